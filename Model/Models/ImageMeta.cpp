@@ -1,0 +1,37 @@
+#include "Model/Models/ImageMeta.h"
+
+#include <QStringList>
+
+std::optional<QString> ImageMeta::cameraLabel() const
+{
+    QStringList parts;
+    if (make && !make->isEmpty())
+        parts << *make;
+    if (model && !model->isEmpty())
+        parts << *model;
+    if (parts.isEmpty())
+        return std::nullopt;
+    return parts.join(QLatin1Char(' '));
+}
+
+std::optional<QString> ImageMeta::settingsLabel() const
+{
+    QStringList parts;
+    if (fNumber)
+        parts << QString::asprintf("\u0192/%.1f", *fNumber);
+    if (exposure)
+        parts << *exposure;
+    if (iso)
+        parts << QStringLiteral("ISO ") + QString::number(*iso);
+    if (focalMM)
+        parts << QString::asprintf("%.0fmm", *focalMM);
+    if (parts.isEmpty())
+        return std::nullopt;
+    return parts.join(QStringLiteral(" \u00B7 "));
+}
+
+bool ImageMeta::hasContent() const
+{
+    return make.has_value() || model.has_value() || lat.has_value() || takenAt.has_value()
+        || lens.has_value();
+}

@@ -1,0 +1,30 @@
+// One file or folder row of the index, as every query of the store returns it
+// and every feature passes it around. Identity: `id` (the row id).
+#pragma once
+
+#include <QString>
+#include <QMetaType>
+#include <optional>
+
+struct ScannedFile {
+    qint64 id = 0;
+    QString name;                 // last path component; empty when NULL
+    QString path;                 // absolute path, unique in the index
+    QString ext;                  // extension as recorded by the scanner
+    std::optional<QString> group; // type group; absent when the row has none
+    qint64 size = 0;
+    double modified = 0;          // seconds since 1970 (whole seconds)
+    bool isPackage = false;
+    bool isDir = false;
+    double accessed = 0;          // seconds since 1970; 0 when not known
+};
+
+// One folder row as the scanner produces it, stored in `dir_index`.
+struct DirRow {
+    QString path;
+    QString name;
+    qint64 childCount = 0;
+    QString content; // children's names joined by spaces, at most 280 characters
+};
+
+Q_DECLARE_METATYPE(ScannedFile)

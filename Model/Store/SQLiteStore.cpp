@@ -1,0 +1,340 @@
+#include "Model/Store/SQLiteStore.h"
+
+#include "Platform/Log.h"
+#include "Platform/Paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+namespace {
+
+// The schema, run in this order on every start; idempotent. Statements whose
+// failure is normal (a column that already exists) are marked ignored.
+struct SchemaStatement {
+    const char* sql;
+    bool ignoreFailure;
+};
+
+constexpr SchemaStatement kSchema[] = {
+    {"PRAGMA journal_mode=WAL;", false},
+    {"PRAGMA synchronous=NORMAL;", false},
+    {"CREATE TABLE IF NOT EXISTS file(id INTEGER PRIMARY KEY, path TEXT NOT NULL, name TEXT, ext TEXT, "
+     "grp TEXT, size INTEGER, modified INTEGER, is_package INTEGER, indexed_at INTEGER);",
+     false},
+    {"ALTER TABLE file ADD COLUMN scan_id INTEGER;", true},
+    {"ALTER TABLE file ADD COLUMN is_dir INTEGER DEFAULT 0;", true},
+    {"ALTER TABLE file ADD COLUMN accessed INTEGER;", true},
+    {"ALTER TABLE file ADD COLUMN glacier_path TEXT;", true},
+    {"ALTER TABLE file ADD COLUMN glacier_entry TEXT;", true},
+    {"CREATE INDEX IF NOT EXISTS idx_file_size ON file(size);", false},
+    {"CREATE INDEX IF NOT EXISTS idx_file_is_dir ON file(is_dir);", false},
+    {"CREATE TABLE IF NOT EXISTS dir_index(path TEXT PRIMARY KEY, name TEXT, child_count INTEGER, "
+     "content TEXT, scan_id INTEGER);",
+     false},
+    // Of several rows with one path (possible before the unique index existed),
+    // the one with the smallest row id stays.
+    {"DELETE FROM file WHERE rowid NOT IN (SELECT MIN(rowid) FROM file GROUP BY path);", false},
+    {"CREATE UNIQUE INDEX IF NOT EXISTS idx_file_path_u ON file(path);", false},
+    {"CREATE INDEX IF NOT EXISTS idx_file_grp ON file(grp);", false},
+    {"CREATE INDEX IF NOT EXISTS idx_file_ext ON file(ext);", false},
+    {"CREATE INDEX IF NOT EXISTS idx_file_modified ON file(modified);", false},
+    {"CREATE INDEX IF NOT EXISTS idx_file_lastused ON file(COALESCE(NULLIF(accessed,0), modified));", false},
+    {"CREATE TABLE IF NOT EXISTS analysis(path TEXT PRIMARY KEY, summary TEXT, entities TEXT, method TEXT, "
+     "analyzed_at INTEGER);",
+     false},
+    {"CREATE TABLE IF NOT EXISTS embedding(path TEXT PRIMARY KEY, dim INTEGER, vec BLOB);", false},
+    {"CREATE TABLE IF NOT EXISTS chunk(path TEXT, ord INTEGER, start INTEGER, text TEXT, dim INTEGER, "
+     "vec BLOB, PRIMARY KEY(path, ord));",
+     false},
+    {"CREATE INDEX IF NOT EXISTS idx_chunk_path ON chunk(path);", false},
+    {"CREATE TABLE IF NOT EXISTS user_tags(path TEXT, tag TEXT, PRIMARY KEY(path, tag));", false},
+    {"CREATE TABLE IF NOT EXISTS file_collection(id TEXT PRIMARY KEY, name TEXT NOT NULL, "
+     "created_at INTEGER NOT NULL, updated_at INTEGER NOT NULL);",
+     false},
+    {"CREATE TABLE IF NOT EXISTS file_collection_item(collection_id TEXT NOT NULL, path TEXT NOT NULL, "
+     "snapshot_name TEXT NOT NULL, snapshot_size INTEGER NOT NULL DEFAULT 0, snapshot_modified INTEGER "
+     "NOT NULL DEFAULT 0, added_at INTEGER NOT NULL, PRIMARY KEY(collection_id,path), FOREIGN "
+     "KEY(collection_id) REFERENCES file_collection(id) ON DELETE CASCADE);",
+     false},
+    {"CREATE INDEX IF NOT EXISTS idx_collection_item_path ON file_collection_item(path);", false},
+    {"CREATE TABLE IF NOT EXISTS image_meta(path TEXT PRIMARY KEY, make TEXT, model TEXT, lens TEXT, "
+     "iso INTEGER, fnumber REAL, exposure TEXT, focal REAL, taken_at INTEGER, lat REAL, lon REAL, "
+     "width INTEGER, height INTEGER);",
+     false},
+    {"ALTER TABLE image_meta ADD COLUMN place TEXT;", true},
+    {"CREATE TABLE IF NOT EXISTS mcp_exposure(path TEXT PRIMARY KEY, allow_content INTEGER DEFAULT 0, "
+     "created_at INTEGER);",
+     false},
+    {"CREATE TABLE IF NOT EXISTS audit_event(id INTEGER PRIMARY KEY AUTOINCREMENT, ts INTEGER, verb TEXT, "
+     "object TEXT, result TEXT, severity TEXT);",
+     false},
+    {"CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT);", false},
+    {"CREATE TABLE IF NOT EXISTS glacier(id INTEGER PRIMARY KEY AUTOINCREMENT, orig_path TEXT, "
+     "glacier_path TEXT, codec TEXT, name TEXT, ext TEXT, orig_size INTEGER, comp_size INTEGER, "
+     "archived_at INTEGER);",
+     false},
+    {"CREATE VIRTUAL TABLE IF NOT EXISTS file_fts USING fts5(name, content='file', content_rowid='rowid', "
+     "tokenize='trigram');",
+     false},
+};
+
+// Opens one connection; on failure the handle is released and nullptr returned.
+sqlite3* openConnection(const QString& path, int flags, int busyMs)
+{
+    sqlite3* conn = nullptr;
+    const QByteArray p = QFile::encodeName(path);
+    if (sqlite3_open_v2(p.constData(), &conn, flags, nullptr) != SQLITE_OK) {
+        if (conn)
+            sqlite3_close_v2(conn);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(conn, busyMs);
+    return conn;
+}
+
+QString columnText(sqlite3_stmt* stmt, int i)
+{
+    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+    if (!t)
+        return {};
+    return QString::fromUtf8(t, sqlite3_column_bytes(stmt, i));
+}
+
+} // namespace
+
+SQLiteStore::SQLiteStore(const QString& supportFolder)
+{
+    // Step 4-5: the Korvane folder, the new database and the legacy locations.
+    const QString support = supportFolder.isEmpty() ? Paths::userDataRoot() : supportFolder;
+    const QString korvaneDir = support + QStringLiteral("/Korvane");
+    QDir().mkpath(korvaneDir); // a failure shows up as a failed open below
+
+    const QString newDb = korvaneDir + QStringLiteral("/korvane.sqlite");
+    const QString legacyDir = support + QStringLiteral("/Pellith");
+    const QString legacyDb = legacyDir + QStringLiteral("/pellith.sqlite");
+
+    // Step 6: one-time move of the former product's database and thumbnails.
+    // Each step ignores its own failure; an existing new database is never replaced.
+    if (!QFileInfo::exists(newDb) && QFileInfo::exists(legacyDb)) {
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            const QString from = legacyDb + QLatin1String(suffix);
+            if (!QFileInfo::exists(from))
+                continue;
+            const QString to = newDb + QLatin1String(suffix);
+            QFile::remove(to);
+            QFile::rename(from, to);
+        }
+        const QString legacyThumbs = legacyDir + QStringLiteral("/thumbnails");
+        const QString newThumbs = korvaneDir + QStringLiteral("/thumbnails");
+        if (QFileInfo(legacyThumbs).isDir() && !QFileInfo::exists(newThumbs))
+            QDir().rename(legacyThumbs, newThumbs);
+    }
+
+    m_dbPath = newDb;
+    openAll();
+}
+
+SQLiteStore::~SQLiteStore()
+{
+    for (sqlite3_stmt* s : {insertStmt, lookupStmt, seenStmt})
+        if (s)
+            sqlite3_finalize(s);
+    for (sqlite3* c : {readDB, bgDB, analysisDB, ftsDB, db})
+        if (c)
+            sqlite3_close_v2(c);
+}
+
+void SQLiteStore::openAll()
+{
+    constexpr int rw = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    constexpr int ro = SQLITE_OPEN_READONLY;
+
+    db = openConnection(m_dbPath, rw, 10000);
+    if (db) {
+        for (const SchemaStatement& s : kSchema)
+            execSchema(s.sql, s.ignoreFailure);
+    }
+    readDB = openConnection(m_dbPath, ro, 2000);
+    analysisDB = openConnection(m_dbPath, rw, 5000);
+    if (analysisDB)
+        sqlite3_exec(analysisDB, "PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+    bgDB = openConnection(m_dbPath, ro, 5000);
+    ftsDB = openConnection(m_dbPath, rw, 10000);
+
+    scanWriteQueue.conn = db;
+    wq.conn = analysisDB;
+    bgq.conn = bgDB;
+    ftsQueue.conn = ftsDB;
+}
+
+void SQLiteStore::execSchema(const char* sql, bool ignoreFailure)
+{
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK && !ignoreFailure)
+        recordSQLiteError(db, QString::fromUtf8(sql));
+}
+
+// ---- lifecycle ---------------------------------------------------------------
+
+void SQLiteStore::enterScan()
+{
+    std::unique_lock<std::mutex> lock(lifecycleMutex);
+    lifecycle.wait(lock, [this] { return !scanInProgress && !maintenanceInProgress; });
+    scanInProgress = true;
+}
+
+void SQLiteStore::leaveScan()
+{
+    {
+        std::lock_guard<std::mutex> lock(lifecycleMutex);
+        scanInProgress = false;
+    }
+    lifecycle.notify_all();
+}
+
+void SQLiteStore::enterMaintenance()
+{
+    std::unique_lock<std::mutex> lock(lifecycleMutex);
+    lifecycle.wait(lock, [this] { return !scanInProgress && !maintenanceInProgress; });
+    maintenanceInProgress = true;
+}
+
+void SQLiteStore::leaveMaintenance()
+{
+    {
+        std::lock_guard<std::mutex> lock(lifecycleMutex);
+        maintenanceInProgress = false;
+    }
+    lifecycle.notify_all();
+}
+
+// ---- error recording -----------------------------------------------------------
+
+void SQLiteStore::recordSQLiteError(sqlite3* conn, const QString& operation)
+{
+    QString message;
+    if (conn) {
+        if (const char* m = sqlite3_errmsg(conn))
+            message = QString::fromUtf8(m);
+    }
+    if (message.isEmpty())
+        message = QStringLiteral("unknown SQLite error");
+    Log::write(QStringLiteral("Korvane SQLite error during %1: %2").arg(operation, message));
+}
+
+// ---- runners ---------------------------------------------------------------------
+
+sqlite3_stmt* SQLiteStore::prepareBound(sqlite3* conn, const QString& sql, const QStringList& args)
+{
+    if (!conn)
+        return nullptr;
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(conn, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK || !stmt) {
+        if (stmt)
+            sqlite3_finalize(stmt);
+        return nullptr;
+    }
+    for (int i = 0; i < args.size(); ++i) {
+        const QByteArray a = args.at(i).toUtf8();
+        sqlite3_bind_text(stmt, i + 1, a.constData(), int(a.size()), SQLITE_TRANSIENT);
+    }
+    return stmt;
+}
+
+ScannedFile SQLiteStore::buildFile(sqlite3_stmt* stmt)
+{
+    ScannedFile f;
+    f.id = sqlite3_column_int64(stmt, 0);
+    f.path = columnText(stmt, 1);
+    f.name = columnText(stmt, 2);
+    f.ext = columnText(stmt, 3);
+    if (sqlite3_column_type(stmt, 4) != SQLITE_NULL)
+        f.group = columnText(stmt, 4);
+    f.size = sqlite3_column_int64(stmt, 5);
+    f.modified = double(sqlite3_column_int64(stmt, 6));
+    f.isPackage = sqlite3_column_int64(stmt, 7) != 0;
+    f.isDir = sqlite3_column_int64(stmt, 8) != 0;
+    // The tenth place is the access time only when the statement selects it there;
+    // the joined selection may carry a score in that place instead.
+    if (sqlite3_column_count(stmt) > 9) {
+        const char* name = sqlite3_column_name(stmt, 9);
+        if (name && qstrcmp(name, "accessed") == 0)
+            f.accessed = double(sqlite3_column_int64(stmt, 9));
+    }
+    return f;
+}
+
+std::vector<ScannedFile> SQLiteStore::rowsOnBound(sqlite3* conn, const QString& sql, const QStringList& args,
+                                                  int limit)
+{
+    std::vector<ScannedFile> out;
+    sqlite3_stmt* stmt = prepareBound(conn, sql, args);
+    if (!stmt)
+        return out;
+    while (int(out.size()) < limit && sqlite3_step(stmt) == SQLITE_ROW)
+        out.push_back(buildFile(stmt));
+    sqlite3_finalize(stmt);
+    return out;
+}
+
+std::vector<ScannedFile> SQLiteStore::rows(const QString& sql, const QStringList& args, int limit)
+{
+    return onForeground([&](sqlite3* conn) { return rowsOnBound(conn, sql, args, limit); });
+}
+
+qint64 SQLiteStore::scalarOnBound(sqlite3* conn, const QString& sql, const QStringList& args)
+{
+    sqlite3_stmt* stmt = prepareBound(conn, sql, args);
+    if (!stmt)
+        return 0;
+    qint64 v = 0;
+    if (sqlite3_step(stmt) == SQLITE_ROW)
+        v = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    return v;
+}
+
+qint64 SQLiteStore::scalarOn(sqlite3* conn, const QString& sql) { return scalarOnBound(conn, sql, {}); }
+
+qint64 SQLiteStore::scalar(const QString& sql, const QStringList& args)
+{
+    return onForeground([&](sqlite3* conn) { return scalarOnBound(conn, sql, args); });
+}
+
+std::vector<std::pair<QString, qint64>> SQLiteStore::kvRows(const QString& sql, const QStringList& args)
+{
+    return onForeground([&](sqlite3* conn) {
+        std::vector<std::pair<QString, qint64>> out;
+        sqlite3_stmt* stmt = prepareBound(conn, sql, args);
+        if (!stmt)
+            return out;
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            out.emplace_back(columnText(stmt, 0), sqlite3_column_int64(stmt, 1));
+        sqlite3_finalize(stmt);
+        return out;
+    });
+}
+
+QSet<qint64> SQLiteStore::ids(const QString& sql)
+{
+    return onForeground([&](sqlite3* conn) {
+        QSet<qint64> out;
+        sqlite3_stmt* stmt = prepareBound(conn, sql, {});
+        if (!stmt)
+            return out;
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            out.insert(sqlite3_column_int64(stmt, 0));
+        sqlite3_finalize(stmt);
+        return out;
+    });
+}
+
+sqlite3_stmt* SQLiteStore::prepare(const QString& sql)
+{
+    sqlite3_stmt* stmt = prepareBound(db, sql, {});
+    if (!stmt)
+        recordSQLiteError(db, QStringLiteral("prepare: ") + sql);
+    return stmt;
+}

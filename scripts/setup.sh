@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing Korvane needs on Debian 12.
+# Idempotent: only missing packages are installed, and the package lists are
+# refreshed only when something is missing. Every package list lives here.
+set -euo pipefail
+
+# Build toolchain and test framework.
+BUILD_PKGS=(
+  build-essential cmake ninja-build ccache pkg-config git
+  libgtest-dev libgmock-dev
+)
+
+# Libraries the application and korvane-mcp link.
+LIB_PKGS=(
+  libsqlite3-dev sqlite3 libssl-dev
+  qt6-base-dev qt6-declarative-dev qt6-tools-dev
+  qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
+  qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtquick-dialogs
+  qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript
+  qml6-module-qttest qml6-module-qt-labs-platform
+  libpoppler-cpp-dev poppler-utils
+  libtesseract-dev tesseract-ocr-eng
+  wordnet-base
+  libarchive-dev
+)
+
+# What the test suite starts or drives: a virtual display, a private session
+# bus with a keyring, and the command-line tools the features call.
+TEST_PKGS=(
+  xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools
+  zip unzip zstd tar
+)
+# Node.js and npm run the pinned MCP client of the end-to-end tests. Some
+# machines ship a newer Node.js with npm built in; Debian's are used otherwise.
+if ! command -v npm >/dev/null 2>&1; then
+  TEST_PKGS+=(nodejs npm)
+fi
+
+need=()
+for p in "${BUILD_PKGS[@]}" "${LIB_PKGS[@]}" "${TEST_PKGS[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    need+=("$p")
+  fi
+done
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+if [ "${#need[@]}" -gt 0 ]; then
+  echo "setup: installing ${#need[@]} missing package(s): ${need[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${need[@]}"
+else
+  echo "setup: all Debian packages present"
+fi
+
+# Pinned npm packages (the MCP client used by the end-to-end tests) live in
+# tools/npm; install them once, offline-capable afterwards.
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+if [ -f "$here/tools/npm/package.json" ] && [ ! -d "$here/tools/npm/node_modules" ]; then
+  echo "setup: installing pinned npm packages"
+  (cd "$here/tools/npm" && npm ci --no-audit --no-fund --ignore-scripts)
+fi

@@ -1,0 +1,207 @@
+// The database file: location, one-time legacy move, schema and migrations.
+#include "Model/Store/SQLiteStore.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/SqliteFile.h"
+#include "tests/support/TempHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QStringList kTables = {"analysis",  "audit_event",          "chunk",      "dir_index", "embedding",
+                             "file",      "file_collection",      "file_collection_item",   "glacier",
+                             "image_meta", "mcp_exposure",        "meta",       "user_tags"};
+const QStringList kIndexes = {"idx_chunk_path", "idx_collection_item_path", "idx_file_ext",
+                              "idx_file_grp",   "idx_file_is_dir",          "idx_file_lastused",
+                              "idx_file_modified", "idx_file_path_u",       "idx_file_size"};
+
+QString schemaDump(const QString& db)
+{
+    return SqliteFile::queryColumn(db, "SELECT type||' '||name||' '||IFNULL(sql,'') FROM sqlite_master "
+                                       "ORDER BY type, name")
+        .join('\n');
+}
+
+QStringList columnsOf(const QString& db, const QString& table)
+{
+    return SqliteFile::queryColumn(db, QStringLiteral("SELECT name FROM pragma_table_info('%1')").arg(table));
+}
+
+} // namespace
+
+TEST(SQLiteStoreSchema, FirstStartCreatesFolderDatabaseAndCompleteSchema)
+{
+    TempHome home;
+    LogCapture log;
+    {
+        SQLiteStore store;
+        EXPECT_EQ(store.dbPath(), home.korvaneData() + "/korvane.sqlite");
+    }
+    const QString db = home.korvaneData() + "/korvane.sqlite";
+    ASSERT_TRUE(QFileInfo::exists(db));
+
+    const QStringList tables = SqliteFile::queryColumn(
+        db, "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'file_fts%' "
+            "AND name NOT LIKE 'sqlite_%' ORDER BY name");
+    EXPECT_EQ(tables, kTables);
+    EXPECT_EQ(SqliteFile::queryText(db, "SELECT sql FROM sqlite_master WHERE name='file_fts'"),
+              "CREATE VIRTUAL TABLE file_fts USING fts5(name, content='file', content_rowid='rowid', "
+              "tokenize='trigram')");
+    const QStringList indexes = SqliteFile::queryColumn(
+        db, "SELECT name FROM sqlite_master WHERE type='index' AND name LIKE 'idx_%' ORDER BY name");
+    EXPECT_EQ(indexes, kIndexes);
+    EXPECT_EQ(SqliteFile::queryText(db, "PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(columnsOf(db, "file"),
+              QStringList({"id", "path", "name", "ext", "grp", "size", "modified", "is_package", "indexed_at",
+                           "scan_id", "is_dir", "accessed", "glacier_path", "glacier_entry"}));
+    EXPECT_TRUE(columnsOf(db, "image_meta").contains("place"));
+    EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join('\n').toStdString();
+}
+
+TEST(SQLiteStoreSchema, SecondStartChangesNothingAndLogsNothing)
+{
+    TempHome home;
+    { SQLiteStore first; }
+    const QString db = home.korvaneData() + "/korvane.sqlite";
+    const QString before = schemaDump(db);
+    LogCapture log;
+    { SQLiteStore second; }
+    EXPECT_EQ(schemaDump(db), before);
+    EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join('\n').toStdString();
+}
+
+TEST(SQLiteStoreSchema, LegacyMoveCases)
+{
+    struct Case {
+        const char* name;
+        bool newDbExists;
+        QStringList legacyFiles; // suffixes present beside pellith.sqlite
+        bool legacyThumbs;
+        bool newThumbs;
+        QStringList expectMovedSuffixes;
+        bool expectThumbsMoved;
+    };
+    const Case cases[] = {
+        {"db and wal move, shm absent", false, {"", "-wal"}, true, false, {"", "-wal"}, true},
+        {"thumbnails stay when new ones exist", false, {""}, true, true, {""}, false},
+        {"nothing moves when the new db exists", true, {"", "-wal", "-shm"}, true, false, {}, false},
+        {"no legacy db: nothing", false, {}, true, false, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome home;
+        const QString legacy = home.dataHome() + "/Pellith";
+        const QString korvane = home.korvaneData();
+        QDir().mkpath(korvane);
+        // A legacy database that is a real SQLite file with one marker row.
+        if (c.legacyFiles.contains(""))
+            ASSERT_TRUE(SqliteFile::exec(legacy + "/pellith.sqlite",
+                                         {"PRAGMA journal_mode=DELETE;", "CREATE TABLE legacy_marker(x);"}));
+        for (const QString& s : c.legacyFiles)
+            if (!s.isEmpty())
+                ASSERT_TRUE(writeFile(legacy + "/pellith.sqlite" + s, "legacy" + s.toUtf8()));
+        if (c.legacyThumbs)
+            ASSERT_TRUE(writeFile(legacy + "/thumbnails/a.png", "old-thumb"));
+        if (c.newThumbs)
+            ASSERT_TRUE(writeFile(korvane + "/thumbnails/b.png", "new-thumb"));
+        if (c.newDbExists)
+            ASSERT_TRUE(SqliteFile::exec(korvane + "/korvane.sqlite", {"CREATE TABLE new_marker(x);"}));
+        const bool expectDbMoved = c.expectMovedSuffixes.contains("");
+        { SQLiteStore store; }
+
+        for (const QString& s : {QString(""), QString("-wal"), QString("-shm")}) {
+            const bool moved = c.expectMovedSuffixes.contains(s);
+            if (moved)
+                EXPECT_FALSE(QFileInfo::exists(legacy + "/pellith.sqlite" + s)) << s.toStdString();
+            else if (c.legacyFiles.contains(s))
+                EXPECT_TRUE(QFileInfo::exists(legacy + "/pellith.sqlite" + s)) << s.toStdString();
+        }
+        if (expectDbMoved) {
+            EXPECT_EQ(SqliteFile::queryText(korvane + "/korvane.sqlite",
+                                            "SELECT count(*) FROM sqlite_master WHERE name='legacy_marker'"),
+                      "1");
+        }
+        if (c.newDbExists) {
+            EXPECT_EQ(SqliteFile::queryText(korvane + "/korvane.sqlite",
+                                            "SELECT count(*) FROM sqlite_master WHERE name='new_marker'"),
+                      "1");
+        }
+        EXPECT_EQ(QFileInfo::exists(korvane + "/thumbnails/a.png"), c.expectThumbsMoved);
+        EXPECT_EQ(QFileInfo::exists(legacy + "/thumbnails/a.png"), c.legacyThumbs && !c.expectThumbsMoved);
+        if (c.newThumbs)
+            EXPECT_TRUE(QFileInfo::exists(korvane + "/thumbnails/b.png"));
+        // The legacy folder itself always stays.
+        if (!c.legacyFiles.isEmpty() || c.legacyThumbs)
+            EXPECT_TRUE(QFileInfo(legacy).isDir());
+    }
+}
+
+TEST(SQLiteStoreSchema, OldSchemaGetsAdditiveColumnsAndKeepsRows)
+{
+    TempHome home;
+    const QString db = home.korvaneData() + "/korvane.sqlite";
+    ASSERT_TRUE(SqliteFile::exec(
+        db, {"CREATE TABLE file(id INTEGER PRIMARY KEY, path TEXT NOT NULL, name TEXT, ext TEXT, grp TEXT, "
+             "size INTEGER, modified INTEGER, is_package INTEGER, indexed_at INTEGER);",
+             "INSERT INTO file(path,name,ext,grp,size,modified,is_package,indexed_at) "
+             "VALUES('/a/x.txt','x.txt','txt','Documents',12,1700000000,0,1700000001);",
+             "CREATE TABLE image_meta(path TEXT PRIMARY KEY, make TEXT, model TEXT, lens TEXT, iso INTEGER, "
+             "fnumber REAL, exposure TEXT, focal REAL, taken_at INTEGER, lat REAL, lon REAL, width INTEGER, "
+             "height INTEGER);",
+             "INSERT INTO image_meta(path, make) VALUES('/a/p.jpg','Canon');"}));
+    LogCapture log;
+    { SQLiteStore store; }
+    EXPECT_TRUE(columnsOf(db, "file").contains("scan_id"));
+    EXPECT_TRUE(columnsOf(db, "file").contains("glacier_entry"));
+    EXPECT_TRUE(columnsOf(db, "image_meta").contains("place"));
+    EXPECT_EQ(SqliteFile::queryText(db, "SELECT name||'|'||size||'|'||is_dir||'|'||IFNULL(accessed,'null') "
+                                        "FROM file"),
+              "x.txt|12|0|null");
+    EXPECT_EQ(SqliteFile::queryText(db, "SELECT make FROM image_meta"), "Canon");
+    EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join('\n').toStdString();
+}
+
+TEST(SQLiteStoreSchema, DuplicatePathRowsCollapseToSmallestRowId)
+{
+    TempHome home;
+    const QString db = home.korvaneData() + "/korvane.sqlite";
+    ASSERT_TRUE(SqliteFile::exec(
+        db, {"CREATE TABLE file(id INTEGER PRIMARY KEY, path TEXT NOT NULL, name TEXT, ext TEXT, grp TEXT, "
+             "size INTEGER, modified INTEGER, is_package INTEGER, indexed_at INTEGER);",
+             "INSERT INTO file(id,path,name,size) VALUES(7,'/d/a','first',1);",
+             "INSERT INTO file(id,path,name,size) VALUES(3,'/d/a','smallest',2);",
+             "INSERT INTO file(id,path,name,size) VALUES(9,'/d/a','last',3);",
+             "INSERT INTO file(id,path,name,size) VALUES(5,'/d/b','other',4);"}));
+    { SQLiteStore store; }
+    EXPECT_EQ(SqliteFile::queryColumn(db, "SELECT id||':'||name FROM file ORDER BY id"),
+              QStringList({"3:smallest", "5:other"}));
+    EXPECT_EQ(SqliteFile::queryText(db, "SELECT count(*) FROM sqlite_master WHERE name='idx_file_path_u'"), "1");
+}
+
+TEST(SQLiteStoreSchema, FailingSchemaStatementLogsOneLineAndOpeningContinues)
+{
+    TempHome home;
+    const QString db = home.korvaneData() + "/korvane.sqlite";
+    // A chunk table without a path column makes exactly one statement fail.
+    ASSERT_TRUE(SqliteFile::exec(db, {"CREATE TABLE chunk(ord INTEGER, text TEXT);"}));
+    LogCapture log;
+    { SQLiteStore store; }
+    ASSERT_EQ(log.lines().size(), 1) << log.lines().join('\n').toStdString();
+    EXPECT_EQ(log.lines().first(), "Korvane SQLite error during CREATE INDEX IF NOT EXISTS idx_chunk_path ON "
+                                   "chunk(path);: no such column: path");
+    // Later statements still ran.
+    EXPECT_EQ(SqliteFile::queryText(db, "SELECT count(*) FROM sqlite_master WHERE name='glacier'"), "1");
+}
+
+TEST(SQLiteStoreSchema, UnopenableDatabaseFailsQuietly)
+{
+    TempHome home;
+    // A folder where the database file should be: every open fails.
+    QDir().mkpath(home.korvaneData() + "/korvane.sqlite");
+    LogCapture log;
+    SQLiteStore store;
+    EXPECT_TRUE(log.lines().isEmpty());
+}

@@ -1,0 +1,38 @@
+// Test access to the store's private runners, connections and queues.
+#pragma once
+
+#include "Model/Store/SQLiteStore.h"
+
+#include <sqlite3.h>
+
+struct StoreTestPeer {
+    static std::vector<ScannedFile> rows(SQLiteStore& s, const QString& sql, const QStringList& args,
+                                         int limit)
+    {
+        return s.rows(sql, args, limit);
+    }
+    static qint64 scalar(SQLiteStore& s, const QString& sql, const QStringList& args = {})
+    {
+        return s.scalar(sql, args);
+    }
+    static auto kvRows(SQLiteStore& s, const QString& sql, const QStringList& args = {})
+    {
+        return s.kvRows(sql, args);
+    }
+    static QSet<qint64> ids(SQLiteStore& s, const QString& sql) { return s.ids(sql); }
+    static sqlite3* db(SQLiteStore& s) { return s.db; }
+    static sqlite3* readDB(SQLiteStore& s) { return s.readDB; }
+    // Runs a write on the write queue's connection.
+    static bool execOnWriteQueue(SQLiteStore& s, const QString& sql)
+    {
+        return s.onQueue(s.wq, [&](sqlite3* c) {
+            return c && sqlite3_exec(c, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        });
+    }
+    // Runs `f` as a foreground read (under the read lock).
+    template <class F>
+    static auto foreground(SQLiteStore& s, F&& f)
+    {
+        return s.onForeground(std::forward<F>(f));
+    }
+};
