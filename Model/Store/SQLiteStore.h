@@ -60,6 +60,28 @@ public:
     // onto a ScannedFile by column position.
     static ScannedFile buildFile(sqlite3_stmt* stmt);
 
+    // ---- Scan writer (SQLiteStoreScan.cpp) ----
+
+    // ---- Full-text name index (SQLiteStoreFTS.cpp) ----
+
+    // ---- Search queries and filter clauses (SQLiteStoreSearch.cpp) ----
+
+    // ---- Enrichment records (SQLiteStoreEnrichment.cpp) ----
+
+    // ---- Library statistics (SQLiteStoreStats.cpp) ----
+
+    // ---- Folder tree queries (SQLiteStoreFolders.cpp) ----
+
+    // ---- Assistant and scoped queries (SQLiteStoreAssistant.cpp) ----
+
+    // ---- Duplicate candidates (SQLiteStoreDuplicates.cpp) ----
+
+    // ---- Collections storage (SQLiteStoreCollections.cpp) ----
+
+    // ---- Tags, assistant exposure, archive marks, Glacier records (SQLiteStoreTags.cpp) ----
+
+    // ---- Index export, import and maintenance (SQLiteStoreMaintenance.cpp) ----
+
 private:
     friend struct StoreTestPeer;
 
