@@ -19,9 +19,13 @@ LIB_PKGS=(
   qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript
   qml6-module-qttest qml6-module-qt-labs-platform
   libpoppler-cpp-dev poppler-utils
-  libtesseract-dev tesseract-ocr-eng
+  libtesseract-dev libleptonica-dev tesseract-ocr-eng
   wordnet-base
   libarchive-dev
+  libopencv-dev opencv-data libexiv2-dev qt6-image-formats-plugins
+  qt6-svg-dev qt6-pdf-dev
+  fonts-inter fonts-jetbrains-mono
+  ffmpegthumbnailer
 )
 
 # What the test suite starts or drives: a virtual display, a private session
@@ -29,6 +33,7 @@ LIB_PKGS=(
 TEST_PKGS=(
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools
   zip unzip zstd tar
+  ffmpeg
 )
 # Node.js and npm run the pinned MCP client of the end-to-end tests. Some
 # machines ship a newer Node.js with npm built in; Debian's are used otherwise.
@@ -61,4 +66,11 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 if [ -f "$here/tools/npm/package.json" ] && [ ! -d "$here/tools/npm/node_modules" ]; then
   echo "setup: installing pinned npm packages"
   (cd "$here/tools/npm" && npm ci --no-audit --no-fund --ignore-scripts)
+fi
+
+# The symbol icons bundled into the application (a pinned lucide release);
+# the build copies the ones Theme/symbols.json names.
+if [ -f "$here/tools/icons/package.json" ] && [ ! -d "$here/tools/icons/node_modules/lucide-static" ]; then
+  echo "setup: installing the pinned icon set"
+  (cd "$here/tools/icons" && npm ci --no-audit --no-fund --ignore-scripts)
 fi

@@ -11,20 +11,33 @@
 #pragma once
 
 #include "Model/Models/ScannedFile.h"
+#include "Model/Models/CleanupRecords.h"
+#include "Model/Models/DriveRecords.h"
+#include "Model/Models/ImageMeta.h"
+#include "Model/Models/Collections.h"
+#include "Model/Models/GlacierItem.h"
+#include "Model/Store/ScanWriter.h"
+#include "Model/AssistantTools/AssistantSearchFilters.h"
+
+#include <QHash>
+#include <QList>
 
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
 
-class SQLiteStore {
+class SQLiteStore : public ScanWriter {
 public:
     // Opens (or creates) <supportFolder>/Korvane/korvane.sqlite, moving the former
     // product's database over once. `supportFolder` defaults to the user's data
@@ -61,29 +74,293 @@ public:
     static ScannedFile buildFile(sqlite3_stmt* stmt);
 
     // ---- Scan writer (SQLiteStoreScan.cpp) ----
+    // One scan at a time (see ScanWriter). Changed and new rows are upserted in
+    // transactions of 5000 written rows; unchanged rows are only marked as seen.
+    // A scan removes unseen rows under its roots only when it finishes complete:
+    // not cancelled, not marked incomplete and without a failed statement.
+    void beginScan(const QStringList& roots, qint64 scanId) override;
+    void write(const ScannedFile& file) override;
+    void writeDirIndex(const QList<DirRow>& rows) override;
+    void markIncomplete() override;
+    void finishScan(bool cancelled) override;
+    // Upserts one file outside any scan (after a restore), on the write queue.
+    void indexSingle(const ScannedFile& file);
 
     // ---- Full-text name index (SQLiteStoreFTS.cpp) ----
+    // The trigram index of file names. Built means the marker 'fts_built' is "1";
+    // it is set only together with a successful build (or, on an empty index,
+    // after the triggers are in place), so until then name search keeps its LIKE path.
+    bool ftsBuilt();
+    // Maintenance steps: each waits for any scan or other maintenance step and
+    // blocks its caller. They return true when every statement succeeded.
+    bool installFTSTriggers();
+    bool buildFTS();
+    bool markFTSBuilt();
 
     // ---- Search queries and filter clauses (SQLiteStoreSearch.cpp) ----
+    // A WHERE part and its arguments, bound to ?1, ?2, ... in order.
+    using Clause = std::pair<QString, QStringList>;
+    // Files with an analysis matching any term; scored 3 per term in the
+    // entities, 2 in the name, 1 in the summary; best first, then `order`.
+    // `order` is an ORDER BY fragment built by the caller's code, never user text.
+    std::vector<ScannedFile> searchEnriched(const QStringList& terms, const std::optional<QString>& group,
+                                            const std::optional<QString>& scope, int limit, const QString& order);
+    // Folders whose name (2) or content words (1) match any term; ties to more children.
+    std::vector<ScannedFile> searchDirs(const QStringList& terms, const std::optional<QString>& scope, int limit);
+    // Names holding every term (three characters or more each) through the trigram index.
+    std::vector<ScannedFile> searchFTS(const QStringList& terms, const std::optional<QString>& group,
+                                       const std::optional<QString>& scopePrefix, int limit, const QString& order);
+    // Cosine similarity of every stored vector with `query`: the best `limit`
+    // as (row id, similarity), highest first.
+    std::vector<std::pair<qint64, float>> semanticRank(const std::vector<float>& query, int limit);
+    // Rows by id, most recently modified first, at most 5000.
+    std::vector<ScannedFile> files(const std::vector<qint64>& ids);
+    // Name-and-type filter over `fromJoin`: every space-separated word must match
+    // the name, the extension, the group, the entities or the summary.
+    static Clause whereClause(const QString& text, const std::optional<QString>& group,
+                              const std::optional<QString>& scope);
+    // Files (not folders) without an analysis row, with an optional keyset cursor
+    // for the order "file.modified DESC, file.rowid DESC".
+    static Clause enrichWhere(std::optional<qint64> afterMod, std::optional<qint64> afterRow,
+                              const QStringList& terms, const std::optional<QString>& group,
+                              const std::optional<QString>& scope, const QStringList& exts);
+    // Plain files of an optional group, for statements over `file` alone.
+    static Clause metaWhere(const std::optional<QString>& group);
+    // The first list then the second, empty items dropped, later case-insensitive repeats dropped.
+    static QStringList mergeUnique(const QStringList& first, const QStringList& second);
 
     // ---- Enrichment records (SQLiteStoreEnrichment.cpp) ----
+    // One passage of a file's text with its vector.
+    struct Chunk {
+        int ord = 0;
+        int start = 0;
+        QString text;
+        std::vector<float> vec;
+    };
+    struct Analysis {
+        QString summary;
+        QStringList entities;
+        QString method;
+    };
+    // Image extensions of the description pass.
+    static const QStringList vlmImageExts;
+
+    // Writes, on the write queue. Each replaces the path's row(s) whole.
+    void saveAnalysis(const QString& path, const QString& summary, const QStringList& entities,
+                      const QString& method);
+    void updateSummary(const QString& path, const QString& summary);
+    void saveEmbedding(const QString& path, const std::vector<float>& vec);
+    // Replaces every passage of the path, in one transaction.
+    void saveChunks(const QString& path, const std::vector<Chunk>& chunks);
+    void saveImageMeta(const QString& path, const ImageMeta& meta);
+    // Everything one enrichment of a file writes, applied in one transaction
+    // (SQLiteStoreEnrichmentBatch.cpp): the embedding, the analysis, the photo
+    // metadata and the passages, each only when present. An empty summary keeps
+    // the summary already stored for the path (a deep-dive briefing stays).
+    struct EnrichmentRows {
+        std::optional<std::vector<float>> embedding;
+        QString summary;
+        QStringList entities;
+        QString method;
+        std::optional<ImageMeta> imageMeta;
+        std::optional<std::vector<Chunk>> chunks; // replaces all passages of the path
+    };
+    // False (logged) when any part failed; then nothing of it was written.
+    bool saveEnrichment(const QString& path, const EnrichmentRows& rows);
+
+    // Foreground reads.
+    std::optional<Analysis> analysis(const QString& path);
+    // Nothing when there is no row or it holds nothing worth showing.
+    std::optional<ImageMeta> imageMeta(const QString& path);
+    QHash<qint64, std::vector<float>> embeddings(const std::vector<qint64>& forIds);
+    // Analysed images whose method does not mention VLM, newest first.
+    std::vector<ScannedFile> imagesNeedingVLM(int limit);
+
+    // Backlogs, on the background read queue.
+    std::vector<ScannedFile> enrichBatch(std::optional<qint64> afterMod, std::optional<qint64> afterRow,
+                                         const QStringList& terms, const std::optional<QString>& group,
+                                         const std::optional<QString>& scope, const QStringList& exts, int limit);
+    qint64 enrichRemaining(const QStringList& terms, const std::optional<QString>& group,
+                           const std::optional<QString>& scope, const QStringList& exts);
+    qint64 enrichedTotal();
+    // Analysed files of `exts` without a passage of ord 0, by ascending row id after `afterRow`.
+    std::vector<ScannedFile> chunkBacklogBatch(qint64 afterRow, const QStringList& exts, int limit);
+    // Analysed files of `exts` whose summary is the empty text, by ascending row id.
+    std::vector<ScannedFile> summaryBacklogBatch(qint64 afterRow, const QStringList& exts, int limit);
 
     // ---- Library statistics (SQLiteStoreStats.cpp) ----
+    struct IndexStats {
+        qint64 total = 0;                   // file rows that are not folders
+        QHash<QString, qint64> groups;      // rows per type group
+        qint64 size = 0;                    // sizeBytes()
+        QHash<QString, qint64> rootCounts;  // rows at or under each root, folders included
+        QHash<QString, qint64> rootEnriched; // analysis rows under each selected root
+        QHash<QString, qint64> rootBytes;   // bytes of files under each selected root
+        QHash<QString, qint64> rootRecentBytes; // ... modified at or after recentSince; empty when it is below 1
+    };
+    struct GlacierStats {
+        qint64 count = 0;
+        qint64 orig = 0;
+        qint64 comp = 0;
+    };
+    // On the background read queue.
+    IndexStats indexStats(const QStringList& rootPaths, const QStringList& selectedPaths, qint64 recentSince);
+    QHash<QString, qint64> groupCountsUnder(const QString& scope, const QStringList& groups);
+    QHash<QString, qint64> enrichedGroupCountsUnder(const QString& scope, const QStringList& groups);
+    qint64 indexedCount(const std::optional<QString>& prefix, const std::optional<QStringList>& exts);
+    qint64 enrichedCount(const std::optional<QString>& prefix, const std::optional<QStringList>& exts);
+    // Foreground reads.
+    std::pair<qint64, qint64> sizeStatsOver(qint64 minBytes, const QStringList& exts); // (count, bytes)
+    // At most 60 lower-cased extensions of a group, most frequent first.
+    std::vector<std::pair<QString, qint64>> extCounts(const QString& group, const std::optional<QString>& scope);
+    QList<AStat> typeBreakdown();
+    QList<AStat> typeBreakdown(const std::optional<QString>& scope);
+    GlacierStats glacierStats();
+    // Bytes of the database file with its -wal and -shm companions.
+    qint64 sizeBytes() const;
 
     // ---- Folder tree queries (SQLiteStoreFolders.cpp) ----
+    // Entries exactly one level below the folder.
+    qint64 directChildCount(const QString& of);
+    std::vector<ScannedFile> directChildren(const QString& of, int limit);    // folders first, then by name
+    std::vector<ScannedFile> childDirectories(const QString& of, int limit);  // folder rows, by name
+    // Totals at or below a path: bytes of files (folder rows excluded), and every row.
+    qint64 bytesUnder(const QString& prefix);
+    qint64 countUnder(const QString& prefix);
+    // The children of a folder with the bytes and files at or below each, largest
+    // first, computed from the file rows; on the background read queue.
+    QList<DirChild> directoryChildren(const QString& of, int limit, qint64 recentSince);
 
     // ---- Assistant and scoped queries (SQLiteStoreAssistant.cpp) ----
+    // Files (never folders) matching every set filter, in the filters' order;
+    // the limit is clamped to 1...5000.
+    std::vector<ScannedFile> assistantSearch(const AssistantSearchFilters& filters, int limit);
+    // The direct sub-folders of a folder with the bytes and files below each,
+    // by name (limit clamped to 1...2000).
+    QList<DirChild> assistantFolderListing(const QString& of, int limit);
+    struct FolderInventory {
+        qint64 files = 0;
+        qint64 folders = 0; // below the folder, not counting itself
+        qint64 bytes = 0;
+    };
+    FolderInventory folderInventory(const QString& prefix);
+    // Plain files of positive size under a folder, largest first / least
+    // recently used first (last use at or before the cutoff); limit 1...5000.
+    std::vector<ScannedFile> scopedLargestFiles(const QString& prefix, int limit);
+    std::vector<ScannedFile> scopedStaleFiles(const QString& prefix, const QDateTime& notOpenedSince, int limit);
+    // Files under a folder with a same-size, same-name (ignoring case) file anywhere; largest first.
+    std::vector<ScannedFile> scopedProbableDuplicateFiles(const QString& prefix, int limit);
+    // Photos whose place name contains any of the terms, newest first.
+    std::vector<ScannedFile> photosAt(const QStringList& terms, int limit);
+    struct PhotoLocations {
+        qint64 total = 0;
+        qint64 geotagged = 0;
+        std::vector<std::pair<QString, qint64>> places; // most photos first
+    };
+    PhotoLocations photoLocations(int limit);
+    // Plain files of positive size (or a known time) of an optional group.
+    std::vector<ScannedFile> largestFiles(const std::optional<QString>& group, int limit);
+    std::vector<ScannedFile> smallestFiles(const std::optional<QString>& group, int limit);
+    std::vector<ScannedFile> oldestFiles(const std::optional<QString>& group, int limit);
+    std::vector<ScannedFile> newestFiles(const std::optional<QString>& group, int limit);
+    // The clean-up lists: every non-package row of positive size / every row with a time.
+    std::vector<ScannedFile> largestFiles(int limit);
+    std::vector<ScannedFile> oldestFiles(int limit);
 
     // ---- Duplicate candidates (SQLiteStoreDuplicates.cpp) ----
+    // Name-and-size pairs shared by several rows (exact, case-sensitive names),
+    // largest total first.
+    QList<ADup> duplicateGroups(int limit);
+    // (path, size) of the files whose size occurs more than once, in no order;
+    // on the background read queue.
+    std::vector<std::pair<QString, qint64>> duplicateSizeCandidates(qint64 minSize);
+    // Files for near-duplicate names, by name: at least minBytes (and 1), within
+    // `scope`, not on other mounted drives when `internalOnly`, not below any of
+    // `excludePrefixes` (those folders' own rows stay).
+    std::vector<ScannedFile> filesForNameDup(const std::optional<QString>& scope, qint64 minBytes,
+                                             const QStringList& excludePrefixes, bool internalOnly, int limit);
+    // Files of one type group whose content vectors have a cosine of at least
+    // `threshold`, joined transitively: (files newest first, similarity), most
+    // wasted bytes first.
+    QList<std::pair<QList<ScannedFile>, float>> duplicateGroups(float threshold);
 
     // ---- Collections storage (SQLiteStoreCollections.cpp) ----
+    // Most recently changed first, then by name; with item, availability and size figures.
+    QList<FileCollection> collections();
+    // Oldest item first; `file` is set only while the path is indexed and exists on disk.
+    QList<CollectionItem> collectionItems(const QString& id);
+    // Nothing when the trimmed name is blank or the row could not be stored.
+    std::optional<FileCollection> createCollection(const QString& name);
+    void renameCollection(const QString& id, const QString& name);
+    // Number of files newly added; paths already in the collection are left as they are.
+    int addToCollection(const QString& id, const std::vector<ScannedFile>& files);
+    void removeFromCollection(const QString& id, const QString& path);
+    // Points the item at `to` (path and snapshot); true when an item changed.
+    bool relinkCollectionItem(const QString& id, const QString& oldPath, const ScannedFile& to);
+    // Removes the collection and its items together; the files are never touched.
+    void deleteCollection(const QString& id);
+    // The row of exactly this path.
+    std::optional<ScannedFile> fileRow(const QString& path);
 
     // ---- Tags, assistant exposure, archive marks, Glacier records (SQLiteStoreTags.cpp) ----
+    // The path's own tags, in the order they were added. Adding and removing a
+    // tag also merges the path's tags into its analysis entities.
+    QStringList userTags(const QString& path);
+    void addUserTag(const QString& path, const QString& tag);
+    void removeUserTag(const QString& path, const QString& tag);
+    // The assistants' allow-list (read by korvane-mcp).
+    void setExposure(const QString& path, bool allowContent);
+    void removeExposure(const QString& path);
+    // Shares every index row at or below the folder with content allowed;
+    // returns the number of those rows.
+    qint64 exposeUnder(const QString& path);
+    void clearExposure();
+    void grantAllExposureContent();
+    // Drive-level Glacier archive marks on file rows.
+    struct ArchivedInfo {
+        QString archivePath;
+        QString entry;
+    };
+    void markArchived(const QString& path, const QString& archivePath, const QString& entry);
+    void clearArchived(const QString& path);
+    std::optional<ArchivedInfo> archivedInfo(const QString& path);
+    QStringList archivedPaths(const std::optional<QString>& prefix = std::nullopt);
+    // Per-file Glacier records.
+    void addGlacier(const QString& origPath, const QString& glacierPath, const QString& codec, const QString& name,
+                    const QString& ext, qint64 origSize, qint64 compSize);
+    void removeGlacier(qint64 id);
+    // Newest first (the most recently added first within one second).
+    QList<GlacierItem> glacierItems();
 
     // ---- Index export, import and maintenance (SQLiteStoreMaintenance.cpp) ----
+    // A compacted copy of the whole database; false when it could not be written
+    // (also when a non-empty file is already there).
+    bool exportDatabase(const QString& destination);
+    // The file, analysis, embedding, passage and photo rows of `paths` in a new
+    // database; false for no paths or when any part failed.
+    bool exportFilteredDatabase(const QStringList& paths, const QString& destination);
+    // Merges an exported file: its rows at or below `stripPrefix` are moved to
+    // `pathPrefix`. A local file row wins; for the other tables the imported row
+    // does. Returns the number of file rows merged.
+    qint64 importIndex(const QString& file, const QString& pathPrefix, const QString& stripPrefix);
+    // Removes every row at or below the folder except those at or below a kept
+    // folder. Refuses an empty, relative or root folder.
+    void deleteUnder(const QString& prefix, const QStringList& preserving = {});
+    // Removes every row outside all `keep` folders; returns the file rows removed.
+    qint64 purgeOrphans(const QStringList& keep);
+    // Removes rows below build and dependency folders (node_modules, Pods, ...);
+    // returns the file rows removed.
+    qint64 purgeBuildArtifacts();
+    // Removes the rows of exactly these paths.
+    void deleteByPaths(const QStringList& paths);
+    // Moves the files of these extensions (any case) to `group`, or to none;
+    // returns the rows changed.
+    qint64 retag(const QStringList& exts, const std::optional<QString>& group);
 
 private:
     friend struct StoreTestPeer;
+    // The state object's start-up runs its few one-line reads through the runners.
+    friend class AppState;
 
     // One serial queue: a connection and the mutex that serialises its use.
     struct Queue {
@@ -147,6 +424,29 @@ private:
     std::condition_variable lifecycle;
     bool scanInProgress = false;
     bool maintenanceInProgress = false;
+
+    // ---- Scan writer (SQLiteStoreScan.cpp) ----
+    void writeLocked(const ScannedFile& file);
+    // Logs a failed scan statement and keeps the scan from removing rows.
+    void scanFailure(const QString& operation);
+    bool scanFaulted = false;  // a statement of the running scan failed
+    bool walkIncomplete = false; // the scanner did not see everything under the roots
+
+    // ---- Assistant and scoped queries (SQLiteStoreAssistant.cpp) ----
+    // `cols` over metaWhere(group), then `tail` and the limit.
+    std::vector<ScannedFile> metaList(const std::optional<QString>& group, const char* tail, int limit);
+
+    // ---- Index export, import and maintenance (SQLiteStoreMaintenance.cpp) ----
+    // Bound statements of the small writes: `args` bind to ?1, ?2, ... by type
+    // (text, integer, real, bytes; an invalid QVariant binds NULL).
+    static void bindValues(sqlite3_stmt* stmt, const QVariantList& args);
+    // Prepares, binds and steps once; true when it completed. `changes` gets the rows changed.
+    static bool stepBound(sqlite3* conn, const QString& sql, const QVariantList& args, int* changes = nullptr);
+    // Runs `body` between BEGIN IMMEDIATE and COMMIT; rolls back when it returns false.
+    static bool inTransaction(sqlite3* conn, const std::function<bool()>& body);
+
+    // ---- Full-text name index (SQLiteStoreFTS.cpp) ----
+    static bool installFTSTriggersLocked(sqlite3* conn);
 
     // State of the running scan (scan writer).
     sqlite3_stmt* insertStmt = nullptr;

@@ -2,6 +2,8 @@
 // temporary folder for the test's lifetime and are restored afterwards.
 #pragma once
 
+#include "tests/support/QtPrinters.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>

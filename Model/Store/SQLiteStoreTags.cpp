@@ -1,0 +1,209 @@
+// What the user decided about files, apart from what scanning and enrichment
+// found: their own tags (also merged into the analysis entities so searches find
+// them), the assistants' allow-list, drive-archive marks and per-file Glacier records.
+#include "Model/Store/SQLiteStore.h"
+#include "Model/Store/StoreSql.h"
+
+#include "Platform/FolderScope.h"
+
+#include <QDateTime>
+
+#include <sqlite3.h>
+
+namespace {
+
+qint64 nowSeconds() { return QDateTime::currentSecsSinceEpoch(); }
+
+} // namespace
+
+// ---- user tags -----------------------------------------------------------------------
+
+QStringList SQLiteStore::userTags(const QString& path)
+{
+    return onForeground([&](sqlite3* conn) {
+        QStringList out;
+        sqlite3_stmt* stmt = prepareBound(conn, QStringLiteral("SELECT tag FROM user_tags WHERE path = ? ORDER BY rowid"),
+                                          {path});
+        if (!stmt)
+            return out;
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            out << StoreSql::columnText(stmt, 0);
+        sqlite3_finalize(stmt);
+        return out;
+    });
+}
+
+void SQLiteStore::addUserTag(const QString& path, const QString& tag)
+{
+    const QString trimmed = tag.trimmed();
+    if (trimmed.isEmpty())
+        return;
+    onQueue(wq, [&](sqlite3* conn) {
+        stepBound(conn, QStringLiteral("INSERT OR IGNORE INTO user_tags(path,tag) VALUES(?,?)"), {path, trimmed});
+    });
+    const Analysis a = analysis(path).value_or(Analysis{QString(), {}, QStringLiteral("user tag")});
+    saveAnalysis(path, a.summary, mergeUnique(a.entities, userTags(path)), a.method);
+}
+
+void SQLiteStore::removeUserTag(const QString& path, const QString& tag)
+{
+    onQueue(wq, [&](sqlite3* conn) {
+        stepBound(conn, QStringLiteral("DELETE FROM user_tags WHERE path = ? AND tag = ?"), {path, tag});
+    });
+    const std::optional<Analysis> a = analysis(path);
+    if (!a)
+        return;
+    // Every spelling of the tag goes, also a keyword of the same text that enrichment found.
+    const QString lowered = tag.toLower();
+    QStringList kept;
+    for (const QString& e : a->entities)
+        if (e.toLower() != lowered)
+            kept << e;
+    saveAnalysis(path, a->summary, mergeUnique(kept, userTags(path)), a->method);
+}
+
+// ---- assistant exposure ------------------------------------------------------------
+
+void SQLiteStore::setExposure(const QString& path, bool allowContent)
+{
+    const qint64 now = nowSeconds();
+    onQueue(wq, [&](sqlite3* conn) {
+        stepBound(conn,
+                  QStringLiteral("INSERT OR REPLACE INTO mcp_exposure(path,allow_content,created_at) VALUES(?,?,?)"),
+                  {path, allowContent ? 1 : 0, now});
+    });
+}
+
+void SQLiteStore::removeExposure(const QString& path)
+{
+    onQueue(wq, [&](sqlite3* conn) {
+        stepBound(conn, QStringLiteral("DELETE FROM mcp_exposure WHERE path = ?"), {path});
+    });
+}
+
+qint64 SQLiteStore::exposeUnder(const QString& path)
+{
+    const qint64 now = nowSeconds();
+    onQueue(wq, [&](sqlite3* conn) {
+        stepBound(conn,
+                  QStringLiteral("INSERT OR REPLACE INTO mcp_exposure(path,allow_content,created_at) "
+                                 "SELECT path, 1, ?1 FROM file WHERE ")
+                      + FolderScope::clause(QStringLiteral("path"), 2),
+                  {now, FolderScope::bindValue(path)});
+    });
+    return countUnder(path);
+}
+
+void SQLiteStore::clearExposure()
+{
+    onQueue(wq, [&](sqlite3* conn) { StoreSql::exec(conn, "DELETE FROM mcp_exposure;"); });
+}
+
+void SQLiteStore::grantAllExposureContent()
+{
+    onQueue(wq, [&](sqlite3* conn) {
+        StoreSql::exec(conn, "UPDATE mcp_exposure SET allow_content = 1 WHERE allow_content = 0;");
+    });
+}
+
+// ---- archive marks -----------------------------------------------------------------
+
+void SQLiteStore::markArchived(const QString& path, const QString& archivePath, const QString& entry)
+{
+    onQueue(wq, [&](sqlite3* conn) {
+        stepBound(conn, QStringLiteral("UPDATE file SET glacier_path=?2, glacier_entry=?3 WHERE path=?1"),
+                  {path, archivePath, entry});
+    });
+}
+
+void SQLiteStore::clearArchived(const QString& path)
+{
+    onQueue(wq, [&](sqlite3* conn) {
+        stepBound(conn, QStringLiteral("UPDATE file SET glacier_path=NULL, glacier_entry=NULL WHERE path=?1"), {path});
+    });
+}
+
+std::optional<SQLiteStore::ArchivedInfo> SQLiteStore::archivedInfo(const QString& path)
+{
+    return onForeground([&](sqlite3* conn) -> std::optional<ArchivedInfo> {
+        sqlite3_stmt* stmt = prepareBound(
+            conn, QStringLiteral("SELECT glacier_path, glacier_entry FROM file WHERE path=?1 AND glacier_path IS NOT NULL"),
+            {path});
+        if (!stmt)
+            return std::nullopt;
+        std::optional<ArchivedInfo> out;
+        if (sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_type(stmt, 0) != SQLITE_NULL
+            && sqlite3_column_type(stmt, 1) != SQLITE_NULL)
+            out = ArchivedInfo{StoreSql::columnText(stmt, 0), StoreSql::columnText(stmt, 1)};
+        sqlite3_finalize(stmt);
+        return out;
+    });
+}
+
+QStringList SQLiteStore::archivedPaths(const std::optional<QString>& prefix)
+{
+    QStringList args;
+    QString sql = QStringLiteral("SELECT path FROM file WHERE glacier_path IS NOT NULL");
+    if (prefix)
+        sql += StoreSql::andScope(QStringLiteral("path"), *prefix, args);
+    return onForeground([&](sqlite3* conn) {
+        QStringList out;
+        sqlite3_stmt* stmt = prepareBound(conn, sql, args);
+        if (!stmt)
+            return out;
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            if (sqlite3_column_type(stmt, 0) != SQLITE_NULL)
+                out << StoreSql::columnText(stmt, 0);
+        sqlite3_finalize(stmt);
+        return out;
+    });
+}
+
+// ---- Glacier records ---------------------------------------------------------------
+
+void SQLiteStore::addGlacier(const QString& origPath, const QString& glacierPath, const QString& codec,
+                             const QString& name, const QString& ext, qint64 origSize, qint64 compSize)
+{
+    const qint64 now = nowSeconds();
+    onQueue(wq, [&](sqlite3* conn) {
+        stepBound(conn,
+                  QStringLiteral("INSERT INTO glacier(orig_path,glacier_path,codec,name,ext,orig_size,comp_size,"
+                                 "archived_at) VALUES(?,?,?,?,?,?,?,?)"),
+                  {origPath, glacierPath, codec, name, ext, origSize, compSize, now});
+    });
+}
+
+void SQLiteStore::removeGlacier(qint64 id)
+{
+    onQueue(wq, [&](sqlite3* conn) { stepBound(conn, QStringLiteral("DELETE FROM glacier WHERE id = ?"), {id}); });
+}
+
+QList<GlacierItem> SQLiteStore::glacierItems()
+{
+    return onForeground([&](sqlite3* conn) {
+        QList<GlacierItem> out;
+        // Records of one second keep the order they were added in: newest first.
+        sqlite3_stmt* stmt = prepareBound(conn,
+                                          QStringLiteral("SELECT id,orig_path,glacier_path,codec,name,ext,orig_size,"
+                                                         "comp_size,archived_at FROM glacier "
+                                                         "ORDER BY archived_at DESC, id DESC"),
+                                          {});
+        if (!stmt)
+            return out;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            GlacierItem g;
+            g.id = sqlite3_column_int64(stmt, 0);
+            g.origPath = StoreSql::columnText(stmt, 1);
+            g.glacierPath = StoreSql::columnText(stmt, 2);
+            g.codec = StoreSql::columnText(stmt, 3);
+            g.name = StoreSql::columnText(stmt, 4);
+            g.ext = StoreSql::columnText(stmt, 5);
+            g.origSize = sqlite3_column_int64(stmt, 6);
+            g.compSize = sqlite3_column_int64(stmt, 7);
+            g.archivedAt = double(sqlite3_column_int64(stmt, 8));
+            out << g;
+        }
+        sqlite3_finalize(stmt);
+        return out;
+    });
+}

@@ -1,0 +1,36 @@
+// The store's side of a directory walk. The scanner drives one scan through
+// it: beginScan, one write per entry, writeDirIndex with the folder rows, and
+// finishScan. SQLiteStore is the implementation; tests may put a fake in its place.
+#pragma once
+
+#include "Model/Models/ScannedFile.h"
+
+#include <QList>
+#include <QStringList>
+
+class ScanWriter {
+public:
+    virtual ~ScanWriter() = default;
+
+    // Starts a scan of `roots` (absolute folder paths). Blocks while another
+    // scan or full-text maintenance runs. Every row the scan writes carries `scanId`.
+    virtual void beginScan(const QStringList& roots, qint64 scanId) = 0;
+
+    // Stores one entry (file or folder). An entry whose modification second,
+    // size and folder flag match its stored row is only marked as seen.
+    virtual void write(const ScannedFile& file) = 0;
+
+    // Stores a batch of folder rows (the scanner passes at most 5000 at a time).
+    virtual void writeDirIndex(const QList<DirRow>& rows) = 0;
+
+    // Tells the writer that the walk did not see everything under its roots:
+    // the entry cap was reached, or a root was unreadable or offline. Such a
+    // scan keeps what it wrote but removes nothing at its finish. Call it any
+    // time between beginScan and finishScan.
+    virtual void markIncomplete() = 0;
+
+    // Ends the scan; called exactly once per begun scan. Only a complete walk
+    // (not cancelled, not marked incomplete, and with no failed statement)
+    // removes the rows under its roots that it neither wrote nor saw.
+    virtual void finishScan(bool cancelled) = 0;
+};

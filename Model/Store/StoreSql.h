@@ -1,0 +1,102 @@
+// Small SQL-building and value helpers shared by the store's query files.
+// Everything that comes from outside reaches SQL as a bound parameter: these
+// helpers append the value to the argument list and return the placeholder text.
+#pragma once
+
+#include "Platform/FolderScope.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <sqlite3.h>
+
+#include <cstring>
+#include <optional>
+#include <vector>
+
+namespace StoreSql {
+
+// " AND <folder scope of column>" for `folder`, its value appended to `args`.
+// The placeholder is numbered by its place in `args`, so it may follow plain `?`s.
+inline QString andScope(const QString& column, const QString& folder, QStringList& args)
+{
+    args << FolderScope::bindValue(folder);
+    return QStringLiteral(" AND ") + FolderScope::clause(column, int(args.size()));
+}
+
+// " AND file.grp = ?" for a group, then the scope of file.path, as the file
+// searches add them.
+inline QString andGroupAndScope(const std::optional<QString>& group, const std::optional<QString>& scope,
+                                QStringList& args)
+{
+    QString sql;
+    if (group) {
+        sql += QStringLiteral(" AND file.grp = ?");
+        args << *group;
+    }
+    if (scope)
+        sql += andScope(QStringLiteral("file.path"), *scope, args);
+    return sql;
+}
+
+// "?,?,?" for `values`, each appended to `args` (lower-cased when asked).
+inline QString placeholders(const QStringList& values, QStringList& args, bool lowerCase = false)
+{
+    QStringList marks;
+    marks.reserve(values.size());
+    for (const QString& v : values) {
+        args << (lowerCase ? v.toLower() : v);
+        marks << QStringLiteral("?");
+    }
+    return marks.join(QLatin1Char(','));
+}
+
+// Row ids written into a statement: numbers only, never outside text.
+inline QString idList(const std::vector<qint64>& ids)
+{
+    QStringList parts;
+    parts.reserve(int(ids.size()));
+    for (qint64 id : ids)
+        parts << QString::number(id);
+    return parts.join(QLatin1Char(','));
+}
+
+inline QString columnText(sqlite3_stmt* stmt, int i)
+{
+    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+    if (!t)
+        return {};
+    return QString::fromUtf8(t, sqlite3_column_bytes(stmt, i));
+}
+
+inline void bindText(sqlite3_stmt* stmt, int i, const QString& text)
+{
+    const QByteArray u = text.toUtf8();
+    sqlite3_bind_text(stmt, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+}
+
+// Vectors are stored as consecutive 32-bit floats in native (little-endian) order.
+inline QByteArray vectorBytes(const std::vector<float>& vec)
+{
+    return QByteArray(reinterpret_cast<const char*>(vec.data()), qsizetype(vec.size() * sizeof(float)));
+}
+
+// Reads a vector column; a trailing 1 to 3 bytes are ignored.
+inline std::vector<float> columnVector(sqlite3_stmt* stmt, int i)
+{
+    const int bytes = sqlite3_column_bytes(stmt, i);
+    const void* blob = sqlite3_column_blob(stmt, i);
+    std::vector<float> out(size_t(bytes) / sizeof(float));
+    if (blob && !out.empty())
+        std::memcpy(out.data(), blob, out.size() * sizeof(float));
+    return out;
+}
+
+// Runs one statement with no arguments; true on success.
+inline bool exec(sqlite3* conn, const char* sql)
+{
+    return conn && sqlite3_exec(conn, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+} // namespace StoreSql

@@ -1,0 +1,220 @@
+// Index store benchmark: builds a synthetic index through the scan writer and
+// times the first scan, an unchanged re-scan, a 3-letter name search (trigram
+// index) and a 2-word enriched-content search.
+//
+//   bench_store_index [rows] [--name-index-later]     (rows default 1000000)
+//
+// By default the name-index triggers are installed before the first scan, as
+// for a new library. With --name-index-later the first scan runs without them
+// and the name index is then built in one pass (buildFTS), as for a library
+// indexed before the name index existed.
+//
+// The database lives in a temporary folder and is removed at the end.
+#include "Model/Store/SQLiteStore.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSysInfo>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+namespace {
+
+const char* const kWords[] = {
+    "invoice", "report",  "holiday", "budget",  "scan",    "photo",   "draft",   "final",   "meeting", "notes",
+    "contract", "summary", "beach",  "family",  "project", "design",  "sketch",  "letter",  "receipt", "backup",
+    "archive", "export",  "music",   "video",   "lecture", "thesis",  "chapter", "recipe",  "garden",  "travel",
+    "paris",   "berlin",  "tokyo",   "madrid",  "school",  "tax",     "salary",  "resume",  "poster",  "slides",
+    "review",  "plan",    "weekly",  "monthly", "annual",  "client",  "vendor",  "order",   "quote",   "memo"};
+const char* const kExts[] = {"pdf", "jpg", "png", "docx", "txt", "mp3", "mov", "xlsx", "md", "heic"};
+const char* const kGroups[] = {"Documents", "Images", "Images", "Documents", "Documents",
+                               "Audio",     "Video",  "Documents", "Documents", "Images"};
+constexpr int kWordCount = int(sizeof(kWords) / sizeof(kWords[0]));
+
+struct Timing {
+    double p50 = 0, p95 = 0;
+};
+
+Timing percentiles(std::vector<double> ms)
+{
+    std::sort(ms.begin(), ms.end());
+    auto at = [&](double q) { return ms[std::min(ms.size() - 1, size_t(q * double(ms.size())))]; };
+    return {at(0.50), at(0.95)};
+}
+
+QString cpuModel()
+{
+    QFile f("/proc/cpuinfo");
+    if (f.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (line.startsWith("model name"))
+                return QString::fromUtf8(line.mid(line.indexOf(':') + 1).trimmed());
+    return QStringLiteral("unknown");
+}
+
+std::vector<ScannedFile> makeEntries(qint64 rows)
+{
+    std::mt19937 rng(42);
+    std::vector<ScannedFile> out;
+    out.reserve(size_t(rows));
+    for (qint64 i = 0; i < rows; ++i) {
+        const int e = int(rng() % 10);
+        ScannedFile f;
+        f.name = QStringLiteral("%1-%2-%3.%4")
+                     .arg(QLatin1String(kWords[rng() % kWordCount]), QLatin1String(kWords[rng() % kWordCount]))
+                     .arg(i)
+                     .arg(QLatin1String(kExts[e]));
+        f.path = QStringLiteral("/bench/vol%1/folder%2/%3").arg(i / 100000).arg((i / 1000) % 100).arg(f.name);
+        f.ext = QLatin1String(kExts[e]);
+        f.group = QLatin1String(kGroups[e]);
+        f.size = qint64(rng() % 50000000);
+        f.modified = 1500000000.0 + double(rng() % 200000000);
+        f.accessed = f.modified;
+        out.push_back(std::move(f));
+    }
+    return out;
+}
+
+double scanRowsPerSecond(SQLiteStore& store, const std::vector<ScannedFile>& entries, qint64 scanId, double* totalSec)
+{
+    QElapsedTimer t;
+    t.start();
+    store.beginScan({QStringLiteral("/bench")}, scanId);
+    for (const ScannedFile& f : entries)
+        store.write(f);
+    const double writeSec = double(t.nsecsElapsed()) / 1e9;
+    store.finishScan(false);
+    *totalSec = double(t.nsecsElapsed()) / 1e9;
+    return double(entries.size()) / writeSec;
+}
+
+// Every tenth file gets an analysis row (summary and entities from the word list),
+// written in one transaction on a connection of its own: set-up, not measured.
+qint64 addAnalyses(const QString& dbPath, const std::vector<ScannedFile>& entries)
+{
+    sqlite3* c = nullptr;
+    sqlite3_open(dbPath.toUtf8().constData(), &c);
+    sqlite3_busy_timeout(c, 10000);
+    sqlite3_exec(c, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(c, "INSERT OR REPLACE INTO analysis(path,summary,entities,method,analyzed_at) VALUES(?,?,?,'Text',0)",
+                       -1, &s, nullptr);
+    std::mt19937 rng(7);
+    qint64 n = 0;
+    for (size_t i = 0; i < entries.size(); i += 10, ++n) {
+        const QByteArray path = entries[i].path.toUtf8();
+        const QByteArray summary = QStringLiteral("A %1 about the %2 for the %3 team")
+                                       .arg(QLatin1String(kWords[rng() % kWordCount]),
+                                            QLatin1String(kWords[rng() % kWordCount]),
+                                            QLatin1String(kWords[rng() % kWordCount]))
+                                       .toUtf8();
+        const QByteArray entities =
+            (QLatin1String(kWords[rng() % kWordCount]) + QLatin1Char('\n') + QLatin1String(kWords[rng() % kWordCount]))
+                .toUtf8();
+        sqlite3_reset(s);
+        sqlite3_bind_text(s, 1, path.constData(), int(path.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(s, 2, summary.constData(), int(summary.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(s, 3, entities.constData(), int(entities.size()), SQLITE_TRANSIENT);
+        sqlite3_step(s);
+    }
+    sqlite3_finalize(s);
+    sqlite3_exec(c, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(c);
+    return n;
+}
+
+template <class F>
+Timing timeQueries(int count, F&& query, qint64* hits)
+{
+    std::vector<double> ms;
+    for (int i = 0; i < count; ++i) {
+        QElapsedTimer t;
+        t.start();
+        *hits += query(i);
+        ms.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    return percentiles(ms);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    qint64 rows = 1000000;
+    bool nameIndexLater = false;
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArray(argv[i]) == "--name-index-later")
+            nameIndexLater = true;
+        else
+            rows = QByteArray(argv[i]).toLongLong();
+    }
+    if (rows <= 0) {
+        std::fprintf(stderr, "usage: bench_store_index [rows] [--name-index-later]\n");
+        return 2;
+    }
+    QTemporaryDir dir;
+    std::printf("machine: %d cores, %s, %s; SQLite %s\n", QThread::idealThreadCount(), qPrintable(cpuModel()),
+                qPrintable(QSysInfo::prettyProductName()), sqlite3_libversion());
+    std::printf("rows: %lld\n", rows);
+
+    const std::vector<ScannedFile> entries = makeEntries(rows);
+    SQLiteStore store(dir.path());
+    // A new index: the name-index triggers are in place before the first scan,
+    // so the first scan pays for keeping file_fts current.
+    if (!nameIndexLater) {
+        store.installFTSTriggers();
+        store.markFTSBuilt();
+    }
+
+    double total = 0;
+    const double first = scanRowsPerSecond(store, entries, 1, &total);
+    std::printf("first scan%s: %10.0f rows/s (writes), %.1f s with finish\n",
+                nameIndexLater ? " (no name index)" : " (name index kept by triggers)", first, total);
+    if (nameIndexLater) {
+        QElapsedTimer t;
+        t.start();
+        store.buildFTS();
+        std::printf("name index build: %.1f s (%.0f rows/s)\n", double(t.nsecsElapsed()) / 1e9,
+                    double(rows) / (double(t.nsecsElapsed()) / 1e9));
+    }
+    const double again = scanRowsPerSecond(store, entries, 2, &total);
+    std::printf("unchanged re-scan: %10.0f rows/s (writes), %.1f s with finish\n", again, total);
+
+    const qint64 analysed = addAnalyses(store.dbPath(), entries);
+    std::printf("analysis rows: %lld; database %.0f MB\n", analysed, double(store.sizeBytes()) / 1e6);
+
+    const QString order = QStringLiteral("file.modified DESC");
+    std::mt19937 rng(3);
+    qint64 hits = 0;
+    const Timing name = timeQueries(
+        200,
+        [&](int) {
+            const QString w = QLatin1String(kWords[rng() % kWordCount]);
+            const int at = int(rng() % uint(w.size() - 2));
+            return qint64(store.searchFTS({w.mid(at, 3)}, std::nullopt, std::nullopt, 1001, order).size());
+        },
+        &hits);
+    std::printf("name search (3-letter fragment, trigram, limit 1001): p50 %.2f ms, p95 %.2f ms (%lld hits)\n",
+                name.p50, name.p95, hits);
+
+    hits = 0;
+    const Timing enriched = timeQueries(
+        50,
+        [&](int) {
+            const QStringList terms{QLatin1String(kWords[rng() % kWordCount]), QLatin1String(kWords[rng() % kWordCount])};
+            return qint64(store.searchEnriched(terms, std::nullopt, std::nullopt, 1001, order).size());
+        },
+        &hits);
+    std::printf("searchEnriched (2 words, limit 1001):              p50 %.2f ms, p95 %.2f ms (%lld hits)\n",
+                enriched.p50, enriched.p95, hits);
+    return 0;
+}

@@ -1,0 +1,82 @@
+// Folder tree queries: direct entries, totals at or below a path, and the size
+// breakdown of a folder's children.
+#include "tests/Store/StoreFixture.h"
+
+namespace {
+
+class FolderTreeTest : public StoreTest {
+protected:
+    void SetUp() override
+    {
+        StoreTest::SetUp();
+        // The folder /a of the example, with neighbours that only look alike.
+        add({folderEntry("/a"), entry("/a/x.txt", 10, 100), folderEntry("/a/b"), entry("/a/b/y.txt", 30, 200),
+             entry("/ab/z.txt", 1000), entry("/A/w.txt", 1000), entry("/a_c/v.txt", 1000), folderEntry("/a_c")});
+    }
+    QList<DirChild> children(const QString& of, qint64 recentSince = 0, int limit = 2000)
+    {
+        return store->directoryChildren(of, limit, recentSince);
+    }
+};
+
+} // namespace
+
+TEST_F(FolderTreeTest, DirectEntriesOfAFolder)
+{
+    EXPECT_EQ(store->directChildCount("/a"), 2);
+    EXPECT_EQ(pathsOf(store->directChildren("/a", 10)), (QStringList{"/a/b", "/a/x.txt"}));
+    EXPECT_EQ(pathsOf(store->childDirectories("/a", 10)), QStringList{"/a/b"});
+    EXPECT_EQ(pathsOf(store->directChildren("/a", 1)), QStringList{"/a/b"});
+    // A trailing slash names the same folder; '_' is a plain character.
+    EXPECT_EQ(store->directChildCount("/a/"), 2);
+    EXPECT_EQ(store->directChildCount("/a_c"), 1);
+    EXPECT_EQ(store->directChildCount("/aXc"), 0);
+}
+
+TEST_F(FolderTreeTest, TotalsAtOrBelowAPath)
+{
+    EXPECT_EQ(store->countUnder("/a"), 4);   // the folder itself and the folder row below count
+    EXPECT_EQ(store->bytesUnder("/a"), 40);  // files only
+    EXPECT_EQ(store->bytesUnder("/a/b/y.txt"), 30);
+    EXPECT_EQ(store->countUnder("/A"), 1);
+    EXPECT_EQ(store->bytesUnder("/nowhere"), 0);
+}
+
+TEST_F(FolderTreeTest, ChildrenBreakdownLargestFirst)
+{
+    const auto kids = children("/a");
+    ASSERT_EQ(kids.size(), 2);
+    DirChild b{"b", "/a/b", 30, 1, true, false, true, 0};
+    DirChild x{"x.txt", "/a/x.txt", 10, 1, false, false, true, 0};
+    EXPECT_EQ(kids[0], b);
+    EXPECT_EQ(kids[1], x);
+
+    // Only files modified at or after the cut-off count as recent.
+    const auto recent = children("/a", 150);
+    EXPECT_EQ(recent[0].recentBytes, 30);
+    EXPECT_EQ(recent[1].recentBytes, 0);
+    EXPECT_EQ(children("/a", 100)[1].recentBytes, 10);
+    EXPECT_EQ(children("/a", 0, 1).size(), 1);
+    // An empty folder (only a folder row) does not show.
+    add({folderEntry("/a/empty")});
+    EXPECT_EQ(children("/a").size(), 2);
+}
+
+TEST_F(FolderTreeTest, ChildrenOfTheRootAndOfAccentedFolders)
+{
+    QStringList names;
+    for (const DirChild& d : children("/"))
+        names << d.path;
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"/A", "/a", "/a_c", "/ab"}));
+
+    // A decomposed accent in the folder path: the rest starts right after the
+    // folder whatever the byte length of its characters.
+    const QString decomposed = QString("/Caf") + QChar('e') + QChar(0x0301);
+    add({entry(decomposed + "/menu.txt", 5), entry(decomposed + "/r\u00e9sum\u00e9/cv.pdf", 7)});
+    const auto kids = children(decomposed);
+    ASSERT_EQ(kids.size(), 2);
+    EXPECT_EQ(kids[0].name, QString("r\u00e9sum\u00e9"));
+    EXPECT_EQ(kids[0].path, decomposed + QString("/r\u00e9sum\u00e9"));
+    EXPECT_EQ(kids[1].name, "menu.txt");
+}

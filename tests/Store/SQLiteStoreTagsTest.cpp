@@ -1,0 +1,209 @@
+// User tags and their merge into analyses, the assistants' allow-list,
+// drive-archive marks and per-file Glacier records.
+#include "Model/Store/SQLiteStore.h"
+#include "tests/Store/IndexRows.h"
+#include "tests/support/TempHome.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+namespace {
+
+class StoreTags : public ::testing::Test {
+protected:
+    TempHome home;
+    SQLiteStore store;
+    const QString file = QStringLiteral("/home/u/Docs/notes.txt");
+
+    QStringList entities() { return store.analysis(file) ? store.analysis(file)->entities : QStringList{"<none>"}; }
+};
+
+} // namespace
+
+TEST_F(StoreTags, AddingTagsTrimsIgnoresExactDuplicatesAndKeepsCase)
+{
+    struct Case {
+        const char* label;
+        QStringList added;
+        QStringList tags;     // user_tags afterwards
+        QStringList entities; // analysis entities afterwards ("<none>": no analysis)
+    };
+    const Case cases[] = {
+        {"trimmed", {"  Holiday \n"}, {"Holiday"}, {"Holiday"}},
+        {"blank", {"   ", "\n\t"}, {}, {"<none>"}},
+        {"exact duplicate", {"Work", "Work"}, {"Work"}, {"Work"}},
+        {"other case is another tag", {"Work", "work"}, {"Work", "work"}, {"Work"}},
+        {"order of adding", {"b", "a", "C"}, {"b", "a", "C"}, {"b", "a", "C"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_TRUE(IndexRows::exec(store, "DELETE FROM user_tags; DELETE FROM analysis;"));
+        for (const QString& t : c.added)
+            store.addUserTag(file, t);
+        EXPECT_EQ(store.userTags(file), c.tags);
+        EXPECT_EQ(entities(), c.entities);
+    }
+}
+
+TEST_F(StoreTags, TaggingWithoutAnalysisCreatesUserTagAnalysis)
+{
+    store.addUserTag(file, "Trip");
+    const auto a = store.analysis(file);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->summary, "");
+    EXPECT_EQ(a->method, "user tag");
+    EXPECT_EQ(a->entities, QStringList{"Trip"});
+}
+
+TEST_F(StoreTags, TaggingKeepsSummaryAndMethodAndMergesAfterEntities)
+{
+    store.saveAnalysis(file, "A summary", {"Paris", "trip"}, "Text");
+    store.addUserTag(file, "Trip"); // same word as an entity: kept once, first spelling
+    store.addUserTag(file, "Beach");
+    const auto a = store.analysis(file);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->summary, "A summary");
+    EXPECT_EQ(a->method, "Text");
+    EXPECT_EQ(a->entities, QStringList({"Paris", "trip", "Beach"}));
+}
+
+TEST_F(StoreTags, RemovingATagDropsEveryCaseOfItFromTheEntities)
+{
+    store.saveAnalysis(file, "s", {"Work", "Paris"}, "Text");
+    ASSERT_TRUE(IndexRows::exec(store, QStringLiteral("INSERT INTO user_tags(path,tag) VALUES('%1','work'),('%1','Trip')")
+                                           .arg(file)));
+    store.removeUserTag(file, "work");
+    EXPECT_EQ(store.userTags(file), QStringList{"Trip"});
+    EXPECT_EQ(entities(), QStringList({"Paris", "Trip"}));
+    EXPECT_EQ(store.analysis(file)->summary, "s");
+
+    // The tag row itself is matched exactly: "TRIP" leaves the row "Trip" but
+    // still drops the entity.
+    store.removeUserTag(file, "TRIP");
+    EXPECT_EQ(store.userTags(file), QStringList{"Trip"});
+    EXPECT_EQ(entities(), QStringList({"Paris", "Trip"})); // merged back from the remaining tag
+}
+
+TEST_F(StoreTags, RemovingATagWithoutAnalysisOnlyDeletesTheRow)
+{
+    ASSERT_TRUE(IndexRows::exec(store, QStringLiteral("INSERT INTO user_tags(path,tag) VALUES('%1','x')").arg(file)));
+    store.removeUserTag(file, "x");
+    EXPECT_TRUE(store.userTags(file).isEmpty());
+    EXPECT_FALSE(store.analysis(file));
+}
+
+TEST_F(StoreTags, ExposeUnderSharesTheCaseSensitiveFolderScope)
+{
+    ASSERT_TRUE(IndexRows::add(store, {{"/data/a_b", 0, 1, {}, true},
+                                       {"/data/a_b/c.txt"},
+                                       {"/data/a_b/sub", 0, 1, {}, true},
+                                       {"/data/a_b/sub/d.txt"},
+                                       {"/data/aXb/c.txt"},
+                                       {"/data/A_b/c.txt"},
+                                       {"/data/a_bc/e.txt"},
+                                       {"/data/x/f"},
+                                       {"/data/xy/file"},
+                                       {"/data/p%q/f"},
+                                       {"/data/pXq/f"},
+                                       {"/data/b\\s/f"},
+                                       {"/data/b/s/f"}}));
+    struct Case {
+        QString folder;
+        qint64 count;
+        QStringList shared;
+    };
+    const Case cases[] = {
+        {"/data/a_b", 4, {"/data/a_b", "/data/a_b/c.txt", "/data/a_b/sub", "/data/a_b/sub/d.txt"}},
+        {"/data/a_b/", 4, {"/data/a_b", "/data/a_b/c.txt", "/data/a_b/sub", "/data/a_b/sub/d.txt"}},
+        {"/data/x", 1, {"/data/x/f"}},
+        {"/data/p%q", 1, {"/data/p%q/f"}},
+        {"/data/b\\s", 1, {"/data/b\\s/f"}},
+        {"/data/none", 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        store.clearExposure();
+        EXPECT_EQ(store.exposeUnder(c.folder), c.count);
+        EXPECT_EQ(IndexRows::paths(store, "mcp_exposure"), c.shared);
+        EXPECT_EQ(IndexRows::column(store, "SELECT DISTINCT allow_content FROM mcp_exposure"),
+                  c.shared.isEmpty() ? QStringList{} : QStringList{"1"});
+    }
+}
+
+TEST_F(StoreTags, ExposureRowsAreReplacedRemovedClearedAndGranted)
+{
+    ASSERT_TRUE(IndexRows::add(store, {{"/d", 0, 1, {}, true}, {"/d/a"}, {"/d/b"}}));
+    store.setExposure("/d/a", false);
+    ASSERT_TRUE(IndexRows::exec(store, "UPDATE mcp_exposure SET created_at = 5"));
+    store.setExposure("/d/a", false); // replaced: the time is renewed
+    EXPECT_GT(IndexRows::column(store, "SELECT created_at FROM mcp_exposure").value(0).toLongLong(), 5);
+
+    EXPECT_EQ(store.exposeUnder("/d"), 3); // a row with content 0 now has 1
+    EXPECT_EQ(IndexRows::column(store, "SELECT allow_content FROM mcp_exposure WHERE path='/d/a'"), QStringList{"1"});
+
+    store.removeExposure("/d"); // only the exact path
+    EXPECT_EQ(IndexRows::paths(store, "mcp_exposure"), QStringList({"/d/a", "/d/b"}));
+
+    store.setExposure("/d/a", false);
+    store.grantAllExposureContent();
+    EXPECT_EQ(IndexRows::column(store, "SELECT allow_content FROM mcp_exposure ORDER BY path"),
+              QStringList({"1", "1"}));
+    store.clearExposure();
+    store.grantAllExposureContent();
+    EXPECT_TRUE(IndexRows::paths(store, "mcp_exposure").isEmpty());
+}
+
+TEST_F(StoreTags, ArchiveMarks)
+{
+    ASSERT_TRUE(IndexRows::add(store, {{"/V/Pics/a.jpg"}, {"/V/Pics/b.jpg"}, {"/V/pics/c.jpg"}, {"/V/Other/d"}}));
+    for (const QString p : {"/V/Pics/a.jpg", "/V/Pics/b.jpg", "/V/pics/c.jpg", "/V/Other/d"})
+        store.markArchived(p, "/V/.glacier/unit1.zip", QFileInfo(p).fileName());
+    store.markArchived("/not/indexed", "/x.zip", "e"); // changes nothing
+
+    const auto info = store.archivedInfo("/V/Pics/a.jpg");
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->archivePath, "/V/.glacier/unit1.zip");
+    EXPECT_EQ(info->entry, "a.jpg");
+    EXPECT_FALSE(store.archivedInfo("/not/indexed"));
+
+    QStringList under = store.archivedPaths(QString("/V/Pics"));
+    under.sort();
+    EXPECT_EQ(under, QStringList({"/V/Pics/a.jpg", "/V/Pics/b.jpg"}));
+    EXPECT_EQ(store.archivedPaths().size(), 4);
+
+    store.clearArchived("/V/Pics/a.jpg");
+    EXPECT_FALSE(store.archivedInfo("/V/Pics/a.jpg"));
+    EXPECT_EQ(store.archivedPaths(QString("/V/Pics")), QStringList{"/V/Pics/b.jpg"});
+
+    // Both columns are needed.
+    ASSERT_TRUE(IndexRows::exec(store, "UPDATE file SET glacier_entry=NULL WHERE path='/V/Pics/b.jpg'"));
+    EXPECT_FALSE(store.archivedInfo("/V/Pics/b.jpg"));
+}
+
+TEST_F(StoreTags, GlacierRecordsNewestFirst)
+{
+    store.addGlacier("/a/one.csv", "/g/one.csv.zst", "Zstd", "one", "csv", 100, 10);
+    store.addGlacier("/a/two.txt", "/g/two.zip", "Zip", "two", "txt", 200, 50);
+    store.addGlacier("/a/three.csv", "/g/three.parquet", "Parquet · ZSTD", "three", "csv", 300, 30);
+    // Same second: the most recently added comes first.
+    QList<GlacierItem> items = store.glacierItems();
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[0].origPath, "/a/three.csv");
+    EXPECT_EQ(items[0].codec, "Parquet · ZSTD");
+    EXPECT_EQ(items[0].origSize, 300);
+    EXPECT_EQ(items[0].compSize, 30);
+    EXPECT_NEAR(items[0].archivedAt, double(QDateTime::currentSecsSinceEpoch()), 5);
+    EXPECT_EQ(items[2].origPath, "/a/one.csv");
+
+    // Across seconds the time decides, not the order of adding.
+    ASSERT_TRUE(IndexRows::exec(store, "UPDATE glacier SET archived_at = archived_at + 60 WHERE name='one'"));
+    items = store.glacierItems();
+    EXPECT_EQ(items[0].name, "one");
+
+    store.removeGlacier(items[0].id);
+    items = store.glacierItems();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0].name, "three");
+    EXPECT_EQ(items[1].name, "two");
+}
