@@ -1,0 +1,177 @@
+#include "Platform/PlainText.h"
+
+#include <QFile>
+#include <QStringDecoder>
+#include <QTextBoundaryFinder>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace PlainText {
+
+namespace {
+
+// An open descriptor of a regular file, closed on every path. Opened without
+// blocking, so a FIFO given as the path cannot hang the reader.
+class RegularFile {
+public:
+    explicit RegularFile(const QString& path)
+    {
+        const QByteArray p = QFile::encodeName(path);
+        if (p.isEmpty())
+            return;
+        m_fd = ::open(p.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (m_fd < 0)
+            return;
+        struct stat st {};
+        if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(m_fd);
+            m_fd = -1;
+            return;
+        }
+        m_size = st.st_size;
+    }
+    ~RegularFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd); // a failure to close changes nothing for the reader
+    }
+    RegularFile(const RegularFile&) = delete;
+    RegularFile& operator=(const RegularFile&) = delete;
+
+    bool isOpen() const { return m_fd >= 0; }
+    qint64 size() const { return m_size; }
+
+    // Up to `max` bytes from the start; false on a read error.
+    bool read(qint64 max, QByteArray& out)
+    {
+        out.resize(qsizetype(max));
+        qint64 got = 0;
+        while (got < max) {
+            const ssize_t n = ::read(m_fd, out.data() + got, size_t(max - got));
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                out.clear();
+                return false;
+            }
+            if (n == 0)
+                break;
+            got += n;
+        }
+        out.resize(qsizetype(got));
+        return true;
+    }
+
+private:
+    int m_fd = -1;
+    qint64 m_size = 0;
+};
+
+} // namespace
+
+std::optional<QByteArray> readPrefix(const QString& path, qint64 maxBytes)
+{
+    RegularFile f(path);
+    if (!f.isOpen())
+        return std::nullopt;
+    QByteArray bytes;
+    f.read(std::max<qint64>(0, std::min(maxBytes, f.size() + 1)), bytes);
+    if (bytes.size() > maxBytes) // the file grew since it was measured
+        bytes.truncate(qsizetype(maxBytes));
+    return bytes;
+}
+
+std::optional<QByteArray> readWhole(const QString& path, qint64 maxBytes)
+{
+    RegularFile f(path);
+    if (!f.isOpen() || f.size() > maxBytes)
+        return std::nullopt;
+    QByteArray bytes;
+    // One byte more than allowed tells a file that grew past the cap.
+    if (!f.read(std::min(maxBytes, f.size()) + 1, bytes) || bytes.size() > maxBytes)
+        return std::nullopt;
+    return bytes;
+}
+
+QByteArray dropCutUtf8Tail(const QByteArray& bytes)
+{
+    // Walk back over at most three continuation bytes to the lead byte of the
+    // last sequence; drop the sequence when it is shorter than its lead says.
+    const qsizetype n = bytes.size();
+    qsizetype i = n - 1;
+    int continuation = 0;
+    while (i >= 0 && continuation < 3 && (uchar(bytes[i]) & 0xC0) == 0x80) {
+        --i;
+        ++continuation;
+    }
+    if (i < 0)
+        return bytes;
+    const uchar lead = uchar(bytes[i]);
+    int need = 0;
+    if ((lead & 0xE0) == 0xC0)
+        need = 2;
+    else if ((lead & 0xF0) == 0xE0)
+        need = 3;
+    else if ((lead & 0xF8) == 0xF0)
+        need = 4;
+    if (need > 0 && continuation + 1 < need)
+        return bytes.left(i);
+    return bytes;
+}
+
+std::optional<QString> decodeUtf8(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+std::optional<QString> readUtf8Prefix(const QString& path, qint64 maxBytes)
+{
+    // One byte more than the limit tells whether the limit cut the text; only
+    // then may a broken sequence at the end be the limit's doing.
+    const auto bytes = readPrefix(path, maxBytes + 1);
+    if (!bytes)
+        return std::nullopt;
+    const bool cut = bytes->size() > maxBytes;
+    auto text = decodeUtf8(cut ? dropCutUtf8Tail(bytes->left(qsizetype(maxBytes))) : *bytes);
+    if (!text || text->isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+qsizetype graphemeCount(const QString& text)
+{
+    if (text.isEmpty())
+        return 0;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() != -1)
+        ++count;
+    return count;
+}
+
+QString leftGraphemes(const QString& text, qsizetype count)
+{
+    if (count <= 0)
+        return {};
+    if (text.size() <= count) // every character is at least one UTF-16 unit
+        return text;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype seen = 0;
+    qsizetype pos = 0;
+    while (seen < count) {
+        pos = finder.toNextBoundary();
+        if (pos == -1)
+            return text;
+        ++seen;
+    }
+    return text.left(pos);
+}
+
+} // namespace PlainText

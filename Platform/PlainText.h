@@ -1,0 +1,43 @@
+// Bounded, safe reads of files on disk and the small text helpers that go with
+// them: only regular files are read (never a FIFO or a device), at most a given
+// number of bytes, and text is cut by user-perceived characters. Used by the
+// text-extraction stand-ins (PdfText, TextRecognition), enrichment and korvane-mcp.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace PlainText {
+
+// Reads the start of the file at `path`: at most `maxBytes` bytes. Gives nothing
+// when the path is not a regular file (after following links) or cannot be opened.
+// A read error part-way counts as no bytes read.
+std::optional<QByteArray> readPrefix(const QString& path, qint64 maxBytes);
+
+// Reads the whole regular file at `path`, or nothing when it is not a regular
+// file, cannot be read, or is larger than `maxBytes`.
+std::optional<QByteArray> readWhole(const QString& path, qint64 maxBytes);
+
+// `bytes` without a trailing UTF-8 multi-byte sequence that was cut short
+// (at most three bytes are dropped).
+QByteArray dropCutUtf8Tail(const QByteArray& bytes);
+
+// Strict UTF-8 decoding: nothing when `bytes` are not valid UTF-8.
+std::optional<QString> decodeUtf8(const QByteArray& bytes);
+
+// The text of a file read as UTF-8: its first `maxBytes` bytes, without a
+// sequence cut by that limit (a broken sequence the file itself ends with is
+// invalid). Nothing when the file cannot be read, is not valid UTF-8, or holds
+// no text.
+std::optional<QString> readUtf8Prefix(const QString& path, qint64 maxBytes);
+
+// Number of user-perceived characters (extended grapheme clusters).
+qsizetype graphemeCount(const QString& text);
+
+// The first `count` user-perceived characters of `text` (a cut never splits an
+// accented letter, an emoji or a CR LF pair).
+QString leftGraphemes(const QString& text, qsizetype count);
+
+} // namespace PlainText

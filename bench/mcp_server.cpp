@@ -1,0 +1,277 @@
+// korvane-mcp over a synthetic index of 100,000 files, each nominated, analysed
+// and embedded (the worst case for the meaning search): time from start to the
+// initialize reply, and the median round trip of search_files and
+// semantic_search. Targets: 50 ms, 20 ms, 150 ms.
+//
+//   bench_mcp_server [files [home]]   (default 100000 files, a temporary home;
+//                                      a given home keeps the index for profiling)
+#include "Model/Store/SQLiteStore.h"
+#include "Platform/SentenceEmbedding.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sqlite3.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double percentile(std::vector<double> v, double p)
+{
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
+}
+
+const char* const kWords[] = {
+    "invoice", "budget",   "garden",   "holiday", "contract", "meeting", "report",  "tax",     "recipe",
+    "travel",  "photo",    "insurance", "lease",  "salary",   "project", "design",  "school",  "doctor",
+    "car",     "repair",   "beach",    "mountain", "wedding", "birthday", "music",  "guitar",  "lesson",
+    "bank",    "statement", "payment", "receipt", "quarterly", "annual", "plan",    "draft",   "letter",
+    "kitchen", "renovation", "flight", "hotel",   "passport", "visa",    "garden",  "tomato",  "harvest",
+    "dog",     "vet",      "bill",     "electric", "water",   "phone",   "internet", "course", "exam",
+};
+constexpr int kWordCount = int(sizeof kWords / sizeof *kWords);
+
+QString sentence(unsigned seed, int words)
+{
+    QStringList out;
+    for (int i = 0; i < words; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        out << QString::fromLatin1(kWords[(seed >> 16) % kWordCount]);
+    }
+    return out.join(QLatin1Char(' '));
+}
+
+// Fills the index the app created with `count` nominated, analysed, embedded files.
+void fillIndex(const QString& dbPath, int count)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(dbPath).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* file = nullptr;
+    sqlite3_stmt* share = nullptr;
+    sqlite3_stmt* analysis = nullptr;
+    sqlite3_stmt* embedding = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO file(path,name,ext,grp,size,modified) VALUES(?,?,?,?,?,?)", -1, &file,
+                       nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO mcp_exposure(path,allow_content,created_at) VALUES(?,1,0)", -1, &share,
+                       nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO analysis(path,summary,entities,method,analyzed_at) VALUES(?,?,?,'text',0)",
+                       -1, &analysis, nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO embedding(path,dim,vec) VALUES(?,?,?)", -1, &embedding, nullptr);
+    const SentenceEmbedding& model = SentenceEmbedding::shared();
+    for (int i = 0; i < count; ++i) {
+        const QString name = sentence(unsigned(i) * 7919u, 2).replace(' ', '-') + QStringLiteral("-%1.txt").arg(i);
+        const QByteArray path =
+            QStringLiteral("/home/bench/Library/folder%1/%2").arg(i / 1000).arg(name).toUtf8();
+        const QByteArray nameUtf8 = name.toUtf8();
+        const QString text = sentence(unsigned(i) * 104729u + 7u, 12);
+        const QByteArray summary = text.toUtf8();
+        const QByteArray blob = SentenceEmbedding::toBlob(model.storedVector(text));
+        sqlite3_bind_text(file, 1, path.constData(), int(path.size()), SQLITE_STATIC);
+        sqlite3_bind_text(file, 2, nameUtf8.constData(), int(nameUtf8.size()), SQLITE_STATIC);
+        sqlite3_bind_text(file, 3, "txt", 3, SQLITE_STATIC);
+        sqlite3_bind_text(file, 4, "documents", 9, SQLITE_STATIC);
+        sqlite3_bind_int64(file, 5, 1000 + i);
+        sqlite3_bind_int64(file, 6, 1600000000 + i * 60);
+        sqlite3_step(file);
+        sqlite3_reset(file);
+        sqlite3_bind_text(share, 1, path.constData(), int(path.size()), SQLITE_STATIC);
+        sqlite3_step(share);
+        sqlite3_reset(share);
+        sqlite3_bind_text(analysis, 1, path.constData(), int(path.size()), SQLITE_STATIC);
+        sqlite3_bind_text(analysis, 2, summary.constData(), int(summary.size()), SQLITE_STATIC);
+        sqlite3_bind_text(analysis, 3, "Alice\nParis", -1, SQLITE_STATIC);
+        sqlite3_step(analysis);
+        sqlite3_reset(analysis);
+        sqlite3_bind_text(embedding, 1, path.constData(), int(path.size()), SQLITE_STATIC);
+        sqlite3_bind_int(embedding, 2, SentenceEmbedding::kDimension);
+        sqlite3_bind_blob(embedding, 3, blob.constData(), int(blob.size()), SQLITE_STATIC);
+        sqlite3_step(embedding);
+        sqlite3_reset(embedding);
+    }
+    for (sqlite3_stmt* st : {file, share, analysis, embedding})
+        sqlite3_finalize(st);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(db);
+}
+
+// korvane-mcp as a child process with both standard streams piped.
+class Child {
+public:
+    explicit Child(const std::string& exe)
+    {
+        int in[2];
+        int out[2];
+        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
+            std::abort();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        char* argv[] = {const_cast<char*>(exe.c_str()), nullptr};
+        if (posix_spawn(&m_pid, exe.c_str(), &actions, nullptr, argv, environ) != 0)
+            std::abort();
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(in[0]);
+        ::close(out[1]);
+        m_in = in[1];
+        m_out = out[0];
+    }
+    ~Child()
+    {
+        ::close(m_in);
+        int status = 0;
+        waitpid(m_pid, &status, 0);
+        ::close(m_out);
+    }
+    // Writes one request line and reads one reply line.
+    std::string request(const std::string& line)
+    {
+        const std::string framed = line + "\n";
+        if (::write(m_in, framed.data(), framed.size()) != ssize_t(framed.size()))
+            std::abort();
+        for (;;) {
+            if (const size_t nl = m_buffer.find('\n'); nl != std::string::npos) {
+                std::string reply = m_buffer.substr(0, nl);
+                m_buffer.erase(0, nl + 1);
+                return reply;
+            }
+            char buf[65536];
+            const ssize_t n = ::read(m_out, buf, sizeof buf);
+            if (n <= 0)
+                return {};
+            m_buffer.append(buf, size_t(n));
+        }
+    }
+
+private:
+    pid_t m_pid = 0;
+    int m_in = -1;
+    int m_out = -1;
+    std::string m_buffer;
+};
+
+std::string toolCall(int id, const char* name, const std::string& args)
+{
+    return "{\"jsonrpc\":\"2.0\",\"id\":" + std::to_string(id) + ",\"method\":\"tools/call\",\"params\":{\"name\":\""
+        + name + "\",\"arguments\":" + args + "}}";
+}
+
+void printMachine()
+{
+    QFile cpu(QStringLiteral("/proc/cpuinfo"));
+    QString model;
+    if (cpu.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : cpu.readAll().split('\n')) {
+            if (line.startsWith("model name")) {
+                model = QString::fromUtf8(line.mid(line.indexOf(':') + 1)).trimmed();
+                break;
+            }
+        }
+    }
+    double load[3] = {0, 0, 0};
+    getloadavg(load, 3);
+    std::printf("machine: %s, %u threads, load average %.2f\n", model.toUtf8().constData(),
+                std::thread::hardware_concurrency(), load[0]);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int files = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100000;
+    const std::string exe =
+        QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath().toStdString() + "/korvane-mcp";
+    QTemporaryDir tempHome;
+    const QString home = argc > 2 ? QDir(QString::fromLocal8Bit(argv[2])).absolutePath() : tempHome.path();
+    QDir().mkpath(home);
+    qputenv("HOME", home.toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (home + "/.local/share").toLocal8Bit());
+    printMachine();
+
+    const auto built = Clock::now();
+    QString dbPath;
+    {
+        QFile::remove(home + "/.local/share/Korvane/korvane.sqlite");
+        SQLiteStore store(home + "/.local/share");
+        dbPath = store.dbPath();
+    }
+    fillIndex(dbPath, files);
+    std::printf("index: %d files, each nominated, analysed and embedded (%.1f s to build, %.0f MB)\n", files,
+                ms(Clock::now() - built) / 1000, double(QFileInfo(dbPath).size()) / 1e6);
+
+    const std::string initialize =
+        R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18"}})";
+    std::vector<double> starts;
+    for (int run = 0; run < 30; ++run) {
+        const auto t0 = Clock::now();
+        Child child(exe);
+        if (child.request(initialize).find("2024-11-05") == std::string::npos)
+            return 1;
+        starts.push_back(ms(Clock::now() - t0));
+    }
+
+    Child mcp(exe);
+    mcp.request(initialize);
+    std::vector<double> searches;
+    for (int i = 0; i < 60; ++i) {
+        const std::string query = std::string(kWords[(i * 7) % kWordCount]).substr(0, 5);
+        const auto t0 = Clock::now();
+        mcp.request(toolCall(100 + i, "search_files", "{\"query\":\"" + query + "\"}"));
+        if (i >= 5) // warm-up
+            searches.push_back(ms(Clock::now() - t0));
+    }
+    auto meaningSearch = [&](int idBase) {
+        std::vector<double> times;
+        for (int i = 0; i < 15; ++i) {
+            const std::string query = sentence(unsigned(i) * 31u + 3u, 4).toStdString();
+            const auto t0 = Clock::now();
+            const std::string reply =
+                mcp.request(toolCall(idBase + i, "semantic_search", "{\"query\":\"" + query + "\"}"));
+            if (reply.find("similarity") == std::string::npos)
+                std::abort();
+            if (i >= 2)
+                times.push_back(ms(Clock::now() - t0));
+        }
+        return times;
+    };
+    const std::vector<double> meanings = meaningSearch(200);
+    // The usual case: a tenth of the library nominated.
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(dbPath).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_exec(db, "DELETE FROM mcp_exposure WHERE rowid % 10 <> 0", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(db);
+    const std::vector<double> tenth = meaningSearch(300);
+
+    std::printf("start to initialize reply: p50 %.1f ms, min %.1f ms (target 50 ms, %zu runs)\n",
+                percentile(starts, 0.5), percentile(starts, 0), starts.size());
+    std::printf("search_files:              p50 %.1f ms, p90 %.1f ms (target 20 ms, %zu calls)\n",
+                percentile(searches, 0.5), percentile(searches, 0.9), searches.size());
+    std::printf("semantic_search:           p50 %.1f ms, p90 %.1f ms (target 150 ms, %zu calls, all %d files "
+                "nominated)\n",
+                percentile(meanings, 0.5), percentile(meanings, 0.9), meanings.size(), files);
+    std::printf("semantic_search:           p50 %.1f ms, p90 %.1f ms (%zu calls, %d files nominated)\n",
+                percentile(tenth, 0.5), percentile(tenth, 0.9), tenth.size(), files / 10);
+    return 0;
+}

@@ -1,0 +1,76 @@
+#include "mcp-server/LineReader.h"
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+LineReader::LineReader(int fd, qsizetype maxLineBytes)
+    : m_fd(fd)
+    , m_maxLineBytes(maxLineBytes)
+{
+}
+
+void LineReader::run(const std::function<void(const QByteArray& line)>& onLine)
+{
+    QByteArray pending;     // the current line so far
+    bool discarding = false; // the current line grew past the cap
+    char buf[64 * 1024];
+    auto finish = [&](QByteArray line) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        onLine(line);
+    };
+    for (;;) {
+        const ssize_t n = ::read(m_fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        const char* p = buf;
+        const char* end = buf + n;
+        while (p < end) {
+            const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+            const char* stop = nl ? nl : end;
+            if (!discarding) {
+                pending.append(p, stop - p);
+                if (pending.size() > m_maxLineBytes) {
+                    pending.clear();
+                    pending.squeeze();
+                    discarding = true;
+                }
+            }
+            if (!nl)
+                break;
+            if (!discarding)
+                finish(std::move(pending));
+            pending = QByteArray();
+            discarding = false;
+            p = nl + 1;
+        }
+    }
+    if (!discarding && !pending.isEmpty())
+        finish(std::move(pending));
+}
+
+namespace {
+bool writeAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+} // namespace
+
+void writeReplyLine(int fd, const QByteArray& json)
+{
+    if (writeAll(fd, json.constData(), size_t(json.size())))
+        writeAll(fd, "\n", 1);
+}

@@ -1,0 +1,450 @@
+#include "mcp-server/MCPStore.h"
+
+#include "Platform/FolderScope.h"
+#include "Platform/Paths.h"
+#include "Platform/SentenceEmbedding.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <sqlite3.h>
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 3000;
+
+// The file columns every listing reads, in this order.
+constexpr const char* kFileColumns = "f.path, f.name, f.ext, f.grp, f.size, f.modified";
+
+QString columnText(sqlite3_stmt* st, int i)
+{
+    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+    return t ? QString::fromUtf8(t, sqlite3_column_bytes(st, i)) : QString();
+}
+
+std::vector<float> columnVector(sqlite3_stmt* st, int i)
+{
+    return SentenceEmbedding::fromBlob(sqlite3_column_blob(st, i), sqlite3_column_bytes(st, i));
+}
+
+qint64 clampLimit(qint64 v, qint64 lo, qint64 hi) { return std::clamp(v, lo, hi); }
+
+// Seconds since 1970 as an ISO 8601 date-time in UTC, e.g. 1970-01-01T00:00:00Z.
+QString isoDate(qint64 seconds)
+{
+    // Days to civil date (proleptic Gregorian), valid for the whole 64-bit range
+    // of days this can reach.
+    qint64 days = seconds / 86400;
+    qint64 rem = seconds % 86400;
+    if (rem < 0) {
+        rem += 86400;
+        --days;
+    }
+    const qint64 z = days + 719468;
+    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+    const qint64 doe = z - era * 146097;
+    const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const qint64 mp = (5 * doy + 2) / 153;
+    const qint64 d = doy - (153 * mp + 2) / 5 + 1;
+    const qint64 m = mp < 10 ? mp + 3 : mp - 9;
+    const qint64 y = yoe + era * 400 + (m <= 2 ? 1 : 0);
+    const QString year = y < 0 ? QStringLiteral("-%1").arg(-y, 4, 10, QLatin1Char('0'))
+                               : QStringLiteral("%1").arg(y, 4, 10, QLatin1Char('0'));
+    return QStringLiteral("%1-%2-%3T%4:%5:%6Z")
+        .arg(year)
+        .arg(m, 2, 10, QLatin1Char('0'))
+        .arg(d, 2, 10, QLatin1Char('0'))
+        .arg(rem / 3600, 2, 10, QLatin1Char('0'))
+        .arg(rem / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(rem % 60, 2, 10, QLatin1Char('0'));
+}
+
+// The real path of `path` through symbolic links: of the path itself when it
+// exists, else of its nearest existing parent folder with the rest appended.
+QString resolvedPath(const QString& path)
+{
+    if (!path.startsWith(QLatin1Char('/')))
+        return {};
+    QString head = path;
+    QString tail;
+    while (!head.isEmpty()) {
+        char buf[PATH_MAX];
+        const QByteArray encoded = QFile::encodeName(head);
+        if (::realpath(encoded.constData(), buf))
+            return QFile::decodeName(buf) + tail;
+        if (errno != ENOENT && errno != ENOTDIR)
+            return {};
+        const qsizetype slash = head.lastIndexOf(QLatin1Char('/'));
+        if (slash < 0)
+            return {};
+        tail = head.mid(slash) + tail;
+        head.truncate(slash);
+    }
+    return {};
+}
+
+bool matchesDenyPattern(const QString& path)
+{
+    for (const QString& p : MCPStore::denyPatterns()) {
+        if (path.contains(p, Qt::CaseSensitive))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+const QStringList& MCPStore::denyPatterns()
+{
+    // The first eight name places on the other desktop platform and in every home
+    // folder; the last three are where this desktop keeps key rings and browser
+    // profiles.
+    static const QStringList patterns = {
+        QStringLiteral("/.ssh"),
+        QStringLiteral("/Library/Keychains"),
+        QStringLiteral("/.env"),
+        QStringLiteral("/.aws"),
+        QStringLiteral("/.gnupg"),
+        QStringLiteral("Application Support/Google/Chrome"),
+        QStringLiteral("/.config/gcloud"),
+        QStringLiteral("/.netrc"),
+        QStringLiteral("/.local/share/keyrings"),
+        QStringLiteral("/.config/google-chrome"),
+        QStringLiteral("/.config/chromium"),
+    };
+    return patterns;
+}
+
+QString MCPStore::databasePath() { return Paths::dataFolder() + QStringLiteral("/korvane.sqlite"); }
+
+std::unique_ptr<MCPStore> MCPStore::init() { return init(databasePath()); }
+
+std::unique_ptr<MCPStore> MCPStore::init(const QString& dbPath)
+{
+    if (!QFileInfo::exists(dbPath))
+        return nullptr;
+    const QByteArray p = QFile::encodeName(dbPath);
+    sqlite3* rdb = nullptr;
+    if (sqlite3_open_v2(p.constData(), &rdb, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(rdb);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(rdb, kBusyTimeoutMs);
+    std::unique_ptr<MCPStore> store(new MCPStore());
+    store->m_rdb = rdb;
+    // The audit connection opens the existing file only: a database removed
+    // since the check above is never recreated empty by the helper.
+    sqlite3* wdb = nullptr;
+    if (sqlite3_open_v2(p.constData(), &wdb, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(wdb, kBusyTimeoutMs);
+        store->m_wdb = wdb;
+    } else {
+        sqlite3_close_v2(wdb);
+    }
+    return store;
+}
+
+MCPStore::~MCPStore()
+{
+    sqlite3_close_v2(m_rdb);
+    sqlite3_close_v2(m_wdb);
+}
+
+template <class RowFn>
+bool MCPStore::query(sqlite3* conn, const QString& sql, const QStringList& binds, RowFn&& row) const
+{
+    if (!conn)
+        return false;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(conn, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return false;
+    }
+    for (int i = 0; i < binds.size(); ++i) {
+        const QByteArray v = binds[i].toUtf8();
+        sqlite3_bind_text(st, i + 1, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+    }
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        if (!row(st))
+            break;
+    }
+    sqlite3_finalize(st);
+    return true;
+}
+
+qint64 MCPStore::scalar(const QString& sql, const QStringList& binds) const
+{
+    qint64 v = 0;
+    query(m_rdb, sql, binds, [&](sqlite3_stmt* st) {
+        v = sqlite3_column_int64(st, 0);
+        return false;
+    });
+    return v;
+}
+
+std::vector<QStringList> MCPStore::rows(const QString& sql, const QStringList& binds) const
+{
+    std::vector<QStringList> out;
+    query(m_rdb, sql, binds, [&](sqlite3_stmt* st) {
+        QStringList row;
+        const int n = sqlite3_column_count(st);
+        for (int i = 0; i < n; ++i)
+            row << columnText(st, i);
+        out.push_back(std::move(row));
+        return true;
+    });
+    return out;
+}
+
+std::optional<qint64> MCPStore::decimalInteger(const QString& text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    qsizetype i = (text[0] == QLatin1Char('+') || text[0] == QLatin1Char('-')) ? 1 : 0;
+    if (i == text.size())
+        return std::nullopt;
+    for (qsizetype j = i; j < text.size(); ++j) {
+        if (text[j] < QLatin1Char('0') || text[j] > QLatin1Char('9'))
+            return std::nullopt;
+    }
+    bool ok = false;
+    const qint64 v = text.toLongLong(&ok, 10);
+    if (!ok)
+        return std::nullopt;
+    return v;
+}
+
+QJsonObject MCPStore::fileDict(const QStringList& row)
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("path"), row.value(0));
+    o.insert(QStringLiteral("name"), row.value(1));
+    o.insert(QStringLiteral("ext"), row.value(2));
+    if (!row.value(3).isEmpty())
+        o.insert(QStringLiteral("type_group"), row.value(3));
+    if (const auto size = decimalInteger(row.value(4)))
+        o.insert(QStringLiteral("size_bytes"), *size);
+    if (const auto modified = decimalInteger(row.value(5)))
+        o.insert(QStringLiteral("modified"), isoDate(*modified));
+    return o;
+}
+
+QJsonArray MCPStore::fileObjects(const QString& sql, const QStringList& binds, bool dropSensitive) const
+{
+    QJsonArray out;
+    for (const QStringList& row : rows(sql, binds)) {
+        if (dropSensitive && isSensitive(row.value(0)))
+            continue;
+        out.append(fileDict(row));
+    }
+    return out;
+}
+
+QJsonArray MCPStore::listFiles(qint64 offset, qint64 limit) const
+{
+    const QString sql = QStringLiteral("SELECT %1 FROM file f JOIN mcp_exposure x ON x.path = f.path "
+                                       "ORDER BY f.path LIMIT %2 OFFSET %3")
+                            .arg(QLatin1String(kFileColumns))
+                            .arg(clampLimit(limit, 1, 1000))
+                            .arg(std::max<qint64>(offset, 0));
+    return fileObjects(sql, {}, true);
+}
+
+QJsonArray MCPStore::searchFiles(const QString& queryText, qint64 limit) const
+{
+    const QString sql = QStringLiteral("SELECT %1 FROM file f JOIN mcp_exposure x ON x.path = f.path "
+                                       "WHERE f.name LIKE ?1 ESCAPE '\\' ORDER BY f.modified DESC LIMIT %2")
+                            .arg(QLatin1String(kFileColumns))
+                            .arg(clampLimit(limit, 1, 500));
+    return fileObjects(sql, {FolderScope::containsPattern(queryText)}, true);
+}
+
+std::optional<QJsonObject> MCPStore::metadata(const QString& path) const
+{
+    std::optional<QJsonObject> out;
+    const QString sql = QStringLiteral(
+        "SELECT f.path, f.name, f.ext, f.grp, f.size, f.modified, a.summary, a.method FROM file f "
+        "JOIN mcp_exposure x ON x.path = f.path LEFT JOIN analysis a ON a.path = f.path "
+        "WHERE f.path = ?1 LIMIT 1");
+    query(m_rdb, sql, {path}, [&](sqlite3_stmt* st) {
+        // Size and time are read as integers here, so both are always present.
+        QJsonObject o = fileDict({columnText(st, 0), columnText(st, 1), columnText(st, 2), columnText(st, 3),
+                                  QString::number(sqlite3_column_int64(st, 4)),
+                                  QString::number(sqlite3_column_int64(st, 5))});
+        if (const QString s = columnText(st, 6); !s.isEmpty())
+            o.insert(QStringLiteral("summary"), s);
+        if (const QString m = columnText(st, 7); !m.isEmpty())
+            o.insert(QStringLiteral("extraction_method"), m);
+        out = o;
+        return false;
+    });
+    return out;
+}
+
+std::optional<QString> MCPStore::firstText(const QString& sql, const QString& bind) const
+{
+    std::optional<QString> out;
+    query(m_rdb, sql, {bind}, [&](sqlite3_stmt* st) {
+        out = columnText(st, 0);
+        return false;
+    });
+    return out;
+}
+
+std::optional<QString> MCPStore::summary(const QString& path) const
+{
+    return firstText(QStringLiteral("SELECT a.summary FROM analysis a JOIN mcp_exposure x ON x.path = a.path "
+                                    "WHERE a.path = ?1 LIMIT 1"),
+                     path);
+}
+
+std::optional<QString> MCPStore::librarySummary(const QString& path) const
+{
+    return firstText(QStringLiteral("SELECT summary FROM analysis WHERE path = ?1 LIMIT 1"), path);
+}
+
+QStringList MCPStore::tags() const
+{
+    QHash<QString, qint64> counts;
+    QStringList order; // first occurrence, so equal counts keep a fixed order
+    for (const QStringList& row : rows(QStringLiteral("SELECT a.path, a.entities FROM analysis a "
+                                                      "JOIN mcp_exposure x ON x.path = a.path"))) {
+        if (isSensitive(row.value(0)))
+            continue;
+        for (const QString& piece : row.value(1).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            if (counts[piece]++ == 0)
+                order << piece;
+        }
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](const QString& a, const QString& b) { return counts.value(a) > counts.value(b); });
+    return order.mid(0, 50);
+}
+
+QJsonArray MCPStore::packageMembers(const QString& path, qint64 limit) const
+{
+    // Everything below the folder at any depth, the folder's own row excluded;
+    // paths compare case-sensitively like every folder scope.
+    const QString sql = QStringLiteral("SELECT %1 FROM file f JOIN mcp_exposure x ON x.path = f.path "
+                                       "WHERE %2 AND f.path <> ?1 ORDER BY f.path LIMIT %3")
+                            .arg(QLatin1String(kFileColumns), FolderScope::clause(QStringLiteral("f.path"), 1))
+                            .arg(clampLimit(limit, 1, 200));
+    return fileObjects(sql, {FolderScope::bindValue(path)}, true);
+}
+
+QJsonArray MCPStore::searchLibrary(const QString& queryText, qint64 limit) const
+{
+    const QString sql = QStringLiteral(
+                            "SELECT %1, a.summary, (f.name LIKE ?1 ESCAPE '\\') AS by_name FROM file f "
+                            "LEFT JOIN analysis a ON a.path = f.path "
+                            "WHERE f.name LIKE ?2 ESCAPE '\\' OR a.summary LIKE ?3 ESCAPE '\\' "
+                            "OR a.entities LIKE ?4 ESCAPE '\\' "
+                            "ORDER BY by_name DESC, f.modified DESC LIMIT %2")
+                            .arg(QLatin1String(kFileColumns))
+                            .arg(clampLimit(limit, 1, 500));
+    const QString pattern = FolderScope::containsPattern(queryText);
+    QJsonArray out;
+    for (const QStringList& row : rows(sql, {pattern, pattern, pattern, pattern})) {
+        QJsonObject o = fileDict(row);
+        if (!row.value(6).isEmpty())
+            o.insert(QStringLiteral("summary"), row.value(6));
+        out.append(o);
+    }
+    return out;
+}
+
+void MCPStore::scanEmbeddings(const char* sql, const EmbeddingVisitor& visit) const
+{
+    std::vector<float> vect; // reused row after row
+    query(m_rdb, QString::fromLatin1(sql), {}, [&](sqlite3_stmt* st) {
+        const int bytes = sqlite3_column_bytes(st, 1);
+        if (bytes <= 0)
+            return true;
+        SentenceEmbedding::fromBlob(sqlite3_column_blob(st, 1), bytes, vect);
+        const auto* path = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        visit(QByteArrayView(path, path ? sqlite3_column_bytes(st, 0) : 0), vect);
+        return true;
+    });
+}
+
+void MCPStore::scanAllowlistedEmbeddings(const EmbeddingVisitor& visit) const
+{
+    // Driven by the allow-list (usually a small part of the library): only the
+    // nominated files' vectors are read.
+    scanEmbeddings("SELECT e.path, e.vec FROM mcp_exposure x CROSS JOIN embedding e ON e.path = x.path", visit);
+}
+
+void MCPStore::scanLibraryEmbeddings(const EmbeddingVisitor& visit) const
+{
+    scanEmbeddings("SELECT path, vec FROM embedding", visit);
+}
+
+std::vector<MCPStore::EmbeddingRecord> MCPStore::collect(void (MCPStore::*scan)(const EmbeddingVisitor&) const) const
+{
+    std::vector<EmbeddingRecord> out;
+    (this->*scan)([&](QByteArrayView path, const std::vector<float>& vect) {
+        out.push_back({QString::fromUtf8(path), vect});
+    });
+    return out;
+}
+
+std::vector<MCPStore::EmbeddingRecord> MCPStore::allowlistedEmbeddings() const
+{
+    return collect(&MCPStore::scanAllowlistedEmbeddings);
+}
+
+std::vector<MCPStore::EmbeddingRecord> MCPStore::libraryEmbeddings() const
+{
+    return collect(&MCPStore::scanLibraryEmbeddings);
+}
+
+std::vector<MCPStore::PassageRecord> MCPStore::allowlistedChunks() const
+{
+    std::vector<PassageRecord> out;
+    query(m_rdb,
+          QStringLiteral("SELECT c.path, c.ord, c.text, c.vec FROM mcp_exposure x CROSS JOIN chunk c "
+                         "ON c.path = x.path WHERE x.allow_content = 1"),
+          {}, [&](sqlite3_stmt* st) {
+              if (sqlite3_column_bytes(st, 3) > 0)
+                  out.push_back({columnText(st, 0), sqlite3_column_int64(st, 1), columnText(st, 2),
+                                 columnVector(st, 3)});
+              return true;
+          });
+    return out;
+}
+
+bool MCPStore::isSensitive(const QString& path)
+{
+    if (matchesDenyPattern(path))
+        return true;
+    // A nominated path that is, or sits under, a link into a sensitive place.
+    const QString real = resolvedPath(path);
+    return !real.isEmpty() && real != path && matchesDenyPattern(real);
+}
+
+void MCPStore::audit(const QString& verb, const QString& object, const QString& result,
+                     const QString& severity) const
+{
+    if (!m_wdb)
+        return;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(m_wdb, "INSERT INTO audit_event(ts,verb,object,result,severity) VALUES(?,?,?,?,?)", -1,
+                           &st, nullptr)
+        != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return;
+    }
+    sqlite3_bind_int64(st, 1, qint64(std::time(nullptr)));
+    const QByteArray texts[] = {verb.toUtf8(), object.toUtf8(), result.toUtf8(), severity.toUtf8()};
+    for (int i = 0; i < 4; ++i)
+        sqlite3_bind_text(st, i + 2, texts[i].constData(), int(texts[i].size()), SQLITE_TRANSIENT);
+    sqlite3_step(st);
+    sqlite3_finalize(st);
+}

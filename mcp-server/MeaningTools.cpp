@@ -1,0 +1,316 @@
+#include "mcp-server/McpServer.h"
+
+#include "Platform/PlainText.h"
+#include "Platform/SentenceEmbedding.h"
+#include "mcp-server/Markers.h"
+#include "mcp-server/ResultJson.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const QString kSep = QStringLiteral(" · ");
+
+QString quoted(const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); }
+
+const QSet<QString>& questionStopWords()
+{
+    static const QSet<QString> words = {
+        "the",     "and",      "for",       "are",       "was",       "were",     "this",      "that",
+        "these",   "those",    "who",       "whos",      "whose",     "what",     "whats",     "when",
+        "where",   "which",    "why",       "how",       "can",       "could",    "would",     "should",
+        "will",    "shall",    "may",       "might",     "must",      "does",     "did",       "doing",
+        "done",    "have",     "has",       "had",       "having",    "there",    "here",      "tell",
+        "show",    "find",     "give",      "list",      "know",      "about",    "regarding", "with",
+        "from",    "into",     "please",    "some",      "any",       "all",      "not",       "you",
+        "your",    "yours",    "mine",      "our",       "ours",      "their",    "them",      "they",
+        "file",    "files",    "document",  "documents", "info",      "information", "summarize", "summarise",
+        "summary", "summaries", "overview", "digest"};
+    return words;
+}
+
+// Candidates in ranking order: score first, highest first; equal scores keep the
+// order the store gave. Scores are computed once; a score that is not a number
+// ranks last, so the order stays strict.
+std::vector<size_t> rankByScore(const std::vector<float>& scores)
+{
+    std::vector<float> keys(scores.size());
+    for (size_t i = 0; i < scores.size(); ++i)
+        keys[i] = std::isnan(scores[i]) ? -std::numeric_limits<float>::infinity() : scores[i];
+    std::vector<size_t> order(scores.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] > keys[b]; });
+    return order;
+}
+
+// File vectors scored against a query vector, with their paths kept in one
+// buffer (a scan can cover the whole library).
+struct ScoredFiles {
+    std::vector<float> scores;
+    QByteArray paths;
+    std::vector<std::pair<qsizetype, qsizetype>> spans; // offset and length in `paths`
+
+    void add(QByteArrayView path, float score)
+    {
+        spans.push_back({paths.size(), path.size()});
+        paths.append(path);
+        scores.push_back(score);
+    }
+    QString path(size_t i) const { return QString::fromUtf8(paths.constData() + spans[i].first, spans[i].second); }
+};
+
+ScoredFiles scoreFiles(const MCPStore& store, void (MCPStore::*scan)(const MCPStore::EmbeddingVisitor&) const,
+                       const std::vector<float>& query)
+{
+    ScoredFiles scored;
+    (store.*scan)([&](QByteArrayView path, const std::vector<float>& vect) {
+        scored.add(path, McpServer::cosine(query, vect));
+    });
+    return scored;
+}
+
+} // namespace
+
+float McpServer::cosine(const std::vector<float>& a, const std::vector<float>& b)
+{
+    if (a.empty() || a.size() != b.size())
+        return 0;
+    float dot = 0;
+    float na = 0;
+    float nb = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        dot += a[i] * b[i];
+        na += a[i] * a[i];
+        nb += b[i] * b[i];
+    }
+    const float den = std::sqrt(na) * std::sqrt(nb);
+    return den == 0 ? 0 : dot / den;
+}
+
+QStringList McpServer::contentTerms(const QString& question)
+{
+    // Lower case, then diacritics removed (é becomes e).
+    const QString decomposed = question.toLower().normalized(QString::NormalizationForm_D);
+    QString folded;
+    folded.reserve(decomposed.size());
+    for (const QChar c : decomposed) {
+        if (c.category() != QChar::Mark_NonSpacing && c.category() != QChar::Mark_Enclosing)
+            folded.append(c);
+    }
+    folded = folded.normalized(QString::NormalizationForm_C);
+
+    QStringList terms;
+    QString current;
+    auto flush = [&] {
+        if (PlainText::graphemeCount(current) >= 3 && !questionStopWords().contains(current))
+            terms << current;
+        current.clear();
+    };
+    for (qsizetype i = 0; i < folded.size(); ++i) {
+        const QChar c = folded[i];
+        if (c.isHighSurrogate() && i + 1 < folded.size()) {
+            const char32_t u = QChar::surrogateToUcs4(c, folded[i + 1]);
+            if (QChar::isLetterOrNumber(u) || QChar::isMark(u)) {
+                current.append(c);
+                current.append(folded[++i]);
+                continue;
+            }
+            ++i;
+        } else if (c.isLetterOrNumber() || c.isMark()) {
+            current.append(c);
+            continue;
+        }
+        flush();
+    }
+    flush();
+    return terms;
+}
+
+std::vector<float> McpServer::queryVector(const QString& text) const
+{
+    if (!m_sentence)
+        return {};
+    return m_sentence->vector(text);
+}
+
+QJsonObject McpServer::semanticSearch(const Args& a)
+{
+    const QString query = a.str(QStringLiteral("query"));
+    const qint64 limit = a.intArg(QStringLiteral("limit"), 10);
+    const std::vector<float> qv = queryVector(query);
+    if (qv.empty())
+        return refused(QStringLiteral("Semantic search unavailable (no embeddings)."), QStringLiteral("semantic"),
+                       quoted(query), QStringLiteral("embeddings unavailable"), QStringLiteral("warn"));
+
+    const ScoredFiles scored = scoreFiles(*m_store, &MCPStore::scanAllowlistedEmbeddings, qv);
+    // Sensitive paths are skipped while walking the ranking; a negative limit
+    // returns nothing.
+    QJsonArray results;
+    for (const size_t i : rankByScore(scored.scores)) {
+        if (results.size() >= limit)
+            break;
+        const QString path = scored.path(i);
+        if (MCPStore::isSensitive(path))
+            continue;
+        const auto summary = m_store->rows(QStringLiteral("SELECT a.summary FROM analysis a JOIN mcp_exposure x "
+                                                          "ON x.path = a.path WHERE a.path = ?1 LIMIT 1"),
+                                           {path});
+        results.append(QJsonObject{
+            {QStringLiteral("path"), path},
+            {QStringLiteral("similarity"), double(scored.scores[i])},
+            {QStringLiteral("summary"), summary.empty() ? QString() : summary.front().value(0)},
+        });
+    }
+    const qint64 count = results.size();
+    return served(QJsonObject{{QStringLiteral("count"), count}, {QStringLiteral("results"), results}},
+                  QStringLiteral("semantic"), quoted(query) + kSep + QString::number(count) + QStringLiteral(" hits"));
+}
+
+QJsonObject McpServer::retrievePassages(const Args& a)
+{
+    const QString query = a.str(QStringLiteral("query"));
+    const qint64 limit = std::min<qint64>(std::max<qint64>(a.intArg(QStringLiteral("limit"), 8), 1), 50);
+    const std::vector<float> qv = queryVector(query);
+    if (qv.empty())
+        return refused(QStringLiteral("Passage retrieval unavailable (no embeddings)."), QStringLiteral("retrieve"),
+                       quoted(query), QStringLiteral("embeddings unavailable"), QStringLiteral("warn"));
+
+    const std::vector<MCPStore::PassageRecord> passages = m_store->allowlistedChunks();
+    std::vector<float> scores(passages.size());
+    for (size_t i = 0; i < passages.size(); ++i)
+        scores[i] = cosine(qv, passages[i].vect);
+    QJsonArray hits;
+    for (const size_t i : rankByScore(scores)) {
+        if (hits.size() >= limit)
+            break;
+        if (MCPStore::isSensitive(passages[i].path))
+            continue;
+        hits.append(QJsonObject{
+            {QStringLiteral("path"), passages[i].path},
+            {QStringLiteral("passage"), passages[i].ord},
+            {QStringLiteral("similarity"), double(scores[i])},
+            {QStringLiteral("text"), passages[i].text},
+        });
+    }
+    const qint64 count = hits.size();
+    const QString note = count == 0
+        ? QStringLiteral("No passages — nominate documents (with content access) so they get chunked for retrieval.")
+        : QStringLiteral("Cite each passage by its path. Excerpts are from nominated files you may read in full via "
+                         "read_file_content.");
+    return served(QJsonObject{{QStringLiteral("count"), count},
+                              {QStringLiteral("passages"), hits},
+                              {QStringLiteral("note"), note}},
+                  QStringLiteral("retrieve"),
+                  quoted(query) + kSep + QString::number(count) + QStringLiteral(" passages"));
+}
+
+QJsonObject McpServer::searchLibrary(const Args& a)
+{
+    if (!LibraryGate::libraryOn())
+        return textResult(QStringLiteral("Whole-library access is off. Enable it in the Korvane app (Settings) to "
+                                         "discover across all files."),
+                          true);
+    const QString query = a.str(QStringLiteral("query"));
+    QJsonArray results;
+    for (const auto& v : m_store->searchLibrary(query, a.intArg(QStringLiteral("limit"), 30))) {
+        if (!MCPStore::isSensitive(v.toObject().value(QStringLiteral("path")).toString()))
+            results.append(v);
+    }
+    const qint64 count = results.size();
+    return served(QJsonObject{{QStringLiteral("scope"), QStringLiteral("whole library (metadata only)")},
+                              {QStringLiteral("count"), count},
+                              {QStringLiteral("results"), results}},
+                  QStringLiteral("library-search"),
+                  quoted(query) + kSep + QString::number(count) + QStringLiteral(" hits"),
+                  QStringLiteral("ok · metadata only"));
+}
+
+QJsonObject McpServer::askKorvane(const Args& a)
+{
+    if (!LibraryGate::libraryOn())
+        return textResult(QStringLiteral("Whole-library access is off. Enable it in the Korvane app (Settings)."), true);
+    const QString question = a.str(QStringLiteral("question"));
+    const qint64 limit = std::min<qint64>(std::max<qint64>(a.intArg(QStringLiteral("limit"), 8), 1), 30);
+
+    // Keyword phase: one library search per term; a path found by more terms ranks higher.
+    QHash<QString, qint64> counts;
+    for (const QString& term : contentTerms(question)) {
+        for (const auto& v : m_store->searchLibrary(term, 50)) {
+            const QJsonValue path = v.toObject().value(QStringLiteral("path"));
+            if (path.isString() && !MCPStore::isSensitive(path.toString()))
+                ++counts[path.toString()];
+        }
+    }
+    QStringList keywordPaths = counts.keys();
+    std::sort(keywordPaths.begin(), keywordPaths.end(), [&](const QString& x, const QString& y) {
+        const qint64 cx = counts.value(x);
+        const qint64 cy = counts.value(y);
+        return cx != cy ? cx > cy : x < y;
+    });
+    struct Hit {
+        QString path;
+        std::optional<float> similarity;
+    };
+    std::vector<Hit> hits;
+    QSet<QString> seen;
+    for (const QString& p : keywordPaths) {
+        if (qint64(hits.size()) >= limit)
+            break;
+        hits.push_back({p, std::nullopt});
+        seen.insert(p);
+    }
+
+    // Meaning phase, only while the keywords left room.
+    if (qint64(hits.size()) < limit) {
+        const std::vector<float> qv = queryVector(question);
+        if (!qv.empty()) {
+            const ScoredFiles scored = scoreFiles(*m_store, &MCPStore::scanLibraryEmbeddings, qv);
+            for (const size_t i : rankByScore(scored.scores)) {
+                if (qint64(hits.size()) >= limit)
+                    break;
+                const QString path = scored.path(i);
+                if (seen.contains(path) || MCPStore::isSensitive(path))
+                    continue;
+                seen.insert(path);
+                hits.push_back({path, scored.scores[i]});
+            }
+        }
+    }
+    if (hits.empty())
+        return textResult(QStringLiteral("No matches — semantic retrieval is unavailable and nothing matched the "
+                                         "question's keywords."),
+                          true);
+
+    QJsonArray passages;
+    for (const Hit& h : hits) {
+        QJsonObject o{
+            {QStringLiteral("path"), h.path},
+            {QStringLiteral("summary"), m_store->librarySummary(h.path).value_or(QString())},
+            {QStringLiteral("nominated"),
+             m_store->scalar(QStringLiteral("SELECT COUNT(*) FROM mcp_exposure WHERE path = ?1"), {h.path}) > 0},
+            {QStringLiteral("match"), h.similarity ? QStringLiteral("semantic") : QStringLiteral("name/tags")},
+        };
+        if (h.similarity)
+            o.insert(QStringLiteral("similarity"), double(*h.similarity));
+        passages.append(o);
+    }
+    return served(QJsonObject{
+                      {QStringLiteral("question"), question},
+                      {QStringLiteral("grounding"),
+                       QStringLiteral("on-device summaries from across the whole library (not raw content)")},
+                      {QStringLiteral("passages"), passages},
+                      {QStringLiteral("note"), QStringLiteral("Synthesize an answer citing these paths. To quote a "
+                                                              "file's content, ask the user to nominate it, then "
+                                                              "call read_file_content.")},
+                  },
+                  QStringLiteral("ask-korvane"),
+                  quoted(question) + kSep + QString::number(passages.size()) + QStringLiteral(" passages"),
+                  QStringLiteral("ok · summaries only"));
+}

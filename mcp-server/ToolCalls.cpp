@@ -1,0 +1,191 @@
+#include "mcp-server/McpServer.h"
+
+#include "Platform/PlainText.h"
+#include "mcp-server/MCPContent.h"
+#include "mcp-server/Markers.h"
+#include "mcp-server/ResultJson.h"
+
+#include <QJsonArray>
+#include <QVariant>
+
+#include <cmath>
+
+namespace {
+
+// The cap on the text read_file_content returns.
+constexpr qsizetype kReadMaxChars = 60000;
+
+const QString kSep = QStringLiteral(" · ");
+
+} // namespace
+
+QString McpServer::Args::str(const QString& key) const
+{
+    const QJsonValue v = object.value(key);
+    return v.isString() ? v.toString() : QString();
+}
+
+qint64 McpServer::Args::intArg(const QString& key, qint64 fallback) const
+{
+    if (!object.contains(key))
+        return fallback;
+    const QJsonValue v = object.value(key);
+    if (v.isDouble()) {
+        const QVariant var = v.toVariant();
+        if (var.typeId() == QMetaType::LongLong)
+            return var.toLongLong();
+        const double d = v.toDouble();
+        // A whole number within 64 bits; anything else has no integer text form.
+        if (std::isfinite(d) && d == std::trunc(d) && d >= -9223372036854775808.0 && d < 9223372036854775808.0)
+            return qint64(d);
+        return fallback;
+    }
+    if (v.isString())
+        return MCPStore::decimalInteger(v.toString()).value_or(fallback);
+    return fallback; // true, false, null, arrays and objects have no integer text form
+}
+
+QJsonObject McpServer::callTool(const QString& name, const QJsonObject& args)
+{
+    if (MCPGate::accessOff())
+        return textResult(QStringLiteral("Korvane AI access is turned off. Turn it back on in the Korvane app (AI "
+                                         "access tab) to read your files."),
+                          true);
+    if (!m_store)
+        return textResult(QStringLiteral("No Korvane index found. Open the Korvane app and index a folder first."),
+                          true);
+
+    // Dispatch by exact name, in this order.
+    using Tool = QJsonObject (McpServer::*)(const Args&);
+    static const std::pair<const char*, Tool> kTools[] = {
+        {"list_files", &McpServer::listFiles},
+        {"search_files", &McpServer::searchFiles},
+        {"semantic_search", &McpServer::semanticSearch},
+        {"retrieve_passages", &McpServer::retrievePassages},
+        {"get_metadata", &McpServer::getMetadata},
+        {"get_summary", &McpServer::getSummary},
+        {"list_tags", &McpServer::listTags},
+        {"traverse_package", &McpServer::traversePackage},
+        {"search_library", &McpServer::searchLibrary},
+        {"ask_korvane", &McpServer::askKorvane},
+        {"read_file_content", &McpServer::readFileContent},
+    };
+    const Args a{args};
+    for (const auto& [toolName, run] : kTools) {
+        if (name == QLatin1String(toolName))
+            return (this->*run)(a);
+    }
+    return textResult(QStringLiteral("Unknown tool: ") + name, true);
+}
+
+QJsonObject McpServer::served(const QJsonValue& answer, const QString& verb, const QString& object,
+                              const QString& result)
+{
+    m_store->audit(verb, object, result, QStringLiteral("ok"));
+    return textResult(ResultJson::render(answer), false);
+}
+
+QJsonObject McpServer::refused(const QString& text, const QString& verb, const QString& object,
+                               const QString& result, const QString& severity)
+{
+    m_store->audit(verb, object, result, severity);
+    return textResult(text, true);
+}
+
+QJsonObject McpServer::refusedSensitive(const QString& verb, const QString& path)
+{
+    return refused(QStringLiteral("Denied: sensitive path."), verb, path, QStringLiteral("denied · sensitive path"),
+                   QStringLiteral("deny"));
+}
+
+QJsonObject McpServer::listFiles(const Args& a)
+{
+    const qint64 offset = a.intArg(QStringLiteral("offset"), 0);
+    const qint64 limit = a.intArg(QStringLiteral("limit"), 200);
+    const QJsonArray results = m_store->listFiles(offset, limit);
+    const qint64 total = m_store->scalar(QStringLiteral("SELECT COUNT(*) FROM mcp_exposure"));
+    return served(QJsonObject{{QStringLiteral("count"), results.size()},
+                              {QStringLiteral("offset"), offset},
+                              {QStringLiteral("results"), results},
+                              {QStringLiteral("total"), total}},
+                  QStringLiteral("list"),
+                  QStringLiteral("offset %1").arg(offset) + kSep + QString::number(results.size())
+                      + QStringLiteral(" of ") + QString::number(total));
+}
+
+QJsonObject McpServer::searchFiles(const Args& a)
+{
+    const QString query = a.str(QStringLiteral("query"));
+    const QJsonArray results = m_store->searchFiles(query, a.intArg(QStringLiteral("limit"), 50));
+    return served(QJsonObject{{QStringLiteral("count"), results.size()}, {QStringLiteral("results"), results}},
+                  QStringLiteral("search"),
+                  QStringLiteral("name~\"") + query + QLatin1Char('"') + kSep + QString::number(results.size())
+                      + QStringLiteral(" hits"));
+}
+
+QJsonObject McpServer::getMetadata(const Args& a)
+{
+    const QString path = a.str(QStringLiteral("path"));
+    const QString verb = QStringLiteral("metadata");
+    if (MCPStore::isSensitive(path))
+        return refusedSensitive(verb, path);
+    const auto meta = m_store->metadata(path);
+    if (!meta)
+        return refused(QStringLiteral("Not found or not nominated."), verb, path,
+                       QStringLiteral("denied · not allowlisted"), QStringLiteral("warn"));
+    return served(*meta, verb, path);
+}
+
+QJsonObject McpServer::getSummary(const Args& a)
+{
+    const QString path = a.str(QStringLiteral("path"));
+    const QString verb = QStringLiteral("summary");
+    if (MCPStore::isSensitive(path))
+        return refusedSensitive(verb, path);
+    const auto summary = m_store->summary(path);
+    if (!summary)
+        return refused(QStringLiteral("No summary, or not nominated."), verb, path,
+                       QStringLiteral("denied · not allowlisted"), QStringLiteral("warn"));
+    m_store->audit(verb, path, QStringLiteral("ok"), QStringLiteral("ok"));
+    return textResult(*summary, false);
+}
+
+QJsonObject McpServer::listTags(const Args&)
+{
+    const QStringList tags = m_store->tags();
+    return served(QJsonArray::fromStringList(tags), QStringLiteral("tags"),
+                  QString::number(tags.size()) + QStringLiteral(" tags"));
+}
+
+QJsonObject McpServer::traversePackage(const Args& a)
+{
+    const QString path = a.str(QStringLiteral("path"));
+    const QJsonArray members = m_store->packageMembers(path, 200);
+    return served(QJsonObject{{QStringLiteral("count"), members.size()}, {QStringLiteral("members"), members}},
+                  QStringLiteral("traverse"), path + kSep + QString::number(members.size()));
+}
+
+QJsonObject McpServer::readFileContent(const Args& a)
+{
+    const QString path = a.str(QStringLiteral("path"));
+    const QString verb = QStringLiteral("read");
+    if (MCPStore::isSensitive(path))
+        return refusedSensitive(verb, path);
+    if (m_store->scalar(QStringLiteral("SELECT COUNT(*) FROM mcp_exposure WHERE path = ?1"), {path}) < 1)
+        return refused(QStringLiteral("Denied: not nominated."), verb, path, QStringLiteral("denied · not allowlisted"),
+                       QStringLiteral("warn"));
+    if (m_store->scalar(QStringLiteral("SELECT COUNT(*) FROM mcp_exposure WHERE path = ?1 AND allow_content = 1"),
+                        {path})
+        < 1)
+        return refused(QStringLiteral("Denied: content reads are off for this file (metadata only)."), verb, path,
+                       QStringLiteral("denied · content reads off"), QStringLiteral("warn"));
+    const auto extracted = MCPContent::extract(path, kReadMaxChars);
+    if (!extracted)
+        return refused(QStringLiteral("No on-device text could be extracted from this file type."), verb, path,
+                       QStringLiteral("no extractor"), QStringLiteral("warn"));
+    m_store->audit(verb, path,
+                   QStringLiteral("ok · ") + extracted->method + kSep
+                       + QString::number(PlainText::graphemeCount(extracted->text)) + QStringLiteral(" chars"),
+                   QStringLiteral("ok"));
+    return textResult(extracted->text, false);
+}

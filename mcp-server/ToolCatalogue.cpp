@@ -1,0 +1,116 @@
+#include "mcp-server/ToolCatalogue.h"
+
+#include "mcp-server/Markers.h"
+
+#include <QJsonObject>
+
+#include <initializer_list>
+
+namespace ToolCatalogue {
+
+namespace {
+
+struct Arg {
+    const char* name;
+    const char* type;
+    QString description; // empty: the schema has no description
+};
+
+QJsonObject tool(const QString& name, const QString& description, std::initializer_list<Arg> args,
+                 const char* required = nullptr)
+{
+    QJsonObject properties;
+    for (const Arg& a : args) {
+        QJsonObject schema{{QStringLiteral("type"), QLatin1String(a.type)}};
+        if (!a.description.isEmpty())
+            schema.insert(QStringLiteral("description"), a.description);
+        properties.insert(QLatin1String(a.name), schema);
+    }
+    QJsonObject inputSchema{{QStringLiteral("type"), QStringLiteral("object")},
+                            {QStringLiteral("properties"), properties}};
+    if (required)
+        inputSchema.insert(QStringLiteral("required"), QJsonArray{QLatin1String(required)});
+    return QJsonObject{{QStringLiteral("name"), name},
+                       {QStringLiteral("description"), description},
+                       {QStringLiteral("inputSchema"), inputSchema}};
+}
+
+} // namespace
+
+const QJsonArray& baseTools()
+{
+    static const QJsonArray tools = {
+        tool(QStringLiteral("list_files"),
+             QStringLiteral("List the nominated files this server can see, paginated. Use offset to page through "
+                            "the full set."),
+             {{"offset", "integer", QStringLiteral("start index (default 0)")},
+              {"limit", "integer", QStringLiteral("page size (default 200, max 1000)")}}),
+        tool(QStringLiteral("search_files"),
+             QStringLiteral("Search nominated files by name substring. Returns metadata only."),
+             {{"query", "string", QStringLiteral("substring to match in file names")},
+              {"limit", "integer", QStringLiteral("max results (default 50, max 500)")}},
+             "query"),
+        tool(QStringLiteral("semantic_search"),
+             QStringLiteral("Find nominated files by meaning using on-device sentence embeddings."),
+             {{"query", "string", {}}, {"limit", "integer", {}}}, "query"),
+        tool(QStringLiteral("get_metadata"),
+             QStringLiteral("Get metadata (and summary if analysed) for one nominated file by path."),
+             {{"path", "string", {}}}, "path"),
+        tool(QStringLiteral("get_summary"),
+             QStringLiteral("Get the on-device AI summary for one nominated file by path."), {{"path", "string", {}}},
+             "path"),
+        tool(QStringLiteral("list_tags"), QStringLiteral("List entity tags across nominated files."), {}),
+        tool(QStringLiteral("traverse_package"),
+             QStringLiteral("List nominated files under a folder or package path."), {{"path", "string", {}}},
+             "path"),
+        tool(QStringLiteral("read_file_content"),
+             QStringLiteral("Read the text of a nominated file (on-device extraction: Poppler for PDFs, Tesseract "
+                            "OCR for images, UTF-8 for text). GATED to nominated files; sensitive paths always "
+                            "denied."),
+             {{"path", "string", {}}}, "path"),
+        tool(QStringLiteral("retrieve_passages"),
+             QStringLiteral("RAG retrieval: return the most relevant PASSAGES (not whole files) for a query, using "
+                            "on-device passage embeddings. Each hit is {path, ord, text, similarity} — a short "
+                            "excerpt with a citation (path + passage index). Far cheaper than reading whole files "
+                            "and gives precise, quotable context. Scoped to nominated files whose content you're "
+                            "allowed to read."),
+             {{"query", "string", {}}, {"limit", "integer", QStringLiteral("passages to return (default 8, max 50)")}},
+             "query"),
+    };
+    return tools;
+}
+
+const QJsonArray& libraryTools()
+{
+    static const QJsonArray tools = {
+        tool(QStringLiteral("search_library"),
+             QStringLiteral("Search the user's ENTIRE indexed library (not just nominated files) by name, tag, or "
+                            "on-device summary. Returns metadata + summaries only — NOT file content. Each result "
+                            "includes `nominated`: if false, ask the user to nominate it before reading its "
+                            "content."),
+             {{"query", "string", {}}, {"limit", "integer", QStringLiteral("max results (default 30, max 200)")}},
+             "query"),
+        tool(QStringLiteral("ask_korvane"),
+             QStringLiteral("Retrieve the most relevant on-device summaries from across the user's WHOLE library to "
+                            "answer a natural-language question. Returns ranked {path, summary, similarity, "
+                            "nominated} for you to synthesize an answer with citations. Grounding is "
+                            "summaries/metadata only — to quote file content, ask the user to nominate the cited "
+                            "files, then use read_file_content."),
+             {{"question", "string", {}},
+              {"limit", "integer", QStringLiteral("passages to retrieve (default 8, max 30)")}},
+             "question"),
+    };
+    return tools;
+}
+
+QJsonArray currentTools()
+{
+    QJsonArray tools = baseTools();
+    if (LibraryGate::libraryOn()) {
+        for (const auto& t : libraryTools())
+            tools.append(t);
+    }
+    return tools;
+}
+
+} // namespace ToolCatalogue

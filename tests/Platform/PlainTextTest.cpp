@@ -1,0 +1,67 @@
+// Bounded reads of regular files and the UTF-8 / character helpers of the
+// text-extraction stand-ins.
+#include "Platform/PlainText.h"
+#include "tests/support/TempHome.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+TEST(PlainText, CutUtf8TailsAreDroppedAndOnlyThose)
+{
+    struct Case {
+        QByteArray in;
+        QByteArray out;
+    };
+    const std::vector<Case> cases = {
+        {"abc", "abc"},
+        {"ab\xc3", "ab"},                 // é cut after its lead byte
+        {"ab\xc3\xa9", "ab\xc3\xa9"},     // complete
+        {"a\xe2\x82", "a"},               // € cut after two of three bytes
+        {"a\xf0\x9f\x91", "a"},           // emoji cut after three of four bytes
+        {"a\xf0\x9f\x91\x8d", "a\xf0\x9f\x91\x8d"},
+        {"\x80\x80\x80\x80", "\x80\x80\x80\x80"}, // not UTF-8 at all: left for the decoder to refuse
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PlainText::dropCutUtf8Tail(c.in), c.out) << c.in.toHex().toStdString();
+    EXPECT_FALSE(PlainText::decodeUtf8("caf\xe9"));
+    EXPECT_EQ(PlainText::decodeUtf8("caf\xc3\xa9"), QString("café"));
+}
+
+TEST(PlainText, CharactersAreGraphemeClusters)
+{
+    const QString text = QString::fromUtf8("e\xcc\x81") + "x\r\n" + "👍🏽" + "🇫🇷" + "z";
+    EXPECT_EQ(PlainText::graphemeCount(text), 6);  // é, x, CR LF, thumbs up, flag, z
+    EXPECT_EQ(PlainText::leftGraphemes(text, 1), QString::fromUtf8("e\xcc\x81"));
+    EXPECT_EQ(PlainText::leftGraphemes(text, 3), QString::fromUtf8("e\xcc\x81") + "x\r\n");
+    EXPECT_EQ(PlainText::leftGraphemes(text, 5), text.chopped(1));
+    EXPECT_EQ(PlainText::leftGraphemes(text, 99), text);
+    EXPECT_EQ(PlainText::leftGraphemes(text, 0), "");
+    EXPECT_EQ(PlainText::graphemeCount(""), 0);
+}
+
+TEST(PlainText, OnlyRegularFilesAreReadAndWithinTheirCaps)
+{
+    QTemporaryDir dir;
+    const QString file = dir.path() + "/f.bin";
+    ASSERT_TRUE(writeFile(file, QByteArray(1000, 'x')));
+    EXPECT_EQ(PlainText::readPrefix(file, 10)->size(), 10);
+    EXPECT_EQ(PlainText::readPrefix(file, 5000)->size(), 1000);
+    EXPECT_EQ(PlainText::readWhole(file, 1000)->size(), 1000);
+    EXPECT_FALSE(PlainText::readWhole(file, 999));
+
+    const QString fifo = dir.path() + "/pipe";
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    for (const QString& p : {fifo, dir.path(), QString("/dev/zero"), QString("/dev/null"), dir.path() + "/none"}) {
+        EXPECT_FALSE(PlainText::readPrefix(p, 10)) << p.toStdString();
+        EXPECT_FALSE(PlainText::readWhole(p, 10)) << p.toStdString();
+    }
+    ASSERT_TRUE(writeFile(dir.path() + "/t.txt", "h\xc3\xa9llo"));
+    EXPECT_EQ(PlainText::readUtf8Prefix(dir.path() + "/t.txt", 2), "h");
+    EXPECT_EQ(PlainText::readUtf8Prefix(dir.path() + "/t.txt", 3), "hé");
+    ASSERT_TRUE(writeFile(dir.path() + "/broken.txt", "ab\xc3"));
+    EXPECT_FALSE(PlainText::readUtf8Prefix(dir.path() + "/broken.txt", 3));  // the file is broken, not cut
+    EXPECT_EQ(PlainText::readUtf8Prefix(dir.path() + "/broken.txt", 2), "ab");
+}

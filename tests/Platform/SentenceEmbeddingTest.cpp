@@ -1,0 +1,102 @@
+// The on-device sentence embedding shared by enrichment and korvane-mcp:
+// 512 unit-length floats, the same bytes for the same text, and texts of like
+// meaning closer than unrelated ones.
+#include "Platform/SentenceEmbedding.h"
+
+#include <QTemporaryDir>
+#include <QtConcurrent>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+double similarity(const QString& a, const QString& b)
+{
+    const auto va = SentenceEmbedding::shared().vector(a);
+    const auto vb = SentenceEmbedding::shared().vector(b);
+    double dot = 0;
+    for (size_t i = 0; i < va.size() && i < vb.size(); ++i)
+        dot += double(va[i]) * double(vb[i]);
+    return dot;
+}
+
+} // namespace
+
+TEST(SentenceEmbedding, VectorsAre512UnitFloatsAndTheSameBytesForTheSameText)
+{
+    ASSERT_TRUE(SentenceEmbedding::shared().isInstalled());
+    const QString text = "Quarterly invoices for the consulting work in Zürich, 2023";
+    const auto v = SentenceEmbedding::shared().vector(text);
+    ASSERT_EQ(v.size(), 512u);
+    double norm = 0;
+    for (const float x : v)
+        norm += double(x) * double(x);
+    EXPECT_NEAR(norm, 1.0, 1e-5);
+
+    SentenceEmbedding other; // a second instance, as in the other program
+    EXPECT_EQ(SentenceEmbedding::toBlob(other.vector(text)), SentenceEmbedding::toBlob(v));
+    EXPECT_EQ(SentenceEmbedding::shared().vector("QUARTERLY invoices for the consulting work in Zurich 2023"), v);
+
+    // Many threads at once give the same bytes as one.
+    QStringList texts;
+    for (int i = 0; i < 64; ++i)
+        texts << QStringLiteral("document number %1 about gardens and invoices").arg(i % 8);
+    const QList<QByteArray> parallel = QtConcurrent::blockingMapped(
+        texts, [](const QString& t) { return SentenceEmbedding::toBlob(SentenceEmbedding::shared().vector(t)); });
+    for (int i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(parallel[i], SentenceEmbedding::toBlob(other.vector(texts[i])));
+}
+
+TEST(SentenceEmbedding, TextsWithoutWordsOrWithoutWordNetHaveNoVector)
+{
+    EXPECT_TRUE(SentenceEmbedding::shared().vector("").empty());
+    EXPECT_TRUE(SentenceEmbedding::shared().vector(" ,.;!? — ").empty());
+    EXPECT_EQ(SentenceEmbedding::shared().vector("the of and").size(), 512u); // only function words still count
+    EXPECT_EQ(SentenceEmbedding::shared().vector("Xqzvbnarp").size(), 512u);  // unknown to WordNet
+
+    QTemporaryDir empty;
+    SentenceEmbedding missing(empty.path());
+    EXPECT_FALSE(missing.isInstalled());
+    EXPECT_TRUE(missing.vector("invoice").empty());
+}
+
+TEST(SentenceEmbedding, LikeMeaningsAreCloserThanUnrelatedOnes)
+{
+    struct Case {
+        QString anchor;
+        QString near;
+        QString far;
+    };
+    const std::vector<Case> cases = {
+        {"invoice", "bill", "beach"},
+        {"unpaid invoice for consulting", "bill for professional services", "holiday photos at the seaside"},
+        {"my car needs new brakes", "automobile repair at the garage", "a recipe for chocolate cake"},
+        {"the dogs were barking", "a dog barks", "stock market prices"},
+        {"New York apartment lease", "renting a flat in new york", "wedding invitation"},
+        {"Korvanetastic report", "korvanetastic reports", "quarterly summary"}, // unknown words share trigrams
+    };
+    for (const Case& c : cases) {
+        EXPECT_GT(similarity(c.anchor, c.near), similarity(c.anchor, c.far) + 0.05)
+            << c.anchor.toStdString() << " / " << c.near.toStdString() << " / " << c.far.toStdString();
+    }
+}
+
+TEST(SentenceEmbedding, StoredVectorsUseTheFirstThousandCharacters)
+{
+    const QString head = QString("garden ").repeated(142) + "x";  // 995 characters
+    const QString text = head + "🌱🌱🌱🌱🌱" + " entirely different words about finance";
+    ASSERT_EQ(text.left(1000 + 5).size(), 1005); // the seedlings are surrogate pairs
+    EXPECT_EQ(SentenceEmbedding::shared().storedVector(text),
+              SentenceEmbedding::shared().vector(head + "🌱🌱🌱🌱🌱"));
+}
+
+TEST(SentenceEmbedding, BlobsAreLittleEndianFloatsWithoutHeader)
+{
+    const std::vector<float> v = {1.0f, -0.5f, 0.25f};
+    const QByteArray blob = SentenceEmbedding::toBlob(v);
+    EXPECT_EQ(blob, QByteArray::fromHex("0000803f000000bf0000803e"));
+    EXPECT_EQ(SentenceEmbedding::fromBlob(blob), v);
+    EXPECT_EQ(SentenceEmbedding::fromBlob(blob + "xy").size(), 3u);   // trailing bytes ignored
+    EXPECT_TRUE(SentenceEmbedding::fromBlob(QByteArray("abc")).empty());
+}

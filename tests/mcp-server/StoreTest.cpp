@@ -1,0 +1,291 @@
+// MCPStore: the helper's read-only queries over a real index file, the file
+// objects they return, the sensitive-path test and the audit connection.
+#include "mcp-server/MCPStore.h"
+#include "tests/mcp-server/McpFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <gtest/gtest.h>
+
+#include <bit>
+
+namespace {
+QStringList paths(const QJsonArray& files) { return fieldOf(files, "path"); }
+} // namespace
+
+TEST(MCPStore, OpensOnlyAnExistingIndexAndNeverCreatesOne)
+{
+    TempHome home;
+    EXPECT_EQ(MCPStore::init(), nullptr);
+    EXPECT_FALSE(QFileInfo::exists(MCPStore::databasePath()));
+
+    IndexFixture index(home);
+    EXPECT_EQ(MCPStore::databasePath(), index.dbPath());
+    auto store = MCPStore::init();
+    ASSERT_NE(store, nullptr);
+    store->audit("list", "offset 0", "ok", "ok");
+    EXPECT_EQ(index.auditRows(), QStringList{"list|offset 0|ok|ok"});
+
+    // The file removed under a running helper is not brought back empty by an audit.
+    for (const char* suffix : {"", "-wal", "-shm"})
+        QFile::remove(index.dbPath() + suffix);
+    store->audit("list", "offset 0", "ok", "ok");
+    EXPECT_FALSE(QFileInfo::exists(index.dbPath()));
+}
+
+TEST(MCPStore, ListingsAreAllowListedClampedAndOrdered)
+{
+    TempHome home;
+    IndexFixture index(home);
+    index.run("BEGIN");
+    for (int i = 0; i < 1005; ++i) {
+        const QString p = QStringLiteral("/lib/f%1.txt").arg(i, 4, 10, QLatin1Char('0'));
+        index.file(p);
+        index.nominate(p);
+    }
+    index.file("/lib/not-nominated.txt");
+    index.nominate("/zz/.ssh/config"); // sorts last
+    index.file("/zz/.ssh/config");
+    index.run("COMMIT");
+    auto store = MCPStore::init();
+
+    EXPECT_EQ(store->listFiles(0, 0).size(), 1);
+    EXPECT_EQ(store->listFiles(0, 5000).size(), 1000);
+    EXPECT_EQ(paths(store->listFiles(-3, 2)), (QStringList{"/lib/f0000.txt", "/lib/f0001.txt"}));
+    EXPECT_EQ(paths(store->listFiles(1004, 10)), QStringList{"/lib/f1004.txt"});
+    EXPECT_FALSE(paths(store->listFiles(0, 1000)).contains("/lib/not-nominated.txt"));
+    EXPECT_TRUE(store->listFiles(1005, 10).isEmpty()); // the sensitive row is left out
+}
+
+TEST(MCPStore, NameSearchEscapesPatternsAndFoldsOnlyAsciiCase)
+{
+    TempHome home;
+    IndexFixture index(home);
+    const QStringList files = {"/d/report 50%.txt", "/d/report 50.txt", "/d/a_b.txt", "/d/axb.txt",
+                               "/d/back\\slash.txt", "/d/README.md", "/d/Été.txt", "/d/été notes.txt"};
+    qint64 t = 1000;
+    for (const QString& f : files) {
+        index.file(f, QString(), 1, t++);
+        index.nominate(f);
+    }
+    index.file("/d/hidden readme.txt");
+    auto store = MCPStore::init();
+
+    struct Case {
+        QString query;
+        QStringList expected; // newest first
+    };
+    const std::vector<Case> cases = {
+        {"50%", {"/d/report 50%.txt"}},
+        {"a_b", {"/d/a_b.txt"}},
+        {"\\", {"/d/back\\slash.txt"}},
+        {"readme", {"/d/README.md"}},
+        {"été", {"/d/été notes.txt"}},
+        {"report", {"/d/report 50.txt", "/d/report 50%.txt"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(paths(store->searchFiles(c.query, 50)), c.expected) << c.query.toStdString();
+    EXPECT_EQ(store->searchFiles("", 50).size(), files.size());
+    EXPECT_EQ(store->searchFiles("", 0).size(), 1);
+    EXPECT_EQ(paths(store->searchFiles("", 0)), QStringList{"/d/été notes.txt"});
+}
+
+TEST(MCPStore, PackageMembersAreEverythingBelowTheFolderCaseSensitively)
+{
+    TempHome home;
+    IndexFixture index(home);
+    for (const QString& p : QStringList{"/a/b", "/a/b/c", "/a/b/c/d", "/a/bc", "/a/B/x", "/a/b_/y"}) {
+        index.file(p);
+        index.nominate(p);
+    }
+    index.file("/a/b/unshared");
+    auto store = MCPStore::init();
+    EXPECT_EQ(paths(store->packageMembers("/a/b", 200)), (QStringList{"/a/b/c", "/a/b/c/d"}));
+    EXPECT_EQ(paths(store->packageMembers("/a/b/", 200)), (QStringList{"/a/b/c", "/a/b/c/d"}));
+    EXPECT_EQ(store->packageMembers("/a/b", 0).size(), 1);
+}
+
+TEST(MCPStore, FileObjectsCarryOnlyTheMembersTheirColumnsSupport)
+{
+    struct Case {
+        QStringList row;
+        QJsonObject expected;
+    };
+    const std::vector<Case> cases = {
+        {{"/x/a.pdf", "a.pdf", "pdf", "documents", "42", "0"},
+         {{"path", "/x/a.pdf"},
+          {"name", "a.pdf"},
+          {"ext", "pdf"},
+          {"type_group", "documents"},
+          {"size_bytes", 42},
+          {"modified", "1970-01-01T00:00:00Z"}}},
+        {{"/x/b", "b", "", "", "", ""}, {{"path", "/x/b"}, {"name", "b"}, {"ext", ""}}},
+        {{"/x/c", "c", "", "", "12.5", " 7"}, {{"path", "/x/c"}, {"name", "c"}, {"ext", ""}}},
+        {{"/x/d", "d", "", "", "+9", "-1"},
+         {{"path", "/x/d"}, {"name", "d"}, {"ext", ""}, {"size_bytes", 9}, {"modified", "1969-12-31T23:59:59Z"}}},
+        {{"/x/e", "e", "", "", "99999999999999999999", "1700000000"},
+         {{"path", "/x/e"}, {"name", "e"}, {"ext", ""}, {"modified", "2023-11-14T22:13:20Z"}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MCPStore::fileDict(c.row), c.expected) << c.row.join(',').toStdString();
+}
+
+TEST(MCPStore, MetadataAndSummariesOfNominatedFiles)
+{
+    TempHome home;
+    IndexFixture index(home);
+    index.file("/n/plain.txt", QVariant(), QVariant(), QVariant());
+    index.nominate("/n/plain.txt");
+    index.file("/n/analysed.pdf", "documents", 10, 20);
+    index.nominate("/n/analysed.pdf");
+    index.analysis("/n/analysed.pdf", "A tax letter.", "", "PDFKit");
+    index.file("/n/null-summary.txt");
+    index.nominate("/n/null-summary.txt");
+    index.analysis("/n/null-summary.txt", QVariant());
+    index.file("/n/private.txt");
+    index.analysis("/n/private.txt", "secret");
+    auto store = MCPStore::init();
+
+    EXPECT_EQ(store->metadata("/n/plain.txt"),
+              (QJsonObject{{"path", "/n/plain.txt"},
+                           {"name", "plain.txt"},
+                           {"ext", "txt"},
+                           {"size_bytes", 0},
+                           {"modified", "1970-01-01T00:00:00Z"}}));
+    EXPECT_EQ(store->listFiles(0, 10).at(2).toObject().contains("size_bytes"), false);
+    const auto meta = store->metadata("/n/analysed.pdf");
+    ASSERT_TRUE(meta);
+    EXPECT_EQ(meta->value("summary").toString(), "A tax letter.");
+    EXPECT_EQ(meta->value("extraction_method").toString(), "PDFKit");
+    EXPECT_FALSE(store->metadata("/n/private.txt"));
+
+    EXPECT_FALSE(store->summary("/n/plain.txt"));            // nominated, never analysed
+    EXPECT_EQ(store->summary("/n/null-summary.txt"), "");    // analysed, summary NULL
+    EXPECT_FALSE(store->summary("/n/private.txt"));          // not nominated
+    EXPECT_EQ(store->librarySummary("/n/private.txt"), "secret");
+}
+
+TEST(MCPStore, TagsCountEntityLinesOfNominatedFiles)
+{
+    TempHome home;
+    IndexFixture index(home);
+    index.nominate("/t/1");
+    index.analysis("/t/1", "", "Alice\nParis\n\n");
+    index.nominate("/t/2");
+    index.analysis("/t/2", "", "Alice");
+    index.analysis("/t/not-shared", "", "Bob\nBob");
+    index.nominate("/home/u/.aws/notes");
+    index.analysis("/home/u/.aws/notes", "", "AWS Key");
+    auto store = MCPStore::init();
+    EXPECT_EQ(store->tags(), (QStringList{"Alice", "Paris"}));
+
+    QStringList many;
+    for (int i = 0; i < 60; ++i)
+        many << QStringLiteral("E%1").arg(i);
+    index.nominate("/t/3");
+    index.analysis("/t/3", "", many.join('\n'));
+    const QStringList tags = store->tags();
+    EXPECT_EQ(tags.size(), 50);
+    EXPECT_EQ(tags.first(), "Alice");
+}
+
+TEST(MCPStore, VectorReadsDecodeLittleEndianFloatsAndSkipEmptyBlobs)
+{
+    TempHome home;
+    IndexFixture index(home);
+    QByteArray tenBytes;
+    for (const float f : {1.5f, -2.0f}) {
+        const quint32 bits = std::bit_cast<quint32>(f);
+        for (int i = 0; i < 4; ++i)
+            tenBytes.append(char((bits >> (8 * i)) & 0xff));
+    }
+    tenBytes.append("xy");
+    for (const QString& p : QStringList{"/v/ten", "/v/three", "/v/empty", "/v/null", "/v/unshared"})
+        index.nominate(p, p != "/v/ten");
+    index.run("DELETE FROM mcp_exposure WHERE path = '/v/unshared'");
+    index.run("INSERT INTO embedding(path, dim, vec) VALUES('/v/ten', 2, ?)", {tenBytes});
+    index.run("INSERT INTO embedding(path, dim, vec) VALUES('/v/three', 0, ?)", {QByteArray("abc")});
+    index.run("INSERT INTO embedding(path, dim, vec) VALUES('/v/empty', 0, ?)", {QByteArray("")});
+    index.run("INSERT INTO embedding(path, dim, vec) VALUES('/v/null', 0, NULL)");
+    index.run("INSERT INTO embedding(path, dim, vec) VALUES('/v/unshared', 2, ?)", {tenBytes});
+    index.run("INSERT INTO chunk(path, ord, text, vec) VALUES('/v/ten', 3, 'allowed? no', ?)", {tenBytes});
+    index.run("INSERT INTO chunk(path, ord, text, vec) VALUES('/v/three', NULL, NULL, ?)", {tenBytes});
+    auto store = MCPStore::init();
+
+    const auto shared = store->allowlistedEmbeddings();
+    ASSERT_EQ(shared.size(), 2u);
+    for (const auto& r : shared) {
+        if (r.path == "/v/ten")
+            EXPECT_EQ(r.vect, (std::vector<float>{1.5f, -2.0f}));
+        else
+            EXPECT_TRUE(r.vect.empty()) << r.path.toStdString();
+    }
+    EXPECT_EQ(store->libraryEmbeddings().size(), 3u);
+    // Passages only of files whose content may be read (/v/ten has content off).
+    const auto chunks = store->allowlistedChunks();
+    ASSERT_EQ(chunks.size(), 1u);
+    EXPECT_EQ(chunks[0].path, "/v/three");
+    EXPECT_EQ(chunks[0].ord, 0);
+    EXPECT_EQ(chunks[0].text, "");
+}
+
+TEST(MCPStore, SensitivePathsByNameAndThroughLinks)
+{
+    TempHome home;
+    const QString h = home.home();
+    QDir().mkpath(h + "/.ssh");
+    writeFile(h + "/.ssh/id_ed25519", "key");
+    QDir().mkpath(h + "/shared");
+    QFile::link(h + "/.ssh", h + "/shared/keys");
+    QFile::link(h + "/.ssh/id_ed25519", h + "/shared/id.txt");
+    writeFile(h + "/Documents/x.txt", "x");
+    QFile::link(h + "/Documents", h + "/shared/docs");
+
+    struct Case {
+        QString path;
+        bool sensitive;
+    };
+    const std::vector<Case> cases = {
+        {"/Users/a/.ssh/id", true},
+        {"/Users/a/Library/Keychains/x", true},
+        {"/Users/a/Documents/x", false},
+        {"/home/a/.envrc", true},
+        {"/home/a/.ssh-keys/k", true},
+        {"/home/a/.local/share/keyrings/login.keyring", true},
+        {"/home/a/.config/google-chrome/Default/Cookies", true},
+        {"/home/a/.config/chromium/Default/Login Data", true},
+        {"/home/a/.config/gcloud/credentials.db", true},
+        {"/home/a/.SSH/id", false},
+        {"", false},
+        {h + "/shared/id.txt", true},           // a link to a key
+        {h + "/shared/keys", true},             // a link to the folder
+        {h + "/shared/keys/id_ed25519", true},  // under a linked folder
+        {h + "/shared/keys/not-yet-there", true},
+        {h + "/shared/docs/x.txt", false},
+        {h + "/Documents/x.txt", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MCPStore::isSensitive(c.path), c.sensitive) << c.path.toStdString();
+}
+
+TEST(MCPStore, BrokenOrOlderIndexesReadAsEmpty)
+{
+    TempHome home;
+    IndexFixture index(home);
+    index.file("/o/a.txt");
+    index.nominate("/o/a.txt");
+    index.run("DROP TABLE analysis");
+    index.run("DROP TABLE embedding");
+    index.run("DROP TABLE audit_event");
+    auto store = MCPStore::init();
+    EXPECT_TRUE(store->tags().isEmpty());
+    EXPECT_TRUE(store->allowlistedEmbeddings().empty());
+    EXPECT_FALSE(store->summary("/o/a.txt"));
+    EXPECT_FALSE(store->metadata("/o/a.txt")); // the statement joins analysis
+    EXPECT_EQ(store->scalar("SELECT COUNT(*) FROM no_such_table"), 0);
+    EXPECT_TRUE(store->rows("SELECT nonsense").empty());
+    store->audit("read", "/o/a.txt", "ok", "ok"); // no table: nothing happens
+    EXPECT_EQ(store->listFiles(0, 10).size(), 1);
+}
