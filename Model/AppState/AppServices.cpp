@@ -1,0 +1,39 @@
+#include "Model/AppState/AppServices.h"
+
+#include "Model/Access/MCPHTTPServer.h"
+#include "Model/AppState/TimerSource.h"
+#include "Model/Engines/OnDeviceLLM.h"
+#include "Model/Enrichment/VisionCaption.h"
+#include "Model/Enrichment/VLMDownloader.h"
+#include "Model/LoginItem/LoginItem.h"
+#include "Model/Scanning/DeviceWatcher.h"
+#include "Model/Scanning/FileScanner.h"
+#include "Model/Scanning/VolumeEvents.h"
+#include "Model/Slack/SlackAccounts.h"
+#include "Platform/SystemMemory.h"
+
+void AppServices::fillDefaults()
+{
+    if (!slack)
+        slack = std::make_shared<SlackAccounts>();
+    if (!makeScanner)
+        makeScanner = [] { return std::make_unique<FileScanner>(); };
+    if (!makeDeviceWatcher)
+        makeDeviceWatcher = [] { return std::make_unique<DeviceWatcher>(); };
+    if (!sharedDownloader)
+        sharedDownloader = [] { return VLMDownloader::shared(); };
+    if (!makeHTTPServer)
+        makeHTTPServer = [] { return std::make_unique<MCPHTTPServer>(); };
+    if (!captionModel)
+        captionModel = std::make_shared<VisionCaption>();
+    if (!onDeviceLLM)
+        onDeviceLLM = std::make_shared<OnDeviceLLM>();
+    if (!loginItem)
+        loginItem = std::make_shared<LoginItem>();
+    if (!volumeEvents)
+        volumeEvents = std::make_shared<VolumeEvents>();
+    if (!timers)
+        timers = std::make_shared<TimerSource>();
+    if (!physicalMemory)
+        physicalMemory = [] { return SystemMemory::physicalBytes(); };
+}

@@ -1,0 +1,49 @@
+// Everything outside the process that AppState reaches while it starts: the
+// services of other subsystems, the machine, the clock. Each slot is a small
+// interface; an empty slot gets its default (the real service, or, for a
+// feature not built yet, a default that does nothing and says so in the log).
+// Tests fill slots with fakes to observe and steer the start-up.
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+#include <memory>
+
+class DeviceWatcher;
+class FileScanner;
+class LoginItem;
+class MCPHTTPServer;
+class OnDeviceLLM;
+class SQLiteStore;
+class SlackAccounts;
+class TimerSource;
+class VisionCaption;
+class VLMDownloader;
+class VolumeEvents;
+
+struct AppServices {
+    std::shared_ptr<SlackAccounts> slack;
+    // Made in start-up order: scanner, (store), device watcher, downloader, bridge.
+    std::function<std::unique_ptr<FileScanner>()> makeScanner;
+    std::function<std::unique_ptr<DeviceWatcher>()> makeDeviceWatcher;
+    std::function<std::shared_ptr<VLMDownloader>()> sharedDownloader;
+    std::function<std::unique_ptr<MCPHTTPServer>()> makeHTTPServer;
+    std::shared_ptr<VisionCaption> captionModel;
+    std::shared_ptr<OnDeviceLLM> onDeviceLLM;
+    std::shared_ptr<LoginItem> loginItem;
+    std::shared_ptr<VolumeEvents> volumeEvents;
+    std::shared_ptr<TimerSource> timers;
+    // Installed physical memory in bytes.
+    std::function<quint64()> physicalMemory;
+    // An index store opened beforehand (tests); when empty, AppState opens the
+    // user's index in its turn.
+    std::shared_ptr<SQLiteStore> store;
+    // Told the name of each start-up step and each refresh that navigation
+    // starts, as it begins; empty in the application.
+    std::function<void(const QString& step)> trace;
+
+    // Fills every empty slot with its default.
+    void fillDefaults();
+};

@@ -1,0 +1,324 @@
+// Construction of the state object: initial values, the services in their
+// order, and the start-up steps, all on the main thread.
+#include "Model/AppState/AppState.h"
+
+#include "Model/Access/MCPHTTPServer.h"
+#include "Model/AppState/StartupSettings.h"
+#include "Model/Engines/OnDeviceLLM.h"
+#include "Model/Enrichment/VisionCaption.h"
+#include "Model/Enrichment/VLMDownloader.h"
+#include "Model/LoginItem/LoginItem.h"
+#include "Model/Scanning/DeviceWatcher.h"
+#include "Model/Scanning/FileScanner.h"
+#include "Model/Scanning/VolumeEvents.h"
+#include "Model/Slack/SlackAccounts.h"
+#include "Model/Store/SQLiteStore.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+
+// Hands `fn` to the main thread's event loop. Background tasks use it to
+// publish; `fn` checks that the state object still exists.
+void onMainThread(std::function<void()> fn)
+{
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
+}
+
+} // namespace
+
+std::atomic<OnDeviceLLM::SummaryDepth> AppState::enrichSummaryDepth{OnDeviceLLM::SummaryDepth::brief};
+std::atomic<bool> AppState::vlmBackgroundEnabled{false};
+
+AppState::AppState(AppServices services, QObject* parent) : QObject(parent), m_services(std::move(services))
+{
+    m_services.fillDefaults();
+    readInitialState();
+    runStartupSteps();
+}
+
+AppState::~AppState() = default;
+
+void AppState::trace(const char* step) const
+{
+    if (m_services.trace)
+        m_services.trace(QString::fromLatin1(step));
+}
+
+void AppState::run(const char* step, void (AppState::*operation)())
+{
+    trace(step);
+    (this->*operation)();
+}
+
+bool AppState::llmAvailable() const { return m_services.onDeviceLLM->available(); }
+
+// Phase A: the values read from settings, then the services in their order.
+void AppState::readInitialState()
+{
+    m_physicalMemory = m_services.physicalMemory();
+    const StartupSettings s = StartupSettings::read(m_settings, m_physicalMemory);
+    m_screen = s.screen;
+    m_findLayout = s.findLayout;
+    m_browseIconScale = s.browseIconScale;
+    m_browseColumnWidth = s.browseColumnWidth;
+    m_browsePreviewWidth = s.browsePreviewWidth;
+    m_showBrowsePreview = s.showBrowsePreview;
+    m_compressToGlacier = s.compressToGlacier;
+    m_keepGlacierOnSourceDrive = s.keepGlacierOnSourceDrive;
+    m_insightsEngine = s.insightsEngine;
+    m_studioBrandID = s.studioBrandID;
+    m_studioEngine = s.studioEngine;
+    m_aiFeaturesEnabled = s.aiFeaturesEnabled;
+    m_vlmEnabled = s.vlmEnabled;
+    m_vlmAutoDescribe = s.vlmAutoDescribe;
+    m_lowMemoryMode = s.lowMemoryMode;
+    m_cloudDownloadEnabled = s.cloudDownloadEnabled;
+    m_requireIdle = s.requireIdle;
+    m_recentSearches = s.recentSearches;
+    m_appearance = s.appearance;
+    buildExtractOptions();
+
+    SlackAccounts& slack = *m_services.slack;
+    trace("slackConnections");
+    m_slackConnections = slack.loadConnections();
+    trace("slackWorkspaces");
+    m_slackWorkspaces = slack.loadWorkspaces(slack.loadConnections(), m_settings);
+    trace("scanner");
+    m_scanner = m_services.makeScanner();
+    trace("store");
+    m_store = m_services.store ? m_services.store : std::make_shared<SQLiteStore>();
+    trace("deviceWatcher");
+    m_deviceWatcher = m_services.makeDeviceWatcher();
+    trace("vlmDownloader");
+    m_vlmDownloader = m_services.sharedDownloader();
+    trace("vlmModelSize");
+    m_vlmModelSize = m_services.captionModel->sizeBytes();
+    trace("hotkeyChoice");
+    m_hotkeyChoice = s.hotkeyChoice;
+    trace("httpServer");
+    m_httpServer = m_services.makeHTTPServer();
+}
+
+// The five switchable enrichment rows; the first is settled in step 9.
+void AppState::buildExtractOptions()
+{
+    auto row = [](const char* title, const char* meta, const char* highlight, bool on) {
+        ExtractOption o;
+        o.title = QString::fromUtf8(title);
+        o.meta = QString::fromUtf8(meta);
+        o.metaHighlight = QString::fromUtf8(highlight);
+        o.on = on;
+        return o;
+    };
+    m_extractOptions = {
+        row("AI summary · on-device model", "llama.cpp · on-device", "llama.cpp", false),
+        row("Content extraction · PDF · OCR · text", "Poppler · Tesseract · on-device", "on-device", true),
+        row("Entities → suggested tags", "NER · on-device", "NER", true),
+        row("Embeddings for semantic search", "sentence embedding · on-device", "on-device", true),
+        row("Sensitivity heuristics", "flag paths under sensitive dirs", "", false),
+    };
+}
+
+// Phase B: the start-up steps, in order, on the main thread.
+void AppState::runStartupSteps()
+{
+    run("loadRoots", &AppState::loadRoots);
+    trace("sizeBytes");
+    m_dbSizeBytes = m_store->sizeBytes();
+    run("refreshIndexStats", &AppState::refreshIndexStats);
+    trace("hasEmbeddings");
+    m_hasEmbeddings = m_store->scalar(QStringLiteral("SELECT EXISTS(SELECT 1 FROM embedding LIMIT 1)")) == 1;
+    trace("nominated");
+    m_nominated = m_store->ids(QStringLiteral("SELECT f.rowid FROM mcp_exposure m JOIN file f ON f.path = m.path"));
+    trace("analyzedIds");
+    m_analyzedIds = m_store->ids(QStringLiteral("SELECT f.rowid FROM analysis a JOIN file f ON f.path = a.path"));
+    trace("indexedCount");
+    const qint64 indexedFiles = m_store->indexedCount(std::nullopt, std::nullopt);
+    if (indexedFiles >= 1)
+        run("refreshResults", &AppState::refreshResults);
+
+    trace("enrichSummaryDepth");
+    enrichSummaryDepth = summaryDepthFor(m_physicalMemory);
+    trace("aiSummaryOption");
+    applyAISummaryOption(m_physicalMemory);
+
+    trace("filterSubscription");
+    subscribeToFilters();
+    trace("paletteSubscription");
+    subscribeToPalette();
+    run("setupHTTPStatus", &AppState::setupHTTPStatus);
+    run("loadInstalledApps", &AppState::loadInstalledApps);
+    run("refreshSourceConnectivity", &AppState::refreshSourceConnectivity);
+    run("refreshExternalDrives", &AppState::refreshExternalDrives);
+    trace("volumeObservers");
+    observeVolumes();
+    run("loadCustomGroups", &AppState::loadCustomGroups);
+    migrateExposureContent();
+    registerLaunchAtLogin();
+    run("loadMCPEnabled", &AppState::loadMCPEnabled);
+    run("loadLibraryMeta", &AppState::loadLibraryMeta);
+    run("checkFullDiskAccess", &AppState::checkFullDiskAccess);
+    purgeBuildArtifactsOnce();
+
+    trace("backgroundEnrich");
+    m_backgroundEnrich = m_settings.flag(bgEnrichKey).value_or(true);
+    trace("vlmBackgroundEnabled");
+    vlmBackgroundEnabled = m_vlmAutoDescribe && !m_lowMemoryMode;
+    run("loadSchedule", &AppState::loadSchedule);
+    run("startScheduleTimer", &AppState::startScheduleTimer);
+    if (enrichmentAllowedNow())
+        run("startBackgroundEnrich", &AppState::startBackgroundEnrich);
+    if (m_vlmAutoDescribe && !m_lowMemoryMode && m_services.captionModel->isDownloaded())
+        run("startVLMDeepPass", &AppState::startVLMDeepPass);
+
+    trace("nameIndex");
+    startNameIndex(indexedFiles);
+}
+
+// Step 9: the AI-summary row follows the model's availability and the memory.
+void AppState::applyAISummaryOption(quint64 physicalMemory)
+{
+    if (m_extractOptions.isEmpty())
+        return;
+    ExtractOption& o = m_extractOptions.first();
+    if (llmAvailable()) {
+        o.on = m_settings.flag(SettingsKeys::aiSummary)
+                   .value_or(defaultAISummary(m_lowMemoryMode, physicalMemory));
+        if (enrichSummaryDepth == OnDeviceLLM::SummaryDepth::deep) {
+            o.title = QStringLiteral("AI summary · deep — reads the whole document");
+            o.meta = QStringLiteral("llama.cpp · deep document reading");
+        } else {
+            o.title = QStringLiteral("AI summary · on-device model");
+            o.meta = QStringLiteral("llama.cpp · on-device");
+        }
+    } else {
+        o.on = false;
+        o.meta = QStringLiteral("unavailable · needs on-device model");
+    }
+}
+
+// Step 10: a later change of the type filter or the scope folder re-runs the
+// result query unless filter refreshes are suppressed at that moment. The
+// refresh runs as its own main-thread task, after the change has settled.
+void AppState::subscribeToFilters()
+{
+    auto onChange = [this] {
+        if (suppressFilterRefresh)
+            return;
+        QMetaObject::invokeMethod(this, [this] { run("refreshResults", &AppState::refreshResults); },
+                                  Qt::QueuedConnection);
+    };
+    bag << connect(this, &AppState::typeFilterChanged, this, onChange);
+    bag << connect(this, &AppState::scopeRootPathChanged, this, onChange);
+}
+
+// Step 11: the palette query, debounced by 120 ms; the current (empty) query
+// counts as the first value, so one refresh runs shortly after start-up.
+void AppState::subscribeToPalette()
+{
+    auto deliverLater = [this] {
+        const qint64 generation = ++m_paletteDebounce;
+        m_services.timers->singleShot(120, this, [this, generation] {
+            if (generation == m_paletteDebounce)
+                run("paletteRefresh", &AppState::paletteRefresh);
+        });
+    };
+    bag << connect(this, &AppState::paletteQueryChanged, this, deliverLater);
+    deliverLater();
+}
+
+// Step 15: mounts, unmounts and renames re-check the sources and the drives.
+void AppState::observeVolumes()
+{
+    VolumeEvents* events = m_services.volumeEvents.get();
+    auto recheck = [this] {
+        run("refreshSourceConnectivity", &AppState::refreshSourceConnectivity);
+        run("refreshExternalDrives", &AppState::refreshExternalDrives);
+    };
+    connect(events, &VolumeEvents::didMount, this, recheck);
+    connect(events, &VolumeEvents::didUnmount, this, recheck);
+    connect(events, &VolumeEvents::didRenameVolume, this, recheck);
+    events->start();
+}
+
+// Step 17: files shared before content access existed get it, once.
+void AppState::migrateExposureContent()
+{
+    if (m_settings.boolValue(SettingsKeys::mcpContentMigrated))
+        return;
+    trace("grantAllExposureContent");
+    m_store->grantAllExposureContent();
+    m_settings.setBool(SettingsKeys::mcpContentMigrated, true);
+}
+
+// Steps 18 and 19: launch at login is registered at every start unless the
+// user turned it off; the published flag shows the real status either way.
+void AppState::registerLaunchAtLogin()
+{
+    if (!m_settings.boolValue(loginDisabledKey)) {
+        trace("loginItem.set");
+        m_services.loginItem->set(true);
+        m_settings.setBool(loginItemSetupKey, true);
+    }
+    trace("launchAtLogin");
+    m_launchAtLogin = m_services.loginItem->isEnabled();
+}
+
+// Step 21: build and dependency folders leave the index once. The flag is set
+// before the purge, so an interrupted purge is not retried.
+void AppState::purgeBuildArtifactsOnce()
+{
+    if (m_settings.boolValue(SettingsKeys::purgedBuildArtifacts))
+        return;
+    m_settings.setBool(SettingsKeys::purgedBuildArtifacts, true);
+    trace("purgeBuildArtifacts");
+    std::shared_ptr<SQLiteStore> store = m_store;
+    QPointer<AppState> self(this);
+    (void)QtConcurrent::run([store, self] {
+        const qint64 removed = store->purgeBuildArtifacts();
+        if (removed < 1)
+            return;
+        onMainThread([self, removed] {
+            if (!self)
+                return;
+            self->run("refreshIndexStats", &AppState::refreshIndexStats);
+            self->flashToast(QStringLiteral("Cleaned ") + grouped(removed)
+                             + QStringLiteral(" build/dependency files from the index"));
+        });
+    });
+}
+
+// Step 26: the full-text name index. Every branch waits for the store's
+// scan/maintenance exclusion, so all of them run off the main thread: a
+// start-up that meets a running scan never freezes the window. `ftsReady`
+// turns true on the main thread once the index is usable.
+void AppState::startNameIndex(qint64 indexedFiles)
+{
+    std::shared_ptr<SQLiteStore> store = m_store;
+    QPointer<AppState> self(this);
+    (void)QtConcurrent::run([store, self, indexedFiles] {
+        if (store->ftsBuilt()) {
+            store->installFTSTriggers();
+        } else if (indexedFiles >= 1) {
+            store->buildFTS();
+        } else {
+            store->installFTSTriggers();
+            // A scan may have slipped in before the triggers existed; its rows
+            // would be missing from the index, so build it rather than only
+            // marking it built.
+            const bool rowsArrived =
+                store->scalar(QStringLiteral("SELECT EXISTS(SELECT 1 FROM file LIMIT 1)")) == 1;
+            if (rowsArrived)
+                store->buildFTS();
+            else
+                store->markFTSBuilt();
+        }
+        onMainThread([self] {
+            if (self)
+                self->setFtsReady(true);
+        });
+    });
+}

@@ -1,0 +1,143 @@
+// Operations of features that later work builds, which start-up and
+// navigation already call. Each does nothing and says so once in the log.
+// A feature that builds one of them moves it into its own AppState<Feature>.cpp
+// and deletes it here.
+#include "Model/AppState/AppState.h"
+
+#include "Model/AppState/NotBuilt.h"
+
+void AppState::loadRoots()
+{
+    NotBuilt::note("AppState::loadRoots (sources: the list of sources and suggested places)");
+}
+
+void AppState::loadCustomGroups()
+{
+    NotBuilt::note("AppState::loadCustomGroups (sources: custom type groups)");
+}
+
+void AppState::refreshIndexStats()
+{
+    NotBuilt::note("AppState::refreshIndexStats (search: library statistics refresh)");
+}
+
+void AppState::refreshResults()
+{
+    NotBuilt::note("AppState::refreshResults (search: the result query)");
+}
+
+void AppState::paletteRefresh()
+{
+    NotBuilt::note("AppState::paletteRefresh (search: the quick-search palette)");
+}
+
+void AppState::refreshSourceConnectivity()
+{
+    NotBuilt::note("AppState::refreshSourceConnectivity (search: offline sources)");
+}
+
+void AppState::loadInstalledApps()
+{
+    NotBuilt::note("AppState::loadInstalledApps (search: installed applications)");
+}
+
+void AppState::refreshExternalDrives()
+{
+    NotBuilt::note("AppState::refreshExternalDrives (cleanup: external drives)");
+}
+
+void AppState::loadCleanup()
+{
+    NotBuilt::note("AppState::loadCleanup (cleanup: clean-up figures)");
+}
+
+void AppState::refreshCleanupSpace()
+{
+    NotBuilt::note("AppState::refreshCleanupSpace (cleanup: volume space)");
+}
+
+void AppState::refreshTrashInfo()
+{
+    NotBuilt::note("AppState::refreshTrashInfo (cleanup: Trash listing)");
+}
+
+void AppState::reloadCleanupRows()
+{
+    NotBuilt::note("AppState::reloadCleanupRows (cleanup: clean-up rows)");
+}
+
+void AppState::refreshGlacier()
+{
+    NotBuilt::note("AppState::refreshGlacier (glacier: Glacier records)");
+}
+
+void AppState::setupHTTPStatus()
+{
+    NotBuilt::note("AppState::setupHTTPStatus (access: HTTP bridge status)");
+}
+
+void AppState::loadMCPEnabled()
+{
+    NotBuilt::note("AppState::loadMCPEnabled (access: assistant-access marker)");
+}
+
+void AppState::loadLibraryMeta()
+{
+    NotBuilt::note("AppState::loadLibraryMeta (access: whole-library marker)");
+}
+
+void AppState::refreshLocalClients()
+{
+    NotBuilt::note("AppState::refreshLocalClients (access: assistant applications)");
+}
+
+void AppState::checkFullDiskAccess()
+{
+    NotBuilt::note("AppState::checkFullDiskAccess (system integration: folder access probe)");
+}
+
+void AppState::loadSchedule()
+{
+    NotBuilt::note("AppState::loadSchedule (enrichment: schedule)");
+}
+
+void AppState::startScheduleTimer()
+{
+    NotBuilt::note("AppState::startScheduleTimer (enrichment: schedule timer)");
+}
+
+bool AppState::enrichmentAllowedNow() const
+{
+    NotBuilt::note("AppState::enrichmentAllowedNow (enrichment: background rule)");
+    return false;
+}
+
+void AppState::startBackgroundEnrich()
+{
+    NotBuilt::note("AppState::startBackgroundEnrich (enrichment: background pass)");
+}
+
+void AppState::startVLMDeepPass()
+{
+    NotBuilt::note("AppState::startVLMDeepPass (enrichment: image-caption pass)");
+}
+
+void AppState::refreshEnrichTodo()
+{
+    NotBuilt::note("AppState::refreshEnrichTodo (enrichment: make-searchable list)");
+}
+
+void AppState::refreshCollections()
+{
+    NotBuilt::note("AppState::refreshCollections (collections: collection list)");
+}
+
+void AppState::prepareInsights()
+{
+    NotBuilt::note("AppState::prepareInsights (insights: engine and scope)");
+}
+
+void AppState::prepareStudio()
+{
+    NotBuilt::note("AppState::prepareStudio (studio: brand kits and projects)");
+}

@@ -1,0 +1,287 @@
+#include "Model/AppState/AppStateQml.h"
+
+namespace {
+
+QVariant optionalText(const std::optional<QString>& v) { return v ? QVariant(*v) : QVariant(); }
+
+} // namespace
+
+QVariant toQml(AppScreen v) { return rawValue(v); }
+QVariant toQml(BrowseLayout v) { return rawValue(v); }
+QVariant toQml(FlowStep v) { return rawValue(v); }
+QVariant toQml(SearchMode v) { return rawValue(v); }
+QVariant toQml(SortField v) { return rawValue(v); }
+QVariant toQml(CleanupSort v) { return rawValue(v); }
+QVariant toQml(GlobalHotKey::Choice v) { return GlobalHotKey::rawValue(v); }
+
+QVariant toQml(const ScannedFile& v)
+{
+    return QVariantMap{{"id", v.id},
+                       {"name", v.name},
+                       {"path", v.path},
+                       {"ext", v.ext},
+                       {"group", optionalText(v.group)},
+                       {"size", v.size},
+                       {"modified", v.modified},
+                       {"isPackage", v.isPackage},
+                       {"isDir", v.isDir},
+                       {"accessed", v.accessed}};
+}
+
+QVariant toQml(const SuggestedRoot& v)
+{
+    return QVariantMap{{"id", toQml(v.id)},
+                       {"name", v.name},
+                       {"path", v.path},
+                       {"url", v.url ? QVariant(v.url->toString()) : QVariant()},
+                       {"meta", v.meta},
+                       {"icon", v.icon},
+                       {"selected", v.selected}};
+}
+
+QVariant toQml(const CustomGroup& v)
+{
+    return QVariantMap{{"name", v.name}, {"colorHex", v.colorHex}, {"exts", v.exts}};
+}
+
+QVariant toQml(const ImageMeta& v)
+{
+    auto num = [](const auto& o) { return o ? QVariant(*o) : QVariant(); };
+    return QVariantMap{{"make", optionalText(v.make)},
+                       {"model", optionalText(v.model)},
+                       {"lens", optionalText(v.lens)},
+                       {"iso", num(v.iso)},
+                       {"fNumber", num(v.fNumber)},
+                       {"exposure", optionalText(v.exposure)},
+                       {"focalMM", num(v.focalMM)},
+                       {"takenAt", num(v.takenAt)},
+                       {"lat", num(v.lat)},
+                       {"lon", num(v.lon)},
+                       {"place", optionalText(v.place)},
+                       {"width", num(v.width)},
+                       {"height", num(v.height)},
+                       {"cameraLabel", optionalText(v.cameraLabel())},
+                       {"settingsLabel", optionalText(v.settingsLabel())}};
+}
+
+QVariant toQml(const ExtractOption& v)
+{
+    return QVariantMap{{"id", toQml(v.id)},
+                       {"title", v.title},
+                       {"meta", v.meta},
+                       {"metaHighlight", v.metaHighlight},
+                       {"on", v.on}};
+}
+
+QVariant toQml(const EnrichJob& v)
+{
+    static const char* const statuses[] = {"queued", "running", "done", "cancelled"};
+    return QVariantMap{{"id", toQml(v.id)},
+                       {"label", v.label},
+                       {"detail", v.detail},
+                       {"terms", v.terms},
+                       {"group", optionalText(v.group)},
+                       {"scope", optionalText(v.scope)},
+                       {"allTypes", v.allTypes},
+                       {"total", v.total},
+                       {"done", v.done},
+                       {"status", QString::fromLatin1(statuses[int(v.status)])}};
+}
+
+QVariant toQml(const EnrichResult& v)
+{
+    static const char* const states[] = {"done", "running", "queued"};
+    return QVariantMap{{"id", toQml(v.id)},
+                       {"file", toQml(v.file)},
+                       {"preview", v.preview},
+                       {"extractable", v.extractable},
+                       {"tags", v.tags},
+                       {"entities", v.entities},
+                       {"method", v.method},
+                       {"embedded", v.embedded},
+                       {"summary", v.summary},
+                       {"state", QString::fromLatin1(states[int(v.state)])}};
+}
+
+QVariant toQml(const ChatMsg& v)
+{
+    return QVariantMap{{"id", toQml(v.id)},
+                       {"role", v.role == ChatMsg::Role::user ? QStringLiteral("user") : QStringLiteral("assistant")},
+                       {"text", v.text},
+                       {"files", toQml(v.files)},
+                       {"activity", v.activity}};
+}
+
+QVariant toQml(const FileCollection& v)
+{
+    return QVariantMap{{"id", v.id},
+                       {"name", v.name},
+                       {"createdAt", v.createdAt},
+                       {"updatedAt", v.updatedAt},
+                       {"itemCount", v.itemCount},
+                       {"availableCount", v.availableCount},
+                       {"totalSize", v.totalSize}};
+}
+
+QVariant toQml(const CollectionItem& v)
+{
+    return QVariantMap{{"id", v.identity()},
+                       {"collectionID", v.collectionID},
+                       {"path", v.path},
+                       {"snapshotName", v.snapshotName},
+                       {"snapshotSize", v.snapshotSize},
+                       {"snapshotModified", v.snapshotModified},
+                       {"addedAt", v.addedAt},
+                       {"file", toQml(v.file)}};
+}
+
+QVariant toQml(const DupGroup& v)
+{
+    return QVariantMap{{"id", toQml(v.id)}, {"size", v.size}, {"paths", v.paths}, {"name", v.name()}};
+}
+
+QVariant toQml(const SemDupGroup& v)
+{
+    return QVariantMap{{"id", toQml(v.id)},
+                       {"files", toQml(v.files)},
+                       {"similarity", double(v.similarity)},
+                       {"wastedBytes", v.wastedBytes}};
+}
+
+QVariant toQml(const AStat& v)
+{
+    return QVariantMap{{"id", toQml(v.id)}, {"name", v.name}, {"count", v.count}, {"size", v.size}};
+}
+
+QVariant toQml(const ADup& v)
+{
+    return QVariantMap{{"id", toQml(v.id)}, {"name", v.name}, {"size", v.size}, {"count", v.count}};
+}
+
+QVariant toQml(const CleanupData& v)
+{
+    return QVariantMap{{"freeBytes", v.freeBytes},
+                       {"totalBytes", v.totalBytes},
+                       {"indexedBytes", v.indexedBytes},
+                       {"largest", toQml(v.largest)},
+                       {"oldest", toQml(v.oldest)},
+                       {"duplicates", toQml(v.duplicates)},
+                       {"byType", toQml(v.byType)}};
+}
+
+QVariant toQml(const GlacierItem& v)
+{
+    return QVariantMap{{"id", v.id},
+                       {"origPath", v.origPath},
+                       {"glacierPath", v.glacierPath},
+                       {"codec", v.codec},
+                       {"name", v.name},
+                       {"ext", v.ext},
+                       {"origSize", v.origSize},
+                       {"compSize", v.compSize},
+                       {"archivedAt", v.archivedAt}};
+}
+
+QVariant toQml(const DriveInfo& v)
+{
+    return QVariantMap{{"name", v.name}, {"path", v.path}, {"total", v.total}, {"free", v.free}};
+}
+
+QVariant toQml(const DriveArchive& v)
+{
+    return QVariantMap{
+        {"name", v.name}, {"path", v.path}, {"size", v.size}, {"volume", v.volume}, {"isLocal", v.isLocal}};
+}
+
+QVariant toQml(const DirChild& v)
+{
+    return QVariantMap{{"name", v.name},
+                       {"path", v.path},
+                       {"bytes", v.bytes},
+                       {"fileCount", v.fileCount},
+                       {"isDir", v.isDir},
+                       {"isMore", v.isMore},
+                       {"indexed", v.indexed},
+                       {"recentBytes", v.recentBytes}};
+}
+
+QVariant toQml(const SelectedAnalysis& v)
+{
+    return QVariantMap{{"summary", v.summary}, {"entities", v.entities}, {"method", v.method}};
+}
+
+namespace AppStateTypes {
+
+using ::toQml;
+
+QVariant toQml(Appearance v) { return rawValue(v); }
+QVariant toQml(ChatEngine v) { return rawValue(v); }
+QVariant toQml(GlacierStatus v) { return rawValue(v); }
+QVariant toQml(DupMode v) { return rawValue(v); }
+QVariant toQml(EncTab v) { return rawValue(v); }
+QVariant toQml(EncMethod v) { return rawValue(v); }
+QVariant toQml(PackageScope v) { return rawValue(v); }
+QVariant toQml(CompressSource v) { return caseName(v); }
+QVariant toQml(IndexPopupStage v) { return caseName(v); }
+QVariant toQml(DirStatus v) { return caseName(v); }
+
+QVariant toQml(const ShareGroup& v) { return v.toJson().toVariantMap(); }
+
+QVariant toQml(const SharedDisplayGroup& v)
+{
+    return QVariantMap{
+        {"id", v.id}, {"label", v.label}, {"sub", v.sub}, {"kind", v.kind}, {"files", toQml(v.files)}};
+}
+
+QVariant toQml(const PaletteGroup& v)
+{
+    return QVariantMap{{"id", toQml(v.id)}, {"title", v.title}, {"items", toQml(v.items)}};
+}
+
+QVariant toQml(const VaultInfo& v)
+{
+    return QVariantMap{
+        {"path", v.path}, {"name", v.name}, {"method", v.method}, {"files", v.files}, {"size", v.size}};
+}
+
+QVariant toQml(const EncItem& v)
+{
+    return QVariantMap{{"path", v.path}, {"name", v.name}, {"isDir", v.isDir}, {"size", v.size}};
+}
+
+QVariant toQml(const GlacierUnitVM& v)
+{
+    return QVariantMap{{"id", v.id}, {"bytes", v.bytes}, {"status", rawValue(v.status)}, {"frac", v.frac}};
+}
+
+QVariant toQml(const BrowseDirectoryFacts& v)
+{
+    return QVariantMap{{"bytes", v.bytes}, {"fileCount", v.fileCount}};
+}
+
+QVariant toQml(const BrowseEntry& v)
+{
+    return QVariantMap{{"id", v.identity()},
+                       {"file", toQml(v.file)},
+                       {"indexed", v.indexed},
+                       {"directoryFacts", toQml(v.directoryFacts)}};
+}
+
+QVariant toQml(const PackageItem& v)
+{
+    return QVariantMap{{"path", v.path},
+                       {"name", v.name},
+                       {"ext", v.ext},
+                       {"size", v.size},
+                       {"modified", v.modified},
+                       {"fileId", v.fileId ? QVariant(*v.fileId) : QVariant()},
+                       {"enriched", v.enriched}};
+}
+
+QVariant toQml(const TrashEntry& v)
+{
+    return QVariantMap{
+        {"name", v.name}, {"path", v.path}, {"size", v.size}, {"deleted", v.deleted}, {"isDir", v.isDir}};
+}
+
+} // namespace AppStateTypes

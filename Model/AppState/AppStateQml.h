@@ -1,0 +1,141 @@
+// How the state object's C++ values reach QML: every published property whose
+// type QML cannot read directly is offered as a QVariant made by toQml().
+// Enumerations become their raw text ("home", "grid", "Similar (AI)"), the
+// guided-flow step its number, an absent optional value null, records plain
+// objects with their field names as keys, lists arrays and sets unordered
+// arrays. Lists that a screen scrolls through get list models of their own
+// where their screens are built.
+#pragma once
+
+#include "Model/AppState/AppStateTypes.h"
+#include "Model/GlobalHotKey/GlobalHotKey.h"
+#include "Model/Models/ChatRecords.h"
+#include "Model/Models/CleanupRecords.h"
+#include "Model/Models/Collections.h"
+#include "Model/Models/DriveRecords.h"
+#include "Model/Models/EnrichRecords.h"
+#include "Model/Models/Enums.h"
+#include "Model/Models/GlacierItem.h"
+#include "Model/Models/ImageMeta.h"
+#include "Model/Models/ScanRecords.h"
+#include "Model/Models/ScannedFile.h"
+#include "Model/Scanning/TypeGroups.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+#include <QVariant>
+
+#include <optional>
+#include <iterator>
+#include <type_traits>
+#include <vector>
+
+// The summary, entities and method of the selected file's analysis.
+struct SelectedAnalysis {
+    QString summary;
+    QStringList entities;
+    QString method;
+
+    friend bool operator==(const SelectedAnalysis&, const SelectedAnalysis&) = default;
+};
+
+inline QVariant toQml(bool v) { return v; }
+inline QVariant toQml(qint64 v) { return v; }
+inline QVariant toQml(double v) { return v; }
+inline QVariant toQml(float v) { return double(v); }
+inline QVariant toQml(const QString& v) { return v; }
+inline QVariant toQml(const QStringList& v) { return v; }
+inline QVariant toQml(const QVariant& v) { return v; }
+inline QVariant toQml(const QVariantList& v) { return v; }
+inline QVariant toQml(const QVariantMap& v) { return v; }
+inline QVariant toQml(const QDateTime& v) { return v; }
+inline QVariant toQml(const QUuid& v) { return v.toString(QUuid::WithoutBraces); }
+
+QVariant toQml(AppScreen v);
+QVariant toQml(BrowseLayout v);
+QVariant toQml(FlowStep v);
+QVariant toQml(SearchMode v);
+QVariant toQml(SortField v);
+QVariant toQml(CleanupSort v);
+QVariant toQml(GlobalHotKey::Choice v);
+
+QVariant toQml(const ScannedFile& v);
+QVariant toQml(const SuggestedRoot& v);
+QVariant toQml(const CustomGroup& v);
+QVariant toQml(const ImageMeta& v);
+QVariant toQml(const ExtractOption& v);
+QVariant toQml(const EnrichJob& v);
+QVariant toQml(const EnrichResult& v);
+QVariant toQml(const ChatMsg& v);
+QVariant toQml(const FileCollection& v);
+QVariant toQml(const CollectionItem& v);
+QVariant toQml(const DupGroup& v);
+QVariant toQml(const SemDupGroup& v);
+QVariant toQml(const AStat& v);
+QVariant toQml(const ADup& v);
+QVariant toQml(const CleanupData& v);
+QVariant toQml(const GlacierItem& v);
+QVariant toQml(const DriveInfo& v);
+QVariant toQml(const DriveArchive& v);
+QVariant toQml(const DirChild& v);
+QVariant toQml(const SelectedAnalysis& v);
+
+namespace AppStateTypes {
+QVariant toQml(Appearance v);
+QVariant toQml(ChatEngine v);
+QVariant toQml(GlacierStatus v);
+QVariant toQml(DupMode v);
+QVariant toQml(EncTab v);
+QVariant toQml(EncMethod v);
+QVariant toQml(PackageScope v);
+QVariant toQml(CompressSource v);
+QVariant toQml(IndexPopupStage v);
+QVariant toQml(DirStatus v);
+QVariant toQml(const ShareGroup& v);
+QVariant toQml(const SharedDisplayGroup& v);
+QVariant toQml(const PaletteGroup& v);
+QVariant toQml(const VaultInfo& v);
+QVariant toQml(const EncItem& v);
+QVariant toQml(const GlacierUnitVM& v);
+QVariant toQml(const BrowseDirectoryFacts& v);
+QVariant toQml(const BrowseEntry& v);
+QVariant toQml(const PackageItem& v);
+QVariant toQml(const TrashEntry& v);
+} // namespace AppStateTypes
+
+template <class T>
+QVariant toQml(const std::optional<T>& v)
+{
+    return v ? toQml(*v) : QVariant();
+}
+
+// Lists, vectors and sets (a set in no particular order).
+template <class Seq>
+    requires requires(const Seq& s) { toQml(*std::begin(s)); std::size(s); }
+QVariant toQml(const Seq& v)
+{
+    QVariantList out;
+    out.reserve(qsizetype(std::size(v)));
+    for (const auto& item : v)
+        out << toQml(item);
+    return out;
+}
+
+// Maps keyed by text or by file id become objects keyed by text.
+template <class K, class V>
+QVariant toQml(const QMap<K, V>& v)
+{
+    QVariantMap out;
+    for (auto it = v.cbegin(); it != v.cend(); ++it) {
+        if constexpr (std::is_integral_v<K>)
+            out.insert(QString::number(it.key()), toQml(it.value()));
+        else
+            out.insert(it.key(), toQml(it.value()));
+    }
+    return out;
+}

@@ -1,0 +1,247 @@
+// A state object started in a temporary home with fake services: a manual
+// clock for its timers, and fakes that record what the start-up asks of them.
+#pragma once
+
+#include "Model/AppState/AppState.h"
+#include "Model/Engines/OnDeviceLLM.h"
+#include "Model/Enrichment/VisionCaption.h"
+#include "Model/LoginItem/LoginItem.h"
+#include "Model/Scanning/VolumeEvents.h"
+#include "Model/Slack/SlackAccounts.h"
+#include "Model/Store/SQLiteStore.h"
+#include "Platform/Paths.h"
+#include "Platform/Settings.h"
+#include "tests/support/SqliteFile.h"
+#include "tests/support/StoreTestPeer.h"
+#include "tests/support/TempHome.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QJsonValue>
+#include <QPointer>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <vector>
+
+// Test access to the state object's private operations.
+struct AppStateTestPeer {
+    static void clearToastSoon(AppState& s) { s.clearToastSoon(); }
+};
+
+// Timers that fire only when the test moves the clock on.
+class ManualTimers : public TimerSource {
+public:
+    void singleShot(int ms, QObject* context, std::function<void()> fn) override
+    {
+        m_pending.push_back({m_now + ms, m_seq++, context, std::move(fn), 0, nullptr});
+    }
+
+    std::unique_ptr<Handle> repeating(int ms, QObject* context, std::function<void()> fn) override
+    {
+        auto alive = std::make_shared<bool>(true);
+        m_pending.push_back({m_now + ms, m_seq++, context, std::move(fn), ms, alive});
+        struct Stop : Handle {
+            std::shared_ptr<bool> alive;
+            ~Stop() override { *alive = false; }
+        };
+        auto h = std::make_unique<Stop>();
+        h->alive = alive;
+        return h;
+    }
+
+    // Moves the clock on by `ms`, firing what falls due in order of due time.
+    void advance(qint64 ms)
+    {
+        const qint64 target = m_now + ms;
+        for (;;) {
+            auto next = std::min_element(m_pending.begin(), m_pending.end(), [](const Timer& a, const Timer& b) {
+                return a.due != b.due ? a.due < b.due : a.seq < b.seq;
+            });
+            if (next == m_pending.end() || next->due > target)
+                break;
+            Timer t = std::move(*next);
+            m_pending.erase(next);
+            m_now = t.due;
+            if (!t.context || (t.alive && !*t.alive))
+                continue;
+            if (t.interval > 0)
+                m_pending.push_back({t.due + t.interval, m_seq++, t.context, t.fn, t.interval, t.alive});
+            t.fn();
+        }
+        m_now = target;
+    }
+
+    qint64 now() const { return m_now; }
+
+private:
+    struct Timer {
+        qint64 due;
+        qint64 seq;
+        QPointer<QObject> context;
+        std::function<void()> fn;
+        qint64 interval;
+        std::shared_ptr<bool> alive;
+    };
+    std::vector<Timer> m_pending;
+    qint64 m_now = 0;
+    qint64 m_seq = 0;
+};
+
+struct FakeSlack : SlackAccounts {
+    int connectionReads = 0;
+    QVariantMap loadConnections() override
+    {
+        ++connectionReads;
+        return {{QStringLiteral("T1"), QStringLiteral("connection")}};
+    }
+    QVariantMap loadWorkspaces(const QVariantMap& connections, const Settings&) override
+    {
+        QVariantMap out;
+        for (auto it = connections.cbegin(); it != connections.cend(); ++it)
+            out.insert(it.key(), QStringLiteral("workspace"));
+        return out;
+    }
+};
+
+struct FakeLoginItem : LoginItem {
+    QList<bool> calls;
+    bool enabled = false;
+    bool set(bool on) override
+    {
+        calls << on;
+        enabled = on;
+        return true;
+    }
+    bool isEnabled() const override { return enabled; }
+};
+
+struct FakeLLM : OnDeviceLLM {
+    bool isAvailable = false;
+    bool available() const override { return isAvailable; }
+};
+
+struct FakeCaption : VisionCaption {
+    bool downloaded = false;
+    qint64 bytes = 0;
+    qint64 sizeBytes() const override { return bytes; }
+    bool isDownloaded() const override { return downloaded; }
+};
+
+struct FakeVolumes : VolumeEvents {
+    int starts = 0;
+    void start() override { ++starts; }
+};
+
+inline constexpr quint64 GiB = 1ull << 30;
+
+// Processes events until `pred` holds or `ms` pass; returns whether it held.
+template <class Pred>
+bool waitUntil(Pred pred, int ms = 10000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!pred()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+// One file (or folder) row as the scanner would write it.
+inline ScannedFile fileEntry(const QString& path, qint64 size = 10, bool isDir = false)
+{
+    ScannedFile f;
+    f.path = path;
+    f.name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    const int dot = f.name.lastIndexOf(QLatin1Char('.'));
+    f.ext = (dot > 0 && !isDir) ? f.name.mid(dot + 1) : QString();
+    f.size = size;
+    f.modified = 1000;
+    f.isDir = isDir;
+    return f;
+}
+
+class AppStateTest : public ::testing::Test {
+protected:
+    // Services with every fake in place; `store` is left to the state object
+    // unless a test opened one.
+    AppServices services()
+    {
+        AppServices s;
+        s.slack = slack;
+        s.loginItem = login;
+        s.onDeviceLLM = llm;
+        s.captionModel = caption;
+        s.volumeEvents = volumes;
+        s.timers = timers;
+        s.physicalMemory = [this] { return memory; };
+        s.store = store;
+        s.trace = [this](const QString& step) { steps << step; };
+        return s;
+    }
+
+    AppState& start()
+    {
+        steps.clear();
+        state = std::make_unique<AppState>(services());
+        return *state;
+    }
+
+    // Ends the state object after its name index is settled, so no background
+    // work outlives the temporary home.
+    void stop()
+    {
+        if (state)
+            waitUntil([this] { return state->ftsReady(); });
+        state.reset();
+    }
+
+    void TearDown() override { stop(); }
+
+    // Opens the index the state object will use, to fill it first.
+    SQLiteStore& openStore()
+    {
+        if (!store)
+            store = std::make_shared<SQLiteStore>();
+        return *store;
+    }
+
+    void addFiles(const QList<ScannedFile>& files)
+    {
+        SQLiteStore& s = openStore();
+        s.beginScan({}, ++scanId);
+        for (const ScannedFile& f : files)
+            s.write(f);
+        s.finishScan(false);
+    }
+
+    void execOnStore(const QString& sql)
+    {
+        ASSERT_TRUE(StoreTestPeer::execOnWriteQueue(openStore(), sql)) << sql.toStdString();
+    }
+
+    QString dbText(const QString& sql)
+    {
+        return SqliteFile::queryText(Paths::dataFolder() + QStringLiteral("/korvane.sqlite"), sql);
+    }
+
+    Settings settings() { return Settings(); }
+
+    TempHome home;
+    std::shared_ptr<FakeSlack> slack = std::make_shared<FakeSlack>();
+    std::shared_ptr<FakeLoginItem> login = std::make_shared<FakeLoginItem>();
+    std::shared_ptr<FakeLLM> llm = std::make_shared<FakeLLM>();
+    std::shared_ptr<FakeCaption> caption = std::make_shared<FakeCaption>();
+    std::shared_ptr<FakeVolumes> volumes = std::make_shared<FakeVolumes>();
+    std::shared_ptr<ManualTimers> timers = std::make_shared<ManualTimers>();
+    std::shared_ptr<SQLiteStore> store;
+    quint64 memory = 16 * GiB;
+    QStringList steps;
+    std::unique_ptr<AppState> state;
+    qint64 scanId = 0;
+};

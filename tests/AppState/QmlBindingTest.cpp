@@ -1,0 +1,49 @@
+// Screens bind to the state object as the context property `appState`: a QML
+// item loads offscreen, follows property changes and calls back.
+#include "AppStateFixture.h"
+
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+
+TEST_F(AppStateTest, AQmlViewFollowsTheStateAndCallsBack)
+{
+    AppState& st = start();
+    QQmlEngine engine;
+    engine.rootContext()->setContextProperty("appState", &st);
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQuick
+        Item {
+            property string screenName: appState.screen
+            property var toast: appState.toastMsg
+            property bool splash: appState.launching
+            property real iconScale: appState.browseIconScale
+            property var engines: appState.extractOptions.length
+            function typeInPalette(text) { appState.paletteQuery = text }
+            function open(name) { appState.goScreen(name) }
+        }
+    )", QUrl("qrc:/test/Binding.qml"));
+    std::unique_ptr<QObject> view(component.create());
+    ASSERT_TRUE(view) << component.errorString().toStdString();
+
+    EXPECT_EQ(view->property("screenName").toString(), "onboard");
+    EXPECT_TRUE(view->property("toast").isNull());
+    EXPECT_TRUE(view->property("splash").toBool());
+    EXPECT_EQ(view->property("engines").toInt(), 5);
+
+    st.goScreen(AppScreen::find);
+    st.flashToast("Indexing stopped");
+    st.finishLaunch();
+    st.bumpIconScale(0.15);
+    EXPECT_EQ(view->property("screenName").toString(), "find");
+    EXPECT_EQ(view->property("toast").toString(), "Indexing stopped");
+    EXPECT_FALSE(view->property("splash").toBool());
+    EXPECT_NEAR(view->property("iconScale").toDouble(), 1.15, 1e-9);
+
+    QMetaObject::invokeMethod(view.get(), "typeInPalette", Q_ARG(QVariant, "tax"));
+    EXPECT_EQ(st.paletteQuery(), "tax");
+    QMetaObject::invokeMethod(view.get(), "open", Q_ARG(QVariant, "settings"));
+    EXPECT_EQ(st.screen(), AppScreen::settings);
+    EXPECT_EQ(view->property("screenName").toString(), "settings");
+}

@@ -1,0 +1,368 @@
+// The state object's construction: the order of its steps, the one-time
+// migrations, launch at login, the name-index decision, and the two
+// subscriptions and the volume observers it installs.
+#include "AppStateFixture.h"
+
+#include "Model/AppState/NotBuilt.h"
+#include "tests/support/LogCapture.h"
+
+namespace {
+
+const QStringList servicesInOrder = {"slackConnections", "slackWorkspaces", "scanner", "store", "deviceWatcher",
+                                     "vlmDownloader", "vlmModelSize", "hotkeyChoice", "httpServer"};
+
+// The steps after the services, with the optional ones marked by "?".
+const QStringList stepsInOrder = {
+    "loadRoots", "sizeBytes", "refreshIndexStats", "hasEmbeddings", "nominated", "analyzedIds", "indexedCount",
+    "?refreshResults", "enrichSummaryDepth", "aiSummaryOption", "filterSubscription", "paletteSubscription",
+    "setupHTTPStatus", "loadInstalledApps", "refreshSourceConnectivity", "refreshExternalDrives",
+    "volumeObservers", "loadCustomGroups", "?grantAllExposureContent", "?loginItem.set", "launchAtLogin",
+    "loadMCPEnabled", "loadLibraryMeta", "checkFullDiskAccess", "?purgeBuildArtifacts", "backgroundEnrich",
+    "vlmBackgroundEnabled", "loadSchedule", "startScheduleTimer", "?startVLMDeepPass", "nameIndex"};
+
+QStringList expectedSteps(const QSet<QString>& optionalTaken)
+{
+    QStringList out = servicesInOrder;
+    for (QString s : stepsInOrder) {
+        if (s.startsWith('?')) {
+            s.remove(0, 1);
+            if (!optionalTaken.contains(s))
+                continue;
+        }
+        out << s;
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(AppStateTest, AFirstStartOnAnEmptyIndexRunsEveryStepInOrder)
+{
+    AppState& st = start();
+    EXPECT_EQ(steps, expectedSteps({"grantAllExposureContent", "loginItem.set", "purgeBuildArtifacts"}));
+    // The keychain is read twice: once for the connections, once for the workspaces.
+    EXPECT_EQ(slack->connectionReads, 2);
+    EXPECT_EQ(st.slackConnections().keys(), QStringList{"T1"});
+    EXPECT_EQ(st.slackWorkspaces().value("T1").toString(), "workspace");
+    EXPECT_EQ(login->calls, QList<bool>{true});
+    EXPECT_TRUE(st.launchAtLogin());
+    EXPECT_EQ(volumes->starts, 1);
+
+    Settings s = settings();
+    EXPECT_EQ(s.flag("korvane.mcpContentMigrated"), true);
+    EXPECT_EQ(s.flag("korvane.purgedBuildArtifacts.v1"), true);
+    EXPECT_EQ(s.flag("korvane.loginItemSetup"), true);
+}
+
+TEST_F(AppStateTest, ALaterStartWithAnIndexSkipsTheDoneMigrationsAndRunsTheFirstQuery)
+{
+    addFiles({fileEntry("/data/a.txt")});
+    Settings s = settings();
+    s.setBool("korvane.mcpContentMigrated", true);
+    s.setBool("korvane.purgedBuildArtifacts.v1", true);
+    s.setBool("korvane.loginDisabledByUser", true);
+    s.setBool("korvane.vlmAuto", true);
+    caption->downloaded = true;
+    login->enabled = true; // registered earlier; the user's switch does not unregister here
+
+    AppState& st = start();
+    EXPECT_EQ(steps, expectedSteps({"refreshResults", "startVLMDeepPass"}));
+    EXPECT_TRUE(login->calls.isEmpty());
+    EXPECT_TRUE(st.launchAtLogin());
+    EXPECT_FALSE(s.contains("korvane.loginItemSetup"));
+    EXPECT_TRUE(AppState::vlmBackgroundEnabled.load());
+}
+
+TEST_F(AppStateTest, TheCaptionPassWaitsForTheModelAndStaysOffInLowMemoryMode)
+{
+    struct Case {
+        bool auto_;
+        bool lowMem;
+        bool downloaded;
+        bool starts;
+    };
+    const Case cases[] = {{true, false, true, true},
+                          {true, false, false, false},
+                          {true, true, true, false},
+                          {false, false, true, false}};
+    for (const Case& c : cases) {
+        Settings s = settings();
+        s.setBool("korvane.vlmAuto", c.auto_);
+        s.setBool("korvane.lowMem", c.lowMem);
+        caption->downloaded = c.downloaded;
+        start();
+        EXPECT_EQ(steps.contains("startVLMDeepPass"), c.starts) << c.auto_ << c.lowMem << c.downloaded;
+        EXPECT_EQ(AppState::vlmBackgroundEnabled.load(), c.auto_ && !c.lowMem);
+        stop();
+    }
+}
+
+TEST_F(AppStateTest, StartupReadsTheIndexFlagsAndSets)
+{
+    addFiles({fileEntry("/data/a.txt"), fileEntry("/data/b.txt"), fileEntry("/data/c.txt")});
+    execOnStore("INSERT INTO analysis(path, summary, entities, method) VALUES('/data/a.txt', '', '', 'text')");
+    execOnStore("INSERT INTO embedding(path, dim, vec) VALUES('/data/a.txt', 1, x'0000803f')");
+    execOnStore("INSERT INTO mcp_exposure(path, allow_content) VALUES('/data/b.txt', 1)");
+    const qint64 a = dbText("SELECT rowid FROM file WHERE path='/data/a.txt'").toLongLong();
+    const qint64 b = dbText("SELECT rowid FROM file WHERE path='/data/b.txt'").toLongLong();
+
+    AppState& st = start();
+    EXPECT_TRUE(st.hasEmbeddings());
+    EXPECT_EQ(st.analyzedIds(), QSet<qint64>{a});
+    EXPECT_EQ(st.nominated(), QSet<qint64>{b});
+    EXPECT_GT(st.dbSizeBytes(), 0);
+}
+
+TEST_F(AppStateTest, ExposureContentIsGrantedOnceAndNeverAgain)
+{
+    execOnStore("INSERT INTO mcp_exposure(path, allow_content) VALUES('/data/first.txt', 0)");
+    start();
+    stop();
+    EXPECT_EQ(dbText("SELECT allow_content FROM mcp_exposure WHERE path='/data/first.txt'"), "1");
+
+    execOnStore("INSERT INTO mcp_exposure(path, allow_content) VALUES('/data/later.txt', 0)");
+    start();
+    EXPECT_FALSE(steps.contains("grantAllExposureContent"));
+    EXPECT_EQ(dbText("SELECT allow_content FROM mcp_exposure WHERE path='/data/later.txt'"), "0");
+}
+
+TEST_F(AppStateTest, TheBuildArtefactPurgeRunsOnceAndReportsItsCount)
+{
+    for (const int rows : {1, 1234}) {
+        SCOPED_TRACE(rows);
+        settings().remove("korvane.purgedBuildArtifacts.v1");
+        QList<ScannedFile> files{fileEntry("/proj/readme.md")};
+        for (int i = 0; i < rows; ++i)
+            files << fileEntry(QString("/proj/node_modules/m%1.js").arg(i));
+        addFiles(files);
+
+        AppState& st = start();
+        ASSERT_TRUE(waitUntil([&] { return st.toastMsg().has_value(); }));
+        EXPECT_EQ(*st.toastMsg(),
+                  "Cleaned " + AppState::grouped(rows) + " build/dependency files from the index");
+        EXPECT_EQ(steps.count("refreshIndexStats"), 2); // at start-up, and after the purge
+        EXPECT_EQ(dbText("SELECT count(*) FROM file WHERE path LIKE '/proj/node_modules/%'"), "0");
+        stop();
+    }
+
+    // A later start leaves such rows alone.
+    addFiles({fileEntry("/proj/node_modules/again.js")});
+    start();
+    EXPECT_FALSE(steps.contains("purgeBuildArtifacts"));
+    stop();
+    EXPECT_EQ(dbText("SELECT count(*) FROM file WHERE path='/proj/node_modules/again.js'"), "1");
+}
+
+TEST_F(AppStateTest, APurgeThatRemovesNothingShowsNothing)
+{
+    addFiles({fileEntry("/proj/readme.md")});
+    AppState& st = start();
+    ASSERT_TRUE(waitUntil([&] { return st.ftsReady(); }));
+    // Give the purge task time to finish and post anything it would post.
+    waitUntil([] { return false; }, 300);
+    EXPECT_FALSE(st.toastMsg().has_value());
+}
+
+TEST_F(AppStateTest, TheNameIndexIsReadyOnceSettledInEveryStartingState)
+{
+    const QString triggers = "SELECT count(*) FROM sqlite_master WHERE type='trigger' AND name LIKE 'file_fts_%'";
+    const QString ftsHits = "SELECT count(*) FROM file_fts WHERE file_fts MATCH '\"eport\"'";
+
+    // Empty index: marked built without a build.
+    AppState* st = &start();
+    EXPECT_FALSE(st->ftsReady()) << "published on the main thread after the construction";
+    ASSERT_TRUE(waitUntil([&] { return st->ftsReady(); }));
+    EXPECT_EQ(dbText("SELECT value FROM meta WHERE key='fts_built'"), "1");
+    EXPECT_EQ(dbText(triggers), "3");
+    stop();
+
+    // Files, index built: the triggers are installed again.
+    addFiles({fileEntry("/data/report.pdf")});
+    st = &start();
+    ASSERT_TRUE(waitUntil([&] { return st->ftsReady(); }));
+    EXPECT_EQ(dbText(ftsHits), "1");
+    stop();
+
+    // Files, index not built: it is built in the background.
+    execOnStore("DELETE FROM meta WHERE key='fts_built'");
+    execOnStore("DROP TRIGGER file_fts_ai");
+    execOnStore("INSERT INTO file_fts(file_fts) VALUES('delete-all')");
+    addFiles({fileEntry("/data/second report.pdf")});
+    st = &start();
+    ASSERT_TRUE(waitUntil([&] { return st->ftsReady(); }));
+    EXPECT_EQ(dbText("SELECT value FROM meta WHERE key='fts_built'"), "1");
+    EXPECT_EQ(dbText(triggers), "3");
+    EXPECT_EQ(dbText(ftsHits), "2");
+}
+
+// A scan that holds the store while the state object starts: the construction
+// returns at once, the name index settles after the scan, and the scan's rows
+// are in it even though the index looked empty at start-up.
+TEST_F(AppStateTest, StartupDoesNotWaitForARunningScan)
+{
+    Settings s = settings();
+    s.setBool("korvane.mcpContentMigrated", true);
+    s.setBool("korvane.purgedBuildArtifacts.v1", true);
+    SQLiteStore& store = openStore();
+    store.beginScan({"/scan"}, 7);
+    store.write(fileEntry("/scan/quarterly report.pdf"));
+
+    AppState& st = start();
+    EXPECT_TRUE(steps.contains("nameIndex"));
+    waitUntil([] { return false; }, 200);
+    EXPECT_FALSE(st.ftsReady());
+
+    store.finishScan(false);
+    ASSERT_TRUE(waitUntil([&] { return st.ftsReady(); }));
+    EXPECT_EQ(dbText("SELECT count(*) FROM file_fts WHERE file_fts MATCH '\"quarterly\"'"), "1");
+    EXPECT_EQ(dbText("SELECT value FROM meta WHERE key='fts_built'"), "1");
+}
+
+TEST_F(AppStateTest, FilterChangesAfterStartupRerunTheQueryUnlessSuppressed)
+{
+    AppState& st = start();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(steps.count("refreshResults"), 0) << "the first values run no query";
+    steps.clear();
+
+    st.setTypeFilter(QString("PDF"));
+    st.setScopeRootPath(QString("/data"));
+    EXPECT_EQ(steps.count("refreshResults"), 0) << "the refresh runs as its own task";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(steps.count("refreshResults"), 2);
+
+    st.suppressFilterRefresh = true;
+    st.setTypeFilter(std::nullopt);
+    st.suppressFilterRefresh = false;
+    st.setTypeFilter(QString("PDF")); // the same value again counts as no change
+    st.setTypeFilter(QString("PDF"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(steps.count("refreshResults"), 3);
+}
+
+TEST_F(AppStateTest, ThePaletteRefreshesOnce120msAfterTheLastKeystroke)
+{
+    AppState& st = start();
+    steps.clear();
+    timers->advance(119);
+    EXPECT_EQ(steps.count("paletteRefresh"), 0);
+    timers->advance(1);
+    EXPECT_EQ(steps.count("paletteRefresh"), 1) << "the empty query right after start-up";
+
+    st.setPaletteQuery("t");
+    timers->advance(40);
+    st.setPaletteQuery("ta");
+    timers->advance(40);
+    st.setPaletteQuery("tax");
+    timers->advance(119);
+    EXPECT_EQ(steps.count("paletteRefresh"), 1);
+    timers->advance(1);
+    EXPECT_EQ(steps.count("paletteRefresh"), 2);
+    timers->advance(1000);
+    EXPECT_EQ(steps.count("paletteRefresh"), 2);
+}
+
+TEST_F(AppStateTest, EachVolumeNotificationRechecksSourcesAndDrives)
+{
+    start();
+    steps.clear();
+    emit volumes->didMount("/media/me/USB");
+    emit volumes->didUnmount("/media/me/USB");
+    emit volumes->didRenameVolume("/media/me/Backup");
+    EXPECT_EQ(steps, (QStringList{"refreshSourceConnectivity", "refreshExternalDrives", "refreshSourceConnectivity",
+                                  "refreshExternalDrives", "refreshSourceConnectivity", "refreshExternalDrives"}));
+}
+
+TEST_F(AppStateTest, ANewObjectHoldsItsDocumentedInitialValues)
+{
+    settings().setBool("korvane.onboarded", true);
+    AppState& st = start();
+    EXPECT_EQ(st.screen(), AppScreen::home);
+    EXPECT_EQ(st.step(), FlowStep::welcome);
+    EXPECT_EQ(st.sortField(), SortField::modified);
+    EXPECT_FALSE(st.sortAscending());
+    EXPECT_EQ(st.searchMode(), SearchMode::precise);
+    EXPECT_EQ(st.chatEngine(), AppState::ChatEngine::onDevice);
+    EXPECT_EQ(st.chatKind(), "Chat with file");
+    EXPECT_EQ(st.studioVersionIx(), -1);
+    EXPECT_TRUE(st.launching());
+    EXPECT_TRUE(st.mcpEnabled());
+    EXPECT_TRUE(st.backgroundEnrich());
+    EXPECT_EQ(st.encPasswords(), (QStringList{"", "", ""}));
+    EXPECT_EQ(st.unlockPasswords(), (QStringList{"", "", ""}));
+    EXPECT_EQ(AppState::groupPalette.size(), 9);
+    EXPECT_EQ(AppState::paletteCategoryOrder.size(), 12);
+    EXPECT_EQ(AppState::denyPatterns.size(), 7);
+    EXPECT_EQ(st.scheduleStart(), 1);
+    EXPECT_EQ(st.scheduleEnd(), 5);
+    EXPECT_TRUE(st.scheduleRequireIdle());
+    EXPECT_EQ(st.enrichFeedShown(), 10);
+    EXPECT_EQ(st.compressThresholdGB(), 1.0);
+    EXPECT_EQ(st.assistantShareTarget, "Claude");
+    EXPECT_EQ(st.autoRefreshInterval, 86400);
+    ASSERT_EQ(st.extractOptions().size(), 5);
+    EXPECT_EQ(st.extractOptions()[1].title, "Content extraction · PDF · OCR · text");
+    EXPECT_EQ(st.extractOptions()[4].metaHighlight, "");
+    EXPECT_FALSE(st.extractOptions()[4].on);
+    EXPECT_NE(st.extractOptions()[0].id, st.extractOptions()[1].id);
+    EXPECT_EQ(AppState::settingsKeys(), (QStringList{"korvane.selectedRoots", "korvane.customGroups",
+                                                     "korvane.backgroundEnrich", "korvane.enrichSchedule",
+                                                     "korvane.httpEnabled"}));
+}
+
+TEST_F(AppStateTest, TheBackgroundSwitchIsReadAsAFlagOnly)
+{
+    for (const auto& [stored, expected] : std::vector<std::pair<QJsonValue, bool>>{
+             {QJsonValue(), true}, {false, false}, {true, true}, {"false", true}}) {
+        Settings s = settings();
+        if (stored.isUndefined())
+            s.remove("korvane.backgroundEnrich");
+        else
+            s.setValue("korvane.backgroundEnrich", stored);
+        EXPECT_EQ(start().backgroundEnrich(), expected);
+        stop();
+    }
+}
+
+// Choices the start-up reads back are saved when the user makes them.
+TEST_F(AppStateTest, TheSummaryAndScheduleChoicesSurviveARestart)
+{
+    llm->isAvailable = true;
+    memory = 64 * GiB;
+    AppState* st = &start();
+    ASSERT_TRUE(st->extractOptions()[0].on);
+    st->setExtractOptionOn(0, false);
+    st->setExtractOptionOn(9, true); // no such row: nothing happens
+    st->setSchedule(true, 22, 6, false);
+    EXPECT_TRUE(st->scheduleEnabled());
+    stop();
+
+    const QJsonObject saved = *settings().dictionary("korvane.enrichSchedule");
+    EXPECT_EQ(saved, (QJsonObject{{"enabled", true}, {"start", 22}, {"end", 6}, {"idle", false}}));
+    st = &start();
+    EXPECT_FALSE(st->extractOptions()[0].on);
+}
+
+TEST(NotBuilt, SaysOncePerOperationThatItIsNotBuilt)
+{
+    LogCapture log;
+    NotBuilt::note("a test operation");
+    NotBuilt::note("a test operation");
+    NotBuilt::note("another test operation");
+    EXPECT_EQ(log.lines(), (QStringList{"Korvane: a test operation is not built yet; doing nothing",
+                                        "Korvane: another test operation is not built yet; doing nothing"}));
+}
+
+// With nothing injected, every default service is in place and the start-up
+// completes without a store error.
+TEST_F(AppStateTest, StartsWithTheDefaultServices)
+{
+    LogCapture log;
+    AppServices s;
+    s.timers = timers;
+    AppState st(s);
+    ASSERT_TRUE(waitUntil([&] { return st.ftsReady(); }));
+    EXPECT_TRUE(log.lines().filter("Korvane SQLite error").isEmpty()) << log.lines().join('\n').toStdString();
+    EXPECT_FALSE(st.launchAtLogin());
+    EXPECT_EQ(st.vlmModelSize(), 0);
+}

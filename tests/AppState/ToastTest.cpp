@@ -1,0 +1,60 @@
+// Toasts clear themselves 2.3 seconds after they were set, never taking a
+// newer message with them; the link-import line does the same after 6 seconds.
+#include "AppStateFixture.h"
+
+TEST_F(AppStateTest, AToastClearsAfter2300msUnlessANewerOneReplacedIt)
+{
+    AppState& st = start();
+    st.flashToast("A");
+    EXPECT_EQ(st.toastMsg(), QString("A"));
+    timers->advance(1000);
+    st.flashToast("B");
+    EXPECT_EQ(st.toastMsg(), QString("B"));
+    timers->advance(1300); // A's time is up
+    EXPECT_EQ(st.toastMsg(), QString("B"));
+    timers->advance(999);
+    EXPECT_EQ(st.toastMsg(), QString("B"));
+    timers->advance(1); // B's time is up
+    EXPECT_FALSE(st.toastMsg().has_value());
+}
+
+TEST_F(AppStateTest, TheSameToastTwiceEndsWithTheFirstTimer)
+{
+    AppState& st = start();
+    st.flashToast("A");
+    timers->advance(1000);
+    st.flashToast("A");
+    timers->advance(1299);
+    EXPECT_EQ(st.toastMsg(), QString("A"));
+    timers->advance(1);
+    EXPECT_FALSE(st.toastMsg().has_value());
+    st.flashToast("C");
+    timers->advance(1000); // the second A's timer finds another message
+    EXPECT_EQ(st.toastMsg(), QString("C"));
+}
+
+TEST_F(AppStateTest, AnEmptyToastIsShownAndClearedLikeAnyOther)
+{
+    AppState& st = start();
+    int changes = 0;
+    QObject::connect(&st, &AppState::toastMsgChanged, [&] { ++changes; });
+    st.flashToast("");
+    EXPECT_EQ(st.toastMsg(), QString(""));
+    timers->advance(2300);
+    EXPECT_FALSE(st.toastMsg().has_value());
+    EXPECT_EQ(changes, 2);
+}
+
+TEST_F(AppStateTest, EachLinkImportLineStaysItsFullSixSeconds)
+{
+    AppState& st = start();
+    st.setFinderToast(QString("Shared 2 files"));
+    AppStateTestPeer::clearToastSoon(st);
+    timers->advance(4000);
+    st.setFinderToast(QString("Shared 5 files"));
+    AppStateTestPeer::clearToastSoon(st);
+    timers->advance(2000); // the first line's time is up
+    EXPECT_EQ(st.finderToast(), QString("Shared 5 files"));
+    timers->advance(4000);
+    EXPECT_FALSE(st.finderToast().has_value());
+}
