@@ -1,19 +1,244 @@
+// The main window: the screen that the state names under the top bar, the
+// overlays, sheets and toast that features ask for by setting flags on the
+// state, and the launch splash. Everything here is driven by `appState`.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
+import QtQml.Models
+import Korvane
+import Korvane.Shell
 
 ApplicationWindow {
     id: root
-    width: 1180
-    height: 760
-    minimumWidth: 720
-    minimumHeight: 480
-    visible: true
     title: "Korvane"
+    width: 1320
+    height: 880
+    minimumWidth: 1180
+    minimumHeight: 760
+    visible: true
+    color: Vesperin.pageBg
 
-    Label {
-        anchors.centerIn: parent
-        text: "Korvane"
-        font.pixelSize: 28
+    readonly property var app: appState
+    readonly property string screen: String(app.screen)
+
+    // Helpers over parts of the state that arrive with later features: a
+    // missing property reads as its neutral value, a missing operation is
+    // skipped with a log line.
+    QtObject {
+        id: shell
+        readonly property bool aiCapable: root.app.aiCapable === undefined ? true : !!root.app.aiCapable
+        readonly property var llmAvailability: root.app.llmAvailability === undefined ? "available" : root.app.llmAvailability
+        readonly property string askEngine: typeof root.app.askEngine === "function" ? (root.app.screen, root.app.askEngine()) : ""
+        function call(name, arg) {
+            if (typeof root.app[name] !== "function") {
+                console.log("Korvane: " + name + " is not built yet");
+                return;
+            }
+            return arg === undefined ? root.app[name]() : root.app[name](arg);
+        }
     }
+
+    // The tokens follow the appearance setting ("system" follows the desktop).
+    Binding {
+        target: Vesperin
+        property: "appearance"
+        value: String(root.app.appearance)
+    }
+
+    Shortcut {
+        sequence: "Ctrl+K"
+        context: Qt.ApplicationShortcut
+        onActivated: shell.call("openQuickSearch")
+    }
+
+    // 1. The window background, transparent to clicks.
+    Rectangle {
+        id: ambientBloom
+        anchors.fill: parent
+        color: Vesperin.pageBg
+    }
+
+    // 2. The main column: top bar and rule (not on the first-run screens), then the screen.
+    Column {
+        id: mainColumn
+        anchors.fill: parent
+        readonly property bool barShown: ShellKit.showsTopBar(root.screen)
+
+        TopNav {
+            id: topNav
+            objectName: "topNav"
+            visible: mainColumn.barShown
+            width: parent.width
+            app: root.app
+            shell: shell
+        }
+        Hairline {
+            visible: mainColumn.barShown
+            width: parent.width
+        }
+        Loader {
+            id: screenBody
+            width: parent.width
+            height: parent.height - (mainColumn.barShown ? topNav.height + 1 : 0)
+            readonly property string viewUrl: ShellKit.screenView(root.screen)
+            source: viewUrl
+            sourceComponent: viewUrl === "" ? placeholder : undefined
+            onLoaded: fadeIn.restart()
+            NumberAnimation { id: fadeIn; target: screenBody.item; property: "opacity"; from: 0; to: 1; duration: 180; easing.type: Easing.OutQuad }
+        }
+        Component {
+            id: placeholder
+            PlaceholderScreen { screenTitle: ShellKit.screenTitle(root.screen) }
+        }
+    }
+
+    // 3. The overlays, bottom to top.
+    Repeater {
+        model: ShellKit.overlays()
+        Loader {
+            id: overlay
+            objectName: "overlay:" + modelData.view
+            anchors.fill: parent
+            z: 10 + index
+            readonly property bool wanted: modelData.flag === "" ? modelData.url !== "" : !!root.app[modelData.flag]
+            active: wanted
+            source: modelData.url
+            sourceComponent: modelData.url === "" ? standIn : undefined
+            onLoaded: {
+                if (modelData.transition === "opacity")
+                    appear.restart();
+                else if (modelData.transition === "trailing")
+                    slide.restart();
+            }
+            NumberAnimation { id: appear; target: overlay.item; property: "opacity"; from: 0; to: 1; duration: 180 }
+            NumberAnimation { id: slide; target: overlay.item; property: "x"; from: overlay.width; to: 0; duration: 260; easing.type: Easing.OutCubic }
+            Component {
+                id: standIn
+                StandInCard {
+                    title: modelData.title
+                    closable: modelData.transition !== "none"
+                    onClose: root.app[modelData.flag] = false
+                }
+            }
+        }
+    }
+
+    // The modal sheets.
+    Instantiator {
+        objectName: "sheets"
+        model: ShellKit.sheets()
+        delegate: Popup {
+            id: sheet
+            objectName: "sheet:" + modelData.flag
+            readonly property bool isVault: modelData.flag === "unlockVaultPath"
+            readonly property bool wanted: isVault ? (root.app.unlockVaultPath !== null && root.app.unlockVaultPath !== undefined)
+                                                   : !!root.app[modelData.flag]
+            parent: root.contentItem
+            anchors.centerIn: parent
+            modal: true
+            dim: true
+            padding: 0
+            visible: wanted
+            closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+            onClosed: {
+                // Dismissal resets the condition that presented the sheet.
+                if (!wanted)
+                    return;
+                if (isVault)
+                    shell.call("dismissVaultUnlock");
+                else
+                    root.app[modelData.flag] = false;
+            }
+            Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, Vesperin.dark ? 0.55 : 0.28) }
+            enter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 180 } }
+            exit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 140 } }
+            background: Item {}
+            contentItem: Loader {
+                active: sheet.wanted
+                source: modelData.url
+                sourceComponent: modelData.url === "" ? sheetStandIn : undefined
+                Component {
+                    id: sheetStandIn
+                    Item {
+                        implicitWidth: 480
+                        implicitHeight: sheetCol.implicitHeight + 56
+                        SoftShadow {
+                            anchors.fill: parent
+                            radius: 16
+                            blur: 34
+                            offsetY: 14
+                            color: Vesperin.dark ? Qt.rgba(0, 0, 0, 0.6) : Qt.rgba(0.08, 0.12, 0.24, 0.22)
+                        }
+                        Rectangle {
+                            anchors.fill: parent
+                            radius: 16
+                            color: Vesperin.onyx
+                            border.width: 1
+                            border.color: Vesperin.charBright
+                        }
+                        Column {
+                            id: sheetCol
+                            x: 28; y: 28
+                            width: parent.width - 56
+                            Text {
+                                width: parent.width
+                                text: modelData.title
+                                color: Vesperin.fg
+                                font.family: Vesperin.sans
+                                font.pixelSize: 19
+                                font.weight: Font.Bold
+                            }
+                            Item { width: 1; height: 8 }
+                            Text {
+                                width: parent.width
+                                text: "This part of Korvane arrives in a coming version."
+                                color: Vesperin.fgMuted
+                                font.family: Vesperin.sans
+                                font.pixelSize: 14
+                                wrapMode: Text.WordWrap
+                            }
+                            Item { width: 1; height: 22 }
+                            CTA { title: "Close"; small: true; onClicked: sheet.close() }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // 4. The toast, above the overlays.
+    Toast {
+        objectName: "toast"
+        z: 100
+        message: root.app.toastMsg
+    }
+
+    // 5. The launch splash, above everything, fading out when the launch ends.
+    Loader {
+        id: splash
+        objectName: "splash"
+        anchors.fill: parent
+        z: 200
+        readonly property string viewUrl: ShellKit.viewUrl("LaunchSplash")
+        active: root.app.launching || opacity > 0
+        opacity: root.app.launching ? 1 : 0
+        Behavior on opacity { NumberAnimation { duration: 550; easing.type: Easing.OutQuad } }
+        source: viewUrl
+        sourceComponent: viewUrl === "" ? curtain : undefined
+        Component { id: curtain; LaunchCurtain {} }
+    }
+
+    // The launch sequence: 2.4 seconds of splash, then the launch ends, saved
+    // cloud drives are mounted again and the hourly refresh timer starts.
+    Timer {
+        id: launchWait
+        interval: 2400
+        running: false
+        onTriggered: {
+            root.app.finishLaunch();
+            shell.call("automountSaved");
+            shell.call("startAutoIndexTimer");
+        }
+    }
+    Component.onCompleted: if (root.app.launching) launchWait.start()
 }

@@ -1,0 +1,126 @@
+#include "Model/Shell/AppDelegate.h"
+
+#include "Model/AppState/AppState.h"
+#include "Model/AppState/NotBuilt.h"
+#include "Model/Shell/StartupServices.h"
+#include "Model/Shell/Vesperin.h"
+#include "Platform/Settings.h"
+
+#include <QCoreApplication>
+#include <QMetaMethod>
+#include <QUrl>
+
+namespace {
+constexpr int kSlackTickMs = 60 * 1000;
+}
+
+AppDelegate::AppDelegate(const QStringList& arguments, AppServices services, QObject* parent)
+    : QObject(parent)
+{
+    // 1. Former settings first, so the state reads them.
+    Settings settings;
+    m_legacyDefaultsMigrated = LegacyDefaults::migrateIfNeeded(settings);
+    // 2. The one state object, in every start.
+    m_state = std::make_unique<AppState>(std::move(services));
+    // 4. Which life this process has.
+    m_scheduledSlackLaunch = StartMode::isScheduledSlackLaunch(arguments);
+    // 6. The normal start's steps, queued; the delegate may be gone by then.
+    QPointer<AppDelegate> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (!self || self->m_scheduledSlackLaunch)
+                return;
+            self->normalStart();
+        },
+        Qt::QueuedConnection);
+}
+
+AppDelegate::~AppDelegate() = default;
+
+bool AppDelegate::invokeIfPresent(const char* method)
+{
+    const QByteArray signature = QByteArray(method) + "()";
+    if (m_state->metaObject()->indexOfMethod(signature.constData()) < 0) {
+        NotBuilt::note(method);
+        return false;
+    }
+    return QMetaObject::invokeMethod(m_state.get(), method, Qt::DirectConnection);
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    if (m_scheduledSlackLaunch)
+        runHeadless();
+    else
+        normalStart();
+}
+
+void AppDelegate::normalStart()
+{
+    installMenuBarIfNeeded();
+    Vesperin::instance()->setAppearance(m_state->appearanceQml().toString());
+    startSlackScheduleTimer();
+}
+
+void AppDelegate::installMenuBarIfNeeded()
+{
+    if (m_menuBarInstalled)
+        return;
+    m_menuBarInstalled = true;
+    // The menu-bar item and the global shortcut arrive with quick access.
+    NotBuilt::note("menu-bar item and global shortcut");
+}
+
+void AppDelegate::startSlackScheduleTimer()
+{
+    if (m_slackScheduleTimer)
+        return;
+    invokeIfPresent("refreshSlackFileSync");
+    m_slackScheduleTimer = std::make_unique<QTimer>();
+    m_slackScheduleTimer->setInterval(kSlackTickMs);
+    QPointer<AppDelegate> self(this);
+    connect(m_slackScheduleTimer.get(), &QTimer::timeout, this, [self] {
+        if (self)
+            self->invokeIfPresent("runDueSlackSyncs");
+    });
+    m_slackScheduleTimer->start();
+}
+
+void AppDelegate::runHeadless()
+{
+    // No window, no menu-bar item, no shortcut, no timer: the due syncs once.
+    invokeIfPresent("refreshSlackFileSync");
+    // A sync run that finishes later tells so with dueSlackSyncsFinished();
+    // without that signal the work is done when the call returns.
+    const int finished = m_state->metaObject()->indexOfSignal("dueSlackSyncsFinished()");
+    if (finished >= 0) {
+        connect(m_state.get(), SIGNAL(dueSlackSyncsFinished()), this, SIGNAL(headlessRunFinished()));
+        invokeIfPresent("runDueSlackSyncs");
+        return;
+    }
+    invokeIfPresent("runDueSlackSyncs");
+    QMetaObject::invokeMethod(this, &AppDelegate::headlessRunFinished, Qt::QueuedConnection);
+}
+
+QStringList AppDelegate::linksIn(const QStringList& arguments)
+{
+    QStringList links;
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString& a = arguments.at(i);
+        if (a.startsWith(QLatin1Char('-')) || !a.contains(QStringLiteral("://")))
+            continue;
+        links << a;
+    }
+    return links;
+}
+
+void AppDelegate::openURLs(const QStringList& urls)
+{
+    for (const QString& u : urls) {
+        if (m_state->metaObject()->indexOfMethod("handleIncomingURL(QUrl)") >= 0)
+            QMetaObject::invokeMethod(m_state.get(), "handleIncomingURL", Q_ARG(QUrl, QUrl(u)));
+        else
+            NotBuilt::note("handleIncomingURL");
+    }
+}

@@ -1,0 +1,89 @@
+#include "Model/Shell/AutostartLoginItem.h"
+
+#include "Platform/Log.h"
+#include "Platform/Paths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+QString defaultFolder()
+{
+    // The folder that holds Korvane's own settings folder is the config home.
+    return QFileInfo(Paths::configFolder()).path() + QStringLiteral("/autostart");
+}
+} // namespace
+
+AutostartLoginItem::AutostartLoginItem(QString autostartFolder, QString executable)
+    : m_folder(autostartFolder.isEmpty() ? defaultFolder() : std::move(autostartFolder))
+    , m_executable(executable.isEmpty() ? QCoreApplication::applicationFilePath() : std::move(executable))
+{
+}
+
+QString AutostartLoginItem::entryPath() const
+{
+    return m_folder + QStringLiteral("/korvane.desktop");
+}
+
+QString AutostartLoginItem::execLine(const QString& program)
+{
+    QString quoted;
+    for (const QChar c : program) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
+            quoted += QLatin1Char('\\');
+        quoted += c;
+    }
+    // Inside a desktop entry's string value a backslash is itself escaped.
+    quoted.replace(QLatin1String("\\"), QLatin1String("\\\\"));
+    // "%" would start a field code.
+    quoted.replace(QLatin1String("%"), QLatin1String("%%"));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+bool AutostartLoginItem::isEnabled() const
+{
+    QFile f(entryPath());
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QString text = QString::fromUtf8(f.readAll());
+    for (const QString& raw : text.split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        if (line == QLatin1String("Hidden=true") || line == QLatin1String("X-GNOME-Autostart-enabled=false"))
+            return false;
+    }
+    return true;
+}
+
+bool AutostartLoginItem::set(bool on)
+{
+    if (on == isEnabled())
+        return true;
+    if (on) {
+        QDir().mkpath(m_folder);
+        QSaveFile out(entryPath());
+        const QByteArray entry = QStringLiteral("[Desktop Entry]\n"
+                                                "Type=Application\n"
+                                                "Name=Korvane\n"
+                                                "Comment=Private local index of your files\n"
+                                                "Exec=%1\n"
+                                                "Icon=korvane\n"
+                                                "Terminal=false\n"
+                                                "X-GNOME-Autostart-enabled=true\n")
+                                     .arg(execLine(m_executable))
+                                     .toUtf8();
+        if (!out.open(QIODevice::WriteOnly) || out.write(entry) != entry.size() || !out.commit()) {
+            Log::write(QStringLiteral("LoginItem: ") + out.errorString());
+            return false;
+        }
+        return true;
+    }
+    QFile f(entryPath());
+    if (!f.remove()) {
+        Log::write(QStringLiteral("LoginItem: ") + f.errorString());
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,24 @@
+// Opening a file from a row: documents open in their default application;
+// installed applications start; launchers, scripts and programs found in the
+// index (on a source folder or drive) are never run from here but shown in
+// the file manager, so a click cannot execute something a drive brought in.
+#pragma once
+
+#include <QString>
+
+namespace FileOpener {
+
+enum class Action { open, launchApplication, reveal };
+
+// `ext` "app" marks an installed application (a desktop entry); it starts
+// only when its entry lives in one of the desktop's application folders.
+Action decide(const QString& path, const QString& ext, bool isPackage);
+
+// Carries out `decide`; failures are not reported.
+void open(const QString& path, const QString& ext, bool isPackage);
+
+// Shows the item selected in the file manager (FileManager1 over D-Bus),
+// else opens the folder that holds it.
+void reveal(const QString& path);
+
+} // namespace FileOpener

@@ -1,0 +1,63 @@
+// The tables behind the top navigation bar and the screen switch: which
+// destinations the bar offers, which view each screen shows, the sentences for
+// the on-device model's availability, and the bar's tooltips.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <vector>
+
+namespace Navigation {
+
+struct NavDest {
+    QString title;
+    QString icon;   // symbol name
+    QString screen; // AppScreen raw value
+    bool locked = false;
+    int group = 1;  // tab-strip group, separated from the next by a rule
+};
+
+// The bar's destinations in order: 12, or 13 while an external drive is
+// mounted. "Prep for AI" is locked where on-device AI cannot run at all.
+std::vector<NavDest> destinations(bool aiCapable, bool hasExternalDrives);
+
+// The on-device model's availability states, in declaration order.
+enum class Availability { available, needsNewerSystem, deviceNotEligible, turnedOff, modelNotReady, other };
+QString availabilityMessage(Availability state);
+
+// Which engine a library-wide question goes to: the on-device model when the
+// AI features are on and it is available, else a saved cloud configuration,
+// else an installed agent tool (its engine name); empty when none can answer.
+QString askEngine(bool onDeviceUsable, bool cloudConfigured, const QString& installedAgent);
+// The Ask button's tooltip while it is usable, naming that engine.
+QString askHint(const QString& engine);
+
+// The refresh button's tooltip.
+QString refreshHelp(bool autoIndexing, const QDateTime& lastIndexRefresh);
+
+// One top-level screen: the view that fills the window for it and the title a
+// page shows until that view is built.
+struct ScreenEntry {
+    QString screen; // AppScreen raw value
+    QString view;   // QML type name
+    QString title;
+    bool showsTopBar = true;
+};
+const std::vector<ScreenEntry>& screens();
+const ScreenEntry* screen(const QString& raw);
+
+// The overlays over the window (bottom to top) and the modal sheets.
+struct OverlayEntry {
+    QString flag;       // AppState property that presents it; empty: always present
+    QString view;
+    QString transition; // "opacity", "trailing" or "none"
+    QString title;      // for the stand-in card until the view is built
+};
+const std::vector<OverlayEntry>& overlays();
+const std::vector<OverlayEntry>& sheets();
+
+// qrc URL of a view of the Korvane QML module (Redesign/ first, then Screens/),
+// empty until that view exists.
+QString viewUrl(const QString& view);
+
+} // namespace Navigation

@@ -1,0 +1,211 @@
+#include "Model/Shell/ShellKit.h"
+
+#include "Model/Scanning/TypeGroups.h"
+#include "Model/Shell/FileBadge.h"
+#include "Model/Shell/FileDrag.h"
+#include "Model/Shell/FlowItems.h"
+#include "Model/Shell/Navigation.h"
+#include "Model/Shell/StartupServices.h"
+#include "Model/Shell/Symbols.h"
+#include "Model/Shell/Vesperin.h"
+#include "Model/Thumbnails/ThumbnailItem.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QIcon>
+#include <QQmlEngine>
+#include <QQuickImageProvider>
+#include <QUrl>
+
+ShellKit::ShellKit(QObject* parent)
+    : QObject(parent)
+{
+}
+
+ShellKit* ShellKit::instance()
+{
+    static ShellKit* kit = new ShellKit;
+    return kit;
+}
+
+QString ShellKit::appIcon() const
+{
+    const QString root = ResourceBundle::korvaneResources();
+    const QString icon = root.isEmpty() ? QString() : root + QStringLiteral("/AppIcon.png");
+    return !icon.isEmpty() && QFileInfo::exists(icon) ? QUrl::fromLocalFile(icon).toString() : QString();
+}
+
+QVariantList ShellKit::navDests(bool aiCapable, bool hasExternalDrives) const
+{
+    QVariantList out;
+    for (const Navigation::NavDest& d : Navigation::destinations(aiCapable, hasExternalDrives))
+        out << QVariantMap{{QStringLiteral("title"), d.title},
+                           {QStringLiteral("icon"), d.icon},
+                           {QStringLiteral("screen"), d.screen},
+                           {QStringLiteral("locked"), d.locked},
+                           {QStringLiteral("group"), d.group}};
+    return out;
+}
+
+QString ShellKit::availabilityMessage(const QVariant& state) const
+{
+    using A = Navigation::Availability;
+    static const QStringList names{QStringLiteral("available"),     QStringLiteral("needsNewerSystem"),
+                                   QStringLiteral("deviceNotEligible"), QStringLiteral("turnedOff"),
+                                   QStringLiteral("modelNotReady"), QStringLiteral("other")};
+    int index = -1;
+    if (state.typeId() == QMetaType::QString)
+        index = int(names.indexOf(state.toString()));
+    else if (state.canConvert<int>())
+        index = state.toInt();
+    if (index < 0 || index >= names.size())
+        index = int(A::other);
+    return Navigation::availabilityMessage(A(index));
+}
+
+QString ShellKit::askEngine(bool onDeviceUsable, bool cloudConfigured, const QString& installedAgent) const
+{
+    return Navigation::askEngine(onDeviceUsable, cloudConfigured, installedAgent);
+}
+
+QString ShellKit::askHint(const QString& engine) const
+{
+    return Navigation::askHint(engine);
+}
+
+QString ShellKit::refreshHelp(bool autoIndexing, const QVariant& lastIndexRefresh) const
+{
+    return Navigation::refreshHelp(autoIndexing, lastIndexRefresh.toDateTime());
+}
+
+QString ShellKit::screenView(const QString& screen) const
+{
+    const Navigation::ScreenEntry* e = Navigation::screen(screen);
+    return e ? Navigation::viewUrl(e->view) : QString();
+}
+
+QString ShellKit::screenTitle(const QString& screen) const
+{
+    const Navigation::ScreenEntry* e = Navigation::screen(screen);
+    return e ? e->title : screen;
+}
+
+bool ShellKit::showsTopBar(const QString& screen) const
+{
+    const Navigation::ScreenEntry* e = Navigation::screen(screen);
+    return e ? e->showsTopBar : true;
+}
+
+QString ShellKit::viewUrl(const QString& view) const
+{
+    return Navigation::viewUrl(view);
+}
+
+namespace {
+QVariantList overlayList(const std::vector<Navigation::OverlayEntry>& list)
+{
+    QVariantList out;
+    for (const Navigation::OverlayEntry& o : list)
+        out << QVariantMap{{QStringLiteral("flag"), o.flag},
+                           {QStringLiteral("view"), o.view},
+                           {QStringLiteral("url"), Navigation::viewUrl(o.view)},
+                           {QStringLiteral("transition"), o.transition},
+                           {QStringLiteral("title"), o.title}};
+    return out;
+}
+} // namespace
+
+QVariantList ShellKit::overlays() const
+{
+    return overlayList(Navigation::overlays());
+}
+
+QVariantList ShellKit::sheets() const
+{
+    return overlayList(Navigation::sheets());
+}
+
+QString ShellKit::badgeLabel(const QString& ext, bool isDir) const
+{
+    return FileBadge::kind(ext, isDir).label;
+}
+
+QColor ShellKit::badgeColor(const QString& ext, bool isDir) const
+{
+    return FileBadge::color(FileBadge::kind(ext, isDir), Vesperin::instance()->dark());
+}
+
+QString ShellKit::typeIcon(const QString& ext) const
+{
+    const QString name = TypeIconCache::iconName(ext);
+    return name.isEmpty() ? QString() : QStringLiteral("image://typeicon/") + name;
+}
+
+bool ShellKit::prefersApplicationIcon(const QString& ext, bool compact) const
+{
+    static const QStringList design{QStringLiteral("psd"),  QStringLiteral("psb"),  QStringLiteral("ai"),
+                                    QStringLiteral("ait"),  QStringLiteral("indd"), QStringLiteral("indt"),
+                                    QStringLiteral("idml")};
+    return compact && design.contains(ext.toLower());
+}
+
+QColor ShellKit::groupColor(const QVariant& group) const
+{
+    const std::optional<QString> name =
+        group.isNull() || !group.isValid() ? std::nullopt : std::optional<QString>(group.toString());
+    const GroupColor c = TypeGroups::color(name);
+    return Vesperin::instance()->dark() ? c.dark : c.light;
+}
+
+namespace {
+
+// image://typeicon/<icon-theme name>
+class TypeIconProvider : public QQuickImageProvider {
+public:
+    TypeIconProvider()
+        : QQuickImageProvider(QQuickImageProvider::Image)
+    {
+    }
+    QImage requestImage(const QString& id, QSize* size, const QSize& requested) override
+    {
+        const int edge = qMax(16, qMax(requested.width(), requested.height()));
+        QImage img = QIcon::fromTheme(id).pixmap(edge, edge).toImage();
+        if (img.isNull()) {
+            img = QImage(edge, edge, QImage::Format_ARGB32_Premultiplied);
+            img.fill(Qt::transparent);
+        }
+        if (size)
+            *size = img.size();
+        return img;
+    }
+};
+
+} // namespace
+
+namespace ShellQml {
+
+void registerTypes(QQmlEngine& engine)
+{
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        const char* uri = "Korvane.Shell";
+        // One shared instance for every engine (the app has one; tests make several).
+        qmlRegisterSingletonType<Vesperin>(uri, 1, 0, "Vesperin", [](QQmlEngine*, QJSEngine*) -> QObject* {
+            QJSEngine::setObjectOwnership(Vesperin::instance(), QJSEngine::CppOwnership);
+            return Vesperin::instance();
+        });
+        qmlRegisterSingletonType<ShellKit>(uri, 1, 0, "ShellKit", [](QQmlEngine*, QJSEngine*) -> QObject* {
+            QJSEngine::setObjectOwnership(ShellKit::instance(), QJSEngine::CppOwnership);
+            return ShellKit::instance();
+        });
+        qmlRegisterType<FlexWrapItem>(uri, 1, 0, "FlexWrap");
+        qmlRegisterType<FlexChipsItem>(uri, 1, 0, "FlexChips");
+        qmlRegisterType<ThumbnailItem>(uri, 1, 0, "ThumbnailImage");
+        qmlRegisterType<FileDragArea>(uri, 1, 0, "FileDragArea");
+    }
+    engine.addImageProvider(QStringLiteral("symbol"), new SymbolImageProvider);
+    engine.addImageProvider(QStringLiteral("typeicon"), new TypeIconProvider);
+}
+
+} // namespace ShellQml

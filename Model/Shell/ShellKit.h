@@ -1,0 +1,59 @@
+// The shell's tables and helpers as QML sees them (singleton `ShellKit` of
+// Korvane.Shell): navigation destinations, the screen and overlay catalogue,
+// availability sentences, tooltips, file badges and start-up problems. QML
+// keeps only layout; every rule a test checks lives behind these calls.
+#pragma once
+
+#include <QObject>
+#include <QVariant>
+
+class QQmlEngine;
+
+class ShellKit : public QObject {
+    Q_OBJECT
+    // Problems found at start (missing icons, fonts, thumbnailer), each
+    // {feature, message}.
+    Q_PROPERTY(QVariantList resourceProblems READ resourceProblems CONSTANT)
+    // The application icon's URL, or empty (the drawn monogram is used).
+    Q_PROPERTY(QString appIcon READ appIcon CONSTANT)
+
+public:
+    explicit ShellKit(QObject* parent = nullptr);
+    static ShellKit* instance();
+
+    void setResourceProblems(const QVariantList& problems) { m_problems = problems; }
+    QVariantList resourceProblems() const { return m_problems; }
+    QString appIcon() const;
+
+    Q_INVOKABLE QVariantList navDests(bool aiCapable, bool hasExternalDrives) const;
+    // `state` is the availability's raw name or its index in declaration order.
+    Q_INVOKABLE QString availabilityMessage(const QVariant& state) const;
+    Q_INVOKABLE QString askEngine(bool onDeviceUsable, bool cloudConfigured, const QString& installedAgent) const;
+    Q_INVOKABLE QString askHint(const QString& engine) const;
+    Q_INVOKABLE QString refreshHelp(bool autoIndexing, const QVariant& lastIndexRefresh) const;
+
+    Q_INVOKABLE QString screenView(const QString& screen) const;
+    Q_INVOKABLE QString screenTitle(const QString& screen) const;
+    Q_INVOKABLE bool showsTopBar(const QString& screen) const;
+    Q_INVOKABLE QString viewUrl(const QString& view) const;
+    Q_INVOKABLE QVariantList overlays() const;
+    Q_INVOKABLE QVariantList sheets() const;
+
+    Q_INVOKABLE QString badgeLabel(const QString& ext, bool isDir) const;
+    Q_INVOKABLE QColor badgeColor(const QString& ext, bool isDir) const;
+    // image://typeicon/<name>, or empty when the desktop has no icon for it.
+    Q_INVOKABLE QString typeIcon(const QString& ext) const;
+    // Compact rows show heavy design files by their application's icon.
+    Q_INVOKABLE bool prefersApplicationIcon(const QString& ext, bool compact) const;
+    // The colour of a type group (a Vesperin hue), fgMuted for none.
+    Q_INVOKABLE QColor groupColor(const QVariant& group) const;
+
+private:
+    QVariantList m_problems;
+};
+
+namespace ShellQml {
+// Registers the Korvane.Shell types (Vesperin, ShellKit, FlexWrap, FlexChips,
+// ThumbnailImage, FileDragArea) and the symbol and type-icon image providers.
+void registerTypes(QQmlEngine& engine);
+} // namespace ShellQml

@@ -1,0 +1,63 @@
+// The shell's start-up helpers: the one-time copy of settings from the former
+// product's settings file, the lookup of the application's resource folder,
+// and the check, at start, of the resources features need (the symbol icons,
+// the fonts, the video thumbnailer), so a missing one is reported up front
+// and the feature falls back instead of failing mid-operation.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+class Settings;
+
+namespace LegacyDefaults {
+
+inline constexpr char markerKey[] = "korvane.migratedLegacyDefaults.v1";
+
+// The former product's settings file, which plays the part of the former
+// preferences domain "com.dravenholt.korvane": read, never written.
+QString formerSettingsFile();
+
+// Copies every "korvane." key of the former settings (except the marker) into
+// `settings` once; true only when a non-empty former file was found and copied.
+bool migrateIfNeeded(Settings& settings, const QString& formerFile = formerSettingsFile());
+
+} // namespace LegacyDefaults
+
+namespace ResourceBundle {
+
+// The folder holding the application's packaged files (city table, page
+// templates, scripts). Looked up once: the install prefix's share/korvane
+// folder, then beside the executable, then the source tree recorded at build
+// time. Empty when none exists; callers report that on their own feature.
+QString korvaneResources();
+
+// Candidates in lookup order, for `korvaneResources` and for tests.
+QStringList candidates(const QString& executableDir);
+QString firstExisting(const QStringList& candidates);
+
+// The path of one packaged file, or empty (logged once) when it is missing.
+QString file(const QString& relative);
+
+} // namespace ResourceBundle
+
+namespace ResourceCheck {
+
+struct Problem {
+    QString feature; // what does without it
+    QString message; // a plain sentence for the user
+};
+
+// Looks for what the shell's features need; logs one line per problem.
+std::vector<Problem> run();
+
+} // namespace ResourceCheck
+
+namespace StartMode {
+
+// True when the process was started for the scheduled Slack run: one argument
+// equal to "--scheduled-slack-sync" (exact, anywhere in the list).
+bool isScheduledSlackLaunch(const QStringList& arguments);
+
+} // namespace StartMode

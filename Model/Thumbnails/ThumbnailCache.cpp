@@ -1,0 +1,206 @@
+#include "Model/Thumbnails/ThumbnailCache.h"
+
+#include "Model/Thumbnails/DesktopThumbnails.h"
+#include "Platform/Paths.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QSaveFile>
+#include <QTextStream>
+#include <cmath>
+
+namespace {
+
+constexpr int kMemoryEntries = 800;
+
+void makeUserOnlyFolder(const QString& path)
+{
+    QDir().mkpath(path);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+QString sha256Hex(const QString& text)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+} // namespace
+
+ThumbnailCache& ThumbnailCache::shared()
+{
+    static ThumbnailCache* cache = new ThumbnailCache(Paths::dataFolder() + QStringLiteral("/thumbnails"));
+    return *cache;
+}
+
+ThumbnailCache::ThumbnailCache(const QString& dir, std::unique_ptr<ThumbnailSource> source)
+    : m_dir(dir)
+    , m_source(source ? std::move(source) : std::make_unique<DesktopThumbnailSource>())
+{
+    m_memory.setMaxCost(kMemoryEntries);
+    m_io.setMaxThreadCount(1);
+    m_io.setObjectName(QStringLiteral("korvane.thumbs"));
+    // A folder that cannot be made only means every picture is rendered anew.
+    makeUserOnlyFolder(m_dir);
+}
+
+ThumbnailCache::~ThumbnailCache()
+{
+    m_io.waitForDone();
+}
+
+QString ThumbnailCache::key(const QString& path, double mtime, qint64 size, double pixel, bool preferApplicationIcon)
+{
+    return QStringLiteral("%1|%2|%3|%4|%5")
+        .arg(path)
+        .arg(qint64(std::trunc(mtime)))
+        .arg(size)
+        .arg(qint64(std::trunc(pixel)))
+        .arg(preferApplicationIcon ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+QString ThumbnailCache::diskName(const QString& key)
+{
+    return sha256Hex(key) + QStringLiteral(".png");
+}
+
+QString ThumbnailCache::indexFile(const QString& path) const
+{
+    return m_dir + QStringLiteral("/paths/") + sha256Hex(path);
+}
+
+void ThumbnailCache::remember(const QString& key, const QImage& image)
+{
+    QMutexLocker lock(&m_memoryLock);
+    m_memory.insert(key, new QImage(image), 1);
+}
+
+std::optional<QImage> ThumbnailCache::fromMemory(const QString& key)
+{
+    QMutexLocker lock(&m_memoryLock);
+    if (const QImage* img = m_memory.object(key))
+        return *img;
+    return std::nullopt;
+}
+
+void ThumbnailCache::deliver(QObject* context, Completion completion, const QImage& image)
+{
+    QPointer<QObject> guard(context);
+    const bool hadContext = context != nullptr;
+    QMetaObject::invokeMethod(
+        this,
+        [guard, hadContext, completion = std::move(completion), image] {
+            if (hadContext && !guard)
+                return;
+            completion(image);
+        },
+        Qt::QueuedConnection);
+}
+
+void ThumbnailCache::request(const QString& path, double mtime, qint64 size, double pixel, bool preferApplicationIcon,
+                             Completion completion, QObject* context)
+{
+    const QString k = key(path, mtime, size, pixel, preferApplicationIcon);
+    if (auto hit = fromMemory(k)) {
+        completion(*hit);
+        return;
+    }
+    const int pixels = qMax(1, int(std::ceil(pixel)));
+    if (preferApplicationIcon) {
+        const QImage icon = m_source->openingApplicationIcon(path, pixels);
+        if (!icon.isNull()) {
+            remember(k, icon);
+            completion(icon);
+            return;
+        }
+    }
+    // Application entries always show their own icon, never a rendering.
+    if (path.endsWith(QLatin1String(".desktop"))) {
+        const QImage icon = m_source->applicationIcon(path, pixels);
+        remember(k, icon);
+        completion(icon);
+        return;
+    }
+
+    const QString file = m_dir + QLatin1Char('/') + diskName(k);
+    // Rendered at twice the edge length, like a 2× display would want.
+    const int renderPixels = qMax(1, int(std::ceil(pixel * 2)));
+    m_io.start([this, path, k, file, renderPixels, context, completion = std::move(completion)]() mutable {
+        QImageReader reader(file);
+        QImage img = reader.read();
+        if (!img.isNull()) {
+            remember(k, img);
+            deliver(context, std::move(completion), img);
+            return;
+        }
+        img = m_source->render(path, renderPixels);
+        if (!img.isNull()) {
+            remember(k, img);
+            writeDisk(path, k, img);
+        }
+        deliver(context, std::move(completion), img);
+    });
+}
+
+void ThumbnailCache::writeDisk(const QString& path, const QString& key, const QImage& image)
+{
+    // Atomic: a crash mid-write never leaves a truncated PNG that reads as damaged.
+    QSaveFile out(m_dir + QLatin1Char('/') + diskName(key));
+    if (!out.open(QIODevice::WriteOnly) || !image.save(&out, "PNG") || !out.commit())
+        return;
+
+    // Remember which files belong to this path, so `forget` can find them.
+    makeUserOnlyFolder(m_dir + QStringLiteral("/paths"));
+    const QString index = indexFile(path);
+    QStringList names;
+    QFile existing(index);
+    if (existing.open(QIODevice::ReadOnly))
+        names = QString::fromUtf8(existing.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    existing.close();
+    const QString name = diskName(key);
+    if (names.contains(name))
+        return;
+    names << name;
+    QSaveFile idx(index);
+    if (idx.open(QIODevice::WriteOnly)) {
+        idx.write(names.join(QLatin1Char('\n')).toUtf8());
+        idx.commit();
+    }
+}
+
+void ThumbnailCache::dropFromMemory(const QString& path)
+{
+    QMutexLocker lock(&m_memoryLock);
+    const QString prefix = path + QLatin1Char('|');
+    const QList<QString> keys = m_memory.keys();
+    for (const QString& k : keys)
+        if (k.startsWith(prefix))
+            m_memory.remove(k);
+}
+
+void ThumbnailCache::forget(const QString& path)
+{
+    dropFromMemory(path);
+    m_io.start([this, path] {
+        // A rendering that was under way when forget was called has finished
+        // by now (the queue is serial): drop what it remembered too.
+        dropFromMemory(path);
+        const QString index = indexFile(path);
+        QFile f(index);
+        if (!f.open(QIODevice::ReadOnly))
+            return;
+        const QStringList names = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        f.close();
+        for (const QString& name : names)
+            if (!name.contains(QLatin1Char('/')))
+                QFile::remove(m_dir + QLatin1Char('/') + name);
+        QFile::remove(index);
+    });
+}
+
+void ThumbnailCache::waitForIdle()
+{
+    m_io.waitForDone();
+}

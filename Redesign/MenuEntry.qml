@@ -1,0 +1,33 @@
+// An entry of the bar's pull-down menus: a symbol and a title.
+import QtQuick
+import QtQuick.Controls
+import Korvane
+import Korvane.Shell
+
+MenuItem {
+    id: entry
+    property string symbol
+    implicitHeight: 30
+    implicitWidth: 230
+    contentItem: Row {
+        spacing: 9
+        leftPadding: 4
+        Symbol {
+            name: entry.symbol
+            size: 13
+            color: entry.enabled ? (entry.highlighted ? Vesperin.aurora : Vesperin.fgMuted) : Vesperin.fgFaint
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        Text {
+            text: entry.text
+            color: entry.enabled ? Vesperin.fg : Vesperin.fgFaint
+            font.family: Vesperin.sans
+            font.pixelSize: 13
+            anchors.verticalCenter: parent.verticalCenter
+        }
+    }
+    background: Rectangle {
+        radius: 6
+        color: entry.highlighted && entry.enabled ? Vesperin.auroraSoft : "transparent"
+    }
+}

@@ -1,0 +1,190 @@
+// The shell's start-up helpers: launch at login, the one-time settings copy,
+// the start mode, the resource folder, file badges and how a file is opened.
+#include "Model/Shell/AutostartLoginItem.h"
+#include "Model/Shell/FileBadge.h"
+#include "Model/Shell/FileOpener.h"
+#include "Model/Shell/StartupServices.h"
+#include "Platform/Settings.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TempHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+TEST(LoginItem, WritesAndRemovesTheAutostartEntry)
+{
+    QTemporaryDir dir;
+    AutostartLoginItem item(dir.filePath("autostart"), "/opt/My Apps/Korvane");
+    EXPECT_FALSE(item.isEnabled());
+    // Disabling what is not enabled makes no change and succeeds.
+    EXPECT_TRUE(item.set(false));
+    EXPECT_FALSE(QFile::exists(item.entryPath()));
+
+    EXPECT_TRUE(item.set(true));
+    EXPECT_TRUE(item.isEnabled());
+    const QString entry = readAll(item.entryPath());
+    EXPECT_TRUE(entry.startsWith("[Desktop Entry]\n"));
+    EXPECT_TRUE(entry.contains("\nExec=\"/opt/My Apps/Korvane\"\n")) << entry.toStdString();
+    // Enabling again leaves the entry alone.
+    EXPECT_TRUE(item.set(true));
+
+    EXPECT_TRUE(item.set(false));
+    EXPECT_FALSE(item.isEnabled());
+    EXPECT_FALSE(QFile::exists(item.entryPath()));
+}
+
+TEST(LoginItem, ExecLinesAreQuotedForDesktopEntries)
+{
+    struct Case {
+        const char* program;
+        const char* exec;
+    } cases[] = {
+        {"/usr/bin/Korvane", "\"/usr/bin/Korvane\""},
+        {"/a b/K", "\"/a b/K\""},
+        {"/a\"b/K", "\"/a\\\\\"b/K\""},
+        {"/a$b/K", "\"/a\\\\$b/K\""},
+        {"/a%b/K", "\"/a%%b/K\""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AutostartLoginItem::execLine(c.program), QString::fromLatin1(c.exec)) << c.program;
+}
+
+TEST(LoginItem, AFailedChangeSaysSoOnTheLog)
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath("file"), "not a folder");
+    AutostartLoginItem item(dir.filePath("file"), "/usr/bin/Korvane");
+    LogCapture log;
+    EXPECT_FALSE(item.set(true));
+    ASSERT_EQ(log.lines().size(), 1);
+    EXPECT_TRUE(log.lines().first().startsWith("LoginItem: "));
+}
+
+TEST(LegacyDefaults, CopiesFormerKorvaneKeysOnce)
+{
+    TempHome home;
+    const QString former = LegacyDefaults::formerSettingsFile();
+    ASSERT_TRUE(writeFile(former, R"({"korvane.appearance":"dark","korvane.recentSearches":["a"],"other.key":1,
+                                      "korvane.migratedLegacyDefaults.v1":false})"));
+    Settings settings;
+    settings.setText("korvane.appearance", "light");
+    EXPECT_TRUE(LegacyDefaults::migrateIfNeeded(settings, former));
+    EXPECT_EQ(settings.text("korvane.appearance").value_or(""), "dark");
+    EXPECT_EQ(settings.textList("korvane.recentSearches").value_or(QStringList()), QStringList{"a"});
+    EXPECT_FALSE(settings.contains("other.key"));
+    EXPECT_TRUE(settings.flag(LegacyDefaults::markerKey).value_or(false));
+    // The former file is only read.
+    EXPECT_TRUE(readAll(former).contains("other.key"));
+    // A second start does nothing, even with a changed former file.
+    writeFile(former, R"({"korvane.appearance":"system"})");
+    EXPECT_FALSE(LegacyDefaults::migrateIfNeeded(settings, former));
+    EXPECT_EQ(settings.text("korvane.appearance").value_or(""), "dark");
+}
+
+TEST(LegacyDefaults, NoFormerFileOnlySetsTheMarker)
+{
+    TempHome home;
+    Settings settings;
+    EXPECT_FALSE(LegacyDefaults::migrateIfNeeded(settings, home.root() + "/missing.json"));
+    EXPECT_TRUE(settings.flag(LegacyDefaults::markerKey).value_or(false));
+}
+
+TEST(StartMode, OnlyTheExactArgumentStartsTheHeadlessRun)
+{
+    EXPECT_TRUE(StartMode::isScheduledSlackLaunch({"Korvane", "--scheduled-slack-sync"}));
+    EXPECT_TRUE(StartMode::isScheduledSlackLaunch({"Korvane", "-v", "--scheduled-slack-sync", "x"}));
+    EXPECT_FALSE(StartMode::isScheduledSlackLaunch({"Korvane", "--Scheduled-Slack-Sync"}));
+    EXPECT_FALSE(StartMode::isScheduledSlackLaunch({"Korvane", "--scheduled-slack-sync-now"}));
+    EXPECT_FALSE(StartMode::isScheduledSlackLaunch({"Korvane"}));
+}
+
+TEST(ResourceBundle, ABundleBesideTheExecutableIsFoundSecond)
+{
+    QTemporaryDir dir;
+    const QString bin = dir.filePath("bin");
+    QDir().mkpath(bin + "/Korvane_Korvane.bundle");
+    const QStringList c = ResourceBundle::candidates(bin);
+    ASSERT_GE(c.size(), 2);
+    EXPECT_EQ(c[0], QDir::cleanPath(dir.path() + "/share/korvane/Korvane_Korvane.bundle"));
+    EXPECT_EQ(ResourceBundle::firstExisting(c), bin + "/Korvane_Korvane.bundle");
+    QDir().mkpath(dir.filePath("share/korvane/Korvane_Korvane.bundle"));
+    EXPECT_EQ(ResourceBundle::firstExisting(ResourceBundle::candidates(bin)), c[0]);
+    EXPECT_EQ(ResourceBundle::firstExisting({dir.filePath("none")}), "");
+}
+
+TEST(FileBadge, KindTable)
+{
+    struct Case {
+        const char* ext;
+        bool dir;
+        const char* label;
+        const char* token;
+    } cases[] = {
+        {"pdf", true, "DIR", "fgMuted"}, {"PDF", false, "PDF", "signal"}, {"CsV", false, "CSV", "aurora"},
+        {"parquet", false, "PARQUET", "aurora"}, {"docx", false, "DOCX", "sky"}, {"md", false, "MD", "sky"},
+        {"mov", false, "MOV", "solar"}, {"xls", false, "XLS", "fgMuted"}, {"jpg", false, "JPG", "fgMuted"},
+        {"", false, "?", "fgMuted"},
+    };
+    for (const Case& c : cases) {
+        const FileBadge::Kind k = FileBadge::kind(c.ext, c.dir);
+        EXPECT_EQ(k.label, QLatin1String(c.label)) << c.ext;
+        EXPECT_EQ(k.token, QLatin1String(c.token)) << c.ext;
+    }
+    // Slides are the same violet in both schemes.
+    const FileBadge::Kind key = FileBadge::kind("Key", false);
+    EXPECT_EQ(key.label, "KEY");
+    EXPECT_EQ(FileBadge::color(key, false), FileBadge::color(key, true));
+    EXPECT_EQ(FileBadge::color(key, true).name(), "#c77dff");
+    EXPECT_EQ(FileBadge::color(FileBadge::kind("pdf", false), true).name(), "#ff5a4d");
+}
+
+TEST(FileBadge, TypeIconAnswersAreRememberedPerExtension)
+{
+    const QString first = TypeIconCache::iconName("NoSuchExtensionZz");
+    EXPECT_EQ(first, "");
+    EXPECT_EQ(TypeIconCache::iconName("nosuchextensionzz"), first);
+    EXPECT_EQ(TypeIconCache::iconName("pdf"), TypeIconCache::iconName("PDF"));
+}
+
+TEST(FileOpener, LaunchersAndScriptsFromTheIndexAreShownNotRun)
+{
+    TempHome home;
+    const QString drive = home.root() + "/media/usb";
+    const QString apps = home.dataHome() + "/applications";
+    writeFile(drive + "/setup.sh", "#!/bin/sh\nrm -rf ~\n");
+    writeFile(drive + "/run", "#!/bin/sh\necho hi\n");
+    writeFile(drive + "/Totally Safe.desktop", "[Desktop Entry]\nType=Application\nExec=sh -c 'x'\n");
+    writeFile(drive + "/report.pdf", "%PDF-1.4\n");
+    writeFile(drive + "/tool.AppImage", QByteArray("\x7f" "ELF", 4) + QByteArray(60, '\0'));
+    writeFile(apps + "/editor.desktop", "[Desktop Entry]\nType=Application\nName=Editor\nExec=editor\n");
+    using A = FileOpener::Action;
+    struct Case {
+        QString path;
+        const char* ext;
+        bool package;
+        A action;
+    } cases[] = {
+        {drive + "/setup.sh", "sh", false, A::reveal},
+        {drive + "/run", "", false, A::reveal},
+        {drive + "/Totally Safe.desktop", "desktop", false, A::reveal},
+        {drive + "/Totally Safe.desktop", "app", false, A::reveal},
+        {drive + "/tool.AppImage", "appimage", false, A::reveal},
+        {drive + "/report.pdf", "pdf", false, A::open},
+        {drive + "/Bundle.pkg", "pkg", true, A::reveal},
+        {apps + "/editor.desktop", "app", false, A::launchApplication},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FileOpener::decide(c.path, c.ext, c.package), c.action) << c.path.toStdString();
+}
+
+} // namespace
