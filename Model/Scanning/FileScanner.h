@@ -1,0 +1,57 @@
+// Walks source folders into the index. One instance, owned by the state
+// object; every walk runs on the scanner's own serial queue
+// ("korvane.file-scanner"), writes each entry through a ScanWriter and reports
+// to the main thread: the start and end of each root, a progress snapshot at
+// most every 0.12 s, and the gathered files at most once a second. A newer scan
+// or a cancel stops a running walk at its next check (generation counter).
+#pragma once
+
+#include "Model/Models/ScannedFile.h"
+#include "Model/Scanning/ScanSnapshot.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QThreadPool;
+class ScanWriter;
+
+class FileScanner : public QObject {
+    Q_OBJECT
+public:
+    using RootCallback = std::function<void(const QString& root, bool finished)>;
+    using ProgressCallback = std::function<void(const ScanSnapshot& snapshot)>;
+    using FilesCallback = std::function<void(const QList<ScannedFile>& files, bool last)>;
+
+    explicit FileScanner(QObject* parent = nullptr);
+    ~FileScanner() override;
+
+    // Queues a walk of `roots` and returns at once. Roots are normalised first:
+    // cleaned, and repeats or roots inside another root dropped. `writer` may be
+    // null (nothing is written). Callbacks run on this object's thread.
+    void scan(const QStringList& roots, int maxCollect, ScanWriter* writer, qint64 scanId, RootCallback onRoot,
+              ProgressCallback onProgress, FilesCallback onFiles);
+    // Stops the running walk at its next check.
+    void cancel();
+    // Blocks until no walk is queued or running (tests, shutdown).
+    void waitForIdle();
+
+    // Skip and package rules of the walk, compared exactly.
+    static const QStringList packageExtensions;
+    static const QStringList junkDirNames;
+    static const QStringList junkFileNames;
+    static const QStringList junkPathFragments;
+    static const QStringList diskAllowedTopLevel;
+    static const QStringList userLibraryKeep;
+    // Inside a user's Library folder (and not one of the kept cloud folders).
+    static bool isUserLibrary(const QString& path);
+    // Drops repeats and roots that lie inside another root; keeps first-seen order.
+    static QStringList normalizeRoots(const QStringList& roots);
+
+private:
+    struct Generation;
+    std::shared_ptr<Generation> m_generation;
+    QThreadPool* m_queue;
+};

@@ -1,0 +1,21 @@
+// A progress report of one directory walk, handed to the main thread.
+#pragma once
+
+#include "Model/Models/ScanRecords.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+struct ScanSnapshot {
+    qint64 scanId = 0;
+    qint64 files = 0;    // entries that are neither folders nor packages
+    qint64 folders = 0;  // plain folders (roots not counted)
+    qint64 packages = 0;
+    QHash<QString, qint64> typeCounts; // files per type group
+    QString currentPath;               // every 400th entry; empty at start and end
+    QList<Discovery> recent;           // newest first, at most six packages
+    qint64 filesPerSecond = 0;
+    bool done = false;
+    bool cancelled = false;
+};

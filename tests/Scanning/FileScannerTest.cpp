@@ -1,0 +1,360 @@
+// The directory walk: skip and package rules, row fields, folder rows,
+// reporting, cancellation and incomplete walks.
+#include "Model/Scanning/FileScanner.h"
+#include "Model/Store/ScanWriter.h"
+#include "tests/support/TempHome.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <mutex>
+
+namespace {
+
+// Records what the walk writes, in call order.
+class RecordingWriter : public ScanWriter {
+public:
+    void beginScan(const QStringList& roots, qint64 scanId) override
+    {
+        std::lock_guard<std::mutex> l(m);
+        calls << "begin";
+        beganRoots = roots;
+        this->scanId = scanId;
+    }
+    void write(const ScannedFile& f) override
+    {
+        {
+            std::lock_guard<std::mutex> l(m);
+            calls << "write";
+            rows[f.path] = f;
+            order << f.path;
+        }
+        if (onWrite)
+            onWrite(int(order.size()));
+    }
+    void writeDirIndex(const QList<DirRow>& batch) override
+    {
+        std::lock_guard<std::mutex> l(m);
+        calls << "dirs";
+        for (const DirRow& d : batch)
+            dirRows[d.path] = d;
+    }
+    void markIncomplete() override
+    {
+        std::lock_guard<std::mutex> l(m);
+        calls << "incomplete";
+    }
+    void finishScan(bool cancelled) override
+    {
+        std::lock_guard<std::mutex> l(m);
+        calls << (cancelled ? "finish:cancelled" : "finish");
+    }
+
+    std::mutex m;
+    QStringList calls;
+    QStringList beganRoots;
+    qint64 scanId = 0;
+    std::map<QString, ScannedFile> rows;
+    QStringList order;
+    std::map<QString, DirRow> dirRows;
+    std::function<void(int)> onWrite;
+};
+
+struct Reports {
+    QList<std::pair<QString, bool>> roots;
+    QList<ScanSnapshot> snapshots;
+    QList<std::pair<QList<ScannedFile>, bool>> fileLists;
+};
+
+Reports runScan(FileScanner& scanner, const QStringList& roots, RecordingWriter* writer, int maxCollect = 80000,
+                qint64 scanId = 42)
+{
+    Reports r;
+    scanner.scan(
+        roots, maxCollect, writer, scanId, [&](const QString& root, bool done) { r.roots << std::make_pair(root, done); },
+        [&](const ScanSnapshot& s) { r.snapshots << s; },
+        [&](const QList<ScannedFile>& f, bool last) { r.fileLists << std::make_pair(f, last); });
+    scanner.waitForIdle();
+    QCoreApplication::processEvents();
+    return r;
+}
+
+void touch(const QString& path, const QByteArray& bytes = "x")
+{
+    ASSERT_TRUE(writeFile(path, bytes)) << path.toStdString();
+}
+
+} // namespace
+
+TEST(FileScanner, SkipAndPackageRules)
+{
+    QTemporaryDir tmp;
+    const QString root = tmp.path() + "/Docs";
+    touch(root + "/node_modules/lib/index.js");      // junk folder: not recorded, not entered
+    touch(root + "/sub/node_modules");               // a file of that name is recorded
+    touch(root + "/Archive.noindex/inner.txt");      // skipped with its contents
+    touch(root + "/a.noindex");                      // a file: recorded
+    touch(root + "/Thumbs.db");
+    touch(root + "/desktop.ini");
+    touch(root + QStringLiteral("/Icon") + QChar(13));
+    touch(root + "/.hidden/secret.txt");             // hidden: left out
+    touch(root + "/.profile");
+    touch(root + "/System/inside.txt");              // folder recorded, contents not (path holds /System/)
+    touch(root + "/Budget.numbers");                 // single-file package, no group
+    touch(root + "/Photos.app/Contents/x");          // package folder: one row, not entered
+    touch(root + "/Report.PDF", "12345");
+
+    RecordingWriter w;
+    FileScanner scanner;
+    const Reports r = runScan(scanner, {root}, &w);
+
+    const auto has = [&](const QString& rel) { return w.rows.count(root + rel) > 0; };
+    struct Case {
+        const char* rel;
+        bool recorded;
+    };
+    const Case cases[] = {
+        {"/node_modules", false}, {"/node_modules/lib/index.js", false}, {"/sub/node_modules", true},
+        {"/Archive.noindex", false}, {"/Archive.noindex/inner.txt", false}, {"/a.noindex", true},
+        {"/Thumbs.db", false}, {"/desktop.ini", false}, {"/.hidden", false}, {"/.profile", false},
+        {"/System", true}, {"/System/inside.txt", false}, {"/Budget.numbers", true}, {"/Photos.app", true},
+        {"/Photos.app/Contents", false}, {"/Report.PDF", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(has(c.rel), c.recorded) << c.rel;
+    EXPECT_FALSE(has(QStringLiteral("/Icon") + QChar(13)));
+
+    const ScannedFile numbers = w.rows[root + "/Budget.numbers"];
+    EXPECT_TRUE(numbers.isPackage);
+    EXPECT_FALSE(numbers.isDir);
+    EXPECT_FALSE(numbers.group.has_value());
+    const ScannedFile app = w.rows[root + "/Photos.app"];
+    EXPECT_TRUE(app.isPackage);
+    EXPECT_FALSE(app.isDir);
+
+    // The System folder is recorded with no children counted.
+    ASSERT_TRUE(w.dirRows.count(root + "/System"));
+    EXPECT_EQ(w.dirRows[root + "/System"].childCount, 0);
+
+    const ScanSnapshot& last = r.snapshots.last();
+    EXPECT_TRUE(last.done);
+    EXPECT_FALSE(last.cancelled);
+    EXPECT_EQ(last.packages, 2);
+    EXPECT_EQ(last.files, 3); // sub/node_modules, a.noindex, Report.PDF
+    EXPECT_EQ(last.folders, 2); // sub, System
+    EXPECT_EQ(last.typeCounts.value("PDF"), 1);
+    EXPECT_EQ(last.recent.size(), 2);
+}
+
+TEST(FileScanner, RowFieldsByKind)
+{
+    QTemporaryDir tmp;
+    const QString root = tmp.path() + "/R";
+    touch(root + "/Folder/photo.JPG", QByteArray(2048, 'a'));
+    touch(root + "/Makefile", "all:");
+    const QByteArray f = QFile::encodeName(root + "/Folder/photo.JPG");
+    struct timespec times[2] = {{1600000000, 0}, {1500000000, 0}}; // atime, mtime
+    ASSERT_EQ(utimensat(AT_FDCWD, f.constData(), times, 0), 0);
+    ::symlink("/etc/hostname", QFile::encodeName(root + "/link.txt").constData());
+
+    RecordingWriter w;
+    FileScanner scanner;
+    runScan(scanner, {root}, &w);
+
+    const ScannedFile rootRow = w.rows[root];
+    EXPECT_TRUE(rootRow.isDir);
+    EXPECT_EQ(rootRow.name, "R");
+    EXPECT_EQ(rootRow.ext, "");
+    EXPECT_EQ(rootRow.size, 0);
+    EXPECT_EQ(rootRow.accessed, 0);
+    EXPECT_GT(rootRow.modified, 0);
+
+    const ScannedFile folder = w.rows[root + "/Folder"];
+    EXPECT_TRUE(folder.isDir);
+    EXPECT_FALSE(folder.group.has_value());
+    EXPECT_EQ(folder.accessed, 0);
+
+    const ScannedFile photo = w.rows[root + "/Folder/photo.JPG"];
+    EXPECT_EQ(photo.name, "photo.JPG");
+    EXPECT_EQ(photo.ext, "jpg");
+    EXPECT_EQ(photo.group.value_or(""), "Images");
+    EXPECT_EQ(photo.size, 2048);
+    EXPECT_EQ(photo.modified, 1500000000.0);
+    EXPECT_EQ(photo.accessed, 1600000000.0);
+    EXPECT_FALSE(photo.isDir);
+
+    const ScannedFile make = w.rows[root + "/Makefile"];
+    EXPECT_EQ(make.ext, "");
+    EXPECT_FALSE(make.group.has_value());
+
+    // A symbolic link is recorded with the link's own attributes, never followed.
+    ASSERT_TRUE(w.rows.count(root + "/link.txt"));
+    EXPECT_FALSE(w.rows[root + "/link.txt"].isDir);
+
+    // Order of calls: begin, writes, folder rows, finish.
+    EXPECT_EQ(w.calls.first(), "begin");
+    EXPECT_EQ(w.calls.last(), "finish");
+    EXPECT_EQ(w.calls[w.calls.size() - 2], "dirs");
+    EXPECT_EQ(w.scanId, 42);
+}
+
+TEST(FileScanner, FolderRowsCapContentAtTwoHundredEightyCharacters)
+{
+    QTemporaryDir tmp;
+    const QString root = tmp.path() + "/C";
+    const QString a(100, 'a'), b(100, 'b'), c(100, 'c');
+    touch(root + "/" + a);
+    touch(root + "/" + b);
+    touch(root + "/" + c);
+    RecordingWriter w;
+    FileScanner scanner;
+    runScan(scanner, {root}, &w);
+    const DirRow row = w.dirRows[root];
+    EXPECT_EQ(row.childCount, 3);
+    EXPECT_EQ(row.content.size(), 201);
+    EXPECT_EQ(row.name, "C");
+}
+
+TEST(FileScanner, RecentKeepsSixNewestPackagesAndGatherStopsAtMaxCollect)
+{
+    QTemporaryDir tmp;
+    const QString root = tmp.path() + "/P";
+    for (int i = 0; i < 7; ++i)
+        touch(root + QStringLiteral("/p%1.key").arg(i));
+    for (int i = 0; i < 5; ++i)
+        touch(root + QStringLiteral("/f%1.txt").arg(i));
+    RecordingWriter w;
+    FileScanner scanner;
+    const Reports r = runScan(scanner, {root}, &w, /*maxCollect*/ 4);
+    const ScanSnapshot& last = r.snapshots.last();
+    EXPECT_EQ(last.packages, 7);
+    EXPECT_EQ(last.recent.size(), 6);
+    for (const Discovery& d : last.recent) {
+        EXPECT_EQ(d.tag, "package");
+        EXPECT_EQ(d.time.size(), 5); // "mm:ss"
+    }
+    // Everything is written and counted, but only four make the gathered list.
+    EXPECT_EQ(w.rows.size(), 13u);
+    ASSERT_TRUE(r.fileLists.last().second);
+    EXPECT_EQ(r.fileLists.last().first.size(), 4);
+}
+
+TEST(FileScanner, EmptyRootListStillBeginsAndFinishes)
+{
+    RecordingWriter w;
+    FileScanner scanner;
+    const Reports r = runScan(scanner, {}, &w);
+    EXPECT_EQ(w.calls, QStringList({"begin", "finish"}));
+    ASSERT_EQ(r.snapshots.size(), 1);
+    EXPECT_TRUE(r.snapshots[0].done);
+    EXPECT_EQ(r.snapshots[0].files, 0);
+    ASSERT_EQ(r.fileLists.size(), 1);
+    EXPECT_TRUE(r.fileLists[0].second);
+    EXPECT_TRUE(r.fileLists[0].first.isEmpty());
+}
+
+TEST(FileScanner, UnreadableOrVanishedRootMarksTheWalkIncomplete)
+{
+    QTemporaryDir tmp;
+    const QString gone = tmp.path() + "/vanished";
+    RecordingWriter w;
+    FileScanner scanner;
+    const Reports r = runScan(scanner, {gone}, &w);
+    EXPECT_TRUE(w.calls.contains("incomplete"));
+    EXPECT_EQ(w.calls.last(), "finish");
+    EXPECT_TRUE(w.rows.count(gone)); // the root row is still written
+    ASSERT_EQ(r.roots.size(), 2);
+    EXPECT_EQ(r.roots[0], std::make_pair(gone, false));
+    EXPECT_EQ(r.roots[1], std::make_pair(gone, true));
+}
+
+TEST(FileScanner, CancelStopsWritingAndReportsCancelled)
+{
+    QTemporaryDir tmp;
+    const QString root = tmp.path() + "/Big";
+    for (int i = 0; i < 200; ++i)
+        touch(root + QStringLiteral("/d%1/f.txt").arg(i % 20) + QString::number(i));
+    RecordingWriter w;
+    FileScanner scanner;
+    std::atomic<bool> cancelled{false};
+    w.onWrite = [&](int n) {
+        if (n == 10 && !cancelled.exchange(true))
+            scanner.cancel();
+    };
+    const Reports r = runScan(scanner, {root}, &w);
+    EXPECT_EQ(w.order.size(), 10);
+    EXPECT_FALSE(w.calls.contains("dirs"));
+    EXPECT_EQ(w.calls.last(), "finish:cancelled");
+    ASSERT_FALSE(r.snapshots.isEmpty());
+    EXPECT_TRUE(r.snapshots.last().done);
+    EXPECT_TRUE(r.snapshots.last().cancelled);
+    EXPECT_TRUE(r.fileLists.last().second);
+    // No "root finished" report for the interrupted root.
+    for (const auto& [p, done] : r.roots)
+        EXPECT_FALSE(done);
+}
+
+TEST(FileScanner, SecondRequestSupersedesTheFirst)
+{
+    QTemporaryDir tmp;
+    touch(tmp.path() + "/A/a.txt");
+    touch(tmp.path() + "/B/b.txt");
+    RecordingWriter w1, w2;
+    FileScanner scanner;
+    int finals2 = 0;
+    scanner.scan({tmp.path() + "/A"}, 10, &w1, 1, nullptr, nullptr, nullptr);
+    scanner.scan({tmp.path() + "/B"}, 10, &w2, 2, nullptr, [&](const ScanSnapshot& s) { finals2 += s.done; },
+                 nullptr);
+    scanner.waitForIdle();
+    QCoreApplication::processEvents();
+    // The first walk either never started or stopped as cancelled; the second ran in full.
+    EXPECT_TRUE(w1.calls.isEmpty() || w1.calls.last() == "finish:cancelled");
+    EXPECT_EQ(w2.calls.last(), "finish");
+    EXPECT_TRUE(w2.rows.count(tmp.path() + "/B/b.txt"));
+    EXPECT_EQ(finals2, 1);
+}
+
+TEST(FileScanner, RootsAreNormalisedBeforeTheWalk)
+{
+    struct Case {
+        QStringList in;
+        QStringList out;
+    };
+    const Case cases[] = {
+        {{"/a/b", "/a/b/"}, {"/a/b"}},
+        {{"/a/b/c", "/a/b"}, {"/a/b"}},
+        {{"/a/b", "/a/bc"}, {"/a/b", "/a/bc"}},
+        {{"/A/b", "/a/b"}, {"/A/b", "/a/b"}},
+        {{"/x", "", "/x/../x"}, {"/x"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FileScanner::normalizeRoots(c.in), c.out) << c.in.join(',').toStdString();
+}
+
+TEST(FileScanner, UserLibraryRule)
+{
+    struct Case {
+        const char* path;
+        bool inside;
+    };
+    const Case cases[] = {
+        {"/Users/ann/Library", true},
+        {"/Users/ann/Library/Caches/x", true},
+        {"/Users/ann/Library/Mobile Documents/x", false},
+        {"/Users/ann/Library/CloudStorage/x", false},
+        {"/Volumes/Disk/Users/ann/Library/x", false},
+        {"/Users/ann", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FileScanner::isUserLibrary(c.path), c.inside) << c.path;
+}
