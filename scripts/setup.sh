@@ -33,6 +33,7 @@ LIB_PKGS=(
 TEST_PKGS=(
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools
   zip unzip zstd tar
+  libheif-examples
   ffmpeg
 )
 # Node.js and npm run the pinned MCP client of the end-to-end tests. Some

@@ -361,6 +361,8 @@ private:
     friend struct StoreTestPeer;
     // The state object's start-up runs its few one-line reads through the runners.
     friend class AppState;
+    // The search pipeline builds its listings and counts on the runners.
+    friend class SearchPipeline;
 
     // One serial queue: a connection and the mutex that serialises its use.
     struct Queue {

@@ -1,0 +1,215 @@
+#include "Model/Enrichment/EnrichRun.h"
+
+#include "Model/Enrichment/EnrichText.h"
+#include "Model/Enrichment/NLP.h"
+#include "Model/Store/SQLiteStore.h"
+#include "Platform/PlainText.h"
+#include "Platform/SystemMemory.h"
+
+#include <QMetaObject>
+#include <QMutex>
+#include <QObject>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <atomic>
+
+namespace EnrichRun {
+
+Services Services::device()
+{
+    Services s;
+    s.readers = EnrichCompute::Readers::device();
+    s.embedPassage = &NLP::embed;
+    return s;
+}
+
+SummaryDepth summaryDepth(const QString& ext, SummaryDepth base)
+{
+    if (base != SummaryDepth::deep)
+        return base;
+    static const QStringList deepDocs = {"pdf",  "rtf", "txt",  "md",  "markdown",
+                                         "tex",  "epub", "doc", "odt", "html"};
+    const QString e = ext.toLower();
+    if (deepDocs.contains(e) || Content::officeExts.contains(e) || Content::iworkExts.contains(e))
+        return SummaryDepth::deep;
+    return SummaryDepth::brief;
+}
+
+EnrichOutcome computeAndPersist(const ScannedFile& file, SQLiteStore& st, bool useLLM, const Services& s)
+{
+    EnrichOutcome out{file, EnrichCompute::compute(file, s.readers), QString()};
+    const EnrichCompute::EnrichComputed& c = out.computed;
+
+    if (useLLM && s.summarize && c.hasText && c.text)
+        out.summary = s.summarize(*c.text, summaryDepth(file.ext, s.baseDepth)).value_or(QString());
+
+    SQLiteStore::EnrichmentRows rows;
+    rows.embedding = c.vector;
+    rows.summary = out.summary;
+    rows.entities = SQLiteStore::mergeUnique(c.entities, st.userTags(file.path));
+    rows.method = c.method;
+    rows.imageMeta = c.imageMeta;
+
+    // Passages of longer document texts (never of images), each with its vector.
+    const bool image = Content::imageExts.contains(file.ext.toLower());
+    if (c.hasText && !image && c.text && PlainText::graphemeCount(*c.text) >= kMinPassageSource && s.embedPassage) {
+        std::vector<SQLiteStore::Chunk> chunks;
+        for (const EnrichText::Passage& p : EnrichText::makeChunks(*c.text)) {
+            if (p.text.isEmpty())
+                continue;
+            const auto vec = s.embedPassage(p.text);
+            if (!vec || vec->empty())
+                continue;
+            chunks.push_back({p.ord, p.start, p.text, *vec});
+        }
+        if (!chunks.empty())
+            rows.chunks = std::move(chunks);
+    }
+    st.saveEnrichment(file.path, rows);
+    return out;
+}
+
+int parallelWidth(bool lowMemoryMode, int cores, quint64 memoryBytes, bool useLLM)
+{
+    if (lowMemoryMode)
+        return 1;
+    const quint64 gib = memoryBytes >> 30;
+    const int cap = (gib < 9 || useLLM) ? 2 : (gib < 17 ? 3 : 6);
+    return cores - 2 < 2 ? 2 : std::min(cores - 2, cap);
+}
+
+int parallelWidth(bool lowMemoryMode, bool useLLM)
+{
+    return parallelWidth(lowMemoryMode, QThread::idealThreadCount(), SystemMemory::physicalBytes(), useLLM);
+}
+
+namespace {
+
+// The workers of every batch. Their threads stay alive between batches, so the
+// per-thread readers (the OCR engine, the cascades) are loaded once, not per batch.
+QThreadPool& workerPool()
+{
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool; // lives as long as the process
+        p->setMaxThreadCount(std::max(8, QThread::idealThreadCount()));
+        p->setExpiryTimeout(120000);
+        return p;
+    }();
+    return *pool;
+}
+
+} // namespace
+
+QList<EnrichOutcome> enrichConcurrently(const QList<ScannedFile>& files, SQLiteStore& st, bool useLLM, int width,
+                                        const Services& s)
+{
+    QList<EnrichOutcome> outcomes;
+    if (files.isEmpty())
+        return outcomes;
+    // `width` lanes, each taking the next file until none is left.
+    const int lanes = int(std::min<qsizetype>(std::max(1, width), files.size()));
+    std::atomic<qsizetype> next{0};
+    QMutex mutex;
+    QSemaphore finished;
+    for (int lane = 0; lane < lanes; ++lane) {
+        workerPool().start([&] {
+            for (qsizetype i = next++; i < files.size(); i = next++) {
+                EnrichOutcome o = computeAndPersist(files[i], st, useLLM, s);
+                QMutexLocker lock(&mutex);
+                outcomes.append(std::move(o));
+            }
+            finished.release();
+        });
+    }
+    finished.acquire(lanes);
+    return outcomes;
+}
+
+void startBatch(const QList<ScannedFile>& files, std::shared_ptr<SQLiteStore> st, bool useLLM, int width,
+                const Services& s, QObject* context, std::function<void(QList<EnrichOutcome>)> done)
+{
+    QPointer<QObject> guard(context);
+    QThreadPool::globalInstance()->start([files, st, useLLM, width, s, guard, done = std::move(done)] {
+        QList<EnrichOutcome> outcomes = enrichConcurrently(files, *st, useLLM, width, s);
+        QObject* target = guard.data();
+        if (!target)
+            return;
+        QMetaObject::invokeMethod(
+            target,
+            [guard, done, outcomes = std::move(outcomes)] {
+                if (guard)
+                    done(outcomes);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+bool isAtOrBelow(const QString& path, const QString& folder)
+{
+    if (folder.isEmpty())
+        return false;
+    if (path == folder)
+        return true;
+    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    return path.startsWith(prefix);
+}
+
+void ingest(Progress& p, const QList<EnrichOutcome>& outcomes)
+{
+    if (outcomes.isEmpty())
+        return;
+    for (const EnrichOutcome& o : outcomes) {
+        p.analyzedIds.insert(o.file.id);
+        if (o.computed.vector)
+            p.hasEmbeddings = true;
+    }
+
+    if (p.enrichScoped) {
+        qint64 count = 0;
+        if (p.enrichFocusPath) {
+            for (const EnrichOutcome& o : outcomes)
+                count += isAtOrBelow(o.file.path, *p.enrichFocusPath);
+        } else {
+            count = outcomes.size();
+        }
+        if (count > 0)
+            p.enrichUniverseReady = std::min(p.enrichUniverseReady + count, p.enrichUniverseTotal);
+    }
+
+    for (const SuggestedRoot& r : p.roots) {
+        if (!r.selected)
+            continue;
+        const QString path = r.url ? r.url->path() : r.path;
+        if (path.isEmpty())
+            continue;
+        qint64 count = 0;
+        for (const EnrichOutcome& o : outcomes)
+            count += isAtOrBelow(o.file.path, path);
+        if (count > 0)
+            p.rootEnriched[path] = std::min(p.rootEnriched.value(path, 0) + count, p.rootCounts.value(path, 0));
+    }
+
+    QList<EnrichResult> fresh;
+    for (auto it = outcomes.crbegin(); it != outcomes.crend(); ++it) {
+        EnrichResult r;
+        r.file = it->file;
+        r.preview = it->computed.preview;
+        r.extractable = it->computed.extractable;
+        r.tags = it->computed.tags;
+        r.entities = it->computed.entities;
+        r.method = it->computed.method;
+        r.embedded = it->computed.vector.has_value();
+        r.summary = it->summary;
+        r.state = EnrichResult::State::done;
+        fresh << r;
+    }
+    p.enrichResults = fresh + p.enrichResults;
+    if (p.enrichResults.size() > kFeedRows)
+        p.enrichResults.resize(kFeedRows);
+    p.enrichKickingOff = false;
+}
+
+} // namespace EnrichRun

@@ -1,0 +1,99 @@
+// Enriching files and making the results visible: one file computed and saved
+// (with an optional on-device summary and its passages), a batch run on a
+// bounded number of worker threads sized to the machine, and the outcomes
+// applied to the state the screens show. The job queue, the background pass
+// and the single-file actions all go through here. Nothing here runs on the
+// main thread except `ingest` and the completion callbacks.
+#pragma once
+
+#include "Model/AppState/AppStateTypes.h"
+#include "Model/Engines/OnDeviceLLM.h"
+#include "Model/Enrichment/EnrichCompute.h"
+#include "Model/Models/EnrichRecords.h"
+#include "Model/Models/ScanRecords.h"
+
+#include <QList>
+#include <QMap>
+#include <QPointer>
+#include <QSet>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QObject;
+class SQLiteStore;
+
+namespace EnrichRun {
+
+using SummaryDepth = OnDeviceLLM::SummaryDepth;
+using EnrichOutcome = AppStateTypes::EnrichOutcome;
+
+// Texts shorter than this get no passages.
+inline constexpr int kMinPassageSource = 200;
+// The results feed keeps this many rows.
+inline constexpr int kFeedRows = 60;
+
+struct Services {
+    EnrichCompute::Readers readers;
+    // The on-device model's summary of a text; unset while no model is
+    // available (no summary is asked for then).
+    std::function<std::optional<QString>(const QString& text, SummaryDepth depth)> summarize;
+    SummaryDepth baseDepth = SummaryDepth::brief;
+    // The vector of one passage (its first 1000 characters).
+    std::function<std::optional<std::vector<float>>(const QString& text)> embedPassage;
+
+    // The device's readers and embedding, no model.
+    static Services device();
+};
+
+// The summary depth for a file: `base` unless it is deep, when documents stay
+// deep and everything else gets a brief summary.
+SummaryDepth summaryDepth(const QString& ext, SummaryDepth base);
+
+// Computes, optionally summarises, and saves one file: embedding, analysis,
+// photo metadata and passages in one store transaction. Blocking.
+EnrichOutcome computeAndPersist(const ScannedFile& file, SQLiteStore& st, bool useLLM, const Services& s);
+
+// How many files run at once: 1 in low-memory mode, else the processors less
+// two, at least 2 and at most 2 (under 9 GiB, or when the model summarises),
+// 3 (under 17 GiB) or 6.
+int parallelWidth(bool lowMemoryMode, int cores, quint64 memoryBytes, bool useLLM);
+// The same for this machine.
+int parallelWidth(bool lowMemoryMode, bool useLLM);
+
+// Runs computeAndPersist over every file with `width` worker threads and
+// returns the outcomes in finishing order. Blocks the calling thread; call it
+// from a worker, never from the main thread.
+QList<EnrichOutcome> enrichConcurrently(const QList<ScannedFile>& files, SQLiteStore& st, bool useLLM, int width,
+                                        const Services& s);
+
+// Starts the same run off the calling thread and hands the outcomes to `done`
+// on `context`'s thread (dropped when `context` is gone first). The run keeps
+// the store alive until it ends.
+void startBatch(const QList<ScannedFile>& files, std::shared_ptr<SQLiteStore> st, bool useLLM, int width,
+                const Services& s, QObject* context, std::function<void(QList<EnrichOutcome>)> done);
+
+// What applying outcomes changes of the published state.
+struct Progress {
+    QSet<qint64> analyzedIds;
+    bool hasEmbeddings = false;
+    bool enrichScoped = false;
+    std::optional<QString> enrichFocusPath;
+    qint64 enrichUniverseReady = 0;
+    qint64 enrichUniverseTotal = 0;
+    QList<SuggestedRoot> roots;
+    QMap<QString, qint64> rootEnriched;
+    QMap<QString, qint64> rootCounts;
+    QList<EnrichResult> enrichResults; // newest first
+    bool enrichKickingOff = false;
+};
+
+// Adds the outcomes to the analysed set, the scoped and per-source counters
+// (never above their totals) and the front of the results feed (at most 60).
+void ingest(Progress& p, const QList<EnrichOutcome>& outcomes);
+
+// True when `path` is `folder` or lies below it.
+bool isAtOrBelow(const QString& path, const QString& folder);
+
+} // namespace EnrichRun

@@ -1,0 +1,70 @@
+// The rows of one enrichment written together: a file is never left with a
+// new analysis beside an old embedding, or with half of its passages.
+#include "Model/Store/SQLiteStore.h"
+#include "Model/Store/StoreSql.h"
+
+#include <QDateTime>
+
+#include <sqlite3.h>
+
+namespace {
+
+QVariant optional(const std::optional<QString>& v) { return v ? QVariant(*v) : QVariant(); }
+QVariant optional(const std::optional<qint64>& v) { return v ? QVariant(*v) : QVariant(); }
+QVariant optional(const std::optional<double>& v) { return v ? QVariant(*v) : QVariant(); }
+
+} // namespace
+
+bool SQLiteStore::saveEnrichment(const QString& path, const EnrichmentRows& rows)
+{
+    return onQueue(wq, [&](sqlite3* c) {
+        if (!c)
+            return false;
+        // The failing statement's message, read before the rollback replaces it.
+        const auto failed = [&] {
+            recordSQLiteError(c, QStringLiteral("saveEnrichment"));
+            return false;
+        };
+        return inTransaction(c, [&] {
+            if (rows.embedding && !rows.embedding->empty()
+                && !stepBound(c, QStringLiteral("INSERT OR REPLACE INTO embedding(path,dim,vec) VALUES(?1,?2,?3)"),
+                              {path, qint64(rows.embedding->size()), StoreSql::vectorBytes(*rows.embedding)}))
+                return failed();
+            // A run that made no summary leaves an earlier one in place.
+            if (!stepBound(c,
+                           QStringLiteral("INSERT INTO analysis(path,summary,entities,method,analyzed_at) "
+                                          "VALUES(?1,?2,?3,?4,?5) ON CONFLICT(path) DO UPDATE SET "
+                                          "summary=CASE WHEN excluded.summary='' THEN analysis.summary "
+                                          "ELSE excluded.summary END, entities=excluded.entities, "
+                                          "method=excluded.method, analyzed_at=excluded.analyzed_at"),
+                           {path, rows.summary, rows.entities.join(QLatin1Char('\n')), rows.method,
+                            QDateTime::currentSecsSinceEpoch()}))
+                return failed();
+            if (rows.imageMeta) {
+                const ImageMeta& m = *rows.imageMeta;
+                const QVariant taken = m.takenAt ? QVariant(qint64(*m.takenAt)) : QVariant();
+                if (!stepBound(c,
+                               QStringLiteral("INSERT OR REPLACE INTO image_meta(path,make,model,lens,iso,fnumber,"
+                                              "exposure,focal,taken_at,lat,lon,width,height,place) "
+                                              "VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14)"),
+                               {path, optional(m.make), optional(m.model), optional(m.lens), optional(m.iso),
+                                optional(m.fNumber), optional(m.exposure), optional(m.focalMM), taken,
+                                optional(m.lat), optional(m.lon), optional(m.width), optional(m.height),
+                                optional(m.place)}))
+                    return failed();
+            }
+            if (rows.chunks) {
+                if (!stepBound(c, QStringLiteral("DELETE FROM chunk WHERE path=?1"), {path}))
+                    return failed();
+                for (const Chunk& ch : *rows.chunks)
+                    if (!stepBound(c,
+                                   QStringLiteral("INSERT OR REPLACE INTO chunk(path,ord,start,text,dim,vec) "
+                                                  "VALUES(?1,?2,?3,?4,?5,?6)"),
+                                   {path, ch.ord, ch.start, ch.text, qint64(ch.vec.size()),
+                                    StoreSql::vectorBytes(ch.vec)}))
+                        return failed();
+            }
+            return true;
+        });
+    });
+}

@@ -1,0 +1,147 @@
+// A folder of generated files enriched end to end through the real readers
+// and the real store, and the stored vectors compared with korvane-mcp's.
+#include "Model/Enrichment/EnrichRun.h"
+#include "Model/Scanning/TypeGroups.h"
+#include "Model/Store/SQLiteStore.h"
+#include "Platform/SentenceEmbedding.h"
+#include "tests/support/MediaFixtures.h"
+#include "tests/support/SqliteFile.h"
+#include "tests/support/StoreTestPeer.h"
+#include "tests/support/TempHome.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kSentence = QStringLiteral("The harbour ferry leaves for the island at seven every morning");
+
+class EnrichEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = home.root() + "/Library";
+        QDir().mkpath(folder);
+        MediaFixtures::Exif exif;
+        exif.make = "Apple";
+        exif.model = "iPhone 15";
+        exif.dateTimeOriginal = "2024:01:02 10:00:00";
+        exif.latitude = -8.52;
+        exif.longitude = -179.95; // across the 180° meridian from Funafuti
+        const QList<QPair<QString, QByteArray>> files = {
+            {"notes.txt", kSentence.toUtf8()},
+            {"report.pdf", MediaFixtures::pdf({"Annual report of the Lisbon office", "Revenue grew in Porto"})},
+            {"letter.docx", MediaFixtures::docx({"Dear Grace Hopper,", "the compiler review is on Friday."})},
+            {"deck.pptx", MediaFixtures::pptx({"Roadmap", "Launch in Berlin"}, {"Mention the budget"})},
+            {"sheet.xlsx", MediaFixtures::xlsx({"Region", "Revenue", "Oslo"}, {"Summary"})},
+            {"scan.png", MediaFixtures::encode(MediaFixtures::renderedText({"RECEIPT 2291", "THANK YOU"}), "PNG")},
+            {"portrait.jpg", MediaFixtures::jpegWithExif(MediaFixtures::drawnFace(), exif)},
+        };
+        for (const auto& f : files)
+            ASSERT_TRUE(writeFile(folder + "/" + f.first, f.second));
+        ASSERT_TRUE(writeFile(folder + "/blob.bin", QByteArray(64, '\1')));
+
+        // Index the folder as a scan does.
+        store.beginScan({folder}, 1);
+        for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::Files, QDir::Name)) {
+            ScannedFile f;
+            f.path = info.absoluteFilePath();
+            f.name = info.fileName();
+            f.ext = info.suffix();
+            f.group = TypeGroups::group(f.ext);
+            f.size = info.size();
+            f.modified = double(info.lastModified().toSecsSinceEpoch());
+            store.write(f);
+        }
+        store.finishScan(false);
+    }
+
+    QString text(const QString& sql) { return SqliteFile::queryText(store.dbPath(), sql); }
+
+    TempHome home;
+    QString folder;
+    SQLiteStore store{home.dataHome()};
+};
+
+} // namespace
+
+TEST_F(EnrichEndToEnd, EveryFileGetsItsMethodAndVector)
+{
+    const std::vector<ScannedFile> rows = StoreTestPeer::rows(
+        store, QString::fromLatin1(SQLiteStore::cols) + " WHERE is_dir=0 ORDER BY path", {}, 100);
+    ASSERT_EQ(rows.size(), 8u);
+    const QList<EnrichRun::EnrichOutcome> outcomes = EnrichRun::enrichConcurrently(
+        QList<ScannedFile>(rows.begin(), rows.end()), store, false, 4, EnrichRun::Services::device());
+    ASSERT_EQ(outcomes.size(), 8);
+
+    const QMap<QString, QString> methods = {
+        {"notes.txt", "text"},          {"report.pdf", "Poppler"},    {"letter.docx", "Office XML"},
+        {"deck.pptx", "Office XML"},    {"sheet.xlsx", "Office XML"}, {"scan.png", "Tesseract OCR"},
+        {"portrait.jpg", "Vision scene"},
+    };
+    for (auto it = methods.begin(); it != methods.end(); ++it) {
+        const QString path = folder + "/" + it.key();
+        SCOPED_TRACE(it.key().toStdString());
+        EXPECT_EQ(text("SELECT method FROM analysis WHERE path='" + path + "'"), it.value());
+        EXPECT_EQ(text("SELECT dim FROM embedding WHERE path='" + path + "'"),
+                  QString::number(SentenceEmbedding::kDimension));
+    }
+    // No reader for it: analysed with an empty method, but no vector.
+    EXPECT_EQ(text("SELECT COUNT(*) FROM analysis WHERE path='" + folder + "/blob.bin' AND method=''"), "1");
+    EXPECT_EQ(text("SELECT COUNT(*) FROM embedding WHERE path='" + folder + "/blob.bin'"), "0");
+
+    EXPECT_TRUE(text("SELECT entities FROM analysis WHERE path='" + folder + "/letter.docx'").contains("Grace Hopper"));
+    // Across the 180° meridian from the photo: a town of Tuvalu, not one half a world away.
+    EXPECT_TRUE(text("SELECT place FROM image_meta WHERE path='" + folder + "/portrait.jpg'").endsWith(", Tuvalu"));
+    EXPECT_EQ(text("SELECT make || ' ' || model FROM image_meta WHERE path='" + folder + "/portrait.jpg'"),
+              "Apple iPhone 15");
+    for (const auto& o : outcomes)
+        if (o.file.name == "portrait.jpg")
+            EXPECT_TRUE(o.computed.tags.contains("portrait")) << o.computed.tags.join(",").toStdString();
+}
+
+TEST_F(EnrichEndToEnd, AppAndMcpEmbedTheSameSentenceIdentically)
+{
+    if (!SentenceEmbedding::shared().isInstalled())
+        GTEST_SKIP() << "wordnet-base is not installed";
+    const QString path = folder + "/notes.txt";
+    const auto row = store.fileRow(path);
+    ASSERT_TRUE(row);
+    EnrichRun::enrichConcurrently({*row}, store, false, 1, EnrichRun::Services::device());
+
+    // The bytes the app stored, and the bytes korvane-mcp's query code makes.
+    const QString stored = text("SELECT hex(vec) FROM embedding WHERE path='" + path + "'");
+    const QByteArray mcpSide = SentenceEmbedding::toBlob(SentenceEmbedding::shared().vector(kSentence));
+    ASSERT_FALSE(stored.isEmpty());
+    EXPECT_EQ(stored.toLatin1(), mcpSide.toHex().toUpper());
+
+    // And the real korvane-mcp, asked for the same sentence, finds the file as identical.
+    const QString mcp = QStringLiteral(KORVANE_BIN_DIR "/korvane-mcp");
+    if (!QFileInfo::exists(mcp))
+        GTEST_SKIP() << "korvane-mcp is not built";
+    store.setExposure(path, true);
+    QProcess process;
+    process.start(mcp, {});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    const QJsonObject call{{"jsonrpc", "2.0"},
+                           {"id", 1},
+                           {"method", "tools/call"},
+                           {"params", QJsonObject{{"name", "semantic_search"},
+                                                  {"arguments", QJsonObject{{"query", kSentence}, {"limit", 1}}}}}};
+    process.write(QJsonDocument(call).toJson(QJsonDocument::Compact) + '\n');
+    process.closeWriteChannel();
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QJsonObject reply = QJsonDocument::fromJson(process.readAllStandardOutput().split('\n').first()).object();
+    const QString answer =
+        reply.value("result").toObject().value("content").toArray().at(0).toObject().value("text").toString();
+    const QJsonDocument doc = QJsonDocument::fromJson(answer.toUtf8());
+    const QJsonArray results = doc.isArray() ? doc.array() : doc.object().value("results").toArray();
+    ASSERT_FALSE(results.isEmpty()) << answer.toStdString();
+    EXPECT_EQ(results.at(0).toObject().value("path").toString(), path);
+    EXPECT_GE(results.at(0).toObject().value("similarity").toDouble(), 0.99999);
+}
