@@ -26,6 +26,7 @@ LIB_PKGS=(
   qt6-svg-dev qt6-pdf-dev
   fonts-inter fonts-jetbrains-mono
   ffmpegthumbnailer
+  libxcb1-dev libxcb-keysyms1-dev
 )
 
 # What the test suite starts or drives: a virtual display, a private session

@@ -21,7 +21,7 @@ xvfb_pid=""
 if command -v Xvfb >/dev/null 2>&1; then
   for n in $(seq 90 140); do
     if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-      Xvfb ":$n" -nolisten tcp -screen 0 1600x1000x24 >/dev/null 2>&1 &
+      Xvfb ":$n" -nolisten tcp -noreset -screen 0 1600x1000x24 >/dev/null 2>&1 &
       xvfb_pid=$!
       export KORVANE_TEST_DISPLAY=":$n"
       break

@@ -23,12 +23,18 @@
 #include "Model/AppState/AppStateTypes.h"
 #include "Model/AppState/SettingsKeys.h"
 #include "Model/AppState/TimerSource.h"
+#include "Model/Scanning/ScanSnapshot.h"
+#include "Model/Scanning/SystemLocations.h"
 #include "Model/Engines/OnDeviceLLM.h"
+#include "Model/Search/DesktopApps.h"
+#include "Model/Search/SearchExecutor.h"
+#include "Model/Search/SearchPipeline.h"
 #include "Model/GlobalHotKey/GlobalHotKey.h"
 #include "Platform/Settings.h"
 
 #include <QDateTime>
 #include <QFuture>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QMetaObject>
@@ -38,6 +44,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QUuid>
 #include <QVariant>
 
@@ -47,8 +54,10 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <variant>
 
 class DeviceWatcher;
+class X11GlobalShortcut;
 class FileScanner;
 class MCPHTTPServer;
 class SQLiteStore;
@@ -218,6 +227,37 @@ public:
 
     // `n` with the current locale's digit grouping.
     static QString grouped(qint64 n);
+    // A size as the file manager writes it; 0 or less is "—". Every screen
+    // that shows a size uses it.
+    static QString sizeText(qint64 bytes);
+    // A file time as "MM-dd · HH:mm"; at or before 1970 is "—".
+    static QString dateText(double secondsSince1970);
+    // The display name of an AI provider key ("claude" gives "Claude").
+    static QString providerName(const QString& key);
+    // Without empty texts and without later repeats that differ only in case.
+    static QStringList orderedUnique(const QStringList& texts);
+    // Extensions in the tiers the background pass works through: cheap
+    // first, images and iWork next, spreadsheets last; empty tiers left out.
+    static QList<QStringList> costTiers(const QStringList& exts);
+    // Every extension whose content enrichment can read.
+    static QStringList enrichableExts();
+    // korvane-mcp beside this executable, else the installed one.
+    static QString mcpServerPath();
+    // The same for an executable in `folder`.
+    static QString mcpServerPathIn(const QString& folder);
+    // Free and total bytes of the home folder's volume; (0, 0) when unknown.
+    static std::pair<qint64, qint64> volumeSpace();
+    // Whether the image-caption model's weights are in place.
+    bool vlmDownloaded() const;
+    // The folders in which the mounted cloud drives (`cloudMounted`) live.
+    QStringList cloudMountPaths() const;
+    // The insights selection, kept to files shared with assistants.
+    static IdSet keepShared(const IdSet& selection, const IdSet& nominated);
+    // Rows by path; of rows with one path, the first read stays.
+    static QHash<QString, ScannedFile> filesByPath(const QList<ScannedFile>& rows);
+    // Collapses a folder of the folder-size tree: it and every folder below
+    // it leave `dirExpanded`.
+    Q_INVOKABLE void collapseDirSubtree(const QString& path);
 
     // ---- Enrichment (AppStateEnrichment.cpp) ----
     // The work runs on worker threads (Model/Enrichment); these publish it.
@@ -241,24 +281,14 @@ public:
     // ---- Operations of features built later (AppStateNotBuilt.cpp) ----
     // Start-up and navigation call these; each feature's own file replaces them.
 
-    void loadRoots();
-    void loadCustomGroups();
-    Q_INVOKABLE void refreshIndexStats();
-    Q_INVOKABLE void refreshResults();
-    void paletteRefresh();
     void refreshSourceConnectivity();
-    void loadInstalledApps();
     void refreshExternalDrives();
     Q_INVOKABLE void loadCleanup();
     Q_INVOKABLE void refreshCleanupSpace();
     Q_INVOKABLE void refreshTrashInfo();
     Q_INVOKABLE void reloadCleanupRows();
     Q_INVOKABLE void refreshGlacier();
-    void setupHTTPStatus();
-    void loadMCPEnabled();
-    void loadLibraryMeta();
     Q_INVOKABLE void refreshLocalClients();
-    void checkFullDiskAccess();
     void loadSchedule();
     void startScheduleTimer();
     bool enrichmentAllowedNow() const;
@@ -812,4 +842,377 @@ public:
     // the file manager instead of running them.
     void open(const ScannedFile& file);
     Q_INVOKABLE void open(const QVariantMap& file);
+
+    // ---- Sources (AppStateSources.cpp) ----
+public:
+    // The location of a source entry: its URL's path, else its path.
+    static QString rootLocation(const SuggestedRoot& root);
+    // The home folder as "~", a path inside it as "~/...", others unchanged.
+    static QString abbreviate(const QString& path);
+    // Builds the source list from the home folders and the saved selection,
+    // then merges the mounted volumes in from a background pass.
+    void loadRoots();
+    void loadSourceLastRefreshed();
+    void loadHiddenRoots();
+    void mergeDiscoveredVolumes(const QList<SystemLocations::Place>& volumes, const QSet<QString>& persisted,
+                                const QStringList& order);
+    static QList<SuggestedRoot> orderedByPersisted(const QList<SuggestedRoot>& list, const QStringList& order);
+    // Writes the paths of the selected entries, in list order.
+    Q_INVOKABLE void saveRoots();
+    Q_INVOKABLE void moveRoot(const QString& fromPath, const QString& toPath);
+    void hideRoot(const SuggestedRoot& root);
+    Q_INVOKABLE void hideRoot(const QString& location);
+    // Brings every dismissed suggestion back.
+    Q_INVOKABLE void unhideAllRoots();
+    // Selects (or adds as "added folder · metadata only") the chosen folders.
+    Q_INVOKABLE void addFolders(const QList<QUrl>& folders);
+    // Takes a source off the list; with `purge` also deletes its index rows
+    // (sparing sources nested inside it). A walk of the source is stopped first.
+    void sourceRemove(const SuggestedRoot& root, bool purge);
+    Q_INVOKABLE void sourceRemove(const QString& location, bool purge);
+    // Deletes the index rows under no selected source.
+    Q_INVOKABLE void optimizeIndex();
+    // Called by every purge and optimisation when its store work is done (tests wait on it).
+    Q_SIGNAL void sourceDataRemoved();
+    // Formatting for the Sources screen and its cards.
+    Q_INVOKABLE QString abbreviated(const QString& path) const { return abbreviate(path); }
+    Q_INVOKABLE QString groupedText(qint64 n) const { return grouped(n); }
+    // File-style byte count (decimal units).
+    Q_INVOKABLE QString byteText(qint64 bytes) const;
+
+    // ---- Custom groups (AppStateCustomGroups.cpp) ----
+public:
+    // Why a new group was refused; message() is what the sheet shows.
+    enum class AddGroupError { emptyName, duplicateName, noExtensions };
+    static QString message(AddGroupError error);
+    // Loads the saved groups (a malformed value keeps the current list) and
+    // hands them to the type-group table.
+    void loadCustomGroups();
+    void persistCustomGroups();
+    // Adds a group and retags the indexed files of its extensions at once:
+    // the number of rows retagged, or why it was refused.
+    std::variant<qint64, AddGroupError> addCustomGroup(const QString& name, const QString& colorHex,
+                                                       const QString& extsRaw);
+    // For the sheet: empty on success, else the message to show.
+    Q_INVOKABLE QString addCustomGroupFromSheet(const QString& name, const QString& colorHex, const QString& extsRaw);
+    // The extensions of typed text, as the sheet previews them.
+    Q_INVOKABLE QStringList parseExtsText(const QString& text) const;
+
+    // ---- Scan runs (AppStateScanRuns.cpp) ----
+public:
+    // Walks every selected source; ends through the snapshot of the final progress report.
+    Q_INVOKABLE void startScan();
+    // Makes `path` a selected source and walks it, with the index pop-up when asked.
+    Q_INVOKABLE void indexFolder(const QString& path, bool showProgress = true);
+    // Walks several folders (inside a drive) with the pop-up named `popupName`.
+    Q_INVOKABLE void indexFolders(const QList<QUrl>& urls, const QString& popupName);
+    // The folder chosen in the Sources screen's folder dialog.
+    Q_INVOKABLE void addFolderAndIndex(const QUrl& folder);
+    // The folders chosen inside a drive: names the pop-up and walks them.
+    Q_INVOKABLE void chooseFoldersIn(const QList<QUrl>& chosen);
+    Q_INVOKABLE void cancelScan();
+    // The next scan id: now in milliseconds, or the last id + 1 when larger.
+    qint64 takeScanId();
+    // Roots of every selected entry, in list order.
+    QStringList selectedRootPaths() const;
+
+    // ---- Refresh (AppStateRefresh.cpp) ----
+public:
+    // Re-walks every selected source. Returns whether a refresh started.
+    bool refreshIndexNow(bool isAuto);
+    Q_INVOKABLE void refreshIndexNow() { refreshIndexNow(false); }
+    void markSourceRefreshed(const QString& path);
+    Q_INVOKABLE void startAutoIndexTimer();
+    void autoRefreshIfDue();
+
+    // Scan-run working state: the clock (tests replace it) and the roots of
+    // the running walk.
+    std::function<QDateTime()> clock = [] { return QDateTime::currentDateTimeUtc(); };
+    QStringList walkRoots;
+
+    // ---- System integration switches (AppStateSystem.cpp) ----
+public:
+    // Applies `appearance` to the whole application (Vesperin's scheme).
+    void applyAppearanceOverride();
+    void setAppearance(Appearance a);
+    Q_INVOKABLE void setAppearance(const QString& rawAppearance);
+    // Registers the global shortcut of `hotkeyChoice`. Super+Space held by the
+    // desktop sets `hotkeyConflict`, registers Alt+Space meanwhile and checks
+    // every 2 seconds whether Super+Space became free.
+    void applyHotkey();
+    void setHotkey(GlobalHotKey::Choice c);
+    Q_INVOKABLE void setHotkey(const QString& rawChoice);
+    // The folder-access probe: true when the home folder can be read.
+    void checkFullDiskAccess();
+    Q_INVOKABLE void setLaunchAtLogin(bool on);
+    Q_INVOKABLE void setAIFeatures(bool on);
+    // Whether enrichment may open cloud files stored online only. Read once
+    // from "korvane.cloudDownload"; safe from any thread.
+    static bool cloudDownloadAllowed();
+    static void setCloudDownloadAllowed(bool allowed);
+    // The global shortcut was pressed.
+    Q_SIGNAL void globalShortcutActivated();
+
+    // Registers a shortcut choice (off removes it); true when it holds.
+    // Defaults to the X11 key grab; tests replace it.
+    std::function<bool(GlobalHotKey::Choice)> registerHotkey;
+    // Whether the desktop itself binds Super+Space (GNOME's input-source
+    // switch); tests replace it.
+    std::function<bool()> superSpaceTaken;
+    // The running hand-off check while Super+Space is held by the desktop.
+    std::unique_ptr<TimerSource::Handle> hotkeyPoll;
+
+private:
+    // ---- System integration switches (AppStateSystem.cpp) ----
+    bool registerWithDesktop(GlobalHotKey::Choice c);
+    void pollForSpotlightHandoff();
+    std::shared_ptr<X11GlobalShortcut> m_shortcut; // shared: its type stays incomplete here
+
+    // ---- Assistant access switches (AppStateAccess.cpp) ----
+public:
+    // The marker files shared with korvane-mcp: present means access off /
+    // whole-library discovery on. Their content is never read.
+    static QString mcpSentinel();
+    static QString libraryMetaSentinel();
+    // Flip the switches; when a marker cannot be written or removed the
+    // switch shows the file's real state and an error toast says so.
+    Q_INVOKABLE void setMCPEnabled(bool on);
+    Q_INVOKABLE void setLibraryMeta(bool on);
+    // The bridge's address while it runs, else its default address.
+    Q_INVOKABLE QString chatGPTURL() const;
+    // The bridge's default port.
+    static constexpr quint16 httpDefaultPort = 11456;
+    // Read the markers into the switches (at start and when the screen shows).
+    Q_INVOKABLE void loadMCPEnabled();
+    Q_INVOKABLE void loadLibraryMeta();
+    // Publishes the bridge's status; starts it when "korvane.httpEnabled" is
+    // set or PELLITH_HTTP is "1".
+    void setupHTTPStatus();
+
+    // ---- Search (AppStateSearch.cpp) ----
+public:
+    // Records the search and runs the result query (through the AI keywords in `ai` mode).
+    Q_INVOKABLE void submitSearch();
+    // Runs the result query for the current text, mode and filters: the
+    // meaning-only search, the extension listing, the combined search in the
+    // background, or the synchronous search. Every path advances `searchSeq`,
+    // so an older background result never overwrites a newer one.
+    Q_INVOKABLE void refreshResults();
+    // The synchronous search of Find, the menu-bar search and the palette.
+    Files runSearch(const QString& text, const OptText& group, const OptText& scope, int limit,
+                    const OptText& ext = std::nullopt);
+    OptText extensionQuery(const QString& text);
+    QString orderSQL() const;
+    Files dropOfflineResults(const Files& files, const OptText& scope) const;
+    // The count the type sidebar shows for `group` (0 when missing).
+    Q_INVOKABLE qint64 displayGroupCount(const QString& group) const;
+    std::optional<ScannedFile> selectedFile() const;
+    QStringList selectedResultPaths() const;
+    // Reads the installed applications (desktop entries) in the background
+    // into `installedApps`.
+    void loadInstalledApps();
+    // Installed applications matching `text`, best first.
+    Files appMatches(const QString& text, int limit) const;
+    // The menu-bar search: application matches, then file results.
+    Files quickSearch(const QString& text, int limit);
+    // Where the applications are read from; tests point it at a temporary folder.
+    QStringList applicationFolders = DesktopApps::applicationFolders();
+    qint64 searchFacetTotal() const;
+    // Runs the background searches; tests replace it with a manual one.
+    std::shared_ptr<SearchExecutor> searchExecutor = SearchExecutor::threadPool();
+    // Embeds a query for the meaning search; tests replace it.
+    SearchPipeline::Embedder queryEmbedder;
+
+private:
+    // Search (AppStateSearch.cpp)
+    void recomputeSearchFacets(const QString& text);
+    void publishResults(Files files, const Files& apps);
+    void maintainSelection();
+    void startMeaningSearch(std::vector<float> vector);
+    void startCombinedSearch(const QString& text, const Files& apps);
+    Files applicationEntries(const QString& text) const;
+    // Runs `work` on the executor, then the continuation it returns on the
+    // main thread (dropped when the state object is gone).
+    void inBackground(std::function<std::function<void()>()> work);
+
+    // ---- Result selection and bulk actions (AppStateSelection.cpp) ----
+public:
+    // Moves the single selection by `step` rows within `displayResults`.
+    Q_INVOKABLE void moveSelection(int step);
+    Q_INVOKABLE void toggleSearchSelect(qint64 id);
+    // Selects the range from the anchor row to `id` in `orderedIds`.
+    void browseDragSelect(qint64 id, const QList<qint64>& orderedIds);
+    // Shares files with outside assistants, content included; files on
+    // sensitive paths are skipped and named in a toast.
+    void nominateAll(const Files& files);
+    // Moves the selected files and folders to the Trash, removes the rows at
+    // or under each moved path, and reports what moved and what did not (the
+    // items that did not move stay selected).
+    Q_INVOKABLE void bulkTrash();
+    // Whether sharing `path` with assistants is refused.
+    static bool isSensitivePath(const QString& path);
+
+private:
+    // Result selection (AppStateSelection.cpp)
+    void selectResult(const ScannedFile& file);
+
+    // ---- Library statistics (AppStateStatistics.cpp) ----
+public:
+    // Refreshes every library figure off the main thread; requests made while
+    // one runs collapse into one follow-up refresh.
+    Q_INVOKABLE void refreshIndexStats();
+    // Files in the enrichment scope (or the whole index) and how many are done.
+    Q_INVOKABLE void refreshEnrichUniverse();
+    qint64 count(const SuggestedRoot& root) const;
+    qint64 enrichedCount(const SuggestedRoot& root) const;
+    qint64 bytesForRoot(const SuggestedRoot& root) const;
+    // The keys of `groupCounts` in code-point order.
+    QStringList typeGroupNames() const;
+    // A source's key in the per-source figures: its URL's path, else its path.
+    static QString rootKey(const SuggestedRoot& root);
+
+    // ---- Browse mode (AppStateBrowse.cpp) ----
+public:
+    // Opens a file, or shows a folder.
+    void browseInto(const ScannedFile& file);
+    // Reloads the shown folder; a listing that arrives after the user moved
+    // to another folder is dropped.
+    Q_INVOKABLE void refreshBrowse();
+    Q_INVOKABLE void browseRoot(const QString& path);
+    // Shows the parent folder, or leaves browse mode above a source's root.
+    Q_INVOKABLE void browseUp();
+    Q_INVOKABLE void exitBrowse();
+    // Switches to Find and shows the file highlighted in its folder.
+    void revealInKorvane(const ScannedFile& file);
+    // The breadcrumb of the shown folder as (name, path) pairs.
+    QList<std::pair<QString, QString>> browseCrumbs() const;
+    Q_INVOKABLE void pickAllSources();
+    Q_INVOKABLE void pickSource(const QString& path);
+    Q_INVOKABLE void clearSourceScope();
+    Q_INVOKABLE void pickType(const QString& group);
+    Q_INVOKABLE void pickExtension(const QString& group, const QString& ext);
+    Q_INVOKABLE void clearTypeFilter();
+    std::vector<std::pair<QString, qint64>> extensionsFor(const QString& group);
+    // Computes a folder's index status once.
+    Q_INVOKABLE void requestDirStatus(const QString& path);
+    void cacheBrowseDirectoryFacts(const QList<BrowseEntry>& entries);
+    // Computes missing folder totals on disk, at most four walks at a time.
+    void requestBrowseDirectoryFacts(const QList<BrowseEntry>& entries);
+    void refreshScopedGroupCounts();
+    static ScannedFile folderStub(const QString& path);
+
+private:
+    // Browse mode (AppStateBrowse.cpp)
+    void startNextFolderWalk();
+    QStringList m_folderWalkQueue;
+    int m_folderWalksRunning = 0;
+
+    // ---- Palette feed (AppStatePalette.cpp) ----
+public:
+    void paletteRefresh();
+    Q_INVOKABLE void paletteMove(int step);
+    std::optional<ScannedFile> palettePick() const;
+
+private:
+    void applyPaletteResults(const Files& results, const QString& q);
+
+    // ---- Incoming links (AppStateLinks.cpp) ----
+public:
+    // A korvane:// link from the desktop or a second launch: "ask", "search",
+    // "slack-callback", or (any other host) paths to share with assistants.
+    // Sharing waits for the user to confirm the listed paths.
+    Q_INVOKABLE void handleIncomingURL(const QUrl& url);
+    // The same for a link's text; its scheme must be exactly "korvane" (a
+    // QUrl has already lower-cased it). Second launches forward texts.
+    Q_INVOKABLE void handleIncomingLink(const QString& link);
+    // The share confirmation's answers.
+    Q_INVOKABLE void confirmLinkShare();
+    Q_INVOKABLE void cancelLinkShare();
+    // The only folder a link's list= file is read from (and deleted in).
+    static QString linkListFolder();
+    // The window should come to the front.
+    Q_SIGNAL void activateRequested();
+
+    // What a link's actions call; default to the features' own operations,
+    // tests replace them.
+    struct LinkActions {
+        std::function<void(const OptText& initial)> ask;
+        std::function<qint64(const QStringList& paths)> nominate;
+        // Opens the provider's web application; true when it knew the provider.
+        std::function<bool(const QString& provider)> openProviderApp;
+    };
+    LinkActions linkActions;
+
+private:
+    // ---- Incoming links (AppStateLinks.cpp) ----
+    void finishLinkShare(const QStringList& paths, const QString& provider);
+
+    // The share a link asks for, until the user confirms or cancels.
+    KORVANE_PROPERTY(QStringList, linkSharePaths, setLinkSharePaths)
+    KORVANE_PROPERTY(bool, linkShareOpen, setLinkShareOpen, false)
+    KORVANE_PROPERTY(QString, linkShareProvider, setLinkShareProvider)
+
+public:
+    // ---- Hand-offs and quick file actions (AppStateHandoffs.cpp) ----
+public:
+    // Derived selections, in the order of the underlying list.
+    Files selectedResultFiles() const;
+    Files searchSelectedFiles() const;
+    Files collectionActionFiles() const;
+    std::optional<FileCollection> selectedCollection() const;
+    // Hands a file to the studio (images go to its media) or to insights
+    // (which shares it with assistants, content included).
+    void addStudioSource(const ScannedFile& file);
+    void addInsightsFile(const ScannedFile& file);
+    // A modified click on a browse row: Shift selects the range from the
+    // anchor row, anything else toggles the row and makes it the anchor.
+    void browseRowTapped(qint64 id, const QList<qint64>& ordered, bool shift, bool toggle);
+    // Quick file actions. They never replace an existing item: duplicate and
+    // compress pick a free name, move refuses a taken name. The result (the
+    // new path, or nothing) also reaches `fileActionFinished`; a failure shows a toast.
+    void copyToPasteboard(const ScannedFile& file);
+    std::optional<QString> duplicate(const ScannedFile& file);
+    void compress(const ScannedFile& file);
+    std::optional<QString> moveTo(const ScannedFile& file, const QString& folder);
+    Q_SIGNAL void fileActionFinished(const QString& action, const QString& resultPath, bool ok);
+    // The first free name of the form "<base><suffix>.<ext>", "<base><suffix> 2.<ext>", ...
+    static QString freeName(const QString& folder, const QString& base, const QString& suffix, const QString& ext);
+    // Sources on mounted drives.
+    static bool isDriveSource(const SuggestedRoot& root);
+    void sourceReveal(const SuggestedRoot& root);
+    // Opens `text` when it is a link; nothing otherwise.
+    Q_INVOKABLE bool openURLString(const QString& text);
+    // Puts the MCP client configuration for korvane-mcp on the clipboard.
+    Q_INVOKABLE void copyMCPConfig();
+    static QString mcpConfigText(const QString& serverPath);
+    // Studio media of features not built yet; tests replace it.
+    std::function<void(const QList<QUrl>&)> addStudioMediaFn;
+    // The studio's image types: they go to its media.
+    inline static const QStringList studioImageExts = {"png", "jpg", "jpeg", "gif", "webp", "svg", "heic", "tif", "tiff"};
+
+    // ---- Search mode and recent searches (AppStateSearchMode.cpp) ----
+public:
+    // The Find screen's mode switch; leaving `ai` forgets the AI keywords.
+    void setMode(SearchMode mode);
+    Q_INVOKABLE void setMode(const QString& rawMode);
+    // Remembers a submitted search at the front of `recentSearches` (at most
+    // 8, no repeats in any letter case) and saves the list.
+    void recordSearch(const QString& query);
+    // In `ai` mode: turns `searchText` into keywords, then re-runs the search.
+    Q_INVOKABLE void runAIQuery();
+    // Turns a question into search keywords off the main thread; always
+    // gives a list. Tests replace it.
+    std::function<QStringList(const QString& question)> keywordSource;
+
+    // ---- Scan progress (AppStateScanProgress.cpp) ----
+public:
+    // The onboarding scan's progress report: running totals, and on the final
+    // report the end of the scan (statistics, results, background
+    // enrichment). Reports of any scan but `activeScanId` change nothing.
+    void apply(const ScanSnapshot& snapshot);
+    // A batch of files of scan `scanId` was written: the Find step re-queries
+    // its results.
+    void applyFilesBatch(qint64 scanId);
+    // Whether reports of scan `scanId` are still accepted.
+    bool acceptsScan(qint64 scanId) const;
 };

@@ -1,10 +1,163 @@
-// Formatting helpers shared by every feature of the state object.
+// Formatting helpers, extension tables, the helper program's location and the
+// set and path rules shared by every feature of the state object.
 #include "Model/AppState/AppState.h"
 
+#include "Model/Enrichment/Content.h"
+#include "Model/Enrichment/Extractor.h"
+#include "Model/Enrichment/VisionCaption.h"
+#include "Platform/Paths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLocale>
+#include <QStorageInfo>
+
+namespace {
+
+const QStringList spreadsheetExts = {"xlsx", "xls", "xlsm", "numbers", "ods"};
+
+} // namespace
 
 QString AppState::grouped(qint64 n)
 {
     const QString text = QLocale().toString(n);
     return text.isEmpty() ? QString::number(n) : text;
+}
+
+QString AppState::sizeText(qint64 bytes)
+{
+    if (bytes <= 0)
+        return QStringLiteral("—");
+    if (bytes == 1)
+        return QStringLiteral("1 byte"); // Qt writes "1 bytes"
+    // Decimal units, as the desktop's file manager shows sizes.
+    return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
+}
+
+QString AppState::dateText(double secondsSince1970)
+{
+    if (secondsSince1970 <= 0)
+        return QStringLiteral("—");
+    const QDateTime t = QDateTime::fromMSecsSinceEpoch(qint64(secondsSince1970 * 1000.0));
+    return t.toString(QStringLiteral("MM-dd · HH:mm"));
+}
+
+QString AppState::providerName(const QString& key)
+{
+    static const QHash<QString, QString> names = {
+        {"chatgpt", "ChatGPT"}, {"openai", "ChatGPT"}, {"claude", "Claude"}, {"anthropic", "Claude"},
+        {"gemini", "Gemini"},   {"google", "Gemini"},  {"grok", "Grok"},     {"xai", "Grok"}};
+    if (const auto it = names.constFind(key); it != names.cend())
+        return *it;
+    // Each word capitalised, the rest lower case.
+    QString out = key.toLower();
+    bool wordStart = true;
+    for (QChar& c : out) {
+        if (c.isLetterOrNumber()) {
+            if (wordStart)
+                c = c.toUpper();
+            wordStart = false;
+        } else {
+            wordStart = c.isSpace() || c.isPunct();
+        }
+    }
+    return out;
+}
+
+QStringList AppState::orderedUnique(const QStringList& texts)
+{
+    QStringList out;
+    QSet<QString> seen;
+    for (const QString& t : texts) {
+        if (t.isEmpty())
+            continue;
+        const QString lower = t.toLower();
+        if (seen.contains(lower))
+            continue;
+        seen.insert(lower);
+        out << t;
+    }
+    return out;
+}
+
+QList<QStringList> AppState::costTiers(const QStringList& exts)
+{
+    QStringList first, second, third;
+    for (const QString& e : exts) {
+        const QString x = e.toLower();
+        if (Content::imageExts.contains(x) || Content::iworkExts.contains(x))
+            second << x;
+        else if (spreadsheetExts.contains(x))
+            third << x;
+        else
+            first << x;
+    }
+    QList<QStringList> tiers;
+    for (const QStringList& tier : {first, second, third})
+        if (!tier.isEmpty())
+            tiers << tier;
+    return tiers;
+}
+
+QStringList AppState::enrichableExts()
+{
+    QStringList out = Extractor::textExts;
+    out << QStringLiteral("pdf") << Content::imageExts << Content::officeExts << Content::iworkExts;
+    out.removeDuplicates();
+    return out;
+}
+
+QString AppState::mcpServerPath() { return mcpServerPathIn(QCoreApplication::applicationDirPath()); }
+
+QString AppState::mcpServerPathIn(const QString& folder)
+{
+    const QString beside = folder + QStringLiteral("/korvane-mcp");
+    const QFileInfo info(beside);
+    if (info.isFile() && info.isExecutable())
+        return beside;
+    return QString::fromUtf8(KORVANE_INSTALL_PREFIX) + QStringLiteral("/libexec/korvane/korvane-mcp");
+}
+
+std::pair<qint64, qint64> AppState::volumeSpace()
+{
+    const QStorageInfo volume(Paths::homeFolder());
+    if (!volume.isValid() || !volume.isReady())
+        return {0, 0};
+    return {std::max<qint64>(0, volume.bytesAvailable()), std::max<qint64>(0, volume.bytesTotal())};
+}
+
+bool AppState::vlmDownloaded() const { return m_services.captionModel && m_services.captionModel->isDownloaded(); }
+
+QStringList AppState::cloudMountPaths() const
+{
+    const QString drives = QDir(Paths::homeFolder()).filePath(QStringLiteral("Korvane Drives"));
+    QStringList out;
+    for (const QString& name : m_cloudMounted)
+        out << drives + QLatin1Char('/') + name;
+    return out;
+}
+
+AppState::IdSet AppState::keepShared(const IdSet& selection, const IdSet& nominated)
+{
+    return IdSet(selection).intersect(nominated);
+}
+
+QHash<QString, ScannedFile> AppState::filesByPath(const QList<ScannedFile>& rows)
+{
+    QHash<QString, ScannedFile> out;
+    for (const ScannedFile& f : rows)
+        if (!out.contains(f.path))
+            out.insert(f.path, f);
+    return out;
+}
+
+void AppState::collapseDirSubtree(const QString& path)
+{
+    const QString below = path + QLatin1Char('/');
+    TextSet kept;
+    for (const QString& p : m_dirExpanded)
+        if (p != path && !p.startsWith(below))
+            kept.insert(p);
+    setDirExpanded(kept);
 }

@@ -6,39 +6,9 @@
 
 #include "Model/AppState/NotBuilt.h"
 
-void AppState::loadRoots()
-{
-    NotBuilt::note("AppState::loadRoots (sources: the list of sources and suggested places)");
-}
-
-void AppState::loadCustomGroups()
-{
-    NotBuilt::note("AppState::loadCustomGroups (sources: custom type groups)");
-}
-
-void AppState::refreshIndexStats()
-{
-    NotBuilt::note("AppState::refreshIndexStats (search: library statistics refresh)");
-}
-
-void AppState::refreshResults()
-{
-    NotBuilt::note("AppState::refreshResults (search: the result query)");
-}
-
-void AppState::paletteRefresh()
-{
-    NotBuilt::note("AppState::paletteRefresh (search: the quick-search palette)");
-}
-
 void AppState::refreshSourceConnectivity()
 {
     NotBuilt::note("AppState::refreshSourceConnectivity (search: offline sources)");
-}
-
-void AppState::loadInstalledApps()
-{
-    NotBuilt::note("AppState::loadInstalledApps (search: installed applications)");
 }
 
 void AppState::refreshExternalDrives()
@@ -71,30 +41,11 @@ void AppState::refreshGlacier()
     NotBuilt::note("AppState::refreshGlacier (glacier: Glacier records)");
 }
 
-void AppState::setupHTTPStatus()
-{
-    NotBuilt::note("AppState::setupHTTPStatus (access: HTTP bridge status)");
-}
-
-void AppState::loadMCPEnabled()
-{
-    NotBuilt::note("AppState::loadMCPEnabled (access: assistant-access marker)");
-}
-
-void AppState::loadLibraryMeta()
-{
-    NotBuilt::note("AppState::loadLibraryMeta (access: whole-library marker)");
-}
-
 void AppState::refreshLocalClients()
 {
     NotBuilt::note("AppState::refreshLocalClients (access: assistant applications)");
 }
 
-void AppState::checkFullDiskAccess()
-{
-    NotBuilt::note("AppState::checkFullDiskAccess (system integration: folder access probe)");
-}
 
 void AppState::loadSchedule()
 {

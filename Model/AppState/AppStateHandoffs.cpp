@@ -1,0 +1,300 @@
+// Cross-screen hand-offs (studio, insights), derived selections, browse-row
+// selection and the quick file actions of the per-file menu.
+#include "Model/AppState/AppState.h"
+
+#include "Model/AppState/NotBuilt.h"
+#include "Model/Shell/FileOpener.h"
+#include "Model/Store/SQLiteStore.h"
+#include "Platform/Desktop/DesktopClipboard.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+
+namespace {
+
+constexpr int kZipTimeoutMs = 30 * 60 * 1000;
+
+// (base, extension) of a file name; a leading dot does not start an extension.
+std::pair<QString, QString> splitName(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        return {name, QString()};
+    return {name.left(dot), name.mid(dot + 1)};
+}
+
+// Copies a file or a folder tree to `target`, which must not exist yet.
+bool copyItem(const QString& source, const QString& target)
+{
+    const QFileInfo info(source);
+    if (!info.isDir() || info.isSymLink())
+        return QFile::copy(source, target);
+    if (QFileInfo::exists(target) || !QDir().mkdir(target))
+        return false;
+    QDirIterator it(source, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    while (it.hasNext()) {
+        it.next();
+        if (!copyItem(it.filePath(), target + QLatin1Char('/') + it.fileName()))
+            return false;
+    }
+    return true;
+}
+
+// Renames without replacing: fails when `target` exists, also when another
+// program creates it meanwhile.
+bool renameNoReplace(const QString& source, const QString& target, int* error)
+{
+    const QByteArray from = QFile::encodeName(source);
+    const QByteArray to = QFile::encodeName(target);
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    *error = errno;
+    return false;
+}
+
+QString tool(const QString& name)
+{
+    QString path = QStandardPaths::findExecutable(name);
+    if (path.isEmpty())
+        path = QStandardPaths::findExecutable(name, {"/usr/bin", "/usr/local/bin"});
+    return path;
+}
+
+} // namespace
+
+AppState::Files AppState::selectedResultFiles() const
+{
+    Files out;
+    for (const ScannedFile& f : m_displayResults)
+        if (f.id >= 0 && m_selectedResultIDs.contains(f.id))
+            out << f;
+    return out;
+}
+
+AppState::Files AppState::searchSelectedFiles() const
+{
+    Files out;
+    for (const ScannedFile& f : m_displayResults)
+        if (m_searchSelected.contains(f.id))
+            out << f;
+    return out;
+}
+
+AppState::Files AppState::collectionActionFiles() const
+{
+    Files out;
+    for (const CollectionItem& item : m_collectionItems) {
+        if (!item.file)
+            continue;
+        if (!m_collectionSelectedPaths.isEmpty() && !m_collectionSelectedPaths.contains(item.path))
+            continue;
+        out << *item.file;
+    }
+    return out;
+}
+
+std::optional<FileCollection> AppState::selectedCollection() const
+{
+    if (!m_selectedCollectionID)
+        return std::nullopt;
+    for (const FileCollection& c : m_collections)
+        if (c.id == *m_selectedCollectionID)
+            return c;
+    return std::nullopt;
+}
+
+void AppState::addStudioSource(const ScannedFile& file)
+{
+    if (studioImageExts.contains(file.ext.toLower())) {
+        const QList<QUrl> media{QUrl::fromLocalFile(file.path)};
+        if (addStudioMediaFn)
+            addStudioMediaFn(media);
+        else
+            NotBuilt::note("AppState::addStudioMedia (studio: media)");
+        return;
+    }
+    for (const ScannedFile& f : m_studioSources)
+        if (f.path == file.path)
+            return;
+    Files sources = m_studioSources;
+    sources << file;
+    setStudioSources(sources);
+}
+
+void AppState::addInsightsFile(const ScannedFile& file)
+{
+    if (!m_nominated.contains(file.id)) {
+        IdSet nominated = m_nominated;
+        nominated.insert(file.id);
+        setNominated(nominated);
+        store().setExposure(file.path, true);
+        NotBuilt::note("AppState::computeSharedGroups (AI access: shared lists)");
+    }
+    IdSet selected = m_insightsSelected;
+    selected.insert(file.id);
+    setInsightsSelected(selected);
+}
+
+void AppState::browseRowTapped(qint64 id, const QList<qint64>& ordered, bool shift, bool toggle)
+{
+    Q_UNUSED(toggle);
+    const qsizetype i = ordered.indexOf(id);
+    if (i < 0)
+        return;
+    if (shift && browseAnchorIndex && *browseAnchorIndex >= 0 && *browseAnchorIndex < ordered.size()) {
+        const qsizetype a = qsizetype(*browseAnchorIndex);
+        IdSet range;
+        for (qsizetype k = std::min(a, i); k <= std::max(a, i); ++k)
+            range.insert(ordered.at(k));
+        setSearchSelected(range);
+        return;
+    }
+    IdSet selected = m_searchSelected;
+    if (!selected.remove(id))
+        selected.insert(id);
+    setSearchSelected(selected);
+    browseAnchorIndex = i;
+}
+
+void AppState::copyToPasteboard(const ScannedFile& file) { DesktopClipboard::putFiles({file.path}); }
+
+QString AppState::freeName(const QString& folder, const QString& base, const QString& suffix, const QString& ext)
+{
+    const QString dotExt = ext.isEmpty() ? QString() : QLatin1Char('.') + ext;
+    QString candidate = folder + QLatin1Char('/') + base + suffix + dotExt;
+    for (int n = 2; QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink(); ++n)
+        candidate = folder + QLatin1Char('/') + base + suffix + QLatin1Char(' ') + QString::number(n) + dotExt;
+    return candidate;
+}
+
+std::optional<QString> AppState::duplicate(const ScannedFile& file)
+{
+    const QFileInfo info(file.path);
+    const auto [base, ext] = splitName(info.fileName());
+    const QString target = freeName(info.absolutePath(), base, QStringLiteral(" copy"), ext);
+    const bool ok = info.exists() && copyItem(file.path, target);
+    emit fileActionFinished(QStringLiteral("duplicate"), ok ? target : QString(), ok);
+    if (!ok) {
+        flashToast(QStringLiteral("Couldn't duplicate ") + info.fileName());
+        return std::nullopt;
+    }
+    return target;
+}
+
+void AppState::compress(const ScannedFile& file)
+{
+    const QFileInfo info(file.path);
+    const QString zip = tool(QStringLiteral("zip"));
+    const auto [base, ext] = splitName(info.fileName());
+    const QString target = freeName(info.absolutePath(), base, QString(), QStringLiteral("zip"));
+    auto fail = [this, name = info.fileName()] {
+        flashToast(QStringLiteral("Couldn't compress ") + name);
+        emit fileActionFinished(QStringLiteral("compress"), QString(), false);
+    };
+    if (zip.isEmpty() || !info.exists()) {
+        fail();
+        return;
+    }
+    // The archive holds the item under its own name (run from its folder).
+    auto* process = new QProcess(this);
+    process->setWorkingDirectory(info.absolutePath());
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->setStandardOutputFile(QProcess::nullDevice());
+    auto* timeout = new QTimer(process);
+    timeout->setSingleShot(true);
+    connect(timeout, &QTimer::timeout, process, [process] { process->kill(); });
+    QPointer<AppState> self(this);
+    connect(process, &QProcess::finished, this, [self, process, target, fail](int code, QProcess::ExitStatus status) {
+        process->deleteLater();
+        if (!self)
+            return;
+        if (status != QProcess::NormalExit || code != 0 || !QFileInfo(target).isFile()) {
+            QFile::remove(target);
+            fail();
+            return;
+        }
+        emit self->fileActionFinished(QStringLiteral("compress"), target, true);
+    });
+    connect(process, &QProcess::errorOccurred, this, [process, fail](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart) {
+            process->deleteLater();
+            fail();
+        }
+    });
+    process->start(zip, {QStringLiteral("-r"), QStringLiteral("-y"), QStringLiteral("-q"), target,
+                         QStringLiteral("--"), info.fileName()});
+    timeout->start(kZipTimeoutMs);
+}
+
+std::optional<QString> AppState::moveTo(const ScannedFile& file, const QString& folder)
+{
+    const QFileInfo info(file.path);
+    const QString target = QDir(folder).filePath(info.fileName());
+    int error = 0;
+    bool ok = info.exists() || info.isSymLink();
+    if (ok && !renameNoReplace(file.path, target, &error)) {
+        ok = false;
+        // Another file system: copy (never over an existing item), then
+        // remove the original only once the copy is complete.
+        if (error == EXDEV && !QFileInfo::exists(target) && copyItem(file.path, target)) {
+            const bool removed = info.isDir() && !info.isSymLink() ? QDir(file.path).removeRecursively()
+                                                                    : QFile::remove(file.path);
+            ok = removed;
+        }
+    }
+    emit fileActionFinished(QStringLiteral("move"), ok ? target : QString(), ok);
+    if (!ok) {
+        flashToast(QStringLiteral("Couldn't move ") + info.fileName());
+        return std::nullopt;
+    }
+    return target;
+}
+
+bool AppState::isDriveSource(const SuggestedRoot& root)
+{
+    if (root.icon.toLower().contains(QStringLiteral("drive")) || root.meta.toLower().contains(QStringLiteral("volume")))
+        return true;
+    const QString path = rootLocation(root);
+    // Where this desktop mounts drives.
+    for (const char* mounts : {"/media/", "/run/media/", "/mnt/"})
+        if (path.startsWith(QLatin1String(mounts)))
+            return true;
+    return false;
+}
+
+void AppState::sourceReveal(const SuggestedRoot& root) { FileOpener::reveal(rootLocation(root)); }
+
+bool AppState::openURLString(const QString& text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty())
+        return false;
+    return QDesktopServices::openUrl(url);
+}
+
+QString AppState::mcpConfigText(const QString& serverPath)
+{
+    // The path goes through the JSON writer, so quotes and backslashes in it
+    // stay valid JSON.
+    QString quoted = QString::fromUtf8(QJsonDocument(QJsonArray{serverPath}).toJson(QJsonDocument::Compact));
+    quoted = quoted.mid(1, quoted.size() - 2);
+    return QStringList{QStringLiteral("{"), QStringLiteral("  \"mcpServers\": {"),
+                       QStringLiteral("    \"korvane\": { \"command\": ") + quoted + QStringLiteral(" }"),
+                       QStringLiteral("  }"), QStringLiteral("}")}
+        .join(QLatin1Char('\n'));
+}
+
+void AppState::copyMCPConfig() { DesktopClipboard::putText(mcpConfigText(mcpServerPath())); }

@@ -1,0 +1,166 @@
+// Incoming korvane:// links. Links are outside input: any program can open
+// one, so a link that would share files with assistants only proposes the
+// share, and the user confirms the listed paths first. A link never starts
+// the HTTP bridge and never puts its token or configuration anywhere.
+#include "Model/AppState/AppState.h"
+
+#include "Model/AppState/NotBuilt.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrlQuery>
+
+namespace {
+
+// The value of the first item named one of `names`, in link order; nothing
+// when there is none or it has no value.
+std::optional<QString> firstValue(const QList<std::pair<QString, QString>>& items, const QStringList& names)
+{
+    for (const auto& [name, value] : items) {
+        if (!names.contains(name))
+            continue;
+        if (value.isNull())
+            return std::nullopt;
+        return value;
+    }
+    return std::nullopt;
+}
+
+// The paths of a list file, one per line, if the file is a plain file of the
+// links folder; the file is deleted after reading. Anything else is not read.
+QStringList readListFile(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString folder = QFileInfo(AppState::linkListFolder()).canonicalFilePath();
+    if (folder.isEmpty() || info.isSymLink() || !info.isFile()
+        || QFileInfo(info.absolutePath()).canonicalFilePath() != folder)
+        return {};
+    QFile f(info.absoluteFilePath());
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QString text = QString::fromUtf8(f.readAll());
+    f.close();
+    QStringList paths;
+    for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        qsizetype b = 0, e = line.size();
+        while (b < e && (line[b] == QLatin1Char(' ') || line[b] == QLatin1Char('\t')))
+            ++b;
+        while (e > b && (line[e - 1] == QLatin1Char(' ') || line[e - 1] == QLatin1Char('\t')))
+            --e;
+        if (e > b)
+            paths << line.mid(b, e - b);
+    }
+    QFile::remove(info.absoluteFilePath());
+    return paths;
+}
+
+} // namespace
+
+QString AppState::linkListFolder() { return QDir::tempPath() + QStringLiteral("/korvane-links"); }
+
+void AppState::handleIncomingLink(const QString& link)
+{
+    const qsizetype colon = link.indexOf(QLatin1Char(':'));
+    if (colon <= 0 || link.left(colon) != QLatin1String("korvane"))
+        return;
+    handleIncomingURL(QUrl(link));
+}
+
+void AppState::handleIncomingURL(const QUrl& url)
+{
+    if (!url.isValid() || url.scheme() != QLatin1String("korvane"))
+        return;
+    const QList<std::pair<QString, QString>> items = QUrlQuery(url).queryItems(QUrl::FullyDecoded);
+    const std::optional<QString> text = firstValue(items, {"q", "query", "text"});
+    const QString host = url.host();
+
+    if (host == QLatin1String("ask")) {
+        emit activateRequested();
+        if (linkActions.ask)
+            linkActions.ask(text);
+        else
+            NotBuilt::note("AppState::askKorvane (file assistant: library chat)");
+        return;
+    }
+    if (host == QLatin1String("search")) {
+        emit activateRequested();
+        if (text && !text->isEmpty()) {
+            setSearchText(*text);
+            setMoreMenuOpen(false);
+            setScreen(AppScreen::find);
+            refreshResults();
+            submitSearch();
+        } else {
+            setPaletteOpen(true);
+            paletteRefresh();
+        }
+        return;
+    }
+    if (host == QLatin1String("slack-callback")) {
+        emit activateRequested();
+        if (slackOAuthWaiter) {
+            auto waiter = std::move(slackOAuthWaiter);
+            slackOAuthWaiter = nullptr;
+            waiter(url);
+        }
+        return;
+    }
+
+    // Any other host: a share with assistants, proposed for confirmation.
+    std::optional<QString> provider = firstValue(items, {"provider"});
+    QStringList paths;
+    if (const std::optional<QString> list = firstValue(items, {"list"}); list && !list->isEmpty())
+        paths << readListFile(*list);
+    for (const auto& [name, value] : items)
+        if (name == QLatin1String("path") && !value.isEmpty())
+            paths << value;
+    const QString providerKey = provider ? provider->toLower() : QString();
+    if (paths.isEmpty()) {
+        finishLinkShare({}, providerKey);
+        return;
+    }
+    setLinkShareProvider(providerKey);
+    setLinkSharePaths(paths);
+    setLinkShareOpen(true);
+    emit activateRequested();
+}
+
+void AppState::confirmLinkShare()
+{
+    if (!m_linkShareOpen)
+        return;
+    const QStringList paths = m_linkSharePaths;
+    const QString provider = m_linkShareProvider;
+    cancelLinkShare();
+    finishLinkShare(paths, provider);
+}
+
+void AppState::cancelLinkShare()
+{
+    setLinkShareOpen(false);
+    setLinkSharePaths({});
+    setLinkShareProvider(QString());
+}
+
+void AppState::finishLinkShare(const QStringList& paths, const QString& provider)
+{
+    qint64 count = 0;
+    if (linkActions.nominate)
+        count = linkActions.nominate(paths);
+    else if (!paths.isEmpty())
+        NotBuilt::note("AppState::nominatePaths (AI access: allow-list)");
+    emit activateRequested();
+    go(FlowStep::connect);
+    QString line = QStringLiteral("Added ") + grouped(count) + QStringLiteral(" file");
+    if (count != 1)
+        line += QLatin1Char('s');
+    line += QStringLiteral(" to the MCP allow list");
+    if (!provider.isEmpty()) {
+        const bool opened = linkActions.openProviderApp ? linkActions.openProviderApp(provider) : false;
+        if (opened)
+            line += QStringLiteral(" · opened ") + providerName(provider);
+    }
+    setFinderToast(line);
+    clearToastSoon();
+}

@@ -1,0 +1,212 @@
+// Hand-offs between screens, derived selections, browse-row selection and
+// the quick file actions, on real temporary files.
+#include "AppStateFixture.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMimeData>
+#include <QProcess>
+
+namespace {
+
+ScannedFile withId(ScannedFile f, qint64 id)
+{
+    f.id = id;
+    return f;
+}
+
+} // namespace
+
+TEST_F(AppStateTest, DerivedSelectionsKeepListOrderAndSkipWhatIsGone)
+{
+    AppState& st = start();
+    st.setDisplayResults({withId(fileEntry("/a"), 1), withId(fileEntry("/b"), -2), withId(fileEntry("/c"), 3)});
+    st.setSelectedResultIDs({3, -2, 1});
+    QStringList paths;
+    for (const ScannedFile& f : st.selectedResultFiles())
+        paths << f.path;
+    EXPECT_EQ(paths, (QStringList{"/a", "/c"})); // never a negative id
+    st.setSearchSelected({-2});
+    EXPECT_EQ(st.searchSelectedFiles().size(), 1);
+
+    CollectionItem live, gone;
+    live.path = "/a";
+    live.file = fileEntry("/a");
+    gone.path = "/gone";
+    st.setCollectionItems({live, gone});
+    EXPECT_EQ(st.collectionActionFiles().size(), 1);
+    st.setCollectionSelectedPaths({"/gone"});
+    EXPECT_TRUE(st.collectionActionFiles().isEmpty());
+
+    FileCollection c;
+    c.id = "C1";
+    st.setCollections({c});
+    EXPECT_FALSE(st.selectedCollection().has_value());
+    st.setSelectedCollectionID(QString("C1"));
+    EXPECT_EQ(st.selectedCollection()->id, "C1");
+    st.setSelectedCollectionID(QString("nope"));
+    EXPECT_FALSE(st.selectedCollection().has_value());
+}
+
+TEST_F(AppStateTest, StudioAndInsightsHandOffs)
+{
+    AppState& st = start();
+    QList<QUrl> media;
+    st.addStudioMediaFn = [&](const QList<QUrl>& urls) { media << urls; };
+    st.addStudioSource(fileEntry("/p/photo.JPG"));
+    EXPECT_EQ(media, QList<QUrl>{QUrl::fromLocalFile("/p/photo.JPG")});
+    EXPECT_TRUE(st.studioSources().isEmpty());
+    st.addStudioSource(fileEntry("/p/brief.md"));
+    st.addStudioSource(fileEntry("/p/brief.md"));
+    EXPECT_EQ(st.studioSources().size(), 1);
+
+    addFiles({fileEntry("/p/report.pdf")});
+    const ScannedFile report = withId(fileEntry("/p/report.pdf"), 42);
+    st.addInsightsFile(report);
+    st.addInsightsFile(report);
+    EXPECT_EQ(st.insightsSelected(), AppState::IdSet{42});
+    EXPECT_EQ(st.nominated(), AppState::IdSet{42});
+    EXPECT_EQ(dbText("SELECT COUNT(*) || ':' || allow_content FROM mcp_exposure WHERE path = '/p/report.pdf'"), "1:1");
+}
+
+TEST_F(AppStateTest, BrowseRowTapsToggleAndExtendFromTheAnchor)
+{
+    AppState& st = start();
+    const QList<qint64> ordered{10, 20, 30, 40, 50};
+    st.browseRowTapped(99, ordered, false, true); // not in the list
+    EXPECT_TRUE(st.searchSelected().isEmpty());
+    st.browseRowTapped(20, ordered, true, false); // Shift with no anchor: a toggle
+    EXPECT_EQ(st.searchSelected(), AppState::IdSet{20});
+    EXPECT_EQ(st.browseAnchorIndex, 1);
+    st.browseRowTapped(40, ordered, true, false);
+    EXPECT_EQ(st.searchSelected(), (AppState::IdSet{20, 30, 40}));
+    st.browseRowTapped(10, ordered, true, false); // from the same anchor
+    EXPECT_EQ(st.searchSelected(), (AppState::IdSet{10, 20}));
+    st.browseRowTapped(20, ordered, true, false); // on the anchor itself
+    EXPECT_EQ(st.searchSelected(), AppState::IdSet{20});
+    st.browseRowTapped(20, ordered, false, true);
+    EXPECT_TRUE(st.searchSelected().isEmpty());
+    st.browseAnchorIndex = 9; // out of range: a toggle
+    st.browseRowTapped(50, ordered, true, false);
+    EXPECT_EQ(st.searchSelected(), AppState::IdSet{50});
+}
+
+TEST_F(AppStateTest, DuplicatePicksTheFirstFreeCopyName)
+{
+    AppState& st = start();
+    const QString dir = home.root() + "/docs";
+    ASSERT_TRUE(writeFile(dir + "/report.pdf", "original"));
+    ASSERT_TRUE(writeFile(dir + "/report copy.pdf", "older copy"));
+    ASSERT_TRUE(writeFile(dir + "/report copy 2.pdf", "older copy 2"));
+    ASSERT_TRUE(writeFile(dir + "/notes", "n"));
+    ASSERT_TRUE(writeFile(dir + "/folder/inner.txt", "i"));
+    struct Case {
+        const char* name;
+        const char* expected;
+    };
+    for (const Case& c : {Case{"report.pdf", "report copy 3.pdf"}, Case{"notes", "notes copy"},
+                          Case{"folder", "folder copy"}}) {
+        const auto made = st.duplicate(fileEntry(dir + "/" + c.name));
+        ASSERT_TRUE(made.has_value()) << c.name;
+        EXPECT_EQ(*made, dir + "/" + c.expected);
+    }
+    EXPECT_TRUE(QFileInfo::exists(dir + "/folder copy/inner.txt"));
+    QFile older(dir + "/report copy.pdf");
+    ASSERT_TRUE(older.open(QIODevice::ReadOnly));
+    EXPECT_EQ(older.readAll(), "older copy"); // never replaced
+
+    EXPECT_FALSE(st.duplicate(fileEntry(dir + "/missing.txt")).has_value());
+    EXPECT_EQ(st.toastMsg(), QString("Couldn't duplicate missing.txt"));
+}
+
+TEST_F(AppStateTest, CompressWritesAFreshZipBesideTheItemAndReportsTheResult)
+{
+    AppState& st = start();
+    const QString dir = home.root() + "/z";
+    ASSERT_TRUE(writeFile(dir + "/a.b.txt", "hello"));
+    ASSERT_TRUE(writeFile(dir + "/a.b.zip", "not ours"));
+    QList<std::tuple<QString, QString, bool>> done;
+    QObject::connect(&st, &AppState::fileActionFinished,
+                     [&](const QString& a, const QString& p, bool ok) { done << std::tuple(a, p, ok); });
+    st.compress(fileEntry(dir + "/a.b.txt"));
+    ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }));
+    EXPECT_EQ(std::get<1>(done.at(0)), dir + "/a.b 2.zip");
+    EXPECT_TRUE(std::get<2>(done.at(0)));
+    QProcess list;
+    list.start("unzip", {"-Z1", dir + "/a.b 2.zip"});
+    ASSERT_TRUE(list.waitForFinished());
+    EXPECT_EQ(list.readAllStandardOutput().trimmed(), "a.b.txt");
+    QFile mine(dir + "/a.b.zip");
+    ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
+    EXPECT_EQ(mine.readAll(), "not ours");
+
+    st.compress(fileEntry(dir + "/missing.txt"));
+    ASSERT_TRUE(waitUntil([&] { return done.count() == 2; }));
+    EXPECT_FALSE(std::get<2>(done.at(1)));
+    EXPECT_EQ(st.toastMsg(), QString("Couldn't compress missing.txt"));
+}
+
+TEST_F(AppStateTest, MoveNeverReplacesAnItemAtTheDestination)
+{
+    AppState& st = start();
+    const QString from = home.root() + "/from", to = home.root() + "/to";
+    ASSERT_TRUE(writeFile(from + "/a.txt", "mine"));
+    ASSERT_TRUE(writeFile(from + "/b.txt", "moving"));
+    ASSERT_TRUE(writeFile(to + "/a.txt", "theirs"));
+    EXPECT_FALSE(st.moveTo(fileEntry(from + "/a.txt"), to).has_value());
+    EXPECT_EQ(st.toastMsg(), QString("Couldn't move a.txt"));
+    QFile theirs(to + "/a.txt");
+    ASSERT_TRUE(theirs.open(QIODevice::ReadOnly));
+    EXPECT_EQ(theirs.readAll(), "theirs");
+    EXPECT_TRUE(QFileInfo::exists(from + "/a.txt"));
+
+    EXPECT_EQ(st.moveTo(fileEntry(from + "/b.txt"), to), to + "/b.txt");
+    EXPECT_FALSE(QFileInfo::exists(from + "/b.txt"));
+    EXPECT_TRUE(QFileInfo::exists(to + "/b.txt"));
+}
+
+TEST_F(AppStateTest, ClipboardActionsAndTheMcpConfiguration)
+{
+    AppState& st = start();
+    st.copyToPasteboard(fileEntry("/p/a file.pdf"));
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->urls(), QList<QUrl>{QUrl::fromLocalFile("/p/a file.pdf")});
+
+    const QString text = AppState::mcpConfigText("/opt/k\"q\\x/korvane-mcp");
+    const QStringList lines = text.split('\n');
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines[0], "{");
+    EXPECT_EQ(lines[1], "  \"mcpServers\": {");
+    EXPECT_TRUE(lines[2].startsWith("    \"korvane\": { \"command\": \""));
+    EXPECT_TRUE(lines[2].endsWith("\" }"));
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError);
+    EXPECT_EQ(doc["mcpServers"]["korvane"]["command"].toString(), "/opt/k\"q\\x/korvane-mcp");
+    st.copyMCPConfig();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), AppState::mcpConfigText(AppState::mcpServerPath()));
+}
+
+TEST_F(AppStateTest, DriveSourcesAndLinksThatAreNotUrls)
+{
+    SuggestedRoot r;
+    r.path = "/home/u/Documents";
+    EXPECT_FALSE(AppState::isDriveSource(r));
+    r.icon = "externaldrive";
+    EXPECT_TRUE(AppState::isDriveSource(r));
+    r.icon.clear();
+    r.meta = "Volume · 2 TB";
+    EXPECT_TRUE(AppState::isDriveSource(r));
+    r.meta.clear();
+    r.url = QUrl::fromLocalFile("/media/u/Backup");
+    EXPECT_TRUE(AppState::isDriveSource(r)); // whatever its icon and meta
+
+    AppState& st = start();
+    EXPECT_FALSE(st.openURLString("not a link"));
+    EXPECT_FALSE(st.openURLString(""));
+}

@@ -1,0 +1,158 @@
+// Incoming korvane:// links: ask, search, the Slack sign-in callback, and a
+// share with assistants that waits for the user's confirmation. Malformed
+// and foreign links do nothing.
+#include "AppStateFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+class LinksTest : public AppStateTest {
+protected:
+    AppState& startWithActions()
+    {
+        AppState& st = start();
+        st.linkActions.ask = [this](const AppState::OptText& q) { asked << q.value_or("<none>"); };
+        st.linkActions.nominate = [this](const QStringList& paths) {
+            nominated << paths;
+            return qint64(paths.size());
+        };
+        st.linkActions.openProviderApp = [this](const QString& p) {
+            opened << p;
+            return p == "claude";
+        };
+        QObject::connect(&st, &AppState::activateRequested, [this] { ++activations; });
+        return st;
+    }
+
+    QStringList asked;
+    QList<QStringList> nominated;
+    QStringList opened;
+    int activations = 0;
+};
+
+TEST_F(LinksTest, AskAndSearchLinksRoute)
+{
+    AppState& st = startWithActions();
+    struct Case {
+        const char* link;
+        const char* asked;      // nullptr: no ask
+        const char* searchText; // nullptr: no search
+        bool palette;
+    };
+    const Case cases[] = {
+        {"korvane://ask", "<none>", nullptr, false},
+        {"korvane://ask?text=what%20is%20big", "what is big", nullptr, false},
+        {"korvane://search?q=invoices", nullptr, "invoices", false},
+        {"korvane://search?query=ab&q=cd", nullptr, "ab", false},
+        {"korvane://search?q=%20spaced%20", nullptr, " spaced ", false},
+        {"korvane://search", nullptr, nullptr, true},
+        {"korvane://search?q=", nullptr, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        asked.clear();
+        st.setSearchText("before");
+        st.setPaletteOpen(false);
+        st.setScreen(AppScreen::onboard);
+        st.setMoreMenuOpen(true);
+        st.handleIncomingLink(c.link);
+        EXPECT_EQ(asked, c.asked ? QStringList{c.asked} : QStringList{}) << c.link;
+        if (c.searchText) {
+            EXPECT_EQ(st.searchText(), QString(c.searchText)) << c.link;
+            EXPECT_EQ(st.screen(), AppScreen::find) << c.link;
+            EXPECT_FALSE(st.moreMenuOpen()) << c.link;
+            EXPECT_EQ(st.recentSearches().first(), QString(c.searchText).trimmed()) << c.link; // submitted
+        } else {
+            EXPECT_EQ(st.searchText(), "before") << c.link;
+        }
+        EXPECT_EQ(st.paletteOpen(), c.palette) << c.link;
+    }
+    EXPECT_EQ(activations, int(std::size(cases)));
+}
+
+TEST_F(LinksTest, ForeignAndMalformedLinksDoNothing)
+{
+    AppState& st = startWithActions();
+    for (const char* link : {"Korvane://search?q=x", "http://search?q=x", "search?q=x", "", "korvane", "::::"}) {
+        st.handleIncomingLink(link);
+        EXPECT_EQ(activations, 0) << link;
+    }
+    st.handleIncomingURL(QUrl("http://ask"));
+    st.handleIncomingURL(QUrl());
+    EXPECT_EQ(activations, 0);
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_TRUE(nominated.isEmpty());
+}
+
+TEST_F(LinksTest, SlackCallbackResumesTheWaitingSignInOnce)
+{
+    AppState& st = startWithActions();
+    QList<QUrl> resumed;
+    st.slackOAuthWaiter = [&](const QUrl& u) { resumed << u; };
+    st.handleIncomingLink("korvane://slack-callback?code=abc");
+    ASSERT_EQ(resumed.size(), 1);
+    EXPECT_EQ(resumed.first().query(), "code=abc");
+    EXPECT_FALSE(st.slackOAuthWaiter);
+    st.handleIncomingLink("korvane://slack-callback?code=again"); // nothing waiting
+    EXPECT_EQ(resumed.size(), 1);
+    EXPECT_EQ(activations, 2);
+}
+
+TEST_F(LinksTest, AShareWaitsForConfirmationThenReportsTheResult)
+{
+    AppState& st = startWithActions();
+    st.handleIncomingLink("korvane://share?path=/home/x/a.pdf&path=/home/x/b.pdf&provider=Claude");
+    EXPECT_TRUE(nominated.isEmpty()); // nothing shared before the user agrees
+    EXPECT_TRUE(st.linkShareOpen());
+    EXPECT_EQ(st.linkSharePaths(), (QStringList{"/home/x/a.pdf", "/home/x/b.pdf"}));
+    EXPECT_EQ(st.linkShareProvider(), "claude");
+
+    st.confirmLinkShare();
+    EXPECT_FALSE(st.linkShareOpen());
+    EXPECT_EQ(nominated, QList<QStringList>{(QStringList{"/home/x/a.pdf", "/home/x/b.pdf"})});
+    EXPECT_EQ(opened, QStringList{"claude"});
+    EXPECT_EQ(st.step(), FlowStep::connect);
+    EXPECT_EQ(st.finderToast(), QString::fromUtf8("Added 2 files to the MCP allow list · opened Claude"));
+    timers->advance(6000);
+    EXPECT_FALSE(st.finderToast().has_value());
+
+    st.handleIncomingLink("korvane://share?path=/home/x/c.pdf");
+    st.cancelLinkShare();
+    st.confirmLinkShare(); // nothing pending any more
+    EXPECT_EQ(nominated.size(), 1);
+
+    st.handleIncomingLink("korvane://share?path=/one&provider=unknownai");
+    st.confirmLinkShare();
+    EXPECT_EQ(st.finderToast(), QString("Added 1 file to the MCP allow list"));
+
+    st.handleIncomingLink("korvane://whatever"); // nothing to confirm: reports 0 files
+    EXPECT_EQ(st.finderToast(), QString("Added 0 files to the MCP allow list"));
+}
+
+TEST_F(LinksTest, AListFileIsReadOnlyFromTheLinksFolderAndOnlyItIsDeleted)
+{
+    AppState& st = startWithActions();
+    const QString folder = AppState::linkListFolder();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString list = folder + "/list-" + QString::number(QCoreApplication::applicationPid());
+    ASSERT_TRUE(writeFile(list, "/a\n\n  /b\t \n"));
+    st.handleIncomingLink("korvane://share?list=" + QUrl::toPercentEncoding(list) + "&path=/c");
+    EXPECT_EQ(st.linkSharePaths(), (QStringList{"/a", "/b", "/c"}));
+    EXPECT_FALSE(QFileInfo::exists(list));
+    st.cancelLinkShare();
+
+    // Elsewhere, or through a link out of the folder: not read, not deleted.
+    const QString outside = home.root() + "/paths.txt";
+    ASSERT_TRUE(writeFile(outside, "/secret\n"));
+    const QString sneaky = folder + "/sneaky-" + QString::number(QCoreApplication::applicationPid());
+    QFile::remove(sneaky);
+    ASSERT_TRUE(QFile::link(outside, sneaky));
+    for (const QString& path : {outside, sneaky, folder + "/../" + QFileInfo(folder).fileName() + "/missing"}) {
+        st.handleIncomingLink("korvane://share?list=" + QUrl::toPercentEncoding(path) + "&path=/c");
+        EXPECT_EQ(st.linkSharePaths(), QStringList{"/c"}) << path.toStdString();
+        st.cancelLinkShare();
+    }
+    EXPECT_TRUE(QFileInfo::exists(outside));
+    EXPECT_TRUE(QFileInfo(sneaky).isSymLink());
+    QFile::remove(sneaky);
+}

@@ -1,0 +1,107 @@
+// The onboarding scan's reports on the state object: running totals, the
+// completion on the final report, and the guard against reports of a scan
+// that is no longer the current one.
+#include "AppStateFixture.h"
+
+namespace {
+
+ScanSnapshot report(qint64 id, qint64 files, QHash<QString, qint64> groups, bool done = false, bool cancelled = false)
+{
+    ScanSnapshot s;
+    s.scanId = id;
+    s.files = files;
+    s.typeCounts = std::move(groups);
+    s.done = done;
+    s.cancelled = cancelled;
+    return s;
+}
+
+} // namespace
+
+class ScanProgressTest : public AppStateTest {
+protected:
+    AppState& startScanning(qint64 id)
+    {
+        AppState& st = start();
+        st.activeScanId = id;
+        st.setScanning(true);
+        return st;
+    }
+};
+
+TEST_F(ScanProgressTest, ProgressReportsPublishTotalsAndReplaceTheGroupMap)
+{
+    AppState& st = startScanning(7);
+    st.apply(report(7, 10, {{"Images", 4}, {"PDF", 6}}));
+    EXPECT_EQ(st.totalIndexed(), 10);
+    EXPECT_EQ(st.groupCounts(), (AppState::CountMap{{"Images", 4}, {"PDF", 6}}));
+    EXPECT_GT(st.dbSizeBytes(), 0);
+    st.apply(report(7, 12, {{"Code", 12}}));
+    EXPECT_EQ(st.groupCounts(), (AppState::CountMap{{"Code", 12}}));
+    EXPECT_TRUE(st.scanning());
+    EXPECT_EQ(st.activeScanId, 7);
+}
+
+TEST_F(ScanProgressTest, ReportsOfAnotherScanOrWithNoScanChangeNothing)
+{
+    AppState& st = startScanning(7);
+    st.apply(report(7, 3, {{"PDF", 3}}));
+    st.apply(report(6, 99, {{"Images", 99}}, true)); // an older scan, still queued
+    EXPECT_EQ(st.totalIndexed(), 3);
+    EXPECT_TRUE(st.scanning());
+    st.activeScanId.reset(); // stopped
+    st.apply(report(7, 50, {{"PDF", 50}}, true));
+    EXPECT_EQ(st.totalIndexed(), 3);
+    EXPECT_EQ(st.groupCounts(), (AppState::CountMap{{"PDF", 3}}));
+}
+
+TEST_F(ScanProgressTest, TheCompleteFinalReportEndsTheScanAndReadsTheIndex)
+{
+    addFiles({fileEntry("/a/one.txt"), fileEntry("/a/two.txt"), fileEntry("/a/three.txt")});
+    execOnStore("INSERT INTO mcp_exposure(path, allow_content) VALUES('/a/one.txt', 1)");
+    execOnStore("INSERT INTO analysis(path, summary) VALUES('/a/two.txt', 's')");
+    execOnStore("INSERT INTO analysis(path, summary) VALUES('/gone.txt', 's')");
+    execOnStore("INSERT INTO embedding(path, dim, vec) VALUES('/a/two.txt', 1, x'00')");
+    AppState& st = startScanning(9);
+    const qint64 one = dbText("SELECT rowid FROM file WHERE path = '/a/one.txt'").toLongLong();
+    const qint64 two = dbText("SELECT rowid FROM file WHERE path = '/a/two.txt'").toLongLong();
+
+    st.apply(report(9, 3, {{"Documents", 3}}, true));
+    EXPECT_FALSE(st.scanning());
+    EXPECT_FALSE(st.activeScanId.has_value());
+    EXPECT_TRUE(st.hasEmbeddings());
+    EXPECT_EQ(st.nominated(), AppState::IdSet{one});
+    EXPECT_EQ(st.analyzedIds(), AppState::IdSet{two});
+
+    // A second copy of the same report is dropped by the guard.
+    st.setTotalIndexed(0);
+    st.apply(report(9, 3, {{"Documents", 3}}, true));
+    EXPECT_EQ(st.totalIndexed(), 0);
+}
+
+TEST_F(ScanProgressTest, ACancelledFinalReportStillEndsTheScanButCompletesNothing)
+{
+    addFiles({fileEntry("/a/one.txt")});
+    execOnStore("INSERT INTO mcp_exposure(path, allow_content) VALUES('/a/one.txt', 1)");
+    AppState& st = startScanning(4);
+    st.setNominated({});
+    st.apply(report(4, 1, {{"Documents", 1}}, true, true));
+    EXPECT_EQ(st.totalIndexed(), 1);
+    EXPECT_FALSE(st.scanning());
+    EXPECT_FALSE(st.activeScanId.has_value());
+    EXPECT_TRUE(st.nominated().isEmpty()); // the completion did not run
+}
+
+TEST_F(ScanProgressTest, AFilesBatchRequeriesResultsOnlyOnTheFindStep)
+{
+    AppState& st = startScanning(3);
+    st.setStep(FlowStep::indexing);
+    const qint64 before = st.searchSeq;
+    st.applyFilesBatch(3);
+    EXPECT_EQ(st.searchSeq, before);
+    st.setStep(FlowStep::search);
+    st.applyFilesBatch(2); // not the current scan
+    EXPECT_EQ(st.searchSeq, before);
+    st.applyFilesBatch(3);
+    EXPECT_GT(st.searchSeq, before);
+}

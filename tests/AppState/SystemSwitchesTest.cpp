@@ -1,0 +1,111 @@
+// System integration switches: appearance, the global shortcut with the
+// Super+Space hand-off, launch at login (a real autostart entry), the AI
+// switch and the folder-access probe.
+#include "AppStateFixture.h"
+
+#include "Model/Shell/AutostartLoginItem.h"
+#include "Model/Shell/Vesperin.h"
+
+#include <QFileInfo>
+
+TEST_F(AppStateTest, AppearanceIsSavedAndApplied)
+{
+    AppState& st = start();
+    st.setAppearance(QStringLiteral("dark"));
+    EXPECT_EQ(st.appearance(), AppState::Appearance::dark);
+    EXPECT_EQ(settings().text(SettingsKeys::appearance), QString("dark"));
+    EXPECT_EQ(Vesperin::instance()->appearance(), "dark");
+    st.setAppearance(QStringLiteral("system"));
+    EXPECT_EQ(Vesperin::instance()->appearance(), "system");
+    st.setAppearance(QStringLiteral("sepia")); // not a case: ignored
+    EXPECT_EQ(st.appearance(), AppState::Appearance::system);
+}
+
+TEST_F(AppStateTest, SuperSpaceHeldByTheDesktopFallsBackToAltSpaceUntilItIsFree)
+{
+    AppState& st = start();
+    QList<GlobalHotKey::Choice> registered;
+    bool desktopHoldsIt = true;
+    st.registerHotkey = [&](GlobalHotKey::Choice c) {
+        registered << c;
+        return true;
+    };
+    st.superSpaceTaken = [&] { return desktopHoldsIt; };
+    st.setToastMsg(std::nullopt);
+
+    st.setHotkey(GlobalHotKey::Choice::commandSpace);
+    EXPECT_TRUE(st.hotkeyConflict());
+    EXPECT_EQ(registered, QList<GlobalHotKey::Choice>{GlobalHotKey::Choice::optionSpace});
+    EXPECT_FALSE(st.toastMsg().has_value()); // the settings screen explains the conflict
+    EXPECT_EQ(settings().text(SettingsKeys::globalHotkey), QString("commandSpace"));
+
+    timers->advance(2000);
+    EXPECT_TRUE(st.hotkeyConflict());
+    desktopHoldsIt = false;
+    timers->advance(2000);
+    EXPECT_FALSE(st.hotkeyConflict());
+    EXPECT_EQ(registered.last(), GlobalHotKey::Choice::commandSpace);
+    EXPECT_EQ(st.toastMsg(), QString("Super+Space now opens Korvane"));
+    const qsizetype calls = registered.size();
+    timers->advance(10000); // the poll ended
+    EXPECT_EQ(registered.size(), calls);
+}
+
+TEST_F(AppStateTest, ChoosingAnotherShortcutDuringAConflictEndsThePoll)
+{
+    AppState& st = start();
+    int checks = 0;
+    st.registerHotkey = [](GlobalHotKey::Choice) { return true; };
+    st.superSpaceTaken = [&] {
+        ++checks;
+        return true;
+    };
+    st.setHotkey(GlobalHotKey::Choice::commandSpace);
+    ASSERT_TRUE(st.hotkeyConflict());
+    st.setHotkey(GlobalHotKey::Choice::optionSpace);
+    EXPECT_FALSE(st.hotkeyConflict());
+    EXPECT_EQ(st.toastMsg(), QString("Alt+Space opens Korvane from anywhere"));
+    const int before = checks;
+    timers->advance(6000);
+    EXPECT_EQ(checks, before);
+    st.setHotkey(QStringLiteral("off"));
+    EXPECT_EQ(st.toastMsg(), QString("Global shortcut turned off"));
+}
+
+TEST_F(AppStateTest, TheAutostartEntryFollowsLaunchAtLogin)
+{
+    auto autostart = std::make_shared<AutostartLoginItem>(home.configHome() + "/autostart", "/usr/bin/Korvane");
+    AppServices sv = services();
+    sv.loginItem = autostart;
+    state = std::make_unique<AppState>(sv);
+    AppState& st = *state;
+    const QString entry = home.configHome() + "/autostart/korvane.desktop";
+
+    st.setLaunchAtLogin(false);
+    EXPECT_FALSE(QFileInfo::exists(entry));
+    EXPECT_FALSE(st.launchAtLogin());
+    EXPECT_EQ(settings().flag(SettingsKeys::loginDisabledByUser), true);
+    st.setLaunchAtLogin(true);
+    EXPECT_TRUE(QFileInfo::exists(entry));
+    EXPECT_TRUE(st.launchAtLogin());
+    EXPECT_EQ(settings().flag(SettingsKeys::loginDisabledByUser), false);
+}
+
+TEST_F(AppStateTest, AiSwitchAndFolderAccessProbe)
+{
+    AppState& st = start();
+    st.setAIFeatures(false);
+    EXPECT_FALSE(st.aiFeaturesEnabled());
+    EXPECT_EQ(settings().flag(SettingsKeys::aiFeatures), false);
+    EXPECT_EQ(st.toastMsg(), QString("On-device model features off"));
+    st.setAIFeatures(true);
+    EXPECT_EQ(st.toastMsg(), QString("On-device model features on"));
+
+    st.checkFullDiskAccess();
+    EXPECT_TRUE(st.hasFullDiskAccess());
+
+    AppState::setCloudDownloadAllowed(true);
+    EXPECT_TRUE(AppState::cloudDownloadAllowed());
+    AppState::setCloudDownloadAllowed(false);
+    EXPECT_FALSE(AppState::cloudDownloadAllowed());
+}
