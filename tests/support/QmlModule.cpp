@@ -1,0 +1,25 @@
+#include "tests/support/QmlModule.h"
+
+#include "tests/support/TempHome.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+QString writeKorvaneQmlModule(const QString& importDir)
+{
+    const QString module = importDir + "/Korvane";
+    QString qmldir = "module Korvane\n";
+    for (const char* folder : {"Redesign", "Theme", "Screens", "AppIntents"}) {
+        QDirIterator it(QStringLiteral(KORVANE_SOURCE_DIR) + "/" + folder, {"*.qml"}, QDir::Files);
+        while (it.hasNext()) {
+            const QFileInfo f(it.next());
+            QDir().mkpath(module + "/" + folder);
+            QFile::copy(f.filePath(), module + "/" + folder + "/" + f.fileName());
+            qmldir += QStringLiteral("%1 1.0 %2/%3\n").arg(f.baseName(), folder, f.fileName());
+        }
+    }
+    writeFile(module + "/qmldir", qmldir.toUtf8());
+    return module + "/Redesign/RedesignRoot.qml";
+}
