@@ -1,0 +1,337 @@
+// Browse mode of Find: entering, leaving and climbing folders, revealing a
+// file, the sidebar's scope pickers, the breadcrumb, folder index status and
+// the cache of folder totals.
+#include "Model/AppState/AppState.h"
+
+#include "Model/Search/BrowseListing.h"
+#include "Model/Store/SQLiteStore.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+constexpr int kBrowseCap = 2000;
+constexpr int kMaxFolderWalks = 4;
+} // namespace
+
+ScannedFile AppState::folderStub(const QString& path)
+{
+    ScannedFile f;
+    f.name = QFileInfo(path).fileName();
+    f.path = path;
+    f.modified = double(QDateTime::currentSecsSinceEpoch());
+    f.isDir = true;
+    return f;
+}
+
+void AppState::browseInto(const ScannedFile& file)
+{
+    if (!file.isDir) {
+        open(file);
+        return;
+    }
+    if (!pendingRevealPath())
+        setRevealedPath(std::nullopt);
+    setBrowsePath(file.path);
+    refreshBrowse();
+}
+
+void AppState::browseRoot(const QString& path)
+{
+    if (!path.isEmpty())
+        browseInto(folderStub(path));
+}
+
+void AppState::refreshBrowse()
+{
+    const OptText path = browsePath();
+    if (!path)
+        return;
+    std::shared_ptr<SQLiteStore> st = m_store;
+    const QString folder = *path;
+    inBackground([this, st, folder]() -> std::function<void()> {
+        BrowseListing::Listing listing = BrowseListing::listBrowseEntries(folder, *st, kBrowseCap);
+        return [this, folder, listing] {
+            // The user has moved on: this folder's rows would overwrite the newer one's.
+            if (browsePath() != folder)
+                return;
+            Files dirs;
+            for (const ScannedFile& f : listing.indexedChildren)
+                if (f.isDir)
+                    dirs << f;
+            setBrowseEntries(listing.entries);
+            setBrowseChildren(dirs);
+            setResultsCapped(listing.truncated);
+            setDisplayResults(listing.indexedChildren);
+            setResultCount(listing.entries.size());
+            setSemanticScores({});
+            if (const OptText reveal = pendingRevealPath()) {
+                for (const BrowseEntry& e : listing.entries) {
+                    if (e.file.path == *reveal) {
+                        setPendingRevealPath(std::nullopt);
+                        setRevealedPath(e.file.path);
+                        setSelectedFileObj(e.file);
+                        setSelectedFileID(e.file.id);
+                        return;
+                    }
+                }
+            }
+            if (findLayout() == BrowseLayout::columns && selectedFileObj() && selectedFileObj()->path == folder)
+                return;
+            if (displayResults().isEmpty()) {
+                setSelectedFileObj(std::nullopt);
+                setSelectedFileID(std::nullopt);
+            } else {
+                setSelectedFileObj(displayResults().front());
+                setSelectedFileID(displayResults().front().id);
+            }
+        };
+    });
+}
+
+void AppState::browseUp()
+{
+    const OptText path = browsePath();
+    if (!path)
+        return;
+    const QString parent = QFileInfo(*path).path();
+    for (const SuggestedRoot& r : roots()) {
+        const QString root = rootKey(r);
+        if (parent == root || parent.startsWith(root + QLatin1Char('/'))) {
+            browseInto(folderStub(parent));
+            return;
+        }
+    }
+    exitBrowse();
+}
+
+void AppState::exitBrowse()
+{
+    setBrowsePath(std::nullopt);
+    setBrowseChildren({});
+    setSourceScope(std::nullopt);
+    setScopedGroupCounts({});
+    refreshResults();
+}
+
+void AppState::revealInKorvane(const ScannedFile& file)
+{
+    if (paletteOpen())
+        setPaletteOpen(false);
+    setPendingRevealPath(file.path);
+    setMoreMenuOpen(false);
+    goScreen(AppScreen::find);
+    setFindBrowse(true);
+    browseRoot(QFileInfo(file.path).path());
+}
+
+QList<std::pair<QString, QString>> AppState::browseCrumbs() const
+{
+    QList<std::pair<QString, QString>> crumbs;
+    const OptText path = browsePath();
+    if (!path)
+        return crumbs;
+    const QString home = QDir::homePath();
+    if (*path == home)
+        return {{QStringLiteral("~"), home}};
+    QString display = *path;
+    QString base;
+    if (path->startsWith(home + QLatin1Char('/'))) {
+        display = QStringLiteral("~") + path->mid(home.size());
+        base = home;
+    }
+    for (const QString& piece : display.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (piece == QLatin1String("~")) {
+            crumbs.append({piece, home});
+            continue;
+        }
+        base += QLatin1Char('/') + piece;
+        crumbs.append({piece, base});
+    }
+    return crumbs;
+}
+
+void AppState::pickAllSources()
+{
+    setSourceScope(std::nullopt);
+    setScopedGroupCounts({});
+    setBrowsePath(std::nullopt);
+    setBrowseChildren({});
+    setExtFilter(std::nullopt);
+    suppressFilterRefresh = true;
+    setScopeRootPath(std::nullopt);
+    setTypeFilter(std::nullopt);
+    suppressFilterRefresh = false;
+    refreshResults();
+}
+
+void AppState::pickSource(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    setSourceScope(path);
+    refreshScopedGroupCounts();
+    if (typeFilter() || offlineSourcePaths().contains(path)) {
+        setScopeRootPath(path);
+        return;
+    }
+    suppressFilterRefresh = true;
+    setScopeRootPath(std::nullopt);
+    suppressFilterRefresh = false;
+    browseInto(folderStub(path));
+}
+
+void AppState::clearSourceScope()
+{
+    setSourceScope(std::nullopt);
+    setScopedGroupCounts({});
+    if (typeFilter())
+        setScopeRootPath(std::nullopt);
+    else
+        pickAllSources();
+}
+
+void AppState::pickType(const QString& group)
+{
+    setExtFilter(std::nullopt);
+    if (typeFilter() == group) {
+        suppressFilterRefresh = true;
+        setTypeFilter(std::nullopt);
+        setScopeRootPath(std::nullopt);
+        suppressFilterRefresh = false;
+        if (const OptText src = sourceScope())
+            browseInto(folderStub(*src));
+        else
+            refreshResults();
+        return;
+    }
+    setScopeRootPath(sourceScope());
+    setTypeFilter(group);
+}
+
+void AppState::pickExtension(const QString& group, const QString& ext)
+{
+    setScopeRootPath(sourceScope());
+    const bool clear = extFilter() == ext && typeFilter() == group;
+    setExtFilter(clear ? OptText() : OptText(ext));
+    if (typeFilter() == group)
+        refreshResults();
+    else
+        setTypeFilter(group);
+}
+
+void AppState::clearTypeFilter()
+{
+    setExtFilter(std::nullopt);
+    if (typeFilter())
+        setTypeFilter(std::nullopt);
+    else
+        refreshResults();
+}
+
+std::vector<std::pair<QString, qint64>> AppState::extensionsFor(const QString& group)
+{
+    const OptText scope = sourceScope() ? sourceScope() : scopeRootPath();
+    return store().extCounts(group, scope);
+}
+
+void AppState::refreshScopedGroupCounts()
+{
+    const OptText scope = sourceScope();
+    if (!scope) {
+        setScopedGroupCounts({});
+        return;
+    }
+    const QStringList groups = typeGroupNames();
+    std::shared_ptr<SQLiteStore> st = m_store;
+    inBackground([this, st, scope, groups]() -> std::function<void()> {
+        const QHash<QString, qint64> counts = st->groupCountsUnder(*scope, groups);
+        return [this, scope, counts] {
+            if (sourceScope() != scope)
+                return;
+            CountMap m;
+            for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+                m.insert(it.key(), it.value());
+            setScopedGroupCounts(m);
+        };
+    });
+}
+
+void AppState::requestDirStatus(const QString& path)
+{
+    if (dirStatus().contains(path))
+        return;
+    DirStatusMap m = dirStatus();
+    m.insert(path, DirStatus::unknown);
+    setDirStatus(m);
+    std::shared_ptr<SQLiteStore> st = m_store;
+    inBackground([this, st, path]() -> std::function<void()> {
+        const qint64 indexed = st->directChildCount(path);
+        QDir dir(path);
+        const bool readable = QFileInfo(path).isDir() && dir.isReadable();
+        qint64 onDisk = 0;
+        if (readable)
+            for (const QString& n : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+                onDisk += n.startsWith(QLatin1Char('.')) ? 0 : 1;
+        DirStatus status = DirStatus::full;
+        if (indexed == 0)
+            status = DirStatus::notStarted;
+        else if (readable && onDisk > 0 && indexed < onDisk)
+            status = DirStatus::partial;
+        return [this, path, status] {
+            DirStatusMap m = dirStatus();
+            m.insert(path, status);
+            setDirStatus(m);
+        };
+    });
+}
+
+void AppState::cacheBrowseDirectoryFacts(const QList<BrowseEntry>& entries)
+{
+    DirFactsMap m = browseDirectoryFacts();
+    for (const BrowseEntry& e : entries)
+        if (e.directoryFacts)
+            m.insert(e.file.path, *e.directoryFacts);
+    setBrowseDirectoryFacts(m);
+}
+
+void AppState::requestBrowseDirectoryFacts(const QList<BrowseEntry>& entries)
+{
+    TextSet loading = browseDirectoryFactsLoading();
+    bool added = false;
+    for (const BrowseEntry& e : entries) {
+        const QString& p = e.file.path;
+        if (!e.file.isDir || e.directoryFacts || browseDirectoryFacts().contains(p) || loading.contains(p) ||
+            BrowseListing::skipEagerSize(p))
+            continue;
+        loading.insert(p);
+        m_folderWalkQueue << p;
+        added = true;
+    }
+    if (!added)
+        return;
+    setBrowseDirectoryFactsLoading(loading);
+    while (m_folderWalksRunning < kMaxFolderWalks && !m_folderWalkQueue.isEmpty())
+        startNextFolderWalk();
+}
+
+void AppState::startNextFolderWalk()
+{
+    const QString path = m_folderWalkQueue.takeFirst();
+    ++m_folderWalksRunning;
+    inBackground([this, path]() -> std::function<void()> {
+        const BrowseDirectoryFacts facts = BrowseListing::folderStatsOnDisk(path);
+        return [this, path, facts] {
+            --m_folderWalksRunning;
+            DirFactsMap m = browseDirectoryFacts();
+            m.insert(path, facts);
+            setBrowseDirectoryFacts(m);
+            TextSet loading = browseDirectoryFactsLoading();
+            loading.remove(path);
+            setBrowseDirectoryFactsLoading(loading);
+            if (!m_folderWalkQueue.isEmpty())
+                startNextFolderWalk();
+        };
+    });
+}

@@ -1,0 +1,108 @@
+// Library statistics: totals, per-group and per-source figures, and the
+// enrichment scope counts, refreshed off the main thread without piling up.
+#include "Model/AppState/AppState.h"
+
+#include "Model/Scanning/TypeGroups.h"
+#include "Model/Store/SQLiteStore.h"
+
+#include <QDateTime>
+
+namespace {
+constexpr qint64 kThirtyDays = 2592000;
+
+AppState::CountMap toMap(const QHash<QString, qint64>& h)
+{
+    AppState::CountMap m;
+    for (auto it = h.cbegin(); it != h.cend(); ++it)
+        m.insert(it.key(), it.value());
+    return m;
+}
+} // namespace
+
+QString AppState::rootKey(const SuggestedRoot& root)
+{
+    return root.url ? root.url->path() : root.path;
+}
+
+void AppState::refreshIndexStats()
+{
+    if (statsRefreshing) {
+        statsRefreshAgain = true;
+        return;
+    }
+    statsRefreshing = true;
+    QStringList rootPaths, selectedPaths;
+    for (const SuggestedRoot& r : roots()) {
+        rootPaths << rootKey(r);
+        if (r.selected)
+            selectedPaths << rootKey(r);
+    }
+    const qint64 recentSince = QDateTime::currentSecsSinceEpoch() - kThirtyDays;
+    std::shared_ptr<SQLiteStore> st = m_store;
+    inBackground([this, st, rootPaths, selectedPaths, recentSince]() -> std::function<void()> {
+        const SQLiteStore::IndexStats stats = st->indexStats(rootPaths, selectedPaths, recentSince);
+        return [this, stats] {
+            setTotalIndexed(stats.total);
+            setGroupCounts(toMap(stats.groups));
+            setDbSizeBytes(stats.size);
+            setRootCounts(toMap(stats.rootCounts));
+            setRootEnriched(toMap(stats.rootEnriched));
+            setRootBytes(toMap(stats.rootBytes));
+            setRootRecentBytes(toMap(stats.rootRecentBytes));
+            refreshEnrichUniverse();
+            statsRefreshing = false;
+            if (statsRefreshAgain) {
+                statsRefreshAgain = false;
+                refreshIndexStats();
+            }
+        };
+    });
+}
+
+void AppState::refreshEnrichUniverse()
+{
+    const bool scoped = enrichFocusPath().has_value() || !enrichTypeGroups().isEmpty();
+    if (!scoped) {
+        setEnrichUniverseTotal(totalIndexed());
+        setEnrichUniverseReady(std::min<qint64>(totalIndexed(), analyzedIds().size()));
+        return;
+    }
+    std::optional<QStringList> exts;
+    if (!enrichTypeGroups().isEmpty()) {
+        QStringList all;
+        for (const QString& g : enrichTypeGroups())
+            all += TypeGroups::extensions(g);
+        exts = all;
+    }
+    const OptText prefix = enrichFocusPath();
+    std::shared_ptr<SQLiteStore> st = m_store;
+    inBackground([this, st, prefix, exts]() -> std::function<void()> {
+        const qint64 total = st->indexedCount(prefix, exts);
+        const qint64 done = st->enrichedCount(prefix, exts);
+        return [this, total, done] {
+            setEnrichUniverseTotal(total);
+            setEnrichUniverseReady(std::min(total, done));
+        };
+    });
+}
+
+qint64 AppState::count(const SuggestedRoot& root) const
+{
+    return rootCounts().value(rootKey(root), 0);
+}
+
+qint64 AppState::enrichedCount(const SuggestedRoot& root) const
+{
+    return rootEnriched().value(rootKey(root), 0);
+}
+
+qint64 AppState::bytesForRoot(const SuggestedRoot& root) const
+{
+    return rootBytes().value(rootKey(root), 0);
+}
+
+QStringList AppState::typeGroupNames() const
+{
+    QStringList names = groupCounts().keys(); // QMap keys: code-point order
+    return names;
+}

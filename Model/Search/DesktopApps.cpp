@@ -1,0 +1,204 @@
+#include "Model/Search/DesktopApps.h"
+
+#include "Model/Search/NameCollation.h"
+#include "Model/Thumbnails/DesktopThumbnails.h"
+
+#include <QCollator>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <QTextStream>
+
+#include <algorithm>
+
+namespace DesktopApps {
+namespace {
+
+bool nameLess(const QString& a, const QString& b)
+{
+    static thread_local const QCollator collator = nameCollator();
+    return collator.compare(a, b) < 0;
+}
+
+void walk(const QString& root, const QString& folder, int depth, QList<std::pair<QString, QString>>& found)
+{
+    QDir dir(folder);
+    const QFileInfoList items = dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo& info : items) {
+        if (info.isDir()) {
+            if (depth < 3)
+                walk(root, info.filePath(), depth + 1, found);
+        } else if (info.suffix() == QLatin1String("desktop")) {
+            // The desktop-file id: the path below the folder with '/' as '-'.
+            QString id = info.filePath().mid(root.size() + 1);
+            id.replace(QLatin1Char('/'), QLatin1Char('-'));
+            found.append({id, info.filePath()});
+        }
+    }
+}
+
+} // namespace
+
+QStringList applicationFolders()
+{
+    return DesktopThumbnails::applicationFolders() << QStringLiteral("/var/lib/flatpak/exports/share/applications");
+}
+
+std::optional<Entry> readEntry(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return std::nullopt;
+    QTextStream in(&f);
+    bool inMain = false;
+    QHash<QString, QString> keys;
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        if (line.startsWith(QLatin1Char('['))) {
+            inMain = line == QLatin1String("[Desktop Entry]");
+            continue;
+        }
+        if (!inMain)
+            continue;
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            continue;
+        const QString key = line.left(eq).trimmed();
+        if (!keys.contains(key))
+            keys.insert(key, line.mid(eq + 1).trimmed());
+    }
+    if (keys.value(QStringLiteral("Type")) != QLatin1String("Application"))
+        return std::nullopt;
+    if (keys.value(QStringLiteral("NoDisplay")) == QLatin1String("true") ||
+        keys.value(QStringLiteral("Hidden")) == QLatin1String("true"))
+        return std::nullopt;
+    const QString name = keys.value(QStringLiteral("Name"));
+    if (name.isEmpty())
+        return std::nullopt;
+    return Entry{name, path, keys.value(QStringLiteral("Exec"))};
+}
+
+QList<ScannedFile> load(const QStringList& folders)
+{
+    QSet<QString> seenIds;
+    QList<Entry> entries;
+    for (const QString& folder : folders) {
+        QList<std::pair<QString, QString>> found;
+        const QString root = QDir::cleanPath(folder);
+        if (!QFileInfo(root).isDir())
+            continue;
+        walk(root, root, 0, found);
+        for (const auto& [id, path] : found) {
+            if (seenIds.contains(id))
+                continue;
+            seenIds.insert(id); // a hidden entry still shadows the same id further down
+            if (auto e = readEntry(path))
+                entries << *e;
+        }
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return nameLess(a.name, b.name); });
+    QList<ScannedFile> out;
+    qint64 id = 0;
+    for (const Entry& e : entries) {
+        ScannedFile f;
+        f.id = --id;
+        f.name = e.name;
+        f.path = e.path;
+        f.ext = QStringLiteral("app");
+        f.group = QStringLiteral("Applications");
+        f.isPackage = true;
+        out << f;
+    }
+    return out;
+}
+
+QList<ScannedFile> matches(const QList<ScannedFile>& apps, const QString& text, int limit)
+{
+    const QString q = text.trimmed().toLower();
+    if (q.isEmpty() || limit <= 0)
+        return {};
+    const QStringList words = q.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    struct Cand {
+        bool starts;
+        ScannedFile f;
+    };
+    QList<Cand> cands;
+    for (const ScannedFile& a : apps) {
+        const QString n = a.name.toLower();
+        if (std::all_of(words.begin(), words.end(), [&](const QString& w) { return n.contains(w); }))
+            cands.append({n.startsWith(words.front()), a});
+    }
+    std::stable_sort(cands.begin(), cands.end(), [](const Cand& a, const Cand& b) {
+        if (a.starts != b.starts)
+            return a.starts;
+        return nameLess(a.f.name, b.f.name);
+    });
+    QList<ScannedFile> out;
+    for (const Cand& c : cands) {
+        if (out.size() >= limit)
+            break;
+        out << c.f;
+    }
+    return out;
+}
+
+QStringList execArguments(const QString& exec)
+{
+    // Split into arguments: double quotes group, backslash escapes inside them.
+    QStringList raw;
+    QString cur;
+    bool inArg = false, quoted = false;
+    for (int i = 0; i < exec.size(); ++i) {
+        const QChar c = exec[i];
+        if (quoted) {
+            if (c == QLatin1Char('\\') && i + 1 < exec.size()) {
+                cur += exec[++i];
+            } else if (c == QLatin1Char('"')) {
+                quoted = false;
+            } else {
+                cur += c;
+            }
+        } else if (c == QLatin1Char('"')) {
+            quoted = inArg = true;
+        } else if (c == QLatin1Char(' ') || c == QLatin1Char('\t')) {
+            if (inArg)
+                raw << cur;
+            cur.clear();
+            inArg = false;
+        } else {
+            cur += c;
+            inArg = true;
+        }
+    }
+    if (quoted)
+        return {};
+    if (inArg)
+        raw << cur;
+
+    QStringList out;
+    for (const QString& arg : raw) {
+        QString a;
+        bool dropped = false;
+        for (int i = 0; i < arg.size(); ++i) {
+            if (arg[i] == QLatin1Char('%') && i + 1 < arg.size()) {
+                const QChar code = arg[++i];
+                if (code == QLatin1Char('%'))
+                    a += QLatin1Char('%');
+                else
+                    dropped = true; // a field code: no file, URL, icon or name is passed
+            } else {
+                a += arg[i];
+            }
+        }
+        if (!a.isEmpty() || !dropped)
+            out << a;
+    }
+    return out;
+}
+
+} // namespace DesktopApps

@@ -1,0 +1,42 @@
+// Weighted reciprocal-rank fusion of the search's hit lists, with small
+// bonuses for names that match the query's words. Pure; any thread.
+#pragma once
+
+#include "Model/Models/ScannedFile.h"
+
+#include <QHash>
+#include <QList>
+#include <QStringList>
+
+#include <utility>
+#include <vector>
+
+namespace RankFusion {
+
+using SemanticHits = std::vector<std::pair<qint64, float>>;
+
+struct Fused {
+    QList<ScannedFile> rows;       // best first, at most `limit`
+    QHash<qint64, float> scores;   // similarity of every meaning hit, cut or not
+};
+
+inline constexpr double rankConstant = 60;
+inline constexpr double enrichedWeight = 2.0;
+inline constexpr double byNameWeight = 1.6;
+inline constexpr double dirsWeight = 1.2;
+inline constexpr double semanticWeight = 1.4;
+inline constexpr float similarityFloor = 0.22f;
+inline constexpr double exactNameBonus = 0.5;
+inline constexpr double prefixBonus = 0.25;
+inline constexpr double wordBonus = 0.12;
+
+// The score of every distinct record (before the cut), exposed for tests.
+QHash<qint64, double> scoresOf(const QList<ScannedFile>& enriched, const QList<ScannedFile>& dirs,
+                               const QList<ScannedFile>& byName, const SemanticHits& semantic,
+                               const QList<ScannedFile>& extraFiles, const QStringList& terms);
+
+Fused fuseRanked(const QList<ScannedFile>& enriched, const QList<ScannedFile>& dirs,
+                 const QList<ScannedFile>& byName, const SemanticHits& semantic,
+                 const QList<ScannedFile>& extraFiles, const QStringList& terms, int limit);
+
+} // namespace RankFusion

@@ -1,0 +1,186 @@
+// Search benchmark: a synthetic index of 1,000,000 rows (every tenth with an
+// analysis row, 100,000 with a stored 512-float vector) and the fused search
+// of Find (name + enriched content + folders + meaning) for 1-, 2- and 3-word
+// queries, and the palette's ranking (limit 80).
+//
+//   bench_search_fused [rows] [vectors]     (defaults 1000000 100000)
+//
+// The query is embedded with the application's sentence embedding when its
+// word data is installed, else a fixed random vector stands in (the vector
+// scan costs the same). The database lives in a temporary folder.
+#include "Model/Enrichment/NLP.h"
+#include "Model/Search/SearchPipeline.h"
+#include "Model/Store/SQLiteStore.h"
+#include "Platform/SentenceEmbedding.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSysInfo>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+namespace {
+
+const char* const kTerms[] = {"invoice", "report", "holiday", "budget",  "photo",   "draft",  "meeting", "notes",
+                              "contract", "summary", "beach", "family", "project", "design", "letter",  "receipt",
+                              "archive", "travel",  "paris",  "berlin", "tax",     "resume", "slides",  "review"};
+constexpr int kTermCount = int(sizeof(kTerms) / sizeof(kTerms[0]));
+const char* const kExt[] = {"pdf", "jpg", "docx", "txt", "xlsx"};
+const char* const kGroup[] = {"PDF", "Images", "Documents", "Documents", "Spreadsheets"};
+
+std::vector<float> unitVector(std::mt19937& rng)
+{
+    std::normal_distribution<float> d;
+    std::vector<float> v(SentenceEmbedding::kDimension);
+    double n = 0;
+    for (float& x : v) {
+        x = d(rng);
+        n += double(x) * x;
+    }
+    for (float& x : v)
+        x = float(x / std::sqrt(n));
+    return v;
+}
+
+// File rows through the scan writer (name index kept by triggers), then the
+// analysis and vector rows on a connection of their own: set-up, not timed.
+void build(SQLiteStore& store, qint64 rows, qint64 vectors)
+{
+    std::mt19937 rng(11);
+    store.installFTSTriggers();
+    store.markFTSBuilt();
+    store.beginScan({QStringLiteral("/bench")}, 1);
+    for (qint64 i = 0; i < rows; ++i) {
+        const int e = int(rng() % 5);
+        ScannedFile f;
+        f.name = QStringLiteral("%1 %2 %3.%4")
+                     .arg(QLatin1String(kTerms[rng() % kTermCount]), QLatin1String(kTerms[rng() % kTermCount]))
+                     .arg(i)
+                     .arg(QLatin1String(kExt[e]));
+        f.path = QStringLiteral("/bench/d%1/s%2/%3").arg(i / 50000).arg((i / 500) % 100).arg(f.name);
+        f.ext = QLatin1String(kExt[e]);
+        f.group = QLatin1String(kGroup[e]);
+        f.size = qint64(rng() % 10000000);
+        f.modified = 1500000000.0 + double(rng() % 200000000);
+        store.write(f);
+    }
+    store.finishScan(false);
+
+    sqlite3* c = nullptr;
+    sqlite3_open(store.dbPath().toUtf8().constData(), &c);
+    sqlite3_busy_timeout(c, 10000);
+    sqlite3_exec(c, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* a = nullptr;
+    sqlite3_stmt* v = nullptr;
+    sqlite3_prepare_v2(c, "INSERT OR REPLACE INTO analysis(path,summary,entities,method,analyzed_at) "
+                          "SELECT path, ?2, ?3, 'Text', 0 FROM file WHERE rowid = ?1", -1, &a, nullptr);
+    sqlite3_prepare_v2(c, "INSERT OR REPLACE INTO embedding(path,dim,vec) SELECT path, ?2, ?3 FROM file WHERE rowid = ?1",
+                       -1, &v, nullptr);
+    const qint64 step = vectors > 0 ? std::max<qint64>(1, rows / vectors) : rows + 1;
+    for (qint64 id = 1; id <= rows; ++id) {
+        if (id % 10 == 0) {
+            const QByteArray summary = QStringLiteral("notes on the %1 for %2")
+                                           .arg(QLatin1String(kTerms[rng() % kTermCount]),
+                                                QLatin1String(kTerms[rng() % kTermCount]))
+                                           .toUtf8();
+            const QByteArray entities = QByteArray(kTerms[rng() % kTermCount]);
+            sqlite3_reset(a);
+            sqlite3_bind_int64(a, 1, id);
+            sqlite3_bind_text(a, 2, summary.constData(), int(summary.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(a, 3, entities.constData(), int(entities.size()), SQLITE_TRANSIENT);
+            sqlite3_step(a);
+        }
+        if (id % step == 0) {
+            const QByteArray blob = SentenceEmbedding::toBlob(unitVector(rng));
+            sqlite3_reset(v);
+            sqlite3_bind_int64(v, 1, id);
+            sqlite3_bind_int(v, 2, SentenceEmbedding::kDimension);
+            sqlite3_bind_blob(v, 3, blob.constData(), int(blob.size()), SQLITE_TRANSIENT);
+            sqlite3_step(v);
+        }
+    }
+    sqlite3_finalize(a);
+    sqlite3_finalize(v);
+    sqlite3_exec(c, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(c);
+}
+
+void report(const char* label, std::vector<double> ms)
+{
+    std::sort(ms.begin(), ms.end());
+    auto at = [&](double q) { return ms[std::min(ms.size() - 1, size_t(q * double(ms.size())))]; };
+    std::printf("%-28s p50 %8.1f ms   p95 %8.1f ms   (%zu runs)\n", label, at(0.5), at(0.95), ms.size());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const qint64 rows = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1000000;
+    const qint64 vectors = argc > 2 ? QByteArray(argv[2]).toLongLong() : 100000;
+    if (rows <= 0 || vectors < 0) {
+        std::fprintf(stderr, "usage: bench_search_fused [rows] [vectors]\n");
+        return 2;
+    }
+    std::printf("machine: %d cores, %s; SQLite %s\nrows: %lld, vectors: %lld\n", QThread::idealThreadCount(),
+                qPrintable(QSysInfo::prettyProductName()), sqlite3_libversion(), rows, vectors);
+    QTemporaryDir dir;
+    SQLiteStore store(dir.path());
+    QElapsedTimer setup;
+    setup.start();
+    build(store, rows, vectors);
+    std::printf("set-up: %.1f s\n", double(setup.nsecsElapsed()) / 1e9);
+
+    std::mt19937 rng(5);
+    const std::vector<float> fallback = unitVector(rng);
+    const bool realEmbedding = NLP::embed(QStringLiteral("holiday")).has_value();
+    std::printf("query embedding: %s\n", realEmbedding ? "sentence embedding" : "fixed random vector");
+    const SearchPipeline::Embedder embed = [&](const QString& text) -> std::optional<std::vector<float>> {
+        if (auto v = NLP::embed(text))
+            return v;
+        return fallback;
+    };
+    const QString order = SearchPipeline::orderSQL(SortField::modified, false);
+
+    constexpr int kRuns = 30;
+    for (int words = 1; words <= 3; ++words) {
+        std::vector<double> ms;
+        for (int i = 0; i < kRuns; ++i) {
+            QStringList terms;
+            for (int w = 0; w < words; ++w)
+                terms << QLatin1String(kTerms[rng() % kTermCount]);
+            SearchPipeline::Combined c;
+            c.terms = terms;
+            c.order = order;
+            c.ftsReady = true;
+            c.embedText = terms.join(QLatin1Char(' '));
+            QElapsedTimer t;
+            t.start();
+            const auto fused = SearchPipeline::combinedSearch(store, c, embed);
+            ms.push_back(double(t.nsecsElapsed()) / 1e6);
+            (void)fused;
+        }
+        report(qPrintable(QStringLiteral("fused search, %1 word(s)").arg(words)), ms);
+    }
+    std::vector<double> palette;
+    for (int i = 0; i < kRuns; ++i) {
+        const QString text = QLatin1String(kTerms[rng() % kTermCount]);
+        QElapsedTimer t;
+        t.start();
+        const auto rowsOut = SearchPipeline::hybridRanked(store, text, SearchPipeline::queryTerms(text), std::nullopt,
+                                                          std::nullopt, true, order, 80, embed);
+        palette.push_back(double(t.nsecsElapsed()) / 1e6);
+        (void)rowsOut;
+    }
+    report("palette ranking (limit 80)", palette);
+    return 0;
+}

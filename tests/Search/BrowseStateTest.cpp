@@ -1,0 +1,166 @@
+// Browse mode on a temporary tree and a real index: entering and climbing
+// folders, revealing, the breadcrumb, folder status and totals.
+#include "tests/AppState/AppStateFixture.h"
+
+#include "tests/Search/SearchTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThreadPool>
+
+namespace {
+
+void touch(const QString& path)
+{
+    writeTestFile(path, 3);
+}
+
+} // namespace
+
+class BrowseState : public AppStateTest {
+protected:
+    void SetUp() override
+    {
+        src = home.home() + QStringLiteral("/src");
+        touch(src + "/docs/a.pdf");
+        touch(src + "/docs/b.txt");
+        touch(src + "/docs/c.txt");
+        touch(src + "/docs/deep/z.txt");
+        addFiles({fileEntry(src + "/docs", 0, true), fileEntry(src + "/docs/a.pdf"), fileEntry(src + "/docs/b.txt")});
+        start();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        state->searchExecutor = exec;
+        state->suppressFilterRefresh = true;
+        SuggestedRoot r;
+        r.path = QStringLiteral("/stored/elsewhere");
+        r.url = QUrl::fromLocalFile(src);
+        r.selected = true;
+        state->setRoots({r});
+    }
+
+    QString src;
+    std::shared_ptr<ManualExecutor> exec = std::make_shared<ManualExecutor>();
+};
+
+TEST_F(BrowseState, EnterClimbAndLeave)
+{
+    state->browseRoot(src + "/docs");
+    exec->drain();
+    EXPECT_EQ(state->browsePath(), src + "/docs");
+    EXPECT_EQ(namesOf(state->browseEntries()), (QStringList{"deep", "a.pdf", "b.txt", "c.txt"}));
+    EXPECT_EQ(state->displayResults().size(), 2); // the indexed children
+    EXPECT_EQ(state->selectedFileObj()->name, "a.pdf");
+
+    state->browseUp(); // the parent is the source's root (matched by its URL's path)
+    exec->drain();
+    EXPECT_EQ(state->browsePath(), src);
+    state->browseUp(); // above the root: browse mode ends
+    exec->drain();
+    EXPECT_FALSE(state->browsePath());
+}
+
+TEST_F(BrowseState, LateListingOfAnEarlierFolderIsDropped)
+{
+    state->browseRoot(src + "/docs");
+    state->browseRoot(src + "/docs/deep");
+    ASSERT_EQ(exec->jobs.size(), 2u);
+    exec->finish(1);
+    exec->finish(0);
+    ASSERT_EQ(state->browseEntries().size(), 1);
+    EXPECT_EQ(state->browseEntries().front().file.name, "z.txt");
+}
+
+TEST_F(BrowseState, RevealSelectsTheFileWhenItsFolderArrives)
+{
+    ScannedFile b = fileEntry(src + "/docs/b.txt");
+    state->setPaletteOpen(true);
+    state->revealInKorvane(b);
+    exec->drain();
+    EXPECT_FALSE(state->paletteOpen());
+    EXPECT_TRUE(state->findBrowse());
+    EXPECT_EQ(state->revealedPath(), b.path);
+    EXPECT_EQ(state->selectedFileObj()->name, "b.txt");
+    EXPECT_FALSE(state->pendingRevealPath());
+}
+
+TEST_F(BrowseState, Breadcrumbs)
+{
+    const QString h = QDir::homePath();
+    struct Case {
+        QString path;
+        QList<std::pair<QString, QString>> crumbs;
+    };
+    const std::vector<Case> cases = {
+        {h, {{"~", h}}},
+        {h + "/Documents/Work", {{"~", h}, {"Documents", h + "/Documents"}, {"Work", h + "/Documents/Work"}}},
+        {"/media/Disk", {{"media", "/media"}, {"Disk", "/media/Disk"}}},
+        {h + "2", {}}, // filled below: a sibling whose name begins with the home folder's
+        {"/", {}},
+    };
+    for (Case c : cases) {
+        if (c.path == h + "2") {
+            QString base;
+            for (const QString& piece : c.path.split('/', Qt::SkipEmptyParts)) {
+                base += "/" + piece;
+                c.crumbs.append({piece, base});
+            }
+        }
+        state->setBrowsePath(c.path);
+        EXPECT_EQ(state->browseCrumbs(), c.crumbs) << c.path.toStdString();
+    }
+}
+
+TEST_F(BrowseState, DirectoryStatusAndTotals)
+{
+    state->requestDirStatus(src + "/docs");  // 2 of 4 indexed
+    state->requestDirStatus(src + "/docs/deep"); // none indexed
+    EXPECT_EQ(state->dirStatus().value(src + "/docs"), AppState::DirStatus::unknown);
+    state->requestDirStatus(src + "/docs"); // known: nothing new
+    EXPECT_EQ(exec->jobs.size(), 2u);
+    exec->drain();
+    EXPECT_EQ(state->dirStatus().value(src + "/docs"), AppState::DirStatus::partial);
+    EXPECT_EQ(state->dirStatus().value(src + "/docs/deep"), AppState::DirStatus::notStarted);
+
+    // Folders under /tmp are never sized unasked, so these live beside the test program.
+    QTemporaryDir outside(QCoreApplication::applicationDirPath() + QStringLiteral("/browse-XXXXXX"));
+    ASSERT_TRUE(outside.isValid());
+    const QString many = outside.path();
+    QList<AppState::BrowseEntry> entries;
+    for (int i = 0; i < 6; ++i) {
+        touch(many + QStringLiteral("/f%1/x.bin").arg(i));
+        AppState::BrowseEntry e;
+        e.file = AppState::folderStub(many + QStringLiteral("/f%1").arg(i));
+        entries << e;
+    }
+    AppState::BrowseEntry temp;
+    temp.file = AppState::folderStub(src + QStringLiteral("/docs"));
+    entries << temp;
+    AppState::BrowseEntry system;
+    system.file = AppState::folderStub(QStringLiteral("/usr/share"));
+    entries << system;
+    state->requestBrowseDirectoryFacts(entries);
+    EXPECT_EQ(exec->jobs.size() - exec->next, 4u); // at most four walks at once
+    EXPECT_EQ(state->browseDirectoryFactsLoading().size(), 6);
+    state->requestBrowseDirectoryFacts(entries); // already loading: nothing new
+    EXPECT_EQ(exec->jobs.size() - exec->next, 4u);
+    exec->drain();
+    EXPECT_TRUE(state->browseDirectoryFactsLoading().isEmpty());
+    EXPECT_EQ(state->browseDirectoryFacts().size(), 6);
+    EXPECT_EQ(state->browseDirectoryFacts().value(many + "/f0").fileCount, 1);
+    EXPECT_FALSE(state->browseDirectoryFacts().contains("/usr/share"));
+}
+
+TEST_F(BrowseState, TypePickerTogglesFilters)
+{
+    state->suppressFilterRefresh = false;
+    state->pickType(QStringLiteral("PDF"));
+    EXPECT_EQ(state->typeFilter(), QStringLiteral("PDF"));
+    state->pickExtension(QStringLiteral("PDF"), QStringLiteral("pdf"));
+    EXPECT_EQ(state->extFilter(), QStringLiteral("pdf"));
+    state->pickExtension(QStringLiteral("PDF"), QStringLiteral("pdf")); // second click clears
+    EXPECT_FALSE(state->extFilter());
+    state->pickType(QStringLiteral("PDF")); // second click clears the type
+    EXPECT_FALSE(state->typeFilter());
+}

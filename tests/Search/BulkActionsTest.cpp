@@ -1,0 +1,118 @@
+// Selection moves and bulk actions of Find on a real index and real files in
+// a temporary home, whose Trash receives what is moved.
+#include "tests/AppState/AppStateFixture.h"
+
+#include "tests/Search/SearchTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QThreadPool>
+
+namespace {
+
+struct InlineExecutor : SearchExecutor {
+    void run(std::function<void()> work) override { work(); }
+};
+
+void touch(const QString& path)
+{
+    writeTestFile(path);
+}
+
+} // namespace
+
+class BulkActions : public AppStateTest {
+protected:
+    void SetUp() override
+    {
+        docs = home.home() + QStringLiteral("/docs");
+        touch(docs + "/a.txt");
+        touch(docs + "/b.txt");
+        touch(docs + "/proj/inner.txt");
+        addFiles({fileEntry(docs + "/a.txt"), fileEntry(docs + "/b.txt"), fileEntry(docs + "/proj", 0, true),
+                  fileEntry(docs + "/proj/inner.txt"), fileEntry(docs + "/ghost.txt"),
+                  fileEntry(home.home() + "/.ssh/id_rsa")});
+        start();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        state->searchExecutor = std::make_shared<InlineExecutor>();
+        state->suppressFilterRefresh = true;
+        state->setHasEmbeddings(false);
+        state->refreshResults();
+    }
+
+    qint64 idOf(const QString& path) const
+    {
+        for (const ScannedFile& f : state->displayResults())
+            if (f.path == path)
+                return f.id;
+        return 0;
+    }
+
+    QString docs;
+};
+
+TEST_F(BulkActions, TrashMovesFilesAndFoldersAndRemovesTheirRows)
+{
+    const qint64 ghost = idOf(docs + "/ghost.txt"); // indexed but gone from disk
+    state->setSearchSelected({idOf(docs + "/a.txt"), idOf(docs + "/proj"), ghost, 987654});
+    execOnStore(QStringLiteral("INSERT INTO mcp_exposure(path, allow_content) VALUES('%1', 1)").arg(docs + "/proj/inner.txt"));
+    state->bulkTrash();
+    QCoreApplication::processEvents();
+
+    const QString trash = home.dataHome() + QStringLiteral("/Trash");
+    EXPECT_TRUE(QFile::exists(trash + "/files/a.txt"));
+    EXPECT_TRUE(QFile::exists(trash + "/files/proj/inner.txt"));
+    EXPECT_TRUE(QFile::exists(trash + "/info/a.txt.trashinfo"));
+    EXPECT_FALSE(QFile::exists(docs + "/a.txt"));
+    EXPECT_TRUE(QFile::exists(docs + "/b.txt"));
+
+    const QString db = Paths::dataFolder() + QStringLiteral("/korvane.sqlite");
+    EXPECT_EQ(SqliteFile::queryText(db, QStringLiteral("SELECT group_concat(name, ',') FROM (SELECT name FROM file ORDER BY name)")),
+              "b.txt,ghost.txt,id_rsa");
+    EXPECT_EQ(SqliteFile::queryText(db, QStringLiteral("SELECT COUNT(*) FROM mcp_exposure")), "0");
+
+    // The item that could not be moved stays selected and is named.
+    EXPECT_EQ(state->searchSelected(), (AppState::IdSet{ghost}));
+    EXPECT_EQ(state->toastMsg(), QStringLiteral("Moved 2 to Trash; could not move 1: ghost.txt"));
+}
+
+TEST_F(BulkActions, SharingSkipsSensitivePaths)
+{
+    QList<ScannedFile> picked;
+    for (const ScannedFile& f : state->displayResults())
+        if (f.name == "a.txt" || f.name == "id_rsa")
+            picked << f;
+    ASSERT_EQ(picked.size(), 2);
+    state->nominateAll(picked);
+    EXPECT_EQ(state->nominated(), (AppState::IdSet{idOf(docs + "/a.txt")}));
+    EXPECT_EQ(dbText(QStringLiteral("SELECT path FROM mcp_exposure")), docs + "/a.txt");
+    EXPECT_TRUE(state->toastMsg().value_or(QString()).contains("id_rsa"));
+}
+
+TEST_F(BulkActions, SelectionMovesAndRanges)
+{
+    const auto& rows = state->displayResults();
+    ASSERT_GE(rows.size(), 3);
+    state->setSelectedFileID(std::nullopt);
+    state->moveSelection(1); // no selection counts as the first row
+    EXPECT_EQ(state->selectedFileID(), rows[1].id);
+    state->moveSelection(-10);
+    EXPECT_EQ(state->selectedFileID(), rows[0].id);
+    state->moveSelection(100);
+    EXPECT_EQ(state->selectedFileID(), rows.back().id);
+
+    state->toggleSearchSelect(5);
+    state->toggleSearchSelect(6);
+    state->toggleSearchSelect(5);
+    EXPECT_EQ(state->searchSelected(), (AppState::IdSet{6}));
+
+    const QList<qint64> order{10, 11, 12, 13};
+    state->browseDragSelect(11, order); // the anchor
+    state->browseDragSelect(13, order);
+    EXPECT_EQ(state->searchSelected(), (AppState::IdSet{11, 12, 13}));
+    state->browseDragSelect(10, order);
+    EXPECT_EQ(state->searchSelected(), (AppState::IdSet{10, 11}));
+    state->browseDragSelect(99, order); // not in the list: nothing
+    EXPECT_EQ(state->searchSelected(), (AppState::IdSet{10, 11}));
+}

@@ -1,0 +1,136 @@
+#include "Model/Search/RankFusion.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+ScannedFile file(qint64 id, const QString& name, double modified = 100)
+{
+    ScannedFile f;
+    f.id = id;
+    f.name = name;
+    f.path = QStringLiteral("/data/") + name;
+    f.modified = modified;
+    return f;
+}
+
+QList<ScannedFile> fillers(qint64 from, int n)
+{
+    QList<ScannedFile> out;
+    for (int i = 0; i < n; ++i)
+        out << file(from + i, QStringLiteral("zz%1.bin").arg(from + i));
+    return out;
+}
+
+QList<qint64> idsOf(const QList<ScannedFile>& rows)
+{
+    QList<qint64> ids;
+    for (const ScannedFile& f : rows)
+        ids << f.id;
+    return ids;
+}
+
+} // namespace
+
+// The worked values: one file's score for its place in each list, and the
+// name bonuses of a single-term query.
+TEST(RankFusion, WorkedValues)
+{
+    struct Case {
+        const char* what;
+        QList<ScannedFile> enriched, dirs, byName;
+        RankFusion::SemanticHits semantic;
+        QStringList terms;
+        double expected;
+    };
+    const ScannedFile target = file(1, QStringLiteral("alpha.txt"));
+    const QList<ScannedFile> byNameThird = fillers(100, 2) << target;
+    const std::vector<Case> cases = {
+        {"first in enriched, third in byName", {target}, {}, byNameThird, {}, {}, 2.0 / 61 + 1.6 / 63},
+        {"first in enriched only", {target}, {}, {}, {}, {}, 2.0 / 61},
+        {"first in byName only", {}, {}, {target}, {}, {}, 1.6 / 61},
+        {"first in dirs only", {}, {target}, {}, {}, {}, 1.2 / 61},
+        {"first meaning hit only", {}, {}, {}, {{1, 0.9f}}, {}, 1.4 / 61},
+        {"similarity exactly at the floor adds nothing", {}, {}, {target}, {{1, 0.22f}}, {}, 1.6 / 61},
+        {"rank among hits above the floor", {}, {}, {target}, {{7, 0.1f}, {8, 0.5f}, {1, 0.2201f}}, {},
+         1.6 / 61 + 1.4 / 62},
+        {"same id twice in one list gets both", {target, target}, {}, {}, {}, {}, 2.0 / 61 + 2.0 / 62},
+    };
+    for (const Case& c : cases) {
+        const auto scores = RankFusion::scoresOf(c.enriched, c.dirs, c.byName, c.semantic, {}, c.terms);
+        EXPECT_NEAR(scores.value(1), c.expected, 1e-12) << c.what;
+    }
+}
+
+TEST(RankFusion, NameBonuses)
+{
+    struct Case {
+        QString name;
+        QStringList terms;
+        double bonus;
+    };
+    const std::vector<Case> cases = {
+        {"Budget.xlsx", {"budget"}, 0.5 + 0.12},     // stem equals the term, and a whole word
+        {"budget2024.xlsx", {"budget"}, 0.25},       // prefix only: its word is budget2024
+        {"budget", {"Budget"}, 0.5 + 0.12},          // name equals the term (terms lower-cased)
+        {"budget report.pdf", {"budget", "x"}, 0.12}, // two terms: no exact or prefix bonus
+        {"q3-report-final.pdf", {"q3-report"}, 0.25}, // a hyphenated term is never a word
+        {"plan plan.txt", {"plan", "plan"}, 0.24},   // a repeated term counts twice
+        {"Résumé 2024.pdf", {"résumé"}, 0.25 + 0.12},
+        {"other.txt", {"budget"}, 0.0},
+    };
+    for (const Case& c : cases) {
+        const ScannedFile f = file(1, c.name);
+        const auto scores = RankFusion::scoresOf({}, {}, {f}, {}, {}, c.terms);
+        EXPECT_NEAR(scores.value(1) - 1.6 / 61, c.bonus, 1e-12) << c.name.toStdString();
+    }
+}
+
+TEST(RankFusion, MergesRecordsOrdersAndCuts)
+{
+    // Empty lists: nothing at all.
+    const auto empty = RankFusion::fuseRanked({}, {}, {}, {}, {}, {}, 10);
+    EXPECT_TRUE(empty.rows.isEmpty());
+    EXPECT_TRUE(empty.scores.isEmpty());
+
+    // The record from `enriched` wins over the one from `byName`, listed once.
+    ScannedFile fromEnriched = file(5, QStringLiteral("a.txt"));
+    ScannedFile fromName = fromEnriched;
+    fromName.size = 999;
+    const auto once = RankFusion::fuseRanked({fromEnriched}, {}, {fromName}, {}, {}, {}, 10);
+    ASSERT_EQ(once.rows.size(), 1);
+    EXPECT_EQ(once.rows[0].size, fromEnriched.size);
+
+    // Equal scores: the later modified first; a meaning hit with no record is
+    // never returned, but its similarity is reported; the cut keeps `scores`.
+    const ScannedFile older = file(1, QStringLiteral("x1.bin"), 100);
+    const ScannedFile newer = file(2, QStringLiteral("x2.bin"), 200);
+    const ScannedFile third = file(3, QStringLiteral("x3.bin"), 300);
+    const auto fused = RankFusion::fuseRanked({older}, {}, {newer}, {{42, 0.9f}, {3, 0.1f}}, {third}, {}, 2);
+    EXPECT_EQ(idsOf(fused.rows), (QList<qint64>{1, 2}));
+    EXPECT_FLOAT_EQ(fused.scores.value(42), 0.9f);
+    EXPECT_FLOAT_EQ(fused.scores.value(3), 0.1f);
+    EXPECT_EQ(fused.scores.size(), 2);
+
+    const auto tie = RankFusion::fuseRanked({}, {}, {}, {{1, 0.9f}, {2, 0.9f}}, {older, newer}, {}, 5);
+    // 1 is first among the meaning hits, so it wins despite being older.
+    EXPECT_EQ(idsOf(tie.rows), (QList<qint64>{1, 2}));
+    const auto equal = RankFusion::fuseRanked({}, {}, {}, {}, {older, newer}, {}, 5);
+    EXPECT_EQ(idsOf(equal.rows), (QList<qint64>{2, 1}));
+
+    EXPECT_TRUE(RankFusion::fuseRanked({older}, {}, {}, {}, {}, {}, 0).rows.isEmpty());
+}
+
+TEST(RankFusion, ExactNameOutranksEveryListPosition)
+{
+    // A file that tops all four lists but lacks the name still loses to an
+    // exact-name match found last by the name search.
+    const ScannedFile everywhere = file(1, QStringLiteral("notes about budget.txt"));
+    const ScannedFile exact = file(2, QStringLiteral("budget.xlsx"));
+    QList<ScannedFile> byName = fillers(100, 50);
+    byName.prepend(everywhere);
+    byName << exact;
+    const auto fused = RankFusion::fuseRanked({everywhere}, {everywhere}, byName, {{1, 0.9f}}, {}, {"budget"}, 3);
+    ASSERT_FALSE(fused.rows.isEmpty());
+    EXPECT_EQ(fused.rows[0].id, 2);
+}

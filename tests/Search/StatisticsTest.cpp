@@ -1,0 +1,57 @@
+// Library statistics on a real index, with a manual executor to hold the
+// refresh while more requests arrive.
+#include "tests/AppState/AppStateFixture.h"
+
+#include "tests/Search/SearchTestSupport.h"
+
+#include <QThreadPool>
+#include <QUrl>
+
+class Statistics : public AppStateTest {};
+
+TEST_F(Statistics, OverlappingRequestsCollapseIntoOneMore)
+{
+    ScannedFile pdf = fileEntry("/src/a/x.pdf", 100);
+    pdf.group = QStringLiteral("PDF");
+    ScannedFile img = fileEntry("/src/b/y.jpg", 50);
+    img.group = QStringLiteral("Images");
+    addFiles({pdf, img, fileEntry("/src/a", 0, true)});
+    start();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    auto exec = std::make_shared<ManualExecutor>();
+    state->searchExecutor = exec;
+
+    SuggestedRoot a;
+    a.path = QStringLiteral("/elsewhere");
+    a.url = QUrl::fromLocalFile(QStringLiteral("/src/a"));
+    a.selected = true;
+    SuggestedRoot b;
+    b.path = QStringLiteral("/src/b");
+    state->setRoots({a, b});
+
+    state->refreshIndexStats();
+    state->refreshIndexStats();
+    state->refreshIndexStats();
+    state->refreshIndexStats();
+    ASSERT_EQ(exec->jobs.size(), 1u);
+    exec->finish(0);
+    ASSERT_EQ(exec->jobs.size(), 2u); // exactly one follow-up
+    exec->finish(1);
+    EXPECT_EQ(exec->jobs.size(), 2u);
+    EXPECT_FALSE(state->statsRefreshing);
+
+    EXPECT_EQ(state->totalIndexed(), 2);
+    EXPECT_EQ(state->typeGroupNames(), (QStringList{"Images", "PDF"}));
+    EXPECT_EQ(state->count(a), 2);   // looked up by the URL's path
+    EXPECT_EQ(state->bytesForRoot(a), 100);
+    EXPECT_EQ(state->count(b), 1);
+    EXPECT_EQ(state->enrichedCount(b), 0); // not selected
+    EXPECT_EQ(state->bytesForRoot(b), 0);
+
+    // Without a scope, the ready count never exceeds the total.
+    state->setAnalyzedIds({1, 2, 3, 4, 5});
+    state->refreshEnrichUniverse();
+    EXPECT_EQ(state->enrichUniverseTotal(), 2);
+    EXPECT_EQ(state->enrichUniverseReady(), 2);
+}
