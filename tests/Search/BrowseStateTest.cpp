@@ -123,8 +123,9 @@ TEST_F(BrowseState, DirectoryStatusAndTotals)
     EXPECT_EQ(state->dirStatus().value(src + "/docs"), AppState::DirStatus::partial);
     EXPECT_EQ(state->dirStatus().value(src + "/docs/deep"), AppState::DirStatus::notStarted);
 
-    // Folders under /tmp are never sized unasked, so these live beside the test program.
-    QTemporaryDir outside(QCoreApplication::applicationDirPath() + QStringLiteral("/browse-XXXXXX"));
+    // Folders under /tmp are never sized unasked, so these live in /var/tmp (the
+    // build, and the clone CI runs in, may themselves be under /tmp).
+    QTemporaryDir outside(QStringLiteral("/var/tmp/korvane-browse-XXXXXX"));
     ASSERT_TRUE(outside.isValid());
     const QString many = outside.path();
     QList<AppState::BrowseEntry> entries;
