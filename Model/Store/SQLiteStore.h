@@ -429,6 +429,9 @@ private:
 
     // ---- Scan writer (SQLiteStoreScan.cpp) ----
     void writeLocked(const ScannedFile& file);
+    // Upserts the rows held back for one multi-row statement.
+    void flushPendingRows();
+    std::vector<ScannedFile> pendingRows;
     // Logs a failed scan statement and keeps the scan from removing rows.
     void scanFailure(const QString& operation);
     bool scanFaulted = false;  // a statement of the running scan failed

@@ -12,12 +12,27 @@ namespace {
 
 constexpr int kBatchRows = 5000;
 
-constexpr const char* kUpsert =
-    "INSERT INTO file(path,name,ext,grp,size,modified,is_package,indexed_at,scan_id,is_dir,accessed) "
-    "VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11) ON CONFLICT(path) DO UPDATE SET "
-    "name=excluded.name, ext=excluded.ext, grp=excluded.grp, size=excluded.size, "
-    "modified=excluded.modified, is_package=excluded.is_package, indexed_at=excluded.indexed_at, "
-    "scan_id=excluded.scan_id, is_dir=excluded.is_dir, accessed=excluded.accessed;";
+// Changed and new rows are upserted in groups of this many per statement: the
+// name index's trigger then flushes its pending terms once per group instead
+// of once per row, which is what makes per-row upserts slow.
+constexpr int kUpsertGroup = 256;
+constexpr int kUpsertColumns = 11;
+
+QString upsertSql(int rows)
+{
+    QString values;
+    values.reserve(rows * 26);
+    for (int i = 0; i < rows; ++i)
+        values += i ? QStringLiteral(",(?,?,?,?,?,?,?,?,?,?,?)") : QStringLiteral("(?,?,?,?,?,?,?,?,?,?,?)");
+    return QStringLiteral(
+               "INSERT INTO file(path,name,ext,grp,size,modified,is_package,indexed_at,scan_id,is_dir,accessed) "
+               "VALUES %1 ON CONFLICT(path) DO UPDATE SET "
+               "name=excluded.name, ext=excluded.ext, grp=excluded.grp, size=excluded.size, "
+               "modified=excluded.modified, is_package=excluded.is_package, indexed_at=excluded.indexed_at, "
+               "scan_id=excluded.scan_id, is_dir=excluded.is_dir, accessed=excluded.accessed;")
+        .arg(values);
+}
+
 constexpr const char* kLookup = "SELECT modified, size, is_dir FROM file WHERE path=?1;";
 constexpr const char* kSeen = "INSERT OR IGNORE INTO seen_paths(path) VALUES(?1);";
 constexpr const char* kSeenTable = "CREATE TEMP TABLE IF NOT EXISTS seen_paths(path TEXT PRIMARY KEY) WITHOUT ROWID;";
@@ -59,7 +74,8 @@ void SQLiteStore::beginScan(const QStringList& roots, qint64 scanId)
         // A batch of 5000 rows touches pages all over the file's indexes; a cache
         // that holds them keeps SQLite from spilling the same pages again and again.
         StoreSql::exec(c, "PRAGMA cache_size=-65536;");
-        insertStmt = prepare(QString::fromLatin1(kUpsert));
+        pendingRows.clear();
+        insertStmt = prepare(upsertSql(kUpsertGroup));
         if (!insertStmt)
             scanFaulted = true;
         for (const char* sql : {kSeenTable, kClearSeen})
@@ -116,23 +132,12 @@ void SQLiteStore::writeLocked(const ScannedFile& file)
         return;
     }
 
-    sqlite3_reset(insertStmt);
-    sqlite3_bind_text(insertStmt, 1, path.constData(), int(path.size()), SQLITE_STATIC);
-    StoreSql::bindText(insertStmt, 2, file.name);
-    StoreSql::bindText(insertStmt, 3, file.ext);
-    bindGroup(insertStmt, 4, file.group);
-    sqlite3_bind_int64(insertStmt, 5, file.size);
-    sqlite3_bind_int64(insertStmt, 6, modified);
-    sqlite3_bind_int(insertStmt, 7, file.isPackage ? 1 : 0);
-    sqlite3_bind_int64(insertStmt, 8, QDateTime::currentSecsSinceEpoch());
-    sqlite3_bind_int64(insertStmt, 9, currentScanId);
-    sqlite3_bind_int(insertStmt, 10, file.isDir ? 1 : 0);
-    sqlite3_bind_int64(insertStmt, 11, wholeSeconds(file.accessed));
-    if (!stepped(sqlite3_step(insertStmt)))
-        scanFailure(QStringLiteral("sqlite3_step"));
-    sqlite3_reset(insertStmt);
+    pendingRows.push_back(file);
+    if (int(pendingRows.size()) >= kUpsertGroup)
+        flushPendingRows();
 
     if (++batchCount >= kBatchRows) {
+        flushPendingRows();
         if (!StoreSql::exec(db, "COMMIT;"))
             scanFailure(QStringLiteral("COMMIT;"));
         if (!StoreSql::exec(db, "BEGIN TRANSACTION;"))
@@ -141,11 +146,50 @@ void SQLiteStore::writeLocked(const ScannedFile& file)
     }
 }
 
+void SQLiteStore::flushPendingRows()
+{
+    if (pendingRows.empty())
+        return;
+    const int n = int(pendingRows.size());
+    // A full group reuses the scan's prepared statement; a shorter last one is prepared for itself.
+    sqlite3_stmt* stmt = n == kUpsertGroup ? insertStmt : prepare(upsertSql(n));
+    if (!stmt) {
+        scanFaulted = true;
+        pendingRows.clear();
+        return;
+    }
+    sqlite3_reset(stmt);
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    for (int r = 0; r < n; ++r) {
+        const ScannedFile& file = pendingRows[size_t(r)];
+        const int b = r * kUpsertColumns;
+        StoreSql::bindText(stmt, b + 1, file.path);
+        StoreSql::bindText(stmt, b + 2, file.name);
+        StoreSql::bindText(stmt, b + 3, file.ext);
+        bindGroup(stmt, b + 4, file.group);
+        sqlite3_bind_int64(stmt, b + 5, file.size);
+        sqlite3_bind_int64(stmt, b + 6, wholeSeconds(file.modified));
+        sqlite3_bind_int(stmt, b + 7, file.isPackage ? 1 : 0);
+        sqlite3_bind_int64(stmt, b + 8, now);
+        sqlite3_bind_int64(stmt, b + 9, currentScanId);
+        sqlite3_bind_int(stmt, b + 10, file.isDir ? 1 : 0);
+        sqlite3_bind_int64(stmt, b + 11, wholeSeconds(file.accessed));
+    }
+    if (!stepped(sqlite3_step(stmt)))
+        scanFailure(QStringLiteral("sqlite3_step"));
+    if (stmt == insertStmt)
+        sqlite3_reset(stmt);
+    else
+        sqlite3_finalize(stmt);
+    pendingRows.clear();
+}
+
 void SQLiteStore::writeDirIndex(const QList<DirRow>& rows)
 {
     if (rows.isEmpty())
         return;
     onQueue(scanWriteQueue, [&](sqlite3*) {
+        flushPendingRows();
         sqlite3_stmt* stmt = prepare(QString::fromLatin1(kDirRow));
         if (!stmt) {
             scanFaulted = true;
@@ -178,6 +222,9 @@ void SQLiteStore::markIncomplete()
 void SQLiteStore::finishScan(bool cancelled)
 {
     onQueue(scanWriteQueue, [&](sqlite3* c) {
+        // Rows still held for a group go in first, so nothing written is lost
+        // and a complete walk's pruning sees them.
+        flushPendingRows();
         // Only a complete walk whose every statement succeeded may remove rows:
         // otherwise a row it could not see or mark would be lost.
         const bool complete = !cancelled && !walkIncomplete && !scanFaulted;
