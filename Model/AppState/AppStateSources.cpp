@@ -338,5 +338,5 @@ void AppState::optimizeIndex()
 
 QString AppState::byteText(qint64 bytes) const
 {
-    return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
+    return sizeText(bytes);
 }
