@@ -3,10 +3,10 @@
 // a sheet and a toast. Set KORVANE_SHOTS_DIR to keep the screenshots.
 #include "Model/Shell/ShellKit.h"
 #include "Model/Shell/Vesperin.h"
+#include "tests/support/QmlModule.h"
 #include "tests/AppState/AppStateFixture.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickItem>
@@ -26,19 +26,7 @@ class ShellWindowTest : public AppStateTest {
 protected:
     void SetUp() override
     {
-        // The Korvane QML module from the source tree, as plain files.
-        const QString module = home.root() + "/qml/Korvane";
-        QString qmldir = "module Korvane\n";
-        for (const char* folder : {"Redesign", "Theme", "Screens", "AppIntents"}) {
-            QDirIterator it(QStringLiteral(KORVANE_SOURCE_DIR) + "/" + folder, {"*.qml"}, QDir::Files);
-            while (it.hasNext()) {
-                const QFileInfo f(it.next());
-                QDir().mkpath(module + "/" + folder);
-                QFile::copy(f.filePath(), module + "/" + folder + "/" + f.fileName());
-                qmldir += QStringLiteral("%1 1.0 %2/%3\n").arg(f.baseName(), folder, f.fileName());
-            }
-        }
-        writeFile(module + "/qmldir", qmldir.toUtf8());
+        writeKorvaneQmlModule(home.root() + "/qml");
         g_warnings.clear();
         m_previous = qInstallMessageHandler(collect);
     }
