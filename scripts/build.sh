@@ -3,7 +3,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${KORVANE_BUILD_DIR:-$here/build}"
-jobs="$(nproc 2>/dev/null || echo 2)"
+jobs="${KORVANE_BUILD_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
