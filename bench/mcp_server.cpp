@@ -242,6 +242,8 @@ int main(int argc, char** argv)
         if (i >= 5) // warm-up
             searches.push_back(ms(Clock::now() - t0));
     }
+    // The first call after a change reads the vectors; later ones find them kept.
+    std::vector<double> firstCalls;
     auto meaningSearch = [&](int idBase) {
         std::vector<double> times;
         for (int i = 0; i < 15; ++i) {
@@ -251,6 +253,8 @@ int main(int argc, char** argv)
                 mcp.request(toolCall(idBase + i, "semantic_search", "{\"query\":\"" + query + "\"}"));
             if (reply.find("similarity") == std::string::npos)
                 std::abort();
+            if (i == 0)
+                firstCalls.push_back(ms(Clock::now() - t0));
             if (i >= 2)
                 times.push_back(ms(Clock::now() - t0));
         }
@@ -273,5 +277,10 @@ int main(int argc, char** argv)
                 percentile(meanings, 0.5), percentile(meanings, 0.9), meanings.size(), files);
     std::printf("semantic_search:           p50 %.1f ms, p90 %.1f ms (%zu calls, %d files nominated)\n",
                 percentile(tenth, 0.5), percentile(tenth, 0.9), tenth.size(), files / 10);
+    std::printf("semantic_search, first call after a change: %.1f ms (%d nominated), %.1f ms (%d nominated)\n",
+                firstCalls[0], files, firstCalls[1], files / 10);
+    double load[3] = {0, 0, 0};
+    getloadavg(load, 3);
+    std::printf("load average at the end: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
     return 0;
 }

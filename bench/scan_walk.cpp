@@ -36,6 +36,14 @@ double timeWalk(FileScanner& scanner, ScanWriter* store, const QString& root, qi
     return secs;
 }
 
+QString loadAverage()
+{
+    QFile f("/proc/loadavg");
+    if (!f.open(QIODevice::ReadOnly))
+        return "unknown";
+    return QString::fromLatin1(f.readAll()).section(' ', 0, 2);
+}
+
 QString cpuModel()
 {
     QFile f("/proc/cpuinfo");
@@ -86,7 +94,7 @@ int main(int argc, char** argv)
     const double again = timeWalk(scanner, &store, tree, 3, &files2);
 
     std::printf("machine: %s, %d cores\n", qPrintable(cpuModel()), QThread::idealThreadCount());
-    std::printf("files: %d\n", made);
+    std::printf("files: %d; load average after the runs: %s\n", made, qPrintable(loadAverage()));
     std::printf("find -printf:        %.2f s\n", findSecs);
     std::printf("walk, no writer:     %.2f s  (%.0f files/s, %.2fx find)\n", walkOnly, files0 / walkOnly,
                 walkOnly / findSecs);

@@ -3,11 +3,13 @@
 // of Find (name + enriched content + folders + meaning) for 1-, 2- and 3-word
 // queries, and the palette's ranking (limit 80).
 //
-//   bench_search_fused [rows] [vectors]     (defaults 1000000 100000)
+//   bench_search_fused [rows] [vectors] [folder [runs]]     (defaults 1000000 100000, 30 runs)
 //
 // The query is embedded with the application's sentence embedding when its
 // word data is installed, else a fixed random vector stands in (the vector
-// scan costs the same). The database lives in a temporary folder.
+// scan costs the same). The database lives in a temporary folder, or in
+// `folder`, where an index built by an earlier run with the same sizes is used
+// again. After the totals, the stages of the 2-word search are timed apart.
 #include "Model/Enrichment/NLP.h"
 #include "Model/Search/SearchPipeline.h"
 #include "Model/Store/SQLiteStore.h"
@@ -15,6 +17,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QThread>
@@ -24,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -134,11 +139,25 @@ int main(int argc, char** argv)
     std::printf("machine: %d cores, %s; SQLite %s\nrows: %lld, vectors: %lld\n", QThread::idealThreadCount(),
                 qPrintable(QSysInfo::prettyProductName()), sqlite3_libversion(), rows, vectors);
     QTemporaryDir dir;
-    SQLiteStore store(dir.path());
+    const QString folder = argc > 3 ? QString::fromLocal8Bit(argv[3]) : dir.path();
+    // Written once the index is complete, naming its sizes.
+    const QString ready = folder + QStringLiteral("/bench-search-%1-%2").arg(rows).arg(vectors);
+    const bool reuse = QFileInfo::exists(ready);
+    if (!reuse)
+        QFile::remove(folder + QStringLiteral("/Korvane/korvane.sqlite"));
+    SQLiteStore store(folder);
     QElapsedTimer setup;
     setup.start();
-    build(store, rows, vectors);
-    std::printf("set-up: %.1f s\n", double(setup.nsecsElapsed()) / 1e9);
+    if (reuse) {
+        std::printf("set-up: index of an earlier run in %s\n", qPrintable(folder));
+    } else {
+        build(store, rows, vectors);
+        QFile(ready).open(QIODevice::WriteOnly);
+        std::printf("set-up: %.1f s\n", double(setup.nsecsElapsed()) / 1e9);
+    }
+    double load[3] = {0, 0, 0};
+    if (getloadavg(load, 3) > 0)
+        std::printf("load average: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
 
     std::mt19937 rng(5);
     const std::vector<float> fallback = unitVector(rng);
@@ -151,7 +170,7 @@ int main(int argc, char** argv)
     };
     const QString order = SearchPipeline::orderSQL(SortField::modified, false);
 
-    constexpr int kRuns = 30;
+    const int kRuns = argc > 4 ? std::max(1, QByteArray(argv[4]).toInt()) : 30;
     for (int words = 1; words <= 3; ++words) {
         std::vector<double> ms;
         for (int i = 0; i < kRuns; ++i) {
@@ -182,5 +201,39 @@ int main(int argc, char** argv)
         (void)rowsOut;
     }
     report("palette ranking (limit 80)", palette);
+
+    // Where the time of a 2-word search goes.
+    std::vector<double> enriched, dirs, byName, embedding, meaning, meaningAfterWrite;
+    // A write by another connection before a query makes the meaning search
+    // read every vector again, as it did on every query before they were kept.
+    sqlite3* writer = nullptr;
+    sqlite3_open(store.dbPath().toUtf8().constData(), &writer);
+    sqlite3_busy_timeout(writer, 10000);
+    auto timed = [](std::vector<double>& into, auto&& f) {
+        QElapsedTimer t;
+        t.start();
+        f();
+        into.push_back(double(t.nsecsElapsed()) / 1e6);
+    };
+    for (int i = 0; i < kRuns; ++i) {
+        const QStringList terms{QLatin1String(kTerms[rng() % kTermCount]), QLatin1String(kTerms[rng() % kTermCount])};
+        timed(enriched, [&] { store.searchEnriched(terms, std::nullopt, std::nullopt, 1001, order); });
+        timed(dirs, [&] { store.searchDirs(terms, std::nullopt, 1001); });
+        timed(byName, [&] { SearchPipeline::nameHits(store, terms, std::nullopt, std::nullopt, 1001, order, true); });
+        std::optional<std::vector<float>> vec;
+        timed(embedding, [&] { vec = embed(terms.join(QLatin1Char(' '))); });
+        timed(meaning, [&] { store.semanticRank(*vec, 300); });
+        sqlite3_exec(writer, "INSERT OR REPLACE INTO meta(key, value) VALUES('bench-touch', random())", nullptr,
+                     nullptr, nullptr);
+        timed(meaningAfterWrite, [&] { store.semanticRank(*vec, 300); });
+    }
+    sqlite3_close(writer);
+    std::printf("stages of a 2-word search:\n");
+    report("  enriched content", enriched);
+    report("  folders", dirs);
+    report("  names", byName);
+    report("  query embedding", embedding);
+    report("  meaning (300 of all)", meaning);
+    report("  meaning, after a write", meaningAfterWrite);
     return 0;
 }

@@ -2,7 +2,12 @@
 // times the first scan, an unchanged re-scan, a 3-letter name search (trigram
 // index) and a 2-word enriched-content search.
 //
-//   bench_store_index [rows] [--name-index-later]     (rows default 1000000)
+//   bench_store_index [rows] [--name-index-later] [--words50]     (rows default 1000000)
+//
+// Names are drawn from a vocabulary of about 3,000 English nouns (taken from
+// WordNet's noun index). With --words50 they come from 50 words only: a
+// 3-letter fragment then matches tens of thousands of names, the worst case
+// for an ordered name search.
 //
 // By default the name-index triggers are installed before the first scan, as
 // for a new library. With --name-index-later the first scan runs without them
@@ -28,7 +33,7 @@
 
 namespace {
 
-const char* const kWords[] = {
+const char* const kWords50[] = {
     "invoice", "report",  "holiday", "budget",  "scan",    "photo",   "draft",   "final",   "meeting", "notes",
     "contract", "summary", "beach",  "family",  "project", "design",  "sketch",  "letter",  "receipt", "backup",
     "archive", "export",  "music",   "video",   "lecture", "thesis",  "chapter", "recipe",  "garden",  "travel",
@@ -37,7 +42,39 @@ const char* const kWords[] = {
 const char* const kExts[] = {"pdf", "jpg", "png", "docx", "txt", "mp3", "mov", "xlsx", "md", "heic"};
 const char* const kGroups[] = {"Documents", "Images", "Images", "Documents", "Documents",
                                "Audio",     "Video",  "Documents", "Documents", "Images"};
-constexpr int kWordCount = int(sizeof(kWords) / sizeof(kWords[0]));
+
+// Every twelfth noun of 4 to 9 lower-case letters in WordNet's index: about
+// 3,000 words in a fixed order. Empty when WordNet is not installed.
+QStringList wordNetNouns()
+{
+    QStringList out;
+    QFile f(QStringLiteral("/usr/share/wordnet/index.noun"));
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    int seen = 0;
+    while (!f.atEnd()) {
+        const QByteArray line = f.readLine();
+        if (line.startsWith(' '))
+            continue; // licence header
+        const QByteArray lemma = line.left(line.indexOf(' '));
+        if (lemma.size() < 4 || lemma.size() > 9)
+            continue;
+        if (!std::all_of(lemma.begin(), lemma.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+            continue;
+        if (seen++ % 12 == 0)
+            out << QString::fromLatin1(lemma);
+    }
+    return out;
+}
+
+QString loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("unknown");
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    return parts.size() >= 3 ? QString::fromLatin1(parts[0] + ' ' + parts[1] + ' ' + parts[2]) : QStringLiteral("unknown");
+}
 
 struct Timing {
     double p50 = 0, p95 = 0;
@@ -60,8 +97,9 @@ QString cpuModel()
     return QStringLiteral("unknown");
 }
 
-std::vector<ScannedFile> makeEntries(qint64 rows)
+std::vector<ScannedFile> makeEntries(qint64 rows, const QStringList& words)
 {
+    const int wordCount = int(words.size());
     std::mt19937 rng(42);
     std::vector<ScannedFile> out;
     out.reserve(size_t(rows));
@@ -69,7 +107,7 @@ std::vector<ScannedFile> makeEntries(qint64 rows)
         const int e = int(rng() % 10);
         ScannedFile f;
         f.name = QStringLiteral("%1-%2-%3.%4")
-                     .arg(QLatin1String(kWords[rng() % kWordCount]), QLatin1String(kWords[rng() % kWordCount]))
+                     .arg(words[int(rng() % wordCount)], words[int(rng() % wordCount)])
                      .arg(i)
                      .arg(QLatin1String(kExts[e]));
         f.path = QStringLiteral("/bench/vol%1/folder%2/%3").arg(i / 100000).arg((i / 1000) % 100).arg(f.name);
@@ -98,8 +136,9 @@ double scanRowsPerSecond(SQLiteStore& store, const std::vector<ScannedFile>& ent
 
 // Every tenth file gets an analysis row (summary and entities from the word list),
 // written in one transaction on a connection of its own: set-up, not measured.
-qint64 addAnalyses(const QString& dbPath, const std::vector<ScannedFile>& entries)
+qint64 addAnalyses(const QString& dbPath, const std::vector<ScannedFile>& entries, const QStringList& words)
 {
+    const int wordCount = int(words.size());
     sqlite3* c = nullptr;
     sqlite3_open(dbPath.toUtf8().constData(), &c);
     sqlite3_busy_timeout(c, 10000);
@@ -112,13 +151,11 @@ qint64 addAnalyses(const QString& dbPath, const std::vector<ScannedFile>& entrie
     for (size_t i = 0; i < entries.size(); i += 10, ++n) {
         const QByteArray path = entries[i].path.toUtf8();
         const QByteArray summary = QStringLiteral("A %1 about the %2 for the %3 team")
-                                       .arg(QLatin1String(kWords[rng() % kWordCount]),
-                                            QLatin1String(kWords[rng() % kWordCount]),
-                                            QLatin1String(kWords[rng() % kWordCount]))
+                                       .arg(words[int(rng() % wordCount)], words[int(rng() % wordCount)],
+                                            words[int(rng() % wordCount)])
                                        .toUtf8();
         const QByteArray entities =
-            (QLatin1String(kWords[rng() % kWordCount]) + QLatin1Char('\n') + QLatin1String(kWords[rng() % kWordCount]))
-                .toUtf8();
+            (words[int(rng() % wordCount)] + QLatin1Char('\n') + words[int(rng() % wordCount)]).toUtf8();
         sqlite3_reset(s);
         sqlite3_bind_text(s, 1, path.constData(), int(path.size()), SQLITE_TRANSIENT);
         sqlite3_bind_text(s, 2, summary.constData(), int(summary.size()), SQLITE_TRANSIENT);
@@ -151,22 +188,33 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     qint64 rows = 1000000;
     bool nameIndexLater = false;
+    bool words50 = false;
     for (int i = 1; i < argc; ++i) {
         if (QByteArray(argv[i]) == "--name-index-later")
             nameIndexLater = true;
+        else if (QByteArray(argv[i]) == "--words50")
+            words50 = true;
         else
             rows = QByteArray(argv[i]).toLongLong();
     }
     if (rows <= 0) {
-        std::fprintf(stderr, "usage: bench_store_index [rows] [--name-index-later]\n");
+        std::fprintf(stderr, "usage: bench_store_index [rows] [--name-index-later] [--words50]\n");
         return 2;
     }
     QTemporaryDir dir;
     std::printf("machine: %d cores, %s, %s; SQLite %s\n", QThread::idealThreadCount(), qPrintable(cpuModel()),
                 qPrintable(QSysInfo::prettyProductName()), sqlite3_libversion());
-    std::printf("rows: %lld\n", rows);
+    QStringList words = words50 ? QStringList() : wordNetNouns();
+    if (words.isEmpty()) {
+        if (!words50)
+            std::printf("WordNet's noun index not found: using the 50-word vocabulary\n");
+        for (const char* w : kWords50)
+            words << QLatin1String(w);
+    }
+    std::printf("rows: %lld; vocabulary: %lld words\n", rows, qint64(words.size()));
+    std::printf("load average at start: %s\n", qPrintable(loadAverage()));
 
-    const std::vector<ScannedFile> entries = makeEntries(rows);
+    const std::vector<ScannedFile> entries = makeEntries(rows, words);
     SQLiteStore store(dir.path());
     // A new index: the name-index triggers are in place before the first scan,
     // so the first scan pays for keeping file_fts current.
@@ -178,7 +226,7 @@ int main(int argc, char** argv)
     double total = 0;
     const double first = scanRowsPerSecond(store, entries, 1, &total);
     std::printf("first scan%s: %10.0f rows/s (writes), %.1f s with finish\n",
-                nameIndexLater ? " (no name index)" : " (name index kept by triggers)", first, total);
+                nameIndexLater ? " (no name index)" : " (name index kept up to date)", first, total);
     if (nameIndexLater) {
         QElapsedTimer t;
         t.start();
@@ -189,32 +237,64 @@ int main(int argc, char** argv)
     const double again = scanRowsPerSecond(store, entries, 2, &total);
     std::printf("unchanged re-scan: %10.0f rows/s (writes), %.1f s with finish\n", again, total);
 
-    const qint64 analysed = addAnalyses(store.dbPath(), entries);
+    const qint64 analysed = addAnalyses(store.dbPath(), entries, words);
     std::printf("analysis rows: %lld; database %.0f MB\n", analysed, double(store.sizeBytes()) / 1e6);
 
-    const QString order = QStringLiteral("file.modified DESC");
+    // Find's default order: newest first, ties by row id.
+    const QString order = QStringLiteral("file.modified DESC, file.rowid DESC");
     std::mt19937 rng(3);
     qint64 hits = 0;
+    QStringList fragments;
+    for (int i = 0; i < 200; ++i) {
+        const QString w = words[int(rng() % words.size())];
+        fragments << w.mid(int(rng() % uint(w.size() - 2)), 3);
+    }
     const Timing name = timeQueries(
         200,
-        [&](int) {
-            const QString w = QLatin1String(kWords[rng() % kWordCount]);
-            const int at = int(rng() % uint(w.size() - 2));
-            return qint64(store.searchFTS({w.mid(at, 3)}, std::nullopt, std::nullopt, 1001, order).size());
+        [&](int i) {
+            return qint64(store.searchFTS({fragments[i]}, std::nullopt, std::nullopt, 1001, order).size());
         },
         &hits);
     std::printf("name search (3-letter fragment, trigram, limit 1001): p50 %.2f ms, p95 %.2f ms (%lld hits)\n",
                 name.p50, name.p95, hits);
 
+    // For comparison, the same fragments through the plain plan (every match
+    // fetched and sorted) on a connection of the bench's own.
+    sqlite3* plain = nullptr;
+    sqlite3_open_v2(store.dbPath().toUtf8().constData(), &plain, SQLITE_OPEN_READONLY, nullptr);
+    const QByteArray plainSql = (QStringLiteral("SELECT %1 FROM file JOIN file_fts ON file_fts.rowid = file.rowid "
+                                                "WHERE file_fts MATCH ?1 ORDER BY %2 LIMIT 1001")
+                                     .arg(QLatin1String(SQLiteStore::selectCols), order))
+                                    .toUtf8();
+    hits = 0;
+    const Timing plainName = timeQueries(
+        200,
+        [&](int i) {
+            sqlite3_stmt* s = nullptr;
+            sqlite3_prepare_v2(plain, plainSql.constData(), -1, &s, nullptr);
+            const QByteArray phrase = (QLatin1Char('"') + fragments[i] + QLatin1Char('"')).toUtf8();
+            sqlite3_bind_text(s, 1, phrase.constData(), int(phrase.size()), SQLITE_TRANSIENT);
+            qint64 n = 0;
+            while (sqlite3_step(s) == SQLITE_ROW)
+                n += SQLiteStore::buildFile(s).id != 0;
+            sqlite3_finalize(s);
+            return n;
+        },
+        &hits);
+    sqlite3_close_v2(plain);
+    std::printf("  the same, plain plan:                              p50 %.2f ms, p95 %.2f ms (%lld hits)\n",
+                plainName.p50, plainName.p95, hits);
+
     hits = 0;
     const Timing enriched = timeQueries(
         50,
         [&](int) {
-            const QStringList terms{QLatin1String(kWords[rng() % kWordCount]), QLatin1String(kWords[rng() % kWordCount])};
+            const QStringList terms{words[int(rng() % words.size())], words[int(rng() % words.size())]};
             return qint64(store.searchEnriched(terms, std::nullopt, std::nullopt, 1001, order).size());
         },
         &hits);
     std::printf("searchEnriched (2 words, limit 1001):              p50 %.2f ms, p95 %.2f ms (%lld hits)\n",
                 enriched.p50, enriched.p95, hits);
+    std::printf("load average at end: %s\n", qPrintable(loadAverage()));
     return 0;
 }

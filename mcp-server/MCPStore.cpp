@@ -171,12 +171,15 @@ bool MCPStore::query(sqlite3* conn, const QString& sql, const QStringList& binds
         const QByteArray v = binds[i].toUtf8();
         sqlite3_bind_text(st, i + 1, v.constData(), int(v.size()), SQLITE_TRANSIENT);
     }
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        if (!row(st))
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        if (!row(st)) {
+            rc = SQLITE_DONE;
             break;
+        }
     }
     sqlite3_finalize(st);
-    return true;
+    return rc == SQLITE_DONE;
 }
 
 qint64 MCPStore::scalar(const QString& sql, const QStringList& binds) const
@@ -360,10 +363,10 @@ QJsonArray MCPStore::searchLibrary(const QString& queryText, qint64 limit) const
     return out;
 }
 
-void MCPStore::scanEmbeddings(const char* sql, const EmbeddingVisitor& visit) const
+bool MCPStore::scanEmbeddings(const char* sql, const EmbeddingVisitor& visit) const
 {
     std::vector<float> vect; // reused row after row
-    query(m_rdb, QString::fromLatin1(sql), {}, [&](sqlite3_stmt* st) {
+    return query(m_rdb, QString::fromLatin1(sql), {}, [&](sqlite3_stmt* st) {
         const int bytes = sqlite3_column_bytes(st, 1);
         if (bytes <= 0)
             return true;
@@ -374,19 +377,66 @@ void MCPStore::scanEmbeddings(const char* sql, const EmbeddingVisitor& visit) co
     });
 }
 
-void MCPStore::scanAllowlistedEmbeddings(const EmbeddingVisitor& visit) const
+bool MCPStore::scanAllowlistedEmbeddings(const EmbeddingVisitor& visit) const
 {
     // Driven by the allow-list (usually a small part of the library): only the
     // nominated files' vectors are read.
-    scanEmbeddings("SELECT e.path, e.vec FROM mcp_exposure x CROSS JOIN embedding e ON e.path = x.path", visit);
+    return scanEmbeddings("SELECT e.path, e.vec FROM mcp_exposure x CROSS JOIN embedding e ON e.path = x.path", visit);
 }
 
-void MCPStore::scanLibraryEmbeddings(const EmbeddingVisitor& visit) const
+bool MCPStore::scanLibraryEmbeddings(const EmbeddingVisitor& visit) const
 {
-    scanEmbeddings("SELECT path, vec FROM embedding", visit);
+    return scanEmbeddings("SELECT path, vec FROM embedding", visit);
 }
 
-std::vector<MCPStore::EmbeddingRecord> MCPStore::collect(void (MCPStore::*scan)(const EmbeddingVisitor&) const) const
+std::optional<qint64> MCPStore::dataVersion() const
+{
+    // Without an audit connection nothing of this helper commits, so the read
+    // connection's counter serves.
+    std::optional<qint64> version;
+    query(m_wdb ? m_wdb : m_rdb, QStringLiteral("PRAGMA data_version"), {}, [&](sqlite3_stmt* st) {
+        version = sqlite3_column_int64(st, 0);
+        return false;
+    });
+    return version;
+}
+
+const MCPStore::VectorSet& MCPStore::cachedVectors(CachedVectors& cache, const char* countSql,
+                                                   bool (MCPStore::*scan)(const EmbeddingVisitor&) const) const
+{
+    // The version is read before the rows: a commit in between makes the next
+    // call read again rather than keep rows older than the version says.
+    const std::optional<qint64> version = dataVersion();
+    if (version && cache.version == version)
+        return cache.set;
+    cache.version.reset();
+    VectorSet& set = cache.set;
+    set.paths.clear();
+    set.vectors.clear(); // its memory is kept for the new rows
+    const qint64 rows = scalar(QString::fromLatin1(countSql));
+    const bool complete = (this->*scan)([&](QByteArrayView path, const std::vector<float>& vect) {
+        if (set.paths.empty() && rows > 0)
+            set.vectors.reserve(size_t(rows), size_t(rows) * vect.size());
+        set.paths.push_back(QString::fromUtf8(path));
+        set.vectors.append(vect.data(), vect.size());
+    });
+    // A read cut short by an error serves this call but is not kept.
+    if (complete)
+        cache.version = version;
+    return set;
+}
+
+const MCPStore::VectorSet& MCPStore::allowlistedVectors() const
+{
+    return cachedVectors(m_allowlisted, "SELECT COUNT(*) FROM mcp_exposure", &MCPStore::scanAllowlistedEmbeddings);
+}
+
+const MCPStore::VectorSet& MCPStore::libraryVectors() const
+{
+    return cachedVectors(m_library, "SELECT COUNT(*) FROM embedding", &MCPStore::scanLibraryEmbeddings);
+}
+
+std::vector<MCPStore::EmbeddingRecord> MCPStore::collect(bool (MCPStore::*scan)(const EmbeddingVisitor&) const) const
 {
     std::vector<EmbeddingRecord> out;
     (this->*scan)([&](QByteArrayView path, const std::vector<float>& vect) {

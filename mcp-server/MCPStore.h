@@ -5,6 +5,8 @@
 // (a failed read gives an empty list, 0 or nothing).
 #pragma once
 
+#include "Platform/KeptVectors.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QByteArrayView>
@@ -73,10 +75,22 @@ public:
     QJsonArray searchLibrary(const QString& query, qint64 limit) const;
     std::vector<EmbeddingRecord> allowlistedEmbeddings() const;
     // The same rows streamed: `visit` gets the UTF-8 path and the vector, both
-    // valid only during the call (the meaning search scores 100,000s this way).
+    // valid only during the call. False when the read stopped on an error.
     using EmbeddingVisitor = std::function<void(QByteArrayView path, const std::vector<float>& vect)>;
-    void scanAllowlistedEmbeddings(const EmbeddingVisitor& visit) const;
-    void scanLibraryEmbeddings(const EmbeddingVisitor& visit) const;
+    bool scanAllowlistedEmbeddings(const EmbeddingVisitor& visit) const;
+    bool scanLibraryEmbeddings(const EmbeddingVisitor& visit) const;
+
+    // File vectors as one scan gave them, in its order.
+    struct VectorSet {
+        std::vector<QString> paths;
+        KeptVectors vectors; // vector i belongs to paths[i]
+    };
+    // The nominated files' vectors and the whole library's, kept between calls
+    // (the meaning search scores 100,000s of them per call) and read again only
+    // after another connection committed to the database. The reference is
+    // valid until the next call of the same function.
+    const VectorSet& allowlistedVectors() const;
+    const VectorSet& libraryVectors() const;
     // Passages of nominated files whose content may be read.
     std::vector<PassageRecord> allowlistedChunks() const;
     std::vector<EmbeddingRecord> libraryEmbeddings() const;
@@ -96,16 +110,32 @@ private:
     MCPStore() = default;
 
     // Prepares `sql` on `conn`, binds `binds` as texts from 1 on, and calls
-    // `row` for every row; returns false when the statement could not be prepared.
+    // `row` for every row until it returns false; returns false when the
+    // statement could not be prepared or a step failed.
     template <class RowFn>
     bool query(sqlite3* conn, const QString& sql, const QStringList& binds, RowFn&& row) const;
     // File objects of rows that start with the six file columns; sensitive paths
     // are left out when `dropSensitive` is set.
     QJsonArray fileObjects(const QString& sql, const QStringList& binds, bool dropSensitive) const;
-    void scanEmbeddings(const char* sql, const EmbeddingVisitor& visit) const;
-    std::vector<EmbeddingRecord> collect(void (MCPStore::*scan)(const EmbeddingVisitor&) const) const;
+    bool scanEmbeddings(const char* sql, const EmbeddingVisitor& visit) const;
+    std::vector<EmbeddingRecord> collect(bool (MCPStore::*scan)(const EmbeddingVisitor&) const) const;
     std::optional<QString> firstText(const QString& sql, const QString& bind) const;
+
+    struct CachedVectors {
+        std::optional<qint64> version; // dataVersion() before the last read
+        VectorSet set;
+    };
+    // `countSql` counts the rows `scan` can give at most.
+    const VectorSet& cachedVectors(CachedVectors& cache, const char* countSql,
+                                   bool (MCPStore::*scan)(const EmbeddingVisitor&) const) const;
+    // PRAGMA data_version of the audit connection: it moves with every commit
+    // of another connection (the app, another helper, or this helper's
+    // read-only connection, which never commits) and never with this helper's
+    // own audit rows. Nothing when it cannot be read.
+    std::optional<qint64> dataVersion() const;
 
     sqlite3* m_rdb = nullptr;
     sqlite3* m_wdb = nullptr;
+    mutable CachedVectors m_allowlisted;
+    mutable CachedVectors m_library;
 };

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 namespace {
 
@@ -35,45 +36,75 @@ const QSet<QString>& questionStopWords()
     return words;
 }
 
-// Candidates in ranking order: score first, highest first; equal scores keep the
-// order the store gave. Scores are computed once; a score that is not a number
-// ranks last, so the order stays strict.
-std::vector<size_t> rankByScore(const std::vector<float>& scores)
+// Sort keys of the ranking order: score first, highest first; equal scores
+// keep the order the store gave. A score that is not a number ranks last, so
+// the order stays strict.
+std::vector<float> rankingKeys(const std::vector<float>& scores)
 {
     std::vector<float> keys(scores.size());
     for (size_t i = 0; i < scores.size(); ++i)
         keys[i] = std::isnan(scores[i]) ? -std::numeric_limits<float>::infinity() : scores[i];
+    return keys;
+}
+
+// The comparison of the ranking order over `keys` (held by reference: the
+// sorts copy it freely).
+struct RankingOrder {
+    const std::vector<float>* keys;
+    bool operator()(size_t a, size_t b) const
+    {
+        const float ka = (*keys)[a];
+        const float kb = (*keys)[b];
+        return ka != kb ? ka > kb : a < b;
+    }
+};
+
+std::vector<size_t> rankByScore(const std::vector<float>& scores)
+{
+    const std::vector<float> keys = rankingKeys(scores);
     std::vector<size_t> order(scores.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] > keys[b]; });
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::sort(order.begin(), order.end(), RankingOrder{&keys});
     return order;
 }
 
-// File vectors scored against a query vector, with their paths kept in one
-// buffer (a scan can cover the whole library).
-struct ScoredFiles {
-    std::vector<float> scores;
-    QByteArray paths;
-    std::vector<std::pair<qsizetype, qsizetype>> spans; // offset and length in `paths`
-
-    void add(QByteArrayView path, float score)
-    {
-        spans.push_back({paths.size(), path.size()});
-        paths.append(path);
-        scores.push_back(score);
-    }
-    QString path(size_t i) const { return QString::fromUtf8(paths.constData() + spans[i].first, spans[i].second); }
-};
-
-ScoredFiles scoreFiles(const MCPStore& store, void (MCPStore::*scan)(const MCPStore::EmbeddingVisitor&) const,
-                       const std::vector<float>& query)
+// Calls `take` with candidates in ranking order until `done` says enough.
+// Only the first `expected` candidates are put in order at first (the callers
+// need a handful of 100,000s); the rest only when `take` has not had enough.
+template <class Done, class Take>
+void walkRanking(const std::vector<float>& scores, size_t expected, Done&& done, Take&& take)
 {
-    ScoredFiles scored;
-    (store.*scan)([&](QByteArrayView path, const std::vector<float>& vect) {
-        scored.add(path, McpServer::cosine(query, vect));
-    });
-    return scored;
+    const std::vector<float> keys = rankingKeys(scores);
+    const RankingOrder before{&keys};
+    std::vector<size_t> order(scores.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    const auto head = order.begin() + qsizetype(std::min(expected, order.size()));
+    std::partial_sort(order.begin(), head, order.end(), before);
+    for (auto it = order.begin(); it != order.end() && !done(); ++it) {
+        if (it == head)
+            std::sort(head, order.end(), before);
+        take(*it);
+    }
+}
+
+// McpServer::cosine of `query` with every kept vector, with the same
+// arithmetic in the same order, so each score is the same float.
+std::vector<float> scoreAll(const KeptVectors& vectors, const std::vector<float>& query)
+{
+    std::vector<float> scores = vectors.dots(query);
+    float queryNorm = 0;
+    for (const float x : query)
+        queryNorm += x * x;
+    queryNorm = std::sqrt(queryNorm);
+    for (size_t i = 0; i < scores.size(); ++i) {
+        if (query.empty() || vectors.length(i) != query.size()) {
+            scores[i] = 0;
+            continue;
+        }
+        const float den = queryNorm * std::sqrt(vectors.squares(i));
+        scores[i] = den == 0 ? 0 : scores[i] / den;
+    }
+    return scores;
 }
 
 } // namespace
@@ -149,25 +180,24 @@ QJsonObject McpServer::semanticSearch(const Args& a)
         return refused(QStringLiteral("Semantic search unavailable (no embeddings)."), QStringLiteral("semantic"),
                        quoted(query), QStringLiteral("embeddings unavailable"), QStringLiteral("warn"));
 
-    const ScoredFiles scored = scoreFiles(*m_store, &MCPStore::scanAllowlistedEmbeddings, qv);
+    const MCPStore::VectorSet& files = m_store->allowlistedVectors();
+    const std::vector<float> scores = scoreAll(files.vectors, qv);
     // Sensitive paths are skipped while walking the ranking; a negative limit
     // returns nothing.
     QJsonArray results;
-    for (const size_t i : rankByScore(scored.scores)) {
-        if (results.size() >= limit)
-            break;
-        const QString path = scored.path(i);
+    walkRanking(scores, size_t(std::max<qint64>(limit, 0)), [&] { return results.size() >= limit; }, [&](size_t i) {
+        const QString& path = files.paths[i];
         if (MCPStore::isSensitive(path))
-            continue;
+            return;
         const auto summary = m_store->rows(QStringLiteral("SELECT a.summary FROM analysis a JOIN mcp_exposure x "
                                                           "ON x.path = a.path WHERE a.path = ?1 LIMIT 1"),
                                            {path});
         results.append(QJsonObject{
             {QStringLiteral("path"), path},
-            {QStringLiteral("similarity"), double(scored.scores[i])},
+            {QStringLiteral("similarity"), double(scores[i])},
             {QStringLiteral("summary"), summary.empty() ? QString() : summary.front().value(0)},
         });
-    }
+    });
     const qint64 count = results.size();
     return served(QJsonObject{{QStringLiteral("count"), count}, {QStringLiteral("results"), results}},
                   QStringLiteral("semantic"), quoted(query) + kSep + QString::number(count) + QStringLiteral(" hits"));
@@ -271,16 +301,17 @@ QJsonObject McpServer::askKorvane(const Args& a)
     if (qint64(hits.size()) < limit) {
         const std::vector<float> qv = queryVector(question);
         if (!qv.empty()) {
-            const ScoredFiles scored = scoreFiles(*m_store, &MCPStore::scanLibraryEmbeddings, qv);
-            for (const size_t i : rankByScore(scored.scores)) {
-                if (qint64(hits.size()) >= limit)
-                    break;
-                const QString path = scored.path(i);
-                if (seen.contains(path) || MCPStore::isSensitive(path))
-                    continue;
-                seen.insert(path);
-                hits.push_back({path, scored.scores[i]});
-            }
+            const MCPStore::VectorSet& files = m_store->libraryVectors();
+            const std::vector<float> scores = scoreAll(files.vectors, qv);
+            walkRanking(
+                scores, size_t(limit) + hits.size(), [&] { return qint64(hits.size()) >= limit; },
+                [&](size_t i) {
+                    const QString& path = files.paths[i];
+                    if (seen.contains(path) || MCPStore::isSensitive(path))
+                        return;
+                    seen.insert(path);
+                    hits.push_back({path, scores[i]});
+                });
         }
     }
     if (hits.empty())

@@ -6,7 +6,6 @@
 #include <QLocale>
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 #include <numeric>
 #include <vector>
@@ -81,32 +80,6 @@ int plainCompare(const QString& a, const QString& b)
     if (ka < kb)
         return -1;
     return kb < ka ? 1 : 0;
-}
-
-void sortFused(QList<ScannedFile>& files, const QHash<qint64, double>& scores)
-{
-    auto scoreOf = [&](qint64 id) {
-        const double s = scores.value(id, 0.0);
-        return std::isnan(s) ? 0.0 : s;
-    };
-    // Bands: walk the distinct scores from the highest down; a score within
-    // 1e-9 of the previous one joins its band. Comparing band numbers is a
-    // strict weak order, which a tolerance comparison is not.
-    std::vector<double> distinct;
-    for (const ScannedFile& f : std::as_const(files))
-        distinct.push_back(scoreOf(f.id));
-    std::sort(distinct.begin(), distinct.end(), std::greater<>());
-    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
-    QHash<double, int> band;
-    int current = 0;
-    for (size_t i = 0; i < distinct.size(); ++i) {
-        if (i > 0 && !(std::fabs(distinct[i - 1] - distinct[i]) <= 1e-9))
-            ++current;
-        band.insert(distinct[i], current);
-    }
-    keyedSort(
-        files, [&](const ScannedFile& f) { return std::pair<int, double>(band.value(scoreOf(f.id)), -f.modified); },
-        [](const auto& a, const auto& b) { return a < b; });
 }
 
 void sortAssistantResults(QList<ScannedFile>& files, ResultOrder order)

@@ -22,11 +22,7 @@
 
 namespace StateOrderings {
 
-// Fused search results: score descending, then newest first. Scores that lie
-// within 1e-9 of their neighbour in score order form one band (computed once,
-// before sorting), and a band counts as one score; a file missing from
-// `scores`, or with a score that is not a number, scores 0.
-void sortFused(QList<ScannedFile>& files, const QHash<qint64, double>& scores);
+// Fused search results are ordered by RankFusion::sortFused.
 
 // The follow-up re-sort of an assistant result set.
 enum class ResultOrder { largest, oldest, name, newest };

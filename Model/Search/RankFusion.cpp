@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 namespace RankFusion {
 namespace {
@@ -117,34 +119,54 @@ Fused fuseRanked(const QList<ScannedFile>& enriched, const QList<ScannedFile>& d
                  const QList<ScannedFile>& extraFiles, const QStringList& terms, int limit)
 {
     Work w = fuse(enriched, dirs, byName, semantic, extraFiles, terms);
-
-    // Keys computed once: the score on a 1e-9 grid (scores closer than that
-    // count as equal), then the later modification, then the smaller id, so
-    // the comparison is a strict weak order.
-    struct Key {
-        qint64 score;
-        double modified;
-        qint64 id;
-    };
-    std::vector<Key> keys;
-    keys.reserve(w.order.size());
-    for (qint64 id : w.order)
-        keys.push_back({std::llround(w.score.value(id) * 1e9), w.records[id].modified, id});
-    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-        if (a.score != b.score)
-            return a.score > b.score;
-        if (a.modified != b.modified)
-            return a.modified > b.modified;
-        return a.id < b.id;
-    });
+    QList<ScannedFile> rows;
+    rows.reserve(w.order.size());
+    for (qint64 id : std::as_const(w.order))
+        rows << w.records.value(id);
+    sortFused(rows, w.score);
 
     Fused out;
     out.scores = w.similarities;
-    const int n = std::min<int>(std::max(limit, 0), int(keys.size()));
-    out.rows.reserve(n);
-    for (int i = 0; i < n; ++i)
-        out.rows << w.records[keys[size_t(i)].id];
+    out.rows = rows.mid(0, std::min<qsizetype>(std::max(limit, 0), rows.size()));
     return out;
+}
+
+void sortFused(QList<ScannedFile>& files, const QHash<qint64, double>& scores)
+{
+    auto scoreOf = [&](qint64 id) {
+        const double s = scores.value(id, 0.0);
+        return std::isnan(s) ? 0.0 : s;
+    };
+    // Bands: walk the distinct scores from the highest down; a score within
+    // 1e-9 of the previous one joins its band.
+    std::vector<double> distinct;
+    distinct.reserve(size_t(files.size()));
+    for (const ScannedFile& f : std::as_const(files))
+        distinct.push_back(scoreOf(f.id));
+    std::sort(distinct.begin(), distinct.end(), std::greater<>());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    QHash<double, int> band;
+    int current = 0;
+    for (size_t i = 0; i < distinct.size(); ++i) {
+        if (i > 0 && !(std::fabs(distinct[i - 1] - distinct[i]) <= tieTolerance))
+            ++current;
+        band.insert(distinct[i], current);
+    }
+    // Keys computed once, then a stable sort of positions.
+    std::vector<std::pair<int, double>> keys; // band, then -modified
+    keys.reserve(size_t(files.size()));
+    for (const ScannedFile& f : std::as_const(files))
+        keys.emplace_back(band.value(scoreOf(f.id)), -f.modified);
+    std::vector<qsizetype> order(size_t(files.size()));
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = qsizetype(i);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](qsizetype a, qsizetype b) { return keys[size_t(a)] < keys[size_t(b)]; });
+    QList<ScannedFile> sorted;
+    sorted.reserve(files.size());
+    for (const qsizetype i : order)
+        sorted.append(std::move(files[i]));
+    files = std::move(sorted);
 }
 
 } // namespace RankFusion

@@ -29,6 +29,14 @@ inline constexpr float similarityFloor = 0.22f;
 inline constexpr double exactNameBonus = 0.5;
 inline constexpr double prefixBonus = 0.25;
 inline constexpr double wordBonus = 0.12;
+inline constexpr double tieTolerance = 1e-9;
+
+// The fused-results order: score descending, then newest first. Scores that
+// lie within 1e-9 of their neighbour in score order form one band (computed
+// once, before sorting), and a band counts as one score, so the comparison is a
+// strict weak order; files equal in both keep their order. A file missing from
+// `scores`, or with a score that is not a number, scores 0.
+void sortFused(QList<ScannedFile>& files, const QHash<qint64, double>& scores);
 
 // The score of every distinct record (before the cut), exposed for tests.
 QHash<qint64, double> scoresOf(const QList<ScannedFile>& enriched, const QList<ScannedFile>& dirs,

@@ -18,6 +18,7 @@
 #include "Model/Models/GlacierItem.h"
 #include "Model/Store/ScanWriter.h"
 #include "Model/AssistantTools/AssistantSearchFilters.h"
+#include "Platform/KeptVectors.h"
 
 #include <QHash>
 #include <QList>
@@ -187,6 +188,19 @@ public:
     std::vector<ScannedFile> chunkBacklogBatch(qint64 afterRow, const QStringList& exts, int limit);
     // Analysed files of `exts` whose summary is the empty text, by ascending row id.
     std::vector<ScannedFile> summaryBacklogBatch(qint64 afterRow, const QStringList& exts, int limit);
+
+    // ---- Enrichment queue reads that report failure (SQLiteStoreEnrichQueue.cpp) ----
+    // enrichBatch and enrichRemaining, on the background read queue, with none
+    // (and the error logged) when the query failed, so a job can tell "nothing
+    // left to do" from "could not look".
+    std::optional<std::vector<ScannedFile>> enrichBatchChecked(std::optional<qint64> afterMod,
+                                                               std::optional<qint64> afterRow,
+                                                               const QStringList& terms,
+                                                               const std::optional<QString>& group,
+                                                               const std::optional<QString>& scope,
+                                                               const QStringList& exts, int limit);
+    std::optional<qint64> enrichRemainingChecked(const QStringList& terms, const std::optional<QString>& group,
+                                                 const std::optional<QString>& scope, const QStringList& exts);
 
     // ---- Library statistics (SQLiteStoreStats.cpp) ----
     struct IndexStats {
@@ -436,6 +450,21 @@ private:
     void scanFailure(const QString& operation);
     bool scanFaulted = false;  // a statement of the running scan failed
     bool walkIncomplete = false; // the scanner did not see everything under the roots
+    // Name-index upkeep of a scan: when the name-index triggers exist, they are
+    // switched off on the writer's connection and file_fts is brought up to date
+    // once per batch, before its commit. Rows above the watermark were inserted
+    // by the open batch; renamed rows are held with the name the index has.
+    void startNameIndexUpkeep(sqlite3* conn);
+    void beginBatch(sqlite3* conn);
+    void syncNameIndex(sqlite3* conn);
+    // Ends the upkeep; with `failed`, the name index is marked for a rebuild.
+    void stopNameIndexUpkeep(sqlite3* conn, bool failed);
+    bool ftsUpkeep = false;
+    qint64 ftsWatermark = 0;
+    QHash<qint64, QString> renamedRows;
+    // The writer connection's settings before the scan raised them.
+    qint64 savedCacheSize = -2000;
+    qint64 savedAutocheckpoint = 1000;
 
     // ---- Assistant and scoped queries (SQLiteStoreAssistant.cpp) ----
     // `cols` over metaWhere(group), then `tail` and the limit.
@@ -452,6 +481,22 @@ private:
 
     // ---- Full-text name index (SQLiteStoreFTS.cpp) ----
     static bool installFTSTriggersLocked(sqlite3* conn);
+
+    // ---- Vectors kept for the meaning search (SQLiteStoreVectors.cpp) ----
+    // The rows of "embedding JOIN file" as semanticRank reads them, in the
+    // order SQLite gave them: file ids[i] has the vector vectors.vector(i) (its
+    // blob's whole floats). Rows without a blob are left out.
+    struct StoredVectors {
+        std::optional<qint64> version; // PRAGMA data_version of readDB before the read
+        std::vector<qint64> ids;
+        KeptVectors vectors;
+    };
+    // The kept vectors, read again when another connection (this store's
+    // writers or another process) committed since the last read. Runs under
+    // the foreground lock on `conn`; without readDB (whose data_version moves
+    // with every write) nothing is kept between calls.
+    const StoredVectors& storedVectors(sqlite3* conn);
+    StoredVectors vectorCache; // guarded by rlock
 
     // State of the running scan (scan writer).
     sqlite3_stmt* insertStmt = nullptr;

@@ -7,14 +7,15 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
 constexpr int kBatchRows = 5000;
 
-// Changed and new rows are upserted in groups of this many per statement: the
-// name index's trigger then flushes its pending terms once per group instead
-// of once per row, which is what makes per-row upserts slow.
+// Changed and new rows are upserted in groups of this many per statement, which
+// saves per-statement work (and, where the name-index triggers stay on, their
+// flush of pending terms happens once per group instead of once per row).
 constexpr int kUpsertGroup = 256;
 constexpr int kUpsertColumns = 11;
 
@@ -33,12 +34,42 @@ QString upsertSql(int rows)
         .arg(values);
 }
 
-constexpr const char* kLookup = "SELECT modified, size, is_dir FROM file WHERE path=?1;";
+constexpr const char* kLookup = "SELECT modified, size, is_dir, rowid, name FROM file WHERE path=?1;";
 constexpr const char* kSeen = "INSERT OR IGNORE INTO seen_paths(path) VALUES(?1);";
 constexpr const char* kSeenTable = "CREATE TEMP TABLE IF NOT EXISTS seen_paths(path TEXT PRIMARY KEY) WITHOUT ROWID;";
 constexpr const char* kClearSeen = "DELETE FROM seen_paths;";
 constexpr const char* kDirRow =
     "INSERT OR REPLACE INTO dir_index(path,name,child_count,content,scan_id) VALUES(?1,?2,?3,?4,?5)";
+
+// Name-index upkeep of a scan. The triggers fire one FTS5 statement per row,
+// and FTS5 flushes its pending terms at every statement, so a scan keeping the
+// index through them writes a tiny index segment per row. Instead the scan
+// switches triggers off on its own connection and indexes a whole batch with
+// one statement before the batch commits: the rows above the batch's rowid
+// watermark (inserted by it) and the rows it renamed (old name out, new name in).
+constexpr const char* kHasNameIndexTriggers =
+    "SELECT COUNT(*) FROM sqlite_master WHERE type='trigger' AND name='file_fts_ai'";
+constexpr const char* kMaxRowid = "SELECT COALESCE(MAX(rowid),0) FROM file";
+constexpr const char* kIndexNew = "INSERT INTO file_fts(rowid,name) SELECT rowid, name FROM file WHERE rowid > ?1";
+constexpr const char* kIndexNewAndRenamed =
+    "INSERT INTO file_fts(file_fts,rowid,name) SELECT 'delete', id, old_name FROM temp.fts_renamed "
+    "UNION ALL SELECT NULL, f.rowid, f.name FROM temp.fts_renamed r JOIN file f ON f.rowid = r.id "
+    "UNION ALL SELECT NULL, rowid, name FROM file WHERE rowid > ?1";
+constexpr const char* kRenamedTable =
+    "CREATE TEMP TABLE IF NOT EXISTS fts_renamed(id INTEGER PRIMARY KEY, old_name TEXT);";
+constexpr const char* kClearRenamed = "DELETE FROM temp.fts_renamed;";
+constexpr const char* kAddRenamed = "INSERT INTO temp.fts_renamed(id, old_name) VALUES(?1, ?2);";
+// Cleared when the index could not be kept in step: the next start rebuilds it,
+// and until then name search keeps its non-FTS path.
+constexpr const char* kNameIndexStale = "DELETE FROM meta WHERE key='fts_built';";
+// Near the top of the range SQLite hands out row ids at random, and a watermark
+// no longer tells new rows apart; the triggers then stay on.
+constexpr qint64 kWatermarkCeiling = std::numeric_limits<qint64>::max() / 2;
+
+void setTriggers(sqlite3* c, bool on)
+{
+    sqlite3_db_config(c, SQLITE_DBCONFIG_ENABLE_TRIGGER, on ? 1 : 0, nullptr);
+}
 
 // Times are stored as whole seconds, the fraction dropped toward zero.
 qint64 wholeSeconds(double t) { return qint64(std::trunc(t)); }
@@ -71,10 +102,19 @@ void SQLiteStore::beginScan(const QStringList& roots, qint64 scanId)
         walkIncomplete = false;
         batchCount = 0;
 
-        // A batch of 5000 rows touches pages all over the file's indexes; a cache
-        // that holds them keeps SQLite from spilling the same pages again and again.
-        StoreSql::exec(c, "PRAGMA cache_size=-65536;");
+        // A batch of 5000 rows touches pages all over the file's indexes (size,
+        // time and last use take rows in random order). A cache that holds them
+        // keeps SQLite from spilling and re-reading the same pages at every batch,
+        // and checkpointing less often copies each page back once for several
+        // batches instead of once per batch. Both are put back at the finish.
+        savedCacheSize = scalarOnBound(c, QStringLiteral("PRAGMA cache_size;"), {});
+        savedAutocheckpoint = scalarOnBound(c, QStringLiteral("PRAGMA wal_autocheckpoint;"), {});
+        if (savedCacheSize == 0) // not read: SQLite's default
+            savedCacheSize = -2000;
+        StoreSql::exec(c, "PRAGMA cache_size=-262144;");
+        StoreSql::exec(c, "PRAGMA wal_autocheckpoint=20000;");
         pendingRows.clear();
+        startNameIndexUpkeep(c);
         insertStmt = prepare(upsertSql(kUpsertGroup));
         if (!insertStmt)
             scanFaulted = true;
@@ -87,10 +127,109 @@ void SQLiteStore::beginScan(const QStringList& roots, qint64 scanId)
         // statement unchanged rows could not be marked, so nothing may be removed.
         if (!seenStmt)
             scanFaulted = true;
-        if (!StoreSql::exec(c, "BEGIN IMMEDIATE TRANSACTION;"))
-            scanFailure(QStringLiteral("BEGIN IMMEDIATE TRANSACTION;"));
+        // Without the look-up, renamed rows could not be told apart: the triggers keep the index.
+        if (!lookupStmt)
+            stopNameIndexUpkeep(c, false);
+        beginBatch(c);
         return 0;
     });
+}
+
+void SQLiteStore::startNameIndexUpkeep(sqlite3* conn)
+{
+    renamedRows.clear();
+    ftsUpkeep = scalarOnBound(conn, QString::fromLatin1(kHasNameIndexTriggers), {}) > 0;
+    if (ftsUpkeep)
+        setTriggers(conn, false);
+}
+
+void SQLiteStore::beginBatch(sqlite3* conn)
+{
+    if (!StoreSql::exec(conn, "BEGIN IMMEDIATE TRANSACTION;"))
+        scanFailure(QStringLiteral("BEGIN IMMEDIATE TRANSACTION;"));
+    if (!ftsUpkeep)
+        return;
+    // Outside a transaction every write would commit on its own, between other
+    // writers' rows: the watermark would not hold, so the triggers take over.
+    if (sqlite3_get_autocommit(conn)) {
+        stopNameIndexUpkeep(conn, false);
+        return;
+    }
+    ftsWatermark = scalarOnBound(conn, QString::fromLatin1(kMaxRowid), {});
+    if (ftsWatermark > kWatermarkCeiling)
+        stopNameIndexUpkeep(conn, false);
+}
+
+void SQLiteStore::syncNameIndex(sqlite3* conn)
+{
+    if (!ftsUpkeep)
+        return;
+    bool ok = true;
+    const char* failed = nullptr;
+    auto step = [&](const char* sql) {
+        if (ok && !StoreSql::exec(conn, sql)) {
+            ok = false;
+            failed = sql;
+        }
+    };
+    const bool renamed = !renamedRows.isEmpty();
+    if (renamed) {
+        step(kRenamedTable);
+        step(kClearRenamed);
+        sqlite3_stmt* add = ok ? prepareBound(conn, QString::fromLatin1(kAddRenamed), {}) : nullptr;
+        if (ok && !add) {
+            ok = false;
+            failed = kAddRenamed;
+        }
+        for (auto it = renamedRows.cbegin(); ok && it != renamedRows.cend(); ++it) {
+            sqlite3_reset(add);
+            sqlite3_bind_int64(add, 1, it.key());
+            StoreSql::bindText(add, 2, it.value());
+            if (!stepped(sqlite3_step(add))) {
+                ok = false;
+                failed = kAddRenamed;
+            }
+        }
+        if (add)
+            sqlite3_finalize(add);
+    }
+    if (ok) {
+        const char* sql = renamed ? kIndexNewAndRenamed : kIndexNew;
+        sqlite3_stmt* stmt = prepareBound(conn, QString::fromLatin1(sql), {});
+        if (stmt)
+            sqlite3_bind_int64(stmt, 1, ftsWatermark);
+        if (!stmt || !stepped(sqlite3_step(stmt))) {
+            ok = false;
+            failed = sql;
+        }
+        if (stmt)
+            sqlite3_finalize(stmt);
+    }
+    if (renamed)
+        step(kClearRenamed);
+    renamedRows.clear();
+    if (!ok) {
+        recordSQLiteError(conn, QString::fromLatin1(failed));
+        stopNameIndexUpkeep(conn, true);
+        return;
+    }
+    ftsWatermark = scalarOnBound(conn, QString::fromLatin1(kMaxRowid), {});
+}
+
+void SQLiteStore::stopNameIndexUpkeep(sqlite3* conn, bool failed)
+{
+    if (!ftsUpkeep)
+        return;
+    ftsUpkeep = false;
+    renamedRows.clear();
+    if (!failed) {
+        setTriggers(conn, true);
+        return;
+    }
+    // The index has missed rows: it is marked for a rebuild, and the triggers
+    // stay off for the rest of the scan (finishScan turns them on again).
+    if (!StoreSql::exec(conn, kNameIndexStale))
+        recordSQLiteError(conn, QString::fromLatin1(kNameIndexStale));
 }
 
 void SQLiteStore::write(const ScannedFile& file)
@@ -113,10 +252,23 @@ void SQLiteStore::writeLocked(const ScannedFile& file)
     if (lookupStmt) {
         sqlite3_reset(lookupStmt);
         sqlite3_bind_text(lookupStmt, 1, path.constData(), int(path.size()), SQLITE_STATIC);
-        if (sqlite3_step(lookupStmt) == SQLITE_ROW) {
+        const int rc = sqlite3_step(lookupStmt);
+        if (rc == SQLITE_ROW) {
             unchanged = sqlite3_column_int64(lookupStmt, 0) == modified
                 && sqlite3_column_int64(lookupStmt, 1) == file.size
                 && (sqlite3_column_int64(lookupStmt, 2) == 1) == file.isDir;
+            // A stored row that gets a new name leaves the name index under its
+            // old one; the first old name of the batch is the one indexed.
+            const qint64 id = sqlite3_column_int64(lookupStmt, 3);
+            if (!unchanged && ftsUpkeep && id <= ftsWatermark && !renamedRows.contains(id)) {
+                const QString oldName = StoreSql::columnText(lookupStmt, 4);
+                if (oldName != file.name)
+                    renamedRows.insert(id, oldName);
+            }
+        } else if (rc != SQLITE_DONE && ftsUpkeep) {
+            // Whether the path had a row (and under which name) is unknown.
+            recordSQLiteError(db, QString::fromLatin1(kLookup));
+            stopNameIndexUpkeep(db, true);
         }
         sqlite3_reset(lookupStmt);
     }
@@ -138,10 +290,10 @@ void SQLiteStore::writeLocked(const ScannedFile& file)
 
     if (++batchCount >= kBatchRows) {
         flushPendingRows();
+        syncNameIndex(db);
         if (!StoreSql::exec(db, "COMMIT;"))
             scanFailure(QStringLiteral("COMMIT;"));
-        if (!StoreSql::exec(db, "BEGIN TRANSACTION;"))
-            scanFailure(QStringLiteral("BEGIN TRANSACTION;"));
+        beginBatch(db);
         batchCount = 0;
     }
 }
@@ -225,31 +377,46 @@ void SQLiteStore::finishScan(bool cancelled)
         // Rows still held for a group go in first, so nothing written is lost
         // and a complete walk's pruning sees them.
         flushPendingRows();
+        syncNameIndex(c);
         // Only a complete walk whose every statement succeeded may remove rows:
         // otherwise a row it could not see or mark would be lost.
         const bool complete = !cancelled && !walkIncomplete && !scanFaulted;
         if (complete) {
-            const QString fileDelete = QStringLiteral(
-                "DELETE FROM file WHERE %1 AND (scan_id IS NULL OR scan_id <> ?2) "
-                "AND path NOT IN (SELECT path FROM seen_paths)").arg(FolderScope::clause(QStringLiteral("path"), 1));
+            const QString unseen = QStringLiteral(
+                "%1 AND (scan_id IS NULL OR scan_id <> ?2) AND path NOT IN (SELECT path FROM seen_paths)")
+                .arg(FolderScope::clause(QStringLiteral("path"), 1));
+            // The name index lets go of the rows just before they go.
+            const QString unindex =
+                QStringLiteral("INSERT INTO file_fts(file_fts,rowid,name) SELECT 'delete', rowid, name FROM file WHERE ")
+                + unseen;
+            const QString fileDelete = QStringLiteral("DELETE FROM file WHERE ") + unseen;
             const QString dirDelete = QStringLiteral(
                 "DELETE FROM dir_index WHERE %1 AND (scan_id IS NULL OR scan_id <> ?2)")
                 .arg(FolderScope::clause(QStringLiteral("path"), 1));
+            auto run = [&](const QString& sql, const QString& root) {
+                sqlite3_stmt* stmt = prepare(sql);
+                if (!stmt)
+                    return false;
+                StoreSql::bindText(stmt, 1, FolderScope::bindValue(root));
+                sqlite3_bind_int64(stmt, 2, currentScanId);
+                const bool ok = stepped(sqlite3_step(stmt));
+                if (!ok)
+                    recordSQLiteError(c, QStringLiteral("sqlite3_step"));
+                sqlite3_finalize(stmt);
+                return ok;
+            };
             for (const QString& root : std::as_const(currentRoots)) {
-                for (const QString& sql : {fileDelete, dirDelete}) {
-                    sqlite3_stmt* stmt = prepare(sql);
-                    if (!stmt)
-                        continue;
-                    StoreSql::bindText(stmt, 1, FolderScope::bindValue(root));
-                    sqlite3_bind_int64(stmt, 2, currentScanId);
-                    if (!stepped(sqlite3_step(stmt)))
-                        recordSQLiteError(c, QStringLiteral("sqlite3_step"));
-                    sqlite3_finalize(stmt);
-                }
+                if (ftsUpkeep && !run(unindex, root))
+                    stopNameIndexUpkeep(c, true);
+                run(fileDelete, root);
+                run(dirDelete, root);
             }
         }
         if (!StoreSql::exec(c, "COMMIT;"))
             recordSQLiteError(c, QStringLiteral("COMMIT;"));
+        ftsUpkeep = false;
+        renamedRows.clear();
+        setTriggers(c, true);
         for (sqlite3_stmt** s : {&insertStmt, &lookupStmt, &seenStmt}) {
             if (*s)
                 sqlite3_finalize(*s);
@@ -262,6 +429,9 @@ void SQLiteStore::finishScan(bool cancelled)
         batchCount = 0;
         if (!StoreSql::exec(c, "PRAGMA wal_checkpoint(TRUNCATE);"))
             recordSQLiteError(c, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);"));
+        StoreSql::exec(c, QByteArray("PRAGMA cache_size=" + QByteArray::number(savedCacheSize) + ';').constData());
+        StoreSql::exec(c, QByteArray("PRAGMA wal_autocheckpoint=" + QByteArray::number(savedAutocheckpoint) + ';')
+                              .constData());
         if (complete && !StoreSql::exec(c, "ANALYZE;"))
             recordSQLiteError(c, QStringLiteral("ANALYZE;"));
         return 0;

@@ -25,6 +25,10 @@ QString perTerm(const QStringList& terms, const char* joiner, F&& piece)
     return parts.join(QLatin1String(joiner));
 }
 
+// Name search walks the order's index instead of sorting every match once
+// matches >= limit and matches^2 >= factor * limit * rows (see searchFTS).
+constexpr double kOrderWalkFactor = 0.1;
+
 } // namespace
 
 std::vector<ScannedFile> SQLiteStore::searchEnriched(const QStringList& terms, const std::optional<QString>& group,
@@ -89,13 +93,54 @@ std::vector<ScannedFile> SQLiteStore::searchFTS(const QStringList& terms, const 
     QStringList phrases;
     for (QString t : terms)
         phrases << QLatin1Char('"') + t.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
-    QStringList args{phrases.join(QLatin1Char(' '))};
-    QString sql = QStringLiteral("SELECT %1 FROM file JOIN file_fts ON file_fts.rowid = file.rowid LEFT JOIN analysis a "
-                                 "ON a.path = file.path WHERE file_fts MATCH ?")
+    const QString match = phrases.join(QLatin1Char(' '));
+
+    // Orders an index of `file` yields as it is walked. Each ends in the row id,
+    // so it is a total order and either plan below returns the same rows.
+    static const std::pair<const char*, const char*> indexedOrders[] = {
+        {"file.modified DESC, file.rowid DESC", "idx_file_modified"},
+        {"file.modified ASC, file.rowid ASC", "idx_file_modified"},
+        {"file.size DESC, file.rowid DESC", "idx_file_size"},
+        {"file.size ASC, file.rowid ASC", "idx_file_size"},
+    };
+    const char* orderIndex = nullptr;
+    if (!group && !scopePrefix)
+        for (const auto& [text, index] : indexedOrders)
+            if (order == QLatin1String(text))
+                orderIndex = index;
+
+    return onForeground([&](sqlite3* conn) {
+        // The plain plan fetches every match and sorts them. When the fragment is
+        // in a large share of the names, walking the order's index and keeping
+        // the matching rows reaches the limit after far fewer fetches: that walk
+        // passes about limit * rows / matches entries, each checked against the
+        // set of matching row ids.
+        bool walkOrder = false;
+        if (orderIndex && limit > 0) {
+            // The walk pays once there are at least `enough` matches; counting stops there.
+            const double rows = double(scalarOnBound(conn, QStringLiteral("SELECT COALESCE(MAX(rowid),0) FROM file"), {}));
+            const qint64 enough = std::max<qint64>(limit, qint64(std::ceil(std::sqrt(kOrderWalkFactor * limit * rows))));
+            const qint64 matches = scalarOnBound(
+                conn,
+                QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM file_fts WHERE file_fts MATCH ? LIMIT %1)").arg(enough),
+                {match});
+            walkOrder = matches >= enough;
+        }
+        QStringList args{match};
+        QString sql;
+        if (walkOrder) {
+            sql = QStringLiteral("SELECT %1 FROM file INDEXED BY %2 WHERE +file.rowid IN "
+                                 "(SELECT rowid FROM file_fts WHERE file_fts MATCH ?)")
+                      .arg(QLatin1String(selectCols), QLatin1String(orderIndex));
+        } else {
+            sql = QStringLiteral("SELECT %1 FROM file JOIN file_fts ON file_fts.rowid = file.rowid LEFT JOIN "
+                                 "analysis a ON a.path = file.path WHERE file_fts MATCH ?")
                       .arg(QLatin1String(selectCols));
-    sql += StoreSql::andGroupAndScope(group, scopePrefix, args);
-    sql += QStringLiteral(" ORDER BY ") + order + QStringLiteral(" LIMIT ") + QString::number(limit);
-    return rows(sql, args, limit);
+            sql += StoreSql::andGroupAndScope(group, scopePrefix, args);
+        }
+        sql += QStringLiteral(" ORDER BY ") + order + QStringLiteral(" LIMIT ") + QString::number(limit);
+        return rowsOnBound(conn, sql, args, limit);
+    });
 }
 
 std::vector<std::pair<qint64, float>> SQLiteStore::semanticRank(const std::vector<float>& query, int limit)
@@ -104,38 +149,24 @@ std::vector<std::pair<qint64, float>> SQLiteStore::semanticRank(const std::vecto
         std::vector<std::pair<qint64, float>> best;
         if (query.empty())
             return best;
-        sqlite3_stmt* stmt = prepareBound(
-            conn, QStringLiteral("SELECT f.rowid, e.vec FROM embedding e JOIN file f ON f.path = e.path"), {});
-        if (!stmt)
-            return best;
+        const StoredVectors& stored = storedVectors(conn);
+        const std::vector<float> dots = stored.vectors.dots(query);
         float queryNorm = 0;
         for (float q : query)
             queryNorm += q * q;
         queryNorm = std::sqrt(queryNorm);
         const size_t cap = limit > 0 ? size_t(limit) : 0;
         best.reserve(cap);
-        std::vector<float> vec;
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            const int bytes = sqlite3_column_bytes(stmt, 1);
-            const auto* blob = static_cast<const unsigned char*>(sqlite3_column_blob(stmt, 1));
-            if (!blob || bytes <= 0)
-                continue;
+        for (size_t row = 0; row < stored.ids.size(); ++row) {
             float similarity = 0;
-            if (size_t(bytes) / sizeof(float) == query.size()) {
-                vec.resize(query.size());
-                std::memcpy(vec.data(), blob, vec.size() * sizeof(float));
-                float dot = 0, norm = 0;
-                for (size_t i = 0; i < vec.size(); ++i) {
-                    dot += query[i] * vec[i];
-                    norm += vec[i] * vec[i];
-                }
-                const float denom = queryNorm * std::sqrt(norm);
-                similarity = denom != 0 ? dot / denom : 0;
+            if (stored.vectors.length(row) == query.size()) {
+                const float denom = queryNorm * std::sqrt(stored.vectors.squares(row));
+                similarity = denom != 0 ? dots[row] / denom : 0;
                 // A stored NaN would break the ordering below; it ranks as no likeness.
                 if (std::isnan(similarity))
                     similarity = 0;
             }
-            const qint64 id = sqlite3_column_int64(stmt, 0);
+            const qint64 id = stored.ids[row];
             if (best.size() < cap) {
                 best.emplace_back(id, similarity);
                 continue;
@@ -149,7 +180,6 @@ std::vector<std::pair<qint64, float>> SQLiteStore::semanticRank(const std::vecto
             if (similarity > best[lowest].second)
                 best[lowest] = {id, similarity};
         }
-        sqlite3_finalize(stmt);
         std::stable_sort(best.begin(), best.end(),
                          [](const auto& a, const auto& b) { return a.second > b.second; });
         return best;

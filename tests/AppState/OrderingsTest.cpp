@@ -67,53 +67,6 @@ protected:
 
 } // namespace
 
-TEST_F(OrderingsTest, FusedScoresWithinOneBillionthTieAndFallBackToNewestFirst)
-{
-    struct Case {
-        const char* what;
-        double scoreA, scoreB;
-        double modifiedA, modifiedB;
-        QList<qint64> expected;
-    };
-    const Case cases[] = {
-        {"near-equal scores: newer first", 0.5, 0.5 + 5e-10, 200, 100, {1, 2}},
-        {"distinct scores: higher first though older", 0.5, 0.5 + 2e-9, 200, 100, {2, 1}},
-        {"not a number counts as 0, then newest", std::nan(""), 0.0, 100, 200, {2, 1}},
-    };
-    for (const Case& c : cases) {
-        QList<ScannedFile> files{file(1, "a", 0, c.modifiedA), file(2, "b", 0, c.modifiedB)};
-        sortFused(files, {{1, c.scoreA}, {2, c.scoreB}});
-        EXPECT_EQ(ids(files), c.expected) << c.what;
-    }
-}
-
-TEST_F(OrderingsTest, FilesMissingFromTheScoreTableScoreZero)
-{
-    QList<ScannedFile> files{file(1, "a", 0, 10), file(2, "b", 0, 30), file(3, "c", 0, 20), file(4, "d", 0, 5)};
-    sortFused(files, {{4, 0.9}});
-    EXPECT_EQ(ids(files), (QList<qint64>{4, 2, 3, 1}));
-    files = {file(1, "a", 0, 10), file(2, "b", 0, 30)};
-    sortFused(files, {});
-    EXPECT_EQ(ids(files), (QList<qint64>{2, 1}));
-}
-
-TEST_F(OrderingsTest, AChainOfNearEqualScoresSortsSafelyKeepingEveryFileOnce)
-{
-    QList<ScannedFile> files;
-    QHash<qint64, double> scores;
-    for (int i = 0; i < 200; ++i) {
-        files << file(i, QString::number(i), 0, i % 7);
-        scores.insert(i, (i % 3) * 0.6e-9);
-    }
-    sortFused(files, scores);
-    QList<qint64> seen = ids(files);
-    std::sort(seen.begin(), seen.end());
-    QList<qint64> all;
-    for (int i = 0; i < 200; ++i)
-        all << i;
-    EXPECT_EQ(seen, all);
-}
-
 TEST_F(OrderingsTest, NameComparisonsPlainLocalizedAndLowerCased)
 {
     QList<ScannedFile> files{file(1, "Zeta"), file(2, "alpha"), file(3, "Beta")};

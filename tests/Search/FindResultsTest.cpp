@@ -312,3 +312,30 @@ TEST_F(FindResults, PaletteMoveStaysInRange)
     EXPECT_EQ(state->paletteSelection(), n - 1);
     EXPECT_EQ(state->palettePick()->id, state->paletteFlat().back().id);
 }
+
+// Submitting a search remembers it among the recent searches and runs it: at
+// once in the index modes, through the question's keywords in the AI mode.
+TEST_F(FindResults, SubmitRemembersTheQueryAndRunsTheSearch)
+{
+    state->setRecentSearches({QStringLiteral("Report"), QStringLiteral("beach")});
+    state->setSearchText(QStringLiteral(" report "));
+    state->submitSearch();
+    EXPECT_EQ(state->recentSearches(), (QStringList{"report", "beach"})); // trimmed, no repeat in another case
+    EXPECT_EQ(state->submittedQuery(), " report ");
+    EXPECT_EQ(names(state->displayResults()), (QStringList{"report.pdf", "old report.pdf"}));
+
+    // One character is searched but not remembered.
+    state->setSearchText(QStringLiteral("m"));
+    state->submitSearch();
+    EXPECT_EQ(state->recentSearches(), (QStringList{"report", "beach"}));
+    EXPECT_TRUE(names(state->displayResults()).contains("manual.pdf"));
+
+    state->keywordSource = [](const QString&) { return QStringList{QStringLiteral("manual")}; };
+    state->setSearchMode(SearchMode::ai);
+    state->setSearchText(QStringLiteral("where is the printer manual"));
+    state->submitSearch();
+    EXPECT_EQ(state->recentSearches().front(), "where is the printer manual");
+    ASSERT_TRUE(waitUntil([this] { return !state->aiThinking(); }));
+    EXPECT_EQ(state->aiKeywords(), (QStringList{"manual"}));
+    EXPECT_EQ(names(state->displayResults()), (QStringList{"manual.pdf"}));
+}

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 ScannedFile file(qint64 id, const QString& name, double modified = 100)
@@ -133,4 +136,48 @@ TEST(RankFusion, ExactNameOutranksEveryListPosition)
     const auto fused = RankFusion::fuseRanked({everywhere}, {everywhere}, byName, {{1, 0.9f}}, {}, {"budget"}, 3);
     ASSERT_FALSE(fused.rows.isEmpty());
     EXPECT_EQ(fused.rows[0].id, 2);
+}
+
+// The fused-results order on its own: a score table, the 1e-9 tolerance, and
+// newest first among equal scores.
+TEST(RankFusion, SortFusedTiesWithinOneBillionthAndFallsBackToNewestFirst)
+{
+    struct Case {
+        const char* what;
+        QHash<qint64, double> scores;
+        QList<double> modified; // of files 1, 2, ...
+        QList<qint64> expected;
+    };
+    const std::vector<Case> cases = {
+        {"near-equal scores: newer first", {{1, 0.5}, {2, 0.5 + 5e-10}}, {200, 100}, {1, 2}},
+        {"distinct scores: higher first though older", {{1, 0.5}, {2, 0.5 + 2e-9}}, {200, 100}, {2, 1}},
+        {"not a number counts as 0, then newest", {{1, std::nan("")}, {2, 0.0}}, {100, 200}, {2, 1}},
+        {"missing from the table scores 0", {{4, 0.9}}, {10, 30, 20, 5}, {4, 2, 3, 1}},
+        {"empty table: newest first", {}, {10, 30}, {2, 1}},
+        {"equal in both keep their order", {{1, 0.3}, {2, 0.3}}, {50, 50}, {1, 2}},
+    };
+    for (const Case& c : cases) {
+        QList<ScannedFile> files;
+        for (qsizetype i = 0; i < c.modified.size(); ++i)
+            files << file(i + 1, QStringLiteral("f%1").arg(i + 1), c.modified[i]);
+        RankFusion::sortFused(files, c.scores);
+        EXPECT_EQ(idsOf(files), c.expected) << c.what;
+    }
+}
+
+TEST(RankFusion, SortFusedKeepsEveryFileOnceOnAChainOfNearEqualScores)
+{
+    QList<ScannedFile> files;
+    QHash<qint64, double> scores;
+    for (int i = 0; i < 200; ++i) {
+        files << file(i, QString::number(i), i % 7);
+        scores.insert(i, (i % 3) * 0.6e-9);
+    }
+    RankFusion::sortFused(files, scores);
+    QList<qint64> seen = idsOf(files);
+    std::sort(seen.begin(), seen.end());
+    QList<qint64> all;
+    for (int i = 0; i < 200; ++i)
+        all << i;
+    EXPECT_EQ(seen, all);
 }

@@ -1,5 +1,6 @@
 // Full-text name index: install on an empty index, build over an existing one,
 // the marker, and the triggers that keep file_fts in step with `file`.
+#include "Model/Store/StoreSql.h"
 #include "tests/Store/StoreFixture.h"
 #include "tests/support/LogCapture.h"
 
@@ -104,4 +105,48 @@ TEST_F(NameIndexTest, OnlyTheMarkerTextOneCountsAsBuilt)
         exec(QString("INSERT OR REPLACE INTO meta(key,value) VALUES('fts_built',%1)").arg(c.value));
         EXPECT_EQ(store->ftsBuilt(), c.built);
     }
+}
+
+TEST_F(NameIndexTest, OrderedNameSearchGivesTheSameRowsWhicheverWayItRuns)
+{
+    // A fragment in four names of five (the search may then walk the order's
+    // index), one in a handful (it fetches and sorts the matches), with many
+    // ties in time and size. Every answer must equal the plain LIKE query.
+    store->installFTSTriggers();
+    store->markFTSBuilt();
+    QList<ScannedFile> files;
+    for (int i = 0; i < 400; ++i) {
+        const QString name = i % 5 ? QString("Abc-%1.txt").arg(i) : QString("xyz-%1%2.txt").arg(i % 50 ? "" : "qqq").arg(i);
+        files << entry(QString("/p/sub%1/%2").arg(i % 3).arg(name), i % 13, 1000 + i % 37,
+                       QString(i % 2 ? "Documents" : "Images"));
+    }
+    scan({"/p"}, files);
+
+    const QStringList orders{"file.modified DESC, file.rowid DESC", "file.modified ASC, file.rowid ASC",
+                             "file.size DESC, file.rowid DESC", "file.size ASC, file.rowid ASC",
+                             "file.name COLLATE NOCASE ASC, file.rowid ASC"};
+    const struct {
+        const char* fragment;
+        std::optional<QString> group;
+        std::optional<QString> scope;
+    } searches[] = {
+        {"abc", std::nullopt, std::nullopt}, {"ABC", std::nullopt, std::nullopt}, {"qqq", std::nullopt, std::nullopt},
+        {"c-1", std::nullopt, std::nullopt}, {"abc", QString("Images"), std::nullopt}, {"abc", std::nullopt, QString("/p/sub1")},
+    };
+    for (const auto& s : searches)
+        for (const QString& order : orders)
+            for (const int limit : {1, 10, 1001}) {
+                SCOPED_TRACE(QString("%1 %2 %3 %4 limit %5")
+                                 .arg(s.fragment, s.group.value_or("-"), s.scope.value_or("-"), order)
+                                 .arg(limit)
+                                 .toStdString());
+                QStringList args{FolderScope::containsPattern(s.fragment)};
+                const QString expected =
+                    QString("SELECT %1 FROM file WHERE file.name LIKE ? ESCAPE '\\'").arg(SQLiteStore::selectCols)
+                    + StoreSql::andGroupAndScope(s.group, s.scope, args) + " ORDER BY " + order + " LIMIT "
+                    + QString::number(limit);
+                const QStringList want = pathsOf(StoreTestPeer::rows(*store, expected, args, limit));
+                ASSERT_FALSE(want.isEmpty());
+                EXPECT_EQ(pathsOf(store->searchFTS({s.fragment}, s.group, s.scope, limit, order)), want);
+            }
 }

@@ -2,7 +2,11 @@
 // searches, full-text names, the meaning rank, and the shared clause builders.
 #include "tests/Store/StoreFixture.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <map>
+#include <random>
 
 namespace {
 
@@ -149,6 +153,77 @@ TEST_F(SearchTest, MeaningRankKeepsTheEarlierOfEqualMinimums)
     ASSERT_EQ(three.size(), 3u);
     EXPECT_EQ(three[1].first, idOf("/lib/dog.png"));
     EXPECT_EQ(three[2].first, idOf("/lib/notes.txt"));
+}
+
+// The meaning rank keeps the vectors between queries. Every write shows in the
+// next query, whether the store's own writers or another connection made it,
+// and each similarity is the float a plain loop over the vector gives (ten
+// vectors, so most are also scored eight side by side).
+TEST_F(SearchTest, MeaningRankFollowsEveryWriteBetweenQueries)
+{
+    const QStringList files = paths();
+    ASSERT_EQ(files.size(), 10);
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> uniform(-1, 1);
+    auto randomVector = [&] { return std::vector<float>{uniform(rng), uniform(rng), uniform(rng), uniform(rng)}; };
+    std::map<QString, std::vector<float>> stored;
+    for (const QString& f : files)
+        store->saveEmbedding(f, stored[f] = randomVector());
+    const std::vector<float> q{0.3f, -0.5f, 0.9f, 0.1f};
+
+    auto plainRanking = [&] {
+        float queryNorm = 0;
+        for (float x : q)
+            queryNorm += x * x;
+        queryNorm = std::sqrt(queryNorm);
+        std::vector<std::pair<qint64, float>> out;
+        for (const auto& [path, v] : stored) {
+            float dot = 0, norm = 0;
+            for (size_t i = 0; i < v.size(); ++i) {
+                dot += q[i] * v[i];
+                norm += v[i] * v[i];
+            }
+            const float denom = queryNorm * std::sqrt(norm);
+            out.emplace_back(idOf(path), denom != 0 ? dot / denom : 0);
+        }
+        std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+        return out;
+    };
+    auto blobLiteral = [](const std::vector<float>& v) {
+        return "x'" + QByteArray(reinterpret_cast<const char*>(v.data()), qsizetype(v.size() * sizeof(float))).toHex()
+            + "'";
+    };
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const std::vector<Step> steps = {
+        {"as stored", [] {}},
+        {"replaced by the store", [&] { store->saveEmbedding(files[0], stored[files[0]] = randomVector()); }},
+        {"replaced in place by another connection",
+         [&] {
+             ASSERT_TRUE(SqliteFile::exec(store->dbPath(), {"UPDATE embedding SET vec = "
+                                                                + blobLiteral(stored[files[3]] = randomVector())
+                                                                + " WHERE path = '" + files[3] + "'"}));
+         }},
+        {"file row removed by the store",
+         [&] {
+             exec("DELETE FROM file WHERE path = '" + files[1] + "'");
+             stored.erase(files[1]);
+         }},
+        {"vector removed by another connection",
+         [&] {
+             ASSERT_TRUE(SqliteFile::exec(store->dbPath(), {"DELETE FROM embedding WHERE path = '" + files[2] + "'"}));
+             stored.erase(files[2]);
+         }},
+    };
+    for (const Step& s : steps) {
+        s.change();
+        const auto expected = plainRanking(); // ids read before a query could see a change
+        EXPECT_EQ(store->semanticRank(q, 50), expected) << s.what;
+        EXPECT_EQ(store->semanticRank(q, 50), expected) << s.what << ", asked again";
+    }
 }
 
 TEST_F(SearchTest, FilesByIdNewestFirst)

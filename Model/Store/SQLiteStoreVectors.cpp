@@ -1,0 +1,64 @@
+// The stored sentence vectors, kept in memory for the meaning search: reading
+// 100,000 vectors (200 MB of blobs) per query costs far more than scoring them.
+#include "Model/Store/SQLiteStore.h"
+
+#include <sqlite3.h>
+
+#include <cstring>
+
+namespace {
+
+// PRAGMA data_version of `conn`: it changes whenever another connection
+// commits to the database. Nothing when it cannot be read.
+std::optional<qint64> dataVersion(sqlite3* conn)
+{
+    sqlite3_stmt* stmt = nullptr;
+    std::optional<qint64> version;
+    if (sqlite3_prepare_v2(conn, "PRAGMA data_version", -1, &stmt, nullptr) == SQLITE_OK
+        && sqlite3_step(stmt) == SQLITE_ROW)
+        version = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    return version;
+}
+
+} // namespace
+
+const SQLiteStore::StoredVectors& SQLiteStore::storedVectors(sqlite3* conn)
+{
+    // readDB never writes, so its counter moves with every write of the
+    // store's own connections as well as of other processes. The counter is
+    // read before the rows: a commit in between makes the next call read again.
+    const std::optional<qint64> version = conn == readDB ? dataVersion(conn) : std::nullopt;
+    if (version && vectorCache.version == version)
+        return vectorCache;
+    StoredVectors& kept = vectorCache;
+    kept.version.reset();
+    kept.ids.clear();
+    kept.vectors.clear(); // its memory is kept for the new rows
+    sqlite3_stmt* stmt = prepareBound(
+        conn, QStringLiteral("SELECT f.rowid, e.vec FROM embedding e JOIN file f ON f.path = e.path"), {});
+    if (!stmt)
+        return kept;
+    const qint64 rows = scalarOnBound(conn, QStringLiteral("SELECT COUNT(*) FROM embedding"), {});
+    std::vector<float> floats; // one blob's floats, reused row after row
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        const int bytes = sqlite3_column_bytes(stmt, 1);
+        const auto* blob = static_cast<const unsigned char*>(sqlite3_column_blob(stmt, 1));
+        if (!blob || bytes <= 0)
+            continue;
+        floats.resize(size_t(bytes) / sizeof(float));
+        std::memcpy(floats.data(), blob, floats.size() * sizeof(float));
+        if (kept.ids.empty() && rows > 0) {
+            kept.ids.reserve(size_t(rows));
+            kept.vectors.reserve(size_t(rows), size_t(rows) * floats.size());
+        }
+        kept.ids.push_back(sqlite3_column_int64(stmt, 0));
+        kept.vectors.append(floats.data(), floats.size());
+    }
+    sqlite3_finalize(stmt);
+    // A read cut short by an error is used once but not kept.
+    if (rc == SQLITE_DONE)
+        kept.version = version;
+    return kept;
+}
