@@ -26,13 +26,14 @@ LIB_PKGS=(
   qt6-svg-dev qt6-pdf-dev
   fonts-inter fonts-jetbrains-mono
   ffmpegthumbnailer
-  libxcb1-dev libxcb-keysyms1-dev
+  libgphoto2-dev
+  libxcb1-dev libxcb-keysyms1-dev libxcb-screensaver0-dev
 )
 
 # What the test suite starts or drives: a virtual display, a private session
 # bus with a keyring, and the command-line tools the features call.
 TEST_PKGS=(
-  xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools
+  xvfb xauth xdotool dbus dbus-x11 gnome-keyring libsecret-tools
   zip unzip zstd tar
   libheif-examples
   ffmpeg

@@ -10,6 +10,7 @@
 #include "Model/Scanning/FileScanner.h"
 #include "Model/Scanning/VolumeEvents.h"
 #include "Model/Slack/SlackAccounts.h"
+#include "Platform/Desktop/DesktopIdleProbe.h"
 #include "Platform/SystemMemory.h"
 
 void AppServices::fillDefaults()
@@ -18,8 +19,6 @@ void AppServices::fillDefaults()
         slack = std::make_shared<SlackAccounts>();
     if (!makeScanner)
         makeScanner = [] { return std::make_unique<FileScanner>(); };
-    if (!makeDeviceWatcher)
-        makeDeviceWatcher = [] { return std::make_unique<DeviceWatcher>(); };
     if (!sharedDownloader)
         sharedDownloader = [] { return VLMDownloader::shared(); };
     if (!makeHTTPServer)
@@ -34,6 +33,13 @@ void AppServices::fillDefaults()
         volumeEvents = std::make_shared<VolumeEvents>();
     if (!timers)
         timers = std::make_shared<TimerSource>();
+    // The device watcher polls for cameras on the same timers as the state object.
+    if (!makeDeviceWatcher)
+        makeDeviceWatcher = [timers = timers] { return std::make_unique<DeviceWatcher>(nullptr, timers); };
     if (!physicalMemory)
         physicalMemory = [] { return SystemMemory::physicalBytes(); };
+    if (!idleProbe)
+        idleProbe = std::make_shared<DesktopIdleProbe>();
+    if (!clock)
+        clock = [] { return QDateTime::currentDateTime(); };
 }

@@ -5,6 +5,7 @@
 // Tests fill slots with fakes to observe and steer the start-up.
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QtGlobal>
 
@@ -13,6 +14,7 @@
 
 class DeviceWatcher;
 class FileScanner;
+class IdleProbe;
 class LoginItem;
 class MCPHTTPServer;
 class OnDeviceLLM;
@@ -37,6 +39,11 @@ struct AppServices {
     std::shared_ptr<TimerSource> timers;
     // Installed physical memory in bytes.
     std::function<quint64()> physicalMemory;
+    // The user's idle time and this process's memory (the background-work rule
+    // and the schedule tick).
+    std::shared_ptr<IdleProbe> idleProbe;
+    // The wall clock of the schedule window.
+    std::function<QDateTime()> clock;
     // An index store opened beforehand (tests); when empty, AppState opens the
     // user's index in its turn.
     std::shared_ptr<SQLiteStore> store;

@@ -57,7 +57,7 @@
 #include <variant>
 
 class DeviceWatcher;
-class X11GlobalShortcut;
+struct ConnectedDevice;
 class FileScanner;
 class MCPHTTPServer;
 class SQLiteStore;
@@ -65,6 +65,12 @@ class VLMDownloader;
 class FileAssistantTools;
 class InsightTools;
 class StudioTools;
+namespace EnrichRun {
+struct Services;
+}
+struct EnrichQueueCursor;   // AppStateEnrichQueue.cpp
+struct BackgroundPassState; // AppStateBackgroundPass.cpp
+struct BacklogRun;          // AppStateBackgroundPass.cpp
 
 // Declares one published property: the Q_PROPERTY, its storage m_<name> with
 // its initial value, the getter <name>(), a setter that stores the value and
@@ -278,10 +284,58 @@ public:
     // Writes a longer briefing of the file and saves it as its summary.
     void deepDiveDetail(const ScannedFile& file);
 
+    // ---- Image captions and model settings (AppStateCaption.cpp) ----
+
+    // Image descriptions in deep dives on or off; saved under "korvane.vlm".
+    Q_INVOKABLE void setVLM(bool on);
+    // Automatic photo descriptions on or off; saved under "korvane.vlmAuto".
+    // On with the model missing downloads it first (its completion starts
+    // the pass); off stops a running pass at its next checkpoint.
+    Q_INVOKABLE void setVLMAuto(bool on);
+    // Starts the caption pass when automatic descriptions are on, low-memory
+    // mode is off, the model is downloaded and no pass runs. The pass asks
+    // the background rule before each batch and each photo.
+    void startVLMDeepPass();
+    // Downloads the caption model: nothing in low-memory mode; a model already
+    // on disk only sets `vlmInstallReady`; an active download is left alone.
+    Q_INVOKABLE void downloadVLM();
+    // Cancels an active download, then moves the model folder to the Trash.
+    Q_INVOKABLE void removeVLM();
+    // Saved under "korvane.lowMem"; on turns automatic descriptions off and
+    // drops the loaded caption model.
+    Q_INVOKABLE void setLowMemoryMode(bool on);
+    // Whether enrichment may fetch files stored online only: the published
+    // flag, the process-wide value and "korvane.cloudDownload" together.
+    Q_INVOKABLE void setCloudDownload(bool on);
+    // The caption model's download is preparing or downloading (not paused).
+    Q_INVOKABLE bool vlmDownloading() const;
+    // The downloader, for screens that follow its phase and progress
+    // (phase, received, total, fraction, statusText; pause, resume, cancel).
+    Q_PROPERTY(QObject* vlmDownload READ vlmDownloadObject CONSTANT)
+    QObject* vlmDownloadObject() const;
+    // The one-line status of on-device AI in the settings.
+    Q_INVOKABLE QString aiStatusLine() const;
+    // `method` marked as described by the caption model: unchanged when it
+    // holds "VLM", else with " · VLM" appended ("VLM" when empty).
+    static QString markedVLM(const QString& method);
+    // Whether the caption pass may go on now; empty means the background
+    // rule (enrichmentAllowedNow). Tests replace it.
+    std::function<bool()> captionPassAllowed;
+
+private:
+    // Image captions (AppStateCaption.cpp)
+    void vlmDownloadFinished();
+    bool vlmPassMayGoOn(qint64 token) const;
+    // `previous`: the paths of the batch just described; the same batch again
+    // means nothing could be saved, and the pass ends instead of looping.
+    void runVLMDeepPass(qint64 token, const QStringList& previous = {});
+    void describeNextPhoto(qint64 token, const QList<ScannedFile>& batch, int index);
+    void endVLMDeepPass(qint64 token);
+
+public:
     // ---- Operations of features built later (AppStateNotBuilt.cpp) ----
     // Start-up and navigation call these; each feature's own file replaces them.
 
-    void refreshSourceConnectivity();
     void refreshExternalDrives();
     Q_INVOKABLE void loadCleanup();
     Q_INVOKABLE void refreshCleanupSpace();
@@ -289,12 +343,6 @@ public:
     Q_INVOKABLE void reloadCleanupRows();
     Q_INVOKABLE void refreshGlacier();
     Q_INVOKABLE void refreshLocalClients();
-    void loadSchedule();
-    void startScheduleTimer();
-    bool enrichmentAllowedNow() const;
-    void startBackgroundEnrich();
-    void startVLMDeepPass();
-    Q_INVOKABLE void refreshEnrichTodo();
     Q_INVOKABLE void refreshCollections();
     Q_INVOKABLE void prepareInsights();
     Q_INVOKABLE void prepareStudio();
@@ -936,12 +984,6 @@ public:
     void applyAppearanceOverride();
     void setAppearance(Appearance a);
     Q_INVOKABLE void setAppearance(const QString& rawAppearance);
-    // Registers the global shortcut of `hotkeyChoice`. Super+Space held by the
-    // desktop sets `hotkeyConflict`, registers Alt+Space meanwhile and checks
-    // every 2 seconds whether Super+Space became free.
-    void applyHotkey();
-    void setHotkey(GlobalHotKey::Choice c);
-    Q_INVOKABLE void setHotkey(const QString& rawChoice);
     // The folder-access probe: true when the home folder can be read.
     void checkFullDiskAccess();
     Q_INVOKABLE void setLaunchAtLogin(bool on);
@@ -950,23 +992,31 @@ public:
     // from "korvane.cloudDownload"; safe from any thread.
     static bool cloudDownloadAllowed();
     static void setCloudDownloadAllowed(bool allowed);
-    // The global shortcut was pressed.
-    Q_SIGNAL void globalShortcutActivated();
+
+    // ---- Global hot key (AppStateHotKey.cpp) ----
+public:
+    // Registers the global shortcut of `hotkeyChoice`. Super+Space held by the
+    // desktop sets `hotkeyConflict`, registers Alt+Space meanwhile and checks
+    // every 2 seconds whether Super+Space became free. Whenever a grab fails,
+    // Alt+Space is registered again, so a shortcut is never lost to a retry.
+    void applyHotkey();
+    void setHotkey(GlobalHotKey::Choice c);
+    Q_INVOKABLE void setHotkey(const QString& rawChoice);
 
     // Registers a shortcut choice (off removes it); true when it holds.
-    // Defaults to the X11 key grab; tests replace it.
+    // Defaults to GlobalHotKey::shared(); tests replace it.
     std::function<bool(GlobalHotKey::Choice)> registerHotkey;
-    // Whether the desktop itself binds Super+Space (GNOME's input-source
-    // switch); tests replace it.
+    // Whether the desktop itself binds Super+Space; defaults to
+    // GlobalHotKey::spotlightOwnsCommandSpace; tests replace it.
     std::function<bool()> superSpaceTaken;
     // The running hand-off check while Super+Space is held by the desktop.
     std::unique_ptr<TimerSource::Handle> hotkeyPoll;
 
 private:
-    // ---- System integration switches (AppStateSystem.cpp) ----
+    // ---- Global hot key (AppStateHotKey.cpp) ----
     bool registerWithDesktop(GlobalHotKey::Choice c);
+    bool desktopHoldsSuperSpace() const;
     void pollForSpotlightHandoff();
-    std::shared_ptr<X11GlobalShortcut> m_shortcut; // shared: its type stays incomplete here
 
     // ---- Assistant access switches (AppStateAccess.cpp) ----
 public:
@@ -1116,6 +1166,41 @@ public:
 private:
     void applyPaletteResults(const Files& results, const QString& q);
 
+    // ---- Quick access: palette keys and choices, tray panel rows (AppStateQuickAccess.cpp) ----
+public:
+    // How a file chosen in the palette is acted on.
+    enum class PaletteActivation { open, revealInFiles, showInApp };
+    // One key press while the palette is shown (Qt key and modifiers).
+    // Return/Enter act on the selected row (Ctrl: show in Korvane, else Alt:
+    // show in Files, else open), Escape closes, Up/Down move the selection.
+    // Returns whether the key was consumed; every other key passes on.
+    Q_INVOKABLE bool paletteKey(int key, int modifiers);
+    // A click on the palette's row `index`: selects it, then shows it in
+    // Korvane with Ctrl held and opens it otherwise.
+    Q_INVOKABLE void paletteClick(int index, int modifiers);
+    void paletteActivate(const ScannedFile& file, PaletteActivation mode);
+    // The name split around the first case-insensitive occurrence of the
+    // query's first word: [before, match, after]; the match is empty when
+    // there is none.
+    static QStringList highlightRuns(const QString& name, const QString& query);
+    Q_INVOKABLE QStringList paletteNameRuns(const QString& name) const { return highlightRuns(name, paletteQuery()); }
+    // The folder line of a row: the parent folder, the home folder as "~".
+    Q_INVOKABLE QString folderLine(const QString& path) const;
+    // The kind column of a palette row: the type group, else "Package" or
+    // "File".
+    static QString paletteKind(const ScannedFile& file);
+    Q_INVOKABLE QString paletteKind(const QVariantMap& file) const;
+    // Opens a row of the tray panel (Ctrl-click: show it in Korvane); shows a
+    // row in Korvane, bringing the main window forward.
+    Q_INVOKABLE void quickOpen(const QVariantMap& file, int modifiers);
+    Q_INVOKABLE void quickShowInApp(const QVariantMap& file);
+    // The tray panel's rows for `text`: the synchronous quick search.
+    Q_INVOKABLE QVariantList quickSearchRows(const QString& text, int limit);
+    // Opens the file manager at a file (tests replace it).
+    std::function<void(const QString& path)> revealInFiles;
+    static ScannedFile fileFromQml(const QVariantMap& file);
+    Q_INVOKABLE bool isAnalyzed(qint64 id) const { return m_analyzedIds.contains(id); }
+
     // ---- Incoming links (AppStateLinks.cpp) ----
 public:
     // A korvane:// link from the desktop or a second launch: "ask", "search",
@@ -1215,4 +1300,209 @@ public:
     void applyFilesBatch(qint64 scanId);
     // Whether reports of scan `scanId` are still accepted.
     bool acceptsScan(qint64 scanId) const;
+
+    // ---- Enrichment job queue (AppStateEnrichQueue.cpp) ----
+public:
+    // The user's requests to make files searchable run here one at a time, in
+    // list order, outranking the background pass; the list lives only in memory.
+    void appendJob(const EnrichJob& job);
+    // Inserts before the first waiting job: after the one in progress.
+    void prependJob(const EnrichJob& job);
+    // Starts a drain when a job waits, none runs and the user has not paused;
+    // checks once more on the next turn of the event loop.
+    Q_INVOKABLE void ensureDrain();
+    // A new drain generation: stops the background pass and runs the first queued job.
+    void startQueue();
+    // Books one batch of a job's results.
+    void applyQueueOutcomes(const QList<EnrichOutcome>& outcomes);
+    // enrichTotal and enrichDone over the jobs that still count.
+    void recomputeQueueProgress();
+    Q_INVOKABLE void pauseEnrichment();
+    Q_INVOKABLE void toggleEnrichPause();
+    Q_INVOKABLE void stopEnrichmentEntirely();
+    // The job rows' controls; ids as QML sees them (toQml of the UUID).
+    void runJobNext(const QUuid& id);
+    void removeJob(const QUuid& id);
+    void moveJob(const QUuid& id, bool up);
+    Q_INVOKABLE void runJobNext(const QString& id);
+    Q_INVOKABLE void removeJob(const QString& id);
+    Q_INVOKABLE void moveJob(const QString& id, bool up);
+    Q_INVOKABLE void clearFinishedJobs();
+    Q_INVOKABLE void clearQueue();
+    // Asks the screen for a folder (enrichFolderChooserRequested); the chosen
+    // folder comes back through prioritiseEnrichFolderChosen and goes first.
+    Q_INVOKABLE void prioritiseEnrichFolder();
+    Q_INVOKABLE void prioritiseEnrichFolderChosen(const QUrl& folder);
+    Q_SIGNAL void enrichFolderChooserRequested(const QString& acceptLabel, const QString& message);
+    // Shows 10 more rows of the results feed.
+    Q_INVOKABLE void moreEnrichFeed();
+    // Queues the selected search results (folders left out) and goes to the
+    // enrichment step.
+    Q_INVOKABLE void bulkEnrich();
+    // A job is queued or running.
+    Q_INVOKABLE bool hasDrainableJob() const;
+
+private:
+    // Enrichment job queue (AppStateEnrichQueue.cpp)
+    void drainQueue(qint64 token, bool useLLM);
+    void endDrain(qint64 token);
+    void runEnrichList(const Files& files, qint64 token, bool useLLM, std::function<void()> finished);
+    // Pages through the index for the job's files; `finished` gets the failure
+    // message when a batch query failed.
+    void runEnrichCursor(const EnrichJob& job, qint64 token, bool useLLM,
+                         std::function<void(std::optional<QString> failure)> finished);
+    void fetchCursorBatch(std::shared_ptr<EnrichQueueCursor> cursor);
+    // Whether model summaries go with this run of the queue or the background pass.
+    bool enrichUsesLLM() const;
+    // Edits the job list in place and announces it (jobs compare by id, so a
+    // plain set would not announce a changed status).
+    void editQueue(const std::function<void(QList<EnrichJob>&)>& edit);
+
+    // ---- Enrichment requests and scope (AppStateEnrichRequests.cpp) ----
+public:
+    // Opens the configuration sheet for the source at `location` (its key in
+    // the per-source figures), or for the whole library when it is empty.
+    Q_INVOKABLE void requestEnrich(const QString& location = QString());
+    void requestEnrich(const std::optional<SuggestedRoot>& root);
+    Q_INVOKABLE void requestEnrichFolder(const QString& path, const QString& name, qint64 count);
+    // Type groups with indexed files that hold an enrichable extension.
+    Q_INVOKABLE QStringList enrichableTypeGroups() const;
+    Q_INVOKABLE void toggleEnrichGroup(const QString& group);
+    Q_INVOKABLE void confirmEnrich();
+    // Counts what is left under `path` and queues it ahead of the waiting jobs.
+    void enqueueScopedEnrich(const QString& label, const QString& detail, const std::optional<QString>& path,
+                             const TextSet& groups, const QString& toast);
+    void enrichSourceTypes(const SuggestedRoot& root, const TextSet& groups);
+    Q_INVOKABLE void enrichSourceTypes(const QString& location, const QStringList& groups);
+    // One type group within the Find screen's scope.
+    Q_INVOKABLE void enrichFilteredType(const QString& group);
+    // The background switch: saved, then starts or stops the pass by the rule.
+    Q_INVOKABLE void setBackgroundEnrich(bool on);
+    Q_INVOKABLE bool enrichScoped() const;
+    OptText enrichScopeLabel() const;
+    Q_INVOKABLE QString enrichScopeLabelText() const;
+    // The guided flow's target from the Find screen.
+    QStringList enrichTerms() const;
+    OptText enrichGroup() const;
+    bool enrichUsesNominated() const;
+    // "everything", or the sorted names joined with ", ".
+    static QString groupsLabel(const TextSet& groups);
+    // Recounts enrichTodo for the guided flow's target.
+    Q_INVOKABLE void refreshEnrichTodo();
+
+    // ---- Enrichment schedule and idle rule (AppStateSchedule.cpp) ----
+public:
+    // The one rule of background work: no scan, not paused, the user idle when
+    // required, then the schedule window or the background switch.
+    Q_INVOKABLE bool enrichmentAllowedNow() const;
+    bool inScheduleWindow(const QDateTime& date) const;
+    // Reads "korvane.enrichSchedule" into the schedule properties (hours clamped to 0-23).
+    void loadSchedule();
+    // (Re)starts the 20-second tick.
+    void startScheduleTimer();
+    // One tick: memory sample, background pass, queue, caption pass.
+    Q_INVOKABLE void scheduleTick();
+    // Background work would run but waits for the user to go idle.
+    Q_INVOKABLE bool enrichIdleWaiting() const;
+    Q_INVOKABLE void setRequireIdle(bool on);
+
+private:
+    // Enrichment schedule and idle rule (AppStateSchedule.cpp)
+    std::optional<double> userIdleSeconds() const;
+
+    // ---- Background enrichment pass (AppStateBackgroundPass.cpp) ----
+public:
+    // Starts a new pass (a running one becomes stale), or records that none may run.
+    void startBackgroundEnrich();
+
+private:
+    // Background enrichment pass (AppStateBackgroundPass.cpp)
+    void runBackgroundEnrich(qint64 token, bool useLLM);
+    void runPassTiers(std::shared_ptr<BackgroundPassState> pass);
+    void runSummaryBackfill(qint64 token, std::function<void()> finished);
+    void runChunkBacklog(qint64 token, std::function<void()> finished);
+    bool bgStale(qint64 token) const { return token != bgToken; }
+    // Walks one catch-up backlog batch by batch and file by file, asking the
+    // rule before each; shared by the summary backfill and the passage backlog.
+    void runBacklog(std::shared_ptr<BacklogRun> run);
+    void runBacklogFiles(std::shared_ptr<BacklogRun> run);
+    // The readers, embedding and summariser of the catch-up stages; tests replace it.
+public:
+    std::function<EnrichRun::Services()> backlogServices;
+
+    // ---- Onboarding (AppStateOnboarding.cpp) ----
+public:
+    // First choice: selects (or adds) the Desktop and Documents folders,
+    // completes onboarding and starts the first scan.
+    Q_INVOKABLE void onboardDesktopDocuments();
+    // Second choice, after the folder picker: selects (or adds) `folders`;
+    // when any source is then selected, completes onboarding and scans.
+    Q_INVOKABLE void onboardChooseFolder(const QList<QUrl>& folders);
+    // Records onboarding as done, shows the Sources screen and starts the
+    // walkthrough unless it was seen.
+    Q_INVOKABLE void completeOnboarding();
+    // The walkthrough's next card; past the last (of `total`) it ends and is
+    // remembered as seen.
+    Q_INVOKABLE void advanceWalkthrough(int total);
+    Q_INVOKABLE void backWalkthrough();
+
+    // ---- Devices and source connectivity (AppStateDevices.cpp) ----
+public:
+    // The device watcher, for the Sources screen's devices section and the
+    // import sheet and pill.
+    Q_PROPERTY(QObject* deviceWatcher READ deviceWatcherObject CONSTANT)
+    QObject* deviceWatcherObject() const;
+    // Imports the media of `device` into `folder` (chosen by the user in the
+    // "Import Here" dialog); an import that copied something ends with
+    // "Imported — indexing now…" and an indexing run of the folder.
+    void importFromDevice(const ConnectedDevice& device, const QString& folder);
+    Q_INVOKABLE void importFromDevice(const QString& deviceId, const QUrl& folder);
+    // Works out off the main thread which selected drive sources are not
+    // mounted, publishes them as `offlineSourcePaths` and, when that changed
+    // while results or a browse listing are shown, refreshes the results.
+    void refreshSourceConnectivity();
+    // Called once each check has published (tests wait on it).
+    Q_SIGNAL void sourceConnectivityChecked();
+    // The offline ones among drive-source paths; tests replace it.
+    std::function<TextSet(const QStringList& driveSources)> findOfflineSources;
+    // A drive source is offline when its path is missing, or when the drive
+    // folder it lies in (under /media/<user>, /run/media/<user>, /mnt or
+    // /media) is not a mount point of `mounts` (an empty table checks only
+    // existence).
+    static TextSet offlineSources(const QStringList& paths, const QList<MountTable::Mount>& mounts,
+                                  const QString& user, const std::function<bool(const QString&)>& exists);
+
+private:
+    qint64 m_connectivitySeq = 0; // Devices and source connectivity: the latest check
+
+    // ---- Restart and source browsing (AppStateRestart.cpp) ----
+public:
+    // Opens the Find screen in browse mode at the source.
+    void openSourceInBrowse(const SuggestedRoot& root);
+    Q_INVOKABLE void openSourceInBrowse(const QString& location);
+    // Unmounts the cloud drives, starts a new instance of the application and
+    // quits. When the new instance does not start, says so and stays open.
+    Q_INVOKABLE void restartApp();
+    // Unmounts every cloud drive of `mountProcs` on a worker thread (each
+    // tool with a time-out), then, on the main thread, stops the mount
+    // processes, clears `mountProcs` and `cloudMounted` and calls `done`.
+    void unmountAllCloud(std::function<void()> done = {});
+    static constexpr int unmountToolTimeoutMs = 10000;
+    // Runs one unmount tool (a name found in /usr/bin, /bin, /usr/sbin,
+    // /sbin) and waits at most `timeoutMs`; tests replace it.
+    std::function<void(const QString& tool, const QStringList& args, int timeoutMs)> runMountTool;
+    // Starts a new instance of this program; false when it did not start.
+    std::function<bool()> startNewInstance;
+    // The argument a restart gives the new instance: it waits for this one
+    // to let go of the single-instance socket instead of handing its links
+    // over to it (and exiting with it).
+    inline static const QString restartedArgument = QStringLiteral("--restarted");
+    // Ends this instance.
+    std::function<void()> quitApp;
+
+    // ---- Add-type sheet (AppStateAddTypeSheet.cpp) ----
+public:
+    // The accent colours a new type group can take, in palette order, each
+    // as {"name", "hex"} (six hex digits, no "#").
+    Q_INVOKABLE QVariantList groupPaletteEntries() const;
 };

@@ -6,11 +6,6 @@
 
 #include "Model/AppState/NotBuilt.h"
 
-void AppState::refreshSourceConnectivity()
-{
-    NotBuilt::note("AppState::refreshSourceConnectivity (search: offline sources)");
-}
-
 void AppState::refreshExternalDrives()
 {
     NotBuilt::note("AppState::refreshExternalDrives (cleanup: external drives)");
@@ -46,37 +41,6 @@ void AppState::refreshLocalClients()
     NotBuilt::note("AppState::refreshLocalClients (access: assistant applications)");
 }
 
-
-void AppState::loadSchedule()
-{
-    NotBuilt::note("AppState::loadSchedule (enrichment: schedule)");
-}
-
-void AppState::startScheduleTimer()
-{
-    NotBuilt::note("AppState::startScheduleTimer (enrichment: schedule timer)");
-}
-
-bool AppState::enrichmentAllowedNow() const
-{
-    NotBuilt::note("AppState::enrichmentAllowedNow (enrichment: background rule)");
-    return false;
-}
-
-void AppState::startBackgroundEnrich()
-{
-    NotBuilt::note("AppState::startBackgroundEnrich (enrichment: background pass)");
-}
-
-void AppState::startVLMDeepPass()
-{
-    NotBuilt::note("AppState::startVLMDeepPass (enrichment: image-caption pass)");
-}
-
-void AppState::refreshEnrichTodo()
-{
-    NotBuilt::note("AppState::refreshEnrichTodo (enrichment: make-searchable list)");
-}
 
 void AppState::refreshCollections()
 {

@@ -75,7 +75,7 @@ QVariant toQml(const ExtractOption& v)
 
 QVariant toQml(const EnrichJob& v)
 {
-    static const char* const statuses[] = {"queued", "running", "done", "cancelled"};
+    static const char* const statuses[] = {"queued", "running", "done", "cancelled", "failed"};
     return QVariantMap{{"id", toQml(v.id)},
                        {"label", v.label},
                        {"detail", v.detail},
@@ -85,7 +85,8 @@ QVariant toQml(const EnrichJob& v)
                        {"allTypes", v.allTypes},
                        {"total", v.total},
                        {"done", v.done},
-                       {"status", QString::fromLatin1(statuses[int(v.status)])}};
+                       {"status", QString::fromLatin1(statuses[int(v.status)])},
+                       {"message", v.message}};
 }
 
 QVariant toQml(const EnrichResult& v)

@@ -1,23 +1,162 @@
-// The download manager of the image-caption model's files (progress, pause,
-// cancel). One instance per process, made at first use; the state object
-// takes it at start-up. Downloading arrives with the enrichment feature.
+// The download manager of the image-caption model: fetches every file of the
+// model's repository from the model hub into the model folder, one file at a
+// time in listing order, skips files already complete on disk, publishes its
+// phase and byte counts, and offers pause, resume and cancel. It is the only
+// way the model reaches the machine.
+//
+// Safety: listing paths that are absolute, contain ".." (or ".", or empty
+// segments) or backslashes fail the download, and every target stays inside
+// the model folder. Each file arrives as "<target>.part" and is put in place
+// only after its size and, when the listing gives one, its SHA-256 match; a
+// file that cannot be put in place fails the download. TLS certificates are
+// always verified; a plain http hub is refused unless `allowPlainHttp` is set
+// (tests only). A download interrupted by a restart continues: complete files
+// are skipped and a partial file continues from its last byte.
+//
+// Everything runs on the main thread; one instance per process (shared()).
 #pragma once
 
-#include "Model/AppState/NotBuilt.h"
+#include "Model/Enrichment/VisionCaption.h"
 
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
 #include <memory>
+#include <optional>
 
-class VLMDownloader {
+class QNetworkAccessManager;
+class QNetworkReply;
+
+class VLMDownloader : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString phase READ phaseName NOTIFY phaseChanged)
+    Q_PROPERTY(bool active READ isActive NOTIFY phaseChanged)
+    Q_PROPERTY(qint64 received READ received NOTIFY progressChanged)
+    Q_PROPERTY(qint64 total READ total NOTIFY progressChanged)
+    Q_PROPERTY(double fraction READ fraction NOTIFY progressChanged)
+    Q_PROPERTY(QString statusText READ statusText NOTIFY statusChanged)
+
 public:
-    virtual ~VLMDownloader() = default;
+    enum class Phase { idle, preparing, downloading, paused, done, failed };
 
-    // The process-wide instance, created on first use.
-    static std::shared_ptr<VLMDownloader> shared()
-    {
-        static std::shared_ptr<VLMDownloader> instance = [] {
-            NotBuilt::note("VLMDownloader (caption model download)");
-            return std::make_shared<VLMDownloader>();
-        }();
-        return instance;
-    }
+    // One file of the hub's listing.
+    struct RemoteFile {
+        QString path;      // inside the repository, "/"-separated
+        qint64 size = 0;   // 0 when the listing gives none
+        bool sized = false; // the listing gave a size
+        QByteArray sha256; // lower-case hex; empty when the listing gives none
+        bool operator==(const RemoteFile&) const = default;
+    };
+
+    struct Options {
+        // The hub's base address; by default "korvane.modelHub" from the
+        // settings, else defaultHub. Read at every start.
+        std::function<QUrl()> hub;
+        QString repo = VisionCaption::repoId;
+        // The model folder; by default VisionCaption::defaultModelDir().
+        std::function<QString()> modelDir;
+        // Lets an http:// hub through (tests on 127.0.0.1 only).
+        bool allowPlainHttp = false;
+        // Minimum time between two published progress reports.
+        int progressIntervalMs = 80;
+    };
+
+    inline static const QString hubKey = QStringLiteral("korvane.modelHub");
+    inline static const QString defaultHub = QStringLiteral("https://huggingface.co");
+    inline static const QString badServerResponseText = QStringLiteral("The model hub sent a response that could not be used.");
+    inline static const QString cannotCreateFolderText = QStringLiteral("The model folder could not be created.");
+    inline static const QString badURLText = QStringLiteral("Bad model URL.");
+    inline static const QString plainHttpText = QStringLiteral("The model hub must be reached over HTTPS.");
+
+    VLMDownloader();
+    explicit VLMDownloader(Options options, QObject* parent = nullptr);
+    ~VLMDownloader() override;
+
+    // The process-wide instance, created on first use (on the main thread).
+    static std::shared_ptr<VLMDownloader> shared();
+
+    Phase phase() const { return m_phase; }
+    // "idle", "preparing", "downloading", "paused", "done" or "failed".
+    QString phaseName() const;
+    // The message of the `failed` phase; empty otherwise.
+    QString failureMessage() const { return m_failure; }
+    qint64 received() const { return m_received; }
+    qint64 total() const { return m_total; }
+    // Preparing, downloading or paused.
+    bool isActive() const;
+    // received / total, within 0...1; 0 while total is below 1.
+    double fraction() const;
+    // One line for the screens.
+    QString statusText() const;
+    // Files still to fetch, in listing order (the file in transfer first).
+    QList<RemoteFile> queue() const { return m_queue; }
+
+    // Starts a download unless one is active (then `onFinish` is dropped).
+    // `onFinish` runs once, on the main thread, when every file is in place.
+    void start(std::function<void()> onFinish = {});
+    // Suspends the transfer while downloading; resume() continues it from
+    // the last byte received.
+    Q_INVOKABLE void pause();
+    Q_INVOKABLE void resume();
+    // Stops everything, forgets the finish action and deletes the model folder.
+    Q_INVOKABLE void cancel();
+
+    // Why a listing path may not be used as a target; nothing when it may.
+    static std::optional<QString> unsafePathReason(const QString& path);
+    // The files of a listing body; nothing (with `*error`) when the body is
+    // not JSON or a path is unsafe. Folders and malformed entries are skipped.
+    static std::optional<QList<RemoteFile>> parseListing(const QByteArray& body, QString* error);
+
+Q_SIGNALS:
+    void phaseChanged();
+    void progressChanged();
+    void statusChanged();
+
+private:
+    void setPhase(Phase p, const QString& failure = {});
+    void fail(const QString& message);
+    void publishReceived(qint64 value);
+    QUrl hubUrl() const;
+    QString modelDir() const;
+    QNetworkAccessManager& network();
+    void onListing(QNetworkReply* reply, quint64 run);
+    void startNext();
+    void beginTransfer(qint64 offset);
+    void onTransferData();
+    void onTransferFinished(QNetworkReply* reply);
+    void advance(const RemoteFile& finished);
+    void finishAll();
+    void abortTransfer();
+    QString targetPath(const RemoteFile& f) const;
+
+    Options m_options;
+    Phase m_phase = Phase::idle;
+    QString m_failure;
+    qint64 m_received = 0;
+    qint64 m_total = 0;
+    qint64 m_completedBytes = 0;
+    QList<RemoteFile> m_queue;
+    std::optional<RemoteFile> m_current;
+    std::function<void()> m_onFinish;
+    QElapsedTimer m_lastUITick; // invalid: the distant past
+    quint64 m_run = 0;          // start/cancel generation; older answers are dropped
+    QString m_dir;              // the model folder of this download
+    QNetworkAccessManager* m_net = nullptr;
+    QPointer<QNetworkReply> m_listing;
+    QPointer<QNetworkReply> m_task;
+    // The file in transfer: its ".part" file, bytes in it, their running hash.
+    QFile m_part;
+    qint64 m_written = 0;
+    bool m_haveBytes = false; // m_written/m_hash describe the ".part" file
+    std::shared_ptr<QCryptographicHash> m_hash = std::make_shared<QCryptographicHash>(QCryptographicHash::Sha256);
+    bool m_rangeRequested = false;
+    bool m_statusChecked = false;
 };

@@ -11,7 +11,8 @@
 
 // A queued request to make files searchable. Identity and equality: `id` only.
 struct EnrichJob {
-    enum class Status { queued, running, done, cancelled };
+    // `failed`: the job could not read its files from the index; `message` says why.
+    enum class Status { queued, running, done, cancelled, failed };
     QUuid id = QUuid::createUuid();
     QString label;
     QString detail;
@@ -24,6 +25,7 @@ struct EnrichJob {
     qint64 total = 0;
     qint64 done = 0;
     Status status = Status::queued;
+    QString message;
 
     friend bool operator==(const EnrichJob& a, const EnrichJob& b) { return a.id == b.id; }
 };

@@ -9,6 +9,7 @@
 #include "Model/Scanning/VolumeEvents.h"
 #include "Model/Slack/SlackAccounts.h"
 #include "Model/Store/SQLiteStore.h"
+#include "Platform/IdleProbe.h"
 #include "Platform/Paths.h"
 #include "Platform/Settings.h"
 #include "tests/support/SqliteFile.h"
@@ -131,6 +132,15 @@ struct FakeCaption : VisionCaption {
     bool isDownloaded() const override { return downloaded; }
 };
 
+// The user at the keyboard (0 s idle) unless a test says otherwise, so no
+// background enrichment starts by itself.
+struct FakeIdleProbe : IdleProbe {
+    std::optional<double> idle = 0.0;
+    std::optional<qint64> memory = 64 << 20;
+    std::optional<double> idleSeconds() const override { return idle; }
+    std::optional<qint64> processMemoryBytes() const override { return memory; }
+};
+
 struct FakeVolumes : VolumeEvents {
     int starts = 0;
     void start() override { ++starts; }
@@ -180,6 +190,8 @@ protected:
         s.volumeEvents = volumes;
         s.timers = timers;
         s.physicalMemory = [this] { return memory; };
+        s.idleProbe = idleProbe;
+        s.clock = [this] { return now; };
         s.store = store;
         s.trace = [this](const QString& step) { steps << step; };
         return s;
@@ -239,6 +251,8 @@ protected:
     std::shared_ptr<FakeCaption> caption = std::make_shared<FakeCaption>();
     std::shared_ptr<FakeVolumes> volumes = std::make_shared<FakeVolumes>();
     std::shared_ptr<ManualTimers> timers = std::make_shared<ManualTimers>();
+    std::shared_ptr<FakeIdleProbe> idleProbe = std::make_shared<FakeIdleProbe>();
+    QDateTime now = QDateTime(QDate(2026, 1, 5), QTime(12, 0));
     std::shared_ptr<SQLiteStore> store;
     quint64 memory = 16 * GiB;
     QStringList steps;

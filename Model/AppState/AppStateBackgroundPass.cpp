@@ -1,0 +1,272 @@
+// The background enrichment pass: whenever the rule allows, it fills in empty
+// summaries, then missing passages, then enriches every file without an
+// analysis, newest first, cheap types before expensive ones. Control flow runs
+// here on the main thread; store reads, text extraction, cutting, embedding
+// and summarising run on workers. A newer start (or the tick) bumps bgToken
+// and the older pass ends at its next check.
+#include "Model/AppState/AppState.h"
+
+#include "Model/Enrichment/EnrichBacklog.h"
+#include "Model/Enrichment/EnrichRun.h"
+#include "Model/Enrichment/EnrichText.h"
+#include "Model/Store/SQLiteStore.h"
+#include "Platform/Log.h"
+
+#include <limits>
+
+struct BackgroundPassState {
+    qint64 token = 0;
+    bool useLLM = false;
+    int batchSize = 30;
+    QList<QStringList> tiers;
+    int tier = 0;
+    qint64 afterMod = std::numeric_limits<qint64>::max();
+    qint64 afterRow = std::numeric_limits<qint64>::max();
+};
+
+struct BacklogRun {
+    qint64 token = 0;
+    qint64 cursor = 0;
+    // The next batch after the row id; none when the query failed. On a worker.
+    std::function<std::vector<ScannedFile>(SQLiteStore&, qint64 afterRow)> fetch;
+    // One file's work, on a worker; what it returns runs on the main thread
+    // while the pass is current and calls `next` to go on.
+    using Apply = std::function<void(std::function<void()> next)>;
+    std::function<Apply(const ScannedFile&)> work;
+    std::function<void()> finished;
+    std::vector<ScannedFile> batch;
+    size_t at = 0;
+};
+
+namespace {
+
+constexpr int kPassBatch = 30;
+constexpr int kPassBatchWithCaptions = 4;
+
+// The device's readers and embedding; summaries come with the on-device model.
+EnrichRun::Services deviceBacklogServices()
+{
+    EnrichRun::Services s = EnrichRun::Services::device();
+    s.baseDepth = AppState::enrichSummaryDepth.load();
+    return s;
+}
+
+} // namespace
+
+void AppState::startBackgroundEnrich()
+{
+    ++bgToken;
+    if (!enrichmentAllowedNow()) {
+        setBgRunning(false);
+        return;
+    }
+    setBgRunning(true);
+    setBgDoneSession(0);
+    const qint64 token = bgToken;
+    const bool useLLM = enrichUsesLLM();
+    QMetaObject::invokeMethod(
+        this, [this, token, useLLM] { runBackgroundEnrich(token, useLLM); }, Qt::QueuedConnection);
+}
+
+// A stale pass leaves every flag alone: they belong to the newer pass (or
+// were already cleared by whoever stopped this one).
+void AppState::runBackgroundEnrich(qint64 token, bool useLLM)
+{
+    if (bgStale(token))
+        return;
+    const QStringList exts = EnrichText::enrichExts(enrichTypeGroups());
+    std::shared_ptr<SQLiteStore> st = m_store;
+    inBackground([this, st, exts, token, useLLM]() -> std::function<void()> {
+        const qint64 remaining = st->enrichRemaining({}, std::nullopt, std::nullopt, exts);
+        const qint64 enriched = st->enrichedTotal();
+        return [this, exts, token, useLLM, remaining, enriched] {
+            if (bgStale(token))
+                return;
+            setBgRemaining(remaining);
+            setBgTotalEnriched(enriched);
+            auto pass = std::make_shared<BackgroundPassState>();
+            pass->token = token;
+            pass->useLLM = useLLM;
+            pass->batchSize = vlmBackgroundEnabled.load() ? kPassBatchWithCaptions : kPassBatch;
+            pass->tiers = costTiers(exts);
+            const auto afterStage = [this, token](std::function<void()> then) {
+                return [this, token, then] {
+                    if (bgStale(token))
+                        return;
+                    then();
+                };
+            };
+            const auto tiers = afterStage([this, pass] { runPassTiers(pass); });
+            const auto passages = afterStage([this, token, tiers] { runChunkBacklog(token, tiers); });
+            if (useLLM)
+                runSummaryBackfill(token, passages);
+            else
+                passages();
+        };
+    });
+}
+
+void AppState::runPassTiers(std::shared_ptr<BackgroundPassState> pass)
+{
+    if (bgStale(pass->token))
+        return;
+    if (pass->tier >= pass->tiers.size()) {
+        setBgRunning(false);
+        setBgRemaining(0);
+        setEnrichKickingOff(false);
+        return;
+    }
+    if (!enrichmentAllowedNow()) {
+        setBgRunning(false);
+        setEnrichKickingOff(false);
+        return;
+    }
+    std::shared_ptr<SQLiteStore> st = m_store;
+    const BackgroundPassState p = *pass;
+    inBackground([this, st, p, pass]() -> std::function<void()> {
+        const auto batch = st->enrichBatchChecked(p.afterMod, p.afterRow, {}, std::nullopt, std::nullopt,
+                                                  p.tiers.at(p.tier), p.batchSize);
+        return [this, pass, batch] {
+            if (bgStale(pass->token))
+                return;
+            if (!batch)
+                Log::write(QStringLiteral("Background enrichment: could not read the files still to enrich; "
+                                          "this tier ends early"));
+            if (!batch || batch->empty()) {
+                ++pass->tier;
+                pass->afterMod = std::numeric_limits<qint64>::max();
+                pass->afterRow = std::numeric_limits<qint64>::max();
+                runPassTiers(pass);
+                return;
+            }
+            pass->afterMod = qint64(batch->back().modified);
+            pass->afterRow = batch->back().id;
+            const QList<ScannedFile> files(batch->begin(), batch->end());
+            enrichConcurrently(files, pass->useLLM, [this, pass](const QList<EnrichOutcome>& outcomes) {
+                if (bgStale(pass->token))
+                    return;
+                const qint64 n = outcomes.size();
+                if (n > 0) {
+                    ingestEnrichOutcomes(outcomes);
+                    setBgDoneSession(bgDoneSession() + n);
+                    setBgTotalEnriched(bgTotalEnriched() + n);
+                    setBgRemaining(std::max<qint64>(0, bgRemaining() - n));
+                }
+                runPassTiers(pass);
+            });
+        };
+    });
+}
+
+// ---- the catch-up stages ---------------------------------------------------
+
+void AppState::runBacklog(std::shared_ptr<BacklogRun> run)
+{
+    if (bgStale(run->token) || !enrichmentAllowedNow()) {
+        run->finished();
+        return;
+    }
+    std::shared_ptr<SQLiteStore> st = m_store;
+    const qint64 cursor = run->cursor;
+    const auto fetch = run->fetch;
+    inBackground([st, cursor, fetch, this, run]() -> std::function<void()> {
+        std::vector<ScannedFile> batch = fetch(*st, cursor);
+        return [this, run, batch = std::move(batch)] {
+            if (bgStale(run->token) || batch.empty()) {
+                run->finished();
+                return;
+            }
+            run->cursor = batch.back().id;
+            run->batch = batch;
+            run->at = 0;
+            runBacklogFiles(run);
+        };
+    });
+}
+
+void AppState::runBacklogFiles(std::shared_ptr<BacklogRun> run)
+{
+    if (run->at >= run->batch.size()) {
+        runBacklog(run);
+        return;
+    }
+    if (bgStale(run->token) || !enrichmentAllowedNow()) {
+        run->finished();
+        return;
+    }
+    const ScannedFile file = run->batch.at(run->at++);
+    const auto work = run->work;
+    inBackground([this, run, work, file]() -> std::function<void()> {
+        BacklogRun::Apply apply = work(file);
+        return [this, run, apply] {
+            if (bgStale(run->token)) {
+                run->finished();
+                return;
+            }
+            apply([this, run] { runBacklogFiles(run); });
+        };
+    });
+}
+
+void AppState::runSummaryBackfill(qint64 token, std::function<void()> finished)
+{
+    auto run = std::make_shared<BacklogRun>();
+    run->token = token;
+    run->finished = std::move(finished);
+    run->fetch = [](SQLiteStore& st, qint64 after) {
+        return st.summaryBacklogBatch(after, EnrichBacklog::summaryExts(), EnrichBacklog::kSummaryBatch);
+    };
+    const EnrichRun::Services services = backlogServices ? backlogServices() : deviceBacklogServices();
+    std::shared_ptr<SQLiteStore> st = m_store;
+    run->work = [this, services, st](const ScannedFile& file) -> BacklogRun::Apply {
+        const std::optional<QString> summary = EnrichBacklog::summary(file, services);
+        if (summary)
+            st->updateSummary(file.path, *summary);
+        return [this, file, summary](std::function<void()> next) {
+            if (summary) {
+                EnrichResult row;
+                row.file = file;
+                row.preview = *summary;
+                row.extractable = true;
+                row.method = QStringLiteral("AI summary");
+                row.embedded = true;
+                row.summary = *summary;
+                row.state = EnrichResult::State::done;
+                QList<EnrichResult> feed = enrichResults();
+                feed.prepend(row);
+                if (feed.size() > EnrichRun::kFeedRows)
+                    feed.resize(EnrichRun::kFeedRows);
+                setEnrichResults(feed);
+            }
+            next();
+        };
+    };
+    runBacklog(run);
+}
+
+void AppState::runChunkBacklog(qint64 token, std::function<void()> finished)
+{
+    auto run = std::make_shared<BacklogRun>();
+    run->token = token;
+    run->finished = std::move(finished);
+    run->fetch = [](SQLiteStore& st, qint64 after) {
+        return st.chunkBacklogBatch(after, EnrichBacklog::chunkExts(), EnrichBacklog::kChunkBatch);
+    };
+    const EnrichRun::Services services = backlogServices ? backlogServices() : deviceBacklogServices();
+    std::shared_ptr<SQLiteStore> st = m_store;
+    run->work = [this, services, st](const ScannedFile& file) -> BacklogRun::Apply {
+        auto chunks = std::make_shared<std::vector<SQLiteStore::Chunk>>(EnrichBacklog::passages(file, services));
+        // Saved only while the pass is current, like everything the stage does.
+        return [this, file, chunks, st](std::function<void()> next) {
+            if (chunks->empty()) {
+                next();
+                return;
+            }
+            inBackground([st, file, chunks, next]() -> std::function<void()> {
+                st->saveChunks(file.path, *chunks);
+                return next;
+            });
+        };
+    };
+    runBacklog(run);
+}

@@ -1,0 +1,276 @@
+// Image captions and the caption model's settings: image descriptions,
+// automatic photo descriptions, low-memory mode, the cloud-download flag, the
+// model's download and removal, and the caption pass that describes analysed
+// photos one after another while background work is allowed.
+//
+// The pass's control flow runs on the main thread; captioning, the analysis
+// reads and saves and the embedding of each photo run on a worker thread.
+#include "Model/AppState/AppState.h"
+
+#include "Model/Enrichment/Content.h"
+#include "Model/Enrichment/EnrichText.h"
+#include "Model/Enrichment/NLP.h"
+#include "Model/Enrichment/VisionCaption.h"
+#include "Model/Enrichment/VLMDownloader.h"
+#include "Model/Store/SQLiteStore.h"
+#include "Platform/Desktop/Trash.h"
+#include "Platform/Log.h"
+
+#include <QPointer>
+#include <QThreadPool>
+
+namespace {
+
+// The seconds after which the model is dropped once a pass has ended.
+constexpr double unloadAfterPass = 8;
+constexpr int passBatchSize = 4;
+
+struct PhotoOutcome {
+    bool described = false;
+};
+
+// Describes one photo and saves what came of it (worker thread). A photo
+// stored online only is marked without being read while cloud downloads are
+// off; a photo the model cannot describe is marked with its former summary,
+// so neither comes back.
+PhotoOutcome describePhoto(SQLiteStore& store, VisionCaption& model, const QString& path, bool cloudAllowed)
+{
+    PhotoOutcome out;
+    auto former = [&] { return store.analysis(path).value_or(SQLiteStore::Analysis{}); };
+    if (!cloudAllowed && Content::isOnlineOnly(path)) {
+        const SQLiteStore::Analysis a = former();
+        store.saveAnalysis(path, a.summary, SQLiteStore::mergeUnique(a.entities, store.userTags(path)),
+                           AppState::markedVLM(a.method));
+        return out;
+    }
+    const std::optional<VisionCaption::Result> result = model.caption(path);
+    const SQLiteStore::Analysis a = former();
+    const QString method = AppState::markedVLM(a.method);
+    if (!result) {
+        store.saveAnalysis(path, a.summary, SQLiteStore::mergeUnique(a.entities, store.userTags(path)), method);
+        return out;
+    }
+    const QStringList entities =
+        SQLiteStore::mergeUnique(EnrichText::mergeTags(a.entities, result->tags), store.userTags(path));
+    store.saveAnalysis(path, result->sentence, entities, method);
+    out.described = true;
+    if (const auto vec = NLP::embed(result->sentence + QLatin1Char(' ') + result->tags.join(QLatin1Char(' '))))
+        store.saveEmbedding(path, *vec);
+    return out;
+}
+
+QStringList pathsOf(const QList<ScannedFile>& files)
+{
+    QStringList out;
+    for (const ScannedFile& f : files)
+        out << f.path;
+    return out;
+}
+
+} // namespace
+
+QString AppState::markedVLM(const QString& method)
+{
+    if (method.contains(QLatin1String("VLM")))
+        return method;
+    return method.isEmpty() ? QStringLiteral("VLM") : method + QStringLiteral(" \u00B7 VLM");
+}
+
+// ---- Settings ----
+
+void AppState::setVLM(bool on)
+{
+    setVlmEnabled(on);
+    m_settings.setBool(SettingsKeys::vlm, on);
+    flashToast(on ? QStringLiteral("Image descriptions on") : QStringLiteral("Image descriptions off"));
+}
+
+void AppState::setVLMAuto(bool on)
+{
+    setVlmAutoDescribe(on);
+    if (on) {
+        vlmBackgroundEnabled = !lowMemoryMode();
+        m_settings.setBool(SettingsKeys::vlmAuto, true);
+        if (!vlmDownloaded()) {
+            flashToast(QStringLiteral("Downloading the image AI model first\u2026"));
+            downloadVLM(); // its completion starts the pass
+            return;
+        }
+        flashToast(QStringLiteral("Will describe photos after the first pass (when idle)"));
+        startVLMDeepPass();
+        return;
+    }
+    vlmBackgroundEnabled = false;
+    m_settings.setBool(SettingsKeys::vlmAuto, false);
+    flashToast(QStringLiteral("Photo descriptions off"));
+    ++vlmPassToken; // a running pass ends at its next checkpoint
+    setVlmPassRunning(false);
+}
+
+void AppState::setLowMemoryMode(bool on)
+{
+    publishLowMemoryMode(on);
+    m_settings.setBool(SettingsKeys::lowMem, on);
+    if (!on) {
+        flashToast(QStringLiteral("Low-memory mode off \u2014 richer AI features enabled"));
+        return;
+    }
+    setVLMAuto(false);
+    const std::shared_ptr<VisionCaption> model = m_services.captionModel;
+    QThreadPool::globalInstance()->start([model] { model->unload(); });
+    flashToast(QStringLiteral("Low-memory mode on \u2014 AI models won\u2019t stay resident"));
+}
+
+void AppState::setCloudDownload(bool on)
+{
+    setCloudDownloadEnabled(on);
+    setCloudDownloadAllowed(on);
+    m_settings.setBool(SettingsKeys::cloudDownload, on);
+}
+
+QString AppState::aiStatusLine() const
+{
+    if (llmAvailable())
+        return aiFeaturesEnabled() ? QStringLiteral("Ready \u00B7 on-device & private")
+                                   : QStringLiteral("Available, but turned off below");
+    return QStringLiteral("No on-device model is installed yet \u2014 add a GGUF model to use on-device AI.");
+}
+
+// ---- The model: download and removal ----
+
+bool AppState::vlmDownloading() const
+{
+    const VLMDownloader::Phase p = vlmDownloader().phase();
+    return p == VLMDownloader::Phase::preparing || p == VLMDownloader::Phase::downloading;
+}
+
+QObject* AppState::vlmDownloadObject() const { return &vlmDownloader(); }
+
+void AppState::downloadVLM()
+{
+    if (lowMemoryMode())
+        return;
+    if (vlmDownloaded()) {
+        setVlmInstallReady(true);
+        return;
+    }
+    VLMDownloader& downloader = vlmDownloader();
+    if (downloader.isActive())
+        return;
+    QPointer<AppState> self(this);
+    downloader.start([self] {
+        if (self)
+            self->vlmDownloadFinished();
+    });
+}
+
+void AppState::vlmDownloadFinished()
+{
+    setVlmModelSize(m_services.captionModel->sizeBytes());
+    setVlmInstallReady(true);
+    flashToast(QStringLiteral("Image AI model downloaded"));
+    if (vlmAutoDescribe())
+        startVLMDeepPass();
+}
+
+void AppState::removeVLM()
+{
+    if (vlmDownloader().isActive())
+        vlmDownloader().cancel(); // also deletes the model folder
+    const std::shared_ptr<VisionCaption> model = m_services.captionModel;
+    const QString dir = model->modelDir();
+    if (dir.isEmpty() || !model->isDownloaded()) {
+        setVlmModelSize(model->sizeBytes());
+        return;
+    }
+    QPointer<AppState> self(this);
+    QThreadPool::globalInstance()->start([self, model, dir] {
+        model->unload();
+        Trash::moveToTrash({dir}); // a failure leaves the size as it is
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, model] {
+                if (!self)
+                    return;
+                self->setVlmModelSize(model->sizeBytes());
+                self->flashToast(QStringLiteral("Image AI model removed (moved to Trash)"));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+// ---- The caption pass ----
+
+void AppState::startVLMDeepPass()
+{
+    if (!vlmAutoDescribe() || lowMemoryMode() || !vlmDownloaded() || vlmPassRunning())
+        return;
+    const qint64 token = ++vlmPassToken;
+    setVlmPassRunning(true);
+    QMetaObject::invokeMethod(this, [this, token] { runVLMDeepPass(token); }, Qt::QueuedConnection);
+}
+
+bool AppState::vlmPassMayGoOn(qint64 token) const
+{
+    return vlmPassToken == token && (captionPassAllowed ? captionPassAllowed() : enrichmentAllowedNow());
+}
+
+void AppState::runVLMDeepPass(qint64 token, const QStringList& previous)
+{
+    if (!vlmPassMayGoOn(token))
+        return endVLMDeepPass(token);
+    const std::shared_ptr<SQLiteStore> st = m_store;
+    QPointer<AppState> self(this);
+    QThreadPool::globalInstance()->start([self, st, token, previous] {
+        const std::vector<ScannedFile> found = st->imagesNeedingVLM(passBatchSize);
+        const QList<ScannedFile> batch(found.begin(), found.end());
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, token, batch, previous] {
+                if (!self)
+                    return;
+                if (self->vlmPassToken != token || batch.isEmpty())
+                    return self->endVLMDeepPass(token);
+                if (pathsOf(batch) == previous) {
+                    Log::write(QStringLiteral("Korvane: the caption pass could not mark its photos; it stops"));
+                    return self->endVLMDeepPass(token);
+                }
+                self->describeNextPhoto(token, batch, 0);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void AppState::describeNextPhoto(qint64 token, const QList<ScannedFile>& batch, int index)
+{
+    if (index >= batch.size())
+        return runVLMDeepPass(token, pathsOf(batch)); // the next batch, when still current and allowed
+    if (!vlmPassMayGoOn(token))
+        return endVLMDeepPass(token);
+    const std::shared_ptr<SQLiteStore> st = m_store;
+    const std::shared_ptr<VisionCaption> model = m_services.captionModel;
+    const QString path = batch[index].path;
+    const bool cloudAllowed = cloudDownloadAllowed();
+    QPointer<AppState> self(this);
+    QThreadPool::globalInstance()->start([=] {
+        const PhotoOutcome outcome = describePhoto(*st, *model, path, cloudAllowed);
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, token, batch, index, outcome] {
+                if (!self)
+                    return;
+                if (outcome.described)
+                    self->setHasEmbeddings(true);
+                self->describeNextPhoto(token, batch, index + 1);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void AppState::endVLMDeepPass(qint64 token)
+{
+    if (vlmPassToken != token)
+        return; // a newer pass or the stopper owns the flag
+    setVlmPassRunning(false);
+    m_services.captionModel->scheduleUnload(unloadAfterPass);
+}

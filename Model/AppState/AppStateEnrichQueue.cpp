@@ -1,0 +1,402 @@
+// The enrichment job queue: the user's requests run one at a time, in list
+// order, each either over its own file list or paging through the index for
+// files without an analysis. Control flow and all queue state stay on the main
+// thread; batch queries and enrichment run on workers. Every drain carries the
+// enrichToken it started under and stops at its next check once it moved on.
+#include "Model/AppState/AppState.h"
+
+#include "Model/Enrichment/EnrichQueue.h"
+#include "Model/Store/SQLiteStore.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <limits>
+
+struct EnrichQueueCursor {
+    qint64 token = 0;
+    bool useLLM = false;
+    QStringList terms;
+    std::optional<QString> group;
+    std::optional<QString> scope;
+    QStringList exts; // empty: no extension limit
+    qint64 afterMod = std::numeric_limits<qint64>::max();
+    qint64 afterRow = std::numeric_limits<qint64>::max();
+    std::function<void(std::optional<QString>)> finished;
+};
+
+using EnrichQueue::Jobs;
+using Status = EnrichJob::Status;
+
+void AppState::editQueue(const std::function<void(QList<EnrichJob>&)>& edit)
+{
+    edit(m_enrichQueue);
+    Q_EMIT enrichQueueChanged();
+}
+
+bool AppState::hasDrainableJob() const { return EnrichQueue::hasDrainable(enrichQueue()); }
+
+bool AppState::enrichUsesLLM() const
+{
+    const QList<ExtractOption>& options = extractOptions();
+    return !options.isEmpty() && options.first().on && aiFeaturesEnabled() && llmAvailable();
+}
+
+void AppState::recomputeQueueProgress()
+{
+    const auto [total, done] = EnrichQueue::progress(enrichQueue());
+    setEnrichTotal(total);
+    setEnrichDone(done);
+}
+
+void AppState::appendJob(const EnrichJob& job)
+{
+    editQueue([&](Jobs& jobs) { jobs.append(job); });
+    recomputeQueueProgress();
+    ensureDrain();
+}
+
+void AppState::prependJob(const EnrichJob& job)
+{
+    editQueue([&](Jobs& jobs) { EnrichQueue::insertBeforeWaiting(jobs, job); });
+    recomputeQueueProgress();
+    ensureDrain();
+}
+
+void AppState::ensureDrain()
+{
+    if (enrichPaused())
+        return;
+    if (!enrichRunning() && hasDrainableJob())
+        startQueue();
+    QPointer<AppState> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (self && !self->enrichPaused() && !self->enrichRunning() && self->hasDrainableJob())
+                self->startQueue();
+        },
+        Qt::QueuedConnection);
+}
+
+void AppState::startQueue()
+{
+    editQueue(EnrichQueue::requeueRunning);
+    if (EnrichQueue::firstQueued(enrichQueue()) < 0) {
+        setEnrichRunning(false);
+        return;
+    }
+    if (bgRunning()) {
+        ++bgToken;
+        setBgRunning(false);
+        bgPausedForQueue = true;
+    }
+    const qint64 token = ++enrichToken;
+    setEnrichRunning(true);
+    const bool useLLM = enrichUsesLLM();
+    QMetaObject::invokeMethod(
+        this, [this, token, useLLM] { drainQueue(token, useLLM); }, Qt::QueuedConnection);
+}
+
+void AppState::drainQueue(qint64 token, bool useLLM)
+{
+    if (token != enrichToken) {
+        endDrain(token);
+        return;
+    }
+    const int at = EnrichQueue::firstQueued(enrichQueue());
+    if (at < 0) {
+        endDrain(token);
+        return;
+    }
+    EnrichJob job = enrichQueue().at(at);
+    editQueue([&](Jobs& jobs) { jobs[at].status = Status::running; });
+    activeJobID = job.id;
+
+    const QUuid id = job.id;
+    // When the run returns: a stale drain touches nothing more; a job still
+    // running is done (or failed), one paused or removed meanwhile stays as it is.
+    const auto afterRun = [this, token, useLLM, id](std::optional<QString> failure) {
+        if (token != enrichToken)
+            return;
+        editQueue([&](Jobs& jobs) {
+            EnrichJob* j = EnrichQueue::find(jobs, id);
+            if (!j || j->status != Status::running)
+                return;
+            if (failure) {
+                j->status = Status::failed;
+                j->message = *failure;
+            } else {
+                j->status = Status::done;
+                j->done = j->total;
+            }
+        });
+        if (failure)
+            flashToast(*failure);
+        recomputeQueueProgress();
+        drainQueue(token, useLLM);
+    };
+    if (job.files)
+        runEnrichList(*job.files, token, useLLM, [afterRun] { afterRun(std::nullopt); });
+    else
+        runEnrichCursor(job, token, useLLM, afterRun);
+}
+
+void AppState::endDrain(qint64 token)
+{
+    activeJobID.reset();
+    if (token != enrichToken)
+        return;
+    setEnrichRunning(false);
+    setEnrichKickingOff(false);
+    if (bgPausedForQueue) {
+        bgPausedForQueue = false;
+        if (backgroundEnrich() && enrichmentAllowedNow())
+            startBackgroundEnrich();
+    }
+}
+
+void AppState::runEnrichList(const Files& files, qint64 token, bool useLLM, std::function<void()> finished)
+{
+    const IdSet analysed = analyzedIds();
+    auto left = std::make_shared<Files>();
+    for (const ScannedFile& f : files)
+        if (!analysed.contains(f.id))
+            left->append(f);
+    auto next = std::make_shared<std::function<void(qsizetype)>>();
+    *next = [this, left, token, useLLM, finished, weakNext = std::weak_ptr(next)](qsizetype from) {
+        if (from >= left->size() || token != enrichToken) {
+            finished();
+            return;
+        }
+        const Files slice = left->mid(from, EnrichQueue::kListSlice);
+        const auto self = weakNext.lock();
+        enrichConcurrently(slice, useLLM, [this, token, finished, self, from](const QList<EnrichOutcome>& outcomes) {
+            if (token != enrichToken) {
+                finished();
+                return;
+            }
+            applyQueueOutcomes(outcomes);
+            (*self)(from + EnrichQueue::kListSlice);
+        });
+    };
+    (*next)(0);
+}
+
+void AppState::runEnrichCursor(const EnrichJob& job, qint64 token, bool useLLM,
+                               std::function<void(std::optional<QString>)> finished)
+{
+    auto cursor = std::make_shared<EnrichQueueCursor>();
+    cursor->token = token;
+    cursor->useLLM = useLLM;
+    cursor->terms = job.terms;
+    cursor->group = job.group;
+    cursor->scope = job.scope;
+    cursor->exts = job.exts ? *job.exts : (job.allTypes ? QStringList() : enrichableExts());
+    cursor->finished = std::move(finished);
+    // Picked types without one enrichable extension: nothing to fetch (an
+    // empty list would mean "every type" to the store).
+    if (job.exts && job.exts->isEmpty()) {
+        cursor->finished(std::nullopt);
+        return;
+    }
+    fetchCursorBatch(cursor);
+}
+
+void AppState::fetchCursorBatch(std::shared_ptr<EnrichQueueCursor> cursor)
+{
+    std::shared_ptr<SQLiteStore> st = m_store;
+    const EnrichQueueCursor c = *cursor;
+    inBackground([st, c, cursor, this]() -> std::function<void()> {
+        auto batch = st->enrichBatchChecked(c.afterMod, c.afterRow, c.terms, c.group, c.scope, c.exts,
+                                            EnrichQueue::kCursorBatch);
+        return [this, cursor, batch = std::move(batch)] {
+            if (cursor->token != enrichToken) {
+                cursor->finished(std::nullopt);
+                return;
+            }
+            if (!batch) {
+                cursor->finished(QStringLiteral("Couldn't read the files still to make searchable from the index"));
+                return;
+            }
+            if (batch->empty()) {
+                cursor->finished(std::nullopt);
+                return;
+            }
+            cursor->afterMod = qint64(batch->back().modified);
+            cursor->afterRow = batch->back().id;
+            const Files files(batch->begin(), batch->end());
+            enrichConcurrently(files, cursor->useLLM, [this, cursor](const QList<EnrichOutcome>& outcomes) {
+                if (cursor->token != enrichToken) {
+                    cursor->finished(std::nullopt);
+                    return;
+                }
+                applyQueueOutcomes(outcomes);
+                if (cursor->token != enrichToken) {
+                    cursor->finished(std::nullopt);
+                    return;
+                }
+                fetchCursorBatch(cursor);
+            });
+        };
+    });
+}
+
+void AppState::applyQueueOutcomes(const QList<EnrichOutcome>& outcomes)
+{
+    if (outcomes.isEmpty())
+        return;
+    const qint64 n = outcomes.size();
+    ingestEnrichOutcomes(outcomes);
+    setEnrichDone(enrichDone() + n);
+    setEnrichTodo(std::max<qint64>(0, enrichTodo() - n));
+    if (activeJobID) {
+        const QUuid id = *activeJobID;
+        editQueue([&](Jobs& jobs) {
+            if (EnrichJob* j = EnrichQueue::find(jobs, id))
+                j->done += n;
+        });
+    }
+}
+
+void AppState::pauseEnrichment()
+{
+    setEnrichPaused(true);
+    setEnrichKickingOff(false);
+    resumeBgAfterPause = bgRunning();
+    ++bgToken;
+    setBgRunning(false);
+    ++enrichToken;
+    setEnrichRunning(false);
+    editQueue(EnrichQueue::requeueRunning);
+    flashToast(QStringLiteral("Paused making files searchable"));
+}
+
+void AppState::toggleEnrichPause()
+{
+    if (!enrichPaused()) {
+        pauseEnrichment();
+        return;
+    }
+    setEnrichPaused(false);
+    ensureDrain();
+    if (resumeBgAfterPause || backgroundEnrich())
+        setBackgroundEnrich(true);
+    flashToast(QStringLiteral("Resumed"));
+}
+
+void AppState::stopEnrichmentEntirely()
+{
+    setEnrichPaused(false);
+    resumeBgAfterPause = false;
+    setEnrichKickingOff(false);
+    setEnrichFocusPath(std::nullopt);
+    setEnrichTypeGroups({});
+    setBackgroundEnrich(false);
+    ++enrichToken;
+    setEnrichRunning(false);
+    refreshEnrichUniverse();
+    flashToast(QStringLiteral("Stopped making the library searchable"));
+}
+
+void AppState::runJobNext(const QUuid& id)
+{
+    bool moved = false;
+    editQueue([&](Jobs& jobs) { moved = EnrichQueue::runNext(jobs, id); });
+    if (!moved)
+        return;
+    recomputeQueueProgress();
+    ensureDrain();
+}
+
+void AppState::moveJob(const QUuid& id, bool up)
+{
+    editQueue([&](Jobs& jobs) { EnrichQueue::move(jobs, id, up); });
+}
+
+void AppState::removeJob(const QUuid& id)
+{
+    EnrichQueue::Removal removal = EnrichQueue::Removal::none;
+    editQueue([&](Jobs& jobs) { removal = EnrichQueue::remove(jobs, id); });
+    if (removal == EnrichQueue::Removal::cancelledRunning) {
+        ++enrichToken;
+        setEnrichRunning(false);
+        startQueue();
+    }
+    recomputeQueueProgress();
+}
+
+void AppState::runJobNext(const QString& id) { runJobNext(QUuid::fromString(id)); }
+void AppState::removeJob(const QString& id) { removeJob(QUuid::fromString(id)); }
+void AppState::moveJob(const QString& id, bool up) { moveJob(QUuid::fromString(id), up); }
+
+void AppState::clearFinishedJobs()
+{
+    editQueue(EnrichQueue::clearFinished);
+    recomputeQueueProgress();
+}
+
+void AppState::clearQueue()
+{
+    bool wasRunning = false;
+    editQueue([&](Jobs& jobs) {
+        for (const EnrichJob& j : jobs)
+            wasRunning = wasRunning || j.status == Status::running;
+        jobs.clear();
+    });
+    if (wasRunning) {
+        ++enrichToken;
+        setEnrichRunning(false);
+    }
+    setEnrichPaused(false);
+    recomputeQueueProgress();
+    flashToast(QStringLiteral("Queue cleared"));
+}
+
+void AppState::prioritiseEnrichFolder()
+{
+    Q_EMIT enrichFolderChooserRequested(QStringLiteral("Prioritise"), QStringLiteral("Make this folder searchable first"));
+}
+
+void AppState::prioritiseEnrichFolderChosen(const QUrl& folder)
+{
+    if (!folder.isLocalFile())
+        return;
+    const QString path = QDir::cleanPath(folder.toLocalFile());
+    const QString name = QFileInfo(path).fileName();
+    EnrichJob job;
+    job.label = name;
+    job.detail = QStringLiteral("everything in ") + name;
+    job.scope = path;
+    job.total = store().countUnder(path);
+    editQueue([&](Jobs& jobs) { jobs.prepend(job); });
+    setEnrichKickingOff(true);
+    recomputeQueueProgress();
+    ensureDrain();
+    flashToast(QStringLiteral("Prioritising ") + name);
+}
+
+void AppState::moreEnrichFeed()
+{
+    setEnrichFeedShown(std::min<qint64>(enrichFeedShown() + EnrichQueue::kFeedStep, enrichResults().size()));
+}
+
+void AppState::bulkEnrich()
+{
+    Files files;
+    for (const ScannedFile& f : searchSelectedFiles())
+        if (!f.isDir)
+            files.append(f);
+    if (files.isEmpty())
+        return;
+    const QString n = grouped(files.size());
+    EnrichJob job;
+    job.label = n + QStringLiteral(" selected files");
+    job.detail = n + QStringLiteral(" files");
+    job.files = files;
+    job.total = files.size();
+    appendJob(job);
+    setSearchSelected({});
+    browseAnchorIndex.reset();
+    go(FlowStep::enrich);
+}

@@ -1,0 +1,99 @@
+// The rule that lets background enrichment run, the optional nightly window,
+// the idle rule and the 20-second tick that starts and stops the passes.
+#include "Model/AppState/AppState.h"
+
+#include "Model/Enrichment/EnrichSchedule.h"
+#include "Platform/IdleProbe.h"
+#include "Platform/Log.h"
+
+std::optional<double> AppState::userIdleSeconds() const
+{
+    return m_services.idleProbe ? m_services.idleProbe->idleSeconds() : std::nullopt;
+}
+
+bool AppState::enrichmentAllowedNow() const
+{
+    EnrichSchedule::RuleInputs in;
+    in.scanning = scanning();
+    in.paused = enrichPaused();
+    in.requireIdle = requireIdle();
+    // Asked afresh each time: the passes check the rule before every file.
+    if (in.requireIdle)
+        in.idleSeconds = userIdleSeconds();
+    in.scheduleEnabled = scheduleEnabled();
+    in.inScheduleWindow = in.scheduleEnabled && inScheduleWindow(m_services.clock());
+    in.backgroundEnrich = backgroundEnrich();
+    return EnrichSchedule::allowed(in);
+}
+
+bool AppState::inScheduleWindow(const QDateTime& date) const
+{
+    return EnrichSchedule::inWindow(date.time().hour(), int(scheduleStart()), int(scheduleEnd()));
+}
+
+void AppState::loadSchedule()
+{
+    const std::optional<EnrichSchedule::Record> r = EnrichSchedule::parse(m_settings.object(scheduleKey));
+    if (!r)
+        return;
+    setScheduleEnabled(r->enabled);
+    setScheduleStart(r->start);
+    setScheduleEnd(r->end);
+    setScheduleRequireIdle(r->idle);
+}
+
+void AppState::startScheduleTimer()
+{
+    scheduleTimer.reset();
+    QPointer<AppState> self(this);
+    scheduleTimer = m_services.timers->repeating(EnrichSchedule::kTickMs, this, [self] {
+        if (self)
+            self->scheduleTick();
+    });
+}
+
+void AppState::scheduleTick()
+{
+    if (m_services.idleProbe) {
+        if (const std::optional<qint64> bytes = m_services.idleProbe->processMemoryBytes())
+            setAppMemoryBytes(*bytes);
+    }
+    const bool allowed = enrichmentAllowedNow();
+    setScheduleActiveNow(scheduleEnabled() && allowed);
+
+    if (!allowed && bgRunning()) {
+        ++bgToken;
+        setBgRunning(false);
+    } else if (allowed && !bgRunning() && !enrichRunning() && !hasDrainableJob()) {
+        startBackgroundEnrich();
+    }
+
+    if (!enrichPaused() && !enrichRunning() && hasDrainableJob())
+        ensureDrain();
+
+    if (vlmAutoDescribe() && !lowMemoryMode()) {
+        if (!allowed && vlmPassRunning()) {
+            ++vlmPassToken;
+            setVlmPassRunning(false);
+        } else if (allowed && !vlmPassRunning()) {
+            startVLMDeepPass();
+        }
+    }
+}
+
+bool AppState::enrichIdleWaiting() const
+{
+    if (!backgroundEnrich() || !requireIdle() || scanning() || bgRunning() || enrichRunning())
+        return false;
+    const std::optional<double> idle = userIdleSeconds();
+    return idle && *idle < EnrichSchedule::kIdleThreshold;
+}
+
+void AppState::setRequireIdle(bool on)
+{
+    publishRequireIdle(on);
+    m_settings.setBool(SettingsKeys::requireIdle, on);
+    scheduleTick();
+    flashToast(on ? QStringLiteral("Will pause when you're using your computer")
+                  : QStringLiteral("Will run regardless of activity"));
+}

@@ -1,0 +1,531 @@
+#include "Model/Enrichment/VLMDownloader.h"
+
+#include "Platform/Log.h"
+#include "Platform/Settings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QThreadPool>
+
+namespace {
+
+bool isSha256Hex(const QString& s)
+{
+    if (s.size() != 64)
+        return false;
+    for (const QChar c : s)
+        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))
+              || (c >= QLatin1Char('A') && c <= QLatin1Char('F'))))
+            return false;
+    return true;
+}
+
+// The listing's SHA-256 of a file: "sha256", or the large-file record's "oid".
+QByteArray listedSha256(const QJsonObject& o)
+{
+    QString sha = o.value(QLatin1String("sha256")).toString();
+    if (!isSha256Hex(sha))
+        sha = o.value(QLatin1String("lfs")).toObject().value(QLatin1String("oid")).toString();
+    return isSha256Hex(sha) ? sha.toLower().toLatin1() : QByteArray();
+}
+
+int httpStatus(QNetworkReply* reply)
+{
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+QString partPath(const QString& target) { return target + QStringLiteral(".part"); }
+
+} // namespace
+
+VLMDownloader::VLMDownloader() : VLMDownloader(Options{}) {}
+
+VLMDownloader::VLMDownloader(Options options, QObject* parent) : QObject(parent), m_options(std::move(options)) {}
+
+VLMDownloader::~VLMDownloader()
+{
+    ++m_run;
+    if (m_listing)
+        m_listing->abort();
+    abortTransfer();
+}
+
+std::shared_ptr<VLMDownloader> VLMDownloader::shared()
+{
+    // Never destroyed: it lives as long as the process, past the application object.
+    static auto* instance = new std::shared_ptr<VLMDownloader>(std::make_shared<VLMDownloader>());
+    return *instance;
+}
+
+QString VLMDownloader::phaseName() const
+{
+    switch (m_phase) {
+    case Phase::idle: return QStringLiteral("idle");
+    case Phase::preparing: return QStringLiteral("preparing");
+    case Phase::downloading: return QStringLiteral("downloading");
+    case Phase::paused: return QStringLiteral("paused");
+    case Phase::done: return QStringLiteral("done");
+    case Phase::failed: return QStringLiteral("failed");
+    }
+    return {};
+}
+
+bool VLMDownloader::isActive() const
+{
+    return m_phase == Phase::preparing || m_phase == Phase::downloading || m_phase == Phase::paused;
+}
+
+double VLMDownloader::fraction() const
+{
+    if (m_total < 1)
+        return 0;
+    return qMin(1.0, double(m_received) / double(m_total));
+}
+
+QString VLMDownloader::statusText() const
+{
+    const QString percent = QString::number(qint64(fraction() * 100)) + QLatin1Char('%');
+    switch (m_phase) {
+    case Phase::idle: return {};
+    case Phase::preparing: return QStringLiteral("Preparing\u2026");
+    case Phase::downloading: return QStringLiteral("Downloading ") + percent;
+    case Phase::paused: return QStringLiteral("Paused \u00B7 ") + percent;
+    case Phase::done: return QStringLiteral("Downloaded");
+    case Phase::failed: return m_failure;
+    }
+    return {};
+}
+
+std::optional<QString> VLMDownloader::unsafePathReason(const QString& path)
+{
+    const QString reason = QStringLiteral("The model listing names an unsafe path: %1").arg(path);
+    if (path.isEmpty() || path.startsWith(QLatin1Char('/')) || path.contains(QLatin1Char('\\'))
+        || path.contains(QChar(0)))
+        return reason;
+    for (const QString& segment : path.split(QLatin1Char('/')))
+        if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String(".."))
+            return reason;
+    return std::nullopt;
+}
+
+std::optional<QList<VLMDownloader::RemoteFile>> VLMDownloader::parseListing(const QByteArray& body, QString* error)
+{
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        *error = parseError.errorString();
+        return std::nullopt;
+    }
+    const QJsonArray items = doc.array(); // not an array: empty
+    for (const QJsonValue& item : items)
+        if (!item.isObject())
+            return QList<RemoteFile>{};
+    QList<RemoteFile> files;
+    for (const QJsonValue& item : items) {
+        const QJsonObject o = item.toObject();
+        if (o.value(QLatin1String("type")).toString() != QLatin1String("file")
+            || !o.value(QLatin1String("path")).isString())
+            continue;
+        RemoteFile f;
+        f.path = o.value(QLatin1String("path")).toString();
+        if (const auto reason = unsafePathReason(f.path)) {
+            *error = *reason;
+            return std::nullopt;
+        }
+        const QJsonValue size = o.value(QLatin1String("size"));
+        f.sized = size.isDouble();
+        f.size = f.sized ? qint64(size.toDouble()) : 0;
+        f.sha256 = listedSha256(o);
+        files << f;
+    }
+    return files;
+}
+
+// ---- Commands ----
+
+void VLMDownloader::start(std::function<void()> onFinish)
+{
+    if (isActive())
+        return;
+    m_onFinish = std::move(onFinish);
+    const quint64 run = ++m_run;
+    m_total = 0;
+    m_completedBytes = 0;
+    m_current.reset();
+    m_queue.clear();
+    m_haveBytes = false;
+    m_lastUITick.invalidate();
+    setPhase(Phase::preparing);
+    publishReceived(0);
+    m_dir = modelDir();
+
+    const QUrl hub = hubUrl();
+    if (hub.scheme() == QLatin1String("http") && !m_options.allowPlainHttp)
+        return fail(plainHttpText);
+    if (!hub.isValid() || (hub.scheme() != QLatin1String("https") && hub.scheme() != QLatin1String("http")))
+        return fail(badURLText);
+    QUrl listing = hub;
+    listing.setPath(hub.path(QUrl::FullyDecoded).chopped(hub.path().endsWith(QLatin1Char('/')) ? 1 : 0)
+                        + QStringLiteral("/api/models/") + m_options.repo + QStringLiteral("/tree/main"),
+                    QUrl::DecodedMode);
+    listing.setQuery(QStringLiteral("recursive=true"));
+    QNetworkReply* reply = network().get(QNetworkRequest(listing));
+    m_listing = reply;
+    connect(reply, &QNetworkReply::finished, this, [this, reply, run] { onListing(reply, run); });
+}
+
+void VLMDownloader::pause()
+{
+    if (m_phase != Phase::downloading)
+        return;
+    ++m_run; // drops a partial-file check still running
+    abortTransfer();
+    setPhase(Phase::paused);
+}
+
+void VLMDownloader::resume()
+{
+    if (m_phase != Phase::paused)
+        return;
+    setPhase(Phase::downloading);
+    startNext();
+}
+
+void VLMDownloader::cancel()
+{
+    ++m_run;
+    if (m_listing) {
+        QNetworkReply* listing = m_listing;
+        m_listing = nullptr;
+        listing->abort();
+    }
+    abortTransfer();
+    m_current.reset();
+    m_queue.clear();
+    m_haveBytes = false;
+    m_completedBytes = 0;
+    m_total = 0;
+    m_onFinish = nullptr;
+    setPhase(Phase::idle);
+    publishReceived(0);
+    const QString dir = m_dir.isEmpty() ? modelDir() : m_dir;
+    if (!dir.isEmpty())
+        QDir(dir).removeRecursively();
+}
+
+// ---- Listing ----
+
+void VLMDownloader::onListing(QNetworkReply* reply, quint64 run)
+{
+    reply->deleteLater();
+    if (run != m_run)
+        return; // cancelled, or a newer start owns the state
+    m_listing = nullptr;
+    const int status = httpStatus(reply);
+    if (status == 0 && reply->error() != QNetworkReply::NoError)
+        return fail(reply->errorString());
+    if (status != 200)
+        return fail(badServerResponseText);
+    QString error;
+    const std::optional<QList<RemoteFile>> files = parseListing(reply->readAll(), &error);
+    if (!files)
+        return fail(error);
+    if (files->isEmpty())
+        return fail(badServerResponseText);
+    if (m_dir.isEmpty() || !QDir().mkpath(m_dir))
+        return fail(cannotCreateFolderText);
+
+    qint64 total = 0, complete = 0;
+    QList<RemoteFile> queue;
+    for (const RemoteFile& f : *files) {
+        total += f.size;
+        const QString target = targetPath(f);
+        if (target.isEmpty())
+            return fail(*unsafePathReason(QStringLiteral("..")));
+        const QFileInfo onDisk(target);
+        if (onDisk.exists() && onDisk.isFile() && onDisk.size() == f.size)
+            complete += f.size;
+        else
+            queue << f;
+    }
+    m_total = total;
+    m_completedBytes = complete;
+    m_queue = queue;
+    publishReceived(complete);
+    if (m_queue.isEmpty())
+        return finishAll();
+    if (m_phase == Phase::preparing) {
+        setPhase(Phase::downloading);
+        startNext();
+    }
+}
+
+// ---- Transfers ----
+
+void VLMDownloader::startNext()
+{
+    if (m_phase != Phase::downloading)
+        return;
+    if (!m_current) {
+        if (m_queue.isEmpty())
+            return finishAll();
+        m_current = m_queue.first();
+        m_haveBytes = false;
+    }
+    if (m_haveBytes)
+        return beginTransfer(m_written); // resumed after a pause
+
+    // A ".part" file left by an earlier run continues from its last byte; its
+    // bytes are hashed first, off the main thread, when the listing gives a hash.
+    const QString part = partPath(targetPath(*m_current));
+    const qint64 have = QFileInfo(part).isFile() ? QFileInfo(part).size() : 0;
+    if (have <= 0 || (m_current->sized && have >= m_current->size))
+        return beginTransfer(0);
+    auto hash = std::make_shared<QCryptographicHash>(QCryptographicHash::Sha256);
+    if (m_current->sha256.isEmpty()) {
+        m_hash = hash;
+        m_written = have;
+        m_haveBytes = true;
+        return beginTransfer(have);
+    }
+    const quint64 run = m_run;
+    QPointer<VLMDownloader> self(this);
+    QThreadPool::globalInstance()->start([self, run, part, have, hash] {
+        QFile f(part);
+        qint64 left = have;
+        bool ok = f.open(QIODevice::ReadOnly);
+        while (ok && left > 0) {
+            const QByteArray chunk = f.read(qMin<qint64>(left, 1 << 20));
+            ok = !chunk.isEmpty();
+            hash->addData(chunk);
+            left -= chunk.size();
+        }
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, run, have, hash, ok] {
+                if (!self || self->m_run != run || self->m_phase != Phase::downloading || !self->m_current)
+                    return;
+                if (!ok)
+                    return self->beginTransfer(0);
+                self->m_hash = hash;
+                self->m_written = have;
+                self->m_haveBytes = true;
+                self->beginTransfer(have);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void VLMDownloader::beginTransfer(qint64 offset)
+{
+    const RemoteFile file = *m_current;
+    const QString target = targetPath(file);
+    const QString part = partPath(target);
+    if (offset > 0 && QFileInfo(part).size() != offset)
+        offset = 0; // the partial file changed under us: fetch it whole
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    m_part.close();
+    m_part.setFileName(part);
+    if (!m_part.open(offset > 0 ? QIODevice::WriteOnly | QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate))
+        return fail(QStringLiteral("Could not write %1: %2").arg(part, m_part.errorString()));
+    if (offset == 0) {
+        m_hash = std::make_shared<QCryptographicHash>(QCryptographicHash::Sha256);
+        m_written = 0;
+    }
+    m_haveBytes = true;
+
+    const QUrl hub = hubUrl();
+    QUrl url = hub;
+    url.setPath(hub.path(QUrl::FullyDecoded).chopped(hub.path().endsWith(QLatin1Char('/')) ? 1 : 0) + QLatin1Char('/')
+                    + m_options.repo + QStringLiteral("/resolve/main/") + file.path,
+                QUrl::DecodedMode);
+    if (!url.isValid() || url.host().isEmpty()) {
+        m_part.close();
+        return fail(badURLText);
+    }
+    QNetworkRequest request(url);
+    m_rangeRequested = offset > 0;
+    if (m_rangeRequested)
+        request.setRawHeader("Range", "bytes=" + QByteArray::number(offset) + '-');
+    m_statusChecked = false;
+    QNetworkReply* reply = network().get(request);
+    m_task = reply;
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
+        if (reply == m_task)
+            onTransferData();
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { onTransferFinished(reply); });
+}
+
+void VLMDownloader::onTransferData()
+{
+    QNetworkReply* reply = m_task;
+    if (!m_statusChecked) {
+        const int status = httpStatus(reply);
+        if (status == 200 && m_rangeRequested) {
+            // The hub sent the whole file instead of the rest: start it over.
+            m_part.resize(0);
+            m_part.seek(0);
+            m_hash = std::make_shared<QCryptographicHash>(QCryptographicHash::Sha256);
+            m_written = 0;
+        } else if (!(status == 200 || (status == 206 && m_rangeRequested))) {
+            reply->readAll(); // an error page or a redirect: not file bytes
+            return;
+        }
+        m_statusChecked = true;
+    }
+    const QByteArray data = reply->readAll();
+    if (data.isEmpty())
+        return;
+    if (m_part.write(data) != data.size()) {
+        const QString why = QStringLiteral("Could not write %1: %2").arg(m_part.fileName(), m_part.errorString());
+        abortTransfer();
+        return fail(why);
+    }
+    m_hash->addData(data);
+    m_written += data.size();
+
+    const qint64 running = m_completedBytes + m_written;
+    if (!m_lastUITick.isValid() || m_lastUITick.elapsed() > m_options.progressIntervalMs || running >= m_total) {
+        m_lastUITick.start();
+        publishReceived(running);
+    }
+}
+
+void VLMDownloader::onTransferFinished(QNetworkReply* reply)
+{
+    reply->deleteLater();
+    if (reply != m_task)
+        return; // paused or cancelled: the abort was ours
+    onTransferData();
+    m_task = nullptr;
+    m_part.close();
+    const RemoteFile file = *m_current;
+    const int status = httpStatus(reply);
+    if (reply->error() != QNetworkReply::NoError)
+        return fail(reply->errorString());
+    if (!m_statusChecked || !(status == 200 || status == 206)) {
+        m_haveBytes = false;
+        return fail(badServerResponseText);
+    }
+
+    // Only a complete, intact file is put in place.
+    const QString target = targetPath(file);
+    const QString part = partPath(target);
+    auto discard = [&](const QString& why) {
+        QFile::remove(part);
+        m_haveBytes = false;
+        fail(why);
+    };
+    if (file.sized && m_written != file.size)
+        return discard(QStringLiteral("The model file %1 arrived with %2 bytes instead of %3.")
+                           .arg(file.path)
+                           .arg(m_written)
+                           .arg(file.size));
+    if (!file.sha256.isEmpty() && m_hash->result().toHex() != file.sha256)
+        return discard(QStringLiteral("The model file %1 failed its SHA-256 check.").arg(file.path));
+    if (QFileInfo::exists(target) && !QFileInfo(target).isDir())
+        QFile::remove(target);
+    QFile moved(part);
+    if (!moved.rename(target)) {
+        m_haveBytes = false;
+        return fail(QStringLiteral("The model file %1 could not be put in place: %2").arg(file.path, moved.errorString()));
+    }
+    m_haveBytes = false;
+    advance(file);
+}
+
+void VLMDownloader::advance(const RemoteFile& finished)
+{
+    m_completedBytes += finished.size;
+    publishReceived(m_completedBytes);
+    m_queue.removeIf([&](const RemoteFile& f) { return f.path == finished.path; });
+    m_current.reset();
+    m_task = nullptr;
+    if (!m_queue.isEmpty())
+        startNext();
+    else
+        finishAll();
+}
+
+void VLMDownloader::finishAll()
+{
+    m_task = nullptr;
+    m_current.reset();
+    m_queue.clear();
+    publishReceived(m_total);
+    setPhase(Phase::done);
+    std::function<void()> action = std::move(m_onFinish);
+    m_onFinish = nullptr;
+    if (action)
+        action();
+}
+
+void VLMDownloader::abortTransfer()
+{
+    if (m_task) {
+        QNetworkReply* task = m_task;
+        m_task = nullptr;
+        task->abort();
+    }
+    m_part.close();
+}
+
+// ---- State ----
+
+void VLMDownloader::setPhase(Phase p, const QString& failure)
+{
+    if (m_phase == p && m_failure == failure)
+        return;
+    m_phase = p;
+    m_failure = failure;
+    Q_EMIT phaseChanged();
+    Q_EMIT statusChanged();
+}
+
+void VLMDownloader::fail(const QString& message)
+{
+    Log::write(QStringLiteral("Korvane: caption model download failed: ") + message);
+    setPhase(Phase::failed, message);
+}
+
+void VLMDownloader::publishReceived(qint64 value)
+{
+    if (m_received == value)
+        return;
+    m_received = value;
+    Q_EMIT progressChanged();
+    Q_EMIT statusChanged();
+}
+
+QUrl VLMDownloader::hubUrl() const
+{
+    if (m_options.hub)
+        return m_options.hub();
+    return QUrl(Settings().text(hubKey).value_or(defaultHub));
+}
+
+QString VLMDownloader::modelDir() const
+{
+    return m_options.modelDir ? m_options.modelDir() : VisionCaption::defaultModelDir();
+}
+
+QNetworkAccessManager& VLMDownloader::network()
+{
+    if (!m_net)
+        m_net = new QNetworkAccessManager(this);
+    return *m_net;
+}
+
+QString VLMDownloader::targetPath(const RemoteFile& f) const
+{
+    const QString root = QDir::cleanPath(m_dir);
+    const QString target = QDir::cleanPath(root + QLatin1Char('/') + f.path);
+    return target.startsWith(root + QLatin1Char('/')) ? target : QString();
+}

@@ -1,0 +1,37 @@
+// What the machine says about its user and its load, for the rule that lets
+// background enrichment run: seconds since the last input, this process's
+// memory footprint, the machine's memory pressure and whether it runs on
+// battery. The base class reads /proc and /sys and knows no idle time; the
+// desktop probe (Platform/Desktop/DesktopIdleProbe.h) adds the X11 screensaver
+// extension and logind's idle hint. Tests inject a fake.
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+
+class IdleProbe {
+public:
+    virtual ~IdleProbe() = default;
+
+    // Seconds since the last keyboard or pointer input; none when unknown.
+    virtual std::optional<double> idleSeconds() const;
+    // This process's resident memory in bytes; none when it cannot be read.
+    virtual std::optional<qint64> processMemoryBytes() const;
+    // The share of the machine's memory still available (0 to 1); none when unknown.
+    virtual std::optional<double> memoryAvailableFraction() const;
+    // True when the machine runs on battery, false on mains power or without
+    // a battery; none when unknown.
+    virtual std::optional<bool> onBattery() const;
+
+    // Parsers, public for tests.
+    // "VmRSS:   1234 kB" of /proc/<pid>/status, in bytes.
+    static std::optional<qint64> residentBytes(const QString& procStatus);
+    // MemAvailable / MemTotal of /proc/meminfo.
+    static std::optional<double> availableFraction(const QString& meminfo);
+    // Whether the power supplies under `folder` (/sys/class/power_supply) say
+    // the machine runs on battery: a mains adapter online means no; otherwise
+    // a battery discharging means yes. None without any readable supply.
+    static std::optional<bool> onBatteryIn(const QString& folder);
+};

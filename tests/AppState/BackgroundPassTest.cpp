@@ -1,0 +1,188 @@
+// The background enrichment pass on the state object over a real index: its
+// stages in order, its batch sizes, its counters, and how it ends.
+#include "tests/AppState/AppStateFixture.h"
+
+#include "Model/Enrichment/EnrichRun.h"
+
+#include <QMutex>
+
+namespace {
+
+class BackgroundPass : public AppStateTest {
+protected:
+    void SetUp() override { AppState::vlmBackgroundEnabled = false; }
+
+    void TearDown() override
+    {
+        if (state) {
+            state->setScanning(true);
+            state->scheduleTick();
+            waitUntil([this] { return !state->bgRunning(); });
+            // Let a stage's last worker hop come back before the home goes.
+            waitUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; });
+        }
+        AppState::vlmBackgroundEnabled = false;
+        AppStateTest::TearDown();
+    }
+
+    QList<ScannedFile> filesIn(const QString& folder, int n, const QString& ext = "txt")
+    {
+        QList<ScannedFile> out;
+        for (int i = 0; i < n; ++i)
+            out << fileEntry(QString("%1/f%2.%3").arg(folder).arg(i, 2, 10, QChar('0')).arg(ext));
+        return out;
+    }
+
+    void analyse(const QString& where, const QString& summary = QString())
+    {
+        execOnStore("INSERT INTO analysis(path,summary,entities,method,analyzed_at) SELECT path,'" + summary
+                    + "','','text',1 FROM file WHERE " + where);
+    }
+
+    qint64 count(const QString& sql) { return dbText(sql).toLongLong(); }
+
+    // Records every enrichment event of the pass, in order.
+    QMutex mutex;
+    QStringList events;
+    void note(const QString& e)
+    {
+        QMutexLocker lock(&mutex);
+        events << e;
+    }
+};
+
+} // namespace
+
+TEST_F(BackgroundPass, RunsSummariesThenPassagesThenNewFilesAndEndsAtZero)
+{
+    const QString longText = QString("The harbour ferry leaves at seven every morning. ").repeated(8);
+    addFiles({fileEntry("/lib/brief.pdf"), fileEntry("/lib/notes.md"), fileEntry("/lib/new1.txt"),
+              fileEntry("/lib/new2.txt"), fileEntry("/lib/pic.jpg")});
+    analyse("path = '/lib/brief.pdf'");              // no summary yet (and no passages)
+    analyse("path = '/lib/notes.md'", "has one");   // summary present, no passages
+    analyse("path = '/lib/pic.jpg'");                // an image never enters the passage backlog
+    llm->isAvailable = true;
+    AppState& s = start();
+    QList<ExtractOption> options = s.extractOptions();
+    ASSERT_FALSE(options.isEmpty());
+    options.first().on = true;
+    s.setExtractOptions(options);
+    s.setAiFeaturesEnabled(true);
+
+    s.backlogServices = [this, longText] {
+        EnrichRun::Services svc;
+        svc.readers.isOnlineOnly = [](const QString&) { return false; };
+        svc.readers.extractText = [longText](const QString&, const QString&) {
+            return std::optional<Content::Extracted>(Content::Extracted{longText, "text"});
+        };
+        svc.summarize = [this](const QString&, OnDeviceLLM::SummaryDepth) -> std::optional<QString> {
+            note("summary");
+            return QString("A ferry timetable");
+        };
+        svc.embedPassage = [this](const QString&) -> std::optional<std::vector<float>> {
+            // The new files are untouched while the backlogs run.
+            note(count("SELECT count(*) FROM analysis WHERE path LIKE '/lib/new%'") == 0 ? "passage" : "late passage");
+            return std::vector<float>{1.0f, 0.0f};
+        };
+        return svc;
+    };
+    idleProbe->idle = 3600;
+    s.startBackgroundEnrich();
+    EXPECT_TRUE(s.bgRunning());
+    ASSERT_TRUE(waitUntil([&] { return !s.bgRunning(); }, 60000));
+
+    EXPECT_EQ(events.first(), "summary");
+    EXPECT_EQ(events.count("summary"), 1);
+    EXPECT_FALSE(events.contains("late passage"));
+    EXPECT_EQ(dbText("SELECT summary FROM analysis WHERE path='/lib/brief.pdf'"), "A ferry timetable");
+    EXPECT_TRUE(std::any_of(s.enrichResults().cbegin(), s.enrichResults().cend(),
+                            [](const EnrichResult& r) { return r.method == "AI summary" && r.summary == "A ferry timetable"; }));
+    // Both analysed documents got passages from ordinal 0; the photo none.
+    EXPECT_EQ(count("SELECT count(*) FROM chunk WHERE ord = 0 AND path IN ('/lib/brief.pdf','/lib/notes.md')"), 2);
+    EXPECT_EQ(count("SELECT count(*) FROM chunk WHERE path = '/lib/pic.jpg'"), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM analysis WHERE path LIKE '/lib/new%'"), 2);
+    EXPECT_EQ(s.bgRemaining(), 0);
+    EXPECT_EQ(s.bgDoneSession(), 2);
+    EXPECT_EQ(s.bgTotalEnriched(), 5);
+    EXPECT_FALSE(s.enrichKickingOff());
+}
+
+TEST_F(BackgroundPass, BatchesHoldFourFilesWhileCaptionsRunInTheBackground)
+{
+    for (const bool captions : {false, true}) {
+        SCOPED_TRACE(captions ? "with captions" : "without");
+        const QString folder = captions ? "/with" : "/without";
+        addFiles(filesIn(folder, 10));
+        AppState& s = state ? *state : start();
+        idleProbe->idle = 3600;
+        QList<qint64> steps;
+        const auto c = QObject::connect(&s, &AppState::bgDoneSessionChanged, [&] {
+            if (s.bgDoneSession() > 0)
+                steps << s.bgDoneSession();
+        });
+        AppState::vlmBackgroundEnabled = captions;
+        s.startBackgroundEnrich();
+        ASSERT_TRUE(waitUntil([&] { return !s.bgRunning(); }, 60000));
+        QObject::disconnect(c);
+        EXPECT_EQ(steps, captions ? QList<qint64>({4, 8, 10}) : QList<qint64>({10}));
+        EXPECT_EQ(count("SELECT count(*) FROM analysis WHERE path LIKE '" + folder + "/%'"), 10);
+    }
+}
+
+TEST_F(BackgroundPass, TheRuleTurningFalseEndsThePassBeforeTheNextBatch)
+{
+    addFiles(filesIn("/lib", 12));
+    AppState& s = start();
+    idleProbe->idle = 3600;
+    AppState::vlmBackgroundEnabled = true;
+    QObject::connect(&s, &AppState::bgDoneSessionChanged, [&] {
+        if (s.bgDoneSession() > 0)
+            idleProbe->idle = 1; // the user is back
+    });
+    s.startBackgroundEnrich();
+    ASSERT_TRUE(waitUntil([&] { return !s.bgRunning(); }, 60000));
+    EXPECT_EQ(s.bgDoneSession(), 4);
+    EXPECT_EQ(count("SELECT count(*) FROM analysis"), 4); // the enriched batch keeps its results
+    EXPECT_EQ(s.bgRemaining(), 8);
+}
+
+TEST_F(BackgroundPass, ANewerStartMakesTheOlderPassStaleWithoutClearingItsFlag)
+{
+    addFiles(filesIn("/lib", 40));
+    AppState& s = start();
+    idleProbe->idle = 3600;
+    s.startBackgroundEnrich();
+    const qint64 first = s.bgToken;
+    s.startBackgroundEnrich();
+    EXPECT_EQ(s.bgToken, first + 1);
+    EXPECT_EQ(s.bgDoneSession(), 0);
+    // The stale pass must not report "not running" while the new one works.
+    bool sawStopWhileRunning = false;
+    QObject::connect(&s, &AppState::bgRunningChanged, [&] {
+        if (!s.bgRunning() && count("SELECT count(*) FROM analysis") < 40)
+            sawStopWhileRunning = true;
+    });
+    ASSERT_TRUE(waitUntil([&] { return !s.bgRunning(); }, 60000));
+    EXPECT_FALSE(sawStopWhileRunning);
+    EXPECT_EQ(count("SELECT count(*) FROM analysis"), 40);
+    EXPECT_EQ(s.bgDoneSession(), 40);
+}
+
+TEST_F(BackgroundPass, AQueuedJobStopsThePassWhichRestartsWhenTheQueueRunsDry)
+{
+    addFiles(filesIn("/lib", 40) + filesIn("/job", 2));
+    AppState& s = start();
+    idleProbe->idle = 3600;
+    s.startBackgroundEnrich();
+    EnrichJob j;
+    j.scope = QString("/job");
+    j.total = 2;
+    s.prependJob(j);
+    EXPECT_FALSE(s.bgRunning());
+    EXPECT_TRUE(s.bgPausedForQueue);
+    ASSERT_TRUE(waitUntil([&] { return !s.enrichRunning(); }, 60000));
+    EXPECT_FALSE(s.bgPausedForQueue);
+    EXPECT_TRUE(s.bgRunning() || count("SELECT count(*) FROM analysis") == 42);
+    ASSERT_TRUE(waitUntil([&] { return !s.bgRunning(); }, 60000));
+    EXPECT_EQ(count("SELECT count(*) FROM analysis"), 42);
+}

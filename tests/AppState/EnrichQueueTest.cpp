@@ -1,0 +1,268 @@
+// The enrichment job queue on the state object, over a real index: jobs
+// drain in order, page through the index, book their results, and answer
+// pause, removal, clearing and a failed query as the user would expect.
+#include "tests/AppState/AppStateFixture.h"
+
+namespace {
+
+using Status = EnrichJob::Status;
+
+class EnrichQueueState : public AppStateTest {
+protected:
+    // `n` text files under `folder`, all modified in the same second.
+    QList<ScannedFile> filesIn(const QString& folder, int n, const QString& ext = "txt")
+    {
+        QList<ScannedFile> out;
+        for (int i = 0; i < n; ++i)
+            out << fileEntry(QString("%1/f%2.%3").arg(folder).arg(i, 2, 10, QChar('0')).arg(ext));
+        return out;
+    }
+
+    qint64 analysedUnder(const QString& folder)
+    {
+        return dbText("SELECT count(*) FROM analysis WHERE path LIKE '" + folder + "/%'").toLongLong();
+    }
+
+    EnrichJob scopedJob(const QString& folder, qint64 total)
+    {
+        EnrichJob j;
+        j.label = folder.section('/', -1);
+        j.detail = "everything in " + j.label;
+        j.scope = folder;
+        j.total = total;
+        return j;
+    }
+
+    const EnrichJob* job(const QUuid& id)
+    {
+        for (const EnrichJob& j : state->enrichQueue())
+            if (j.id == id)
+                return &j;
+        return nullptr;
+    }
+
+    bool hasStatus(const QUuid& id, Status s)
+    {
+        const EnrichJob* j = job(id);
+        return j && j->status == s;
+    }
+
+    void TearDown() override
+    {
+        if (state)
+            waitUntil([this] { return !state->enrichRunning() && !state->bgRunning(); }, 30000);
+        AppStateTest::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(EnrichQueueState, ACursorJobEnrichesEveryPendingFileOfItsFolderAcrossBatches)
+{
+    addFiles(filesIn("/lib/a", 35) + filesIn("/lib/ab", 2) + filesIn("/lib/b", 3));
+    AppState& s = start();
+    const EnrichJob j = scopedJob("/lib/a", 35);
+    s.prependJob(j);
+    ASSERT_TRUE(waitUntil([&] { return hasStatus(j.id, Status::done); }, 60000));
+    // 35 files in the same second span two batches of 30; none is missed or
+    // fetched twice, and neighbours that share the prefix stay out.
+    EXPECT_EQ(analysedUnder("/lib/a"), 35);
+    EXPECT_EQ(analysedUnder("/lib/ab"), 0);
+    EXPECT_EQ(analysedUnder("/lib/b"), 0);
+    EXPECT_EQ(job(j.id)->done, 35);
+    EXPECT_EQ(s.enrichDone(), 35);
+    EXPECT_EQ(s.enrichTotal(), 35);
+    EXPECT_EQ(s.analyzedIds().size(), 35);
+    ASSERT_TRUE(waitUntil([&] { return !s.enrichRunning(); }));
+    EXPECT_FALSE(s.activeJobID);
+}
+
+TEST_F(EnrichQueueState, AListJobOfAnalysedFilesEndsAtOnceAsDone)
+{
+    AppState& s = start();
+    QList<ScannedFile> files = filesIn("/lib", 3);
+    for (int i = 0; i < files.size(); ++i)
+        files[i].id = 100 + i;
+    s.setAnalyzedIds({100, 101, 102});
+    EnrichJob j;
+    j.files = files;
+    j.total = 3;
+    s.appendJob(j);
+    ASSERT_TRUE(waitUntil([&] { return hasStatus(j.id, Status::done); }));
+    EXPECT_EQ(job(j.id)->done, 3);
+    EXPECT_EQ(dbText("SELECT count(*) FROM analysis"), "0");
+}
+
+TEST_F(EnrichQueueState, RemovingTheRunningJobCancelsItAndStartsTheNext)
+{
+    addFiles(filesIn("/lib/a", 90) + filesIn("/lib/b", 2));
+    AppState& s = start();
+    const EnrichJob a = scopedJob("/lib/a", 90);
+    const EnrichJob b = scopedJob("/lib/b", 2);
+    s.prependJob(a);
+    ASSERT_TRUE(waitUntil([&] { return hasStatus(a.id, Status::running); }));
+    s.prependJob(b); // waits behind the running job, not ahead of it
+    EXPECT_EQ(s.enrichQueue().at(1).id, b.id);
+
+    s.removeJob(a.id);
+    EXPECT_TRUE(hasStatus(a.id, Status::cancelled));
+    EXPECT_EQ(s.enrichTotal(), 2); // the cancelled job no longer counts
+    ASSERT_TRUE(waitUntil([&] { return hasStatus(b.id, Status::done); }, 60000));
+    EXPECT_EQ(analysedUnder("/lib/b"), 2);
+    EXPECT_LT(analysedUnder("/lib/a"), 90);
+    EXPECT_TRUE(hasStatus(a.id, Status::cancelled));
+
+    s.clearFinishedJobs();
+    EXPECT_TRUE(s.enrichQueue().isEmpty());
+    EXPECT_EQ(s.enrichTotal(), 0);
+}
+
+TEST_F(EnrichQueueState, PauseRequeuesTheJobAndResumingFinishesItWithoutRedoingFiles)
+{
+    addFiles(filesIn("/lib/a", 70));
+    AppState& s = start();
+    const EnrichJob j = scopedJob("/lib/a", 70);
+    s.prependJob(j);
+    ASSERT_TRUE(waitUntil([&] { return s.enrichDone() > 0; }, 60000));
+
+    s.pauseEnrichment();
+    EXPECT_TRUE(hasStatus(j.id, Status::queued));
+    EXPECT_TRUE(s.enrichPaused());
+    EXPECT_FALSE(s.enrichRunning());
+    EXPECT_EQ(s.toastMsg(), "Paused making files searchable");
+    s.ensureDrain(); // paused: nothing starts
+    EXPECT_FALSE(s.enrichRunning());
+
+    s.toggleEnrichPause();
+    EXPECT_EQ(s.toastMsg(), "Resumed");
+    ASSERT_TRUE(waitUntil([&] { return hasStatus(j.id, Status::done); }, 60000));
+    EXPECT_EQ(analysedUnder("/lib/a"), 70);
+    EXPECT_EQ(dbText("SELECT count(*) FROM analysis"), "70");
+}
+
+TEST_F(EnrichQueueState, AFailedBatchQueryFailsTheJobWithAMessage)
+{
+    addFiles(filesIn("/lib/a", 3));
+    AppState& s = start();
+    execOnStore("DROP TABLE analysis");
+    const EnrichJob j = scopedJob("/lib/a", 3);
+    s.prependJob(j);
+    ASSERT_TRUE(waitUntil([&] { return hasStatus(j.id, Status::failed); }));
+    EXPECT_FALSE(job(j.id)->message.isEmpty());
+    EXPECT_EQ(job(j.id)->done, 0);
+    EXPECT_EQ(s.toastMsg(), job(j.id)->message);
+    EXPECT_EQ(s.enrichTotal(), 0);
+
+    // A request whose count fails queues nothing and does not call the folder searchable.
+    s.enqueueScopedEnrich("a", "everything in a", QString("/lib/a"), {}, "Making a searchable");
+    ASSERT_TRUE(waitUntil([&] { return s.toastMsg() && s.toastMsg()->startsWith("Couldn"); }));
+    EXPECT_FALSE(s.toastMsg()->contains("already searchable"));
+    EXPECT_EQ(s.enrichQueue().size(), 1);
+}
+
+TEST_F(EnrichQueueState, ScopedRequestsCountWhatIsLeft)
+{
+    addFiles(filesIn("/lib/done", 12) + filesIn("/lib/one", 1) + filesIn("/lib/part", 10) + filesIn("/lib/pics", 4, "jpg"));
+    execOnStore("INSERT INTO analysis(path,summary,entities,method,analyzed_at) SELECT path,'','','text',1 FROM file "
+                "WHERE path LIKE '/lib/done/%' OR path LIKE '/lib/one/%' OR path IN ('/lib/part/f00.txt',"
+                "'/lib/part/f01.txt','/lib/part/f02.txt') OR path = '/lib/pics/f00.jpg'");
+    AppState& s = start();
+    s.setEnrichPaused(true); // count and queue only
+
+    const auto request = [&](const QString& folder, const AppState::TextSet& groups) {
+        const qsizetype before = s.enrichQueue().size();
+        s.setToastMsg(std::nullopt);
+        s.enqueueScopedEnrich(folder.section('/', -1), "the detail", folder, groups, "queued toast");
+        EXPECT_TRUE(waitUntil([&] { return s.toastMsg().has_value(); }));
+        return s.enrichQueue().size() > before ? std::optional<EnrichJob>(s.enrichQueue().first()) : std::nullopt;
+    };
+
+    EXPECT_FALSE(request("/lib/done", {}));
+    EXPECT_EQ(s.toastMsg(), QString::fromUtf8("\u201Cdone\u201D is already searchable \u2014 12 files"));
+    EXPECT_FALSE(request("/lib/one", {}));
+    EXPECT_EQ(s.toastMsg(), QString::fromUtf8("\u201Cone\u201D is already searchable \u2014 1 file"));
+
+    const auto part = request("/lib/part", {});
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->total, 7);
+    EXPECT_EQ(part->detail, QString::fromUtf8("7 to make searchable \u00B7 3 already done"));
+    EXPECT_FALSE(part->exts);
+    EXPECT_EQ(s.toastMsg(), "queued toast");
+    EXPECT_TRUE(s.enrichFeedOpen());
+
+    const auto pics = request("/lib/pics", {"Images"});
+    ASSERT_TRUE(pics);
+    EXPECT_EQ(pics->total, 3);
+    EXPECT_EQ(pics->detail, QString::fromUtf8("3 to make searchable \u00B7 1 already done \u00B7 Images"));
+    ASSERT_TRUE(pics->exts);
+    EXPECT_TRUE(pics->exts->contains("jpg"));
+    EXPECT_FALSE(pics->exts->contains("txt"));
+
+    // A fresh folder keeps the given detail.
+    addFiles(filesIn("/lib/new", 2));
+    const auto fresh = request("/lib/new", {});
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(fresh->detail, "the detail");
+    s.clearQueue();
+    EXPECT_FALSE(s.enrichPaused()); // clearing the queue ends the pause too
+    EXPECT_EQ(s.toastMsg(), "Queue cleared");
+}
+
+TEST_F(EnrichQueueState, APrioritisedFolderGoesFirstAndTheFeedGrowsByTen)
+{
+    addFiles(filesIn("/lib/a", 2) + filesIn("/lib/first", 4));
+    AppState& s = start();
+    s.setEnrichPaused(true);
+    s.prependJob(scopedJob("/lib/a", 2));
+    QStringList asked;
+    QObject::connect(&s, &AppState::enrichFolderChooserRequested,
+                     [&](const QString& accept, const QString& message) { asked << accept << message; });
+    s.prioritiseEnrichFolder();
+    EXPECT_EQ(asked, QStringList({"Prioritise", "Make this folder searchable first"}));
+    s.prioritiseEnrichFolderChosen(QUrl::fromLocalFile("/lib/first"));
+    ASSERT_EQ(s.enrichQueue().size(), 2);
+    EXPECT_EQ(s.enrichQueue().first().label, "first");
+    EXPECT_EQ(s.enrichQueue().first().detail, "everything in first");
+    EXPECT_EQ(s.enrichQueue().first().total, 4);
+    EXPECT_EQ(s.toastMsg(), "Prioritising first");
+    EXPECT_EQ(s.enrichTotal(), 6);
+
+    QList<EnrichResult> feed(25);
+    s.setEnrichResults(feed);
+    s.setEnrichFeedShown(10);
+    s.moreEnrichFeed();
+    EXPECT_EQ(s.enrichFeedShown(), 20);
+    s.moreEnrichFeed();
+    EXPECT_EQ(s.enrichFeedShown(), 25);
+    s.clearQueue();
+}
+
+TEST_F(EnrichQueueState, BulkEnrichQueuesTheSelectedFilesAndGoesToTheEnrichStep)
+{
+    addFiles(filesIn("/lib", 3));
+    AppState& s = start();
+    const std::vector<ScannedFile> rows = store->files({1, 2, 3});
+    ASSERT_EQ(rows.size(), 3u);
+    ScannedFile folder = fileEntry("/lib/sub", 0, true);
+    folder.id = 99;
+    AppState::Files shown(rows.begin(), rows.end());
+    shown << folder;
+    s.setDisplayResults(shown);
+    s.setSearchSelected({rows[0].id, rows[2].id, 99});
+    s.bulkEnrich();
+    ASSERT_EQ(s.enrichQueue().size(), 1);
+    const EnrichJob j = s.enrichQueue().first();
+    EXPECT_EQ(j.label, "2 selected files");
+    EXPECT_EQ(j.detail, "2 files");
+    ASSERT_TRUE(j.files);
+    EXPECT_EQ(j.files->size(), 2);
+    EXPECT_EQ(j.total, 2);
+    EXPECT_TRUE(s.searchSelected().isEmpty());
+    EXPECT_EQ(s.step(), FlowStep::enrich);
+    ASSERT_TRUE(waitUntil([&] { return hasStatus(j.id, Status::done); }));
+    EXPECT_EQ(dbText("SELECT count(*) FROM analysis"), "2");
+
+    s.setSearchSelected({99}); // only a folder: nothing to queue
+    s.bulkEnrich();
+    EXPECT_EQ(s.enrichQueue().size(), 1);
+}

@@ -1,0 +1,59 @@
+// End to end in the running state object: a folder is added and walked by the
+// real scanner; with the schedule allowing it, the next tick's background pass
+// enriches every enrichable file through the real readers, with no request.
+#include "tests/AppState/AppStateFixture.h"
+
+#include "tests/support/MediaFixtures.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+bool writeFixture(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(path.section('/', 0, -2));
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+class EnrichWithoutUserAction : public AppStateTest {};
+
+} // namespace
+
+TEST_F(EnrichWithoutUserAction, AnAddedFolderBecomesSearchableAtTheNextTick)
+{
+    const QString folder = home.root() + "/Fixture";
+    const QList<QPair<QString, QByteArray>> files = {
+        {"notes.txt", "The harbour ferry leaves for the island at seven every morning."},
+        {"report.pdf", MediaFixtures::pdf({"Annual report of the Lisbon office"})},
+        {"letter.docx", MediaFixtures::docx({"Dear Grace Hopper,", "the review is on Friday."})},
+        {"deep/inner/todo.md", "# Todo\n\nBook the ferry tickets for the island trip."},
+        {"scan.png", MediaFixtures::encode(MediaFixtures::renderedText({"RECEIPT 2291"}), "PNG")},
+        {"blob.bin", QByteArray(64, '\1')},
+    };
+    for (const auto& f : files)
+        ASSERT_TRUE(writeFixture(folder + "/" + f.first, f.second));
+
+    // The schedule allows it: a window around now, and the user away.
+    settings().setValue(SettingsKeys::enrichSchedule, QJsonObject{{"enabled", true}, {"start", 8}, {"end", 18}});
+    now = QDateTime(QDate(2026, 1, 5), QTime(12, 0));
+    idleProbe->idle = 900;
+    AppState& s = start();
+    waitUntil([&] { return !s.bgRunning(); });
+
+    s.indexFolder(folder, false);
+    ASSERT_TRUE(waitUntil([&] {
+        timers->advance(500); // the run ends half a second after the walk
+        return !s.scanning();
+    }, 60000));
+    EXPECT_EQ(dbText("SELECT count(*) FROM analysis"), "0"); // a folder run enriches nothing itself
+
+    timers->advance(20000); // the schedule tick
+    ASSERT_TRUE(waitUntil([&] { return !s.bgRunning() && dbText("SELECT count(*) FROM analysis") == "5"; }, 120000))
+        << dbText("SELECT group_concat(path) FROM analysis").toStdString();
+    EXPECT_EQ(dbText("SELECT count(*) FROM analysis WHERE path LIKE '%blob.bin'"), "0");
+    EXPECT_EQ(dbText("SELECT method FROM analysis WHERE path LIKE '%/report.pdf'"), "Poppler");
+    EXPECT_EQ(s.bgRemaining(), 0);
+    EXPECT_GE(s.analyzedIds().size(), 5);
+}

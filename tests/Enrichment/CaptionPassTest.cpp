@@ -1,0 +1,366 @@
+// The image-caption pass and the caption model's settings on the state
+// object, with a scripted caption model and a model hub on 127.0.0.1.
+#include "Model/Enrichment/VLMDownloader.h"
+#include "Model/Enrichment/VisionCaption.h"
+#include "tests/AppState/AppStateFixture.h"
+#include "tests/Enrichment/VLMDownloaderFakeHub.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <mutex>
+
+namespace {
+
+// The real model folder rules, with scripted captions.
+struct ScriptedCaption : VisionCaption {
+    explicit ScriptedCaption(const QString& dir) : VisionCaption(nullptr, dir, [](int, std::function<void()>) {}) {}
+
+    std::optional<Result> caption(const QString& path) override
+    {
+        if (gate)
+            gate();
+        std::lock_guard lock(mutex);
+        const QString name = QFileInfo(path).fileName();
+        captioned << name;
+        return answers.contains(name) ? std::optional<Result>(answers.value(name)) : std::nullopt;
+    }
+    void scheduleUnload(double seconds) override
+    {
+        std::lock_guard lock(mutex);
+        unloadDelays << seconds;
+    }
+    void unload() override { ++unloads; }
+
+    QStringList captionedNow()
+    {
+        std::lock_guard lock(mutex);
+        return captioned;
+    }
+    QList<double> unloadDelaysNow()
+    {
+        std::lock_guard lock(mutex);
+        return unloadDelays;
+    }
+
+    QMap<QString, Result> answers;
+    std::function<void()> gate;
+    std::atomic<int> unloads{0};
+    std::mutex mutex;
+    QStringList captioned;
+    QList<double> unloadDelays;
+};
+
+class CaptionPass : public AppStateTest {
+protected:
+    void TearDown() override
+    {
+        if (model)
+            model->gate = nullptr;
+        if (state)
+            waitUntil([this] { return !state->vlmPassRunning(); });
+        AppStateTest::TearDown();
+        AppState::setCloudDownloadAllowed(false);
+    }
+
+    void installModel()
+    {
+        writeBytes(dir + "/SmolVLM2-Q8_0.gguf", "weights");
+        writeBytes(dir + "/mmproj-SmolVLM2-Q8_0.gguf", "projector");
+    }
+
+    static void writeBytes(const QString& path, const QByteArray& bytes)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+    // An indexed photo with an analysis row (modified: newer photos first).
+    QString photo(const QString& name, double modified, const QString& summary, const QString& method,
+                  const QStringList& entities = {})
+    {
+        const QString path = home.root() + "/photos/" + name;
+        writeBytes(path, "jpeg bytes");
+        ScannedFile f = fileEntry(path);
+        f.modified = modified;
+        addFiles({f});
+        openStore().saveAnalysis(path, summary, entities, method);
+        return path;
+    }
+
+    AppState& startWith(bool allowed = true)
+    {
+        AppServices s = services();
+        s.captionModel = model;
+        s.sharedDownloader = [this] { return downloader; };
+        steps.clear();
+        state = std::make_unique<AppState>(s);
+        state->captionPassAllowed = [this, allowed] { return allowed && !blocked; };
+        return *state;
+    }
+
+    SQLiteStore::Analysis analysisOf(const QString& path) { return *state->store().analysis(path); }
+
+    bool passEnded() { return waitUntil([this] { return !state->vlmPassRunning(); }); }
+
+    QString dir = home.cacheHome() + "/Korvane/models/" + VisionCaption::repoId;
+    std::shared_ptr<ScriptedCaption> model = std::make_shared<ScriptedCaption>(dir);
+    FakeModelHub hub{VisionCaption::repoId};
+    std::shared_ptr<VLMDownloader> downloader = [this] {
+        VLMDownloader::Options o;
+        o.hub = [this] { return hub.base(); };
+        o.allowPlainHttp = true;
+        return std::make_shared<VLMDownloader>(o);
+    }();
+    std::atomic<bool> blocked{false};
+};
+
+TEST(CaptionMethod, MarkingAMethod)
+{
+    EXPECT_EQ(AppState::markedVLM("EXIF"), QString::fromUtf8("EXIF \u00B7 VLM"));
+    EXPECT_EQ(AppState::markedVLM(""), "VLM");
+    EXPECT_EQ(AppState::markedVLM(QString::fromUtf8("Vision scene \u00B7 VLM \u00B7 deep")),
+              QString::fromUtf8("Vision scene \u00B7 VLM \u00B7 deep"));
+}
+
+TEST_F(CaptionPass, DescribesEveryAnalysedPhotoOnceNewestFirst)
+{
+    installModel();
+    const QString tram = photo("tram.jpg", 3000, "old tram", "EXIF", {"Lisbon"});
+    const QString blur = photo("blur.png", 2000, "old blur", "");
+    const QString done = photo("done.jpg", 4000, "kept", QString::fromUtf8("EXIF \u00B7 VLM"));
+    const QString notes = photo("notes.txt", 5000, "text file", "text");
+    openStore().addUserTag(tram, "holiday");
+    model->answers["tram.jpg"] = {"A yellow tram climbs a steep street.", {"tram", "street", "lisbon"}};
+
+    AppState& st = startWith();
+    st.setVLMAuto(true);
+    EXPECT_EQ(st.toastMsg(), QString("Will describe photos after the first pass (when idle)"));
+    EXPECT_TRUE(st.vlmPassRunning());
+    EXPECT_TRUE(AppState::vlmBackgroundEnabled.load());
+    EXPECT_EQ(st.settings().flag("korvane.vlmAuto"), true);
+    ASSERT_TRUE(passEnded());
+
+    EXPECT_EQ(model->captionedNow(), (QStringList{"tram.jpg", "blur.png"}));
+    const SQLiteStore::Analysis t = analysisOf(tram);
+    EXPECT_EQ(t.summary, "A yellow tram climbs a steep street.");
+    EXPECT_EQ(t.method, QString::fromUtf8("EXIF \u00B7 VLM"));
+    EXPECT_EQ(t.entities, (QStringList{"Lisbon", "holiday", "tram", "street"})); // the user tag joined at tagging time
+    // A photo the model cannot describe keeps its summary and is not offered again.
+    const SQLiteStore::Analysis b = analysisOf(blur);
+    EXPECT_EQ(b.summary, "old blur");
+    EXPECT_EQ(b.method, "VLM");
+    EXPECT_EQ(analysisOf(done).summary, "kept");
+    EXPECT_EQ(analysisOf(notes).method, "text");
+    EXPECT_TRUE(st.hasEmbeddings());
+    EXPECT_EQ(model->unloadDelaysNow(), QList<double>{8});
+
+    st.startVLMDeepPass();
+    ASSERT_TRUE(passEnded());
+    EXPECT_EQ(model->captionedNow().size(), 2);
+}
+
+TEST_F(CaptionPass, TheRuleAndThePreconditionsHoldThePassBack)
+{
+    photo("a.jpg", 1000, "", "EXIF");
+    AppState& st = startWith(false);
+
+    st.startVLMDeepPass(); // automatic descriptions off
+    EXPECT_FALSE(st.vlmPassRunning());
+    st.setVLMAuto(true); // the model is missing: it is downloaded first
+    EXPECT_FALSE(st.vlmPassRunning());
+    downloader->cancel();
+
+    installModel();
+    st.startVLMDeepPass(); // the rule refuses: the pass ends without a caption
+    ASSERT_TRUE(passEnded());
+    EXPECT_TRUE(model->captionedNow().isEmpty());
+    EXPECT_EQ(model->unloadDelaysNow(), QList<double>{8});
+}
+
+TEST_F(CaptionPass, StoppingThePassEndsItAtItsNextCheckpoint)
+{
+    struct Case {
+        const char* name;
+        std::function<void(AppState&)> stop;
+        bool lowMemory;
+    };
+    const std::vector<Case> cases = {
+        {"automatic descriptions off", [](AppState& s) { s.setVLMAuto(false); }, false},
+        {"low-memory mode on", [](AppState& s) { s.setLowMemoryMode(true); }, true},
+        {"the rule refuses", [this](AppState& s) { blocked = true; (void)s; }, false},
+    };
+    installModel();
+    const QString one = photo("one.jpg", 2000, "", "EXIF");
+    const QString two = photo("two.jpg", 1000, "", "EXIF");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model = std::make_shared<ScriptedCaption>(dir);
+        blocked = false;
+        execOnStore("UPDATE analysis SET method = 'EXIF'");
+        std::atomic<bool> inCaption{false}, release{false};
+        model->gate = [&] {
+            inCaption = true;
+            while (!release)
+                QThread::msleep(1);
+        };
+        state.reset();
+        Settings().remove("korvane.lowMem");
+        AppState& st = startWith();
+        st.setVLMAuto(true);
+        ASSERT_TRUE(waitUntil([&] { return inCaption.load(); }));
+        c.stop(st);
+        release = true;
+        ASSERT_TRUE(passEnded());
+        // The photo in flight is saved; the next one is never started.
+        ASSERT_TRUE(waitUntil([&] { return analysisOf(one).method.contains("VLM"); }));
+        waitUntil([] { return false; }, 100);
+        EXPECT_EQ(analysisOf(two).method, "EXIF");
+        EXPECT_EQ(model->captionedNow(), QStringList{"one.jpg"});
+        if (c.lowMemory) {
+            EXPECT_TRUE(st.lowMemoryMode());
+            EXPECT_FALSE(st.vlmAutoDescribe());
+            EXPECT_EQ(st.settings().flag("korvane.lowMem"), true);
+            EXPECT_EQ(st.settings().flag("korvane.vlmAuto"), false);
+            EXPECT_FALSE(AppState::vlmBackgroundEnabled.load());
+            EXPECT_TRUE(waitUntil([&] { return model->unloads.load() == 1; }));
+            st.startVLMDeepPass(); // refused in low-memory mode
+            EXPECT_FALSE(st.vlmPassRunning());
+        }
+        if (std::string(c.name) == "the rule refuses")
+            EXPECT_EQ(model->unloadDelaysNow(), QList<double>{8}); // ended as the current pass
+        else
+            EXPECT_TRUE(model->unloadDelaysNow().isEmpty()); // the stopper owns the flag
+        model->gate = nullptr;
+    }
+}
+
+TEST_F(CaptionPass, APassWhoseSavesFailStopsInsteadOfLooping)
+{
+    installModel();
+    photo("stuck.jpg", 1000, "", "EXIF");
+    execOnStore("CREATE TRIGGER refuse BEFORE INSERT ON analysis BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    AppState& st = startWith();
+    st.setVLMAuto(true);
+    ASSERT_TRUE(passEnded());
+    EXPECT_EQ(model->captionedNow(), QStringList{"stuck.jpg"});
+    EXPECT_EQ(analysisOf(home.root() + "/photos/stuck.jpg").method, "EXIF");
+}
+
+TEST_F(CaptionPass, OnlineOnlyPhotosAreMarkedWithoutBeingRead)
+{
+    installModel();
+    const QString cloud = photo("cloud.jpg", 1000, "from the cloud", "online-only", {"Porto"});
+    { // a placeholder with a size but no data blocks
+        QFile f(cloud);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_TRUE(f.resize(8192));
+    }
+    openStore().addUserTag(cloud, "trip");
+    AppState::setCloudDownloadAllowed(false);
+    AppState& st = startWith();
+    st.setVLMAuto(true);
+    ASSERT_TRUE(passEnded());
+    EXPECT_TRUE(model->captionedNow().isEmpty());
+    const SQLiteStore::Analysis a = analysisOf(cloud);
+    EXPECT_EQ(a.summary, "from the cloud");
+    EXPECT_EQ(a.method, QString::fromUtf8("online-only \u00B7 VLM"));
+    EXPECT_EQ(a.entities, (QStringList{"Porto", "trip"}));
+}
+
+TEST_F(CaptionPass, AutoDescriptionsDownloadTheMissingModelThenStartThePass)
+{
+    photo("a.jpg", 1000, "", "EXIF");
+    hub.addFile("SmolVLM2-Q8_0.gguf", QByteArray(50000, 'w'));
+    hub.addFile("mmproj-SmolVLM2-Q8_0.gguf", QByteArray(40000, 'p'));
+    hub.setChunking(5000, 20);
+    model->answers["a.jpg"] = {"A small boat in a quiet harbour.", {"boat"}};
+    AppState& st = startWith();
+
+    st.setVLMAuto(true);
+    EXPECT_EQ(st.toastMsg(), QString::fromUtf8("Downloading the image AI model first\u2026"));
+    EXPECT_TRUE(st.vlmDownloading());
+    ASSERT_TRUE(waitUntil([&] { return downloader->phase() == VLMDownloader::Phase::downloading; }));
+    downloader->pause();
+    EXPECT_FALSE(st.vlmDownloading());
+    st.downloadVLM(); // an active (paused) download is left alone
+    EXPECT_EQ(downloader->phase(), VLMDownloader::Phase::paused);
+    hub.setChunking(0, 0);
+    downloader->resume();
+
+    ASSERT_TRUE(waitUntil([&] { return st.vlmInstallReady(); }));
+    EXPECT_EQ(st.toastMsg(), QString("Image AI model downloaded"));
+    EXPECT_EQ(st.vlmModelSize(), 90000);
+    ASSERT_TRUE(waitUntil([&] { return model->captionedNow() == QStringList{"a.jpg"}; }));
+    ASSERT_TRUE(passEnded());
+    EXPECT_EQ(analysisOf(home.root() + "/photos/a.jpg").summary, "A small boat in a quiet harbour.");
+}
+
+TEST_F(CaptionPass, LowMemoryModeDownloadsNothing)
+{
+    AppState& st = startWith();
+    st.setLowMemoryMode(true);
+    st.setVLMAuto(true);
+    EXPECT_EQ(st.toastMsg(), QString::fromUtf8("Downloading the image AI model first\u2026"));
+    EXPECT_FALSE(AppState::vlmBackgroundEnabled.load());
+    EXPECT_EQ(downloader->phase(), VLMDownloader::Phase::idle);
+    EXPECT_TRUE(hub.requests.isEmpty());
+    st.setLowMemoryMode(false);
+    EXPECT_EQ(st.toastMsg(), QString::fromUtf8("Low-memory mode off \u2014 richer AI features enabled"));
+    EXPECT_TRUE(st.vlmAutoDescribe()); // only switching low-memory mode on turns descriptions off
+}
+
+TEST_F(CaptionPass, RemovingTheModel)
+{
+    // During a download: the download is cancelled and only the size refreshed.
+    hub.addFile("SmolVLM2-Q8_0.gguf", QByteArray(200000, 'w'));
+    hub.setChunking(5000, 30);
+    AppState& st = startWith();
+    st.downloadVLM();
+    ASSERT_TRUE(waitUntil([&] { return downloader->received() > 0; }));
+    st.flashToast("before");
+    st.removeVLM();
+    EXPECT_EQ(downloader->phase(), VLMDownloader::Phase::idle);
+    EXPECT_FALSE(QFileInfo::exists(dir));
+    EXPECT_EQ(st.vlmModelSize(), 0);
+    EXPECT_EQ(st.toastMsg(), QString("before"));
+
+    // A downloaded model goes to the Trash and is dropped from memory.
+    installModel();
+    st.setVlmModelSize(model->sizeBytes());
+    st.removeVLM();
+    ASSERT_TRUE(waitUntil([&] { return st.vlmModelSize() == 0; }));
+    EXPECT_EQ(st.toastMsg(), QString("Image AI model removed (moved to Trash)"));
+    EXPECT_EQ(model->unloads.load(), 1);
+    EXPECT_FALSE(QFileInfo::exists(dir));
+    EXPECT_FALSE(QDir(home.dataHome() + "/Trash/files").isEmpty());
+}
+
+TEST_F(CaptionPass, SettingsSwitchesSaveAndSay)
+{
+    AppState& st = startWith();
+    st.setVLM(false);
+    EXPECT_FALSE(st.vlmEnabled());
+    EXPECT_EQ(st.settings().flag("korvane.vlm"), false);
+    EXPECT_EQ(st.toastMsg(), QString("Image descriptions off"));
+    st.setVLM(true);
+    EXPECT_EQ(st.toastMsg(), QString("Image descriptions on"));
+
+    st.setCloudDownload(true);
+    EXPECT_TRUE(st.cloudDownloadEnabled());
+    EXPECT_TRUE(AppState::cloudDownloadAllowed());
+    EXPECT_EQ(st.settings().flag("korvane.cloudDownload"), true);
+
+    llm->isAvailable = true;
+    st.setAiFeaturesEnabled(true);
+    EXPECT_EQ(st.aiStatusLine(), QString::fromUtf8("Ready \u00B7 on-device & private"));
+    st.setAiFeaturesEnabled(false);
+    EXPECT_EQ(st.aiStatusLine(), QString("Available, but turned off below"));
+    llm->isAvailable = false;
+    EXPECT_FALSE(st.aiStatusLine().isEmpty());
+}
+
+} // namespace
