@@ -86,6 +86,8 @@ Flickable {
             Metric { width: parent.tile; k: "Index size"; v: app.dbSizeBytes >= 1 ? app.byteText(app.dbSizeBytes) : "—"; note: "local database"; valueSize: 26 }
         }
 
+        DeviceImportSection { width: parent.width; app: screen.app }
+
         SecLabel { text: "Indexed"; count: app.groupedText(screen.indexed.length) }
         Text {
             visible: screen.indexed.length === 0

@@ -1,14 +1,112 @@
-// The watcher of connected cameras and phones used by media import. The state
-// object owns one from start-up on; device discovery arrives with the import
-// feature.
+// The cameras and phones plugged into this computer, and importing their
+// photos and videos into a folder. The state object owns one from start-up
+// on; the Sources screen lists `devices`, and the import sheet and pill show
+// the import fields.
+//
+// Devices are found by asking the backend every few seconds (libgphoto2 has
+// no plug events). An import runs on a worker thread, one at a time; every
+// change of a published field reaches the main thread as a queued call, in
+// order. File names come from the device and are untrusted: a name that is
+// not a plain file name is not written anywhere and counts as failed.
 #pragma once
 
-#include "Model/AppState/NotBuilt.h"
+#include "Model/AppState/TimerSource.h"
+#include "Platform/Devices/CameraBackend.h"
 
-class DeviceWatcher {
+#include <QFuture>
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+struct ConnectedDevice {
+    QString id;
+    QString name; // "iPhone" when the device has none
+    Devices::DeviceInfo device;
+};
+
+class DeviceWatcher : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QVariantList devices READ devicesQml NOTIFY devicesChanged)
+    Q_PROPERTY(bool importing READ importing NOTIFY importChanged)
+    Q_PROPERTY(QString importDeviceName READ importDeviceName NOTIFY importChanged)
+    Q_PROPERTY(int importDone READ importDone NOTIFY importChanged)
+    Q_PROPERTY(int importTotal READ importTotal NOTIFY importChanged)
+    Q_PROPERTY(QString importStatus READ importStatusText NOTIFY importChanged)
+    Q_PROPERTY(bool importMinimized READ importMinimized WRITE setImportMinimized NOTIFY importChanged)
+
 public:
-    DeviceWatcher() { NotBuilt::note("DeviceWatcher (camera and phone import)"); }
-    virtual ~DeviceWatcher() = default;
-    DeviceWatcher(const DeviceWatcher&) = delete;
-    DeviceWatcher& operator=(const DeviceWatcher&) = delete;
+    // Polls `backend` for devices every `pollMs` on `timers`; the real
+    // libgphoto2 backend and Qt timers when none are given.
+    explicit DeviceWatcher(std::shared_ptr<Devices::CameraBackend> backend = {},
+                           std::shared_ptr<TimerSource> timers = {}, QObject* parent = nullptr);
+    ~DeviceWatcher() override;
+
+    static constexpr int pollMs = 3000;
+    static constexpr int statusClearMs = 6000;
+
+    const QList<ConnectedDevice>& devices() const { return m_devices; }
+    QVariantList devicesQml() const;
+    bool importing() const { return m_importing; }
+    QString importDeviceName() const { return m_importDeviceName; }
+    int importDone() const { return m_importDone; }
+    int importTotal() const { return m_importTotal; }
+    const std::optional<QString>& importStatus() const { return m_importStatus; }
+    QString importStatusText() const { return m_importStatus.value_or(QString()); }
+    bool importMinimized() const { return m_importMinimized; }
+    void setImportMinimized(bool on);
+
+    // Runs after an import that imported something, with the destination.
+    std::function<void(const QString& folder)> onFinished;
+    // Shows the destination in the file manager when an import ends.
+    std::function<void(const QString& folder)> reveal;
+
+    // Starts importing the media of `device` into `folder`; ignored while an
+    // import runs. Returns at once.
+    void importMedia(const ConnectedDevice& device, const QString& folder);
+    // The device with that id, if connected.
+    std::optional<ConnectedDevice> device(const QString& id) const;
+
+    // Asks the backend for the connected devices now.
+    Q_INVOKABLE void pollDevices();
+    // The connected devices changed to `found` (in the backend's order).
+    void applyDetected(const QList<Devices::DeviceInfo>& found);
+
+    // `name` as a file name to write into the destination, or nothing when it
+    // is not a plain name ("/", ".", "..", NUL or control characters).
+    static std::optional<QString> safeBaseName(const QString& name);
+    // Photos, videos and sound recordings (by type, else by extension).
+    static bool isMedia(const Devices::DeviceFile& file);
+
+signals:
+    void devicesChanged();
+    void importChanged();
+    // An import ended (also after a session error); tests wait on it.
+    void importEnded();
+
+private:
+    struct ImportRun;
+    void runImport(const std::shared_ptr<ImportRun>& run);
+    // Queues `fn` on the main thread.
+    void post(std::function<void()> fn);
+    void finish(const QString& message, const QString& destination, bool imported);
+
+    std::shared_ptr<Devices::CameraBackend> m_backend;
+    std::shared_ptr<TimerSource> m_timers;
+    std::unique_ptr<TimerSource::Handle> m_pollTimer;
+    QFuture<void> m_poll;
+    QFuture<void> m_import;
+    std::shared_ptr<ImportRun> m_run;
+
+    QList<ConnectedDevice> m_devices;
+    bool m_importing = false;
+    QString m_importDeviceName;
+    int m_importDone = 0;
+    int m_importTotal = 0;
+    std::optional<QString> m_importStatus;
+    bool m_importMinimized = false;
 };

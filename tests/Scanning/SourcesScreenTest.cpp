@@ -1,5 +1,6 @@
 // The Sources screen in the real root view: adding a fixture folder shows its
 // card counting up to the folder's real number of files, then as indexed.
+#include "tests/support/QuickItems.h"
 #include "Model/Scanning/FileScanner.h"
 #include "Model/Shell/ShellKit.h"
 #include "tests/AppState/AppStateFixture.h"
@@ -12,18 +13,6 @@
 #include <QQuickWindow>
 
 namespace {
-
-QQuickItem* findItem(QQuickItem* from, const QString& name)
-{
-    if (!from)
-        return nullptr;
-    if (from->objectName() == name)
-        return from;
-    for (QQuickItem* c : from->childItems())
-        if (QQuickItem* hit = findItem(c, name))
-            return hit;
-    return nullptr;
-}
 
 // The visible text of the first visible item named `name` inside `from`.
 QString visibleText(QQuickItem* from, const QString& name)

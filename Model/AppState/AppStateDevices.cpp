@@ -1,0 +1,109 @@
+// Importing from cameras and phones, and which drive sources are offline.
+#include "Model/AppState/AppState.h"
+
+#include "Model/Scanning/DeviceWatcher.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+QObject* AppState::deviceWatcherObject() const { return m_deviceWatcher.get(); }
+
+void AppState::importFromDevice(const ConnectedDevice& device, const QString& folder)
+{
+    if (folder.isEmpty())
+        return;
+    QPointer<AppState> self(this);
+    m_deviceWatcher->onFinished = [self](const QString& destination) {
+        if (!self)
+            return;
+        self->flashToast(QStringLiteral("Imported — indexing now…"));
+        self->indexFolder(destination, true);
+    };
+    m_deviceWatcher->importMedia(device, folder);
+}
+
+void AppState::importFromDevice(const QString& deviceId, const QUrl& folder)
+{
+    const std::optional<ConnectedDevice> device = m_deviceWatcher->device(deviceId);
+    if (!device || !folder.isLocalFile())
+        return;
+    importFromDevice(*device, QDir::cleanPath(folder.toLocalFile()));
+}
+
+AppState::TextSet AppState::offlineSources(const QStringList& paths, const QList<MountTable::Mount>& mounts,
+                                           const QString& user, const std::function<bool(const QString&)>& exists)
+{
+    QSet<QString> points;
+    for (const MountTable::Mount& m : mounts)
+        points.insert(QDir::cleanPath(m.mountPoint));
+    // Where drives are mounted, most specific first.
+    QStringList bases;
+    if (!user.isEmpty())
+        bases << QStringLiteral("/media/") + user << QStringLiteral("/run/media/") + user;
+    bases << QStringLiteral("/mnt") << QStringLiteral("/media");
+
+    TextSet offline;
+    for (const QString& path : paths) {
+        if (!exists(path)) {
+            offline.insert(path);
+            continue;
+        }
+        if (points.isEmpty())
+            continue;
+        const QString clean = QDir::cleanPath(path);
+        for (const QString& base : bases) {
+            if (!clean.startsWith(base + QLatin1Char('/')))
+                continue;
+            const QString rest = clean.mid(base.size() + 1);
+            const QString drive = base + QLatin1Char('/') + rest.section(QLatin1Char('/'), 0, 0);
+            if (!points.contains(drive))
+                offline.insert(path);
+            break;
+        }
+    }
+    return offline;
+}
+
+void AppState::refreshSourceConnectivity()
+{
+    QStringList drives;
+    for (const SuggestedRoot& root : m_roots) {
+        if (!root.selected)
+            continue;
+        const QString location = rootLocation(root);
+        for (const char* base : {"/media/", "/run/media/", "/mnt/"})
+            if (location.startsWith(QLatin1String(base))) {
+                drives << location;
+                break;
+            }
+    }
+    std::function<TextSet(const QStringList&)> find = findOfflineSources;
+    if (!find)
+        find = [](const QStringList& paths) {
+            return offlineSources(paths, MountTable::current(), qEnvironmentVariable("USER"),
+                                  [](const QString& p) { return QFileInfo::exists(p); });
+        };
+    const qint64 seq = ++m_connectivitySeq;
+    QPointer<AppState> self(this);
+    QThreadPool::globalInstance()->start(
+        [self, find, drives, seq] {
+            const TextSet offline = drives.isEmpty() ? TextSet() : find(drives);
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self, offline, seq] {
+                    if (!self || seq != self->m_connectivitySeq)
+                        return;
+                    if (offline != self->offlineSourcePaths()) {
+                        self->setOfflineSourcePaths(offline);
+                        if (!self->displayResults().isEmpty() || self->browsePath())
+                            self->refreshResults();
+                    }
+                    emit self->sourceConnectivityChecked();
+                },
+                Qt::QueuedConnection);
+        },
+        QThread::LowPriority);
+}
