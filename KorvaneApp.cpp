@@ -1,14 +1,22 @@
 // Process entry of the Korvane desktop application. A normal start opens the
 // one main window; `--scheduled-slack-sync` runs the due Slack syncs with no
-// window (and needs no display) and quits.
+// window (and needs no display) and quits. A launch while Korvane runs hands
+// its links (korvane://…, --ask TEXT, --search TEXT) to the running instance
+// and exits.
 #include "Model/AppState/AppState.h"
 #include "Model/Shell/AppDelegate.h"
 #include "Model/Shell/AutostartLoginItem.h"
+#include "Model/Shell/KorvaneIntents.h"
 #include "Model/Shell/ShellKit.h"
 #include "Model/Shell/StartupServices.h"
 #include "Model/Shell/SystemAppearance.h"
+#include "Model/Shell/TrayController.h"
+#include "Platform/Desktop/SingleInstance.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QFile>
+#include <QQuickWindow>
+#include <QThread>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QUrl>
@@ -22,11 +30,28 @@ int main(int argc, char* argv[])
     if (headless)
         qputenv("QT_QPA_PLATFORM", "offscreen"); // never needs a display
 
-    QGuiApplication app(argc, argv);
+    // A QApplication: the tray item is a QSystemTrayIcon.
+    QApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Korvane"));
     QGuiApplication::setOrganizationName(QStringLiteral("Korvane"));
     QGuiApplication::setDesktopFileName(QStringLiteral("korvane"));
     QGuiApplication::setQuitOnLastWindowClosed(!headless);
+
+    // One running instance per user: a later launch forwards its links.
+    const QStringList links = AppDelegate::linksIn(arguments) + KorvaneIntents::linksFromOptions(arguments);
+    // A restart's new instance waits (at most 10 s) for the old one to quit
+    // and free the socket, rather than handing its links to it.
+    SingleInstance instance;
+    if (!headless) {
+        bool listening = instance.listen();
+        const bool restarted = arguments.contains(AppState::restartedArgument, Qt::CaseSensitive);
+        for (int i = 0; !listening && restarted && i < 100; ++i) {
+            QThread::msleep(100);
+            listening = instance.listen();
+        }
+        if (!listening && instance.forwardToRunning(links))
+            return 0;
+    }
 
     AppServices services;
     services.loginItem = std::make_shared<AutostartLoginItem>();
@@ -55,7 +80,35 @@ int main(int argc, char* argv[])
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app,
         [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
     engine.load(QUrl(QStringLiteral("qrc:/Korvane/Redesign/RedesignRoot.qml")));
+
+    // Links come to the front: the main window is raised.
+    AppState& state = delegate.state();
+    QObject::connect(&state, &AppState::activateRequested, &app, [&engine] {
+        for (QObject* root : engine.rootObjects())
+            if (auto* window = qobject_cast<QQuickWindow*>(root)) {
+                window->show();
+                window->raise();
+                window->requestActivate();
+            }
+    });
+    QObject::connect(&instance, &SingleInstance::linkReceived, &state, &AppState::handleIncomingLink);
+
+    // The tray item, and the global shortcut toggling its panel.
+    std::unique_ptr<TrayController> tray;
+    delegate.menuBarInstaller = [&] {
+        tray = std::make_unique<TrayController>(state, engine);
+        GlobalHotKey::shared().onPress = [tray = tray.get()] { tray->toggle(); };
+        state.applyHotkey();
+    };
+    // The desktop entry with the "Ask Korvane" and "Search Korvane" actions
+    // and the korvane: scheme.
+    if (QFile entry(ResourceBundle::file(QStringLiteral("korvane.desktop"))); entry.open(QIODevice::ReadOnly))
+        KorvaneIntents::installDesktopEntry(QString::fromUtf8(entry.readAll()), KorvaneIntents::applicationsFolder(),
+                                            QCoreApplication::applicationFilePath());
+
     delegate.applicationDidFinishLaunching();
-    delegate.openURLs(AppDelegate::linksIn(arguments));
-    return app.exec();
+    delegate.openURLs(links);
+    const int code = app.exec();
+    GlobalHotKey::shared().onPress = nullptr;
+    return code;
 }

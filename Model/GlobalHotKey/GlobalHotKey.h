@@ -1,10 +1,15 @@
-// The system-wide shortcut that toggles the quick-search panel. This header
-// holds the saved choice the state object starts from; the key registration
-// itself arrives with the quick-access feature.
+// The one system-wide shortcut of the process (Alt+Space or Super+Space),
+// which toggles the tray's quick-search panel. It keeps the user's choice in
+// the settings, registers and removes the key grab, runs `onPress` on the main
+// thread at each press, and tells whether the desktop binds Super+Space
+// itself. The state object (applyHotkey) is the only caller of
+// registerChoice; the start-up sets onPress.
 #pragma once
 
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 class Settings;
@@ -14,6 +19,37 @@ public:
     // The shortcut choice; raw values are what "korvane.globalHotkey" stores.
     enum class Choice { off, optionSpace, commandSpace };
 
+    // The desktop side of a registration: grabs one key combination and calls
+    // the press callback it was made with at every press.
+    class Grabber {
+    public:
+        virtual ~Grabber() = default;
+        // Grabs `choice` (never off); true when the key is ours.
+        virtual bool grab(Choice choice) = 0;
+        // Gives the grabbed key back; nothing when none is held.
+        virtual void release() = 0;
+    };
+    using GrabberFactory = std::function<std::unique_ptr<Grabber>(std::function<void()> pressed)>;
+
+    static GlobalHotKey& shared();
+
+    // What a press does; read anew at every press. A press before it is set
+    // is consumed silently.
+    std::function<void()> onPress;
+
+    // The combination registered now; off when none.
+    Choice registered() const { return m_registered; }
+    // Makes `choice` the only registered combination: the previous one is
+    // removed first. True on success and for off.
+    bool registerChoice(Choice choice);
+    // Where key grabs come from (the X11 grab by default). The grabber is made
+    // once, at the first registration of a real combination.
+    void setGrabberFactory(GrabberFactory factory);
+    // The default: key grabs on the X server of $DISPLAY.
+    static GrabberFactory x11Grabbers();
+    // Forgets the grabber and the registration (tests).
+    void reset();
+
     static QString rawValue(Choice c);
     static std::optional<Choice> choiceFromRaw(const QString& raw);
 
@@ -22,4 +58,22 @@ public:
     static Choice savedChoice(const Settings& settings);
     static Choice savedChoice();
     static void save(Choice choice, Settings& settings);
+
+    // Whether the desktop binds Super+Space itself (GNOME's input-source
+    // switch). A binding that cannot be read counts as taken.
+    static bool spotlightOwnsCommandSpace();
+    // The same decision over the text `gsettings get` printed for the
+    // binding; nothing means the setting could not be read.
+    static bool superSpaceBound(const std::optional<QString>& gsettingsValue);
+    // Reads the desktop's binding; tests replace it. Nothing when it cannot
+    // be read; an empty list when no desktop settings exist at all.
+    static std::function<std::optional<QString>()>& desktopBindingReader();
+
+private:
+    GlobalHotKey();
+    void pressed();
+
+    Choice m_registered = Choice::off;
+    GrabberFactory m_factory;
+    std::unique_ptr<Grabber> m_grabber;
 };

@@ -68,8 +68,10 @@ void AppDelegate::installMenuBarIfNeeded()
     if (m_menuBarInstalled)
         return;
     m_menuBarInstalled = true;
-    // The menu-bar item and the global shortcut arrive with quick access.
-    NotBuilt::note("menu-bar item and global shortcut");
+    if (menuBarInstaller)
+        menuBarInstaller();
+    else
+        NotBuilt::note("menu-bar item and global shortcut");
 }
 
 void AppDelegate::startSlackScheduleTimer()

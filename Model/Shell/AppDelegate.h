@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 class AppState;
@@ -29,6 +30,10 @@ public:
     // Hands every link given on the command line to the state, in order.
     void openURLs(const QStringList& urls);
 
+    // Creates the tray item and its panel, binds the global shortcut to the
+    // panel's toggle and applies the saved shortcut: the entry sets it, as it
+    // holds the window's engine. Runs once per normal start.
+    std::function<void()> menuBarInstaller;
     void installMenuBarIfNeeded();
     void startSlackScheduleTimer();
 

@@ -4,7 +4,9 @@
 #include "Model/Shell/FileBadge.h"
 #include "Model/Shell/FileDrag.h"
 #include "Model/Shell/FlowItems.h"
+#include "Model/Shell/LoaderCanvas.h"
 #include "Model/Shell/Navigation.h"
+#include "Model/Shell/PaletteKeyMonitor.h"
 #include "Model/Shell/StartupServices.h"
 #include "Model/Shell/Symbols.h"
 #include "Model/Shell/Vesperin.h"
@@ -203,6 +205,8 @@ void registerTypes(QQmlEngine& engine)
         qmlRegisterType<FlexChipsItem>(uri, 1, 0, "FlexChips");
         qmlRegisterType<ThumbnailItem>(uri, 1, 0, "ThumbnailImage");
         qmlRegisterType<FileDragArea>(uri, 1, 0, "FileDragArea");
+        qmlRegisterType<PaletteKeyMonitor>(uri, 1, 0, "PaletteKeyMonitor");
+        qmlRegisterType<LoaderCanvas>(uri, 1, 0, "LoaderCanvas");
     }
     engine.addImageProvider(QStringLiteral("symbol"), new SymbolImageProvider);
     engine.addImageProvider(QStringLiteral("typeicon"), new TypeIconProvider);

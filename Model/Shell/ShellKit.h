@@ -54,6 +54,6 @@ private:
 
 namespace ShellQml {
 // Registers the Korvane.Shell types (Vesperin, ShellKit, FlexWrap, FlexChips,
-// ThumbnailImage, FileDragArea) and the symbol and type-icon image providers.
+// ThumbnailImage, FileDragArea, LoaderCanvas) and the symbol and type-icon image providers.
 void registerTypes(QQmlEngine& engine);
 } // namespace ShellQml

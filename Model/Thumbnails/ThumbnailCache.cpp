@@ -3,6 +3,7 @@
 #include "Model/Thumbnails/DesktopThumbnails.h"
 #include "Platform/Paths.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -31,7 +32,17 @@ QString sha256Hex(const QString& text)
 
 ThumbnailCache& ThumbnailCache::shared()
 {
-    static ThumbnailCache* cache = new ThumbnailCache(Paths::dataFolder() + QStringLiteral("/thumbnails"));
+    static ThumbnailCache* cache = [] {
+        auto* made = new ThumbnailCache(Paths::dataFolder() + QStringLiteral("/thumbnails"));
+        // The shared cache lives to the end of the process; its reader must
+        // not outlive the application object (image plug-ins are unloaded
+        // after it), so queued work is dropped and the current one awaited.
+        qAddPostRoutine([] {
+            shared().m_io.clear();
+            shared().m_io.waitForDone();
+        });
+        return made;
+    }();
     return *cache;
 }
 

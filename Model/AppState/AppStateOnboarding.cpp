@@ -1,0 +1,69 @@
+// The first run: the two onboarding choices (Desktop and Documents, or
+// folders of the user's own), the end of onboarding, and the walkthrough's
+// steppers. The first scan is the ordinary scan of the selected sources.
+#include "Model/AppState/AppState.h"
+
+#include <algorithm>
+
+void AppState::onboardDesktopDocuments()
+{
+    QList<SuggestedRoot> list = roots();
+    for (const SystemLocations::Place& place : SystemLocations::homeFolders()) {
+        if (place.name != QLatin1String("Desktop") && place.name != QLatin1String("Documents"))
+            continue;
+        const QString path = place.url.path();
+        auto it = std::find_if(list.begin(), list.end(), [&](const SuggestedRoot& r) { return r.path == path; });
+        if (it != list.end()) {
+            it->selected = true;
+            continue;
+        }
+        SuggestedRoot r;
+        r.name = place.name;
+        r.path = path;
+        r.url = place.url;
+        r.meta = place.meta;
+        r.icon = place.icon;
+        r.selected = true;
+        list.append(r);
+    }
+    setRoots(list);
+    saveRoots();
+    completeOnboarding();
+    startScan();
+}
+
+void AppState::onboardChooseFolder(const QList<QUrl>& folders)
+{
+    addFolders(folders);
+    const QList<SuggestedRoot> list = roots();
+    if (std::none_of(list.cbegin(), list.cend(), [](const SuggestedRoot& r) { return r.selected; }))
+        return;
+    completeOnboarding();
+    startScan();
+}
+
+void AppState::completeOnboarding()
+{
+    m_settings.setBool(SettingsKeys::onboarded, true);
+    goScreen(AppScreen::locations);
+    if (m_settings.boolValue(walkthroughSeenKey))
+        return;
+    setWalkthroughStep(0);
+    setShowWalkthrough(true);
+}
+
+void AppState::advanceWalkthrough(int total)
+{
+    if (walkthroughStep() + 1 >= total) {
+        setShowWalkthrough(false);
+        m_settings.setBool(walkthroughSeenKey, true);
+        return;
+    }
+    setWalkthroughStep(walkthroughStep() + 1);
+}
+
+void AppState::backWalkthrough()
+{
+    if (walkthroughStep() >= 1)
+        setWalkthroughStep(walkthroughStep() - 1);
+}

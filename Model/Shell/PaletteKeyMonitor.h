@@ -1,0 +1,37 @@
+// The quick-search palette's key monitor: while it is active it sees every
+// key press of the application, in any of its windows, before the focused
+// item does, and hands it to AppState::paletteKey, which consumes Return,
+// Enter, Escape, Up and Down and lets every other key through. The palette
+// view holds one for as long as it is shown.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class AppState;
+
+class PaletteKeyMonitor : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QObject* app READ app WRITE setApp NOTIFY appChanged)
+    Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
+public:
+    explicit PaletteKeyMonitor(QObject* parent = nullptr);
+    ~PaletteKeyMonitor() override;
+
+    QObject* app() const;
+    void setApp(QObject* app);
+    bool active() const { return m_active; }
+    void setActive(bool on);
+
+signals:
+    void appChanged();
+    void activeChanged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QPointer<AppState> m_app;
+    bool m_active = false;
+    bool m_installed = false;
+};

@@ -1,0 +1,134 @@
+#include "Model/Shell/QuickPanel.h"
+
+#include "Model/AppState/AppState.h"
+#include "Model/AppState/TimerSource.h"
+
+QuickPanel::QuickPanel(AppState& state, std::shared_ptr<TimerSource> timers, QObject* parent)
+    : QObject(parent), m_state(&state), m_timers(timers ? std::move(timers) : std::make_shared<TimerSource>())
+{
+}
+
+QuickPanel::~QuickPanel() = default;
+
+void QuickPanel::setText(const QString& text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    emit textChanged();
+
+    cancelReveal();
+    if (!m_hovered.isNull()) {
+        m_hovered = QVariant();
+        emit hoveredChanged();
+    }
+    m_results = m_state ? m_state->quickSearchRows(text, fileLimit) : QVariantList();
+    if (m_reduceMotion) {
+        emit resultsChanged();
+        setRevealed(int(m_results.size()));
+        return;
+    }
+    // Every row starts hidden and is revealed in turn.
+    setRevealed(0);
+    emit resultsChanged();
+    if (!m_results.isEmpty())
+        revealNext(m_generation);
+}
+
+void QuickPanel::revealNext(quint64 generation)
+{
+    const int next = m_revealed + 1;
+    // The first row appears on the next turn, the others 24 ms apart.
+    m_timers->singleShot(m_revealed == 0 ? 0 : revealStepMs, this, [this, generation, next] {
+        if (generation != m_generation)
+            return;
+        setRevealed(next);
+        if (next < m_results.size())
+            revealNext(generation);
+    });
+}
+
+void QuickPanel::cancelReveal() { ++m_generation; }
+
+void QuickPanel::setRevealed(int n)
+{
+    if (n == m_revealed)
+        return;
+    m_revealed = n;
+    emit revealedCountChanged();
+}
+
+void QuickPanel::setReduceMotion(bool on)
+{
+    if (on == m_reduceMotion)
+        return;
+    m_reduceMotion = on;
+    emit reduceMotionChanged();
+}
+
+QVariantMap QuickPanel::rowAt(int row) const
+{
+    if (row < 0 || row >= m_results.size())
+        return {};
+    return m_results.at(row).toMap();
+}
+
+bool QuickPanel::isHighlighted(int row) const
+{
+    const QVariantMap file = rowAt(row);
+    if (file.isEmpty())
+        return false;
+    if (m_hovered.isNull())
+        return row == 0;
+    return file.value(QStringLiteral("id")) == m_hovered;
+}
+
+void QuickPanel::hover(int row, bool entered)
+{
+    const QVariant id = rowAt(row).value(QStringLiteral("id"));
+    if (!id.isValid())
+        return;
+    if (entered) {
+        m_hovered = id;
+    } else if (m_hovered == id) {
+        m_hovered = QVariant();
+    } else {
+        return;
+    }
+    emit hoveredChanged();
+}
+
+void QuickPanel::openTop()
+{
+    if (m_results.isEmpty() || !m_state)
+        return;
+    m_state->open(rowAt(0));
+    emit closeRequested();
+}
+
+void QuickPanel::click(int row, int modifiers)
+{
+    const QVariantMap file = rowAt(row);
+    if (file.isEmpty() || !m_state)
+        return;
+    m_state->quickOpen(file, modifiers);
+    emit closeRequested();
+}
+
+void QuickPanel::showInApp(int row)
+{
+    const QVariantMap file = rowAt(row);
+    if (file.isEmpty() || !m_state)
+        return;
+    m_state->quickShowInApp(file);
+    emit closeRequested();
+}
+
+void QuickPanel::openInKorvane()
+{
+    if (!m_state)
+        return;
+    m_state->setSearchText(m_text);
+    m_state->submitSearch();
+    emit openAppRequested();
+}

@@ -1,0 +1,81 @@
+// The tray panel's quick search (one per showing of the panel): the query,
+// the rows the state's synchronous quick search returns for it, the
+// staggered reveal of those rows 24 ms apart, the row under the pointer, and
+// what Return, a click and "Open in Korvane" do. TrayPanel.qml draws it.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QVariant>
+
+#include <memory>
+
+class AppState;
+class TimerSource;
+
+class QuickPanel : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
+    Q_PROPERTY(QVariantList results READ results NOTIFY resultsChanged)
+    Q_PROPERTY(int revealedCount READ revealedCount NOTIFY revealedCountChanged)
+    Q_PROPERTY(QVariant hovered READ hovered NOTIFY hoveredChanged)
+    Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY reduceMotionChanged)
+public:
+    static constexpr int fileLimit = 24;
+    static constexpr int revealStepMs = 24;
+
+    QuickPanel(AppState& state, std::shared_ptr<TimerSource> timers, QObject* parent = nullptr);
+    ~QuickPanel() override;
+
+    QString text() const { return m_text; }
+    // A new query: cancels the running reveal, clears the hover and searches.
+    void setText(const QString& text);
+    QVariantList results() const { return m_results; }
+    int revealedCount() const { return m_revealed; }
+    // The id of the row under the pointer; null when none.
+    QVariant hovered() const { return m_hovered; }
+    bool reduceMotion() const { return m_reduceMotion; }
+    void setReduceMotion(bool on);
+
+    // Row `row` is highlighted when the pointer rests on it, or when the
+    // pointer rests on no row and it is the first.
+    Q_INVOKABLE bool isHighlighted(int row) const;
+    Q_INVOKABLE void hover(int row, bool entered);
+    // Return in the field: opens the first row (whatever is highlighted) and
+    // closes; nothing with no rows.
+    Q_INVOKABLE void openTop();
+    // A click on a row: Ctrl-click shows it in Korvane, else it opens; then
+    // the panel closes.
+    Q_INVOKABLE void click(int row, int modifiers);
+    // The reveal button of the highlighted row.
+    Q_INVOKABLE void showInApp(int row);
+    // Ctrl+Return / "Open in Korvane": the query goes to Find.
+    Q_INVOKABLE void openInKorvane();
+    // Stops the reveal (the panel is going away).
+    Q_INVOKABLE void cancelReveal();
+
+signals:
+    void textChanged();
+    void resultsChanged();
+    void revealedCountChanged();
+    void hoveredChanged();
+    void reduceMotionChanged();
+    // Hide the panel.
+    void closeRequested();
+    // Hide the panel and bring the main window forward at Find.
+    void openAppRequested();
+
+private:
+    void revealNext(quint64 generation);
+    void setRevealed(int n);
+    QVariantMap rowAt(int row) const;
+
+    QPointer<AppState> m_state;
+    std::shared_ptr<TimerSource> m_timers;
+    QString m_text;
+    QVariantList m_results;
+    int m_revealed = 0;
+    QVariant m_hovered;
+    bool m_reduceMotion = false;
+    quint64 m_generation = 0;
+};

@@ -1,0 +1,162 @@
+#include "Model/Shell/TrayController.h"
+
+#include "Model/AppState/AppState.h"
+#include "Model/Shell/QuickPanel.h"
+#include "Platform/Log.h"
+#include "Platform/Settings.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QScreen>
+#include <QSystemTrayIcon>
+
+namespace {
+const QString kPositionSeeded = QStringLiteral("korvane.menuBarPositionSeeded");
+} // namespace
+
+TrayController::TrayController(AppState& state, QQmlEngine& engine, QUrl panelView, QObject* parent)
+    : QObject(parent), m_state(&state), m_engine(engine), m_view(std::move(panelView))
+{
+    // Tray hosts keep no position of ours to seed; the flag is still set so
+    // the first start is told from later ones.
+    Settings().setBool(kPositionSeeded, true);
+
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    m_icon = new QSystemTrayIcon(this);
+    QIcon icon(QStringLiteral(":/Korvane/symbols/scan-search.svg"));
+    icon.setIsMask(true);
+    m_icon->setIcon(icon);
+    m_icon->setToolTip(QStringLiteral("Korvane — quick search"));
+    connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            toggle();
+    });
+    m_icon->show();
+}
+
+TrayController::~TrayController()
+{
+    if (m_panel)
+        delete m_panel.data();
+}
+
+QQuickWindow* TrayController::panel() const { return m_panel; }
+
+QuickPanel* TrayController::search() const { return m_search; }
+
+bool TrayController::panelVisible() const { return m_panel && m_panel->isVisible(); }
+
+void TrayController::toggle()
+{
+    if (panelVisible())
+        closePanel();
+    else
+        showPanel();
+}
+
+std::optional<QPoint> TrayController::panelOrigin(const QList<QRect>& screens, QPoint cursor,
+                                                  std::optional<QRect> fallback, QSize size)
+{
+    std::optional<QRect> target;
+    for (const QRect& s : screens)
+        if (s.contains(cursor)) {
+            target = s;
+            break;
+        }
+    if (!target)
+        target = fallback;
+    if (!target)
+        return std::nullopt;
+    return QPoint(target->center().x() + 1 - size.width() / 2, target->center().y() + 1 - size.height() / 2);
+}
+
+void TrayController::showPanel()
+{
+    if (!m_state)
+        return;
+    closePanel();
+    auto* search = new QuickPanel(*m_state, m_state->services().timers, this);
+    QQmlComponent component(&m_engine, m_view);
+    QObject* made = component.createWithInitialProperties(
+        {{QStringLiteral("search"), QVariant::fromValue<QObject*>(search)},
+         {QStringLiteral("app"), QVariant::fromValue<QObject*>(m_state.data())}});
+    auto* window = qobject_cast<QQuickWindow*>(made);
+    if (!window) {
+        Log::write(QStringLiteral("Korvane: the quick-search panel could not be created: ") + component.errorString());
+        delete made;
+        delete search;
+        return;
+    }
+    QQmlEngine::setObjectOwnership(window, QQmlEngine::CppOwnership);
+    search->setParent(window);
+    m_panel = window;
+    m_search = search;
+    connect(search, &QuickPanel::closeRequested, this, &TrayController::closePanel);
+    connect(search, &QuickPanel::openAppRequested, this, &TrayController::openMainApp);
+    connect(window, &QWindow::activeChanged, this, &TrayController::panelFocusChanged);
+    connect(window, &QWindow::visibleChanged, this, &TrayController::panelVisibleChanged);
+
+    QList<QRect> screens;
+    for (QScreen* s : QGuiApplication::screens())
+        screens << s->geometry();
+    std::optional<QRect> fallback;
+    if (QScreen* primary = QGuiApplication::primaryScreen())
+        fallback = primary->geometry();
+    const QSize size(panelWidth, panelHeight);
+    window->resize(size);
+    if (const auto origin = panelOrigin(screens, QCursor::pos(), fallback, size))
+        window->setPosition(*origin);
+    window->show();
+    window->raise();
+    window->requestActivate();
+    emit panelVisibleChanged();
+}
+
+void TrayController::closePanel()
+{
+    if (!m_panel)
+        return;
+    QQuickWindow* window = m_panel;
+    m_panel.clear();
+    m_search.clear();
+    window->disconnect(this);
+    if (auto* search = window->findChild<QuickPanel*>())
+        search->cancelReveal();
+    window->hide();
+    window->deleteLater();
+    emit panelVisibleChanged();
+}
+
+void TrayController::openMainApp()
+{
+    closePanel();
+    if (!m_state)
+        return;
+    emit m_state->activateRequested();
+    m_state->goScreen(AppScreen::find);
+}
+
+void TrayController::panelFocusChanged()
+{
+    if (!m_panel || m_panel->isActive())
+        return;
+    // Judged one turn later, when focus has settled: a menu of the panel
+    // (a row's context menu) keeps it open.
+    QPointer<QQuickWindow> panel = m_panel;
+    QMetaObject::invokeMethod(
+        this,
+        [this, panel] {
+            if (!panel || panel != m_panel || panel->isActive())
+                return;
+            if (panel->property("menuOpen").toBool())
+                return;
+            closePanel();
+        },
+        Qt::QueuedConnection);
+}

@@ -1,0 +1,65 @@
+// The tray item and its floating quick-search panel. Clicking the item, or
+// pressing the global shortcut, toggles a frameless, always-on-top panel
+// centred on the screen under the pointer; each showing builds a new panel
+// (TrayPanel.qml over a new QuickPanel), so it always starts empty. The panel
+// hides when it loses the focus, unless one of its menus is open. The start-up
+// creates exactly one controller in a normal, windowed start.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+class AppState;
+class QQmlEngine;
+class QQuickWindow;
+class QSystemTrayIcon;
+class QuickPanel;
+
+class TrayController : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool panelVisible READ panelVisible NOTIFY panelVisibleChanged)
+public:
+    static constexpr int panelWidth = 560;
+    static constexpr int panelHeight = 440;
+
+    // Creates the tray item where the application has one (a QApplication).
+    TrayController(AppState& state, QQmlEngine& engine,
+                   QUrl panelView = QUrl(QStringLiteral("qrc:/Korvane/Redesign/TrayPanel.qml")),
+                   QObject* parent = nullptr);
+    ~TrayController() override;
+
+    // Hides a visible panel, else shows a new one.
+    Q_INVOKABLE void toggle();
+    void showPanel();
+    Q_INVOKABLE void closePanel();
+    // Hides the panel and brings the main window forward at Find.
+    Q_INVOKABLE void openMainApp();
+
+    bool panelVisible() const;
+    QQuickWindow* panel() const;
+    QuickPanel* search() const;
+    bool hasTrayIcon() const { return m_icon != nullptr; }
+
+    // Where a panel of `size` goes: centred on the first screen that holds
+    // `cursor`, else on `fallback`; nothing when there is no screen at all.
+    static std::optional<QPoint> panelOrigin(const QList<QRect>& screens, QPoint cursor,
+                                             std::optional<QRect> fallback, QSize size);
+
+signals:
+    void panelVisibleChanged();
+
+private:
+    void panelFocusChanged();
+
+    QPointer<AppState> m_state;
+    QQmlEngine& m_engine;
+    QUrl m_view;
+    QSystemTrayIcon* m_icon = nullptr;
+    QPointer<QQuickWindow> m_panel;
+    QPointer<QuickPanel> m_search;
+};

@@ -1,0 +1,208 @@
+// The launch splash and the two first-run screens as QML views over a real
+// state object in a temporary home. Set KORVANE_SHOTS_DIR to keep screenshots.
+#include "tests/support/QuickItems.h"
+#include "Model/Scanning/FileScanner.h"
+#include "Model/Shell/ShellKit.h"
+#include "Model/Shell/Vesperin.h"
+#include "tests/AppState/AppStateFixture.h"
+#include "tests/support/QmlModule.h"
+
+#include <QDir>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+
+#include <set>
+
+namespace {
+
+QStringList g_warnings;
+
+void collect(QtMsgType type, const QMessageLogContext&, const QString& msg)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        g_warnings << msg;
+}
+
+void settle(int ms)
+{
+    QDeadlineTimer t(ms);
+    while (!t.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+class FirstRunScreensTest : public AppStateTest {
+protected:
+    void SetUp() override
+    {
+        g_warnings.clear();
+        m_previous = qInstallMessageHandler(collect);
+    }
+
+    void TearDown() override
+    {
+        view.reset();
+        qInstallMessageHandler(m_previous);
+        Vesperin::instance()->setAppearance("system");
+        AppStateTest::TearDown();
+    }
+
+    // Shows Redesign/<name>.qml filling a window over the started state.
+    QQuickItem* show(const QString& name, const QString& appearance = "light")
+    {
+        Vesperin::instance()->setAppearance(appearance);
+        const QString rootQml = writeKorvaneQmlModule(home.root() + "/qml");
+        view = std::make_unique<QQuickView>();
+        view->engine()->addImportPath(home.root() + "/qml");
+        ShellQml::registerTypes(*view->engine());
+        view->rootContext()->setContextProperty("appState", state.get());
+        view->setResizeMode(QQuickView::SizeRootObjectToView);
+        view->resize(1200, 820);
+        view->setSource(QUrl::fromLocalFile(QFileInfo(rootQml).path() + "/" + name + ".qml"));
+        if (view->status() != QQuickView::Ready) {
+            ADD_FAILURE() << view->errors().value(0).toString().toStdString();
+            return nullptr;
+        }
+        view->show();
+        settle(50);
+        return view->rootObject();
+    }
+
+    void shot(const QString& name)
+    {
+        settle(300);
+        const QImage img = view->grabWindow();
+        ASSERT_FALSE(img.isNull()) << name.toStdString();
+        const QString dir = qEnvironmentVariable("KORVANE_SHOTS_DIR");
+        if (!dir.isEmpty()) {
+            QDir().mkpath(dir);
+            img.save(dir + "/" + name + ".png");
+        }
+    }
+
+    QStringList qmlProblems() const
+    {
+        QStringList out;
+        for (const QString& w : g_warnings)
+            if (w.contains(".qml") || w.contains("QML"))
+                out << w;
+        return out;
+    }
+
+    std::unique_ptr<QQuickView> view;
+    QtMessageHandler m_previous = nullptr;
+};
+
+TEST_F(FirstRunScreensTest, SplashLoopsTheLoaderAndTheTextBreathes)
+{
+    start();
+    for (const QString& scheme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        QQuickItem* splash = show("LaunchSplash", scheme);
+        ASSERT_TRUE(splash);
+        QQuickItem* canvas = findItem(splash, "loaderCanvas");
+        ASSERT_TRUE(canvas);
+        EXPECT_FALSE(canvas->property("progress").isValid()) << "looping: no progress";
+        EXPECT_EQ(canvas->property("density").toInt(), 16);
+        EXPECT_EQ(canvas->property("variation").toString(), "mesh");
+        EXPECT_DOUBLE_EQ(canvas->property("buildSeconds").toDouble(), 2.4);
+        EXPECT_EQ(canvas->width(), 280);
+        EXPECT_EQ(canvas->property("accent").value<QColor>(), Vesperin::instance()->aurora());
+        canvas->setProperty("reduceMotion", false);
+        EXPECT_TRUE(canvas->property("animating").toBool());
+        // Reduce motion: the finished picture, no timeline.
+        canvas->setProperty("reduceMotion", true);
+        EXPECT_FALSE(canvas->property("animating").toBool());
+        canvas->setProperty("reduceMotion", false);
+
+        // The text block breathes between 0.55 and 1.
+        QQuickItem* text = findItem(splash, "splashText");
+        ASSERT_TRUE(text);
+        EXPECT_TRUE(splash->property("pulse").toBool());
+        std::set<int> seen;
+        for (int i = 0; i < 12; ++i) {
+            settle(100);
+            const double o = text->opacity();
+            EXPECT_GE(o, 0.549);
+            EXPECT_LE(o, 1.0);
+            seen.insert(int(o * 100));
+        }
+        EXPECT_GT(seen.size(), 3u);
+        shot("launch-splash-" + scheme);
+        view.reset();
+    }
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+TEST_F(FirstRunScreensTest, DesktopAndDocumentsChoiceStartsTheScanAndTheWalkthrough)
+{
+    ASSERT_TRUE(writeFile(home.home() + "/Desktop/todo.txt", "x"));
+    ASSERT_TRUE(writeFile(home.home() + "/Documents/invoice.pdf", "x"));
+    openStore();
+    start();
+    ASSERT_EQ(state->screen(), AppScreen::onboard);
+    QQuickItem* screen = show("OnboardScreen");
+    ASSERT_TRUE(screen);
+    shot("onboarding-light");
+    QQuickItem* choice = findItem(screen, "useDesktopDocuments");
+    ASSERT_TRUE(choice);
+    QMetaObject::invokeMethod(choice, "clicked");
+
+    EXPECT_TRUE(settings().boolValue("korvane.onboarded"));
+    EXPECT_EQ(state->screen(), AppScreen::locations);
+    EXPECT_TRUE(state->showWalkthrough());
+    EXPECT_EQ(state->walkthroughStep(), 0);
+    EXPECT_EQ(settings().textList("korvane.selectedRoots").value_or(QStringList()),
+              (QStringList{home.home() + "/Desktop", home.home() + "/Documents"}));
+    EXPECT_TRUE(state->scanning());
+    state->scanner().waitForIdle();
+    settle(50);
+    timers->advance(500);
+    EXPECT_FALSE(state->scanning());
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+TEST_F(FirstRunScreensTest, ReadyScreenCountsUpToTheRealNumberOfIndexedFiles)
+{
+    for (const qint64 total : {qint64(120), qint64(20000)}) {
+        settings().remove("korvane.onboarded");
+        start();
+        state->setTotalIndexed(total);
+        state->setScreen(AppScreen::ready);
+        QQuickItem* screen = show("ReadyScreen", total == 120 ? "dark" : "light");
+        ASSERT_TRUE(screen);
+
+        // Every number shown is a step of the count-up to `total`, none beyond it.
+        std::set<qint64> steps;
+        for (int i = 0; i <= 40; ++i)
+            steps.insert(qint64(double(i) / 40 * double(total)));
+        std::set<qint64> shown;
+        QString finalTitle;
+        QString finalText;
+        QDeadlineTimer deadline(8000);
+        while (!settings().boolValue("korvane.onboarded") && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            shown.insert(screen->property("count").toLongLong());
+            if (screen->property("progress").toDouble() >= 1) {
+                finalTitle = findItem(screen, "readyTitle")->property("text").toString();
+                finalText = findItem(screen, "readyCount")->property("text").toString();
+            }
+        }
+        ASSERT_TRUE(settings().boolValue("korvane.onboarded")) << "the count-up ends by completing onboarding";
+        EXPECT_EQ(*shown.rbegin(), total);
+        for (qint64 n : shown)
+            EXPECT_TRUE(steps.count(n)) << n << " is not a step of the count to " << total;
+        EXPECT_GT(shown.size(), 10u);
+        EXPECT_EQ(finalTitle, "Your files are ready");
+        EXPECT_EQ(finalText, AppState::grouped(total));
+        EXPECT_EQ(state->screen(), AppScreen::locations);
+        EXPECT_TRUE(state->showWalkthrough());
+        if (total == 120)
+            shot("ready-dark");
+        view.reset();
+        stop();
+    }
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+} // namespace

@@ -1,0 +1,175 @@
+// The global shortcut: registering and removing the key grab (through a fake
+// grabber that records the desktop calls), the saved choice, the desktop's
+// own Super+Space binding, presses reaching the action, and the state
+// object's fallback to Alt+Space.
+#include "Model/GlobalHotKey/GlobalHotKey.h"
+#include "tests/AppState/AppStateFixture.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+using Choice = GlobalHotKey::Choice;
+
+struct Desktop {
+    QStringList calls;        // "grab optionSpace", "release"
+    QList<Choice> refuse;     // combinations another client holds
+    int grabbersMade = 0;
+    std::function<void()> press;
+};
+
+class FakeGrabber : public GlobalHotKey::Grabber {
+public:
+    explicit FakeGrabber(Desktop& d) : m_d(d) {}
+    bool grab(Choice c) override
+    {
+        m_d.calls << "grab " + GlobalHotKey::rawValue(c);
+        return !m_d.refuse.contains(c);
+    }
+    void release() override { m_d.calls << "release"; }
+
+private:
+    Desktop& m_d;
+};
+
+class GlobalHotKeyTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        GlobalHotKey::shared().setGrabberFactory([this](std::function<void()> pressed) {
+            ++desktop.grabbersMade;
+            desktop.press = pressed;
+            return std::make_unique<FakeGrabber>(desktop);
+        });
+    }
+    void TearDown() override
+    {
+        GlobalHotKey::shared().setGrabberFactory(GlobalHotKey::x11Grabbers());
+        GlobalHotKey::shared().onPress = nullptr;
+    }
+    GlobalHotKey& hk = GlobalHotKey::shared();
+    Desktop desktop;
+};
+
+} // namespace
+
+TEST_F(GlobalHotKeyTest, OffWithNothingRegisteredTouchesNoDesktop)
+{
+    EXPECT_TRUE(hk.registerChoice(Choice::off));
+    EXPECT_EQ(hk.registered(), Choice::off);
+    EXPECT_EQ(desktop.grabbersMade, 0);
+    EXPECT_TRUE(desktop.calls.isEmpty());
+}
+
+TEST_F(GlobalHotKeyTest, SwitchingRemovesTheOldKeyFirstAndARefusalLeavesNone)
+{
+    ASSERT_TRUE(hk.registerChoice(Choice::optionSpace));
+    EXPECT_EQ(hk.registered(), Choice::optionSpace);
+
+    desktop.refuse = {Choice::commandSpace};
+    EXPECT_FALSE(hk.registerChoice(Choice::commandSpace));
+    EXPECT_EQ(hk.registered(), Choice::off);
+    EXPECT_EQ(desktop.calls, (QStringList{"grab optionSpace", "release", "grab commandSpace"}));
+    // One grabber for the whole process, however often the key changes.
+    EXPECT_EQ(desktop.grabbersMade, 1);
+
+    desktop.refuse.clear();
+    ASSERT_TRUE(hk.registerChoice(Choice::commandSpace));
+    ASSERT_TRUE(hk.registerChoice(Choice::off));
+    EXPECT_EQ(desktop.calls.mid(3), (QStringList{"grab commandSpace", "release"}));
+    EXPECT_EQ(desktop.grabbersMade, 1);
+}
+
+TEST_F(GlobalHotKeyTest, PressesRunTheActionOfTheirMomentAfterTheEventInOrder)
+{
+    ASSERT_TRUE(hk.registerChoice(Choice::optionSpace));
+    QStringList ran;
+    desktop.press(); // no action yet: consumed silently
+    hk.onPress = [&] { ran << "first"; };
+    desktop.press();
+    hk.onPress = [&] { ran << "second"; };
+    desktop.press();
+    EXPECT_TRUE(ran.isEmpty()); // nothing runs inside the key event
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ran, (QStringList{"first", "second"}));
+}
+
+TEST(GlobalHotKeyChoice, SavedChoiceReadsEverythingElseAsAltSpace)
+{
+    TempHome home;
+    const std::vector<std::pair<std::optional<QString>, Choice>> cases{
+        {std::nullopt, Choice::optionSpace},
+        {QString("optionSpace"), Choice::optionSpace},
+        {QString("Super+Space"), Choice::optionSpace},
+        {QString("off"), Choice::off},
+        {QString("commandSpace"), Choice::commandSpace},
+    };
+    for (const auto& [stored, expected] : cases) {
+        Settings s;
+        if (stored)
+            s.setText(SettingsKeys::globalHotkey, *stored);
+        else
+            s.remove(SettingsKeys::globalHotkey);
+        EXPECT_EQ(GlobalHotKey::savedChoice(Settings()), expected) << stored.value_or("(none)").toStdString();
+    }
+    Settings s;
+    GlobalHotKey::save(Choice::commandSpace, s);
+    EXPECT_EQ(Settings().text(SettingsKeys::globalHotkey), QString("commandSpace"));
+}
+
+TEST(GlobalHotKeyChoice, DesktopBindingOfSuperSpace)
+{
+    const std::vector<std::pair<std::optional<QString>, bool>> cases{
+        {QString("['<Super>space', 'XF86Keyboard']\n"), true},
+        {QString("['<Super><Control>space']"), true},
+        {QString("['<Primary><Super>space']"), true},
+        {QString("['<Shift><Super>space']"), true},
+        {QString("['<Super><Alt>space']"), false},
+        {QString("['<Alt>space']"), false},
+        {QString("['<Super>s', 'XF86Keyboard']"), false},
+        {QString("@as []"), false}, // the switch has no shortcut
+        {QString("[]"), false},
+        {QString("No such schema “org.gnome.desktop.wm.keybindings”"), true}, // unreadable
+        {std::nullopt, true},
+    };
+    for (const auto& [value, bound] : cases)
+        EXPECT_EQ(GlobalHotKey::superSpaceBound(value), bound) << value.value_or("(unreadable)").toStdString();
+
+    auto saved = GlobalHotKey::desktopBindingReader();
+    GlobalHotKey::desktopBindingReader() = [] { return std::optional<QString>("['<Super>space']"); };
+    EXPECT_TRUE(GlobalHotKey::spotlightOwnsCommandSpace());
+    GlobalHotKey::desktopBindingReader() = [] { return std::optional<QString>("@as []"); };
+    EXPECT_FALSE(GlobalHotKey::spotlightOwnsCommandSpace());
+    GlobalHotKey::desktopBindingReader() = saved;
+}
+
+// When Super+Space is refused while the desktop lets it go, the attempt has
+// removed Alt+Space: it is registered again, and the next tick retries.
+TEST_F(AppStateTest, ARefusedSuperSpaceRetryPutsAltSpaceBack)
+{
+    AppState& st = start();
+    Desktop desktop;
+    GlobalHotKey::shared().setGrabberFactory([&](std::function<void()>) {
+        ++desktop.grabbersMade;
+        return std::make_unique<FakeGrabber>(desktop);
+    });
+    bool desktopHoldsIt = true;
+    st.superSpaceTaken = [&] { return desktopHoldsIt; };
+
+    st.setHotkey(GlobalHotKey::Choice::commandSpace);
+    ASSERT_TRUE(st.hotkeyConflict());
+    EXPECT_EQ(GlobalHotKey::shared().registered(), Choice::optionSpace);
+
+    desktopHoldsIt = false;
+    desktop.refuse = {Choice::commandSpace}; // another program grabbed it meanwhile
+    timers->advance(2000);
+    EXPECT_EQ(GlobalHotKey::shared().registered(), Choice::optionSpace);
+    EXPECT_TRUE(st.hotkeyConflict());
+    EXPECT_EQ(desktop.calls.mid(1), (QStringList{"release", "grab commandSpace", "grab optionSpace"}));
+
+    desktop.refuse.clear();
+    timers->advance(2000);
+    EXPECT_EQ(GlobalHotKey::shared().registered(), Choice::commandSpace);
+    EXPECT_FALSE(st.hotkeyConflict());
+    GlobalHotKey::shared().setGrabberFactory(GlobalHotKey::x11Grabbers());
+}

@@ -1,0 +1,82 @@
+// The system shortcuts' links: the text is percent-encoded so that it arrives
+// whole at the running instance's router, the --ask/--search options, and
+// the desktop entry that carries the actions and the korvane: scheme.
+#include "Model/Shell/KorvaneIntents.h"
+#include "tests/AppState/AppStateFixture.h"
+
+#include <QFile>
+
+TEST(KorvaneIntents, LinksEncodeEverythingButUnreservedCharacters)
+{
+    const std::vector<std::pair<QString, QString>> cases{
+        {"invoice", "korvane://search?q=invoice"},
+        {"tax 2024 receipts", "korvane://search?q=tax%202024%20receipts"},
+        {"R&D budget = 3?", "korvane://search?q=R%26D%20budget%20%3D%203%3F"},
+        {"a+b #1 /x", "korvane://search?q=a%2Bb%20%231%20%2Fx"},
+        {"Über café", "korvane://search?q=%C3%9Cber%20caf%C3%A9"},
+        {"-._~", "korvane://search?q=-._~"},
+        {"", "korvane://search?q="},
+    };
+    for (const auto& [text, link] : cases)
+        EXPECT_EQ(KorvaneIntents::route("search", text), link) << text.toStdString();
+    EXPECT_EQ(KorvaneIntents::route("ask", "what is due?"), "korvane://ask?q=what%20is%20due%3F");
+}
+
+// The receiving side reads back exactly the text that was sent.
+TEST_F(AppStateTest, ARoutedQueryArrivesWhole)
+{
+    AppState& st = start();
+    for (const QString& text : {QString("R&D budget = 3?"), QString("a+b #1"), QString("Über café 50%")}) {
+        st.handleIncomingLink(KorvaneIntents::route("search", text));
+        EXPECT_EQ(st.searchText(), text);
+        EXPECT_EQ(st.screen(), AppScreen::find);
+    }
+    // No text: the in-window palette opens instead.
+    st.handleIncomingLink(KorvaneIntents::route("search", QString()));
+    EXPECT_TRUE(st.paletteOpen());
+}
+
+TEST(KorvaneIntents, AskAndSearchOptionsBecomeLinks)
+{
+    const std::vector<std::pair<QStringList, QStringList>> cases{
+        {{"Korvane", "--search", "R&D plan"}, {"korvane://search?q=R%26D%20plan"}},
+        {{"Korvane", "--ask=why?"}, {"korvane://ask?q=why%3F"}},
+        {{"Korvane", "--ask"}, {"korvane://ask?q="}},
+        {{"Korvane", "--search", "--ask", "x"}, {"korvane://search?q=", "korvane://ask?q=x"}},
+        {{"Korvane", "korvane://search?q=x", "--scheduled-slack-sync"}, {}},
+    };
+    for (const auto& [args, links] : cases)
+        EXPECT_EQ(KorvaneIntents::linksFromOptions(args), links) << args.join(' ').toStdString();
+}
+
+TEST(KorvaneIntents, TheDesktopEntryRunsThisExecutableAndKeepsItsActions)
+{
+    TempHome home;
+    QFile templ(QStringLiteral(KORVANE_SOURCE_DIR "/resources/korvane.desktop"));
+    ASSERT_TRUE(templ.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(templ.readAll());
+    const QString folder = KorvaneIntents::applicationsFolder();
+    EXPECT_EQ(folder, home.dataHome() + "/applications");
+
+    ASSERT_TRUE(KorvaneIntents::installDesktopEntry(text, folder, "/opt/my apps/Korvane"));
+    QFile entry(folder + "/korvane.desktop");
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    const QString written = QString::fromUtf8(entry.readAll());
+    entry.close();
+    EXPECT_TRUE(written.contains("\nExec=\"/opt/my apps/Korvane\" %u\n"));
+    EXPECT_TRUE(written.contains("MimeType=x-scheme-handler/korvane;"));
+    EXPECT_TRUE(written.contains("[Desktop Action Ask]\nName=Ask Korvane\n"));
+    EXPECT_TRUE(written.contains("Exec=\"/opt/my apps/Korvane\" korvane://ask\n"));
+    EXPECT_TRUE(written.contains("[Desktop Action Search]\nName=Search Korvane\n"));
+    EXPECT_TRUE(written.contains("Exec=\"/opt/my apps/Korvane\" korvane://search\n"));
+    EXPECT_FALSE(written.contains("Exec=Korvane"));
+
+    // An identical entry is left as it is; a moved executable rewrites it.
+    const QDateTime before = QFileInfo(entry).lastModified();
+    QThread::msleep(20);
+    ASSERT_TRUE(KorvaneIntents::installDesktopEntry(text, folder, "/opt/my apps/Korvane"));
+    EXPECT_EQ(QFileInfo(entry.fileName()).lastModified(), before);
+    ASSERT_TRUE(KorvaneIntents::installDesktopEntry(text, folder, "/usr/bin/Korvane"));
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(entry.readAll()).contains("\nExec=\"/usr/bin/Korvane\" %u\n"));
+}

@@ -1,0 +1,260 @@
+// The in-window quick-search palette: its keys (through the real key monitor
+// on a window), what choosing a row does, the name highlighting and row
+// texts, and the palette over a real index in the main window: Ctrl+K, typing
+// "pdf", grouped results.
+#include "Model/Shell/PaletteKeyMonitor.h"
+#include "Model/Shell/ShellKit.h"
+#include "tests/AppState/AppStateFixture.h"
+#include "tests/Shell/QuickAccessTestSupport.h"
+#include "tests/support/QmlModule.h"
+
+#include <QKeyEvent>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QQuickWindow>
+#include <QWindow>
+
+namespace {
+
+
+class PaletteTest : public AppStateTest {
+protected:
+    AppState& openPalette()
+    {
+        AppState& st = start();
+        const QString docs = home.home() + "/Documents";
+        files = {fileEntry(docs + "/plan.pdf", 2048), fileEntry(docs + "/plan.txt", 10), fileEntry(docs + "/plans.xlsx", 0)};
+        for (qsizetype i = 0; i < files.size(); ++i)
+            files[i].id = i + 1;
+        st.setPaletteFlat(files);
+        st.setPaletteSelection(0);
+        st.setPaletteOpen(true);
+        st.revealInFiles = [this](const QString& path) { revealed << path; };
+        QObject::connect(&st, &AppState::activateRequested, [this] { ++activations; });
+        return st;
+    }
+
+    // Sends a key press to a window, as the window system would.
+    static bool press(QWindow& w, int key, Qt::KeyboardModifiers mods = {})
+    {
+        QKeyEvent e(QEvent::KeyPress, key, mods);
+        return QCoreApplication::sendEvent(&w, &e) && e.isAccepted();
+    }
+
+    AppState::Files files;
+    QStringList revealed;
+    int activations = 0;
+    UrlCatcher urls;
+};
+
+} // namespace
+
+TEST_F(PaletteTest, TheMonitorTakesOnlyTheFiveKeysAndMovesWithinTheList)
+{
+    AppState& st = openPalette();
+    QWindow window;
+    PaletteKeyMonitor monitor;
+    monitor.setApp(&st);
+    monitor.setActive(true);
+
+    EXPECT_TRUE(press(window, Qt::Key_Up));
+    EXPECT_EQ(st.paletteSelection(), 0); // no wrap-around at the top
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(press(window, Qt::Key_Down));
+    EXPECT_EQ(st.paletteSelection(), 2); // held at the last row
+    EXPECT_TRUE(press(window, Qt::Key_Up));
+    EXPECT_EQ(st.paletteSelection(), 1);
+
+    // Typing, Tab, Delete and Ctrl+K pass on to the field and the shortcuts.
+    for (auto [key, mods] : std::vector<std::pair<int, Qt::KeyboardModifiers>>{
+             {Qt::Key_A, {}}, {Qt::Key_Tab, {}}, {Qt::Key_Backspace, {}}, {Qt::Key_K, Qt::ControlModifier}})
+        EXPECT_FALSE(st.paletteKey(key, int(mods))) << key;
+
+    EXPECT_TRUE(press(window, Qt::Key_Escape));
+    EXPECT_FALSE(st.paletteOpen());
+
+    // Inactive (the palette is gone), keys behave normally again.
+    st.setPaletteOpen(true);
+    monitor.setActive(false);
+    press(window, Qt::Key_Down);
+    EXPECT_EQ(st.paletteSelection(), 1);
+    EXPECT_TRUE(st.paletteOpen());
+}
+
+TEST_F(PaletteTest, ReturnActsOnTheSelectedRowByModifier)
+{
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers mods;
+        const char* expect; // "open", "files", "app"
+    };
+    const std::vector<Case> cases{
+        {Qt::Key_Return, {}, "open"},
+        {Qt::Key_Enter, Qt::KeypadModifier, "open"},
+        {Qt::Key_Return, Qt::AltModifier, "files"},
+        {Qt::Key_Return, Qt::ControlModifier, "app"},
+        {Qt::Key_Return, Qt::ControlModifier | Qt::AltModifier, "app"}, // Ctrl wins
+    };
+    for (const Case& c : cases) {
+        AppState& st = openPalette();
+        st.setPaletteSelection(1);
+        urls.opened.clear();
+        revealed.clear();
+        activations = 0;
+        EXPECT_TRUE(st.paletteKey(c.key, int(c.mods)));
+        const QString plan = files[1].path;
+        const std::string what = c.expect;
+        EXPECT_EQ(urls.opened, what == "open" ? QStringList{plan} : QStringList{}) << what;
+        EXPECT_EQ(revealed, what == "files" ? QStringList{plan} : QStringList{}) << what;
+        if (what == "app") {
+            EXPECT_EQ(st.screen(), AppScreen::find);
+            EXPECT_EQ(st.pendingRevealPath(), plan);
+            EXPECT_EQ(activations, 1);
+        }
+        EXPECT_FALSE(st.paletteOpen()) << what;
+        stop();
+    }
+}
+
+TEST_F(PaletteTest, ReturnWithNothingToPickKeepsThePaletteOpen)
+{
+    AppState& st = openPalette();
+    st.setPaletteFlat({});
+    EXPECT_TRUE(st.paletteKey(Qt::Key_Return, 0));
+    EXPECT_TRUE(st.paletteOpen());
+    EXPECT_TRUE(urls.opened.isEmpty());
+}
+
+TEST_F(PaletteTest, ClicksOpenOrShowInKorvaneButNeverRevealInFiles)
+{
+    AppState& st = openPalette();
+    st.paletteClick(2, int(Qt::AltModifier));
+    EXPECT_EQ(st.paletteSelection(), 2);
+    EXPECT_EQ(urls.opened, QStringList{files[2].path});
+    EXPECT_TRUE(revealed.isEmpty());
+    EXPECT_FALSE(st.paletteOpen());
+
+    st.setPaletteOpen(true);
+    st.paletteClick(0, int(Qt::ControlModifier));
+    EXPECT_EQ(st.pendingRevealPath(), files[0].path);
+    EXPECT_FALSE(st.paletteOpen());
+}
+
+TEST(PaletteRows, HighlightKindAndFolderLine)
+{
+    struct Case {
+        QString name, query;
+        QStringList runs;
+    };
+    const std::vector<Case> cases{
+        {"Quarterly Report.pdf", "report pdf", {"Quarterly ", "Report", ".pdf"}},
+        {"reports-report.txt", "REPORT", {"", "report", "s-report.txt"}}, // first occurrence only
+        {"Budget.xlsx", "  budget   2024 ", {"", "Budget", ".xlsx"}},
+        {"Budget.xlsx", "2024 budget", {"Budget.xlsx", "", ""}}, // only the first word
+        {"Budget.xlsx", "   ", {"Budget.xlsx", "", ""}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AppState::highlightRuns(c.name, c.query), c.runs) << c.query.toStdString();
+
+    ScannedFile f;
+    EXPECT_EQ(AppState::paletteKind(f), "File");
+    f.isPackage = true;
+    EXPECT_EQ(AppState::paletteKind(f), "Package");
+    f.group = "Applications";
+    EXPECT_EQ(AppState::paletteKind(f), "Applications");
+}
+
+TEST_F(PaletteTest, FolderLineShowsTheHomeFolderAsTilde)
+{
+    AppState& st = openPalette();
+    EXPECT_EQ(st.folderLine(home.home() + "/Documents/plan.pdf"), "~/Documents");
+    EXPECT_EQ(st.folderLine("/srv/share/plan.pdf"), "/srv/share");
+}
+
+// The palette over a real index: Ctrl+K in the main window opens it, typing
+// "pdf" shows the top hit and the titled groups, Down moves the selection
+// without reaching the field, and Escape closes it.
+TEST_F(PaletteTest, CtrlKAndTypingShowGroupedResultsInTheWindow)
+{
+    const QString docs = home.home() + "/Documents";
+    QList<ScannedFile> rows;
+    for (const QString name : {"pdf-guide.pdf", "annual.pdf", "scan.pdf", "notes.txt"}) {
+        ScannedFile f = fileEntry(docs + "/" + name, 4096);
+        f.group = name.endsWith(".pdf") ? "PDF" : "Documents";
+        rows << f;
+    }
+    addFiles(rows);
+    const QString apps = home.root() + "/applications";
+    for (const QString name : {"PDF Viewer", "PDF Arranger", "Text Editor"})
+        ASSERT_TRUE(writeFile(apps + "/" + QString(name).remove(' ') + ".desktop",
+                              QString("[Desktop Entry]\nType=Application\nName=%1\nExec=/usr/bin/true\n").arg(name).toUtf8()));
+    Settings().setBool("korvane.onboarded", true);
+    AppState& st = start();
+    st.finishLaunch();
+    ASSERT_TRUE(waitUntil([&] { return st.ftsReady(); }));
+    st.setInstalledApps(DesktopApps::load({apps}));
+    ASSERT_EQ(st.installedApps().size(), 3);
+
+    // Ctrl+K in the main window opens the palette.
+    const QString rootQml = writeKorvaneQmlModule(home.root() + "/qml");
+    {
+        QQmlApplicationEngine engine;
+        engine.addImportPath(home.root() + "/qml");
+        ShellQml::registerTypes(engine);
+        engine.rootContext()->setContextProperty("appState", &st);
+        engine.load(QUrl::fromLocalFile(rootQml));
+        ASSERT_FALSE(engine.rootObjects().isEmpty());
+        auto* main = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
+        ASSERT_TRUE(main);
+        main->requestActivate();
+        waitUntil([&] { return main->isExposed(); }, 2000);
+        press(*main, Qt::Key_K, Qt::ControlModifier);
+        ASSERT_TRUE(st.paletteOpen());
+    }
+
+    // The palette view as the window's overlay layer shows it.
+    QQuickView view;
+    view.engine()->addImportPath(home.root() + "/qml");
+    ShellQml::registerTypes(*view.engine());
+    view.rootContext()->setContextProperty("appState", &st);
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.resize(1200, 820);
+    view.setSource(QUrl::fromLocalFile(QFileInfo(rootQml).path() + "/SpotlightPalette.qml"));
+    ASSERT_EQ(view.status(), QQuickView::Ready) << view.errors().value(0).toString().toStdString();
+    view.show();
+    view.requestActivate();
+    QQuickWindow* window = &view;
+    QQuickItem* field = findItem(window, "paletteField");
+    ASSERT_TRUE(field);
+    ASSERT_TRUE(waitUntil([&] { return field->hasActiveFocus(); }, 2000));
+    for (QChar c : QString("pdf")) {
+        QKeyEvent k(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(window, &k);
+    }
+    EXPECT_EQ(st.paletteQuery(), "pdf");
+    timers->advance(120); // the quiet period after the last edit
+    ASSERT_TRUE(waitUntil([&] { return st.paletteTotal() == 5; })) // two applications, three PDFs
+        << st.paletteTotal();
+
+    auto header = [&](const QString& title) { return findItem(window, "paletteHeader:" + title); };
+    ASSERT_TRUE(waitUntil([&] { return header("PDF") != nullptr; }));
+    ASSERT_TRUE(st.paletteTopHit());
+    EXPECT_EQ(st.paletteTopHit()->ext, "app"); // the applications come first
+    ASSERT_TRUE(header("Applications"));
+    EXPECT_EQ(header("Applications")->property("text").toString(), QString("APPLICATIONS  \u00b7  1"));
+    EXPECT_EQ(header("PDF")->property("text").toString(), QString("PDF  \u00b7  3"));
+    EXPECT_FALSE(header("Documents"));
+    // Laid out in group order once the window has polished its items.
+    EXPECT_TRUE(waitUntil([&] { return header("Applications")->mapToScene({0, 0}).y() < header("PDF")->mapToScene({0, 0}).y(); }, 3000));
+    EXPECT_TRUE(findItem(window, "paletteRow:4"));
+    EXPECT_EQ(findItem(window, "paletteTotal")->property("text").toString(), "5");
+
+    press(*window, Qt::Key_Down);
+    EXPECT_EQ(st.paletteSelection(), 1);
+    EXPECT_EQ(field->property("text").toString(), "pdf"); // the key did not reach the field
+    press(*window, Qt::Key_Escape);
+    EXPECT_FALSE(st.paletteOpen());
+}
+

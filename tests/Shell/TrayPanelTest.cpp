@@ -1,0 +1,178 @@
+// The tray's quick-search panel: the staggered reveal of its rows, the
+// pointer highlight, what Return, clicks and "Open in Korvane" do, where the
+// panel goes, and the controller showing and hiding a new panel each time.
+#include "Model/Shell/QuickPanel.h"
+#include "Model/Shell/ShellKit.h"
+#include "Model/Shell/TrayController.h"
+#include "tests/AppState/AppStateFixture.h"
+#include "tests/Shell/QuickAccessTestSupport.h"
+#include "tests/support/QmlModule.h"
+
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+namespace {
+
+
+class TrayPanelTest : public AppStateTest {
+protected:
+    AppState& startWithFiles()
+    {
+        const QString docs = home.home() + "/Documents";
+        addFiles({fileEntry(docs + "/invoice-march.pdf", 900), fileEntry(docs + "/invoice-april.pdf", 800),
+                  fileEntry(docs + "/invoices.xlsx", 0), fileEntry(docs + "/holiday.jpg", 5)});
+        AppState& st = start();
+        st.applicationFolders = {home.root() + "/no-apps"};
+        waitUntil([&] { return st.ftsReady(); });
+        QObject::connect(&st, &AppState::activateRequested, [this] { ++activations; });
+        return st;
+    }
+    UrlCatcher urls;
+    int activations = 0;
+};
+
+QStringList names(const QVariantList& rows)
+{
+    QStringList out;
+    for (const QVariant& r : rows)
+        out << r.toMap().value("name").toString();
+    return out;
+}
+
+} // namespace
+
+TEST_F(TrayPanelTest, RowsAreRevealedOneAfterAnotherAndANewQueryStartsOver)
+{
+    AppState& st = startWithFiles();
+    QuickPanel panel(st, timers);
+    panel.setText("invoice");
+    ASSERT_EQ(panel.results().size(), 3);
+    EXPECT_EQ(panel.revealedCount(), 0);
+    timers->advance(0);
+    EXPECT_EQ(panel.revealedCount(), 1);
+    timers->advance(23);
+    EXPECT_EQ(panel.revealedCount(), 1);
+    timers->advance(1);
+    EXPECT_EQ(panel.revealedCount(), 2);
+
+    // A keystroke mid-reveal: the new rows start hidden and go from the first.
+    panel.setText("invoices");
+    ASSERT_FALSE(panel.results().isEmpty());
+    EXPECT_EQ(panel.revealedCount(), 0);
+    timers->advance(0);
+    EXPECT_EQ(panel.revealedCount(), 1);
+    timers->advance(240);
+    EXPECT_EQ(panel.revealedCount(), panel.results().size()); // all rows of the new query, no more
+
+    // Reduced motion: everything at once; a blank query shows nothing.
+    panel.setReduceMotion(true);
+    panel.setText("invoice");
+    EXPECT_EQ(panel.revealedCount(), 3);
+    panel.setText("   ");
+    EXPECT_TRUE(panel.results().isEmpty());
+}
+
+TEST_F(TrayPanelTest, TheFirstRowIsHighlightedUntilThePointerRestsOnAnother)
+{
+    AppState& st = startWithFiles();
+    QuickPanel panel(st, timers);
+    panel.setText("invoice");
+    EXPECT_TRUE(panel.isHighlighted(0));
+    panel.hover(2, true);
+    EXPECT_FALSE(panel.isHighlighted(0));
+    EXPECT_TRUE(panel.isHighlighted(2));
+    panel.hover(1, true);  // entering the next row before leaving the last
+    panel.hover(2, false); // leaving a row another has taken changes nothing
+    EXPECT_TRUE(panel.isHighlighted(1));
+    panel.hover(1, false);
+    EXPECT_TRUE(panel.isHighlighted(0));
+    panel.hover(1, true);
+    panel.setText("invoices"); // every query highlights its first row again
+    EXPECT_TRUE(panel.isHighlighted(0));
+}
+
+TEST_F(TrayPanelTest, ReturnClicksAndOpenInKorvane)
+{
+    AppState& st = startWithFiles();
+    QuickPanel panel(st, timers);
+    int closes = 0, handOvers = 0;
+    QObject::connect(&panel, &QuickPanel::closeRequested, [&] { ++closes; });
+    QObject::connect(&panel, &QuickPanel::openAppRequested, [&] { ++handOvers; });
+
+    panel.openTop(); // no rows: nothing, the panel stays
+    EXPECT_EQ(closes, 0);
+
+    panel.setText("invoice");
+    const QStringList rows = names(panel.results());
+    panel.hover(2, true);
+    panel.openTop(); // the first row, whatever the pointer highlights
+    EXPECT_EQ(urls.opened, QStringList{home.home() + "/Documents/" + rows[0]});
+    EXPECT_EQ(closes, 1);
+
+    panel.click(1, int(Qt::NoModifier));
+    EXPECT_EQ(urls.opened.last(), home.home() + "/Documents/" + rows[1]);
+    panel.click(2, int(Qt::ControlModifier)); // shows it in Korvane instead
+    EXPECT_EQ(urls.opened.size(), 2);
+    EXPECT_EQ(st.pendingRevealPath(), home.home() + "/Documents/" + rows[2]);
+    EXPECT_EQ(st.screen(), AppScreen::find);
+    EXPECT_EQ(activations, 1);
+    EXPECT_EQ(closes, 3);
+
+    // An empty field still carries its (empty) query over to Find.
+    QuickPanel fresh(st, timers);
+    QObject::connect(&fresh, &QuickPanel::openAppRequested, [&] { ++handOvers; });
+    st.setSearchText("old");
+    fresh.openInKorvane();
+    EXPECT_EQ(st.searchText(), "");
+    EXPECT_EQ(handOvers, 1);
+}
+
+TEST(TrayPanelPlace, CentredOnTheScreenUnderThePointer)
+{
+    const QList<QRect> screens{{0, 0, 1920, 1080}, {1920, 0, 2560, 1440}};
+    const QSize size(560, 440);
+    EXPECT_EQ(TrayController::panelOrigin(screens, {100, 100}, QRect(0, 0, 1920, 1080), size), QPoint(680, 320));
+    EXPECT_EQ(TrayController::panelOrigin(screens, {3000, 1400}, QRect(0, 0, 1920, 1080), size), QPoint(2920, 500));
+    // The pointer on no screen: the fallback; no screen at all: nothing.
+    EXPECT_EQ(TrayController::panelOrigin(screens, {-50, -50}, QRect(0, 0, 1920, 1080), size), QPoint(680, 320));
+    EXPECT_EQ(TrayController::panelOrigin({}, {0, 0}, std::nullopt, size), std::nullopt);
+}
+
+TEST_F(TrayPanelTest, TheControllerTogglesANewPanelEachTime)
+{
+    AppState& st = startWithFiles();
+    writeKorvaneQmlModule(home.root() + "/qml");
+    QQmlEngine engine;
+    engine.addImportPath(home.root() + "/qml");
+    ShellQml::registerTypes(engine);
+    TrayController tray(st, engine, QUrl::fromLocalFile(home.root() + "/qml/Korvane/Redesign/TrayPanel.qml"));
+    EXPECT_FALSE(tray.hasTrayIcon()); // no QApplication here
+    EXPECT_EQ(Settings().flag("korvane.menuBarPositionSeeded"), true);
+
+    tray.toggle();
+    ASSERT_TRUE(tray.panelVisible());
+    QQuickWindow* first = tray.panel();
+    EXPECT_EQ(first->title(), "Korvane Quick Search");
+    EXPECT_EQ(first->size(), QSize(560, 440));
+    auto* field = findItem(first, "trayField");
+    ASSERT_TRUE(field);
+    field->setProperty("text", "invoice");
+    tray.search()->setText("invoice");
+    EXPECT_EQ(tray.search()->results().size(), 3);
+
+    tray.toggle();
+    EXPECT_FALSE(tray.panelVisible());
+    tray.toggle();
+    ASSERT_TRUE(tray.panelVisible());
+    EXPECT_TRUE(tray.search()->text().isEmpty()); // nothing of the last showing survives
+    EXPECT_EQ(findItem(tray.panel(), "trayField")->property("text").toString(), "");
+
+    // "Open in Korvane" hides the panel and brings the main window to Find.
+    st.setScreen(AppScreen::home);
+    tray.search()->openInKorvane();
+    EXPECT_FALSE(tray.panelVisible());
+    EXPECT_EQ(st.screen(), AppScreen::find);
+    EXPECT_EQ(activations, 1);
+}
+
