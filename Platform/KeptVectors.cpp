@@ -1,5 +1,6 @@
 #include "Platform/KeptVectors.h"
 
+#include <cmath>
 #include <sys/mman.h>
 
 #include <cstdint>
@@ -76,4 +77,22 @@ std::vector<float> KeptVectors::dots(const std::vector<float>& query) const
         ++i;
     }
     return out;
+}
+
+std::vector<float> KeptVectors::cosines(const std::vector<float>& query) const
+{
+    std::vector<float> scores = dots(query);
+    float queryNorm = 0;
+    for (const float x : query)
+        queryNorm += x * x;
+    queryNorm = std::sqrt(queryNorm);
+    for (size_t i = 0; i < scores.size(); ++i) {
+        if (query.empty() || length(i) != query.size()) {
+            scores[i] = 0;
+            continue;
+        }
+        const float den = queryNorm * std::sqrt(squares(i));
+        scores[i] = den == 0 ? 0 : scores[i] / den;
+    }
+    return scores;
 }

@@ -28,6 +28,9 @@ public:
     // For every vector as long as `query`: the sum of query[j] * v[j]; 0 for
     // the others. Eight vectors are summed side by side.
     std::vector<float> dots(const std::vector<float>& query) const;
+    // Cosine likeness of `query` with every vector: dot / (|query| * |v|),
+    // 0 for vectors of another length and for a zero length.
+    std::vector<float> cosines(const std::vector<float>& query) const;
 
 private:
     std::vector<float> m_values;

@@ -87,26 +87,6 @@ void walkRanking(const std::vector<float>& scores, size_t expected, Done&& done,
     }
 }
 
-// McpServer::cosine of `query` with every kept vector, with the same
-// arithmetic in the same order, so each score is the same float.
-std::vector<float> scoreAll(const KeptVectors& vectors, const std::vector<float>& query)
-{
-    std::vector<float> scores = vectors.dots(query);
-    float queryNorm = 0;
-    for (const float x : query)
-        queryNorm += x * x;
-    queryNorm = std::sqrt(queryNorm);
-    for (size_t i = 0; i < scores.size(); ++i) {
-        if (query.empty() || vectors.length(i) != query.size()) {
-            scores[i] = 0;
-            continue;
-        }
-        const float den = queryNorm * std::sqrt(vectors.squares(i));
-        scores[i] = den == 0 ? 0 : scores[i] / den;
-    }
-    return scores;
-}
-
 } // namespace
 
 float McpServer::cosine(const std::vector<float>& a, const std::vector<float>& b)
@@ -181,7 +161,7 @@ QJsonObject McpServer::semanticSearch(const Args& a)
                        quoted(query), QStringLiteral("embeddings unavailable"), QStringLiteral("warn"));
 
     const MCPStore::VectorSet& files = m_store->allowlistedVectors();
-    const std::vector<float> scores = scoreAll(files.vectors, qv);
+    const std::vector<float> scores = files.vectors.cosines(qv);
     // Sensitive paths are skipped while walking the ranking; a negative limit
     // returns nothing.
     QJsonArray results;
@@ -302,7 +282,7 @@ QJsonObject McpServer::askKorvane(const Args& a)
         const std::vector<float> qv = queryVector(question);
         if (!qv.empty()) {
             const MCPStore::VectorSet& files = m_store->libraryVectors();
-            const std::vector<float> scores = scoreAll(files.vectors, qv);
+            const std::vector<float> scores = files.vectors.cosines(qv);
             walkRanking(
                 scores, size_t(limit) + hits.size(), [&] { return qint64(hits.size()) >= limit; },
                 [&](size_t i) {

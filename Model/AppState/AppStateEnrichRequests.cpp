@@ -137,9 +137,9 @@ void AppState::confirmEnrich()
 void AppState::enqueueScopedEnrich(const QString& label, const QString& detail, const std::optional<QString>& path,
                                    const TextSet& groups, const QString& toast)
 {
-    const QStringList countExts = groups.isEmpty() ? enrichableExts() : EnrichText::enrichExts(groups);
-    const std::optional<QStringList> jobExts =
-        groups.isEmpty() ? std::nullopt : std::optional<QStringList>(EnrichText::enrichExts(groups));
+    const QStringList picked = groups.isEmpty() ? QStringList() : EnrichText::enrichExts(groups);
+    const QStringList countExts = groups.isEmpty() ? enrichableExts() : picked;
+    const std::optional<QStringList> jobExts = groups.isEmpty() ? std::nullopt : std::optional<QStringList>(picked);
     std::shared_ptr<SQLiteStore> st = m_store;
     inBackground([=, this]() -> std::function<void()> {
         // Picked groups without an enrichable type leave nothing to do (an

@@ -121,7 +121,7 @@ void AppState::quickOpen(const QVariantMap& file, int modifiers)
     if (modifiers & Qt::ControlModifier)
         quickShowInApp(file);
     else
-        open(fileFromQml(file));
+        open(file);
 }
 
 void AppState::quickShowInApp(const QVariantMap& file)

@@ -4,6 +4,7 @@
 
 #include "Platform/Paths.h"
 
+#include <QStandardPaths>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -29,14 +30,8 @@ namespace {
 // outlives `timeoutMs` is killed.
 void runSystemTool(const QString& tool, const QStringList& args, int timeoutMs)
 {
-    QString program;
-    for (const char* dir : {"/usr/bin/", "/bin/", "/usr/sbin/", "/sbin/"}) {
-        const QFileInfo candidate(QLatin1String(dir) + tool);
-        if (candidate.isFile() && candidate.isExecutable()) {
-            program = candidate.filePath();
-            break;
-        }
-    }
+    const QString program = QStandardPaths::findExecutable(
+        tool, {QStringLiteral("/usr/bin"), QStringLiteral("/bin"), QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
     if (program.isEmpty())
         return;
     QProcess p;

@@ -11,18 +11,22 @@ void VolumeEvents::start()
     if (m_started)
         return;
     m_started = true;
-    for (const MountTable::Mount& m : readMounts())
-        if (!m_points.contains(m.mountPoint))
-            m_points << m.mountPoint;
+    m_points = currentPoints();
     m_timer.start();
+}
+
+QStringList VolumeEvents::currentPoints() const
+{
+    QStringList points;
+    for (const MountTable::Mount& m : readMounts())
+        if (!points.contains(m.mountPoint))
+            points << m.mountPoint;
+    return points;
 }
 
 void VolumeEvents::checkNow()
 {
-    QStringList now;
-    for (const MountTable::Mount& m : readMounts())
-        if (!now.contains(m.mountPoint))
-            now << m.mountPoint;
+    const QStringList now = currentPoints();
     const QStringList before = m_points;
     m_points = now;
     for (const QString& p : now)

@@ -38,6 +38,8 @@ signals:
 
 private:
     QTimer m_timer;
+    // Mount points now, each once.
+    QStringList currentPoints() const;
     QStringList m_points;
     bool m_started = false;
 };

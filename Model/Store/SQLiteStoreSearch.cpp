@@ -150,22 +150,14 @@ std::vector<std::pair<qint64, float>> SQLiteStore::semanticRank(const std::vecto
         if (query.empty())
             return best;
         const StoredVectors& stored = storedVectors(conn);
-        const std::vector<float> dots = stored.vectors.dots(query);
-        float queryNorm = 0;
-        for (float q : query)
-            queryNorm += q * q;
-        queryNorm = std::sqrt(queryNorm);
+        const std::vector<float> cosines = stored.vectors.cosines(query);
         const size_t cap = limit > 0 ? size_t(limit) : 0;
         best.reserve(cap);
         for (size_t row = 0; row < stored.ids.size(); ++row) {
-            float similarity = 0;
-            if (stored.vectors.length(row) == query.size()) {
-                const float denom = queryNorm * std::sqrt(stored.vectors.squares(row));
-                similarity = denom != 0 ? dots[row] / denom : 0;
-                // A stored NaN would break the ordering below; it ranks as no likeness.
-                if (std::isnan(similarity))
-                    similarity = 0;
-            }
+            float similarity = cosines[row];
+            // A stored NaN would break the ordering below; it ranks as no likeness.
+            if (std::isnan(similarity))
+                similarity = 0;
             const qint64 id = stored.ids[row];
             if (best.size() < cap) {
                 best.emplace_back(id, similarity);
