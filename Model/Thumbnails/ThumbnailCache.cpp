@@ -96,10 +96,8 @@ std::optional<QImage> ThumbnailCache::fromMemory(const QString& key)
     return std::nullopt;
 }
 
-void ThumbnailCache::deliver(QObject* context, Completion completion, const QImage& image)
+void ThumbnailCache::deliver(const QPointer<QObject>& guard, bool hadContext, Completion completion, const QImage& image)
 {
-    QPointer<QObject> guard(context);
-    const bool hadContext = context != nullptr;
     QMetaObject::invokeMethod(
         this,
         [guard, hadContext, completion = std::move(completion), image] {
@@ -138,12 +136,17 @@ void ThumbnailCache::request(const QString& path, double mtime, qint64 size, dou
     const QString file = m_dir + QLatin1Char('/') + diskName(k);
     // Rendered at twice the edge length, like a 2× display would want.
     const int renderPixels = qMax(1, int(std::ceil(pixel * 2)));
-    m_io.start([this, path, k, file, renderPixels, context, completion = std::move(completion)]() mutable {
+    // The guard is taken here, on the caller's thread: by the time the reader
+    // is done, `context` may be gone, and a guard cannot be made from a
+    // deleted object.
+    const QPointer<QObject> guard(context);
+    const bool hadContext = context != nullptr;
+    m_io.start([this, path, k, file, renderPixels, guard, hadContext, completion = std::move(completion)]() mutable {
         QImageReader reader(file);
         QImage img = reader.read();
         if (!img.isNull()) {
             remember(k, img);
-            deliver(context, std::move(completion), img);
+            deliver(guard, hadContext, std::move(completion), img);
             return;
         }
         img = m_source->render(path, renderPixels);
@@ -151,7 +154,7 @@ void ThumbnailCache::request(const QString& path, double mtime, qint64 size, dou
             remember(k, img);
             writeDisk(path, k, img);
         }
-        deliver(context, std::move(completion), img);
+        deliver(guard, hadContext, std::move(completion), img);
     });
 }
 

@@ -66,7 +66,7 @@ private:
     void remember(const QString& key, const QImage& image);
     void dropFromMemory(const QString& path);
     std::optional<QImage> fromMemory(const QString& key);
-    void deliver(QObject* context, Completion completion, const QImage& image);
+    void deliver(const QPointer<QObject>& guard, bool hadContext, Completion completion, const QImage& image);
     void writeDisk(const QString& path, const QString& key, const QImage& image);
     QString indexFile(const QString& path) const;
 
