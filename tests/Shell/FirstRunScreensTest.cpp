@@ -74,21 +74,10 @@ protected:
         settle(300);
         const QImage img = view->grabWindow();
         ASSERT_FALSE(img.isNull()) << name.toStdString();
-        const QString dir = qEnvironmentVariable("KORVANE_SHOTS_DIR");
-        if (!dir.isEmpty()) {
-            QDir().mkpath(dir);
-            img.save(dir + "/" + name + ".png");
-        }
+        keepShot(img, name);
     }
 
-    QStringList qmlProblems() const
-    {
-        QStringList out;
-        for (const QString& w : g_warnings)
-            if (w.contains(".qml") || w.contains("QML"))
-                out << w;
-        return out;
-    }
+    QStringList qmlProblems() const { return qmlProblemsIn(g_warnings); }
 
     std::unique_ptr<QQuickView> view;
     QtMessageHandler m_previous = nullptr;

@@ -1,6 +1,7 @@
 // The main window as a person sees it: the root view over a real state object
 // (with a manual clock), in light and dark, at a wide and a narrow width, with
 // a sheet and a toast. Set KORVANE_SHOTS_DIR to keep the screenshots.
+#include "tests/support/QuickItems.h"
 #include "Model/Shell/ShellKit.h"
 #include "Model/Shell/Vesperin.h"
 #include "tests/support/QmlModule.h"
@@ -104,21 +105,10 @@ protected:
         settle(400);
         const QImage img = w->grabWindow();
         ASSERT_FALSE(img.isNull()) << name.toStdString();
-        const QString dir = qEnvironmentVariable("KORVANE_SHOTS_DIR");
-        if (!dir.isEmpty()) {
-            QDir().mkpath(dir);
-            img.save(dir + "/" + name + ".png");
-        }
+        keepShot(img, name);
     }
 
-    QStringList qmlProblems() const
-    {
-        QStringList out;
-        for (const QString& w : g_warnings)
-            if (w.contains(".qml") || w.contains("QML"))
-                out << w;
-        return out;
-    }
+    QStringList qmlProblems() const { return qmlProblemsIn(g_warnings); }
 
     std::unique_ptr<QQmlApplicationEngine> engine;
     QtMessageHandler m_previous = nullptr;

@@ -2,9 +2,12 @@
 // tree (where items made by Repeaters, Loaders and list views live).
 #pragma once
 
+#include <QDir>
+#include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QString>
+#include <QStringList>
 
 inline QQuickItem* findItem(QQuickItem* from, const QString& name)
 {
@@ -21,4 +24,25 @@ inline QQuickItem* findItem(QQuickItem* from, const QString& name)
 inline QQuickItem* findItem(QQuickWindow* window, const QString& name)
 {
     return window ? findItem(window->contentItem(), name) : nullptr;
+}
+
+// Keeps a grabbed window picture as <name>.png in $KORVANE_SHOTS_DIR, when
+// that is set, for looking at the screens by eye.
+inline void keepShot(const QImage& image, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("KORVANE_SHOTS_DIR");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    image.save(dir + "/" + name + ".png");
+}
+
+// The logged warnings that come from QML.
+inline QStringList qmlProblemsIn(const QStringList& warnings)
+{
+    QStringList out;
+    for (const QString& w : warnings)
+        if (w.contains(".qml") || w.contains("QML"))
+            out << w;
+    return out;
 }
