@@ -17,8 +17,43 @@
 #include <QThread>
 
 #include <cstdio>
+#include <unistd.h>
+#include <utility>
 
 namespace {
+
+// Passes every call on to the store and notes how long the store took with it.
+class TimingWriter : public ScanWriter {
+public:
+    explicit TimingWriter(ScanWriter* inner) : m_inner(inner) {}
+    void beginScan(const QStringList& roots, qint64 scanId) override
+    {
+        *this = TimingWriter(m_inner);
+        m_inner->beginScan(roots, scanId);
+    }
+    void write(const ScannedFile& file) override { m_writeNs += timed([&] { m_inner->write(file); }); }
+    void writeDirIndex(const QList<DirRow>& rows) override
+    {
+        m_dirNs += timed([&] { m_inner->writeDirIndex(rows); });
+    }
+    void markIncomplete() override { m_inner->markIncomplete(); }
+    void finishScan(bool cancelled) override { m_finishNs += timed([&] { m_inner->finishScan(cancelled); }); }
+
+    double writeSecs() const { return m_writeNs / 1e9; }
+    double dirSecs() const { return m_dirNs / 1e9; }
+    double finishSecs() const { return m_finishNs / 1e9; }
+
+private:
+    template <typename F> static qint64 timed(F&& f)
+    {
+        QElapsedTimer t;
+        t.start();
+        f();
+        return t.nsecsElapsed();
+    }
+    ScanWriter* m_inner;
+    qint64 m_writeNs = 0, m_dirNs = 0, m_finishNs = 0;
+};
 
 double timeWalk(FileScanner& scanner, ScanWriter* store, const QString& root, qint64 scanId, qint64* files)
 {
@@ -78,6 +113,10 @@ int main(int argc, char** argv)
             }
         }
 
+    // Let the new tree reach the disk first, so that its write-back does not
+    // fall into the timed walks.
+    ::sync();
+
     QElapsedTimer ft;
     ft.start();
     QProcess find;
@@ -88,10 +127,13 @@ int main(int argc, char** argv)
 
     SQLiteStore store(tmp.path() + "/data");
     FileScanner scanner;
+    TimingWriter timing(&store);
     qint64 files0 = 0, files1 = 0, files2 = 0;
     const double walkOnly = timeWalk(scanner, nullptr, tree, 1, &files0);
-    const double first = timeWalk(scanner, &store, tree, 2, &files1);
-    const double again = timeWalk(scanner, &store, tree, 3, &files2);
+    const double first = timeWalk(scanner, &timing, tree, 2, &files1);
+    const TimingWriter firstParts = timing;
+    const double again = timeWalk(scanner, &timing, tree, 3, &files2);
+    const TimingWriter againParts = timing;
 
     std::printf("machine: %s, %d cores\n", qPrintable(cpuModel()), QThread::idealThreadCount());
     std::printf("files: %d; load average after the runs: %s\n", made, qPrintable(loadAverage()));
@@ -100,5 +142,9 @@ int main(int argc, char** argv)
                 walkOnly / findSecs);
     std::printf("first scan:          %.2f s  (%.0f files/s, %.2fx find)\n", first, files1 / first, first / findSecs);
     std::printf("unchanged re-scan:   %.2f s  (%.0f files/s, %.2fx find)\n", again, files2 / again, again / findSecs);
+    // Time spent inside the store's calls; the walk runs beside the writes.
+    for (const auto& [label, t] : {std::pair{"first scan", &firstParts}, std::pair{"re-scan", &againParts}})
+        std::printf("  %-10s in the store: write %.2f s, folder rows %.2f s, finish %.2f s\n", label,
+                    t->writeSecs(), t->dirSecs(), t->finishSecs());
     return 0;
 }

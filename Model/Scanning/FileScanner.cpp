@@ -11,14 +11,22 @@
 #include <QFile>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QThreadPool>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 const QStringList FileScanner::packageExtensions = {
@@ -50,24 +58,29 @@ const QStringList FileScanner::diskAllowedTopLevel = {"home"};
 
 const QStringList FileScanner::userLibraryKeep = {"Mobile Documents", "CloudStorage"};
 
+// Raised under the lock; read without it by the walk's checks, which happen
+// once per entry on two threads.
 struct FileScanner::Generation {
     std::mutex lock;
-    quint64 value = 0;
+    std::atomic<quint64> value{0};
 
     quint64 raise()
     {
         std::lock_guard<std::mutex> l(lock);
-        return ++value;
+        return value.fetch_add(1, std::memory_order_acq_rel) + 1;
     }
-    bool is(quint64 v)
-    {
-        std::lock_guard<std::mutex> l(lock);
-        return value == v;
-    }
+    bool is(quint64 v) const { return value.load(std::memory_order_acquire) == v; }
 };
 
 bool FileScanner::isUserLibrary(const QString& path)
 {
+    // Most paths are refused by their first component alone.
+    qsizetype i = 0;
+    while (i < path.size() && path[i] == QLatin1Char('/'))
+        ++i;
+    const QStringView rest = QStringView(path).mid(i);
+    if (!rest.startsWith(u"Users") || (rest.size() > 5 && rest[5] != QLatin1Char('/')))
+        return false;
     const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     if (parts.size() < 3 || parts[0] != QLatin1String("Users") || parts[2] != QLatin1String("Library"))
         return false;
@@ -120,6 +133,7 @@ namespace {
 
 // Per-folder totals gathered during a walk; become folder rows at the end.
 struct DirAccum {
+    QString path;
     QString name;
     qint64 childCount = 0;
     QString content;
@@ -134,25 +148,16 @@ QString lastComponent(const QString& path)
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-QString parentOf(const QString& path)
-{
-    const int slash = path.lastIndexOf(QLatin1Char('/'));
-    if (slash <= 0)
-        return QStringLiteral("/");
-    return path.left(slash);
-}
-
 QString extensionOf(const QString& name)
 {
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot <= 0 || dot == name.size() - 1)
         return {};
     return name.mid(dot + 1).toLower();
 }
 
-void addToFolder(QHash<QString, DirAccum>& accums, const QString& folder, const QString& name)
+void addToFolder(DirAccum& a, const QString& name)
 {
-    DirAccum& a = accums[folder];
     a.childCount += 1;
     if (a.full)
         return;
@@ -165,11 +170,519 @@ void addToFolder(QHash<QString, DirAccum>& accums, const QString& folder, const 
     }
 }
 
-struct OpenDir {
-    DIR* dir = nullptr;
-    QString path;
-    QByteArray encoded;
-    dev_t device = 0;
+// The skip lists as sets, built once.
+struct SkipSets {
+    QSet<QString> packageExts;
+    QSet<QString> junkDirs;
+    QSet<QString> junkFiles;
+    QSet<QString> diskTop;
+
+    static const SkipSets& get()
+    {
+        static const SkipSets sets{QSet<QString>(FileScanner::packageExtensions.begin(),
+                                                 FileScanner::packageExtensions.end()),
+                                   QSet<QString>(FileScanner::junkDirNames.begin(), FileScanner::junkDirNames.end()),
+                                   QSet<QString>(FileScanner::junkFileNames.begin(), FileScanner::junkFileNames.end()),
+                                   QSet<QString>(FileScanner::diskAllowedTopLevel.begin(),
+                                                 FileScanner::diskAllowedTopLevel.end())};
+        return sets;
+    }
+};
+
+bool containsJunkFragment(const QString& path)
+{
+    for (const QString& frag : FileScanner::junkPathFragments)
+        if (path.contains(frag))
+            return true;
+    return false;
+}
+
+// One step of a walk, handed from the walking thread to the writing one.
+struct WalkItem {
+    enum class Kind : quint8 { Root, RootEnd, Folder, File, Package };
+    Kind kind = Kind::File;
+    bool unreadable = false; // Root: nothing below the root could be enumerated
+    qint64 skippedBefore = 0; // entries enumerated and skipped just before this item
+    ScannedFile row;          // Root: the root row; RootEnd: only `path`, the root
+};
+using WalkBatch = std::vector<WalkItem>;
+
+// Bounded hand-off of batches between the walking thread and the writing one.
+class WalkPipe {
+public:
+    static constexpr size_t kBatchItems = 256;
+    static constexpr size_t kMaxBatches = 32;
+
+    // False once the reader has stopped; the walk should end.
+    bool push(WalkBatch&& batch)
+    {
+        std::unique_lock<std::mutex> l(m_lock);
+        m_notFull.wait(l, [&] { return m_queued.size() < kMaxBatches || m_stopped; });
+        if (m_stopped)
+            return false;
+        m_queued.push_back(std::move(batch));
+        m_notEmpty.notify_one();
+        return true;
+    }
+    // No more batches will come.
+    void close()
+    {
+        std::lock_guard<std::mutex> l(m_lock);
+        m_closed = true;
+        m_notEmpty.notify_one();
+    }
+    // False when closed and drained. The batch in `out` before the call goes
+    // back to the walk, which empties and refills it.
+    bool pop(WalkBatch& out)
+    {
+        std::unique_lock<std::mutex> l(m_lock);
+        if (m_queued.empty()) {
+            m_readerWaiting.store(true, std::memory_order_relaxed);
+            m_notEmpty.wait(l, [&] { return !m_queued.empty() || m_closed; });
+            m_readerWaiting.store(false, std::memory_order_relaxed);
+        }
+        if (m_queued.empty())
+            return false;
+        if (out.capacity() > 0 && m_spare.size() < kMaxBatches)
+            m_spare.push_back(std::move(out));
+        out = std::move(m_queued.front());
+        m_queued.pop_front();
+        m_notFull.notify_one();
+        return true;
+    }
+    // The reader gives up: queued batches are dropped and the walk is released.
+    void stop()
+    {
+        std::lock_guard<std::mutex> l(m_lock);
+        m_stopped = true;
+        m_queued.clear();
+        m_notFull.notify_all();
+    }
+    bool readerWaiting() const { return m_readerWaiting.load(std::memory_order_relaxed); }
+    // An empty batch to fill, with room for a full one. A batch the reader is
+    // done with is emptied here, so that its rows are freed on the walk's thread.
+    WalkBatch freshBatch()
+    {
+        WalkBatch b;
+        {
+            std::lock_guard<std::mutex> l(m_lock);
+            if (!m_spare.empty()) {
+                b = std::move(m_spare.back());
+                m_spare.pop_back();
+            }
+        }
+        b.clear();
+        b.reserve(kBatchItems);
+        return b;
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_notFull, m_notEmpty;
+    std::deque<WalkBatch> m_queued;
+    std::vector<WalkBatch> m_spare; // batches the reader is done with
+    bool m_closed = false;
+    bool m_stopped = false;
+    std::atomic<bool> m_readerWaiting{false};
+};
+
+// One entry of a folder as read from the file system, attributes included.
+struct RawEntry {
+    qsizetype nameOffset = 0; // into the chunk's name buffer, NUL-terminated
+    qsizetype nameLength = 0;
+    unsigned char type = DT_UNKNOWN;
+    bool haveAttrs = false;
+    struct stat st {};
+};
+
+// Reads the attributes of a folder's entries on several threads: the walk's
+// own thread takes blocks of entries like the helpers, so it never waits for a
+// helper that has not started.
+class StatPool {
+public:
+    static constexpr int kHelpers = 2;
+    static constexpr qsizetype kBlock = 32;
+
+    StatPool()
+    {
+        for (int i = 0; i < kHelpers; ++i)
+            m_helpers.emplace_back([this] { helperLoop(); });
+    }
+    ~StatPool()
+    {
+        {
+            std::lock_guard<std::mutex> l(m_lock);
+            m_quit = true;
+        }
+        m_wake.notify_all();
+        for (std::thread& t : m_helpers)
+            t.join();
+    }
+
+    void statAll(int dirFd, std::vector<RawEntry>& entries, const QByteArray& names)
+    {
+        Job job{dirFd, entries.data(), names.constData(), qsizetype(entries.size()),
+                (qsizetype(entries.size()) + kBlock - 1) / kBlock};
+        if (job.blocks <= 2) {
+            work(job);
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> l(m_lock);
+            m_job = &job;
+            ++m_jobSeq;
+        }
+        m_wake.notify_all();
+        work(job);
+        std::unique_lock<std::mutex> l(m_lock);
+        m_job = nullptr;
+        m_idle.wait(l, [&] { return m_active == 0; });
+    }
+
+private:
+    struct Job {
+        int dirFd;
+        RawEntry* entries;
+        const char* names;
+        qsizetype count;
+        qsizetype blocks;
+        std::atomic<qsizetype> next{0};
+    };
+
+    static void work(Job& job)
+    {
+        for (;;) {
+            const qsizetype b = job.next.fetch_add(1, std::memory_order_relaxed);
+            if (b >= job.blocks)
+                return;
+            const qsizetype end = std::min(job.count, (b + 1) * kBlock);
+            for (qsizetype i = b * kBlock; i < end; ++i) {
+                RawEntry& e = job.entries[i];
+                e.haveAttrs = ::fstatat(job.dirFd, job.names + e.nameOffset, &e.st, AT_SYMLINK_NOFOLLOW) == 0;
+            }
+        }
+    }
+
+    void helperLoop()
+    {
+        pthread_setname_np(pthread_self(), "korvane.stat");
+        std::unique_lock<std::mutex> l(m_lock);
+        quint64 seen = 0;
+        for (;;) {
+            m_wake.wait(l, [&] { return m_quit || (m_job && m_jobSeq != seen); });
+            if (m_quit)
+                return;
+            seen = m_jobSeq;
+            Job* job = m_job;
+            ++m_active;
+            l.unlock();
+            work(*job);
+            l.lock();
+            if (--m_active == 0)
+                m_idle.notify_all();
+        }
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_wake, m_idle;
+    Job* m_job = nullptr; // the folder chunk being read, while its reader waits
+    quint64 m_jobSeq = 0;
+    int m_active = 0; // helpers working on m_job
+    bool m_quit = false;
+    std::vector<std::thread> m_helpers;
+};
+
+// Enumerates the roots, applies the skip rules, builds the rows and keeps the
+// folder totals. Runs on a thread of its own; everything it finds goes through
+// the pipe in walk order.
+class Walker {
+public:
+    // The walk goes on while `generation` holds `mine`.
+    Walker(const QStringList& roots, const std::atomic<quint64>& generation, quint64 mine, WalkPipe& pipe)
+        : m_roots(roots), m_generation(generation), m_mine(mine), m_pipe(pipe)
+    {
+    }
+
+    void run()
+    {
+        m_batchClock.start();
+        m_completed = walk();
+        if (m_completed) {
+            flush();
+            for (const DirAccum& a : m_accums)
+                if (a.seenAsDir)
+                    m_dirRows.append(DirRow{a.path, a.name, a.childCount, a.content});
+        }
+        m_pipe.close();
+    }
+
+    // Set when every root was walked to its end.
+    bool completed() const { return m_completed; }
+    // The folder rows of a completed walk.
+    QList<DirRow> takeDirRows() { return std::move(m_dirRows); }
+
+private:
+    struct OpenDir {
+        DIR* dir = nullptr; // null once every entry is read
+        QString prefix; // the folder's path followed by "/" ("/" for the disk root)
+        dev_t device = 0;
+        int accum = -1;
+        bool skipAll = false; // every entry inside is skipped by a rule of its parent path
+        // The entries read so far and not yet taken, in the order of the folder.
+        std::vector<RawEntry> chunk;
+        QByteArray names;
+        size_t next = 0;
+    };
+
+    static constexpr size_t kChunkEntries = 1024;
+
+    // The folder's next entry that is not hidden, with its attributes; null at its end.
+    // Entries are read (and their attributes fetched) a chunk at a time.
+    const RawEntry* nextEntry(OpenDir& o)
+    {
+        if (o.next == o.chunk.size()) {
+            if (!o.dir)
+                return nullptr;
+            o.chunk.clear();
+            o.names.clear();
+            o.next = 0;
+            while (o.chunk.size() < kChunkEntries) {
+                const dirent* de = ::readdir(o.dir);
+                if (!de)
+                    break;
+                if (de->d_name[0] == '.') // hidden entries (and . / ..) are left out
+                    continue;
+                RawEntry e;
+                e.nameOffset = o.names.size();
+                e.nameLength = qsizetype(std::strlen(de->d_name));
+                e.type = de->d_type;
+                o.names.append(de->d_name, e.nameLength + 1);
+                o.chunk.push_back(e);
+            }
+            // Entries of a folder whose path already skips them need no attributes.
+            if (!o.skipAll && !o.chunk.empty())
+                m_stats.statAll(::dirfd(o.dir), o.chunk, o.names);
+            if (o.chunk.size() < kChunkEntries) {
+                ::closedir(o.dir);
+                o.dir = nullptr;
+            }
+            if (o.chunk.empty())
+                return nullptr;
+        }
+        return &o.chunk[o.next++];
+    }
+
+    // Opens a folder for the walk; null when it cannot be read.
+    static DIR* openFolder(const QString& path) { return ::opendir(QFile::encodeName(path).constData()); }
+
+    int accumFor(const QString& path)
+    {
+        const auto it = m_accumIndex.constFind(path);
+        if (it != m_accumIndex.constEnd())
+            return *it;
+        m_accums.push_back(DirAccum{path, QString(), 0, QString(), false, false});
+        const int index = int(m_accums.size() - 1);
+        m_accumIndex.insert(path, index);
+        return index;
+    }
+
+    // The junk-path rule and the whole-disk rule skip all entries of a folder or
+    // none, so they are settled once when the folder is opened.
+    OpenDir openDirFor(DIR* d, const QString& path, dev_t device, int accum) const
+    {
+        OpenDir o;
+        o.dir = d;
+        o.prefix = path == QLatin1String("/") ? path : path + QLatin1Char('/');
+        o.device = device;
+        o.accum = accum;
+        o.skipAll = containsJunkFragment(o.prefix);
+        if (m_diskRoot && path != QLatin1String("/")) {
+            const qsizetype end = path.indexOf(QLatin1Char('/'), 1);
+            const QString first = path.mid(1, end < 0 ? -1 : end - 1);
+            if (!SkipSets::get().diskTop.contains(first))
+                o.skipAll = true;
+        }
+        return o;
+    }
+
+    bool hand(WalkItem&& item)
+    {
+        if (m_batch.empty())
+            m_batchClock.restart();
+        m_batch.push_back(std::move(item));
+        // Full batches while the writing side is busy; when it waits, whatever
+        // has gathered for a few milliseconds, so its reports keep flowing.
+        if (m_batch.size() >= WalkPipe::kBatchItems
+            || (m_pipe.readerWaiting() && (m_batch.size() >= 32 || m_batchClock.elapsed() >= 10)))
+            return flush();
+        return true;
+    }
+
+    bool flush()
+    {
+        if (m_batch.empty())
+            return true;
+        WalkBatch out = m_pipe.freshBatch();
+        out.swap(m_batch);
+        return m_pipe.push(std::move(out));
+    }
+
+    // False when stopped (newer generation or the reader gave up).
+    bool walk()
+    {
+        const QList<MountTable::Mount> mounts = MountTable::current();
+        const double now = double(QDateTime::currentSecsSinceEpoch());
+        const SkipSets& sets = SkipSets::get();
+
+        for (const QString& root : m_roots) {
+            if (!current())
+                return false;
+            m_diskRoot = root == QLatin1String("/");
+            const QByteArray rootEncoded = QFile::encodeName(root);
+
+            // The root row.
+            struct stat rst {};
+            const bool rootStat = ::stat(rootEncoded.constData(), &rst) == 0;
+            WalkItem rootItem;
+            rootItem.kind = WalkItem::Kind::Root;
+            rootItem.row.name = lastComponent(root);
+            rootItem.row.path = root;
+            rootItem.row.modified = rootStat ? double(rst.st_mtim.tv_sec) : now;
+            rootItem.row.isDir = true;
+            const int rootAccum = accumFor(root);
+            m_accums[rootAccum] = DirAccum{root, rootItem.row.name, 0, QString(), false, true};
+
+            // A root inside a network or FUSE mount is walked whole; otherwise the
+            // walk does not descend into such mounts.
+            const MountTable::Mount* rootMount = MountTable::mountFor(mounts, root);
+            const bool rootIsRemote = rootMount && MountTable::isRemoteOrFuse(rootMount->fsType);
+
+            std::vector<OpenDir> stack;
+            if (DIR* d = rootStat && S_ISDIR(rst.st_mode) ? ::opendir(rootEncoded.constData()) : nullptr)
+                stack.push_back(openDirFor(d, root, rst.st_dev, rootAccum));
+            else
+                rootItem.unreadable = true; // an unreadable, vanished or offline root
+            if (!hand(std::move(rootItem)))
+                return false;
+
+            qint64 skipped = 0;
+            bool ok = true;
+            while (!stack.empty()) {
+                OpenDir& top = stack.back();
+                const RawEntry* raw = nextEntry(top);
+                if (!raw) {
+                    stack.pop_back();
+                    continue;
+                }
+                if (!current()) {
+                    ok = false;
+                    break;
+                }
+                if (top.skipAll) {
+                    ++skipped;
+                    continue;
+                }
+
+                QString name = QString::fromLocal8Bit(
+                    QByteArrayView(top.names.constData() + raw->nameOffset, raw->nameLength));
+                const struct stat st = raw->st;
+                const bool haveAttrs = raw->haveAttrs;
+                QString ext = extensionOf(name);
+                const bool isPackage = !ext.isEmpty() && sets.packageExts.contains(ext);
+                const bool isFolder = haveAttrs ? S_ISDIR(st.st_mode) : raw->type == DT_DIR;
+                const bool plainFolder = isFolder && !isPackage;
+
+                // Skip rules (those of the parent path are settled per folder).
+                if ((plainFolder && (sets.junkDirs.contains(name) || name.endsWith(QLatin1String(".noindex"))))
+                    || sets.junkFiles.contains(name)) {
+                    ++skipped;
+                    continue;
+                }
+                QString path;
+                path.reserve(top.prefix.size() + name.size());
+                path.append(top.prefix).append(name);
+                const bool diskTopLevel = m_diskRoot && top.prefix.size() == 1;
+                if (FileScanner::isUserLibrary(path) || (diskTopLevel && !sets.diskTop.contains(name))) {
+                    ++skipped;
+                    continue;
+                }
+
+                addToFolder(m_accums[top.accum], name);
+
+                WalkItem item;
+                item.skippedBefore = skipped;
+                skipped = 0;
+                ScannedFile& row = item.row;
+                row.name = std::move(name);
+                row.path = std::move(path);
+                row.modified = haveAttrs ? double(st.st_mtim.tv_sec) : 0;
+                if (plainFolder) {
+                    item.kind = WalkItem::Kind::Folder;
+                    const int accum = accumFor(row.path);
+                    m_accums[accum].name = row.name;
+                    m_accums[accum].seenAsDir = haveAttrs; // a folder without attributes gets no folder row
+                    row.isDir = true;
+                    // Enter it, unless it is a network or FUSE mount reached from a local root.
+                    bool enter = true;
+                    const dev_t device = top.device;
+                    if (haveAttrs && st.st_dev != device && !rootIsRemote) {
+                        const MountTable::Mount* m = MountTable::mountFor(mounts, row.path);
+                        if (m && m->mountPoint == row.path && MountTable::isRemoteOrFuse(m->fsType))
+                            enter = false;
+                    }
+                    if (enter)
+                        if (DIR* d = openFolder(row.path))
+                            stack.push_back(openDirFor(d, row.path, haveAttrs ? st.st_dev : device, accum));
+                } else {
+                    item.kind = isPackage ? WalkItem::Kind::Package : WalkItem::Kind::File;
+                    row.size = haveAttrs && !isFolder ? qint64(st.st_size) : 0;
+                    row.accessed = haveAttrs ? double(st.st_atim.tv_sec ? st.st_atim.tv_sec : st.st_mtim.tv_sec) : 0;
+                    if (isPackage)
+                        row.isPackage = true;
+                    else
+                        row.group = TypeGroups::group(ext);
+                    row.ext = std::move(ext);
+                    // An entry without attributes that is in fact a folder is still entered.
+                    if (!haveAttrs && isFolder && !isPackage) {
+                        const dev_t device = top.device;
+                        if (DIR* d = openFolder(row.path))
+                            stack.push_back(openDirFor(d, row.path, device, accumFor(row.path)));
+                    }
+                }
+                if (!hand(std::move(item))) {
+                    ok = false;
+                    break;
+                }
+            }
+            for (OpenDir& o : stack)
+                if (o.dir)
+                    ::closedir(o.dir);
+            if (!ok)
+                return false;
+            WalkItem end;
+            end.kind = WalkItem::Kind::RootEnd;
+            end.skippedBefore = skipped;
+            end.row.path = root;
+            if (!hand(std::move(end)))
+                return false;
+        }
+        return true;
+    }
+
+    bool current() const { return m_generation.load(std::memory_order_acquire) == m_mine; }
+
+    const QStringList m_roots;
+    const std::atomic<quint64>& m_generation;
+    const quint64 m_mine;
+    WalkPipe& m_pipe;
+    WalkBatch m_batch;
+    QElapsedTimer m_batchClock;
+    bool m_diskRoot = false;
+    StatPool m_stats;
+    std::vector<DirAccum> m_accums; // in order of creation
+    QHash<QString, int> m_accumIndex;
+    QList<DirRow> m_dirRows;
+    bool m_completed = false;
 };
 
 } // namespace
@@ -188,15 +701,16 @@ void FileScanner::scan(const QStringList& rootsIn, int maxCollect, ScanWriter* w
             QMetaObject::invokeMethod(self.data(), std::move(fn), Qt::QueuedConnection);
     };
 
+    // The walk itself enumerates on a thread of its own; this queue's thread
+    // takes what it finds in order and makes every writer call and every report.
     m_queue->start([=]() {
         if (!generation->is(myGeneration))
             return;
-        auto current = [&] { return generation->is(myGeneration); };
+        auto current = [generation, myGeneration] { return generation->is(myGeneration); };
 
         ScanSnapshot snap;
         snap.scanId = scanId;
         QList<ScannedFile> gathered;
-        QHash<QString, DirAccum> accums;
         qint64 entryCounter = 0;
 
         if (writer)
@@ -210,159 +724,81 @@ void FileScanner::scan(const QStringList& rootsIn, int maxCollect, ScanWriter* w
             return qint64(double(snap.files) / secs);
         };
 
-        const QList<MountTable::Mount> mounts = MountTable::current();
-        const double now = double(QDateTime::currentSecsSinceEpoch());
+        WalkPipe pipe;
+        Walker walker(roots, generation->value, myGeneration, pipe);
+        std::thread walkThread([&walker] {
+            pthread_setname_np(pthread_self(), "korvane.walk");
+            walker.run();
+        });
 
-        for (const QString& root : roots) {
-            if (!current())
-                break;
-            post([onRoot, root] {
-                if (onRoot)
-                    onRoot(root, false);
-            });
-            const bool diskRoot = root == QLatin1String("/");
-            const QByteArray rootEncoded = QFile::encodeName(root);
-
-            // The root row.
-            struct stat rst {};
-            const bool rootStat = ::stat(rootEncoded.constData(), &rst) == 0;
-            ScannedFile rootRow;
-            rootRow.name = lastComponent(root);
-            rootRow.path = root;
-            rootRow.modified = rootStat ? double(rst.st_mtim.tv_sec) : now;
-            rootRow.isDir = true;
-            if (writer)
-                writer->write(rootRow);
-            accums[root] = DirAccum{rootRow.name, 0, QString(), false, true};
-
-            // A root inside a network or FUSE mount is walked whole; otherwise the
-            // walk does not descend into such mounts.
-            const MountTable::Mount* rootMount = MountTable::mountFor(mounts, root);
-            const bool rootIsRemote = rootMount && MountTable::isRemoteOrFuse(rootMount->fsType);
-
-            std::vector<OpenDir> stack;
-            if (DIR* d = rootStat && S_ISDIR(rst.st_mode) ? ::opendir(rootEncoded.constData()) : nullptr) {
-                stack.push_back(OpenDir{d, root, rootEncoded, rst.st_dev});
-            } else {
-                // An unreadable, vanished or offline root: nothing below it was seen,
-                // so the scan must not remove what the index holds there.
-                if (writer)
-                    writer->markIncomplete();
-            }
-
-            bool stopped = false;
-            while (!stack.empty()) {
-                OpenDir& top = stack.back();
-                errno = 0;
-                dirent* de = ::readdir(top.dir);
-                if (!de) {
-                    ::closedir(top.dir);
-                    stack.pop_back();
+        bool stopped = false;
+        WalkBatch batch;
+        while (!stopped && pipe.pop(batch)) {
+            for (WalkItem& item : batch) {
+                ScannedFile& row = item.row;
+                if (item.kind == WalkItem::Kind::RootEnd) {
+                    // The skipped entries at the end of the root had their checks too.
+                    if (item.skippedBefore > 0 && !current()) {
+                        stopped = true;
+                        break;
+                    }
+                    const QString root = row.path;
+                    post([onRoot, root] {
+                        if (onRoot)
+                            onRoot(root, true);
+                    });
                     continue;
                 }
-                const char* rawName = de->d_name;
-                if (rawName[0] == '.') // hidden entries (and . / ..) are left out
-                    continue;
                 if (!current()) {
                     stopped = true;
                     break;
                 }
-                ++entryCounter;
-
-                const QString name = QFile::decodeName(QByteArray(rawName));
-                const QString path = top.path == QLatin1String("/") ? QLatin1Char('/') + name
-                                                                    : top.path + QLatin1Char('/') + name;
-                struct stat st {};
-                const bool haveAttrs = ::fstatat(::dirfd(top.dir), rawName, &st, AT_SYMLINK_NOFOLLOW) == 0;
-                const QString ext = extensionOf(name);
-                const bool isPackage = packageExtensions.contains(ext);
-                const bool isFolder = haveAttrs ? S_ISDIR(st.st_mode) : de->d_type == DT_DIR;
-                const bool plainFolder = isFolder && !isPackage;
-
-                // Skip rules, in order.
-                if (plainFolder && (junkDirNames.contains(name) || name.endsWith(QLatin1String(".noindex"))))
-                    continue;
-                if (junkFileNames.contains(name))
-                    continue;
-                if (isUserLibrary(path))
-                    continue;
-                bool junkPath = false;
-                for (const QString& frag : junkPathFragments)
-                    if (path.contains(frag)) {
-                        junkPath = true;
-                        break;
+                if (item.kind == WalkItem::Kind::Root) {
+                    const QString root = row.path;
+                    post([onRoot, root] {
+                        if (onRoot)
+                            onRoot(root, false);
+                    });
+                    if (writer) {
+                        writer->write(row);
+                        // Nothing below the root was seen, so the scan must not
+                        // remove what the index holds there.
+                        if (item.unreadable)
+                            writer->markIncomplete();
                     }
-                if (junkPath)
                     continue;
-                if (diskRoot) {
-                    const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-                    if (parts.isEmpty() || !diskAllowedTopLevel.contains(parts.first()))
-                        continue;
                 }
 
-                addToFolder(accums, top.path, name);
-
-                ScannedFile row;
-                row.name = name;
-                row.path = path;
-                row.modified = haveAttrs ? double(st.st_mtim.tv_sec) : 0;
-                if (plainFolder) {
+                entryCounter += item.skippedBefore + 1;
+                switch (item.kind) {
+                case WalkItem::Kind::Folder:
                     snap.folders += 1;
-                    DirAccum& a = accums[path];
-                    a.name = name;
-                    a.seenAsDir = haveAttrs; // a folder without attributes gets no folder row
-                    row.isDir = true;
-                    if (writer)
-                        writer->write(row);
-                    // Enter it, unless it is a network or FUSE mount reached from a local root.
-                    bool enter = true;
-                    if (haveAttrs && st.st_dev != top.device && !rootIsRemote) {
-                        const MountTable::Mount* m = MountTable::mountFor(mounts, path);
-                        if (m && m->mountPoint == path && MountTable::isRemoteOrFuse(m->fsType))
-                            enter = false;
-                    }
-                    if (enter) {
-                        const QByteArray enc = QFile::encodeName(path);
-                        if (DIR* d = ::opendir(enc.constData()))
-                            stack.push_back(OpenDir{d, path, enc, haveAttrs ? st.st_dev : top.device});
-                    }
-                } else {
-                    row.ext = ext;
-                    row.size = haveAttrs && !isFolder ? qint64(st.st_size) : 0;
-                    if (haveAttrs && isFolder)
-                        row.size = 0;
-                    row.accessed = haveAttrs ? double(st.st_atim.tv_sec ? st.st_atim.tv_sec : st.st_mtim.tv_sec) : 0;
-                    if (isPackage) {
-                        row.isPackage = true;
-                        snap.packages += 1;
-                        Discovery d;
-                        const qint64 secs = clock.elapsed() / 1000;
-                        d.time = QString::asprintf("%02lld:%02lld", secs / 60, secs % 60);
-                        d.label = name;
-                        d.tag = QStringLiteral("package");
-                        snap.recent.prepend(d);
-                        if (snap.recent.size() == 7)
-                            snap.recent.removeLast();
-                    } else {
-                        row.group = TypeGroups::group(ext);
-                        snap.files += 1;
-                        if (row.group)
-                            snap.typeCounts[*row.group] += 1;
-                    }
-                    if (writer)
-                        writer->write(row);
-                    if (gathered.size() < maxCollect)
-                        gathered.append(row);
-                    // An entry without attributes that is in fact a folder is still entered.
-                    if (!haveAttrs && isFolder && !isPackage) {
-                        const QByteArray enc = QFile::encodeName(path);
-                        if (DIR* d = ::opendir(enc.constData()))
-                            stack.push_back(OpenDir{d, path, enc, top.device});
-                    }
+                    break;
+                case WalkItem::Kind::Package: {
+                    snap.packages += 1;
+                    Discovery d;
+                    const qint64 secs = clock.elapsed() / 1000;
+                    d.time = QString::asprintf("%02lld:%02lld", secs / 60, secs % 60);
+                    d.label = row.name;
+                    d.tag = QStringLiteral("package");
+                    snap.recent.prepend(d);
+                    if (snap.recent.size() == 7)
+                        snap.recent.removeLast();
+                    break;
                 }
+                default:
+                    snap.files += 1;
+                    if (row.group)
+                        snap.typeCounts[*row.group] += 1;
+                    break;
+                }
+                if (writer)
+                    writer->write(row);
+                if (item.kind != WalkItem::Kind::Folder && gathered.size() < maxCollect)
+                    gathered.append(row);
 
                 if (entryCounter % 400 == 0)
-                    snap.currentPath = path;
+                    snap.currentPath = row.path;
                 const qint64 ms = clock.elapsed();
                 if (ms - lastProgress >= 120) {
                     lastProgress = ms;
@@ -382,21 +818,13 @@ void FileScanner::scan(const QStringList& rootsIn, int maxCollect, ScanWriter* w
                     });
                 }
             }
-            for (OpenDir& o : stack)
-                ::closedir(o.dir);
-            if (stopped)
-                break;
-            post([onRoot, root] {
-                if (onRoot)
-                    onRoot(root, true);
-            });
         }
+        if (stopped)
+            pipe.stop();
+        walkThread.join();
 
         // Folder rows, in batches of 5000.
-        QList<DirRow> dirRows;
-        for (auto it = accums.constBegin(); it != accums.constEnd(); ++it)
-            if (it->seenAsDir)
-                dirRows.append(DirRow{it.key(), it->name, it->childCount, it->content});
+        const QList<DirRow> dirRows = walker.completed() ? walker.takeDirRows() : QList<DirRow>();
         for (qsizetype i = 0; i < dirRows.size(); i += 5000) {
             if (!current())
                 break;

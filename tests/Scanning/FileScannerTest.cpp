@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHash>
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -15,9 +17,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
+#include <thread>
 
 namespace {
 
@@ -28,6 +33,7 @@ public:
     {
         std::lock_guard<std::mutex> l(m);
         calls << "begin";
+        threads.insert(std::this_thread::get_id());
         beganRoots = roots;
         this->scanId = scanId;
     }
@@ -36,6 +42,7 @@ public:
         {
             std::lock_guard<std::mutex> l(m);
             calls << "write";
+            threads.insert(std::this_thread::get_id());
             rows[f.path] = f;
             order << f.path;
         }
@@ -46,6 +53,7 @@ public:
     {
         std::lock_guard<std::mutex> l(m);
         calls << "dirs";
+        threads.insert(std::this_thread::get_id());
         for (const DirRow& d : batch)
             dirRows[d.path] = d;
     }
@@ -53,11 +61,13 @@ public:
     {
         std::lock_guard<std::mutex> l(m);
         calls << "incomplete";
+        threads.insert(std::this_thread::get_id());
     }
     void finishScan(bool cancelled) override
     {
         std::lock_guard<std::mutex> l(m);
         calls << (cancelled ? "finish:cancelled" : "finish");
+        threads.insert(std::this_thread::get_id());
     }
 
     std::mutex m;
@@ -68,6 +78,7 @@ public:
     QStringList order;
     std::map<QString, DirRow> dirRows;
     std::function<void(int)> onWrite;
+    std::set<std::thread::id> threads; // every thread that made a call
 };
 
 struct Reports {
@@ -354,7 +365,133 @@ TEST(FileScanner, UserLibraryRule)
         {"/Users/ann/Library/CloudStorage/x", false},
         {"/Volumes/Disk/Users/ann/Library/x", false},
         {"/Users/ann", false},
+        {"//Users//ann/Library/x", true},
+        {"Users/ann/Library", true},
+        {"/UsersX/ann/Library/x", false},
+        {"/Users", false},
+        {"/home/Users/ann/Library", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FileScanner::isUserLibrary(c.path), c.inside) << c.path;
+}
+
+namespace {
+
+// Creates `count` small files named f<i>.<ext> in `folder`.
+void makeFiles(const QString& folder, int count, const char* ext)
+{
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (int i = 0; i < count; ++i) {
+        QFile f(QStringLiteral("%1/f%2.%3").arg(folder).arg(i).arg(QLatin1String(ext)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << f.fileName().toStdString();
+    }
+}
+
+QString parentPath(const QString& path) { return path.left(path.lastIndexOf(QLatin1Char('/'))); }
+
+} // namespace
+
+// The walk enumerates on a thread of its own and hands its entries over in
+// batches; the writer still sees one thread, the walk's order and every entry once.
+TEST(FileScanner, HandedOverWalkKeepsOrderThreadAndTotals)
+{
+    QTemporaryDir tmp;
+    const QString root = tmp.path() + "/T";
+    QSet<QString> expected{root};
+    for (int d = 0; d < 12; ++d) {
+        const QString dir = root + QStringLiteral("/d%1").arg(d);
+        makeFiles(dir, 150, "txt");
+        makeFiles(dir + "/inner", 10, "jpg");
+        makeFiles(dir + "/node_modules", 3, "js"); // skipped with its contents
+        expected << dir << dir + "/inner";
+        for (int i = 0; i < 150; ++i)
+            expected << dir + QStringLiteral("/f%1.txt").arg(i);
+        for (int i = 0; i < 10; ++i)
+            expected << dir + QStringLiteral("/inner/f%1.jpg").arg(i);
+    }
+
+    RecordingWriter w;
+    FileScanner scanner;
+    const Reports r = runScan(scanner, {root}, &w);
+
+    ASSERT_EQ(w.threads.size(), 1u);
+    EXPECT_NE(*w.threads.begin(), std::this_thread::get_id());
+    ASSERT_GE(w.calls.size(), 3);
+    EXPECT_EQ(w.calls.first(), "begin");
+    EXPECT_EQ(w.calls[w.calls.size() - 2], "dirs");
+    EXPECT_EQ(w.calls.last(), "finish");
+    EXPECT_EQ(w.calls.count("write"), expected.size());
+
+    // Every entry once, each folder before what it holds.
+    EXPECT_EQ(QSet<QString>(w.order.begin(), w.order.end()), expected);
+    QHash<QString, qsizetype> position;
+    for (qsizetype i = 0; i < w.order.size(); ++i)
+        position.insert(w.order[i], i);
+    for (const QString& p : w.order)
+        if (p != root)
+            EXPECT_LT(position.value(parentPath(p), -1), position.value(p)) << p.toStdString();
+
+    struct FolderCase {
+        QString path;
+        qint64 children;
+    };
+    const FolderCase folders[] = {{root, 12}, {root + "/d0", 151}, {root + "/d11/inner", 10}};
+    for (const FolderCase& c : folders) {
+        ASSERT_TRUE(w.dirRows.count(c.path)) << c.path.toStdString();
+        EXPECT_EQ(w.dirRows[c.path].childCount, c.children) << c.path.toStdString();
+    }
+    EXPECT_EQ(w.dirRows.size(), 25u);
+
+    const ScanSnapshot& last = r.snapshots.last();
+    EXPECT_TRUE(last.done);
+    EXPECT_FALSE(last.cancelled);
+    EXPECT_EQ(last.files, 12 * 160);
+    EXPECT_EQ(last.folders, 24);
+    EXPECT_EQ(last.typeCounts.value("Images"), 120);
+    for (qsizetype i = 1; i < r.snapshots.size(); ++i)
+        EXPECT_LE(r.snapshots[i - 1].files, r.snapshots[i].files);
+
+    // The gathered list is the written files, in the same order.
+    QStringList writtenFiles;
+    for (const QString& p : w.order)
+        if (!w.rows[p].isDir)
+            writtenFiles << p;
+    QStringList gathered;
+    for (const ScannedFile& f : r.fileLists.last().first)
+        gathered << f.path;
+    EXPECT_EQ(gathered, writtenFiles);
+    EXPECT_EQ(r.roots, (QList<std::pair<QString, bool>>{{root, false}, {root, true}}));
+}
+
+// A cancel while the walk is far ahead of a slow writer: the entries already
+// handed over are dropped, nothing more is written, counts match the writes.
+TEST(FileScanner, CancelWhileTheWalkRunsAheadOfTheWriter)
+{
+    QTemporaryDir tmp;
+    const QString root = tmp.path() + "/Big";
+    for (int d = 0; d < 20; ++d) // more entries than the hand-off holds
+        makeFiles(root + QStringLiteral("/d%1").arg(d), 500, "txt");
+
+    RecordingWriter w;
+    FileScanner scanner;
+    w.onWrite = [&](int n) {
+        if (n == 5) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            scanner.cancel();
+        }
+    };
+    const Reports r = runScan(scanner, {root}, &w);
+
+    EXPECT_EQ(w.order.size(), 5);
+    EXPECT_FALSE(w.calls.contains("dirs"));
+    EXPECT_EQ(w.calls.last(), "finish:cancelled");
+    EXPECT_EQ(w.threads.size(), 1u);
+    const ScanSnapshot& last = r.snapshots.last();
+    EXPECT_TRUE(last.done);
+    EXPECT_TRUE(last.cancelled);
+    EXPECT_EQ(last.files + last.folders, 4); // five writes, one of them the root
+    EXPECT_TRUE(r.fileLists.last().second);
+    EXPECT_EQ(r.fileLists.last().first.size(), last.files);
+    ASSERT_EQ(r.roots.size(), 1);
+    EXPECT_FALSE(r.roots[0].second);
 }
