@@ -11,6 +11,7 @@
 #include "Model/Shell/StartupServices.h"
 #include "Model/Shell/SystemAppearance.h"
 #include "Model/Shell/TrayController.h"
+#include "Platform/SystemMemory.h"
 #include "Platform/Desktop/SingleInstance.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@
 
 int main(int argc, char* argv[])
 {
+    SystemMemory::keepFreedHeap();
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);

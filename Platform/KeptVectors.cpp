@@ -1,9 +1,13 @@
 #include "Platform/KeptVectors.h"
 
-#include <cmath>
+#include <immintrin.h>
 #include <sys/mman.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <system_error>
+#include <thread>
 
 void KeptVectors::append(const float* v, size_t n)
 {
@@ -38,18 +42,94 @@ void KeptVectors::clear()
     m_squares.clear();
 }
 
-std::vector<float> KeptVectors::dots(const std::vector<float>& query) const
+template <class Work>
+void KeptVectors::split(unsigned threads, Work&& work) const
+{
+    const size_t n = size();
+    if (threads == 0)
+        threads = std::max(1u, std::thread::hardware_concurrency());
+    const size_t parts = std::min<size_t>(threads, std::max<size_t>(1, n / kVectorsPerThread));
+    if (parts <= 1) {
+        work(size_t(0), n);
+        return;
+    }
+    // Runs of whole groups of eight, the last one taking the rest.
+    const size_t step = (n / parts + 7) & ~size_t(7);
+    std::vector<std::thread> helpers;
+    helpers.reserve(parts - 1);
+    size_t begin = step; // the calling thread takes the first run
+    for (; begin < n; begin += step) {
+        const size_t end = std::min(n, begin + step);
+        try {
+            helpers.emplace_back([&work, begin, end] { work(begin, end); });
+        } catch (const std::system_error&) {
+            break; // no thread to be had: the rest runs here
+        }
+    }
+    work(size_t(0), std::min(n, step));
+    if (begin < n)
+        work(begin, n);
+    for (std::thread& t : helpers)
+        t.join();
+}
+
+namespace {
+
+// dot[k] = sum over j of q[j] * v[k][j] for eight vectors of `dim` floats,
+// with AVX: eight floats of each vector are loaded and transposed, so one
+// register holds element j of all eight and each lane adds its products in
+// element order, as the plain loop does (a multiply, then an add: no fused
+// multiply-add, so every lane is the same float).
+__attribute__((target("avx2"))) void eightDotsAvx(const float* q, const float* const* v, size_t dim, float* dot)
+{
+    __m256 acc = _mm256_setzero_ps();
+    size_t j = 0;
+    for (; j + 8 <= dim; j += 8) {
+        const __m256 r0 = _mm256_loadu_ps(v[0] + j), r1 = _mm256_loadu_ps(v[1] + j);
+        const __m256 r2 = _mm256_loadu_ps(v[2] + j), r3 = _mm256_loadu_ps(v[3] + j);
+        const __m256 r4 = _mm256_loadu_ps(v[4] + j), r5 = _mm256_loadu_ps(v[5] + j);
+        const __m256 r6 = _mm256_loadu_ps(v[6] + j), r7 = _mm256_loadu_ps(v[7] + j);
+        const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpackhi_ps(r0, r1);
+        const __m256 t2 = _mm256_unpacklo_ps(r2, r3), t3 = _mm256_unpackhi_ps(r2, r3);
+        const __m256 t4 = _mm256_unpacklo_ps(r4, r5), t5 = _mm256_unpackhi_ps(r4, r5);
+        const __m256 t6 = _mm256_unpacklo_ps(r6, r7), t7 = _mm256_unpackhi_ps(r6, r7);
+        const __m256 s0 = _mm256_shuffle_ps(t0, t2, 0x44), s1 = _mm256_shuffle_ps(t0, t2, 0xEE);
+        const __m256 s2 = _mm256_shuffle_ps(t1, t3, 0x44), s3 = _mm256_shuffle_ps(t1, t3, 0xEE);
+        const __m256 s4 = _mm256_shuffle_ps(t4, t6, 0x44), s5 = _mm256_shuffle_ps(t4, t6, 0xEE);
+        const __m256 s6 = _mm256_shuffle_ps(t5, t7, 0x44), s7 = _mm256_shuffle_ps(t5, t7, 0xEE);
+        // column[t] holds element j + t of the eight vectors
+        const __m256 column[8] = {
+            _mm256_permute2f128_ps(s0, s4, 0x20), _mm256_permute2f128_ps(s1, s5, 0x20),
+            _mm256_permute2f128_ps(s2, s6, 0x20), _mm256_permute2f128_ps(s3, s7, 0x20),
+            _mm256_permute2f128_ps(s0, s4, 0x31), _mm256_permute2f128_ps(s1, s5, 0x31),
+            _mm256_permute2f128_ps(s2, s6, 0x31), _mm256_permute2f128_ps(s3, s7, 0x31),
+        };
+        for (int t = 0; t < 8; ++t)
+            acc = _mm256_add_ps(acc, _mm256_mul_ps(_mm256_broadcast_ss(q + j + t), column[t]));
+    }
+    _mm256_storeu_ps(dot, acc);
+    for (; j < dim; ++j)
+        for (size_t k = 0; k < 8; ++k)
+            dot[k] += q[j] * v[k][j];
+}
+
+const bool kHaveAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+} // namespace
+
+void KeptVectors::dotsOf(const std::vector<float>& query, size_t begin, size_t end, float* out) const
 {
     constexpr size_t kLanes = 8;
-    const size_t n = size();
     const size_t dim = query.size();
-    std::vector<float> out(n, 0.0f);
     if (dim == 0)
-        return out;
+        return;
     const float* q = query.data();
-    size_t i = 0;
-    while (i < n) {
-        bool full = i + kLanes <= n;
+    size_t i = begin;
+    while (i < end) {
+        bool full = i + kLanes <= end;
         for (size_t k = 0; full && k < kLanes; ++k)
             full = length(i + k) == dim;
         if (full) {
@@ -57,6 +137,11 @@ std::vector<float> KeptVectors::dots(const std::vector<float>& query) const
             float dot[kLanes] = {};
             for (size_t k = 0; k < kLanes; ++k)
                 v[k] = vector(i + k);
+            if (kHaveAvx2) {
+                eightDotsAvx(q, v, dim, out + i);
+                i += kLanes;
+                continue;
+            }
             for (size_t j = 0; j < dim; ++j) {
                 const float x = q[j];
                 for (size_t k = 0; k < kLanes; ++k)
@@ -76,23 +161,48 @@ std::vector<float> KeptVectors::dots(const std::vector<float>& query) const
         }
         ++i;
     }
+}
+
+std::vector<float> KeptVectors::dots(const std::vector<float>& query) const
+{
+    return dots(query, 1);
+}
+
+std::vector<float> KeptVectors::dots(const std::vector<float>& query, unsigned threads) const
+{
+    std::vector<float> out(size(), 0.0f);
+    split(threads, [&](size_t begin, size_t end) { dotsOf(query, begin, end, out.data()); });
     return out;
+}
+
+void KeptVectors::cosinesOf(const std::vector<float>& query, float queryNorm, size_t begin, size_t end,
+                            float* out) const
+{
+    for (size_t i = begin; i < end; ++i) {
+        if (query.empty() || length(i) != query.size()) {
+            out[i] = 0;
+            continue;
+        }
+        const float den = queryNorm * std::sqrt(squares(i));
+        out[i] = den == 0 ? 0 : out[i] / den;
+    }
 }
 
 std::vector<float> KeptVectors::cosines(const std::vector<float>& query) const
 {
-    std::vector<float> scores = dots(query);
+    return cosines(query, 1);
+}
+
+std::vector<float> KeptVectors::cosines(const std::vector<float>& query, unsigned threads) const
+{
     float queryNorm = 0;
     for (const float x : query)
         queryNorm += x * x;
     queryNorm = std::sqrt(queryNorm);
-    for (size_t i = 0; i < scores.size(); ++i) {
-        if (query.empty() || length(i) != query.size()) {
-            scores[i] = 0;
-            continue;
-        }
-        const float den = queryNorm * std::sqrt(squares(i));
-        scores[i] = den == 0 ? 0 : scores[i] / den;
-    }
+    std::vector<float> scores(size(), 0.0f);
+    split(threads, [&](size_t begin, size_t end) {
+        dotsOf(query, begin, end, scores.data());
+        cosinesOf(query, queryNorm, begin, end, scores.data());
+    });
     return scores;
 }

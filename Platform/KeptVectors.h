@@ -1,7 +1,10 @@
 // Sentence vectors kept in memory one after another (the meaning searches
 // keep 100,000s between queries), with their sums of squares, and their dot
 // products with a query vector. Every sum runs in element order, exactly as a
-// plain loop over one vector sums it, so each result is the same float.
+// plain loop over one vector sums it, so each result is the same float. Large
+// sets are scored on several threads, each over its own run of vectors (one
+// core cannot read 200 MB of floats faster than its share of memory bandwidth);
+// how they are split changes no result.
 #pragma once
 
 #include <cstddef>
@@ -28,11 +31,26 @@ public:
     // For every vector as long as `query`: the sum of query[j] * v[j]; 0 for
     // the others. Eight vectors are summed side by side.
     std::vector<float> dots(const std::vector<float>& query) const;
+    // The same on at most `threads` threads (0: one per core); smaller sets
+    // stay on the calling thread.
+    std::vector<float> dots(const std::vector<float>& query, unsigned threads) const;
     // Cosine likeness of `query` with every vector: dot / (|query| * |v|),
     // 0 for vectors of another length and for a zero length.
     std::vector<float> cosines(const std::vector<float>& query) const;
+    std::vector<float> cosines(const std::vector<float>& query, unsigned threads) const;
+
+    // Sets below this many vectors are scored on the calling thread.
+    static constexpr size_t kVectorsPerThread = 8192;
 
 private:
+    // dots() of vectors [begin, end) into out[begin, end).
+    void dotsOf(const std::vector<float>& query, size_t begin, size_t end, float* out) const;
+    // cosines() of vectors [begin, end), whose dots are already in out.
+    void cosinesOf(const std::vector<float>& query, float queryNorm, size_t begin, size_t end, float* out) const;
+    // Runs work(begin, end) over runs of vectors, in parallel when the set is large.
+    template <class Work>
+    void split(unsigned threads, Work&& work) const;
+
     std::vector<float> m_values;
     std::vector<size_t> m_starts{0};
     std::vector<float> m_squares;

@@ -13,6 +13,8 @@
 #include "Model/Enrichment/NLP.h"
 #include "Model/Search/SearchPipeline.h"
 #include "Model/Store/SQLiteStore.h"
+#include "Platform/SystemMemory.h"
+#include "Platform/KeptVectors.h"
 #include "Platform/SentenceEmbedding.h"
 
 #include <QCoreApplication>
@@ -130,6 +132,7 @@ void report(const char* label, std::vector<double> ms)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    SystemMemory::keepFreedHeap(); // as the application does
     const qint64 rows = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1000000;
     const qint64 vectors = argc > 2 ? QByteArray(argv[2]).toLongLong() : 100000;
     if (rows <= 0 || vectors < 0) {
@@ -201,9 +204,24 @@ int main(int argc, char** argv)
         (void)rowsOut;
     }
     report("palette ranking (limit 80)", palette);
+    // A key press as the palette drives it: the extension check on the main
+    // thread, then the ranking.
+    std::vector<double> keyPress;
+    for (int i = 0; i < kRuns; ++i) {
+        const QString text = QLatin1String(kTerms[rng() % kTermCount]);
+        QElapsedTimer t;
+        t.start();
+        if (!SearchPipeline::extensionQuery(store, text)) {
+            const auto rowsOut = SearchPipeline::hybridRanked(store, text, SearchPipeline::queryTerms(text),
+                                                              std::nullopt, std::nullopt, true, order, 80, embed);
+            (void)rowsOut;
+        }
+        keyPress.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    report("palette key press", keyPress);
 
     // Where the time of a 2-word search goes.
-    std::vector<double> enriched, dirs, byName, embedding, meaning, meaningAfterWrite;
+    std::vector<double> enriched, dirs, byName, embedding, meaning, meaningAfterWrite, extCheck, extraRows, fusion;
     // A write by another connection before a query makes the meaning search
     // read every vector again, as it did on every query before they were kept.
     sqlite3* writer = nullptr;
@@ -217,12 +235,27 @@ int main(int argc, char** argv)
     };
     for (int i = 0; i < kRuns; ++i) {
         const QStringList terms{QLatin1String(kTerms[rng() % kTermCount]), QLatin1String(kTerms[rng() % kTermCount])};
-        timed(enriched, [&] { store.searchEnriched(terms, std::nullopt, std::nullopt, 1001, order); });
-        timed(dirs, [&] { store.searchDirs(terms, std::nullopt, 1001); });
-        timed(byName, [&] { SearchPipeline::nameHits(store, terms, std::nullopt, std::nullopt, 1001, order, true); });
+        std::vector<ScannedFile> enrichedRows, dirRows;
+        QList<ScannedFile> nameRows;
+        timed(enriched, [&] { enrichedRows = store.searchEnriched(terms, std::nullopt, std::nullopt, 1001, order); });
+        timed(dirs, [&] { dirRows = store.searchDirs(terms, std::nullopt, 1001); });
+        timed(byName, [&] {
+            nameRows = SearchPipeline::nameHits(store, terms, std::nullopt, std::nullopt, 1001, order, true);
+        });
         std::optional<std::vector<float>> vec;
         timed(embedding, [&] { vec = embed(terms.join(QLatin1Char(' '))); });
-        timed(meaning, [&] { store.semanticRank(*vec, 300); });
+        std::vector<std::pair<qint64, float>> hits;
+        timed(meaning, [&] { hits = store.semanticRank(*vec, 300); });
+        timed(extCheck, [&] { SearchPipeline::extensionQuery(store, terms.front()); });
+        std::vector<qint64> ids;
+        for (size_t h = 0; h < hits.size() && ids.size() < 30; h += 10)
+            ids.push_back(hits[h].first);
+        std::vector<ScannedFile> extra;
+        timed(extraRows, [&] { extra = store.files(ids); });
+        const QList<ScannedFile> enrichedList(enrichedRows.begin(), enrichedRows.end());
+        const QList<ScannedFile> dirList(dirRows.begin(), dirRows.end());
+        const QList<ScannedFile> extraList(extra.begin(), extra.end());
+        timed(fusion, [&] { RankFusion::fuseRanked(enrichedList, dirList, nameRows, hits, extraList, terms, 1001); });
         sqlite3_exec(writer, "INSERT OR REPLACE INTO meta(key, value) VALUES('bench-touch', random())", nullptr,
                      nullptr, nullptr);
         timed(meaningAfterWrite, [&] { store.semanticRank(*vec, 300); });
@@ -235,5 +268,30 @@ int main(int argc, char** argv)
     report("  query embedding", embedding);
     report("  meaning (300 of all)", meaning);
     report("  meaning, after a write", meaningAfterWrite);
+    report("  extension check (1 word)", extCheck);
+    report("  extra rows (30 ids)", extraRows);
+    report("  rank fusion", fusion);
+
+    // Scoring alone, on vectors of the same number and length: one thread
+    // against every core.
+    KeptVectors kept;
+    {
+        std::mt19937 vr(3);
+        for (qint64 i = 0; i < vectors; ++i) {
+            const std::vector<float> v = unitVector(vr);
+            kept.append(v.data(), v.size());
+        }
+    }
+    const std::vector<float> q = unitVector(rng);
+    std::vector<double> oneThread, allThreads;
+    volatile float sink = 0;
+    for (int i = 0; i < kRuns && vectors > 0; ++i) {
+        timed(oneThread, [&] { sink = sink + kept.cosines(q, 1).back(); });
+        timed(allThreads, [&] { sink = sink + kept.cosines(q, 0).back(); });
+    }
+    if (vectors > 0) {
+        report("  scoring, 1 thread", oneThread);
+        report("  scoring, every core", allThreads);
+    }
     return 0;
 }

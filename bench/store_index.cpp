@@ -2,7 +2,7 @@
 // times the first scan, an unchanged re-scan, a 3-letter name search (trigram
 // index) and a 2-word enriched-content search.
 //
-//   bench_store_index [rows] [--name-index-later] [--words50]     (rows default 1000000)
+//   bench_store_index [rows] [--name-index-later] [--words50] [--scan-only]     (rows default 1000000)
 //
 // Names are drawn from a vocabulary of about 3,000 English nouns (taken from
 // WordNet's noun index). With --words50 they come from 50 words only: a
@@ -12,10 +12,11 @@
 // By default the name-index triggers are installed before the first scan, as
 // for a new library. With --name-index-later the first scan runs without them
 // and the name index is then built in one pass (buildFTS), as for a library
-// indexed before the name index existed.
+// indexed before the name index existed. --scan-only stops after the two scans.
 //
 // The database lives in a temporary folder and is removed at the end.
 #include "Model/Store/SQLiteStore.h"
+#include "Platform/SystemMemory.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -121,6 +122,9 @@ std::vector<ScannedFile> makeEntries(qint64 rows, const QStringList& words)
     return out;
 }
 
+// Times one scan of `entries`: rows per second of the write calls; `totalSec`
+// gets the time with the finish (deletions, checkpoint, planner statistics and,
+// after a first scan, the three indexes built again).
 double scanRowsPerSecond(SQLiteStore& store, const std::vector<ScannedFile>& entries, qint64 scanId, double* totalSec)
 {
     QElapsedTimer t;
@@ -186,19 +190,23 @@ Timing timeQueries(int count, F&& query, qint64* hits)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    SystemMemory::keepFreedHeap(); // as the application does
     qint64 rows = 1000000;
     bool nameIndexLater = false;
     bool words50 = false;
+    bool scanOnly = false;
     for (int i = 1; i < argc; ++i) {
         if (QByteArray(argv[i]) == "--name-index-later")
             nameIndexLater = true;
         else if (QByteArray(argv[i]) == "--words50")
             words50 = true;
+        else if (QByteArray(argv[i]) == "--scan-only")
+            scanOnly = true;
         else
             rows = QByteArray(argv[i]).toLongLong();
     }
     if (rows <= 0) {
-        std::fprintf(stderr, "usage: bench_store_index [rows] [--name-index-later] [--words50]\n");
+        std::fprintf(stderr, "usage: bench_store_index [rows] [--name-index-later] [--words50] [--scan-only]\n");
         return 2;
     }
     QTemporaryDir dir;
@@ -224,9 +232,13 @@ int main(int argc, char** argv)
     }
 
     double total = 0;
+    const auto printScan = [&](const char* what, double rowsPerSec) {
+        const double writes = double(rows) / rowsPerSec;
+        std::printf("%s: %10.0f rows/s (writes); finish %.1f s; %.1f s in all, %.0f rows/s with finish\n", what,
+                    rowsPerSec, total - writes, total, double(rows) / total);
+    };
     const double first = scanRowsPerSecond(store, entries, 1, &total);
-    std::printf("first scan%s: %10.0f rows/s (writes), %.1f s with finish\n",
-                nameIndexLater ? " (no name index)" : " (name index kept up to date)", first, total);
+    printScan(nameIndexLater ? "first scan (no name index)" : "first scan (name index kept up to date)", first);
     if (nameIndexLater) {
         QElapsedTimer t;
         t.start();
@@ -235,7 +247,11 @@ int main(int argc, char** argv)
                     double(rows) / (double(t.nsecsElapsed()) / 1e9));
     }
     const double again = scanRowsPerSecond(store, entries, 2, &total);
-    std::printf("unchanged re-scan: %10.0f rows/s (writes), %.1f s with finish\n", again, total);
+    printScan("unchanged re-scan", again);
+    if (scanOnly) {
+        std::printf("load average at end: %s\n", qPrintable(loadAverage()));
+        return 0;
+    }
 
     const qint64 analysed = addAnalyses(store.dbPath(), entries, words);
     std::printf("analysis rows: %lld; database %.0f MB\n", analysed, double(store.sizeBytes()) / 1e6);
@@ -259,9 +275,11 @@ int main(int argc, char** argv)
                 name.p50, name.p95, hits);
 
     // For comparison, the same fragments through the plain plan (every match
-    // fetched and sorted) on a connection of the bench's own.
+    // fetched and sorted) on a connection of the bench's own, with the same
+    // cache as the store's read connection.
     sqlite3* plain = nullptr;
     sqlite3_open_v2(store.dbPath().toUtf8().constData(), &plain, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_exec(plain, "PRAGMA cache_size=-131072;", nullptr, nullptr, nullptr);
     const QByteArray plainSql = (QStringLiteral("SELECT %1 FROM file JOIN file_fts ON file_fts.rowid = file.rowid "
                                                 "WHERE file_fts MATCH ?1 ORDER BY %2 LIMIT 1001")
                                      .arg(QLatin1String(SQLiteStore::selectCols), order))

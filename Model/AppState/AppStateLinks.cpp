@@ -89,7 +89,8 @@ void AppState::handleIncomingURL(const QUrl& url)
             setSearchText(*text);
             setMoreMenuOpen(false);
             setScreen(AppScreen::find);
-            refreshResults();
+            // submitSearch records the query and runs the search once, in the
+            // current search mode.
             submitSearch();
         } else {
             setPaletteOpen(true);

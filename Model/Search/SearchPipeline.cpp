@@ -3,6 +3,9 @@
 #include "Model/Store/SQLiteStore.h"
 
 #include <QRegularExpression>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -15,6 +18,19 @@ QList<ScannedFile> toList(std::vector<ScannedFile>&& v)
     for (ScannedFile& f : v)
         out << std::move(f);
     return out;
+}
+
+// The threads of the search stages, apart from the global pool on which the
+// searches themselves run (a stage never waits for a search).
+QThreadPool& stagePool()
+{
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(std::max(4, QThread::idealThreadCount()));
+        p->setExpiryTimeout(60000);
+        return p;
+    }();
+    return *pool;
 }
 
 bool isTermPunct(QChar c)
@@ -74,7 +90,32 @@ SearchPipeline::OptText SearchPipeline::extensionQuery(SQLiteStore& store, const
     }
     if (!shortExt.match(t).hasMatch())
         return std::nullopt;
-    return extensionCount(store, t) > 2 ? OptText(t) : std::nullopt;
+    return moreThanTwoWithExtension(store, t) ? OptText(t) : std::nullopt;
+}
+
+bool SearchPipeline::moreThanTwoWithExtension(SQLiteStore& store, const QString& ext)
+{
+    // LOWER() folds ASCII letters only, so the extensions whose lower case is
+    // `ext` (letters and digits) are its case variants: at most 64, each an
+    // index look-up, and the count stops at the third file. LOWER(ext) in the
+    // condition would read every row of the table.
+    QStringList variants{QString()};
+    for (const QChar c : ext) {
+        QStringList next;
+        for (const QString& v : std::as_const(variants)) {
+            next << v + c;
+            if (c.isLetter())
+                next << v + c.toUpper();
+        }
+        variants = next;
+    }
+    QStringList marks;
+    for (qsizetype i = 0; i < variants.size(); ++i)
+        marks << QStringLiteral("?");
+    const QString sql =
+        QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM file INDEXED BY idx_file_ext WHERE ext IN (")
+        + marks.join(QLatin1Char(',')) + QStringLiteral(") AND is_dir = 0 LIMIT 3)");
+    return store.scalar(sql, variants) > 2;
 }
 
 QString SearchPipeline::orderSQL(SortField field, bool ascending)
@@ -171,10 +212,9 @@ SearchPipeline::Files SearchPipeline::runSearch(SQLiteStore& store, const Query&
         }
         return dropOfflineResults(listing(store, where, args, q.order, q.limit), q.scope, q.offline);
     }
-    const Files enriched = toList(store.searchEnriched(terms, q.group, q.scope, q.limit, q.order));
-    const Files dirs = q.group ? Files() : toList(store.searchDirs(terms, q.scope, q.limit));
-    const Files byName = nameHits(store, terms, q.group, q.scope, q.limit, q.order, q.ftsReady);
-    const RankFusion::Fused fused = RankFusion::fuseRanked(enriched, dirs, byName, {}, {}, terms, q.limit);
+    const HitLists hits = hitLists(store, terms, q.group, q.scope, q.limit, q.order, q.ftsReady, {});
+    const RankFusion::Fused fused =
+        RankFusion::fuseRanked(hits.enriched, hits.dirs, hits.byName, {}, {}, terms, q.limit);
     Files out = keepExtension(dropOfflineResults(fused.rows, q.scope, q.offline), q.ext);
     if (out.size() > q.limit)
         out.resize(q.limit);
@@ -193,18 +233,50 @@ SearchPipeline::Files SearchPipeline::filesInOrder(SQLiteStore& store, const std
     return out;
 }
 
+SearchPipeline::HitLists SearchPipeline::hitLists(SQLiteStore& store, const QStringList& terms, const OptText& group,
+                                                  const OptText& scope, int limit, const QString& order,
+                                                  bool ftsReady,
+                                                  const std::function<RankFusion::SemanticHits()>& meaning)
+{
+    // Enriched content and folders each on a pooled read connection, the
+    // meaning search on its kept vectors, the name search here on the
+    // foreground connection. A leased connection is held only while its stage
+    // runs, never while waiting for another stage (so this is never called
+    // under a ReaderLease: its caller would wait for stages holding one).
+    HitLists hits;
+    QList<QFuture<void>> stages;
+    stages << QtConcurrent::run(&stagePool(), [&] {
+        SQLiteStore::ReaderLease lease(store);
+        hits.enriched = toList(store.searchEnriched(terms, group, scope, limit, order));
+    });
+    if (!group)
+        stages << QtConcurrent::run(&stagePool(), [&] {
+            SQLiteStore::ReaderLease lease(store);
+            hits.dirs = toList(store.searchDirs(terms, scope, limit));
+        });
+    if (meaning)
+        stages << QtConcurrent::run(&stagePool(), [&] { hits.semantic = meaning(); });
+    hits.byName = nameHits(store, terms, group, scope, limit, order, ftsReady);
+    for (QFuture<void>& stage : stages)
+        stage.waitForFinished();
+    return hits;
+}
+
 RankFusion::Fused SearchPipeline::combinedSearch(SQLiteStore& store, const Combined& c, const Embedder& embed)
 {
-    const Files enriched = toList(store.searchEnriched(c.terms, c.group, c.scope, c.limit, c.order));
-    const Files dirs = c.group ? Files() : toList(store.searchDirs(c.terms, c.scope, c.limit));
-    const Files byName = nameHits(store, c.terms, c.group, c.scope, c.limit, c.order, c.ftsReady);
-
-    RankFusion::SemanticHits semantic;
     const QString embedText = c.embedText.isEmpty() ? c.terms.join(QLatin1Char(' ')) : c.embedText;
-    if (embed && !embedText.isEmpty()) {
-        if (const auto vec = embed(embedText))
-            semantic = store.semanticRank(*vec, c.semanticLimit);
-    }
+    std::function<RankFusion::SemanticHits()> meaning;
+    if (embed && !embedText.isEmpty())
+        meaning = [&]() -> RankFusion::SemanticHits {
+            if (const auto vec = embed(embedText))
+                return store.semanticRank(*vec, c.semanticLimit);
+            return {};
+        };
+    const HitLists hits = hitLists(store, c.terms, c.group, c.scope, c.limit, c.order, c.ftsReady, meaning);
+    const Files& enriched = hits.enriched;
+    const Files& dirs = hits.dirs;
+    const Files& byName = hits.byName;
+    const RankFusion::SemanticHits& semantic = hits.semantic;
 
     Files extra;
     if (c.terms.size() >= 2 && !semantic.empty()) {

@@ -85,4 +85,22 @@ public:
     // Rows of a listing: SELECT selectCols fromJoin + where + ORDER BY + LIMIT.
     static Files listing(SQLiteStore& store, const QString& where, const QStringList& args, const QString& order,
                          int limit);
+
+private:
+    // Whether more than two indexed files (not folders) carry the extension
+    // `ext` (lower-case letters and digits) in any case.
+    static bool moreThanTwoWithExtension(SQLiteStore& store, const QString& ext);
+
+    struct HitLists {
+        Files enriched;
+        Files dirs;
+        Files byName;
+        RankFusion::SemanticHits semantic;
+    };
+    // The enriched, folder (without a group), name and, when `meaning` is
+    // set, meaning searches, run side by side; each list is what the search
+    // alone gives.
+    static HitLists hitLists(SQLiteStore& store, const QStringList& terms, const OptText& group, const OptText& scope,
+                             int limit, const QString& order, bool ftsReady,
+                             const std::function<RankFusion::SemanticHits()>& meaning);
 };

@@ -1,4 +1,5 @@
 #include "Model/Store/SQLiteStore.h"
+#include "Model/Store/FileOrderIndexes.h"
 
 #include "Platform/Log.h"
 #include "Platform/Paths.h"
@@ -28,7 +29,7 @@ constexpr SchemaStatement kSchema[] = {
     {"ALTER TABLE file ADD COLUMN accessed INTEGER;", true},
     {"ALTER TABLE file ADD COLUMN glacier_path TEXT;", true},
     {"ALTER TABLE file ADD COLUMN glacier_entry TEXT;", true},
-    {"CREATE INDEX IF NOT EXISTS idx_file_size ON file(size);", false},
+    {FileOrderIndexes::kSize, false},
     {"CREATE INDEX IF NOT EXISTS idx_file_is_dir ON file(is_dir);", false},
     {"CREATE TABLE IF NOT EXISTS dir_index(path TEXT PRIMARY KEY, name TEXT, child_count INTEGER, "
      "content TEXT, scan_id INTEGER);",
@@ -39,8 +40,8 @@ constexpr SchemaStatement kSchema[] = {
     {"CREATE UNIQUE INDEX IF NOT EXISTS idx_file_path_u ON file(path);", false},
     {"CREATE INDEX IF NOT EXISTS idx_file_grp ON file(grp);", false},
     {"CREATE INDEX IF NOT EXISTS idx_file_ext ON file(ext);", false},
-    {"CREATE INDEX IF NOT EXISTS idx_file_modified ON file(modified);", false},
-    {"CREATE INDEX IF NOT EXISTS idx_file_lastused ON file(COALESCE(NULLIF(accessed,0), modified));", false},
+    {FileOrderIndexes::kModified, false},
+    {FileOrderIndexes::kLastUsed, false},
     {"CREATE TABLE IF NOT EXISTS analysis(path TEXT PRIMARY KEY, summary TEXT, entities TEXT, method TEXT, "
      "analyzed_at INTEGER);",
      false},
@@ -157,6 +158,21 @@ void SQLiteStore::openAll()
             execSchema(s.sql, s.ignoreFailure);
     }
     readDB = openConnection(m_dbPath, ro, 2000);
+    if (readDB) {
+        // Every foreground read (name search, Find, browsing) runs here. A name
+        // search fetches one `file` row per match, at random places in the
+        // table, so with SQLite's default 2 MB cache a large library pays a
+        // pread per match. The `file` table of a million files is about 120 MB:
+        // a 128 MB cache keeps it (and the inner pages of the indexes) in memory
+        // once searched, which cut the time of a 3-letter search over a million
+        // files by a third to a half. The cache fills only with pages read, so
+        // a small library never reaches it. Any commit by another connection
+        // empties it (WAL), and the next read fills it again. Memory-mapping
+        // the file gave the same speed while idle and was slower after writes,
+        // so it is not used. Sorts and IN-lists stay in memory, not temp files.
+        sqlite3_exec(readDB, "PRAGMA cache_size=-131072;", nullptr, nullptr, nullptr);
+        sqlite3_exec(readDB, "PRAGMA temp_store=MEMORY;", nullptr, nullptr, nullptr);
+    }
     analysisDB = openConnection(m_dbPath, rw, 5000);
     if (analysisDB)
         sqlite3_exec(analysisDB, "PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);

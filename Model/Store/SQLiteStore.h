@@ -30,6 +30,7 @@
 
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -395,10 +396,15 @@ private:
     }
 
     // Runs f(connection) as a foreground read: under the recursive read lock,
-    // on readDB (or db while readDB is absent).
+    // on readDB (or db while readDB is absent). On a thread that holds a
+    // ReaderLease of this store it runs on the leased connection instead,
+    // without the read lock: state a foreground read keeps between calls
+    // needs a lock of its own.
     template <class F>
     auto onForeground(F&& f) -> decltype(f(static_cast<sqlite3*>(nullptr)))
     {
+        if (sqlite3* leased = leasedReader())
+            return f(leased);
         std::lock_guard<std::recursive_mutex> lock(rlock);
         return f(readDB ? readDB : db);
     }
@@ -465,6 +471,22 @@ private:
     // The writer connection's settings before the scan raised them.
     qint64 savedCacheSize = -2000;
     qint64 savedAutocheckpoint = 1000;
+    // A first scan of its roots (none of them holds a row yet) that has written
+    // as many rows as the library held before it (and at least
+    // kDropOrderIndexesAfter) drops the indexes of FileOrderIndexes.h at a batch
+    // boundary and creates them again at its finish, whether it completed, was
+    // cancelled or failed. A small new folder in a large library keeps them.
+    bool isFirstScanOfRoots(sqlite3* conn);
+    void dropOrderIndexesIfWorthIt(sqlite3* conn);
+    void dropOrderIndexes(sqlite3* conn);
+    void restoreOrderIndexes(sqlite3* conn);
+    bool orderIndexesDropped = false;
+    bool orderIndexesMayDrop = false;
+    qint64 rowsBeforeScan = 0;
+    qint64 rowsWrittenInScan = 0;
+    // Removes the file and folder rows at or under `root` that a complete scan
+    // neither wrote nor saw.
+    void removeUnseen(sqlite3* conn, const QString& root);
 
     // ---- Assistant and scoped queries (SQLiteStoreAssistant.cpp) ----
     // `cols` over metaWhere(group), then `tail` and the limit.
@@ -482,21 +504,73 @@ private:
     // ---- Full-text name index (SQLiteStoreFTS.cpp) ----
     static bool installFTSTriggersLocked(sqlite3* conn);
 
+    // ---- Pooled read connections (SQLiteStoreReadPool.cpp) ----
+    // A few read-only connections (opened at first use, with readDB's open
+    // flags and busy time-out) so that the stages of one search
+    // run side by side. While a ReaderLease lives, the foreground reads of
+    // its thread run on its connection; a lease waits while every pooled
+    // connection is lent, and a thread that holds one reuses it. Without
+    // pooled connections the foreground connection serves as before.
+    class ReaderLease {
+    public:
+        explicit ReaderLease(SQLiteStore& store);
+        ~ReaderLease();
+        ReaderLease(const ReaderLease&) = delete;
+        ReaderLease& operator=(const ReaderLease&) = delete;
+
+    private:
+        SQLiteStore& m_store;
+        sqlite3* m_conn = nullptr; // nullptr: nothing borrowed by this lease
+    };
+    // The connection this thread leased from this store, if any.
+    sqlite3* leasedReader() const;
+    struct ReadPool;
+    struct ReadPoolCloser {
+        void operator()(ReadPool* pool) const;
+    };
+    ReadPool& readPool();
+    std::unique_ptr<ReadPool, ReadPoolCloser> m_readPool;
+    std::once_flag m_readPoolOnce;
+
     // ---- Vectors kept for the meaning search (SQLiteStoreVectors.cpp) ----
     // The rows of "embedding JOIN file" as semanticRank reads them, in the
     // order SQLite gave them: file ids[i] has the vector vectors.vector(i) (its
     // blob's whole floats). Rows without a blob are left out.
     struct StoredVectors {
-        std::optional<qint64> version; // PRAGMA data_version of readDB before the read
+        std::optional<qint64> version; // PRAGMA data_version of the vector reader before the read
         std::vector<qint64> ids;
         KeptVectors vectors;
     };
     // The kept vectors, read again when another connection (this store's
     // writers or another process) committed since the last read. Runs under
-    // the foreground lock on `conn`; without readDB (whose data_version moves
-    // with every write) nothing is kept between calls.
+    // vectorMutex on `conn`; nothing is kept between calls unless `conn` is
+    // the pool's vector reader (a read-only connection of the meaning search
+    // alone, whose data_version moves with every write).
     const StoredVectors& storedVectors(sqlite3* conn);
-    StoredVectors vectorCache; // guarded by rlock
+    // The pool's vector reader (SQLiteStoreReadPool.cpp); nullptr when it could not be opened.
+    sqlite3* vectorReader();
+    std::mutex vectorMutex;
+    StoredVectors vectorCache; // guarded by vectorMutex
+
+    // ---- Search queries and filter clauses (SQLiteStoreSearch.cpp) ----
+    // searchEnriched as one SQL statement over "analysis JOIN file".
+    std::vector<ScannedFile> searchEnrichedSQL(const QStringList& terms, const std::optional<QString>& group,
+                                               const std::optional<QString>& scope, int limit, const QString& order);
+
+    // ---- Analysis rows kept for the content search (SQLiteStoreEnrichedCache.cpp) ----
+    // searchEnriched matched and ranked in memory over the kept rows of
+    // "analysis JOIN file" (the searchable columns and those a result carries),
+    // read on a read-only connection of their own and read again when its
+    // data_version shows a commit. Nothing when the kept rows cannot give
+    // exactly the statement's answer (an order, a term or a stored value they
+    // do not serve, no connection): then the SQL answers.
+    std::optional<std::vector<ScannedFile>> searchEnrichedKept(const QStringList& terms,
+                                                               const std::optional<QString>& group,
+                                                               const std::optional<QString>& scope, int limit,
+                                                               const QString& order);
+    struct KeptAnalysis;
+    static std::shared_ptr<KeptAnalysis> newKeptAnalysis();
+    const std::shared_ptr<KeptAnalysis> keptAnalysis = newKeptAnalysis(); // has its own mutex
 
     // State of the running scan (scan writer).
     sqlite3_stmt* insertStmt = nullptr;

@@ -1,5 +1,6 @@
 // Scan writer: the store's side of a directory walk, and the single-file upsert.
 #include "Model/Store/SQLiteStore.h"
+#include "Model/Store/FileOrderIndexes.h"
 #include "Model/Store/StoreSql.h"
 
 #include <QDateTime>
@@ -12,6 +13,9 @@
 namespace {
 
 constexpr int kBatchRows = 5000;
+
+// A first scan drops the order indexes no earlier than after this many rows.
+constexpr qint64 kDropOrderIndexesAfter = 20000;
 
 // Changed and new rows are upserted in groups of this many per statement, which
 // saves per-statement work (and, where the name-index triggers stay on, their
@@ -38,6 +42,12 @@ constexpr const char* kLookup = "SELECT modified, size, is_dir, rowid, name FROM
 constexpr const char* kSeen = "INSERT OR IGNORE INTO seen_paths(path) VALUES(?1);";
 constexpr const char* kSeenTable = "CREATE TEMP TABLE IF NOT EXISTS seen_paths(path TEXT PRIMARY KEY) WITHOUT ROWID;";
 constexpr const char* kClearSeen = "DELETE FROM seen_paths;";
+// Rows a complete scan removes, by row id, between finding and removing them.
+constexpr const char* kGoneTable = "CREATE TEMP TABLE IF NOT EXISTS scan_gone(id INTEGER PRIMARY KEY);";
+constexpr const char* kClearGone = "DELETE FROM temp.scan_gone;";
+constexpr const char* kUnindexGone = "INSERT INTO file_fts(file_fts,rowid,name) SELECT 'delete', f.rowid, f.name "
+                                     "FROM temp.scan_gone g JOIN file f ON f.rowid = g.id";
+constexpr const char* kDeleteGone = "DELETE FROM file WHERE rowid IN (SELECT id FROM temp.scan_gone)";
 constexpr const char* kDirRow =
     "INSERT OR REPLACE INTO dir_index(path,name,child_count,content,scan_id) VALUES(?1,?2,?3,?4,?5)";
 
@@ -65,6 +75,18 @@ constexpr const char* kNameIndexStale = "DELETE FROM meta WHERE key='fts_built';
 // Near the top of the range SQLite hands out row ids at random, and a watermark
 // no longer tells new rows apart; the triggers then stay on.
 constexpr qint64 kWatermarkCeiling = std::numeric_limits<qint64>::max() / 2;
+
+// Planner statistics at the finish look at this many rows per index instead of
+// every row; the statistics stay close enough for the planner's choices.
+constexpr int kAnalysisRows = 1000;
+// Helper threads of SQLite's sorter while the order indexes are built again.
+constexpr int kIndexSortThreads = 4;
+
+// Sets a connection setting to a number ("PRAGMA <name>=<value>;").
+void setPragma(sqlite3* c, const char* name, qint64 value)
+{
+    StoreSql::exec(c, (QByteArray("PRAGMA ") + name + '=' + QByteArray::number(value) + ';').constData());
+}
 
 void setTriggers(sqlite3* c, bool on)
 {
@@ -131,8 +153,78 @@ void SQLiteStore::beginScan(const QStringList& roots, qint64 scanId)
         if (!lookupStmt)
             stopNameIndexUpkeep(c, false);
         beginBatch(c);
+        rowsWrittenInScan = 0;
+        orderIndexesMayDrop = isFirstScanOfRoots(c);
+        rowsBeforeScan = orderIndexesMayDrop ? scalarOnBound(c, QStringLiteral("SELECT COUNT(*) FROM file"), {}) : 0;
         return 0;
     });
+}
+
+bool SQLiteStore::isFirstScanOfRoots(sqlite3* conn)
+{
+    // Only inside the scan's own transaction, so the drop commits with its rows.
+    if (currentRoots.isEmpty() || !insertStmt || sqlite3_get_autocommit(conn))
+        return false;
+    const QString sql = QStringLiteral("SELECT EXISTS(SELECT 1 FROM file WHERE %1)")
+                            .arg(FolderScope::clause(QStringLiteral("path"), 1));
+    for (const QString& root : std::as_const(currentRoots)) {
+        sqlite3_stmt* stmt = prepareBound(conn, sql, {FolderScope::bindValue(root)});
+        const bool empty = stmt && sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_int64(stmt, 0) == 0;
+        if (stmt)
+            sqlite3_finalize(stmt);
+        if (!empty)
+            return false;
+    }
+    return true;
+}
+
+void SQLiteStore::dropOrderIndexesIfWorthIt(sqlite3* conn)
+{
+    // Rebuilding the indexes at the finish reads every row of the library, so
+    // they go only once the scan has written at least as many rows as were
+    // there before it: the rebuild then costs at most about twice the scan's
+    // own rows, and adding a small folder to a large library never pays it.
+    if (!orderIndexesMayDrop || orderIndexesDropped || sqlite3_get_autocommit(conn))
+        return;
+    if (rowsWrittenInScan < std::max<qint64>(kDropOrderIndexesAfter, rowsBeforeScan))
+        return;
+    orderIndexesMayDrop = false;
+    dropOrderIndexes(conn);
+}
+
+void SQLiteStore::dropOrderIndexes(sqlite3* conn)
+{
+    // A first scan inserts rows in walk order, which is random order for these
+    // keys: every batch would touch most leaf pages of the three indexes. They
+    // are built once at the finish instead. Should the process end meanwhile,
+    // the schema run at the next start creates them again.
+    for (const FileOrderIndexes::Index& index : FileOrderIndexes::kAll) {
+        const QByteArray sql = QByteArray("DROP INDEX IF EXISTS ") + index.name + ';';
+        if (StoreSql::exec(conn, sql.constData()))
+            orderIndexesDropped = true;
+        else
+            recordSQLiteError(conn, QString::fromLatin1(sql));
+    }
+}
+
+void SQLiteStore::restoreOrderIndexes(sqlite3* conn)
+{
+    if (!orderIndexesDropped)
+        return;
+    orderIndexesDropped = false;
+    // One transaction for the three, so the log is synced once; SQLite's
+    // sorter may use helper threads meanwhile.
+    const qint64 savedThreads = scalarOnBound(conn, QStringLiteral("PRAGMA threads;"), {});
+    setPragma(conn, "threads", kIndexSortThreads);
+    const bool inTransaction = StoreSql::exec(conn, "BEGIN IMMEDIATE TRANSACTION;");
+    for (const FileOrderIndexes::Index& index : FileOrderIndexes::kAll)
+        if (!StoreSql::exec(conn, index.create))
+            recordSQLiteError(conn, QString::fromLatin1(index.create));
+    if (inTransaction && !StoreSql::exec(conn, "COMMIT;")) {
+        recordSQLiteError(conn, QStringLiteral("COMMIT;"));
+        StoreSql::exec(conn, "ROLLBACK;");
+    }
+    setPragma(conn, "threads", savedThreads);
 }
 
 void SQLiteStore::startNameIndexUpkeep(sqlite3* conn)
@@ -288,6 +380,7 @@ void SQLiteStore::writeLocked(const ScannedFile& file)
     if (int(pendingRows.size()) >= kUpsertGroup)
         flushPendingRows();
 
+    ++rowsWrittenInScan;
     if (++batchCount >= kBatchRows) {
         flushPendingRows();
         syncNameIndex(db);
@@ -295,6 +388,7 @@ void SQLiteStore::writeLocked(const ScannedFile& file)
             scanFailure(QStringLiteral("COMMIT;"));
         beginBatch(db);
         batchCount = 0;
+        dropOrderIndexesIfWorthIt(db);
     }
 }
 
@@ -310,29 +404,45 @@ void SQLiteStore::flushPendingRows()
         pendingRows.clear();
         return;
     }
-    sqlite3_reset(stmt);
     const qint64 now = QDateTime::currentSecsSinceEpoch();
-    for (int r = 0; r < n; ++r) {
-        const ScannedFile& file = pendingRows[size_t(r)];
-        const int b = r * kUpsertColumns;
-        StoreSql::bindText(stmt, b + 1, file.path);
-        StoreSql::bindText(stmt, b + 2, file.name);
-        StoreSql::bindText(stmt, b + 3, file.ext);
-        bindGroup(stmt, b + 4, file.group);
-        sqlite3_bind_int64(stmt, b + 5, file.size);
-        sqlite3_bind_int64(stmt, b + 6, wholeSeconds(file.modified));
-        sqlite3_bind_int(stmt, b + 7, file.isPackage ? 1 : 0);
-        sqlite3_bind_int64(stmt, b + 8, now);
-        sqlite3_bind_int64(stmt, b + 9, currentScanId);
-        sqlite3_bind_int(stmt, b + 10, file.isDir ? 1 : 0);
-        sqlite3_bind_int64(stmt, b + 11, wholeSeconds(file.accessed));
-    }
-    if (!stepped(sqlite3_step(stmt)))
-        scanFailure(QStringLiteral("sqlite3_step"));
+    auto bindRow = [&](sqlite3_stmt* target, int first, const ScannedFile& file) {
+        StoreSql::bindText(target, first + 1, file.path);
+        StoreSql::bindText(target, first + 2, file.name);
+        StoreSql::bindText(target, first + 3, file.ext);
+        bindGroup(target, first + 4, file.group);
+        sqlite3_bind_int64(target, first + 5, file.size);
+        sqlite3_bind_int64(target, first + 6, wholeSeconds(file.modified));
+        sqlite3_bind_int(target, first + 7, file.isPackage ? 1 : 0);
+        sqlite3_bind_int64(target, first + 8, now);
+        sqlite3_bind_int64(target, first + 9, currentScanId);
+        sqlite3_bind_int(target, first + 10, file.isDir ? 1 : 0);
+        sqlite3_bind_int64(target, first + 11, wholeSeconds(file.accessed));
+    };
+    sqlite3_reset(stmt);
+    for (int r = 0; r < n; ++r)
+        bindRow(stmt, r * kUpsertColumns, pendingRows[size_t(r)]);
+    const bool ok = stepped(sqlite3_step(stmt));
     if (stmt == insertStmt)
         sqlite3_reset(stmt);
     else
         sqlite3_finalize(stmt);
+    if (!ok && n == 1) {
+        scanFailure(QStringLiteral("sqlite3_step"));
+    } else if (!ok) {
+        // The failed statement stored none of its rows: each goes in by itself,
+        // so one row that cannot be stored costs only itself.
+        sqlite3_stmt* single = prepare(upsertSql(1));
+        if (!single)
+            scanFaulted = true;
+        for (size_t r = 0; single && r < pendingRows.size(); ++r) {
+            sqlite3_reset(single);
+            bindRow(single, 0, pendingRows[r]);
+            if (!stepped(sqlite3_step(single)))
+                scanFailure(QStringLiteral("sqlite3_step"));
+        }
+        if (single)
+            sqlite3_finalize(single);
+    }
     pendingRows.clear();
 }
 
@@ -371,6 +481,53 @@ void SQLiteStore::markIncomplete()
     });
 }
 
+void SQLiteStore::removeUnseen(sqlite3* conn, const QString& root)
+{
+    // Runs one statement bound to the root's scope (?1) and the scan id (?2);
+    // false when it failed (logged). `changes` gets the rows it changed.
+    auto run = [&](const QString& sql, int* changes = nullptr) {
+        sqlite3_stmt* stmt = prepare(sql);
+        if (!stmt)
+            return false;
+        StoreSql::bindText(stmt, 1, FolderScope::bindValue(root));
+        sqlite3_bind_int64(stmt, 2, currentScanId);
+        const bool ok = stepped(sqlite3_step(stmt));
+        if (!ok)
+            recordSQLiteError(conn, QStringLiteral("sqlite3_step"));
+        else if (changes)
+            *changes = sqlite3_changes(conn);
+        sqlite3_finalize(stmt);
+        return ok;
+    };
+    const QString scope = FolderScope::clause(QStringLiteral("path"), 1);
+    auto exec = [&](const char* sql) {
+        const bool ok = StoreSql::exec(conn, sql);
+        if (!ok)
+            recordSQLiteError(conn, QString::fromLatin1(sql));
+        return ok;
+    };
+    // The rows to remove are found in one pass and kept by row id: the name
+    // index lets go of them and the table removes them without a second pass.
+    // The leading range holds every path of the scope (and a few beside it,
+    // which the scope itself turns away); it lets SQLite walk one range of the
+    // path index instead of gathering the scope's two parts by row id first.
+    int gone = 0;
+    if (exec(kGoneTable) && exec(kClearGone)
+        && run(QStringLiteral("INSERT INTO temp.scan_gone(id) SELECT rowid FROM file WHERE path >= ?1 AND "
+                              "path < ?1 || '0' AND %1 AND (scan_id IS NULL OR scan_id <> ?2) AND "
+                              "path NOT IN (SELECT path FROM seen_paths)")
+                   .arg(scope),
+               &gone)
+        && gone > 0) {
+        if (ftsUpkeep && !run(QString::fromLatin1(kUnindexGone)))
+            stopNameIndexUpkeep(conn, true);
+        run(QString::fromLatin1(kDeleteGone));
+    }
+    if (gone > 0)
+        exec(kClearGone);
+    run(QStringLiteral("DELETE FROM dir_index WHERE %1 AND (scan_id IS NULL OR scan_id <> ?2)").arg(scope));
+}
+
 void SQLiteStore::finishScan(bool cancelled)
 {
     onQueue(scanWriteQueue, [&](sqlite3* c) {
@@ -381,39 +538,12 @@ void SQLiteStore::finishScan(bool cancelled)
         // Only a complete walk whose every statement succeeded may remove rows:
         // otherwise a row it could not see or mark would be lost.
         const bool complete = !cancelled && !walkIncomplete && !scanFaulted;
-        if (complete) {
-            const QString unseen = QStringLiteral(
-                "%1 AND (scan_id IS NULL OR scan_id <> ?2) AND path NOT IN (SELECT path FROM seen_paths)")
-                .arg(FolderScope::clause(QStringLiteral("path"), 1));
-            // The name index lets go of the rows just before they go.
-            const QString unindex =
-                QStringLiteral("INSERT INTO file_fts(file_fts,rowid,name) SELECT 'delete', rowid, name FROM file WHERE ")
-                + unseen;
-            const QString fileDelete = QStringLiteral("DELETE FROM file WHERE ") + unseen;
-            const QString dirDelete = QStringLiteral(
-                "DELETE FROM dir_index WHERE %1 AND (scan_id IS NULL OR scan_id <> ?2)")
-                .arg(FolderScope::clause(QStringLiteral("path"), 1));
-            auto run = [&](const QString& sql, const QString& root) {
-                sqlite3_stmt* stmt = prepare(sql);
-                if (!stmt)
-                    return false;
-                StoreSql::bindText(stmt, 1, FolderScope::bindValue(root));
-                sqlite3_bind_int64(stmt, 2, currentScanId);
-                const bool ok = stepped(sqlite3_step(stmt));
-                if (!ok)
-                    recordSQLiteError(c, QStringLiteral("sqlite3_step"));
-                sqlite3_finalize(stmt);
-                return ok;
-            };
-            for (const QString& root : std::as_const(currentRoots)) {
-                if (ftsUpkeep && !run(unindex, root))
-                    stopNameIndexUpkeep(c, true);
-                run(fileDelete, root);
-                run(dirDelete, root);
-            }
-        }
+        if (complete)
+            for (const QString& root : std::as_const(currentRoots))
+                removeUnseen(c, root);
         if (!StoreSql::exec(c, "COMMIT;"))
             recordSQLiteError(c, QStringLiteral("COMMIT;"));
+        restoreOrderIndexes(c);
         ftsUpkeep = false;
         renamedRows.clear();
         setTriggers(c, true);
@@ -429,11 +559,15 @@ void SQLiteStore::finishScan(bool cancelled)
         batchCount = 0;
         if (!StoreSql::exec(c, "PRAGMA wal_checkpoint(TRUNCATE);"))
             recordSQLiteError(c, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);"));
-        StoreSql::exec(c, QByteArray("PRAGMA cache_size=" + QByteArray::number(savedCacheSize) + ';').constData());
-        StoreSql::exec(c, QByteArray("PRAGMA wal_autocheckpoint=" + QByteArray::number(savedAutocheckpoint) + ';')
-                              .constData());
-        if (complete && !StoreSql::exec(c, "ANALYZE;"))
-            recordSQLiteError(c, QStringLiteral("ANALYZE;"));
+        setPragma(c, "cache_size", savedCacheSize);
+        setPragma(c, "wal_autocheckpoint", savedAutocheckpoint);
+        if (complete) {
+            const qint64 savedAnalysisLimit = scalarOnBound(c, QStringLiteral("PRAGMA analysis_limit;"), {});
+            setPragma(c, "analysis_limit", kAnalysisRows);
+            if (!StoreSql::exec(c, "ANALYZE;"))
+                recordSQLiteError(c, QStringLiteral("ANALYZE;"));
+            setPragma(c, "analysis_limit", savedAnalysisLimit);
+        }
         return 0;
     });
     leaveScan();

@@ -29,11 +29,46 @@ QString perTerm(const QStringList& terms, const char* joiner, F&& piece)
 // matches >= limit and matches^2 >= factor * limit * rows (see searchFTS).
 constexpr double kOrderWalkFactor = 0.1;
 
+// The rows of `sql` with `match` bound to its one parameter, at most `limit`;
+// nothing when the statement does not prepare or fails before its first row.
+std::optional<std::vector<ScannedFile>> rowsUnlessFailedFirst(sqlite3* conn, const QString& sql, const QString& match,
+                                                              int limit)
+{
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(conn, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK || !stmt) {
+        sqlite3_finalize(stmt);
+        return std::nullopt;
+    }
+    const QByteArray arg = match.toUtf8();
+    sqlite3_bind_text(stmt, 1, arg.constData(), int(arg.size()), SQLITE_TRANSIENT);
+    std::vector<ScannedFile> out;
+    int rc = SQLITE_DONE;
+    while (int(out.size()) < limit && (rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        out.push_back(SQLiteStore::buildFile(stmt));
+    sqlite3_finalize(stmt);
+    if (out.empty() && rc != SQLITE_DONE)
+        return std::nullopt;
+    return out;
+}
+
 } // namespace
 
 std::vector<ScannedFile> SQLiteStore::searchEnriched(const QStringList& terms, const std::optional<QString>& group,
                                                      const std::optional<QString>& scope, int limit,
                                                      const QString& order)
+{
+    if (terms.isEmpty())
+        return {};
+    if (std::optional<std::vector<ScannedFile>> kept = searchEnrichedKept(terms, group, scope, limit, order))
+        return std::move(*kept);
+    return searchEnrichedSQL(terms, group, scope, limit, order);
+}
+
+std::vector<ScannedFile> SQLiteStore::searchEnrichedSQL(const QStringList& terms,
+                                                        const std::optional<QString>& group,
+                                                        const std::optional<QString>& scope, int limit,
+                                                        const QString& order)
 {
     if (terms.isEmpty())
         return {};
@@ -76,8 +111,13 @@ std::vector<ScannedFile> SQLiteStore::searchDirs(const QStringList& terms, const
         args << p << p;
         return QStringLiteral("(d.name LIKE ? ESCAPE '\\' OR d.content LIKE ? ESCAPE '\\')");
     });
-    QString sql = QStringLiteral("SELECT %1, (%2) AS score FROM dir_index d JOIN file ON file.path = d.path WHERE (%3)")
-                      .arg(QLatin1String(selectCols), score, filter);
+    // CROSS JOIN keeps dir_index as the outer loop: folders are few next to
+    // files, and each match needs one look-up by path. Left to itself SQLite may
+    // walk every file row and probe dir_index (it does when dir_index is empty
+    // and the statistics only know the file table).
+    QString sql =
+        QStringLiteral("SELECT %1, (%2) AS score FROM dir_index d CROSS JOIN file ON file.path = d.path WHERE (%3)")
+            .arg(QLatin1String(selectCols), score, filter);
     if (scope)
         sql += andScope(QStringLiteral("d.path"), *scope, args);
     sql += QStringLiteral(" ORDER BY score DESC, d.child_count DESC LIMIT ") + QString::number(limit);
@@ -126,56 +166,89 @@ std::vector<ScannedFile> SQLiteStore::searchFTS(const QStringList& terms, const 
                 {match});
             walkOrder = matches >= enough;
         }
-        QStringList args{match};
-        QString sql;
+        const QString tail = QStringLiteral(" ORDER BY ") + order + QStringLiteral(" LIMIT ") + QString::number(limit);
         if (walkOrder) {
-            sql = QStringLiteral("SELECT %1 FROM file INDEXED BY %2 WHERE +file.rowid IN "
-                                 "(SELECT rowid FROM file_fts WHERE file_fts MATCH ?)")
-                      .arg(QLatin1String(selectCols), QLatin1String(orderIndex));
-        } else {
-            sql = QStringLiteral("SELECT %1 FROM file JOIN file_fts ON file_fts.rowid = file.rowid LEFT JOIN "
-                                 "analysis a ON a.path = file.path WHERE file_fts MATCH ?")
-                      .arg(QLatin1String(selectCols));
-            sql += StoreSql::andGroupAndScope(group, scopePrefix, args);
+            // A first scan drops the order's index and creates it again at its
+            // finish; while it is absent (the statement does not prepare or
+            // fails before its first row) the plain plan answers instead.
+            const QString sql = QStringLiteral("SELECT %1 FROM file INDEXED BY %2 WHERE +file.rowid IN "
+                                               "(SELECT rowid FROM file_fts WHERE file_fts MATCH ?)")
+                                    .arg(QLatin1String(selectCols), QLatin1String(orderIndex))
+                                + tail;
+            if (std::optional<std::vector<ScannedFile>> walked = rowsUnlessFailedFirst(conn, sql, match, limit))
+                return std::move(*walked);
         }
-        sql += QStringLiteral(" ORDER BY ") + order + QStringLiteral(" LIMIT ") + QString::number(limit);
-        return rowsOnBound(conn, sql, args, limit);
+        QStringList args{match};
+        QString sql = QStringLiteral("SELECT %1 FROM file JOIN file_fts ON file_fts.rowid = file.rowid LEFT JOIN "
+                                     "analysis a ON a.path = file.path WHERE file_fts MATCH ?")
+                          .arg(QLatin1String(selectCols));
+        sql += StoreSql::andGroupAndScope(group, scopePrefix, args);
+        return rowsOnBound(conn, sql + tail, args, limit);
     });
 }
 
 std::vector<std::pair<qint64, float>> SQLiteStore::semanticRank(const std::vector<float>& query, int limit)
 {
-    return onForeground([&](sqlite3* conn) {
+    // Its own connection and lock: the meaning search runs beside the other
+    // stages of a search and never waits for the foreground connection.
+    std::lock_guard<std::mutex> lock(vectorMutex);
+    auto rank = [&](sqlite3* conn) {
         std::vector<std::pair<qint64, float>> best;
         if (query.empty())
             return best;
         const StoredVectors& stored = storedVectors(conn);
-        const std::vector<float> cosines = stored.vectors.cosines(query);
+        const std::vector<float> cosines = stored.vectors.cosines(query, 0);
         const size_t cap = limit > 0 ? size_t(limit) : 0;
-        best.reserve(cap);
-        for (size_t row = 0; row < stored.ids.size(); ++row) {
-            float similarity = cosines[row];
+        if (cap == 0)
+            return best;
+        // The best `cap` in a buffer of slots: the first `cap` rows fill it in
+        // order; a later row replaces the lowest slot (the first such slot when
+        // several hold the lowest similarity) only when it is strictly higher.
+        // A min-heap on (similarity, slot) finds that slot without a scan.
+        // Equal similarities then come out in slot order.
+        auto similarityAt = [&](size_t row) {
+            const float similarity = cosines[row];
             // A stored NaN would break the ordering below; it ranks as no likeness.
-            if (std::isnan(similarity))
-                similarity = 0;
-            const qint64 id = stored.ids[row];
-            if (best.size() < cap) {
-                best.emplace_back(id, similarity);
+            return std::isnan(similarity) ? 0.0f : similarity;
+        };
+        std::vector<std::pair<float, size_t>> buffer; // (similarity, row), slot i at buffer[i]
+        buffer.reserve(std::min(cap, stored.ids.size()));
+        std::vector<size_t> heap; // slot numbers, lowest (similarity, slot) on top
+        auto above = [&](size_t a, size_t b) {
+            return buffer[a].first > buffer[b].first || (!(buffer[a].first < buffer[b].first) && a > b);
+        };
+        for (size_t row = 0; row < stored.ids.size(); ++row) {
+            const float similarity = similarityAt(row);
+            if (buffer.size() < cap) {
+                buffer.emplace_back(similarity, row);
+                if (buffer.size() == cap) {
+                    heap.resize(cap);
+                    for (size_t i = 0; i < cap; ++i)
+                        heap[i] = i;
+                    std::make_heap(heap.begin(), heap.end(), above);
+                }
                 continue;
             }
-            if (cap == 0)
+            const size_t lowest = heap.front();
+            if (!(similarity > buffer[lowest].first))
                 continue;
-            size_t lowest = 0;
-            for (size_t i = 1; i < best.size(); ++i)
-                if (best[i].second < best[lowest].second)
-                    lowest = i;
-            if (similarity > best[lowest].second)
-                best[lowest] = {id, similarity};
+            std::pop_heap(heap.begin(), heap.end(), above);
+            buffer[lowest] = {similarity, row};
+            std::push_heap(heap.begin(), heap.end(), above);
         }
-        std::stable_sort(best.begin(), best.end(),
-                         [](const auto& a, const auto& b) { return a.second > b.second; });
+        std::vector<size_t> order(buffer.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](size_t a, size_t b) { return buffer[a].first > buffer[b].first; });
+        best.reserve(order.size());
+        for (size_t i : order)
+            best.emplace_back(stored.ids[buffer[i].second], buffer[i].first);
         return best;
-    });
+    };
+    if (sqlite3* own = vectorReader())
+        return rank(own);
+    return onForeground(rank);
 }
 
 std::vector<ScannedFile> SQLiteStore::files(const std::vector<qint64>& ids)

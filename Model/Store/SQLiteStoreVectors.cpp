@@ -1,34 +1,20 @@
 // The stored sentence vectors, kept in memory for the meaning search: reading
 // 100,000 vectors (200 MB of blobs) per query costs far more than scoring them.
 #include "Model/Store/SQLiteStore.h"
+#include "Model/Store/StoreSql.h"
 
 #include <sqlite3.h>
 
 #include <cstring>
 
-namespace {
-
-// PRAGMA data_version of `conn`: it changes whenever another connection
-// commits to the database. Nothing when it cannot be read.
-std::optional<qint64> dataVersion(sqlite3* conn)
-{
-    sqlite3_stmt* stmt = nullptr;
-    std::optional<qint64> version;
-    if (sqlite3_prepare_v2(conn, "PRAGMA data_version", -1, &stmt, nullptr) == SQLITE_OK
-        && sqlite3_step(stmt) == SQLITE_ROW)
-        version = sqlite3_column_int64(stmt, 0);
-    sqlite3_finalize(stmt);
-    return version;
-}
-
-} // namespace
+using StoreSql::dataVersion;
 
 const SQLiteStore::StoredVectors& SQLiteStore::storedVectors(sqlite3* conn)
 {
-    // readDB never writes, so its counter moves with every write of the
-    // store's own connections as well as of other processes. The counter is
+    // The vector reader never writes, so its counter moves with every write of
+    // the store's own connections as well as of other processes. The counter is
     // read before the rows: a commit in between makes the next call read again.
-    const std::optional<qint64> version = conn == readDB ? dataVersion(conn) : std::nullopt;
+    const std::optional<qint64> version = conn && conn == vectorReader() ? dataVersion(conn) : std::nullopt;
     if (version && vectorCache.version == version)
         return vectorCache;
     StoredVectors& kept = vectorCache;

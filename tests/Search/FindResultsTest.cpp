@@ -339,3 +339,38 @@ TEST_F(FindResults, SubmitRemembersTheQueryAndRunsTheSearch)
     EXPECT_EQ(state->aiKeywords(), (QStringList{"manual"}));
     EXPECT_EQ(names(state->displayResults()), (QStringList{"manual.pdf"}));
 }
+
+// A search link runs its search once: one facet count and one combined
+// search in the background, one query embedded.
+TEST_F(FindResults, SearchLinkSearchesOnce)
+{
+    int embedded = 0;
+    state->queryEmbedder = [&embedded](const QString&) {
+        ++embedded;
+        return std::optional<std::vector<float>>(axis(0));
+    };
+    state->setHasEmbeddings(true);
+    state->handleIncomingLink(QStringLiteral("korvane://search?q=holiday%20budget"));
+    EXPECT_EQ(exec->jobs.size(), 2u); // facets, then the search
+    exec->drain();
+    EXPECT_EQ(embedded, 1);
+    EXPECT_EQ(state->recentSearches().front(), "holiday budget");
+    ASSERT_FALSE(state->displayResults().isEmpty());
+    EXPECT_EQ(state->displayResults().front().name, "beach.jpg");
+}
+
+// Typing in the palette starts one ranked search per settled query and no
+// other background work.
+TEST_F(FindResults, PaletteKeyPressesStartOneSearch)
+{
+    timers->advance(1000); // the start-up refresh of the empty query
+    const size_t before = exec->jobs.size();
+    for (const char* typed : {"b", "be", "bea", "beach"}) {
+        state->setPaletteQuery(QString::fromUtf8(typed));
+        timers->advance(50);
+    }
+    timers->advance(200);
+    ASSERT_EQ(exec->jobs.size(), before + 1);
+    exec->drain();
+    EXPECT_EQ(state->paletteTopHit()->name, "beach.jpg");
+}

@@ -29,6 +29,22 @@ struct StoreTestPeer {
             return c && sqlite3_exec(c, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
         });
     }
+    // searchEnriched's two ways: the SQL statement alone, and the kept analysis
+    // rows alone (nothing when they do not serve the request).
+    static std::vector<ScannedFile> searchEnrichedSQL(SQLiteStore& s, const QStringList& terms,
+                                                      const std::optional<QString>& group,
+                                                      const std::optional<QString>& scope, int limit,
+                                                      const QString& order)
+    {
+        return s.searchEnrichedSQL(terms, group, scope, limit, order);
+    }
+    static std::optional<std::vector<ScannedFile>> searchEnrichedKept(SQLiteStore& s, const QStringList& terms,
+                                                                      const std::optional<QString>& group,
+                                                                      const std::optional<QString>& scope,
+                                                                      int limit, const QString& order)
+    {
+        return s.searchEnrichedKept(terms, group, scope, limit, order);
+    }
     // Runs `f` as a foreground read (under the read lock).
     template <class F>
     static auto foreground(SQLiteStore& s, F&& f)

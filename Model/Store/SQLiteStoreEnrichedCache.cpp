@@ -1,0 +1,533 @@
+// The searchable columns of "analysis JOIN file", kept in memory for the
+// content search together with the columns a result carries. The statement
+// form has to join every analysis row to its file row (the name is part of
+// the filter and the score) and at a million files that is one page read
+// after another; the kept rows are matched with LIKE's own rules and ranked
+// as the statement would rank them, without reading the database again
+// until it changes.
+#include "Model/Store/SQLiteStore.h"
+#include "Model/Store/StoreSql.h"
+
+#include <QFile>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace {
+
+// The columns of SQLiteStore::selectCols (0 to 8, read as buildFile reads
+// them), then the analysis texts. Driven from analysis (CROSS JOIN keeps that
+// order): one look-up by path per analysed file, where SQLite's own choice may
+// walk every file row instead.
+QString keptRowsSql()
+{
+    return QStringLiteral("SELECT %1, a.entities, a.summary FROM analysis a CROSS JOIN file ON file.path = a.path")
+        .arg(QLatin1String(SQLiteStore::selectCols));
+}
+
+// Bits of KeptAnalysis::flags.
+enum : quint8 {
+    kNameNull = 1,
+    kEntitiesNull = 2,
+    kSummaryNull = 4,
+    kExtNull = 8,
+    kModifiedNull = 16,
+    kSizeNull = 32,
+    kPackage = 64,
+    kDir = 128,
+};
+
+// The orders the kept rows can rank by: the ones the search pipeline builds
+// (each ending in the row id), and the path alone.
+enum class OrderKey { modified, size, name, ext, path };
+struct KeptOrder {
+    OrderKey key;
+    bool descending;
+};
+
+std::optional<KeptOrder> keptOrder(const QString& order)
+{
+    static const std::pair<const char*, OrderKey> keys[] = {
+        {"file.modified", OrderKey::modified},
+        {"file.size", OrderKey::size},
+        {"file.name COLLATE NOCASE", OrderKey::name},
+        {"file.ext COLLATE NOCASE", OrderKey::ext},
+    };
+    for (const auto& [column, key] : keys)
+        for (const char* dir : {"ASC", "DESC"})
+            if (order == QStringLiteral("%1 %2, file.rowid %2").arg(QLatin1String(column), QLatin1String(dir)))
+                return KeptOrder{key, qstrcmp(dir, "DESC") == 0};
+    if (order == QLatin1String("file.path"))
+        return KeptOrder{OrderKey::path, false};
+    return std::nullopt;
+}
+
+// True when the bytes are UTF-8 that SQLite reads character by character the
+// way they are written: no overlong forms, no surrogates, no U+FFFE or U+FFFF
+// (SQLite reads those as U+FFFD), nothing above U+10FFFF, no NUL (LIKE stops
+// there). On such texts a byte-wise search, with ASCII letters folded, finds
+// exactly what LIKE finds: every match starts and ends on a character.
+bool plainUtf8(const unsigned char* s, size_t n)
+{
+    size_t i = 0;
+    while (i < n) {
+        const unsigned char c = s[i];
+        if (c == 0)
+            return false;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int more = 0;
+        char32_t cp = 0;
+        if (c >= 0xC2 && c <= 0xDF) {
+            more = 1;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            more = 2;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            more = 3;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (n - i <= size_t(more))
+            return false;
+        for (int k = 1; k <= more; ++k) {
+            const unsigned char cc = s[i + size_t(k)];
+            if ((cc & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        const char32_t least = more == 1 ? 0x80 : (more == 2 ? 0x800 : 0x10000);
+        if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF)
+            return false;
+        i += size_t(more) + 1;
+    }
+    return true;
+}
+
+char foldAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+void foldAscii(std::string& s, size_t from)
+{
+    for (size_t i = from; i < s.size(); ++i)
+        s[i] = foldAscii(s[i]);
+}
+
+// memcmp, then the shorter first: SQLite's BINARY collation, and NOCASE on
+// texts whose ASCII letters are folded already.
+int compareBytes(std::string_view a, std::string_view b)
+{
+    const int c = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
+    if (c != 0)
+        return c;
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+// SQLite's NOCASE collation: bytes compared with ASCII letters folded, then the shorter first.
+int compareNoCase(std::string_view a, std::string_view b)
+{
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const auto x = static_cast<unsigned char>(foldAscii(a[i]));
+        const auto y = static_cast<unsigned char>(foldAscii(b[i]));
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+// One search term, ASCII letters folded, prepared once for many searches.
+// The search moves a window along the text and looks at the pair of bytes
+// under its end: a pair the term does not hold moves it a whole term length
+// on, a pair it holds moves the term's last such pair under it, and the pair
+// of the term's end starts a full comparison. A pair is hashed to one byte;
+// the first byte of the pair is within the compared part, and given it the
+// hash names the second, so the comparison needs not look at the last byte.
+struct Needle {
+    explicit Needle(std::string t) : text(std::move(t))
+    {
+        const size_t m = text.size();
+        if (m < 2)
+            return;
+        const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+        m1 = m - 1;
+        std::fill(std::begin(shift), std::end(shift), 0);
+        for (size_t i = 1; i < m1; ++i)
+            shift[pairHash(p + i)] = i;
+        shift1 = m1 - shift[pairHash(p + m1)];
+        shift[pairHash(p + m1)] = m1;
+    }
+    // The pair p[-1], p[0] as one byte.
+    static unsigned pairHash(const unsigned char* p) { return (unsigned(p[0]) - (unsigned(p[-1]) << 3)) & 255u; }
+
+    // Where the term first occurs in `hay` at or after `from`; npos when nowhere. Not for an empty term.
+    size_t find(std::string_view hay, size_t from) const
+    {
+        const size_t m = text.size();
+        if (from >= hay.size() || hay.size() - from < m)
+            return std::string_view::npos;
+        const auto* base = reinterpret_cast<const unsigned char*>(hay.data());
+        if (m == 1) {
+            const void* hit = std::memchr(base + from, text[0], hay.size() - from);
+            return hit ? size_t(static_cast<const unsigned char*>(hit) - base) : std::string_view::npos;
+        }
+        const unsigned char* h = base + from;
+        const unsigned char* end = base + hay.size() - m; // the last window's start
+        while (h <= end) {
+            size_t step = 0;
+            do {
+                h += m1;
+                step = shift[pairHash(h)];
+            } while (step == 0 && h <= end);
+            h -= step;
+            if (step < m1)
+                continue;
+            if (std::memcmp(h, text.data(), m1) == 0)
+                return size_t(h - base);
+            h += shift1;
+        }
+        return std::string_view::npos;
+    }
+
+    std::string text;
+    size_t m1 = 0;
+    size_t shift1 = 0;
+    size_t shift[256];
+};
+
+} // namespace
+
+struct SQLiteStore::KeptAnalysis {
+    // One text column of every kept row: the texts one after another, each
+    // followed by a NUL byte (no kept text holds one, so no match crosses
+    // into the next row); row i's text starts at start[i], start[rows] is the end.
+    struct Column {
+        std::string text;
+        std::vector<quint32> start{0};
+        std::string_view at(size_t i) const { return {text.data() + start[i], start[i + 1] - start[i] - 1}; }
+        void clear()
+        {
+            text.clear();
+            start.assign(1, 0);
+        }
+    };
+
+    ~KeptAnalysis()
+    {
+        if (conn)
+            sqlite3_close_v2(conn);
+    }
+
+    std::mutex mutex; // guards everything below
+    sqlite3* conn = nullptr;   // read-only, of the kept rows alone
+    bool opened = false;       // an attempt to open conn was made
+    std::optional<qint64> version; // PRAGMA data_version of conn at the read; none: nothing kept
+    bool exact = false;        // every kept value is of a form served in memory
+    bool numbersExact = false; // every size and modification time is an integer or NULL
+
+    // Row r: file.rowid ids[r], file.size size[r] and file.modified modified[r]
+    // (as sqlite3_column_int64 reads them), bits of flags[r], its group.
+    std::vector<qint64> ids, modified, size;
+    std::vector<quint8> flags;
+    std::vector<qint16> group; // index into groups; -1 for NULL
+    std::vector<QByteArray> groups;
+    Column name, entities, summary; // ASCII letters folded: what LIKE and the name order compare
+    Column path, fileName, ext;     // as stored
+
+    size_t rows() const { return ids.size(); }
+
+    void clear()
+    {
+        version.reset();
+        exact = false;
+        numbersExact = false;
+        ids.clear();
+        modified.clear();
+        size.clear();
+        flags.clear();
+        group.clear();
+        groups.clear();
+        for (Column* c : {&name, &entities, &summary, &path, &fileName, &ext})
+            c->clear();
+    }
+
+    // Appends column i of the row; false when the value is not TEXT or NULL,
+    // is not plain UTF-8 (see plainUtf8), or the column outgrows its offsets.
+    static bool take(sqlite3_stmt* stmt, int i, Column& col, bool fold, quint8& rowFlags, quint8 nullBit)
+    {
+        const int type = sqlite3_column_type(stmt, i);
+        if (type == SQLITE_NULL) {
+            rowFlags |= nullBit;
+        } else if (type == SQLITE_TEXT) {
+            const auto* t = sqlite3_column_text(stmt, i);
+            const size_t n = size_t(sqlite3_column_bytes(stmt, i));
+            if (!t || !plainUtf8(t, n))
+                return false;
+            const size_t from = col.text.size();
+            col.text.append(reinterpret_cast<const char*>(t), n);
+            if (fold)
+                foldAscii(col.text, from);
+        } else {
+            return false;
+        }
+        col.text.push_back('\0');
+        if (col.text.size() > 0xFFFFFFFFu)
+            return false;
+        col.start.push_back(quint32(col.text.size()));
+        return true;
+    }
+
+    // Reads every row again; false when the read failed (nothing is kept).
+    // When a value is not of a form served in memory, nothing is kept either
+    // and `exact` stays false: the statement answers until the next change.
+    bool load()
+    {
+        clear();
+        sqlite3_stmt* stmt = prepareBound(conn, keptRowsSql(), {});
+        if (!stmt)
+            return false;
+        exact = true;
+        numbersExact = true;
+        int rc = SQLITE_ROW;
+        while (exact && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            quint8 f = 0;
+            ids.push_back(sqlite3_column_int64(stmt, 0));
+            exact = sqlite3_column_type(stmt, 1) == SQLITE_TEXT && take(stmt, 1, path, false, f, 0)
+                    && take(stmt, 2, name, true, f, kNameNull) && take(stmt, 2, fileName, false, f, kNameNull)
+                    && take(stmt, 3, ext, false, f, kExtNull) && take(stmt, 9, entities, true, f, kEntitiesNull)
+                    && take(stmt, 10, summary, true, f, kSummaryNull);
+            qint16 g = -1;
+            if (sqlite3_column_type(stmt, 4) == SQLITE_TEXT) {
+                const QByteArray v(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 4)),
+                                   sqlite3_column_bytes(stmt, 4));
+                const auto it = std::find(groups.begin(), groups.end(), v);
+                if (it != groups.end()) {
+                    g = qint16(it - groups.begin());
+                } else if (groups.size() < 0x7FFF
+                           && plainUtf8(reinterpret_cast<const unsigned char*>(v.constData()), size_t(v.size()))) {
+                    g = qint16(groups.size());
+                    groups.push_back(v);
+                } else {
+                    exact = false;
+                }
+            } else if (sqlite3_column_type(stmt, 4) != SQLITE_NULL) {
+                exact = false;
+            }
+            group.push_back(g);
+            for (const auto& [col, bit, out] : {std::tuple{5, kSizeNull, &size}, {6, kModifiedNull, &modified}}) {
+                const int type = sqlite3_column_type(stmt, col);
+                if (type == SQLITE_NULL)
+                    f |= bit;
+                else if (type != SQLITE_INTEGER)
+                    numbersExact = false;
+                out->push_back(sqlite3_column_int64(stmt, col));
+            }
+            if (sqlite3_column_int64(stmt, 7) != 0)
+                f |= kPackage;
+            if (sqlite3_column_int64(stmt, 8) != 0)
+                f |= kDir;
+            flags.push_back(f);
+        }
+        sqlite3_finalize(stmt);
+        if (!exact) {
+            clear();
+            return true;
+        }
+        if (rc != SQLITE_DONE) {
+            clear();
+            return false;
+        }
+        return true;
+    }
+
+    // Row r as buildFile makes it from the statement's columns.
+    ScannedFile file(size_t r) const
+    {
+        auto text = [](std::string_view v) { return QString::fromUtf8(v.data(), qsizetype(v.size())); };
+        ScannedFile f;
+        f.id = ids[r];
+        f.path = text(path.at(r));
+        f.name = text(fileName.at(r));
+        f.ext = text(ext.at(r));
+        if (group[r] >= 0)
+            f.group = QString::fromUtf8(groups[size_t(group[r])]);
+        f.size = size[r];
+        f.modified = double(modified[r]);
+        f.isPackage = flags[r] & kPackage;
+        f.isDir = flags[r] & kDir;
+        return f;
+    }
+
+    // Adds `weight` to the score of every row whose text in `col` holds
+    // `needle` (ASCII letters folded); an empty needle is in every text that
+    // is not NULL, as '%%' matches every text.
+    void addMatches(const Column& col, quint8 nullBit, const Needle& needle, int weight,
+                    std::vector<int>& score) const
+    {
+        const size_t n = rows();
+        if (needle.text.empty()) {
+            for (size_t r = 0; r < n; ++r)
+                if (!(flags[r] & nullBit))
+                    score[r] += weight;
+            return;
+        }
+        const std::string_view all(col.text);
+        size_t pos = 0;
+        size_t r = 0;
+        while ((pos = needle.find(all, pos)) != std::string_view::npos) {
+            while (col.start[r + 1] <= pos)
+                ++r;
+            score[r] += weight;
+            pos = col.start[r + 1]; // the next row
+        }
+    }
+
+    // Order key of rows a and b, ascending, NULL first as in SQLite.
+    int compare(OrderKey key, size_t a, size_t b) const
+    {
+        auto numbers = [&](const std::vector<qint64>& v, quint8 bit) {
+            const bool na = flags[a] & bit;
+            const bool nb = flags[b] & bit;
+            if (na || nb)
+                return int(nb) - int(na);
+            return v[a] < v[b] ? -1 : (v[a] > v[b] ? 1 : 0);
+        };
+        auto texts = [&](const Column& c, quint8 bit, auto&& cmp) {
+            const bool na = flags[a] & bit;
+            const bool nb = flags[b] & bit;
+            if (na || nb)
+                return int(nb) - int(na);
+            return cmp(c.at(a), c.at(b));
+        };
+        switch (key) {
+        case OrderKey::modified: return numbers(modified, kModifiedNull);
+        case OrderKey::size: return numbers(size, kSizeNull);
+        case OrderKey::name: return texts(name, kNameNull, compareBytes);
+        case OrderKey::ext: return texts(ext, kExtNull, compareNoCase);
+        case OrderKey::path: return compareBytes(path.at(a), path.at(b));
+        }
+        return 0;
+    }
+};
+
+std::shared_ptr<SQLiteStore::KeptAnalysis> SQLiteStore::newKeptAnalysis()
+{
+    return std::make_shared<KeptAnalysis>();
+}
+
+std::optional<std::vector<ScannedFile>> SQLiteStore::searchEnrichedKept(const QStringList& terms,
+                                                                        const std::optional<QString>& group,
+                                                                        const std::optional<QString>& scope,
+                                                                        int limit, const QString& order)
+{
+    const std::optional<KeptOrder> ord = keptOrder(order);
+    if (!ord || !readDB)
+        return std::nullopt;
+    if (limit <= 0 || terms.isEmpty())
+        return std::vector<ScannedFile>();
+    // The terms as LIKE sees them: a pattern beyond SQLite's length limit is an
+    // error of the statement, and the statement shows what that gives.
+    std::vector<Needle> needles;
+    for (const QString& t : terms) {
+        const QByteArray u = t.toUtf8();
+        const qsizetype patternBytes = FolderScope::containsPattern(t).toUtf8().size();
+        if (!plainUtf8(reinterpret_cast<const unsigned char*>(u.constData()), size_t(u.size()))
+            || patternBytes > sqlite3_limit(readDB, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1))
+            return std::nullopt;
+        std::string folded(u.constData(), size_t(u.size()));
+        foldAscii(folded, 0);
+        needles.emplace_back(std::move(folded));
+    }
+    const QByteArray groupBytes = group ? group->toUtf8() : QByteArray();
+    // "path = P OR (path >= P || '/' AND path < P || '0')", byte-wise.
+    const std::string scopeFolder = scope ? FolderScope::bindValue(*scope).toStdString() : std::string();
+    const std::string scopeLow = scopeFolder + '/';
+    const std::string scopeHigh = scopeFolder + '0';
+
+    KeptAnalysis& kept = *keptAnalysis;
+    std::lock_guard<std::mutex> lock(kept.mutex);
+    if (!kept.opened) {
+        kept.opened = true;
+        if (sqlite3_open_v2(QFile::encodeName(m_dbPath).constData(), &kept.conn, SQLITE_OPEN_READONLY, nullptr)
+            != SQLITE_OK) {
+            sqlite3_close_v2(kept.conn);
+            kept.conn = nullptr;
+        } else {
+            sqlite3_busy_timeout(kept.conn, 2000);
+        }
+    }
+    sqlite3* conn = kept.conn;
+    if (!conn || !StoreSql::exec(conn, "BEGIN"))
+        return std::nullopt;
+    // The version and the rows read in one read transaction, so the kept rows
+    // are those of the state the version names.
+    const std::optional<qint64> version = StoreSql::dataVersion(conn);
+    const bool current = version && (kept.version == version || kept.load());
+    StoreSql::exec(conn, "COMMIT");
+    if (!current)
+        return std::nullopt;
+    kept.version = version;
+    if (!kept.exact
+        || (!kept.numbersExact && (ord->key == OrderKey::modified || ord->key == OrderKey::size)))
+        return std::nullopt;
+
+    // Score: 3 per term in the entities, 2 in the name, 1 in the summary; a row
+    // matches when it scores at all.
+    const size_t n = kept.rows();
+    std::vector<int> score(n, 0);
+    for (const Needle& needle : needles) {
+        kept.addMatches(kept.entities, kEntitiesNull, needle, 3, score);
+        kept.addMatches(kept.name, kNameNull, needle, 2, score);
+        kept.addMatches(kept.summary, kSummaryNull, needle, 1, score);
+    }
+    qint16 groupIndex = -2; // -2: no group asked; -1: a group no kept row has
+    if (group) {
+        const auto it = std::find(kept.groups.begin(), kept.groups.end(), groupBytes);
+        groupIndex = it == kept.groups.end() ? qint16(-1) : qint16(it - kept.groups.begin());
+    }
+    std::vector<quint32> hits;
+    for (size_t r = 0; r < n; ++r) {
+        if (score[r] == 0)
+            continue;
+        if (group && (groupIndex < 0 || kept.group[r] != groupIndex))
+            continue;
+        if (scope) {
+            const std::string_view p = kept.path.at(r);
+            if (compareBytes(p, scopeFolder) != 0
+                && !(compareBytes(p, scopeLow) >= 0 && compareBytes(p, scopeHigh) < 0))
+                continue;
+        }
+        hits.push_back(quint32(r));
+    }
+
+    // "ORDER BY score DESC, <order>": every order ends in a unique column.
+    const KeptOrder o = *ord;
+    auto before = [&](quint32 a, quint32 b) {
+        if (score[a] != score[b])
+            return score[a] > score[b];
+        int c = kept.compare(o.key, a, b);
+        if (c == 0)
+            c = kept.ids[a] < kept.ids[b] ? -1 : (kept.ids[a] > kept.ids[b] ? 1 : 0);
+        return o.descending ? c > 0 : c < 0;
+    };
+    // A total order: the best `keep` are picked in linear time, then sorted.
+    const size_t keep = std::min(hits.size(), size_t(limit));
+    const auto cut = hits.begin() + std::ptrdiff_t(keep);
+    if (keep < hits.size())
+        std::nth_element(hits.begin(), cut, hits.end(), before);
+    std::sort(hits.begin(), cut, before);
+    hits.resize(keep);
+
+    std::vector<ScannedFile> out;
+    out.reserve(keep);
+    for (quint32 r : hits)
+        out.push_back(kept.file(r));
+    return out;
+}

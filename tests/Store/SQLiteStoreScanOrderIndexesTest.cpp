@@ -1,0 +1,184 @@
+// A first scan of its roots works without the indexes of size, modification time
+// and last use, and every way a scan can end leaves them as the schema made them.
+#include "tests/Store/StoreFixture.h"
+#include "tests/support/LogCapture.h"
+
+namespace {
+
+const QString kOrderIndexes = "SELECT name||' '||sql FROM sqlite_master WHERE type='index' AND name IN "
+                              "('idx_file_size','idx_file_modified','idx_file_lastused') ORDER BY name";
+const QString kAllIndexes = "SELECT name||' '||sql FROM sqlite_master WHERE type='index' AND sql IS NOT NULL "
+                            "ORDER BY name";
+
+class ScanOrderIndexesTest : public StoreTest {
+protected:
+    void SetUp() override
+    {
+        StoreTest::SetUp();
+        schemaIndexes = column(kAllIndexes);
+        ASSERT_EQ(column(kOrderIndexes).size(), 3);
+    }
+
+    // Writes `count` files under `root`, sizes and times in scattered order
+    // (5000 of them make a batch commit; a first scan into an empty library
+    // drops the indexes at the batch boundary after 20,000 rows).
+    void writeMany(const QString& root, int count, qint64 firstSize = 0)
+    {
+        for (int i = 0; i < count; ++i)
+            store->write(entry(QString("%1/f%2.txt").arg(root).arg(i), firstSize + (i * 7919) % 10007,
+                               1000 + (i * 104729) % 99991));
+    }
+
+    // The rows in the orders of the three indexes, each query read with the
+    // given clause (an INDEXED BY or NOT INDEXED).
+    QStringList ordered(const QString& bySize, const QString& byModified, const QString& byLastUse)
+    {
+        return column(QString("SELECT path FROM file %1 WHERE size >= 0 ORDER BY size, rowid").arg(bySize))
+            + column(QString("SELECT path FROM file %1 WHERE modified >= 0 ORDER BY modified DESC, rowid")
+                         .arg(byModified))
+            + column(QString("SELECT path FROM file %1 WHERE COALESCE(NULLIF(accessed,0), modified) >= 0 "
+                             "ORDER BY COALESCE(NULLIF(accessed,0), modified), rowid")
+                         .arg(byLastUse));
+    }
+
+    QStringList schemaIndexes;
+};
+
+} // namespace
+
+TEST_F(ScanOrderIndexesTest, FirstScanWorksWithoutThemAndEveryEndRestoresThem)
+{
+    enum class End { complete, cancelled, incomplete, failedStatement };
+    struct Case {
+        const char* name;
+        End end;
+    };
+    const Case cases[] = {
+        {"complete", End::complete},
+        {"cancelled", End::cancelled},
+        {"walk incomplete", End::incomplete},
+        {"a statement failed", End::failedStatement},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("DELETE FROM file");
+        exec("DROP TRIGGER IF EXISTS refuse");
+        if (c.end == End::failedStatement)
+            exec("CREATE TRIGGER refuse BEFORE INSERT ON file WHEN new.name='boom' BEGIN SELECT RAISE(ABORT,'no'); END;");
+        LogCapture log;
+        store->beginScan({"/first"}, 1);
+        writeMany("/first", 19999);
+        EXPECT_EQ(column(kOrderIndexes).size(), 3); // not worth it yet
+        writeMany("/first/more", 6001);
+        // The fifth batch has committed, and the drop made after the fourth with it.
+        EXPECT_EQ(count("SELECT COUNT(*) FROM file"), 25000);
+        EXPECT_TRUE(column(kOrderIndexes).isEmpty());
+        if (c.end == End::failedStatement)
+            store->write(entry("/first/boom"));
+        if (c.end == End::incomplete)
+            store->markIncomplete();
+        store->finishScan(c.end == End::cancelled);
+
+        EXPECT_EQ(column(kAllIndexes), schemaIndexes);
+        EXPECT_EQ(text("PRAGMA integrity_check"), "ok");
+        EXPECT_EQ(count("SELECT COUNT(*) FROM file"), 26000);
+        if (c.end != End::failedStatement)
+            EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join("\n").toStdString();
+    }
+}
+
+TEST_F(ScanOrderIndexesTest, ScansOfRootsThatHoldRowsKeepThem)
+{
+    add({entry("/src/old.txt"), entry("/elsewhere/x.txt")});
+    struct Case {
+        const char* name;
+        QStringList roots;
+    };
+    const Case cases[] = {
+        {"re-scan of a root", {"/src"}},
+        {"a new root beside one that holds rows", {"/new", "/src"}},
+        {"a scan with no roots", {}},
+        {"a parent of indexed rows", {"/"}},
+    };
+    qint64 scanId = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store->beginScan(c.roots, ++scanId);
+        writeMany("/new" + QString::number(scanId), 5000);
+        EXPECT_EQ(column(kOrderIndexes).size(), 3);
+        store->finishScan(true);
+    }
+}
+
+TEST_F(ScanOrderIndexesTest, FirstScanSmallerThanTheLibraryKeepsThem)
+{
+    // 30,000 rows elsewhere; a new root of 25,000 rows never pays for rebuilding
+    // the indexes over all 55,000.
+    store->beginScan({"/library"}, 1);
+    writeMany("/library", 30000);
+    store->finishScan(false);
+    ASSERT_EQ(column(kOrderIndexes).size(), 3);
+
+    store->beginScan({"/new"}, 2);
+    writeMany("/new", 25000);
+    EXPECT_EQ(column(kOrderIndexes).size(), 3);
+    writeMany("/new/more", 10000); // now past the library's size
+    EXPECT_TRUE(column(kOrderIndexes).isEmpty());
+    store->finishScan(false);
+    EXPECT_EQ(column(kAllIndexes), schemaIndexes);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM file"), 65000);
+}
+
+TEST_F(ScanOrderIndexesTest, FirstScanBesideOtherRootsGivesTheSameRows)
+{
+    // The library already holds /docs; /photos is scanned for the first time
+    // (/docsX and /photo_s sit beside the roots, not under them).
+    const QList<ScannedFile> docs = {entry("/docs/a.txt", 5, 500), entry("/docs/b.txt", 900000, 100),
+                                     entry("/docsX/c.txt", 7, 700), entry("/photo_s/d.jpg", 3, 300)};
+    scan({"/docs"}, docs, 1);
+    add({docs[2], docs[3]});
+    exec("UPDATE file SET accessed = 50 WHERE path = '/docs/a.txt'");
+
+    store->beginScan({"/photos"}, 2);
+    EXPECT_EQ(column(kOrderIndexes).size(), 3); // nothing committed yet
+    writeMany("/photos", 26000, 1);
+    EXPECT_TRUE(column(kOrderIndexes).isEmpty());
+    store->finishScan(false);
+
+    EXPECT_EQ(column(kAllIndexes), schemaIndexes);
+    EXPECT_EQ(text("PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM file WHERE path LIKE '/photos/%' AND scan_id = 2"), 26000);
+    EXPECT_EQ(column("SELECT path||'|'||size||'|'||modified||'|'||COALESCE(accessed,'-') FROM file "
+                     "WHERE path NOT LIKE '/photos/%' ORDER BY path"),
+              (QStringList{"/docs/a.txt|5|500|50", "/docs/b.txt|900000|100|0", "/docsX/c.txt|7|700|0",
+                           "/photo_s/d.jpg|3|300|0"}));
+
+    // The rebuilt indexes answer the ordered queries as the table itself does.
+    EXPECT_EQ(ordered("INDEXED BY idx_file_size", "INDEXED BY idx_file_modified", "INDEXED BY idx_file_lastused"),
+              ordered("NOT INDEXED", "NOT INDEXED", "NOT INDEXED"));
+}
+
+TEST_F(ScanOrderIndexesTest, InterruptedFirstScanGetsThemBackAtTheNextStart)
+{
+    store->beginScan({"/first"}, 1);
+    writeMany("/first", 25000); // committed, without the three indexes
+    store.reset(); // the process ends mid-scan: no finishScan
+
+    const QString dbPath = home.korvaneData() + "/korvane.sqlite";
+    EXPECT_TRUE(SqliteFile::queryColumn(dbPath, kOrderIndexes).isEmpty());
+    EXPECT_EQ(SqliteFile::queryText(dbPath, "SELECT COUNT(*) FROM file"), "25000");
+
+    LogCapture log;
+    store = std::make_unique<SQLiteStore>();
+    EXPECT_EQ(column(kAllIndexes), schemaIndexes);
+    EXPECT_EQ(text("PRAGMA integrity_check"), "ok");
+    EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join("\n").toStdString();
+
+    // The next scan of the root is a re-scan, which keeps them.
+    store->beginScan({"/first"}, 2);
+    writeMany("/first", 5000);
+    writeMany("/first/more", 5000);
+    EXPECT_EQ(column(kOrderIndexes).size(), 3);
+    store->finishScan(false);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM file"), 10000);
+}
