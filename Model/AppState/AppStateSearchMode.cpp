@@ -74,8 +74,18 @@ void AppState::runAIQuery()
         .then(this, [self](const QStringList& keywords) {
             if (!self)
                 return;
-            self->setAiKeywords(keywords);
-            self->setAiThinking(false);
-            self->refreshResults();
+            // A task that finished before the continuation was attached runs it
+            // inside this call; publishing from the event loop keeps the busy
+            // state visible until runAIQuery has returned, whichever came first.
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self, keywords] {
+                    if (!self)
+                        return;
+                    self->setAiKeywords(keywords);
+                    self->setAiThinking(false);
+                    self->refreshResults();
+                },
+                Qt::QueuedConnection);
         });
 }

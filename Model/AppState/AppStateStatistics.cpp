@@ -41,7 +41,14 @@ void AppState::refreshIndexStats()
     std::shared_ptr<SQLiteStore> st = m_store;
     inBackground([this, st, rootPaths, selectedPaths, recentSince]() -> std::function<void()> {
         const SQLiteStore::IndexStats stats = st->indexStats(rootPaths, selectedPaths, recentSince);
-        return [this, stats] {
+        // A scan whose name-index write failed clears the marker; name search
+        // then may not trust the index until it is built again.
+        const bool nameIndexMarked = st->ftsBuilt();
+        return [this, stats, nameIndexMarked] {
+            if (ftsReady() && !nameIndexMarked) {
+                setFtsReady(false);
+                startNameIndex(stats.total);
+            }
             setTotalIndexed(stats.total);
             setGroupCounts(toMap(stats.groups));
             setDbSizeBytes(stats.size);

@@ -195,6 +195,29 @@ TEST_F(AppStateTest, TheNameIndexIsReadyOnceSettledInEveryStartingState)
     EXPECT_EQ(dbText(ftsHits), "2");
 }
 
+// A scan whose name-index write failed clears the marker mid-session: the next
+// statistics refresh stops trusting the index (name search takes its plain
+// path) and builds it again in the background.
+TEST_F(AppStateTest, ANameIndexMarkerClearedMidSessionIsBuiltAgain)
+{
+    addFiles({fileEntry("/data/report.pdf")});
+    AppState& st = start();
+    ASSERT_TRUE(waitUntil([&] { return st.ftsReady(); }));
+    QList<bool> published;
+    QObject::connect(&st, &AppState::ftsReadyChanged, [&] { published << st.ftsReady(); });
+
+    st.refreshIndexStats(); // marker present: nothing changes
+    waitUntil([] { return false; }, 200);
+    EXPECT_TRUE(published.isEmpty());
+
+    execOnStore("DELETE FROM meta WHERE key='fts_built'");
+    execOnStore("INSERT INTO file_fts(file_fts) VALUES('delete-all')"); // the index missed its rows
+    st.refreshIndexStats();
+    ASSERT_TRUE(waitUntil([&] { return published == QList<bool>{false, true}; })) << published.size();
+    EXPECT_EQ(dbText("SELECT value FROM meta WHERE key='fts_built'"), "1");
+    EXPECT_EQ(dbText("SELECT count(*) FROM file_fts WHERE file_fts MATCH '\"eport\"'"), "1");
+}
+
 // A scan that holds the store while the state object starts: the construction
 // returns at once, the name index settles after the scan, and the scan's rows
 // are in it even though the index looked empty at start-up.
