@@ -1,7 +1,11 @@
 #include "Platform/KeptVectors.h"
 
-#include <immintrin.h>
 #include <sys/mman.h>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define KORVANE_KEPT_VECTORS_AVX2 1
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -75,6 +79,7 @@ void KeptVectors::split(unsigned threads, Work&& work) const
 
 namespace {
 
+#ifdef KORVANE_KEPT_VECTORS_AVX2
 // dot[k] = sum over j of q[j] * v[k][j] for eight vectors of `dim` floats,
 // with AVX: eight floats of each vector are loaded and transposed, so one
 // register holds element j of all eight and each lane adds its products in
@@ -117,6 +122,10 @@ const bool kHaveAvx2 = [] {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0;
 }();
+#else
+constexpr bool kHaveAvx2 = false;
+void eightDotsAvx(const float*, const float* const*, size_t, float*) {}
+#endif
 
 } // namespace
 

@@ -73,11 +73,6 @@ QStringList SearchPipeline::queryTerms(const QString& text)
     return terms;
 }
 
-qint64 SearchPipeline::extensionCount(SQLiteStore& store, const QString& ext)
-{
-    return store.scalar(QStringLiteral("SELECT COUNT(*) FROM file WHERE LOWER(ext) = ? AND is_dir = 0"), {ext});
-}
-
 SearchPipeline::OptText SearchPipeline::extensionQuery(SQLiteStore& store, const QString& text)
 {
     static const QRegularExpression shortExt(QStringLiteral("^[a-z0-9]{1,6}$"));

@@ -78,8 +78,6 @@ public:
     static Files hybridRanked(SQLiteStore& store, const QString& text, const QStringList& terms, const OptText& group,
                               const OptText& scope, bool fts, const QString& ord, int limit, const Embedder& embed);
 
-    // Number of indexed files (not folders) with extension `ext`, any case.
-    static qint64 extensionCount(SQLiteStore& store, const QString& ext);
     // Rows of the given ids in the given order, skipping ids without a row.
     static Files filesInOrder(SQLiteStore& store, const std::vector<qint64>& ids);
     // Rows of a listing: SELECT selectCols fromJoin + where + ORDER BY + LIMIT.

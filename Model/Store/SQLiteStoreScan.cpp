@@ -69,8 +69,9 @@ constexpr const char* kRenamedTable =
     "CREATE TEMP TABLE IF NOT EXISTS fts_renamed(id INTEGER PRIMARY KEY, old_name TEXT);";
 constexpr const char* kClearRenamed = "DELETE FROM temp.fts_renamed;";
 constexpr const char* kAddRenamed = "INSERT INTO temp.fts_renamed(id, old_name) VALUES(?1, ?2);";
-// Cleared when the index could not be kept in step: the next start rebuilds it,
-// and until then name search keeps its non-FTS path.
+// Cleared when the index could not be kept in step: the application's next
+// statistics refresh (or the next start) rebuilds it, and until then name
+// search keeps its non-FTS path.
 constexpr const char* kNameIndexStale = "DELETE FROM meta WHERE key='fts_built';";
 // Near the top of the range SQLite hands out row ids at random, and a watermark
 // no longer tells new rows apart; the triggers then stay on.
@@ -426,7 +427,9 @@ void SQLiteStore::flushPendingRows()
         sqlite3_reset(stmt);
     else
         sqlite3_finalize(stmt);
-    if (!ok && n == 1) {
+    // An error that ends the whole transaction (disk full, I/O) took the batch's
+    // earlier rows with it: storing these one by one outside it would hide that.
+    if (!ok && (n == 1 || sqlite3_get_autocommit(db))) {
         scanFailure(QStringLiteral("sqlite3_step"));
     } else if (!ok) {
         // The failed statement stored none of its rows: each goes in by itself,
