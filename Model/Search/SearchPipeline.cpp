@@ -240,8 +240,8 @@ SearchPipeline::HitLists SearchPipeline::hitLists(SQLiteStore& store, const QStr
     // under a ReaderLease: its caller would wait for stages holding one).
     HitLists hits;
     QList<QFuture<void>> stages;
+    // searchEnriched leases a connection itself, only when its kept rows cannot answer.
     stages << QtConcurrent::run(&stagePool(), [&] {
-        SQLiteStore::ReaderLease lease(store);
         hits.enriched = toList(store.searchEnriched(terms, group, scope, limit, order));
     });
     if (!group)

@@ -62,6 +62,9 @@ std::vector<ScannedFile> SQLiteStore::searchEnriched(const QStringList& terms, c
         return {};
     if (std::optional<std::vector<ScannedFile>> kept = searchEnrichedKept(terms, group, scope, limit, order))
         return std::move(*kept);
+    // A pooled connection only for the statement (a thread holding one reuses it),
+    // so the search's other stages are not kept waiting while the kept rows answer.
+    ReaderLease lease(*this);
     return searchEnrichedSQL(terms, group, scope, limit, order);
 }
 
