@@ -1,4 +1,5 @@
 #include "Model/Store/SQLiteStore.h"
+#include "Model/Store/StoreSql.h"
 #include "Model/Store/FileOrderIndexes.h"
 
 #include "Platform/Log.h"
@@ -81,20 +82,6 @@ constexpr SchemaStatement kSchema[] = {
      false},
 };
 
-// Opens one connection; on failure the handle is released and nullptr returned.
-sqlite3* openConnection(const QString& path, int flags, int busyMs)
-{
-    sqlite3* conn = nullptr;
-    const QByteArray p = QFile::encodeName(path);
-    if (sqlite3_open_v2(p.constData(), &conn, flags, nullptr) != SQLITE_OK) {
-        if (conn)
-            sqlite3_close_v2(conn);
-        return nullptr;
-    }
-    sqlite3_busy_timeout(conn, busyMs);
-    return conn;
-}
-
 QString columnText(sqlite3_stmt* stmt, int i)
 {
     const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
@@ -152,12 +139,12 @@ void SQLiteStore::openAll()
     constexpr int rw = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     constexpr int ro = SQLITE_OPEN_READONLY;
 
-    db = openConnection(m_dbPath, rw, 10000);
+    db = StoreSql::openConnection(m_dbPath, rw, 10000);
     if (db) {
         for (const SchemaStatement& s : kSchema)
             execSchema(s.sql, s.ignoreFailure);
     }
-    readDB = openConnection(m_dbPath, ro, 2000);
+    readDB = StoreSql::openConnection(m_dbPath, ro, 2000);
     if (readDB) {
         // Every foreground read (name search, Find, browsing) runs here. A name
         // search fetches one `file` row per match, at random places in the
@@ -173,11 +160,11 @@ void SQLiteStore::openAll()
         sqlite3_exec(readDB, "PRAGMA cache_size=-131072;", nullptr, nullptr, nullptr);
         sqlite3_exec(readDB, "PRAGMA temp_store=MEMORY;", nullptr, nullptr, nullptr);
     }
-    analysisDB = openConnection(m_dbPath, rw, 5000);
+    analysisDB = StoreSql::openConnection(m_dbPath, rw, 5000);
     if (analysisDB)
         sqlite3_exec(analysisDB, "PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
-    bgDB = openConnection(m_dbPath, ro, 5000);
-    ftsDB = openConnection(m_dbPath, rw, 10000);
+    bgDB = StoreSql::openConnection(m_dbPath, ro, 5000);
+    ftsDB = StoreSql::openConnection(m_dbPath, rw, 10000);
 
     scanWriteQueue.conn = db;
     wq.conn = analysisDB;

@@ -8,7 +8,6 @@
 #include "Model/Store/SQLiteStore.h"
 #include "Model/Store/StoreSql.h"
 
-#include <QFile>
 
 #include <sqlite3.h>
 
@@ -455,13 +454,7 @@ std::optional<std::vector<ScannedFile>> SQLiteStore::searchEnrichedKept(const QS
     std::lock_guard<std::mutex> lock(kept.mutex);
     if (!kept.opened) {
         kept.opened = true;
-        if (sqlite3_open_v2(QFile::encodeName(m_dbPath).constData(), &kept.conn, SQLITE_OPEN_READONLY, nullptr)
-            != SQLITE_OK) {
-            sqlite3_close_v2(kept.conn);
-            kept.conn = nullptr;
-        } else {
-            sqlite3_busy_timeout(kept.conn, 2000);
-        }
+        kept.conn = StoreSql::openConnection(m_dbPath, SQLITE_OPEN_READONLY, 2000);
     }
     sqlite3* conn = kept.conn;
     if (!conn || !StoreSql::exec(conn, "BEGIN"))

@@ -2,8 +2,8 @@
 // enriched content, folders, meaning) run side by side instead of one after
 // another on the foreground connection.
 #include "Model/Store/SQLiteStore.h"
+#include "Model/Store/StoreSql.h"
 
-#include <QFile>
 
 #include <sqlite3.h>
 
@@ -23,14 +23,7 @@ thread_local Lent lent;
 
 sqlite3* openReader(const QString& path)
 {
-    sqlite3* conn = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &conn, kReaderFlags, nullptr) != SQLITE_OK) {
-        if (conn)
-            sqlite3_close_v2(conn);
-        return nullptr;
-    }
-    sqlite3_busy_timeout(conn, kReaderBusyMs);
-    return conn;
+    return StoreSql::openConnection(path, kReaderFlags, kReaderBusyMs);
 }
 
 } // namespace

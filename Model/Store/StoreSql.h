@@ -6,6 +6,7 @@
 #include "Platform/FolderScope.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
@@ -107,6 +108,20 @@ inline std::optional<qint64> dataVersion(sqlite3* conn)
 }
 
 // Runs one statement with no arguments; true on success.
+// Opens one connection to the database file at `path` with the given open
+// flags and busy time-out; on failure the handle is released and nullptr returned.
+inline sqlite3* openConnection(const QString& path, int flags, int busyMs)
+{
+    sqlite3* conn = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &conn, flags, nullptr) != SQLITE_OK) {
+        if (conn)
+            sqlite3_close_v2(conn);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(conn, busyMs);
+    return conn;
+}
+
 inline bool exec(sqlite3* conn, const char* sql)
 {
     return conn && sqlite3_exec(conn, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
