@@ -158,6 +158,13 @@ int main(int argc, char** argv)
         QFile(ready).open(QIODevice::WriteOnly);
         std::printf("set-up: %.1f s\n", double(setup.nsecsElapsed()) / 1e9);
     }
+    {
+        // As the application does once the name index is ready and after each scan.
+        QElapsedTimer t;
+        t.start();
+        store.refreshKeptNames();
+        std::printf("names kept in memory: read in %.2f s\n", double(t.nsecsElapsed()) / 1e9);
+    }
     double load[3] = {0, 0, 0};
     if (getloadavg(load, 3) > 0)
         std::printf("load average: %.2f %.2f %.2f\n", load[0], load[1], load[2]);

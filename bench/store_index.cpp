@@ -256,6 +256,13 @@ int main(int argc, char** argv)
     const qint64 analysed = addAnalyses(store.dbPath(), entries, words);
     std::printf("analysis rows: %lld; database %.0f MB\n", analysed, double(store.sizeBytes()) / 1e6);
 
+    {
+        // As the application does after a scan: the names kept for name search read again.
+        QElapsedTimer t;
+        t.start();
+        store.refreshKeptNames();
+        std::printf("names kept in memory: read in %.2f s\n", double(t.nsecsElapsed()) / 1e9);
+    }
     // Find's default order: newest first, ties by row id.
     const QString order = QStringLiteral("file.modified DESC, file.rowid DESC");
     std::mt19937 rng(3);
@@ -271,7 +278,7 @@ int main(int argc, char** argv)
             return qint64(store.searchFTS({fragments[i]}, std::nullopt, std::nullopt, 1001, order).size());
         },
         &hits);
-    std::printf("name search (3-letter fragment, trigram, limit 1001): p50 %.2f ms, p95 %.2f ms (%lld hits)\n",
+    std::printf("name search (3-letter fragment, limit 1001):          p50 %.2f ms, p95 %.2f ms (%lld hits)\n",
                 name.p50, name.p95, hits);
 
     // For comparison, the same fragments through the plain plan (every match

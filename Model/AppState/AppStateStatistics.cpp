@@ -6,6 +6,7 @@
 #include "Model/Store/SQLiteStore.h"
 
 #include <QDateTime>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 constexpr qint64 kThirtyDays = 2592000;
@@ -48,6 +49,11 @@ void AppState::refreshIndexStats()
             if (ftsReady() && !nameIndexMarked) {
                 setFtsReady(false);
                 startNameIndex(stats.total);
+            } else if (ftsReady()) {
+                // After a scan the kept names are read again before the next
+                // search needs them (nothing is read when nothing changed).
+                std::shared_ptr<SQLiteStore> names = m_store;
+                (void)QtConcurrent::run([names] { names->refreshKeptNames(); });
             }
             setTotalIndexed(stats.total);
             setGroupCounts(toMap(stats.groups));

@@ -112,6 +112,11 @@ public:
     // Names holding every term (three characters or more each) through the trigram index.
     std::vector<ScannedFile> searchFTS(const QStringList& terms, const std::optional<QString>& group,
                                        const std::optional<QString>& scopePrefix, int limit, const QString& order);
+    // Reads the names kept for searchFTS again now when the database changed
+    // since they were read, and waits for it (a search that finds them out of
+    // date starts the read in the background and answers from the index).
+    // For a thread that may wait, after a scan or at start-up.
+    void refreshKeptNames();
     // Cosine similarity of every stored vector with `query`: the best `limit`
     // as (row id, similarity), highest first.
     std::vector<std::pair<qint64, float>> semanticRank(const std::vector<float>& query, int limit);
@@ -571,6 +576,24 @@ private:
     struct KeptAnalysis;
     static std::shared_ptr<KeptAnalysis> newKeptAnalysis();
     const std::shared_ptr<KeptAnalysis> keptAnalysis = newKeptAnalysis(); // has its own mutex
+
+    // ---- Names kept for the name search (SQLiteStoreNameCache.cpp) ----
+    // searchFTS answered in memory: every name as the trigram index folds it,
+    // with the row id, group and the numbers the common orders sort by, read on
+    // a read-only connection of their own. Nothing when they cannot give exactly
+    // the index's answer (an order, scope or term they do not serve, names not
+    // read yet or out of date: then a read starts in the background).
+    std::optional<std::vector<ScannedFile>> searchFTSKept(const QStringList& terms,
+                                                          const std::optional<QString>& group,
+                                                          const std::optional<QString>& scopePrefix, int limit,
+                                                          const QString& order);
+    struct KeptNames;
+    struct KeptNamesCloser {
+        void operator()(KeptNames* k) const;
+    };
+    std::unique_ptr<KeptNames, KeptNamesCloser> keptNames;
+    std::once_flag keptNamesOnce;
+    KeptNames& namesKept();
 
     // State of the running scan (scan writer).
     sqlite3_stmt* insertStmt = nullptr;

@@ -131,6 +131,8 @@ std::vector<ScannedFile> SQLiteStore::searchFTS(const QStringList& terms, const 
                                                 const std::optional<QString>& scopePrefix, int limit,
                                                 const QString& order)
 {
+    if (std::optional<std::vector<ScannedFile>> kept = searchFTSKept(terms, group, scopePrefix, limit, order))
+        return std::move(*kept);
     // Each term is one FTS5 phrase (inner quotes doubled); phrases side by side
     // must all occur in the name.
     QStringList phrases;

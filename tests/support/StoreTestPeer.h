@@ -45,6 +45,14 @@ struct StoreTestPeer {
     {
         return s.searchEnrichedKept(terms, group, scope, limit, order);
     }
+    // searchFTS from the kept names alone (nothing when they do not serve the request).
+    static std::optional<std::vector<ScannedFile>> searchFTSKept(SQLiteStore& s, const QStringList& terms,
+                                                                 const std::optional<QString>& group,
+                                                                 const std::optional<QString>& scope, int limit,
+                                                                 const QString& order)
+    {
+        return s.searchFTSKept(terms, group, scope, limit, order);
+    }
     // Runs `f` as a foreground read (under the read lock).
     template <class F>
     static auto foreground(SQLiteStore& s, F&& f)

@@ -1,0 +1,523 @@
+// File names kept in memory for the name search. The trigram index finds the
+// rows holding a fragment quickly, but a frequent fragment is in tens of
+// thousands of names, and every one of them has to be fetched to be sorted
+// into the caller's order; several frequent terms also mean intersecting long
+// position lists. Kept in memory, every name is searched on all cores in a
+// few milliseconds and only the rows shown are fetched.
+//
+// The kept text of a name is what the trigram index compares: the name folded
+// by the index's own tokenizer, so a term is found in it exactly when the
+// index matches the term's phrase. The names are read again in the background
+// when another connection has committed; until then the index answers.
+#include "Model/Store/SQLiteStore.h"
+#include "Model/Store/KeptText.h"
+#include "Model/Store/StoreSql.h"
+
+#include <QHash>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <thread>
+
+using namespace KeptText;
+
+namespace {
+
+// Bits of KeptNames::flags.
+enum : quint8 {
+    kModifiedNull = 1,
+    kSizeNull = 2,
+};
+
+// The orders served in memory: those Find builds on the two number columns.
+enum class NameOrderKey { modified, size };
+struct NameOrder {
+    NameOrderKey key;
+    bool descending;
+};
+
+std::optional<NameOrder> nameOrder(const QString& order)
+{
+    static const std::pair<const char*, NameOrderKey> keys[] = {
+        {"file.modified", NameOrderKey::modified},
+        {"file.size", NameOrderKey::size},
+    };
+    for (const auto& [column, key] : keys)
+        for (const char* dir : {"ASC", "DESC"})
+            if (order == QStringLiteral("%1 %2, file.rowid %2").arg(QLatin1String(column), QLatin1String(dir)))
+                return NameOrder{key, qstrcmp(dir, "DESC") == 0};
+    return std::nullopt;
+}
+
+// Names this long or more are searched on several threads.
+constexpr size_t kRowsPerThread = 65536;
+
+// The trigram tokenizer of the name index, as FTS5 lends it to a connection.
+class TrigramFolder {
+public:
+    TrigramFolder() = default;
+    TrigramFolder(const TrigramFolder&) = delete;
+    TrigramFolder& operator=(const TrigramFolder&) = delete;
+    ~TrigramFolder()
+    {
+        if (m_tokenizer)
+            m_api.xDelete(m_tokenizer);
+    }
+
+    // Takes the tokenizer from `conn` with the index's options (none: case folded).
+    bool open(sqlite3* conn)
+    {
+        fts5_api* fts = nullptr;
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(conn, "SELECT fts5(?1)", -1, &stmt, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            return false;
+        }
+        sqlite3_bind_pointer(stmt, 1, static_cast<void*>(&fts), "fts5_api_ptr", nullptr);
+        sqlite3_step(stmt);
+        sqlite3_finalize(stmt);
+        if (!fts || fts->iVersion < 2)
+            return false;
+        void* context = nullptr;
+        if (fts->xFindTokenizer(fts, "trigram", &context, &m_api) != SQLITE_OK)
+            return false;
+        return m_api.xCreate(context, nullptr, 0, &m_tokenizer) == SQLITE_OK && m_tokenizer;
+    }
+
+    // The text as the index reads it: its characters folded, put together from
+    // the trigrams the tokenizer gives (the first whole, then the last
+    // character of each next one). Empty when it has fewer than three
+    // characters, so no term is found in it; nothing when tokenizing failed.
+    std::optional<std::string> fold(const char* text, size_t bytes) const
+    {
+        struct Collected {
+            std::string text;
+            bool any = false;
+        } collected;
+        auto token = [](void* ctx, int, const char* t, int n, int, int) -> int {
+            auto* c = static_cast<Collected*>(ctx);
+            if (n <= 0)
+                return SQLITE_OK;
+            if (!c->any) {
+                c->text.assign(t, size_t(n));
+                c->any = true;
+                return SQLITE_OK;
+            }
+            int k = n - 1;
+            while (k > 0 && (static_cast<unsigned char>(t[k]) & 0xC0) == 0x80)
+                --k;
+            c->text.append(t + k, size_t(n - k));
+            return SQLITE_OK;
+        };
+        if (m_api.xTokenize(m_tokenizer, &collected, FTS5_TOKENIZE_DOCUMENT, text, int(bytes), token) != SQLITE_OK)
+            return std::nullopt;
+        return std::move(collected.text);
+    }
+
+private:
+    fts5_tokenizer m_api{};
+    Fts5Tokenizer* m_tokenizer = nullptr;
+};
+
+bool ascii(const char* s, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        if (static_cast<unsigned char>(s[i]) >= 0x80)
+            return false;
+    return true;
+}
+
+} // namespace
+
+struct SQLiteStore::KeptNames {
+    ~KeptNames()
+    {
+        cancel = true;
+        if (loader.joinable())
+            loader.join();
+        folder.reset();
+        if (conn)
+            sqlite3_close_v2(conn);
+    }
+
+    // The names of one state of the database: row r has the id ids[r], its
+    // folded name in text between start[r] and start[r + 1] - 1 (each name is
+    // followed by a NUL byte; no kept name holds one, so no match crosses into
+    // the next), its group, size and modification time as the index's row reader
+    // reads them, and the NULL bits.
+    struct Rows {
+        std::optional<qint64> version; // PRAGMA data_version of conn at the read
+        bool numbersExact = true;      // every size and modification time is an integer or NULL
+        std::vector<qint64> ids, modified, size;
+        std::vector<quint8> flags;
+        std::vector<qint16> group; // index into groups; -1 for NULL
+        std::vector<QByteArray> groups;
+        std::string text;
+        std::vector<quint32> start{0};
+
+        size_t count() const { return ids.size(); }
+        std::string_view at(size_t r) const { return {text.data() + start[r], start[r + 1] - start[r] - 1}; }
+    };
+
+    // Folds a text as the index does; nothing when it cannot.
+    std::optional<std::string> fold(const char* s, size_t n) const
+    {
+        if (ascii(s, n)) {
+            std::string out(s, n);
+            foldAscii(out, 0);
+            return out;
+        }
+        return folder ? folder->fold(s, n) : std::nullopt;
+    }
+
+    // Opens the connection and takes the tokenizer once; false when either failed.
+    bool ready(const QString& dbPath)
+    {
+        if (!opened) {
+            opened = true;
+            conn = StoreSql::openConnection(dbPath, SQLITE_OPEN_READONLY, 2000);
+            if (conn) {
+                // The rows a search shows are fetched here by id, at random
+                // places in the table: with SQLite's default 2 MB cache nearly
+                // every one is a read from the file (about 5 ms for 1,000 rows
+                // of a million-file library); 128 MB keeps the `file` table of
+                // such a library once searched. It fills only with pages read.
+                StoreSql::exec(conn, "PRAGMA cache_size=-131072;");
+                auto f = std::make_unique<TrigramFolder>();
+                if (f->open(conn))
+                    folder = std::move(f);
+            }
+        }
+        return conn && folder;
+    }
+
+    // Reads every name on conn (the caller holds connMutex and has begun a
+    // read transaction). Nothing when the read failed, was cancelled or met a
+    // name the kept text cannot hold.
+    std::optional<Rows> read(std::optional<qint64> version)
+    {
+        Rows rows;
+        rows.version = version;
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(conn, "SELECT rowid, name, grp, size, modified FROM file", -1, &stmt, nullptr)
+            != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            return std::nullopt;
+        }
+        bool ok = true;
+        int rc = SQLITE_ROW;
+        QHash<QByteArray, qint16> groupIndex;
+        while (ok && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            if ((rows.count() & 4095) == 0 && cancel)
+                ok = false;
+            rows.ids.push_back(sqlite3_column_int64(stmt, 0));
+            // NULL or empty: in no match. A name of another type is read by the
+            // index as its text; the statement answers for such a library.
+            const int nameType = sqlite3_column_type(stmt, 1);
+            if (nameType == SQLITE_TEXT) {
+                const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+                const size_t n = size_t(sqlite3_column_bytes(stmt, 1));
+                std::optional<std::string> folded = t ? fold(t, n) : std::string();
+                if (!folded || folded->find('\0') != std::string::npos)
+                    ok = false;
+                else
+                    rows.text += *folded;
+            } else if (nameType != SQLITE_NULL) {
+                ok = false;
+            }
+            rows.text.push_back('\0');
+            if (rows.text.size() > 0xFFFFFFFFu)
+                ok = false;
+            rows.start.push_back(quint32(rows.text.size()));
+            qint16 g = -1;
+            const int groupType = sqlite3_column_type(stmt, 2);
+            if (groupType == SQLITE_TEXT) {
+                const QByteArray v(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2)),
+                                   sqlite3_column_bytes(stmt, 2));
+                const auto it = groupIndex.constFind(v);
+                if (it != groupIndex.constEnd()) {
+                    g = *it;
+                } else if (rows.groups.size() < 0x7FFF) {
+                    g = qint16(rows.groups.size());
+                    rows.groups.push_back(v);
+                    groupIndex.insert(v, g);
+                } else {
+                    ok = false;
+                }
+            } else if (groupType != SQLITE_NULL) {
+                ok = false;
+            }
+            rows.group.push_back(g);
+            quint8 f = 0;
+            for (const auto& [col, bit, out] : {std::tuple{3, kSizeNull, &rows.size}, {4, kModifiedNull, &rows.modified}}) {
+                const int type = sqlite3_column_type(stmt, col);
+                if (type == SQLITE_NULL)
+                    f |= bit;
+                else if (type != SQLITE_INTEGER)
+                    rows.numbersExact = false;
+                out->push_back(sqlite3_column_int64(stmt, col));
+            }
+            rows.flags.push_back(f);
+        }
+        sqlite3_finalize(stmt);
+        if (!ok || rc != SQLITE_DONE)
+            return std::nullopt;
+        return rows;
+    }
+
+    // Reads the names again on conn when its data_version moved since the kept
+    // read (or nothing is kept). The caller holds connMutex.
+    void refreshLocked()
+    {
+        if (!StoreSql::exec(conn, "BEGIN"))
+            return;
+        const std::optional<qint64> version = StoreSql::dataVersion(conn);
+        const bool current = version && kept && kept->version == version;
+        std::optional<Rows> fresh;
+        if (version && !current)
+            fresh = read(version);
+        StoreSql::exec(conn, "COMMIT");
+        if (current)
+            return;
+        std::lock_guard<std::mutex> lock(keptMutex);
+        if (fresh)
+            kept = std::make_shared<const Rows>(std::move(*fresh));
+        else
+            kept.reset(); // failed or refused: the index answers until the next change
+        keptVersionTried = version;
+    }
+
+    // Starts a background read unless one runs or the last one ended lately
+    // (during a scan the database changes every few seconds; the names are
+    // read at most every other read-time).
+    void startRead()
+    {
+        if (loading.exchange(true))
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        if (now < nextReadAllowed || cancel) {
+            loading = false;
+            return;
+        }
+        if (loader.joinable())
+            loader.join();
+        try {
+            loader = std::thread([this] {
+                const auto began = std::chrono::steady_clock::now();
+                {
+                    std::lock_guard<std::timed_mutex> lock(connMutex);
+                    refreshLocked();
+                }
+                const auto ended = std::chrono::steady_clock::now();
+                nextReadAllowed = ended + (ended - began) * 2;
+                loading = false;
+            });
+        } catch (const std::system_error&) {
+            loading = false;
+        }
+    }
+
+    // The kept names, and the version of the last read (kept or not).
+    std::pair<std::shared_ptr<const Rows>, std::optional<qint64>> current()
+    {
+        std::lock_guard<std::mutex> lock(keptMutex);
+        return {kept, keptVersionTried};
+    }
+
+    std::timed_mutex connMutex; // guards conn, opened and folder
+    sqlite3* conn = nullptr;
+    bool opened = false;
+    std::unique_ptr<TrigramFolder> folder;
+
+    std::mutex keptMutex; // guards kept and keptVersionTried
+    std::shared_ptr<const Rows> kept;
+    std::optional<qint64> keptVersionTried;
+
+    std::atomic<bool> loading{false};
+    std::atomic<bool> cancel{false};
+    std::thread loader; // touched only by the thread that set `loading`, and the destructor
+    std::chrono::steady_clock::time_point nextReadAllowed{}; // written by the loader before it clears `loading`
+};
+
+void SQLiteStore::KeptNamesCloser::operator()(KeptNames* k) const
+{
+    delete k;
+}
+
+SQLiteStore::KeptNames& SQLiteStore::namesKept()
+{
+    std::call_once(keptNamesOnce, [&] { keptNames.reset(new KeptNames); });
+    return *keptNames;
+}
+
+void SQLiteStore::refreshKeptNames()
+{
+    KeptNames& k = namesKept();
+    std::lock_guard<std::timed_mutex> lock(k.connMutex);
+    if (k.ready(m_dbPath))
+        k.refreshLocked();
+}
+
+std::optional<std::vector<ScannedFile>> SQLiteStore::searchFTSKept(const QStringList& terms,
+                                                                   const std::optional<QString>& group,
+                                                                   const std::optional<QString>& scopePrefix,
+                                                                   int limit, const QString& order)
+{
+    const std::optional<NameOrder> ord = nameOrder(order);
+    if (!ord || scopePrefix || terms.isEmpty() || limit <= 0)
+        return std::nullopt;
+    KeptNames& k = namesKept();
+    if (k.loading)
+        return std::nullopt;
+    // Another search holds the connection for a few milliseconds; a read of the
+    // names holds it for longer, and then the index answers.
+    std::unique_lock<std::timed_mutex> connLock(k.connMutex, std::chrono::milliseconds(20));
+    if (!connLock.owns_lock() || !k.ready(m_dbPath))
+        return std::nullopt;
+
+    // The terms as the index reads its phrases: folded, three characters at least.
+    std::vector<std::string> needles;
+    for (const QString& t : terms) {
+        const QByteArray u = t.toUtf8();
+        std::optional<std::string> folded = k.fold(u.constData(), size_t(u.size()));
+        if (!folded || folded->find('\0') != std::string::npos)
+            return std::nullopt;
+        // Fewer than three characters make no trigram: the index's own rules apply.
+        const auto characters = std::count_if(folded->begin(), folded->end(), [](char c) {
+            return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        });
+        if (characters < 3)
+            return std::nullopt;
+        needles.push_back(std::move(*folded));
+    }
+    // The longest term is searched for in every name; the others only in the names holding it.
+    std::stable_sort(needles.begin(), needles.end(),
+                     [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+
+    if (!StoreSql::exec(k.conn, "BEGIN"))
+        return std::nullopt;
+    // Version, match and fetch in one read transaction: the rows fetched are
+    // those of the state the kept names were read from.
+    struct EndRead {
+        explicit EndRead(sqlite3* c) : conn(c) {}
+        EndRead(const EndRead&) = delete;
+        EndRead& operator=(const EndRead&) = delete;
+        ~EndRead() { StoreSql::exec(conn, "COMMIT"); }
+        sqlite3* conn;
+    };
+    std::optional<EndRead> endRead;
+    endRead.emplace(k.conn);
+    const std::optional<qint64> version = StoreSql::dataVersion(k.conn);
+    const auto [kept, tried] = k.current();
+    if (!version || !kept || kept->version != version) {
+        endRead.reset();
+        connLock.unlock();
+        // A read of this very state that kept nothing is not repeated.
+        if (!version || tried != version)
+            k.startRead();
+        return std::nullopt;
+    }
+    if (!kept->numbersExact)
+        return std::nullopt;
+    const KeptNames::Rows& rows = *kept;
+
+    qint16 groupIndex = -1; // a group no kept row has
+    if (group) {
+        const QByteArray g = group->toUtf8();
+        const auto it = std::find(rows.groups.begin(), rows.groups.end(), g);
+        if (it == rows.groups.end())
+            return std::vector<ScannedFile>();
+        groupIndex = qint16(it - rows.groups.begin());
+    }
+
+    // Rows [begin, end) holding every term, in row order.
+    auto matchRun = [&](size_t begin, size_t end, std::vector<quint32>& out) {
+        const std::string_view all(rows.text.data(), rows.start[end]);
+        size_t pos = rows.start[begin];
+        size_t r = begin;
+        while ((pos = findFrom(all, pos, needles.front())) != std::string_view::npos) {
+            while (rows.start[r + 1] <= pos)
+                ++r;
+            const std::string_view name = rows.at(r);
+            bool every = true;
+            for (size_t i = 1; i < needles.size() && every; ++i)
+                every = name.find(needles[i]) != std::string_view::npos;
+            if (every && (!group || rows.group[r] == groupIndex))
+                out.push_back(quint32(r));
+            pos = rows.start[r + 1];
+        }
+    };
+    const size_t n = rows.count();
+    const size_t parts = std::clamp<size_t>(n / kRowsPerThread, 1, std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::vector<quint32>> found(parts);
+    {
+        std::vector<std::thread> helpers;
+        size_t ran = parts;
+        for (size_t p = 1; p < parts; ++p) {
+            try {
+                helpers.emplace_back([&, p] { matchRun(n * p / parts, n * (p + 1) / parts, found[p]); });
+            } catch (const std::system_error&) {
+                ran = p; // no thread to be had: the rest runs here
+                break;
+            }
+        }
+        matchRun(0, n / parts, found[0]);
+        if (ran < parts)
+            matchRun(n * ran / parts, n, found[ran]);
+        for (std::thread& t : helpers)
+            t.join();
+    }
+    std::vector<quint32> hits;
+    for (const std::vector<quint32>& f : found)
+        hits.insert(hits.end(), f.begin(), f.end());
+
+    // "ORDER BY <number> <dir>, file.rowid <dir>", NULL lowest as in SQLite.
+    const std::vector<qint64>& key = ord->key == NameOrderKey::modified ? rows.modified : rows.size;
+    const quint8 nullBit = ord->key == NameOrderKey::modified ? kModifiedNull : kSizeNull;
+    auto before = [&](quint32 a, quint32 b) {
+        const bool na = rows.flags[a] & nullBit;
+        const bool nb = rows.flags[b] & nullBit;
+        int c = 0;
+        if (na || nb)
+            c = int(nb) - int(na);
+        else
+            c = key[a] < key[b] ? -1 : (key[a] > key[b] ? 1 : 0);
+        if (c == 0)
+            c = rows.ids[a] < rows.ids[b] ? -1 : (rows.ids[a] > rows.ids[b] ? 1 : 0);
+        return ord->descending ? c > 0 : c < 0;
+    };
+    const size_t keep = std::min(hits.size(), size_t(limit));
+    const auto cut = hits.begin() + std::ptrdiff_t(keep);
+    if (keep < hits.size())
+        std::nth_element(hits.begin(), cut, hits.end(), before);
+    std::sort(hits.begin(), cut, before);
+    hits.resize(keep);
+    if (hits.empty())
+        return std::vector<ScannedFile>();
+
+    // The rows shown, fetched by id in the same read.
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray byIdSql = QStringLiteral("SELECT %1 FROM file WHERE rowid = ?").arg(QLatin1String(selectCols)).toUtf8();
+    if (sqlite3_prepare_v2(k.conn, byIdSql.constData(), int(byIdSql.size()), &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return std::nullopt;
+    }
+    std::vector<ScannedFile> out;
+    out.reserve(hits.size());
+    for (quint32 r : hits) {
+        sqlite3_bind_int64(stmt, 1, rows.ids[r]);
+        if (sqlite3_step(stmt) != SQLITE_ROW) {
+            sqlite3_finalize(stmt);
+            return std::nullopt; // not fetched: the statement answers
+        }
+        out.push_back(buildFile(stmt));
+        sqlite3_reset(stmt);
+    }
+    sqlite3_finalize(stmt);
+    return out;
+}

@@ -1,0 +1,235 @@
+// The name search over the kept names gives exactly what the trigram index
+// gives (its Unicode case folding, phrases of any characters, several terms,
+// groups, NULLs and ties in the orders, limits), leaves to the index what it
+// does not serve, and is read again in the background after a write.
+#include "tests/Store/IndexRows.h"
+#include "tests/Store/StoreFixture.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <sqlite3.h>
+
+namespace {
+
+using IndexRows::quoted;
+
+QStringList described(const std::vector<ScannedFile>& rows)
+{
+    QStringList out;
+    for (const ScannedFile& f : rows)
+        out << QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
+                   .arg(f.id)
+                   .arg(f.path, f.name, f.ext, f.group.value_or(QStringLiteral("<none>")))
+                   .arg(f.size)
+                   .arg(f.modified)
+                   .arg(f.isDir)
+                   .arg(f.isPackage);
+    return out;
+}
+
+const QStringList kOrders = {
+    "file.modified DESC, file.rowid DESC",
+    "file.modified ASC, file.rowid ASC",
+    "file.size DESC, file.rowid DESC",
+    "file.size ASC, file.rowid ASC",
+};
+
+class NameCacheTest : public StoreTest {
+protected:
+    struct Fixture {
+        const char* path;
+        const char* name; // SQL literal
+        const char* grp;  // SQL literal
+        const char* size;
+        const char* modified;
+    };
+
+    void SetUp() override
+    {
+        StoreTest::SetUp();
+        ASSERT_TRUE(store->installFTSTriggers());
+        ASSERT_TRUE(store->markFTSBuilt());
+        // ASCII in both cases; letters whose case folding is not ASCII's
+        // (Ü, ß, Σ/ς, the Kelvin sign, dotted İ); CJK; quotes and spaces;
+        // names under three characters; NULL names, sizes and times; ties.
+        const Fixture rows[] = {
+            {"/d/Quarterly-Report.PDF", "'Quarterly-Report.PDF'", "'Documents'", "5", "100"},
+            {"/d/report 2024.doc", "'report 2024.doc'", "'Documents'", "5", "100"},
+            {"/d/REPORT.txt", "'REPORT.txt'", "'Text'", "7", "300"},
+            {"/d/Ärger über Übersee.txt", "'Ärger über Übersee.txt'", "'Text'", "2", "400"},
+            {"/d/STRASSE straße.md", "'STRASSE straße.md'", "'Text'", "3", "NULL"},
+            {"/d/ΣΊΣΥΦΟΣ σίσυφος.pdf", "'ΣΊΣΥΦΟΣ σίσυφος.pdf'", "'Documents'", "NULL", "250"},
+            {"/d/\u212Aelvin scale.txt", "'\u212Aelvin scale.txt'", "NULL", "1", "250"},
+            {"/d/İstanbul trip.jpg", "'İstanbul trip.jpg'", "'Images'", "9", "250"},
+            {"/d/日本語のファイル.txt", "'日本語のファイル.txt'", "'Text'", "4", "500"},
+            {"/d/say \"hi\" there.txt", "'say \"hi\" there.txt'", "'Text'", "4", "500"},
+            {"/d/ab", "'ab'", "NULL", "1", "1"},
+            {"/d/x", "'x'", "NULL", "1", "1"},
+            {"/d/nameless", "NULL", "'Text'", "0", "0"},
+            {"/d/report", "'report'", "NULL", "5", "100"},
+            {"/d/reports/", "'reports'", "NULL", "0", "600"},
+        };
+        for (const Fixture& r : rows)
+            exec(QStringLiteral("INSERT INTO file(path,name,ext,grp,size,modified,is_package,is_dir,indexed_at) "
+                                "VALUES(%1,%2,'',%3,%4,%5,0,0,1)")
+                     .arg(quoted(QString::fromUtf8(r.path)), QString::fromUtf8(r.name), QString::fromUtf8(r.grp),
+                          QString::fromUtf8(r.size), QString::fromUtf8(r.modified)));
+        exec("UPDATE file SET is_dir = 1 WHERE path = '/d/reports/'");
+        store->refreshKeptNames();
+    }
+
+    // The trigram index's own answer, on a connection of the test's.
+    std::vector<ScannedFile> indexAnswer(const QStringList& terms, const std::optional<QString>& group, int limit,
+                                         const QString& order)
+    {
+        QStringList phrases;
+        for (QString t : terms)
+            phrases << '"' + t.replace('"', "\"\"") + '"';
+        sqlite3* c = nullptr;
+        sqlite3_open_v2(store->dbPath().toUtf8().constData(), &c, SQLITE_OPEN_READONLY, nullptr);
+        const QByteArray sql = (QStringLiteral("SELECT %1 FROM file JOIN file_fts ON file_fts.rowid = file.rowid "
+                                               "WHERE file_fts MATCH ?1 AND (?2 IS NULL OR file.grp = ?2) "
+                                               "ORDER BY %2 LIMIT %3")
+                                    .arg(QLatin1String(SQLiteStore::selectCols), order)
+                                    .arg(limit))
+                                   .toUtf8();
+        sqlite3_stmt* s = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(c, sql.constData(), -1, &s, nullptr), SQLITE_OK) << sqlite3_errmsg(c);
+        const QByteArray match = phrases.join(' ').toUtf8();
+        const QByteArray g = group.value_or(QString()).toUtf8();
+        sqlite3_bind_text(s, 1, match.constData(), int(match.size()), SQLITE_TRANSIENT);
+        if (group)
+            sqlite3_bind_text(s, 2, g.constData(), int(g.size()), SQLITE_TRANSIENT);
+        std::vector<ScannedFile> out;
+        while (sqlite3_step(s) == SQLITE_ROW)
+            out.push_back(SQLiteStore::buildFile(s));
+        sqlite3_finalize(s);
+        sqlite3_close(c);
+        return out;
+    }
+
+    void expectSame(const QStringList& terms, const std::optional<QString>& group, int limit, const QString& order)
+    {
+        const std::string what = ("terms " + terms.join('|') + " group " + group.value_or("-") + " limit "
+                                  + QString::number(limit) + " order " + order)
+                                     .toStdString();
+        const auto kept = StoreTestPeer::searchFTSKept(*store, terms, group, std::nullopt, limit, order);
+        ASSERT_TRUE(kept.has_value()) << what;
+        EXPECT_EQ(described(*kept), described(indexAnswer(terms, group, limit, order))) << what;
+    }
+
+    // Waits until the kept names serve `terms` again (their background read ended).
+    std::optional<std::vector<ScannedFile>> keptOnceRead(const QStringList& terms)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 10000) {
+            if (auto kept = StoreTestPeer::searchFTSKept(*store, terms, std::nullopt, std::nullopt, 100, kOrders[0]))
+                return kept;
+            QThread::msleep(10);
+        }
+        return std::nullopt;
+    }
+};
+
+} // namespace
+
+TEST_F(NameCacheTest, GivesTheIndexsRowsForEveryTermOrderAndLimit)
+{
+    const QList<QStringList> termSets = {
+        {"rep"},       {"REPORT"},     {"port", "2024"}, {"report", "pdf", "quart"}, {"über"}, {"ÜBERSEE"},
+        {"ärg"},       {"straße"},     {"STRASSE"},      {"σίσυφος"},                {"ΣΊΣΥΦΟΣ"}, {"ςίσ"},
+        {"kelvin"},    {"\u212Aelv"},  {"istanbul"},     {"İst"},                    {"日本語"}, {"のファ"},
+        {"\"hi\""},    {"y \"h"},      {" 20"},          {"ab"},                     {"zzz"},    {"rep", "zzz"},
+        {"e.t"},       {"repo", "repo"},
+    };
+    for (const QStringList& terms : termSets) {
+        // Terms under three characters never reach the index's phrases this way.
+        if (std::any_of(terms.begin(), terms.end(), [](const QString& t) { return t.size() < 3; }))
+            continue;
+        for (const QString& order : kOrders)
+            for (int limit : {1, 3, 1001})
+                expectSame(terms, std::nullopt, limit, order);
+    }
+    for (const auto& group : QList<std::optional<QString>>{QString("Documents"), QString("documents"),
+                                                             QString("Text"), QString(""), QString("Nowhere")})
+        for (const QStringList& terms : QList<QStringList>{{"rep"}, {"txt"}, {"ΣΥΦ"}})
+            expectSame(terms, group, 1001, kOrders[0]);
+}
+
+TEST_F(NameCacheTest, LeavesToTheIndexWhatItDoesNotServe)
+{
+    const QString order = kOrders[0];
+    // Another order, a folder scope, a term under three characters, no terms.
+    for (const auto& [terms, scope, ord] :
+         {std::tuple{QStringList{"rep"}, std::optional<QString>(), QString("file.name COLLATE NOCASE ASC, file.rowid ASC")},
+          std::tuple{QStringList{"rep"}, std::optional<QString>("/d"), order},
+          std::tuple{QStringList{"re"}, std::optional<QString>(), order},
+          std::tuple{QStringList{"rep", "x"}, std::optional<QString>(), order},
+          std::tuple{QStringList{}, std::optional<QString>(), order}})
+        EXPECT_FALSE(StoreTestPeer::searchFTSKept(*store, terms, std::nullopt, scope, 100, ord).has_value())
+            << terms.join('|').toStdString();
+    // The search itself still answers them.
+    EXPECT_EQ(pathsOf(store->searchFTS({"rep"}, std::nullopt, QString("/d"), 100, "file.path")),
+              (QStringList{"/d/Quarterly-Report.PDF", "/d/REPORT.txt", "/d/report", "/d/report 2024.doc",
+                           "/d/reports/"}));
+
+    // A name stored as a blob is read by the index as its bytes; the kept names
+    // are not used for such a library, and the index answers.
+    exec("UPDATE file SET name = CAST('12345' AS BLOB) WHERE path = '/d/x'");
+    store->refreshKeptNames();
+    EXPECT_FALSE(StoreTestPeer::searchFTSKept(*store, {"234"}, std::nullopt, std::nullopt, 100, order).has_value());
+    EXPECT_EQ(pathsOf(store->searchFTS({"234"}, std::nullopt, std::nullopt, 100, order)), QStringList{"/d/x"});
+}
+
+TEST_F(NameCacheTest, AWriteByAnyConnectionIsSeenAtTheNextSearch)
+{
+    const QString order = kOrders[0];
+    ASSERT_TRUE(StoreTestPeer::searchFTSKept(*store, {"quarterly"}, std::nullopt, std::nullopt, 100, order));
+
+    // A rename and a new file: until the names are read again, the index
+    // answers, already with the change; the read starts in the background.
+    exec("UPDATE file SET name = 'Annual-Summary.PDF' WHERE path = '/d/Quarterly-Report.PDF'");
+    exec("INSERT INTO file(path,name,ext,grp,size,modified,is_package,is_dir,indexed_at) "
+         "VALUES('/d/new quarterly plan.txt','new quarterly plan.txt','txt','Text',1,900,0,0,1)");
+    EXPECT_EQ(pathsOf(store->searchFTS({"quarterly"}, std::nullopt, std::nullopt, 100, order)),
+              QStringList{"/d/new quarterly plan.txt"});
+    const auto kept = keptOnceRead({"quarterly"});
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(pathsOf(*kept), QStringList{"/d/new quarterly plan.txt"});
+    EXPECT_EQ(pathsOf(*StoreTestPeer::searchFTSKept(*store, {"summary"}, std::nullopt, std::nullopt, 100, order)),
+              QStringList{"/d/Quarterly-Report.PDF"});
+
+    // A file removed by another process's connection.
+    sqlite3* other = nullptr;
+    sqlite3_open(store->dbPath().toUtf8().constData(), &other);
+    sqlite3_busy_timeout(other, 5000);
+    ASSERT_EQ(sqlite3_exec(other, "DELETE FROM file WHERE path = '/d/new quarterly plan.txt'", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    sqlite3_close(other);
+    EXPECT_TRUE(pathsOf(store->searchFTS({"quarterly"}, std::nullopt, std::nullopt, 100, order)).isEmpty());
+    const auto afterDelete = keptOnceRead({"quarterly"});
+    ASSERT_TRUE(afterDelete.has_value());
+    EXPECT_TRUE(afterDelete->empty());
+}
+
+TEST_F(NameCacheTest, ManyNamesSearchedOnSeveralThreadsGiveTheIndexsAnswer)
+{
+    // Enough rows for the search to be split across threads; matches fall on
+    // every part, including next to the parts' edges.
+    QStringList values;
+    for (int i = 0; i < 150000; ++i)
+        values << QStringLiteral("('/m/%1','File-%1 %2.txt',%3,%4)")
+                      .arg(i)
+                      .arg(i % 7 == 0 ? "Holiday" : "work")
+                      .arg(i % 13)
+                      .arg(i % 101);
+    for (qsizetype at = 0; at < values.size(); at += 5000)
+        exec("INSERT INTO file(path,name,size,modified) VALUES" + values.mid(at, 5000).join(','));
+    store->refreshKeptNames();
+    for (const QStringList& terms : QList<QStringList>{{"holiday"}, {"file-1499"}, {"day", "-70"}, {"9999 w"}})
+        for (const QString& order : {kOrders[0], kOrders[3]})
+            expectSame(terms, std::nullopt, 1001, order);
+}
