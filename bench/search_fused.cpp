@@ -228,9 +228,13 @@ int main(int argc, char** argv)
     report("palette key press", keyPress);
 
     // Where the time of a 2-word search goes.
-    std::vector<double> enriched, dirs, byName, embedding, meaning, meaningAfterWrite, extCheck, extraRows, fusion;
+    std::vector<double> enriched, dirs, byName, embedding, meaning, meaningAfterWrite, namesAfterWrite,
+        enrichedAfterWrite, extCheck, extraRows, fusion;
     // A write by another connection before a query makes the meaning search
-    // read every vector again, as it did on every query before they were kept.
+    // read every vector again, the content search read its analysis rows again,
+    // and the name search answer from the trigram index while its names are
+    // read again in the background: the "after a write" lines. The other lines
+    // are taken with everything current.
     sqlite3* writer = nullptr;
     sqlite3_open(store.dbPath().toUtf8().constData(), &writer);
     sqlite3_busy_timeout(writer, 10000);
@@ -242,6 +246,8 @@ int main(int argc, char** argv)
     };
     for (int i = 0; i < kRuns; ++i) {
         const QStringList terms{QLatin1String(kTerms[rng() % kTermCount]), QLatin1String(kTerms[rng() % kTermCount])};
+        store.refreshKeptNames();
+        store.searchEnriched(terms, std::nullopt, std::nullopt, 1, order);
         std::vector<ScannedFile> enrichedRows, dirRows;
         QList<ScannedFile> nameRows;
         timed(enriched, [&] { enrichedRows = store.searchEnriched(terms, std::nullopt, std::nullopt, 1001, order); });
@@ -266,6 +272,11 @@ int main(int argc, char** argv)
         sqlite3_exec(writer, "INSERT OR REPLACE INTO meta(key, value) VALUES('bench-touch', random())", nullptr,
                      nullptr, nullptr);
         timed(meaningAfterWrite, [&] { store.semanticRank(*vec, 300); });
+        timed(namesAfterWrite, [&] {
+            nameRows = SearchPipeline::nameHits(store, terms, std::nullopt, std::nullopt, 1001, order, true);
+        });
+        timed(enrichedAfterWrite,
+              [&] { enrichedRows = store.searchEnriched(terms, std::nullopt, std::nullopt, 1001, order); });
     }
     sqlite3_close(writer);
     std::printf("stages of a 2-word search:\n");
@@ -275,6 +286,8 @@ int main(int argc, char** argv)
     report("  query embedding", embedding);
     report("  meaning (300 of all)", meaning);
     report("  meaning, after a write", meaningAfterWrite);
+    report("  names, after a write", namesAfterWrite);
+    report("  enriched, after a write", enrichedAfterWrite);
     report("  extension check (1 word)", extCheck);
     report("  extra rows (30 ids)", extraRows);
     report("  rank fusion", fusion);

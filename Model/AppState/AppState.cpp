@@ -320,7 +320,7 @@ void AppState::startNameIndex(qint64 indexedFiles)
             if (self)
                 self->setFtsReady(true);
         });
-        // Names kept in memory make the first name searches fast too.
-        store->refreshKeptNames();
+        // What searches keep in memory is read now, so the first searches are fast too.
+        store->refreshKeptRows();
     });
 }

@@ -50,10 +50,10 @@ void AppState::refreshIndexStats()
                 setFtsReady(false);
                 startNameIndex(stats.total);
             } else if (ftsReady()) {
-                // After a scan the kept names are read again before the next
-                // search needs them (nothing is read when nothing changed).
-                std::shared_ptr<SQLiteStore> names = m_store;
-                (void)QtConcurrent::run([names] { names->refreshKeptNames(); });
+                // After a scan what searches keep in memory is read again before
+                // the next search needs it (nothing is read when nothing changed).
+                std::shared_ptr<SQLiteStore> kept = m_store;
+                (void)QtConcurrent::run([kept] { kept->refreshKeptRows(); });
             }
             setTotalIndexed(stats.total);
             setGroupCounts(toMap(stats.groups));

@@ -117,6 +117,9 @@ public:
     // date starts the read in the background and answers from the index).
     // For a thread that may wait, after a scan or at start-up.
     void refreshKeptNames();
+    // The same for everything searches keep in memory: the names, the analysis
+    // rows of the content search and the vectors of the meaning search.
+    void refreshKeptRows();
     // Cosine similarity of every stored vector with `query`: the best `limit`
     // as (row id, similarity), highest first.
     std::vector<std::pair<qint64, float>> semanticRank(const std::vector<float>& query, int limit);
@@ -489,6 +492,13 @@ private:
     bool orderIndexesMayDrop = false;
     qint64 rowsBeforeScan = 0;
     qint64 rowsWrittenInScan = 0;
+    // Such a scan also holds back the name index's own segment merging (it
+    // would rewrite the index several times over) and merges the index once
+    // when it ends. The settings it replaced are kept in `meta`, so a process
+    // that ends mid-scan gets them back at the next name-index maintenance step
+    // (installFTSTriggers, buildFTS), which calls releaseNameIndexMerges too.
+    void holdNameIndexMerges(sqlite3* conn);
+    void releaseNameIndexMerges(sqlite3* conn);
     // Removes the file and folder rows at or under `root` that a complete scan
     // neither wrote nor saw.
     void removeUnseen(sqlite3* conn, const QString& root);

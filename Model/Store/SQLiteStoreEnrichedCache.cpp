@@ -212,6 +212,27 @@ struct SQLiteStore::KeptAnalysis {
         return true;
     }
 
+    // Reads the rows again when another connection committed since they were
+    // read (the connection is opened at the first call); false when they could
+    // not be read. The caller holds `mutex`.
+    bool refresh(const QString& dbPath)
+    {
+        if (!opened) {
+            opened = true;
+            conn = StoreSql::openConnection(dbPath, SQLITE_OPEN_READONLY, 2000);
+        }
+        if (!conn || !StoreSql::exec(conn, "BEGIN"))
+            return false;
+        // The version and the rows read in one read transaction, so the kept
+        // rows are those of the state the version names.
+        const std::optional<qint64> now = StoreSql::dataVersion(conn);
+        const bool current = now && (version == now || load());
+        StoreSql::exec(conn, "COMMIT");
+        if (current)
+            version = now;
+        return current;
+    }
+
     // Row r as buildFile makes it from the statement's columns.
     ScannedFile file(size_t r) const
     {
@@ -318,21 +339,8 @@ std::optional<std::vector<ScannedFile>> SQLiteStore::searchEnrichedKept(const QS
 
     KeptAnalysis& kept = *keptAnalysis;
     std::lock_guard<std::mutex> lock(kept.mutex);
-    if (!kept.opened) {
-        kept.opened = true;
-        kept.conn = StoreSql::openConnection(m_dbPath, SQLITE_OPEN_READONLY, 2000);
-    }
-    sqlite3* conn = kept.conn;
-    if (!conn || !StoreSql::exec(conn, "BEGIN"))
+    if (!kept.refresh(m_dbPath))
         return std::nullopt;
-    // The version and the rows read in one read transaction, so the kept rows
-    // are those of the state the version names.
-    const std::optional<qint64> version = StoreSql::dataVersion(conn);
-    const bool current = version && (kept.version == version || kept.load());
-    StoreSql::exec(conn, "COMMIT");
-    if (!current)
-        return std::nullopt;
-    kept.version = version;
     if (!kept.exact
         || (!kept.numbersExact && (ord->key == OrderKey::modified || ord->key == OrderKey::size)))
         return std::nullopt;
@@ -389,4 +397,16 @@ std::optional<std::vector<ScannedFile>> SQLiteStore::searchEnrichedKept(const QS
     for (quint32 r : hits)
         out.push_back(kept.file(r));
     return out;
+}
+
+void SQLiteStore::refreshKeptRows()
+{
+    refreshKeptNames();
+    {
+        std::lock_guard<std::mutex> lock(keptAnalysis->mutex);
+        keptAnalysis->refresh(m_dbPath);
+    }
+    std::lock_guard<std::mutex> lock(vectorMutex);
+    if (sqlite3* own = vectorReader())
+        storedVectors(own);
 }
