@@ -126,6 +126,11 @@ SQLiteStore::SQLiteStore(const QString& supportFolder)
 
 SQLiteStore::~SQLiteStore()
 {
+    // The read-only connections of the kept rows and the pool close first, so
+    // the writer closes last and takes the write-ahead log with it.
+    keptNames.reset();
+    closeKeptAnalysis();
+    m_readPool.reset();
     for (sqlite3_stmt* s : {insertStmt, lookupStmt, seenStmt})
         if (s)
             sqlite3_finalize(s);

@@ -585,6 +585,7 @@ private:
                                                                const QString& order);
     struct KeptAnalysis;
     static std::shared_ptr<KeptAnalysis> newKeptAnalysis();
+    void closeKeptAnalysis();
     const std::shared_ptr<KeptAnalysis> keptAnalysis = newKeptAnalysis(); // has its own mutex
 
     // ---- Names kept for the name search (SQLiteStoreNameCache.cpp) ----

@@ -399,6 +399,15 @@ std::optional<std::vector<ScannedFile>> SQLiteStore::searchEnrichedKept(const QS
     return out;
 }
 
+void SQLiteStore::closeKeptAnalysis()
+{
+    std::lock_guard<std::mutex> lock(keptAnalysis->mutex);
+    keptAnalysis->clear();
+    if (keptAnalysis->conn)
+        sqlite3_close_v2(keptAnalysis->conn);
+    keptAnalysis->conn = nullptr;
+}
+
 void SQLiteStore::refreshKeptRows()
 {
     refreshKeptNames();

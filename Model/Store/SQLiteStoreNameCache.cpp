@@ -43,15 +43,24 @@ struct NameOrder {
 
 std::optional<NameOrder> nameOrder(const QString& order)
 {
-    static const std::pair<const char*, NameOrderKey> keys[] = {
-        {"file.modified", NameOrderKey::modified},
-        {"file.size", NameOrderKey::size},
+    static const std::pair<QLatin1String, NameOrder> orders[] = {
+        {QLatin1String("file.modified DESC, file.rowid DESC"), {NameOrderKey::modified, true}},
+        {QLatin1String("file.modified ASC, file.rowid ASC"), {NameOrderKey::modified, false}},
+        {QLatin1String("file.size DESC, file.rowid DESC"), {NameOrderKey::size, true}},
+        {QLatin1String("file.size ASC, file.rowid ASC"), {NameOrderKey::size, false}},
     };
-    for (const auto& [column, key] : keys)
-        for (const char* dir : {"ASC", "DESC"})
-            if (order == QStringLiteral("%1 %2, file.rowid %2").arg(QLatin1String(column), QLatin1String(dir)))
-                return NameOrder{key, qstrcmp(dir, "DESC") == 0};
+    for (const auto& [text, o] : orders)
+        if (order == text)
+            return o;
     return std::nullopt;
+}
+
+// Ends a read transaction; one that does not end is rolled back, so the
+// connection never keeps an old snapshot.
+void endRead(sqlite3* conn)
+{
+    if (!StoreSql::exec(conn, "COMMIT") || !sqlite3_get_autocommit(conn))
+        StoreSql::exec(conn, "ROLLBACK");
 }
 
 // Names this long or more are searched on several threads.
@@ -138,8 +147,11 @@ struct SQLiteStore::KeptNames {
     ~KeptNames()
     {
         cancel = true;
-        if (loader.joinable())
-            loader.join();
+        {
+            std::lock_guard<std::mutex> lock(loaderMutex);
+            if (loader.joinable())
+                loader.join();
+        }
         folder.reset();
         if (conn)
             sqlite3_close_v2(conn);
@@ -196,25 +208,40 @@ struct SQLiteStore::KeptNames {
         return conn && folder;
     }
 
+    // How a read of the names ended: `refused` when a stored value is of a
+    // form the kept names do not serve (the library keeps being answered by
+    // the index until it changes), `failed` for anything else.
+    enum class ReadEnd { kept, refused, failed };
+
     // Reads every name on conn (the caller holds connMutex and has begun a
-    // read transaction). Nothing when the read failed, was cancelled or met a
-    // name the kept text cannot hold.
-    std::optional<Rows> read(std::optional<qint64> version)
+    // read transaction) into `rows`.
+    ReadEnd read(std::optional<qint64> version, Rows& rows)
     {
-        Rows rows;
         rows.version = version;
+        const qint64 expected = SQLiteStore::scalarOnBound(conn, QStringLiteral("SELECT COUNT(*) FROM file"), {});
+        if (expected > 0) {
+            const auto n = size_t(expected);
+            rows.ids.reserve(n);
+            rows.modified.reserve(n);
+            rows.size.reserve(n);
+            rows.flags.reserve(n);
+            rows.group.reserve(n);
+            rows.start.reserve(n + 1);
+            rows.text.reserve(n * 24);
+        }
         sqlite3_stmt* stmt = nullptr;
         if (sqlite3_prepare_v2(conn, "SELECT rowid, name, grp, size, modified FROM file", -1, &stmt, nullptr)
             != SQLITE_OK) {
             sqlite3_finalize(stmt);
-            return std::nullopt;
+            return ReadEnd::failed;
         }
         bool ok = true;
+        bool refused = false;
         int rc = SQLITE_ROW;
         QHash<QByteArray, qint16> groupIndex;
-        while (ok && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        while (ok && !refused && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
             if ((rows.count() & 4095) == 0 && cancel)
-                ok = false;
+                ok = false; // failed: nothing is recorded
             rows.ids.push_back(sqlite3_column_int64(stmt, 0));
             // NULL or empty: in no match. A name of another type is read by the
             // index as its text; the statement answers for such a library.
@@ -224,15 +251,15 @@ struct SQLiteStore::KeptNames {
                 const size_t n = size_t(sqlite3_column_bytes(stmt, 1));
                 std::optional<std::string> folded = t ? fold(t, n) : std::string();
                 if (!folded || folded->find('\0') != std::string::npos)
-                    ok = false;
+                    refused = true;
                 else
                     rows.text += *folded;
             } else if (nameType != SQLITE_NULL) {
-                ok = false;
+                refused = true;
             }
             rows.text.push_back('\0');
             if (rows.text.size() > 0xFFFFFFFFu)
-                ok = false;
+                refused = true;
             rows.start.push_back(quint32(rows.text.size()));
             qint16 g = -1;
             const int groupType = sqlite3_column_type(stmt, 2);
@@ -247,10 +274,10 @@ struct SQLiteStore::KeptNames {
                     rows.groups.push_back(v);
                     groupIndex.insert(v, g);
                 } else {
-                    ok = false;
+                    refused = true;
                 }
             } else if (groupType != SQLITE_NULL) {
-                ok = false;
+                refused = true;
             }
             rows.group.push_back(g);
             quint8 f = 0;
@@ -265,31 +292,40 @@ struct SQLiteStore::KeptNames {
             rows.flags.push_back(f);
         }
         sqlite3_finalize(stmt);
+        if (refused)
+            return ReadEnd::refused;
         if (!ok || rc != SQLITE_DONE)
-            return std::nullopt;
-        return rows;
+            return ReadEnd::failed;
+        return ReadEnd::kept;
     }
 
-    // Reads the names again on conn when its data_version moved since the kept
-    // read (or nothing is kept). The caller holds connMutex.
+    // Reads the names again on conn when its data_version moved since the last
+    // read that kept them or refused them. The caller holds connMutex.
     void refreshLocked()
     {
         if (!StoreSql::exec(conn, "BEGIN"))
             return;
         const std::optional<qint64> version = StoreSql::dataVersion(conn);
-        const bool current = version && kept && kept->version == version;
-        std::optional<Rows> fresh;
+        bool current = false;
+        {
+            std::lock_guard<std::mutex> lock(keptMutex);
+            current = version && keptVersionTried == version;
+        }
+        auto fresh = std::make_shared<Rows>();
+        ReadEnd end = ReadEnd::failed;
         if (version && !current)
-            fresh = read(version);
-        StoreSql::exec(conn, "COMMIT");
+            end = read(version, *fresh);
+        endRead(conn);
         if (current)
             return;
         std::lock_guard<std::mutex> lock(keptMutex);
-        if (fresh)
-            kept = std::make_shared<const Rows>(std::move(*fresh));
+        if (end == ReadEnd::kept)
+            kept = std::move(fresh);
         else
-            kept.reset(); // failed or refused: the index answers until the next change
-        keptVersionTried = version;
+            kept.reset(); // the index answers meanwhile
+        // A refused read is not repeated for the same state; a failed one is,
+        // at the next search after the pause between reads.
+        keptVersionTried = end == ReadEnd::failed ? std::nullopt : version;
     }
 
     // Starts a background read unless one runs or the last one ended lately
@@ -304,6 +340,7 @@ struct SQLiteStore::KeptNames {
             loading = false;
             return;
         }
+        std::lock_guard<std::mutex> lock(loaderMutex);
         if (loader.joinable())
             loader.join();
         try {
@@ -336,11 +373,13 @@ struct SQLiteStore::KeptNames {
 
     std::mutex keptMutex; // guards kept and keptVersionTried
     std::shared_ptr<const Rows> kept;
-    std::optional<qint64> keptVersionTried;
+    std::optional<qint64> keptVersionTried; // the state last read, when it was kept or refused
 
-    std::atomic<bool> loading{false};
+    std::atomic<bool> loading{false}; // a background read is started or runs
+    std::atomic<int> waitedReads{0};  // reads a caller waits for (refreshKeptNames)
     std::atomic<bool> cancel{false};
-    std::thread loader; // touched only by the thread that set `loading`, and the destructor
+    std::mutex loaderMutex; // guards `loader` (never taken by the loader itself)
+    std::thread loader;
     std::chrono::steady_clock::time_point nextReadAllowed{}; // written by the loader before it clears `loading`
 };
 
@@ -358,9 +397,14 @@ SQLiteStore::KeptNames& SQLiteStore::namesKept()
 void SQLiteStore::refreshKeptNames()
 {
     KeptNames& k = namesKept();
-    std::lock_guard<std::timed_mutex> lock(k.connMutex);
-    if (k.ready(m_dbPath))
-        k.refreshLocked();
+    // Searches meanwhile go to the index at once instead of waiting for the connection.
+    ++k.waitedReads;
+    {
+        std::lock_guard<std::timed_mutex> lock(k.connMutex);
+        if (k.ready(m_dbPath))
+            k.refreshLocked();
+    }
+    --k.waitedReads;
 }
 
 std::optional<std::vector<ScannedFile>> SQLiteStore::searchFTSKept(const QStringList& terms,
@@ -372,7 +416,7 @@ std::optional<std::vector<ScannedFile>> SQLiteStore::searchFTSKept(const QString
     if (!ord || scopePrefix || terms.isEmpty() || limit <= 0)
         return std::nullopt;
     KeptNames& k = namesKept();
-    if (k.loading)
+    if (k.loading || k.waitedReads > 0)
         return std::nullopt;
     // Another search holds the connection for a few milliseconds; a read of the
     // names holds it for longer, and then the index answers.
@@ -407,7 +451,7 @@ std::optional<std::vector<ScannedFile>> SQLiteStore::searchFTSKept(const QString
         explicit EndRead(sqlite3* c) : conn(c) {}
         EndRead(const EndRead&) = delete;
         EndRead& operator=(const EndRead&) = delete;
-        ~EndRead() { StoreSql::exec(conn, "COMMIT"); }
+        ~EndRead() { endRead(conn); }
         sqlite3* conn;
     };
     std::optional<EndRead> endRead;
@@ -423,6 +467,10 @@ std::optional<std::vector<ScannedFile>> SQLiteStore::searchFTSKept(const QString
         return std::nullopt;
     }
     if (!kept->numbersExact)
+        return std::nullopt;
+    // Answer for the index only while it is marked built: an index whose upkeep
+    // failed is not in step with the names, and its own answer is the one due.
+    if (scalarOnBound(k.conn, QStringLiteral("SELECT COUNT(*) FROM meta WHERE key='fts_built' AND value='1'"), {}) != 1)
         return std::nullopt;
     const KeptNames::Rows& rows = *kept;
 
@@ -456,7 +504,8 @@ std::optional<std::vector<ScannedFile>> SQLiteStore::searchFTSKept(const QString
     const size_t parts = std::clamp<size_t>(n / kRowsPerThread, 1, std::max(1u, std::thread::hardware_concurrency()));
     std::vector<std::vector<quint32>> found(parts);
     {
-        std::vector<std::thread> helpers;
+        std::vector<std::jthread> helpers; // joined when they go, also if this block is left by an exception
+        helpers.reserve(parts);
         size_t ran = parts;
         for (size_t p = 1; p < parts; ++p) {
             try {
@@ -469,8 +518,6 @@ std::optional<std::vector<ScannedFile>> SQLiteStore::searchFTSKept(const QString
         matchRun(0, n / parts, found[0]);
         if (ran < parts)
             matchRun(n * ran / parts, n, found[ran]);
-        for (std::thread& t : helpers)
-            t.join();
     }
     std::vector<quint32> hits;
     for (const std::vector<quint32>& f : found)

@@ -10,6 +10,9 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 using IndexRows::quoted;
@@ -175,12 +178,91 @@ TEST_F(NameCacheTest, LeavesToTheIndexWhatItDoesNotServe)
               (QStringList{"/d/Quarterly-Report.PDF", "/d/REPORT.txt", "/d/report", "/d/report 2024.doc",
                            "/d/reports/"}));
 
-    // A name stored as a blob is read by the index as its bytes; the kept names
-    // are not used for such a library, and the index answers.
-    exec("UPDATE file SET name = CAST('12345' AS BLOB) WHERE path = '/d/x'");
+    // Stored values the kept names do not hold as the index reads them: the
+    // index answers for such a library, until the value is gone.
+    struct Odd {
+        const char* set;
+        const char* term;
+        const char* undo;
+    };
+    for (const Odd& odd : {Odd{"name = CAST('12345' AS BLOB)", "234", "name = 'x'"},
+                           Odd{"name = 'ab' || char(0) || 'cde'", "rep", "name = 'x'"},
+                           Odd{"modified = 100.5", "rep", "modified = 1"},
+                           Odd{"size = 'nine'", "rep", "size = 1"}}) {
+        exec(QStringLiteral("UPDATE file SET %1 WHERE path = '/d/x'").arg(QLatin1String(odd.set)));
+        store->refreshKeptNames();
+        EXPECT_FALSE(StoreTestPeer::searchFTSKept(*store, {odd.term}, std::nullopt, std::nullopt, 100, order))
+            << odd.set;
+        EXPECT_FALSE(pathsOf(store->searchFTS({odd.term}, std::nullopt, std::nullopt, 100, order)).isEmpty())
+            << odd.set;
+        exec(QStringLiteral("UPDATE file SET %1 WHERE path = '/d/x'").arg(QLatin1String(odd.undo)));
+        store->refreshKeptNames();
+        EXPECT_TRUE(StoreTestPeer::searchFTSKept(*store, {odd.term}, std::nullopt, std::nullopt, 100, order))
+            << odd.set;
+    }
+}
+
+TEST_F(NameCacheTest, NameSearchAnswersFromTheKeptNamesOnlyWhileTheIndexIsMarkedBuilt)
+{
+    const QString order = kOrders[0];
+    // With the index emptied behind the table's back, only the kept names can
+    // still find the files: the search's answer shows which one answered.
+    exec("INSERT INTO file_fts(file_fts) VALUES('delete-all')");
     store->refreshKeptNames();
-    EXPECT_FALSE(StoreTestPeer::searchFTSKept(*store, {"234"}, std::nullopt, std::nullopt, 100, order).has_value());
-    EXPECT_EQ(pathsOf(store->searchFTS({"234"}, std::nullopt, std::nullopt, 100, order)), QStringList{"/d/x"});
+    EXPECT_EQ(pathsOf(store->searchFTS({"quarterly"}, std::nullopt, std::nullopt, 100, order)),
+              QStringList{"/d/Quarterly-Report.PDF"});
+    // A cleared marker says the index is not to be trusted; the kept names step
+    // aside and the search is the index's own.
+    exec("DELETE FROM meta WHERE key = 'fts_built'");
+    store->refreshKeptNames();
+    EXPECT_FALSE(StoreTestPeer::searchFTSKept(*store, {"quarterly"}, std::nullopt, std::nullopt, 100, order));
+    EXPECT_TRUE(pathsOf(store->searchFTS({"quarterly"}, std::nullopt, std::nullopt, 100, order)).isEmpty());
+}
+
+TEST_F(NameCacheTest, SearchesOnSeveralThreadsWhileAnotherConnectionWrites)
+{
+    // Every answer, whichever way it came, holds only matching names in the
+    // asked order, while the names are read again and again in the background.
+    const QString order = kOrders[0];
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrong{0};
+    std::atomic<int> searches{0};
+    std::vector<std::thread> searchers;
+    for (int t = 0; t < 4; ++t)
+        searchers.emplace_back([&] {
+            while (!stop) {
+                const auto rows = store->searchFTS({"port"}, std::nullopt, std::nullopt, 1001, order);
+                for (size_t i = 0; i < rows.size(); ++i) {
+                    if (!rows[i].name.contains("port", Qt::CaseInsensitive))
+                        ++wrong;
+                    if (i > 0 && (rows[i - 1].modified < rows[i].modified
+                                  || (rows[i - 1].modified == rows[i].modified && rows[i - 1].id < rows[i].id)))
+                        ++wrong;
+                }
+                ++searches;
+            }
+        });
+    sqlite3* writer = nullptr;
+    sqlite3_open(store->dbPath().toUtf8().constData(), &writer);
+    sqlite3_busy_timeout(writer, 5000);
+    for (int i = 0; i < 60; ++i) {
+        const QByteArray sql = QStringLiteral("INSERT INTO file(path,name,size,modified) VALUES('/w/%1','report %1.txt',1,%1);"
+                                              "DELETE FROM file WHERE path = '/w/%2';")
+                                   .arg(i)
+                                   .arg(i - 3)
+                                   .toUtf8();
+        ASSERT_EQ(sqlite3_exec(writer, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        QThread::msleep(5);
+    }
+    sqlite3_close(writer);
+    stop = true;
+    for (std::thread& t : searchers)
+        t.join();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(searches, 0);
+    // Once quiet, the kept names serve again and agree with the index.
+    EXPECT_TRUE(keptOnceRead({"port"}).has_value());
+    expectSame({"port"}, std::nullopt, 1001, order);
 }
 
 TEST_F(NameCacheTest, AWriteByAnyConnectionIsSeenAtTheNextSearch)
