@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -186,6 +187,19 @@ inline size_t findFrom(std::string_view hay, size_t from, std::string_view needl
     }
 #endif
     return hay.find(needle, from);
+}
+
+// Keeps the first `limit` of `rows` in the order `before` (a total order),
+// sorted: they are picked in linear time, then only they are sorted.
+template <class Row, class Before>
+void keepFirst(std::vector<Row>& rows, size_t limit, Before&& before)
+{
+    const size_t keep = std::min(rows.size(), limit);
+    const auto cut = rows.begin() + std::ptrdiff_t(keep);
+    if (keep < rows.size())
+        std::nth_element(rows.begin(), cut, rows.end(), before);
+    std::sort(rows.begin(), cut, before);
+    rows.resize(keep);
 }
 
 } // namespace KeptText

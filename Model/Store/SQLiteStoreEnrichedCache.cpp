@@ -384,16 +384,10 @@ std::optional<std::vector<ScannedFile>> SQLiteStore::searchEnrichedKept(const QS
             c = kept.ids[a] < kept.ids[b] ? -1 : (kept.ids[a] > kept.ids[b] ? 1 : 0);
         return o.descending ? c > 0 : c < 0;
     };
-    // A total order: the best `keep` are picked in linear time, then sorted.
-    const size_t keep = std::min(hits.size(), size_t(limit));
-    const auto cut = hits.begin() + std::ptrdiff_t(keep);
-    if (keep < hits.size())
-        std::nth_element(hits.begin(), cut, hits.end(), before);
-    std::sort(hits.begin(), cut, before);
-    hits.resize(keep);
+    keepFirst(hits, size_t(limit), before);
 
     std::vector<ScannedFile> out;
-    out.reserve(keep);
+    out.reserve(hits.size());
     for (quint32 r : hits)
         out.push_back(kept.file(r));
     return out;

@@ -538,12 +538,7 @@ std::optional<std::vector<ScannedFile>> SQLiteStore::searchFTSKept(const QString
             c = rows.ids[a] < rows.ids[b] ? -1 : (rows.ids[a] > rows.ids[b] ? 1 : 0);
         return ord->descending ? c > 0 : c < 0;
     };
-    const size_t keep = std::min(hits.size(), size_t(limit));
-    const auto cut = hits.begin() + std::ptrdiff_t(keep);
-    if (keep < hits.size())
-        std::nth_element(hits.begin(), cut, hits.end(), before);
-    std::sort(hits.begin(), cut, before);
-    hits.resize(keep);
+    keepFirst(hits, size_t(limit), before);
     if (hits.empty())
         return std::vector<ScannedFile>();
 

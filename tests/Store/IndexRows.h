@@ -66,4 +66,19 @@ inline QStringList paths(SQLiteStore& store, const QString& table)
     return column(store, QStringLiteral("SELECT path FROM %1 ORDER BY path").arg(table));
 }
 
+// Every field a search result carries, one line per row, for comparing two answers whole.
+inline QStringList described(const std::vector<ScannedFile>& rows)
+{
+    QStringList out;
+    for (const ScannedFile& f : rows)
+        out << QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
+                   .arg(f.id)
+                   .arg(f.path, f.name, f.ext, f.group.value_or(QStringLiteral("<none>")))
+                   .arg(f.size)
+                   .arg(f.modified)
+                   .arg(f.isDir)
+                   .arg(f.isPackage);
+    return out;
+}
+
 } // namespace IndexRows

@@ -16,20 +16,8 @@
 namespace {
 
 using IndexRows::quoted;
+using IndexRows::described;
 
-QStringList described(const std::vector<ScannedFile>& rows)
-{
-    QStringList out;
-    for (const ScannedFile& f : rows)
-        out << QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
-                   .arg(f.id)
-                   .arg(f.path, f.name, f.ext, f.group.value_or(QStringLiteral("<none>")))
-                   .arg(f.size)
-                   .arg(f.modified)
-                   .arg(f.isDir)
-                   .arg(f.isPackage);
-    return out;
-}
 
 const QStringList kOrders = {
     "file.modified DESC, file.rowid DESC",
