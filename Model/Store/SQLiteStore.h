@@ -492,11 +492,12 @@ private:
     bool orderIndexesMayDrop = false;
     qint64 rowsBeforeScan = 0;
     qint64 rowsWrittenInScan = 0;
-    // Such a scan also holds back the name index's own segment merging (it
-    // would rewrite the index several times over) and merges the index once
-    // when it ends. The settings it replaced are kept in `meta`, so a process
-    // that ends mid-scan gets them back at the next name-index maintenance step
-    // (installFTSTriggers, buildFTS), which calls releaseNameIndexMerges too.
+    // Such a scan also turns the name index's automatic segment merging off
+    // until it ends (it would rewrite the index several times over). The
+    // setting it replaced is kept in `meta`, so a process that ends mid-scan
+    // gets it back at the next name-index maintenance step (installFTSTriggers,
+    // buildFTS), which calls releaseNameIndexMerges too. Both are defined with
+    // the name index, in SQLiteStoreFTS.cpp.
     void holdNameIndexMerges(sqlite3* conn);
     void releaseNameIndexMerges(sqlite3* conn);
     // Removes the file and folder rows at or under `root` that a complete scan

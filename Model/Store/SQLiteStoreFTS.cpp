@@ -1,5 +1,6 @@
 // Full-text name index: the trigram table file_fts, the triggers that keep it
-// in step with `file`, the one-time build and its marker.
+// in step with `file`, the one-time build and its marker, and the merge
+// setting a first scan holds back.
 #include "Model/Store/SQLiteStore.h"
 #include "Model/Store/StoreSql.h"
 
@@ -41,6 +42,32 @@ bool inTransaction(sqlite3* conn, F&& body)
     return false;
 }
 
+// Name-index merging held back by a first scan. FTS5 writes every batch's
+// names as a new segment and by default keeps merging segments four at a time
+// as they arrive (automerge), which rewrites a growing index level after level
+// again and again: about a third of a first scan's time at 1,000,000 rows.
+// With automerge off only FTS5's crisis merge runs (a level that reaches 16
+// segments is merged into one), which writes each name about once more and
+// keeps the index as compact as automerge leaves it (at 1,000,000 rows about
+// 20 segments instead of 13). A full merge at the finish ('optimize') costs
+// more than it saves there, so the scan ends with the setting put back.
+// FTS5's own value when its configuration holds none:
+constexpr int kDefaultAutomerge = 4;
+constexpr const char* kAutomergeSetting = "SELECT v FROM file_fts_config WHERE k='automerge'";
+// The setting a first scan replaced. An earlier record (a scan that never
+// finished) keeps the one from before that scan.
+constexpr const char* kKeepAutomerge = "INSERT OR IGNORE INTO meta(key,value) VALUES('fts_automerge_held',?1)";
+constexpr const char* kHeldAutomerge = "SELECT value FROM meta WHERE key='fts_automerge_held'";
+constexpr const char* kForgetAutomerge = "DELETE FROM meta WHERE key='fts_automerge_held'";
+
+// Sets the name index's automerge (FTS5 keeps it in file_fts_config).
+bool setAutomerge(sqlite3* c, qint64 value)
+{
+    const QByteArray sql =
+        "INSERT INTO file_fts(file_fts,rank) VALUES('automerge'," + QByteArray::number(value) + ");";
+    return run(c, sql.constData());
+}
+
 } // namespace
 
 bool SQLiteStore::ftsBuilt()
@@ -69,8 +96,14 @@ bool SQLiteStore::installFTSTriggers()
 {
     enterMaintenance();
     // One transaction, so a failed re-creation never leaves the update trigger dropped.
+    // The merge setting a first scan left held (the process ended mid-scan) is
+    // put back here, at every start.
     const bool ok = onQueue(ftsQueue, [&](sqlite3* c) {
-        return inTransaction(c, [&] { return installFTSTriggersLocked(c); });
+        return inTransaction(c, [&] {
+            const bool installed = installFTSTriggersLocked(c);
+            releaseNameIndexMerges(c);
+            return installed;
+        });
     });
     leaveMaintenance();
     return ok;
@@ -84,6 +117,8 @@ bool SQLiteStore::buildFTS()
     // and the triggers.
     const bool ok = onQueue(ftsQueue, [&](sqlite3* c) {
         return inTransaction(c, [&] {
+            // The merge setting a first scan left held goes back before the rebuild.
+            releaseNameIndexMerges(c);
             return run(c, kRebuild) && installFTSTriggersLocked(c) && run(c, kMarker);
         });
     });
@@ -97,4 +132,44 @@ bool SQLiteStore::markFTSBuilt()
     const bool ok = onQueue(ftsQueue, [&](sqlite3* c) { return run(c, kMarker); });
     leaveMaintenance();
     return ok;
+}
+
+void SQLiteStore::holdNameIndexMerges(sqlite3* conn)
+{
+    // Only an index this scan keeps up to date, inside the scan's transaction:
+    // the setting and its record commit with the batch.
+    if (!ftsUpkeep || sqlite3_get_autocommit(conn))
+        return;
+    sqlite3_stmt* read = prepareBound(conn, QString::fromLatin1(kAutomergeSetting), {});
+    if (!read)
+        return;
+    const int rc = sqlite3_step(read);
+    const bool stored = rc == SQLITE_ROW && sqlite3_column_type(read, 0) != SQLITE_NULL;
+    const qint64 previous = stored ? sqlite3_column_int64(read, 0) : kDefaultAutomerge;
+    sqlite3_finalize(read);
+    if (!(rc == SQLITE_ROW || rc == SQLITE_DONE))
+        return;
+    // Without a record of what it was, the setting stays as it is.
+    sqlite3_stmt* keep = prepareBound(conn, QString::fromLatin1(kKeepAutomerge), {QString::number(previous)});
+    const bool kept = keep && sqlite3_step(keep) == SQLITE_DONE;
+    if (keep)
+        sqlite3_finalize(keep);
+    if (kept)
+        setAutomerge(conn, 0);
+    else
+        recordSQLiteError(conn, QString::fromLatin1(kKeepAutomerge));
+}
+
+void SQLiteStore::releaseNameIndexMerges(sqlite3* conn)
+{
+    // Runs inside the caller's transaction; without a record it does nothing.
+    sqlite3_stmt* read = prepareBound(conn, QString::fromLatin1(kHeldAutomerge), {});
+    if (!read)
+        return;
+    const bool held = sqlite3_step(read) == SQLITE_ROW;
+    bool valid = false;
+    const qint64 previous = held ? StoreSql::columnText(read, 0).toLongLong(&valid) : 0;
+    sqlite3_finalize(read);
+    if (held && setAutomerge(conn, valid ? previous : kDefaultAutomerge))
+        run(conn, kForgetAutomerge);
 }

@@ -191,6 +191,7 @@ void SQLiteStore::dropOrderIndexesIfWorthIt(sqlite3* conn)
         return;
     orderIndexesMayDrop = false;
     dropOrderIndexes(conn);
+    holdNameIndexMerges(conn);
 }
 
 void SQLiteStore::dropOrderIndexes(sqlite3* conn)
@@ -547,6 +548,14 @@ void SQLiteStore::finishScan(bool cancelled)
         if (!StoreSql::exec(c, "COMMIT;"))
             recordSQLiteError(c, QStringLiteral("COMMIT;"));
         restoreOrderIndexes(c);
+        // Name-index merging a first scan held goes back on, in a transaction of its own.
+        if (StoreSql::exec(c, "BEGIN IMMEDIATE TRANSACTION;")) {
+            releaseNameIndexMerges(c);
+            if (!StoreSql::exec(c, "COMMIT;")) {
+                recordSQLiteError(c, QStringLiteral("COMMIT;"));
+                StoreSql::exec(c, "ROLLBACK;");
+            }
+        }
         ftsUpkeep = false;
         renamedRows.clear();
         setTriggers(c, true);
