@@ -13,6 +13,8 @@
 #include <system_error>
 #include <thread>
 
+#include "Platform/SplitWork.h"
+
 void KeptVectors::append(const float* v, size_t n)
 {
     float squares = 0;
@@ -49,32 +51,8 @@ void KeptVectors::clear()
 template <class Work>
 void KeptVectors::split(unsigned threads, Work&& work) const
 {
-    const size_t n = size();
-    if (threads == 0)
-        threads = std::max(1u, std::thread::hardware_concurrency());
-    const size_t parts = std::min<size_t>(threads, std::max<size_t>(1, n / kVectorsPerThread));
-    if (parts <= 1) {
-        work(size_t(0), n);
-        return;
-    }
     // Runs of whole groups of eight, the last one taking the rest.
-    const size_t step = (n / parts + 7) & ~size_t(7);
-    std::vector<std::thread> helpers;
-    helpers.reserve(parts - 1);
-    size_t begin = step; // the calling thread takes the first run
-    for (; begin < n; begin += step) {
-        const size_t end = std::min(n, begin + step);
-        try {
-            helpers.emplace_back([&work, begin, end] { work(begin, end); });
-        } catch (const std::system_error&) {
-            break; // no thread to be had: the rest runs here
-        }
-    }
-    work(size_t(0), std::min(n, step));
-    if (begin < n)
-        work(begin, n);
-    for (std::thread& t : helpers)
-        t.join();
+    SplitWork::run(size(), kVectorsPerThread, threads, 8, std::forward<Work>(work));
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include "Model/Store/SQLiteStore.h"
 #include "Model/Store/KeptText.h"
 #include "Model/Store/StoreSql.h"
+#include "Platform/SplitWork.h"
 
 #include <QHash>
 
@@ -483,7 +484,7 @@ std::optional<std::vector<ScannedFile>> SQLiteStore::searchFTSKept(const QString
         groupIndex = qint16(it - rows.groups.begin());
     }
 
-    // Rows [begin, end) holding every term, in row order.
+    // Rows [begin, end) holding every term.
     auto matchRun = [&](size_t begin, size_t end, std::vector<quint32>& out) {
         const std::string_view all(rows.text.data(), rows.start[end]);
         size_t pos = rows.start[begin];
@@ -500,28 +501,16 @@ std::optional<std::vector<ScannedFile>> SQLiteStore::searchFTSKept(const QString
             pos = rows.start[r + 1];
         }
     };
-    const size_t n = rows.count();
-    const size_t parts = std::clamp<size_t>(n / kRowsPerThread, 1, std::max(1u, std::thread::hardware_concurrency()));
-    std::vector<std::vector<quint32>> found(parts);
-    {
-        std::vector<std::jthread> helpers; // joined when they go, also if this block is left by an exception
-        helpers.reserve(parts);
-        size_t ran = parts;
-        for (size_t p = 1; p < parts; ++p) {
-            try {
-                helpers.emplace_back([&, p] { matchRun(n * p / parts, n * (p + 1) / parts, found[p]); });
-            } catch (const std::system_error&) {
-                ran = p; // no thread to be had: the rest runs here
-                break;
-            }
-        }
-        matchRun(0, n / parts, found[0]);
-        if (ran < parts)
-            matchRun(n * ran / parts, n, found[ran]);
-    }
+    // The matches of every run together; their order does not matter, the
+    // order below is total.
     std::vector<quint32> hits;
-    for (const std::vector<quint32>& f : found)
-        hits.insert(hits.end(), f.begin(), f.end());
+    std::mutex hitsMutex;
+    SplitWork::run(rows.count(), kRowsPerThread, 0, 1, [&](size_t begin, size_t end) {
+        std::vector<quint32> found;
+        matchRun(begin, end, found);
+        std::lock_guard<std::mutex> lock(hitsMutex);
+        hits.insert(hits.end(), found.begin(), found.end());
+    });
 
     // "ORDER BY <number> <dir>, file.rowid <dir>", NULL lowest as in SQLite.
     const std::vector<qint64>& key = ord->key == NameOrderKey::modified ? rows.modified : rows.size;
