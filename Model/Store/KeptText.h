@@ -4,11 +4,16 @@
 // many texts are searched for in one go.
 #pragma once
 
+#include <QLatin1String>
+#include <QString>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -187,6 +192,33 @@ inline size_t findFrom(std::string_view hay, size_t from, std::string_view needl
     }
 #endif
     return hay.find(needle, from);
+}
+
+// The orders rows kept in memory can be ranked by: the ones the search
+// pipeline builds (each ending in the row id), and the path alone.
+enum class OrderKey { modified, size, name, ext, path };
+struct KeptOrder {
+    OrderKey key;
+    bool descending;
+};
+
+inline std::optional<KeptOrder> keptOrder(const QString& order)
+{
+    static const std::pair<QLatin1String, KeptOrder> orders[] = {
+        {QLatin1String("file.modified ASC, file.rowid ASC"), {OrderKey::modified, false}},
+        {QLatin1String("file.modified DESC, file.rowid DESC"), {OrderKey::modified, true}},
+        {QLatin1String("file.size ASC, file.rowid ASC"), {OrderKey::size, false}},
+        {QLatin1String("file.size DESC, file.rowid DESC"), {OrderKey::size, true}},
+        {QLatin1String("file.name COLLATE NOCASE ASC, file.rowid ASC"), {OrderKey::name, false}},
+        {QLatin1String("file.name COLLATE NOCASE DESC, file.rowid DESC"), {OrderKey::name, true}},
+        {QLatin1String("file.ext COLLATE NOCASE ASC, file.rowid ASC"), {OrderKey::ext, false}},
+        {QLatin1String("file.ext COLLATE NOCASE DESC, file.rowid DESC"), {OrderKey::ext, true}},
+        {QLatin1String("file.path"), {OrderKey::path, false}},
+    };
+    for (const auto& [text, o] : orders)
+        if (order == text)
+            return o;
+    return std::nullopt;
 }
 
 // Keeps the first `limit` of `rows` in the order `before` (a total order),

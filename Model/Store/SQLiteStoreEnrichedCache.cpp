@@ -42,31 +42,6 @@ enum : quint8 {
     kDir = 128,
 };
 
-// The orders the kept rows can rank by: the ones the search pipeline builds
-// (each ending in the row id), and the path alone.
-enum class OrderKey { modified, size, name, ext, path };
-struct KeptOrder {
-    OrderKey key;
-    bool descending;
-};
-
-std::optional<KeptOrder> keptOrder(const QString& order)
-{
-    static const std::pair<const char*, OrderKey> keys[] = {
-        {"file.modified", OrderKey::modified},
-        {"file.size", OrderKey::size},
-        {"file.name COLLATE NOCASE", OrderKey::name},
-        {"file.ext COLLATE NOCASE", OrderKey::ext},
-    };
-    for (const auto& [column, key] : keys)
-        for (const char* dir : {"ASC", "DESC"})
-            if (order == QStringLiteral("%1 %2, file.rowid %2").arg(QLatin1String(column), QLatin1String(dir)))
-                return KeptOrder{key, qstrcmp(dir, "DESC") == 0};
-    if (order == QLatin1String("file.path"))
-        return KeptOrder{OrderKey::path, false};
-    return std::nullopt;
-}
-
 } // namespace
 
 struct SQLiteStore::KeptAnalysis {
@@ -227,7 +202,7 @@ struct SQLiteStore::KeptAnalysis {
         // rows are those of the state the version names.
         const std::optional<qint64> now = StoreSql::dataVersion(conn);
         const bool current = now && (version == now || load());
-        StoreSql::exec(conn, "COMMIT");
+        StoreSql::endRead(conn);
         if (current)
             version = now;
         return current;

@@ -35,35 +35,6 @@ enum : quint8 {
     kSizeNull = 2,
 };
 
-// The orders served in memory: those Find builds on the two number columns.
-enum class NameOrderKey { modified, size };
-struct NameOrder {
-    NameOrderKey key;
-    bool descending;
-};
-
-std::optional<NameOrder> nameOrder(const QString& order)
-{
-    static const std::pair<QLatin1String, NameOrder> orders[] = {
-        {QLatin1String("file.modified DESC, file.rowid DESC"), {NameOrderKey::modified, true}},
-        {QLatin1String("file.modified ASC, file.rowid ASC"), {NameOrderKey::modified, false}},
-        {QLatin1String("file.size DESC, file.rowid DESC"), {NameOrderKey::size, true}},
-        {QLatin1String("file.size ASC, file.rowid ASC"), {NameOrderKey::size, false}},
-    };
-    for (const auto& [text, o] : orders)
-        if (order == text)
-            return o;
-    return std::nullopt;
-}
-
-// Ends a read transaction; one that does not end is rolled back, so the
-// connection never keeps an old snapshot.
-void endRead(sqlite3* conn)
-{
-    if (!StoreSql::exec(conn, "COMMIT") || !sqlite3_get_autocommit(conn))
-        StoreSql::exec(conn, "ROLLBACK");
-}
-
 // Names this long or more are searched on several threads.
 constexpr size_t kRowsPerThread = 65536;
 
@@ -316,7 +287,7 @@ struct SQLiteStore::KeptNames {
         ReadEnd end = ReadEnd::failed;
         if (version && !current)
             end = read(version, *fresh);
-        endRead(conn);
+        StoreSql::endRead(conn);
         if (current)
             return;
         std::lock_guard<std::mutex> lock(keptMutex);
@@ -413,8 +384,9 @@ std::optional<std::vector<ScannedFile>> SQLiteStore::searchFTSKept(const QString
                                                                    const std::optional<QString>& scopePrefix,
                                                                    int limit, const QString& order)
 {
-    const std::optional<NameOrder> ord = nameOrder(order);
-    if (!ord || scopePrefix || terms.isEmpty() || limit <= 0)
+    // The orders Find builds on the two number columns.
+    const std::optional<KeptOrder> ord = keptOrder(order);
+    if (!ord || (ord->key != OrderKey::modified && ord->key != OrderKey::size) || scopePrefix || terms.isEmpty() || limit <= 0)
         return std::nullopt;
     KeptNames& k = namesKept();
     if (k.loading || k.waitedReads > 0)
@@ -452,15 +424,15 @@ std::optional<std::vector<ScannedFile>> SQLiteStore::searchFTSKept(const QString
         explicit EndRead(sqlite3* c) : conn(c) {}
         EndRead(const EndRead&) = delete;
         EndRead& operator=(const EndRead&) = delete;
-        ~EndRead() { endRead(conn); }
+        ~EndRead() { StoreSql::endRead(conn); }
         sqlite3* conn;
     };
-    std::optional<EndRead> endRead;
-    endRead.emplace(k.conn);
+    std::optional<EndRead> reading;
+    reading.emplace(k.conn);
     const std::optional<qint64> version = StoreSql::dataVersion(k.conn);
     const auto [kept, tried] = k.current();
     if (!version || !kept || kept->version != version) {
-        endRead.reset();
+        reading.reset();
         connLock.unlock();
         // A read of this very state that kept nothing is not repeated.
         if (!version || tried != version)
@@ -513,8 +485,8 @@ std::optional<std::vector<ScannedFile>> SQLiteStore::searchFTSKept(const QString
     });
 
     // "ORDER BY <number> <dir>, file.rowid <dir>", NULL lowest as in SQLite.
-    const std::vector<qint64>& key = ord->key == NameOrderKey::modified ? rows.modified : rows.size;
-    const quint8 nullBit = ord->key == NameOrderKey::modified ? kModifiedNull : kSizeNull;
+    const std::vector<qint64>& key = ord->key == OrderKey::modified ? rows.modified : rows.size;
+    const quint8 nullBit = ord->key == OrderKey::modified ? kModifiedNull : kSizeNull;
     auto before = [&](quint32 a, quint32 b) {
         const bool na = rows.flags[a] & nullBit;
         const bool nb = rows.flags[b] & nullBit;

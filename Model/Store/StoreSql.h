@@ -127,4 +127,12 @@ inline bool exec(sqlite3* conn, const char* sql)
     return conn && sqlite3_exec(conn, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+// Ends a read transaction; one that does not end is rolled back, so the
+// connection never keeps an old snapshot.
+inline void endRead(sqlite3* conn)
+{
+    if (!exec(conn, "COMMIT") || !sqlite3_get_autocommit(conn))
+        exec(conn, "ROLLBACK");
+}
+
 } // namespace StoreSql
