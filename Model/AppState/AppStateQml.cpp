@@ -1,4 +1,5 @@
 #include "Model/AppState/AppStateQml.h"
+#include "Model/Models/FileRowModel.h"
 
 namespace {
 
@@ -16,16 +17,7 @@ QVariant toQml(GlobalHotKey::Choice v) { return GlobalHotKey::rawValue(v); }
 
 QVariant toQml(const ScannedFile& v)
 {
-    return QVariantMap{{"id", v.id},
-                       {"name", v.name},
-                       {"path", v.path},
-                       {"ext", v.ext},
-                       {"group", optionalText(v.group)},
-                       {"size", v.size},
-                       {"modified", v.modified},
-                       {"isPackage", v.isPackage},
-                       {"isDir", v.isDir},
-                       {"accessed", v.accessed}};
+    return FileRowModel::toMap(v);
 }
 
 QVariant toQml(const SuggestedRoot& v)

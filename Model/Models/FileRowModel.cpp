@@ -1,0 +1,161 @@
+#include "Model/Models/FileRowModel.h"
+
+#include <cmath>
+
+namespace {
+
+bool sameValues(const ScannedFile& a, const ScannedFile& b)
+{
+    return a.id == b.id && a.name == b.name && a.path == b.path && a.ext == b.ext && a.group == b.group &&
+           a.size == b.size && a.modified == b.modified && a.isPackage == b.isPackage && a.isDir == b.isDir &&
+           a.accessed == b.accessed;
+}
+
+} // namespace
+
+FileRowModel::FileRowModel(QObject* parent) : QAbstractListModel(parent) {}
+
+int FileRowModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_files.size());
+}
+
+QVariant FileRowModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const ScannedFile& f = m_files.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+    case NameRole:
+        return f.name;
+    case IdRole:
+        return f.id;
+    case PathRole:
+        return f.path;
+    case ExtRole:
+        return f.ext;
+    case GroupRole:
+        return f.group ? QVariant(*f.group) : QVariant();
+    case SizeRole:
+        return f.size;
+    case ModifiedRole:
+        return f.modified;
+    case AccessedRole:
+        return f.accessed;
+    case IsDirRole:
+        return f.isDir;
+    case IsPackageRole:
+        return f.isPackage;
+    case ThumbnailKeyRole:
+        return thumbnailKey(f);
+    case SelectedRole:
+        return m_selected.contains(f.id);
+    case FileRole:
+        return toMap(f);
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> FileRowModel::roleNames() const
+{
+    return {{IdRole, "fileId"},
+            {NameRole, "name"},
+            {PathRole, "path"},
+            {ExtRole, "ext"},
+            {GroupRole, "group"},
+            {SizeRole, "size"},
+            {ModifiedRole, "modified"},
+            {AccessedRole, "accessed"},
+            {IsDirRole, "isDir"},
+            {IsPackageRole, "isPackage"},
+            {ThumbnailKeyRole, "thumbnailKey"},
+            {SelectedRole, "selected"},
+            {FileRole, "file"}};
+}
+
+void FileRowModel::setFiles(const QList<ScannedFile>& files)
+{
+    bool sameRows = files.size() == m_files.size();
+    for (qsizetype i = 0; sameRows && i < files.size(); ++i)
+        sameRows = files[i].id == m_files[i].id;
+    if (!sameRows) {
+        const bool countMoves = files.size() != m_files.size();
+        beginResetModel();
+        m_files = files;
+        endResetModel();
+        if (countMoves)
+            Q_EMIT countChanged();
+        return;
+    }
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        if (sameValues(files[i], m_files[i]))
+            continue;
+        m_files[i] = files[i];
+        const QModelIndex at = index(int(i));
+        Q_EMIT dataChanged(at, at);
+    }
+}
+
+bool FileRowModel::updateFile(const ScannedFile& file)
+{
+    const int row = rowOf(file.id);
+    if (row < 0)
+        return false;
+    if (!sameValues(m_files[row], file)) {
+        m_files[row] = file;
+        const QModelIndex at = index(row);
+        Q_EMIT dataChanged(at, at);
+    }
+    return true;
+}
+
+void FileRowModel::setSelectedIds(const QSet<qint64>& ids)
+{
+    if (ids == m_selected)
+        return;
+    const QSet<qint64> before = std::exchange(m_selected, ids);
+    for (qsizetype i = 0; i < m_files.size(); ++i) {
+        const qint64 id = m_files[i].id;
+        if (before.contains(id) != m_selected.contains(id)) {
+            const QModelIndex at = index(int(i));
+            Q_EMIT dataChanged(at, at, {SelectedRole});
+        }
+    }
+}
+
+QVariantMap FileRowModel::get(int row) const
+{
+    if (row < 0 || row >= m_files.size())
+        return {};
+    return toMap(m_files.at(row));
+}
+
+int FileRowModel::rowOf(qint64 id) const
+{
+    for (qsizetype i = 0; i < m_files.size(); ++i) {
+        if (m_files[i].id == id)
+            return int(i);
+    }
+    return -1;
+}
+
+QString FileRowModel::thumbnailKey(const ScannedFile& file)
+{
+    return QStringLiteral("%1|%2|%3").arg(file.path).arg(qint64(std::trunc(file.modified))).arg(file.size);
+}
+
+QVariantMap FileRowModel::toMap(const ScannedFile& f)
+{
+    return QVariantMap{{"id", f.id},
+                       {"name", f.name},
+                       {"path", f.path},
+                       {"ext", f.ext},
+                       {"group", f.group ? QVariant(*f.group) : QVariant()},
+                       {"size", f.size},
+                       {"modified", f.modified},
+                       {"isPackage", f.isPackage},
+                       {"isDir", f.isDir},
+                       {"accessed", f.accessed}};
+}

@@ -1,0 +1,78 @@
+// The list of files a screen shows (search results, browse rows, the palette,
+// clean-up and shared-file lists): one row per file with its name, path,
+// size, dates, type group, a key that changes whenever the file's picture
+// may have changed, and whether the row is selected. Every screen that lists
+// files binds to one of these; the feature object that owns it replaces the
+// rows (by row where the same files stay in the same order, else by reset)
+// and marks the selection.
+#pragma once
+
+#include "Model/Models/ScannedFile.h"
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QSet>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+class FileRowModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("File lists belong to the feature that shows them")
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    enum Role {
+        IdRole = Qt::UserRole + 1,
+        NameRole,
+        PathRole,
+        ExtRole,
+        GroupRole,
+        SizeRole,
+        ModifiedRole,
+        AccessedRole,
+        IsDirRole,
+        IsPackageRole,
+        ThumbnailKeyRole,
+        SelectedRole,
+        FileRole, // the whole row as one object, for delegates that hand it on
+    };
+    Q_ENUM(Role)
+
+    explicit FileRowModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    int count() const { return int(m_files.size()); }
+    const QList<ScannedFile>& files() const { return m_files; }
+
+    // Shows `files`. When they are the same files in the same order as now,
+    // only the rows whose values changed are reported; otherwise the list is
+    // reset.
+    void setFiles(const QList<ScannedFile>& files);
+    // Replaces the row of `file.id`, if shown; returns whether it was.
+    bool updateFile(const ScannedFile& file);
+    // Marks the rows whose ids are in `ids` as selected (only rows whose mark
+    // changes are reported).
+    void setSelectedIds(const QSet<qint64>& ids);
+    const QSet<qint64>& selectedIds() const { return m_selected; }
+
+    // Row `row` as an object ({} outside the list), for a view's actions.
+    Q_INVOKABLE QVariantMap get(int row) const;
+    // The row that shows file `id`, or -1.
+    Q_INVOKABLE int rowOf(qint64 id) const;
+
+    // The file-part of the thumbnail cache's key: changes when the file's path,
+    // modification time or size does.
+    static QString thumbnailKey(const ScannedFile& file);
+    static QVariantMap toMap(const ScannedFile& file);
+
+Q_SIGNALS:
+    void countChanged();
+
+private:
+    QList<ScannedFile> m_files;
+    QSet<qint64> m_selected;
+};
