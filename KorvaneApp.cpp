@@ -77,7 +77,7 @@ int main(int argc, char* argv[])
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
     ShellQml::registerTypes(engine);
-    engine.rootContext()->setContextProperty(QStringLiteral("appState"), &delegate.state());
+    AppState::setQmlInstance(&delegate.state());
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app,
         [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);

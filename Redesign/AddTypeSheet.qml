@@ -11,7 +11,7 @@ import Korvane.Shell
 Rectangle {
     id: sheet
     objectName: "addTypeSheet"
-    property var app: appState
+    property var app: AppState
     property string name: ""
     property string hex: "1FE6B5"
     property string extsRaw: ""

@@ -7,7 +7,7 @@ import Korvane.Shell
 Item {
     id: layer
     objectName: "deviceImportPill"
-    readonly property var watcher: appState.deviceWatcher
+    readonly property var watcher: AppState.deviceWatcher
     visible: !!watcher && watcher.importing && watcher.importMinimized
 
     Rectangle {
@@ -28,8 +28,8 @@ Item {
             Symbol { name: "iphone"; size: 13; color: Vesperin.sky; anchors.verticalCenter: parent.verticalCenter }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
-                text: layer.watcher ? layer.watcher.importDeviceName + " · " + appState.groupedText(layer.watcher.importDone)
-                                      + " / " + appState.groupedText(layer.watcher.importTotal) : ""
+                text: layer.watcher ? layer.watcher.importDeviceName + " · " + AppState.groupedText(layer.watcher.importDone)
+                                      + " / " + AppState.groupedText(layer.watcher.importTotal) : ""
                 color: Vesperin.fg
                 font.family: Vesperin.mono; font.pixelSize: 11; font.weight: Font.Medium
             }

@@ -9,7 +9,7 @@ import Korvane.Shell
 Item {
     id: sheet
     objectName: "deviceImportProgress"
-    readonly property var watcher: appState.deviceWatcher
+    readonly property var watcher: AppState.deviceWatcher
     readonly property bool shown: !!watcher && watcher.importing && !watcher.importMinimized
     readonly property int done: watcher ? watcher.importDone : 0
     readonly property int total: watcher ? watcher.importTotal : 0
@@ -68,7 +68,7 @@ Item {
                 }
             }
             Text {
-                text: sheet.total > 0 ? appState.groupedText(sheet.done) + " of " + appState.groupedText(sheet.total) : ""
+                text: sheet.total > 0 ? AppState.groupedText(sheet.done) + " of " + AppState.groupedText(sheet.total) : ""
                 color: Vesperin.fgFaint
                 font.family: Vesperin.mono; font.pixelSize: 11
             }

@@ -9,7 +9,7 @@ import Korvane.Shell
 Column {
     id: section
     objectName: "devicesSection"
-    property var app: appState
+    property var app: AppState
     readonly property var watcher: app.deviceWatcher
     readonly property var devices: watcher ? watcher.devices : []
     readonly property bool importing: watcher ? watcher.importing : false

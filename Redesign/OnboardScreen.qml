@@ -9,7 +9,7 @@ import Korvane.Shell
 Rectangle {
     id: screen
     objectName: "onboardScreen"
-    readonly property var app: appState
+    readonly property var app: AppState
     color: Vesperin.pageBg
 
     Canvas {

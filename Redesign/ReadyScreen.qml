@@ -7,7 +7,7 @@ import Korvane.Shell
 Rectangle {
     id: screen
     objectName: "readyScreen"
-    readonly property var app: appState
+    readonly property var app: AppState
     color: Vesperin.pageBg
 
     property real progress: 0

@@ -1,6 +1,6 @@
 // The main window: the screen that the state names under the top bar, the
 // overlays, sheets and toast that features ask for by setting flags on the
-// state, and the launch splash. Everything here is driven by `appState`.
+// state, and the launch splash. Everything here is driven by `AppState`.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
@@ -18,7 +18,7 @@ ApplicationWindow {
     visible: true
     color: Vesperin.pageBg
 
-    readonly property var app: appState
+    readonly property var app: AppState
     readonly property string screen: String(app.screen)
 
     // Helpers over parts of the state that arrive with later features: a

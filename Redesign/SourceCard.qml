@@ -8,7 +8,7 @@ import Korvane.Shell
 
 Rectangle {
     id: card
-    property var app: appState
+    property var app: AppState
     property var root: ({})
     property bool isIndexed: false
 

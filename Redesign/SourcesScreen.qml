@@ -8,7 +8,7 @@ import Korvane.Shell
 Flickable {
     id: screen
     objectName: "sourcesScreen"
-    property var app: appState
+    property var app: AppState
 
     function locationOf(r) {
         return r.url ? decodeURIComponent(String(r.url).replace(/^file:\/\//, "")) : (r.path || "")

@@ -11,7 +11,7 @@ import Korvane.Shell
 Item {
     id: spotlight
     objectName: "spotlightPalette"
-    readonly property var app: appState
+    readonly property var app: AppState
     readonly property var flat: app.paletteFlat || []
     readonly property var topHit: app.paletteTopHit
     readonly property var groups: app.paletteGroups || []
@@ -37,7 +37,7 @@ Item {
     }
 
     PaletteKeyMonitor {
-        app: appState
+        app: AppState
         active: true
     }
 
@@ -280,8 +280,8 @@ Item {
         property var file: ({})
         property int index: 0
         property bool prominent: false
-        readonly property bool selected: index === appState.paletteSelection
-        readonly property var runs: appState.paletteNameRuns(file.name || "")
+        readonly property bool selected: index === AppState.paletteSelection
+        readonly property var runs: AppState.paletteNameRuns(file.name || "")
         readonly property bool isApp: file.ext === "app"
         objectName: "paletteRow:" + index
         width: parent ? parent.width : 0
@@ -332,7 +332,7 @@ Item {
                 }
                 Text {
                     Layout.fillWidth: true
-                    text: appState.folderLine(row.file.path || "")
+                    text: AppState.folderLine(row.file.path || "")
                     elide: Text.ElideMiddle
                     maximumLineCount: 1
                     color: Vesperin.fgFaint
@@ -343,7 +343,7 @@ Item {
             }
             Text {
                 visible: (row.file.size || 0) >= 1
-                text: appState.byteText(row.file.size || 0)
+                text: AppState.byteText(row.file.size || 0)
                 color: Vesperin.fgFaint
                 font.family: Vesperin.mono
                 font.pixelSize: 10
@@ -352,7 +352,7 @@ Item {
             Text {
                 Layout.preferredWidth: 84
                 horizontalAlignment: Text.AlignRight
-                text: appState.paletteKind(row.file).toUpperCase()
+                text: AppState.paletteKind(row.file).toUpperCase()
                 color: row.file.isPackage ? Vesperin.aurora : ShellKit.groupColor(row.file.group)
                 font.family: Vesperin.mono
                 font.pixelSize: 9
@@ -364,8 +364,8 @@ Item {
             anchors.fill: parent
             hoverEnabled: true
             acceptedButtons: Qt.LeftButton
-            onEntered: appState.paletteSelection = row.index
-            onClicked: mouse => appState.paletteClick(row.index, mouse.modifiers)
+            onEntered: AppState.paletteSelection = row.index
+            onClicked: mouse => AppState.paletteClick(row.index, mouse.modifiers)
         }
     }
 

@@ -8,7 +8,7 @@ import Korvane.Shell
 
 Item {
     id: bar
-    // The shared state (the `appState` context property) and the root's helpers.
+    // The shared state (the `AppState` context property) and the root's helpers.
     property var app
     property var shell
     property bool refreshSpin: false

@@ -106,6 +106,12 @@ class AppState : public QObject {
     Q_OBJECT
 
 public:
+    // QML reaches the state as the singleton `AppState` (import Korvane.Shell,
+    // AppStateSingleton.h). The application (or a test) names the instance
+    // before its engine loads a view; every engine made afterwards sees it.
+    static void setQmlInstance(AppState* state);
+    static AppState* qmlInstance();
+
     // The value types declared with the state object (AppStateTypes.h).
     using Appearance = AppStateTypes::Appearance;
     using ChatEngine = AppStateTypes::ChatEngine;

@@ -1,5 +1,8 @@
 #include "Model/AppState/AppStateQml.h"
 #include "Model/Models/FileRowModel.h"
+#include "Model/AppState/AppState.h"
+
+#include <QPointer>
 
 namespace {
 
@@ -278,3 +281,15 @@ QVariant toQml(const TrashEntry& v)
 }
 
 } // namespace AppStateTypes
+
+namespace {
+QPointer<AppState>& namedInstance()
+{
+    static QPointer<AppState> instance;
+    return instance;
+}
+} // namespace
+
+void AppState::setQmlInstance(AppState* state) { namedInstance() = state; }
+
+AppState* AppState::qmlInstance() { return namedInstance().data(); }

@@ -5,6 +5,7 @@
 // right clicks and scrolling reach the row's own content as usual.
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QMimeData>
 #include <QPointF>
 #include <QQuickItem>
@@ -42,6 +43,7 @@ private:
 
 class FileDragArea : public QQuickItem {
     Q_OBJECT
+    QML_ELEMENT
     // The row's file, and the current selection of paths (may be empty).
     Q_PROPERTY(QString path READ path WRITE setPath NOTIFY changed)
     Q_PROPERTY(QStringList selection READ selection WRITE setSelection NOTIFY changed)

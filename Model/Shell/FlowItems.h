@@ -3,6 +3,7 @@
 // FlowLayout.h and report the size those rules ask for as their implicit size.
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include "Model/Shell/FlowLayout.h"
 
 #include <QQuickItem>
@@ -33,6 +34,7 @@ private:
 
 class FlexWrapItem : public FlowItemBase {
     Q_OBJECT
+    QML_NAMED_ELEMENT(FlexWrap)
     Q_PROPERTY(qreal lineSpacing READ lineSpacing WRITE setLineSpacing NOTIFY layoutChanged)
 public:
     using FlowItemBase::FlowItemBase;
@@ -48,6 +50,7 @@ private:
 
 class FlexChipsItem : public FlowItemBase {
     Q_OBJECT
+    QML_NAMED_ELEMENT(FlexChips)
 public:
     using FlowItemBase::FlowItemBase;
 

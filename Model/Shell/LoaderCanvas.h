@@ -4,6 +4,7 @@
 // the clock reading at paint time; `tick()` asks for the next frame.
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include "Model/Shell/LoaderGeometry.h"
 
 #include <QColor>
@@ -15,6 +16,7 @@
 
 class LoaderCanvas : public QQuickPaintedItem {
     Q_OBJECT
+    QML_ELEMENT
     // Absent (undefined or null): looping. A number: that much progress.
     Q_PROPERTY(QVariant progress READ progressValue WRITE setProgress NOTIFY changed)
     Q_PROPERTY(QColor accent READ accent WRITE setAccent NOTIFY changed)

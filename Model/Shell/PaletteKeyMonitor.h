@@ -5,6 +5,7 @@
 // view holds one for as long as it is shown.
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QPointer>
 
@@ -12,6 +13,7 @@ class AppState;
 
 class PaletteKeyMonitor : public QObject {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(QObject* app READ app WRITE setApp NOTIFY appChanged)
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
 public:

@@ -1,5 +1,6 @@
 #include "Model/Shell/ShellKit.h"
 
+
 #include "Model/Scanning/TypeGroups.h"
 #include "Model/Shell/FileBadge.h"
 #include "Model/Shell/FileDrag.h"
@@ -184,30 +185,20 @@ public:
 
 } // namespace
 
+// Generated from the headers' QML_ELEMENT and QML_SINGLETON declarations.
+void qml_register_types_Korvane_Shell();
+
 namespace ShellQml {
 
 void registerTypes(QQmlEngine& engine)
 {
-    static bool registered = false;
-    if (!registered) {
-        registered = true;
-        const char* uri = "Korvane.Shell";
-        // One shared instance for every engine (the app has one; tests make several).
-        qmlRegisterSingletonType<Vesperin>(uri, 1, 0, "Vesperin", [](QQmlEngine*, QJSEngine*) -> QObject* {
-            QJSEngine::setObjectOwnership(Vesperin::instance(), QJSEngine::CppOwnership);
-            return Vesperin::instance();
-        });
-        qmlRegisterSingletonType<ShellKit>(uri, 1, 0, "ShellKit", [](QQmlEngine*, QJSEngine*) -> QObject* {
-            QJSEngine::setObjectOwnership(ShellKit::instance(), QJSEngine::CppOwnership);
-            return ShellKit::instance();
-        });
-        qmlRegisterType<FlexWrapItem>(uri, 1, 0, "FlexWrap");
-        qmlRegisterType<FlexChipsItem>(uri, 1, 0, "FlexChips");
-        qmlRegisterType<ThumbnailItem>(uri, 1, 0, "ThumbnailImage");
-        qmlRegisterType<FileDragArea>(uri, 1, 0, "FileDragArea");
-        qmlRegisterType<PaletteKeyMonitor>(uri, 1, 0, "PaletteKeyMonitor");
-        qmlRegisterType<LoaderCanvas>(uri, 1, 0, "LoaderCanvas");
-    }
+    // The types declare their QML names in their headers; the build turns
+    // them into this module's registration (and its qmltypes for the tools).
+    static const bool registered = [] {
+        qml_register_types_Korvane_Shell();
+        return true;
+    }();
+    Q_UNUSED(registered);
     engine.addImageProvider(QStringLiteral("symbol"), new SymbolImageProvider);
     engine.addImageProvider(QStringLiteral("typeicon"), new TypeIconProvider);
 }

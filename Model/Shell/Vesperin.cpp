@@ -1,5 +1,6 @@
 #include "Model/Shell/Vesperin.h"
 
+
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <map>

@@ -8,6 +8,7 @@
 #include <QString>
 #include <optional>
 
+
 // A colour from six hexadecimal digits. "#" characters at either end are
 // dropped; digits are read up to the first non-hex character; any length other
 // than six gives black. Never fails.

@@ -3,6 +3,7 @@
 // changes, and paints the newest answer; answers for an older key are dropped.
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QImage>
 #include <QQuickPaintedItem>
 
@@ -10,6 +11,7 @@ class ThumbnailCache;
 
 class ThumbnailItem : public QQuickPaintedItem {
     Q_OBJECT
+    QML_NAMED_ELEMENT(ThumbnailImage)
     Q_PROPERTY(QString path READ path WRITE setPath NOTIFY requestChanged)
     Q_PROPERTY(double mtime READ mtime WRITE setMtime NOTIFY requestChanged)
     Q_PROPERTY(qint64 fileSize READ fileSize WRITE setFileSize NOTIFY requestChanged)

@@ -36,7 +36,7 @@ protected:
         engine = std::make_unique<QQmlEngine>();
         engine->addImportPath(home.root() + "/qml");
         ShellQml::registerTypes(*engine);
-        engine->rootContext()->setContextProperty("appState", &s);
+        AppState::setQmlInstance(&s);
         QQmlComponent component(engine.get());
         component.setData(qml, QUrl::fromLocalFile(QFileInfo(rootQml).path() + "/TestHost.qml"));
         std::unique_ptr<QObject> made(component.create());

@@ -58,7 +58,7 @@ TEST_F(SourcesScreenTest, AddedFolderCardCountsUpToItsFiles)
     view = std::make_unique<QQuickView>();
     view->engine()->addImportPath(home.root() + "/qml");
     ShellQml::registerTypes(*view->engine());
-    view->rootContext()->setContextProperty("appState", &s);
+    AppState::setQmlInstance(&s);
     view->setResizeMode(QQuickView::SizeRootObjectToView);
     view->resize(1200, 900);
     view->setSource(QUrl::fromLocalFile(QFileInfo(rootQml).path() + "/SourcesScreen.qml"));

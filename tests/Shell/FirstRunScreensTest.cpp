@@ -56,7 +56,7 @@ protected:
         view = std::make_unique<QQuickView>();
         view->engine()->addImportPath(home.root() + "/qml");
         ShellQml::registerTypes(*view->engine());
-        view->rootContext()->setContextProperty("appState", state.get());
+        AppState::setQmlInstance(state.get());
         view->setResizeMode(QQuickView::SizeRootObjectToView);
         view->resize(1200, 820);
         view->setSource(QUrl::fromLocalFile(QFileInfo(rootQml).path() + "/" + name + ".qml"));

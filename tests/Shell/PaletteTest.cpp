@@ -203,7 +203,7 @@ TEST_F(PaletteTest, CtrlKAndTypingShowGroupedResultsInTheWindow)
         QQmlApplicationEngine engine;
         engine.addImportPath(home.root() + "/qml");
         ShellQml::registerTypes(engine);
-        engine.rootContext()->setContextProperty("appState", &st);
+        AppState::setQmlInstance(&st);
         engine.load(QUrl::fromLocalFile(rootQml));
         ASSERT_FALSE(engine.rootObjects().isEmpty());
         auto* main = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
@@ -218,7 +218,7 @@ TEST_F(PaletteTest, CtrlKAndTypingShowGroupedResultsInTheWindow)
     QQuickView view;
     view.engine()->addImportPath(home.root() + "/qml");
     ShellQml::registerTypes(*view.engine());
-    view.rootContext()->setContextProperty("appState", &st);
+    AppState::setQmlInstance(&st);
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.resize(1200, 820);
     view.setSource(QUrl::fromLocalFile(QFileInfo(rootQml).path() + "/SpotlightPalette.qml"));

@@ -48,7 +48,7 @@ protected:
         engine = std::make_unique<QQmlApplicationEngine>();
         engine->addImportPath(home.root() + "/qml");
         ShellQml::registerTypes(*engine);
-        engine->rootContext()->setContextProperty("appState", state.get());
+        AppState::setQmlInstance(state.get());
         engine->load(QUrl::fromLocalFile(home.root() + "/qml/Korvane/Redesign/RedesignRoot.qml"));
         if (engine->rootObjects().isEmpty())
             return nullptr;
