@@ -72,9 +72,12 @@ private:
     QJsonObject listTags(const Args& a);
     QJsonObject traversePackage(const Args& a);
     QJsonObject readFileContent(const Args& a);
-    // Writes the audit row, then renders `answer` as the tool's text.
+    // Writes the audit row, then renders `answer` as the tool's text; nothing
+    // is served when the row cannot be written ("Korvane is busy, try again").
     QJsonObject served(const QJsonValue& answer, const QString& verb, const QString& object,
                        const QString& result = QStringLiteral("ok"));
+    // The same for an answer that is the text itself.
+    QJsonObject servedText(const QString& text, const QString& verb, const QString& object, const QString& result);
     QJsonObject refused(const QString& text, const QString& verb, const QString& object, const QString& result,
                         const QString& severity);
     QJsonObject refusedSensitive(const QString& verb, const QString& path);

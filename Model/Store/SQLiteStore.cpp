@@ -73,6 +73,30 @@ constexpr SchemaStatement kSchema[] = {
      "object TEXT, result TEXT, severity TEXT);",
      false},
     {"CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT);", false},
+    // Counts of the changes to the vectors and to the nominations, kept by
+    // triggers. korvane-mcp keeps both in memory and reads them again only when
+    // a count moved; a commit that touches neither (a scan, an audit row) no
+    // longer makes it read 100,000s of vectors again.
+    {"CREATE TABLE IF NOT EXISTS change_count(name TEXT PRIMARY KEY, n INTEGER NOT NULL DEFAULT 0);", false},
+    {"INSERT OR IGNORE INTO change_count(name, n) VALUES('embedding', 0), ('mcp_exposure', 0);", false},
+    {"CREATE TRIGGER IF NOT EXISTS embedding_count_insert AFTER INSERT ON embedding BEGIN "
+     "UPDATE change_count SET n = n + 1 WHERE name = 'embedding'; END;",
+     false},
+    {"CREATE TRIGGER IF NOT EXISTS embedding_count_update AFTER UPDATE ON embedding BEGIN "
+     "UPDATE change_count SET n = n + 1 WHERE name = 'embedding'; END;",
+     false},
+    {"CREATE TRIGGER IF NOT EXISTS embedding_count_delete AFTER DELETE ON embedding BEGIN "
+     "UPDATE change_count SET n = n + 1 WHERE name = 'embedding'; END;",
+     false},
+    {"CREATE TRIGGER IF NOT EXISTS mcp_exposure_count_insert AFTER INSERT ON mcp_exposure BEGIN "
+     "UPDATE change_count SET n = n + 1 WHERE name = 'mcp_exposure'; END;",
+     false},
+    {"CREATE TRIGGER IF NOT EXISTS mcp_exposure_count_update AFTER UPDATE ON mcp_exposure BEGIN "
+     "UPDATE change_count SET n = n + 1 WHERE name = 'mcp_exposure'; END;",
+     false},
+    {"CREATE TRIGGER IF NOT EXISTS mcp_exposure_count_delete AFTER DELETE ON mcp_exposure BEGIN "
+     "UPDATE change_count SET n = n + 1 WHERE name = 'mcp_exposure'; END;",
+     false},
     {"CREATE TABLE IF NOT EXISTS glacier(id INTEGER PRIMARY KEY AUTOINCREMENT, orig_path TEXT, "
      "glacier_path TEXT, codec TEXT, name TEXT, ext TEXT, orig_size INTEGER, comp_size INTEGER, "
      "archived_at INTEGER);",
