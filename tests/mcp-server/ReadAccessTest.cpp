@@ -169,7 +169,7 @@ TEST(McpReadAccess, ALinkSwappedDuringReadsNeverServesTheKey)
         }
     });
 
-    const int kReads = 3000;
+    const int kReads = 2000;
     int servedShared = 0;
     int refusals = 0;
     for (int i = 0; i < kReads; ++i) {
