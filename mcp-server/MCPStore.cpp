@@ -12,8 +12,10 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cerrno>
 #include <ctime>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -64,16 +66,6 @@ QString isoDate(qint64 seconds)
         .arg(rem % 60, 2, 10, QLatin1Char('0'));
 }
 
-// The SQL function korvane_sensitive(path): 1 when the path lies in a
-// sensitive place (by its text or where its links lead). Listings filter by it
-// before LIMIT and OFFSET, so every page is full and the total agrees.
-void sensitiveFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
-{
-    const auto* t = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-    const QString path = t ? QString::fromUtf8(t, sqlite3_value_bytes(argv[0])) : QString();
-    sqlite3_result_int(ctx, SensitivePaths::isSensitive(path) ? 1 : 0);
-}
-
 // The rows of file JOIN mcp_exposure a listing may show.
 constexpr const char* kListedFiles = "file f JOIN mcp_exposure x ON x.path = f.path WHERE NOT korvane_sensitive(f.path)";
 
@@ -103,16 +95,16 @@ std::unique_ptr<MCPStore> MCPStore::init(const QString& dbPath, int busyTimeoutM
     if (!QFileInfo::exists(dbPath))
         return nullptr;
     const QByteArray p = QFile::encodeName(dbPath);
+    std::unique_ptr<MCPStore> store(new MCPStore());
     sqlite3* rdb = nullptr;
     if (sqlite3_open_v2(p.constData(), &rdb, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK
-        || sqlite3_create_function_v2(rdb, "korvane_sensitive", 1, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr,
-                                      &sensitiveFunction, nullptr, nullptr, nullptr)
+        || sqlite3_create_function_v2(rdb, "korvane_sensitive", 1, SQLITE_UTF8 | SQLITE_DIRECTONLY, store.get(),
+                                      &MCPStore::sensitiveFunction, nullptr, nullptr, nullptr)
             != SQLITE_OK) {
         sqlite3_close_v2(rdb);
         return nullptr;
     }
     sqlite3_busy_timeout(rdb, busyTimeoutMs);
-    std::unique_ptr<MCPStore> store(new MCPStore());
     store->m_rdb = rdb;
     store->m_busyTimeoutMs = busyTimeoutMs;
     // The audit connection opens the existing file only: a database removed
@@ -133,11 +125,50 @@ MCPStore::~MCPStore()
     sqlite3_close_v2(m_wdb);
 }
 
+void MCPStore::sensitiveFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    const auto* store = static_cast<const MCPStore*>(sqlite3_user_data(ctx));
+    const auto* t = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const QString path = t ? QString::fromUtf8(t, sqlite3_value_bytes(argv[0])) : QString();
+    sqlite3_result_int(ctx, store->listedSensitive(path) ? 1 : 0);
+}
+
+bool MCPStore::listedSensitive(const QString& path) const
+{
+    if (SensitivePaths::isSensitiveText(path))
+        return true;
+    const QString clean = QDir::cleanPath(path);
+    const qsizetype slash = clean.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0 || clean == QLatin1String("/"))
+        return SensitivePaths::isSensitive(path);
+    if (m_folderReals.statement != m_statement) {
+        m_folderReals.statement = m_statement;
+        m_folderReals.reals.clear();
+    }
+    const QString folder = slash == 0 ? QStringLiteral("/") : clean.left(slash);
+    auto it = m_folderReals.reals.constFind(folder);
+    if (it == m_folderReals.reals.constEnd())
+        it = m_folderReals.reals.insert(folder, SensitivePaths::resolved(folder));
+    // A place whose real path cannot be read is not known to be safe.
+    if (it->isEmpty())
+        return true;
+    struct stat st {};
+    if (::lstat(QFile::encodeName(clean).constData(), &st) == 0) {
+        if (S_ISLNK(st.st_mode))
+            return SensitivePaths::isSensitive(clean);
+    } else if (errno != ENOENT && errno != ENOTDIR) {
+        return true;
+    }
+    // A folder that is its own real path leaves the path as it was, already checked.
+    return *it != folder && SensitivePaths::isSensitiveText(*it + QLatin1Char('/') + clean.mid(slash + 1));
+}
+
 template <class RowFn>
 bool MCPStore::query(sqlite3* conn, const QString& sql, const QStringList& binds, RowFn&& row) const
 {
     if (!conn)
         return false;
+    ++m_statement;
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(conn, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) {
         sqlite3_finalize(st);

@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QByteArrayView>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -21,7 +22,9 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_context;
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 class MCPStore {
 public:
@@ -158,9 +161,25 @@ private:
     // Nothing when neither the counts nor data_version can be read.
     std::optional<ChangeMark> changeMark() const;
 
+    // The SQL function korvane_sensitive(path) of the read connection: 1 when
+    // the path lies in a sensitive place, by its text or where its links lead.
+    // Listings filter by it before LIMIT and OFFSET, so every page is full and
+    // the total agrees.
+    static void sensitiveFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv);
+    // SensitivePaths::isSensitive, with the real paths of folders kept for
+    // one statement: a listing's rows share their folders, so a folder is
+    // resolved once, and each row costs one lstat.
+    bool listedSensitive(const QString& path) const;
+    struct FolderReals {
+        quint64 statement = 0;
+        QHash<QString, QString> reals; // folder → its real path (empty: unreadable)
+    };
+
     sqlite3* m_rdb = nullptr;
     sqlite3* m_wdb = nullptr;
     int m_busyTimeoutMs = kBusyTimeoutMs;
+    mutable quint64 m_statement = 0; // counts the statements run by query()
+    mutable FolderReals m_folderReals;
     mutable CachedVectors m_allowlisted;
     mutable CachedVectors m_library;
 };

@@ -60,7 +60,7 @@ TEST(MCPStore, ListingsAreAllowListedClampedAndOrdered)
     EXPECT_EQ(store->listedFileCount(), 1005);
 }
 
-// Sensitive rows (by name, or by a link into ~/.ssh) are left out before the
+// Sensitive rows (by name, or by a link to or into ~/.ssh) are left out before the
 // limit: every page is full, paging by count repeats and skips nothing, and
 // the count agrees with the pages.
 TEST(MCPStore, PagesAreFullAndTheirCountAgrees)
@@ -84,6 +84,10 @@ TEST(MCPStore, PagesAreFullAndTheirCountAgrees)
         index.file(secret, QString(), 1, 1000 + i);
         index.nominate(secret);
     }
+    // A row below a folder that is a link into ~/.ssh.
+    ASSERT_TRUE(QFile::link(home.home() + "/.ssh", base + "/f05-keys"));
+    index.file(base + "/f05-keys/id_rsa", QString(), 1, 2000);
+    index.nominate(base + "/f05-keys/id_rsa");
     std::sort(listed.begin(), listed.end());
     auto store = MCPStore::init();
 
