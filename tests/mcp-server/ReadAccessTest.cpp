@@ -266,3 +266,33 @@ TEST(McpReadAccess, NothingIsServedWithoutItsAuditRow)
     EXPECT_EQ(h.index.auditRows().last(), "read|" + shared + "/a.txt|ok · text · 5 chars|ok");
     sqlite3_close_v2(writer);
 }
+
+// The same rules in the real helper: a link in a shared folder to an unshared
+// file is refused, and with the app's writer holding the lock past the busy
+// time-out nothing is served until the audit row can be written.
+TEST(McpReadAccess, TheHelperProcessRefusesLinksOutAndUnrecordedReads)
+{
+    TempHome home;
+    IndexFixture index(home);
+    const QString shared = home.home() + "/shared";
+    ASSERT_TRUE(writeFile(shared + "/a.txt", "alpha"));
+    ASSERT_TRUE(writeFile(home.home() + "/Documents/tax.txt", "unshared"));
+    ASSERT_TRUE(QFile::link(home.home() + "/Documents/tax.txt", shared + "/tax.txt"));
+    for (const char* f : {"", "/a.txt", "/tax.txt"})
+        index.nominate(shared + f);
+    LiveMcp mcp;
+    EXPECT_EQ(toolText(mcp.callTool("read_file_content", {{"path", shared + "/tax.txt"}})).text, kNotNominated);
+
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(index.dbPath()).constData(), &writer, SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const ToolText busy = toolText(mcp.callTool("read_file_content", {{"path", shared + "/a.txt"}}));
+    EXPECT_TRUE(busy.isError);
+    EXPECT_EQ(busy.text, kBusy);
+    ASSERT_EQ(sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close_v2(writer);
+    EXPECT_EQ(toolText(mcp.callTool("read_file_content", {{"path", shared + "/a.txt"}})).text, "alpha");
+    EXPECT_EQ(index.auditRows(), (QStringList{"read|" + shared + "/tax.txt|denied · not allowlisted|warn",
+                                              "read|" + shared + "/a.txt|ok · text · 5 chars|ok"}));
+}
