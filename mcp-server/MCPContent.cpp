@@ -28,15 +28,17 @@ const QSet<QString>& imageExts()
     return exts;
 }
 
-std::optional<QString> ocr(const QString& path)
+std::optional<QString> ocr(const QString& path, QString* refusal)
 {
-    const QStringList regions = TextRecognition::recogniseFile(path);
-    if (regions.isEmpty())
+    const TextRecognition::Reading reading = TextRecognition::readFile(path);
+    if (refusal)
+        *refusal = reading.refusal;
+    if (reading.regions.isEmpty())
         return std::nullopt;
-    return regions.join(QLatin1Char(' '));
+    return reading.regions.join(QLatin1Char(' '));
 }
 
-std::optional<Extracted> extract(const QString& path, qsizetype maxChars)
+std::optional<Extracted> extract(const QString& path, qsizetype maxChars, QString* refusal)
 {
     const QString ext = extensionOf(path);
     if (ext == QLatin1String("pdf")) {
@@ -46,7 +48,7 @@ std::optional<Extracted> extract(const QString& path, qsizetype maxChars)
         return Extracted{PlainText::leftGraphemes(*text, maxChars), QStringLiteral("Poppler")};
     }
     if (imageExts().contains(ext)) {
-        const auto text = ocr(path);
+        const auto text = ocr(path, refusal);
         if (!text || text->isEmpty())
             return std::nullopt;
         return Extracted{PlainText::leftGraphemes(*text, maxChars), QStringLiteral("Tesseract OCR")};

@@ -179,7 +179,11 @@ QJsonObject McpServer::readFileContent(const Args& a)
         < 1)
         return refused(QStringLiteral("Denied: content reads are off for this file (metadata only)."), verb, path,
                        QStringLiteral("denied · content reads off"), QStringLiteral("warn"));
-    const auto extracted = MCPContent::extract(path, kReadMaxChars);
+    QString refusal;
+    const auto extracted = MCPContent::extract(path, kReadMaxChars, &refusal);
+    if (!extracted && !refusal.isEmpty())
+        return refused(refusal, verb, path, QStringLiteral("not read · over the recognition limits"),
+                       QStringLiteral("warn"));
     if (!extracted)
         return refused(QStringLiteral("No on-device text could be extracted from this file type."), verb, path,
                        QStringLiteral("no extractor"), QStringLiteral("warn"));
