@@ -61,23 +61,17 @@ bool isHeif(const QByteArray& bytes)
     return r == heif_filetype_yes_supported || r == heif_filetype_yes_unsupported;
 }
 
-bool size(const QByteArray& bytes, int* width, int* height)
-{
-    Primary p;
-    if (!open(bytes, &p))
-        return false;
-    *width = heif_image_handle_get_width(p.handle.get());
-    *height = heif_image_handle_get_height(p.handle.get());
-    return true;
-}
-
-Status decode(const QByteArray& bytes, qint64 maxPixels, const RowsFn& use)
+Status decode(const QByteArray& bytes, qint64 maxPixels, const RowsFn& use, qint64* width, qint64* height)
 {
     Primary p;
     if (!open(bytes, &p))
         return Status::undecodable;
     const qint64 w = heif_image_handle_get_width(p.handle.get());
     const qint64 h = heif_image_handle_get_height(p.handle.get());
+    if (width && height) {
+        *width = w;
+        *height = h;
+    }
     if (w * h > maxPixels)
         return Status::tooManyPixels;
     heif_image* decoded = nullptr;

@@ -15,13 +15,12 @@ namespace HeifDecode {
 // True when the bytes begin like a HEIF file (an ISO media file with a HEIF brand).
 bool isHeif(const QByteArray& bytes);
 
-// The primary image's size as shown; false when the file cannot be read.
-bool size(const QByteArray& bytes, int* width, int* height);
-
 // Decodes the primary image unless it has more than `maxPixels` pixels, and
 // hands its rows to `use` (interleaved RGB, `stride` bytes apart) while they
-// are valid.
+// are valid. `width` and `height` receive its size as shown once the file's
+// header is read, before any decoding.
 using RowsFn = std::function<void(int width, int height, const uint8_t* rgb, int stride)>;
-ExtractionModule::HeifPixels::Status decode(const QByteArray& bytes, qint64 maxPixels, const RowsFn& use);
+ExtractionModule::HeifPixels::Status decode(const QByteArray& bytes, qint64 maxPixels, const RowsFn& use,
+                                            qint64* width = nullptr, qint64* height = nullptr);
 
 } // namespace HeifDecode

@@ -65,14 +65,7 @@ std::unique_ptr<Pix, PixDeleter> decodeWithin(const QByteArray& encoded, qint64 
     using Answer = ExtractionModule::RecognitionAnswer;
     std::unique_ptr<Pix, PixDeleter> pix;
     if (HeifDecode::isHeif(encoded)) {
-        int w = 0;
-        int h = 0;
-        if (HeifDecode::size(encoded, &w, &h)) {
-            answer->width = w;
-            answer->height = h;
-        }
-        const auto status = HeifDecode::decode(encoded, maxPixels, [&](int width, int height, const uint8_t* rgb,
-                                                                       int stride) {
+        const auto toPix = [&](int width, int height, const uint8_t* rgb, int stride) {
             pix.reset(pixCreate(width, height, 32));
             if (!pix)
                 return;
@@ -83,7 +76,8 @@ std::unique_ptr<Pix, PixDeleter> decodeWithin(const QByteArray& encoded, qint64 
                 for (int x = 0; x < width; ++x, p += 3)
                     composeRGBPixel(p[0], p[1], p[2], line + x);
             }
-        });
+        };
+        const auto status = HeifDecode::decode(encoded, maxPixels, toPix, &answer->width, &answer->height);
         if (status == ExtractionModule::HeifPixels::tooManyPixels)
             answer->status = Answer::tooManyPixels;
         return pix;

@@ -79,7 +79,10 @@ TEST(TextRecognition, ReadsTheTextOfHeicPhotos)
     // The pixel cap holds for HEIC too, from the file's own size.
     const TextRecognition::Reading capped = TextRecognition::read(heic, {1000, 15s});
     EXPECT_TRUE(capped.regions.isEmpty());
-    EXPECT_TRUE(capped.refusal.startsWith("The image is too large for text recognition")) << capped.refusal.toStdString();
+    const QSize size = MediaFixtures::renderedText(kLines).size();
+    EXPECT_TRUE(capped.refusal.startsWith(
+        QStringLiteral("The image is too large for text recognition: %1 × %2 pixels").arg(size.width()).arg(size.height())))
+        << capped.refusal.toStdString();
     // A damaged HEIC is simply unreadable.
     EXPECT_EQ(TextRecognition::read(heic.left(40)).refusal, QString());
 }
