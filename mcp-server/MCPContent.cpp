@@ -81,9 +81,15 @@ const QSet<QString>& imageExts()
     return exts;
 }
 
-std::optional<QString> ocr(const QString& path) { return joined(TextRecognition::recogniseFile(path)); }
+std::optional<QString> ocr(const QString& path, QString* refusal)
+{
+    const TextRecognition::Reading reading = TextRecognition::readFile(path);
+    if (refusal)
+        *refusal = reading.refusal;
+    return joined(reading.regions);
+}
 
-std::optional<Extracted> extract(const OpenedFile& file, qsizetype maxChars)
+std::optional<Extracted> extract(const OpenedFile& file, qsizetype maxChars, QString* refusal)
 {
     if (!file.isOpen())
         return std::nullopt;
@@ -98,7 +104,13 @@ std::optional<Extracted> extract(const OpenedFile& file, qsizetype maxChars)
     }
     if (imageExts().contains(ext)) {
         const auto bytes = PlainText::readWhole(fd, TextRecognition::kMaxFileBytes);
-        const auto text = bytes ? joined(TextRecognition::recognise(*bytes)) : std::nullopt;
+        std::optional<QString> text;
+        if (bytes) {
+            const TextRecognition::Reading reading = TextRecognition::read(*bytes);
+            if (refusal)
+                *refusal = reading.refusal;
+            text = joined(reading.regions);
+        }
         if (!text || text->isEmpty())
             return std::nullopt;
         return Extracted{PlainText::leftGraphemes(*text, maxChars), QStringLiteral("Tesseract OCR")};
@@ -109,10 +121,10 @@ std::optional<Extracted> extract(const OpenedFile& file, qsizetype maxChars)
     return Extracted{*text, QStringLiteral("text")};
 }
 
-std::optional<Extracted> extract(const QString& path, qsizetype maxChars)
+std::optional<Extracted> extract(const QString& path, qsizetype maxChars, QString* refusal)
 {
     const OpenedFile file(path);
-    return extract(file, maxChars);
+    return extract(file, maxChars, refusal);
 }
 
 } // namespace MCPContent

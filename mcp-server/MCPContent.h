@@ -46,12 +46,13 @@ const QSet<QString>& imageExts();
 // The opened file's text cut to `maxChars` (user-perceived characters for PDF
 // and image text, bytes for plain files), with the method that made it;
 // nothing when no text comes out. The method follows the extension of the
-// file's real name.
-std::optional<Extracted> extract(const OpenedFile& file, qsizetype maxChars);
+// file's real name. `refusal` receives why an image was not read, when text
+// recognition's limits refused it.
+std::optional<Extracted> extract(const OpenedFile& file, qsizetype maxChars, QString* refusal = nullptr);
 // The same for the file at `path`, opened here.
-std::optional<Extracted> extract(const QString& path, qsizetype maxChars);
+std::optional<Extracted> extract(const QString& path, qsizetype maxChars, QString* refusal = nullptr);
 
 // The recognised text of the first image of the file, regions joined by one blank.
-std::optional<QString> ocr(const QString& path);
+std::optional<QString> ocr(const QString& path, QString* refusal = nullptr);
 
 } // namespace MCPContent

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "mcp-server/MCPStore.h"
+#include "mcp-server/RequestIdScan.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -37,7 +38,9 @@ public:
     // One input line without its line ending: blank, malformed, non-object and
     // invalid UTF-8 lines are dropped without output.
     void handleLine(const QByteArray& line);
-    void handle(const QJsonObject& message);
+    // A line over the size cap, seen only by the scan of its id: a request gets
+    // the error "Request too large" (id null when its id could not be read).
+    void handleOversizeLine(const RequestIdScan& scan);
 
     // Runs one tool; every outcome is a tool result (refusals included).
     QJsonObject callTool(const QString& name, const QJsonObject& args);
@@ -52,8 +55,9 @@ public:
 private:
     struct RequestId {
         bool present = false;
-        QJsonValue value;
+        QByteArray text; // the id's JSON text, sent back as it came
     };
+    void handle(const QJsonObject& message, const RequestId& id);
     void reply(const RequestId& id, const QJsonObject& result);
     void replyError(const RequestId& id, int code, const QString& message);
     void writeEnvelope(const RequestId& id, QJsonObject envelope);

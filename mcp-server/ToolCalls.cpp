@@ -216,7 +216,11 @@ QJsonObject McpServer::readFileContent(const Args& a)
     case MCPStore::Reach::NotShared:
         return notNominated();
     }
-    const auto extracted = MCPContent::extract(file, kReadMaxChars);
+    QString refusal;
+    const auto extracted = MCPContent::extract(file, kReadMaxChars, &refusal);
+    if (!extracted && !refusal.isEmpty())
+        return refused(refusal, verb, path, QStringLiteral("not read · over the recognition limits"),
+                       QStringLiteral("warn"));
     if (!extracted)
         return noText();
     return servedText(extracted->text, verb, path,

@@ -20,6 +20,7 @@ LIB_PKGS=(
   qml6-module-qttest qml6-module-qt-labs-platform
   libpoppler-cpp-dev poppler-utils
   libtesseract-dev libleptonica-dev tesseract-ocr-eng
+  libheif-dev
   wordnet-base
   libarchive-dev
   libopencv-dev opencv-data libexiv2-dev qt6-image-formats-plugins

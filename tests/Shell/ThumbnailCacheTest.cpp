@@ -4,6 +4,7 @@
 #include "Model/Thumbnails/DesktopThumbnails.h"
 #include "Model/Thumbnails/ThumbnailCache.h"
 #include "Model/Thumbnails/ThumbnailItem.h"
+#include "tests/support/MediaFixtures.h"
 #include "tests/support/TempHome.h"
 
 #include <QCoreApplication>
@@ -265,6 +266,37 @@ TEST(ThumbnailCache, RendersImagesAndPdfFirstPages)
     const QString text = dir.filePath("notes.bin");
     ASSERT_TRUE(writeFile(text, QByteArray(64, '\x01')));
     EXPECT_TRUE(DesktopThumbnailSource().render(text, 128).isNull());
+}
+
+TEST(ThumbnailCache, RendersHeicPhotos)
+{
+    if (MediaFixtures::heifEncoder().isEmpty())
+        GTEST_SKIP() << "heif-enc (libheif-examples) is not installed";
+    QTemporaryDir dir;
+    // Left half red, right half blue: the picture keeps its shape and sides.
+    QImage photo(640, 320, QImage::Format_RGB32);
+    photo.fill(Qt::red);
+    QPainter(&photo).fillRect(QRect(320, 0, 320, 320), Qt::blue);
+    QString error;
+    const QByteArray heic = MediaFixtures::heic(photo, {}, &error);
+    ASSERT_FALSE(heic.isEmpty()) << error.toStdString();
+    const QString path = dir.filePath("IMG_0007.heic");
+    ASSERT_TRUE(writeFile(path, heic));
+
+    const QImage t = DesktopThumbnailSource().render(path, 128);
+    ASSERT_FALSE(t.isNull());
+    EXPECT_EQ(t.size(), QSize(128, 64));
+    const QColor left = t.pixelColor(16, 32);
+    const QColor right = t.pixelColor(112, 32);
+    EXPECT_GT(left.red(), 200);
+    EXPECT_LT(left.blue(), 60);
+    EXPECT_GT(right.blue(), 200);
+    EXPECT_LT(right.red(), 60);
+
+    // A file that only looks like one is no picture.
+    const QString fake = dir.filePath("fake.heic");
+    ASSERT_TRUE(writeFile(fake, heic.left(64)));
+    EXPECT_TRUE(DesktopThumbnailSource().render(fake, 128).isNull());
 }
 
 TEST(ThumbnailCache, RendersAVideoFrameWhenTheThumbnailerIsInstalled)
