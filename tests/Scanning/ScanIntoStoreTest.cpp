@@ -76,28 +76,35 @@ QStringList makeTenFolders(const QString& root)
     return paths;
 }
 
+// Ten folders of five files, walked once into a real store.
+struct WalkedTree {
+    TempHome home;
+    QString root = home.root() + "/src";
+    QStringList all = makeTenFolders(root);
+    SQLiteStore store;
+    FileScanner scanner;
+
+    WalkedTree() { walk(scanner, store, {root}, 1); }
+    QStringList rows() { return indexed(store.dbPath()); }
+};
+
 } // namespace
 
 // The root goes away while it is walked (renamed here, as an unmount would
 // take it): what the walk could not see is no proof that it is gone.
 TEST(ScanIntoStore, RootRenamedMidWalkKeepsEveryRow)
 {
-    TempHome home;
-    const QString root = home.root() + "/src";
-    const QStringList all = makeTenFolders(root);
-    SQLiteStore store;
-    FileScanner scanner;
-    walk(scanner, store, {root}, 1);
-    ASSERT_EQ(indexed(store.dbPath()), all);
+    WalkedTree t;
+    ASSERT_EQ(t.rows(), t.all);
 
     int opened = 0;
-    scanner.setFolderFault([&](const QString&, FileScanner::FolderStep step) {
+    t.scanner.setFolderFault([&](const QString&, FileScanner::FolderStep step) {
         if (step == FileScanner::FolderStep::Open && ++opened == 3)
-            EXPECT_TRUE(QDir().rename(root, root + "-moved"));
+            EXPECT_TRUE(QDir().rename(t.root, t.root + "-moved"));
         return 0;
     });
-    walk(scanner, store, {root}, 2);
-    EXPECT_EQ(indexed(store.dbPath()), all);
+    walk(t.scanner, t.store, {t.root}, 2);
+    EXPECT_EQ(t.rows(), t.all);
 }
 
 // A folder whose listing fails (it cannot be opened, its listing ends in a
@@ -113,19 +120,15 @@ TEST(ScanIntoStore, FolderThatCannotBeListedKeepsItsRowsOnly)
                  {Fault::removed, "removed mid-walk"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TempHome home;
-        const QString root = home.root() + "/src";
-        const QStringList all = makeTenFolders(root);
-        SQLiteStore store;
-        FileScanner scanner;
-        walk(scanner, store, {root}, 1);
-        ASSERT_EQ(indexed(store.dbPath()), all);
+        WalkedTree t;
+        ASSERT_EQ(t.rows(), t.all);
+        const QString& root = t.root;
 
         // Gone from disk since: one file in the failing folder, one elsewhere.
         ASSERT_TRUE(QFile::remove(root + "/d4/f0.txt"));
         ASSERT_TRUE(QFile::remove(root + "/d7/f0.txt"));
         const QString failing = root + "/d4";
-        scanner.setFolderFault([&](const QString& folder, FileScanner::FolderStep step) {
+        t.scanner.setFolderFault([&](const QString& folder, FileScanner::FolderStep step) {
             if (folder != failing)
                 return 0;
             if (c.fault == Fault::openRefused && step == FileScanner::FolderStep::Open)
@@ -136,12 +139,12 @@ TEST(ScanIntoStore, FolderThatCannotBeListedKeepsItsRowsOnly)
                 EXPECT_TRUE(QDir(failing).removeRecursively());
             return 0;
         });
-        walk(scanner, store, {root}, 2);
-        QStringList expected = all;
+        walk(t.scanner, t.store, {root}, 2);
+        QStringList expected = t.all;
         expected.removeOne(root + "/d7/f0.txt");
-        EXPECT_EQ(indexed(store.dbPath()), expected);
-        EXPECT_EQ(SqliteFile::queryText(store.dbPath(), "SELECT child_count FROM dir_index WHERE path='" + failing + "'"),
-                  "5")
+        EXPECT_EQ(t.rows(), expected);
+        const QString childCount = "SELECT child_count FROM dir_index WHERE path='" + failing + "'";
+        EXPECT_EQ(SqliteFile::queryText(t.store.dbPath(), childCount), "5")
             << "its folder row is not replaced by a partial count";
     }
 }
