@@ -1463,8 +1463,15 @@ public:
     void refreshSourceConnectivity();
     // Called once each check has published (tests wait on it).
     Q_SIGNAL void sourceConnectivityChecked();
-    // The offline ones among drive-source paths; tests replace it.
+    // The offline ones among drive-source paths; tests replace it (a scan
+    // asks it about every root it is about to walk).
     std::function<TextSet(const QStringList& driveSources)> findOfflineSources;
+    // `paths` less the drive sources that are not connected now: an unmounted
+    // mount point is an empty folder, and walking it as a complete root would
+    // remove its whole index.
+    QStringList connectedRoots(const QStringList& paths) const;
+    // The end-of-run note on entries a walk left out for their names.
+    static QString skippedNamesText(qint64 count);
     // A drive source is offline when its path is missing, or when the drive
     // folder it lies in (under /media/<user>, /run/media/<user>, /mnt or
     // /media) is not a mount point of `mounts` (an empty table checks only

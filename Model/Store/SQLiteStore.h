@@ -84,6 +84,7 @@ public:
     void write(const ScannedFile& file) override;
     void writeDirIndex(const QList<DirRow>& rows) override;
     void markIncomplete() override;
+    void keepUnseenUnder(const QString& folder) override;
     void finishScan(bool cancelled) override;
     // Upserts one file outside any scan (after a restore), on the write queue.
     void indexSingle(const ScannedFile& file);
@@ -464,6 +465,7 @@ private:
     void scanFailure(const QString& operation);
     bool scanFaulted = false;  // a statement of the running scan failed
     bool walkIncomplete = false; // the scanner did not see everything under the roots
+    QStringList keptFolders;     // folders the walk could not list to the end
     // Name-index upkeep of a scan: when the name-index triggers exist, they are
     // switched off on the writer's connection and file_fts is brought up to date
     // once per batch, before its commit. Rows above the watermark were inserted
