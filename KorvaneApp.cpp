@@ -55,12 +55,18 @@ int main(int argc, char* argv[])
             return 0;
     }
 
+    // From here on, a window in a headless run is a fault.
+    StartMode::WindowWatch windows;
+    if (headless)
+        app.installEventFilter(&windows);
+
     AppServices services;
     services.loginItem = std::make_shared<AutostartLoginItem>();
     AppDelegate delegate(arguments, std::move(services));
 
     if (headless) {
-        QObject::connect(&delegate, &AppDelegate::headlessRunFinished, &app, [] { QCoreApplication::exit(0); });
+        QObject::connect(&delegate, &AppDelegate::headlessRunFinished, &app,
+                         [&windows] { QCoreApplication::exit(windows.windowCreated() ? 1 : 0); });
         delegate.applicationDidFinishLaunching();
         return app.exec();
     }

@@ -27,7 +27,7 @@ LIB_PKGS=(
   qt6-svg-dev qt6-pdf-dev
   fonts-inter fonts-jetbrains-mono
   ffmpegthumbnailer
-  libgphoto2-dev
+  libgphoto2-dev libudev-dev
   libxcb1-dev libxcb-keysyms1-dev libxcb-screensaver0-dev
 )
 

@@ -3,6 +3,7 @@
 #include "Model/AppState/AppState.h"
 
 #include "Model/Store/SQLiteStore.h"
+#include "Model/Thumbnails/ThumbnailCache.h"
 #include "Platform/Desktop/Trash.h"
 
 #include <QFileInfo>
@@ -101,11 +102,15 @@ void AppState::bulkTrash()
             for (const ScannedFile& f : files) {
                 if (!report.moved.contains(f.path))
                     continue;
-                // A moved folder takes every row under it along (and their sharing rows).
-                if (f.isDir)
+                // A moved folder takes every row under it along (and their
+                // sharing rows and thumbnails).
+                if (f.isDir) {
                     store().deleteUnder(f.path);
-                else
+                    ThumbnailCache::shared().forgetFolder(f.path);
+                } else {
                     plain << f.path;
+                    ThumbnailCache::shared().forget(f.path);
+                }
             }
             if (!plain.isEmpty())
                 store().deleteByPaths(plain);

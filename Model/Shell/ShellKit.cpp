@@ -24,6 +24,17 @@ ShellKit::ShellKit(QObject* parent)
 {
 }
 
+QString ShellKit::resourceNote(const QString& feature) const
+{
+    QStringList messages;
+    for (const QVariant& p : m_problems) {
+        const QVariantMap problem = p.toMap();
+        if (problem.value(QStringLiteral("feature")).toString() == feature)
+            messages << problem.value(QStringLiteral("message")).toString();
+    }
+    return messages.join(QLatin1Char(' '));
+}
+
 ShellKit* ShellKit::instance()
 {
     static ShellKit* kit = new ShellKit;

@@ -23,6 +23,9 @@ public:
 
     void setResourceProblems(const QVariantList& problems) { m_problems = problems; }
     QVariantList resourceProblems() const { return m_problems; }
+    // The start-up problems of one feature ("Thumbnails", "Icons", "Fonts")
+    // as one plain line for its view; empty when it has everything.
+    Q_INVOKABLE QString resourceNote(const QString& feature) const;
     QString appIcon() const;
 
     Q_INVOKABLE QVariantList navDests(bool aiCapable, bool hasExternalDrives) const;
