@@ -17,12 +17,6 @@ namespace {
 
 constexpr int kMemoryEntries = 800;
 
-void makeUserOnlyFolder(const QString& path)
-{
-    QDir().mkpath(path);
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-}
-
 QString sha256Hex(const QString& text)
 {
     return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
@@ -54,7 +48,7 @@ ThumbnailCache::ThumbnailCache(const QString& dir, std::unique_ptr<ThumbnailSour
     m_io.setMaxThreadCount(1);
     m_io.setObjectName(QStringLiteral("korvane.thumbs"));
     // A folder that cannot be made only means every picture is rendered anew.
-    makeUserOnlyFolder(m_dir);
+    Paths::makePrivateFolder(m_dir);
 }
 
 ThumbnailCache::~ThumbnailCache()
@@ -162,11 +156,14 @@ void ThumbnailCache::writeDisk(const QString& path, const QString& key, const QI
 {
     // Atomic: a crash mid-write never leaves a truncated PNG that reads as damaged.
     QSaveFile out(m_dir + QLatin1Char('/') + diskName(key));
-    if (!out.open(QIODevice::WriteOnly) || !image.save(&out, "PNG") || !out.commit())
+    if (!out.open(QIODevice::WriteOnly))
+        return;
+    Paths::restrictToOwner(out.handle());
+    if (!image.save(&out, "PNG") || !out.commit())
         return;
 
     // Remember which files belong to this path, so `forget` can find them.
-    makeUserOnlyFolder(m_dir + QStringLiteral("/paths"));
+    Paths::makePrivateFolder(m_dir + QStringLiteral("/paths"));
     const QString index = indexFile(path);
     QStringList names;
     QFile existing(index);
@@ -179,6 +176,7 @@ void ThumbnailCache::writeDisk(const QString& path, const QString& key, const QI
     names << name;
     QSaveFile idx(index);
     if (idx.open(QIODevice::WriteOnly)) {
+        Paths::restrictToOwner(idx.handle());
         idx.write(names.join(QLatin1Char('\n')).toUtf8());
         idx.commit();
     }
