@@ -36,6 +36,15 @@ private:
     Desktop& m_d;
 };
 
+// The shared instance's grabs go to `desktop` (presses are not wired).
+void useFakeDesktop(Desktop& desktop)
+{
+    GlobalHotKey::shared().setGrabberFactory([&desktop](std::function<void()>) {
+        ++desktop.grabbersMade;
+        return std::make_unique<FakeGrabber>(desktop);
+    });
+}
+
 class GlobalHotKeyTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -153,10 +162,7 @@ TEST_F(AppStateTest, ARefusedSuperSpaceRetryPutsCtrlAltSpaceBack)
 {
     AppState& st = start();
     Desktop desktop;
-    GlobalHotKey::shared().setGrabberFactory([&](std::function<void()>) {
-        ++desktop.grabbersMade;
-        return std::make_unique<FakeGrabber>(desktop);
-    });
+    useFakeDesktop(desktop);
     bool desktopHoldsIt = true;
     st.superSpaceTaken = [&] { return desktopHoldsIt; };
 
@@ -184,10 +190,7 @@ TEST_F(AppStateTest, AShortcutThatCannotBeHadIsExplainedInSettings)
 {
     AppState& st = start();
     Desktop desktop;
-    GlobalHotKey::shared().setGrabberFactory([&](std::function<void()>) {
-        ++desktop.grabbersMade;
-        return std::make_unique<FakeGrabber>(desktop);
-    });
+    useFakeDesktop(desktop);
 
     const struct {
         const char* name;
