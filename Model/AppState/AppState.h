@@ -368,6 +368,9 @@ public:
     KORVANE_VALUE(Appearance, appearance, publishAppearance, Appearance::light)
     KORVANE_VALUE(GlobalHotKey::Choice, hotkeyChoice, setHotkeyChoice, GlobalHotKey::Choice::optionSpace)
     KORVANE_PROPERTY(bool, hotkeyConflict, setHotkeyConflict, false)
+    // Why the chosen global shortcut does not work (its keys are held by
+    // another application, or the desktop offers none); empty when it works.
+    KORVANE_PROPERTY(QString, hotkeyProblem, setHotkeyProblem)
     KORVANE_PROPERTY(bool, hasFullDiskAccess, setHasFullDiskAccess, false)
     KORVANE_PROPERTY(bool, launchAtLogin, publishLaunchAtLogin, false)
 
@@ -996,9 +999,10 @@ public:
     // ---- Global hot key (AppStateHotKey.cpp) ----
 public:
     // Registers the global shortcut of `hotkeyChoice`. Super+Space held by the
-    // desktop sets `hotkeyConflict`, registers Alt+Space meanwhile and checks
-    // every 2 seconds whether Super+Space became free. Whenever a grab fails,
-    // Alt+Space is registered again, so a shortcut is never lost to a retry.
+    // desktop sets `hotkeyConflict`, registers Ctrl+Alt+Space meanwhile and
+    // checks every 2 seconds whether Super+Space became free. Whenever a grab
+    // fails, Ctrl+Alt+Space is registered again, so a shortcut is never lost
+    // to a retry. A shortcut that could not be registered sets `hotkeyProblem`.
     void applyHotkey();
     void setHotkey(GlobalHotKey::Choice c);
     Q_INVOKABLE void setHotkey(const QString& rawChoice);
@@ -1009,12 +1013,16 @@ public:
     // Whether the desktop itself binds Super+Space; defaults to
     // GlobalHotKey::spotlightOwnsCommandSpace; tests replace it.
     std::function<bool()> superSpaceTaken;
+    // Whether the desktop offers global shortcuts at all; defaults to
+    // GlobalHotKey::shared().available(); tests replace it.
+    std::function<bool()> hotkeysAvailable;
     // The running hand-off check while Super+Space is held by the desktop.
     std::unique_ptr<TimerSource::Handle> hotkeyPoll;
 
 private:
     // ---- Global hot key (AppStateHotKey.cpp) ----
     bool registerWithDesktop(GlobalHotKey::Choice c);
+    void reportHotkeyFailure(GlobalHotKey::Choice c);
     bool desktopHoldsSuperSpace() const;
     void pollForSpotlightHandoff();
 

@@ -61,15 +61,15 @@ QString AppState::linkListFolder() { return QDir::tempPath() + QStringLiteral("/
 
 void AppState::handleIncomingLink(const QString& link)
 {
-    const qsizetype colon = link.indexOf(QLatin1Char(':'));
-    if (colon <= 0 || link.left(colon) != QLatin1String("korvane"))
-        return;
+    // A forwarded link takes the same way, and the same check, as one given
+    // at the first launch.
     handleIncomingURL(QUrl(link));
 }
 
 void AppState::handleIncomingURL(const QUrl& url)
 {
-    if (!url.isValid() || url.scheme() != QLatin1String("korvane"))
+    // Schemes are case-insensitive: "Korvane://" is ours too.
+    if (!url.isValid() || url.scheme().compare(QLatin1String("korvane"), Qt::CaseInsensitive) != 0)
         return;
     const QList<std::pair<QString, QString>> items = QUrlQuery(url).queryItems(QUrl::FullyDecoded);
     const std::optional<QString> text = firstValue(items, {"q", "query", "text"});

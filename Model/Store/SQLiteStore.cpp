@@ -121,7 +121,7 @@ SQLiteStore::SQLiteStore(const QString& supportFolder)
     // Step 4-5: the Korvane folder, the new database and the legacy locations.
     const QString support = supportFolder.isEmpty() ? Paths::userDataRoot() : supportFolder;
     const QString korvaneDir = support + QStringLiteral("/Korvane");
-    QDir().mkpath(korvaneDir); // a failure shows up as a failed open below
+    Paths::makePrivateFolder(korvaneDir); // a failure shows up as a failed open below
 
     const QString newDb = korvaneDir + QStringLiteral("/korvane.sqlite");
     const QString legacyDir = support + QStringLiteral("/Pellith");
@@ -143,6 +143,13 @@ SQLiteStore::SQLiteStore(const QString& supportFolder)
         if (QFileInfo(legacyThumbs).isDir() && !QFileInfo::exists(newThumbs))
             QDir().rename(legacyThumbs, newThumbs);
     }
+
+    // SQLite gives the write-ahead log and the shared-memory file the mode of
+    // the database, so an owner-only database keeps all three private; files
+    // an earlier version left readable are closed off too.
+    Paths::createPrivateFile(newDb);
+    for (const char* suffix : {"-wal", "-shm"})
+        Paths::restrictToOwner(newDb + QLatin1String(suffix));
 
     m_dbPath = newDb;
     openAll();

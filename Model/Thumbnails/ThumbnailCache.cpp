@@ -19,12 +19,6 @@ namespace {
 
 constexpr int kMemoryEntries = 800;
 
-void makeUserOnlyFolder(const QString& path)
-{
-    QDir().mkpath(path);
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-}
-
 // An index file names its thumbnails one a line, and the file they picture on
 // a line of its own that starts with "/" (percent-encoded, so no path can
 // pass for a thumbnail name), which lets a folder find its files' pictures.
@@ -66,7 +60,7 @@ ThumbnailCache::ThumbnailCache(const QString& dir, std::unique_ptr<ThumbnailSour
     m_io.setMaxThreadCount(1);
     m_io.setObjectName(QStringLiteral("korvane.thumbs"));
     // A folder that cannot be made only means every picture is rendered anew.
-    makeUserOnlyFolder(m_dir);
+    Paths::makePrivateFolder(m_dir);
 }
 
 ThumbnailCache::~ThumbnailCache()
@@ -174,11 +168,14 @@ void ThumbnailCache::writeDisk(const QString& path, const QString& key, const QI
 {
     // Atomic: a crash mid-write never leaves a truncated PNG that reads as damaged.
     QSaveFile out(m_dir + QLatin1Char('/') + diskName(key));
-    if (!out.open(QIODevice::WriteOnly) || !image.save(&out, "PNG") || !out.commit())
+    if (!out.open(QIODevice::WriteOnly))
+        return;
+    Paths::restrictToOwner(out.handle());
+    if (!image.save(&out, "PNG") || !out.commit())
         return;
 
     // Remember which files belong to this path, so `forget` can find them.
-    makeUserOnlyFolder(m_dir + QStringLiteral("/paths"));
+    Paths::makePrivateFolder(m_dir + QStringLiteral("/paths"));
     const QString index = indexFile(path);
     QStringList names;
     QFile existing(index);
@@ -195,6 +192,7 @@ void ThumbnailCache::writeDisk(const QString& path, const QString& key, const QI
         names << name;
     QSaveFile idx(index);
     if (idx.open(QIODevice::WriteOnly)) {
+        Paths::restrictToOwner(idx.handle());
         idx.write(names.join(QLatin1Char('\n')).toUtf8());
         idx.commit();
     }

@@ -48,6 +48,9 @@ TEST_F(LinksTest, AskAndSearchLinksRoute)
         {"korvane://search?q=%20spaced%20", nullptr, " spaced ", false},
         {"korvane://search", nullptr, nullptr, true},
         {"korvane://search?q=", nullptr, nullptr, true},
+        // The scheme's case does not matter, forwarded or given at launch.
+        {"Korvane://search?q=mixed", nullptr, "mixed", false},
+        {"KORVANE://ask", "<none>", nullptr, false},
     };
     for (const Case& c : cases) {
         asked.clear();
@@ -73,7 +76,7 @@ TEST_F(LinksTest, AskAndSearchLinksRoute)
 TEST_F(LinksTest, ForeignAndMalformedLinksDoNothing)
 {
     AppState& st = startWithActions();
-    for (const char* link : {"Korvane://search?q=x", "http://search?q=x", "search?q=x", "", "korvane", "::::"}) {
+    for (const char* link : {"korvanex://search?q=x", "http://search?q=x", "search?q=x", "", "korvane", "::::"}) {
         st.handleIncomingLink(link);
         EXPECT_EQ(activations, 0) << link;
     }
