@@ -108,7 +108,7 @@ Item {
                         clip: true
                         boundsBehavior: Flickable.StopAtBounds
                         model: host.paths
-                        ScrollBar.vertical: ScrollBar { policy: list.contentHeight > list.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded }
+                        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn; visible: list.contentHeight > list.height + 1 }
                         delegate: Item {
                             required property string modelData
                             readonly property bool sensitive: host.app.isSensitivePath(modelData)

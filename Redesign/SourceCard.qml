@@ -244,9 +244,12 @@ Rectangle {
         title: "Share with AI"
         modal: true
         anchors.centerIn: Overlay.overlay
+        width: Math.min(420, Overlay.overlay ? Overlay.overlay.width - 32 : 420)
         standardButtons: Dialog.Cancel | Dialog.Ok
         Label {
             objectName: "shareQuestion"
+            width: parent ? parent.width : implicitWidth
+            wrapMode: Text.WordWrap
             text: "Share " + app.groupedText(shareConfirm.files) + (shareConfirm.files === 1 ? " file" : " files")
                   + " of “" + card.title + "” with AI assistants?"
         }

@@ -4,7 +4,6 @@
 #include "AppStateFixture.h"
 
 #include <QFile>
-#include <QSignalSpy>
 
 namespace {
 
@@ -114,21 +113,22 @@ TEST_F(SharingTest, ASourceIsSharedWholeButItsSensitiveFiles)
     EXPECT_EQ(st.sourceFileCount(h + "/Docs/sub"), 1);
     EXPECT_EQ(st.sourceFileCount(h + "/Docs"), 5);
 
-    QSignalSpy done(&st, &AppState::sourceShared);
+    int shares = 0;
+    QObject::connect(&st, &AppState::sourceShared, [&] { ++shares; });
     st.sourceShare(h + "/Docs/sub");
-    ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return shares == 1; }));
     EXPECT_EQ(sharedPaths(), (QStringList{h + "/Docs/sub", h + "/Docs/sub/b.txt"}));
     EXPECT_EQ(st.toastMsg(), QString::fromUtf8("Shared “sub” with AI"));
 
     st.sourceShare(h + "/Docs");
-    ASSERT_TRUE(waitUntil([&] { return done.count() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return shares == 2; }));
     EXPECT_EQ(sharedPaths(), (QStringList{h + "/Docs", h + "/Docs/a.txt", h + "/Docs/sub", h + "/Docs/sub/b.txt"}));
     EXPECT_EQ(st.nominated(), (AppState::IdSet{row(h + "/Docs").id, row(h + "/Docs/a.txt").id,
                                                row(h + "/Docs/sub").id, row(h + "/Docs/sub/b.txt").id}));
     EXPECT_EQ(st.toastMsg(), QString::fromUtf8("Shared “Docs” with AI — 3 sensitive files kept private"));
 
     st.sourceShare(h + "/.ssh");
-    ASSERT_TRUE(waitUntil([&] { return done.count() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return shares == 3; }));
     EXPECT_EQ(sharedPaths().size(), 4);
     EXPECT_EQ(st.toastMsg(), QString::fromUtf8("Nothing shared from “.ssh” — it holds no indexed files that may be shared"));
 }

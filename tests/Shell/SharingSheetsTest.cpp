@@ -12,7 +12,6 @@
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickView>
-#include <QSignalSpy>
 
 namespace {
 
@@ -57,6 +56,8 @@ protected:
 
     void prepare(const QString& appearance, QQmlEngine& e)
     {
+        // The main window follows the saved appearance.
+        state->setAppearance(appearance);
         Vesperin::instance()->setAppearance(appearance);
         e.addImportPath(home.root() + "/qml");
         ShellQml::registerTypes(e);
@@ -162,6 +163,19 @@ TEST_F(SharingSheetsTest, ALinkShareIsShownAndSharesOnlyWhenConfirmed)
             EXPECT_TRUE(sharedPaths().isEmpty());
         }
 
+        // Many paths scroll inside the sheet, which stays within the window.
+        QString many = "korvane://share?";
+        for (int i = 0; i < 40; ++i)
+            many += QStringLiteral("path=%1/Docs/file-%2.txt&").arg(h).arg(i);
+        state->handleIncomingLink(many);
+        settle(250);
+        EXPECT_EQ(findItem(w, "linkSharePaths")->property("count").toInt(), 40);
+        EXPECT_LE(findItem(w, "linkSharePaths")->height(), 6 * 30);
+        EXPECT_LE(sheet->property("height").toDouble(), w->height() - 48);
+        shot(w, "link-share-many-" + scheme);
+        state->cancelLinkShare();
+        settle(250);
+
         // Share: the folder and its files, never the key.
         state->handleIncomingLink(link);
         settle(250);
@@ -222,11 +236,12 @@ TEST_F(SharingSheetsTest, ShareWithAIOnASourceCardCountsFilesAndShares)
         ASSERT_TRUE(card);
         card->setProperty("root", QVariantMap{{"name", "Docs"}, {"path", h + "/Docs"}, {"icon", "folder.fill"}});
         card->setProperty("isIndexed", true);
-        QSignalSpy shared(state.get(), &AppState::sourceShared);
+        int shares = 0;
+        QObject::connect(state.get(), &AppState::sourceShared, [&] { ++shares; });
         QMetaObject::invokeMethod(card->findChild<QObject*>("shareWithAI"), "triggered");
         settle(100);
         QMetaObject::invokeMethod(card->findChild<QObject*>("shareConfirm"), "accept");
-        ASSERT_TRUE(waitUntil([&] { return shared.count() == 1; }));
+        ASSERT_TRUE(waitUntil([&] { return shares == 1; }));
         EXPECT_EQ(sharedPaths(), (QStringList{h + "/Docs", h + "/Docs/a.txt", h + "/Docs/sub", h + "/Docs/sub/b.txt"}));
         EXPECT_EQ(state->toastMsg(), QString::fromUtf8("Shared “Docs” with AI"));
 
