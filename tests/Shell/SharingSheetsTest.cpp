@@ -15,28 +15,12 @@
 
 namespace {
 
-QStringList g_warnings;
-
-void collect(QtMsgType type, const QMessageLogContext&, const QString& msg)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg)
-        g_warnings << msg;
-}
-
-void settle(int ms)
-{
-    QDeadlineTimer t(ms);
-    while (!t.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
 class SharingSheetsTest : public AppStateTest {
 protected:
     void SetUp() override
     {
         writeKorvaneQmlModule(home.root() + "/qml");
-        g_warnings.clear();
-        m_previous = qInstallMessageHandler(collect);
+        warnings = std::make_unique<WarningLog>();
         h = home.home();
         for (const QString& f : {h + "/Docs/a.txt", h + "/Docs/sub/b.txt", h + "/.ssh/id_rsa"})
             ASSERT_TRUE(writeFile(f, "x"));
@@ -49,7 +33,7 @@ protected:
     {
         view.reset();
         engine.reset();
-        qInstallMessageHandler(m_previous);
+        warnings.reset();
         Vesperin::instance()->setAppearance("system");
         AppStateTest::TearDown();
     }
@@ -72,7 +56,7 @@ protected:
         if (engine->rootObjects().isEmpty())
             return nullptr;
         state->setLaunching(false);
-        settle(50);
+        settleEvents(50);
         return qobject_cast<QQuickWindow*>(engine->rootObjects().first());
     }
 
@@ -88,13 +72,13 @@ protected:
             return nullptr;
         }
         view->show();
-        settle(50);
+        settleEvents(50);
         return view->rootObject();
     }
 
     void shot(QQuickWindow* w, const QString& name)
     {
-        settle(300);
+        settleEvents(300);
         const QImage img = w->grabWindow();
         ASSERT_FALSE(img.isNull()) << name.toStdString();
         keepShot(img, name);
@@ -106,11 +90,11 @@ protected:
         return all.isEmpty() ? QStringList{} : all.split('|');
     }
 
-    QStringList qmlProblems() const { return qmlProblemsIn(g_warnings); }
+    QStringList qmlProblems() const { return qmlProblemsIn(WarningLog::lines()); }
 
     std::unique_ptr<QQmlApplicationEngine> engine;
     std::unique_ptr<QQuickView> view;
-    QtMessageHandler m_previous = nullptr;
+    std::unique_ptr<WarningLog> warnings;
     QString h;
 };
 
@@ -123,7 +107,7 @@ TEST_F(SharingSheetsTest, ALinkShareIsShownAndSharesOnlyWhenConfirmed)
     for (const QString& scheme : {QStringLiteral("light"), QStringLiteral("dark")}) {
         start();
         QQuickWindow* w = openMainWindow(scheme);
-        ASSERT_TRUE(w) << g_warnings.join("\n").toStdString();
+        ASSERT_TRUE(w) << WarningLog::lines().join("\n").toStdString();
         QObject* sheet = engine->rootObjects().first()->findChild<QObject*>("linkShareSheet");
         ASSERT_TRUE(sheet);
         EXPECT_FALSE(sheet->property("visible").toBool());
@@ -135,7 +119,7 @@ TEST_F(SharingSheetsTest, ALinkShareIsShownAndSharesOnlyWhenConfirmed)
         for (const Size& size : {Size{"wide", 1600, 1000}, Size{"narrow", 1180, 760}}) {
             w->resize(size.width, size.height);
             state->handleIncomingLink(link);
-            settle(250);
+            settleEvents(250);
             ASSERT_TRUE(sheet->property("visible").toBool()) << size.name;
             QQuickItem* title = findItem(w, "linkShareTitle");
             ASSERT_TRUE(title);
@@ -151,14 +135,14 @@ TEST_F(SharingSheetsTest, ALinkShareIsShownAndSharesOnlyWhenConfirmed)
 
             // Cancel and Escape (a dismissal) share nothing.
             QMetaObject::invokeMethod(findItem(w, "linkShareCancel"), "clicked");
-            settle(250);
+            settleEvents(250);
             EXPECT_FALSE(state->linkShareOpen());
             EXPECT_FALSE(sheet->property("visible").toBool());
             state->handleIncomingLink(link);
-            settle(250);
+            settleEvents(250);
             ASSERT_TRUE(sheet->property("visible").toBool());
             QMetaObject::invokeMethod(sheet, "close");
-            settle(250);
+            settleEvents(250);
             EXPECT_FALSE(state->linkShareOpen());
             EXPECT_TRUE(sharedPaths().isEmpty());
         }
@@ -168,19 +152,19 @@ TEST_F(SharingSheetsTest, ALinkShareIsShownAndSharesOnlyWhenConfirmed)
         for (int i = 0; i < 40; ++i)
             many += QStringLiteral("path=%1/Docs/file-%2.txt&").arg(h).arg(i);
         state->handleIncomingLink(many);
-        settle(250);
+        settleEvents(250);
         EXPECT_EQ(findItem(w, "linkSharePaths")->property("count").toInt(), 40);
         EXPECT_LE(findItem(w, "linkSharePaths")->height(), 6 * 30);
         EXPECT_LE(sheet->property("height").toDouble(), w->height() - 48);
         shot(w, "link-share-many-" + scheme);
         state->cancelLinkShare();
-        settle(250);
+        settleEvents(250);
 
         // Share: the folder and its files, never the key.
         state->handleIncomingLink(link);
-        settle(250);
+        settleEvents(250);
         QMetaObject::invokeMethod(findItem(w, "linkShareConfirm"), "clicked");
-        settle(250);
+        settleEvents(250);
         EXPECT_FALSE(state->linkShareOpen());
         EXPECT_FALSE(sheet->property("visible").toBool());
         EXPECT_EQ(sharedPaths(), (QStringList{h + "/Docs", h + "/Docs/a.txt", h + "/Docs/sub", h + "/Docs/sub/b.txt"}));
@@ -202,7 +186,7 @@ TEST_F(SharingSheetsTest, ShareWithAIOnASourceCardCountsFilesAndShares)
             ASSERT_TRUE(card);
             card->setProperty("root", QVariantMap{{"name", "Docs"}, {"path", h + "/Docs"}, {"icon", "folder.fill"}});
             card->setProperty("isIndexed", true);
-            settle(50);
+            settleEvents(50);
 
             // Entries of features this version lacks are not offered.
             QObject* menu = card->findChild<QObject*>("sourceMenu");
@@ -216,7 +200,7 @@ TEST_F(SharingSheetsTest, ShareWithAIOnASourceCardCountsFilesAndShares)
             QObject* share = card->findChild<QObject*>("shareWithAI");
             ASSERT_TRUE(share);
             QMetaObject::invokeMethod(share, "triggered");
-            settle(250);
+            settleEvents(250);
             QObject* dialog = card->findChild<QObject*>("shareConfirm");
             ASSERT_TRUE(dialog);
             EXPECT_TRUE(dialog->property("visible").toBool());
@@ -227,7 +211,7 @@ TEST_F(SharingSheetsTest, ShareWithAIOnASourceCardCountsFilesAndShares)
             shot(view.get(), QStringLiteral("source-share-%1-%2").arg(scheme, width > 400 ? "wide" : "narrow"));
 
             QMetaObject::invokeMethod(dialog, "reject");
-            settle(200);
+            settleEvents(200);
             EXPECT_TRUE(sharedPaths().isEmpty());
             view.reset();
         }
@@ -239,7 +223,7 @@ TEST_F(SharingSheetsTest, ShareWithAIOnASourceCardCountsFilesAndShares)
         int shares = 0;
         QObject::connect(state.get(), &AppState::sourceShared, [&] { ++shares; });
         QMetaObject::invokeMethod(card->findChild<QObject*>("shareWithAI"), "triggered");
-        settle(100);
+        settleEvents(100);
         QMetaObject::invokeMethod(card->findChild<QObject*>("shareConfirm"), "accept");
         ASSERT_TRUE(waitUntil([&] { return shares == 1; }));
         EXPECT_EQ(sharedPaths(), (QStringList{h + "/Docs", h + "/Docs/a.txt", h + "/Docs/sub", h + "/Docs/sub/b.txt"}));
