@@ -206,6 +206,9 @@ ApplicationWindow {
         }
     }
 
+    // A link's request to share files with assistants, until it is answered.
+    LinkShareSheet { anchors.fill: parent; app: root.app }
+
     // 4. The toast, above the overlays.
     Toast {
         objectName: "toast"

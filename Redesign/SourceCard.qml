@@ -206,14 +206,25 @@ Rectangle {
         onClicked: menu.popup()
     }
 
+    // Entries whose feature is not built into this version are left out.
+    readonly property bool canOptimise: typeof app.optimiseSource === "function"
+    readonly property bool canArchive: typeof app.openArchiveSheet === "function"
+
+    // Asks first, naming how many files (folders not counted) the source shares.
+    function shareWithAI() {
+        shareConfirm.files = app.sourceFileCount(card.location)
+        shareConfirm.open()
+    }
+
     Menu {
         id: menu
+        objectName: "sourceMenu"
         MenuItem { text: "Browse"; onTriggered: app.openSourceInBrowse(card.location) }
         MenuItem { text: "Prep for AI"; onTriggered: app.requestEnrich(card.location) }
-        MenuItem { text: "Share with AI"; onTriggered: shareConfirm.open() }
-        MenuSeparator { visible: card.isIndexed }
-        MenuItem { text: "Clean up / Optimise"; visible: card.isIndexed; height: visible ? implicitHeight : 0; onTriggered: app.optimiseSource(card.location) }
-        MenuItem { text: "Add to Glacier Archive…"; visible: card.isIndexed; height: visible ? implicitHeight : 0; onTriggered: app.openArchiveSheet(card.location) }
+        MenuItem { objectName: "shareWithAI"; text: "Share with AI"; onTriggered: card.shareWithAI() }
+        MenuSeparator { visible: card.isIndexed && (card.canOptimise || card.canArchive); height: visible ? implicitHeight : 0 }
+        MenuItem { objectName: "optimiseSource"; text: "Clean up / Optimise"; visible: card.isIndexed && card.canOptimise; height: visible ? implicitHeight : 0; onTriggered: app.optimiseSource(card.location) }
+        MenuItem { objectName: "archiveSource"; text: "Add to Glacier Archive…"; visible: card.isIndexed && card.canArchive; height: visible ? implicitHeight : 0; onTriggered: app.openArchiveSheet(card.location) }
         MenuSeparator {}
         MenuItem { text: "Choose folders to index…"; visible: card.drive; height: visible ? implicitHeight : 0; onTriggered: folderPicker.open() }
         MenuItem { text: "Index entire drive"; visible: card.drive && !card.isIndexed; height: visible ? implicitHeight : 0; onTriggered: app.indexFolder(card.location, true) }
@@ -225,15 +236,23 @@ Rectangle {
         MenuItem { text: "Hide from this list"; visible: !card.isIndexed; height: visible ? implicitHeight : 0; onTriggered: app.hideRoot(card.location) }
     }
 
-    // Sharing a whole source with outside assistants asks first, naming how many files it shares.
+    // Sharing a whole source with outside assistants asks first.
     Dialog {
         id: shareConfirm
         objectName: "shareConfirm"
+        property int files: 0
         title: "Share with AI"
         modal: true
         anchors.centerIn: Overlay.overlay
+        width: Math.min(420, Overlay.overlay ? Overlay.overlay.width - 32 : 420)
         standardButtons: Dialog.Cancel | Dialog.Ok
-        Label { text: "Share " + app.groupedText(card.count) + " files of “" + card.title + "” with AI assistants?" }
+        Label {
+            objectName: "shareQuestion"
+            width: parent ? parent.width : implicitWidth
+            wrapMode: Text.WordWrap
+            text: "Share " + app.groupedText(shareConfirm.files) + (shareConfirm.files === 1 ? " file" : " files")
+                  + " of “" + card.title + "” with AI assistants?"
+        }
         onAccepted: app.sourceShare(card.location)
     }
 

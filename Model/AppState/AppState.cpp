@@ -78,7 +78,7 @@ void AppState::readInitialState()
     m_lowMemoryMode = s.lowMemoryMode;
     m_cloudDownloadEnabled = s.cloudDownloadEnabled;
     m_requireIdle = s.requireIdle;
-    m_recentSearches = s.recentSearches;
+    m_recentSearches = keptRecentSearches(s.recentSearches);
     m_appearance = s.appearance;
     buildExtractOptions();
 
@@ -133,7 +133,7 @@ void AppState::runStartupSteps()
     trace("hasEmbeddings");
     m_hasEmbeddings = m_store->scalar(QStringLiteral("SELECT EXISTS(SELECT 1 FROM embedding LIMIT 1)")) == 1;
     trace("nominated");
-    m_nominated = m_store->ids(QStringLiteral("SELECT f.rowid FROM mcp_exposure m JOIN file f ON f.path = m.path"));
+    m_nominated = sharedIds();
     trace("analyzedIds");
     m_analyzedIds = m_store->ids(QStringLiteral("SELECT f.rowid FROM analysis a JOIN file f ON f.path = a.path"));
     trace("indexedCount");

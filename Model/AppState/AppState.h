@@ -797,11 +797,6 @@ public:
     std::shared_ptr<StudioTools> studioTools;
     bool studioPromptedNewDoc = false;
 
-    // AI access
-    inline static const QStringList denyPatterns = {
-        "/.ssh", "/Library/Keychains", "/.env", "/.aws", "/.gnupg",
-        "Library/Application Support/Google/Chrome", "/.config/gcloud"};
-
     // Library cleanup and duplicates
     std::optional<qint64> cleanupAnchorIndex;
     qint64 cleanupSeq = 0;
@@ -1107,8 +1102,23 @@ public:
     // or under each moved path, and reports what moved and what did not (the
     // items that did not move stay selected).
     Q_INVOKABLE void bulkTrash();
-    // Whether sharing `path` with assistants is refused.
-    static bool isSensitivePath(const QString& path);
+    // Whether sharing `path` with assistants is refused: it lies in a
+    // sensitive place (SensitivePaths), also through links.
+    Q_INVOKABLE bool isSensitivePath(const QString& path) const;
+    // Shares paths with outside assistants, content included: a folder with
+    // every indexed row under it, anything else as one row. Relative paths and
+    // sensitive places are skipped. Rebuilds `nominated`; returns the number of
+    // files shared.
+    qint64 nominatePaths(const QStringList& paths);
+    // Shares a whole source in the background, then rebuilds `nominated` and
+    // says so; `sourceShared` follows.
+    void sourceShare(const SuggestedRoot& root);
+    Q_INVOKABLE void sourceShare(const QString& location);
+    Q_SIGNAL void sourceShared();
+    // The indexed files (not folders) at or under a source, for the share question.
+    Q_INVOKABLE qint64 sourceFileCount(const QString& location);
+    // The ids of the index rows whose path is shared.
+    IdSet sharedIds();
 
 private:
     // Result selection (AppStateSelection.cpp)
@@ -1223,11 +1233,15 @@ public:
     Q_INVOKABLE void cancelLinkShare();
     // The only folder a link's list= file is read from (and deleted in).
     static QString linkListFolder();
+    // Longer links are refused with a message; longer search texts are
+    // neither run from a link nor kept among the recent searches.
+    static constexpr qsizetype maxLinkLength = 8192;
+    static constexpr qsizetype maxQueryLength = 1000;
     // The window should come to the front.
     Q_SIGNAL void activateRequested();
 
-    // What a link's actions call; default to the features' own operations,
-    // tests replace them.
+    // What a link's actions call; unset, the features' own operations run
+    // (nominatePaths for a share). Tests replace them.
     struct LinkActions {
         std::function<void(const OptText& initial)> ask;
         std::function<qint64(const QStringList& paths)> nominate;
@@ -1289,8 +1303,12 @@ public:
     void setMode(SearchMode mode);
     Q_INVOKABLE void setMode(const QString& rawMode);
     // Remembers a submitted search at the front of `recentSearches` (at most
-    // 8, no repeats in any letter case) and saves the list.
+    // 8, no repeats in any letter case, none longer than maxQueryLength) and
+    // saves the list.
     void recordSearch(const QString& query);
+    // The entries of a recent-search list that may be kept: over-long ones
+    // (saved before they were capped) are dropped.
+    static QStringList keptRecentSearches(const QStringList& list);
     // In `ai` mode: turns `searchText` into keywords, then re-runs the search.
     Q_INVOKABLE void runAIQuery();
     // Turns a question into search keywords off the main thread; always

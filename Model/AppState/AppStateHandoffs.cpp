@@ -104,6 +104,11 @@ void AppState::addStudioSource(const ScannedFile& file)
 
 void AppState::addInsightsFile(const ScannedFile& file)
 {
+    // Insights read what is shared: a file in a sensitive place is neither.
+    if (isSensitivePath(file.path)) {
+        flashToast(QStringLiteral("Not shared (sensitive location): ") + file.name);
+        return;
+    }
     if (!m_nominated.contains(file.id)) {
         IdSet nominated = m_nominated;
         nominated.insert(file.id);

@@ -67,7 +67,11 @@ QString askHint(const QString& engine)
         return lead + QStringLiteral("answered by Codex");
     if (engine == QLatin1String("cursor"))
         return lead + QStringLiteral("answered by Cursor");
-    return lead + QStringLiteral("answered on-device");
+    if (engine == QLatin1String("onDevice"))
+        return lead + QStringLiteral("answered on-device");
+    // Nothing can answer: say what is missing rather than promise an answer.
+    return lead + QStringLiteral("nothing can answer yet: it needs the on-device model (Settings), "
+                                 "a cloud model or an assistant app");
 }
 
 QString refreshHelp(bool autoIndexing, const QDateTime& lastIndexRefresh)

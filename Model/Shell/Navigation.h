@@ -29,7 +29,8 @@ QString availabilityMessage(Availability state);
 // AI features are on and it is available, else a saved cloud configuration,
 // else an installed agent tool (its engine name); empty when none can answer.
 QString askEngine(bool onDeviceUsable, bool cloudConfigured, const QString& installedAgent);
-// The Ask button's tooltip while it is usable, naming that engine.
+// The Ask button's tooltip while it is usable, naming that engine; with no
+// engine (empty) it names what is missing.
 QString askHint(const QString& engine);
 
 // The refresh button's tooltip.

@@ -334,9 +334,11 @@ public:
     void removeUserTag(const QString& path, const QString& tag);
     // The assistants' allow-list (read by korvane-mcp).
     void setExposure(const QString& path, bool allowContent);
+    // Unshares the path and every row below it.
     void removeExposure(const QString& path);
-    // Shares every index row at or below the folder with content allowed;
-    // returns the number of those rows.
+    // Shares every index row at or below the folder with content allowed,
+    // except rows in sensitive places (SensitivePaths, links followed);
+    // returns the number of files (not folders) shared.
     qint64 exposeUnder(const QString& path);
     void clearExposure();
     void grantAllExposureContent();

@@ -74,6 +74,12 @@ TEST_F(AppStateTest, StudioAndInsightsHandOffs)
     EXPECT_EQ(st.insightsSelected(), AppState::IdSet{42});
     EXPECT_EQ(st.nominated(), AppState::IdSet{42});
     EXPECT_EQ(dbText("SELECT COUNT(*) || ':' || allow_content FROM mcp_exposure WHERE path = '/p/report.pdf'"), "1:1");
+
+    // A file in a sensitive place is neither shared nor picked.
+    st.addInsightsFile(withId(fileEntry(home.home() + "/.kube/config"), 43));
+    EXPECT_EQ(st.insightsSelected(), AppState::IdSet{42});
+    EXPECT_EQ(dbText("SELECT COUNT(*) FROM mcp_exposure"), "1");
+    EXPECT_EQ(st.toastMsg(), QStringLiteral("Not shared (sensitive location): config"));
 }
 
 TEST_F(AppStateTest, BrowseRowTapsToggleAndExtendFromTheAnchor)

@@ -355,7 +355,6 @@ TEST_F(AppStateTest, ANewObjectHoldsItsDocumentedInitialValues)
     EXPECT_EQ(st.unlockPasswords(), (QStringList{"", "", ""}));
     EXPECT_EQ(AppState::groupPalette.size(), 9);
     EXPECT_EQ(AppState::paletteCategoryOrder.size(), 12);
-    EXPECT_EQ(AppState::denyPatterns.size(), 7);
     EXPECT_EQ(st.scheduleStart(), 1);
     EXPECT_EQ(st.scheduleEnd(), 5);
     EXPECT_TRUE(st.scheduleRequireIdle());
