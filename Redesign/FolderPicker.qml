@@ -5,6 +5,7 @@ import QtQuick.Dialogs
 
 FolderDialog {
     id: picker
+    objectName: "folderPicker"
     property string startFolder: ""
     signal picked(var urls)
 

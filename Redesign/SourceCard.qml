@@ -208,6 +208,7 @@ Rectangle {
 
     Menu {
         id: menu
+        objectName: "sourceMenu"
         MenuItem { text: "Browse"; onTriggered: app.openSourceInBrowse(card.location) }
         MenuItem { text: "Prep for AI"; onTriggered: app.requestEnrich(card.location) }
         MenuItem { text: "Share with AI"; onTriggered: shareConfirm.open() }

@@ -1,5 +1,6 @@
 #include "tests/support/QmlModule.h"
 
+#include "Model/Shell/Navigation.h"
 #include "tests/support/TempHome.h"
 
 #include <QDir>
@@ -21,5 +22,7 @@ QString writeKorvaneQmlModule(const QString& importDir)
         }
     }
     writeFile(module + "/qmldir", qmldir.toUtf8());
+    // The root's screens and overlays come from these files too.
+    Navigation::setModuleFolder(module);
     return module + "/Redesign/RedesignRoot.qml";
 }
