@@ -5,7 +5,10 @@
 // KORVANE_SHOTS_DIR to keep the screenshots.
 #include "tests/Shell/ShellWindowFixture.h"
 
+#include "Model/Scanning/FileScanner.h"
+
 #include <QJsonObject>
+#include <QRegularExpression>
 
 namespace {
 
@@ -48,14 +51,19 @@ protected:
     }
 };
 
-// The texts a popup's entries show, as drawn.
+// The texts a popup's entries show, as drawn: a control's label draws "&&" as
+// "&" and takes a single "&" for the mnemonic mark, not drawing it.
 QStringList shownTexts(QQuickItem* from)
 {
     QStringList out;
     if (!from)
         return out;
-    if (from->inherits("QQuickText") && from->isVisible())
-        out << from->property("text").toString();
+    if (from->inherits("QQuickText") && from->isVisible()) {
+        QString text = from->property("text").toString();
+        if (QByteArray(from->metaObject()->className()).contains("MnemonicLabel"))
+            text.replace(QRegularExpression("&(&?)"), "\\1");
+        out << text;
+    }
     for (QQuickItem* c : from->childItems())
         out << shownTexts(c);
     return out;
@@ -209,8 +217,15 @@ TEST_F(SourcesScreenTest, MenusTooltipsAndDialogsFollowTheAppColours)
             QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, i));
             texts << shownTexts(entry);
         }
-        EXPECT_TRUE(texts.contains("Remove & delete index data")) << texts.join(" | ").toStdString();
+        EXPECT_TRUE(texts.contains("Remove & delete index data")) << count << ": " << texts.join(" | ").toStdString();
         EXPECT_TRUE(texts.contains("Remove from sources (keep results)"));
+        for (int i = 0; i < count; ++i) {
+            QQuickItem* entry = nullptr;
+            QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, i));
+            auto* label = entry ? entry->property("contentItem").value<QQuickItem*>() : nullptr;
+            if (label && entry->isVisible())
+                EXPECT_GE(label->width() + 0.5, label->implicitWidth()) << "squeezed: " << i;
+        }
         shot(w, "source-menu-" + scheme);
         QMetaObject::invokeMethod(menu, "close");
         settle(200);
