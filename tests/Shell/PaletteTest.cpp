@@ -269,21 +269,13 @@ namespace {
 // The palette alone in a window of the main window's size, in an appearance.
 class PaletteViewTest : public PaletteTest {
 protected:
-    QQuickView& showPalette(const QString& scheme, QSize size = {1320, 880})
+    QQuickView* showPalette(const QString& scheme, QSize size = {1320, 880})
     {
         Vesperin::instance()->setAppearance(scheme);
-        const QString rootQml = writeKorvaneQmlModule(home.root() + "/qml");
-        view = std::make_unique<QQuickView>();
-        view->engine()->addImportPath(home.root() + "/qml");
-        ShellQml::registerTypes(*view->engine());
-        view->rootContext()->setContextProperty("appState", state.get());
-        view->setResizeMode(QQuickView::SizeRootObjectToView);
-        view->resize(size);
-        view->setSource(QUrl::fromLocalFile(QFileInfo(rootQml).path() + "/SpotlightPalette.qml"));
-        EXPECT_EQ(view->status(), QQuickView::Ready) << view->errors().value(0).toString().toStdString();
-        view->show();
-        waitUntil([&] { return view->isExposed(); }, 2000);
-        return *view;
+        view = showKorvaneView(home.root() + "/qml", "SpotlightPalette", state.get(), size);
+        if (view)
+            waitUntil([&] { return view->isExposed(); }, 2000);
+        return view.get();
     }
 
     void TearDown() override
@@ -356,7 +348,9 @@ TEST_F(PaletteViewTest, TopHitRowShowsTheThumbnailOfItsNewFile)
     const ScannedFile blue = picture("blue.png", Qt::blue);
     st.setPaletteFlat({red});
     st.setPaletteTopHit(red);
-    QQuickView& v = showPalette("light");
+    QQuickView* shown = showPalette("light");
+    ASSERT_TRUE(shown);
+    QQuickView& v = *shown;
     QQuickItem* row = findItem(&v, "paletteRow:0");
     ASSERT_TRUE(row);
     auto* thumb = qobject_cast<ThumbnailItem*>(thumbnailIn(row));
@@ -393,7 +387,9 @@ TEST_F(PaletteViewTest, RowsAndFooterStayInsideTheCard)
     st.setPaletteGroups({pdfs});
     for (const QString& scheme : {QStringLiteral("light"), QStringLiteral("dark")}) {
         for (const QSize size : {QSize(1320, 880), QSize(1180, 760)}) {
-            QQuickView& v = showPalette(scheme, size);
+            QQuickView* shown = showPalette(scheme, size);
+            ASSERT_TRUE(shown);
+            QQuickView& v = *shown;
             QQuickItem* card = findItem(&v, "paletteCard");
             ASSERT_TRUE(card);
             settle(300);
