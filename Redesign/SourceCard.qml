@@ -38,7 +38,8 @@ Rectangle {
             return liveCount < 1 ? "Scanning…" : "Scanning · " + app.groupedText(liveCount) + " files"
         if (!refreshedAt)
             return ""
-        const secs = Math.max(0, (Date.now() - new Date(refreshedAt).getTime()) / 1000)
+        const now = app.sourceClock ? new Date(app.sourceClock).getTime() : Date.now()
+        const secs = Math.max(0, (now - new Date(refreshedAt).getTime()) / 1000)
         const units = [[31536000, "yr."], [2592000, "mo."], [604800, "wk."], [86400, "day"], [3600, "hr."], [60, "min."]]
         for (const u of units) {
             if (secs >= u[0]) {
@@ -219,6 +220,19 @@ Rectangle {
     Menu {
         id: menu
         objectName: "sourceMenu"
+        // As wide as its longest entry, so no title is cut short.
+        width: {
+            let widest = 0
+            let padding = 0
+            for (let i = 0; i < count; ++i) {
+                const entry = itemAt(i)
+                if (!entry || !entry.visible)
+                    continue
+                widest = Math.max(widest, entry.contentItem.implicitWidth)
+                padding = Math.max(padding, entry.leftPadding + entry.rightPadding)
+            }
+            return Math.max(200, widest + padding + leftPadding + rightPadding)
+        }
         MenuItem { text: "Browse"; onTriggered: app.openSourceInBrowse(card.location) }
         MenuItem { text: "Prep for AI"; onTriggered: app.requestEnrich(card.location) }
         MenuItem { objectName: "shareWithAI"; text: "Share with AI"; onTriggered: card.shareWithAI() }
@@ -232,7 +246,7 @@ Rectangle {
         MenuItem { text: "Show in Files"; onTriggered: Qt.openUrlExternally("file://" + card.location) }
         MenuSeparator {}
         MenuItem { text: "Remove from sources (keep results)"; visible: card.isIndexed; height: visible ? implicitHeight : 0; onTriggered: app.sourceRemove(card.location, false) }
-        MenuItem { text: "Remove & delete index data"; visible: card.isIndexed; height: visible ? implicitHeight : 0; onTriggered: app.sourceRemove(card.location, true) }
+        MenuItem { text: "Remove && delete index data"; visible: card.isIndexed; height: visible ? implicitHeight : 0; onTriggered: app.sourceRemove(card.location, true) }
         MenuItem { text: "Hide from this list"; visible: !card.isIndexed; height: visible ? implicitHeight : 0; onTriggered: app.hideRoot(card.location) }
     }
 

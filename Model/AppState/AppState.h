@@ -405,6 +405,9 @@ public:
     KORVANE_VALUE(OptText, refreshingPath, setRefreshingPath)
     KORVANE_PROPERTY(qint64, refreshingCount, setRefreshingCount, 0)
     KORVANE_VALUE(DateMap, sourceLastRefreshed, setSourceLastRefreshed)
+    // The time the source cards measure "Refreshed … ago" against: the clock,
+    // moved on every sourceClockTickMs so the ages stay current while shown.
+    KORVANE_PROPERTY(QDateTime, sourceClock, setSourceClock)
 
     // -- Search, browse and palette
     KORVANE_PROPERTY(QString, searchText, setSearchText)
@@ -746,6 +749,8 @@ public:
         {"Solar", "F5C84B"},  {"Signal", "FF5A4D"}, {"Blush", "FF8DA0"},
         {"Indigo", "6E8BFF"}, {"Emerald", "46D39A"}, {"Tan", "C9975A"}};
     std::unique_ptr<TimerSource::Handle> autoIndexTimer;
+    std::unique_ptr<TimerSource::Handle> sourceClockTick;
+    static constexpr int sourceClockTickMs = 15'000;
     qint64 autoScanRemaining = 0;
     qint64 refreshCumBase = 0;
     qint64 refreshCumLast = 0;

@@ -99,7 +99,9 @@ bool AppState::refreshIndexNow(bool isAuto)
 void AppState::markSourceRefreshed(const QString& path)
 {
     DateMap map = sourceLastRefreshed();
-    map.insert(path, clock());
+    const QDateTime now = clock();
+    map.insert(path, now);
+    setSourceClock(now);
     setSourceLastRefreshed(map);
     QJsonObject stored;
     for (auto it = map.cbegin(); it != map.cend(); ++it)

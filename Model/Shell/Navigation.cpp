@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QLocale>
+#include <QUrl>
 
 namespace Navigation {
 
@@ -151,14 +152,34 @@ const std::vector<OverlayEntry>& sheets()
     return s;
 }
 
+namespace {
+QString& moduleFolder()
+{
+    static QString folder;
+    return folder;
+}
+} // namespace
+
+void setModuleFolder(const QString& folder)
+{
+    moduleFolder() = folder;
+}
+
 QString viewUrl(const QString& view)
 {
     if (view.isEmpty())
         return {};
+    const QString base = moduleFolder();
     for (const char* folder : {"Redesign", "Screens"}) {
-        const QString res = QStringLiteral(":/Korvane/%1/%2.qml").arg(QLatin1String(folder), view);
-        if (QFile::exists(res))
-            return QStringLiteral("qrc") + res;
+        if (base.isEmpty()) {
+            const QString res = QStringLiteral(":/Korvane/%1/%2.qml").arg(QLatin1String(folder), view);
+            if (QFile::exists(res))
+                return QStringLiteral("qrc") + res;
+        } else {
+            const QString file = QStringLiteral("%1/%2/%3.qml").arg(base, QLatin1String(folder), view);
+            if (QFile::exists(file))
+                return QUrl::fromLocalFile(file).toString();
+        }
     }
     return {};
 }

@@ -57,8 +57,12 @@ struct OverlayEntry {
 const std::vector<OverlayEntry>& overlays();
 const std::vector<OverlayEntry>& sheets();
 
-// qrc URL of a view of the Korvane QML module (Redesign/ first, then Screens/),
-// empty until that view exists.
+// URL of a view of the Korvane QML module (Redesign/ first, then Screens/),
+// empty until that view exists. The module is the application's compiled one
+// (qrc:/Korvane) unless setModuleFolder named a folder holding it as files.
 QString viewUrl(const QString& view);
+// A folder holding the module as plain files (tests load the views from the
+// source tree that way); empty: the compiled module.
+void setModuleFolder(const QString& folder);
 
 } // namespace Navigation

@@ -11,6 +11,7 @@
 #include "Model/Shell/Symbols.h"
 #include "Model/Shell/Vesperin.h"
 #include "Model/Thumbnails/ThumbnailItem.h"
+#include "Platform/Paths.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -89,6 +90,11 @@ QString ShellKit::askHint(const QString& engine) const
 QString ShellKit::refreshHelp(bool autoIndexing, const QVariant& lastIndexRefresh) const
 {
     return Navigation::refreshHelp(autoIndexing, lastIndexRefresh.toDateTime());
+}
+
+QUrl ShellKit::homeFolder() const
+{
+    return QUrl::fromLocalFile(Paths::homeFolder());
 }
 
 QString ShellKit::screenView(const QString& screen) const
