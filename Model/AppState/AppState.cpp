@@ -322,5 +322,7 @@ void AppState::startNameIndex(qint64 indexedFiles)
         });
         // What searches keep in memory is read now, so the first searches are fast too.
         store->refreshKeptRows();
+        // A database from before the content search gets the words of its passages.
+        store->fillContentText();
     });
 }
