@@ -1,5 +1,5 @@
-// Content search benchmark: a corpus of text documents on disk, enriched into
-// the index as the app stores them (passages and the word index), and a
+// Content search benchmark: a corpus of text documents on disk, their
+// passages in the index and the word index filled from them, and a
 // two-word content query timed through the store's word index, through the
 // search Find runs, and through `recollq` over a Recoll index of the same
 // files in the same run.
@@ -113,18 +113,36 @@ void build(SQLiteStore& store, const QString& corpus, qint64 docs)
         store.write(row);
     }
     store.finishScan(false);
+    // The passages in one transaction on a connection of their own, then the
+    // store's fill of text rows for passages without them (as a database from
+    // before the word index gets them): one enrichment transaction per file
+    // would take most of the set-up.
+    sqlite3* c = nullptr;
+    sqlite3_open(store.dbPath().toUtf8().constData(), &c);
+    sqlite3_busy_timeout(c, 10000);
+    sqlite3_exec(c, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* ins = nullptr;
+    sqlite3_prepare_v2(c, "INSERT INTO chunk(path,ord,start,text,dim,vec) VALUES(?1,?2,?3,?4,1,x'0000803f')", -1,
+                       &ins, nullptr);
     for (qint64 i = 0; i < docs; ++i) {
         QFile f(pathOf(corpus, i));
         f.open(QIODevice::ReadOnly);
         const QString text = QString::fromUtf8(f.readAll());
-        SQLiteStore::EnrichmentRows rows;
-        rows.method = QStringLiteral("text");
-        std::vector<SQLiteStore::Chunk> chunks;
-        for (const EnrichText::Passage& p : EnrichText::makeChunks(text))
-            chunks.push_back({p.ord, p.start, p.text, {1.0f}});
-        rows.chunks = std::move(chunks);
-        store.saveEnrichment(pathOf(corpus, i), rows);
+        const QByteArray path = pathOf(corpus, i).toUtf8();
+        for (const EnrichText::Passage& p : EnrichText::makeChunks(text)) {
+            const QByteArray t = p.text.toUtf8();
+            sqlite3_reset(ins);
+            sqlite3_bind_text(ins, 1, path.constData(), int(path.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int(ins, 2, p.ord);
+            sqlite3_bind_int(ins, 3, p.start);
+            sqlite3_bind_text(ins, 4, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+            sqlite3_step(ins);
+        }
     }
+    sqlite3_finalize(ins);
+    sqlite3_exec(c, "DELETE FROM meta WHERE key='content_text_filled'; COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(c);
+    store.fillContentText();
 }
 
 void report(const char* label, std::vector<double> ms, const QString& note = QString())
