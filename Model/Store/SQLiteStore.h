@@ -114,9 +114,11 @@ public:
                                        const std::optional<QString>& scopePrefix, int limit, const QString& order);
     // Files whose text (the passages, or the text of a file too short for
     // passages) holds every word of `words` and every phrase of `phrases`,
-    // case and accents ignored; a word of three or more characters also
-    // matches as the start of a longer word. Best match (bm25) first, then
-    // `order`. Plain files only; `group` and `scope` as in the other searches.
+    // case and accents ignored; the last word, when of three or more
+    // characters, also matches as the start of a longer word. Best match
+    // (bm25) first, then `order`; a word in more than 5,000 files has the 5,000
+    // most recently enriched of them ranked. Plain files only; `group` and
+    // `scope` as in the other searches.
     std::vector<ScannedFile> searchContent(const QStringList& words, const QStringList& phrases,
                                            const std::optional<QString>& group, const std::optional<QString>& scope,
                                            int limit, const QString& order);

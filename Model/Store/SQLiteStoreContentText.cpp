@@ -18,6 +18,8 @@ constexpr const char* kFilledMarker = "content_text_filled";
 // Paths of passages per fill transaction: the write queue is let go between
 // them, so enrichment keeps writing while an old database is filled.
 constexpr int kFillBatch = 500;
+// Matching text rows a content search ranks at most (see searchContent).
+constexpr int kContentCandidates = 5000;
 
 bool hasWordCharacter(const QString& text)
 {
@@ -55,10 +57,16 @@ QString SQLiteStore::contentMatch(const QStringList& words, const QStringList& p
 {
     // Phrases side by side must all occur. Inside quotes nothing is an
     // operator; a quoted word is a phrase of the words the tokenizer finds in it.
-    QStringList parts;
+    // The last word may be one still being typed: it also matches as the
+    // start of a longer word (from three characters on; a shorter start would
+    // expand to too many words).
+    QStringList kept;
     for (const QString& w : words)
         if (hasWordCharacter(w))
-            parts << quoted(w) + (w.size() >= 3 ? QStringLiteral("*") : QString());
+            kept << w;
+    QStringList parts;
+    for (qsizetype i = 0; i < kept.size(); ++i)
+        parts << quoted(kept[i]) + (i + 1 == kept.size() && kept[i].size() >= 3 ? QStringLiteral("*") : QString());
     for (const QString& p : phrases)
         if (hasWordCharacter(p))
             parts << quoted(p);
@@ -73,14 +81,22 @@ std::vector<ScannedFile> SQLiteStore::searchContent(const QStringList& words, co
     const QString match = contentMatch(words, phrases);
     if (match.isEmpty() || limit <= 0)
         return {};
-    // The word index drives the statement (CROSS JOIN keeps it outermost):
-    // each match is one look-up of its text row and one of its file row.
+    // The search runs on every key press. Ranking a match (bm25) and looking
+    // up its file row by path cost a few microseconds each, so a word found in
+    // most of a large library would cost hundreds of milliseconds: only the
+    // kContentCandidates most recently written text rows that match are
+    // ranked. Without a group or scope only the best `limit` of them are
+    // looked up; with one, every candidate is, and the filter picks.
+    const bool filtered = group || scope;
     QStringList args{match};
-    QString sql = QStringLiteral("SELECT %1 FROM content_fts CROSS JOIN content_text t ON t.id = content_fts.rowid "
-                                 "CROSS JOIN file ON file.path = t.path WHERE content_fts MATCH ? AND file.is_dir = 0")
-                      .arg(QLatin1String(selectCols));
+    QString sql = QStringLiteral("SELECT %1 FROM (SELECT id, r FROM (SELECT rowid AS id, rank AS r FROM content_fts "
+                                 "WHERE content_fts MATCH ? ORDER BY rowid DESC LIMIT %2) ORDER BY r%3) m "
+                                 "CROSS JOIN content_text t ON t.id = m.id CROSS JOIN file ON file.path = t.path "
+                                 "WHERE file.is_dir = 0")
+                      .arg(QLatin1String(selectCols), QString::number(kContentCandidates),
+                           filtered ? QString() : QStringLiteral(" LIMIT ") + QString::number(limit));
     sql += StoreSql::andGroupAndScope(group, scope, args);
-    sql += QStringLiteral(" ORDER BY content_fts.rank, ") + order + QStringLiteral(" LIMIT ") + QString::number(limit);
+    sql += QStringLiteral(" ORDER BY m.r, ") + order + QStringLiteral(" LIMIT ") + QString::number(limit);
     return rows(sql, args, limit);
 }
 

@@ -74,7 +74,8 @@ TEST_F(ContentText, FindsFilesByEveryWordOfTheirText)
         {"a quoted phrase in its order", {}, {"monthly rent"}, {}, {}, {"/docs/lease.pdf"}},
         {"a word it lacks", {"mortgage"}, {}, {}, {}, {}},
         {"one word it lacks among others", {"landlord", "mortgage"}, {}, {}, {}, {}},
-        {"the start of a word", {"landl"}, {}, {}, {}, {"/docs/lease.pdf", "/docsx/lease copy.pdf"}},
+        {"the start of the last word", {"landl"}, {}, {}, {}, {"/docs/lease.pdf", "/docsx/lease copy.pdf"}},
+        {"the start of an earlier word", {"landl", "tenant"}, {}, {}, {}, {}},
         {"two letters are a whole word", {"la"}, {}, {}, {}, {}},
         {"accents ignored", {"cafe", "muller"}, {}, {}, {}, {"/docs/café.md"}},
         {"no letter or digit", {"&", "--"}, {}, {}, {}, {}},
@@ -94,7 +95,8 @@ TEST_F(ContentText, TheQueryQuotesEveryWordAndPhrase)
         QString match;
     };
     const std::vector<Case> cases = {
-        {{"monthly", "rent"}, {}, R"("monthly"* "rent"*)"},
+        {{"monthly", "rent"}, {}, R"("monthly" "rent"*)"},
+        {{"rent", "to"}, {}, R"("rent" "to")"},
         {{"to"}, {"monthly rent"}, R"("to" "monthly rent")"},
         {{"say\"hi"}, {}, R"("say""hi"*)"},
         {{"NOT", "&"}, {"!!"}, R"("NOT"*)"},
