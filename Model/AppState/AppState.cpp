@@ -326,5 +326,7 @@ void AppState::startNameIndex(qint64 indexedFiles)
         store->refreshKeptRows();
         if (!usable)
             Log::write(QStringLiteral("Name index could not be set up; names are matched without it"));
+        // A database from before the content search gets the words of its passages.
+        store->fillContentText();
     });
 }

@@ -104,6 +104,24 @@ constexpr SchemaStatement kSchema[] = {
     {"CREATE VIRTUAL TABLE IF NOT EXISTS file_fts USING fts5(name, content='file', content_rowid='rowid', "
      "tokenize='trigram');",
      false},
+    // The words of each file's text for the content search: its passages'
+    // text, or the text of a file too short for passages (SQLiteStoreContentText.cpp).
+    {"CREATE TABLE IF NOT EXISTS content_text(id INTEGER PRIMARY KEY, path TEXT NOT NULL UNIQUE, "
+     "body TEXT NOT NULL);",
+     false},
+    {"CREATE VIRTUAL TABLE IF NOT EXISTS content_fts USING fts5(body, content='content_text', content_rowid='id', "
+     "tokenize='unicode61 remove_diacritics 2');",
+     false},
+    {"CREATE TRIGGER IF NOT EXISTS content_fts_ai AFTER INSERT ON content_text BEGIN INSERT INTO "
+     "content_fts(rowid,body) VALUES(new.id,new.body); END;",
+     false},
+    {"CREATE TRIGGER IF NOT EXISTS content_fts_ad AFTER DELETE ON content_text BEGIN INSERT INTO "
+     "content_fts(content_fts,rowid,body) VALUES('delete',old.id,old.body); END;",
+     false},
+    {"CREATE TRIGGER IF NOT EXISTS content_fts_au AFTER UPDATE ON content_text BEGIN INSERT INTO "
+     "content_fts(content_fts,rowid,body) VALUES('delete',old.id,old.body); INSERT INTO content_fts(rowid,body) "
+     "VALUES(new.id,new.body); END;",
+     false},
 };
 
 QString columnText(sqlite3_stmt* stmt, int i)

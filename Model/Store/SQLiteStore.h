@@ -113,6 +113,20 @@ public:
     // Names holding every term (three characters or more each) through the trigram index.
     std::vector<ScannedFile> searchFTS(const QStringList& terms, const std::optional<QString>& group,
                                        const std::optional<QString>& scopePrefix, int limit, const QString& order);
+    // Files whose text (the passages, or the text of a file too short for
+    // passages) holds every word of `words` and every phrase of `phrases`,
+    // case and accents ignored; the last word, when of three or more
+    // characters, also matches as the start of a longer word. Best match
+    // (bm25) first, then `order`; a word in more than 5,000 files has the 5,000
+    // most recently enriched of them ranked. Plain files only; `group` and
+    // `scope` as in the other searches.
+    std::vector<ScannedFile> searchContent(const QStringList& words, const QStringList& phrases,
+                                           const std::optional<QString>& group, const std::optional<QString>& scope,
+                                           int limit, const QString& order);
+    // The FTS5 query searchContent runs: each word and phrase quoted, AND-ed;
+    // words and phrases without a letter or digit are left out. Empty when
+    // nothing is left.
+    static QString contentMatch(const QStringList& words, const QStringList& phrases);
     // Reads the names kept for searchFTS again now when the database changed
     // since they were read, and waits for it (a search that finds them out of
     // date starts the read in the background and answers from the index).
@@ -175,9 +189,18 @@ public:
         QString method;
         std::optional<ImageMeta> imageMeta;
         std::optional<std::vector<Chunk>> chunks; // replaces all passages of the path
+        // Without passages: the file's text for the content search (a file too
+        // short for passages), replacing what it held. Passages bring their own.
+        std::optional<QString> text;
     };
     // False (logged) when any part failed; then nothing of it was written.
     bool saveEnrichment(const QString& path, const EnrichmentRows& rows);
+
+    // The content search's text of every file that has passages but no text
+    // row yet (a database from before the content search), a few hundred files
+    // per transaction; once per database (meta 'content_text_filled'). For a
+    // thread that may wait. False when a step failed (the next call goes on).
+    bool fillContentText();
 
     // Foreground reads.
     std::optional<Analysis> analysis(const QString& path);
@@ -523,6 +546,15 @@ private:
 
     // ---- Full-text name index (SQLiteStoreFTS.cpp) ----
     static bool installFTSTriggersLocked(sqlite3* conn);
+
+    // ---- Text of the content search (SQLiteStoreContentText.cpp) ----
+    // Replaces the path's text row with `body` (none when it is blank), inside
+    // the caller's transaction.
+    static bool replaceContentText(sqlite3* conn, const QString& path, const QString& body);
+    static QString passagesText(const std::vector<Chunk>& chunks);
+    // Writes the text row of every path `pathsSql` selects from its passages
+    // (the rows it had go first), inside the caller's transaction.
+    static bool contentTextFromPassages(sqlite3* conn, const QString& pathsSql, const QVariantList& args);
 
     // ---- Pooled read connections (SQLiteStoreReadPool.cpp) ----
     // A few read-only connections (opened at first use, with readDB's open

@@ -14,11 +14,12 @@
 namespace {
 
 // The per-path tables each clean-up touches, in the order it deletes from them.
-const char* const kUnderTables[] = {"file",         "analysis", "embedding", "chunk",
+const char* const kUnderTables[] = {"file",         "analysis",  "embedding",  "chunk",    "content_text",
                                     "mcp_exposure", "dir_index", "image_meta", "user_tags"};
-const char* const kArtifactTables[] = {"file",       "analysis",     "embedding", "chunk",
+const char* const kArtifactTables[] = {"file",       "analysis",     "embedding", "chunk",    "content_text",
                                        "image_meta", "mcp_exposure", "dir_index", "user_tags"};
-const char* const kByPathTables[] = {"file", "analysis", "embedding", "chunk", "mcp_exposure", "image_meta"};
+const char* const kByPathTables[] = {"file",         "analysis",  "embedding", "chunk", "content_text",
+                                     "mcp_exposure", "image_meta"};
 
 // Folders whose contents are build output or downloaded dependencies.
 const char* const kBuildArtifactFolders[] = {"SourcePackages", ".build",       ".swiftpm",    ".next",
@@ -309,7 +310,9 @@ qint64 SQLiteStore::importIndex(const QString& file, const QString& pathPrefix, 
                     if (table == QLatin1String("file"))
                         merged = changed;
                 }
-                return true;
+                // The content search's text of every path that received passages.
+                return !staged.contains(QLatin1String("chunk"))
+                       || contentTextFromPassages(c, QStringLiteral("SELECT path FROM temp.import_chunk"), {});
             });
             if (!ok)
                 merged = 0;

@@ -11,8 +11,8 @@
 
 namespace {
 
-const QStringList kTables = {"analysis",  "audit_event",  "change_count", "chunk",      "dir_index", "embedding",
-                             "file",      "file_collection",      "file_collection_item",   "glacier",
+const QStringList kTables = {"analysis",     "audit_event", "change_count", "chunk",           "content_text",
+                             "dir_index",    "embedding",   "file",         "file_collection", "file_collection_item", "glacier",
                              "image_meta", "mcp_exposure",        "meta",       "user_tags"};
 const QStringList kIndexes = {"idx_chunk_path", "idx_collection_item_path", "idx_file_ext",
                               "idx_file_grp",   "idx_file_is_dir",          "idx_file_lastused",
@@ -45,8 +45,11 @@ TEST(SQLiteStoreSchema, FirstStartCreatesFolderDatabaseAndCompleteSchema)
 
     const QStringList tables = SqliteFile::queryColumn(
         db, "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'file_fts%' "
-            "AND name NOT LIKE 'sqlite_%' ORDER BY name");
+            "AND name NOT LIKE 'content_fts%' AND name NOT LIKE 'sqlite_%' ORDER BY name");
     EXPECT_EQ(tables, kTables);
+    EXPECT_EQ(SqliteFile::queryText(db, "SELECT sql FROM sqlite_master WHERE name='content_fts'"),
+              "CREATE VIRTUAL TABLE content_fts USING fts5(body, content='content_text', content_rowid='id', "
+              "tokenize='unicode61 remove_diacritics 2')");
     EXPECT_EQ(SqliteFile::queryText(db, "SELECT sql FROM sqlite_master WHERE name='file_fts'"),
               "CREATE VIRTUAL TABLE file_fts USING fts5(name, content='file', content_rowid='rowid', "
               "tokenize='trigram')");
