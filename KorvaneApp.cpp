@@ -11,6 +11,7 @@
 #include "Model/Shell/StartupServices.h"
 #include "Model/Shell/SystemAppearance.h"
 #include "Model/Shell/TrayController.h"
+#include "Platform/Paths.h"
 #include "Platform/SystemMemory.h"
 #include "Platform/Desktop/SingleInstance.h"
 
@@ -22,9 +23,13 @@
 #include <QQmlContext>
 #include <QUrl>
 
+#include <cstdio>
+
 int main(int argc, char* argv[])
 {
     SystemMemory::keepFreedHeap();
+    // The index, settings and caches describe the user's files: owner-only.
+    Paths::makePrivateFolders();
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -51,16 +56,28 @@ int main(int argc, char* argv[])
             QThread::msleep(100);
             listening = instance.listen();
         }
+        // A plain relaunch (no links) brings the running window to the front.
         if (!listening && instance.forwardToRunning(links))
             return 0;
+        // Two instances would write one database at once.
+        if (!listening && instance.anotherInstanceRuns()) {
+            std::fprintf(stderr, "Korvane is already running but did not answer; try again in a moment.\n");
+            return 1;
+        }
     }
+
+    // From here on, a window in a headless run is a fault.
+    StartMode::WindowWatch windows;
+    if (headless)
+        app.installEventFilter(&windows);
 
     AppServices services;
     services.loginItem = std::make_shared<AutostartLoginItem>();
     AppDelegate delegate(arguments, std::move(services));
 
     if (headless) {
-        QObject::connect(&delegate, &AppDelegate::headlessRunFinished, &app, [] { QCoreApplication::exit(0); });
+        QObject::connect(&delegate, &AppDelegate::headlessRunFinished, &app,
+                         [&windows] { QCoreApplication::exit(windows.windowCreated() ? 1 : 0); });
         delegate.applicationDidFinishLaunching();
         return app.exec();
     }
@@ -94,6 +111,7 @@ int main(int argc, char* argv[])
             }
     });
     QObject::connect(&instance, &SingleInstance::linkReceived, &state, &AppState::handleIncomingLink);
+    QObject::connect(&instance, &SingleInstance::activationRequested, &state, &AppState::activateRequested);
 
     // The tray item, and the global shortcut toggling its panel.
     std::unique_ptr<TrayController> tray;

@@ -3,7 +3,11 @@
 #include <QDir>
 #include <QtGlobal>
 
+#include <QFile>
+
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Paths {
@@ -38,5 +42,48 @@ QString dataFolder() { return userDataRoot() + QStringLiteral("/Korvane"); }
 QString configFolder() { return xdgDir("XDG_CONFIG_HOME", ".config") + QStringLiteral("/Korvane"); }
 
 QString cacheFolder() { return xdgDir("XDG_CACHE_HOME", ".cache") + QStringLiteral("/Korvane"); }
+
+bool makePrivateFolder(const QString& folder)
+{
+    QDir().mkpath(folder);
+    const QByteArray path = QFile::encodeName(folder);
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    if ((st.st_mode & 07777) != S_IRWXU)
+        ::chmod(path.constData(), S_IRWXU);
+    return true;
+}
+
+void makePrivateFolders()
+{
+    for (const QString& folder : {dataFolder(), configFolder(), cacheFolder()})
+        makePrivateFolder(folder);
+}
+
+void restrictToOwner(const QString& file)
+{
+    const QByteArray path = QFile::encodeName(file);
+    struct stat st {};
+    if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 07777) != (S_IRUSR | S_IWUSR))
+        ::chmod(path.constData(), S_IRUSR | S_IWUSR);
+}
+
+void restrictToOwner(int fd)
+{
+    if (fd >= 0)
+        ::fchmod(fd, S_IRUSR | S_IWUSR);
+}
+
+bool createPrivateFile(const QString& file)
+{
+    const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
+                          S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        return false;
+    restrictToOwner(fd);
+    ::close(fd);
+    return true;
+}
 
 } // namespace Paths

@@ -23,4 +23,18 @@ QString cacheFolder();
 // The user's home folder ($HOME, else the password database's entry).
 QString homeFolder();
 
+// The index, settings, thumbnails and caches describe the user's files, so
+// other users of the machine may not read them, whatever the umask.
+// Creates `folder` (and missing parents) and makes it owner-only (0700); an
+// existing folder is made owner-only too. True when it exists afterwards.
+bool makePrivateFolder(const QString& folder);
+// Makes the data, settings and cache folders owner-only.
+void makePrivateFolders();
+// Makes an existing file owner-only (0600); nothing when it does not exist.
+void restrictToOwner(const QString& file);
+// Makes the open file behind `fd` owner-only (0600).
+void restrictToOwner(int fd);
+// Creates `file` empty when it does not exist yet; makes it owner-only either way.
+bool createPrivateFile(const QString& file);
+
 } // namespace Paths

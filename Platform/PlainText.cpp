@@ -13,8 +13,10 @@ namespace PlainText {
 
 namespace {
 
-// An open descriptor of a regular file, closed on every path. Opened without
-// blocking, so a FIFO given as the path cannot hang the reader.
+// An open descriptor of a regular file, closed on every path when it was
+// opened here. Opened without blocking, so a FIFO given as the path cannot
+// hang the reader. Reads start at the file's beginning whatever the
+// descriptor's offset, and leave that offset alone.
 class RegularFile {
 public:
     explicit RegularFile(const QString& path)
@@ -23,19 +25,13 @@ public:
         if (p.isEmpty())
             return;
         m_fd = ::open(p.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        if (m_fd < 0)
-            return;
-        struct stat st {};
-        if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            ::close(m_fd);
-            m_fd = -1;
-            return;
-        }
-        m_size = st.st_size;
+        m_owned = true;
+        measure();
     }
+    explicit RegularFile(int fd) : m_fd(fd) { measure(); }
     ~RegularFile()
     {
-        if (m_fd >= 0)
+        if (m_owned && m_fd >= 0)
             ::close(m_fd); // a failure to close changes nothing for the reader
     }
     RegularFile(const RegularFile&) = delete;
@@ -50,7 +46,7 @@ public:
         out.resize(qsizetype(max));
         qint64 got = 0;
         while (got < max) {
-            const ssize_t n = ::read(m_fd, out.data() + got, size_t(max - got));
+            const ssize_t n = ::pread(m_fd, out.data() + got, size_t(max - got), off_t(got));
             if (n < 0) {
                 if (errno == EINTR)
                     continue;
@@ -66,15 +62,27 @@ public:
     }
 
 private:
+    void measure()
+    {
+        if (m_fd < 0)
+            return;
+        struct stat st {};
+        if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            if (m_owned)
+                ::close(m_fd);
+            m_fd = -1;
+            return;
+        }
+        m_size = st.st_size;
+    }
+
     int m_fd = -1;
+    bool m_owned = false;
     qint64 m_size = 0;
 };
 
-} // namespace
-
-std::optional<QByteArray> readPrefix(const QString& path, qint64 maxBytes)
+std::optional<QByteArray> prefixOf(RegularFile& f, qint64 maxBytes)
 {
-    RegularFile f(path);
     if (!f.isOpen())
         return std::nullopt;
     QByteArray bytes;
@@ -84,9 +92,8 @@ std::optional<QByteArray> readPrefix(const QString& path, qint64 maxBytes)
     return bytes;
 }
 
-std::optional<QByteArray> readWhole(const QString& path, qint64 maxBytes)
+std::optional<QByteArray> wholeOf(RegularFile& f, qint64 maxBytes)
 {
-    RegularFile f(path);
     if (!f.isOpen() || f.size() > maxBytes)
         return std::nullopt;
     QByteArray bytes;
@@ -94,6 +101,46 @@ std::optional<QByteArray> readWhole(const QString& path, qint64 maxBytes)
     if (!f.read(std::min(maxBytes, f.size()) + 1, bytes) || bytes.size() > maxBytes)
         return std::nullopt;
     return bytes;
+}
+
+std::optional<QString> utf8PrefixOf(RegularFile& f, qint64 maxBytes)
+{
+    // One byte more than the limit tells whether the limit cut the text; only
+    // then may a broken sequence at the end be the limit's doing.
+    const auto bytes = prefixOf(f, maxBytes + 1);
+    if (!bytes)
+        return std::nullopt;
+    const bool cut = bytes->size() > maxBytes;
+    auto text = decodeUtf8(cut ? dropCutUtf8Tail(bytes->left(qsizetype(maxBytes))) : *bytes);
+    if (!text || text->isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+} // namespace
+
+std::optional<QByteArray> readPrefix(const QString& path, qint64 maxBytes)
+{
+    RegularFile f(path);
+    return prefixOf(f, maxBytes);
+}
+
+std::optional<QByteArray> readPrefix(int fd, qint64 maxBytes)
+{
+    RegularFile f(fd);
+    return prefixOf(f, maxBytes);
+}
+
+std::optional<QByteArray> readWhole(const QString& path, qint64 maxBytes)
+{
+    RegularFile f(path);
+    return wholeOf(f, maxBytes);
+}
+
+std::optional<QByteArray> readWhole(int fd, qint64 maxBytes)
+{
+    RegularFile f(fd);
+    return wholeOf(f, maxBytes);
 }
 
 QByteArray dropCutUtf8Tail(const QByteArray& bytes)
@@ -133,16 +180,14 @@ std::optional<QString> decodeUtf8(const QByteArray& bytes)
 
 std::optional<QString> readUtf8Prefix(const QString& path, qint64 maxBytes)
 {
-    // One byte more than the limit tells whether the limit cut the text; only
-    // then may a broken sequence at the end be the limit's doing.
-    const auto bytes = readPrefix(path, maxBytes + 1);
-    if (!bytes)
-        return std::nullopt;
-    const bool cut = bytes->size() > maxBytes;
-    auto text = decodeUtf8(cut ? dropCutUtf8Tail(bytes->left(qsizetype(maxBytes))) : *bytes);
-    if (!text || text->isEmpty())
-        return std::nullopt;
-    return text;
+    RegularFile f(path);
+    return utf8PrefixOf(f, maxBytes);
+}
+
+std::optional<QString> readUtf8Prefix(int fd, qint64 maxBytes)
+{
+    RegularFile f(fd);
+    return utf8PrefixOf(f, maxBytes);
 }
 
 qsizetype graphemeCount(const QString& text)

@@ -20,6 +20,12 @@ std::optional<QByteArray> readPrefix(const QString& path, qint64 maxBytes);
 // file, cannot be read, or is larger than `maxBytes`.
 std::optional<QByteArray> readWhole(const QString& path, qint64 maxBytes);
 
+// The same reads from a descriptor the caller opened (and keeps open), for a
+// file that must be read exactly as it was checked: from its start, whatever
+// the descriptor's offset, which is left as it was.
+std::optional<QByteArray> readPrefix(int fd, qint64 maxBytes);
+std::optional<QByteArray> readWhole(int fd, qint64 maxBytes);
+
 // `bytes` without a trailing UTF-8 multi-byte sequence that was cut short
 // (at most three bytes are dropped).
 QByteArray dropCutUtf8Tail(const QByteArray& bytes);
@@ -32,6 +38,7 @@ std::optional<QString> decodeUtf8(const QByteArray& bytes);
 // invalid). Nothing when the file cannot be read, is not valid UTF-8, or holds
 // no text.
 std::optional<QString> readUtf8Prefix(const QString& path, qint64 maxBytes);
+std::optional<QString> readUtf8Prefix(int fd, qint64 maxBytes);
 
 // Number of user-perceived characters (extended grapheme clusters).
 qsizetype graphemeCount(const QString& text);

@@ -79,10 +79,12 @@ struct Settings::Shared {
     // Caller holds `mutex`.
     bool save()
     {
-        QDir().mkpath(QFileInfo(path).absolutePath());
+        // The settings hold the user's folders, searches and choices: owner-only.
+        Paths::makePrivateFolder(QFileInfo(path).absolutePath());
         QSaveFile out(path);
         bool ok = out.open(QIODevice::WriteOnly);
         if (ok) {
+            Paths::restrictToOwner(out.handle());
             out.write(QJsonDocument(values).toJson(QJsonDocument::Indented));
             ok = out.commit();
         }

@@ -13,13 +13,16 @@ MenuItem {
         spacing: 9
         leftPadding: 4
         Symbol {
+            visible: entry.symbol !== ""
             name: entry.symbol
             size: 13
             color: entry.enabled ? (entry.highlighted ? Vesperin.aurora : Vesperin.fgMuted) : Vesperin.fgFaint
             anchors.verticalCenter: parent.verticalCenter
         }
+        // As the controls show a title: "&&" is an ampersand, a single "&"
+        // only marks the mnemonic.
         Text {
-            text: entry.text
+            text: entry.text.replace(/&(&?)/g, "$1")
             color: entry.enabled ? Vesperin.fg : Vesperin.fgFaint
             font.family: Vesperin.sans
             font.pixelSize: 13

@@ -4,7 +4,8 @@ import Korvane
 import Korvane.Shell
 
 PageScaffold {
-    property string screenTitle
+    objectName: "placeholderScreen"
+    property string screenTitle: ShellKit.screenTitle(String(AppState.screen))
     title: screenTitle
     sub: "This part of Korvane arrives in a coming version."
 }

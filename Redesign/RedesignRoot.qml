@@ -18,6 +18,31 @@ ApplicationWindow {
     visible: true
     color: Vesperin.pageBg
 
+    // The controls' colour roles in the app's colours: menus, tooltips and
+    // dialogs (popups take their window's palette) then follow Vesperin and
+    // its dark scheme instead of the style's light defaults.
+    palette {
+        window: Vesperin.onyx
+        windowText: Vesperin.fg
+        base: Vesperin.onyx
+        alternateBase: Vesperin.vesperin
+        text: Vesperin.fg
+        button: Vesperin.vesperin
+        buttonText: Vesperin.fg
+        brightText: Vesperin.onAccent
+        highlight: Vesperin.aurora
+        highlightedText: Vesperin.onAccent
+        toolTipBase: Vesperin.onyx
+        toolTipText: Vesperin.fg
+        placeholderText: Vesperin.fgFaint
+        link: Vesperin.aurora
+        light: Vesperin.charBright
+        midlight: Vesperin.charBright
+        mid: Vesperin.char
+        dark: Vesperin.char
+        shadow: Qt.rgba(0, 0, 0, Vesperin.dark ? 0.6 : 0.2)
+    }
+
     readonly property var app: AppState
     readonly property string screen: String(app.screen)
 
@@ -76,19 +101,18 @@ ApplicationWindow {
             visible: mainColumn.barShown
             width: parent.width
         }
+        // Only `source` says what shows: a screen's own view, or the titled
+        // page while that view is not built. (A second writer such as
+        // `sourceComponent` would reset the source when the screen changes.)
         Loader {
             id: screenBody
+            objectName: "screenBody"
             width: parent.width
             height: parent.height - (mainColumn.barShown ? topNav.height + 1 : 0)
             readonly property string viewUrl: ShellKit.screenView(root.screen)
-            source: viewUrl
-            sourceComponent: viewUrl === "" ? placeholder : undefined
+            source: viewUrl !== "" ? viewUrl : Qt.resolvedUrl("PlaceholderScreen.qml")
             onLoaded: fadeIn.restart()
             NumberAnimation { id: fadeIn; target: screenBody.item; property: "opacity"; from: 0; to: 1; duration: 180; easing.type: Easing.OutQuad }
-        }
-        Component {
-            id: placeholder
-            PlaceholderScreen { screenTitle: ShellKit.screenTitle(root.screen) }
         }
     }
 
@@ -205,6 +229,9 @@ ApplicationWindow {
             }
         }
     }
+
+    // A link's request to share files with assistants, until it is answered.
+    LinkShareSheet { anchors.fill: parent; app: root.app }
 
     // 4. The toast, above the overlays.
     Toast {

@@ -38,7 +38,8 @@ Rectangle {
             return liveCount < 1 ? "Scanning…" : "Scanning · " + app.groupedText(liveCount) + " files"
         if (!refreshedAt)
             return ""
-        const secs = Math.max(0, (Date.now() - new Date(refreshedAt).getTime()) / 1000)
+        const now = app.sourceClock ? new Date(app.sourceClock).getTime() : Date.now()
+        const secs = Math.max(0, (now - new Date(refreshedAt).getTime()) / 1000)
         const units = [[31536000, "yr."], [2592000, "mo."], [604800, "wk."], [86400, "day"], [3600, "hr."], [60, "min."]]
         for (const u of units) {
             if (secs >= u[0]) {
@@ -206,14 +207,38 @@ Rectangle {
         onClicked: menu.popup()
     }
 
+    // Entries whose feature is not built into this version are left out.
+    readonly property bool canOptimise: typeof app.optimiseSource === "function"
+    readonly property bool canArchive: typeof app.openArchiveSheet === "function"
+
+    // Asks first, naming how many files (folders not counted) the source shares.
+    function shareWithAI() {
+        shareConfirm.files = app.sourceFileCount(card.location)
+        shareConfirm.open()
+    }
+
     Menu {
         id: menu
+        objectName: "sourceMenu"
+        // As wide as its longest entry, so no title is cut short.
+        width: {
+            let widest = 0
+            let padding = 0
+            for (let i = 0; i < count; ++i) {
+                const entry = itemAt(i)
+                if (!entry || !entry.visible)
+                    continue
+                widest = Math.max(widest, entry.contentItem.implicitWidth)
+                padding = Math.max(padding, entry.leftPadding + entry.rightPadding)
+            }
+            return Math.max(200, widest + padding + leftPadding + rightPadding)
+        }
         MenuItem { text: "Browse"; onTriggered: app.openSourceInBrowse(card.location) }
         MenuItem { text: "Prep for AI"; onTriggered: app.requestEnrich(card.location) }
-        MenuItem { text: "Share with AI"; onTriggered: shareConfirm.open() }
-        MenuSeparator { visible: card.isIndexed }
-        MenuItem { text: "Clean up / Optimise"; visible: card.isIndexed; height: visible ? implicitHeight : 0; onTriggered: app.optimiseSource(card.location) }
-        MenuItem { text: "Add to Glacier Archive…"; visible: card.isIndexed; height: visible ? implicitHeight : 0; onTriggered: app.openArchiveSheet(card.location) }
+        MenuItem { objectName: "shareWithAI"; text: "Share with AI"; onTriggered: card.shareWithAI() }
+        MenuSeparator { visible: card.isIndexed && (card.canOptimise || card.canArchive); height: visible ? implicitHeight : 0 }
+        MenuItem { objectName: "optimiseSource"; text: "Clean up / Optimise"; visible: card.isIndexed && card.canOptimise; height: visible ? implicitHeight : 0; onTriggered: app.optimiseSource(card.location) }
+        MenuItem { objectName: "archiveSource"; text: "Add to Glacier Archive…"; visible: card.isIndexed && card.canArchive; height: visible ? implicitHeight : 0; onTriggered: app.openArchiveSheet(card.location) }
         MenuSeparator {}
         MenuItem { text: "Choose folders to index…"; visible: card.drive; height: visible ? implicitHeight : 0; onTriggered: folderPicker.open() }
         MenuItem { text: "Index entire drive"; visible: card.drive && !card.isIndexed; height: visible ? implicitHeight : 0; onTriggered: app.indexFolder(card.location, true) }
@@ -221,19 +246,27 @@ Rectangle {
         MenuItem { text: "Show in Files"; onTriggered: Qt.openUrlExternally("file://" + card.location) }
         MenuSeparator {}
         MenuItem { text: "Remove from sources (keep results)"; visible: card.isIndexed; height: visible ? implicitHeight : 0; onTriggered: app.sourceRemove(card.location, false) }
-        MenuItem { text: "Remove & delete index data"; visible: card.isIndexed; height: visible ? implicitHeight : 0; onTriggered: app.sourceRemove(card.location, true) }
+        MenuItem { text: "Remove && delete index data"; visible: card.isIndexed; height: visible ? implicitHeight : 0; onTriggered: app.sourceRemove(card.location, true) }
         MenuItem { text: "Hide from this list"; visible: !card.isIndexed; height: visible ? implicitHeight : 0; onTriggered: app.hideRoot(card.location) }
     }
 
-    // Sharing a whole source with outside assistants asks first, naming how many files it shares.
+    // Sharing a whole source with outside assistants asks first.
     Dialog {
         id: shareConfirm
         objectName: "shareConfirm"
+        property int files: 0
         title: "Share with AI"
         modal: true
         anchors.centerIn: Overlay.overlay
+        width: Math.min(420, Overlay.overlay ? Overlay.overlay.width - 32 : 420)
         standardButtons: Dialog.Cancel | Dialog.Ok
-        Label { text: "Share " + app.groupedText(card.count) + " files of “" + card.title + "” with AI assistants?" }
+        Label {
+            objectName: "shareQuestion"
+            width: parent ? parent.width : implicitWidth
+            wrapMode: Text.WordWrap
+            text: "Share " + app.groupedText(shareConfirm.files) + (shareConfirm.files === 1 ? " file" : " files")
+                  + " of “" + card.title + "” with AI assistants?"
+        }
         onAccepted: app.sourceShare(card.location)
     }
 

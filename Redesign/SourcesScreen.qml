@@ -141,6 +141,7 @@ Flickable {
 
     FolderPicker {
         id: addPicker
+        objectName: "addFolderPicker"
         title: "Choose a folder for Korvane to index"
         acceptLabel: "Index This Folder"
         onPicked: (urls) => app.addFolderAndIndex(urls[0])

@@ -208,14 +208,16 @@ Item {
 
             Hairline { Layout.fillWidth: true }
 
-            // Footer: the key hints.
+            // Footer: the key hints, and the name as far as it fits (the
+            // hints keep their sizes, so the name gives way on a tight card).
             RowLayout {
+                objectName: "paletteFooter"
                 Layout.fillWidth: true
                 Layout.leftMargin: 16
                 Layout.rightMargin: 16
                 Layout.topMargin: 10
                 Layout.bottomMargin: 10
-                spacing: 16
+                spacing: 12
                 Repeater {
                     model: [["↑↓", "navigate"], ["↩", "open"], ["Ctrl↩", "show in Korvane"],
                             ["Alt↩", "show in Files"], ["esc", "close"]]
@@ -248,8 +250,11 @@ Item {
                         }
                     }
                 }
-                Item { Layout.fillWidth: true }
                 Text {
+                    Layout.fillWidth: true
+                    Layout.minimumWidth: 0
+                    horizontalAlignment: Text.AlignRight
+                    elide: Text.ElideRight
                     text: "Korvane Quick Search"
                     color: Vesperin.fgFaint
                     font.family: Vesperin.mono

@@ -221,6 +221,21 @@ Window {
                 }
             }
 
+            // What the rows' pictures lack (no video thumbnailer), said once.
+            Text {
+                objectName: "trayThumbnailNote"
+                Layout.fillWidth: true
+                Layout.leftMargin: 14
+                Layout.rightMargin: 14
+                Layout.bottomMargin: 6
+                visible: text !== "" && panel.search.results.length > 0
+                text: ShellKit.resourceNote("Thumbnails")
+                wrapMode: Text.WordWrap
+                color: Vesperin.fgFaint
+                font.family: Vesperin.sans
+                font.pixelSize: 10
+            }
+
             // Footer.
             Hairline { Layout.fillWidth: true }
             Rectangle {

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <unistd.h>
 
 LineReader::LineReader(int fd, qsizetype maxLineBytes)
@@ -10,10 +11,11 @@ LineReader::LineReader(int fd, qsizetype maxLineBytes)
 {
 }
 
-void LineReader::run(const std::function<void(const QByteArray& line)>& onLine)
+void LineReader::run(const std::function<void(const QByteArray& line)>& onLine,
+                     const std::function<void(const RequestIdScan& scan)>& onOversize)
 {
-    QByteArray pending;     // the current line so far
-    bool discarding = false; // the current line grew past the cap
+    QByteArray pending;                // the current line so far
+    std::optional<RequestIdScan> over; // set while the current line is past the cap
     char buf[64 * 1024];
     auto finish = [&](QByteArray line) {
         if (line.endsWith('\r'))
@@ -31,24 +33,31 @@ void LineReader::run(const std::function<void(const QByteArray& line)>& onLine)
         while (p < end) {
             const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
             const char* stop = nl ? nl : end;
-            if (!discarding) {
+            if (over) {
+                over->feed(p, stop - p);
+            } else {
                 pending.append(p, stop - p);
                 if (pending.size() > m_maxLineBytes) {
+                    over.emplace();
+                    over->feed(pending);
                     pending.clear();
                     pending.squeeze();
-                    discarding = true;
                 }
             }
             if (!nl)
                 break;
-            if (!discarding)
+            if (over)
+                onOversize(*over);
+            else
                 finish(std::move(pending));
             pending = QByteArray();
-            discarding = false;
+            over.reset();
             p = nl + 1;
         }
     }
-    if (!discarding && !pending.isEmpty())
+    if (over)
+        onOversize(*over);
+    else if (!pending.isEmpty())
         finish(std::move(pending));
 }
 

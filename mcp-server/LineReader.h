@@ -1,8 +1,10 @@
 // Reads korvane-mcp's input: one message per line, a line feed ends a line and
 // a carriage return before it goes with it; the last line may lack its line
-// feed. A line longer than kMaxLineBytes is dropped whole, like a malformed one,
-// without holding it in memory.
+// feed. A line longer than kMaxLineBytes is not kept in memory: only the scan
+// of its id (RequestIdScan) follows it, so its sender can be told.
 #pragma once
+
+#include "mcp-server/RequestIdScan.h"
 
 #include <QByteArray>
 
@@ -14,8 +16,10 @@ public:
 
     explicit LineReader(int fd, qsizetype maxLineBytes = kMaxLineBytes);
 
-    // Calls `onLine` for every line until end of input (or a read error).
-    void run(const std::function<void(const QByteArray& line)>& onLine);
+    // Calls `onLine` for every line until end of input (or a read error), and
+    // `onOversize` instead for a line over the cap, at its end.
+    void run(const std::function<void(const QByteArray& line)>& onLine,
+             const std::function<void(const RequestIdScan& scan)>& onOversize);
 
 private:
     int m_fd;

@@ -4,6 +4,13 @@
 #include "Platform/PlainText.h"
 #include "Platform/TextRecognition.h"
 
+#include <QFile>
+
+#include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace MCPContent {
 
 namespace {
@@ -16,7 +23,53 @@ QString extensionOf(const QString& path)
     return dot < 0 ? QString() : name.mid(dot + 1).toLower();
 }
 
+QByteArray procEntry(int fd) { return QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd); }
+
+std::optional<QString> joined(const QStringList& regions)
+{
+    if (regions.isEmpty())
+        return std::nullopt;
+    return regions.join(QLatin1Char(' '));
+}
+
 } // namespace
+
+OpenedFile::OpenedFile(const QString& path)
+{
+    const QByteArray p = QFile::encodeName(path);
+    if (p.isEmpty())
+        return;
+    // First only the place: an O_PATH descriptor opens nothing, so a FIFO or
+    // a device behind the path is never opened.
+    const int place = ::open(p.constData(), O_PATH | O_CLOEXEC);
+    if (place < 0)
+        return;
+    struct stat st {};
+    if (::fstat(place, &st) == 0 && S_ISREG(st.st_mode)) {
+        // Opening the place's /proc entry opens the very file the place holds,
+        // not whatever the path names by now.
+        m_fd = ::open(procEntry(place).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        struct stat opened {};
+        if (m_fd >= 0
+            && (::fstat(m_fd, &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino)) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ::close(place);
+    if (m_fd < 0)
+        return;
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink(procEntry(m_fd).constData(), buf, sizeof buf);
+    if (n > 0 && size_t(n) < sizeof buf)
+        m_realPath = QFile::decodeName(QByteArray(buf, qsizetype(n)));
+}
+
+OpenedFile::~OpenedFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
 
 const QSet<QString>& imageExts()
 {
@@ -28,33 +81,50 @@ const QSet<QString>& imageExts()
     return exts;
 }
 
-std::optional<QString> ocr(const QString& path)
+std::optional<QString> ocr(const QString& path, QString* refusal)
 {
-    const QStringList regions = TextRecognition::recogniseFile(path);
-    if (regions.isEmpty())
-        return std::nullopt;
-    return regions.join(QLatin1Char(' '));
+    const TextRecognition::Reading reading = TextRecognition::readFile(path);
+    if (refusal)
+        *refusal = reading.refusal;
+    return joined(reading.regions);
 }
 
-std::optional<Extracted> extract(const QString& path, qsizetype maxChars)
+std::optional<Extracted> extract(const OpenedFile& file, qsizetype maxChars, QString* refusal)
 {
-    const QString ext = extensionOf(path);
+    if (!file.isOpen())
+        return std::nullopt;
+    const int fd = file.descriptor();
+    const QString ext = extensionOf(file.realPath());
     if (ext == QLatin1String("pdf")) {
-        const auto text = PdfText::fileText(path);
+        const auto bytes = PlainText::readWhole(fd, PdfText::kMaxFileBytes);
+        const auto text = bytes ? PdfText::documentText(*bytes) : std::nullopt;
         if (!text || text->isEmpty())
             return std::nullopt;
         return Extracted{PlainText::leftGraphemes(*text, maxChars), QStringLiteral("Poppler")};
     }
     if (imageExts().contains(ext)) {
-        const auto text = ocr(path);
+        const auto bytes = PlainText::readWhole(fd, TextRecognition::kMaxFileBytes);
+        std::optional<QString> text;
+        if (bytes) {
+            const TextRecognition::Reading reading = TextRecognition::read(*bytes);
+            if (refusal)
+                *refusal = reading.refusal;
+            text = joined(reading.regions);
+        }
         if (!text || text->isEmpty())
             return std::nullopt;
         return Extracted{PlainText::leftGraphemes(*text, maxChars), QStringLiteral("Tesseract OCR")};
     }
-    const auto text = PlainText::readUtf8Prefix(path, maxChars);
+    const auto text = PlainText::readUtf8Prefix(fd, maxChars);
     if (!text)
         return std::nullopt;
     return Extracted{*text, QStringLiteral("text")};
+}
+
+std::optional<Extracted> extract(const QString& path, qsizetype maxChars, QString* refusal)
+{
+    const OpenedFile file(path);
+    return extract(file, maxChars, refusal);
 }
 
 } // namespace MCPContent

@@ -2,22 +2,22 @@
 
 #include "Platform/FolderScope.h"
 #include "Platform/Paths.h"
+#include "Platform/SensitivePaths.h"
 #include "Platform/SentenceEmbedding.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <ctime>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace {
-
-constexpr int kBusyTimeoutMs = 3000;
 
 // The file columns every listing reads, in this order.
 constexpr const char* kFileColumns = "f.path, f.name, f.ext, f.grp, f.size, f.modified";
@@ -66,84 +66,52 @@ QString isoDate(qint64 seconds)
         .arg(rem % 60, 2, 10, QLatin1Char('0'));
 }
 
-// The real path of `path` through symbolic links: of the path itself when it
-// exists, else of its nearest existing parent folder with the rest appended.
-QString resolvedPath(const QString& path)
-{
-    if (!path.startsWith(QLatin1Char('/')))
-        return {};
-    QString head = path;
-    QString tail;
-    while (!head.isEmpty()) {
-        char buf[PATH_MAX];
-        const QByteArray encoded = QFile::encodeName(head);
-        if (::realpath(encoded.constData(), buf))
-            return QFile::decodeName(buf) + tail;
-        if (errno != ENOENT && errno != ENOTDIR)
-            return {};
-        const qsizetype slash = head.lastIndexOf(QLatin1Char('/'));
-        if (slash < 0)
-            return {};
-        tail = head.mid(slash) + tail;
-        head.truncate(slash);
-    }
-    return {};
-}
+// The rows of file JOIN mcp_exposure a listing may show.
+constexpr const char* kListedFiles = "file f JOIN mcp_exposure x ON x.path = f.path WHERE NOT korvane_sensitive(f.path)";
 
-bool matchesDenyPattern(const QString& path)
+// `path` and every folder above it, the path itself first.
+QStringList pathAndFoldersAbove(const QString& path)
 {
-    for (const QString& p : MCPStore::denyPatterns()) {
-        if (path.contains(p, Qt::CaseSensitive))
-            return true;
+    QStringList out;
+    QString p = QDir::cleanPath(path);
+    while (p.startsWith(QLatin1Char('/'))) {
+        out << p;
+        if (p == QLatin1String("/"))
+            break;
+        const qsizetype slash = p.lastIndexOf(QLatin1Char('/'));
+        p = slash == 0 ? QStringLiteral("/") : p.left(slash);
     }
-    return false;
+    return out;
 }
 
 } // namespace
-
-const QStringList& MCPStore::denyPatterns()
-{
-    // The first eight name places on the other desktop platform and in every home
-    // folder; the last three are where this desktop keeps key rings and browser
-    // profiles.
-    static const QStringList patterns = {
-        QStringLiteral("/.ssh"),
-        QStringLiteral("/Library/Keychains"),
-        QStringLiteral("/.env"),
-        QStringLiteral("/.aws"),
-        QStringLiteral("/.gnupg"),
-        QStringLiteral("Application Support/Google/Chrome"),
-        QStringLiteral("/.config/gcloud"),
-        QStringLiteral("/.netrc"),
-        QStringLiteral("/.local/share/keyrings"),
-        QStringLiteral("/.config/google-chrome"),
-        QStringLiteral("/.config/chromium"),
-    };
-    return patterns;
-}
 
 QString MCPStore::databasePath() { return Paths::dataFolder() + QStringLiteral("/korvane.sqlite"); }
 
 std::unique_ptr<MCPStore> MCPStore::init() { return init(databasePath()); }
 
-std::unique_ptr<MCPStore> MCPStore::init(const QString& dbPath)
+std::unique_ptr<MCPStore> MCPStore::init(const QString& dbPath, int busyTimeoutMs)
 {
     if (!QFileInfo::exists(dbPath))
         return nullptr;
     const QByteArray p = QFile::encodeName(dbPath);
+    std::unique_ptr<MCPStore> store(new MCPStore());
     sqlite3* rdb = nullptr;
-    if (sqlite3_open_v2(p.constData(), &rdb, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(p.constData(), &rdb, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK
+        || sqlite3_create_function_v2(rdb, "korvane_sensitive", 1, SQLITE_UTF8 | SQLITE_DIRECTONLY, store.get(),
+                                      &MCPStore::sensitiveFunction, nullptr, nullptr, nullptr)
+            != SQLITE_OK) {
         sqlite3_close_v2(rdb);
         return nullptr;
     }
-    sqlite3_busy_timeout(rdb, kBusyTimeoutMs);
-    std::unique_ptr<MCPStore> store(new MCPStore());
+    sqlite3_busy_timeout(rdb, busyTimeoutMs);
     store->m_rdb = rdb;
+    store->m_busyTimeoutMs = busyTimeoutMs;
     // The audit connection opens the existing file only: a database removed
     // since the check above is never recreated empty by the helper.
     sqlite3* wdb = nullptr;
     if (sqlite3_open_v2(p.constData(), &wdb, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-        sqlite3_busy_timeout(wdb, kBusyTimeoutMs);
+        sqlite3_busy_timeout(wdb, busyTimeoutMs);
         store->m_wdb = wdb;
     } else {
         sqlite3_close_v2(wdb);
@@ -157,11 +125,50 @@ MCPStore::~MCPStore()
     sqlite3_close_v2(m_wdb);
 }
 
+void MCPStore::sensitiveFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    const auto* store = static_cast<const MCPStore*>(sqlite3_user_data(ctx));
+    const auto* t = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const QString path = t ? QString::fromUtf8(t, sqlite3_value_bytes(argv[0])) : QString();
+    sqlite3_result_int(ctx, store->listedSensitive(path) ? 1 : 0);
+}
+
+bool MCPStore::listedSensitive(const QString& path) const
+{
+    if (SensitivePaths::isSensitiveText(path))
+        return true;
+    const QString clean = QDir::cleanPath(path);
+    const qsizetype slash = clean.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0 || clean == QLatin1String("/"))
+        return SensitivePaths::isSensitive(path);
+    if (m_folderReals.statement != m_statement) {
+        m_folderReals.statement = m_statement;
+        m_folderReals.reals.clear();
+    }
+    const QString folder = slash == 0 ? QStringLiteral("/") : clean.left(slash);
+    auto it = m_folderReals.reals.constFind(folder);
+    if (it == m_folderReals.reals.constEnd())
+        it = m_folderReals.reals.insert(folder, SensitivePaths::resolved(folder));
+    // A place whose real path cannot be read is not known to be safe.
+    if (it->isEmpty())
+        return true;
+    struct stat st {};
+    if (::lstat(QFile::encodeName(clean).constData(), &st) == 0) {
+        if (S_ISLNK(st.st_mode))
+            return SensitivePaths::isSensitive(clean);
+    } else if (errno != ENOENT && errno != ENOTDIR) {
+        return true;
+    }
+    // A folder that is its own real path leaves the path as it was, already checked.
+    return *it != folder && SensitivePaths::isSensitiveText(*it + QLatin1Char('/') + clean.mid(slash + 1));
+}
+
 template <class RowFn>
 bool MCPStore::query(sqlite3* conn, const QString& sql, const QStringList& binds, RowFn&& row) const
 {
     if (!conn)
         return false;
+    ++m_statement;
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(conn, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) {
         sqlite3_finalize(st);
@@ -239,34 +246,35 @@ QJsonObject MCPStore::fileDict(const QStringList& row)
     return o;
 }
 
-QJsonArray MCPStore::fileObjects(const QString& sql, const QStringList& binds, bool dropSensitive) const
+QJsonArray MCPStore::fileObjects(const QString& sql, const QStringList& binds) const
 {
     QJsonArray out;
-    for (const QStringList& row : rows(sql, binds)) {
-        if (dropSensitive && isSensitive(row.value(0)))
-            continue;
+    for (const QStringList& row : rows(sql, binds))
         out.append(fileDict(row));
-    }
     return out;
 }
 
 QJsonArray MCPStore::listFiles(qint64 offset, qint64 limit) const
 {
-    const QString sql = QStringLiteral("SELECT %1 FROM file f JOIN mcp_exposure x ON x.path = f.path "
-                                       "ORDER BY f.path LIMIT %2 OFFSET %3")
-                            .arg(QLatin1String(kFileColumns))
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 ORDER BY f.path LIMIT %3 OFFSET %4")
+                            .arg(QLatin1String(kFileColumns), QLatin1String(kListedFiles))
                             .arg(clampLimit(limit, 1, 1000))
                             .arg(std::max<qint64>(offset, 0));
-    return fileObjects(sql, {}, true);
+    return fileObjects(sql, {});
+}
+
+qint64 MCPStore::listedFileCount() const
+{
+    return scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(kListedFiles)));
 }
 
 QJsonArray MCPStore::searchFiles(const QString& queryText, qint64 limit) const
 {
-    const QString sql = QStringLiteral("SELECT %1 FROM file f JOIN mcp_exposure x ON x.path = f.path "
-                                       "WHERE f.name LIKE ?1 ESCAPE '\\' ORDER BY f.modified DESC LIMIT %2")
-                            .arg(QLatin1String(kFileColumns))
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 AND f.name LIKE ?1 ESCAPE '\\' "
+                                       "ORDER BY f.modified DESC LIMIT %3")
+                            .arg(QLatin1String(kFileColumns), QLatin1String(kListedFiles))
                             .arg(clampLimit(limit, 1, 500));
-    return fileObjects(sql, {FolderScope::containsPattern(queryText)}, true);
+    return fileObjects(sql, {FolderScope::containsPattern(queryText)});
 }
 
 std::optional<QJsonObject> MCPStore::metadata(const QString& path) const
@@ -317,11 +325,10 @@ QStringList MCPStore::tags() const
 {
     QHash<QString, qint64> counts;
     QStringList order; // first occurrence, so equal counts keep a fixed order
-    for (const QStringList& row : rows(QStringLiteral("SELECT a.path, a.entities FROM analysis a "
-                                                      "JOIN mcp_exposure x ON x.path = a.path"))) {
-        if (isSensitive(row.value(0)))
-            continue;
-        for (const QString& piece : row.value(1).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    for (const QStringList& row : rows(QStringLiteral("SELECT a.entities FROM analysis a "
+                                                      "JOIN mcp_exposure x ON x.path = a.path "
+                                                      "WHERE NOT korvane_sensitive(a.path)"))) {
+        for (const QString& piece : row.value(0).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
             if (counts[piece]++ == 0)
                 order << piece;
         }
@@ -335,11 +342,11 @@ QJsonArray MCPStore::packageMembers(const QString& path, qint64 limit) const
 {
     // Everything below the folder at any depth, the folder's own row excluded;
     // paths compare case-sensitively like every folder scope.
-    const QString sql = QStringLiteral("SELECT %1 FROM file f JOIN mcp_exposure x ON x.path = f.path "
-                                       "WHERE %2 AND f.path <> ?1 ORDER BY f.path LIMIT %3")
-                            .arg(QLatin1String(kFileColumns), FolderScope::clause(QStringLiteral("f.path"), 1))
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 AND %3 AND f.path <> ?1 ORDER BY f.path LIMIT %4")
+                            .arg(QLatin1String(kFileColumns), QLatin1String(kListedFiles),
+                                 FolderScope::clause(QStringLiteral("f.path"), 1))
                             .arg(clampLimit(limit, 1, 200));
-    return fileObjects(sql, {FolderScope::bindValue(path)}, true);
+    return fileObjects(sql, {FolderScope::bindValue(path)});
 }
 
 QJsonArray MCPStore::searchLibrary(const QString& queryText, qint64 limit) const
@@ -347,8 +354,8 @@ QJsonArray MCPStore::searchLibrary(const QString& queryText, qint64 limit) const
     const QString sql = QStringLiteral(
                             "SELECT %1, a.summary, (f.name LIKE ?1 ESCAPE '\\') AS by_name FROM file f "
                             "LEFT JOIN analysis a ON a.path = f.path "
-                            "WHERE f.name LIKE ?2 ESCAPE '\\' OR a.summary LIKE ?3 ESCAPE '\\' "
-                            "OR a.entities LIKE ?4 ESCAPE '\\' "
+                            "WHERE (f.name LIKE ?2 ESCAPE '\\' OR a.summary LIKE ?3 ESCAPE '\\' "
+                            "OR a.entities LIKE ?4 ESCAPE '\\') AND NOT korvane_sensitive(f.path) "
                             "ORDER BY by_name DESC, f.modified DESC LIMIT %2")
                             .arg(QLatin1String(kFileColumns))
                             .arg(clampLimit(limit, 1, 500));
@@ -389,30 +396,42 @@ bool MCPStore::scanLibraryEmbeddings(const EmbeddingVisitor& visit) const
     return scanEmbeddings("SELECT path, vec FROM embedding", visit);
 }
 
-std::optional<qint64> MCPStore::dataVersion() const
+std::optional<MCPStore::ChangeMark> MCPStore::changeMark() const
 {
+    // Both counts in one statement, so they come from one snapshot.
+    std::optional<ChangeMark> mark;
+    query(m_rdb,
+          QStringLiteral("SELECT (SELECT n FROM change_count WHERE name = 'embedding'), "
+                         "(SELECT n FROM change_count WHERE name = 'mcp_exposure')"),
+          {}, [&](sqlite3_stmt* st) {
+              if (sqlite3_column_type(st, 0) != SQLITE_NULL && sqlite3_column_type(st, 1) != SQLITE_NULL)
+                  mark = ChangeMark{true, sqlite3_column_int64(st, 0), sqlite3_column_int64(st, 1)};
+              return false;
+          });
+    if (mark)
+        return mark;
     // Without an audit connection nothing of this helper commits, so the read
-    // connection's counter serves.
-    std::optional<qint64> version;
+    // connection's data_version serves.
     query(m_wdb ? m_wdb : m_rdb, QStringLiteral("PRAGMA data_version"), {}, [&](sqlite3_stmt* st) {
-        version = sqlite3_column_int64(st, 0);
+        mark = ChangeMark{false, sqlite3_column_int64(st, 0), 0};
         return false;
     });
-    return version;
+    return mark;
 }
 
 const MCPStore::VectorSet& MCPStore::cachedVectors(CachedVectors& cache, const char* countSql,
                                                    bool (MCPStore::*scan)(const EmbeddingVisitor&) const) const
 {
-    // The version is read before the rows: a commit in between makes the next
-    // call read again rather than keep rows older than the version says.
-    const std::optional<qint64> version = dataVersion();
-    if (version && cache.version == version)
+    // The mark is read before the rows: a change in between makes the next
+    // call read again rather than keep rows older than the mark says.
+    const std::optional<ChangeMark> mark = changeMark();
+    if (mark && cache.mark == mark)
         return cache.set;
-    cache.version.reset();
+    cache.mark.reset();
     VectorSet& set = cache.set;
     set.paths.clear();
     set.vectors.clear(); // its memory is kept for the new rows
+    ++set.reads;
     const qint64 rows = scalar(QString::fromLatin1(countSql));
     const bool complete = (this->*scan)([&](QByteArrayView path, const std::vector<float>& vect) {
         if (set.paths.empty() && rows > 0)
@@ -422,7 +441,7 @@ const MCPStore::VectorSet& MCPStore::cachedVectors(CachedVectors& cache, const c
     });
     // A read cut short by an error serves this call but is not kept.
     if (complete)
-        cache.version = version;
+        cache.mark = mark;
     return set;
 }
 
@@ -470,31 +489,81 @@ std::vector<MCPStore::PassageRecord> MCPStore::allowlistedChunks() const
     return out;
 }
 
-bool MCPStore::isSensitive(const QString& path)
+std::vector<QStringList> MCPStore::nominationsAbove(const QString& path) const
 {
-    if (matchesDenyPattern(path))
-        return true;
-    // A nominated path that is, or sits under, a link into a sensitive place.
-    const QString real = resolvedPath(path);
-    return !real.isEmpty() && real != path && matchesDenyPattern(real);
+    const QStringList chain = pathAndFoldersAbove(path);
+    if (chain.isEmpty())
+        return {};
+    QStringList params;
+    for (qsizetype i = 1; i <= chain.size(); ++i)
+        params << QStringLiteral("?%1").arg(i);
+    return rows(QStringLiteral("SELECT path, allow_content FROM mcp_exposure WHERE path IN (%1)")
+                    .arg(params.join(QLatin1Char(','))),
+                chain);
 }
 
-void MCPStore::audit(const QString& verb, const QString& object, const QString& result,
+MCPStore::Reach MCPStore::reach(const QString& requested, const QString& real) const
+{
+    // The real path itself shared, or a folder above it.
+    const std::vector<QStringList> ofReal = nominationsAbove(real);
+    bool realNominated = false;
+    for (const QStringList& row : ofReal) {
+        if (row.value(1) == QLatin1String("1"))
+            return Reach::Content;
+        realNominated = true;
+    }
+    // Reached through a share whose own place holds the links: a shared folder
+    // that is a link, or one inside a linked folder. Below the topmost
+    // nomination nothing may be a link; a nominated file's own name may not be
+    // one either.
+    QString top;
+    for (const QStringList& row : nominationsAbove(requested)) {
+        if (top.isEmpty() || row.value(0).size() < top.size())
+            top = row.value(0);
+    }
+    if (!top.isEmpty()) {
+        QString expected;
+        const QString clean = QDir::cleanPath(requested);
+        if (top == clean) {
+            const qsizetype slash = clean.lastIndexOf(QLatin1Char('/'));
+            const QString folder = SensitivePaths::resolved(slash <= 0 ? QStringLiteral("/") : clean.left(slash));
+            if (!folder.isEmpty())
+                expected = QDir::cleanPath(folder + QLatin1Char('/') + clean.mid(slash + 1));
+        } else if (const QString base = SensitivePaths::resolved(top); !base.isEmpty()) {
+            expected = QDir::cleanPath(base + QLatin1Char('/') + clean.mid(top.size()));
+        }
+        if (!expected.isEmpty() && expected == real)
+            return Reach::Content;
+    }
+    return realNominated ? Reach::MetadataOnly : Reach::NotShared;
+}
+
+bool MCPStore::audit(const QString& verb, const QString& object, const QString& result,
                      const QString& severity) const
 {
     if (!m_wdb)
-        return;
+        return false;
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(m_wdb, "INSERT INTO audit_event(ts,verb,object,result,severity) VALUES(?,?,?,?,?)", -1,
                            &st, nullptr)
         != SQLITE_OK) {
         sqlite3_finalize(st);
-        return;
+        return false;
     }
     sqlite3_bind_int64(st, 1, qint64(std::time(nullptr)));
     const QByteArray texts[] = {verb.toUtf8(), object.toUtf8(), result.toUtf8(), severity.toUtf8()};
     for (int i = 0; i < 4; ++i)
         sqlite3_bind_text(st, i + 2, texts[i].constData(), int(texts[i].size()), SQLITE_TRANSIENT);
-    sqlite3_step(st);
+    // The busy handler waits for the write lock up to the time-out, but SQLite
+    // answers some conflicts at once without it (a read snapshot gone stale):
+    // those are tried again until the same time-out has passed.
+    const QDeadlineTimer deadline(m_busyTimeoutMs);
+    int rc = sqlite3_step(st);
+    while ((rc == SQLITE_BUSY || rc == SQLITE_LOCKED) && !deadline.hasExpired()) {
+        sqlite3_reset(st);
+        sqlite3_sleep(5);
+        rc = sqlite3_step(st);
+    }
     sqlite3_finalize(st);
+    return rc == SQLITE_DONE;
 }

@@ -1,8 +1,10 @@
 // korvane-mcp's only way into the application's index database: a read-only
 // connection for every query the tools need, a second connection for the audit
 // rows (the only thing the helper writes), the file objects the tools return,
-// and the test for sensitive paths. Made once at start; never reports an error
-// (a failed read gives an empty list, 0 or nothing).
+// and what a file opened for reading may be served as. Made once at start; a
+// failed read gives an empty list, 0 or nothing. Sensitive places are those of
+// SensitivePaths, the list the app shares by; listings leave them out in SQL,
+// so pages and totals count the same rows.
 #pragma once
 
 #include "Platform/KeptVectors.h"
@@ -10,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QByteArrayView>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -19,7 +22,9 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_context;
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 class MCPStore {
 public:
@@ -36,10 +41,13 @@ public:
         std::vector<float> vect;
     };
 
+    // How long a statement waits for another connection's lock.
+    static constexpr int kBusyTimeoutMs = 3000;
+
     // Opens <data folder>/korvane.sqlite; nothing when the file is absent or the
     // read-only open fails.
     static std::unique_ptr<MCPStore> init();
-    static std::unique_ptr<MCPStore> init(const QString& dbPath);
+    static std::unique_ptr<MCPStore> init(const QString& dbPath, int busyTimeoutMs = kBusyTimeoutMs);
     ~MCPStore();
     MCPStore(const MCPStore&) = delete;
     MCPStore& operator=(const MCPStore&) = delete;
@@ -60,6 +68,8 @@ public:
 
     // Nominated files, by path; limit clamped to 1..1000, offset to at least 0.
     QJsonArray listFiles(qint64 offset, qint64 limit) const;
+    // How many files listFiles pages through.
+    qint64 listedFileCount() const;
     // Nominated files whose name contains `query` (ASCII case folded), newest first; limit 1..500.
     QJsonArray searchFiles(const QString& query, qint64 limit) const;
     // The nominated file at `path` with its summary and extraction method when analysed.
@@ -84,11 +94,13 @@ public:
     struct VectorSet {
         std::vector<QString> paths;
         KeptVectors vectors; // vector i belongs to paths[i]
+        quint64 reads = 0;   // how many times the set was read from the index
     };
     // The nominated files' vectors and the whole library's, kept between calls
     // (the meaning search scores 100,000s of them per call) and read again only
-    // after another connection committed to the database. The reference is
-    // valid until the next call of the same function.
+    // when the index's change counts of vectors or nominations moved (in an
+    // index without them: after any commit of another connection). The
+    // reference is valid until the next call of the same function.
     const VectorSet& allowlistedVectors() const;
     const VectorSet& libraryVectors() const;
     // Passages of nominated files whose content may be read.
@@ -97,14 +109,20 @@ public:
     // The analysis summary of any indexed path.
     std::optional<QString> librarySummary(const QString& path) const;
 
-    // True when `path`, or the real path it resolves to through symbolic links,
-    // contains a sensitive place (SSH keys, key rings, cloud credentials, browser
-    // profiles, ...).
-    static bool isSensitive(const QString& path);
-    static const QStringList& denyPatterns();
+    // What the file whose real path (every link resolved) is `real` may be
+    // served as, when it was reached through the nominated path `requested`.
+    // It is readable when that real path is itself nominated with content, or
+    // lies below a folder that is; or when every link on the way lies above
+    // the topmost nomination of `requested` (a shared folder that is itself a
+    // link, or sits in one): a link inside a share never reaches further than
+    // the shares. `real` is not checked for sensitive places here.
+    enum class Reach { NotShared, MetadataOnly, Content };
+    Reach reach(const QString& requested, const QString& real) const;
 
-    // Writes one audit_event row; failures are ignored.
-    void audit(const QString& verb, const QString& object, const QString& result, const QString& severity) const;
+    // Writes one audit_event row, waiting out another connection's write lock
+    // for at most the busy time-out; false when the row could not be written
+    // (then nothing may be served).
+    bool audit(const QString& verb, const QString& object, const QString& result, const QString& severity) const;
 
 private:
     MCPStore() = default;
@@ -114,28 +132,54 @@ private:
     // statement could not be prepared or a step failed.
     template <class RowFn>
     bool query(sqlite3* conn, const QString& sql, const QStringList& binds, RowFn&& row) const;
-    // File objects of rows that start with the six file columns; sensitive paths
-    // are left out when `dropSensitive` is set.
-    QJsonArray fileObjects(const QString& sql, const QStringList& binds, bool dropSensitive) const;
+    // File objects of rows that start with the six file columns.
+    QJsonArray fileObjects(const QString& sql, const QStringList& binds) const;
+    // The nominated rows among `path` and the folders above it: path and allow_content.
+    std::vector<QStringList> nominationsAbove(const QString& path) const;
     bool scanEmbeddings(const char* sql, const EmbeddingVisitor& visit) const;
     std::vector<EmbeddingRecord> collect(bool (MCPStore::*scan)(const EmbeddingVisitor&) const) const;
     std::optional<QString> firstText(const QString& sql, const QString& bind) const;
 
+    // Where the index stood when vectors were read: the change counts of the
+    // embedding and mcp_exposure tables, which the app's schema keeps by
+    // triggers; in an index made before them, PRAGMA data_version of the audit
+    // connection (it moves with every commit of another connection, also
+    // another helper's audit row, and never with this helper's own).
+    struct ChangeMark {
+        bool counted = false;
+        qint64 vectors = 0;     // or data_version when not counted
+        qint64 nominations = 0;
+        bool operator==(const ChangeMark&) const = default;
+    };
     struct CachedVectors {
-        std::optional<qint64> version; // dataVersion() before the last read
+        std::optional<ChangeMark> mark; // changeMark() before the last read
         VectorSet set;
     };
     // `countSql` counts the rows `scan` can give at most.
     const VectorSet& cachedVectors(CachedVectors& cache, const char* countSql,
                                    bool (MCPStore::*scan)(const EmbeddingVisitor&) const) const;
-    // PRAGMA data_version of the audit connection: it moves with every commit
-    // of another connection (the app, another helper, or this helper's
-    // read-only connection, which never commits) and never with this helper's
-    // own audit rows. Nothing when it cannot be read.
-    std::optional<qint64> dataVersion() const;
+    // Nothing when neither the counts nor data_version can be read.
+    std::optional<ChangeMark> changeMark() const;
+
+    // The SQL function korvane_sensitive(path) of the read connection: 1 when
+    // the path lies in a sensitive place, by its text or where its links lead.
+    // Listings filter by it before LIMIT and OFFSET, so every page is full and
+    // the total agrees.
+    static void sensitiveFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv);
+    // SensitivePaths::isSensitive, with the real paths of folders kept for
+    // one statement: a listing's rows share their folders, so a folder is
+    // resolved once, and each row costs one lstat.
+    bool listedSensitive(const QString& path) const;
+    struct FolderReals {
+        quint64 statement = 0;
+        QHash<QString, QString> reals; // folder → its real path (empty: unreadable)
+    };
 
     sqlite3* m_rdb = nullptr;
     sqlite3* m_wdb = nullptr;
+    int m_busyTimeoutMs = kBusyTimeoutMs;
+    mutable quint64 m_statement = 0; // counts the statements run by query()
+    mutable FolderReals m_folderReals;
     mutable CachedVectors m_allowlisted;
     mutable CachedVectors m_library;
 };

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "mcp-server/MCPStore.h"
+#include "mcp-server/RequestIdScan.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -37,7 +38,9 @@ public:
     // One input line without its line ending: blank, malformed, non-object and
     // invalid UTF-8 lines are dropped without output.
     void handleLine(const QByteArray& line);
-    void handle(const QJsonObject& message);
+    // A line over the size cap, seen only by the scan of its id: a request gets
+    // the error "Request too large" (id null when its id could not be read).
+    void handleOversizeLine(const RequestIdScan& scan);
 
     // Runs one tool; every outcome is a tool result (refusals included).
     QJsonObject callTool(const QString& name, const QJsonObject& args);
@@ -52,8 +55,9 @@ public:
 private:
     struct RequestId {
         bool present = false;
-        QJsonValue value;
+        QByteArray text; // the id's JSON text, sent back as it came
     };
+    void handle(const QJsonObject& message, const RequestId& id);
     void reply(const RequestId& id, const QJsonObject& result);
     void replyError(const RequestId& id, int code, const QString& message);
     void writeEnvelope(const RequestId& id, QJsonObject envelope);
@@ -72,9 +76,12 @@ private:
     QJsonObject listTags(const Args& a);
     QJsonObject traversePackage(const Args& a);
     QJsonObject readFileContent(const Args& a);
-    // Writes the audit row, then renders `answer` as the tool's text.
+    // Writes the audit row, then renders `answer` as the tool's text; nothing
+    // is served when the row cannot be written ("Korvane is busy, try again").
     QJsonObject served(const QJsonValue& answer, const QString& verb, const QString& object,
                        const QString& result = QStringLiteral("ok"));
+    // The same for an answer that is the text itself.
+    QJsonObject servedText(const QString& text, const QString& verb, const QString& object, const QString& result);
     QJsonObject refused(const QString& text, const QString& verb, const QString& object, const QString& result,
                         const QString& severity);
     QJsonObject refusedSensitive(const QString& verb, const QString& path);

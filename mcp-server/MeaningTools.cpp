@@ -1,6 +1,7 @@
 #include "mcp-server/McpServer.h"
 
 #include "Platform/PlainText.h"
+#include "Platform/SensitivePaths.h"
 #include "Platform/SentenceEmbedding.h"
 #include "mcp-server/Markers.h"
 #include "mcp-server/ResultJson.h"
@@ -167,7 +168,7 @@ QJsonObject McpServer::semanticSearch(const Args& a)
     QJsonArray results;
     walkRanking(scores, size_t(std::max<qint64>(limit, 0)), [&] { return results.size() >= limit; }, [&](size_t i) {
         const QString& path = files.paths[i];
-        if (MCPStore::isSensitive(path))
+        if (SensitivePaths::isSensitive(path))
             return;
         const auto summary = m_store->rows(QStringLiteral("SELECT a.summary FROM analysis a JOIN mcp_exposure x "
                                                           "ON x.path = a.path WHERE a.path = ?1 LIMIT 1"),
@@ -200,7 +201,7 @@ QJsonObject McpServer::retrievePassages(const Args& a)
     for (const size_t i : rankByScore(scores)) {
         if (hits.size() >= limit)
             break;
-        if (MCPStore::isSensitive(passages[i].path))
+        if (SensitivePaths::isSensitive(passages[i].path))
             continue;
         hits.append(QJsonObject{
             {QStringLiteral("path"), passages[i].path},
@@ -228,11 +229,8 @@ QJsonObject McpServer::searchLibrary(const Args& a)
                                          "discover across all files."),
                           true);
     const QString query = a.str(QStringLiteral("query"));
-    QJsonArray results;
-    for (const auto& v : m_store->searchLibrary(query, a.intArg(QStringLiteral("limit"), 30))) {
-        if (!MCPStore::isSensitive(v.toObject().value(QStringLiteral("path")).toString()))
-            results.append(v);
-    }
+    // Sensitive paths are left out by the store, before its limit.
+    const QJsonArray results = m_store->searchLibrary(query, a.intArg(QStringLiteral("limit"), 30));
     const qint64 count = results.size();
     return served(QJsonObject{{QStringLiteral("scope"), QStringLiteral("whole library (metadata only)")},
                               {QStringLiteral("count"), count},
@@ -254,7 +252,7 @@ QJsonObject McpServer::askKorvane(const Args& a)
     for (const QString& term : contentTerms(question)) {
         for (const auto& v : m_store->searchLibrary(term, 50)) {
             const QJsonValue path = v.toObject().value(QStringLiteral("path"));
-            if (path.isString() && !MCPStore::isSensitive(path.toString()))
+            if (path.isString())
                 ++counts[path.toString()];
         }
     }
@@ -287,7 +285,7 @@ QJsonObject McpServer::askKorvane(const Args& a)
                 scores, size_t(limit) + hits.size(), [&] { return qint64(hits.size()) >= limit; },
                 [&](size_t i) {
                     const QString& path = files.paths[i];
-                    if (seen.contains(path) || MCPStore::isSensitive(path))
+                    if (seen.contains(path) || SensitivePaths::isSensitive(path))
                         return;
                     seen.insert(path);
                     hits.push_back({path, scores[i]});

@@ -37,14 +37,28 @@ void McpServer::handleLine(const QByteArray& line)
     const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return;
-    handle(doc.object());
+    const QJsonObject message = doc.object();
+    RequestId id;
+    if (message.contains(QStringLiteral("id"))) {
+        // Qt keeps numbers as doubles; the reply repeats the id as written.
+        RequestIdScan scan;
+        scan.feed(line);
+        id = {true, scan.idText().value_or(RequestIdScan::textOf(message.value(QStringLiteral("id"))))};
+    }
+    handle(message, id);
 }
 
-void McpServer::handle(const QJsonObject& message)
+void McpServer::handleOversizeLine(const RequestIdScan& scan)
 {
-    RequestId id;
-    if (message.contains(QStringLiteral("id")))
-        id = {true, message.value(QStringLiteral("id"))};
+    // Without an id member the line was a notification, or not a message at all.
+    if (!scan.hasId())
+        return;
+    replyError({true, scan.idText().value_or(QByteArrayLiteral("null"))}, -32600,
+               QStringLiteral("Request too large"));
+}
+
+void McpServer::handle(const QJsonObject& message, const RequestId& id)
+{
     if (message.isEmpty())
         return;
     const QJsonValue methodValue = message.value(QStringLiteral("method"));
@@ -103,6 +117,11 @@ void McpServer::writeEnvelope(const RequestId& id, QJsonObject envelope)
     // one line back per such request.
     if (!id.present)
         return;
-    envelope.insert(QStringLiteral("id"), id.value);
-    m_writer(QJsonDocument(envelope).toJson(QJsonDocument::Compact));
+    // The id goes in as text, after the rest: a compact object ends with its brace.
+    QByteArray json = QJsonDocument(envelope).toJson(QJsonDocument::Compact);
+    json.chop(1);
+    if (!envelope.isEmpty())
+        json.append(',');
+    json.append("\"id\":").append(id.text).append('}');
+    m_writer(json);
 }

@@ -1,6 +1,7 @@
 #include "mcp-server/McpServer.h"
 
 #include "Platform/PlainText.h"
+#include "Platform/SensitivePaths.h"
 #include "mcp-server/MCPContent.h"
 #include "mcp-server/Markers.h"
 #include "mcp-server/ResultJson.h"
@@ -81,8 +82,17 @@ QJsonObject McpServer::callTool(const QString& name, const QJsonObject& args)
 QJsonObject McpServer::served(const QJsonValue& answer, const QString& verb, const QString& object,
                               const QString& result)
 {
-    m_store->audit(verb, object, result, QStringLiteral("ok"));
-    return textResult(ResultJson::render(answer), false);
+    return servedText(ResultJson::render(answer), verb, object, result);
+}
+
+QJsonObject McpServer::servedText(const QString& text, const QString& verb, const QString& object,
+                                  const QString& result)
+{
+    // A read that leaves no trace is never served: a writer holding the lock
+    // past the busy time-out, a read-only or foreign database.
+    if (!m_store->audit(verb, object, result, QStringLiteral("ok")))
+        return textResult(QStringLiteral("Korvane is busy, try again"), true);
+    return textResult(text, false);
 }
 
 QJsonObject McpServer::refused(const QString& text, const QString& verb, const QString& object,
@@ -103,7 +113,7 @@ QJsonObject McpServer::listFiles(const Args& a)
     const qint64 offset = a.intArg(QStringLiteral("offset"), 0);
     const qint64 limit = a.intArg(QStringLiteral("limit"), 200);
     const QJsonArray results = m_store->listFiles(offset, limit);
-    const qint64 total = m_store->scalar(QStringLiteral("SELECT COUNT(*) FROM mcp_exposure"));
+    const qint64 total = m_store->listedFileCount();
     return served(QJsonObject{{QStringLiteral("count"), results.size()},
                               {QStringLiteral("offset"), offset},
                               {QStringLiteral("results"), results},
@@ -127,7 +137,7 @@ QJsonObject McpServer::getMetadata(const Args& a)
 {
     const QString path = a.str(QStringLiteral("path"));
     const QString verb = QStringLiteral("metadata");
-    if (MCPStore::isSensitive(path))
+    if (SensitivePaths::isSensitive(path))
         return refusedSensitive(verb, path);
     const auto meta = m_store->metadata(path);
     if (!meta)
@@ -140,14 +150,13 @@ QJsonObject McpServer::getSummary(const Args& a)
 {
     const QString path = a.str(QStringLiteral("path"));
     const QString verb = QStringLiteral("summary");
-    if (MCPStore::isSensitive(path))
+    if (SensitivePaths::isSensitive(path))
         return refusedSensitive(verb, path);
     const auto summary = m_store->summary(path);
     if (!summary)
         return refused(QStringLiteral("No summary, or not nominated."), verb, path,
                        QStringLiteral("denied · not allowlisted"), QStringLiteral("warn"));
-    m_store->audit(verb, path, QStringLiteral("ok"), QStringLiteral("ok"));
-    return textResult(*summary, false);
+    return servedText(*summary, verb, path, QStringLiteral("ok"));
 }
 
 QJsonObject McpServer::listTags(const Args&)
@@ -169,23 +178,52 @@ QJsonObject McpServer::readFileContent(const Args& a)
 {
     const QString path = a.str(QStringLiteral("path"));
     const QString verb = QStringLiteral("read");
-    if (MCPStore::isSensitive(path))
-        return refusedSensitive(verb, path);
-    if (m_store->scalar(QStringLiteral("SELECT COUNT(*) FROM mcp_exposure WHERE path = ?1"), {path}) < 1)
+    const auto notNominated = [&] {
         return refused(QStringLiteral("Denied: not nominated."), verb, path, QStringLiteral("denied · not allowlisted"),
                        QStringLiteral("warn"));
+    };
+    const auto contentOff = [&] {
+        return refused(QStringLiteral("Denied: content reads are off for this file (metadata only)."), verb, path,
+                       QStringLiteral("denied · content reads off"), QStringLiteral("warn"));
+    };
+    const auto noText = [&] {
+        return refused(QStringLiteral("No on-device text could be extracted from this file type."), verb, path,
+                       QStringLiteral("no extractor"), QStringLiteral("warn"));
+    };
+    if (SensitivePaths::isSensitive(path))
+        return refusedSensitive(verb, path);
+    if (m_store->scalar(QStringLiteral("SELECT COUNT(*) FROM mcp_exposure WHERE path = ?1"), {path}) < 1)
+        return notNominated();
     if (m_store->scalar(QStringLiteral("SELECT COUNT(*) FROM mcp_exposure WHERE path = ?1 AND allow_content = 1"),
                         {path})
         < 1)
-        return refused(QStringLiteral("Denied: content reads are off for this file (metadata only)."), verb, path,
-                       QStringLiteral("denied · content reads off"), QStringLiteral("warn"));
-    const auto extracted = MCPContent::extract(path, kReadMaxChars);
+        return contentOff();
+
+    // From here on only the opened file counts: what it is, where it really
+    // lies and what it holds are all taken from one descriptor, so a link
+    // swapped in since the checks above reaches nothing.
+    const MCPContent::OpenedFile file(path);
+    if (!file.isOpen())
+        return noText();
+    const QString real = file.realPath();
+    if (SensitivePaths::isSensitiveText(real))
+        return refusedSensitive(verb, path);
+    switch (real.isEmpty() ? MCPStore::Reach::NotShared : m_store->reach(path, real)) {
+    case MCPStore::Reach::Content:
+        break;
+    case MCPStore::Reach::MetadataOnly:
+        return contentOff();
+    case MCPStore::Reach::NotShared:
+        return notNominated();
+    }
+    QString refusal;
+    const auto extracted = MCPContent::extract(file, kReadMaxChars, &refusal);
+    if (!extracted && !refusal.isEmpty())
+        return refused(refusal, verb, path, QStringLiteral("not read · over the recognition limits"),
+                       QStringLiteral("warn"));
     if (!extracted)
-        return refused(QStringLiteral("No on-device text could be extracted from this file type."), verb, path,
-                       QStringLiteral("no extractor"), QStringLiteral("warn"));
-    m_store->audit(verb, path,
-                   QStringLiteral("ok · ") + extracted->method + kSep
-                       + QString::number(PlainText::graphemeCount(extracted->text)) + QStringLiteral(" chars"),
-                   QStringLiteral("ok"));
-    return textResult(extracted->text, false);
+        return noText();
+    return servedText(extracted->text, verb, path,
+                      QStringLiteral("ok · ") + extracted->method + kSep
+                          + QString::number(PlainText::graphemeCount(extracted->text)) + QStringLiteral(" chars"));
 }

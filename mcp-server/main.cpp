@@ -43,6 +43,8 @@ int main()
 
     McpServer server(std::move(store), sentence,
                      [](const QByteArray& json) { writeReplyLine(STDOUT_FILENO, json); });
-    LineReader(STDIN_FILENO).run([&](const QByteArray& line) { server.handleLine(line); });
+    LineReader(STDIN_FILENO)
+        .run([&](const QByteArray& line) { server.handleLine(line); },
+             [&](const RequestIdScan& scan) { server.handleOversizeLine(scan); });
     return 0;
 }

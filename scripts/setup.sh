@@ -17,16 +17,17 @@ LIB_PKGS=(
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtquick-dialogs
   qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript
-  qml6-module-qttest qml6-module-qt-labs-platform
+  qml6-module-qttest qml6-module-qt-labs-platform qml6-module-qt-labs-folderlistmodel
   libpoppler-cpp-dev poppler-utils
   libtesseract-dev libleptonica-dev tesseract-ocr-eng
+  libheif-dev
   wordnet-base
   libarchive-dev
   libopencv-dev opencv-data libexiv2-dev qt6-image-formats-plugins
   qt6-svg-dev qt6-pdf-dev
   fonts-inter fonts-jetbrains-mono
   ffmpegthumbnailer
-  libgphoto2-dev
+  libgphoto2-dev libudev-dev
   libxcb1-dev libxcb-keysyms1-dev libxcb-screensaver0-dev
 )
 

@@ -13,6 +13,7 @@
 #include "Model/Scanning/VolumeEvents.h"
 #include "Model/Slack/SlackAccounts.h"
 #include "Model/Store/SQLiteStore.h"
+#include "Platform/Log.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -77,7 +78,7 @@ void AppState::readInitialState()
     m_lowMemoryMode = s.lowMemoryMode;
     m_cloudDownloadEnabled = s.cloudDownloadEnabled;
     m_requireIdle = s.requireIdle;
-    m_recentSearches = s.recentSearches;
+    m_recentSearches = keptRecentSearches(s.recentSearches);
     m_appearance = s.appearance;
     buildExtractOptions();
 
@@ -132,7 +133,7 @@ void AppState::runStartupSteps()
     trace("hasEmbeddings");
     m_hasEmbeddings = m_store->scalar(QStringLiteral("SELECT EXISTS(SELECT 1 FROM embedding LIMIT 1)")) == 1;
     trace("nominated");
-    m_nominated = m_store->ids(QStringLiteral("SELECT f.rowid FROM mcp_exposure m JOIN file f ON f.path = m.path"));
+    m_nominated = sharedIds();
     trace("analyzedIds");
     m_analyzedIds = m_store->ids(QStringLiteral("SELECT f.rowid FROM analysis a JOIN file f ON f.path = a.path"));
     trace("indexedCount");
@@ -300,27 +301,32 @@ void AppState::startNameIndex(qint64 indexedFiles)
     std::shared_ptr<SQLiteStore> store = m_store;
     QPointer<AppState> self(this);
     (void)QtConcurrent::run([store, self, indexedFiles] {
+        // Only a usable index is published: name search would otherwise look
+        // in an empty or stale one, and a scan keeps it filled only while its
+        // triggers exist. A failure leaves the plain name search in use.
+        bool usable = false;
         if (store->ftsBuilt()) {
-            store->installFTSTriggers();
+            usable = store->installFTSTriggers();
         } else if (indexedFiles >= 1) {
-            store->buildFTS();
-        } else {
-            store->installFTSTriggers();
+            usable = store->buildFTS();
+        } else if (store->installFTSTriggers()) {
             // A scan may have slipped in before the triggers existed; its rows
             // would be missing from the index, so build it rather than only
             // marking it built.
             const bool rowsArrived =
                 store->scalar(QStringLiteral("SELECT EXISTS(SELECT 1 FROM file LIMIT 1)")) == 1;
-            if (rowsArrived)
-                store->buildFTS();
-            else
-                store->markFTSBuilt();
+            usable = rowsArrived ? store->buildFTS() : store->markFTSBuilt();
         }
-        onMainThread([self] {
-            if (self)
-                self->setFtsReady(true);
-        });
+        if (usable)
+            onMainThread([self] {
+                if (self)
+                    self->setFtsReady(true);
+            });
         // What searches keep in memory is read now, so the first searches are fast too.
         store->refreshKeptRows();
+        if (!usable)
+            Log::write(QStringLiteral("Name index could not be set up; names are matched without it"));
+        // A database from before the content search gets the words of its passages.
+        store->fillContentText();
     });
 }

@@ -374,6 +374,9 @@ public:
     KORVANE_VALUE(Appearance, appearance, publishAppearance, Appearance::light)
     KORVANE_VALUE(GlobalHotKey::Choice, hotkeyChoice, setHotkeyChoice, GlobalHotKey::Choice::optionSpace)
     KORVANE_PROPERTY(bool, hotkeyConflict, setHotkeyConflict, false)
+    // Why the chosen global shortcut does not work (its keys are held by
+    // another application, or the desktop offers none); empty when it works.
+    KORVANE_PROPERTY(QString, hotkeyProblem, setHotkeyProblem)
     KORVANE_PROPERTY(bool, hasFullDiskAccess, setHasFullDiskAccess, false)
     KORVANE_PROPERTY(bool, launchAtLogin, publishLaunchAtLogin, false)
 
@@ -408,6 +411,9 @@ public:
     KORVANE_VALUE(OptText, refreshingPath, setRefreshingPath)
     KORVANE_PROPERTY(qint64, refreshingCount, setRefreshingCount, 0)
     KORVANE_VALUE(DateMap, sourceLastRefreshed, setSourceLastRefreshed)
+    // The time the source cards measure "Refreshed … ago" against: the clock,
+    // moved on every sourceClockTickMs so the ages stay current while shown.
+    KORVANE_PROPERTY(QDateTime, sourceClock, setSourceClock)
 
     // -- Search, browse and palette
     KORVANE_PROPERTY(QString, searchText, setSearchText)
@@ -749,6 +755,8 @@ public:
         {"Solar", "F5C84B"},  {"Signal", "FF5A4D"}, {"Blush", "FF8DA0"},
         {"Indigo", "6E8BFF"}, {"Emerald", "46D39A"}, {"Tan", "C9975A"}};
     std::unique_ptr<TimerSource::Handle> autoIndexTimer;
+    std::unique_ptr<TimerSource::Handle> sourceClockTick;
+    static constexpr int sourceClockTickMs = 15'000;
     qint64 autoScanRemaining = 0;
     qint64 refreshCumBase = 0;
     qint64 refreshCumLast = 0;
@@ -799,11 +807,6 @@ public:
     QFuture<void> studioTask;
     std::shared_ptr<StudioTools> studioTools;
     bool studioPromptedNewDoc = false;
-
-    // AI access
-    inline static const QStringList denyPatterns = {
-        "/.ssh", "/Library/Keychains", "/.env", "/.aws", "/.gnupg",
-        "Library/Application Support/Google/Chrome", "/.config/gcloud"};
 
     // Library cleanup and duplicates
     std::optional<qint64> cleanupAnchorIndex;
@@ -1002,9 +1005,10 @@ public:
     // ---- Global hot key (AppStateHotKey.cpp) ----
 public:
     // Registers the global shortcut of `hotkeyChoice`. Super+Space held by the
-    // desktop sets `hotkeyConflict`, registers Alt+Space meanwhile and checks
-    // every 2 seconds whether Super+Space became free. Whenever a grab fails,
-    // Alt+Space is registered again, so a shortcut is never lost to a retry.
+    // desktop sets `hotkeyConflict`, registers Ctrl+Alt+Space meanwhile and
+    // checks every 2 seconds whether Super+Space became free. Whenever a grab
+    // fails, Ctrl+Alt+Space is registered again, so a shortcut is never lost
+    // to a retry. A shortcut that could not be registered sets `hotkeyProblem`.
     void applyHotkey();
     void setHotkey(GlobalHotKey::Choice c);
     Q_INVOKABLE void setHotkey(const QString& rawChoice);
@@ -1015,12 +1019,16 @@ public:
     // Whether the desktop itself binds Super+Space; defaults to
     // GlobalHotKey::spotlightOwnsCommandSpace; tests replace it.
     std::function<bool()> superSpaceTaken;
+    // Whether the desktop offers global shortcuts at all; defaults to
+    // GlobalHotKey::shared().available(); tests replace it.
+    std::function<bool()> hotkeysAvailable;
     // The running hand-off check while Super+Space is held by the desktop.
     std::unique_ptr<TimerSource::Handle> hotkeyPoll;
 
 private:
     // ---- Global hot key (AppStateHotKey.cpp) ----
     bool registerWithDesktop(GlobalHotKey::Choice c);
+    void reportHotkeyFailure(GlobalHotKey::Choice c);
     bool desktopHoldsSuperSpace() const;
     void pollForSpotlightHandoff();
 
@@ -1105,8 +1113,23 @@ public:
     // or under each moved path, and reports what moved and what did not (the
     // items that did not move stay selected).
     Q_INVOKABLE void bulkTrash();
-    // Whether sharing `path` with assistants is refused.
-    static bool isSensitivePath(const QString& path);
+    // Whether sharing `path` with assistants is refused: it lies in a
+    // sensitive place (SensitivePaths), also through links.
+    Q_INVOKABLE bool isSensitivePath(const QString& path) const;
+    // Shares paths with outside assistants, content included: a folder with
+    // every indexed row under it, anything else as one row. Relative paths and
+    // sensitive places are skipped. Rebuilds `nominated`; returns the number of
+    // files shared.
+    qint64 nominatePaths(const QStringList& paths);
+    // Shares a whole source in the background, then rebuilds `nominated` and
+    // says so; `sourceShared` follows.
+    void sourceShare(const SuggestedRoot& root);
+    Q_INVOKABLE void sourceShare(const QString& location);
+    Q_SIGNAL void sourceShared();
+    // The indexed files (not folders) at or under a source, for the share question.
+    Q_INVOKABLE qint64 sourceFileCount(const QString& location);
+    // The ids of the index rows whose path is shared.
+    IdSet sharedIds();
 
 private:
     // Result selection (AppStateSelection.cpp)
@@ -1221,11 +1244,15 @@ public:
     Q_INVOKABLE void cancelLinkShare();
     // The only folder a link's list= file is read from (and deleted in).
     static QString linkListFolder();
+    // Longer links are refused with a message; longer search texts are
+    // neither run from a link nor kept among the recent searches.
+    static constexpr qsizetype maxLinkLength = 8192;
+    static constexpr qsizetype maxQueryLength = 1000;
     // The window should come to the front.
     Q_SIGNAL void activateRequested();
 
-    // What a link's actions call; default to the features' own operations,
-    // tests replace them.
+    // What a link's actions call; unset, the features' own operations run
+    // (nominatePaths for a share). Tests replace them.
     struct LinkActions {
         std::function<void(const OptText& initial)> ask;
         std::function<qint64(const QStringList& paths)> nominate;
@@ -1287,8 +1314,12 @@ public:
     void setMode(SearchMode mode);
     Q_INVOKABLE void setMode(const QString& rawMode);
     // Remembers a submitted search at the front of `recentSearches` (at most
-    // 8, no repeats in any letter case) and saves the list.
+    // 8, no repeats in any letter case, none longer than maxQueryLength) and
+    // saves the list.
     void recordSearch(const QString& query);
+    // The entries of a recent-search list that may be kept: over-long ones
+    // (saved before they were capped) are dropped.
+    static QStringList keptRecentSearches(const QStringList& list);
     // In `ai` mode: turns `searchText` into keywords, then re-runs the search.
     Q_INVOKABLE void runAIQuery();
     // Turns a question into search keywords off the main thread; always
@@ -1469,8 +1500,15 @@ public:
     void refreshSourceConnectivity();
     // Called once each check has published (tests wait on it).
     Q_SIGNAL void sourceConnectivityChecked();
-    // The offline ones among drive-source paths; tests replace it.
+    // The offline ones among drive-source paths; tests replace it (a scan
+    // asks it about every root it is about to walk).
     std::function<TextSet(const QStringList& driveSources)> findOfflineSources;
+    // `paths` less the drive sources that are not connected now: an unmounted
+    // mount point is an empty folder, and walking it as a complete root would
+    // remove its whole index.
+    QStringList connectedRoots(const QStringList& paths) const;
+    // The end-of-run note on entries a walk left out for their names.
+    static QString skippedNamesText(qint64 count);
     // A drive source is offline when its path is missing, or when the drive
     // folder it lies in (under /media/<user>, /run/media/<user>, /mnt or
     // /media) is not a mount point of `mounts` (an empty table checks only

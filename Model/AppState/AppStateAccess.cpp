@@ -17,10 +17,8 @@ namespace {
 bool setMarker(const QString& path, bool present)
 {
     if (present) {
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile f(path);
-        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            f.close();
+        Paths::makePrivateFolder(QFileInfo(path).absolutePath());
+        Paths::createPrivateFile(path);
     } else {
         QFile::remove(path);
     }

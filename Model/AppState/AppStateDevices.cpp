@@ -67,25 +67,55 @@ AppState::TextSet AppState::offlineSources(const QStringList& paths, const QList
     return offline;
 }
 
+namespace {
+
+bool isDriveLocation(const QString& location)
+{
+    for (const char* base : {"/media/", "/run/media/", "/mnt/"})
+        if (location.startsWith(QLatin1String(base)))
+            return true;
+    return false;
+}
+
+AppState::TextSet offlineNow(const QStringList& drives)
+{
+    return AppState::offlineSources(drives, MountTable::current(), qEnvironmentVariable("USER"),
+                                    [](const QString& p) { return QFileInfo::exists(p); });
+}
+
+} // namespace
+
+QStringList AppState::connectedRoots(const QStringList& paths) const
+{
+    TextSet offline;
+    if (findOfflineSources) {
+        offline = findOfflineSources(paths);
+    } else {
+        QStringList drives;
+        for (const QString& p : paths)
+            if (isDriveLocation(p))
+                drives << p;
+        if (!drives.isEmpty())
+            offline = offlineNow(drives);
+    }
+    QStringList out;
+    for (const QString& p : paths)
+        if (!offline.contains(p))
+            out << p;
+    return out;
+}
+
 void AppState::refreshSourceConnectivity()
 {
     QStringList drives;
     for (const SuggestedRoot& root : m_roots) {
-        if (!root.selected)
-            continue;
         const QString location = rootLocation(root);
-        for (const char* base : {"/media/", "/run/media/", "/mnt/"})
-            if (location.startsWith(QLatin1String(base))) {
-                drives << location;
-                break;
-            }
+        if (root.selected && isDriveLocation(location))
+            drives << location;
     }
     std::function<TextSet(const QStringList&)> find = findOfflineSources;
     if (!find)
-        find = [](const QStringList& paths) {
-            return offlineSources(paths, MountTable::current(), qEnvironmentVariable("USER"),
-                                  [](const QString& p) { return QFileInfo::exists(p); });
-        };
+        find = offlineNow;
     const qint64 seq = ++m_connectivitySeq;
     QPointer<AppState> self(this);
     QThreadPool::globalInstance()->start(

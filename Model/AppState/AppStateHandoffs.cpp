@@ -6,10 +6,10 @@
 #include "Model/Shell/FileOpener.h"
 #include "Model/Store/SQLiteStore.h"
 #include "Platform/Desktop/DesktopClipboard.h"
+#include "Platform/SafeMove.h"
 
 #include <QDesktopServices>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -19,9 +19,6 @@
 #include <QStandardPaths>
 #include <QTimer>
 
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
 
 namespace {
 
@@ -34,35 +31,6 @@ std::pair<QString, QString> splitName(const QString& name)
     if (dot <= 0)
         return {name, QString()};
     return {name.left(dot), name.mid(dot + 1)};
-}
-
-// Copies a file or a folder tree to `target`, which must not exist yet.
-bool copyItem(const QString& source, const QString& target)
-{
-    const QFileInfo info(source);
-    if (!info.isDir() || info.isSymLink())
-        return QFile::copy(source, target);
-    if (QFileInfo::exists(target) || !QDir().mkdir(target))
-        return false;
-    QDirIterator it(source, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    while (it.hasNext()) {
-        it.next();
-        if (!copyItem(it.filePath(), target + QLatin1Char('/') + it.fileName()))
-            return false;
-    }
-    return true;
-}
-
-// Renames without replacing: fails when `target` exists, also when another
-// program creates it meanwhile.
-bool renameNoReplace(const QString& source, const QString& target, int* error)
-{
-    const QByteArray from = QFile::encodeName(source);
-    const QByteArray to = QFile::encodeName(target);
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    *error = errno;
-    return false;
 }
 
 QString tool(const QString& name)
@@ -136,6 +104,11 @@ void AppState::addStudioSource(const ScannedFile& file)
 
 void AppState::addInsightsFile(const ScannedFile& file)
 {
+    // Insights read what is shared: a file in a sensitive place is neither.
+    if (isSensitivePath(file.path)) {
+        flashToast(QStringLiteral("Not shared (sensitive location): ") + file.name);
+        return;
+    }
     if (!m_nominated.contains(file.id)) {
         IdSet nominated = m_nominated;
         nominated.insert(file.id);
@@ -185,7 +158,7 @@ std::optional<QString> AppState::duplicate(const ScannedFile& file)
     const QFileInfo info(file.path);
     const auto [base, ext] = splitName(info.fileName());
     const QString target = freeName(info.absolutePath(), base, QStringLiteral(" copy"), ext);
-    const bool ok = info.exists() && copyItem(file.path, target);
+    const bool ok = info.exists() && SafeMove::copy(file.path, target);
     emit fileActionFinished(QStringLiteral("duplicate"), ok ? target : QString(), ok);
     if (!ok) {
         flashToast(QStringLiteral("Couldn't duplicate ") + info.fileName());
@@ -243,18 +216,7 @@ std::optional<QString> AppState::moveTo(const ScannedFile& file, const QString& 
 {
     const QFileInfo info(file.path);
     const QString target = QDir(folder).filePath(info.fileName());
-    int error = 0;
-    bool ok = info.exists() || info.isSymLink();
-    if (ok && !renameNoReplace(file.path, target, &error)) {
-        ok = false;
-        // Another file system: copy (never over an existing item), then
-        // remove the original only once the copy is complete.
-        if (error == EXDEV && !QFileInfo::exists(target) && copyItem(file.path, target)) {
-            const bool removed = info.isDir() && !info.isSymLink() ? QDir(file.path).removeRecursively()
-                                                                    : QFile::remove(file.path);
-            ok = removed;
-        }
-    }
+    const bool ok = (info.exists() || info.isSymLink()) && SafeMove::move(file.path, target);
     emit fileActionFinished(QStringLiteral("move"), ok ? target : QString(), ok);
     if (!ok) {
         flashToast(QStringLiteral("Couldn't move ") + info.fileName());

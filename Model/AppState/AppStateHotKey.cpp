@@ -20,19 +20,34 @@ bool AppState::desktopHoldsSuperSpace() const
     return superSpaceTaken ? superSpaceTaken() : GlobalHotKey::spotlightOwnsCommandSpace();
 }
 
+void AppState::reportHotkeyFailure(GlobalHotKey::Choice c)
+{
+    const bool available = hotkeysAvailable ? hotkeysAvailable() : GlobalHotKey::shared().available();
+    if (!available)
+        setHotkeyProblem(QStringLiteral("This desktop gives Korvane no global shortcut (a Wayland session, or no X "
+                                        "display). Open the quick search from the tray icon instead."));
+    else
+        setHotkeyProblem(GlobalHotKey::label(c)
+                         + QStringLiteral(" is in use by another application, so it does not open Korvane. Choose "
+                                          "another shortcut, or free it in your desktop's keyboard settings."));
+}
+
 void AppState::applyHotkey()
 {
     hotkeyPoll.reset();
     setHotkeyConflict(false);
+    setHotkeyProblem(QString());
     if (m_hotkeyChoice == GlobalHotKey::Choice::commandSpace) {
         if (!desktopHoldsSuperSpace() && registerWithDesktop(GlobalHotKey::Choice::commandSpace))
             return;
         setHotkeyConflict(true);
-        registerWithDesktop(GlobalHotKey::Choice::optionSpace);
+        if (!registerWithDesktop(GlobalHotKey::Choice::optionSpace))
+            reportHotkeyFailure(GlobalHotKey::Choice::optionSpace);
         pollForSpotlightHandoff();
         return;
     }
-    registerWithDesktop(m_hotkeyChoice);
+    if (!registerWithDesktop(m_hotkeyChoice))
+        reportHotkeyFailure(m_hotkeyChoice);
 }
 
 void AppState::pollForSpotlightHandoff()
@@ -48,11 +63,15 @@ void AppState::pollForSpotlightHandoff()
         if (self->desktopHoldsSuperSpace())
             return;
         if (!self->registerWithDesktop(GlobalHotKey::Choice::commandSpace)) {
-            // The attempt removed the Alt+Space fallback first: put it back
-            // and try again at the next tick.
-            self->registerWithDesktop(GlobalHotKey::Choice::optionSpace);
+            // The attempt removed the Ctrl+Alt+Space fallback first: put it
+            // back and try again at the next tick.
+            if (self->registerWithDesktop(GlobalHotKey::Choice::optionSpace))
+                self->setHotkeyProblem(QString());
+            else
+                self->reportHotkeyFailure(GlobalHotKey::Choice::optionSpace);
             return;
         }
+        self->setHotkeyProblem(QString());
         self->setHotkeyConflict(false);
         self->flashToast(QStringLiteral("Super+Space now opens Korvane"));
         self->hotkeyPoll.reset();
@@ -69,7 +88,9 @@ void AppState::setHotkey(GlobalHotKey::Choice c)
         flashToast(QStringLiteral("Global shortcut turned off"));
         break;
     case GlobalHotKey::Choice::optionSpace:
-        flashToast(QStringLiteral("Alt+Space opens Korvane from anywhere"));
+        // A shortcut that did not register is explained in Settings instead.
+        if (m_hotkeyProblem.isEmpty())
+            flashToast(GlobalHotKey::label(c) + QStringLiteral(" opens Korvane from anywhere"));
         break;
     case GlobalHotKey::Choice::commandSpace:
         if (!m_hotkeyConflict)

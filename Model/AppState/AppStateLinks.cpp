@@ -59,18 +59,40 @@ QStringList readListFile(const QString& path)
 
 QString AppState::linkListFolder() { return QDir::tempPath() + QStringLiteral("/korvane-links"); }
 
+namespace {
+
+QString tooLongLink()
+{
+    return QStringLiteral("Link not opened: it is longer than ") + AppState::grouped(AppState::maxLinkLength)
+           + QStringLiteral(" characters");
+}
+
+} // namespace
+
 void AppState::handleIncomingLink(const QString& link)
 {
+    // A forwarded link takes the same way, and the same check, as one given
+    // at the first launch; its length is checked before parsing, since any
+    // program can hand over a link of any size.
     const qsizetype colon = link.indexOf(QLatin1Char(':'));
-    if (colon <= 0 || link.left(colon) != QLatin1String("korvane"))
+    if (colon <= 0 || link.left(colon).compare(QLatin1String("korvane"), Qt::CaseInsensitive) != 0)
         return;
+    if (link.size() > maxLinkLength) {
+        flashToast(tooLongLink());
+        return;
+    }
     handleIncomingURL(QUrl(link));
 }
 
 void AppState::handleIncomingURL(const QUrl& url)
 {
-    if (!url.isValid() || url.scheme() != QLatin1String("korvane"))
+    // Schemes are case-insensitive: "Korvane://" is ours too.
+    if (!url.isValid() || url.scheme().compare(QLatin1String("korvane"), Qt::CaseInsensitive) != 0)
         return;
+    if (url.toEncoded().size() > maxLinkLength) {
+        flashToast(tooLongLink());
+        return;
+    }
     const QList<std::pair<QString, QString>> items = QUrlQuery(url).queryItems(QUrl::FullyDecoded);
     const std::optional<QString> text = firstValue(items, {"q", "query", "text"});
     const QString host = url.host();
@@ -85,7 +107,10 @@ void AppState::handleIncomingURL(const QUrl& url)
     }
     if (host == QLatin1String("search")) {
         emit activateRequested();
-        if (text && !text->isEmpty()) {
+        if (text && text->size() > maxQueryLength) {
+            flashToast(QStringLiteral("Search not run: its text is longer than ") + grouped(maxQueryLength)
+                       + QStringLiteral(" characters"));
+        } else if (text && !text->isEmpty()) {
             setSearchText(*text);
             setMoreMenuOpen(false);
             setScreen(AppScreen::find);
@@ -146,11 +171,7 @@ void AppState::cancelLinkShare()
 
 void AppState::finishLinkShare(const QStringList& paths, const QString& provider)
 {
-    qint64 count = 0;
-    if (linkActions.nominate)
-        count = linkActions.nominate(paths);
-    else if (!paths.isEmpty())
-        NotBuilt::note("AppState::nominatePaths (AI access: allow-list)");
+    const qint64 count = linkActions.nominate ? linkActions.nominate(paths) : nominatePaths(paths);
     emit activateRequested();
     go(FlowStep::connect);
     QString line = QStringLiteral("Added ") + grouped(count) + QStringLiteral(" file");

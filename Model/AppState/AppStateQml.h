@@ -108,10 +108,12 @@ QVariant toQml(const PackageItem& v);
 QVariant toQml(const TrashEntry& v);
 } // namespace AppStateTypes
 
+// Absent is null: an invalid QVariant would reach QML as `undefined`, and a
+// view's `x !== null` would then hold for "nothing".
 template <class T>
 QVariant toQml(const std::optional<T>& v)
 {
-    return v ? toQml(*v) : QVariant();
+    return v ? toQml(*v) : QVariant::fromValue(nullptr);
 }
 
 // Lists, vectors and sets (a set in no particular order).

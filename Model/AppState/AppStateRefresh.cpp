@@ -9,6 +9,8 @@
 #include <QJsonObject>
 #include <QPointer>
 
+#include <memory>
+
 namespace {
 
 constexpr int refreshEndDelayMs = 500;
@@ -24,10 +26,16 @@ bool AppState::refreshIndexNow(bool isAuto)
             flashToast(QStringLiteral("A scan is already running — hang on a moment."));
         return false;
     }
-    const QStringList rootPaths = selectedRootPaths();
-    if (rootPaths.isEmpty()) {
+    const QStringList selected = selectedRootPaths();
+    if (selected.isEmpty()) {
         if (!isAuto)
             flashToast(QStringLiteral("No sources to refresh yet — add a source first."));
+        return false;
+    }
+    const QStringList rootPaths = connectedRoots(selected);
+    if (rootPaths.isEmpty()) {
+        if (!isAuto)
+            flashToast(QStringLiteral("The sources are not connected — their index is kept"));
         return false;
     }
     setScanning(true);
@@ -43,9 +51,10 @@ bool AppState::refreshIndexNow(bool isAuto)
     walkRoots = rootPaths;
     const qint64 id = takeScanId();
     QPointer<AppState> self(this);
+    const auto skippedNames = std::make_shared<qint64>(0);
     m_scanner->scan(
         rootPaths, 80000, m_store.get(), id,
-        [self, id, isAuto](const QString& root, bool finished) {
+        [self, id, isAuto, skippedNames](const QString& root, bool finished) {
             if (!self || self->activeScanId != id)
                 return;
             if (!finished) {
@@ -57,7 +66,7 @@ bool AppState::refreshIndexNow(bool isAuto)
             self->markSourceRefreshed(root);
             if (--self->autoScanRemaining > 0)
                 return;
-            self->m_services.timers->singleShot(refreshEndDelayMs, self.data(), [self, id, isAuto] {
+            self->m_services.timers->singleShot(refreshEndDelayMs, self.data(), [self, id, isAuto, skippedNames] {
                 if (!self || self->activeScanId != id)
                     return;
                 self->setScanning(false);
@@ -69,13 +78,16 @@ bool AppState::refreshIndexNow(bool isAuto)
                 self->setLastIndexRefresh(self->clock());
                 self->refreshIndexStats();
                 self->refreshSourceConnectivity();
-                if (!isAuto)
+                if (*skippedNames > 0)
+                    self->flashToast(QStringLiteral("Index up to date — ") + skippedNamesText(*skippedNames));
+                else if (!isAuto)
                     self->flashToast(QStringLiteral("Index up to date"));
             });
         },
-        [self, id](const ScanSnapshot& snap) {
+        [self, id, skippedNames](const ScanSnapshot& snap) {
             if (!self || self->activeScanId != id)
                 return;
+            *skippedNames = snap.skippedNames;
             self->refreshCumLast = snap.files;
             if (self->refreshingPath())
                 self->setRefreshingCount(std::max<qint64>(0, snap.files - self->refreshCumBase));
@@ -87,7 +99,9 @@ bool AppState::refreshIndexNow(bool isAuto)
 void AppState::markSourceRefreshed(const QString& path)
 {
     DateMap map = sourceLastRefreshed();
-    map.insert(path, clock());
+    const QDateTime now = clock();
+    map.insert(path, now);
+    setSourceClock(now);
     setSourceLastRefreshed(map);
     QJsonObject stored;
     for (auto it = map.cbegin(); it != map.cend(); ++it)

@@ -11,6 +11,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -46,6 +47,12 @@ void selectOrAdd(QList<SuggestedRoot>& list, const QString& path, bool withUrl)
 
 } // namespace
 
+QString AppState::skippedNamesText(qint64 count)
+{
+    return count == 1 ? QStringLiteral("1 item skipped: its name is not valid UTF-8")
+                      : grouped(count) + QStringLiteral(" items skipped: their names are not valid UTF-8");
+}
+
 qint64 AppState::takeScanId()
 {
     const qint64 now = clock().toMSecsSinceEpoch();
@@ -71,9 +78,14 @@ void AppState::startScan()
 {
     if (scanning())
         return;
-    const QStringList rootPaths = selectedRootPaths();
-    if (rootPaths.isEmpty())
+    const QStringList selected = selectedRootPaths();
+    if (selected.isEmpty())
         return;
+    const QStringList rootPaths = connectedRoots(selected);
+    if (rootPaths.isEmpty()) {
+        flashToast(QStringLiteral("The sources are not connected — their index is kept"));
+        return;
+    }
     setEnrichResults({});
     ++bgToken;
     setBgRunning(false);
@@ -106,6 +118,10 @@ void AppState::indexFolder(const QString& rawPath, bool showProgress)
         return;
     }
     const QString path = QDir::cleanPath(rawPath);
+    if (connectedRoots({path}).isEmpty()) {
+        flashToast(QStringLiteral("“") + lastComponent(path) + QStringLiteral("” is not connected — its index is kept"));
+        return;
+    }
     QList<SuggestedRoot> list = roots();
     selectOrAdd(list, path, false);
     setRoots(list);
@@ -124,12 +140,14 @@ void AppState::indexFolder(const QString& rawPath, bool showProgress)
     walkRoots = {path};
     const qint64 id = takeScanId();
     QPointer<AppState> self(this);
+    const auto skippedNames = std::make_shared<qint64>(0);
     m_scanner->scan(
         {path}, maxCollect, m_store.get(), id,
-        [self, id, path, showProgress](const QString&, bool finished) {
+        [self, id, path, showProgress, skippedNames](const QString&, bool finished) {
             if (!finished || !self || self->activeScanId != id)
                 return;
-            self->m_services.timers->singleShot(runEndDelayMs, self.data(), [self, id, path, showProgress] {
+            self->m_services.timers->singleShot(runEndDelayMs, self.data(), [self, id, path, showProgress,
+                                                                             skippedNames] {
                 if (!self || self->activeScanId != id)
                     return;
                 self->setScanning(false);
@@ -144,11 +162,14 @@ void AppState::indexFolder(const QString& rawPath, bool showProgress)
                 self->setDirStatus(status);
                 if (showProgress && self->indexPopupPath() == path)
                     self->setIndexPopupStage(IndexPopupStage::done);
+                if (*skippedNames > 0)
+                    self->flashToast(skippedNamesText(*skippedNames));
             });
         },
-        [self, id, path, showProgress](const ScanSnapshot& snap) {
+        [self, id, path, showProgress, skippedNames](const ScanSnapshot& snap) {
             if (!self || self->activeScanId != id)
                 return;
+            *skippedNames = snap.skippedNames;
             if (self->optimizeDrive() == path)
                 self->setOptimizeIndexedCount(snap.files);
             if (showProgress && self->indexPopupPath() == path) {
@@ -166,13 +187,18 @@ void AppState::indexFolders(const QList<QUrl>& urls, const QString& popupName)
         flashToast(QStringLiteral("A scan is already running — try again when it finishes"));
         return;
     }
-    QStringList paths;
+    QStringList chosen;
     for (const QUrl& u : urls) {
         if (u.isLocalFile() && !u.toLocalFile().isEmpty())
-            paths << QDir::cleanPath(u.toLocalFile());
+            chosen << QDir::cleanPath(u.toLocalFile());
     }
-    if (paths.isEmpty())
+    if (chosen.isEmpty())
         return;
+    const QStringList paths = connectedRoots(chosen);
+    if (paths.isEmpty()) {
+        flashToast(QStringLiteral("The folders are not connected — their index is kept"));
+        return;
+    }
     QList<SuggestedRoot> list = roots();
     for (const QString& path : paths)
         selectOrAdd(list, path, true);
@@ -181,7 +207,9 @@ void AppState::indexFolders(const QList<QUrl>& urls, const QString& popupName)
 
     setScanning(true);
     setIndexingFolder(paths.first());
-    multiScanRemaining = paths.size();
+    // The walker drops repeats and folders inside another chosen one; only
+    // the roots it walks report their end.
+    multiScanRemaining = FileScanner::normalizeRoots(paths).size();
     setIndexPopupName(popupName);
     setIndexPopupPath(paths.first());
     setIndexPopupCount(0);
@@ -191,14 +219,15 @@ void AppState::indexFolders(const QList<QUrl>& urls, const QString& popupName)
     walkRoots = paths;
     const qint64 id = takeScanId();
     QPointer<AppState> self(this);
+    const auto skippedNames = std::make_shared<qint64>(0);
     m_scanner->scan(
         paths, maxCollect, m_store.get(), id,
-        [self, id, paths](const QString&, bool finished) {
+        [self, id, paths, skippedNames](const QString&, bool finished) {
             if (!finished || !self || self->activeScanId != id)
                 return;
             if (--self->multiScanRemaining > 0)
                 return;
-            self->m_services.timers->singleShot(runEndDelayMs, self.data(), [self, id, paths] {
+            self->m_services.timers->singleShot(runEndDelayMs, self.data(), [self, id, paths, skippedNames] {
                 if (!self || self->activeScanId != id)
                     return;
                 self->setScanning(false);
@@ -212,10 +241,15 @@ void AppState::indexFolders(const QList<QUrl>& urls, const QString& popupName)
                     status.remove(p);
                 self->setDirStatus(status);
                 self->setIndexPopupStage(IndexPopupStage::done);
+                if (*skippedNames > 0)
+                    self->flashToast(skippedNamesText(*skippedNames));
             });
         },
-        [self, id](const ScanSnapshot& snap) {
-            if (!self || self->activeScanId != id || self->indexPopupStage() != IndexPopupStage::indexing)
+        [self, id, skippedNames](const ScanSnapshot& snap) {
+            if (!self || self->activeScanId != id)
+                return;
+            *skippedNames = snap.skippedNames;
+            if (self->indexPopupStage() != IndexPopupStage::indexing)
                 return;
             self->setIndexPopupCount(snap.files);
             if (!snap.currentPath.isEmpty())

@@ -175,6 +175,7 @@ void AppState::startCombinedSearch(const QString& text, const Files& apps)
     const qint64 seq = searchSeq;
     SearchPipeline::Combined c;
     c.terms = SearchPipeline::queryTerms(text);
+    c.text = text;
     c.group = typeFilter();
     c.scope = scopeRootPath();
     c.order = orderSQL();
@@ -225,8 +226,11 @@ void AppState::recomputeSearchFacets(const QString& text)
     const OptText scope = scopeRootPath();
     const QString order = orderSQL();
     const bool fts = ftsReady();
-    inBackground([this, seq, st, terms, scope, order, fts]() -> std::function<void()> {
+    const SearchPipeline::ContentQuery content = SearchPipeline::contentQuery(text);
+    inBackground([this, seq, st, terms, content, scope, order, fts]() -> std::function<void()> {
         std::vector<ScannedFile> enriched = st->searchEnriched(terms, std::nullopt, scope, kFacetFetch, order);
+        const std::vector<ScannedFile> inText =
+            st->searchContent(content.words, content.phrases, std::nullopt, scope, kFacetFetch, order);
         const Files byName = SearchPipeline::nameHits(*st, terms, std::nullopt, scope, kFacetFetch, order, fts);
         CountMap groups;
         ExtCountsByGroup exts;
@@ -242,6 +246,8 @@ void AppState::recomputeSearchFacets(const QString& text)
             exts[*g][f.ext.toLower()] += 1;
         };
         for (const ScannedFile& f : enriched)
+            count(f);
+        for (const ScannedFile& f : inText)
             count(f);
         for (const ScannedFile& f : byName)
             count(f);

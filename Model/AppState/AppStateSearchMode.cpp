@@ -44,14 +44,23 @@ void AppState::setMode(const QString& rawMode)
         setMode(*mode);
 }
 
+QStringList AppState::keptRecentSearches(const QStringList& list)
+{
+    QStringList kept;
+    for (const QString& entry : list)
+        if (entry.size() <= maxQueryLength)
+            kept << entry;
+    return kept;
+}
+
 void AppState::recordSearch(const QString& query)
 {
     const QString text = query.trimmed();
-    if (graphemeCount(text) < 2)
+    if (graphemeCount(text) < 2 || text.size() > maxQueryLength)
         return;
     QStringList list;
     list << text;
-    for (const QString& entry : m_recentSearches)
+    for (const QString& entry : keptRecentSearches(m_recentSearches))
         if (entry.compare(text, Qt::CaseInsensitive) != 0)
             list << entry;
     if (list.size() > kMaxRecent)

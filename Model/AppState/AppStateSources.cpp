@@ -67,6 +67,9 @@ QString AppState::abbreviate(const QString& path)
 void AppState::loadRoots()
 {
     loadSourceLastRefreshed();
+    setSourceClock(clock());
+    if (!sourceClockTick)
+        sourceClockTick = m_services.timers->repeating(sourceClockTickMs, this, [this] { setSourceClock(clock()); });
     loadHiddenRoots();
     const QStringList saved = m_settings.textList(rootsKey).value_or(QStringList());
     const QSet<QString> persisted(saved.cbegin(), saved.cend());

@@ -18,6 +18,14 @@
 
 namespace EnrichRun {
 
+namespace {
+
+// The characters of text that the passages of one file cover at most.
+constexpr int kMaxSearchText =
+    (EnrichText::kMaxPassages - 1) * EnrichText::kPassageStep + EnrichText::kPassageChars;
+
+} // namespace
+
 Services Services::device()
 {
     Services s;
@@ -68,6 +76,11 @@ EnrichOutcome computeAndPersist(const ScannedFile& file, SQLiteStore& st, bool u
         if (!chunks.empty())
             rows.chunks = std::move(chunks);
     }
+    // The content search finds a document by the words of its text: passages
+    // bring theirs; a document without passages (too short for them, or no
+    // passage vectors) keeps as much of its text as passages would hold.
+    if (!rows.chunks && c.hasText && !image && c.text)
+        rows.text = c.text->trimmed().left(kMaxSearchText);
     st.saveEnrichment(file.path, rows);
     return out;
 }

@@ -17,23 +17,33 @@ constexpr RawValues<GlobalHotKey::Choice, 3> kChoices{{{
     {GlobalHotKey::Choice::commandSpace, "commandSpace"},
 }}};
 
-// The key grab on the X server of $DISPLAY.
+// The key grab on the X server of $DISPLAY; none in a Wayland session.
 class X11Grabber : public GlobalHotKey::Grabber {
 public:
     explicit X11Grabber(std::function<void()> pressed)
     {
-        QObject::connect(&m_shortcut, &X11GlobalShortcut::activated, std::move(pressed));
+        if (GlobalHotKey::waylandSession())
+            return;
+        m_shortcut = std::make_unique<X11GlobalShortcut>();
+        QObject::connect(m_shortcut.get(), &X11GlobalShortcut::activated, std::move(pressed));
     }
     bool grab(GlobalHotKey::Choice choice) override
     {
+        if (!m_shortcut)
+            return false;
         const auto key = choice == GlobalHotKey::Choice::commandSpace ? X11GlobalShortcut::Key::superSpace
-                                                                      : X11GlobalShortcut::Key::altSpace;
-        return m_shortcut.grab(key) == X11GlobalShortcut::Result::grabbed;
+                                                                      : X11GlobalShortcut::Key::ctrlAltSpace;
+        return m_shortcut->grab(key) == X11GlobalShortcut::Result::grabbed;
     }
-    void release() override { m_shortcut.release(); }
+    void release() override
+    {
+        if (m_shortcut)
+            m_shortcut->release();
+    }
+    bool available() const override { return m_shortcut && m_shortcut->available(); }
 
 private:
-    X11GlobalShortcut m_shortcut;
+    std::unique_ptr<X11GlobalShortcut> m_shortcut;
 };
 
 // GNOME's binding of the input-source switch, which holds Super+Space by
@@ -118,6 +128,32 @@ void GlobalHotKey::reset()
 }
 
 QString GlobalHotKey::rawValue(Choice c) { return kChoices.raw(c); }
+
+QString GlobalHotKey::label(Choice c)
+{
+    switch (c) {
+    case Choice::off:
+        return QStringLiteral("Off");
+    case Choice::optionSpace:
+        return QStringLiteral("Ctrl+Alt+Space");
+    case Choice::commandSpace:
+        return QStringLiteral("Super+Space");
+    }
+    return {};
+}
+
+bool GlobalHotKey::waylandSession()
+{
+    return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        || qEnvironmentVariable("XDG_SESSION_TYPE").compare(QLatin1String("wayland"), Qt::CaseInsensitive) == 0;
+}
+
+bool GlobalHotKey::available()
+{
+    if (!m_grabber)
+        m_grabber = m_factory([this] { pressed(); });
+    return m_grabber && m_grabber->available();
+}
 
 std::optional<GlobalHotKey::Choice> GlobalHotKey::choiceFromRaw(const QString& raw) { return kChoices.from(raw); }
 

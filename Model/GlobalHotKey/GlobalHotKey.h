@@ -1,4 +1,4 @@
-// The one system-wide shortcut of the process (Alt+Space or Super+Space),
+// The one system-wide shortcut of the process (Ctrl+Alt+Space or Super+Space),
 // which toggles the tray's quick-search panel. It keeps the user's choice in
 // the settings, registers and removes the key grab, runs `onPress` on the main
 // thread at each press, and tells whether the desktop binds Super+Space
@@ -28,6 +28,8 @@ public:
         virtual bool grab(Choice choice) = 0;
         // Gives the grabbed key back; nothing when none is held.
         virtual void release() = 0;
+        // False when this desktop offers no way to grab a key at all.
+        virtual bool available() const { return true; }
     };
     using GrabberFactory = std::function<std::unique_ptr<Grabber>(std::function<void()> pressed)>;
 
@@ -45,12 +47,20 @@ public:
     // Where key grabs come from (the X11 grab by default). The grabber is made
     // once, at the first registration of a real combination.
     void setGrabberFactory(GrabberFactory factory);
-    // The default: key grabs on the X server of $DISPLAY.
+    // The default: key grabs on the X server of $DISPLAY. In a Wayland session
+    // an X11 grab would only see keys while one of Xwayland's windows has the
+    // focus, so there the shortcut is unavailable.
     static GrabberFactory x11Grabbers();
+    // Whether the desktop can give us a global shortcut at all.
+    bool available();
+    // Whether this is a Wayland session ($WAYLAND_DISPLAY or $XDG_SESSION_TYPE).
+    static bool waylandSession();
     // Forgets the grabber and the registration (tests).
     void reset();
 
     static QString rawValue(Choice c);
+    // The keys as this desktop names them: "Ctrl+Alt+Space", "Super+Space", "Off".
+    static QString label(Choice c);
     static std::optional<Choice> choiceFromRaw(const QString& raw);
 
     // "off" gives off, "commandSpace" gives commandSpace, anything else

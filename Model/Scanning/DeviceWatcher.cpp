@@ -2,6 +2,7 @@
 
 #include "Model/Shell/FileOpener.h"
 #include "Platform/Devices/GPhotoBackend.h"
+#include "Platform/SafeMove.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -9,6 +10,9 @@
 #include <QTemporaryFile>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <cerrno>
+#include <utility>
 
 using Devices::DeviceFile;
 using Devices::DeviceInfo;
@@ -51,12 +55,13 @@ QString downloadInto(Devices::CameraSession& session, const DeviceFile& file, co
         const QString target = folder + QLatin1Char('/') + numberedName(name, n);
         if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
             continue;
-        if (part.rename(target)) {
+        int error = 0;
+        if (SafeMove::move(part.fileName(), target, &error)) {
             part.setAutoRemove(false);
             return {};
         }
-        if (!QFileInfo::exists(target))
-            return part.errorString();
+        if (error != EEXIST)
+            return SafeMove::describe(error);
     }
     return QStringLiteral("no free name");
 }
@@ -64,16 +69,21 @@ QString downloadInto(Devices::CameraSession& session, const DeviceFile& file, co
 } // namespace
 
 DeviceWatcher::DeviceWatcher(std::shared_ptr<Devices::CameraBackend> backend, std::shared_ptr<TimerSource> timers,
-                             QObject* parent)
-    : QObject(parent), m_backend(std::move(backend)), m_timers(std::move(timers))
+                             std::unique_ptr<Devices::Hotplug> hotplug, QObject* parent)
+    : QObject(parent), m_backend(std::move(backend)), m_timers(std::move(timers)), m_hotplug(std::move(hotplug))
 {
     if (!m_backend)
         m_backend = std::make_shared<Devices::GPhotoBackend>();
     if (!m_timers)
         m_timers = std::make_shared<TimerSource>();
+    if (!m_hotplug)
+        m_hotplug = std::make_unique<Devices::UdevHotplug>();
     reveal = [](const QString& folder) { FileOpener::reveal(folder); };
     m_timers->singleShot(0, this, [this] { pollDevices(); });
-    m_pollTimer = m_timers->repeating(pollMs, this, [this] { pollDevices(); });
+    if (m_hotplug->watching())
+        connect(m_hotplug.get(), &Devices::Hotplug::changed, this, &DeviceWatcher::pollDevices);
+    else
+        m_pollTimer = m_timers->repeating(slowPollMs, this, [this] { pollDevices(); });
 }
 
 DeviceWatcher::~DeviceWatcher()
@@ -111,12 +121,21 @@ std::optional<ConnectedDevice> DeviceWatcher::device(const QString& id) const
 
 void DeviceWatcher::pollDevices()
 {
-    if (m_poll.isRunning())
+    // A device that arrives while a look is under way may be missed by it.
+    if (m_polling) {
+        m_pollAgain = true;
         return;
+    }
+    m_polling = true;
     std::shared_ptr<Devices::CameraBackend> backend = m_backend;
     m_poll = QtConcurrent::run([this, backend] {
         const QList<DeviceInfo> found = backend->detect();
-        post([this, found] { applyDetected(found); });
+        post([this, found] {
+            m_polling = false;
+            applyDetected(found);
+            if (std::exchange(m_pollAgain, false))
+                pollDevices();
+        });
     });
 }
 

@@ -3,8 +3,10 @@
 // on; the Sources screen lists `devices`, and the import sheet and pill show
 // the import fields.
 //
-// Devices are found by asking the backend every few seconds (libgphoto2 has
-// no plug events). An import runs on a worker thread, one at a time; every
+// Devices are found by asking the backend once at start and whenever a USB
+// device arrives or leaves (libgphoto2 has no plug events, and each question
+// reloads its port modules); where hot-plug events cannot be had, once a
+// minute. An import runs on a worker thread, one at a time; every
 // change of a published field reaches the main thread as a queued call, in
 // order. File names come from the device and are untrusted: a name that is
 // not a plain file name is not written anywhere and counts as failed.
@@ -12,6 +14,7 @@
 
 #include "Model/AppState/TimerSource.h"
 #include "Platform/Devices/CameraBackend.h"
+#include "Platform/Devices/Hotplug.h"
 
 #include <QFuture>
 #include <QObject>
@@ -40,13 +43,15 @@ class DeviceWatcher : public QObject {
     Q_PROPERTY(bool importMinimized READ importMinimized WRITE setImportMinimized NOTIFY importChanged)
 
 public:
-    // Polls `backend` for devices every `pollMs` on `timers`; the real
-    // libgphoto2 backend and Qt timers when none are given.
+    // Asks `backend` for devices at start and on each event of `hotplug`, or
+    // every `slowPollMs` on `timers` when `hotplug` hears nothing; the real
+    // libgphoto2 backend, udev and Qt timers when none are given.
     explicit DeviceWatcher(std::shared_ptr<Devices::CameraBackend> backend = {},
-                           std::shared_ptr<TimerSource> timers = {}, QObject* parent = nullptr);
+                           std::shared_ptr<TimerSource> timers = {}, std::unique_ptr<Devices::Hotplug> hotplug = {},
+                           QObject* parent = nullptr);
     ~DeviceWatcher() override;
 
-    static constexpr int pollMs = 3000;
+    static constexpr int slowPollMs = 60000;
     static constexpr int statusClearMs = 6000;
 
     const QList<ConnectedDevice>& devices() const { return m_devices; }
@@ -71,7 +76,8 @@ public:
     // The device with that id, if connected.
     std::optional<ConnectedDevice> device(const QString& id) const;
 
-    // Asks the backend for the connected devices now.
+    // Asks the backend for the connected devices now (once more after the
+    // current look, when one is under way).
     Q_INVOKABLE void pollDevices();
     // The connected devices changed to `found` (in the backend's order).
     void applyDetected(const QList<Devices::DeviceInfo>& found);
@@ -97,8 +103,11 @@ private:
 
     std::shared_ptr<Devices::CameraBackend> m_backend;
     std::shared_ptr<TimerSource> m_timers;
+    std::unique_ptr<Devices::Hotplug> m_hotplug;
     std::unique_ptr<TimerSource::Handle> m_pollTimer;
     QFuture<void> m_poll;
+    bool m_polling = false;
+    bool m_pollAgain = false;
     QFuture<void> m_import;
     std::shared_ptr<ImportRun> m_run;
 

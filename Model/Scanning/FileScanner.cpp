@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cerrno>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -139,6 +140,7 @@ struct DirAccum {
     QString content;
     bool full = false;
     bool seenAsDir = false;
+    bool failed = false; // its listing could not be read to the end: no folder row
 };
 
 QString lastComponent(const QString& path)
@@ -189,6 +191,13 @@ struct SkipSets {
     }
 };
 
+// Whether `name`, decoded from `raw`, encodes back to the same bytes.
+bool roundTrips(const QString& name, QByteArrayView raw)
+{
+    const QByteArray encoded = QFile::encodeName(name);
+    return encoded.size() == raw.size() && std::memcmp(encoded.constData(), raw.data(), size_t(raw.size())) == 0;
+}
+
 bool containsJunkFragment(const QString& path)
 {
     for (const QString& frag : FileScanner::junkPathFragments)
@@ -199,7 +208,10 @@ bool containsJunkFragment(const QString& path)
 
 // One step of a walk, handed from the walking thread to the writing one.
 struct WalkItem {
-    enum class Kind : quint8 { Root, RootEnd, Folder, File, Package };
+    // KeepUnder: a folder (`row.path`) whose listing failed, or a root that went
+    // away during its walk. BadName: an entry left out because its name is not
+    // valid UTF-8 (`row.path` shows it with replacement characters).
+    enum class Kind : quint8 { Root, RootEnd, Folder, File, Package, KeepUnder, BadName };
     Kind kind = Kind::File;
     bool unreadable = false; // Root: nothing below the root could be enumerated
     qint64 skippedBefore = 0; // entries enumerated and skipped just before this item
@@ -398,8 +410,9 @@ private:
 class Walker {
 public:
     // The walk goes on while `generation` holds `mine`.
-    Walker(const QStringList& roots, const std::atomic<quint64>& generation, quint64 mine, WalkPipe& pipe)
-        : m_roots(roots), m_generation(generation), m_mine(mine), m_pipe(pipe)
+    Walker(const QStringList& roots, const std::atomic<quint64>& generation, quint64 mine, WalkPipe& pipe,
+           FileScanner::FolderFault fault)
+        : m_roots(roots), m_generation(generation), m_mine(mine), m_pipe(pipe), m_fault(std::move(fault))
     {
     }
 
@@ -410,7 +423,7 @@ public:
         if (m_completed) {
             flush();
             for (const DirAccum& a : m_accums)
-                if (a.seenAsDir)
+                if (a.seenAsDir && !a.failed)
                     m_dirRows.append(DirRow{a.path, a.name, a.childCount, a.content});
         }
         m_pipe.close();
@@ -424,7 +437,9 @@ public:
 private:
     struct OpenDir {
         DIR* dir = nullptr; // null once every entry is read
+        QString path;
         QString prefix; // the folder's path followed by "/" ("/" for the disk root)
+        bool failed = false; // the listing ended in a read error, not at its end
         dev_t device = 0;
         int accum = -1;
         bool skipAll = false; // every entry inside is skipped by a rule of its parent path
@@ -447,9 +462,16 @@ private:
             o.names.clear();
             o.next = 0;
             while (o.chunk.size() < kChunkEntries) {
+                // readdir tells its end from an error only through errno.
+                errno = 0;
                 const dirent* de = ::readdir(o.dir);
-                if (!de)
+                if (!de) {
+                    int error = errno;
+                    if (!error && m_fault)
+                        error = m_fault(o.path, FileScanner::FolderStep::ListEnd);
+                    o.failed = error != 0;
                     break;
+                }
                 if (de->d_name[0] == '.') // hidden entries (and . / ..) are left out
                     continue;
                 RawEntry e;
@@ -472,8 +494,36 @@ private:
         return &o.chunk[o.next++];
     }
 
-    // Opens a folder for the walk; null when it cannot be read.
-    static DIR* openFolder(const QString& path) { return ::opendir(QFile::encodeName(path).constData()); }
+    // Opens a folder below a root for the walk; null when it cannot be read.
+    // A folder replaced by a link since its attributes were read is not
+    // followed into whatever the link names.
+    DIR* openFolder(const QString& path) const
+    {
+        if (m_fault)
+            if (const int error = m_fault(path, FileScanner::FolderStep::Open)) {
+                errno = error;
+                return nullptr;
+            }
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            return nullptr;
+        DIR* d = ::fdopendir(fd);
+        if (!d)
+            ::close(fd);
+        return d;
+    }
+
+    // A folder whose entries could not all be read: its own folder row is left
+    // out and the index keeps whatever it holds under it.
+    bool keepUnder(const QString& path, int accum)
+    {
+        if (accum >= 0)
+            m_accums[accum].failed = true;
+        WalkItem item;
+        item.kind = WalkItem::Kind::KeepUnder;
+        item.row.path = path;
+        return hand(std::move(item));
+    }
 
     int accumFor(const QString& path)
     {
@@ -492,6 +542,7 @@ private:
     {
         OpenDir o;
         o.dir = d;
+        o.path = path;
         o.prefix = path == QLatin1String("/") ? path : path + QLatin1Char('/');
         o.device = device;
         o.accum = accum;
@@ -565,13 +616,21 @@ private:
             if (!hand(std::move(rootItem)))
                 return false;
 
+            const bool rootOpened = !stack.empty();
             qint64 skipped = 0;
             bool ok = true;
             while (!stack.empty()) {
                 OpenDir& top = stack.back();
                 const RawEntry* raw = nextEntry(top);
                 if (!raw) {
+                    const bool failed = top.failed;
+                    const QString path = top.path;
+                    const int accum = top.accum;
                     stack.pop_back();
+                    if (failed && !keepUnder(path, accum)) {
+                        ok = false;
+                        break;
+                    }
                     continue;
                 }
                 if (!current()) {
@@ -583,11 +642,29 @@ private:
                     continue;
                 }
 
-                QString name = QString::fromLocal8Bit(
-                    QByteArrayView(top.names.constData() + raw->nameOffset, raw->nameLength));
+                const QByteArrayView rawName(top.names.constData() + raw->nameOffset, raw->nameLength);
+                QString name = QString::fromLocal8Bit(rawName);
+                // A name that is not valid UTF-8 has no exact text: the path made
+                // from it would name nothing (or merge with another name that
+                // decodes alike), so the entry is left out with all below it.
+                if (name.contains(QChar::ReplacementCharacter) && !roundTrips(name, rawName)) {
+                    ++skipped;
+                    WalkItem bad;
+                    bad.kind = WalkItem::Kind::BadName;
+                    bad.row.path = top.prefix + name;
+                    if (!hand(std::move(bad))) {
+                        ok = false;
+                        break;
+                    }
+                    continue;
+                }
                 const struct stat st = raw->st;
                 const bool haveAttrs = raw->haveAttrs;
-                QString ext = extensionOf(name);
+                // Links are never followed: a link is a row of its own with its
+                // own attributes and no type, so nothing reads its target's
+                // content as the link's.
+                const bool isLink = haveAttrs ? S_ISLNK(st.st_mode) : raw->type == DT_LNK;
+                QString ext = isLink ? QString() : extensionOf(name);
                 const bool isPackage = !ext.isEmpty() && sets.packageExts.contains(ext);
                 const bool isFolder = haveAttrs ? S_ISDIR(st.st_mode) : raw->type == DT_DIR;
                 const bool plainFolder = isFolder && !isPackage;
@@ -630,23 +707,33 @@ private:
                         if (m && m->mountPoint == row.path && MountTable::isRemoteOrFuse(m->fsType))
                             enter = false;
                     }
-                    if (enter)
+                    if (enter) {
                         if (DIR* d = openFolder(row.path))
                             stack.push_back(openDirFor(d, row.path, haveAttrs ? st.st_dev : device, accum));
+                        else if (!keepUnder(row.path, accum)) {
+                            ok = false;
+                            break;
+                        }
+                    }
                 } else {
                     item.kind = isPackage ? WalkItem::Kind::Package : WalkItem::Kind::File;
                     row.size = haveAttrs && !isFolder ? qint64(st.st_size) : 0;
                     row.accessed = haveAttrs ? double(st.st_atim.tv_sec ? st.st_atim.tv_sec : st.st_mtim.tv_sec) : 0;
                     if (isPackage)
                         row.isPackage = true;
-                    else
+                    else if (!isLink)
                         row.group = TypeGroups::group(ext);
                     row.ext = std::move(ext);
                     // An entry without attributes that is in fact a folder is still entered.
                     if (!haveAttrs && isFolder && !isPackage) {
                         const dev_t device = top.device;
+                        const int accum = accumFor(row.path);
                         if (DIR* d = openFolder(row.path))
-                            stack.push_back(openDirFor(d, row.path, device, accumFor(row.path)));
+                            stack.push_back(openDirFor(d, row.path, device, accum));
+                        else if (!keepUnder(row.path, accum)) {
+                            ok = false;
+                            break;
+                        }
                     }
                 }
                 if (!hand(std::move(item))) {
@@ -659,6 +746,15 @@ private:
                     ::closedir(o.dir);
             if (!ok)
                 return false;
+            // A root renamed, removed or unmounted while it was walked: what was
+            // read through the open folders is no proof of what is gone.
+            if (rootOpened) {
+                struct stat now {};
+                if ((::stat(rootEncoded.constData(), &now) != 0 || now.st_dev != rst.st_dev
+                     || now.st_ino != rst.st_ino)
+                    && !keepUnder(root, -1))
+                    return false;
+            }
             WalkItem end;
             end.kind = WalkItem::Kind::RootEnd;
             end.skippedBefore = skipped;
@@ -675,6 +771,7 @@ private:
     const std::atomic<quint64>& m_generation;
     const quint64 m_mine;
     WalkPipe& m_pipe;
+    const FileScanner::FolderFault m_fault;
     WalkBatch m_batch;
     QElapsedTimer m_batchClock;
     bool m_diskRoot = false;
@@ -694,6 +791,7 @@ void FileScanner::scan(const QStringList& rootsIn, int maxCollect, ScanWriter* w
     const std::shared_ptr<Generation> generation = m_generation;
     const QStringList roots = normalizeRoots(rootsIn);
     QPointer<FileScanner> self(this);
+    const FolderFault fault = m_folderFault;
 
     // Posts a callback to this object's thread; dropped if the scanner is gone.
     auto post = [self](std::function<void()> fn) {
@@ -725,7 +823,7 @@ void FileScanner::scan(const QStringList& rootsIn, int maxCollect, ScanWriter* w
         };
 
         WalkPipe pipe;
-        Walker walker(roots, generation->value, myGeneration, pipe);
+        Walker walker(roots, generation->value, myGeneration, pipe, fault);
         std::thread walkThread([&walker] {
             pthread_setname_np(pthread_self(), "korvane.walk");
             walker.run();
@@ -747,6 +845,17 @@ void FileScanner::scan(const QStringList& rootsIn, int maxCollect, ScanWriter* w
                         if (onRoot)
                             onRoot(root, true);
                     });
+                    continue;
+                }
+                if (item.kind == WalkItem::Kind::KeepUnder) {
+                    qWarning("Scan: could not read all of %s; its index entries are kept", qPrintable(row.path));
+                    if (writer)
+                        writer->keepUnseenUnder(row.path);
+                    continue;
+                }
+                if (item.kind == WalkItem::Kind::BadName) {
+                    qWarning("Scan: skipped %s, its name is not valid UTF-8", qPrintable(row.path));
+                    snap.skippedNames += 1;
                     continue;
                 }
                 if (!current()) {

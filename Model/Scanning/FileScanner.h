@@ -37,6 +37,15 @@ public:
               ProgressCallback onProgress, FilesCallback onFiles);
     // Stops the running walk at its next check.
     void cancel();
+
+    // Where the walk stands with a folder when it asks the fault seam.
+    enum class FolderStep { Open, ListEnd };
+    // Test seam, asked on the walk's own thread as each folder below a root is
+    // opened and as the end of each folder's listing is reached; a nonzero
+    // errno makes that step fail as if the file system had returned it. Set it
+    // before `scan`; a walk keeps the one it started with.
+    using FolderFault = std::function<int(const QString& folder, FolderStep step)>;
+    void setFolderFault(FolderFault fault) { m_folderFault = std::move(fault); }
     // Blocks until no walk is queued or running (tests, shutdown).
     void waitForIdle();
 
@@ -56,4 +65,5 @@ private:
     struct Generation;
     std::shared_ptr<Generation> m_generation;
     QThreadPool* m_queue;
+    FolderFault m_folderFault;
 };

@@ -16,6 +16,9 @@ struct ScanSnapshot {
     QString currentPath;               // every 400th entry; empty at start and end
     QList<Discovery> recent;           // newest first, at most six packages
     qint64 filesPerSecond = 0;
+    // Entries left out with everything below them because their names are
+    // not valid UTF-8 (no path text would name them exactly).
+    qint64 skippedNames = 0;
     bool done = false;
     bool cancelled = false;
 };

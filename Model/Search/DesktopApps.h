@@ -1,6 +1,6 @@
 // Installed applications: the desktop entries (*.desktop) of the XDG data
-// folders, offered to every search as entries with negative ids, and the
-// argument list that starts one.
+// folders, offered to every search as entries with negative ids. Opening one
+// starts it the way the desktop does (FileOpener, through gio).
 #pragma once
 
 #include "Model/Models/ScannedFile.h"
@@ -32,9 +32,5 @@ QList<ScannedFile> load(const QStringList& folders);
 // The applications whose lower-cased name contains every word of `text`;
 // names starting with the first word first, then by name; at most `limit`.
 QList<ScannedFile> matches(const QList<ScannedFile>& apps, const QString& text, int limit);
-// The program and arguments of an Exec= line: quoting and escapes resolved,
-// field codes (%f %F %u %U %i %c %k ...) removed, "%%" kept as "%". Empty
-// when the line is malformed. Never interpreted by a shell.
-QStringList execArguments(const QString& exec);
 
 } // namespace DesktopApps

@@ -43,7 +43,8 @@ struct Work {
 };
 
 Work fuse(const QList<ScannedFile>& enriched, const QList<ScannedFile>& dirs, const QList<ScannedFile>& byName,
-          const SemanticHits& semantic, const QList<ScannedFile>& extraFiles, const QStringList& terms)
+          const SemanticHits& semantic, const QList<ScannedFile>& extraFiles, const QStringList& terms,
+          const QList<ScannedFile>& content)
 {
     Work w;
     QStringList lower;
@@ -51,7 +52,7 @@ Work fuse(const QList<ScannedFile>& enriched, const QList<ScannedFile>& dirs, co
     for (const QString& t : terms)
         lower << t.toLower();
 
-    for (const QList<ScannedFile>* list : {&enriched, &dirs, &byName, &extraFiles}) {
+    for (const QList<ScannedFile>* list : {&enriched, &dirs, &byName, &content, &extraFiles}) {
         for (const ScannedFile& f : *list) {
             if (!w.records.contains(f.id)) {
                 w.records.insert(f.id, f);
@@ -74,6 +75,7 @@ Work fuse(const QList<ScannedFile>& enriched, const QList<ScannedFile>& dirs, co
     add(idsOf(enriched), enrichedWeight);
     add(idsOf(byName), byNameWeight);
     add(idsOf(dirs), dirsWeight);
+    add(idsOf(content), contentWeight);
 
     QList<qint64> meaning;
     for (const auto& [id, sim] : semantic) {
@@ -109,16 +111,18 @@ Work fuse(const QList<ScannedFile>& enriched, const QList<ScannedFile>& dirs, co
 
 QHash<qint64, double> scoresOf(const QList<ScannedFile>& enriched, const QList<ScannedFile>& dirs,
                                const QList<ScannedFile>& byName, const SemanticHits& semantic,
-                               const QList<ScannedFile>& extraFiles, const QStringList& terms)
+                               const QList<ScannedFile>& extraFiles, const QStringList& terms,
+                               const QList<ScannedFile>& content)
 {
-    return fuse(enriched, dirs, byName, semantic, extraFiles, terms).score;
+    return fuse(enriched, dirs, byName, semantic, extraFiles, terms, content).score;
 }
 
 Fused fuseRanked(const QList<ScannedFile>& enriched, const QList<ScannedFile>& dirs,
                  const QList<ScannedFile>& byName, const SemanticHits& semantic,
-                 const QList<ScannedFile>& extraFiles, const QStringList& terms, int limit)
+                 const QList<ScannedFile>& extraFiles, const QStringList& terms, int limit,
+                 const QList<ScannedFile>& content)
 {
-    Work w = fuse(enriched, dirs, byName, semantic, extraFiles, terms);
+    Work w = fuse(enriched, dirs, byName, semantic, extraFiles, terms, content);
     QList<ScannedFile> rows;
     rows.reserve(w.order.size());
     for (qint64 id : std::as_const(w.order))

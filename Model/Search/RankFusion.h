@@ -25,6 +25,8 @@ inline constexpr double enrichedWeight = 2.0;
 inline constexpr double byNameWeight = 1.6;
 inline constexpr double dirsWeight = 1.2;
 inline constexpr double semanticWeight = 1.4;
+// The words of a file's text weigh as much as its analysis: both are its content.
+inline constexpr double contentWeight = enrichedWeight;
 inline constexpr float similarityFloor = 0.22f;
 inline constexpr double exactNameBonus = 0.5;
 inline constexpr double prefixBonus = 0.25;
@@ -39,12 +41,15 @@ inline constexpr double tieTolerance = 1e-9;
 void sortFused(QList<ScannedFile>& files, const QHash<qint64, double>& scores);
 
 // The score of every distinct record (before the cut), exposed for tests.
+// `content`: the files whose text holds the query's words, best first.
 QHash<qint64, double> scoresOf(const QList<ScannedFile>& enriched, const QList<ScannedFile>& dirs,
                                const QList<ScannedFile>& byName, const SemanticHits& semantic,
-                               const QList<ScannedFile>& extraFiles, const QStringList& terms);
+                               const QList<ScannedFile>& extraFiles, const QStringList& terms,
+                               const QList<ScannedFile>& content = {});
 
 Fused fuseRanked(const QList<ScannedFile>& enriched, const QList<ScannedFile>& dirs,
                  const QList<ScannedFile>& byName, const SemanticHits& semantic,
-                 const QList<ScannedFile>& extraFiles, const QStringList& terms, int limit);
+                 const QList<ScannedFile>& extraFiles, const QStringList& terms, int limit,
+                 const QList<ScannedFile>& content = {});
 
 } // namespace RankFusion

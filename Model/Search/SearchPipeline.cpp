@@ -73,6 +73,21 @@ QStringList SearchPipeline::queryTerms(const QString& text)
     return terms;
 }
 
+SearchPipeline::ContentQuery SearchPipeline::contentQuery(const QString& text)
+{
+    ContentQuery q;
+    const QStringList parts = text.split(QLatin1Char('"'));
+    // Parts at odd places were inside quotes.
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QStringList words = queryTerms(parts[i]);
+        if (i % 2 == 0)
+            q.words << words;
+        else if (!words.isEmpty())
+            q.phrases << words.join(QLatin1Char(' '));
+    }
+    return q;
+}
+
 SearchPipeline::OptText SearchPipeline::extensionQuery(SQLiteStore& store, const QString& text)
 {
     static const QRegularExpression shortExt(QStringLiteral("^[a-z0-9]{1,6}$"));
@@ -207,9 +222,10 @@ SearchPipeline::Files SearchPipeline::runSearch(SQLiteStore& store, const Query&
         }
         return dropOfflineResults(listing(store, where, args, q.order, q.limit), q.scope, q.offline);
     }
-    const HitLists hits = hitLists(store, terms, q.group, q.scope, q.limit, q.order, q.ftsReady, {});
+    const HitLists hits =
+        hitLists(store, terms, contentQuery(q.text), q.group, q.scope, q.limit, q.order, q.ftsReady, {});
     const RankFusion::Fused fused =
-        RankFusion::fuseRanked(hits.enriched, hits.dirs, hits.byName, {}, {}, terms, q.limit);
+        RankFusion::fuseRanked(hits.enriched, hits.dirs, hits.byName, {}, {}, terms, q.limit, hits.content);
     Files out = keepExtension(dropOfflineResults(fused.rows, q.scope, q.offline), q.ext);
     if (out.size() > q.limit)
         out.resize(q.limit);
@@ -228,7 +244,8 @@ SearchPipeline::Files SearchPipeline::filesInOrder(SQLiteStore& store, const std
     return out;
 }
 
-SearchPipeline::HitLists SearchPipeline::hitLists(SQLiteStore& store, const QStringList& terms, const OptText& group,
+SearchPipeline::HitLists SearchPipeline::hitLists(SQLiteStore& store, const QStringList& terms,
+                                                  const ContentQuery& content, const OptText& group,
                                                   const OptText& scope, int limit, const QString& order,
                                                   bool ftsReady,
                                                   const std::function<RankFusion::SemanticHits()>& meaning)
@@ -249,6 +266,12 @@ SearchPipeline::HitLists SearchPipeline::hitLists(SQLiteStore& store, const QStr
             SQLiteStore::ReaderLease lease(store);
             hits.dirs = toList(store.searchDirs(terms, scope, limit));
         });
+    // The words of files' text, through the word index: every word must be there.
+    if (!content.isEmpty())
+        stages << QtConcurrent::run(&stagePool(), [&] {
+            SQLiteStore::ReaderLease lease(store);
+            hits.content = toList(store.searchContent(content.words, content.phrases, group, scope, limit, order));
+        });
     if (meaning)
         stages << QtConcurrent::run(&stagePool(), [&] { hits.semantic = meaning(); });
     hits.byName = nameHits(store, terms, group, scope, limit, order, ftsReady);
@@ -267,16 +290,20 @@ RankFusion::Fused SearchPipeline::combinedSearch(SQLiteStore& store, const Combi
                 return store.semanticRank(*vec, c.semanticLimit);
             return {};
         };
-    const HitLists hits = hitLists(store, c.terms, c.group, c.scope, c.limit, c.order, c.ftsReady, meaning);
+    ContentQuery content = contentQuery(c.text);
+    if (c.text.trimmed().isEmpty())
+        content.words = c.terms;
+    const HitLists hits = hitLists(store, c.terms, content, c.group, c.scope, c.limit, c.order, c.ftsReady, meaning);
     const Files& enriched = hits.enriched;
     const Files& dirs = hits.dirs;
     const Files& byName = hits.byName;
+    const Files& inText = hits.content;
     const RankFusion::SemanticHits& semantic = hits.semantic;
 
     Files extra;
     if (c.terms.size() >= 2 && !semantic.empty()) {
         QSet<qint64> seen;
-        for (const Files* list : {&enriched, &dirs, &byName})
+        for (const Files* list : {&enriched, &dirs, &byName, &inText})
             for (const ScannedFile& f : *list)
                 seen.insert(f.id);
         std::vector<qint64> ids;
@@ -289,7 +316,7 @@ RankFusion::Fused SearchPipeline::combinedSearch(SQLiteStore& store, const Combi
         if (!ids.empty())
             extra = toList(store.files(ids));
     }
-    return RankFusion::fuseRanked(enriched, dirs, byName, semantic, extra, c.terms, c.limit);
+    return RankFusion::fuseRanked(enriched, dirs, byName, semantic, extra, c.terms, c.limit, inText);
 }
 
 SearchPipeline::Files SearchPipeline::hybridRanked(SQLiteStore& store, const QString& text, const QStringList& terms,
@@ -300,6 +327,7 @@ SearchPipeline::Files SearchPipeline::hybridRanked(SQLiteStore& store, const QSt
         return {};
     Combined c;
     c.terms = terms;
+    c.text = text;
     c.group = group;
     c.scope = scope;
     c.order = ord;

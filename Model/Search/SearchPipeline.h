@@ -28,6 +28,15 @@ public:
 
     // Words split at spaces only, trimmed of , . ; : ! ? " ' ( ) [ ] { }, empty ones dropped.
     static QStringList queryTerms(const QString& text);
+    // What the content search looks for in files' text: the quoted parts of
+    // the query as phrases (an unclosed quote runs to the end), the rest as
+    // words, each cut and trimmed as queryTerms does.
+    struct ContentQuery {
+        QStringList words;
+        QStringList phrases;
+        bool isEmpty() const { return words.isEmpty() && phrases.isEmpty(); }
+    };
+    static ContentQuery contentQuery(const QString& text);
     // ".heic" -> "heic"; a bare word of 1-6 letters/digits only when more than
     // two indexed files carry that extension.
     static OptText extensionQuery(SQLiteStore& store, const QString& text);
@@ -62,6 +71,9 @@ public:
 
     struct Combined {
         QStringList terms;
+        // The query as typed, for the content search's phrases; empty: the
+        // terms, each a word.
+        QString text;
         OptText group;
         OptText scope;
         QString order;
@@ -93,12 +105,13 @@ private:
         Files enriched;
         Files dirs;
         Files byName;
+        Files content;
         RankFusion::SemanticHits semantic;
     };
-    // The enriched, folder (without a group), name and, when `meaning` is
-    // set, meaning searches, run side by side; each list is what the search
-    // alone gives.
-    static HitLists hitLists(SQLiteStore& store, const QStringList& terms, const OptText& group, const OptText& scope,
-                             int limit, const QString& order, bool ftsReady,
-                             const std::function<RankFusion::SemanticHits()>& meaning);
+    // The enriched, folder (without a group), name, text (`content`) and,
+    // when `meaning` is set, meaning searches, run side by side; each list is
+    // what the search alone gives.
+    static HitLists hitLists(SQLiteStore& store, const QStringList& terms, const ContentQuery& content,
+                             const OptText& group, const OptText& scope, int limit, const QString& order,
+                             bool ftsReady, const std::function<RankFusion::SemanticHits()>& meaning);
 };

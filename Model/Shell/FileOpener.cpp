@@ -6,31 +6,97 @@
 #include <QDBusMessage>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QProcess>
+#include <QSet>
 #include <QUrl>
 
 namespace {
 
-// Types the desktop would run rather than show.
-bool isRunnable(const QMimeType& mime)
+// Types the desktop would run, install or hand to a launcher rather than show.
+bool isRunnableType(const QMimeType& mime)
 {
     static const QStringList runnable{
-        QStringLiteral("application/x-desktop"),        QStringLiteral("application/x-executable"),
-        QStringLiteral("application/x-pie-executable"), QStringLiteral("application/x-sharedlib"),
-        QStringLiteral("application/x-shellscript"),    QStringLiteral("application/x-perl"),
-        QStringLiteral("application/x-ruby"),           QStringLiteral("text/x-python"),
-        QStringLiteral("text/x-python3"),               QStringLiteral("application/vnd.appimage"),
-        QStringLiteral("application/x-iso9660-appimage"), QStringLiteral("application/x-msdownload"),
-        QStringLiteral("application/x-ms-dos-executable"), QStringLiteral("application/x-ms-shortcut"),
-        QStringLiteral("application/x-bat"),            QStringLiteral("application/x-java-archive"),
-        QStringLiteral("application/x-flatpak"),        QStringLiteral("application/vnd.debian.binary-package"),
+        // Programs, libraries and scripts.
+        QStringLiteral("application/x-executable"), QStringLiteral("application/x-pie-executable"),
+        QStringLiteral("application/x-sharedlib"), QStringLiteral("application/x-object"),
+        QStringLiteral("application/x-shellscript"), QStringLiteral("application/x-csh"),
+        QStringLiteral("application/x-perl"), QStringLiteral("application/x-ruby"),
+        QStringLiteral("text/x-python"), QStringLiteral("text/x-python3"), QStringLiteral("application/x-php"),
+        QStringLiteral("application/x-java-archive"), QStringLiteral("application/vnd.appimage"),
+        QStringLiteral("application/x-iso9660-appimage"),
+        // Launchers.
+        QStringLiteral("application/x-desktop"), QStringLiteral("application/x-java-jnlp-file"),
+        QStringLiteral("application/x-ms-shortcut"), QStringLiteral("application/x-ms-application"),
+        // Installers and packages.
+        QStringLiteral("application/vnd.debian.binary-package"), QStringLiteral("application/x-rpm"),
+        QStringLiteral("application/x-redhat-package-manager"), QStringLiteral("application/vnd.snap"),
+        QStringLiteral("application/x-flatpak"), QStringLiteral("application/vnd.flatpak"),
+        QStringLiteral("application/vnd.flatpak.ref"), QStringLiteral("application/vnd.flatpak.repo"),
+        QStringLiteral("application/vnd.android.package-archive"), QStringLiteral("application/x-xpinstall"),
+        // Windows programs and scripts (run through Wine where it is installed).
+        QStringLiteral("application/x-msdownload"), QStringLiteral("application/x-ms-dos-executable"),
+        QStringLiteral("application/x-msdos-program"), QStringLiteral("application/x-ms-ne-executable"),
+        QStringLiteral("application/x-msi"), QStringLiteral("application/x-ole-storage-msi"),
+        QStringLiteral("application/x-bat"), QStringLiteral("text/vbscript"),
     };
     for (const QString& t : runnable)
         if (mime.inherits(t))
             return true;
     return false;
+}
+
+// Names that run, install or launch something, also where the type database
+// does not know them or reads their content as something else (a snap is a
+// squashfs image, an .msi an OLE document).
+bool hasRunnableExtension(const QString& path)
+{
+    static const QSet<QString> extensions{
+        QStringLiteral("appimage"), QStringLiteral("run"), QStringLiteral("bin"), QStringLiteral("sh"),
+        QStringLiteral("bash"), QStringLiteral("zsh"), QStringLiteral("csh"), QStringLiteral("ksh"),
+        QStringLiteral("fish"), QStringLiteral("command"), QStringLiteral("py"), QStringLiteral("pl"),
+        QStringLiteral("rb"), QStringLiteral("jar"), QStringLiteral("jnlp"), QStringLiteral("desktop"),
+        QStringLiteral("deb"), QStringLiteral("rpm"), QStringLiteral("snap"), QStringLiteral("flatpak"),
+        QStringLiteral("flatpakref"), QStringLiteral("flatpakrepo"), QStringLiteral("apk"), QStringLiteral("xpi"),
+        QStringLiteral("exe"), QStringLiteral("com"), QStringLiteral("scr"), QStringLiteral("pif"),
+        QStringLiteral("msi"), QStringLiteral("msp"), QStringLiteral("msix"), QStringLiteral("appx"),
+        QStringLiteral("bat"), QStringLiteral("cmd"), QStringLiteral("lnk"), QStringLiteral("vbs"),
+        QStringLiteral("vbe"), QStringLiteral("wsf"), QStringLiteral("ps1"), QStringLiteral("reg"),
+        QStringLiteral("application"),
+    };
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 && extensions.contains(name.mid(dot + 1).toLower());
+}
+
+// Content that runs whatever the name says: an ELF program, a script with a
+// "#!" line, a Windows program, a desktop entry.
+bool hasRunnableContent(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = f.read(64);
+    return head.startsWith("\x7f" "ELF") || head.startsWith("#!") || head.startsWith("MZ") ||
+           head.trimmed().startsWith("[Desktop Entry]");
+}
+
+// True when opening the item would run or install something: a file with an
+// execute permission, runnable content, or a runnable or installer type.
+bool isRunnable(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        return false;
+    if (info.isFile() && (info.permissions() & (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther)))
+        return true;
+    if (hasRunnableExtension(path) || hasRunnableContent(path))
+        return true;
+    QMimeDatabase db;
+    return isRunnableType(db.mimeTypeForFile(path)) ||
+           isRunnableType(db.mimeTypeForFile(path, QMimeDatabase::MatchContent));
 }
 
 QStringList applicationFolders()
@@ -59,10 +125,7 @@ Action decide(const QString& path, const QString& ext, bool isPackage)
         return isInstalledApplication(path) ? Action::launchApplication : Action::reveal;
     if (isPackage)
         return Action::reveal;
-    QMimeDatabase db;
-    if (isRunnable(db.mimeTypeForFile(path)))
-        return Action::reveal;
-    return Action::open;
+    return isRunnable(path) ? Action::reveal : Action::open;
 }
 
 void reveal(const QString& path)

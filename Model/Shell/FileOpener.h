@@ -1,7 +1,10 @@
 // Opening a file from a row: documents open in their default application;
-// installed applications start; launchers, scripts and programs found in the
-// index (on a source folder or drive) are never run from here but shown in
-// the file manager, so a click cannot execute something a drive brought in.
+// installed applications start; whatever would run or install something when
+// opened (a file with an execute permission, ELF or "#!" content, launchers
+// such as desktop entries and .jnlp files, installers and packages such as
+// .msi, .rpm, .snap, .flatpakref and AppImages) found in the index (on a
+// source folder or drive) is never run from here but shown in the file
+// manager, so a click cannot execute something a drive brought in.
 #pragma once
 
 #include <QString>

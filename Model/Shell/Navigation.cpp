@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QLocale>
+#include <QUrl>
 
 namespace Navigation {
 
@@ -67,7 +68,11 @@ QString askHint(const QString& engine)
         return lead + QStringLiteral("answered by Codex");
     if (engine == QLatin1String("cursor"))
         return lead + QStringLiteral("answered by Cursor");
-    return lead + QStringLiteral("answered on-device");
+    if (engine == QLatin1String("onDevice"))
+        return lead + QStringLiteral("answered on-device");
+    // Nothing can answer: say what is missing rather than promise an answer.
+    return lead + QStringLiteral("nothing can answer yet: it needs the on-device model (Settings), "
+                                 "a cloud model or an assistant app");
 }
 
 QString refreshHelp(bool autoIndexing, const QDateTime& lastIndexRefresh)
@@ -147,14 +152,34 @@ const std::vector<OverlayEntry>& sheets()
     return s;
 }
 
+namespace {
+QString& moduleFolder()
+{
+    static QString folder;
+    return folder;
+}
+} // namespace
+
+void setModuleFolder(const QString& folder)
+{
+    moduleFolder() = folder;
+}
+
 QString viewUrl(const QString& view)
 {
     if (view.isEmpty())
         return {};
+    const QString base = moduleFolder();
     for (const char* folder : {"Redesign", "Screens"}) {
-        const QString res = QStringLiteral(":/Korvane/%1/%2.qml").arg(QLatin1String(folder), view);
-        if (QFile::exists(res))
-            return QStringLiteral("qrc") + res;
+        if (base.isEmpty()) {
+            const QString res = QStringLiteral(":/Korvane/%1/%2.qml").arg(QLatin1String(folder), view);
+            if (QFile::exists(res))
+                return QStringLiteral("qrc") + res;
+        } else {
+            const QString file = QStringLiteral("%1/%2/%3.qml").arg(base, QLatin1String(folder), view);
+            if (QFile::exists(file))
+                return QUrl::fromLocalFile(file).toString();
+        }
     }
     return {};
 }

@@ -29,7 +29,8 @@ QString availabilityMessage(Availability state);
 // AI features are on and it is available, else a saved cloud configuration,
 // else an installed agent tool (its engine name); empty when none can answer.
 QString askEngine(bool onDeviceUsable, bool cloudConfigured, const QString& installedAgent);
-// The Ask button's tooltip while it is usable, naming that engine.
+// The Ask button's tooltip while it is usable, naming that engine; with no
+// engine (empty) it names what is missing.
 QString askHint(const QString& engine);
 
 // The refresh button's tooltip.
@@ -56,8 +57,12 @@ struct OverlayEntry {
 const std::vector<OverlayEntry>& overlays();
 const std::vector<OverlayEntry>& sheets();
 
-// qrc URL of a view of the Korvane QML module (Redesign/ first, then Screens/),
-// empty until that view exists.
+// URL of a view of the Korvane QML module (Redesign/ first, then Screens/),
+// empty until that view exists. The module is the application's compiled one
+// (qrc:/Korvane) unless setModuleFolder named a folder holding it as files.
 QString viewUrl(const QString& view);
+// A folder holding the module as plain files (tests load the views from the
+// source tree that way); empty: the compiled module.
+void setModuleFolder(const QString& folder);
 
 } // namespace Navigation

@@ -12,6 +12,7 @@
 #include "Model/Shell/Symbols.h"
 #include "Model/Shell/Vesperin.h"
 #include "Model/Thumbnails/ThumbnailItem.h"
+#include "Platform/Paths.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -23,6 +24,17 @@
 ShellKit::ShellKit(QObject* parent)
     : QObject(parent)
 {
+}
+
+QString ShellKit::resourceNote(const QString& feature) const
+{
+    QStringList messages;
+    for (const QVariant& p : m_problems) {
+        const QVariantMap problem = p.toMap();
+        if (problem.value(QStringLiteral("feature")).toString() == feature)
+            messages << problem.value(QStringLiteral("message")).toString();
+    }
+    return messages.join(QLatin1Char(' '));
 }
 
 ShellKit* ShellKit::instance()
@@ -79,6 +91,11 @@ QString ShellKit::askHint(const QString& engine) const
 QString ShellKit::refreshHelp(bool autoIndexing, const QVariant& lastIndexRefresh) const
 {
     return Navigation::refreshHelp(autoIndexing, lastIndexRefresh.toDateTime());
+}
+
+QUrl ShellKit::homeFolder() const
+{
+    return QUrl::fromLocalFile(Paths::homeFolder());
 }
 
 QString ShellKit::screenView(const QString& screen) const

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QObject>
+#include <QUrl>
 #include <QVariant>
 
 class QQmlEngine;
@@ -23,6 +24,9 @@ public:
 
     void setResourceProblems(const QVariantList& problems) { m_problems = problems; }
     QVariantList resourceProblems() const { return m_problems; }
+    // The start-up problems of one feature ("Thumbnails", "Icons", "Fonts")
+    // as one plain line for its view; empty when it has everything.
+    Q_INVOKABLE QString resourceNote(const QString& feature) const;
     QString appIcon() const;
 
     Q_INVOKABLE QVariantList navDests(bool aiCapable, bool hasExternalDrives) const;
@@ -31,6 +35,9 @@ public:
     Q_INVOKABLE QString askEngine(bool onDeviceUsable, bool cloudConfigured, const QString& installedAgent) const;
     Q_INVOKABLE QString askHint(const QString& engine) const;
     Q_INVOKABLE QString refreshHelp(bool autoIndexing, const QVariant& lastIndexRefresh) const;
+
+    // The user's home folder as a URL: where the folder pickers start.
+    Q_INVOKABLE QUrl homeFolder() const;
 
     Q_INVOKABLE QString screenView(const QString& screen) const;
     Q_INVOKABLE QString screenTitle(const QString& screen) const;

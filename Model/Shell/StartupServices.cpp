@@ -16,6 +16,9 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QSet>
+#include <QPlatformSurfaceEvent>
+#include <QWindow>
+#include <QEvent>
 
 namespace LegacyDefaults {
 
@@ -134,6 +137,16 @@ namespace StartMode {
 bool isScheduledSlackLaunch(const QStringList& arguments)
 {
     return arguments.contains(QStringLiteral("--scheduled-slack-sync"), Qt::CaseSensitive);
+}
+
+bool WindowWatch::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::PlatformSurface && !m_created && qobject_cast<QWindow*>(watched) &&
+        static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() == QPlatformSurfaceEvent::SurfaceCreated) {
+        m_created = true;
+        Log::write(QStringLiteral("Korvane: a window was created during the headless run"));
+    }
+    return false;
 }
 
 } // namespace StartMode

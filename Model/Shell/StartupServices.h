@@ -5,6 +5,7 @@
 // and the feature falls back instead of failing mid-operation.
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -59,5 +60,20 @@ namespace StartMode {
 // True when the process was started for the scheduled Slack run: one argument
 // equal to "--scheduled-slack-sync" (exact, anywhere in the list).
 bool isScheduledSlackLaunch(const QStringList& arguments);
+
+// Installed on the application in a headless run: notes any window that gets
+// a surface (a headless run must never need a display), so the run can say so
+// and end with a failure.
+class WindowWatch : public QObject {
+public:
+    using QObject::QObject;
+    bool windowCreated() const { return m_created; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool m_created = false;
+};
 
 } // namespace StartMode

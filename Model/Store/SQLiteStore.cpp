@@ -73,12 +73,54 @@ constexpr SchemaStatement kSchema[] = {
      "object TEXT, result TEXT, severity TEXT);",
      false},
     {"CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT);", false},
+    // Counts of the changes to the vectors and to the nominations, kept by
+    // triggers. korvane-mcp keeps both in memory and reads them again only when
+    // a count moved; a commit that touches neither (a scan, an audit row) no
+    // longer makes it read 100,000s of vectors again.
+    {"CREATE TABLE IF NOT EXISTS change_count(name TEXT PRIMARY KEY, n INTEGER NOT NULL DEFAULT 0);", false},
+    {"INSERT OR IGNORE INTO change_count(name, n) VALUES('embedding', 0), ('mcp_exposure', 0);", false},
+    {"CREATE TRIGGER IF NOT EXISTS embedding_count_insert AFTER INSERT ON embedding BEGIN "
+     "UPDATE change_count SET n = n + 1 WHERE name = 'embedding'; END;",
+     false},
+    {"CREATE TRIGGER IF NOT EXISTS embedding_count_update AFTER UPDATE ON embedding BEGIN "
+     "UPDATE change_count SET n = n + 1 WHERE name = 'embedding'; END;",
+     false},
+    {"CREATE TRIGGER IF NOT EXISTS embedding_count_delete AFTER DELETE ON embedding BEGIN "
+     "UPDATE change_count SET n = n + 1 WHERE name = 'embedding'; END;",
+     false},
+    {"CREATE TRIGGER IF NOT EXISTS mcp_exposure_count_insert AFTER INSERT ON mcp_exposure BEGIN "
+     "UPDATE change_count SET n = n + 1 WHERE name = 'mcp_exposure'; END;",
+     false},
+    {"CREATE TRIGGER IF NOT EXISTS mcp_exposure_count_update AFTER UPDATE ON mcp_exposure BEGIN "
+     "UPDATE change_count SET n = n + 1 WHERE name = 'mcp_exposure'; END;",
+     false},
+    {"CREATE TRIGGER IF NOT EXISTS mcp_exposure_count_delete AFTER DELETE ON mcp_exposure BEGIN "
+     "UPDATE change_count SET n = n + 1 WHERE name = 'mcp_exposure'; END;",
+     false},
     {"CREATE TABLE IF NOT EXISTS glacier(id INTEGER PRIMARY KEY AUTOINCREMENT, orig_path TEXT, "
      "glacier_path TEXT, codec TEXT, name TEXT, ext TEXT, orig_size INTEGER, comp_size INTEGER, "
      "archived_at INTEGER);",
      false},
     {"CREATE VIRTUAL TABLE IF NOT EXISTS file_fts USING fts5(name, content='file', content_rowid='rowid', "
      "tokenize='trigram');",
+     false},
+    // The words of each file's text for the content search: its passages'
+    // text, or the text of a file too short for passages (SQLiteStoreContentText.cpp).
+    {"CREATE TABLE IF NOT EXISTS content_text(id INTEGER PRIMARY KEY, path TEXT NOT NULL UNIQUE, "
+     "body TEXT NOT NULL);",
+     false},
+    {"CREATE VIRTUAL TABLE IF NOT EXISTS content_fts USING fts5(body, content='content_text', content_rowid='id', "
+     "tokenize='unicode61 remove_diacritics 2');",
+     false},
+    {"CREATE TRIGGER IF NOT EXISTS content_fts_ai AFTER INSERT ON content_text BEGIN INSERT INTO "
+     "content_fts(rowid,body) VALUES(new.id,new.body); END;",
+     false},
+    {"CREATE TRIGGER IF NOT EXISTS content_fts_ad AFTER DELETE ON content_text BEGIN INSERT INTO "
+     "content_fts(content_fts,rowid,body) VALUES('delete',old.id,old.body); END;",
+     false},
+    {"CREATE TRIGGER IF NOT EXISTS content_fts_au AFTER UPDATE ON content_text BEGIN INSERT INTO "
+     "content_fts(content_fts,rowid,body) VALUES('delete',old.id,old.body); INSERT INTO content_fts(rowid,body) "
+     "VALUES(new.id,new.body); END;",
      false},
 };
 
@@ -97,7 +139,7 @@ SQLiteStore::SQLiteStore(const QString& supportFolder)
     // Step 4-5: the Korvane folder, the new database and the legacy locations.
     const QString support = supportFolder.isEmpty() ? Paths::userDataRoot() : supportFolder;
     const QString korvaneDir = support + QStringLiteral("/Korvane");
-    QDir().mkpath(korvaneDir); // a failure shows up as a failed open below
+    Paths::makePrivateFolder(korvaneDir); // a failure shows up as a failed open below
 
     const QString newDb = korvaneDir + QStringLiteral("/korvane.sqlite");
     const QString legacyDir = support + QStringLiteral("/Pellith");
@@ -119,6 +161,13 @@ SQLiteStore::SQLiteStore(const QString& supportFolder)
         if (QFileInfo(legacyThumbs).isDir() && !QFileInfo::exists(newThumbs))
             QDir().rename(legacyThumbs, newThumbs);
     }
+
+    // SQLite gives the write-ahead log and the shared-memory file the mode of
+    // the database, so an owner-only database keeps all three private; files
+    // an earlier version left readable are closed off too.
+    Paths::createPrivateFile(newDb);
+    for (const char* suffix : {"-wal", "-shm"})
+        Paths::restrictToOwner(newDb + QLatin1String(suffix));
 
     m_dbPath = newDb;
     openAll();

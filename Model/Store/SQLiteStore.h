@@ -84,6 +84,7 @@ public:
     void write(const ScannedFile& file) override;
     void writeDirIndex(const QList<DirRow>& rows) override;
     void markIncomplete() override;
+    void keepUnseenUnder(const QString& folder) override;
     void finishScan(bool cancelled) override;
     // Upserts one file outside any scan (after a restore), on the write queue.
     void indexSingle(const ScannedFile& file);
@@ -112,6 +113,20 @@ public:
     // Names holding every term (three characters or more each) through the trigram index.
     std::vector<ScannedFile> searchFTS(const QStringList& terms, const std::optional<QString>& group,
                                        const std::optional<QString>& scopePrefix, int limit, const QString& order);
+    // Files whose text (the passages, or the text of a file too short for
+    // passages) holds every word of `words` and every phrase of `phrases`,
+    // case and accents ignored; the last word, when of three or more
+    // characters, also matches as the start of a longer word. Best match
+    // (bm25) first, then `order`; a word in more than 5,000 files has the 5,000
+    // most recently enriched of them ranked. Plain files only; `group` and
+    // `scope` as in the other searches.
+    std::vector<ScannedFile> searchContent(const QStringList& words, const QStringList& phrases,
+                                           const std::optional<QString>& group, const std::optional<QString>& scope,
+                                           int limit, const QString& order);
+    // The FTS5 query searchContent runs: each word and phrase quoted, AND-ed;
+    // words and phrases without a letter or digit are left out. Empty when
+    // nothing is left.
+    static QString contentMatch(const QStringList& words, const QStringList& phrases);
     // Reads the names kept for searchFTS again now when the database changed
     // since they were read, and waits for it (a search that finds them out of
     // date starts the read in the background and answers from the index).
@@ -174,9 +189,18 @@ public:
         QString method;
         std::optional<ImageMeta> imageMeta;
         std::optional<std::vector<Chunk>> chunks; // replaces all passages of the path
+        // Without passages: the file's text for the content search (a file too
+        // short for passages), replacing what it held. Passages bring their own.
+        std::optional<QString> text;
     };
     // False (logged) when any part failed; then nothing of it was written.
     bool saveEnrichment(const QString& path, const EnrichmentRows& rows);
+
+    // The content search's text of every file that has passages but no text
+    // row yet (a database from before the content search), a few hundred files
+    // per transaction; once per database (meta 'content_text_filled'). For a
+    // thread that may wait. False when a step failed (the next call goes on).
+    bool fillContentText();
 
     // Foreground reads.
     std::optional<Analysis> analysis(const QString& path);
@@ -333,9 +357,11 @@ public:
     void removeUserTag(const QString& path, const QString& tag);
     // The assistants' allow-list (read by korvane-mcp).
     void setExposure(const QString& path, bool allowContent);
+    // Unshares the path and every row below it.
     void removeExposure(const QString& path);
-    // Shares every index row at or below the folder with content allowed;
-    // returns the number of those rows.
+    // Shares every index row at or below the folder with content allowed,
+    // except rows in sensitive places (SensitivePaths, links followed);
+    // returns the number of files (not folders) shared.
     qint64 exposeUnder(const QString& path);
     void clearExposure();
     void grantAllExposureContent();
@@ -464,6 +490,7 @@ private:
     void scanFailure(const QString& operation);
     bool scanFaulted = false;  // a statement of the running scan failed
     bool walkIncomplete = false; // the scanner did not see everything under the roots
+    QStringList keptFolders;     // folders the walk could not list to the end
     // Name-index upkeep of a scan: when the name-index triggers exist, they are
     // switched off on the writer's connection and file_fts is brought up to date
     // once per batch, before its commit. Rows above the watermark were inserted
@@ -519,6 +546,15 @@ private:
 
     // ---- Full-text name index (SQLiteStoreFTS.cpp) ----
     static bool installFTSTriggersLocked(sqlite3* conn);
+
+    // ---- Text of the content search (SQLiteStoreContentText.cpp) ----
+    // Replaces the path's text row with `body` (none when it is blank), inside
+    // the caller's transaction.
+    static bool replaceContentText(sqlite3* conn, const QString& path, const QString& body);
+    static QString passagesText(const std::vector<Chunk>& chunks);
+    // Writes the text row of every path `pathsSql` selects from its passages
+    // (the rows it had go first), inside the caller's transaction.
+    static bool contentTextFromPassages(sqlite3* conn, const QString& pathsSql, const QVariantList& args);
 
     // ---- Pooled read connections (SQLiteStoreReadPool.cpp) ----
     // A few read-only connections (opened at first use, with readDB's open

@@ -141,6 +141,8 @@ void SQLiteStore::saveChunks(const QString& path, const std::vector<Chunk>& chun
             if (ins)
                 sqlite3_finalize(ins);
         }
+        // The content search's words follow the passages.
+        ok = ok && replaceContentText(c, path, passagesText(chunks));
         if (ok && StoreSql::exec(c, "COMMIT;"))
             return true;
         StoreSql::exec(c, "ROLLBACK;");

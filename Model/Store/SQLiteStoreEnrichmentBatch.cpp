@@ -1,5 +1,6 @@
 // The rows of one enrichment written together: a file is never left with a
-// new analysis beside an old embedding, or with half of its passages.
+// new analysis beside an old embedding, with half of its passages, or with
+// passages whose words the content search does not know.
 #include "Model/Store/SQLiteStore.h"
 #include "Model/Store/StoreSql.h"
 
@@ -63,6 +64,10 @@ bool SQLiteStore::saveEnrichment(const QString& path, const EnrichmentRows& rows
                                    {path, ch.ord, ch.start, ch.text, qint64(ch.vec.size()),
                                     StoreSql::vectorBytes(ch.vec)}))
                         return failed();
+                if (!replaceContentText(c, path, passagesText(*rows.chunks)))
+                    return failed();
+            } else if (rows.text && !replaceContentText(c, path, *rows.text)) {
+                return failed();
             }
             return true;
         });

@@ -14,11 +14,12 @@
 namespace {
 
 // The per-path tables each clean-up touches, in the order it deletes from them.
-const char* const kUnderTables[] = {"file",         "analysis", "embedding", "chunk",
+const char* const kUnderTables[] = {"file",         "analysis",  "embedding",  "chunk",    "content_text",
                                     "mcp_exposure", "dir_index", "image_meta", "user_tags"};
-const char* const kArtifactTables[] = {"file",       "analysis",     "embedding", "chunk",
+const char* const kArtifactTables[] = {"file",       "analysis",     "embedding", "chunk",    "content_text",
                                        "image_meta", "mcp_exposure", "dir_index", "user_tags"};
-const char* const kByPathTables[] = {"file", "analysis", "embedding", "chunk", "mcp_exposure", "image_meta"};
+const char* const kByPathTables[] = {"file",         "analysis",  "embedding", "chunk", "content_text",
+                                     "mcp_exposure", "image_meta"};
 
 // Folders whose contents are build output or downloaded dependencies.
 const char* const kBuildArtifactFolders[] = {"SourcePackages", ".build",       ".swiftpm",    ".next",
@@ -29,6 +30,8 @@ const char* const kBuildArtifactFolders[] = {"SourcePackages", ".build",       "
 const char* const kExportTables[] = {"file", "analysis", "embedding", "chunk", "image_meta"};
 
 // What an import reads from each table of the imported file, besides the path.
+// The assistants' allow-list is never among them: only the user shares, so an
+// imported index arrives with nothing shared.
 struct ImportTable {
     const char* name;
     const char* columns;  // copied as they are
@@ -40,7 +43,6 @@ const ImportTable kImportTables[] = {
     {"embedding", "dim,vec", "REPLACE"},
     {"chunk", "ord,start,text,dim,vec", "REPLACE"},
     {"image_meta", "make,model,lens,iso,fnumber,exposure,focal,taken_at,lat,lon,width,height,place", "REPLACE"},
-    {"mcp_exposure", "allow_content,created_at", "REPLACE"},
     {"dir_index", "name,child_count,content,scan_id", "REPLACE"},
 };
 
@@ -105,25 +107,6 @@ std::optional<QStringList> attachedTableColumns(sqlite3* conn, const QString& sc
         columns << StoreSql::columnText(stmt, 0);
     sqlite3_finalize(stmt);
     return columns;
-}
-
-// Prepares `sql` once and steps it for each path bound to ?1; true when every step completed.
-bool stepForEachPath(sqlite3* conn, const QString& sql, const QStringList& paths)
-{
-    sqlite3_stmt* stmt = nullptr;
-    const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(conn, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(stmt);
-        return false;
-    }
-    bool ok = true;
-    for (const QString& p : paths) {
-        sqlite3_reset(stmt);
-        StoreSql::bindText(stmt, 1, p);
-        ok = sqlite3_step(stmt) == SQLITE_DONE && ok;
-    }
-    sqlite3_finalize(stmt);
-    return ok;
 }
 
 // " AND NOT <scope>" for each folder, the folders bound from ?first on.
@@ -232,7 +215,7 @@ bool SQLiteStore::exportFilteredDatabase(const QStringList& paths, const QString
         if (ok) {
             ok = inTransaction(c, [&] {
                 // Repeated paths collapse.
-                if (!stepForEachPath(c, QStringLiteral("INSERT OR IGNORE INTO pick(path) VALUES(?1)"), paths))
+                if (!StoreSql::stepForEachPath(c, QStringLiteral("INSERT OR IGNORE INTO pick(path) VALUES(?1)"), paths))
                     return false;
                 for (const char* t : kExportTables) {
                     const QString table = QString::fromLatin1(t);
@@ -327,7 +310,9 @@ qint64 SQLiteStore::importIndex(const QString& file, const QString& pathPrefix, 
                     if (table == QLatin1String("file"))
                         merged = changed;
                 }
-                return true;
+                // The content search's text of every path that received passages.
+                return !staged.contains(QLatin1String("chunk"))
+                       || contentTextFromPassages(c, QStringLiteral("SELECT path FROM temp.import_chunk"), {});
             });
             if (!ok)
                 merged = 0;
@@ -425,7 +410,7 @@ void SQLiteStore::deleteByPaths(const QStringList& paths)
     onQueue(wq, [&](sqlite3* c) {
         inTransaction(c, [&] {
             for (const char* t : kByPathTables)
-                if (!stepForEachPath(c, QStringLiteral("DELETE FROM %1 WHERE path = ?1").arg(QLatin1String(t)), paths))
+                if (!StoreSql::stepForEachPath(c, QStringLiteral("DELETE FROM %1 WHERE path = ?1").arg(QLatin1String(t)), paths))
                     return false;
             return true;
         });

@@ -123,6 +123,7 @@ void SQLiteStore::beginScan(const QStringList& roots, qint64 scanId)
         currentRoots = roots;
         scanFaulted = false;
         walkIncomplete = false;
+        keptFolders.clear();
         batchCount = 0;
 
         // A batch of 5000 rows touches pages all over the file's indexes (size,
@@ -485,8 +486,29 @@ void SQLiteStore::markIncomplete()
     });
 }
 
+void SQLiteStore::keepUnseenUnder(const QString& folder)
+{
+    onQueue(scanWriteQueue, [&](sqlite3*) {
+        keptFolders << folder;
+        return 0;
+    });
+}
+
 void SQLiteStore::removeUnseen(sqlite3* conn, const QString& root)
 {
+    // Folders the walk could not list keep their rows; one that holds the
+    // whole root keeps everything under it.
+    QStringList kept;
+    for (const QString& folder : std::as_const(keptFolders)) {
+        if (FolderScope::contains(folder, root))
+            return;
+        if (FolderScope::contains(root, folder))
+            kept << folder;
+    }
+    QString keptClause;
+    for (qsizetype i = 0; i < kept.size(); ++i)
+        keptClause += QStringLiteral(" AND NOT ") + FolderScope::clause(QStringLiteral("path"), int(i) + 3);
+
     // Runs one statement bound to the root's scope (?1) and the scan id (?2);
     // false when it failed (logged). `changes` gets the rows it changed.
     auto run = [&](const QString& sql, int* changes = nullptr) {
@@ -495,6 +517,9 @@ void SQLiteStore::removeUnseen(sqlite3* conn, const QString& root)
             return false;
         StoreSql::bindText(stmt, 1, FolderScope::bindValue(root));
         sqlite3_bind_int64(stmt, 2, currentScanId);
+        if (sql.contains(QLatin1String("?3")))
+            for (qsizetype i = 0; i < kept.size(); ++i)
+                StoreSql::bindText(stmt, int(i) + 3, FolderScope::bindValue(kept[i]));
         const bool ok = stepped(sqlite3_step(stmt));
         if (!ok)
             recordSQLiteError(conn, QStringLiteral("sqlite3_step"));
@@ -519,8 +544,8 @@ void SQLiteStore::removeUnseen(sqlite3* conn, const QString& root)
     if (exec(kGoneTable) && exec(kClearGone)
         && run(QStringLiteral("INSERT INTO temp.scan_gone(id) SELECT rowid FROM file WHERE path >= ?1 AND "
                               "path < ?1 || '0' AND %1 AND (scan_id IS NULL OR scan_id <> ?2) AND "
-                              "path NOT IN (SELECT path FROM seen_paths)")
-                   .arg(scope),
+                              "path NOT IN (SELECT path FROM seen_paths)%2")
+                   .arg(scope, keptClause),
                &gone)
         && gone > 0) {
         if (ftsUpkeep && !run(QString::fromLatin1(kUnindexGone)))
@@ -529,7 +554,8 @@ void SQLiteStore::removeUnseen(sqlite3* conn, const QString& root)
     }
     if (gone > 0)
         exec(kClearGone);
-    run(QStringLiteral("DELETE FROM dir_index WHERE %1 AND (scan_id IS NULL OR scan_id <> ?2)").arg(scope));
+    run(QStringLiteral("DELETE FROM dir_index WHERE %1 AND (scan_id IS NULL OR scan_id <> ?2)%2")
+            .arg(scope, keptClause));
 }
 
 void SQLiteStore::finishScan(bool cancelled)
@@ -567,6 +593,7 @@ void SQLiteStore::finishScan(bool cancelled)
         if (!StoreSql::exec(c, kClearSeen))
             recordSQLiteError(c, QString::fromLatin1(kClearSeen));
         currentRoots.clear();
+        keptFolders.clear();
         currentScanId = 0;
         batchCount = 0;
         if (!StoreSql::exec(c, "PRAGMA wal_checkpoint(TRUNCATE);"))

@@ -29,7 +29,8 @@ SQLiteStore::IndexStats SQLiteStore::indexStats(const QStringList& rootPaths, co
             sqlite3_finalize(s);
         }
         for (const QString& r : rootPaths)
-            st.rootCounts[r] = scopedValue(QStringLiteral("SELECT COUNT(*) FROM file WHERE 1=1"), r);
+            // Files only: a source's own row and its folders are not what it holds.
+            st.rootCounts[r] = scopedValue(QStringLiteral("SELECT COUNT(*) FROM file WHERE is_dir=0"), r);
         for (const QString& s : selectedPaths) {
             st.rootEnriched[s] = scopedValue(QStringLiteral("SELECT COUNT(*) FROM analysis WHERE 1=1"), s);
             st.rootBytes[s] =

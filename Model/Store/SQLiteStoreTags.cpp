@@ -5,6 +5,7 @@
 #include "Model/Store/StoreSql.h"
 
 #include "Platform/FolderScope.h"
+#include "Platform/SensitivePaths.h"
 
 #include <QDateTime>
 
@@ -76,22 +77,46 @@ void SQLiteStore::setExposure(const QString& path, bool allowContent)
 
 void SQLiteStore::removeExposure(const QString& path)
 {
+    if (path.isEmpty())
+        return;
+    // A folder's rows go with it: exposeUnder shared them along with the folder.
     onQueue(wq, [&](sqlite3* conn) {
-        stepBound(conn, QStringLiteral("DELETE FROM mcp_exposure WHERE path = ?"), {path});
+        stepBound(conn, QStringLiteral("DELETE FROM mcp_exposure WHERE ") + FolderScope::clause(QStringLiteral("path"), 1),
+                  {FolderScope::bindValue(path)});
     });
 }
 
 qint64 SQLiteStore::exposeUnder(const QString& path)
 {
-    const qint64 now = nowSeconds();
-    onQueue(wq, [&](sqlite3* conn) {
-        stepBound(conn,
-                  QStringLiteral("INSERT OR REPLACE INTO mcp_exposure(path,allow_content,created_at) "
-                                 "SELECT path, 1, ?1 FROM file WHERE ")
-                      + FolderScope::clause(QStringLiteral("path"), 2),
-                  {now, FolderScope::bindValue(path)});
+    // Which rows may be shared is decided on the file system (links followed),
+    // before the write queue is taken.
+    QStringList shared;
+    qint64 files = 0;
+    onForeground([&](sqlite3* conn) {
+        sqlite3_stmt* stmt =
+            prepareBound(conn, QStringLiteral("SELECT path, is_dir FROM file WHERE ") + FolderScope::clause(QStringLiteral("path"), 1),
+                         {FolderScope::bindValue(path)});
+        if (!stmt)
+            return;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            const QString p = StoreSql::columnText(stmt, 0);
+            if (SensitivePaths::isSensitive(p))
+                continue;
+            shared << p;
+            if (sqlite3_column_int64(stmt, 1) == 0)
+                ++files;
+        }
+        sqlite3_finalize(stmt);
     });
-    return countUnder(path);
+    if (shared.isEmpty())
+        return 0;
+    const QString insert =
+        QStringLiteral("INSERT OR REPLACE INTO mcp_exposure(path,allow_content,created_at) VALUES(?1,1,%1)")
+            .arg(nowSeconds());
+    const bool ok = onQueue(wq, [&](sqlite3* conn) {
+        return inTransaction(conn, [&] { return StoreSql::stepForEachPath(conn, insert, shared); });
+    });
+    return ok ? files : 0;
 }
 
 void SQLiteStore::clearExposure()

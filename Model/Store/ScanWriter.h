@@ -29,6 +29,16 @@ public:
     // time between beginScan and finishScan.
     virtual void markIncomplete() = 0;
 
+    // Tells the writer that the walk could not list `folder` (a root or a
+    // folder below one) to its end: the finish removes nothing at or under it,
+    // while the rest of a complete walk is pruned as usual. A writer that
+    // cannot keep one folder apart keeps everything.
+    virtual void keepUnseenUnder(const QString& folder)
+    {
+        Q_UNUSED(folder);
+        markIncomplete();
+    }
+
     // Ends the scan; called exactly once per begun scan. Only a complete walk
     // (not cancelled, not marked incomplete, and with no failed statement)
     // removes the rows under its roots that it neither wrote nor saw.

@@ -135,4 +135,23 @@ inline void endRead(sqlite3* conn)
         exec(conn, "ROLLBACK");
 }
 
+// Prepares `sql` once and steps it for each path bound to ?1; true when every step completed.
+inline bool stepForEachPath(sqlite3* conn, const QString& sql, const QStringList& paths)
+{
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(conn, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return false;
+    }
+    bool ok = true;
+    for (const QString& p : paths) {
+        sqlite3_reset(stmt);
+        bindText(stmt, 1, p);
+        ok = sqlite3_step(stmt) == SQLITE_DONE && ok;
+    }
+    sqlite3_finalize(stmt);
+    return ok;
+}
+
 } // namespace StoreSql

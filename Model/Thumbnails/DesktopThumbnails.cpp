@@ -1,5 +1,6 @@
 #include "Model/Thumbnails/DesktopThumbnails.h"
 
+#include "Platform/Media/HeifPicture.h"
 #include "Platform/Paths.h"
 
 #include <QDir>
@@ -100,7 +101,10 @@ QImage renderImage(const QString& path, int pixels)
     const QSize full = reader.size();
     if (full.isValid() && (full.width() > pixels || full.height() > pixels))
         reader.setScaledSize(full.scaled(pixels, pixels, Qt::KeepAspectRatio));
-    return fitInto(reader.read(), pixels);
+    QImage image = reader.read();
+    if (image.isNull())
+        image = HeifPicture::read(path);
+    return fitInto(image, pixels);
 }
 
 QImage renderPdf(const QString& path, int pixels)

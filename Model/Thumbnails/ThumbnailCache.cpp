@@ -1,6 +1,7 @@
 #include "Model/Thumbnails/ThumbnailCache.h"
 
 #include "Model/Thumbnails/DesktopThumbnails.h"
+#include "Platform/FolderScope.h"
 #include "Platform/Paths.h"
 
 #include <QCoreApplication>
@@ -11,17 +12,22 @@
 #include <QImageReader>
 #include <QSaveFile>
 #include <QTextStream>
+#include <QUrl>
 #include <cmath>
 
 namespace {
 
 constexpr int kMemoryEntries = 800;
 
-void makeUserOnlyFolder(const QString& path)
-{
-    QDir().mkpath(path);
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-}
+// An index file names its thumbnails one a line, and the file they picture on
+// a line of its own that starts with "/" (percent-encoded, so no path can
+// pass for a thumbnail name), which lets a folder find its files' pictures.
+QString pathLine(const QString& path) { return QString::fromLatin1(QUrl::toPercentEncoding(path, "/")); }
+
+bool isPathLine(const QString& line) { return line.startsWith(QLatin1Char('/')); }
+
+// The file part of a key ("path|mtime|size|pixel|preferApplicationIcon").
+QString keyPath(const QString& key) { return key.section(QLatin1Char('|'), 0, -5); }
 
 QString sha256Hex(const QString& text)
 {
@@ -54,7 +60,7 @@ ThumbnailCache::ThumbnailCache(const QString& dir, std::unique_ptr<ThumbnailSour
     m_io.setMaxThreadCount(1);
     m_io.setObjectName(QStringLiteral("korvane.thumbs"));
     // A folder that cannot be made only means every picture is rendered anew.
-    makeUserOnlyFolder(m_dir);
+    Paths::makePrivateFolder(m_dir);
 }
 
 ThumbnailCache::~ThumbnailCache()
@@ -162,11 +168,14 @@ void ThumbnailCache::writeDisk(const QString& path, const QString& key, const QI
 {
     // Atomic: a crash mid-write never leaves a truncated PNG that reads as damaged.
     QSaveFile out(m_dir + QLatin1Char('/') + diskName(key));
-    if (!out.open(QIODevice::WriteOnly) || !image.save(&out, "PNG") || !out.commit())
+    if (!out.open(QIODevice::WriteOnly))
+        return;
+    Paths::restrictToOwner(out.handle());
+    if (!image.save(&out, "PNG") || !out.commit())
         return;
 
     // Remember which files belong to this path, so `forget` can find them.
-    makeUserOnlyFolder(m_dir + QStringLiteral("/paths"));
+    Paths::makePrivateFolder(m_dir + QStringLiteral("/paths"));
     const QString index = indexFile(path);
     QStringList names;
     QFile existing(index);
@@ -174,43 +183,72 @@ void ThumbnailCache::writeDisk(const QString& path, const QString& key, const QI
         names = QString::fromUtf8(existing.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     existing.close();
     const QString name = diskName(key);
-    if (names.contains(name))
+    const QString recorded = pathLine(path);
+    if (names.contains(name) && names.contains(recorded))
         return;
-    names << name;
+    if (!names.contains(recorded))
+        names.prepend(recorded);
+    if (!names.contains(name))
+        names << name;
     QSaveFile idx(index);
     if (idx.open(QIODevice::WriteOnly)) {
+        Paths::restrictToOwner(idx.handle());
         idx.write(names.join(QLatin1Char('\n')).toUtf8());
         idx.commit();
     }
 }
 
-void ThumbnailCache::dropFromMemory(const QString& path)
+void ThumbnailCache::dropFromMemory(const std::function<bool(const QString& path)>& matches)
 {
     QMutexLocker lock(&m_memoryLock);
-    const QString prefix = path + QLatin1Char('|');
     const QList<QString> keys = m_memory.keys();
     for (const QString& k : keys)
-        if (k.startsWith(prefix))
+        if (matches(keyPath(k)))
             m_memory.remove(k);
+}
+
+void ThumbnailCache::removeIndexed(const QString& index)
+{
+    QFile f(index);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    const QStringList names = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    f.close();
+    for (const QString& name : names)
+        if (!name.contains(QLatin1Char('/')))
+            QFile::remove(m_dir + QLatin1Char('/') + name);
+    QFile::remove(index);
 }
 
 void ThumbnailCache::forget(const QString& path)
 {
-    dropFromMemory(path);
-    m_io.start([this, path] {
+    const auto same = [path](const QString& p) { return p == path; };
+    dropFromMemory(same);
+    m_io.start([this, path, same] {
         // A rendering that was under way when forget was called has finished
         // by now (the queue is serial): drop what it remembered too.
-        dropFromMemory(path);
-        const QString index = indexFile(path);
-        QFile f(index);
-        if (!f.open(QIODevice::ReadOnly))
-            return;
-        const QStringList names = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        f.close();
-        for (const QString& name : names)
-            if (!name.contains(QLatin1Char('/')))
-                QFile::remove(m_dir + QLatin1Char('/') + name);
-        QFile::remove(index);
+        dropFromMemory(same);
+        removeIndexed(indexFile(path));
+    });
+}
+
+void ThumbnailCache::forgetFolder(const QString& folder)
+{
+    const auto under = [folder](const QString& p) { return FolderScope::contains(folder, p); };
+    dropFromMemory(under);
+    m_io.start([this, under] {
+        dropFromMemory(under);
+        const QDir indexes(m_dir + QStringLiteral("/paths"));
+        for (const QString& name : indexes.entryList(QDir::Files)) {
+            const QString index = indexes.filePath(name);
+            QFile f(index);
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            const QString first = QString::fromUtf8(f.readLine()).trimmed();
+            f.close();
+            if (isPathLine(first) && under(QUrl::fromPercentEncoding(first.toUtf8())))
+                removeIndexed(index);
+        }
     });
 }
 

@@ -58,13 +58,19 @@ public:
     // Drops every thumbnail of one file, in memory and on disk. Called when a
     // file leaves the library's view (vaulted, trashed).
     void forget(const QString& path);
+    // Drops the thumbnails of `folder` and of everything under it (a folder
+    // trashed or vaulted takes its files' pictures along).
+    void forgetFolder(const QString& folder);
 
     // Blocks until queued disk and render work is done (tests, shutdown).
     void waitForIdle();
 
 private:
     void remember(const QString& key, const QImage& image);
-    void dropFromMemory(const QString& path);
+    // Drops the remembered images whose file matches `matches`.
+    void dropFromMemory(const std::function<bool(const QString& path)>& matches);
+    // Removes the thumbnails listed in one index file, and the file.
+    void removeIndexed(const QString& index);
     std::optional<QImage> fromMemory(const QString& key);
     void deliver(const QPointer<QObject>& guard, bool hadContext, Completion completion, const QImage& image);
     void writeDisk(const QString& path, const QString& key, const QImage& image);

@@ -69,29 +69,44 @@ void ThumbnailItem::componentComplete()
     load();
 }
 
+bool ThumbnailItem::askedForThisFile() const
+{
+    return m_once && m_tried && m_path == m_askedPath;
+}
+
 void ThumbnailItem::keyMaybeChanged()
 {
     if (!isComponentComplete())
         return;
-    if (m_once && m_tried)
+    if (askedForThisFile())
         return;
     if (requestKey() != m_activeRequestKey)
         load();
 }
 
+void ThumbnailItem::clearImage()
+{
+    if (m_image.isNull())
+        return;
+    m_image = QImage();
+    emit imageChanged();
+    update();
+}
+
 void ThumbnailItem::load()
 {
-    if (!m_active || m_path.isEmpty())
+    if (!m_active || m_path.isEmpty()) {
+        // A reused row that now asks for nothing shows nothing of its last file.
+        m_activeRequestKey.clear();
+        clearImage();
         return;
-    if (m_once && m_tried)
+    }
+    if (askedForThisFile())
         return;
     const QString key = requestKey();
     m_activeRequestKey = key;
-    if (!m_image.isNull()) {
-        m_image = QImage();
-        emit imageChanged();
-        update();
-    }
+    m_askedPath = m_path;
+    clearImage();
     if (!m_tried) {
         m_tried = true;
         emit triedChanged();

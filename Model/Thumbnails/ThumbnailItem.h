@@ -19,7 +19,8 @@ class ThumbnailItem : public QQuickPaintedItem {
     Q_PROPERTY(bool preferApplicationIcon READ preferApplicationIcon WRITE setPreferApplicationIcon NOTIFY requestChanged)
     // false: no request at all (folders never get a thumbnail).
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY requestChanged)
-    // true: ask only once for the life of the item, whatever changes.
+    // true: ask only once per file (path), whatever else changes; a row that
+    // is given another file asks again.
     Q_PROPERTY(bool once READ once WRITE setOnce NOTIFY requestChanged)
     // true: fill and crop; false: fit inside with the aspect ratio kept.
     Q_PROPERTY(bool crop READ crop WRITE setCrop NOTIFY cropChanged)
@@ -73,7 +74,9 @@ protected:
     void componentComplete() override;
 
 private:
+    bool askedForThisFile() const;
     void keyMaybeChanged();
+    void clearImage();
     void load();
 
     QString m_path;
@@ -88,5 +91,6 @@ private:
     QImage m_image;
     bool m_tried = false;
     QString m_activeRequestKey;
+    QString m_askedPath;
     ThumbnailCache* m_cache = nullptr;
 };

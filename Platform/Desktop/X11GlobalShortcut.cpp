@@ -81,7 +81,8 @@ X11GlobalShortcut::Result X11GlobalShortcut::grab(Key key)
     if (keycode == 0)
         return Result::unavailable;
 
-    const unsigned modifiers = key == Key::altSpace ? XCB_MOD_MASK_1 : XCB_MOD_MASK_4;
+    const unsigned modifiers =
+        key == Key::ctrlAltSpace ? unsigned(XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1) : unsigned(XCB_MOD_MASK_4);
     if (!grabWithLockVariants(keycode, modifiers, true)) {
         // Part of the variants may have been granted: give them back.
         grabWithLockVariants(keycode, modifiers, false);

@@ -1,4 +1,4 @@
-// The system-wide shortcut on X11: a passive grab of Alt+Space or
+// The system-wide shortcut on X11: a passive grab of Ctrl+Alt+Space or
 // Super+Space on the root window over the application's own xcb connection,
 // so the key reaches us whichever window has the focus. Where no X server
 // answers (Wayland without Xwayland, no display) it reports itself
@@ -16,7 +16,9 @@ struct xcb_connection_t;
 class X11GlobalShortcut : public QObject {
     Q_OBJECT
 public:
-    enum class Key { altSpace, superSpace };
+    // Ctrl+Alt+Space stands for the Option-Space choice: most Linux desktops
+    // keep Alt+Space for the window menu, where it never reaches us.
+    enum class Key { ctrlAltSpace, superSpace };
     enum class Result {
         grabbed,     // the key is ours
         taken,       // another client holds the key

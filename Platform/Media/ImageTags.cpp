@@ -1,5 +1,7 @@
 #include "Platform/Media/ImageTags.h"
 
+#include "Platform/Media/HeifPicture.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -234,7 +236,8 @@ Findings analyse(const QString& path)
     const QSize size = reader.size();
     if (size.isValid() && std::max(size.width(), size.height()) > kDetectSide)
         reader.setScaledSize(size.scaled(kDetectSide, kDetectSide, Qt::KeepAspectRatio));
-    return analyse(reader.read());
+    const QImage image = reader.read();
+    return analyse(image.isNull() ? HeifPicture::read(path) : image);
 }
 
 } // namespace ImageTags

@@ -1,6 +1,7 @@
-// Quick access in the real application on a private X display: Alt+Space
+// Quick access in the real application on a private X display: Ctrl+Alt+Space
 // shows and hides the tray's panel, and a second launch with a search link
-// hands it to the running instance and exits.
+// hands it to the running instance and exits (without links it brings the
+// running window forward and exits).
 #include "tests/support/TempHome.h"
 
 #include <QDeadlineTimer>
@@ -42,7 +43,8 @@ protected:
         env.insert("DISPLAY", display);
         env.insert("XDG_RUNTIME_DIR", runtime);
         env.remove("WAYLAND_DISPLAY");
-        // The desktop binds nothing here; the default Alt+Space is used.
+        env.remove("XDG_SESSION_TYPE");
+        // The desktop binds nothing here; the default Ctrl+Alt+Space is used.
         writeFile(home.configHome() + "/Korvane/settings.json", R"({"korvane.onboarded": true})");
     }
 
@@ -124,16 +126,16 @@ protected:
 
 } // namespace
 
-TEST_F(QuickAccessApp, AltSpaceShowsAndHidesThePanel)
+TEST_F(QuickAccessApp, CtrlAltSpaceShowsAndHidesThePanel)
 {
     startApp();
     const QString panel = "^Korvane Quick Search$";
     EXPECT_TRUE(visibleWindows(panel).isEmpty());
-    key("alt+space");
+    key("ctrl+alt+space");
     EXPECT_TRUE(waitFor([&] { return !visibleWindows(panel).isEmpty(); })) << app.readAllStandardError().toStdString();
-    key("alt+space");
+    key("ctrl+alt+space");
     EXPECT_TRUE(waitFor([&] { return visibleWindows(panel).isEmpty(); }));
-    key("alt+space");
+    key("ctrl+alt+space");
     EXPECT_TRUE(waitFor([&] { return !visibleWindows(panel).isEmpty(); }));
     key("Escape");
     EXPECT_TRUE(waitFor([&] { return visibleWindows(panel).isEmpty(); }));
@@ -161,6 +163,16 @@ TEST_F(QuickAccessApp, ASecondLaunchForwardsItsSearchLinkAndExits)
     ASSERT_TRUE(third.waitForFinished(15000));
     EXPECT_EQ(third.exitCode(), 0);
     EXPECT_TRUE(waitFor([&] { return recentSearches().contains("R&D budget = 3?"); }));
+
+    // A plain relaunch starts no second instance (no second tray icon, no
+    // second writer on the database): it hands over and exits.
+    QProcess plain;
+    plain.setProcessEnvironment(env);
+    plain.start(QStringLiteral(KORVANE_BIN_DIR "/Korvane"), {});
+    ASSERT_TRUE(plain.waitForFinished(15000)) << "a second instance started";
+    EXPECT_EQ(plain.exitCode(), 0) << plain.readAllStandardError().toStdString();
+    EXPECT_EQ(visibleWindows("^Korvane$").size(), 1);
+    EXPECT_EQ(app.state(), QProcess::Running);
 }
 
 TEST_F(QuickAccessApp, ARestartedInstanceWaitsForTheOldOneInsteadOfHandingOver)

@@ -1,6 +1,9 @@
 // Hand-offs between screens, derived selections, browse-row selection and
 // the quick file actions, on real temporary files.
 #include "AppStateFixture.h"
+#include "Platform/SafeMove.h"
+
+#include <cerrno>
 
 #include <QClipboard>
 #include <QDir>
@@ -71,6 +74,12 @@ TEST_F(AppStateTest, StudioAndInsightsHandOffs)
     EXPECT_EQ(st.insightsSelected(), AppState::IdSet{42});
     EXPECT_EQ(st.nominated(), AppState::IdSet{42});
     EXPECT_EQ(dbText("SELECT COUNT(*) || ':' || allow_content FROM mcp_exposure WHERE path = '/p/report.pdf'"), "1:1");
+
+    // A file in a sensitive place is neither shared nor picked.
+    st.addInsightsFile(withId(fileEntry(home.home() + "/.kube/config"), 43));
+    EXPECT_EQ(st.insightsSelected(), AppState::IdSet{42});
+    EXPECT_EQ(dbText("SELECT COUNT(*) FROM mcp_exposure"), "1");
+    EXPECT_EQ(st.toastMsg(), QStringLiteral("Not shared (sensitive location): config"));
 }
 
 TEST_F(AppStateTest, BrowseRowTapsToggleAndExtendFromTheAnchor)
@@ -167,6 +176,33 @@ TEST_F(AppStateTest, MoveNeverReplacesAnItemAtTheDestination)
     EXPECT_EQ(st.moveTo(fileEntry(from + "/b.txt"), to), to + "/b.txt");
     EXPECT_FALSE(QFileInfo::exists(from + "/b.txt"));
     EXPECT_TRUE(QFileInfo::exists(to + "/b.txt"));
+}
+
+// A network file system without RENAME_NOREPLACE answers EINVAL: "Move to…"
+// still moves, and still never replaces.
+TEST_F(AppStateTest, MoveWorksWhereRenameCannotRefuseToReplace)
+{
+    AppState& st = start();
+    const QString from = home.root() + "/from", to = home.root() + "/to";
+    ASSERT_TRUE(writeFile(from + "/a.txt", "moving"));
+    ASSERT_TRUE(writeFile(from + "/b.txt", "mine"));
+    ASSERT_TRUE(writeFile(to + "/b.txt", "theirs"));
+    const SafeMove::SystemCalls saved = SafeMove::systemCalls();
+    SafeMove::setSystemCalls({[](const char*, const char*) {
+                                  errno = EINVAL;
+                                  return -1;
+                              },
+                              saved.write});
+    const std::optional<QString> moved = st.moveTo(fileEntry(from + "/a.txt"), to);
+    const std::optional<QString> refused = st.moveTo(fileEntry(from + "/b.txt"), to);
+    SafeMove::setSystemCalls(saved);
+    EXPECT_EQ(moved, to + "/a.txt");
+    EXPECT_FALSE(QFileInfo::exists(from + "/a.txt"));
+    EXPECT_FALSE(refused.has_value());
+    QFile theirs(to + "/b.txt");
+    ASSERT_TRUE(theirs.open(QIODevice::ReadOnly));
+    EXPECT_EQ(theirs.readAll(), "theirs");
+    EXPECT_TRUE(QFileInfo::exists(from + "/b.txt"));
 }
 
 TEST_F(AppStateTest, ClipboardActionsAndTheMcpConfiguration)

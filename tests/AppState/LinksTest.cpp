@@ -48,6 +48,9 @@ TEST_F(LinksTest, AskAndSearchLinksRoute)
         {"korvane://search?q=%20spaced%20", nullptr, " spaced ", false},
         {"korvane://search", nullptr, nullptr, true},
         {"korvane://search?q=", nullptr, nullptr, true},
+        // The scheme's case does not matter, forwarded or given at launch.
+        {"Korvane://search?q=mixed", nullptr, "mixed", false},
+        {"KORVANE://ask", "<none>", nullptr, false},
     };
     for (const Case& c : cases) {
         asked.clear();
@@ -73,7 +76,7 @@ TEST_F(LinksTest, AskAndSearchLinksRoute)
 TEST_F(LinksTest, ForeignAndMalformedLinksDoNothing)
 {
     AppState& st = startWithActions();
-    for (const char* link : {"Korvane://search?q=x", "http://search?q=x", "search?q=x", "", "korvane", "::::"}) {
+    for (const char* link : {"korvanex://search?q=x", "http://search?q=x", "search?q=x", "", "korvane", "::::"}) {
         st.handleIncomingLink(link);
         EXPECT_EQ(activations, 0) << link;
     }
@@ -155,4 +158,36 @@ TEST_F(LinksTest, AListFileIsReadOnlyFromTheLinksFolderAndOnlyItIsDeleted)
     EXPECT_TRUE(QFileInfo::exists(outside));
     EXPECT_TRUE(QFileInfo(sneaky).isSymLink());
     QFile::remove(sneaky);
+}
+
+TEST_F(LinksTest, OverLongLinksAndSearchTextsAreRefusedAndNeverKept)
+{
+    // A list saved before the cap: the over-long entry is dropped at start.
+    const QString huge(900 * 1024, QLatin1Char('w'));
+    ASSERT_TRUE(settings().setTextList("korvane.recentSearches", {huge, "rent"}));
+    AppState& st = startWithActions();
+    EXPECT_EQ(st.recentSearches(), QStringList{"rent"});
+
+    st.setSearchText("before");
+    st.handleIncomingLink("korvane://search?q=" + huge);
+    EXPECT_EQ(st.toastMsg(), QString("Link not opened: it is longer than 8,192 characters"));
+    st.handleIncomingURL(QUrl("korvane://search?q=" + QString(AppState::maxLinkLength, 'u')));
+    EXPECT_EQ(st.toastMsg(), QString("Link not opened: it is longer than 8,192 characters"));
+    st.handleIncomingLink("korvane://share?path=/" + QString(AppState::maxLinkLength, 'p'));
+    EXPECT_FALSE(st.linkShareOpen());
+    EXPECT_EQ(activations, 0);
+
+    // Within the link cap but over the search-text cap.
+    st.handleIncomingLink("korvane://search?q=" + QString(AppState::maxQueryLength + 1, 'q'));
+    EXPECT_EQ(st.toastMsg(), QString("Search not run: its text is longer than 1,000 characters"));
+    EXPECT_EQ(st.searchText(), "before");
+
+    // At the cap: searched and kept; a longer text typed and submitted is searched but not kept.
+    const QString longest(AppState::maxQueryLength, 'k');
+    st.handleIncomingLink("korvane://search?q=" + longest);
+    EXPECT_EQ(st.searchText(), longest);
+    st.setSearchText(longest + "!");
+    st.submitSearch();
+    EXPECT_EQ(st.recentSearches(), (QStringList{longest, "rent"}));
+    EXPECT_EQ(settings().textList("korvane.recentSearches").value_or(QStringList()), (QStringList{longest, "rent"}));
 }

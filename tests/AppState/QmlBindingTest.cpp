@@ -1,6 +1,7 @@
-// Screens bind to the state object as the context property `appState`: a QML
+// Screens bind to the state object as the singleton `AppState`: a QML
 // item loads offscreen, follows property changes and calls back.
 #include "AppStateFixture.h"
+#include "Model/Shell/ShellKit.h"
 
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -10,18 +11,20 @@ TEST_F(AppStateTest, AQmlViewFollowsTheStateAndCallsBack)
 {
     AppState& st = start();
     QQmlEngine engine;
-    engine.rootContext()->setContextProperty("appState", &st);
+    ShellQml::registerTypes(engine);
+    AppState::setQmlInstance(&st);
     QQmlComponent component(&engine);
     component.setData(R"(
         import QtQuick
+        import Korvane.Shell
         Item {
-            property string screenName: appState.screen
-            property var toast: appState.toastMsg
-            property bool splash: appState.launching
-            property real iconScale: appState.browseIconScale
-            property var engines: appState.extractOptions.length
-            function typeInPalette(text) { appState.paletteQuery = text }
-            function open(name) { appState.goScreen(name) }
+            property string screenName: AppState.screen
+            property var toast: AppState.toastMsg
+            property bool splash: AppState.launching
+            property real iconScale: AppState.browseIconScale
+            property var engines: AppState.extractOptions.length
+            function typeInPalette(text) { AppState.paletteQuery = text }
+            function open(name) { AppState.goScreen(name) }
         }
     )", QUrl("qrc:/test/Binding.qml"));
     std::unique_ptr<QObject> view(component.create());

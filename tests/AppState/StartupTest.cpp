@@ -195,6 +195,46 @@ TEST_F(AppStateTest, TheNameIndexIsReadyOnceSettledInEveryStartingState)
     EXPECT_EQ(dbText(ftsHits), "2");
 }
 
+// A name index that cannot be set up is never published as ready: searches
+// keep to the plain name match, nothing claims the index built, and the next
+// start builds it once it can.
+TEST_F(AppStateTest, ANameIndexThatFailsToSetUpIsNotPublishedAsReady)
+{
+    const QString blockMarker = "CREATE TRIGGER hold_marker BEFORE INSERT ON meta WHEN new.key='fts_built' "
+                                "BEGIN SELECT RAISE(ABORT,'held'); END";
+    const struct {
+        const char* name;
+        bool withFiles;
+    } cases[] = {{"empty index", false}, {"files, index not built", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome caseHome;
+        if (c.withFiles)
+            addFiles({fileEntry("/data/report.pdf")});
+        else
+            openStore();
+        execOnStore(blockMarker);
+
+        LogCapture log;
+        AppState& st = start();
+        ASSERT_TRUE(waitUntil([&] {
+            return st.ftsReady() || log.lines().join('\n').contains("Name index could not be set up");
+        }));
+        EXPECT_FALSE(st.ftsReady());
+        EXPECT_EQ(dbText("SELECT count(*) FROM meta WHERE key='fts_built'"), "0");
+        state.reset();
+
+        execOnStore("DROP TRIGGER hold_marker");
+        if (!c.withFiles)
+            addFiles({fileEntry("/data/report.pdf")}); // a scan in between
+        AppState& again = start();
+        ASSERT_TRUE(waitUntil([&] { return again.ftsReady(); }));
+        EXPECT_EQ(dbText("SELECT count(*) FROM file_fts WHERE file_fts MATCH '\"eport\"'"), "1");
+        stop();
+        store.reset();
+    }
+}
+
 // A scan whose name-index write failed clears the marker mid-session: the next
 // statistics refresh stops trusting the index (name search takes its plain
 // path) and builds it again in the background.
@@ -315,7 +355,6 @@ TEST_F(AppStateTest, ANewObjectHoldsItsDocumentedInitialValues)
     EXPECT_EQ(st.unlockPasswords(), (QStringList{"", "", ""}));
     EXPECT_EQ(AppState::groupPalette.size(), 9);
     EXPECT_EQ(AppState::paletteCategoryOrder.size(), 12);
-    EXPECT_EQ(AppState::denyPatterns.size(), 7);
     EXPECT_EQ(st.scheduleStart(), 1);
     EXPECT_EQ(st.scheduleEnd(), 5);
     EXPECT_TRUE(st.scheduleRequireIdle());

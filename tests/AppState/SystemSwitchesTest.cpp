@@ -21,7 +21,7 @@ TEST_F(AppStateTest, AppearanceIsSavedAndApplied)
     EXPECT_EQ(st.appearance(), AppState::Appearance::system);
 }
 
-TEST_F(AppStateTest, SuperSpaceHeldByTheDesktopFallsBackToAltSpaceUntilItIsFree)
+TEST_F(AppStateTest, SuperSpaceHeldByTheDesktopFallsBackToCtrlAltSpaceUntilItIsFree)
 {
     AppState& st = start();
     QList<GlobalHotKey::Choice> registered;
@@ -64,7 +64,7 @@ TEST_F(AppStateTest, ChoosingAnotherShortcutDuringAConflictEndsThePoll)
     ASSERT_TRUE(st.hotkeyConflict());
     st.setHotkey(GlobalHotKey::Choice::optionSpace);
     EXPECT_FALSE(st.hotkeyConflict());
-    EXPECT_EQ(st.toastMsg(), QString("Alt+Space opens Korvane from anywhere"));
+    EXPECT_EQ(st.toastMsg(), QString("Ctrl+Alt+Space opens Korvane from anywhere"));
     const int before = checks;
     timers->advance(6000);
     EXPECT_EQ(checks, before);

@@ -1,6 +1,7 @@
 // The state object's enrichment actions: work on workers, results published
 // on the main thread.
 #include "tests/AppState/AppStateFixture.h"
+#include "tests/Search/SearchTestSupport.h"
 #include "tests/support/MediaFixtures.h"
 
 #include <QCoreApplication>
@@ -67,4 +68,49 @@ TEST_F(AppStateEnrichment, DeepDiveGatesAndBriefs)
     st.publishLowMemoryMode(true);
     st.deepDiveDetail(photo);
     EXPECT_EQ(st.toastMsg(), "Turn off Low-memory mode to dive deeper on photos.");
+}
+
+// With no on-device model a document's summary stays empty: a lease is found
+// by the words inside it, through the enrichment and the search the app runs.
+TEST_F(AppStateEnrichment, ALeaseIsFoundByTheWordsInsideItWithoutAModel)
+{
+    const ScannedFile lease = indexed(
+        "scan-0042.pdf",
+        MediaFixtures::pdf({"Residential tenancy agreement\nbetween the parties named below, for the flat at\n"
+                            "4 Harbour Road, first floor, with its cellar and bicycle space.",
+                            "The landlord lets the flat to the tenant for twelve months.\n"
+                            "The monthly rent of 900 euros is due on the first day of each month."}));
+    const ScannedFile other = indexed("notes.txt", "Shopping list: bread, milk, apples.");
+    AppState& st = start();
+    ASSERT_FALSE(st.llmAvailable());
+    for (const ScannedFile& f : {lease, other}) {
+        st.enrichDetailFile(f);
+        ASSERT_TRUE(waitUntil([&] { return !st.detailEnriching(); }, 30000));
+    }
+    const std::optional<SQLiteStore::Analysis> analysis = openStore().analysis(lease.path);
+    ASSERT_TRUE(analysis);
+    EXPECT_EQ(analysis->summary, QString());
+
+    auto exec = std::make_shared<ManualExecutor>();
+    st.searchExecutor = exec;
+    st.suppressFilterRefresh = true;
+    auto found = [&](const QString& text) {
+        st.setSearchText(text);
+        st.refreshResults();
+        exec->drain();
+        return namesOf(st.displayResults());
+    };
+    // The fused search with the meaning search, then the one without.
+    for (const bool meaning : {true, false}) {
+        st.setHasEmbeddings(meaning);
+        EXPECT_TRUE(found("landlord").contains("scan-0042.pdf")) << meaning;
+        EXPECT_TRUE(found("monthly rent").contains("scan-0042.pdf")) << meaning;
+        EXPECT_TRUE(found("\"monthly rent\"").contains("scan-0042.pdf")) << meaning;
+        EXPECT_FALSE(found("mortgage").contains("scan-0042.pdf")) << meaning;
+        // A file too short for passages is found by its text.
+        EXPECT_EQ(found("apples"), QStringList{"notes.txt"}) << meaning;
+    }
+    // Every word must be there (the meaning search, off here, may add
+    // look-alikes to a query of several words).
+    EXPECT_FALSE(found("landlord mortgage").contains("scan-0042.pdf"));
 }

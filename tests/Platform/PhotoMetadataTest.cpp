@@ -3,8 +3,6 @@
 #include "tests/support/MediaFixtures.h"
 #include "tests/support/TempHome.h"
 
-#include <QProcess>
-#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 TEST(PhotoMetadata, ReadsCameraExposureTimeAndGps)
@@ -63,10 +61,9 @@ TEST(PhotoMetadata, UnreadableFilesGiveNothing)
     EXPECT_EQ(PhotoMetadata::read(home.root()), std::nullopt);
 }
 
-TEST(PhotoMetadata, ReadsHeicThroughExiv2)
+TEST(PhotoMetadata, ReadsHeicPhotos)
 {
-    const QString encoder = QStandardPaths::findExecutable("heif-enc", {"/usr/bin"});
-    if (encoder.isEmpty())
+    if (MediaFixtures::heifEncoder().isEmpty())
         GTEST_SKIP() << "heif-enc (libheif-examples) is not installed";
     TempHome home;
     MediaFixtures::Exif exif;
@@ -74,17 +71,17 @@ TEST(PhotoMetadata, ReadsHeicThroughExiv2)
     exif.model = "iPhone 15";
     exif.latitude = 59.9;
     exif.longitude = 10.7;
-    const QString jpeg = home.root() + "/in.jpg";
-    const QString heic = home.root() + "/out.heic";
-    ASSERT_TRUE(writeFile(jpeg, MediaFixtures::jpegWithExif(MediaFixtures::blank(64, 64, Qt::red), exif)));
-    QProcess enc;
-    enc.start(encoder, {"-q", "50", "-o", heic, "--", jpeg});
-    ASSERT_TRUE(enc.waitForFinished(60000));
-    ASSERT_EQ(enc.exitCode(), 0) << enc.readAllStandardError().toStdString();
+    QString error;
+    const QByteArray heic = MediaFixtures::heic(MediaFixtures::blank(96, 64, Qt::red), exif, &error);
+    ASSERT_FALSE(heic.isEmpty()) << error.toStdString();
+    const QString path = home.root() + "/IMG_0001.HEIC";
+    ASSERT_TRUE(writeFile(path, heic));
 
-    const auto raw = PhotoMetadata::read(heic);
+    const auto raw = PhotoMetadata::read(path);
     ASSERT_TRUE(raw);
     EXPECT_EQ(raw->make, "Apple");
     EXPECT_EQ(raw->model, "iPhone 15");
     EXPECT_NEAR(raw->latitude.value_or(0), 59.9, 1e-4);
+    EXPECT_EQ(raw->pixelWidth, 96);
+    EXPECT_EQ(raw->pixelHeight, 64);
 }

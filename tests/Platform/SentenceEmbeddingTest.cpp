@@ -86,9 +86,14 @@ TEST(SentenceEmbedding, StoredVectorsUseTheFirstThousandCharacters)
 {
     const QString head = QString("garden ").repeated(142) + "x";  // 995 characters
     const QString text = head + "🌱🌱🌱🌱🌱" + " entirely different words about finance";
-    ASSERT_EQ(text.left(1000 + 5).size(), 1005); // the seedlings are surrogate pairs
+    ASSERT_EQ(head.size(), 995);
+    // The seedlings are surrogate pairs: the first 1,000 characters end after
+    // the fifth, ten UTF-16 units past the head.
+    ASSERT_EQ(QStringView(text).left(995 + 10).toUcs4().size(), 1000);
     EXPECT_EQ(SentenceEmbedding::shared().storedVector(text),
               SentenceEmbedding::shared().vector(head + "🌱🌱🌱🌱🌱"));
+    EXPECT_NE(SentenceEmbedding::shared().storedVector(text), SentenceEmbedding::shared().vector(text))
+        << "the words after the first 1,000 characters count for nothing";
 }
 
 TEST(SentenceEmbedding, BlobsAreLittleEndianFloatsWithoutHeader)

@@ -7,7 +7,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMutex>
 #include <QSemaphore>
+#include <QThreadPool>
+
+#include <atomic>
 
 using Devices::DeviceInfo;
 using Devices::GPhotoBackend;
@@ -286,6 +290,92 @@ TEST_F(DeviceImportTest, DeviceListFollowsArrivalsAndRemovals)
     dw.applyDetected({other, phone});
     ASSERT_EQ(dw.devices().size(), 2);
     EXPECT_EQ(dw.devices()[0].id, "usb-1") << "arrival order kept";
+}
+
+namespace {
+
+// Counts the questions asked of the backend (each one reloads libgphoto2's
+// port modules) and answers with the devices the test says are plugged in.
+struct CountingBackend : Devices::CameraBackend {
+    std::atomic<int> detects{0};
+    QMutex lock;
+    QList<DeviceInfo> present;
+    QList<DeviceInfo> detect() override
+    {
+        ++detects;
+        QMutexLocker l(&lock);
+        return present;
+    }
+    std::unique_ptr<Devices::CameraSession> session(const DeviceInfo& d) override
+    {
+        return GPhotoBackend().session(d);
+    }
+    void plugIn(const DeviceInfo& d)
+    {
+        QMutexLocker l(&lock);
+        present << d;
+    }
+};
+
+// Hot-plug events sent by the test.
+struct FakeHotplug : Devices::Hotplug {
+    bool on = true;
+    bool watching() const override { return on; }
+    void deviceArrivedOrLeft() { emit changed(); }
+};
+
+// Every question under way has been answered and its answer applied.
+void settle()
+{
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+TEST_F(DeviceImportTest, AnIdleWatcherAsksForDevicesOnlyWhenOneArrivesOrLeaves)
+{
+    auto backend = std::make_shared<CountingBackend>();
+    backend->present = {camera()};
+    auto events = std::make_unique<FakeHotplug>();
+    FakeHotplug* hotplug = events.get();
+    w = std::make_unique<DeviceWatcher>(backend, timers, std::move(events));
+    timers->advance(0);
+    ASSERT_TRUE(waitUntil([&] { return w->devices().size() == 1; })) << "one look at start";
+
+    for (int minute = 0; minute < 10; ++minute) {
+        timers->advance(60'000);
+        settle();
+    }
+    EXPECT_EQ(backend->detects, 1) << "nothing changed: libgphoto2 is not asked again";
+
+    backend->plugIn({"usb-1", "Pixel 8", "MTP Device", "usb:001,004"});
+    hotplug->deviceArrivedOrLeft();
+    ASSERT_TRUE(waitUntil([&] { return w->devices().size() == 2; }));
+    settle();
+    EXPECT_EQ(backend->detects, 2);
+    EXPECT_EQ(w->devices()[1].name, "Pixel 8");
+}
+
+TEST_F(DeviceImportTest, WithoutHotplugEventsDevicesAreLookedForOnceAMinute)
+{
+    auto backend = std::make_shared<CountingBackend>();
+    auto events = std::make_unique<FakeHotplug>();
+    events->on = false;
+    w = std::make_unique<DeviceWatcher>(backend, timers, std::move(events));
+    timers->advance(0);
+    settle();
+    ASSERT_EQ(backend->detects, 1);
+    for (int s = 0; s < 59; ++s) {
+        timers->advance(1000);
+        settle();
+    }
+    EXPECT_EQ(backend->detects, 1);
+    backend->plugIn(camera());
+    timers->advance(1000);
+    ASSERT_TRUE(waitUntil([&] { return w->devices().size() == 1; }));
+    EXPECT_EQ(backend->detects, 2);
 }
 
 TEST(DeviceNames, OnlyPlainFileNamesAreWritten)

@@ -219,6 +219,51 @@ TEST(FileScanner, RowFieldsByKind)
     EXPECT_EQ(w.scanId, 42);
 }
 
+// A link is a row of its own with the link's attributes and no type: it is
+// never followed into another tree, and nothing downstream treats its target's
+// content as the link's (no extension, no group, never a package).
+TEST(FileScanner, LinksAreRowsOfTheirOwnWithoutType)
+{
+    QTemporaryDir tmp;
+    const QString root = tmp.path() + "/R";
+    const QString elsewhere = tmp.path() + "/Elsewhere";
+    touch(root + "/photo.jpg", QByteArray(4096, 'p'));
+    touch(elsewhere + "/secret.pdf", "s");
+    const struct {
+        const char* name;
+        QString target;
+    } links[] = {{"copy.jpg", root + "/photo.jpg"}, {"Tool.app", elsewhere}, {"away", elsewhere},
+                 {"dangling.txt", tmp.path() + "/nothing"}};
+    for (const auto& l : links)
+        ASSERT_EQ(::symlink(QFile::encodeName(l.target).constData(),
+                            QFile::encodeName(root + "/" + l.name).constData()),
+                  0);
+
+    RecordingWriter w;
+    FileScanner scanner;
+    const Reports r = runScan(scanner, {root}, &w);
+
+    for (const auto& l : links) {
+        SCOPED_TRACE(l.name);
+        const QString path = root + "/" + l.name;
+        ASSERT_TRUE(w.rows.count(path));
+        const ScannedFile& row = w.rows[path];
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_EQ(row.size, qint64(st.st_size)) << "the link's own size";
+        EXPECT_EQ(row.ext, "");
+        EXPECT_FALSE(row.group.has_value());
+        EXPECT_FALSE(row.isDir);
+        EXPECT_FALSE(row.isPackage);
+    }
+    for (const auto& [path, row] : w.rows)
+        EXPECT_FALSE(path.startsWith(root + "/away/") || path.startsWith(root + "/Tool.app/")) << path.toStdString();
+    EXPECT_EQ(w.rows[root + "/photo.jpg"].group.value_or(""), "Images");
+    ASSERT_FALSE(r.snapshots.isEmpty());
+    EXPECT_EQ(r.snapshots.last().files, 5) << "the photo and the four links";
+    EXPECT_EQ(r.snapshots.last().packages, 0);
+}
+
 TEST(FileScanner, FolderRowsCapContentAtTwoHundredEightyCharacters)
 {
     QTemporaryDir tmp;

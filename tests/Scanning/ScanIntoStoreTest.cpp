@@ -1,5 +1,6 @@
 // A walk written through the real store: unseen rows go after a complete walk,
-// and an incomplete walk (root gone or unreadable) removes nothing.
+// an incomplete walk (root gone, unreadable or going away) removes nothing, and
+// a folder that cannot be listed keeps what lies under it.
 #include "Model/Scanning/FileScanner.h"
 #include "Model/Store/SQLiteStore.h"
 #include "tests/support/SqliteFile.h"
@@ -8,7 +9,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -49,4 +56,133 @@ TEST(ScanIntoStore, CompleteWalkPrunesAndIncompleteWalkKeeps)
     ASSERT_TRUE(QDir(root).removeRecursively());
     walk(scanner, store, {root}, 3);
     EXPECT_EQ(indexed(db), QStringList({root, root + "/a.txt", root + "/sub"}));
+}
+
+namespace {
+
+// A root of ten folders of five files each; returns every path the walk records.
+QStringList makeTenFolders(const QString& root)
+{
+    QStringList paths{root};
+    for (int d = 0; d < 10; ++d) {
+        paths << QStringLiteral("%1/d%2").arg(root).arg(d);
+        for (int f = 0; f < 5; ++f) {
+            const QString file = QStringLiteral("%1/d%2/f%3.txt").arg(root).arg(d).arg(f);
+            EXPECT_TRUE(writeFile(file, "x"));
+            paths << file;
+        }
+    }
+    paths.sort();
+    return paths;
+}
+
+// Ten folders of five files, walked once into a real store.
+struct WalkedTree {
+    TempHome home;
+    QString root = home.root() + "/src";
+    QStringList all = makeTenFolders(root);
+    SQLiteStore store;
+    FileScanner scanner;
+
+    WalkedTree() { walk(scanner, store, {root}, 1); }
+    QStringList rows() { return indexed(store.dbPath()); }
+};
+
+} // namespace
+
+// The root goes away while it is walked (renamed here, as an unmount would
+// take it): what the walk could not see is no proof that it is gone.
+TEST(ScanIntoStore, RootRenamedMidWalkKeepsEveryRow)
+{
+    WalkedTree t;
+    ASSERT_EQ(t.rows(), t.all);
+
+    int opened = 0;
+    t.scanner.setFolderFault([&](const QString&, FileScanner::FolderStep step) {
+        if (step == FileScanner::FolderStep::Open && ++opened == 3)
+            EXPECT_TRUE(QDir().rename(t.root, t.root + "-moved"));
+        return 0;
+    });
+    walk(t.scanner, t.store, {t.root}, 2);
+    EXPECT_EQ(t.rows(), t.all);
+}
+
+// A folder whose listing fails (it cannot be opened, its listing ends in a
+// read error, or it is removed while the walk reaches it) keeps the rows under
+// it; the rest of the walk still removes what is gone.
+TEST(ScanIntoStore, FolderThatCannotBeListedKeepsItsRowsOnly)
+{
+    enum class Fault { openRefused, listingError, removed };
+    const struct {
+        Fault fault;
+        const char* name;
+    } cases[] = {{Fault::openRefused, "open refused"}, {Fault::listingError, "listing error"},
+                 {Fault::removed, "removed mid-walk"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WalkedTree t;
+        ASSERT_EQ(t.rows(), t.all);
+        const QString& root = t.root;
+
+        // Gone from disk since: one file in the failing folder, one elsewhere.
+        ASSERT_TRUE(QFile::remove(root + "/d4/f0.txt"));
+        ASSERT_TRUE(QFile::remove(root + "/d7/f0.txt"));
+        const QString failing = root + "/d4";
+        t.scanner.setFolderFault([&](const QString& folder, FileScanner::FolderStep step) {
+            if (folder != failing)
+                return 0;
+            if (c.fault == Fault::openRefused && step == FileScanner::FolderStep::Open)
+                return EACCES;
+            if (c.fault == Fault::listingError && step == FileScanner::FolderStep::ListEnd)
+                return EIO;
+            if (c.fault == Fault::removed && step == FileScanner::FolderStep::Open)
+                EXPECT_TRUE(QDir(failing).removeRecursively());
+            return 0;
+        });
+        walk(t.scanner, t.store, {root}, 2);
+        QStringList expected = t.all;
+        expected.removeOne(root + "/d7/f0.txt");
+        EXPECT_EQ(t.rows(), expected);
+        const QString childCount = "SELECT child_count FROM dir_index WHERE path='" + failing + "'";
+        EXPECT_EQ(SqliteFile::queryText(t.store.dbPath(), childCount), "5")
+            << "its folder row is not replaced by a partial count";
+    }
+}
+
+// Names that are not valid UTF-8 have no exact text: such an entry is left
+// out with everything below it and counted, and never merges with another.
+TEST(ScanIntoStore, NamesThatAreNotUtf8AreSkippedAndCounted)
+{
+    TempHome home;
+    const QString root = home.root() + "/src";
+    ASSERT_TRUE(writeFile(root + "/good.txt", "g"));
+    ASSERT_TRUE(writeFile(root + QString::fromUtf8("/caf\xc3\xa9.txt"), "valid")); // U+00E9 in UTF-8
+    const QByteArray base = QFile::encodeName(root);
+    for (const char* raw : {"/caf\xe9.txt", "/caf\xe8.txt"}) {
+        const int fd = ::open((base + raw).constData(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    ASSERT_EQ(::mkdir((base + "/bad\xff").constData(), 0755), 0);
+    const int fd = ::open((base + "/bad\xff/inner.txt").constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+
+    SQLiteStore store;
+    FileScanner scanner;
+    qint64 skipped = -1;
+    scanner.scan({root}, 80000, &store, 1, nullptr,
+                 [&](const ScanSnapshot& s) {
+                     if (s.done)
+                         skipped = s.skippedNames;
+                 },
+                 nullptr);
+    scanner.waitForIdle();
+    QCoreApplication::processEvents();
+
+    const QStringList rows = indexed(store.dbPath());
+    EXPECT_EQ(rows, QStringList({root, root + QString::fromUtf8("/caf\xc3\xa9.txt"), root + "/good.txt"}));
+    for (const QString& p : rows)
+        EXPECT_TRUE(QFileInfo::exists(p)) << p.toStdString();
+    EXPECT_EQ(skipped, 3) << "two files and the folder; nothing below the folder is reached";
 }

@@ -6,6 +6,14 @@
 
 #include <QDir>
 #include <QJsonObject>
+#include <QScopeGuard>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <future>
+#include <utility>
 
 namespace {
 
@@ -129,9 +137,28 @@ TEST_F(ScanRunsTest, CancelMidWalkKeepsRowsAndIgnoresLateReports)
     // A row for a file that is gone: a complete walk would remove it.
     addFiles({fileEntry(dir + "/gone.txt")});
     AppState& s = startWith({});
+    // The walk holds at its sixth folder until the stop below has been made,
+    // so the stop always lands in the middle of the walk.
+    std::promise<void> stopped;
+    std::shared_future<void> released = stopped.get_future().share();
+    std::atomic<bool> reached{false};
+    s.scanner().setFolderFault([&, released](const QString& folder, FileScanner::FolderStep step) {
+        if (step == FileScanner::FolderStep::Open && folder == dir + "/d5") {
+            reached = true;
+            released.wait();
+        }
+        return 0;
+    });
+    bool done = false;
+    auto release = [&] {
+        if (!std::exchange(done, true))
+            stopped.set_value();
+    };
+    const auto guard = qScopeGuard(release);
     s.indexFolder(dir, true);
+    ASSERT_TRUE(waitUntil([&] { return reached.load(); }));
     s.cancelScan();
-    EXPECT_FALSE(s.scanning());
+    release();
     EXPECT_FALSE(s.indexPopupOpen());
     EXPECT_EQ(toast(), "Indexing stopped");
     settle();
@@ -351,4 +378,101 @@ TEST_F(ScanRunsTest, RemovingASourceStopsItsWalk)
     timers->advance(1000);
     EXPECT_EQ(fileRows(dir), 0) << "the stopped walk wrote nothing back after the purge";
     EXPECT_TRUE(s.roots().isEmpty() || s.roots().last().path != dir);
+}
+
+TEST_F(ScanRunsTest, ChoosingNestedOrRepeatedFoldersEndsTheRun)
+{
+    const QString a = home.root() + "/A";
+    makeTree(a + "/Sub", 10);
+    makeTree(a, 5);
+    const struct {
+        const char* name;
+        QList<QUrl> chosen;
+    } cases[] = {{"a folder and one inside it", {QUrl::fromLocalFile(a), QUrl::fromLocalFile(a + "/Sub")}},
+                 {"a folder inside and then its parent", {QUrl::fromLocalFile(a + "/Sub"), QUrl::fromLocalFile(a)}},
+                 {"one folder twice", {QUrl::fromLocalFile(a), QUrl::fromLocalFile(a + "/")}}};
+    AppState& s = startWith({});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        s.chooseFoldersIn(c.chosen);
+        ASSERT_TRUE(s.scanning());
+        settle();
+        timers->advance(500);
+        EXPECT_FALSE(s.scanning());
+        EXPECT_FALSE(s.activeScanId);
+        EXPECT_EQ(s.indexPopupStage(), AppState::IndexPopupStage::done);
+        EXPECT_EQ(s.indexPopupCount(), 15);
+    }
+    // A later run is not refused.
+    s.indexFolder(a, false);
+    EXPECT_TRUE(s.scanning());
+    settle();
+    timers->advance(500);
+    EXPECT_FALSE(s.scanning());
+}
+
+// An unmounted drive leaves an empty folder at its mount point: walking it as
+// a complete root would remove its whole index. Offline sources are not walked.
+TEST_F(ScanRunsTest, OfflineSourceIsNotWalkedAndKeepsItsRows)
+{
+    const QString drive = home.root() + "/Drive", docs = home.root() + "/Docs";
+    makeTree(drive, 20);
+    makeTree(docs, 3);
+    AppState& s = startWith({drive, docs});
+    ASSERT_TRUE(s.refreshIndexNow(false));
+    settle();
+    timers->advance(500);
+    ASSERT_EQ(fileRows(drive), 20 + 1 + 1);
+
+    // Unmounted: the mount point is an empty folder.
+    ASSERT_TRUE(QDir(drive).removeRecursively());
+    ASSERT_TRUE(QDir().mkpath(drive));
+    ASSERT_TRUE(writeFile(docs + "/d0/new.txt", "n"));
+    QStringList asked;
+    s.findOfflineSources = [&](const QStringList& paths) {
+        asked = paths;
+        return AppState::TextSet{drive};
+    };
+
+    ASSERT_TRUE(s.refreshIndexNow(false));
+    EXPECT_EQ(s.walkRoots, QStringList{docs});
+    settle();
+    timers->advance(500);
+    EXPECT_FALSE(s.scanning()) << "the run counts only the roots it walks";
+    EXPECT_EQ(fileRows(drive), 20 + 1 + 1);
+    EXPECT_EQ(fileRows(docs), 4 + 1 + 1);
+    EXPECT_EQ(asked, (QStringList{drive, docs}));
+
+    // Every source offline: nothing is walked, by any kind of run.
+    s.findOfflineSources = [&](const QStringList& paths) { return AppState::TextSet(paths.cbegin(), paths.cend()); };
+    EXPECT_FALSE(s.refreshIndexNow(false));
+    EXPECT_EQ(toast(), "The sources are not connected — their index is kept");
+    s.startScan();
+    EXPECT_FALSE(s.scanning());
+    s.indexFolder(drive, true);
+    EXPECT_FALSE(s.scanning());
+    EXPECT_EQ(toast(), "“Drive” is not connected — its index is kept");
+    s.chooseFoldersIn({QUrl::fromLocalFile(drive)});
+    EXPECT_FALSE(s.scanning());
+    settle();
+    EXPECT_EQ(fileRows(drive), 20 + 1 + 1);
+}
+
+TEST_F(ScanRunsTest, RefreshSaysHowManyNamesItSkipped)
+{
+    const QString dir = home.root() + "/Docs";
+    makeTree(dir, 2);
+    const QByteArray base = QFile::encodeName(dir);
+    for (const char* raw : {"/caf\xe9.txt", "/caf\xe8.txt"}) {
+        const int fd = ::open((base + raw).constData(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    AppState& s = startWith({dir});
+    ASSERT_TRUE(s.refreshIndexNow(false));
+    settle();
+    timers->advance(500);
+    EXPECT_FALSE(s.scanning());
+    EXPECT_EQ(toast(), "Index up to date — 2 items skipped: their names are not valid UTF-8");
+    EXPECT_EQ(fileRows(dir), 2 + 1 + 1);
 }

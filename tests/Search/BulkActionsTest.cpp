@@ -4,8 +4,11 @@
 
 #include "tests/Search/SearchTestSupport.h"
 
+#include "Model/Thumbnails/ThumbnailCache.h"
+
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QThreadPool>
 
 namespace {
@@ -75,6 +78,75 @@ TEST_F(BulkActions, TrashMovesFilesAndFoldersAndRemovesTheirRows)
     // The item that could not be moved stays selected and is named.
     EXPECT_EQ(state->searchSelected(), (AppState::IdSet{ghost}));
     EXPECT_EQ(state->toastMsg(), QStringLiteral("Moved 2 to Trash; could not move 1: ghost.txt"));
+}
+
+// Pictures beside the text files: one trashed on its own, one inside the
+// trashed folder, one kept, and one in a folder whose name starts like it.
+class TrashedThumbnails : public BulkActions {
+protected:
+    void SetUp() override
+    {
+        const QString d = home.home() + QStringLiteral("/docs");
+        for (const QString& p : pictures()) {
+            QDir().mkpath(QFileInfo(p).absolutePath());
+            QImage image(8, 8, QImage::Format_RGB32);
+            image.fill(Qt::red);
+            ASSERT_TRUE(image.save(p, "PNG"));
+        }
+        addFiles({fileEntry(d + "/pic.png"), fileEntry(d + "/proj/shot.png"), fileEntry(d + "/keep.png"),
+                  fileEntry(d + "/proj2", 0, true), fileEntry(d + "/proj2/next.png")});
+        BulkActions::SetUp();
+    }
+
+    QStringList pictures() const
+    {
+        const QString d = home.home() + QStringLiteral("/docs");
+        return {d + "/pic.png", d + "/proj/shot.png", d + "/keep.png", d + "/proj2/next.png"};
+    }
+
+    // Asks the shared cache for a picture of `path`; true when it answered at once (from memory).
+    static bool request(const QString& path)
+    {
+        bool answered = false, immediate = false;
+        ThumbnailCache::shared().request(path, 1, 1, 64, false, [&](const QImage&) { answered = true; });
+        immediate = answered;
+        EXPECT_TRUE(waitUntil([&] { return answered; }));
+        return immediate;
+    }
+
+    static bool onDisk(const QString& path)
+    {
+        const ThumbnailCache& cache = ThumbnailCache::shared();
+        return QFile::exists(cache.dir() + "/" + ThumbnailCache::diskName(ThumbnailCache::key(path, 1, 1, 64, false)));
+    }
+};
+
+TEST_F(TrashedThumbnails, TrashingAFileOrAFolderDropsTheirThumbnails)
+{
+    ThumbnailCache& cache = ThumbnailCache::shared();
+    QDir().mkpath(cache.dir()); // the process-wide cache may have been made in an earlier test's home
+    for (const QString& p : pictures())
+        request(p);
+    cache.waitForIdle();
+    for (const QString& p : pictures()) {
+        ASSERT_TRUE(onDisk(p)) << p.toStdString();
+        ASSERT_TRUE(request(p)) << "in memory: " << p.toStdString();
+    }
+
+    state->setSearchSelected({idOf(docs + "/pic.png"), idOf(docs + "/proj")});
+    state->bulkTrash();
+    QCoreApplication::processEvents();
+    cache.waitForIdle();
+    ASSERT_EQ(state->toastMsg(), QStringLiteral("Moved 2 to Trash"));
+
+    for (const QString& gone : {docs + "/pic.png", docs + "/proj/shot.png"}) {
+        EXPECT_FALSE(onDisk(gone)) << gone.toStdString();
+        EXPECT_FALSE(request(gone)) << "no longer in memory: " << gone.toStdString();
+    }
+    for (const QString& kept : {docs + "/keep.png", docs + "/proj2/next.png"}) {
+        EXPECT_TRUE(onDisk(kept)) << kept.toStdString();
+        EXPECT_TRUE(request(kept)) << kept.toStdString();
+    }
 }
 
 TEST_F(BulkActions, SharingSkipsSensitivePaths)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/Search/SearchTestSupport.h"
+#include "tests/AppState/AppStateFixture.h"
 
 namespace {
 
@@ -80,22 +81,31 @@ TEST(DesktopApps, Matching)
         EXPECT_EQ(names(DesktopApps::matches(apps, c.query, c.limit)), c.expected) << c.query.toStdString();
 }
 
-TEST(DesktopApps, ExecLineBecomesArgumentList)
+// The path the app takes for an application found by search: its entry is
+// opened and the Exec line runs with its arguments (quoting kept, field codes
+// dropped, "%%" as "%"), never through a shell.
+TEST_F(AppStateTest, AnApplicationFoundBySearchStartsWithItsExecArguments)
 {
-    struct Case {
-        QString exec;
-        QStringList args;
-    };
-    const std::vector<Case> cases = {
-        {"/usr/bin/firefox %u", {"/usr/bin/firefox"}},
-        {"gimp-2.10 %U", {"gimp-2.10"}},
-        {"\"/opt/My App/run\" --flag %F", {"/opt/My App/run", "--flag"}},
-        {"sh -c \"rm -rf ~; echo \\\"x\\\"\"", {"sh", "-c", "rm -rf ~; echo \"x\""}}, // stays one argument
-        {"app --percent=100%%", {"app", "--percent=100%"}},
-        {"app --name=%c --icon %i", {"app", "--name=", "--icon"}},
-        {"app $(touch /tmp/x) `id` ; ls", {"app", "$(touch", "/tmp/x)", "`id`", ";", "ls"}},
-        {"\"unterminated", {}},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(DesktopApps::execArguments(c.exec), c.args) << c.exec.toStdString();
+    const QString out = home.root() + "/args.txt";
+    const QString script = home.root() + "/bin/print args.sh";
+    writeEntry(script, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.part\"\nmv \"$0.part\" \"" + out + "\"\n");
+    QFile::setPermissions(script, QFile::permissions(script) | QFile::ExeOwner);
+    const QString apps = home.dataHome() + "/applications";
+    writeEntry(apps + "/korvane-args.desktop",
+               "[Desktop Entry]\nType=Application\nName=Argument Printer\nExec=\"" + script +
+                   "\" \"two words\" --level=100%% $(touch " + home.root() + "/pwned) ; %U\n");
+
+    AppState& st = start();
+    st.applicationFolders = {apps};
+    st.loadInstalledApps();
+    ASSERT_TRUE(waitUntil([&] { return st.appMatches("argument printer", 5).size() == 1; }));
+    const QList<ScannedFile> hits = st.appMatches("argument printer", 5);
+    st.open(hits.first());
+
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(out); }));
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts),
+              (QStringList{"two words", "--level=100%", "$(touch", home.root() + "/pwned)", ";"}));
+    EXPECT_FALSE(QFile::exists(home.root() + "/pwned"));
 }

@@ -86,3 +86,79 @@ TEST(SearchPipeline, OrderClause)
     b.modified = 4;
     EXPECT_TRUE(SearchPipeline::ordered(a, b, SortField::modified, false));
 }
+
+TEST(SearchPipeline, ContentQueryTakesQuotedPartsAsPhrases)
+{
+    struct Case {
+        QString text;
+        QStringList words;
+        QStringList phrases;
+    };
+    const std::vector<Case> cases = {
+        {"landlord", {"landlord"}, {}},
+        {"monthly rent", {"monthly", "rent"}, {}},
+        {"\"monthly rent\" lease", {"lease"}, {"monthly rent"}},
+        {"due \"the  first, day\" \"\" x", {"due", "x"}, {"the first day"}},
+        {"\"still typing", {}, {"still typing"}},
+        {"", {}, {}},
+    };
+    for (const Case& c : cases) {
+        const SearchPipeline::ContentQuery q = SearchPipeline::contentQuery(c.text);
+        EXPECT_EQ(q.words, c.words) << c.text.toStdString();
+        EXPECT_EQ(q.phrases, c.phrases) << c.text.toStdString();
+    }
+}
+
+// A document whose name and analysis say nothing of its text is found by the
+// words inside it, every word needed, by both searches of Find.
+TEST(SearchPipeline, FindsADocumentByTheWordsOfItsText)
+{
+    TempHome home;
+    SQLiteStore store;
+    store.beginScan({}, 1);
+    for (const char* path : {"/h/docs/scan-0042.pdf", "/h/docs/notes.txt", "/h/other/scan-0043.pdf"}) {
+        ScannedFile f;
+        f.path = QString::fromLatin1(path);
+        f.name = f.path.mid(f.path.lastIndexOf('/') + 1);
+        f.ext = f.name.mid(f.name.lastIndexOf('.') + 1);
+        store.write(f);
+    }
+    store.finishScan(false);
+    auto enrich = [&](const QString& path, const QString& text) {
+        SQLiteStore::EnrichmentRows rows;
+        rows.method = QStringLiteral("text");
+        rows.chunks = std::vector<SQLiteStore::Chunk>{{0, 0, text, {1}}};
+        ASSERT_TRUE(store.saveEnrichment(path, rows));
+    };
+    enrich("/h/docs/scan-0042.pdf", "The landlord lets the flat. The monthly rent is 900 euros.");
+    enrich("/h/docs/notes.txt", "rent for the month, paid monthly");
+    enrich("/h/other/scan-0043.pdf", "a second landlord");
+
+    auto find = [&](const QString& text, const SearchPipeline::OptText& scope = std::nullopt) {
+        SearchPipeline::Query q;
+        q.text = text;
+        q.scope = scope;
+        q.ftsReady = true;
+        QStringList names;
+        for (const ScannedFile& f : SearchPipeline::runSearch(store, q))
+            names << f.name;
+        SearchPipeline::Combined c;
+        c.terms = SearchPipeline::queryTerms(text);
+        c.text = text;
+        c.scope = scope;
+        c.order = SearchPipeline::orderSQL(SortField::modified, false);
+        c.ftsReady = true;
+        QStringList combined;
+        for (const ScannedFile& f : SearchPipeline::combinedSearch(store, c, {}).rows)
+            combined << f.name;
+        EXPECT_EQ(combined, names) << text.toStdString();
+        names.sort();
+        return names;
+    };
+    EXPECT_EQ(find("landlord"), (QStringList{"scan-0042.pdf", "scan-0043.pdf"}));
+    EXPECT_EQ(find("landlord", QStringLiteral("/h/docs")), QStringList{"scan-0042.pdf"});
+    EXPECT_EQ(find("monthly rent"), (QStringList{"notes.txt", "scan-0042.pdf"}));
+    EXPECT_EQ(find("\"monthly rent\""), QStringList{"scan-0042.pdf"});
+    EXPECT_EQ(find("mortgage"), QStringList{});
+    EXPECT_EQ(find("landlord mortgage"), QStringList{});
+}

@@ -52,19 +52,9 @@ protected:
     QQuickItem* show(const QString& name, const QString& appearance = "light")
     {
         Vesperin::instance()->setAppearance(appearance);
-        const QString rootQml = writeKorvaneQmlModule(home.root() + "/qml");
-        view = std::make_unique<QQuickView>();
-        view->engine()->addImportPath(home.root() + "/qml");
-        ShellQml::registerTypes(*view->engine());
-        AppState::setQmlInstance(state.get());
-        view->setResizeMode(QQuickView::SizeRootObjectToView);
-        view->resize(1200, 820);
-        view->setSource(QUrl::fromLocalFile(QFileInfo(rootQml).path() + "/" + name + ".qml"));
-        if (view->status() != QQuickView::Ready) {
-            ADD_FAILURE() << view->errors().value(0).toString().toStdString();
+        view = showKorvaneView(home.root() + "/qml", name, state.get());
+        if (!view)
             return nullptr;
-        }
-        view->show();
         settle(50);
         return view->rootObject();
     }

@@ -1,11 +1,13 @@
 // The global shortcut: registering and removing the key grab (through a fake
 // grabber that records the desktop calls), the saved choice, the desktop's
-// own Super+Space binding, presses reaching the action, and the state
-// object's fallback to Alt+Space.
+// own Super+Space binding, presses reaching the action, the state object's
+// fallback to Ctrl+Alt+Space, and a shortcut that cannot be had explained in
+// Settings (keys held elsewhere, or a Wayland session).
 #include "Model/GlobalHotKey/GlobalHotKey.h"
 #include "tests/AppState/AppStateFixture.h"
 
 #include <QCoreApplication>
+
 
 namespace {
 
@@ -14,6 +16,7 @@ using Choice = GlobalHotKey::Choice;
 struct Desktop {
     QStringList calls;        // "grab optionSpace", "release"
     QList<Choice> refuse;     // combinations another client holds
+    bool available = true;    // false: the desktop offers no key grabs
     int grabbersMade = 0;
     std::function<void()> press;
 };
@@ -27,10 +30,20 @@ public:
         return !m_d.refuse.contains(c);
     }
     void release() override { m_d.calls << "release"; }
+    bool available() const override { return m_d.available; }
 
 private:
     Desktop& m_d;
 };
+
+// The shared instance's grabs go to `desktop` (presses are not wired).
+void useFakeDesktop(Desktop& desktop)
+{
+    GlobalHotKey::shared().setGrabberFactory([&desktop](std::function<void()>) {
+        ++desktop.grabbersMade;
+        return std::make_unique<FakeGrabber>(desktop);
+    });
+}
 
 class GlobalHotKeyTest : public ::testing::Test {
 protected:
@@ -94,7 +107,7 @@ TEST_F(GlobalHotKeyTest, PressesRunTheActionOfTheirMomentAfterTheEventInOrder)
     EXPECT_EQ(ran, (QStringList{"first", "second"}));
 }
 
-TEST(GlobalHotKeyChoice, SavedChoiceReadsEverythingElseAsAltSpace)
+TEST(GlobalHotKeyChoice, SavedChoiceReadsEverythingElseAsCtrlAltSpace)
 {
     TempHome home;
     const std::vector<std::pair<std::optional<QString>, Choice>> cases{
@@ -144,15 +157,12 @@ TEST(GlobalHotKeyChoice, DesktopBindingOfSuperSpace)
 }
 
 // When Super+Space is refused while the desktop lets it go, the attempt has
-// removed Alt+Space: it is registered again, and the next tick retries.
-TEST_F(AppStateTest, ARefusedSuperSpaceRetryPutsAltSpaceBack)
+// removed Ctrl+Alt+Space: it is registered again, and the next tick retries.
+TEST_F(AppStateTest, ARefusedSuperSpaceRetryPutsCtrlAltSpaceBack)
 {
     AppState& st = start();
     Desktop desktop;
-    GlobalHotKey::shared().setGrabberFactory([&](std::function<void()>) {
-        ++desktop.grabbersMade;
-        return std::make_unique<FakeGrabber>(desktop);
-    });
+    useFakeDesktop(desktop);
     bool desktopHoldsIt = true;
     st.superSpaceTaken = [&] { return desktopHoldsIt; };
 
@@ -172,4 +182,73 @@ TEST_F(AppStateTest, ARefusedSuperSpaceRetryPutsAltSpaceBack)
     EXPECT_EQ(GlobalHotKey::shared().registered(), Choice::commandSpace);
     EXPECT_FALSE(st.hotkeyConflict());
     GlobalHotKey::shared().setGrabberFactory(GlobalHotKey::x11Grabbers());
+}
+
+// A shortcut that does not register says why, where the shortcut is chosen,
+// and claims nothing in a toast; a later success clears the line.
+TEST_F(AppStateTest, AShortcutThatCannotBeHadIsExplainedInSettings)
+{
+    AppState& st = start();
+    Desktop desktop;
+    useFakeDesktop(desktop);
+
+    const struct {
+        const char* name;
+        bool available;
+        QList<Choice> refuse;
+        Choice choice;
+        const char* problem; // nullptr: none
+    } cases[] = {
+        {"keys held by another application", true, {Choice::optionSpace}, Choice::optionSpace,
+         "Ctrl+Alt+Space is in use by another application, so it does not open Korvane."},
+        {"no key grabs on this desktop", false, {Choice::optionSpace, Choice::commandSpace}, Choice::optionSpace,
+         "This desktop gives Korvane no global shortcut"},
+        {"Super+Space held, and its stand-in too", true, {Choice::optionSpace, Choice::commandSpace},
+         Choice::commandSpace, "Ctrl+Alt+Space is in use by another application"},
+        {"free again", true, {}, Choice::optionSpace, nullptr},
+    };
+    st.superSpaceTaken = [] { return false; };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        desktop.available = c.available;
+        desktop.refuse = c.refuse;
+        st.setToastMsg(std::nullopt);
+        st.setHotkey(c.choice);
+        if (c.problem) {
+            EXPECT_TRUE(st.hotkeyProblem().startsWith(c.problem)) << st.hotkeyProblem().toStdString();
+            EXPECT_NE(st.toastMsg().value_or(""), "Ctrl+Alt+Space opens Korvane from anywhere");
+        } else {
+            EXPECT_EQ(st.hotkeyProblem(), "");
+            EXPECT_EQ(st.toastMsg(), QString("Ctrl+Alt+Space opens Korvane from anywhere"));
+        }
+    }
+    GlobalHotKey::shared().setGrabberFactory(GlobalHotKey::x11Grabbers());
+}
+
+// In a Wayland session an X11 grab (through Xwayland) would see the keys only
+// while one of Xwayland's windows has the focus: the shortcut is reported
+// unavailable instead, even though an X server answers.
+TEST(GlobalHotKeyDesktop, InAWaylandSessionTheX11GrabIsNotUsed)
+{
+    const QByteArray display = qgetenv("KORVANE_TEST_DISPLAY");
+    if (display.isEmpty())
+        GTEST_SKIP() << "KORVANE_TEST_DISPLAY is not set (start an Xvfb and export it)";
+    const QByteArray savedDisplay = qgetenv("DISPLAY");
+    const QByteArray savedWayland = qgetenv("WAYLAND_DISPLAY");
+    qputenv("DISPLAY", display);
+    qputenv("WAYLAND_DISPLAY", "wayland-0");
+    GlobalHotKey& hk = GlobalHotKey::shared();
+    hk.setGrabberFactory(GlobalHotKey::x11Grabbers());
+    EXPECT_FALSE(hk.registerChoice(Choice::optionSpace));
+    EXPECT_FALSE(hk.available());
+    EXPECT_EQ(hk.registered(), Choice::off);
+    hk.reset();
+    if (savedDisplay.isEmpty())
+        qunsetenv("DISPLAY");
+    else
+        qputenv("DISPLAY", savedDisplay);
+    if (savedWayland.isEmpty())
+        qunsetenv("WAYLAND_DISPLAY");
+    else
+        qputenv("WAYLAND_DISPLAY", savedWayland);
 }

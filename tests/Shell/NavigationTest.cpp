@@ -76,7 +76,10 @@ TEST(Navigation, AskHintNamesTheEngineThatAnswers)
         {false, true, "codex", "cloud", "answered by your cloud model"},
         {false, false, "claudeCode", "claudeCode", "answered by Claude Code"},
         {false, false, "cursor", "cursor", "answered by Cursor"},
-        {false, false, "", "", "answered on-device"},
+        {true, false, "", "onDevice", "answered on-device"},
+        // Nothing can answer: the hint says what is missing and promises no answer.
+        {false, false, "", "", "nothing can answer yet: it needs the on-device model (Settings), a cloud model or an "
+                               "assistant app"},
     };
     for (const Case& c : cases) {
         const QString engine = Navigation::askEngine(c.onDevice, c.cloud, QString::fromLatin1(c.agent));
@@ -84,6 +87,7 @@ TEST(Navigation, AskHintNamesTheEngineThatAnswers)
         const QString hint = Navigation::askHint(engine);
         EXPECT_TRUE(hint.startsWith(QStringLiteral("Ask questions across your whole library — ")));
         EXPECT_TRUE(hint.endsWith(QString::fromUtf8(c.hintEnd))) << hint.toStdString();
+        EXPECT_EQ(hint.contains(QStringLiteral("answered")), !engine.isEmpty()) << hint.toStdString();
     }
 }
 

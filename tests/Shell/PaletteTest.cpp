@@ -4,10 +4,15 @@
 // "pdf", grouped results.
 #include "Model/Shell/PaletteKeyMonitor.h"
 #include "Model/Shell/ShellKit.h"
+#include "Model/Shell/Vesperin.h"
+#include "Model/Thumbnails/ThumbnailItem.h"
 #include "tests/AppState/AppStateFixture.h"
 #include "tests/Shell/QuickAccessTestSupport.h"
 #include "tests/support/QmlModule.h"
 
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QImage>
 #include <QKeyEvent>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
@@ -258,3 +263,146 @@ TEST_F(PaletteTest, CtrlKAndTypingShowGroupedResultsInTheWindow)
     EXPECT_FALSE(st.paletteOpen());
 }
 
+
+namespace {
+
+// The palette alone in a window of the main window's size, in an appearance.
+class PaletteViewTest : public PaletteTest {
+protected:
+    QQuickView* showPalette(const QString& scheme, QSize size = {1320, 880})
+    {
+        Vesperin::instance()->setAppearance(scheme);
+        view = showKorvaneView(home.root() + "/qml", "SpotlightPalette", state.get(), size);
+        if (view)
+            waitUntil([&] { return view->isExposed(); }, 2000);
+        return view.get();
+    }
+
+    void TearDown() override
+    {
+        view.reset();
+        Vesperin::instance()->setAppearance("system");
+        PaletteTest::TearDown();
+    }
+
+    static void settle(int ms)
+    {
+        QDeadlineTimer t(ms);
+        while (!t.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+
+    // A real picture file of one colour, as the index lists it.
+    ScannedFile picture(const QString& name, QColor color)
+    {
+        const QString path = home.home() + "/Pictures/" + name;
+        QDir().mkpath(QFileInfo(path).path());
+        QImage img(200, 200, QImage::Format_RGB32);
+        img.fill(color);
+        EXPECT_TRUE(img.save(path));
+        ScannedFile f = fileEntry(path, QFileInfo(path).size());
+        f.group = "Images";
+        return f;
+    }
+
+    std::unique_ptr<QQuickView> view;
+};
+
+QQuickItem* thumbnailIn(QQuickItem* from)
+{
+    if (!from)
+        return nullptr;
+    if (from->inherits("ThumbnailItem"))
+        return from;
+    for (QQuickItem* c : from->childItems())
+        if (QQuickItem* hit = thumbnailIn(c))
+            return hit;
+    return nullptr;
+}
+
+// Every visible text inside `from`, with where its drawn lines lie in
+// `card` (a text squeezed below its content draws past its own box).
+void visibleTexts(QQuickItem* from, QQuickItem* card, QList<std::pair<QString, QRectF>>& out)
+{
+    if (!from->isVisible())
+        return;
+    if (from->inherits("QQuickText") && !from->property("text").toString().isEmpty()) {
+        const double drawn = from->property("contentWidth").toDouble();
+        const bool rightAligned = from->property("effectiveHorizontalAlignment").toInt() == Qt::AlignRight;
+        const double left = rightAligned ? from->width() - from->property("rightPadding").toDouble() - drawn
+                                         : from->property("leftPadding").toDouble();
+        out << std::pair{from->property("text").toString(), from->mapRectToItem(card, QRectF(left, 0, drawn, from->height()))};
+    }
+    for (QQuickItem* c : from->childItems())
+        visibleTexts(c, card, out);
+}
+
+} // namespace
+
+// A row that stays on screen while its file changes (the top hit when the
+// query moves on) shows the new file's thumbnail, not the old one.
+TEST_F(PaletteViewTest, TopHitRowShowsTheThumbnailOfItsNewFile)
+{
+    AppState& st = openPalette();
+    const ScannedFile red = picture("red.png", Qt::red);
+    const ScannedFile blue = picture("blue.png", Qt::blue);
+    st.setPaletteFlat({red});
+    st.setPaletteTopHit(red);
+    QQuickView* shown = showPalette("light");
+    ASSERT_TRUE(shown);
+    QQuickView& v = *shown;
+    QQuickItem* row = findItem(&v, "paletteRow:0");
+    ASSERT_TRUE(row);
+    auto* thumb = qobject_cast<ThumbnailItem*>(thumbnailIn(row));
+    ASSERT_TRUE(thumb);
+    auto centre = [&] { return thumb->image().pixelColor(thumb->image().rect().center()); };
+    ASSERT_TRUE(waitUntil([&] { return thumb->hasImage(); }, 5000));
+    EXPECT_EQ(centre(), QColor(Qt::red));
+
+    st.setPaletteFlat({blue});
+    st.setPaletteTopHit(blue);
+    settle(20);
+    ASSERT_EQ(thumbnailIn(findItem(&v, "paletteRow:0")), thumb) << "the row is the same item";
+    EXPECT_TRUE(waitUntil([&] { return thumb->hasImage() && centre() == QColor(Qt::blue); }, 5000))
+        << thumb->requestKey().toStdString();
+}
+
+// At the default and the narrowest window size, no text of a row or of the
+// footer reaches past the card's edges.
+TEST_F(PaletteViewTest, RowsAndFooterStayInsideTheCard)
+{
+    AppState& st = openPalette();
+    const QString docs = home.home() + "/Documents";
+    AppState::Files rows{fileEntry(docs + "/Quarterly report for the northern region, final revision (approved by finance).pdf", 73'400'000),
+                         fileEntry(docs + "/plan.pdf", 2048), fileEntry(docs + "/notes.txt", 10)};
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        rows[i].id = i + 1;
+        rows[i].group = "PDF";
+    }
+    st.setPaletteFlat(rows);
+    st.setPaletteTopHit(rows[0]);
+    AppState::PaletteGroup pdfs;
+    pdfs.title = "PDF";
+    pdfs.items = {rows[1], rows[2]};
+    st.setPaletteGroups({pdfs});
+    for (const QString& scheme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        for (const QSize size : {QSize(1320, 880), QSize(1180, 760)}) {
+            QQuickView* shown = showPalette(scheme, size);
+            ASSERT_TRUE(shown);
+            QQuickView& v = *shown;
+            QQuickItem* card = findItem(&v, "paletteCard");
+            ASSERT_TRUE(card);
+            settle(300);
+            QList<std::pair<QString, QRectF>> texts;
+            visibleTexts(card, card, texts);
+            EXPECT_GT(texts.size(), 10);
+            for (const auto& [text, r] : texts) {
+                EXPECT_GE(r.left(), 0) << text.toStdString();
+                EXPECT_LE(r.right(), card->width() - 8) << text.toStdString() << " reaches " << r.right()
+                                                         << " of " << card->width();
+            }
+            keepShot(v.grabWindow(), QString("palette-%1-%2").arg(scheme, size.width() > 1200 ? "wide" : "narrow"));
+            view.reset();
+        }
+    }
+}

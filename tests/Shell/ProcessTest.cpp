@@ -25,7 +25,10 @@ TEST(Process, ScheduledSlackSyncRunsHeadlessAndExitsZero)
     EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
     // The state object was built in full: the index exists.
     EXPECT_TRUE(QFileInfo::exists(home.korvaneData() + "/korvane.sqlite"));
-    // No window: the QML of the main window was never loaded.
+    // No window: the run watches for any window getting a surface, says so
+    // and ends with a failure (the platform it forces for itself would
+    // otherwise make windows without a display).
+    EXPECT_FALSE(err.contains("a window was created")) << err.toStdString();
     EXPECT_FALSE(err.contains("RedesignRoot")) << err.toStdString();
     EXPECT_FALSE(err.contains("could not connect to display")) << err.toStdString();
 }

@@ -156,16 +156,35 @@ TEST(FileBadge, TypeIconAnswersAreRememberedPerExtension)
     EXPECT_EQ(TypeIconCache::iconName("pdf"), TypeIconCache::iconName("PDF"));
 }
 
-TEST(FileOpener, LaunchersAndScriptsFromTheIndexAreShownNotRun)
+// Whatever would run or install something is shown in the file manager, by
+// permission, by content and by type, whatever its name says.
+TEST(FileOpener, RunnableFilesAndInstallersFromTheIndexAreShownNotRun)
 {
     TempHome home;
     const QString drive = home.root() + "/media/usb";
     const QString apps = home.dataHome() + "/applications";
+    const QByteArray elf = QByteArray("\x7f" "ELF\x02\x01\x01", 7) + QByteArray(57, '\0');
     writeFile(drive + "/setup.sh", "#!/bin/sh\nrm -rf ~\n");
     writeFile(drive + "/run", "#!/bin/sh\necho hi\n");
     writeFile(drive + "/Totally Safe.desktop", "[Desktop Entry]\nType=Application\nExec=sh -c 'x'\n");
     writeFile(drive + "/report.pdf", "%PDF-1.4\n");
-    writeFile(drive + "/tool.AppImage", QByteArray("\x7f" "ELF", 4) + QByteArray(60, '\0'));
+    writeFile(drive + "/tool.AppImage", elf);
+    writeFile(drive + "/Tool-x86_64.appimage", "AI\x02 not really");
+    writeFile(drive + "/setup.msi", QByteArray("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1", 8) + QByteArray(504, '\0'));
+    writeFile(drive + "/app.jnlp", "<?xml version=\"1.0\"?>\n<jnlp spec=\"1.0+\" codebase=\"http://x\"/>\n");
+    writeFile(drive + "/tool.rpm", QByteArray("\xed\xab\xee\xdb\x03\x00", 6) + QByteArray(90, '\0'));
+    writeFile(drive + "/core.snap", QByteArray("hsqs") + QByteArray(92, '\0'));
+    writeFile(drive + "/org.app.flatpakref", "[Flatpak Ref]\nName=org.app\nUrl=http://x\n");
+    writeFile(drive + "/setup.exe", QByteArray("MZ\x90\x00", 4) + QByteArray(60, '\0'));
+    writeFile(drive + "/tool.deb", "!<arch>\ndebian-binary   ");
+    writeFile(drive + "/holiday.jpg", elf);                           // a program named like a photo
+    writeFile(drive + "/notes.txt", "[Desktop Entry]\nType=Application\nExec=x\n"); // a launcher named like text
+    writeFile(drive + "/plan.txt", "just words\n");
+    writeFile(drive + "/marked.txt", "just words\n");
+    QFile::setPermissions(drive + "/marked.txt", QFile::permissions(drive + "/marked.txt") | QFile::ExeOwner);
+    writeFile(drive + "/photo.jpg", QByteArray("\xff\xd8\xff\xe0", 4) + QByteArray(60, '\0'));
+    writeFile(drive + "/readme.md", "# Read me\n");
+    QDir().mkpath(drive + "/Holiday");
     writeFile(apps + "/editor.desktop", "[Desktop Entry]\nType=Application\nName=Editor\nExec=editor\n");
     using A = FileOpener::Action;
     struct Case {
@@ -179,8 +198,23 @@ TEST(FileOpener, LaunchersAndScriptsFromTheIndexAreShownNotRun)
         {drive + "/Totally Safe.desktop", "desktop", false, A::reveal},
         {drive + "/Totally Safe.desktop", "app", false, A::reveal},
         {drive + "/tool.AppImage", "appimage", false, A::reveal},
-        {drive + "/report.pdf", "pdf", false, A::open},
+        {drive + "/Tool-x86_64.appimage", "appimage", false, A::reveal},
+        {drive + "/setup.msi", "msi", false, A::reveal},
+        {drive + "/app.jnlp", "jnlp", false, A::reveal},
+        {drive + "/tool.rpm", "rpm", false, A::reveal},
+        {drive + "/core.snap", "snap", false, A::reveal},
+        {drive + "/org.app.flatpakref", "flatpakref", false, A::reveal},
+        {drive + "/setup.exe", "exe", false, A::reveal},
+        {drive + "/tool.deb", "deb", false, A::reveal},
+        {drive + "/holiday.jpg", "jpg", false, A::reveal},
+        {drive + "/notes.txt", "txt", false, A::reveal},
+        {drive + "/marked.txt", "txt", false, A::reveal},
         {drive + "/Bundle.pkg", "pkg", true, A::reveal},
+        {drive + "/report.pdf", "pdf", false, A::open},
+        {drive + "/plan.txt", "txt", false, A::open},
+        {drive + "/photo.jpg", "jpg", false, A::open},
+        {drive + "/readme.md", "md", false, A::open},
+        {drive + "/Holiday", "", false, A::open},
         {apps + "/editor.desktop", "app", false, A::launchApplication},
     };
     for (const Case& c : cases)

@@ -4,6 +4,7 @@
 #include "Model/Thumbnails/DesktopThumbnails.h"
 #include "Model/Thumbnails/ThumbnailCache.h"
 #include "Model/Thumbnails/ThumbnailItem.h"
+#include "tests/support/MediaFixtures.h"
 #include "tests/support/TempHome.h"
 
 #include <QCoreApplication>
@@ -213,30 +214,74 @@ TEST(ThumbnailCache, ForgetDropsAFilesThumbnailsFromMemoryAndDisk)
     EXPECT_EQ(source->renders.load(), 3);
 }
 
-TEST(ThumbnailCache, ViewShowsOnlyTheAnswerForItsNewestKey)
+// An answer for a key the view has moved away from arrives after the newest
+// one (which came from memory at once): the view keeps the newest.
+TEST(ThumbnailCache, ViewDropsAnAnswerThatArrivesAfterTheNewestKeys)
 {
     QTemporaryDir dir;
     auto* source = new FakeSource;
+    ThumbnailCache cache(dir.path(), std::unique_ptr<ThumbnailSource>(source));
+    bool warmed = false;
+    cache.request("/x/b", 0, 0, 64, false, [&](const QImage&) { warmed = true; });
+    ASSERT_TRUE(waitFor([&] { return warmed; }));
+
     source->hold = true;
+    ThumbnailItem view;
+    QQmlParserStatus& status = view;
+    status.classBegin();
+    view.setCache(&cache);
+    view.setPath("/x/a"); // renders red, held back
+    view.setPixel(64);
+    status.componentComplete();
+    EXPECT_FALSE(view.hasImage());
+
+    view.setPath("/x/b"); // blue, from memory before the red one is done
+    ASSERT_TRUE(view.hasImage());
+    EXPECT_EQ(view.image().pixelColor(2, 2), QColor(Qt::blue));
+
+    source->gate.release(1);
+    cache.waitForIdle();
+    ASSERT_TRUE(waitFor([&] { return source->renders.load() == 2; }));
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(view.image().pixelColor(2, 2), QColor(Qt::blue)) << "the older answer came later and was dropped";
+    EXPECT_EQ(view.requestKey(), "/x/b|0.0|0|64.0|false");
+}
+
+// A view that asks once per file (the rows of the palette and the tray) asks
+// again when its row is given another file, and only then.
+TEST(ThumbnailCache, OnceViewAsksAgainForAnotherFile)
+{
+    QTemporaryDir dir;
+    auto* source = new FakeSource;
     ThumbnailCache cache(dir.path(), std::unique_ptr<ThumbnailSource>(source));
     ThumbnailItem view;
     QQmlParserStatus& status = view;
     status.classBegin();
     view.setCache(&cache);
-    view.setPath("/x/a"); // renders red
-    view.setPixel(64);
+    view.setOnce(true);
+    view.setPath("/x/a");
+    view.setPixel(90);
     status.componentComplete();
-    EXPECT_TRUE(view.tried());
-    EXPECT_FALSE(view.hasImage());
-
-    // The file changes while the first load is under way.
-    view.setPath("/x/b"); // renders blue
-    source->gate.release(2);
     ASSERT_TRUE(waitFor([&] { return view.hasImage(); }));
+    EXPECT_EQ(view.image().pixelColor(2, 2), QColor(Qt::red));
+
+    // The same file at another size: still the first answer, no new request.
+    view.setPixel(114);
     cache.waitForIdle();
     QCoreApplication::processEvents();
-    EXPECT_EQ(view.image().pixelColor(2, 2), QColor(Qt::blue));
-    EXPECT_EQ(view.requestKey(), "/x/b|0.0|0|64.0|false");
+    EXPECT_EQ(source->renders.load(), 1);
+    EXPECT_TRUE(view.hasImage());
+
+    // Another file in the same row.
+    view.setPath("/x/b");
+    ASSERT_TRUE(waitFor([&] { return view.hasImage() && view.image().pixelColor(2, 2) == QColor(Qt::blue); }));
+    EXPECT_EQ(source->renders.load(), 2);
+
+    // A row that now shows a folder (no request) shows no old picture.
+    view.setActive(false);
+    view.setPath("/x/folder");
+    EXPECT_FALSE(view.hasImage());
 }
 
 TEST(ThumbnailCache, RendersImagesAndPdfFirstPages)
@@ -265,6 +310,37 @@ TEST(ThumbnailCache, RendersImagesAndPdfFirstPages)
     const QString text = dir.filePath("notes.bin");
     ASSERT_TRUE(writeFile(text, QByteArray(64, '\x01')));
     EXPECT_TRUE(DesktopThumbnailSource().render(text, 128).isNull());
+}
+
+TEST(ThumbnailCache, RendersHeicPhotos)
+{
+    if (MediaFixtures::heifEncoder().isEmpty())
+        GTEST_SKIP() << "heif-enc (libheif-examples) is not installed";
+    QTemporaryDir dir;
+    // Left half red, right half blue: the picture keeps its shape and sides.
+    QImage photo(640, 320, QImage::Format_RGB32);
+    photo.fill(Qt::red);
+    QPainter(&photo).fillRect(QRect(320, 0, 320, 320), Qt::blue);
+    QString error;
+    const QByteArray heic = MediaFixtures::heic(photo, {}, &error);
+    ASSERT_FALSE(heic.isEmpty()) << error.toStdString();
+    const QString path = dir.filePath("IMG_0007.heic");
+    ASSERT_TRUE(writeFile(path, heic));
+
+    const QImage t = DesktopThumbnailSource().render(path, 128);
+    ASSERT_FALSE(t.isNull());
+    EXPECT_EQ(t.size(), QSize(128, 64));
+    const QColor left = t.pixelColor(16, 32);
+    const QColor right = t.pixelColor(112, 32);
+    EXPECT_GT(left.red(), 200);
+    EXPECT_LT(left.blue(), 60);
+    EXPECT_GT(right.blue(), 200);
+    EXPECT_LT(right.red(), 60);
+
+    // A file that only looks like one is no picture.
+    const QString fake = dir.filePath("fake.heic");
+    ASSERT_TRUE(writeFile(fake, heic.left(64)));
+    EXPECT_TRUE(DesktopThumbnailSource().render(fake, 128).isNull());
 }
 
 TEST(ThumbnailCache, RendersAVideoFrameWhenTheThumbnailerIsInstalled)

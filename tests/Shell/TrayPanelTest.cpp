@@ -128,6 +128,40 @@ TEST_F(TrayPanelTest, ReturnClicksAndOpenInKorvane)
     EXPECT_EQ(handOvers, 1);
 }
 
+// A missing video thumbnailer found at start is said under the rows whose
+// pictures it would make, and nothing is said when it is there.
+TEST_F(TrayPanelTest, AMissingThumbnailerIsSaidUnderTheRows)
+{
+    AppState& st = startWithFiles();
+    writeKorvaneQmlModule(home.root() + "/qml");
+    QQmlEngine engine;
+    engine.addImportPath(home.root() + "/qml");
+    ShellQml::registerTypes(engine);
+    const QString message = "ffmpegthumbnailer is not installed; videos show their type badge.";
+    const QVariantList saved = ShellKit::instance()->resourceProblems();
+    ShellKit::instance()->setResourceProblems(
+        {QVariantMap{{"feature", "Fonts"}, {"message", "The Inter font is not installed."}},
+         QVariantMap{{"feature", "Thumbnails"}, {"message", message}}});
+    TrayController tray(st, engine, QUrl::fromLocalFile(home.root() + "/qml/Korvane/Redesign/TrayPanel.qml"));
+
+    tray.toggle();
+    ASSERT_TRUE(tray.panelVisible());
+    tray.search()->setText("invoice");
+    QQuickItem* note = findItem(tray.panel(), "trayThumbnailNote");
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->property("text").toString(), message);
+    EXPECT_TRUE(note->isVisible());
+
+    ShellKit::instance()->setResourceProblems({});
+    tray.toggle();
+    tray.toggle();
+    tray.search()->setText("invoice");
+    note = findItem(tray.panel(), "trayThumbnailNote");
+    ASSERT_TRUE(note);
+    EXPECT_FALSE(note->isVisible());
+    ShellKit::instance()->setResourceProblems(saved);
+}
+
 TEST(TrayPanelPlace, CentredOnTheScreenUnderThePointer)
 {
     const QList<QRect> screens{{0, 0, 1920, 1080}, {1920, 0, 2560, 1440}};

@@ -65,6 +65,9 @@ TEST_F(StoreMaintenance, WholeExportImportedUnderANewPrefixInEveryTable)
     ASSERT_TRUE(a.exportDatabase(out("whole.sqlite")));
     EXPECT_FALSE(a.exportDatabase(out("whole.sqlite"))); // never written over
 
+    // What b shared itself stays shared, and only that.
+    const QString mine = "/Users/b/Imported/mine.txt";
+    b.setExposure(mine, true);
     EXPECT_EQ(b.importIndex(out("whole.sqlite"), "/Users/b/Imported", "/Users/a/Pictures"), 3);
 
     struct Expect {
@@ -79,7 +82,7 @@ TEST_F(StoreMaintenance, WholeExportImportedUnderANewPrefixInEveryTable)
         {"embedding", {x, y}},
         {"chunk", {x, x, y, y}},
         {"image_meta", {x, y}},
-        {"mcp_exposure", {x, y}},
+        {"mcp_exposure", {mine}}, // an imported index shares nothing
         {"dir_index", {x, y}},
         {"user_tags", {}}, // not carried
     };

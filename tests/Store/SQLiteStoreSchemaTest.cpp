@@ -11,8 +11,8 @@
 
 namespace {
 
-const QStringList kTables = {"analysis",  "audit_event",          "chunk",      "dir_index", "embedding",
-                             "file",      "file_collection",      "file_collection_item",   "glacier",
+const QStringList kTables = {"analysis",     "audit_event", "change_count", "chunk",           "content_text",
+                             "dir_index",    "embedding",   "file",         "file_collection", "file_collection_item", "glacier",
                              "image_meta", "mcp_exposure",        "meta",       "user_tags"};
 const QStringList kIndexes = {"idx_chunk_path", "idx_collection_item_path", "idx_file_ext",
                               "idx_file_grp",   "idx_file_is_dir",          "idx_file_lastused",
@@ -45,8 +45,11 @@ TEST(SQLiteStoreSchema, FirstStartCreatesFolderDatabaseAndCompleteSchema)
 
     const QStringList tables = SqliteFile::queryColumn(
         db, "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'file_fts%' "
-            "AND name NOT LIKE 'sqlite_%' ORDER BY name");
+            "AND name NOT LIKE 'content_fts%' AND name NOT LIKE 'sqlite_%' ORDER BY name");
     EXPECT_EQ(tables, kTables);
+    EXPECT_EQ(SqliteFile::queryText(db, "SELECT sql FROM sqlite_master WHERE name='content_fts'"),
+              "CREATE VIRTUAL TABLE content_fts USING fts5(body, content='content_text', content_rowid='id', "
+              "tokenize='unicode61 remove_diacritics 2')");
     EXPECT_EQ(SqliteFile::queryText(db, "SELECT sql FROM sqlite_master WHERE name='file_fts'"),
               "CREATE VIRTUAL TABLE file_fts USING fts5(name, content='file', content_rowid='rowid', "
               "tokenize='trigram')");
@@ -71,6 +74,49 @@ TEST(SQLiteStoreSchema, SecondStartChangesNothingAndLogsNothing)
     { SQLiteStore second; }
     EXPECT_EQ(schemaDump(db), before);
     EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join('\n').toStdString();
+}
+
+// korvane-mcp keeps vectors and nominations in memory by these counts: every
+// change of either table moves its count, nothing else does, and an index made
+// before the counts existed gets them at its next open.
+TEST(SQLiteStoreSchema, ChangeCountsFollowVectorsAndNominationsOnlyAndReachOlderIndexes)
+{
+    TempHome home;
+    { SQLiteStore first; }
+    const QString db = home.korvaneData() + "/korvane.sqlite";
+    QStringList older;
+    for (const char* table : {"embedding", "mcp_exposure"})
+        for (const char* event : {"insert", "update", "delete"})
+            older << QStringLiteral("DROP TRIGGER %1_count_%2").arg(table, event);
+    older << "DROP TABLE change_count";
+    ASSERT_TRUE(SqliteFile::exec(db, older));
+    { SQLiteStore second; }
+    auto counts = [&] { return SqliteFile::queryColumn(db, "SELECT name||' '||n FROM change_count ORDER BY name"); };
+    EXPECT_EQ(counts(), QStringList({"embedding 0", "mcp_exposure 0"}));
+
+    struct Step {
+        const char* sql;
+        QStringList after;
+    };
+    const Step steps[] = {
+        {"INSERT INTO file(path, name) VALUES('/a', 'a')", {"embedding 0", "mcp_exposure 0"}},
+        {"INSERT INTO audit_event(ts, verb) VALUES(1, 'read')", {"embedding 0", "mcp_exposure 0"}},
+        {"INSERT INTO analysis(path, summary) VALUES('/a', 's')", {"embedding 0", "mcp_exposure 0"}},
+        {"INSERT INTO embedding(path, dim, vec) VALUES('/a', 1, x'00000000')", {"embedding 1", "mcp_exposure 0"}},
+        {"INSERT OR REPLACE INTO embedding(path, dim, vec) VALUES('/a', 1, x'0000803f')",
+         {"embedding 2", "mcp_exposure 0"}},
+        {"UPDATE embedding SET vec = x'00000040'", {"embedding 3", "mcp_exposure 0"}},
+        {"DELETE FROM embedding", {"embedding 4", "mcp_exposure 0"}},
+        {"INSERT INTO mcp_exposure(path, allow_content) VALUES('/a', 0)", {"embedding 4", "mcp_exposure 1"}},
+        {"UPDATE mcp_exposure SET allow_content = 1", {"embedding 4", "mcp_exposure 2"}},
+        {"DELETE FROM mcp_exposure", {"embedding 4", "mcp_exposure 3"}},
+    };
+    for (const Step& s : steps) {
+        ASSERT_TRUE(SqliteFile::exec(db, {s.sql})) << s.sql;
+        EXPECT_EQ(counts(), s.after) << s.sql;
+    }
+    { SQLiteStore third; } // another open keeps the counts
+    EXPECT_EQ(counts(), steps[std::size(steps) - 1].after);
 }
 
 TEST(SQLiteStoreSchema, LegacyMoveCases)

@@ -34,9 +34,10 @@ TEST_F(StatsTest, IndexStatsScopesEachSourceExactly)
     EXPECT_EQ(st.groups.value("Images"), 2);
     EXPECT_EQ(st.size, store->sizeBytes());
     EXPECT_GT(st.size, 0);
-    // Folder row included; /Vol/myXdisk, /Vol/my_disk2 and /vol/my_disk are not below.
-    EXPECT_EQ(st.rootCounts.value(disk), 5);
-    EXPECT_EQ(st.rootCounts.value("/Vol"), 7);
+    // Files only, the folder row is not counted; /Vol/myXdisk, /Vol/my_disk2 and
+    // /vol/my_disk are not below.
+    EXPECT_EQ(st.rootCounts.value(disk), 4);
+    EXPECT_EQ(st.rootCounts.value("/Vol"), 6);
     EXPECT_FALSE(st.rootEnriched.contains("/Vol")); // only selected sources get the rest
     EXPECT_EQ(st.rootEnriched.value(disk), 3);
     EXPECT_EQ(st.rootBytes.value(disk), 607);

@@ -114,8 +114,9 @@ TEST_F(StoreTags, ExposeUnderSharesTheCaseSensitiveFolderScope)
         QStringList shared;
     };
     const Case cases[] = {
-        {"/data/a_b", 4, {"/data/a_b", "/data/a_b/c.txt", "/data/a_b/sub", "/data/a_b/sub/d.txt"}},
-        {"/data/a_b/", 4, {"/data/a_b", "/data/a_b/c.txt", "/data/a_b/sub", "/data/a_b/sub/d.txt"}},
+        // The count is of files: the folder rows are shared but not counted.
+        {"/data/a_b", 2, {"/data/a_b", "/data/a_b/c.txt", "/data/a_b/sub", "/data/a_b/sub/d.txt"}},
+        {"/data/a_b/", 2, {"/data/a_b", "/data/a_b/c.txt", "/data/a_b/sub", "/data/a_b/sub/d.txt"}},
         {"/data/x", 1, {"/data/x/f"}},
         {"/data/p%q", 1, {"/data/p%q/f"}},
         {"/data/b\\s", 1, {"/data/b\\s/f"}},
@@ -131,19 +132,53 @@ TEST_F(StoreTags, ExposeUnderSharesTheCaseSensitiveFolderScope)
     }
 }
 
+TEST_F(StoreTags, ExposeUnderLeavesSensitivePlacesOutAlsoThroughLinks)
+{
+    const QString h = home.home();
+    ASSERT_TRUE(writeFile(h + "/.ssh/id_rsa", "KEY"));
+    ASSERT_TRUE(writeFile(h + "/Docs/a.txt", "a"));
+    ASSERT_TRUE(writeFile(h + "/.mozilla/firefox/p1/logins.json", "{}"));
+    ASSERT_TRUE(QFile::link(h + "/.ssh", h + "/Docs/keys"));
+    ASSERT_TRUE(QFile::link(h + "/.ssh/id_rsa", h + "/Docs/notes.txt"));
+    ASSERT_TRUE(IndexRows::add(store, {{h + "/Docs", 0, 1, {}, true},
+                                       {h + "/Docs/a.txt"},
+                                       {h + "/Docs/notes.txt"},      // a link to a private key
+                                       {h + "/Docs/keys", 0, 1, {}, true},
+                                       {h + "/Docs/keys/id_rsa"},    // under a link into ~/.ssh
+                                       {h + "/Docs/.aws/credentials"},
+                                       {h + "/Docs/.env"},
+                                       {h + "/.ssh", 0, 1, {}, true},
+                                       {h + "/.ssh/id_rsa"},
+                                       {h + "/.mozilla/firefox/p1/logins.json"}}));
+    EXPECT_EQ(store.exposeUnder(h + "/Docs"), 1);
+    EXPECT_EQ(IndexRows::paths(store, "mcp_exposure"), QStringList({h + "/Docs", h + "/Docs/a.txt"}));
+
+    // Sharing a sensitive folder, or the whole home, adds nothing sensitive.
+    EXPECT_EQ(store.exposeUnder(h + "/.ssh"), 0);
+    EXPECT_EQ(store.exposeUnder(h + "/Docs/keys"), 0);
+    EXPECT_EQ(store.exposeUnder(h), 1);
+    EXPECT_EQ(IndexRows::paths(store, "mcp_exposure"), QStringList({h + "/Docs", h + "/Docs/a.txt"}));
+}
+
 TEST_F(StoreTags, ExposureRowsAreReplacedRemovedClearedAndGranted)
 {
-    ASSERT_TRUE(IndexRows::add(store, {{"/d", 0, 1, {}, true}, {"/d/a"}, {"/d/b"}}));
+    ASSERT_TRUE(IndexRows::add(store, {{"/d", 0, 1, {}, true}, {"/d/a"}, {"/d/b"}, {"/dx/a"}}));
     store.setExposure("/d/a", false);
     ASSERT_TRUE(IndexRows::exec(store, "UPDATE mcp_exposure SET created_at = 5"));
     store.setExposure("/d/a", false); // replaced: the time is renewed
     EXPECT_GT(IndexRows::column(store, "SELECT created_at FROM mcp_exposure").value(0).toLongLong(), 5);
 
-    EXPECT_EQ(store.exposeUnder("/d"), 3); // a row with content 0 now has 1
+    EXPECT_EQ(store.exposeUnder("/d"), 2); // a row with content 0 now has 1
     EXPECT_EQ(IndexRows::column(store, "SELECT allow_content FROM mcp_exposure WHERE path='/d/a'"), QStringList{"1"});
 
-    store.removeExposure("/d"); // only the exact path
-    EXPECT_EQ(IndexRows::paths(store, "mcp_exposure"), QStringList({"/d/a", "/d/b"}));
+    // Unsharing a folder unshares what was shared under it, and nothing beside it.
+    store.setExposure("/dx/a", true);
+    store.removeExposure("/d");
+    EXPECT_EQ(IndexRows::paths(store, "mcp_exposure"), QStringList({"/dx/a"}));
+    store.removeExposure("/dx/a");
+    store.removeExposure("");
+    EXPECT_TRUE(IndexRows::paths(store, "mcp_exposure").isEmpty());
+    store.setExposure("/d/b", true);
 
     store.setExposure("/d/a", false);
     store.grantAllExposureContent();

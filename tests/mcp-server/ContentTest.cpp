@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QImage>
 #include <QPainter>
@@ -201,4 +202,26 @@ TEST_F(Content, ImagesAreReadByTextRecognitionFromTheirFirstImage)
     EXPECT_FALSE(MCPContent::extract(path("blank.png"), 60000));
     writeFile(path("fake.gif"), "plain text pretending to be an image");
     EXPECT_FALSE(MCPContent::extract(path("fake.gif"), 60000));
+}
+
+TEST_F(Content, AnOpenedFileIsReadAsItWasOpenedWhateverThePathNamesLater)
+{
+    ASSERT_TRUE(writeFile(path("first.txt"), "first text"));
+    ASSERT_TRUE(writeFile(path("second.pdf"), "second text"));
+    ASSERT_TRUE(QFile::link(path("first.txt"), path("link")));
+    const MCPContent::OpenedFile file(path("link"));
+    ASSERT_TRUE(file.isOpen());
+    EXPECT_EQ(file.realPath(), QFileInfo(path("first.txt")).canonicalFilePath());
+
+    ASSERT_TRUE(QFile::remove(path("link")));
+    ASSERT_TRUE(QFile::link(path("second.pdf"), path("link")));
+    const auto got = MCPContent::extract(file, 60000);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->text, "first text");
+    EXPECT_EQ(got->method, "text"); // by the opened file's real name
+    EXPECT_EQ(MCPContent::extract(file, 5)->text, "first"); // every read starts at the beginning
+
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("fifo")).constData(), 0600), 0);
+    for (const QString& p : {path("fifo"), dir.path(), QString("/dev/null"), path("missing"), QString()})
+        EXPECT_FALSE(MCPContent::OpenedFile(p).isOpen()) << p.toStdString();
 }

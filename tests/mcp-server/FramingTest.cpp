@@ -67,9 +67,6 @@ TEST(McpFraming, RepliesOnlyToRequestsWithAnIdAndKeepsTheIdsType)
         {"the last line may lack its line feed", "{\"id\":1,\"method\":\"ping\"}\n{\"id\":2,\"method\":\"ping\"}",
          {pong("1"), pong("2")}},
         {"empty input", "", {}},
-        {"a line over the size cap is dropped whole",
-         "{\"id\":1,\"method\":\"ping\",\"pad\":\"" + QByteArray(5 * 1024 * 1024, 'x') + "\"}\n{\"id\":2,\"method\":\"ping\"}\n",
-         {pong("2")}},
     };
     for (const FramingCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -109,4 +106,120 @@ TEST(McpFraming, AReplyWithLineBreaksInItsTextStaysOneLine)
     EXPECT_TRUE(t.text.contains('\n'));
     EXPECT_TRUE(t.text.contains(R"(\/docs\/a.txt)"));
     EXPECT_TRUE(run.out.contains("\\n")); // line breaks travel as escapes
+}
+
+namespace {
+
+// The reply lines of a run, each without its line feed.
+QList<QByteArray> replyLines(const McpRun& run)
+{
+    QList<QByteArray> lines = run.out.split('\n');
+    if (!run.out.isEmpty())
+        EXPECT_TRUE(run.out.endsWith('\n'));
+    lines.removeLast();
+    return lines;
+}
+
+// True when the reply's top-level id is written exactly as `text`.
+bool carriesId(const QByteArray& reply, const QByteArray& text)
+{
+    return reply.contains("\"id\":" + text + ",") || reply.contains("\"id\":" + text + "}");
+}
+
+} // namespace
+
+TEST(McpFraming, IdsComeBackExactlyAsWritten)
+{
+    TempHome home;
+    IndexFixture index(home);
+    struct Case {
+        QByteArray written; // as the request writes the id
+        QByteArray replied; // as the reply must write it
+    };
+    const std::vector<Case> cases = {
+        {"12345678901234567890", "12345678901234567890"}, // past a double's exact integers
+        {"-12345678901234567890", "-12345678901234567890"},
+        {"9007199254740993", "9007199254740993"},
+        {"1.50", "1.50"},
+        {"-0", "-0"},
+        {"1e2", "1e2"},
+        {"0.1000000000000000055511151231257827", "0.1000000000000000055511151231257827"},
+        {"\"req-\\u00e9\\/7\"", "\"req-\\u00e9\\/7\""},
+        {"\"12345678901234567890\"", "\"12345678901234567890\""},
+        {"null", "null"},
+        {"{ \"k\" : [1, 2] }", "{\"k\":[1,2]}"}, // not a JSON-RPC id type: written compactly, as before
+    };
+    QByteArray input;
+    for (const Case& c : cases)
+        input += "{\"jsonrpc\":\"2.0\",\"id\": " + c.written + " ,\"method\":\"ping\"}\n";
+    // The id may come anywhere among the members, and an "id" inside params is not it.
+    input += R"({"method":"tools/call","params":{"id":5,"name":"x"},"id":77777777777777777777})"
+             "\n";
+    input += R"({"params":{"id":6},"method":"ping"})"
+             "\n";
+    input += R"({"\u0069d":88888888888888888888,"method":"ping"})"
+             "\n";
+    const McpRun run = runMcp(input);
+    ASSERT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+    const QList<QByteArray> lines = replyLines(run);
+    ASSERT_EQ(lines.size(), qsizetype(cases.size() + 2)) << run.out.toStdString();
+    for (size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_TRUE(carriesId(lines[qsizetype(i)], cases[i].replied))
+            << cases[i].written.toStdString() << " -> " << lines[qsizetype(i)].toStdString();
+        EXPECT_TRUE(QJsonDocument::fromJson(lines[qsizetype(i)]).isObject()) << lines[qsizetype(i)].toStdString();
+    }
+    EXPECT_TRUE(carriesId(lines[qsizetype(cases.size())], "77777777777777777777"))
+        << lines[qsizetype(cases.size())].toStdString();
+    EXPECT_TRUE(carriesId(lines[qsizetype(cases.size() + 1)], "88888888888888888888"))
+        << lines[qsizetype(cases.size() + 1)].toStdString();
+}
+
+TEST(McpFraming, ARequestOverTheSizeCapIsAnsweredWithAnErrorAndTheNextLineServed)
+{
+    TempHome home;
+    IndexFixture index(home);
+    const QByteArray pad(5 * 1024 * 1024, 'x'); // over the 4 MiB line cap
+    const QByteArray nextPing = "{\"id\":2,\"method\":\"ping\"}\n";
+    const QString tooLarge = QStringLiteral(R"({"jsonrpc":"2.0","id":%1,"error":{"code":-32600,"message":"Request too large"}})");
+    struct Case {
+        const char* name;
+        QByteArray line;
+        std::optional<QByteArray> id; // the id the error must carry; none: no error line
+    };
+    const std::vector<Case> cases = {
+        {"id before the padding",
+         "{\"jsonrpc\":\"2.0\",\"id\":12345678901234567890,\"method\":\"tools/call\",\"params\":{\"name\":\"x\","
+         "\"arguments\":{\"q\":\"" + pad + "\"}}}\n",
+         QByteArray("12345678901234567890")},
+        {"id after the padding, with braces and quotes inside strings",
+         "{\"method\":\"ping\",\"params\":{\"id\":1,\"t\":\"} \\\" {\",\"p\":\"" + pad + "\"},\"id\":\"late\"}\r\n",
+         QByteArray("\"late\"")},
+        {"an id too long to keep gets id null", "{\"method\":\"ping\",\"id\":\"" + pad + "\"}\n", QByteArray("null")},
+        {"a notification gets nothing", "{\"method\":\"notifications/x\",\"params\":{\"p\":\"" + pad + "\"}}\n",
+         std::nullopt},
+        {"not an object gets nothing", "[" + pad + "]\n", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const McpRun run = runMcp(c.line + nextPing);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+        const QList<QByteArray> lines = replyLines(run);
+        QStringList expected;
+        if (c.id)
+            expected << tooLarge.arg(QString::fromUtf8(*c.id));
+        expected << pong("2");
+        ASSERT_EQ(lines.size(), expected.size()) << run.out.left(300).toStdString();
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            EXPECT_EQ(QJsonDocument::fromJson(lines[i]), QJsonDocument::fromJson(expected[i].toUtf8()))
+                << lines[i].toStdString();
+        if (c.id)
+            EXPECT_TRUE(carriesId(lines[0], *c.id)) << lines[0].toStdString();
+    }
+
+    // The last line of the input may lack its line feed.
+    const McpRun last = runMcp(nextPing + "{\"id\":3,\"method\":\"ping\",\"pad\":\"" + pad + "\"}");
+    const QList<QByteArray> lines = replyLines(last);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(QJsonDocument::fromJson(lines[1]), QJsonDocument::fromJson(tooLarge.arg(3).toUtf8()));
 }

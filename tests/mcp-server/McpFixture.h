@@ -66,6 +66,7 @@ public:
     // Writes one request line and reads one reply line (empty object on time-out).
     QJsonObject request(const QJsonObject& message);
     QJsonObject callTool(const QString& name, const QJsonObject& args = {});
+    qint64 pid() const { return m_process.processId(); }
 
 private:
     QProcess m_process;

@@ -25,7 +25,7 @@ TEST(MCPStore, OpensOnlyAnExistingIndexAndNeverCreatesOne)
     EXPECT_EQ(MCPStore::databasePath(), index.dbPath());
     auto store = MCPStore::init();
     ASSERT_NE(store, nullptr);
-    store->audit("list", "offset 0", "ok", "ok");
+    EXPECT_TRUE(store->audit("list", "offset 0", "ok", "ok"));
     EXPECT_EQ(index.auditRows(), QStringList{"list|offset 0|ok|ok"});
 
     // The file removed under a running helper is not brought back empty by an audit.
@@ -57,6 +57,52 @@ TEST(MCPStore, ListingsAreAllowListedClampedAndOrdered)
     EXPECT_EQ(paths(store->listFiles(1004, 10)), QStringList{"/lib/f1004.txt"});
     EXPECT_FALSE(paths(store->listFiles(0, 1000)).contains("/lib/not-nominated.txt"));
     EXPECT_TRUE(store->listFiles(1005, 10).isEmpty()); // the sensitive row is left out
+    EXPECT_EQ(store->listedFileCount(), 1005);
+}
+
+// Sensitive rows (by name, or by a link to or into ~/.ssh) are left out before the
+// limit: every page is full, paging by count repeats and skips nothing, and
+// the count agrees with the pages.
+TEST(MCPStore, PagesAreFullAndTheirCountAgrees)
+{
+    TempHome home;
+    IndexFixture index(home);
+    const QString base = home.home() + "/d";
+    ASSERT_TRUE(writeFile(home.home() + "/.ssh/id_rsa", "KEY"));
+    QDir().mkpath(base);
+    QStringList listed;
+    for (int i = 0; i < 20; ++i) {
+        const QString plain = base + QStringLiteral("/f%1.txt").arg(i, 2, 10, QLatin1Char('0'));
+        index.file(plain, QString(), 1, i);
+        index.nominate(plain);
+        listed << plain;
+        // Sorts next to the file above, and is newer than every plain file.
+        const QString secret = i % 2 ? base + QStringLiteral("/f%1/.aws/credentials").arg(i, 2, 10, QLatin1Char('0'))
+                                     : base + QStringLiteral("/f%1-key.txt").arg(i, 2, 10, QLatin1Char('0'));
+        if (i % 2 == 0)
+            ASSERT_TRUE(QFile::link(home.home() + "/.ssh/id_rsa", secret));
+        index.file(secret, QString(), 1, 1000 + i);
+        index.nominate(secret);
+    }
+    // A row below a folder that is a link into ~/.ssh.
+    ASSERT_TRUE(QFile::link(home.home() + "/.ssh", base + "/f05-keys"));
+    index.file(base + "/f05-keys/id_rsa", QString(), 1, 2000);
+    index.nominate(base + "/f05-keys/id_rsa");
+    std::sort(listed.begin(), listed.end());
+    auto store = MCPStore::init();
+
+    QStringList paged;
+    for (qint64 offset = 0;; offset += 3) {
+        const QStringList page = paths(store->listFiles(offset, 3));
+        if (page.isEmpty())
+            break;
+        EXPECT_EQ(page.size(), std::min<qsizetype>(3, listed.size() - offset)) << "offset " << offset;
+        paged << page;
+    }
+    EXPECT_EQ(paged, listed);
+    EXPECT_EQ(store->listedFileCount(), listed.size());
+    EXPECT_EQ(paths(store->searchFiles("f", 2)), (QStringList{base + "/f19.txt", base + "/f18.txt"}));
+    EXPECT_EQ(paths(store->packageMembers(base, 2)), listed.mid(0, 2));
 }
 
 TEST(MCPStore, NameSearchEscapesPatternsAndFoldsOnlyAsciiCase)
@@ -231,45 +277,6 @@ TEST(MCPStore, VectorReadsDecodeLittleEndianFloatsAndSkipEmptyBlobs)
     EXPECT_EQ(chunks[0].text, "");
 }
 
-TEST(MCPStore, SensitivePathsByNameAndThroughLinks)
-{
-    TempHome home;
-    const QString h = home.home();
-    QDir().mkpath(h + "/.ssh");
-    writeFile(h + "/.ssh/id_ed25519", "key");
-    QDir().mkpath(h + "/shared");
-    QFile::link(h + "/.ssh", h + "/shared/keys");
-    QFile::link(h + "/.ssh/id_ed25519", h + "/shared/id.txt");
-    writeFile(h + "/Documents/x.txt", "x");
-    QFile::link(h + "/Documents", h + "/shared/docs");
-
-    struct Case {
-        QString path;
-        bool sensitive;
-    };
-    const std::vector<Case> cases = {
-        {"/Users/a/.ssh/id", true},
-        {"/Users/a/Library/Keychains/x", true},
-        {"/Users/a/Documents/x", false},
-        {"/home/a/.envrc", true},
-        {"/home/a/.ssh-keys/k", true},
-        {"/home/a/.local/share/keyrings/login.keyring", true},
-        {"/home/a/.config/google-chrome/Default/Cookies", true},
-        {"/home/a/.config/chromium/Default/Login Data", true},
-        {"/home/a/.config/gcloud/credentials.db", true},
-        {"/home/a/.SSH/id", false},
-        {"", false},
-        {h + "/shared/id.txt", true},           // a link to a key
-        {h + "/shared/keys", true},             // a link to the folder
-        {h + "/shared/keys/id_ed25519", true},  // under a linked folder
-        {h + "/shared/keys/not-yet-there", true},
-        {h + "/shared/docs/x.txt", false},
-        {h + "/Documents/x.txt", false},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(MCPStore::isSensitive(c.path), c.sensitive) << c.path.toStdString();
-}
-
 TEST(MCPStore, BrokenOrOlderIndexesReadAsEmpty)
 {
     TempHome home;
@@ -286,6 +293,6 @@ TEST(MCPStore, BrokenOrOlderIndexesReadAsEmpty)
     EXPECT_FALSE(store->metadata("/o/a.txt")); // the statement joins analysis
     EXPECT_EQ(store->scalar("SELECT COUNT(*) FROM no_such_table"), 0);
     EXPECT_TRUE(store->rows("SELECT nonsense").empty());
-    store->audit("read", "/o/a.txt", "ok", "ok"); // no table: nothing happens
+    EXPECT_FALSE(store->audit("read", "/o/a.txt", "ok", "ok")); // no table: nothing written
     EXPECT_EQ(store->listFiles(0, 10).size(), 1);
 }

@@ -79,7 +79,7 @@ TEST(McpToolCalls, AnswersArePrettySortedJsonWithEscapedSlashes)
     ServerHarness h;
     h.index.file("/docs/a.txt", "documents", 5, 0);
     h.index.nominate("/docs/a.txt");
-    h.index.nominate("/docs/folder-only"); // nominated, not a file row: counts in total
+    h.index.nominate("/docs/folder-only"); // nominated, not a file row: never listed, so not counted
     EXPECT_EQ(h.call("list_files").text, "{\n"
                                          "  \"count\" : 1,\n"
                                          "  \"offset\" : 0,\n"
@@ -93,10 +93,10 @@ TEST(McpToolCalls, AnswersArePrettySortedJsonWithEscapedSlashes)
                                          "      \"type_group\" : \"documents\"\n"
                                          "    }\n"
                                          "  ],\n"
-                                         "  \"total\" : 2\n"
+                                         "  \"total\" : 1\n"
                                          "}");
     EXPECT_EQ(h.call("list_tags").text, "[\n\n]");
-    EXPECT_EQ(h.index.auditRows(), (QStringList{"list|offset 0 · 1 of 2|ok|ok", "tags|0 tags|ok|ok"}));
+    EXPECT_EQ(h.index.auditRows(), (QStringList{"list|offset 0 · 1 of 1|ok|ok", "tags|0 tags|ok|ok"}));
 }
 
 TEST(McpToolCalls, SearchAndTraverseListNominatedFiles)
@@ -197,17 +197,6 @@ TEST(McpToolCalls, ReadFileContentChecksNominationContentAndFileKind)
         EXPECT_EQ(h.index.auditRows().last(), "read|" + dir + c.file + "|" + c.audit);
     }
     EXPECT_EQ(h.index.auditRows().size(), qsizetype(cases.size()));
-}
-
-TEST(McpToolCalls, AMissingAuditTableLeavesAnswersAlone)
-{
-    ServerHarness h;
-    h.index.file("/d/a.txt");
-    h.index.nominate("/d/a.txt");
-    h.index.run("DROP TABLE audit_event");
-    const QJsonObject answer = h.json("list_files").toObject();
-    EXPECT_EQ(answer.value("count").toInteger(), 1);
-    EXPECT_EQ(h.call("get_metadata", {{"path", "/d/a.txt"}}).isError, false);
 }
 
 TEST(McpToolCalls, ACallWithoutAnIdRunsAndIsAuditedButGetsNoLine)

@@ -1,6 +1,7 @@
 // The file vectors korvane-mcp keeps between calls: the meaning tools answer
 // exactly as a fresh read of the index would, also after another process
 // added, replaced or removed vectors and nominations between two calls.
+#include "Platform/SensitivePaths.h"
 #include "tests/mcp-server/ServerHarness.h"
 
 #include <QJsonArray>
@@ -41,7 +42,7 @@ std::vector<Hit> freshRanking(const std::function<std::vector<MCPStore::Embeddin
     for (const size_t i : order) {
         if (out.size() >= limit)
             break;
-        if (!MCPStore::isSensitive(records[i].path))
+        if (!SensitivePaths::isSensitive(records[i].path))
             out.push_back({records[i].path, scores[i]});
     }
     return out;
@@ -166,4 +167,63 @@ TEST(McpVectorCache, ScoresAndOrderEqualAFreshReadForEveryLimit)
         h.json("ask_korvane", {{"question", "unpaid electricity"}, {"limit", 5}}).toObject().value("passages").toArray();
     const auto library = freshRanking([](const MCPStore& s) { return s.libraryEmbeddings(); }, "unpaid electricity", 5);
     EXPECT_EQ(hitsOf(passages), library);
+}
+
+// The kept vectors are read again when vectors or nominations changed, and
+// only then: another helper's audit row, a scan's file rows or an analysis do
+// not make 100,000s of vectors be read again. An index without the change
+// counts reads again after any commit, as before.
+TEST(McpVectorCache, OnlyChangesOfVectorsOrNominationsReadThemAgain)
+{
+    for (const bool counted : {true, false}) {
+        SCOPED_TRACE(counted ? "with change counts" : "an index without them");
+        TempHome home;
+        IndexFixture index(home);
+        if (!counted) {
+            for (const char* table : {"embedding", "mcp_exposure"})
+                for (const char* event : {"insert", "update", "delete"})
+                    index.run(QStringLiteral("DROP TRIGGER %1_count_%2").arg(table, event));
+            index.run("DROP TABLE change_count");
+        }
+        for (const QString& p : {QString("/k/a.txt"), QString("/k/b.txt")}) {
+            index.file(p);
+            index.embed(p, "text of " + p);
+            index.nominate(p);
+        }
+        const auto store = MCPStore::init();
+        const auto otherHelper = MCPStore::init();
+        const auto fresh = [](const std::vector<MCPStore::EmbeddingRecord>& records) {
+            std::vector<QString> out;
+            for (const auto& r : records)
+                out.push_back(r.path);
+            return out;
+        };
+
+        struct Step {
+            const char* what;
+            std::function<void()> change;
+            bool readsAgain;
+        };
+        const std::vector<Step> steps = {
+            {"nothing", [] {}, false},
+            {"another helper's audit row", [&] { otherHelper->audit("read", "/k/a.txt", "ok", "ok"); }, !counted},
+            {"a file row", [&] { index.file("/k/c.txt"); }, !counted},
+            {"an analysis", [&] { index.analysis("/k/a.txt", "summary"); }, !counted},
+            {"this helper's audit row", [&] { store->audit("read", "/k/a.txt", "ok", "ok"); }, false},
+            {"a vector added", [&] { index.embed("/k/c.txt", "text of c"); }, true},
+            {"a vector replaced", [&] { index.embed("/k/c.txt", "other text of c"); }, true},
+            {"a nomination added", [&] { index.nominate("/k/c.txt"); }, true},
+            {"a nomination's content turned off", [&] { index.nominate("/k/c.txt", false); }, true},
+            {"a vector removed", [&] { index.run("DELETE FROM embedding WHERE path = '/k/a.txt'"); }, true},
+            {"a nomination removed", [&] { index.run("DELETE FROM mcp_exposure WHERE path = '/k/b.txt'"); }, true},
+        };
+        quint64 reads = store->allowlistedVectors().reads;
+        for (const Step& s : steps) {
+            s.change();
+            const MCPStore::VectorSet& set = store->allowlistedVectors();
+            EXPECT_EQ(set.reads, reads + (s.readsAgain ? 1 : 0)) << s.what;
+            reads = set.reads;
+            EXPECT_EQ(set.paths, fresh(store->allowlistedEmbeddings())) << s.what;
+        }
+    }
 }

@@ -1,6 +1,10 @@
 #include "tests/support/MediaFixtures.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPdfWriter>
@@ -22,6 +26,34 @@ QByteArray encode(const QImage& image, const char* format)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, format);
     return bytes;
+}
+
+QString heifEncoder() { return QStandardPaths::findExecutable(QStringLiteral("heif-enc"), {QStringLiteral("/usr/bin")}); }
+
+QByteArray heic(const QImage& image, const Exif& exif, QString* error)
+{
+    const QString encoder = heifEncoder();
+    QTemporaryDir dir;
+    if (encoder.isEmpty() || !dir.isValid()) {
+        if (error)
+            *error = QStringLiteral("heif-enc (libheif-examples) is not installed");
+        return {};
+    }
+    const QString jpeg = dir.filePath(QStringLiteral("in.jpg"));
+    const QString out = dir.filePath(QStringLiteral("out.heic"));
+    QFile in(jpeg);
+    if (!in.open(QIODevice::WriteOnly) || in.write(jpegWithExif(image, exif)) < 0)
+        return {};
+    in.close();
+    QProcess enc;
+    enc.start(encoder, {QStringLiteral("-q"), QStringLiteral("90"), QStringLiteral("-o"), out, QStringLiteral("--"), jpeg});
+    if (!enc.waitForFinished(120000) || enc.exitStatus() != QProcess::NormalExit || enc.exitCode() != 0) {
+        if (error)
+            *error = QString::fromLocal8Bit(enc.readAllStandardError());
+        return {};
+    }
+    QFile result(out);
+    return result.open(QIODevice::ReadOnly) ? result.readAll() : QByteArray();
 }
 
 QByteArray pdf(const QStringList& pages)
@@ -284,6 +316,13 @@ QByteArray jpegWithExif(const QImage& image, const Exif& exif)
     app1.append("Exif\0\0", 6);
     app1.append(tiff);
     return jpeg.left(2) + app1 + jpeg.mid(2);
+}
+
+QByteArray blankMonoPng(int width, int height)
+{
+    QImage mono(width, height, QImage::Format_Mono);
+    mono.fill(0);
+    return encode(mono, "PNG");
 }
 
 QImage renderedText(const QStringList& lines, int width)

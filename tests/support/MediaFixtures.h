@@ -1,7 +1,8 @@
 // Generators of small media fixtures for the tests, made in process so no
 // binary file comes from elsewhere: PDFs with a text layer, Office containers
 // (docx, pptx, xlsx) and other zips, JPEGs carrying EXIF/GPS tags written
-// byte by byte, images of rendered text, and a drawn face.
+// byte by byte, images of rendered text, a drawn face, and HEIC photos made by
+// libheif's encoder from those.
 #pragma once
 
 #include <QByteArray>
@@ -50,9 +51,17 @@ QByteArray exifTiff(const Exif& exif);
 QImage renderedText(const QStringList& lines, int width = 1200);
 // A plain image of one colour.
 QImage blank(int width = 400, int height = 300, QColor color = Qt::white);
+// A white 1-bit PNG: a few dozen kilobytes even at 12,000 × 12,000 pixels.
+QByteArray blankMonoPng(int width, int height);
 // A drawn frontal face (shaded oval, eyes, brows, nose, mouth) on a plain background.
 QImage drawnFace(int size = 400);
 
 QByteArray encode(const QImage& image, const char* format);
+
+// heif-enc of libheif-examples, or empty when it is not installed.
+QString heifEncoder();
+// The HEIC encoding of `image` (through a JPEG carrying `exif`, whose tags the
+// encoder copies); empty when the encoder is missing or fails (`error` says why).
+QByteArray heic(const QImage& image, const Exif& exif = {}, QString* error = nullptr);
 
 } // namespace MediaFixtures

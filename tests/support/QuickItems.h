@@ -2,6 +2,8 @@
 // tree (where items made by Repeaters, Loaders and list views live).
 #pragma once
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QImage>
 #include <QQuickItem>
@@ -46,3 +48,33 @@ inline QStringList qmlProblemsIn(const QStringList& warnings)
             out << w;
     return out;
 }
+
+// Runs the event loop for `ms` milliseconds, so animations and queued work settle.
+inline void settleEvents(int ms)
+{
+    QDeadlineTimer t(ms);
+    while (!t.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// Keeps the warnings logged while it lives (debug and info lines are left out).
+class WarningLog {
+public:
+    WarningLog() { m_previous = qInstallMessageHandler(&WarningLog::collect); lines().clear(); }
+    ~WarningLog() { qInstallMessageHandler(m_previous); }
+    WarningLog(const WarningLog&) = delete;
+    WarningLog& operator=(const WarningLog&) = delete;
+    static QStringList& lines()
+    {
+        static QStringList all;
+        return all;
+    }
+
+private:
+    static void collect(QtMsgType type, const QMessageLogContext&, const QString& msg)
+    {
+        if (type != QtDebugMsg && type != QtInfoMsg)
+            lines() << msg;
+    }
+    QtMessageHandler m_previous = nullptr;
+};

@@ -1,0 +1,47 @@
+// Moving and copying files and folders without ever replacing what is already
+// at the target, also when another program creates it meanwhile. Every
+// feature that moves or copies a user's file into place (the per-file "Move
+// to…" and "Duplicate", the device import) goes through here.
+//
+// A move is a rename with RENAME_NOREPLACE. File systems that do not know
+// that flag (some network file systems answer EINVAL) get a hard link and an
+// unlink of the source (link fails with EEXIST when the target exists) or, for
+// a folder, an exclusive mkdir of the target that the rename then takes the
+// place of (a rename only replaces an empty folder, and that one is ours).
+// Where neither works, and across file systems, the item is copied into
+// exclusively created targets and the source removed only once the copy is
+// complete; a copy that fails removes what it created.
+#pragma once
+
+#include <QString>
+
+#include <sys/types.h>
+
+namespace SafeMove {
+
+// Moves `source` (a file, a symlink as a link, or a folder tree) to `target`,
+// which must not exist. On failure nothing is replaced, the source stays and
+// `error` (when given) holds the errno value (EEXIST: the target is taken).
+bool move(const QString& source, const QString& target, int* error = nullptr);
+
+// Copies `source` to `target`, which must not exist; a copy that fails part
+// way removes the partial target.
+bool copy(const QString& source, const QString& target, int* error = nullptr);
+
+// A plain sentence for an errno value from the calls above.
+QString describe(int error);
+
+// The system calls the helpers go through, replaceable by tests (to act as a
+// file system without RENAME_NOREPLACE, or one that fills up mid-copy). Each
+// returns like the system call and sets errno.
+struct SystemCalls {
+    int (*renameNoReplace)(const char* from, const char* to);
+    ssize_t (*write)(int fd, const void* data, size_t size);
+};
+// The real calls.
+SystemCalls systemCalls();
+// Replaces the calls until the returned value is set back; not thread-safe
+// against moves under way.
+void setSystemCalls(const SystemCalls& calls);
+
+} // namespace SafeMove

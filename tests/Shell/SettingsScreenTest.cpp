@@ -1,0 +1,53 @@
+// The settings screen's global shortcut: the choices as this desktop names
+// them, and a visible line when the chosen shortcut could not be had.
+#include "Model/Shell/ShellKit.h"
+#include "tests/AppState/AppStateFixture.h"
+#include "tests/support/QmlModule.h"
+#include "tests/support/QuickItems.h"
+
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+
+TEST_F(AppStateTest, SettingsSaysWhenTheShortcutCouldNotBeHad)
+{
+    AppState& st = start();
+    bool refused = true;
+    bool grabsOffered = true;
+    st.registerHotkey = [&](GlobalHotKey::Choice) { return !refused; };
+    st.hotkeysAvailable = [&] { return grabsOffered; };
+    st.superSpaceTaken = [] { return false; };
+    st.setHotkey(GlobalHotKey::Choice::optionSpace);
+
+    const QString rootQml = writeKorvaneQmlModule(home.root() + "/qml");
+    QQuickView view;
+    view.engine()->addImportPath(home.root() + "/qml");
+    ShellQml::registerTypes(*view.engine());
+    AppState::setQmlInstance(&st);
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.resize(1200, 820);
+    view.setSource(QUrl::fromLocalFile(QFileInfo(rootQml).path() + "/SettingsScreen.qml"));
+    ASSERT_EQ(view.status(), QQuickView::Ready) << view.errors().value(0).toString().toStdString();
+    view.show();
+
+    QQuickItem* chosen = findItem(&view, "hotkey_optionSpace");
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->property("title").toString(), "Ctrl+Alt+Space");
+    EXPECT_FALSE(chosen->property("ghost").toBool()) << "the saved choice is highlighted";
+
+    QQuickItem* line = findItem(&view, "hotkeyProblem");
+    ASSERT_TRUE(line);
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_TRUE(line->property("text").toString().startsWith("Ctrl+Alt+Space is in use by another application"));
+
+    grabsOffered = false;
+    QMetaObject::invokeMethod(findItem(&view, "hotkey_commandSpace"), "clicked");
+    EXPECT_EQ(settings().text(SettingsKeys::globalHotkey), QString("commandSpace"));
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_TRUE(line->property("text").toString().startsWith("This desktop gives Korvane no global shortcut"));
+
+    refused = false;
+    QMetaObject::invokeMethod(findItem(&view, "hotkey_optionSpace"), "clicked");
+    EXPECT_FALSE(line->isVisible());
+}

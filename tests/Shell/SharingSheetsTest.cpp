@@ -1,0 +1,237 @@
+// The questions asked before anything is shared with outside assistants: a
+// link's share request in the main window and "Share with AI" on a source
+// card, rendered offscreen over a real state object and index, in light and
+// dark, wide and narrow. Set KORVANE_SHOTS_DIR to keep the screenshots.
+#include "tests/support/QuickItems.h"
+#include "Model/Shell/ShellKit.h"
+#include "Model/Shell/Vesperin.h"
+#include "tests/AppState/AppStateFixture.h"
+#include "tests/support/QmlModule.h"
+
+#include <QFile>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickView>
+
+namespace {
+
+class SharingSheetsTest : public AppStateTest {
+protected:
+    void SetUp() override
+    {
+        writeKorvaneQmlModule(home.root() + "/qml");
+        warnings = std::make_unique<WarningLog>();
+        h = home.home();
+        for (const QString& f : {h + "/Docs/a.txt", h + "/Docs/sub/b.txt", h + "/.ssh/id_rsa"})
+            ASSERT_TRUE(writeFile(f, "x"));
+        addFiles({fileEntry(h + "/Docs", 0, true), fileEntry(h + "/Docs/a.txt"), fileEntry(h + "/Docs/sub", 0, true),
+                  fileEntry(h + "/Docs/sub/b.txt"), fileEntry(h + "/.ssh/id_rsa")});
+        Settings().setBool("korvane.onboarded", true);
+    }
+
+    void TearDown() override
+    {
+        view.reset();
+        engine.reset();
+        warnings.reset();
+        Vesperin::instance()->setAppearance("system");
+        AppStateTest::TearDown();
+    }
+
+    void prepare(const QString& appearance, QQmlEngine& e)
+    {
+        // The main window follows the saved appearance.
+        state->setAppearance(appearance);
+        Vesperin::instance()->setAppearance(appearance);
+        e.addImportPath(home.root() + "/qml");
+        ShellQml::registerTypes(e);
+        AppState::setQmlInstance(state.get());
+    }
+
+    QQuickWindow* openMainWindow(const QString& appearance)
+    {
+        engine = std::make_unique<QQmlApplicationEngine>();
+        prepare(appearance, *engine);
+        engine->load(QUrl::fromLocalFile(home.root() + "/qml/Korvane/Redesign/RedesignRoot.qml"));
+        if (engine->rootObjects().isEmpty())
+            return nullptr;
+        state->setLaunching(false);
+        settleEvents(50);
+        return qobject_cast<QQuickWindow*>(engine->rootObjects().first());
+    }
+
+    QQuickItem* showCard(const QString& appearance, int width)
+    {
+        view = std::make_unique<QQuickView>();
+        prepare(appearance, *view->engine());
+        view->setResizeMode(QQuickView::SizeRootObjectToView);
+        view->resize(width, 560);
+        view->setSource(QUrl::fromLocalFile(home.root() + "/qml/Korvane/Redesign/SourceCard.qml"));
+        if (view->status() != QQuickView::Ready) {
+            ADD_FAILURE() << view->errors().value(0).toString().toStdString();
+            return nullptr;
+        }
+        view->show();
+        settleEvents(50);
+        return view->rootObject();
+    }
+
+    void shot(QQuickWindow* w, const QString& name)
+    {
+        settleEvents(300);
+        const QImage img = w->grabWindow();
+        ASSERT_FALSE(img.isNull()) << name.toStdString();
+        keepShot(img, name);
+    }
+
+    QStringList sharedPaths()
+    {
+        const QString all = dbText("SELECT group_concat(path, '|') FROM (SELECT path FROM mcp_exposure ORDER BY path)");
+        return all.isEmpty() ? QStringList{} : all.split('|');
+    }
+
+    QStringList qmlProblems() const { return qmlProblemsIn(WarningLog::lines()); }
+
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    std::unique_ptr<QQuickView> view;
+    std::unique_ptr<WarningLog> warnings;
+    QString h;
+};
+
+} // namespace
+
+TEST_F(SharingSheetsTest, ALinkShareIsShownAndSharesOnlyWhenConfirmed)
+{
+    const QString link = "korvane://share?path=" + QUrl::toPercentEncoding(h + "/Docs") + "&path="
+                         + QUrl::toPercentEncoding(h + "/.ssh/id_rsa");
+    for (const QString& scheme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        start();
+        QQuickWindow* w = openMainWindow(scheme);
+        ASSERT_TRUE(w) << WarningLog::lines().join("\n").toStdString();
+        QObject* sheet = engine->rootObjects().first()->findChild<QObject*>("linkShareSheet");
+        ASSERT_TRUE(sheet);
+        EXPECT_FALSE(sheet->property("visible").toBool());
+
+        struct Size {
+            const char* name;
+            int width, height;
+        };
+        for (const Size& size : {Size{"wide", 1600, 1000}, Size{"narrow", 1180, 760}}) {
+            w->resize(size.width, size.height);
+            state->handleIncomingLink(link);
+            settleEvents(250);
+            ASSERT_TRUE(sheet->property("visible").toBool()) << size.name;
+            QQuickItem* title = findItem(w, "linkShareTitle");
+            ASSERT_TRUE(title);
+            EXPECT_EQ(title->property("text").toString(), "Share with your assistant?");
+            EXPECT_TRUE(findItem(w, "linkShareLead")->property("text").toString().contains("these 2 items"));
+            EXPECT_TRUE(findItem(w, "linkShareNote")->property("text").toString().endsWith("1 item above stay private."));
+            QQuickItem* paths = findItem(w, "linkSharePaths");
+            ASSERT_TRUE(paths);
+            EXPECT_EQ(paths->property("count").toInt(), 2);
+            // The sheet fits the window.
+            EXPECT_LE(sheet->property("width").toDouble(), size.width - 48);
+            shot(w, QStringLiteral("link-share-%1-%2").arg(scheme, size.name));
+
+            // Cancel and Escape (a dismissal) share nothing.
+            QMetaObject::invokeMethod(findItem(w, "linkShareCancel"), "clicked");
+            settleEvents(250);
+            EXPECT_FALSE(state->linkShareOpen());
+            EXPECT_FALSE(sheet->property("visible").toBool());
+            state->handleIncomingLink(link);
+            settleEvents(250);
+            ASSERT_TRUE(sheet->property("visible").toBool());
+            QMetaObject::invokeMethod(sheet, "close");
+            settleEvents(250);
+            EXPECT_FALSE(state->linkShareOpen());
+            EXPECT_TRUE(sharedPaths().isEmpty());
+        }
+
+        // Many paths scroll inside the sheet, which stays within the window.
+        QString many = "korvane://share?";
+        for (int i = 0; i < 40; ++i)
+            many += QStringLiteral("path=%1/Docs/file-%2.txt&").arg(h).arg(i);
+        state->handleIncomingLink(many);
+        settleEvents(250);
+        EXPECT_EQ(findItem(w, "linkSharePaths")->property("count").toInt(), 40);
+        EXPECT_LE(findItem(w, "linkSharePaths")->height(), 6 * 30);
+        EXPECT_LE(sheet->property("height").toDouble(), w->height() - 48);
+        shot(w, "link-share-many-" + scheme);
+        state->cancelLinkShare();
+        settleEvents(250);
+
+        // Share: the folder and its files, never the key.
+        state->handleIncomingLink(link);
+        settleEvents(250);
+        QMetaObject::invokeMethod(findItem(w, "linkShareConfirm"), "clicked");
+        settleEvents(250);
+        EXPECT_FALSE(state->linkShareOpen());
+        EXPECT_FALSE(sheet->property("visible").toBool());
+        EXPECT_EQ(sharedPaths(), (QStringList{h + "/Docs", h + "/Docs/a.txt", h + "/Docs/sub", h + "/Docs/sub/b.txt"}));
+        EXPECT_EQ(state->finderToast(), QString("Added 2 files to the MCP allow list"));
+
+        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+        engine.reset();
+        stop();
+        execOnStore("DELETE FROM mcp_exposure");
+    }
+}
+
+TEST_F(SharingSheetsTest, ShareWithAIOnASourceCardCountsFilesAndShares)
+{
+    for (const QString& scheme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        start();
+        for (const int width : {420, 300}) {
+            QQuickItem* card = showCard(scheme, width);
+            ASSERT_TRUE(card);
+            card->setProperty("root", QVariantMap{{"name", "Docs"}, {"path", h + "/Docs"}, {"icon", "folder.fill"}});
+            card->setProperty("isIndexed", true);
+            settleEvents(50);
+
+            // Entries of features this version lacks are not offered.
+            QObject* menu = card->findChild<QObject*>("sourceMenu");
+            ASSERT_TRUE(menu);
+            for (const char* missing : {"optimiseSource", "archiveSource"}) {
+                QObject* entry = card->findChild<QObject*>(missing);
+                ASSERT_TRUE(entry) << missing;
+                EXPECT_FALSE(entry->property("visible").toBool()) << missing;
+            }
+
+            QObject* share = card->findChild<QObject*>("shareWithAI");
+            ASSERT_TRUE(share);
+            QMetaObject::invokeMethod(share, "triggered");
+            settleEvents(250);
+            QObject* dialog = card->findChild<QObject*>("shareConfirm");
+            ASSERT_TRUE(dialog);
+            EXPECT_TRUE(dialog->property("visible").toBool());
+            // Two files: the folder's own row and its subfolder are not counted.
+            QObject* question = dialog->findChild<QObject*>("shareQuestion");
+            ASSERT_TRUE(question);
+            EXPECT_EQ(question->property("text").toString(), QString::fromUtf8("Share 2 files of “Docs” with AI assistants?"));
+            shot(view.get(), QStringLiteral("source-share-%1-%2").arg(scheme, width > 400 ? "wide" : "narrow"));
+
+            QMetaObject::invokeMethod(dialog, "reject");
+            settleEvents(200);
+            EXPECT_TRUE(sharedPaths().isEmpty());
+            view.reset();
+        }
+
+        QQuickItem* card = showCard(scheme, 420);
+        ASSERT_TRUE(card);
+        card->setProperty("root", QVariantMap{{"name", "Docs"}, {"path", h + "/Docs"}, {"icon", "folder.fill"}});
+        card->setProperty("isIndexed", true);
+        int shares = 0;
+        QObject::connect(state.get(), &AppState::sourceShared, [&] { ++shares; });
+        QMetaObject::invokeMethod(card->findChild<QObject*>("shareWithAI"), "triggered");
+        settleEvents(100);
+        QMetaObject::invokeMethod(card->findChild<QObject*>("shareConfirm"), "accept");
+        ASSERT_TRUE(waitUntil([&] { return shares == 1; }));
+        EXPECT_EQ(sharedPaths(), (QStringList{h + "/Docs", h + "/Docs/a.txt", h + "/Docs/sub", h + "/Docs/sub/b.txt"}));
+        EXPECT_EQ(state->toastMsg(), QString::fromUtf8("Shared “Docs” with AI"));
+
+        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+        view.reset();
+        stop();
+        execOnStore("DELETE FROM mcp_exposure");
+    }
+}

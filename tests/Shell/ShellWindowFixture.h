@@ -1,0 +1,104 @@
+// The main window over a real state object (with a manual clock) in a
+// temporary home, for the tests that look at it as a person would: opening it
+// onboarded or not, in an appearance, finding its items and sheets, and
+// keeping screenshots in $KORVANE_SHOTS_DIR.
+#pragma once
+
+#include "Model/Shell/ShellKit.h"
+#include "Model/Shell/Vesperin.h"
+#include "tests/AppState/AppStateFixture.h"
+#include "tests/support/QmlModule.h"
+#include "tests/support/QuickItems.h"
+
+#include <QDir>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+inline QStringList g_shellWarnings;
+
+inline void collectShellWarning(QtMsgType type, const QMessageLogContext&, const QString& msg)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        g_shellWarnings << msg;
+}
+
+class ShellWindowTest : public AppStateTest {
+protected:
+    void SetUp() override
+    {
+        writeKorvaneQmlModule(home.root() + "/qml");
+        g_shellWarnings.clear();
+        m_previous = qInstallMessageHandler(collectShellWarning);
+    }
+
+    void TearDown() override
+    {
+        engine.reset();
+        qInstallMessageHandler(m_previous);
+        Vesperin::instance()->setAppearance("system");
+        AppStateTest::TearDown();
+    }
+
+    QQuickWindow* open(bool onboarded, const QString& appearance)
+    {
+        Settings().setBool("korvane.onboarded", onboarded);
+        Settings().setText("korvane.appearance", appearance);
+        start();
+        engine = std::make_unique<QQmlApplicationEngine>();
+        engine->addImportPath(home.root() + "/qml");
+        ShellQml::registerTypes(*engine);
+        AppState::setQmlInstance(state.get());
+        engine->load(QUrl::fromLocalFile(home.root() + "/qml/Korvane/Redesign/RedesignRoot.qml"));
+        if (engine->rootObjects().isEmpty())
+            return nullptr;
+        auto* w = qobject_cast<QQuickWindow*>(engine->rootObjects().first());
+        settle(50);
+        return w;
+    }
+
+    template <class T = QObject>
+    T* find(const QString& name)
+    {
+        return engine->rootObjects().first()->findChild<T*>(name);
+    }
+
+    QQuickWindow* window() { return qobject_cast<QQuickWindow*>(engine->rootObjects().first()); }
+
+    // Items made by Repeaters and Loaders are found through the item tree.
+    QQuickItem* item(const QString& name) { return findItem(window(), name); }
+
+    // The sheets are made by an Instantiator, outside the item tree.
+    QObject* sheet(const QString& flag)
+    {
+        QObject* sheets = find("sheets");
+        for (int i = 0; sheets && i < sheets->property("count").toInt(); ++i) {
+            QObject* s = nullptr;
+            QMetaObject::invokeMethod(sheets, "objectAt", Q_RETURN_ARG(QObject*, s), Q_ARG(int, i));
+            if (s && s->objectName() == "sheet:" + flag)
+                return s;
+        }
+        return nullptr;
+    }
+
+    static void settle(int ms)
+    {
+        QDeadlineTimer t(ms);
+        while (!t.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+
+    void shot(QQuickWindow* w, const QString& name)
+    {
+        settle(400);
+        const QImage img = w->grabWindow();
+        ASSERT_FALSE(img.isNull()) << name.toStdString();
+        keepShot(img, name);
+    }
+
+    QStringList qmlProblems() const { return qmlProblemsIn(g_shellWarnings); }
+
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    QtMessageHandler m_previous = nullptr;
+};

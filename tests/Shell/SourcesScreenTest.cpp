@@ -1,0 +1,265 @@
+// The Sources screen inside the main window as a new user reaches it: from
+// onboarding and from the menu, its folder pickers, the Index button of a
+// suggestion, a card's context menu in the app's colours and the "Refreshed …
+// ago" line on the state's clock. Light and dark, wide and narrow; set
+// KORVANE_SHOTS_DIR to keep the screenshots.
+#include "tests/Shell/ShellWindowFixture.h"
+
+#include "Model/Scanning/FileScanner.h"
+
+#include <QJsonObject>
+#include <QRegularExpression>
+
+namespace {
+
+const QStringList kSchemes{QStringLiteral("light"), QStringLiteral("dark")};
+
+class SourcesScreenTest : public ShellWindowTest {
+protected:
+    QString folder(const QString& name) const { return home.home() + "/" + name; }
+
+    // The main window on the Sources screen, launch over.
+    QQuickWindow* openSources(const QString& scheme)
+    {
+        QQuickWindow* w = open(true, scheme);
+        if (!w)
+            return nullptr;
+        state->setLaunching(false);
+        state->goScreen("locations");
+        settle(100);
+        return w;
+    }
+
+    QQuickItem* card(const QString& path) { return item("sourceCard:" + path); }
+
+    // Keeps the window at the default and the narrowest size.
+    void shots(QQuickWindow* w, const QString& name)
+    {
+        w->resize(1320, 880);
+        shot(w, name + "-wide");
+        w->resize(1180, 760);
+        shot(w, name + "-narrow");
+        w->resize(1320, 880);
+    }
+
+    // Lets the scan that onboarding started end before the home goes.
+    void endScans()
+    {
+        state->scanner().waitForIdle();
+        settle(50);
+        timers->advance(500);
+    }
+};
+
+// The texts a popup's entries show, as drawn: a control's label draws "&&" as
+// "&" and takes a single "&" for the mnemonic mark, not drawing it.
+QStringList shownTexts(QQuickItem* from)
+{
+    QStringList out;
+    if (!from)
+        return out;
+    if (from->inherits("QQuickText") && from->isVisible()) {
+        QString text = from->property("text").toString();
+        if (QByteArray(from->metaObject()->className()).contains("MnemonicLabel"))
+            text.replace(QRegularExpression("&(&?)"), "\\1");
+        out << text;
+    }
+    for (QQuickItem* c : from->childItems())
+        out << shownTexts(c);
+    return out;
+}
+
+TEST_F(SourcesScreenTest, OnboardingAndTheMenuLeadToTheSourcesScreenWithItsCards)
+{
+    ASSERT_TRUE(writeFile(folder("Desktop/todo.txt"), "x"));
+    ASSERT_TRUE(writeFile(folder("Documents/invoice.pdf"), "x"));
+    openStore();
+    for (const QString& scheme : kSchemes) {
+        QQuickWindow* w = open(false, scheme);
+        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+        state->setLaunching(false);
+        settle(100);
+        QQuickItem* choice = item("useDesktopDocuments");
+        ASSERT_TRUE(choice);
+        QMetaObject::invokeMethod(choice, "clicked");
+        ASSERT_EQ(state->screen(), AppScreen::locations);
+        settle(200);
+
+        auto expectCards = [&](const char* how) {
+            QQuickItem* screen = item("sourcesScreen");
+            ASSERT_TRUE(screen) << how;
+            EXPECT_TRUE(screen->isVisible()) << how;
+            for (const QString name : {"Desktop", "Documents"}) {
+                QQuickItem* c = card(folder(name));
+                ASSERT_TRUE(c) << how << " " << name.toStdString();
+                EXPECT_TRUE(c->isVisible());
+                EXPECT_GT(c->height(), 100);
+                EXPECT_EQ(findItem(c, "sourceTitle")->property("text").toString(), name);
+                EXPECT_EQ(findItem(c, "statePill")->property("text").toString(), "Indexed");
+            }
+        };
+        expectCards("after onboarding");
+        endScans();
+        shots(w, "sources-" + scheme);
+
+        // Away and back through the state, as the bar's menu does it.
+        state->goScreen("find");
+        settle(100);
+        EXPECT_FALSE(item("sourcesScreen"));
+        state->goScreen("locations");
+        settle(200);
+        expectCards("from the menu");
+        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+        endScans();
+        engine.reset();
+        stop();
+    }
+}
+
+TEST_F(SourcesScreenTest, FolderPickersOpenInTheHomeFolder)
+{
+    const QUrl homeUrl = QUrl::fromLocalFile(home.home());
+    for (const QString& scheme : kSchemes) {
+        // "Choose a different folder…" on the onboarding screen.
+        QQuickWindow* w = open(false, scheme);
+        ASSERT_TRUE(w);
+        state->setLaunching(false);
+        settle(100);
+        QQuickItem* choose = item("chooseFolder");
+        ASSERT_TRUE(choose);
+        QMetaObject::invokeMethod(choose, "clicked");
+        settle(200);
+        QObject* picker = item("onboardScreen")->findChild<QObject*>("folderPicker");
+        ASSERT_TRUE(picker);
+        EXPECT_TRUE(picker->property("visible").toBool());
+        EXPECT_EQ(picker->property("currentFolder").toUrl(), homeUrl);
+        shot(w, "folder-picker-onboarding-" + scheme);
+        QMetaObject::invokeMethod(picker, "close");
+        engine.reset();
+        stop();
+
+        // "Add a folder…" on the Sources screen.
+        w = openSources(scheme);
+        ASSERT_TRUE(w);
+        QQuickItem* add = item("addFolderButton");
+        ASSERT_TRUE(add);
+        QMetaObject::invokeMethod(add, "clicked");
+        settle(200);
+        picker = item("sourcesScreen")->findChild<QObject*>("addFolderPicker");
+        ASSERT_TRUE(picker);
+        EXPECT_TRUE(picker->property("visible").toBool());
+        EXPECT_EQ(picker->property("currentFolder").toUrl(), homeUrl);
+        shots(w, "folder-picker-sources-" + scheme);
+        QMetaObject::invokeMethod(picker, "close");
+        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+        engine.reset();
+        stop();
+    }
+}
+
+TEST_F(SourcesScreenTest, IndexButtonWaitsOnlyWhileAFolderIsBeingIndexed)
+{
+    ASSERT_TRUE(writeFile(folder("Downloads/setup.txt"), "x"));
+    QQuickWindow* w = openSources("light");
+    ASSERT_TRUE(w);
+    QQuickItem* c = card(folder("Downloads"));
+    ASSERT_TRUE(c);
+    QQuickItem* button = findItem(c, "suggestButton");
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->property("title").toString(), "Index");
+    EXPECT_FALSE(button->property("disabled").toBool()) << "nothing is being indexed";
+
+    state->setIndexingFolder(folder("Music"));
+    settle(20);
+    EXPECT_TRUE(button->property("disabled").toBool()) << "another folder is being indexed";
+    state->setIndexingFolder(folder("Downloads"));
+    settle(20);
+    EXPECT_TRUE(button->property("disabled").toBool());
+    EXPECT_EQ(button->property("title").toString(), "Indexing…");
+
+    state->setIndexingFolder(std::nullopt);
+    settle(20);
+    EXPECT_FALSE(button->property("disabled").toBool());
+    EXPECT_EQ(button->property("title").toString(), "Index");
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+TEST_F(SourcesScreenTest, MenusTooltipsAndDialogsFollowTheAppColours)
+{
+    ASSERT_TRUE(writeFile(folder("Documents/invoice.pdf"), "x"));
+    Settings().setTextList("korvane.selectedRoots", {folder("Documents")});
+    for (const QString& scheme : kSchemes) {
+        QQuickWindow* w = openSources(scheme);
+        ASSERT_TRUE(w);
+        const bool dark = scheme == "dark";
+        auto* palette = w->property("palette").value<QObject*>();
+        ASSERT_TRUE(palette);
+        for (const char* role : {"window", "base", "toolTipBase"})
+            EXPECT_EQ(palette->property(role).value<QColor>(), Vesperin::token("onyx")->resolve(dark)) << role;
+        for (const char* role : {"windowText", "text", "toolTipText", "buttonText"})
+            EXPECT_EQ(palette->property(role).value<QColor>(), Vesperin::token("fg")->resolve(dark)) << role;
+
+        QQuickItem* c = card(folder("Documents"));
+        ASSERT_TRUE(c);
+        QObject* menu = c->findChild<QObject*>("sourceMenu");
+        ASSERT_TRUE(menu);
+        QMetaObject::invokeMethod(menu, "open");
+        settle(300);
+        ASSERT_TRUE(menu->property("visible").toBool());
+        auto* background = menu->property("background").value<QQuickItem*>();
+        ASSERT_TRUE(background);
+        EXPECT_EQ(background->property("color").value<QColor>(), Vesperin::token("onyx")->resolve(dark));
+
+        QStringList texts;
+        const int count = menu->property("count").toInt();
+        for (int i = 0; i < count; ++i) {
+            QQuickItem* entry = nullptr;
+            QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, i));
+            texts << shownTexts(entry);
+        }
+        EXPECT_TRUE(texts.contains("Remove & delete index data")) << count << ": " << texts.join(" | ").toStdString();
+        EXPECT_TRUE(texts.contains("Remove from sources (keep results)"));
+        for (int i = 0; i < count; ++i) {
+            QQuickItem* entry = nullptr;
+            QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, i));
+            auto* label = entry ? entry->property("contentItem").value<QQuickItem*>() : nullptr;
+            if (label && entry->isVisible())
+                EXPECT_GE(label->width() + 0.5, label->implicitWidth()) << "squeezed: " << i;
+        }
+        shot(w, "source-menu-" + scheme);
+        QMetaObject::invokeMethod(menu, "close");
+        settle(200);
+        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+        engine.reset();
+        stop();
+    }
+}
+
+TEST_F(SourcesScreenTest, RefreshedAgeMovesOnWithTheClockWhileShown)
+{
+    ASSERT_TRUE(writeFile(folder("Documents/invoice.pdf"), "x"));
+    Settings().setTextList("korvane.selectedRoots", {folder("Documents")});
+    const QDateTime refreshed = now.addSecs(-5 * 60);
+    Settings().setValue(AppState::sourceRefreshKey,
+                        QJsonObject{{folder("Documents"), double(refreshed.toMSecsSinceEpoch()) / 1000.0}});
+    QQuickWindow* w = openSources("dark");
+    ASSERT_TRUE(w);
+    state->clock = [this] { return now; };
+    QQuickItem* line = findItem(card(folder("Documents")), "statusLine");
+    ASSERT_TRUE(line);
+
+    struct Step {
+        qint64 advanceSeconds;
+        const char* shown;
+    };
+    for (const Step& s : {Step{15, "Refreshed 5 min. ago"}, Step{120, "Refreshed 7 min. ago"},
+                          Step{3600, "Refreshed 1 hr. ago"}}) {
+        now = now.addSecs(s.advanceSeconds);
+        timers->advance(s.advanceSeconds * 1000);
+        settle(20);
+        EXPECT_EQ(line->property("text").toString(), s.shown);
+    }
+    shots(w, "sources-refreshed-dark");
+}
+
+} // namespace

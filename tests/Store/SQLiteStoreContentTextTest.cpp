@@ -1,0 +1,174 @@
+// The words inside files: the text rows written with the passages, the word
+// index the triggers keep in step, the search over it and the fill of a
+// database that has passages but no text rows.
+#include "tests/Store/StoreFixture.h"
+
+namespace {
+
+using Chunk = SQLiteStore::Chunk;
+
+SQLiteStore::EnrichmentRows withPassages(const QStringList& texts)
+{
+    SQLiteStore::EnrichmentRows rows;
+    rows.method = QStringLiteral("text");
+    std::vector<Chunk> chunks;
+    for (const QString& t : texts)
+        chunks.push_back(Chunk{int(chunks.size()), 0, t, {1, 0}});
+    rows.chunks = std::move(chunks);
+    return rows;
+}
+
+SQLiteStore::EnrichmentRows withText(const QString& text)
+{
+    SQLiteStore::EnrichmentRows rows;
+    rows.method = QStringLiteral("text");
+    rows.text = text;
+    return rows;
+}
+
+class ContentText : public StoreTest {
+protected:
+    QStringList found(const QStringList& words, const QStringList& phrases = {},
+                      const std::optional<QString>& group = std::nullopt,
+                      const std::optional<QString>& scope = std::nullopt)
+    {
+        QStringList paths = pathsOf(store->searchContent(words, phrases, group, scope, 1000, "file.path ASC"));
+        paths.sort();
+        return paths;
+    }
+    // FTS5's own check that the word index holds exactly the words of the text rows.
+    bool indexInStep()
+    {
+        return StoreTestPeer::execOnWriteQueue(*store, "INSERT INTO content_fts(content_fts) VALUES('integrity-check')");
+    }
+};
+
+} // namespace
+
+TEST_F(ContentText, FindsFilesByEveryWordOfTheirText)
+{
+    add({entry("/docs/lease.pdf", 10, 1000, QStringLiteral("PDF")), entry("/docs/rent.txt", 10, 2000, "Documents"),
+         entry("/docsx/lease copy.pdf", 10, 3000, QStringLiteral("PDF")), entry("/docs/café.md"),
+         entry("/docs/folder", 0, 1000, std::nullopt, true)});
+    ASSERT_TRUE(store->saveEnrichment("/docs/lease.pdf",
+                                      withPassages({"The Landlord lets the flat to the tenant.",
+                                                    "The monthly rent is due on the first day."})));
+    ASSERT_TRUE(store->saveEnrichment("/docs/rent.txt", withText("Rent, paid monthly by transfer")));
+    ASSERT_TRUE(store->saveEnrichment("/docsx/lease copy.pdf", withPassages({"landlord and tenant"})));
+    ASSERT_TRUE(store->saveEnrichment("/docs/café.md", withText("Notes from the Café Müller")));
+    // A text row for a folder row is never a result.
+    ASSERT_TRUE(store->saveEnrichment("/docs/folder", withText("landlord")));
+
+    struct Case {
+        const char* what;
+        QStringList words;
+        QStringList phrases;
+        std::optional<QString> group;
+        std::optional<QString> scope;
+        QStringList paths;
+    };
+    const std::vector<Case> cases = {
+        {"one word, any case", {"LANDLORD"}, {}, {}, {}, {"/docs/lease.pdf", "/docsx/lease copy.pdf"}},
+        {"every word, anywhere in the text", {"monthly", "rent"}, {}, {}, {}, {"/docs/lease.pdf", "/docs/rent.txt"}},
+        {"words from two passages", {"tenant", "due"}, {}, {}, {}, {"/docs/lease.pdf"}},
+        {"a quoted phrase in its order", {}, {"monthly rent"}, {}, {}, {"/docs/lease.pdf"}},
+        {"a word it lacks", {"mortgage"}, {}, {}, {}, {}},
+        {"one word it lacks among others", {"landlord", "mortgage"}, {}, {}, {}, {}},
+        {"the start of the last word", {"landl"}, {}, {}, {}, {"/docs/lease.pdf", "/docsx/lease copy.pdf"}},
+        {"the start of an earlier word", {"landl", "tenant"}, {}, {}, {}, {}},
+        {"two letters are a whole word", {"la"}, {}, {}, {}, {}},
+        {"accents ignored", {"cafe", "muller"}, {}, {}, {}, {"/docs/café.md"}},
+        {"no letter or digit", {"&", "--"}, {}, {}, {}, {}},
+        {"quotes and operators are words", {"\"landlord\" OR"}, {}, {}, {}, {}},
+        {"folder scope", {"landlord"}, {}, {}, QStringLiteral("/docs"), {"/docs/lease.pdf"}},
+        {"group", {"rent"}, {}, QStringLiteral("Documents"), {}, {"/docs/rent.txt"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(found(c.words, c.phrases, c.group, c.scope), c.paths) << c.what;
+}
+
+TEST_F(ContentText, TheQueryQuotesEveryWordAndPhrase)
+{
+    struct Case {
+        QStringList words;
+        QStringList phrases;
+        QString match;
+    };
+    const std::vector<Case> cases = {
+        {{"monthly", "rent"}, {}, R"("monthly" "rent"*)"},
+        {{"rent", "to"}, {}, R"("rent" "to")"},
+        {{"to"}, {"monthly rent"}, R"("to" "monthly rent")"},
+        {{"say\"hi"}, {}, R"("say""hi"*)"},
+        {{"NOT", "&"}, {"!!"}, R"("NOT"*)"},
+        {{}, {}, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SQLiteStore::contentMatch(c.words, c.phrases), c.match) << c.match.toStdString();
+}
+
+TEST_F(ContentText, ReplacedAndRemovedPassagesTakeTheirWordsAlong)
+{
+    add({entry("/d/a.pdf"), entry("/d/b.txt"), entry("/e/c.pdf")});
+    ASSERT_TRUE(store->saveEnrichment("/d/a.pdf", withPassages({"first draft of the contract"})));
+    ASSERT_TRUE(store->saveEnrichment("/d/a.pdf", withPassages({"signed agreement"})));
+    EXPECT_TRUE(found({"contract"}).isEmpty());
+    EXPECT_EQ(found({"agreement"}), QStringList{"/d/a.pdf"});
+
+    // An enrichment without passages or text leaves the words as they were.
+    SQLiteStore::EnrichmentRows bare;
+    bare.method = QStringLiteral("text");
+    ASSERT_TRUE(store->saveEnrichment("/d/a.pdf", bare));
+    EXPECT_EQ(found({"agreement"}), QStringList{"/d/a.pdf"});
+
+    // The passage backlog's writer keeps them in step too.
+    store->saveChunks("/d/a.pdf", {Chunk{0, 0, "invoice for the garden", {1}}});
+    EXPECT_TRUE(found({"agreement"}).isEmpty());
+    EXPECT_EQ(found({"garden"}), QStringList{"/d/a.pdf"});
+    store->saveChunks("/d/a.pdf", {});
+    EXPECT_TRUE(found({"garden"}).isEmpty());
+
+    // A short file's text, then a blank one.
+    ASSERT_TRUE(store->saveEnrichment("/d/b.txt", withText("harbour ferry")));
+    EXPECT_EQ(found({"ferry"}), QStringList{"/d/b.txt"});
+    ASSERT_TRUE(store->saveEnrichment("/d/b.txt", withText("   ")));
+    EXPECT_TRUE(found({"ferry"}).isEmpty());
+
+    // Clean-ups by folder and by path.
+    ASSERT_TRUE(store->saveEnrichment("/d/b.txt", withText("harbour ferry")));
+    ASSERT_TRUE(store->saveEnrichment("/e/c.pdf", withText("harbour crane")));
+    store->deleteUnder("/d", {});
+    EXPECT_EQ(found({"harbour"}), QStringList{"/e/c.pdf"});
+    store->deleteByPaths({"/e/c.pdf"});
+    EXPECT_TRUE(found({"harbour"}).isEmpty());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM content_text"), 0);
+    EXPECT_TRUE(indexInStep());
+}
+
+TEST_F(ContentText, PassagesOfAnEarlierDatabaseAreFilledOnce)
+{
+    // Passages written as a version without the content search wrote them:
+    // more paths than one fill step takes.
+    QList<ScannedFile> files;
+    for (int i = 0; i < 620; ++i)
+        files << entry(QStringLiteral("/old/%1.txt").arg(i, 4, 10, QLatin1Char('0')));
+    add(files);
+    exec("DELETE FROM meta WHERE key = 'content_text_filled'");
+    exec("INSERT INTO chunk(path, ord, start, text, dim, vec) SELECT path, 0, 0, 'lighthouse keeper', 0, x'' "
+         "FROM file");
+    exec("INSERT INTO chunk(path, ord, start, text, dim, vec) VALUES('/old/0007.txt', 1, 0, 'and his dog', 0, x'')");
+    // A file that already has its text keeps it.
+    ASSERT_TRUE(store->saveEnrichment("/old/0001.txt", withText("own words")));
+    ASSERT_TRUE(found({"lighthouse"}).isEmpty());
+
+    ASSERT_TRUE(store->fillContentText());
+    EXPECT_EQ(found({"lighthouse"}).size(), 619);
+    EXPECT_EQ(found({"keeper", "dog"}), QStringList{"/old/0007.txt"});
+    EXPECT_EQ(found({"own"}), QStringList{"/old/0001.txt"});
+    EXPECT_EQ(text("SELECT value FROM meta WHERE key = 'content_text_filled'"), "1");
+    EXPECT_TRUE(indexInStep());
+
+    // Filled once: later passages arrive through the writers.
+    exec("DELETE FROM content_text WHERE path = '/old/0002.txt'");
+    ASSERT_TRUE(store->fillContentText());
+    EXPECT_EQ(found({"lighthouse"}).size(), 618);
+}
