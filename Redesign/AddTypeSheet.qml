@@ -3,6 +3,7 @@
 // through the state object, which retags matching indexed files at once; a
 // refused entry shows why and keeps the text as typed. The host presents it
 // and closes it on `closeRequested`.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Korvane
@@ -100,6 +101,8 @@ Rectangle {
                 Repeater {
                     model: sheet.palette
                     AbstractButton {
+                        id: swatch
+                        required property var modelData
                         objectName: "swatch:" + modelData.name
                         width: 24; height: 24
                         readonly property bool chosen: modelData.hex === sheet.hex
@@ -110,9 +113,9 @@ Rectangle {
                         background: Rectangle {
                             anchors.centerIn: parent
                             width: 20; height: 20; radius: 10
-                            color: "#" + modelData.hex
-                            border.width: parent.chosen ? 2 : 1
-                            border.color: parent.chosen ? Vesperin.fg : Vesperin.char
+                            color: "#" + swatch.modelData.hex
+                            border.width: swatch.chosen ? 2 : 1
+                            border.color: swatch.chosen ? Vesperin.fg : Vesperin.char
                         }
                         onClicked: sheet.hex = modelData.hex
                     }
@@ -145,6 +148,8 @@ Rectangle {
                 Repeater {
                     model: sheet.exts
                     Rectangle {
+                        id: extChip
+                        required property var modelData
                         width: chip.implicitWidth + 14
                         height: chip.implicitHeight + 6
                         radius: height / 2
@@ -155,7 +160,7 @@ Rectangle {
                             id: chip
                             objectName: "extChip"
                             anchors.centerIn: parent
-                            text: "." + modelData
+                            text: "." + extChip.modelData
                             color: sheet.accent
                             font.family: Vesperin.mono; font.pixelSize: 10
                         }

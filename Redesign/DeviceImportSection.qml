@@ -1,6 +1,7 @@
 // The Sources screen's "Connected devices" section: one row per camera or
 // phone plugged in, each with a button that imports its photos and videos
 // into a folder the user picks. Shows nothing while no device is connected.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Korvane
@@ -23,6 +24,8 @@ Column {
     Repeater {
         model: section.devices
         Rectangle {
+            id: deviceRow
+            required property var modelData
             objectName: "deviceRow:" + modelData.id
             width: section.width
             height: row.implicitHeight + 26
@@ -52,7 +55,7 @@ Column {
                     Text {
                         objectName: "deviceName"
                         width: parent.width
-                        text: modelData.name
+                        text: deviceRow.modelData.name
                         elide: Text.ElideRight
                         color: Vesperin.fg
                         font.family: Vesperin.sans; font.pixelSize: 14; font.weight: Font.Medium
@@ -74,8 +77,8 @@ Column {
                     title: section.importing ? "Importing…" : "Import…"
                     disabled: section.importing
                     onClicked: {
-                        picker.deviceId = modelData.id
-                        picker.deviceName = modelData.name
+                        picker.deviceId = deviceRow.modelData.id
+                        picker.deviceName = deviceRow.modelData.name
                         picker.open()
                     }
                 }

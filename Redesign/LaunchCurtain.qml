@@ -12,6 +12,7 @@ Rectangle {
     Repeater {
         model: 8
         Rectangle {
+            required property int index
             anchors.centerIn: parent
             width: 560 - index * 60
             height: width

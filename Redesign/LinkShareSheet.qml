@@ -3,6 +3,7 @@
 // the user has seen them and said yes. Paths in sensitive places are marked:
 // they are never shared, whatever the answer. Escape, a click outside and
 // "Cancel" share nothing.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Korvane
@@ -110,6 +111,7 @@ Item {
                         model: host.paths
                         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn; visible: list.contentHeight > list.height + 1 }
                         delegate: Item {
+                            id: pathRow
                             required property string modelData
                             readonly property bool sensitive: host.app.isSensitivePath(modelData)
                             objectName: "linkSharePath"
@@ -126,7 +128,7 @@ Item {
                                 anchors.left: mark.right; anchors.leftMargin: 8
                                 anchors.right: note.left; anchors.rightMargin: 8
                                 anchors.verticalCenter: parent.verticalCenter
-                                text: host.app.abbreviated(modelData)
+                                text: host.app.abbreviated(pathRow.modelData)
                                 color: parent.sensitive ? Vesperin.fgFaint : Vesperin.fg
                                 font.family: Vesperin.mono; font.pixelSize: 11; font.weight: Font.Medium
                                 elide: Text.ElideMiddle

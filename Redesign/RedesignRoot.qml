@@ -1,6 +1,7 @@
 // The main window: the screen that the state names under the top bar, the
 // overlays, sheets and toast that features ask for by setting flags on the
 // state, and the launch splash. Everything here is driven by `AppState`.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
@@ -121,14 +122,22 @@ ApplicationWindow {
         model: ShellKit.overlays()
         Loader {
             id: overlay
+            required property var modelData
+            required property int index
             objectName: "overlay:" + modelData.view
             anchors.fill: parent
             z: 10 + index
             readonly property bool wanted: modelData.flag === "" ? modelData.url !== "" : !!root.app[modelData.flag]
+            // A view that is not built yet shows as a stand-in card.
+            readonly property bool standIn: modelData.url === ""
             active: wanted
-            source: modelData.url
-            sourceComponent: modelData.url === "" ? standIn : undefined
+            source: standIn ? Qt.resolvedUrl("StandInCard.qml") : modelData.url
             onLoaded: {
+                if (standIn) {
+                    item.title = modelData.title;
+                    item.closable = modelData.transition !== "none";
+                    item.close.connect(() => { root.app[overlay.modelData.flag] = false; });
+                }
                 if (modelData.transition === "opacity")
                     appear.restart();
                 else if (modelData.transition === "trailing")
@@ -136,14 +145,6 @@ ApplicationWindow {
             }
             NumberAnimation { id: appear; target: overlay.item; property: "opacity"; from: 0; to: 1; duration: 180 }
             NumberAnimation { id: slide; target: overlay.item; property: "x"; from: overlay.width; to: 0; duration: 260; easing.type: Easing.OutCubic }
-            Component {
-                id: standIn
-                StandInCard {
-                    title: modelData.title
-                    closable: modelData.transition !== "none"
-                    onClose: root.app[modelData.flag] = false
-                }
-            }
         }
     }
 
@@ -153,6 +154,7 @@ ApplicationWindow {
         model: ShellKit.sheets()
         delegate: Popup {
             id: sheet
+            required property var modelData
             objectName: "sheet:" + modelData.flag
             readonly property bool isVault: modelData.flag === "unlockVaultPath"
             readonly property bool wanted: isVault ? (root.app.unlockVaultPath !== null && root.app.unlockVaultPath !== undefined)
@@ -178,52 +180,14 @@ ApplicationWindow {
             exit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 140 } }
             background: Item {}
             contentItem: Loader {
+                // A sheet that is not built yet shows as a stand-in card.
+                readonly property bool standIn: sheet.modelData.url === ""
                 active: sheet.wanted
-                source: modelData.url
-                sourceComponent: modelData.url === "" ? sheetStandIn : undefined
-                Component {
-                    id: sheetStandIn
-                    Item {
-                        implicitWidth: 480
-                        implicitHeight: sheetCol.implicitHeight + 56
-                        SoftShadow {
-                            anchors.fill: parent
-                            radius: 16
-                            blur: 34
-                            offsetY: 14
-                            color: Vesperin.dark ? Qt.rgba(0, 0, 0, 0.6) : Qt.rgba(0.08, 0.12, 0.24, 0.22)
-                        }
-                        Rectangle {
-                            anchors.fill: parent
-                            radius: 16
-                            color: Vesperin.onyx
-                            border.width: 1
-                            border.color: Vesperin.charBright
-                        }
-                        Column {
-                            id: sheetCol
-                            x: 28; y: 28
-                            width: parent.width - 56
-                            Text {
-                                width: parent.width
-                                text: modelData.title
-                                color: Vesperin.fg
-                                font.family: Vesperin.sans
-                                font.pixelSize: 19
-                                font.weight: Font.Bold
-                            }
-                            Item { width: 1; height: 8 }
-                            Text {
-                                width: parent.width
-                                text: "This part of Korvane arrives in a coming version."
-                                color: Vesperin.fgMuted
-                                font.family: Vesperin.sans
-                                font.pixelSize: 14
-                                wrapMode: Text.WordWrap
-                            }
-                            Item { width: 1; height: 22 }
-                            CTA { title: "Close"; small: true; onClicked: sheet.close() }
-                        }
+                source: standIn ? Qt.resolvedUrl("SheetStandIn.qml") : sheet.modelData.url
+                onLoaded: {
+                    if (standIn) {
+                        item.title = sheet.modelData.title;
+                        item.close.connect(sheet.close);
                     }
                 }
             }
@@ -250,9 +214,7 @@ ApplicationWindow {
         active: root.app.launching || opacity > 0
         opacity: root.app.launching ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 550; easing.type: Easing.OutQuad } }
-        source: viewUrl
-        sourceComponent: viewUrl === "" ? curtain : undefined
-        Component { id: curtain; LaunchCurtain {} }
+        source: viewUrl !== "" ? viewUrl : Qt.resolvedUrl("LaunchCurtain.qml")
     }
 
     // The launch sequence: 2.4 seconds of splash, then the launch ends, saved

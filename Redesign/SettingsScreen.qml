@@ -1,6 +1,7 @@
 // The settings screen. For now it holds the global shortcut: the three
 // choices, the desktop's hold on Super+Space while it lasts, and why a
 // shortcut does not work when its keys could not be had.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Korvane
 import Korvane.Shell
@@ -45,6 +46,7 @@ PageScaffold {
                         { raw: "commandSpace", label: "Super+Space" }
                     ]
                     delegate: CTA {
+                        required property var modelData
                         objectName: "hotkey_" + modelData.raw
                         small: true
                         ghost: screen.choice !== modelData.raw

@@ -13,10 +13,10 @@ Rectangle {
     property bool isIndexed: false
 
     readonly property string location: root.url ? decodeURIComponent(String(root.url).replace(/^file:\/\//, "")) : (root.path || "")
-    readonly property bool refreshingHere: app.refreshingPath !== null && app.refreshingPath === location
-    readonly property bool indexingHere: app.indexingFolder !== null && app.indexingFolder === location
+    readonly property bool refreshingHere: card.app.refreshingPath !== null && card.app.refreshingPath === location
+    readonly property bool indexingHere: card.app.indexingFolder !== null && card.app.indexingFolder === location
     readonly property bool busy: refreshingHere || indexingHere
-    readonly property int liveCount: refreshingHere ? app.refreshingCount : (indexingHere ? app.indexPopupCount : 0)
+    readonly property int liveCount: refreshingHere ? card.app.refreshingCount : (indexingHere ? card.app.indexPopupCount : 0)
     readonly property bool drive: String(root.icon || "").toLowerCase().indexOf("drive") >= 0
                                   || String(root.meta || "").toLowerCase().indexOf("volume") >= 0
                                   || location.indexOf("/Volumes/") === 0
@@ -25,20 +25,20 @@ Rectangle {
         const meta = String(root.meta || "")
         if (drive && (meta.toLowerCase().indexOf("volume") >= 0 || meta.indexOf("TB") >= 0 || meta.indexOf("GB") >= 0))
             return meta
-        return app.abbreviated(location)
+        return card.app.abbreviated(location)
     }
-    readonly property int count: app.rootCounts && app.rootCounts[location] ? app.rootCounts[location] : 0
-    readonly property int enriched: app.rootEnriched && app.rootEnriched[location] ? app.rootEnriched[location] : 0
-    readonly property real bytes: app.rootBytes && app.rootBytes[location] ? app.rootBytes[location] : 0
-    readonly property var refreshedAt: app.sourceLastRefreshed ? app.sourceLastRefreshed[location] : undefined
+    readonly property int count: card.app.rootCounts && card.app.rootCounts[location] ? card.app.rootCounts[location] : 0
+    readonly property int enriched: card.app.rootEnriched && card.app.rootEnriched[location] ? card.app.rootEnriched[location] : 0
+    readonly property real bytes: card.app.rootBytes && card.app.rootBytes[location] ? card.app.rootBytes[location] : 0
+    readonly property var refreshedAt: card.app.sourceLastRefreshed ? card.app.sourceLastRefreshed[location] : undefined
 
     // "Scanning…", "Scanning · 1,234 files", "Refreshed 5 min. ago" or nothing.
     function refreshCaption() {
         if (busy)
-            return liveCount < 1 ? "Scanning…" : "Scanning · " + app.groupedText(liveCount) + " files"
+            return liveCount < 1 ? "Scanning…" : "Scanning · " + card.app.groupedText(liveCount) + " files"
         if (!refreshedAt)
             return ""
-        const now = app.sourceClock ? new Date(app.sourceClock).getTime() : Date.now()
+        const now = card.app.sourceClock ? new Date(card.app.sourceClock).getTime() : Date.now()
         const secs = Math.max(0, (now - new Date(refreshedAt).getTime()) / 1000)
         const units = [[31536000, "yr."], [2592000, "mo."], [604800, "wk."], [86400, "day"], [3600, "hr."], [60, "min."]]
         for (const u of units) {
@@ -122,7 +122,7 @@ Rectangle {
                     objectName: "countLine"
                     width: parent.width
                     textFormat: Text.RichText
-                    text: "<span style='font-size:17px;font-weight:700'>" + app.groupedText(card.count) + "</span>"
+                    text: "<span style='font-size:17px;font-weight:700'>" + card.app.groupedText(card.count) + "</span>"
                           + "<span style='font-size:11px'> indexed</span>"
                     color: Vesperin.fg
                     font.family: Vesperin.mono
@@ -130,7 +130,7 @@ Rectangle {
                 }
                 Text {
                     width: parent.width
-                    text: app.groupedText(card.enriched) + " enriched · " + (card.bytes >= 1 ? app.byteText(card.bytes) : "—")
+                    text: card.app.groupedText(card.enriched) + " enriched · " + (card.bytes >= 1 ? card.app.byteText(card.bytes) : "—")
                     color: Vesperin.fgMuted
                     font.family: Vesperin.mono; font.pixelSize: 11; font.weight: Font.Medium
                     wrapMode: Text.Wrap; maximumLineCount: 2
@@ -153,8 +153,8 @@ Rectangle {
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 8
-                CTA { title: "Browse"; ghost: true; small: true; onClicked: app.openSourceInBrowse(card.location) }
-                CTA { title: "Enrich"; icon: "sparkles"; small: true; onClicked: app.requestEnrich(card.location) }
+                CTA { title: "Browse"; ghost: true; small: true; onClicked: card.app.openSourceInBrowse(card.location) }
+                CTA { title: "Enrich"; icon: "sparkles"; small: true; onClicked: card.app.requestEnrich(card.location) }
             }
         }
 
@@ -178,7 +178,7 @@ Rectangle {
                 title: card.drive ? "Choose folders…" : (card.busy ? "Indexing…" : "Index")
                 icon: card.drive ? "folder.badge.plus" : (card.busy ? "" : "plus")
                 disabled: card.busy || card.app.indexingFolder !== null
-                onClicked: card.drive ? folderPicker.open() : app.indexFolder(card.location, true)
+                onClicked: card.drive ? folderPicker.open() : card.app.indexFolder(card.location, true)
             }
         }
     }
@@ -198,7 +198,7 @@ Rectangle {
         ToolTip.visible: hovered; ToolTip.text: "Hide this suggestion"
         background: Rectangle { radius: 10; color: Qt.rgba(Vesperin.vesperin.r, Vesperin.vesperin.g, Vesperin.vesperin.b, 0.8); border.width: 1; border.color: Vesperin.char }
         contentItem: Symbol { name: "xmark"; size: 9; color: Vesperin.fgFaint }
-        onClicked: app.hideRoot(card.location)
+        onClicked: card.app.hideRoot(card.location)
     }
 
     MouseArea {
@@ -208,12 +208,12 @@ Rectangle {
     }
 
     // Entries whose feature is not built into this version are left out.
-    readonly property bool canOptimise: typeof app.optimiseSource === "function"
-    readonly property bool canArchive: typeof app.openArchiveSheet === "function"
+    readonly property bool canOptimise: typeof card.app.optimiseSource === "function"
+    readonly property bool canArchive: typeof card.app.openArchiveSheet === "function"
 
     // Asks first, naming how many files (folders not counted) the source shares.
     function shareWithAI() {
-        shareConfirm.files = app.sourceFileCount(card.location)
+        shareConfirm.files = card.app.sourceFileCount(card.location)
         shareConfirm.open()
     }
 
@@ -233,21 +233,21 @@ Rectangle {
             }
             return Math.max(200, widest + padding + leftPadding + rightPadding)
         }
-        MenuItem { text: "Browse"; onTriggered: app.openSourceInBrowse(card.location) }
-        MenuItem { text: "Prep for AI"; onTriggered: app.requestEnrich(card.location) }
+        MenuItem { text: "Browse"; onTriggered: card.app.openSourceInBrowse(card.location) }
+        MenuItem { text: "Prep for AI"; onTriggered: card.app.requestEnrich(card.location) }
         MenuItem { objectName: "shareWithAI"; text: "Share with AI"; onTriggered: card.shareWithAI() }
         MenuSeparator { visible: card.isIndexed && (card.canOptimise || card.canArchive); height: visible ? implicitHeight : 0 }
-        MenuItem { objectName: "optimiseSource"; text: "Clean up / Optimise"; visible: card.isIndexed && card.canOptimise; height: visible ? implicitHeight : 0; onTriggered: app.optimiseSource(card.location) }
-        MenuItem { objectName: "archiveSource"; text: "Add to Glacier Archive…"; visible: card.isIndexed && card.canArchive; height: visible ? implicitHeight : 0; onTriggered: app.openArchiveSheet(card.location) }
+        MenuItem { objectName: "optimiseSource"; text: "Clean up / Optimise"; visible: card.isIndexed && card.canOptimise; height: visible ? implicitHeight : 0; onTriggered: card.app.optimiseSource(card.location) }
+        MenuItem { objectName: "archiveSource"; text: "Add to Glacier Archive…"; visible: card.isIndexed && card.canArchive; height: visible ? implicitHeight : 0; onTriggered: card.app.openArchiveSheet(card.location) }
         MenuSeparator {}
         MenuItem { text: "Choose folders to index…"; visible: card.drive; height: visible ? implicitHeight : 0; onTriggered: folderPicker.open() }
-        MenuItem { text: "Index entire drive"; visible: card.drive && !card.isIndexed; height: visible ? implicitHeight : 0; onTriggered: app.indexFolder(card.location, true) }
-        MenuItem { text: card.isIndexed ? "Re-scan" : "Index now"; onTriggered: app.indexFolder(card.location, true) }
+        MenuItem { text: "Index entire drive"; visible: card.drive && !card.isIndexed; height: visible ? implicitHeight : 0; onTriggered: card.app.indexFolder(card.location, true) }
+        MenuItem { text: card.isIndexed ? "Re-scan" : "Index now"; onTriggered: card.app.indexFolder(card.location, true) }
         MenuItem { text: "Show in Files"; onTriggered: Qt.openUrlExternally("file://" + card.location) }
         MenuSeparator {}
-        MenuItem { text: "Remove from sources (keep results)"; visible: card.isIndexed; height: visible ? implicitHeight : 0; onTriggered: app.sourceRemove(card.location, false) }
-        MenuItem { text: "Remove && delete index data"; visible: card.isIndexed; height: visible ? implicitHeight : 0; onTriggered: app.sourceRemove(card.location, true) }
-        MenuItem { text: "Hide from this list"; visible: !card.isIndexed; height: visible ? implicitHeight : 0; onTriggered: app.hideRoot(card.location) }
+        MenuItem { text: "Remove from sources (keep results)"; visible: card.isIndexed; height: visible ? implicitHeight : 0; onTriggered: card.app.sourceRemove(card.location, false) }
+        MenuItem { text: "Remove && delete index data"; visible: card.isIndexed; height: visible ? implicitHeight : 0; onTriggered: card.app.sourceRemove(card.location, true) }
+        MenuItem { text: "Hide from this list"; visible: !card.isIndexed; height: visible ? implicitHeight : 0; onTriggered: card.app.hideRoot(card.location) }
     }
 
     // Sharing a whole source with outside assistants asks first.
@@ -264,15 +264,15 @@ Rectangle {
             objectName: "shareQuestion"
             width: parent ? parent.width : implicitWidth
             wrapMode: Text.WordWrap
-            text: "Share " + app.groupedText(shareConfirm.files) + (shareConfirm.files === 1 ? " file" : " files")
+            text: "Share " + card.app.groupedText(shareConfirm.files) + (shareConfirm.files === 1 ? " file" : " files")
                   + " of “" + card.title + "” with AI assistants?"
         }
-        onAccepted: app.sourceShare(card.location)
+        onAccepted: card.app.sourceShare(card.location)
     }
 
     FolderPicker {
         id: folderPicker
         startFolder: card.location
-        onPicked: (urls) => app.chooseFoldersIn(urls)
+        onPicked: (urls) => card.app.chooseFoldersIn(urls)
     }
 }

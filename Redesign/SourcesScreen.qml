@@ -1,5 +1,6 @@
 // The Sources screen: the library totals, the sources already indexed and the
 // places offered for indexing, each drawn as a source card.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Korvane
@@ -13,8 +14,8 @@ Flickable {
     function locationOf(r) {
         return r.url ? decodeURIComponent(String(r.url).replace(/^file:\/\//, "")) : (r.path || "")
     }
-    readonly property var allRoots: app.roots || []
-    readonly property var hidden: app.hiddenRootPaths || []
+    readonly property var allRoots: screen.app.roots || []
+    readonly property var hidden: screen.app.hiddenRootPaths || []
     readonly property var indexed: allRoots.filter(r => r.selected)
     readonly property var available: allRoots.filter(r => !r.selected && hidden.indexOf(locationOf(r)) < 0)
     readonly property int hiddenCount: allRoots.filter(r => !r.selected && hidden.indexOf(locationOf(r)) >= 0).length
@@ -25,9 +26,9 @@ Flickable {
     }
 
     Component.onCompleted: {
-        app.refreshIndexStats()
-        if (typeof app.refreshSlackFileSync === "function")
-            app.refreshSlackFileSync()
+        screen.app.refreshIndexStats()
+        if (typeof screen.app.refreshSlackFileSync === "function")
+            screen.app.refreshSlackFileSync()
     }
 
     contentWidth: width
@@ -81,14 +82,14 @@ Flickable {
             width: parent.width
             spacing: 12
             readonly property real tile: (width - 24) / 3
-            Metric { width: parent.tile; k: "Indexed sources"; v: app.groupedText(screen.indexed.length); note: "folders & drives"; valueSize: 26 }
-            Metric { width: parent.tile; k: "Findable files"; v: app.groupedText(app.totalIndexed); note: "across all sources"; valueSize: 26 }
-            Metric { width: parent.tile; k: "Index size"; v: app.dbSizeBytes >= 1 ? app.byteText(app.dbSizeBytes) : "—"; note: "local database"; valueSize: 26 }
+            Metric { width: parent.tile; k: "Indexed sources"; v: screen.app.groupedText(screen.indexed.length); note: "folders & drives"; valueSize: 26 }
+            Metric { width: parent.tile; k: "Findable files"; v: screen.app.groupedText(screen.app.totalIndexed); note: "across all sources"; valueSize: 26 }
+            Metric { width: parent.tile; k: "Index size"; v: screen.app.dbSizeBytes >= 1 ? screen.app.byteText(screen.app.dbSizeBytes) : "—"; note: "local database"; valueSize: 26 }
         }
 
         DeviceImportSection { width: parent.width; app: screen.app }
 
-        SecLabel { text: "Indexed"; count: app.groupedText(screen.indexed.length) }
+        SecLabel { text: "Indexed"; count: screen.app.groupedText(screen.indexed.length) }
         Text {
             visible: screen.indexed.length === 0
             topPadding: 12; bottomPadding: 12
@@ -103,7 +104,10 @@ Flickable {
             spacing: 14
             Repeater {
                 model: screen.indexed
-                SourceCard { width: screen.cardWidth; root: modelData; isIndexed: true; app: screen.app }
+                SourceCard {
+                    required property var modelData
+                    width: screen.cardWidth; root: modelData; isIndexed: true; app: screen.app
+                }
             }
         }
 
@@ -111,7 +115,7 @@ Flickable {
             visible: screen.available.length > 0 || screen.hiddenCount > 0
             width: parent.width
             height: visible ? availLabel.height : 0
-            SecLabel { id: availLabel; width: parent.width - showHidden.width - 12; text: "Available to add"; count: app.groupedText(screen.available.length) }
+            SecLabel { id: availLabel; width: parent.width - showHidden.width - 12; text: "Available to add"; count: screen.app.groupedText(screen.available.length) }
             AbstractButton {
                 id: showHidden
                 objectName: "showHiddenButton"
@@ -119,11 +123,11 @@ Flickable {
                 anchors.right: parent.right; y: 28
                 ToolTip.visible: hovered; ToolTip.text: "Bring back the suggestions you dismissed"
                 contentItem: Text {
-                    text: "Show " + app.groupedText(screen.hiddenCount) + " hidden"
+                    text: "Show " + screen.app.groupedText(screen.hiddenCount) + " hidden"
                     color: Vesperin.fgMuted
                     font.family: Vesperin.mono; font.pixelSize: 10; font.weight: Font.Medium
                 }
-                onClicked: app.unhideAllRoots()
+                onClicked: screen.app.unhideAllRoots()
             }
         }
         Flow {
@@ -133,7 +137,10 @@ Flickable {
             spacing: 14
             Repeater {
                 model: screen.available
-                SourceCard { width: screen.cardWidth; root: modelData; isIndexed: false; app: screen.app }
+                SourceCard {
+                    required property var modelData
+                    width: screen.cardWidth; root: modelData; isIndexed: false; app: screen.app
+                }
             }
         }
         Item { width: 1; height: 24 }
@@ -144,6 +151,6 @@ Flickable {
         objectName: "addFolderPicker"
         title: "Choose a folder for Korvane to index"
         acceptLabel: "Index This Folder"
-        onPicked: (urls) => app.addFolderAndIndex(urls[0])
+        onPicked: (urls) => screen.app.addFolderAndIndex(urls[0])
     }
 }

@@ -2,6 +2,7 @@
 // holding the search field, the top hit and the titled groups the state
 // publishes for `paletteQuery`, and the key hints. Return, Enter, Escape, Up
 // and Down go to the state through the key monitor while the palette is shown.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -151,11 +152,11 @@ Item {
                     width: list.width
                     spacing: 1
 
-                    Loader {
-                        width: parent.width
-                        active: spotlight.topHit !== null && spotlight.topHit !== undefined
-                        visible: active
-                        sourceComponent: Column {
+                    // One top-hit section while there is a top hit. The count
+                    // stays 1 as the hit changes, so the row stays the same item.
+                    Repeater {
+                        model: spotlight.topHit !== null && spotlight.topHit !== undefined ? 1 : 0
+                        Column {
                             width: rows.width
                             SectionHeader { title: "Top Hit" }
                             PaletteRow { file: spotlight.topHit; index: 0; prominent: true }
@@ -222,6 +223,7 @@ Item {
                     model: [["↑↓", "navigate"], ["↩", "open"], ["Ctrl↩", "show in Korvane"],
                             ["Alt↩", "show in Files"], ["esc", "close"]]
                     RowLayout {
+                        id: keyHint
                         required property var modelData
                         spacing: 5
                         Rectangle {
@@ -234,7 +236,7 @@ Item {
                             Text {
                                 id: keyText
                                 anchors.centerIn: parent
-                                text: modelData[0]
+                                text: keyHint.modelData[0]
                                 color: Vesperin.fg
                                 font.family: Vesperin.mono
                                 font.pixelSize: 9
@@ -242,7 +244,7 @@ Item {
                             }
                         }
                         Text {
-                            text: modelData[1]
+                            text: keyHint.modelData[1]
                             color: Vesperin.fgFaint
                             font.family: Vesperin.mono
                             font.pixelSize: 10

@@ -1,6 +1,7 @@
 // The bar across the top of the window: the home button, the navigation (the
 // full tab strip, or a "Menu" button when the strip does not fit), then the
 // refresh, Ask and More buttons at the right edge.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Korvane
@@ -119,26 +120,29 @@ Item {
                 Repeater {
                     model: bar.dests
                     Row {
+                        id: destTab
+                        required property var modelData
+                        required property int index
                         spacing: 3
                         anchors.verticalCenter: parent ? parent.verticalCenter : undefined
                         // A separator where a new group begins.
                         Item {
-                            visible: index > 0 && bar.dests[index - 1].group !== modelData.group
+                            visible: destTab.index > 0 && bar.dests[destTab.index - 1].group !== destTab.modelData.group
                             width: 11; height: 20
                             anchors.verticalCenter: parent.verticalCenter
                             Rectangle { x: 5; width: 1; height: 20; color: Vesperin.char }
                         }
                         NavTab {
-                            title: modelData.title
-                            icon: modelData.icon
-                            locked: modelData.locked
-                            active: bar.screen === modelData.screen
+                            title: destTab.modelData.title
+                            icon: destTab.modelData.icon
+                            locked: destTab.modelData.locked
+                            active: bar.screen === destTab.modelData.screen
                             lockedHint: bar.lockedMessage
                             onClicked: {
-                                if (modelData.locked)
+                                if (destTab.modelData.locked)
                                     bar.app.flashToast(bar.lockedMessage);
                                 else
-                                    bar.app.goScreen(modelData.screen);
+                                    bar.app.goScreen(destTab.modelData.screen);
                             }
                         }
                     }
@@ -185,6 +189,7 @@ Item {
                     Repeater {
                         model: bar.dests
                         MenuEntry {
+                            required property var modelData
                             text: modelData.title
                             symbol: modelData.locked ? "lock.fill" : modelData.icon
                             enabled: !modelData.locked

@@ -4,6 +4,7 @@
 // and the key hints with "Open in Korvane". `search` (a QuickPanel) holds the
 // query, the rows and what choosing one does; TrayController shows and hides
 // the window.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -251,6 +252,7 @@ Window {
                     Repeater {
                         model: [["↩", "open top hit"], ["Ctrl click", "show in Korvane"], ["esc", "close"]]
                         RowLayout {
+                            id: keyHint
                             required property var modelData
                             spacing: 10
                             Rectangle {
@@ -263,7 +265,7 @@ Window {
                                 Text {
                                     id: cap
                                     anchors.centerIn: parent
-                                    text: modelData[0]
+                                    text: keyHint.modelData[0]
                                     color: Vesperin.fg
                                     font.family: Vesperin.mono
                                     font.pixelSize: 9
@@ -271,7 +273,7 @@ Window {
                                 }
                             }
                             Text {
-                                text: modelData[1]
+                                text: keyHint.modelData[1]
                                 color: Vesperin.fgFaint
                                 font.family: Vesperin.mono
                                 font.pixelSize: 9

@@ -1,6 +1,7 @@
 // A soft shadow drawn from stacked translucent rounded rectangles, so it
 // renders the same with every scene-graph backend. Place it under the shape
 // it shades, with the same geometry.
+pragma ComponentBehavior: Bound
 import QtQuick
 
 Item {
@@ -14,6 +15,7 @@ Item {
     Repeater {
         model: shadow.layers
         Rectangle {
+            required property int index
             readonly property real spread: shadow.blur * (index + 1) / shadow.layers
             x: -spread / 2
             y: shadow.offsetY - spread / 2

@@ -8,6 +8,7 @@ set -euo pipefail
 BUILD_PKGS=(
   build-essential cmake ninja-build ccache pkg-config git
   libgtest-dev libgmock-dev
+  qt6-declarative-dev-tools
 )
 
 # Libraries the application and korvane-mcp link.
