@@ -4,6 +4,7 @@
 #include "Platform/Paths.h"
 #include "Platform/SensitivePaths.h"
 #include "Platform/SentenceEmbedding.h"
+#include "Platform/SqliteColumn.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -22,11 +23,7 @@ namespace {
 // The file columns every listing reads, in this order.
 constexpr const char* kFileColumns = "f.path, f.name, f.ext, f.grp, f.size, f.modified";
 
-QString columnText(sqlite3_stmt* st, int i)
-{
-    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-    return t ? QString::fromUtf8(t, sqlite3_column_bytes(st, i)) : QString();
-}
+QString columnText(sqlite3_stmt* st, int i) { return SqliteColumn::text(st, i); }
 
 std::vector<float> columnVector(sqlite3_stmt* st, int i)
 {

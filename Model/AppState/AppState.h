@@ -27,6 +27,7 @@
 #include "Model/Scanning/SystemLocations.h"
 #include "Model/Engines/OnDeviceLLM.h"
 #include "Model/Search/DesktopApps.h"
+#include "Model/Search/LatestRun.h"
 #include "Model/Search/SearchExecutor.h"
 #include "Model/Search/SearchPipeline.h"
 #include "Model/GlobalHotKey/GlobalHotKey.h"
@@ -764,7 +765,7 @@ public:
     qint64 multiScanRemaining = 0;
 
     // Search, browse and palette
-    qint64 facetSeq = 0;
+    LatestRun facetRun; // the facet counts of the newest query
     QString lastFacetKey;
     bool suppressFilterRefresh = false;
     std::optional<qint64> browseAnchorIndex;
@@ -772,7 +773,7 @@ public:
     inline static const QStringList paletteCategoryOrder = {
         "Applications", "PDF", "Documents", "Spreadsheets", "Images", "Design",
         "RAW",          "Data", "Code",     "Archives",     "Packages", "Other"};
-    qint64 paletteSeq = 0;
+    LatestRun paletteRun; // the palette's ranked search for its newest query
 
     // Content enrichment
     std::optional<PendingEnrich> pendingEnrich;
@@ -1098,6 +1099,8 @@ private:
     // Runs `work` on the executor, then the continuation it returns on the
     // main thread (dropped when the state object is gone).
     void inBackground(std::function<std::function<void()>()> work);
+    // The same, delivering only while no newer run of `run` has started.
+    void inBackground(LatestRun& run, std::function<std::function<void()>()> work);
 
     // ---- Result selection and bulk actions (AppStateSelection.cpp) ----
 public:
@@ -1147,8 +1150,6 @@ public:
     qint64 bytesForRoot(const SuggestedRoot& root) const;
     // The keys of `groupCounts` in code-point order.
     QStringList typeGroupNames() const;
-    // A source's key in the per-source figures: its URL's path, else its path.
-    static QString rootKey(const SuggestedRoot& root);
 
     // ---- Browse mode (AppStateBrowse.cpp) ----
 public:
@@ -1517,7 +1518,7 @@ public:
                                   const QString& user, const std::function<bool(const QString&)>& exists);
 
 private:
-    qint64 m_connectivitySeq = 0; // Devices and source connectivity: the latest check
+    LatestRun m_connectivityRun; // Devices and source connectivity: the latest check
 
     // ---- Restart and source browsing (AppStateRestart.cpp) ----
 public:

@@ -5,6 +5,7 @@
 
 #include "Model/Search/BrowseListing.h"
 #include "Model/Store/SQLiteStore.h"
+#include "Platform/FolderScope.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -97,8 +98,8 @@ void AppState::browseUp()
         return;
     const QString parent = QFileInfo(*path).path();
     for (const SuggestedRoot& r : roots()) {
-        const QString root = rootKey(r);
-        if (parent == root || parent.startsWith(root + QLatin1Char('/'))) {
+        const QString root = rootLocation(r);
+        if (FolderScope::contains(root, parent)) {
             browseInto(folderStub(parent));
             return;
         }

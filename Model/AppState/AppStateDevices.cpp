@@ -116,24 +116,15 @@ void AppState::refreshSourceConnectivity()
     std::function<TextSet(const QStringList&)> find = findOfflineSources;
     if (!find)
         find = offlineNow;
-    const qint64 seq = ++m_connectivitySeq;
-    QPointer<AppState> self(this);
-    QThreadPool::globalInstance()->start(
-        [self, find, drives, seq] {
-            const TextSet offline = drives.isEmpty() ? TextSet() : find(drives);
-            QMetaObject::invokeMethod(
-                self.data(),
-                [self, offline, seq] {
-                    if (!self || seq != self->m_connectivitySeq)
-                        return;
-                    if (offline != self->offlineSourcePaths()) {
-                        self->setOfflineSourcePaths(offline);
-                        if (!self->displayResults().isEmpty() || self->browsePath())
-                            self->refreshResults();
-                    }
-                    emit self->sourceConnectivityChecked();
-                },
-                Qt::QueuedConnection);
-        },
-        QThread::LowPriority);
+    m_connectivityRun.start(
+        *SearchExecutor::threadPool(), this,
+        [find, drives] { return drives.isEmpty() ? TextSet() : find(drives); },
+        [this](const TextSet& offline) {
+            if (offline != offlineSourcePaths()) {
+                setOfflineSourcePaths(offline);
+                if (!displayResults().isEmpty() || browsePath())
+                    refreshResults();
+            }
+            emit sourceConnectivityChecked();
+        });
 }

@@ -47,7 +47,7 @@ void AppState::requestEnrich(const QString& location)
         return;
     }
     for (const SuggestedRoot& r : roots())
-        if (rootKey(r) == location) {
+        if (rootLocation(r) == location) {
             requestEnrich(std::optional<SuggestedRoot>(r));
             return;
         }
@@ -118,7 +118,7 @@ void AppState::confirmEnrich()
     QString path;
     if (const auto* root = std::get_if<SuggestedRoot>(&*pending)) {
         name = root->name;
-        path = rootKey(*root);
+        path = rootLocation(*root);
     } else {
         const auto& folder = std::get<AppStateTypes::PendingEnrichFolder>(*pending);
         name = folder.name;
@@ -190,7 +190,7 @@ void AppState::enqueueScopedEnrich(const QString& label, const QString& detail, 
 void AppState::enrichSourceTypes(const SuggestedRoot& root, const TextSet& groups)
 {
     setEnrichKickingOff(true);
-    const QString path = rootKey(root);
+    const QString path = rootLocation(root);
     const QString name = root.name.contains(QLatin1Char('/')) ? lastComponent(path) : root.name;
     const QString label = groupsLabel(groups);
     const QString detail = label + QStringLiteral(" in ") + name;
@@ -204,7 +204,7 @@ void AppState::enrichSourceTypes(const SuggestedRoot& root, const TextSet& group
 void AppState::enrichSourceTypes(const QString& location, const QStringList& groups)
 {
     for (const SuggestedRoot& r : roots())
-        if (rootKey(r) == location) {
+        if (rootLocation(r) == location) {
             enrichSourceTypes(r, TextSet(groups.cbegin(), groups.cend()));
             return;
         }

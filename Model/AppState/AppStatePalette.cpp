@@ -30,9 +30,9 @@ QString trimSpacesAndTabs(const QString& s)
 void AppState::paletteRefresh()
 {
     const QString q = trimSpacesAndTabs(paletteQuery()).toLower();
-    // Every branch takes a new number, so a ranked search still running for
-    // an earlier query never lands on the cleared or extension results.
-    const qint64 seq = ++paletteSeq;
+    // Every branch drops a ranked search still running for an earlier query,
+    // so it never lands on the cleared or extension results.
+    paletteRun.invalidate();
     if (q.isEmpty()) {
         setPaletteTopHit(std::nullopt);
         setPaletteGroups({});
@@ -52,13 +52,10 @@ void AppState::paletteRefresh()
     const QString text = paletteQuery();
     const auto embedder = queryEmbedder ? queryEmbedder : SearchPipeline::Embedder(&NLP::embed);
     std::shared_ptr<SQLiteStore> st = m_store;
-    inBackground([this, seq, st, text, terms, fts, order, apps, q, embedder]() -> std::function<void()> {
+    inBackground(paletteRun, [this, st, text, terms, fts, order, apps, q, embedder]() -> std::function<void()> {
         const Files ranked = SearchPipeline::hybridRanked(*st, text, terms, std::nullopt, std::nullopt, fts, order,
                                                           kPaletteFiles, embedder);
-        return [this, seq, apps, ranked, q] {
-            if (seq == paletteSeq)
-                applyPaletteResults(apps + ranked, q);
-        };
+        return [this, apps, ranked, q] { applyPaletteResults(apps + ranked, q); };
     });
 }
 

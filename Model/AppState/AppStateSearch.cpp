@@ -35,6 +35,14 @@ void AppState::inBackground(std::function<std::function<void()>()> work)
     });
 }
 
+void AppState::inBackground(LatestRun& run, std::function<std::function<void()>()> work)
+{
+    run.start(*searchExecutor, this, std::move(work), [](std::function<void()> then) {
+        if (then)
+            then();
+    });
+}
+
 void AppState::submitSearch()
 {
     recordSearch(searchText());
@@ -221,13 +229,12 @@ void AppState::recomputeSearchFacets(const QString& text)
     if (key == lastFacetKey)
         return;
     lastFacetKey = key;
-    const qint64 seq = ++facetSeq;
     std::shared_ptr<SQLiteStore> st = m_store;
     const OptText scope = scopeRootPath();
     const QString order = orderSQL();
     const bool fts = ftsReady();
     const SearchPipeline::ContentQuery content = SearchPipeline::contentQuery(text);
-    inBackground([this, seq, st, terms, content, scope, order, fts]() -> std::function<void()> {
+    inBackground(facetRun, [this, st, terms, content, scope, order, fts]() -> std::function<void()> {
         std::vector<ScannedFile> enriched = st->searchEnriched(terms, std::nullopt, scope, kFacetFetch, order);
         const std::vector<ScannedFile> inText =
             st->searchContent(content.words, content.phrases, std::nullopt, scope, kFacetFetch, order);
@@ -251,9 +258,7 @@ void AppState::recomputeSearchFacets(const QString& text)
             count(f);
         for (const ScannedFile& f : byName)
             count(f);
-        return [this, seq, groups, exts] {
-            if (seq != facetSeq)
-                return;
+        return [this, groups, exts] {
             setSearchFacetGroups(groups);
             setSearchFacetExts(exts);
         };

@@ -5,6 +5,7 @@
 
 #include "Model/Scanning/FileScanner.h"
 #include "Model/Store/SQLiteStore.h"
+#include "Platform/FolderScope.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -252,7 +253,7 @@ void AppState::sourceRemove(const SuggestedRoot& given, bool purge)
     // back after the purge: stop it first.
     if (scanning()) {
         const bool walksIt = std::any_of(walkRoots.cbegin(), walkRoots.cend(), [&](const QString& w) {
-            return w == p || w.startsWith(p + QLatin1Char('/'));
+            return FolderScope::contains(p, w);
         });
         if (walksIt) {
             cancelScan();
@@ -265,7 +266,7 @@ void AppState::sourceRemove(const SuggestedRoot& given, bool purge)
     QStringList nested;
     for (const SuggestedRoot& r : list) {
         const QString loc = rootLocation(r);
-        if (loc.startsWith(p + QLatin1Char('/')))
+        if (loc != p && FolderScope::contains(p, loc))
             nested << loc;
     }
     auto it = std::find_if(list.begin(), list.end(), [&](const SuggestedRoot& r) { return rootLocation(r) == p; });

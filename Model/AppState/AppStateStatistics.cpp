@@ -20,11 +20,6 @@ AppState::CountMap toMap(const QHash<QString, qint64>& h)
 }
 } // namespace
 
-QString AppState::rootKey(const SuggestedRoot& root)
-{
-    return root.url ? root.url->path() : root.path;
-}
-
 void AppState::refreshIndexStats()
 {
     if (statsRefreshing) {
@@ -34,9 +29,9 @@ void AppState::refreshIndexStats()
     statsRefreshing = true;
     QStringList rootPaths, selectedPaths;
     for (const SuggestedRoot& r : roots()) {
-        rootPaths << rootKey(r);
+        rootPaths << rootLocation(r);
         if (r.selected)
-            selectedPaths << rootKey(r);
+            selectedPaths << rootLocation(r);
     }
     const qint64 recentSince = QDateTime::currentSecsSinceEpoch() - kThirtyDays;
     std::shared_ptr<SQLiteStore> st = m_store;
@@ -101,17 +96,17 @@ void AppState::refreshEnrichUniverse()
 
 qint64 AppState::count(const SuggestedRoot& root) const
 {
-    return rootCounts().value(rootKey(root), 0);
+    return rootCounts().value(rootLocation(root), 0);
 }
 
 qint64 AppState::enrichedCount(const SuggestedRoot& root) const
 {
-    return rootEnriched().value(rootKey(root), 0);
+    return rootEnriched().value(rootLocation(root), 0);
 }
 
 qint64 AppState::bytesForRoot(const SuggestedRoot& root) const
 {
-    return rootBytes().value(rootKey(root), 0);
+    return rootBytes().value(rootLocation(root), 0);
 }
 
 QStringList AppState::typeGroupNames() const

@@ -3,6 +3,7 @@
 #include "Model/Scanning/TypeGroups.h"
 #include "Model/Search/NameCollation.h"
 #include "Model/Store/SQLiteStore.h"
+#include "Platform/FolderScope.h"
 
 #include <QCollator>
 #include <QDateTime>
@@ -132,7 +133,7 @@ bool skipEagerSize(const QString& path)
         QStringLiteral("/lib"),  QStringLiteral("/lib64"),   QStringLiteral("/opt"),   QStringLiteral("/media"),
         QStringLiteral("/mnt"),  QStringLiteral("/lost+found")};
     return std::any_of(areas.begin(), areas.end(), [&](const QString& a) {
-        return path == a || path.startsWith(a + QLatin1Char('/'));
+        return FolderScope::contains(a, path);
     });
 }
 

@@ -2,9 +2,9 @@
 // thread only when no newer run of the same kind has started since: the one
 // way the state objects drop an outdated search, count or listing. Each kind
 // of work (the palette's search, the facet counts, ...) owns one LatestRun.
-// Work runs on an injectable executor (the thread pool in the application,
-// a hand-driven one in tests); the result is delivered through a queued call
-// on `receiver`'s thread, and never after `receiver` is gone.
+// Work runs on the executor each start names (the thread pool in the
+// application, a hand-driven one in tests); the result is delivered through a
+// queued call on `receiver`'s thread, and never after `receiver` is gone.
 #pragma once
 
 #include "Model/Search/SearchExecutor.h"
@@ -21,22 +21,17 @@
 
 class LatestRun {
 public:
-    explicit LatestRun(std::shared_ptr<SearchExecutor> executor = SearchExecutor::threadPool())
-        : m_executor(std::move(executor))
-    {
-    }
-
-    // Runs `work()` through the executor, then `deliver(result)` on the
+    // Runs `work()` through `executor`, then `deliver(result)` on the
     // receiver's thread if this is still the newest run. `work` must not touch
     // UI-thread state; for work that returns nothing, `deliver` takes no
     // argument.
     template <class Work, class Deliver>
-    void start(QObject* receiver, Work work, Deliver deliver)
+    void start(SearchExecutor& executor, QObject* receiver, Work work, Deliver deliver)
     {
         const quint64 run = ++*m_newest;
         std::shared_ptr<std::atomic<quint64>> newest = m_newest;
         QPointer<QObject> target(receiver);
-        m_executor->run([newest, run, target, work = std::move(work), deliver = std::move(deliver)]() mutable {
+        executor.run([newest, run, target, work = std::move(work), deliver = std::move(deliver)]() mutable {
             if (newest->load() != run)
                 return; // a newer run started before this one began
             using Result = std::invoke_result_t<Work&>;
@@ -60,9 +55,6 @@ public:
     // screen closed); the next start() runs as usual.
     void invalidate() { ++*m_newest; }
 
-    // The executor later runs use (tests swap in a hand-driven one).
-    void setExecutor(std::shared_ptr<SearchExecutor> executor) { m_executor = std::move(executor); }
-
 private:
     template <class F>
     static void post(const QPointer<QObject>& target, F f)
@@ -79,6 +71,5 @@ private:
             Qt::QueuedConnection);
     }
 
-    std::shared_ptr<SearchExecutor> m_executor;
     std::shared_ptr<std::atomic<quint64>> m_newest = std::make_shared<std::atomic<quint64>>(0);
 };

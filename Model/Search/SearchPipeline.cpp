@@ -1,6 +1,7 @@
 #include "Model/Search/SearchPipeline.h"
 
 #include "Model/Store/SQLiteStore.h"
+#include "Platform/FolderScope.h"
 
 #include <QRegularExpression>
 #include <QThread>
@@ -39,10 +40,7 @@ bool isTermPunct(QChar c)
     return termPunct.contains(c);
 }
 
-bool underRoot(const QString& path, const QString& root)
-{
-    return path == root || path.startsWith(root + QLatin1Char('/'));
-}
+bool underRoot(const QString& path, const QString& root) { return FolderScope::contains(root, path); }
 
 QList<ScannedFile> keepExtension(const QList<ScannedFile>& files, const std::optional<QString>& ext)
 {

@@ -124,14 +124,6 @@ constexpr SchemaStatement kSchema[] = {
      false},
 };
 
-QString columnText(sqlite3_stmt* stmt, int i)
-{
-    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-    if (!t)
-        return {};
-    return QString::fromUtf8(t, sqlite3_column_bytes(stmt, i));
-}
-
 } // namespace
 
 SQLiteStore::SQLiteStore(const QString& supportFolder)
@@ -304,11 +296,11 @@ ScannedFile SQLiteStore::buildFile(sqlite3_stmt* stmt)
 {
     ScannedFile f;
     f.id = sqlite3_column_int64(stmt, 0);
-    f.path = columnText(stmt, 1);
-    f.name = columnText(stmt, 2);
-    f.ext = columnText(stmt, 3);
+    f.path = StoreSql::columnText(stmt, 1);
+    f.name = StoreSql::columnText(stmt, 2);
+    f.ext = StoreSql::columnText(stmt, 3);
     if (sqlite3_column_type(stmt, 4) != SQLITE_NULL)
-        f.group = columnText(stmt, 4);
+        f.group = StoreSql::columnText(stmt, 4);
     f.size = sqlite3_column_int64(stmt, 5);
     f.modified = double(sqlite3_column_int64(stmt, 6));
     f.isPackage = sqlite3_column_int64(stmt, 7) != 0;
@@ -368,7 +360,7 @@ std::vector<std::pair<QString, qint64>> SQLiteStore::kvRows(const QString& sql, 
         if (!stmt)
             return out;
         while (sqlite3_step(stmt) == SQLITE_ROW)
-            out.emplace_back(columnText(stmt, 0), sqlite3_column_int64(stmt, 1));
+            out.emplace_back(StoreSql::columnText(stmt, 0), sqlite3_column_int64(stmt, 1));
         sqlite3_finalize(stmt);
         return out;
     });

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Platform/FolderScope.h"
+#include "Platform/SqliteColumn.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -63,13 +64,7 @@ inline QString idList(const std::vector<qint64>& ids)
     return parts.join(QLatin1Char(','));
 }
 
-inline QString columnText(sqlite3_stmt* stmt, int i)
-{
-    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-    if (!t)
-        return {};
-    return QString::fromUtf8(t, sqlite3_column_bytes(stmt, i));
-}
+inline QString columnText(sqlite3_stmt* stmt, int i) { return SqliteColumn::text(stmt, i); }
 
 inline void bindText(sqlite3_stmt* stmt, int i, const QString& text)
 {

@@ -11,13 +11,13 @@ namespace {
 
 struct Runs {
     std::shared_ptr<ManualExecutor> exec = std::make_shared<ManualExecutor>();
-    LatestRun latest{exec};
+    LatestRun latest;
     QObject receiver;
     QStringList delivered;
 
     void start(const QString& label)
     {
-        latest.start(&receiver, [label] { return label; }, [this](QString r) { delivered << r; });
+        latest.start(*exec, &receiver, [label] { return label; }, [this](QString r) { delivered << r; });
     }
 };
 
@@ -71,11 +71,11 @@ TEST(LatestRun, InvalidateDropsThePendingResultAndLaterRunsStillDeliver)
 TEST(LatestRun, NothingReachesAReceiverThatIsGone)
 {
     auto exec = std::make_shared<ManualExecutor>();
-    LatestRun latest(exec);
+    LatestRun latest;
     bool delivered = false;
     {
         QObject receiver;
-        latest.start(&receiver, [] { return 1; }, [&](int) { delivered = true; });
+        latest.start(*exec, &receiver, [] { return 1; }, [&](int) { delivered = true; });
         exec->jobs.at(0)();
     }
     QCoreApplication::processEvents();
@@ -85,11 +85,11 @@ TEST(LatestRun, NothingReachesAReceiverThatIsGone)
 TEST(LatestRun, WorkWithoutAResultDeliversOnceOnTheReceiversThread)
 {
     auto exec = std::make_shared<ManualExecutor>();
-    LatestRun latest(exec);
+    LatestRun latest;
     QObject receiver;
     int ran = 0;
     int delivered = 0;
-    latest.start(&receiver, [&] { ++ran; }, [&] { ++delivered; });
+    latest.start(*exec, &receiver, [&] { ++ran; }, [&] { ++delivered; });
     exec->finish(0);
     EXPECT_EQ(ran, 1);
     EXPECT_EQ(delivered, 1);
@@ -103,7 +103,7 @@ TEST(LatestRun, RunsOnThePoolAndDeliversOnTheUiThread)
     Qt::HANDLE deliverThread = nullptr;
     bool done = false;
     latest.start(
-        &receiver, [&] { workThread = QThread::currentThreadId(); return 7; },
+        *SearchExecutor::threadPool(), &receiver, [&] { workThread = QThread::currentThreadId(); return 7; },
         [&](int v) {
             deliverThread = QThread::currentThreadId();
             done = v == 7;
