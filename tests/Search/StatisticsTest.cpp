@@ -43,7 +43,7 @@ TEST_F(Statistics, OverlappingRequestsCollapseIntoOneMore)
 
     EXPECT_EQ(state->totalIndexed(), 2);
     EXPECT_EQ(state->typeGroupNames(), (QStringList{"Images", "PDF"}));
-    EXPECT_EQ(state->count(a), 2);   // looked up by the URL's path
+    EXPECT_EQ(state->count(a), 1);   // looked up by the URL's path; files only, not the folder row
     EXPECT_EQ(state->bytesForRoot(a), 100);
     EXPECT_EQ(state->count(b), 1);
     EXPECT_EQ(state->enrichedCount(b), 0); // not selected
