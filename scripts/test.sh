@@ -8,6 +8,9 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$here/scripts/setup.sh"
 "$here/scripts/build.sh"
 build="${KORVANE_BUILD_DIR:-$here/build}"
+# Every QML file against the built type descriptions (fails on a failed
+# import, an unqualified name or an unknown property).
+"$here/scripts/qmllint.sh"
 
 export QT_QPA_PLATFORM=offscreen
 export QTWEBENGINE_DISABLE_SANDBOX=1
