@@ -823,9 +823,9 @@ public:
     Q_INVOKABLE void startAutoIndexTimer();
     void autoRefreshIfDue();
 
-    // Scan-run working state: the clock (tests replace it) and the roots of
-    // the running walk.
-    std::function<QDateTime()> clock = [] { return QDateTime::currentDateTimeUtc(); };
+    // The one clock of the state: the services' (tests hand in their own).
+    QDateTime clock() const { return m_services.clock(); }
+    // The roots of the running walk.
     QStringList walkRoots;
 
     // ---- System integration switches (AppStateSystem.cpp) ----

@@ -21,7 +21,7 @@ bool AppState::enrichmentAllowedNow() const
     if (in.requireIdle)
         in.idleSeconds = userIdleSeconds();
     in.scheduleEnabled = scheduleEnabled();
-    in.inScheduleWindow = in.scheduleEnabled && inScheduleWindow(m_services.clock());
+    in.inScheduleWindow = in.scheduleEnabled && inScheduleWindow(clock());
     in.backgroundEnrich = backgroundEnrich();
     return EnrichSchedule::allowed(in);
 }

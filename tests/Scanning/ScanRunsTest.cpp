@@ -64,12 +64,10 @@ protected:
     {
         settings().setTextList("korvane.selectedRoots", selected);
         openStore();
-        AppState& s = start();
-        s.clock = [this] { return now; };
-        return s;
+        now = QDateTime::fromSecsSinceEpoch(1800000000, Qt::UTC);
+        return start();
     }
 
-    QDateTime now = QDateTime::fromSecsSinceEpoch(1800000000, Qt::UTC);
 };
 
 TEST_F(ScanRunsTest, IndexFolderAddsSourceShowsPopupAndEnds)

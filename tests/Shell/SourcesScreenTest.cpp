@@ -244,7 +244,6 @@ TEST_F(SourcesScreenTest, RefreshedAgeMovesOnWithTheClockWhileShown)
                         QJsonObject{{folder("Documents"), double(refreshed.toMSecsSinceEpoch()) / 1000.0}});
     QQuickWindow* w = openSources("dark");
     ASSERT_TRUE(w);
-    state->clock = [this] { return now; };
     QQuickItem* line = findItem(card(folder("Documents")), "statusLine");
     ASSERT_TRUE(line);
 
