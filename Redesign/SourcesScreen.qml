@@ -11,14 +11,9 @@ Flickable {
     objectName: "sourcesScreen"
     property var app: AppState
 
-    function locationOf(r) {
-        return r.url ? decodeURIComponent(String(r.url).replace(/^file:\/\//, "")) : (r.path || "")
-    }
-    readonly property var allRoots: screen.app.roots || []
-    readonly property var hidden: screen.app.hiddenRootPaths || []
-    readonly property var indexed: allRoots.filter(r => r.selected)
-    readonly property var available: allRoots.filter(r => !r.selected && hidden.indexOf(locationOf(r)) < 0)
-    readonly property int hiddenCount: allRoots.filter(r => !r.selected && hidden.indexOf(locationOf(r)) >= 0).length
+    readonly property SourceListModel indexed: screen.app.indexedSources
+    readonly property SourceListModel available: screen.app.availableSources
+    readonly property int hiddenCount: screen.app.hiddenSourceCount
     readonly property real cardWidth: {
         const w = body.width
         const perRow = Math.max(1, Math.floor((w + 14) / (250 + 14)))
@@ -82,16 +77,16 @@ Flickable {
             width: parent.width
             spacing: 12
             readonly property real tile: (width - 24) / 3
-            Metric { width: parent.tile; k: "Indexed sources"; v: screen.app.groupedText(screen.indexed.length); note: "folders & drives"; valueSize: 26 }
+            Metric { width: parent.tile; k: "Indexed sources"; v: screen.app.groupedText(screen.indexed.count); note: "folders & drives"; valueSize: 26 }
             Metric { width: parent.tile; k: "Findable files"; v: screen.app.groupedText(screen.app.totalIndexed); note: "across all sources"; valueSize: 26 }
             Metric { width: parent.tile; k: "Index size"; v: screen.app.dbSizeBytes >= 1 ? screen.app.byteText(screen.app.dbSizeBytes) : "—"; note: "local database"; valueSize: 26 }
         }
 
         DeviceImportSection { width: parent.width; app: screen.app }
 
-        SecLabel { text: "Indexed"; count: screen.app.groupedText(screen.indexed.length) }
+        SecLabel { text: "Indexed"; count: screen.app.groupedText(screen.indexed.count) }
         Text {
-            visible: screen.indexed.length === 0
+            visible: screen.indexed.count === 0
             topPadding: 12; bottomPadding: 12
             text: "Nothing indexed yet. Add a folder above, or index one of the drives below."
             color: Vesperin.fgFaint
@@ -99,23 +94,23 @@ Flickable {
         }
         Flow {
             objectName: "indexedGrid"
-            visible: screen.indexed.length > 0
+            visible: screen.indexed.count > 0
             width: parent.width
             spacing: 14
             Repeater {
                 model: screen.indexed
                 SourceCard {
-                    required property var modelData
-                    width: screen.cardWidth; root: modelData; isIndexed: true; app: screen.app
+                    required root
+                    width: screen.cardWidth; isIndexed: true; app: screen.app
                 }
             }
         }
 
         Item {
-            visible: screen.available.length > 0 || screen.hiddenCount > 0
+            visible: screen.available.count > 0 || screen.hiddenCount > 0
             width: parent.width
             height: visible ? availLabel.height : 0
-            SecLabel { id: availLabel; width: parent.width - showHidden.width - 12; text: "Available to add"; count: screen.app.groupedText(screen.available.length) }
+            SecLabel { id: availLabel; width: parent.width - showHidden.width - 12; text: "Available to add"; count: screen.app.groupedText(screen.available.count) }
             AbstractButton {
                 id: showHidden
                 objectName: "showHiddenButton"
@@ -132,14 +127,14 @@ Flickable {
         }
         Flow {
             objectName: "availableGrid"
-            visible: screen.available.length > 0
+            visible: screen.available.count > 0
             width: parent.width
             spacing: 14
             Repeater {
                 model: screen.available
                 SourceCard {
-                    required property var modelData
-                    width: screen.cardWidth; root: modelData; isIndexed: false; app: screen.app
+                    required root
+                    width: screen.cardWidth; isIndexed: false; app: screen.app
                 }
             }
         }

@@ -36,6 +36,8 @@ std::atomic<bool> AppState::vlmBackgroundEnabled{false};
 AppState::AppState(AppServices services, QObject* parent) : QObject(parent), m_services(std::move(services))
 {
     m_services.fillDefaults();
+    connect(this, &AppState::rootsChanged, this, &AppState::refreshSourceLists);
+    connect(this, &AppState::hiddenRootPathsChanged, this, &AppState::refreshSourceLists);
     readInitialState();
     runStartupSteps();
 }

@@ -24,6 +24,7 @@
 #include "Model/AppState/SettingsKeys.h"
 #include "Model/AppState/TimerSource.h"
 #include "Model/Scanning/ScanSnapshot.h"
+#include "Model/Models/SourceListModel.h"
 #include "Model/Scanning/SystemLocations.h"
 #include "Model/Engines/OnDeviceLLM.h"
 #include "Model/Search/DesktopApps.h"
@@ -397,6 +398,8 @@ public:
     // -- Sources and scanning
     KORVANE_VALUE(QList<SuggestedRoot>, roots, setRoots)
     KORVANE_VALUE(TextSet, hiddenRootPaths, setHiddenRootPaths)
+    // The suggestions not selected whose location was dismissed.
+    KORVANE_PROPERTY(qint64, hiddenSourceCount, setHiddenSourceCount, 0)
     KORVANE_PROPERTY(bool, scanning, setScanning, false)
     KORVANE_VALUE(QList<CustomGroup>, customGroups, setCustomGroups)
     KORVANE_PROPERTY(bool, optimizing, setOptimizing, false)
@@ -743,6 +746,12 @@ public:
 
     // ---- Sources (AppStateSources.cpp) ----
 public:
+    // The selected sources, and the suggestions neither selected nor
+    // dismissed, in list order; both follow `roots` and `hiddenRootPaths`.
+    Q_PROPERTY(SourceListModel* indexedSources READ indexedSources CONSTANT)
+    Q_PROPERTY(SourceListModel* availableSources READ availableSources CONSTANT)
+    SourceListModel* indexedSources() const { return m_indexedSources; }
+    SourceListModel* availableSources() const { return m_availableSources; }
     // The location of a source entry: its URL's path, else its path.
     static QString rootLocation(const SuggestedRoot& root);
     // The home folder as "~", a path inside it as "~/...", others unchanged.
@@ -777,6 +786,13 @@ public:
     Q_INVOKABLE QString groupedText(qint64 n) const { return grouped(n); }
     // File-style byte count (decimal units).
     Q_INVOKABLE QString byteText(qint64 bytes) const;
+
+private:
+    // Refills the source lists and the hidden count from `roots` and
+    // `hiddenRootPaths`.
+    void refreshSourceLists();
+    SourceListModel* m_indexedSources = new SourceListModel(this);
+    SourceListModel* m_availableSources = new SourceListModel(this);
 
     // ---- Custom groups (AppStateCustomGroups.cpp) ----
 public:

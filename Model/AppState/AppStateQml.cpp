@@ -1,5 +1,6 @@
 #include "Model/AppState/AppStateQml.h"
 #include "Model/Models/FileRowModel.h"
+#include "Model/Models/SourceListModel.h"
 #include "Model/AppState/AppState.h"
 
 #include <QPointer>
@@ -25,13 +26,7 @@ QVariant toQml(const ScannedFile& v)
 
 QVariant toQml(const SuggestedRoot& v)
 {
-    return QVariantMap{{"id", toQml(v.id)},
-                       {"name", v.name},
-                       {"path", v.path},
-                       {"url", v.url ? QVariant(v.url->toString()) : QVariant()},
-                       {"meta", v.meta},
-                       {"icon", v.icon},
-                       {"selected", v.selected}};
+    return SourceListModel::toMap(v);
 }
 
 QVariant toQml(const CustomGroup& v)

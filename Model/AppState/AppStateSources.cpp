@@ -55,6 +55,24 @@ QString AppState::rootLocation(const SuggestedRoot& root)
     return root.url ? root.url->path() : root.path;
 }
 
+void AppState::refreshSourceLists()
+{
+    QList<SuggestedRoot> indexed;
+    QList<SuggestedRoot> available;
+    qint64 hidden = 0;
+    for (const SuggestedRoot& root : m_roots) {
+        if (root.selected)
+            indexed.append(root);
+        else if (m_hiddenRootPaths.contains(rootLocation(root)))
+            ++hidden;
+        else
+            available.append(root);
+    }
+    m_indexedSources->setRoots(indexed);
+    m_availableSources->setRoots(available);
+    setHiddenSourceCount(hidden);
+}
+
 QString AppState::abbreviate(const QString& path)
 {
     const QString home = QDir::homePath();

@@ -1,0 +1,58 @@
+// A list of sources (folders and drives) as a screen shows them: one row per
+// source entry with its name, location, label and symbol, and the whole entry
+// as one object for the source cards. The state object owns one per list the
+// Sources screen draws and refills it whenever the sources or the dismissed
+// suggestions change.
+#pragma once
+
+#include "Model/Models/ScanRecords.h"
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+class SourceListModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Source lists belong to the state object")
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    enum Role {
+        IdRole = Qt::UserRole + 1,
+        NameRole,
+        PathRole,
+        UrlRole,
+        MetaRole,
+        IconRole,
+        SelectedRole,
+        RootRole, // the whole entry as one object, for the source cards
+    };
+    Q_ENUM(Role)
+
+    explicit SourceListModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    int count() const { return int(m_roots.size()); }
+    const QList<SuggestedRoot>& roots() const { return m_roots; }
+
+    // Shows `roots`. When they are the same entries in the same order as now,
+    // only the rows whose values changed are reported; otherwise the list is
+    // reset.
+    void setRoots(const QList<SuggestedRoot>& roots);
+
+    // Row `row` as an object ({} outside the list), for a view's actions.
+    Q_INVOKABLE QVariantMap get(int row) const;
+
+    static QVariantMap toMap(const SuggestedRoot& root);
+
+Q_SIGNALS:
+    void countChanged();
+
+private:
+    QList<SuggestedRoot> m_roots;
+};

@@ -1,0 +1,86 @@
+// The Sources screen's lists on a real state object: the indexed and the
+// available sources and the count of dismissed suggestions follow the source
+// list and the dismissed locations.
+#include "tests/AppState/AppStateFixture.h"
+
+#include <QSignalSpy>
+
+namespace {
+
+SuggestedRoot source(const QString& path, bool selected, bool withUrl = true)
+{
+    SuggestedRoot r;
+    r.name = path.section('/', -1);
+    r.path = path;
+    if (withUrl)
+        r.url = QUrl::fromLocalFile(path);
+    r.icon = "folder.fill";
+    r.selected = selected;
+    return r;
+}
+
+QStringList names(const SourceListModel& model)
+{
+    QStringList out;
+    for (int row = 0; row < model.rowCount(); ++row)
+        out << model.index(row).data(SourceListModel::NameRole).toString();
+    return out;
+}
+
+} // namespace
+
+TEST_F(AppStateTest, SourceListsFollowTheSourcesAndTheDismissedSuggestions)
+{
+    AppState& s = start();
+    const SuggestedRoot desk = source("/home/u/Desktop", true);
+    const SuggestedRoot music = source("/home/u/My Music", false); // its URL encodes the space
+    const SuggestedRoot drive = source("/media/u/Backup", false, false);
+    s.setHiddenRootPaths({});
+    s.setRoots({desk, music, drive});
+    EXPECT_EQ(names(*s.indexedSources()), QStringList{"Desktop"});
+    EXPECT_EQ(names(*s.availableSources()), (QStringList{"My Music", "Backup"}));
+    EXPECT_EQ(s.hiddenSourceCount(), 0);
+    EXPECT_EQ(s.indexedSources()->index(0).data(SourceListModel::RootRole), toQml(desk));
+
+    // A dismissed location leaves the available list and is counted, whether
+    // the entry is known by URL or by path; a selected source stays indexed.
+    QSignalSpy hiddenCount(&s, &AppState::hiddenSourceCountChanged);
+    s.setHiddenRootPaths({"/home/u/My Music", "/media/u/Backup", "/home/u/Desktop"});
+    EXPECT_EQ(names(*s.indexedSources()), QStringList{"Desktop"});
+    EXPECT_TRUE(names(*s.availableSources()).isEmpty());
+    EXPECT_EQ(s.hiddenSourceCount(), 2);
+    EXPECT_EQ(hiddenCount.size(), 1);
+
+    // Selecting a dismissed suggestion indexes it and no longer counts it.
+    QList<SuggestedRoot> next = s.roots();
+    next[1].selected = true;
+    s.setRoots(next);
+    EXPECT_EQ(names(*s.indexedSources()), (QStringList{"Desktop", "My Music"}));
+    EXPECT_EQ(s.hiddenSourceCount(), 1);
+
+    // Bringing the suggestions back shows the drive again.
+    s.unhideAllRoots();
+    EXPECT_EQ(names(*s.availableSources()), QStringList{"Backup"});
+    EXPECT_EQ(s.hiddenSourceCount(), 0);
+}
+
+TEST_F(AppStateTest, AnEntryChangedInPlaceIsReportedByRow)
+{
+    AppState& s = start();
+    QList<SuggestedRoot> list{source("/home/u/Desktop", true), source("/home/u/Documents", true)};
+    s.setHiddenRootPaths({});
+    s.setRoots(list);
+    QSignalSpy resets(s.indexedSources(), &QAbstractItemModel::modelReset);
+    QSignalSpy changes(s.indexedSources(), &QAbstractItemModel::dataChanged);
+
+    list[1].meta = "added folder · metadata only";
+    s.setRoots(list);
+    EXPECT_EQ(resets.size(), 0);
+    ASSERT_EQ(changes.size(), 1);
+    EXPECT_EQ(changes.at(0).at(0).value<QModelIndex>().row(), 1);
+
+    std::swap(list[0], list[1]); // a new order resets
+    s.setRoots(list);
+    EXPECT_EQ(resets.size(), 1);
+    EXPECT_EQ(names(*s.indexedSources()), (QStringList{"Documents", "Desktop"}));
+}
