@@ -13,18 +13,14 @@ bool sameValues(const ScannedFile& a, const ScannedFile& b)
 
 } // namespace
 
-FileRowModel::FileRowModel(QObject* parent) : QAbstractListModel(parent) {}
-
-int FileRowModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_files.size());
-}
+FileRowModel::FileRowModel(QObject* parent) : RowListModel(parent) {}
 
 QVariant FileRowModel::data(const QModelIndex& index, int role) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    const ScannedFile* row = rowAt(index);
+    if (!row)
         return {};
-    const ScannedFile& f = m_files.at(index.row());
+    const ScannedFile& f = *row;
     switch (role) {
     case Qt::DisplayRole:
     case NameRole:
@@ -77,25 +73,9 @@ QHash<int, QByteArray> FileRowModel::roleNames() const
 
 void FileRowModel::setFiles(const QList<ScannedFile>& files)
 {
-    bool sameRows = files.size() == m_files.size();
-    for (qsizetype i = 0; sameRows && i < files.size(); ++i)
-        sameRows = files[i].id == m_files[i].id;
-    if (!sameRows) {
-        const bool countMoves = files.size() != m_files.size();
-        beginResetModel();
-        m_files = files;
-        endResetModel();
-        if (countMoves)
-            Q_EMIT countChanged();
-        return;
-    }
-    for (qsizetype i = 0; i < files.size(); ++i) {
-        if (sameValues(files[i], m_files[i]))
-            continue;
-        m_files[i] = files[i];
-        const QModelIndex at = index(int(i));
-        Q_EMIT dataChanged(at, at);
-    }
+    replaceRows(
+        files, [](const ScannedFile& a, const ScannedFile& b) { return a.id == b.id; }, sameValues,
+        [this] { Q_EMIT countChanged(); });
 }
 
 bool FileRowModel::updateFile(const ScannedFile& file)
@@ -103,8 +83,8 @@ bool FileRowModel::updateFile(const ScannedFile& file)
     const int row = rowOf(file.id);
     if (row < 0)
         return false;
-    if (!sameValues(m_files[row], file)) {
-        m_files[row] = file;
+    if (!sameValues(m_rows[row], file)) {
+        m_rows[row] = file;
         const QModelIndex at = index(row);
         Q_EMIT dataChanged(at, at);
     }
@@ -116,8 +96,8 @@ void FileRowModel::setSelectedIds(const QSet<qint64>& ids)
     if (ids == m_selected)
         return;
     const QSet<qint64> before = std::exchange(m_selected, ids);
-    for (qsizetype i = 0; i < m_files.size(); ++i) {
-        const qint64 id = m_files[i].id;
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        const qint64 id = m_rows[i].id;
         if (before.contains(id) != m_selected.contains(id)) {
             const QModelIndex at = index(int(i));
             Q_EMIT dataChanged(at, at, {SelectedRole});
@@ -127,15 +107,15 @@ void FileRowModel::setSelectedIds(const QSet<qint64>& ids)
 
 QVariantMap FileRowModel::get(int row) const
 {
-    if (row < 0 || row >= m_files.size())
+    if (row < 0 || row >= m_rows.size())
         return {};
-    return toMap(m_files.at(row));
+    return toMap(m_rows.at(row));
 }
 
 int FileRowModel::rowOf(qint64 id) const
 {
-    for (qsizetype i = 0; i < m_files.size(); ++i) {
-        if (m_files[i].id == id)
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        if (m_rows[i].id == id)
             return int(i);
     }
     return -1;

@@ -9,13 +9,14 @@
 
 #include "Model/Models/ScannedFile.h"
 
-#include <QAbstractListModel>
+#include "Model/Models/RowListModel.h"
+
 #include <QList>
 #include <QSet>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
-class FileRowModel : public QAbstractListModel {
+class FileRowModel : public RowListModel<ScannedFile> {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("File lists belong to the feature that shows them")
@@ -41,12 +42,11 @@ public:
 
     explicit FileRowModel(QObject* parent = nullptr);
 
-    int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    int count() const { return int(m_files.size()); }
-    const QList<ScannedFile>& files() const { return m_files; }
+    int count() const { return int(m_rows.size()); }
+    const QList<ScannedFile>& files() const { return m_rows; }
 
     // Shows `files`. When they are the same files in the same order as now,
     // only the rows whose values changed are reported; otherwise the list is
@@ -73,6 +73,5 @@ Q_SIGNALS:
     void countChanged();
 
 private:
-    QList<ScannedFile> m_files;
     QSet<qint64> m_selected;
 };

@@ -12,18 +12,14 @@ QVariant urlValue(const SuggestedRoot& r) { return r.url ? QVariant(r.url->toStr
 
 } // namespace
 
-SourceListModel::SourceListModel(QObject* parent) : QAbstractListModel(parent) {}
-
-int SourceListModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_roots.size());
-}
+SourceListModel::SourceListModel(QObject* parent) : RowListModel(parent) {}
 
 QVariant SourceListModel::data(const QModelIndex& index, int role) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    const SuggestedRoot* row = rowAt(index);
+    if (!row)
         return {};
-    const SuggestedRoot& r = m_roots.at(index.row());
+    const SuggestedRoot& r = *row;
     switch (role) {
     case Qt::DisplayRole:
     case NameRole:
@@ -56,32 +52,16 @@ QHash<int, QByteArray> SourceListModel::roleNames() const
 
 void SourceListModel::setRoots(const QList<SuggestedRoot>& roots)
 {
-    bool sameRows = roots.size() == m_roots.size();
-    for (qsizetype i = 0; sameRows && i < roots.size(); ++i)
-        sameRows = roots[i].id == m_roots[i].id;
-    if (!sameRows) {
-        const bool countMoves = roots.size() != m_roots.size();
-        beginResetModel();
-        m_roots = roots;
-        endResetModel();
-        if (countMoves)
-            Q_EMIT countChanged();
-        return;
-    }
-    for (qsizetype i = 0; i < roots.size(); ++i) {
-        if (sameValues(roots[i], m_roots[i]))
-            continue;
-        m_roots[i] = roots[i];
-        const QModelIndex at = index(int(i));
-        Q_EMIT dataChanged(at, at);
-    }
+    replaceRows(
+        roots, [](const SuggestedRoot& a, const SuggestedRoot& b) { return a.id == b.id; }, sameValues,
+        [this] { Q_EMIT countChanged(); });
 }
 
 QVariantMap SourceListModel::get(int row) const
 {
-    if (row < 0 || row >= m_roots.size())
+    if (row < 0 || row >= m_rows.size())
         return {};
-    return toMap(m_roots.at(row));
+    return toMap(m_rows.at(row));
 }
 
 QVariantMap SourceListModel::toMap(const SuggestedRoot& r)

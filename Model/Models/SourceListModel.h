@@ -7,12 +7,13 @@
 
 #include "Model/Models/ScanRecords.h"
 
-#include <QAbstractListModel>
+#include "Model/Models/RowListModel.h"
+
 #include <QList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
-class SourceListModel : public QAbstractListModel {
+class SourceListModel : public RowListModel<SuggestedRoot> {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Source lists belong to the state object")
@@ -33,12 +34,11 @@ public:
 
     explicit SourceListModel(QObject* parent = nullptr);
 
-    int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    int count() const { return int(m_roots.size()); }
-    const QList<SuggestedRoot>& roots() const { return m_roots; }
+    int count() const { return int(m_rows.size()); }
+    const QList<SuggestedRoot>& roots() const { return m_rows; }
 
     // Shows `roots`. When they are the same entries in the same order as now,
     // only the rows whose values changed are reported; otherwise the list is
@@ -52,7 +52,4 @@ public:
 
 Q_SIGNALS:
     void countChanged();
-
-private:
-    QList<SuggestedRoot> m_roots;
 };
