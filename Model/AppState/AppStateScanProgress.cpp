@@ -34,7 +34,7 @@ void AppState::apply(const ScanSnapshot& snapshot)
     refreshIndexStats();
     SQLiteStore& db = store();
     setHasEmbeddings(db.scalar(QStringLiteral("SELECT EXISTS(SELECT 1 FROM embedding LIMIT 1)")) == 1);
-    setNominated(db.ids(QStringLiteral("SELECT f.rowid FROM mcp_exposure m JOIN file f ON f.path = m.path")));
+    setNominated(sharedIds());
     setAnalyzedIds(db.ids(QStringLiteral("SELECT f.rowid FROM analysis a JOIN file f ON f.path = a.path")));
     refreshResults();
     startBackgroundEnrich();

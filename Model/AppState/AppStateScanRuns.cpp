@@ -91,7 +91,7 @@ void AppState::startScan()
     setBgRunning(false);
     setHasEmbeddings(m_store->scalar(QStringLiteral("SELECT EXISTS(SELECT 1 FROM embedding LIMIT 1)")) == 1);
     setAnalyzedIds(m_store->ids(QStringLiteral("SELECT f.rowid FROM analysis a JOIN file f ON f.path = a.path")));
-    setNominated(m_store->ids(QStringLiteral("SELECT f.rowid FROM mcp_exposure m JOIN file f ON f.path = m.path")));
+    setNominated(sharedIds());
     setScanning(true);
     walkRoots = rootPaths;
     const qint64 id = takeScanId();
