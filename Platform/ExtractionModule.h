@@ -2,7 +2,7 @@
 // loading them at every start would cost korvane-mcp most of its start-up time.
 // Their use therefore lives in a small module, libkorvane_extraction.so, beside
 // the executables (or in <prefix>/lib/korvane), loaded at the first PDF or
-// image. PdfText, TextRecognition and HeifImage reach it through here.
+// image. PdfText, TextRecognition and HeifPicture reach it through here.
 #pragma once
 
 #include <QByteArray>
