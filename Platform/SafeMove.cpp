@@ -1,4 +1,5 @@
 #include "Platform/SafeMove.h"
+#include "Platform/WriteAll.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,21 +36,6 @@ bool failWith(int code, int* error)
 // is needed, not a failure of the move itself.
 bool unsupported(int code) { return code == EINVAL || code == ENOSYS || code == EOPNOTSUPP || code == ENOTSUP; }
 
-bool writeAll(int fd, const char* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = g_calls.write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
-}
-
 // Copies one regular file into `to`, created here (O_EXCL: an existing file or
 // link there fails with EEXIST). A failure removes the partial file.
 bool copyFile(const QByteArray& from, const QByteArray& to, const struct stat& st, int* error)
@@ -69,7 +55,7 @@ bool copyFile(const QByteArray& from, const QByteArray& to, const struct stat& s
         const ssize_t n = ::read(in, buffer.get(), 1 << 16);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 || (n > 0 && !writeAll(out, buffer.get(), size_t(n)))) {
+        if (n < 0 || (n > 0 && !writeAll(out, buffer.get(), size_t(n), g_calls.write))) {
             code = errno;
             break;
         }

@@ -1,4 +1,5 @@
 #include "mcp-server/LineReader.h"
+#include "Platform/WriteAll.h"
 
 #include <cerrno>
 #include <cstring>
@@ -60,23 +61,6 @@ void LineReader::run(const std::function<void(const QByteArray& line)>& onLine,
     else if (!pending.isEmpty())
         finish(std::move(pending));
 }
-
-namespace {
-bool writeAll(int fd, const char* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
-}
-} // namespace
 
 void writeReplyLine(int fd, const QByteArray& json)
 {
