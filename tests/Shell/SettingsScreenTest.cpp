@@ -1,13 +1,10 @@
 // The settings screen's global shortcut: the choices as this desktop names
 // them, and a visible line when the chosen shortcut could not be had.
-#include "Model/Shell/ShellKit.h"
 #include "Model/Shell/Vesperin.h"
 #include "tests/AppState/AppStateFixture.h"
 #include "tests/support/QmlModule.h"
 #include "tests/support/QuickItems.h"
 
-#include <QQmlContext>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 
@@ -21,16 +18,9 @@ TEST_F(AppStateTest, SettingsSaysWhenTheShortcutCouldNotBeHad)
     st.superSpaceTaken = [] { return false; };
     st.setHotkey(GlobalHotKey::Choice::optionSpace);
 
-    const QString rootQml = writeKorvaneQmlModule(home.root() + "/qml");
-    QQuickView view;
-    view.engine()->addImportPath(home.root() + "/qml");
-    ShellQml::registerTypes(*view.engine());
-    AppState::setQmlInstance(&st);
-    view.setResizeMode(QQuickView::SizeRootObjectToView);
-    view.resize(1200, 820);
-    view.setSource(QUrl::fromLocalFile(QFileInfo(rootQml).path() + "/SettingsScreen.qml"));
-    ASSERT_EQ(view.status(), QQuickView::Ready) << view.errors().value(0).toString().toStdString();
-    view.show();
+    const std::unique_ptr<QQuickView> shown = showKorvaneView(home.root() + "/qml", "SettingsScreen", &st);
+    ASSERT_TRUE(shown);
+    QQuickView& view = *shown;
 
     QQuickItem* chosen = findItem(&view, "hotkey_optionSpace");
     ASSERT_TRUE(chosen);
