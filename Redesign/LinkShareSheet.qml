@@ -152,7 +152,7 @@ Item {
                     width: parent.width
                     text: host.blocked > 0
                           ? "Keys, passwords, browser profiles and Korvane’s own data are never shared: "
-                            + (host.blocked === 1 ? "1 item" : host.app.groupedText(host.blocked) + " items") + " above stay private."
+                            + (host.blocked === 1 ? "1 item above stays private." : host.app.groupedText(host.blocked) + " items above stay private.")
                           : "Keys, passwords, browser profiles and Korvane’s own data are never shared."
                     color: Vesperin.fgFaint
                     font.family: Vesperin.sans; font.pixelSize: 12

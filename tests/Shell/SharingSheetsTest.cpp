@@ -125,7 +125,7 @@ TEST_F(SharingSheetsTest, ALinkShareIsShownAndSharesOnlyWhenConfirmed)
             ASSERT_TRUE(title);
             EXPECT_EQ(title->property("text").toString(), "Share with your assistant?");
             EXPECT_TRUE(findItem(w, "linkShareLead")->property("text").toString().contains("these 2 items"));
-            EXPECT_TRUE(findItem(w, "linkShareNote")->property("text").toString().endsWith("1 item above stay private."));
+            EXPECT_TRUE(findItem(w, "linkShareNote")->property("text").toString().endsWith("1 item above stays private."));
             QQuickItem* paths = findItem(w, "linkSharePaths");
             ASSERT_TRUE(paths);
             EXPECT_EQ(paths->property("count").toInt(), 2);
