@@ -1,7 +1,7 @@
 #include "Model/AppState/AppServices.h"
 
 #include "Model/Access/MCPHTTPServer.h"
-#include "Model/AppState/TimerSource.h"
+#include "Platform/TimerSource.h"
 #include "Model/Engines/OnDeviceLLM.h"
 #include "Model/Enrichment/VisionCaption.h"
 #include "Model/Enrichment/VLMDownloader.h"

@@ -44,6 +44,18 @@ AppState::AppState(AppServices services, QObject* parent) : QObject(parent), m_s
 
 AppState::~AppState() = default;
 
+FeatureContext AppState::featureContext()
+{
+    FeatureContext context;
+    context.openStore = [this] { return m_store.get(); };
+    context.settings = &m_settings;
+    context.timers = m_services.timers.get();
+    context.clock = m_services.clock;
+    context.toast = [this](const QString& message) { flashToast(message); };
+    context.goScreen = [this](const QString& screen) { goScreen(screen); };
+    return context;
+}
+
 void AppState::trace(const char* step) const
 {
     if (m_services.trace)

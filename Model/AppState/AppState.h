@@ -22,8 +22,9 @@
 #include "Model/AppState/AppStateQml.h"
 #include "Model/AppState/AppStateTypes.h"
 #include "Model/AppState/SettingsKeys.h"
-#include "Model/AppState/TimerSource.h"
+#include "Platform/TimerSource.h"
 #include "Model/Scanning/ScanSnapshot.h"
+#include "Model/Models/FeatureContext.h"
 #include "Model/Models/SourceListModel.h"
 #include "Model/Scanning/SystemLocations.h"
 #include "Model/Engines/OnDeviceLLM.h"
@@ -177,6 +178,8 @@ public:
     // The settings file, as a handle.
     Settings& settings() { return m_settings; }
     const AppServices& services() const { return m_services; }
+    // What the feature state objects AppState owns receive of it.
+    FeatureContext featureContext();
 
     // Process-wide values set by the construction and read by enrichment.
     static std::atomic<OnDeviceLLM::SummaryDepth> enrichSummaryDepth;

@@ -12,7 +12,7 @@
 // not a plain file name is not written anywhere and counts as failed.
 #pragma once
 
-#include "Model/AppState/TimerSource.h"
+#include "Platform/TimerSource.h"
 #include "Platform/Devices/CameraBackend.h"
 #include "Platform/Devices/Hotplug.h"
 

@@ -1,7 +1,7 @@
 #include "Model/Shell/QuickPanel.h"
 
 #include "Model/AppState/AppState.h"
-#include "Model/AppState/TimerSource.h"
+#include "Platform/TimerSource.h"
 
 QuickPanel::QuickPanel(AppState& state, std::shared_ptr<TimerSource> timers, QObject* parent)
     : QObject(parent), m_state(&state), m_timers(timers ? std::move(timers) : std::make_shared<TimerSource>())

@@ -1,4 +1,4 @@
-#include "Model/AppState/TimerSource.h"
+#include "Platform/TimerSource.h"
 
 #include <QPointer>
 #include <QTimer>

@@ -1,0 +1,43 @@
+// What a feature's state object may reach of the application: the index, the
+// settings file, timers and the clock, the toast and navigation. AppState
+// fills one and hands it to every feature object it owns; a feature gets
+// nothing else of AppState, so it can be built and tested on its own (tests
+// fill the slots with a temporary store, a manual timer source and a fixed
+// clock). Every pointer outlives the feature objects.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+
+class SQLiteStore;
+class Settings;
+class TimerSource;
+
+struct FeatureContext {
+    // The index store; null until start-up has opened it (feature objects are
+    // made before start-up runs, so they ask for it when they need it).
+    std::function<SQLiteStore*()> openStore;
+    Settings* settings = nullptr;
+    TimerSource* timers = nullptr;
+    // The one clock of the application (AppServices::clock).
+    std::function<QDateTime()> clock;
+    // Shows a short message over the main window (AppState::flashToast).
+    std::function<void(const QString& message)> toast;
+    // Shows a top-level screen by its raw name ("find", "sources", ...).
+    std::function<void(const QString& screen)> goScreen;
+
+    SQLiteStore* store() const { return openStore ? openStore() : nullptr; }
+    QDateTime now() const { return clock ? clock() : QDateTime::currentDateTime(); }
+    void flashToast(const QString& message) const
+    {
+        if (toast)
+            toast(message);
+    }
+    void showScreen(const QString& screen) const
+    {
+        if (goScreen)
+            goScreen(screen);
+    }
+};
