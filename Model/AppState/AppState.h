@@ -75,36 +75,6 @@ struct EnrichQueueCursor;   // AppStateEnrichQueue.cpp
 struct BackgroundPassState; // AppStateBackgroundPass.cpp
 struct BacklogRun;          // AppStateBackgroundPass.cpp
 
-// Declares one published property: the Q_PROPERTY, its storage m_<name> with
-// its initial value, the getter <name>(), a setter that stores the value and
-// emits <name>Changed() only when it changed, and the change signal.
-// KORVANE_PROPERTY is for types QML reads directly (the property is writable
-// from QML through the setter); KORVANE_VALUE offers any other type to QML
-// read-only as toQml(value). The setter is named by the caller: set<Name>,
-// or publish<Name> where a feature's own set<Name> does more than store.
-#define KORVANE_PUBLISHED_(Type, name, setter, ...)                                                          \
-public:                                                                                                      \
-    const Type& name() const { return m_##name; }                                                            \
-    void setter(const Type& value)                                                                           \
-    {                                                                                                        \
-        if (publishValue(m_##name, value))                                                                   \
-            Q_EMIT name##Changed();                                                                          \
-    }                                                                                                        \
-    Q_SIGNAL void name##Changed();                                                                           \
-                                                                                                             \
-private:                                                                                                     \
-    Type m_##name{__VA_ARGS__};
-
-#define KORVANE_PROPERTY(Type, name, setter, ...)                                                            \
-    Q_PROPERTY(Type name READ name WRITE setter NOTIFY name##Changed)                                        \
-    KORVANE_PUBLISHED_(Type, name, setter, __VA_ARGS__)
-
-#define KORVANE_VALUE(Type, name, setter, ...)                                                               \
-    Q_PROPERTY(QVariant name READ name##Qml NOTIFY name##Changed)                                            \
-public:                                                                                                      \
-    QVariant name##Qml() const { return toQml(m_##name); }                                                   \
-    KORVANE_PUBLISHED_(Type, name, setter, __VA_ARGS__)
-
 class AppState : public QObject {
     Q_OBJECT
 
@@ -707,18 +677,6 @@ private:
     // ---- Toasts (AppStateToast.cpp) ----
     // Clears `finderToast` 6 seconds later if it still shows the same line.
     void clearToastSoon();
-
-    // Stores `value` in `slot`; false (and nothing stored) when equal.
-    template <class T>
-    static bool publishValue(T& slot, const T& value)
-    {
-        if constexpr (std::equality_comparable<T>) {
-            if (slot == value)
-                return false;
-        }
-        slot = value;
-        return true;
-    }
 
     AppServices m_services;
     Settings m_settings;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "Model/AppState/AppStateTypes.h"
+#include "Model/Models/Published.h"
 #include "Model/GlobalHotKey/GlobalHotKey.h"
 #include "Model/Models/ChatRecords.h"
 #include "Model/Models/CleanupRecords.h"
@@ -43,18 +44,6 @@ struct SelectedAnalysis {
 
     friend bool operator==(const SelectedAnalysis&, const SelectedAnalysis&) = default;
 };
-
-inline QVariant toQml(bool v) { return v; }
-inline QVariant toQml(qint64 v) { return v; }
-inline QVariant toQml(double v) { return v; }
-inline QVariant toQml(float v) { return double(v); }
-inline QVariant toQml(const QString& v) { return v; }
-inline QVariant toQml(const QStringList& v) { return v; }
-inline QVariant toQml(const QVariant& v) { return v; }
-inline QVariant toQml(const QVariantList& v) { return v; }
-inline QVariant toQml(const QVariantMap& v) { return v; }
-inline QVariant toQml(const QDateTime& v) { return v; }
-inline QVariant toQml(const QUuid& v) { return v.toString(QUuid::WithoutBraces); }
 
 QVariant toQml(AppScreen v);
 QVariant toQml(BrowseLayout v);
@@ -108,36 +97,3 @@ QVariant toQml(const PackageItem& v);
 QVariant toQml(const TrashEntry& v);
 } // namespace AppStateTypes
 
-// Absent is null: an invalid QVariant would reach QML as `undefined`, and a
-// view's `x !== null` would then hold for "nothing".
-template <class T>
-QVariant toQml(const std::optional<T>& v)
-{
-    return v ? toQml(*v) : QVariant::fromValue(nullptr);
-}
-
-// Lists, vectors and sets (a set in no particular order).
-template <class Seq>
-    requires requires(const Seq& s) { toQml(*std::begin(s)); std::size(s); }
-QVariant toQml(const Seq& v)
-{
-    QVariantList out;
-    out.reserve(qsizetype(std::size(v)));
-    for (const auto& item : v)
-        out << toQml(item);
-    return out;
-}
-
-// Maps keyed by text or by file id become objects keyed by text.
-template <class K, class V>
-QVariant toQml(const QMap<K, V>& v)
-{
-    QVariantMap out;
-    for (auto it = v.cbegin(); it != v.cend(); ++it) {
-        if constexpr (std::is_integral_v<K>)
-            out.insert(QString::number(it.key()), toQml(it.value()));
-        else
-            out.insert(it.key(), toQml(it.value()));
-    }
-    return out;
-}
