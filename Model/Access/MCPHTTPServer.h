@@ -3,7 +3,7 @@
 // is called. The bridge itself arrives with the AI-access feature.
 #pragma once
 
-#include "Model/AppState/NotBuilt.h"
+#include "Model/Models/NotBuilt.h"
 
 #include <QString>
 

@@ -20,8 +20,8 @@
 
 #include "Model/AppState/AppServices.h"
 #include "Model/AppState/AppStateQml.h"
-#include "Model/AppState/AppStateTypes.h"
-#include "Model/AppState/SettingsKeys.h"
+#include "Model/Models/StateTypes.h"
+#include "Model/Models/SettingsKeys.h"
 #include "Platform/TimerSource.h"
 #include "Model/Scanning/ScanSnapshot.h"
 #include "Model/Models/FeatureContext.h"
@@ -85,7 +85,7 @@ public:
     static void setQmlInstance(AppState* state);
     static AppState* qmlInstance();
 
-    // The value types declared with the state object (AppStateTypes.h).
+    // The value types declared with the state object (Model/Models/StateTypes.h).
     using Appearance = AppStateTypes::Appearance;
     using ChatEngine = AppStateTypes::ChatEngine;
     using GlacierStatus = AppStateTypes::GlacierStatus;

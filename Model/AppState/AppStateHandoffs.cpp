@@ -2,7 +2,7 @@
 // selection and the quick file actions of the per-file menu.
 #include "Model/AppState/AppState.h"
 
-#include "Model/AppState/NotBuilt.h"
+#include "Model/Models/NotBuilt.h"
 #include "Model/Shell/FileOpener.h"
 #include "Model/Store/SQLiteStore.h"
 #include "Platform/Desktop/DesktopClipboard.h"

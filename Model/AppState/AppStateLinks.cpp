@@ -4,7 +4,7 @@
 // the HTTP bridge and never puts its token or configuration anywhere.
 #include "Model/AppState/AppState.h"
 
-#include "Model/AppState/NotBuilt.h"
+#include "Model/Models/NotBuilt.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 // and deletes it here.
 #include "Model/AppState/AppState.h"
 
-#include "Model/AppState/NotBuilt.h"
+#include "Model/Models/NotBuilt.h"
 
 void AppState::refreshExternalDrives()
 {

@@ -7,7 +7,7 @@
 // where their screens are built.
 #pragma once
 
-#include "Model/AppState/AppStateTypes.h"
+#include "Model/Models/StateTypes.h"
 #include "Model/Models/Published.h"
 #include "Model/GlobalHotKey/GlobalHotKey.h"
 #include "Model/Models/ChatRecords.h"

@@ -1,6 +1,6 @@
 #include "Model/AppState/StartupSettings.h"
 
-#include "Model/AppState/SettingsKeys.h"
+#include "Model/Models/SettingsKeys.h"
 #include "Platform/Settings.h"
 
 bool defaultLowMemoryMode(quint64 physicalMemory) { return physicalMemory < MemoryThresholds::lowMemory; }

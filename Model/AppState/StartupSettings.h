@@ -3,7 +3,7 @@
 // that is absent, or holds a value of another JSON type, gives the default.
 #pragma once
 
-#include "Model/AppState/AppStateTypes.h"
+#include "Model/Models/StateTypes.h"
 #include "Model/Engines/OnDeviceLLM.h"
 #include "Model/GlobalHotKey/GlobalHotKey.h"
 

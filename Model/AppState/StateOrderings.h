@@ -5,7 +5,7 @@
 // the feature gathered them. Features call these right before publishing.
 #pragma once
 
-#include "Model/AppState/AppStateTypes.h"
+#include "Model/Models/StateTypes.h"
 #include "Model/Models/CleanupRecords.h"
 #include "Model/Models/DriveRecords.h"
 #include "Model/Models/Enums.h"

@@ -4,7 +4,7 @@
 // engines feature; until then no model is available.
 #pragma once
 
-#include "Model/AppState/NotBuilt.h"
+#include "Model/Models/NotBuilt.h"
 
 class OnDeviceLLM {
 public:

@@ -5,7 +5,7 @@
 // gates the request on the main thread and runs `run` on a worker.
 #pragma once
 
-#include "Model/AppState/AppStateTypes.h"
+#include "Model/Models/StateTypes.h"
 #include "Model/Enrichment/EnrichRun.h"
 #include "Model/Enrichment/EnrichText.h"
 

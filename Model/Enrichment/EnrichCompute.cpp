@@ -1,6 +1,6 @@
 #include "Model/Enrichment/EnrichCompute.h"
 
-#include "Model/AppState/SettingsKeys.h"
+#include "Model/Models/SettingsKeys.h"
 #include "Model/Enrichment/EnrichText.h"
 #include "Model/Enrichment/Extractor.h"
 #include "Model/Enrichment/Geo.h"

@@ -5,7 +5,7 @@
 // or published state, so batches run it on many workers at once.
 #pragma once
 
-#include "Model/AppState/AppStateTypes.h"
+#include "Model/Models/StateTypes.h"
 #include "Model/Enrichment/Content.h"
 #include "Model/Models/ScannedFile.h"
 

@@ -6,7 +6,7 @@
 // main thread except `ingest` and the completion callbacks.
 #pragma once
 
-#include "Model/AppState/AppStateTypes.h"
+#include "Model/Models/StateTypes.h"
 #include "Model/Engines/OnDeviceLLM.h"
 #include "Model/Enrichment/EnrichCompute.h"
 #include "Model/Models/EnrichRecords.h"

@@ -1,7 +1,7 @@
 #include "Model/GlobalHotKey/GlobalHotKey.h"
 
-#include "Model/AppState/RawValues.h"
-#include "Model/AppState/SettingsKeys.h"
+#include "Model/Models/RawValues.h"
+#include "Model/Models/SettingsKeys.h"
 #include "Platform/Desktop/X11GlobalShortcut.h"
 #include "Platform/Settings.h"
 

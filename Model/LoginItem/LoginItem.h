@@ -4,7 +4,7 @@
 // nothing is registered and the status reads as off.
 #pragma once
 
-#include "Model/AppState/NotBuilt.h"
+#include "Model/Models/NotBuilt.h"
 
 class LoginItem {
 public:

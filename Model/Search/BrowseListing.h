@@ -3,7 +3,7 @@
 // areas that are never sized unasked. Stateless; any thread.
 #pragma once
 
-#include "Model/AppState/AppStateTypes.h"
+#include "Model/Models/StateTypes.h"
 #include "Model/Models/ScannedFile.h"
 
 #include <QList>

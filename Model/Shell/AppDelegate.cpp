@@ -1,7 +1,7 @@
 #include "Model/Shell/AppDelegate.h"
 
 #include "Model/AppState/AppState.h"
-#include "Model/AppState/NotBuilt.h"
+#include "Model/Models/NotBuilt.h"
 #include "Model/Shell/StartupServices.h"
 #include "Model/Shell/Vesperin.h"
 #include "Platform/Settings.h"

@@ -4,7 +4,7 @@
 // no connections.
 #pragma once
 
-#include "Model/AppState/NotBuilt.h"
+#include "Model/Models/NotBuilt.h"
 
 #include <QVariantMap>
 

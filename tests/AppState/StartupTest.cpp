@@ -3,7 +3,7 @@
 // subscriptions and the volume observers it installs.
 #include "AppStateFixture.h"
 
-#include "Model/AppState/NotBuilt.h"
+#include "Model/Models/NotBuilt.h"
 #include "tests/support/LogCapture.h"
 
 namespace {

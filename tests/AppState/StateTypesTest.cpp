@@ -1,6 +1,6 @@
 // The value types of the state object: raw values, identities and the one
 // stored form (share groups).
-#include "Model/AppState/AppStateTypes.h"
+#include "Model/Models/StateTypes.h"
 
 #include "Model/AppState/AppStateQml.h"
 

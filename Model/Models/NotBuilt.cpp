@@ -1,4 +1,4 @@
-#include "Model/AppState/NotBuilt.h"
+#include "Model/Models/NotBuilt.h"
 
 #include "Platform/Log.h"
 

@@ -1,6 +1,6 @@
-#include "Model/AppState/AppStateTypes.h"
+#include "Model/Models/StateTypes.h"
 
-#include "Model/AppState/RawValues.h"
+#include "Model/Models/RawValues.h"
 
 #include <QJsonArray>
 
