@@ -81,11 +81,6 @@ void AppState::readInitialState()
     m_browseColumnWidth = s.browseColumnWidth;
     m_browsePreviewWidth = s.browsePreviewWidth;
     m_showBrowsePreview = s.showBrowsePreview;
-    m_compressToGlacier = s.compressToGlacier;
-    m_keepGlacierOnSourceDrive = s.keepGlacierOnSourceDrive;
-    m_insightsEngine = s.insightsEngine;
-    m_studioBrandID = s.studioBrandID;
-    m_studioEngine = s.studioEngine;
     m_aiFeaturesEnabled = s.aiFeaturesEnabled;
     m_vlmEnabled = s.vlmEnabled;
     m_vlmAutoDescribe = s.vlmAutoDescribe;

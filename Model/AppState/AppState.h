@@ -65,9 +65,6 @@ class FileScanner;
 class MCPHTTPServer;
 class SQLiteStore;
 class VLMDownloader;
-class FileAssistantTools;
-class InsightTools;
-class StudioTools;
 namespace EnrichRun {
 struct Services;
 }
@@ -491,21 +488,14 @@ public:
 
     // -- Chat and file assistant
     KORVANE_PROPERTY(bool, chatOpen, setChatOpen, false)
-    KORVANE_PROPERTY(QString, chatKind, setChatKind, QStringLiteral("Chat with file"))
-    KORVANE_VALUE(ChatEngine, chatEngine, publishChatEngine, ChatEngine::onDevice)
 
     // -- Insights
-    KORVANE_VALUE(ChatEngine, insightsEngine, publishInsightsEngine, ChatEngine::onDevice)
     KORVANE_VALUE(IdSet, insightsSelected, setInsightsSelected)
 
     // -- Studio
-    KORVANE_VALUE(OptText, studioBrandID, setStudioBrandID)
     KORVANE_VALUE(Files, studioSources, setStudioSources)
-    KORVANE_VALUE(ChatEngine, studioEngine, publishStudioEngine, ChatEngine::cloud)
-    KORVANE_PROPERTY(qint64, studioVersionIx, setStudioVersionIx, -1)
 
     // -- AI access and the HTTP bridge
-    KORVANE_VALUE(QList<ShareGroup>, shareGroups, setShareGroups)
     KORVANE_PROPERTY(bool, mcpEnabled, setMcpEnabled, true)
     KORVANE_PROPERTY(bool, libraryMetaEnabled, setLibraryMetaEnabled, false)
     KORVANE_PROPERTY(bool, httpRunning, setHttpRunning, false)
@@ -520,14 +510,9 @@ public:
     // -- Compression, Glacier, optimise and archives
     KORVANE_PROPERTY(bool, compressSheetOpen, setCompressSheetOpen, false)
     KORVANE_PROPERTY(bool, compressing, setCompressing, false)
-    KORVANE_PROPERTY(bool, compressToGlacier, setCompressToGlacier, false)
-    KORVANE_PROPERTY(bool, keepGlacierOnSourceDrive, setKeepGlacierOnSourceDrive, true)
-    KORVANE_VALUE(QList<GlacierItem>, glacierItems, setGlacierItems)
-    KORVANE_PROPERTY(double, compressThresholdGB, setCompressThresholdGB, 1.0)
     KORVANE_VALUE(QList<DriveInfo>, externalDrives, setExternalDrives)
     KORVANE_VALUE(OptText, optimizeDrive, setOptimizeDrive)
     KORVANE_PROPERTY(qint64, optimizeIndexedCount, setOptimizeIndexedCount, 0)
-    KORVANE_VALUE(TextSet, archivedPaths, setArchivedPaths)
     KORVANE_PROPERTY(bool, archiveBrowseOpen, setArchiveBrowseOpen, false)
     KORVANE_PROPERTY(bool, archiveSheetOpen, setArchiveSheetOpen, false)
     KORVANE_PROPERTY(bool, archiving, setArchiving, false)
@@ -538,10 +523,7 @@ public:
     KORVANE_PROPERTY(QString, importStatus, setImportStatus)
 
     // -- Vaults and protected files
-    KORVANE_PROPERTY(QStringList, encPasswords, setEncPasswords, QString(), QString(), QString())
-    KORVANE_VALUE(QList<VaultInfo>, vaults, setVaults)
     KORVANE_VALUE(OptText, unlockVaultPath, setUnlockVaultPath)
-    KORVANE_PROPERTY(QStringList, unlockPasswords, setUnlockPasswords, QString(), QString(), QString())
 
     // -- Cloud drives
     KORVANE_VALUE(TextSet, cloudMounted, setCloudMounted)
@@ -602,57 +584,11 @@ public:
     std::optional<QUuid> activeJobID;
     bool bgPausedForQueue = false;
 
-    // Chat and file assistant
-    QVariant chatSession;
-    Files chatScopeFiles;
-    Files chatResultFiles;
-    std::shared_ptr<FileAssistantTools> fileAssistantTools;
-    QString assistantShareTarget = QStringLiteral("Claude");
-    QString assistantLastRequest;
-    std::optional<QString> assistantCurrentFolderPath;
-    QVariantList chatCloudHistory;
-
-    // Insights
-    QVariant insightsSession;
-    QVariantList insightsCloudHistory;
-    std::shared_ptr<InsightTools> insightTools;
-
-    // Studio
-    Files studioPendingHandoffFiles;
-    std::optional<QString> studioPendingBrief;
-    QDateTime studioLivePush = QDateTime::fromSecsSinceEpoch(-62135596800LL, Qt::UTC); // the distant past
-    QFuture<void> studioTask;
-    std::shared_ptr<StudioTools> studioTools;
-    bool studioPromptedNewDoc = false;
-
-    // Library cleanup and duplicates
-    std::optional<qint64> cleanupAnchorIndex;
-    qint64 cleanupSeq = 0;
-    QFuture<void> dupTask;
-    qint64 dirTopN = 8;
-    qint64 dirPageSize = 10;
-    DirChildrenMap dirAllChildren;
-
-    // Compression, Glacier and archives
-    CompressSource compressSheetSource = CompressSource::find;
-    QFuture<void> reorgTask;
-    bool restoringLayout = false;
-    QFuture<void> glacierizeTask;
-    QString archiveBrowsePath;
-    std::optional<SuggestedRoot> archiveRoot;
-    std::optional<QString> archivePath;
-
-    // Vaults
-    std::optional<QByteArray> registryKey;
-
     // Cloud drives
     QMap<QString, QPointer<QProcess>> mountProcs;
 
     // Slack sync
     std::function<void(const QUrl&)> slackOAuthWaiter;
-    std::optional<QUuid> slackOAuthAttemptID;
-    QMap<QString, QFuture<void>> slackSyncTasks;
-    QFuture<void> slackSyncAllTask;
 
 private:
     friend struct AppStateTestPeer;
