@@ -98,7 +98,7 @@ int main(int argc, char* argv[])
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app,
         [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
-    engine.load(QUrl(QStringLiteral("qrc:/Korvane/Redesign/RedesignRoot.qml")));
+    engine.load(QUrl(QStringLiteral("qrc:/Korvane/App/RedesignRoot.qml")));
 
     // Links come to the front: the main window is raised.
     AppState& state = delegate.state();

@@ -1,6 +1,5 @@
 // A miniature document page, 24 × 28, labelled with a file extension.
 import QtQuick
-import Korvane
 import Korvane.Shell
 
 Item {

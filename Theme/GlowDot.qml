@@ -1,7 +1,6 @@
 // A status dot with a soft glow; when `pulsing` it breathes between half and
 // full opacity, 0.8 seconds each way.
 import QtQuick
-import Korvane
 import Korvane.Shell
 
 Item {

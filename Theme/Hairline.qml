@@ -1,6 +1,5 @@
 // A one-point rule as wide as its container offers.
 import QtQuick
-import Korvane
 import Korvane.Shell
 
 Rectangle {

@@ -1,7 +1,6 @@
 // The application's glyph, drawn: a notched triangle with a ringed dot, in a
 // frame `size` wide and 0.9 × `size` high.
 import QtQuick
-import Korvane
 import Korvane.Shell
 
 Canvas {

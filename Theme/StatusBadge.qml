@@ -1,6 +1,5 @@
 // A tiny upper-case tag: "IDX", "AI", "MCP" or "SNAP".
 import QtQuick
-import Korvane
 import Korvane.Shell
 
 Rectangle {

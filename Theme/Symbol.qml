@@ -1,7 +1,6 @@
 // A symbol icon by its symbol name ("magnifyingglass", "lock.fill"), tinted
 // and sized; empty space when the name is not bundled.
 import QtQuick
-import Korvane
 import Korvane.Shell
 
 Image {

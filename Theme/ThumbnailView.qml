@@ -1,7 +1,6 @@
 // One indexed file's thumbnail through the shared cache, with a FileChip as
 // the stand-by picture until the real one arrives (faint until a load starts).
 import QtQuick
-import Korvane
 import Korvane.Shell
 
 Item {

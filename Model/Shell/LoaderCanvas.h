@@ -1,5 +1,5 @@
 // The Quick item that draws the animated grid loader (`LoaderCanvas` of
-// Korvane.Shell; Redesign/KorvaneLoader.qml wraps it with its frame timeline).
+// Korvane.Shell; Theme/KorvaneLoader.qml wraps it with its frame timeline).
 // It holds the shared grid of its density and pattern and paints the frame of
 // the clock reading at paint time; `tick()` asks for the next frame.
 #pragma once

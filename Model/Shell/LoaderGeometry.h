@@ -1,7 +1,7 @@
 // The animated grid loader as data and drawing: the node grid of one density
 // and pattern (built once per process and shared), the time base that turns a
 // clock reading into build progress and settle, and the painter of one frame.
-// The Quick item `LoaderCanvas` (Redesign/KorvaneLoader.qml) draws with it.
+// The Quick item `LoaderCanvas` (Theme/KorvaneLoader.qml) draws with it.
 #pragma once
 
 #include <QColor>

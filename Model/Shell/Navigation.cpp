@@ -1,5 +1,6 @@
 #include "Model/Shell/Navigation.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QUrl>
@@ -169,17 +170,13 @@ QString viewUrl(const QString& view)
 {
     if (view.isEmpty())
         return {};
-    const QString base = moduleFolder();
-    for (const char* folder : {"Redesign", "Screens"}) {
-        if (base.isEmpty()) {
-            const QString res = QStringLiteral(":/Korvane/%1/%2.qml").arg(QLatin1String(folder), view);
-            if (QFile::exists(res))
-                return QStringLiteral("qrc") + res;
-        } else {
-            const QString file = QStringLiteral("%1/%2/%3.qml").arg(base, QLatin1String(folder), view);
-            if (QFile::exists(file))
-                return QUrl::fromLocalFile(file).toString();
-        }
+    // Each QML module is a folder of Korvane/; a view's name is unique among them.
+    const bool compiled = moduleFolder().isEmpty();
+    const QString base = compiled ? QStringLiteral(":/Korvane") : moduleFolder();
+    for (const QString& module : QDir(base).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        const QString file = QStringLiteral("%1/%2/%3.qml").arg(base, module, view);
+        if (QFile::exists(file))
+            return compiled ? QStringLiteral("qrc") + file : QUrl::fromLocalFile(file).toString();
     }
     return {};
 }

@@ -57,12 +57,13 @@ struct OverlayEntry {
 const std::vector<OverlayEntry>& overlays();
 const std::vector<OverlayEntry>& sheets();
 
-// URL of a view of the Korvane QML module (Redesign/ first, then Screens/),
-// empty until that view exists. The module is the application's compiled one
-// (qrc:/Korvane) unless setModuleFolder named a folder holding it as files.
+// URL of a view in whichever Korvane QML module (Korvane.<Module>) holds it,
+// empty until that view exists. The modules are the application's compiled
+// ones (qrc:/Korvane/<Module>) unless setModuleFolder named a folder holding
+// them as files.
 QString viewUrl(const QString& view);
-// A folder holding the module as plain files (tests load the views from the
-// source tree that way); empty: the compiled module.
+// A folder holding the modules as plain files, one folder each (tests load
+// the views from the source tree that way); empty: the compiled modules.
 void setModuleFolder(const QString& folder);
 
 } // namespace Navigation

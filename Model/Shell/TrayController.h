@@ -29,7 +29,7 @@ public:
 
     // Creates the tray item where the application has one (a QApplication).
     TrayController(AppState& state, QQmlEngine& engine,
-                   QUrl panelView = QUrl(QStringLiteral("qrc:/Korvane/Redesign/TrayPanel.qml")),
+                   QUrl panelView = QUrl(QStringLiteral("qrc:/Korvane/Palette/TrayPanel.qml")),
                    QObject* parent = nullptr);
     ~TrayController() override;
 

@@ -29,16 +29,16 @@ QList<QQuickItem*> itemsNamed(QQuickItem* from, const QString& name)
 
 class DeviceAndTypeViewsTest : public AppStateTest {
 protected:
-    // Makes `qml` (placed among the module's views) with `s` as the state object.
+    // Makes `qml` (placed among the Sources module's views) with `s` as the state object.
     QQuickItem* make(AppState& s, const QByteArray& qml)
     {
-        const QString rootQml = writeKorvaneQmlModule(home.root() + "/qml");
+        writeKorvaneQmlModule(home.root() + "/qml");
         engine = std::make_unique<QQmlEngine>();
         engine->addImportPath(home.root() + "/qml");
         ShellQml::registerTypes(*engine);
         AppState::setQmlInstance(&s);
         QQmlComponent component(engine.get());
-        component.setData(qml, QUrl::fromLocalFile(QFileInfo(rootQml).path() + "/TestHost.qml"));
+        component.setData(qml, QUrl::fromLocalFile(home.root() + "/qml/Korvane/Sources/TestHost.qml"));
         std::unique_ptr<QObject> made(component.create());
         EXPECT_TRUE(made) << component.errorString().toStdString();
         view.reset(qobject_cast<QQuickItem*>(made.release()));

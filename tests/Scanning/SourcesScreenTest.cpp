@@ -54,14 +54,14 @@ TEST_F(SourcesScreenTest, AddedFolderCardCountsUpToItsFiles)
 
     // The screen's own file from the module (the root view finds screens
     // only among the application's compiled resources).
-    const QString rootQml = writeKorvaneQmlModule(home.root() + "/qml");
+    writeKorvaneQmlModule(home.root() + "/qml");
     view = std::make_unique<QQuickView>();
     view->engine()->addImportPath(home.root() + "/qml");
     ShellQml::registerTypes(*view->engine());
     AppState::setQmlInstance(&s);
     view->setResizeMode(QQuickView::SizeRootObjectToView);
     view->resize(1200, 900);
-    view->setSource(QUrl::fromLocalFile(QFileInfo(rootQml).path() + "/SourcesScreen.qml"));
+    view->setSource(korvaneView("SourcesScreen"));
     ASSERT_EQ(view->status(), QQuickView::Ready) << view->errors().value(0).toString().toStdString();
     view->show();
     QQuickItem* content = view->rootObject();

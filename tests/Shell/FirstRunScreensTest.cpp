@@ -48,7 +48,7 @@ protected:
         AppStateTest::TearDown();
     }
 
-    // Shows Redesign/<name>.qml filling a window over the started state.
+    // Shows the view <name> filling a window over the started state.
     QQuickItem* show(const QString& name, const QString& appearance = "light")
     {
         Vesperin::instance()->setAppearance(appearance);

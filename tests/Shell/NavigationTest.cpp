@@ -1,8 +1,11 @@
 // The top bar's tables: destinations, availability sentences, tooltips, and
 // the screen, overlay and sheet catalogue of the root view.
 #include "Model/Shell/Navigation.h"
+#include "tests/support/QmlModule.h"
+#include "tests/support/TempHome.h"
 
 #include <QLocale>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace {
@@ -117,6 +120,28 @@ TEST(Navigation, EveryScreenHasAViewAndOnlyFirstRunHidesTheBar)
     EXPECT_EQ(Navigation::screen("nowhere"), nullptr);
     // A view that is not built yet has no URL; the root then shows a titled page.
     EXPECT_EQ(Navigation::viewUrl("NoSuchScreen"), "");
+}
+
+// Each feature's views are a module of their own; a view is found by its name
+// alone, in whichever module holds it.
+TEST(Navigation, ViewsAreFoundInWhicheverModuleHoldsThem)
+{
+    TempHome home;
+    writeKorvaneQmlModule(home.root() + "/qml");
+    const std::vector<std::pair<const char*, const char*>> cases{
+        {"RedesignRoot", "App/RedesignRoot.qml"},
+        {"SourcesScreen", "Sources/SourcesScreen.qml"},
+        {"OnboardScreen", "Onboarding/OnboardScreen.qml"},
+        {"TrayPanel", "Palette/TrayPanel.qml"},
+        {"SettingsScreen", "Settings/SettingsScreen.qml"},
+        {"LinkShareSheet", "Sharing/LinkShareSheet.qml"},
+        {"Symbol", "Theme/Symbol.qml"},
+    };
+    for (const auto& [view, file] : cases)
+        EXPECT_EQ(QUrl(Navigation::viewUrl(view)).toLocalFile(), home.root() + "/qml/Korvane/" + file) << view;
+    EXPECT_EQ(Navigation::viewUrl("FindScreen"), "");
+    EXPECT_EQ(Navigation::viewUrl(""), "");
+    Navigation::setModuleFolder({});
 }
 
 TEST(Navigation, OverlaysStackInTableOrderAndSheetsFollow)

@@ -226,7 +226,7 @@ TEST_F(PaletteTest, CtrlKAndTypingShowGroupedResultsInTheWindow)
     AppState::setQmlInstance(&st);
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.resize(1200, 820);
-    view.setSource(QUrl::fromLocalFile(QFileInfo(rootQml).path() + "/SpotlightPalette.qml"));
+    view.setSource(korvaneView("SpotlightPalette"));
     ASSERT_EQ(view.status(), QQuickView::Ready) << view.errors().value(0).toString().toStdString();
     view.show();
     view.requestActivate();

@@ -52,7 +52,7 @@ protected:
     {
         engine = std::make_unique<QQmlApplicationEngine>();
         prepare(appearance, *engine);
-        engine->load(QUrl::fromLocalFile(home.root() + "/qml/Korvane/Redesign/RedesignRoot.qml"));
+        engine->load(korvaneView("RedesignRoot"));
         if (engine->rootObjects().isEmpty())
             return nullptr;
         state->setLaunching(false);
@@ -66,7 +66,7 @@ protected:
         prepare(appearance, *view->engine());
         view->setResizeMode(QQuickView::SizeRootObjectToView);
         view->resize(width, 560);
-        view->setSource(QUrl::fromLocalFile(home.root() + "/qml/Korvane/Redesign/SourceCard.qml"));
+        view->setSource(korvaneView("SourceCard"));
         if (view->status() != QQuickView::Ready) {
             ADD_FAILURE() << view->errors().value(0).toString().toStdString();
             return nullptr;

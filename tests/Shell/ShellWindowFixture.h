@@ -50,7 +50,7 @@ protected:
         engine->addImportPath(home.root() + "/qml");
         ShellQml::registerTypes(*engine);
         AppState::setQmlInstance(state.get());
-        engine->load(QUrl::fromLocalFile(home.root() + "/qml/Korvane/Redesign/RedesignRoot.qml"));
+        engine->load(korvaneView("RedesignRoot"));
         if (engine->rootObjects().isEmpty())
             return nullptr;
         auto* w = qobject_cast<QQuickWindow*>(engine->rootObjects().first());

@@ -142,7 +142,7 @@ TEST_F(TrayPanelTest, AMissingThumbnailerIsSaidUnderTheRows)
     ShellKit::instance()->setResourceProblems(
         {QVariantMap{{"feature", "Fonts"}, {"message", "The Inter font is not installed."}},
          QVariantMap{{"feature", "Thumbnails"}, {"message", message}}});
-    TrayController tray(st, engine, QUrl::fromLocalFile(home.root() + "/qml/Korvane/Redesign/TrayPanel.qml"));
+    TrayController tray(st, engine, korvaneView("TrayPanel"));
 
     tray.toggle();
     ASSERT_TRUE(tray.panelVisible());
@@ -180,7 +180,7 @@ TEST_F(TrayPanelTest, TheControllerTogglesANewPanelEachTime)
     QQmlEngine engine;
     engine.addImportPath(home.root() + "/qml");
     ShellQml::registerTypes(engine);
-    TrayController tray(st, engine, QUrl::fromLocalFile(home.root() + "/qml/Korvane/Redesign/TrayPanel.qml"));
+    TrayController tray(st, engine, korvaneView("TrayPanel"));
     EXPECT_FALSE(tray.hasTrayIcon()); // no QApplication here
     EXPECT_EQ(Settings().flag("korvane.menuBarPositionSeeded"), true);
 

@@ -1,0 +1,36 @@
+// An entry of the bar's pull-down menus: a symbol and a title.
+import QtQuick
+import QtQuick.Controls
+import Korvane.Theme
+import Korvane.Shell
+
+MenuItem {
+    id: entry
+    property string symbol
+    implicitHeight: 30
+    implicitWidth: 230
+    contentItem: Row {
+        spacing: 9
+        leftPadding: 4
+        Symbol {
+            visible: entry.symbol !== ""
+            name: entry.symbol
+            size: 13
+            color: entry.enabled ? (entry.highlighted ? Vesperin.aurora : Vesperin.fgMuted) : Vesperin.fgFaint
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        // As the controls show a title: "&&" is an ampersand, a single "&"
+        // only marks the mnemonic.
+        Text {
+            text: entry.text.replace(/&(&?)/g, "$1")
+            color: entry.enabled ? Vesperin.fg : Vesperin.fgFaint
+            font.family: Vesperin.sans
+            font.pixelSize: 13
+            anchors.verticalCenter: parent.verticalCenter
+        }
+    }
+    background: Rectangle {
+        radius: 6
+        color: entry.highlighted && entry.enabled ? Vesperin.auroraSoft : "transparent"
+    }
+}

@@ -1,0 +1,234 @@
+// The main window: the screen that the state names under the top bar, the
+// overlays, sheets and toast that features ask for by setting flags on the
+// state, and the launch splash. Everything here is driven by `AppState`.
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Window
+import QtQml.Models
+import Korvane.Sharing
+import Korvane.Theme
+import Korvane.Shell
+
+ApplicationWindow {
+    id: root
+    title: "Korvane"
+    width: 1320
+    height: 880
+    minimumWidth: 1180
+    minimumHeight: 760
+    visible: true
+    color: Vesperin.pageBg
+
+    // The controls' colour roles in the app's colours: menus, tooltips and
+    // dialogs (popups take their window's palette) then follow Vesperin and
+    // its dark scheme instead of the style's light defaults.
+    palette {
+        window: Vesperin.onyx
+        windowText: Vesperin.fg
+        base: Vesperin.onyx
+        alternateBase: Vesperin.vesperin
+        text: Vesperin.fg
+        button: Vesperin.vesperin
+        buttonText: Vesperin.fg
+        brightText: Vesperin.onAccent
+        highlight: Vesperin.aurora
+        highlightedText: Vesperin.onAccent
+        toolTipBase: Vesperin.onyx
+        toolTipText: Vesperin.fg
+        placeholderText: Vesperin.fgFaint
+        link: Vesperin.aurora
+        light: Vesperin.charBright
+        midlight: Vesperin.charBright
+        mid: Vesperin.char
+        dark: Vesperin.char
+        shadow: Qt.rgba(0, 0, 0, Vesperin.dark ? 0.6 : 0.2)
+    }
+
+    readonly property var app: AppState
+    readonly property string screen: String(app.screen)
+
+    // Helpers over parts of the state that arrive with later features: a
+    // missing property reads as its neutral value, a missing operation is
+    // skipped with a log line.
+    QtObject {
+        id: shell
+        readonly property bool aiCapable: root.app.aiCapable === undefined ? true : !!root.app.aiCapable
+        readonly property var llmAvailability: root.app.llmAvailability === undefined ? "available" : root.app.llmAvailability
+        readonly property string askEngine: typeof root.app.askEngine === "function" ? (root.app.screen, root.app.askEngine()) : ""
+        function call(name, arg) {
+            if (typeof root.app[name] !== "function") {
+                console.log("Korvane: " + name + " is not built yet");
+                return;
+            }
+            return arg === undefined ? root.app[name]() : root.app[name](arg);
+        }
+    }
+
+    // The tokens follow the appearance setting ("system" follows the desktop).
+    Binding {
+        target: Vesperin
+        property: "appearance"
+        value: String(root.app.appearance)
+    }
+
+    Shortcut {
+        sequence: "Ctrl+K"
+        context: Qt.ApplicationShortcut
+        onActivated: shell.call("openQuickSearch")
+    }
+
+    // 1. The window background, transparent to clicks.
+    Rectangle {
+        id: ambientBloom
+        anchors.fill: parent
+        color: Vesperin.pageBg
+    }
+
+    // 2. The main column: top bar and rule (not on the first-run screens), then the screen.
+    Column {
+        id: mainColumn
+        anchors.fill: parent
+        readonly property bool barShown: ShellKit.showsTopBar(root.screen)
+
+        TopNav {
+            id: topNav
+            objectName: "topNav"
+            visible: mainColumn.barShown
+            width: parent.width
+            app: root.app
+            shell: shell
+        }
+        Hairline {
+            visible: mainColumn.barShown
+            width: parent.width
+        }
+        // Only `source` says what shows: a screen's own view, or the titled
+        // page while that view is not built. (A second writer such as
+        // `sourceComponent` would reset the source when the screen changes.)
+        Loader {
+            id: screenBody
+            objectName: "screenBody"
+            width: parent.width
+            height: parent.height - (mainColumn.barShown ? topNav.height + 1 : 0)
+            readonly property string viewUrl: ShellKit.screenView(root.screen)
+            source: viewUrl !== "" ? viewUrl : Qt.resolvedUrl("PlaceholderScreen.qml")
+            onLoaded: fadeIn.restart()
+            NumberAnimation { id: fadeIn; target: screenBody.item; property: "opacity"; from: 0; to: 1; duration: 180; easing.type: Easing.OutQuad }
+        }
+    }
+
+    // 3. The overlays, bottom to top.
+    Repeater {
+        model: ShellKit.overlays()
+        Loader {
+            id: overlay
+            required property var modelData
+            required property int index
+            objectName: "overlay:" + modelData.view
+            anchors.fill: parent
+            z: 10 + index
+            readonly property bool wanted: modelData.flag === "" ? modelData.url !== "" : !!root.app[modelData.flag]
+            // A view that is not built yet shows as a stand-in card.
+            readonly property bool standIn: modelData.url === ""
+            active: wanted
+            source: standIn ? Qt.resolvedUrl("StandInCard.qml") : modelData.url
+            onLoaded: {
+                if (standIn) {
+                    item.title = modelData.title;
+                    item.closable = modelData.transition !== "none";
+                    item.close.connect(() => { root.app[overlay.modelData.flag] = false; });
+                }
+                if (modelData.transition === "opacity")
+                    appear.restart();
+                else if (modelData.transition === "trailing")
+                    slide.restart();
+            }
+            NumberAnimation { id: appear; target: overlay.item; property: "opacity"; from: 0; to: 1; duration: 180 }
+            NumberAnimation { id: slide; target: overlay.item; property: "x"; from: overlay.width; to: 0; duration: 260; easing.type: Easing.OutCubic }
+        }
+    }
+
+    // The modal sheets.
+    Instantiator {
+        objectName: "sheets"
+        model: ShellKit.sheets()
+        delegate: Popup {
+            id: sheet
+            required property var modelData
+            objectName: "sheet:" + modelData.flag
+            readonly property bool isVault: modelData.flag === "unlockVaultPath"
+            readonly property bool wanted: isVault ? (root.app.unlockVaultPath !== null && root.app.unlockVaultPath !== undefined)
+                                                   : !!root.app[modelData.flag]
+            parent: root.contentItem
+            anchors.centerIn: parent
+            modal: true
+            dim: true
+            padding: 0
+            visible: wanted
+            closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+            onClosed: {
+                // Dismissal resets the condition that presented the sheet.
+                if (!wanted)
+                    return;
+                if (isVault)
+                    shell.call("dismissVaultUnlock");
+                else
+                    root.app[modelData.flag] = false;
+            }
+            Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, Vesperin.dark ? 0.55 : 0.28) }
+            enter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 180 } }
+            exit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 140 } }
+            background: Item {}
+            contentItem: Loader {
+                // A sheet that is not built yet shows as a stand-in card.
+                readonly property bool standIn: sheet.modelData.url === ""
+                active: sheet.wanted
+                source: standIn ? Qt.resolvedUrl("SheetStandIn.qml") : sheet.modelData.url
+                onLoaded: {
+                    if (standIn) {
+                        item.title = sheet.modelData.title;
+                        item.close.connect(sheet.close);
+                    }
+                }
+            }
+        }
+    }
+
+    // A link's request to share files with assistants, until it is answered.
+    LinkShareSheet { anchors.fill: parent; app: root.app }
+
+    // 4. The toast, above the overlays.
+    Toast {
+        objectName: "toast"
+        z: 100
+        message: root.app.toastMsg
+    }
+
+    // 5. The launch splash, above everything, fading out when the launch ends.
+    Loader {
+        id: splash
+        objectName: "splash"
+        anchors.fill: parent
+        z: 200
+        readonly property string viewUrl: ShellKit.viewUrl("LaunchSplash")
+        active: root.app.launching || opacity > 0
+        opacity: root.app.launching ? 1 : 0
+        Behavior on opacity { NumberAnimation { duration: 550; easing.type: Easing.OutQuad } }
+        source: viewUrl !== "" ? viewUrl : Qt.resolvedUrl("LaunchCurtain.qml")
+    }
+
+    // The launch sequence: 2.4 seconds of splash, then the launch ends, saved
+    // cloud drives are mounted again and the hourly refresh timer starts.
+    Timer {
+        id: launchWait
+        interval: 2400
+        running: false
+        onTriggered: {
+            root.app.finishLaunch();
+            shell.call("automountSaved");
+            shell.call("startAutoIndexTimer");
+        }
+    }
+    Component.onCompleted: if (root.app.launching) launchWait.start()
+}

@@ -1,0 +1,380 @@
+// The in-window quick-search palette (Ctrl+K): a dimmed window with a card
+// holding the search field, the top hit and the titled groups the state
+// publishes for `paletteQuery`, and the key hints. Return, Enter, Escape, Up
+// and Down go to the state through the key monitor while the palette is shown.
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Korvane.Theme
+import Korvane.Shell
+
+Item {
+    id: spotlight
+    objectName: "spotlightPalette"
+    readonly property var app: AppState
+    readonly property var flat: app.paletteFlat || []
+    readonly property var topHit: app.paletteTopHit
+    readonly property var groups: app.paletteGroups || []
+    readonly property int selection: app.paletteSelection
+
+    function flatIndex(file) {
+        for (let i = 0; i < flat.length; ++i)
+            if (flat[i].id === file.id)
+                return i;
+        return 0;
+    }
+
+    function findRow(item, name) {
+        for (let i = 0; i < item.children.length; ++i) {
+            const c = item.children[i];
+            if (c.objectName === name)
+                return c;
+            const found = findRow(c, name);
+            if (found)
+                return found;
+        }
+        return null;
+    }
+
+    PaletteKeyMonitor {
+        app: AppState
+        active: true
+    }
+
+    // 1. The backdrop; a click on it closes the palette.
+    Rectangle {
+        anchors.fill: parent
+        color: Qt.rgba(0, 0, 0, 0.5)
+        MouseArea {
+            anchors.fill: parent
+            onClicked: spotlight.app.paletteOpen = false
+        }
+    }
+
+    // 2. The card.
+    Item {
+        id: card
+        objectName: "paletteCard"
+        width: 660
+        height: cardColumn.implicitHeight
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 110
+
+        SoftShadow {
+            anchors.fill: parent
+            radius: 14
+            blur: 40
+            offsetY: 20
+            color: Qt.rgba(0, 0, 0, 0.6)
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: 14
+            color: Qt.rgba(Vesperin.onyx.r, Vesperin.onyx.g, Vesperin.onyx.b, 0.92)
+            border.width: 1
+            border.color: Vesperin.charBright
+        }
+        // Clicks on the card stay on the card.
+        MouseArea { anchors.fill: parent }
+
+        ColumnLayout {
+            id: cardColumn
+            width: parent.width
+            spacing: 0
+
+            // Input row.
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.leftMargin: 18
+                Layout.rightMargin: 18
+                Layout.topMargin: 16
+                Layout.bottomMargin: 16
+                spacing: 12
+                Symbol { name: "magnifyingglass"; size: 18; color: Vesperin.fgMuted }
+                TextField {
+                    id: field
+                    objectName: "paletteField"
+                    Layout.fillWidth: true
+                    text: spotlight.app.paletteQuery
+                    onTextEdited: spotlight.app.paletteQuery = text
+                    placeholderText: "Search files — combine terms like  airport pdf JCD"
+                    placeholderTextColor: Vesperin.fgFaint
+                    color: Vesperin.fg
+                    font.family: Vesperin.sans
+                    font.pixelSize: 20
+                    background: Item {}
+                    padding: 0
+                }
+                Text {
+                    objectName: "paletteTotal"
+                    visible: spotlight.app.paletteTotal >= 1
+                    text: spotlight.app.groupedText(spotlight.app.paletteTotal)
+                    color: Vesperin.fgFaint
+                    font.family: Vesperin.mono
+                    font.pixelSize: 11
+                    font.weight: Font.Medium
+                }
+            }
+
+            // Results area.
+            Hairline {
+                Layout.fillWidth: true
+                visible: spotlight.flat.length > 0 || spotlight.app.paletteQuery !== ""
+            }
+            Text {
+                objectName: "paletteNoMatches"
+                visible: spotlight.flat.length === 0 && spotlight.app.paletteQuery !== ""
+                Layout.fillWidth: true
+                Layout.leftMargin: 18
+                Layout.rightMargin: 18
+                Layout.topMargin: 22
+                Layout.bottomMargin: 22
+                text: "No matches"
+                color: Vesperin.fgMuted
+                font.family: Vesperin.sans
+                font.pixelSize: 13
+            }
+            Flickable {
+                id: list
+                objectName: "paletteList"
+                visible: spotlight.flat.length > 0
+                Layout.fillWidth: true
+                Layout.preferredHeight: Math.min(420, rows.implicitHeight + 12)
+                contentHeight: rows.implicitHeight + 12
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+
+                Column {
+                    id: rows
+                    y: 6
+                    width: list.width
+                    spacing: 1
+
+                    // One top-hit section while there is a top hit. The count
+                    // stays 1 as the hit changes, so the row stays the same item.
+                    Repeater {
+                        model: spotlight.topHit !== null && spotlight.topHit !== undefined ? 1 : 0
+                        Column {
+                            width: rows.width
+                            SectionHeader { title: "Top Hit" }
+                            PaletteRow { file: spotlight.topHit; index: 0; prominent: true }
+                        }
+                    }
+                    Repeater {
+                        model: spotlight.groups
+                        Column {
+                            id: group
+                            required property var modelData
+                            width: rows.width
+                            SectionHeader {
+                                objectName: "paletteHeader:" + group.modelData.title
+                                title: group.modelData.title + "  \u00b7  " + spotlight.app.groupedText(group.modelData.items.length)
+                            }
+                            Repeater {
+                                model: group.modelData.items
+                                PaletteRow {
+                                    required property var modelData
+                                    file: modelData
+                                    index: spotlight.flatIndex(modelData)
+                                    prominent: false
+                                }
+                            }
+                        }
+                    }
+                }
+
+                // Every change of the selection centres the selected row.
+                Connections {
+                    target: spotlight.app
+                    function onPaletteSelectionChanged() { centre.restart(); }
+                }
+                Timer {
+                    id: centre
+                    interval: 0
+                    onTriggered: {
+                        const row = spotlight.findRow(rows, "paletteRow:" + spotlight.selection);
+                        if (!row)
+                            return;
+                        const p = row.mapToItem(rows, 0, 0);
+                        const target = Math.max(0, Math.min(list.contentHeight - list.height,
+                                                            p.y + 6 + row.height / 2 - list.height / 2));
+                        scroll.to = target;
+                        scroll.restart();
+                    }
+                }
+                NumberAnimation { id: scroll; target: list; property: "contentY"; duration: 100; easing.type: Easing.OutQuad }
+            }
+
+            Hairline { Layout.fillWidth: true }
+
+            // Footer: the key hints, and the name as far as it fits (the
+            // hints keep their sizes, so the name gives way on a tight card).
+            RowLayout {
+                objectName: "paletteFooter"
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                Layout.topMargin: 10
+                Layout.bottomMargin: 10
+                spacing: 12
+                Repeater {
+                    model: [["↑↓", "navigate"], ["↩", "open"], ["Ctrl↩", "show in Korvane"],
+                            ["Alt↩", "show in Files"], ["esc", "close"]]
+                    RowLayout {
+                        id: keyHint
+                        required property var modelData
+                        spacing: 5
+                        Rectangle {
+                            implicitWidth: keyText.implicitWidth + 10
+                            implicitHeight: keyText.implicitHeight + 4
+                            radius: 4
+                            color: Vesperin.vesperin
+                            border.width: 1
+                            border.color: Vesperin.char
+                            Text {
+                                id: keyText
+                                anchors.centerIn: parent
+                                text: keyHint.modelData[0]
+                                color: Vesperin.fg
+                                font.family: Vesperin.mono
+                                font.pixelSize: 9
+                                font.weight: Font.DemiBold
+                            }
+                        }
+                        Text {
+                            text: keyHint.modelData[1]
+                            color: Vesperin.fgFaint
+                            font.family: Vesperin.mono
+                            font.pixelSize: 10
+                            font.weight: Font.Medium
+                        }
+                    }
+                }
+                Text {
+                    Layout.fillWidth: true
+                    Layout.minimumWidth: 0
+                    horizontalAlignment: Text.AlignRight
+                    elide: Text.ElideRight
+                    text: "Korvane Quick Search"
+                    color: Vesperin.fgFaint
+                    font.family: Vesperin.mono
+                    font.pixelSize: 10
+                    font.weight: Font.Medium
+                }
+            }
+        }
+    }
+
+    component SectionHeader: Text {
+        property string title
+        width: parent ? parent.width : 0
+        leftPadding: 16
+        rightPadding: 16
+        topPadding: 10
+        bottomPadding: 4
+        text: title.toUpperCase()
+        color: Vesperin.fgFaint
+        font.family: Vesperin.mono
+        font.pixelSize: 9
+        font.weight: Font.Medium
+        font.letterSpacing: 1.2
+    }
+
+    component PaletteRow: Item {
+        id: row
+        property var file: ({})
+        property int index: 0
+        property bool prominent: false
+        readonly property bool selected: index === AppState.paletteSelection
+        readonly property var runs: AppState.paletteNameRuns(file.name || "")
+        readonly property bool isApp: file.ext === "app"
+        objectName: "paletteRow:" + index
+        width: parent ? parent.width : 0
+        implicitHeight: content.implicitHeight + (prominent ? 22 : 16)
+
+        Rectangle {
+            anchors.fill: parent
+            anchors.leftMargin: 8
+            anchors.rightMargin: 8
+            radius: 8
+            color: row.selected ? Qt.rgba(Vesperin.aurora.r, Vesperin.aurora.g, Vesperin.aurora.b, 0.14) : "transparent"
+            Rectangle {
+                visible: row.selected
+                x: 0
+                y: 4
+                width: 3
+                height: parent.height - 8
+                radius: 2
+                color: Vesperin.aurora
+            }
+        }
+        RowLayout {
+            id: content
+            anchors.verticalCenter: parent.verticalCenter
+            x: 22
+            width: parent.width - 44
+            spacing: 12
+            V2Thumb { file: row.file; big: row.prominent }
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 3
+                Text {
+                    Layout.fillWidth: true
+                    textFormat: Text.StyledText
+                    elide: Text.ElideMiddle
+                    maximumLineCount: 1
+                    font.family: Vesperin.sans
+                    font.pixelSize: row.prominent ? 15 : 13.5
+                    font.weight: Font.Medium
+                    color: Vesperin.fg
+                    text: row.runs[1] === ""
+                          ? escapeHtml(row.runs[0])
+                          : escapeHtml(row.runs[0]) + "<font color=\"" + Vesperin.aurora + "\">" + escapeHtml(row.runs[1])
+                            + "</font>" + escapeHtml(row.runs[2])
+                    function escapeHtml(s) {
+                        return s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
+                    }
+                }
+                Text {
+                    Layout.fillWidth: true
+                    text: AppState.folderLine(row.file.path || "")
+                    elide: Text.ElideMiddle
+                    maximumLineCount: 1
+                    color: Vesperin.fgFaint
+                    font.family: Vesperin.mono
+                    font.pixelSize: 10
+                    font.weight: Font.Medium
+                }
+            }
+            Text {
+                visible: (row.file.size || 0) >= 1
+                text: AppState.byteText(row.file.size || 0)
+                color: Vesperin.fgFaint
+                font.family: Vesperin.mono
+                font.pixelSize: 10
+                font.weight: Font.Medium
+            }
+            Text {
+                Layout.preferredWidth: 84
+                horizontalAlignment: Text.AlignRight
+                text: AppState.paletteKind(row.file).toUpperCase()
+                color: row.file.isPackage ? Vesperin.aurora : ShellKit.groupColor(row.file.group)
+                font.family: Vesperin.mono
+                font.pixelSize: 9
+                font.weight: Font.Medium
+                font.letterSpacing: 0.6
+            }
+        }
+        MouseArea {
+            anchors.fill: parent
+            hoverEnabled: true
+            acceptedButtons: Qt.LeftButton
+            onEntered: AppState.paletteSelection = row.index
+            onClicked: mouse => AppState.paletteClick(row.index, mouse.modifiers)
+        }
+    }
+
+    Component.onCompleted: field.forceActiveFocus()
+}

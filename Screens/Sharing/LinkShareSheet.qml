@@ -1,0 +1,188 @@
+// The question a korvane://share link raises: any program can open such a
+// link, so the paths it names are shared with outside assistants only after
+// the user has seen them and said yes. Paths in sensitive places are marked:
+// they are never shared, whatever the answer. Escape, a click outside and
+// "Cancel" share nothing.
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Korvane.Theme
+import Korvane.Shell
+
+Item {
+    id: host
+    objectName: "linkShareHost"
+    property var app: AppState
+    readonly property var paths: app.linkSharePaths || []
+    readonly property int blocked: {
+        let n = 0
+        for (const p of paths)
+            if (app.isSensitivePath(p))
+                ++n
+        return n
+    }
+
+    Popup {
+        id: sheet
+        objectName: "linkShareSheet"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: Math.min(540, (parent ? parent.width : 540) - 48)
+        modal: true
+        dim: true
+        padding: 0
+        visible: !!host.app.linkShareOpen
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        // A dismissal is an answer too: nothing is shared.
+        onClosed: if (host.app.linkShareOpen) host.app.cancelLinkShare()
+        Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, Vesperin.dark ? 0.55 : 0.28) }
+        enter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 180 } }
+        exit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 140 } }
+
+        background: Item {
+            SoftShadow {
+                anchors.fill: parent
+                radius: 16
+                blur: 34
+                offsetY: 14
+                color: Vesperin.dark ? Qt.rgba(0, 0, 0, 0.6) : Qt.rgba(0.08, 0.12, 0.24, 0.22)
+            }
+            Rectangle {
+                anchors.fill: parent
+                radius: 16
+                color: Vesperin.onyx
+                border.width: 1
+                border.color: Vesperin.charBright
+            }
+        }
+
+        contentItem: Item {
+            implicitHeight: body.implicitHeight + 56
+            Column {
+                id: body
+                x: 28; y: 28
+                width: parent.width - 56
+                spacing: 14
+
+                Row {
+                    width: parent.width
+                    spacing: 12
+                    Rectangle {
+                        width: 36; height: 36; radius: 10
+                        color: Vesperin.vesperin
+                        border.width: 1; border.color: Vesperin.charBright
+                        Symbol { anchors.centerIn: parent; name: "point.3.connected.trianglepath.dotted"; size: 16; color: Vesperin.aurora }
+                    }
+                    Text {
+                        objectName: "linkShareTitle"
+                        width: parent.width - 48
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "Share with your assistant?"
+                        color: Vesperin.fg
+                        font.family: Vesperin.sans; font.pixelSize: 19; font.weight: Font.Bold
+                        wrapMode: Text.WordWrap
+                    }
+                }
+                Text {
+                    objectName: "linkShareLead"
+                    width: parent.width
+                    text: "A link asks Korvane to let outside AI assistants read "
+                          + (host.paths.length === 1 ? "this item" : "these " + host.app.groupedText(host.paths.length) + " items")
+                          + ", content included. A folder shares every indexed file in it. Share only what you expected to share."
+                    color: Vesperin.fgMuted
+                    font.family: Vesperin.sans; font.pixelSize: 13
+                    wrapMode: Text.WordWrap
+                }
+
+                Rectangle {
+                    width: parent.width
+                    height: Math.min(list.contentHeight, 6 * 30) + 12
+                    radius: 10
+                    color: Vesperin.vesperin
+                    border.width: 1; border.color: Vesperin.char
+                    ListView {
+                        id: list
+                        objectName: "linkSharePaths"
+                        x: 12; y: 6
+                        width: parent.width - 24
+                        height: parent.height - 12
+                        clip: true
+                        boundsBehavior: Flickable.StopAtBounds
+                        model: host.paths
+                        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn; visible: list.contentHeight > list.height + 1 }
+                        delegate: Item {
+                            id: pathRow
+                            required property string modelData
+                            readonly property bool sensitive: host.app.isSensitivePath(modelData)
+                            objectName: "linkSharePath"
+                            width: list.width
+                            height: 30
+                            Symbol {
+                                id: mark
+                                anchors.verticalCenter: parent.verticalCenter
+                                name: parent.sensitive ? "lock.fill" : "doc"
+                                size: 12
+                                color: parent.sensitive ? Vesperin.solar : Vesperin.fgFaint
+                            }
+                            Text {
+                                anchors.left: mark.right; anchors.leftMargin: 8
+                                anchors.right: note.left; anchors.rightMargin: 8
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: host.app.abbreviated(pathRow.modelData)
+                                color: parent.sensitive ? Vesperin.fgFaint : Vesperin.fg
+                                font.family: Vesperin.mono; font.pixelSize: 11; font.weight: Font.Medium
+                                elide: Text.ElideMiddle
+                            }
+                            Text {
+                                id: note
+                                anchors.right: parent.right
+                                anchors.verticalCenter: parent.verticalCenter
+                                visible: parent.sensitive
+                                width: visible ? implicitWidth : 0
+                                text: "never shared"
+                                color: Vesperin.solar
+                                font.family: Vesperin.mono; font.pixelSize: 10; font.weight: Font.DemiBold
+                            }
+                        }
+                    }
+                }
+
+                Text {
+                    objectName: "linkShareNote"
+                    width: parent.width
+                    text: host.blocked > 0
+                          ? "Keys, passwords, browser profiles and Korvane’s own data are never shared: "
+                            + (host.blocked === 1 ? "1 item above stays private." : host.app.groupedText(host.blocked) + " items above stay private.")
+                          : "Keys, passwords, browser profiles and Korvane’s own data are never shared."
+                    color: Vesperin.fgFaint
+                    font.family: Vesperin.sans; font.pixelSize: 12
+                    wrapMode: Text.WordWrap
+                }
+
+                Item {
+                    width: parent.width
+                    height: shareButton.height
+                    Row {
+                        anchors.right: parent.right
+                        spacing: 10
+                        CTA {
+                            objectName: "linkShareCancel"
+                            title: "Cancel"
+                            ghost: true
+                            small: true
+                            onClicked: host.app.cancelLinkShare()
+                        }
+                        CTA {
+                            id: shareButton
+                            objectName: "linkShareConfirm"
+                            title: "Share"
+                            icon: "point.3.connected.trianglepath.dotted"
+                            small: true
+                            onClicked: host.app.confirmLinkShare()
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,278 @@
+// One source or suggestion on the Sources screen: what it is, how much of it
+// is indexed and searchable, whether it is being walked now and when it was
+// last refreshed, with its buttons and its context menu.
+import QtQuick
+import QtQuick.Controls
+import Korvane.Theme
+import Korvane.Shell
+
+Rectangle {
+    id: card
+    property var app: AppState
+    property var root: ({})
+    property bool isIndexed: false
+
+    readonly property string location: root.url ? decodeURIComponent(String(root.url).replace(/^file:\/\//, "")) : (root.path || "")
+    readonly property bool refreshingHere: card.app.refreshingPath !== null && card.app.refreshingPath === location
+    readonly property bool indexingHere: card.app.indexingFolder !== null && card.app.indexingFolder === location
+    readonly property bool busy: refreshingHere || indexingHere
+    readonly property int liveCount: refreshingHere ? card.app.refreshingCount : (indexingHere ? card.app.indexPopupCount : 0)
+    readonly property bool drive: String(root.icon || "").toLowerCase().indexOf("drive") >= 0
+                                  || String(root.meta || "").toLowerCase().indexOf("volume") >= 0
+                                  || location.indexOf("/Volumes/") === 0
+    readonly property string title: String(root.name || "").indexOf("/") >= 0 ? location.substring(location.lastIndexOf("/") + 1) : (root.name || "")
+    readonly property string detail: {
+        const meta = String(root.meta || "")
+        if (drive && (meta.toLowerCase().indexOf("volume") >= 0 || meta.indexOf("TB") >= 0 || meta.indexOf("GB") >= 0))
+            return meta
+        return card.app.abbreviated(location)
+    }
+    readonly property int count: card.app.rootCounts && card.app.rootCounts[location] ? card.app.rootCounts[location] : 0
+    readonly property int enriched: card.app.rootEnriched && card.app.rootEnriched[location] ? card.app.rootEnriched[location] : 0
+    readonly property real bytes: card.app.rootBytes && card.app.rootBytes[location] ? card.app.rootBytes[location] : 0
+    readonly property var refreshedAt: card.app.sourceLastRefreshed ? card.app.sourceLastRefreshed[location] : undefined
+
+    // "Scanning…", "Scanning · 1,234 files", "Refreshed 5 min. ago" or nothing.
+    function refreshCaption() {
+        if (busy)
+            return liveCount < 1 ? "Scanning…" : "Scanning · " + card.app.groupedText(liveCount) + " files"
+        if (!refreshedAt)
+            return ""
+        const now = card.app.sourceClock ? new Date(card.app.sourceClock).getTime() : Date.now()
+        const secs = Math.max(0, (now - new Date(refreshedAt).getTime()) / 1000)
+        const units = [[31536000, "yr."], [2592000, "mo."], [604800, "wk."], [86400, "day"], [3600, "hr."], [60, "min."]]
+        for (const u of units) {
+            if (secs >= u[0]) {
+                const n = Math.floor(secs / u[0])
+                return "Refreshed " + n + " " + (u[1] === "day" && n !== 1 ? "days" : u[1]) + " ago"
+            }
+        }
+        return "Refreshed " + Math.floor(secs) + " sec. ago"
+    }
+
+    objectName: "sourceCard:" + location
+    implicitWidth: 280
+    implicitHeight: 150 + 32
+    radius: 13
+    color: Vesperin.onyx
+    border.width: 1
+    border.color: isIndexed ? Vesperin.char : Qt.rgba(Vesperin.charBright.r, Vesperin.charBright.g, Vesperin.charBright.b, 0.6)
+
+    Column {
+        x: 16; y: 16
+        width: card.width - 32
+        spacing: 0
+
+        Row {
+            width: parent.width
+            spacing: 11
+            Rectangle {
+                width: 38; height: 38; radius: 10
+                color: Vesperin.vesperin
+                border.width: 1; border.color: Vesperin.charBright
+                Symbol {
+                    anchors.centerIn: parent
+                    name: card.drive ? "externaldrive.fill" : "folder.fill"
+                    size: 17
+                    color: !card.isIndexed ? Vesperin.fgMuted : (card.drive ? Vesperin.sky : Vesperin.aurora)
+                }
+            }
+            Column {
+                width: parent.width - 38 - 11 - pill.width - 17
+                spacing: 3
+                Text {
+                    objectName: "sourceTitle"
+                    width: parent.width
+                    text: card.title
+                    color: Vesperin.fg
+                    font.family: Vesperin.sans; font.pixelSize: 14; font.weight: Font.Medium
+                    elide: Text.ElideRight
+                }
+                Text {
+                    width: parent.width
+                    text: card.detail
+                    color: Vesperin.fgFaint
+                    font.family: Vesperin.mono; font.pixelSize: 10; font.weight: Font.Medium
+                    maximumLineCount: 2; wrapMode: Text.WrapAnywhere; elide: Text.ElideMiddle
+                }
+            }
+            DotPill {
+                id: pill
+                objectName: "statePill"
+                visible: card.busy || card.isIndexed
+                text: card.busy ? "Scanning" : "Indexed"
+                tint: card.busy ? Vesperin.solar : Vesperin.aurora
+                filled: true; dot: true
+            }
+        }
+        Item { width: 1; height: 13 }
+        Rectangle { width: parent.width; height: 1; color: Vesperin.char }
+        Item { width: 1; height: 13 }
+
+        // Indexed: counts, status line and the two buttons.
+        Item {
+            visible: card.isIndexed
+            width: parent.width
+            height: visible ? counts.height : 0
+            Column {
+                id: counts
+                width: parent.width - actions.width - 8
+                spacing: 3
+                Text {
+                    objectName: "countLine"
+                    width: parent.width
+                    textFormat: Text.RichText
+                    text: "<span style='font-size:17px;font-weight:700'>" + card.app.groupedText(card.count) + "</span>"
+                          + "<span style='font-size:11px'> indexed</span>"
+                    color: Vesperin.fg
+                    font.family: Vesperin.mono
+                    wrapMode: Text.Wrap; maximumLineCount: 2
+                }
+                Text {
+                    width: parent.width
+                    text: card.app.groupedText(card.enriched) + " enriched · " + (card.bytes >= 1 ? card.app.byteText(card.bytes) : "—")
+                    color: Vesperin.fgMuted
+                    font.family: Vesperin.mono; font.pixelSize: 11; font.weight: Font.Medium
+                    wrapMode: Text.Wrap; maximumLineCount: 2
+                }
+                Row {
+                    spacing: 5
+                    visible: statusText.text !== ""
+                    Rectangle { visible: card.busy; width: 4; height: 4; radius: 2; color: Vesperin.solar; anchors.verticalCenter: parent.verticalCenter }
+                    Text {
+                        id: statusText
+                        objectName: "statusLine"
+                        text: card.refreshCaption()
+                        color: card.busy ? Vesperin.solar : Vesperin.fgFaint
+                        font.family: Vesperin.mono; font.pixelSize: 10; font.weight: Font.Medium
+                    }
+                }
+            }
+            Row {
+                id: actions
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 8
+                CTA { title: "Browse"; ghost: true; small: true; onClicked: card.app.openSourceInBrowse(card.location) }
+                CTA { title: "Enrich"; icon: "sparkles"; small: true; onClicked: card.app.requestEnrich(card.location) }
+            }
+        }
+
+        // Not indexed: a line and one button.
+        Item {
+            visible: !card.isIndexed
+            width: parent.width
+            height: visible ? suggestButton.height : 0
+            Text {
+                objectName: "statusLine"
+                anchors.verticalCenter: parent.verticalCenter
+                text: card.drive ? (card.busy ? "Indexing…" : "Pick folders or the whole drive") : "Not indexed"
+                color: Vesperin.fgFaint
+                font.family: Vesperin.mono; font.pixelSize: 11; font.weight: Font.Medium
+            }
+            CTA {
+                id: suggestButton
+                objectName: "suggestButton"
+                anchors.right: parent.right
+                small: true
+                title: card.drive ? "Choose folders…" : (card.busy ? "Indexing…" : "Index")
+                icon: card.drive ? "folder.badge.plus" : (card.busy ? "" : "plus")
+                disabled: card.busy || card.app.indexingFolder !== null
+                onClicked: card.drive ? folderPicker.open() : card.app.indexFolder(card.location, true)
+            }
+        }
+    }
+
+    QueryProgressBar {
+        visible: card.busy
+        active: card.busy
+        x: 14; width: card.width - 28
+        anchors.bottom: parent.bottom; anchors.bottomMargin: 7
+    }
+
+    // The hide button of an idle suggestion.
+    AbstractButton {
+        visible: !card.isIndexed && !card.busy
+        width: 20; height: 20
+        anchors.top: parent.top; anchors.right: parent.right; anchors.margins: 7
+        ToolTip.visible: hovered; ToolTip.text: "Hide this suggestion"
+        background: Rectangle { radius: 10; color: Qt.rgba(Vesperin.vesperin.r, Vesperin.vesperin.g, Vesperin.vesperin.b, 0.8); border.width: 1; border.color: Vesperin.char }
+        contentItem: Symbol { name: "xmark"; size: 9; color: Vesperin.fgFaint }
+        onClicked: card.app.hideRoot(card.location)
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.RightButton
+        onClicked: menu.popup()
+    }
+
+    // Entries whose feature is not built into this version are left out.
+    readonly property bool canOptimise: typeof card.app.optimiseSource === "function"
+    readonly property bool canArchive: typeof card.app.openArchiveSheet === "function"
+
+    // Asks first, naming how many files (folders not counted) the source shares.
+    function shareWithAI() {
+        shareConfirm.files = card.app.sourceFileCount(card.location)
+        shareConfirm.open()
+    }
+
+    Menu {
+        id: menu
+        objectName: "sourceMenu"
+        // As wide as its longest entry, so no title is cut short.
+        width: {
+            let widest = 0
+            let padding = 0
+            for (let i = 0; i < count; ++i) {
+                const entry = itemAt(i)
+                if (!entry || !entry.visible)
+                    continue
+                widest = Math.max(widest, entry.contentItem.implicitWidth)
+                padding = Math.max(padding, entry.leftPadding + entry.rightPadding)
+            }
+            return Math.max(200, widest + padding + leftPadding + rightPadding)
+        }
+        MenuItem { text: "Browse"; onTriggered: card.app.openSourceInBrowse(card.location) }
+        MenuItem { text: "Prep for AI"; onTriggered: card.app.requestEnrich(card.location) }
+        MenuItem { objectName: "shareWithAI"; text: "Share with AI"; onTriggered: card.shareWithAI() }
+        MenuSeparator { visible: card.isIndexed && (card.canOptimise || card.canArchive); height: visible ? implicitHeight : 0 }
+        MenuItem { objectName: "optimiseSource"; text: "Clean up / Optimise"; visible: card.isIndexed && card.canOptimise; height: visible ? implicitHeight : 0; onTriggered: card.app.optimiseSource(card.location) }
+        MenuItem { objectName: "archiveSource"; text: "Add to Glacier Archive…"; visible: card.isIndexed && card.canArchive; height: visible ? implicitHeight : 0; onTriggered: card.app.openArchiveSheet(card.location) }
+        MenuSeparator {}
+        MenuItem { text: "Choose folders to index…"; visible: card.drive; height: visible ? implicitHeight : 0; onTriggered: folderPicker.open() }
+        MenuItem { text: "Index entire drive"; visible: card.drive && !card.isIndexed; height: visible ? implicitHeight : 0; onTriggered: card.app.indexFolder(card.location, true) }
+        MenuItem { text: card.isIndexed ? "Re-scan" : "Index now"; onTriggered: card.app.indexFolder(card.location, true) }
+        MenuItem { text: "Show in Files"; onTriggered: Qt.openUrlExternally("file://" + card.location) }
+        MenuSeparator {}
+        MenuItem { text: "Remove from sources (keep results)"; visible: card.isIndexed; height: visible ? implicitHeight : 0; onTriggered: card.app.sourceRemove(card.location, false) }
+        MenuItem { text: "Remove && delete index data"; visible: card.isIndexed; height: visible ? implicitHeight : 0; onTriggered: card.app.sourceRemove(card.location, true) }
+        MenuItem { text: "Hide from this list"; visible: !card.isIndexed; height: visible ? implicitHeight : 0; onTriggered: card.app.hideRoot(card.location) }
+    }
+
+    // Sharing a whole source with outside assistants asks first.
+    Dialog {
+        id: shareConfirm
+        objectName: "shareConfirm"
+        property int files: 0
+        title: "Share with AI"
+        modal: true
+        anchors.centerIn: Overlay.overlay
+        width: Math.min(420, Overlay.overlay ? Overlay.overlay.width - 32 : 420)
+        standardButtons: Dialog.Cancel | Dialog.Ok
+        Label {
+            objectName: "shareQuestion"
+            width: parent ? parent.width : implicitWidth
+            wrapMode: Text.WordWrap
+            text: "Share " + card.app.groupedText(shareConfirm.files) + (shareConfirm.files === 1 ? " file" : " files")
+                  + " of “" + card.title + "” with AI assistants?"
+        }
+        onAccepted: card.app.sourceShare(card.location)
+    }
+
+    FolderPicker {
+        id: folderPicker
+        startFolder: card.location
+        onPicked: (urls) => card.app.chooseFoldersIn(urls)
+    }
+}

@@ -1,0 +1,151 @@
+// The Sources screen: the library totals, the sources already indexed and the
+// places offered for indexing, each drawn as a source card.
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Korvane.Theme
+import Korvane.Shell
+
+Flickable {
+    id: screen
+    objectName: "sourcesScreen"
+    property var app: AppState
+
+    readonly property SourceListModel indexed: screen.app.indexedSources
+    readonly property SourceListModel available: screen.app.availableSources
+    readonly property int hiddenCount: screen.app.hiddenSourceCount
+    readonly property real cardWidth: {
+        const w = body.width
+        const perRow = Math.max(1, Math.floor((w + 14) / (250 + 14)))
+        return Math.min(1000, (w - 14 * (perRow - 1)) / perRow)
+    }
+
+    Component.onCompleted: {
+        screen.app.refreshIndexStats()
+        if (typeof screen.app.refreshSlackFileSync === "function")
+            screen.app.refreshSlackFileSync()
+    }
+
+    contentWidth: width
+    contentHeight: body.y + body.height + 60
+    clip: true
+    boundsBehavior: Flickable.StopAtBounds
+    ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
+
+    Rectangle { parent: screen; anchors.fill: parent; z: -1; color: Vesperin.vesperin }
+
+    Column {
+        id: body
+        x: Math.max(40, (screen.width - width) / 2)
+        y: 30
+        width: Math.min(1100, screen.width - 80)
+        spacing: 0
+
+        Item {
+            width: parent.width
+            height: Math.max(head.height, addButton.height)
+            Column {
+                id: head
+                width: parent.width - addButton.width - 16
+                spacing: 6
+                Text {
+                    text: "Sources"
+                    color: Vesperin.fg
+                    font.family: Vesperin.sans; font.pixelSize: 24; font.weight: Font.Bold; font.letterSpacing: -0.36
+                }
+                Text {
+                    width: parent.width
+                    text: "Everything Korvane keeps findable. Add folders or whole drives — right-click any source to make it searchable or share it with AI."
+                    color: Vesperin.fgMuted
+                    font.family: Vesperin.sans; font.pixelSize: 14
+                    wrapMode: Text.WordWrap
+                }
+            }
+            CTA {
+                id: addButton
+                objectName: "addFolderButton"
+                anchors.right: parent.right
+                title: "Add a folder…"
+                icon: "plus"
+                small: true
+                onClicked: addPicker.open()
+            }
+        }
+        Item { width: 1; height: 6 + 18 }
+
+        Row {
+            width: parent.width
+            spacing: 12
+            readonly property real tile: (width - 24) / 3
+            Metric { width: parent.tile; k: "Indexed sources"; v: screen.app.groupedText(screen.indexed.count); note: "folders & drives"; valueSize: 26 }
+            Metric { width: parent.tile; k: "Findable files"; v: screen.app.groupedText(screen.app.totalIndexed); note: "across all sources"; valueSize: 26 }
+            Metric { width: parent.tile; k: "Index size"; v: screen.app.dbSizeBytes >= 1 ? screen.app.byteText(screen.app.dbSizeBytes) : "—"; note: "local database"; valueSize: 26 }
+        }
+
+        DeviceImportSection { width: parent.width; app: screen.app }
+
+        SecLabel { text: "Indexed"; count: screen.app.groupedText(screen.indexed.count) }
+        Text {
+            visible: screen.indexed.count === 0
+            topPadding: 12; bottomPadding: 12
+            text: "Nothing indexed yet. Add a folder above, or index one of the drives below."
+            color: Vesperin.fgFaint
+            font.family: Vesperin.sans; font.pixelSize: 13
+        }
+        Flow {
+            objectName: "indexedGrid"
+            visible: screen.indexed.count > 0
+            width: parent.width
+            spacing: 14
+            Repeater {
+                model: screen.indexed
+                SourceCard {
+                    required root
+                    width: screen.cardWidth; isIndexed: true; app: screen.app
+                }
+            }
+        }
+
+        Item {
+            visible: screen.available.count > 0 || screen.hiddenCount > 0
+            width: parent.width
+            height: visible ? availLabel.height : 0
+            SecLabel { id: availLabel; width: parent.width - showHidden.width - 12; text: "Available to add"; count: screen.app.groupedText(screen.available.count) }
+            AbstractButton {
+                id: showHidden
+                objectName: "showHiddenButton"
+                visible: screen.hiddenCount >= 1
+                anchors.right: parent.right; y: 28
+                ToolTip.visible: hovered; ToolTip.text: "Bring back the suggestions you dismissed"
+                contentItem: Text {
+                    text: "Show " + screen.app.groupedText(screen.hiddenCount) + " hidden"
+                    color: Vesperin.fgMuted
+                    font.family: Vesperin.mono; font.pixelSize: 10; font.weight: Font.Medium
+                }
+                onClicked: screen.app.unhideAllRoots()
+            }
+        }
+        Flow {
+            objectName: "availableGrid"
+            visible: screen.available.count > 0
+            width: parent.width
+            spacing: 14
+            Repeater {
+                model: screen.available
+                SourceCard {
+                    required root
+                    width: screen.cardWidth; isIndexed: false; app: screen.app
+                }
+            }
+        }
+        Item { width: 1; height: 24 }
+    }
+
+    FolderPicker {
+        id: addPicker
+        objectName: "addFolderPicker"
+        title: "Choose a folder for Korvane to index"
+        acceptLabel: "Index This Folder"
+        onPicked: (urls) => screen.app.addFolderAndIndex(urls[0])
+    }
+}

@@ -1,0 +1,62 @@
+// The call-to-action button: filled accent (primary) or outlined (ghost),
+// regular or small, optionally stretched to the full width offered.
+import QtQuick
+import Korvane.Shell
+
+Item {
+    id: cta
+    property string title
+    property string icon
+    property bool ghost: false
+    property bool small: false
+    property bool block: false
+    property bool disabled: false
+    readonly property bool hover: mouse.containsMouse && !disabled
+    signal clicked()
+
+    readonly property color ink: ghost ? (hover ? Vesperin.aurora : Vesperin.fg) : Vesperin.onAccent
+
+    implicitWidth: row.implicitWidth + 2 * (small ? 14 : 20)
+    implicitHeight: row.implicitHeight + 2 * (small ? 9 : 13)
+    width: block && parent ? parent.width : implicitWidth
+    height: implicitHeight
+    opacity: disabled ? 0.5 : 1
+
+    Rectangle {
+        anchors.fill: parent
+        radius: cta.small ? 9 : 10
+        color: cta.ghost ? (cta.hover ? Vesperin.auroraSoft : "transparent")
+                         : (cta.hover ? (Vesperin.dark ? "#0FB089" : "#084FB4") : Vesperin.aurora)
+        border.width: cta.ghost ? 1 : 0
+        border.color: cta.hover ? Vesperin.aurora : Vesperin.charBright
+    }
+    Row {
+        id: row
+        anchors.centerIn: parent
+        spacing: cta.small ? 7 : 9
+        Symbol {
+            visible: cta.icon !== ""
+            name: cta.icon
+            size: cta.small ? 13 : 15
+            weight: 1.15
+            color: cta.ink
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        Text {
+            text: cta.title
+            color: cta.ink
+            font.family: Vesperin.sans
+            font.pixelSize: cta.small ? 13 : 14
+            font.weight: Font.DemiBold
+            anchors.verticalCenter: parent.verticalCenter
+        }
+    }
+    MouseArea {
+        id: mouse
+        anchors.fill: parent
+        hoverEnabled: !cta.disabled
+        enabled: !cta.disabled
+        cursorShape: cta.disabled ? Qt.ArrowCursor : Qt.PointingHandCursor
+        onClicked: cta.clicked()
+    }
+}

@@ -1,0 +1,27 @@
+# The application's QML modules: Theme/ is Korvane.Theme (the shared look) and
+# each folder of Screens/ is the feature module Korvane.<Folder>. A module is a
+# static library holding its compiled QML and its qmldir under
+# :/Korvane/<Name>/, which the engine finds through the import path qrc:/. None
+# has C++ types of its own (those are Korvane.Shell's), so none needs a plugin:
+# linking the library is enough. The build folder holds every module the same
+# way (Korvane/<Name>/qmldir and its files), which is where qmlcachegen and
+# qmllint resolve the imports between them.
+
+# korvane_qml_module(<Name>): the QML files of the calling folder become the
+# module Korvane.<Name>; the global property KORVANE_QML_MODULES lists the
+# libraries, for the executable to link.
+function(korvane_qml_module name)
+  file(GLOB qml RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.qml)
+  string(TOLOWER "korvane_qml_${name}" target)
+  set(QT_QML_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  qt_add_library(${target} STATIC)
+  qt_add_qml_module(${target}
+    URI Korvane.${name}
+    VERSION 1.0
+    NO_PLUGIN
+    QML_FILES ${qml})
+  target_link_libraries(${target} PRIVATE Qt6::Quick)
+  # The views use Korvane.Shell's types: compile them against its description.
+  add_dependencies(${target} korvane_model)
+  set_property(GLOBAL APPEND PROPERTY KORVANE_QML_MODULES ${target})
+endfunction()
