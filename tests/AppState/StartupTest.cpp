@@ -354,7 +354,7 @@ TEST_F(AppStateTest, ANewObjectHoldsItsDocumentedInitialValues)
     EXPECT_EQ(st.encPasswords(), (QStringList{"", "", ""}));
     EXPECT_EQ(st.unlockPasswords(), (QStringList{"", "", ""}));
     EXPECT_EQ(AppState::groupPalette.size(), 9);
-    EXPECT_EQ(AppState::paletteCategoryOrder.size(), 12);
+    EXPECT_EQ(PaletteState::paletteCategoryOrder.size(), 12);
     EXPECT_EQ(st.scheduleStart(), 1);
     EXPECT_EQ(st.scheduleEnd(), 5);
     EXPECT_TRUE(st.scheduleRequireIdle());
