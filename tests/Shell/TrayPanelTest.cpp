@@ -5,6 +5,7 @@
 #include "Model/Shell/ShellKit.h"
 #include "Model/Shell/TrayController.h"
 #include "tests/AppState/AppStateFixture.h"
+#include "tests/Search/SearchTestSupport.h"
 #include "tests/Shell/QuickAccessTestSupport.h"
 #include "tests/support/QmlModule.h"
 
@@ -79,6 +80,33 @@ TEST_F(TrayPanelTest, RowsAreRevealedOneAfterAnotherAndANewQueryStartsOver)
     ASSERT_TRUE(typeAndWait(panel, "invoice"));
     EXPECT_EQ(panel.revealedCount(), 3);
     panel.setText("   ");
+    EXPECT_EQ(panel.results()->count(), 0);
+}
+
+// The rows are searched on the pool and shown when they arrive; a query typed
+// since drops an older search's rows, and a blank one clears at once.
+TEST_F(TrayPanelTest, OnlyTheNewestQuerysRowsAreShown)
+{
+    AppState& st = startWithFiles();
+    auto exec = std::make_shared<ManualExecutor>();
+    st.searchExecutor = exec;
+    QuickPanel panel(st, timers);
+    panel.setReduceMotion(true);
+    panel.setText("invoice");
+    const size_t first = exec->jobs.size() - 1;
+    panel.setText("holiday");
+    EXPECT_EQ(panel.results()->count(), 0) << "nothing is searched on the UI thread";
+    ASSERT_EQ(exec->jobs.size(), first + 2);
+    exec->finish(first + 1);
+    EXPECT_EQ(names(panel.results()), QStringList{"holiday.jpg"});
+    exec->finish(first);
+    EXPECT_EQ(names(panel.results()), QStringList{"holiday.jpg"});
+
+    panel.setText("invoice");
+    const size_t pending = exec->jobs.size() - 1;
+    panel.setText(" ");
+    EXPECT_EQ(panel.results()->count(), 0);
+    exec->finish(pending);
     EXPECT_EQ(panel.results()->count(), 0);
 }
 
