@@ -36,3 +36,9 @@ std::unique_ptr<TimerSource::Handle> TimerSource::repeating(int ms, QObject* con
 {
     return std::make_unique<QtHandle>(ms, context, std::move(fn));
 }
+
+void Debounce::restart(std::function<void()> fn)
+{
+    m_pending = std::make_unique<QObject>();
+    m_timers.singleShot(m_ms, m_pending.get(), std::move(fn));
+}

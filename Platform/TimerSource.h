@@ -27,3 +27,20 @@ public:
     // is destroyed or `context` is gone.
     virtual std::unique_ptr<Handle> repeating(int ms, QObject* context, std::function<void()> fn);
 };
+
+// A delay that starts over on every restart: the function given last runs
+// once, `ms` after the last restart (a quiet period after typing). Restarting
+// or destroying it drops the pending run.
+class Debounce {
+public:
+    Debounce(TimerSource& timers, int ms) : m_timers(timers), m_ms(ms) {}
+
+    void restart(std::function<void()> fn);
+    void cancel() { m_pending.reset(); }
+
+private:
+    TimerSource& m_timers;
+    int m_ms;
+    // The pending run's context: a run whose context is gone never happens.
+    std::unique_ptr<QObject> m_pending;
+};

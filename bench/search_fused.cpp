@@ -11,6 +11,7 @@
 // `folder`, where an index built by an earlier run with the same sizes is used
 // again. After the totals, the stages of the 2-word search are timed apart.
 #include "Model/Enrichment/NLP.h"
+#include "bench/SyntheticIndex.h"
 #include "Model/Search/SearchPipeline.h"
 #include "Model/Store/SQLiteStore.h"
 #include "Platform/SystemMemory.h"
@@ -36,12 +37,8 @@
 
 namespace {
 
-const char* const kTerms[] = {"invoice", "report", "holiday", "budget",  "photo",   "draft",  "meeting", "notes",
-                              "contract", "summary", "beach", "family", "project", "design", "letter",  "receipt",
-                              "archive", "travel",  "paris",  "berlin", "tax",     "resume", "slides",  "review"};
-constexpr int kTermCount = int(sizeof(kTerms) / sizeof(kTerms[0]));
-const char* const kExt[] = {"pdf", "jpg", "docx", "txt", "xlsx"};
-const char* const kGroup[] = {"PDF", "Images", "Documents", "Documents", "Spreadsheets"};
+using SyntheticIndex::kTermCount;
+using SyntheticIndex::kTerms;
 
 std::vector<float> unitVector(std::mt19937& rng)
 {
@@ -62,24 +59,7 @@ std::vector<float> unitVector(std::mt19937& rng)
 void build(SQLiteStore& store, qint64 rows, qint64 vectors)
 {
     std::mt19937 rng(11);
-    store.installFTSTriggers();
-    store.markFTSBuilt();
-    store.beginScan({QStringLiteral("/bench")}, 1);
-    for (qint64 i = 0; i < rows; ++i) {
-        const int e = int(rng() % 5);
-        ScannedFile f;
-        f.name = QStringLiteral("%1 %2 %3.%4")
-                     .arg(QLatin1String(kTerms[rng() % kTermCount]), QLatin1String(kTerms[rng() % kTermCount]))
-                     .arg(i)
-                     .arg(QLatin1String(kExt[e]));
-        f.path = QStringLiteral("/bench/d%1/s%2/%3").arg(i / 50000).arg((i / 500) % 100).arg(f.name);
-        f.ext = QLatin1String(kExt[e]);
-        f.group = QLatin1String(kGroup[e]);
-        f.size = qint64(rng() % 10000000);
-        f.modified = 1500000000.0 + double(rng() % 200000000);
-        store.write(f);
-    }
-    store.finishScan(false);
+    SyntheticIndex::writeFiles(store, rows, rng);
 
     sqlite3* c = nullptr;
     sqlite3_open(store.dbPath().toUtf8().constData(), &c);

@@ -36,6 +36,7 @@ std::atomic<bool> AppState::vlmBackgroundEnabled{false};
 AppState::AppState(AppServices services, QObject* parent) : QObject(parent), m_services(std::move(services))
 {
     m_services.fillDefaults();
+    m_palette = new PaletteState(featureContext(), paletteServices(), this);
     connect(this, &AppState::rootsChanged, this, &AppState::refreshSourceLists);
     connect(this, &AppState::hiddenRootPathsChanged, this, &AppState::refreshSourceLists);
     readInitialState();
@@ -229,15 +230,7 @@ void AppState::subscribeToFilters()
 // counts as the first value, so one refresh runs shortly after start-up.
 void AppState::subscribeToPalette()
 {
-    auto deliverLater = [this] {
-        const qint64 generation = ++m_paletteDebounce;
-        m_services.timers->singleShot(120, this, [this, generation] {
-            if (generation == m_paletteDebounce)
-                run("paletteRefresh", &AppState::paletteRefresh);
-        });
-    };
-    bag << connect(this, &AppState::paletteQueryChanged, this, deliverLater);
-    deliverLater();
+    m_palette->followQuery([this] { run("paletteRefresh", &AppState::paletteRefresh); });
 }
 
 // Step 15: mounts, unmounts and renames re-check the sources and the drives.

@@ -30,6 +30,7 @@
 #include "Model/Engines/OnDeviceLLM.h"
 #include "Model/Search/DesktopApps.h"
 #include "Model/Search/LatestRun.h"
+#include "Model/Search/PaletteState.h"
 #include "Model/Search/SearchExecutor.h"
 #include "Model/Search/SearchPipeline.h"
 #include "Model/GlobalHotKey/GlobalHotKey.h"
@@ -423,13 +424,12 @@ public:
     KORVANE_PROPERTY(QStringList, aiKeywords, setAiKeywords)
     KORVANE_PROPERTY(bool, aiThinking, setAiThinking, false)
     KORVANE_PROPERTY(QStringList, recentSearches, setRecentSearches)
-    KORVANE_PROPERTY(bool, paletteOpen, setPaletteOpen, false)
-    KORVANE_PROPERTY(QString, paletteQuery, setPaletteQuery)
-    KORVANE_VALUE(std::optional<ScannedFile>, paletteTopHit, setPaletteTopHit)
-    KORVANE_VALUE(QList<PaletteGroup>, paletteGroups, setPaletteGroups)
-    KORVANE_VALUE(Files, paletteFlat, setPaletteFlat)
-    KORVANE_PROPERTY(qint64, paletteTotal, setPaletteTotal, 0)
-    KORVANE_PROPERTY(qint64, paletteSelection, setPaletteSelection, 0)
+    // The quick-search palette and the tray panel's search.
+    Q_PROPERTY(PaletteState* palette READ palette CONSTANT)
+public:
+    PaletteState* palette() const { return m_palette; }
+
+private:
 
     // -- File detail
     KORVANE_VALUE(std::optional<ScannedFile>, detailFile, setDetailFile)
@@ -568,10 +568,6 @@ public:
     bool suppressFilterRefresh = false;
     std::optional<qint64> browseAnchorIndex;
     qint64 searchSeq = 0;
-    inline static const QStringList paletteCategoryOrder = {
-        "Applications", "PDF", "Documents", "Spreadsheets", "Images", "Design",
-        "RAW",          "Data", "Code",     "Archives",     "Packages", "Other"};
-    LatestRun paletteRun; // the palette's ranked search for its newest query
 
     // Content enrichment
     std::optional<PendingEnrich> pendingEnrich;
@@ -622,7 +618,7 @@ private:
     std::shared_ptr<VLMDownloader> m_vlmDownloader;
     std::unique_ptr<MCPHTTPServer> m_httpServer;
     quint64 m_physicalMemory = 0;
-    qint64 m_paletteDebounce = 0; // generation of the pending palette refresh
+    PaletteState* m_palette = nullptr;
 
     // ---- Shell (AppStateShell.cpp) ----
 public:
@@ -831,8 +827,6 @@ public:
     void loadInstalledApps();
     // Installed applications matching `text`, best first.
     Files appMatches(const QString& text, int limit) const;
-    // The menu-bar search: application matches, then file results.
-    Files quickSearch(const QString& text, int limit);
     // Where the applications are read from; tests point it at a temporary folder.
     QStringList applicationFolders = DesktopApps::applicationFolders();
     qint64 searchFacetTotal() const;
@@ -940,48 +934,26 @@ private:
     QStringList m_folderWalkQueue;
     int m_folderWalksRunning = 0;
 
-    // ---- Palette feed (AppStatePalette.cpp) ----
+    // ---- Palette and quick access (PaletteState; AppStateQuickAccess.cpp) ----
 public:
-    void paletteRefresh();
-    Q_INVOKABLE void paletteMove(int step);
-    std::optional<ScannedFile> palettePick() const;
-
-private:
-    void applyPaletteResults(const Files& results, const QString& q);
-
-    // ---- Quick access: palette keys and choices, tray panel rows (AppStateQuickAccess.cpp) ----
-public:
-    // How a file chosen in the palette is acted on.
-    enum class PaletteActivation { open, revealInFiles, showInApp };
-    // One key press while the palette is shown (Qt key and modifiers).
-    // Return/Enter act on the selected row (Ctrl: show in Korvane, else Alt:
-    // show in Files, else open), Escape closes, Up/Down move the selection.
-    // Returns whether the key was consumed; every other key passes on.
-    Q_INVOKABLE bool paletteKey(int key, int modifiers);
-    // A click on the palette's row `index`: selects it, then shows it in
-    // Korvane with Ctrl held and opens it otherwise.
-    Q_INVOKABLE void paletteClick(int index, int modifiers);
-    void paletteActivate(const ScannedFile& file, PaletteActivation mode);
-    // The name split around the first case-insensitive occurrence of the
-    // query's first word: [before, match, after]; the match is empty when
-    // there is none.
-    static QStringList highlightRuns(const QString& name, const QString& query);
-    Q_INVOKABLE QStringList paletteNameRuns(const QString& name) const { return highlightRuns(name, paletteQuery()); }
+    void paletteRefresh() { m_palette->paletteRefresh(); }
+    void paletteMove(int step) { m_palette->paletteMove(step); }
+    std::optional<ScannedFile> palettePick() const { return m_palette->palettePick(); }
+    bool paletteKey(int key, int modifiers) { return m_palette->paletteKey(key, modifiers); }
+    void paletteClick(int index, int modifiers) { m_palette->paletteClick(index, modifiers); }
     // The folder line of a row: the parent folder, the home folder as "~".
     Q_INVOKABLE QString folderLine(const QString& path) const;
-    // The kind column of a palette row: the type group, else "Package" or
-    // "File".
-    static QString paletteKind(const ScannedFile& file);
-    Q_INVOKABLE QString paletteKind(const QVariantMap& file) const;
     // Opens a row of the tray panel (Ctrl-click: show it in Korvane); shows a
     // row in Korvane, bringing the main window forward.
-    Q_INVOKABLE void quickOpen(const QVariantMap& file, int modifiers);
-    Q_INVOKABLE void quickShowInApp(const QVariantMap& file);
-    // The tray panel's rows for `text`: the synchronous quick search.
-    Q_INVOKABLE QVariantList quickSearchRows(const QString& text, int limit);
+    void quickOpen(const ScannedFile& file, int modifiers);
+    void quickShowInApp(const ScannedFile& file);
     // Opens the file manager at a file (tests replace it).
     std::function<void(const QString& path)> revealInFiles;
-    static ScannedFile fileFromQml(const QVariantMap& file);
+
+private:
+    PaletteState::Services paletteServices();
+
+public:
     Q_INVOKABLE bool isAnalyzed(qint64 id) const { return m_analyzedIds.contains(id); }
 
     // ---- Incoming links (AppStateLinks.cpp) ----

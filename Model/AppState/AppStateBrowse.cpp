@@ -118,8 +118,7 @@ void AppState::exitBrowse()
 
 void AppState::revealInKorvane(const ScannedFile& file)
 {
-    if (paletteOpen())
-        setPaletteOpen(false);
+    m_palette->setPaletteOpen(false);
     setPendingRevealPath(file.path);
     setMoreMenuOpen(false);
     goScreen(AppScreen::find);

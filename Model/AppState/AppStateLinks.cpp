@@ -118,7 +118,7 @@ void AppState::handleIncomingURL(const QUrl& url)
             // current search mode.
             submitSearch();
         } else {
-            setPaletteOpen(true);
+            m_palette->setPaletteOpen(true);
             paletteRefresh();
         }
         return;

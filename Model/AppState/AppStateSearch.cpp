@@ -309,11 +309,3 @@ AppState::Files AppState::appMatches(const QString& text, int limit) const
 {
     return DesktopApps::matches(installedApps(), text, limit);
 }
-
-AppState::Files AppState::quickSearch(const QString& text, int limit)
-{
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return {};
-    return appMatches(trimmed, kAppLimit) + runSearch(trimmed, std::nullopt, scopeRootPath(), limit);
-}

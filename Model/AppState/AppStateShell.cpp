@@ -7,7 +7,7 @@
 
 void AppState::openQuickSearch()
 {
-    setPaletteOpen(true);
+    m_palette->setPaletteOpen(true);
     paletteRefresh();
 }
 

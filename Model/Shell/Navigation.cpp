@@ -133,7 +133,7 @@ const std::vector<OverlayEntry>& overlays()
         {QString(), QStringLiteral("DeviceImportPill"), QStringLiteral("none"), QString()},
         {QStringLiteral("indexPopupOpen"), QStringLiteral("IndexPopup"), QStringLiteral("opacity"), QStringLiteral("Indexing")},
         {QStringLiteral("chatOpen"), QStringLiteral("ChatView"), QStringLiteral("opacity"), QStringLiteral("Ask Korvane")},
-        {QStringLiteral("paletteOpen"), QStringLiteral("SpotlightPalette"), QStringLiteral("opacity"), QStringLiteral("Quick Search")},
+        {QStringLiteral("palette.paletteOpen"), QStringLiteral("SpotlightPalette"), QStringLiteral("opacity"), QStringLiteral("Quick Search")},
         {QStringLiteral("enrichFeedOpen"), QStringLiteral("EnrichFeedDrawer"), QStringLiteral("trailing"), QStringLiteral("Just made searchable")},
         {QStringLiteral("showWalkthrough"), QStringLiteral("WalkthroughOverlay"), QStringLiteral("opacity"), QStringLiteral("Walkthrough")},
         {QString(), QStringLiteral("VLMDownloadPill"), QStringLiteral("none"), QString()},

@@ -4,7 +4,8 @@
 #include "Platform/TimerSource.h"
 
 QuickPanel::QuickPanel(AppState& state, std::shared_ptr<TimerSource> timers, QObject* parent)
-    : QObject(parent), m_state(&state), m_timers(timers ? std::move(timers) : std::make_shared<TimerSource>())
+    : QObject(parent), m_state(&state), m_timers(timers ? std::move(timers) : std::make_shared<TimerSource>()),
+      m_results(new FileRowModel(this))
 {
 }
 
@@ -22,16 +23,28 @@ void QuickPanel::setText(const QString& text)
         m_hovered = QVariant();
         emit hoveredChanged();
     }
-    m_results = m_state ? m_state->quickSearchRows(text, fileLimit) : QVariantList();
+    if (text.trimmed().isEmpty() || !m_state) {
+        m_search.invalidate();
+        showRows({});
+        return;
+    }
+    m_state->palette()->quickSearch(m_search, this, text, fileLimit,
+                                    [this](const QList<ScannedFile>& rows) { showRows(rows); });
+}
+
+void QuickPanel::showRows(const QList<ScannedFile>& rows)
+{
+    cancelReveal();
+    m_results->setFiles(rows);
     if (m_reduceMotion) {
         emit resultsChanged();
-        setRevealed(int(m_results.size()));
+        setRevealed(int(rows.size()));
         return;
     }
     // Every row starts hidden and is revealed in turn.
     setRevealed(0);
     emit resultsChanged();
-    if (!m_results.isEmpty())
+    if (!rows.isEmpty())
         revealNext(m_generation);
 }
 
@@ -43,7 +56,7 @@ void QuickPanel::revealNext(quint64 generation)
         if (generation != m_generation)
             return;
         setRevealed(next);
-        if (next < m_results.size())
+        if (next < m_results->count())
             revealNext(generation);
     });
 }
@@ -66,28 +79,29 @@ void QuickPanel::setReduceMotion(bool on)
     emit reduceMotionChanged();
 }
 
-QVariantMap QuickPanel::rowAt(int row) const
+const ScannedFile* QuickPanel::rowAt(int row) const
 {
-    if (row < 0 || row >= m_results.size())
-        return {};
-    return m_results.at(row).toMap();
+    if (row < 0 || row >= m_results->count())
+        return nullptr;
+    return &m_results->files().at(row);
 }
 
 bool QuickPanel::isHighlighted(int row) const
 {
-    const QVariantMap file = rowAt(row);
-    if (file.isEmpty())
+    const ScannedFile* file = rowAt(row);
+    if (!file)
         return false;
     if (m_hovered.isNull())
         return row == 0;
-    return file.value(QStringLiteral("id")) == m_hovered;
+    return QVariant(file->id) == m_hovered;
 }
 
 void QuickPanel::hover(int row, bool entered)
 {
-    const QVariant id = rowAt(row).value(QStringLiteral("id"));
-    if (!id.isValid())
+    const ScannedFile* file = rowAt(row);
+    if (!file)
         return;
+    const QVariant id(file->id);
     if (entered) {
         m_hovered = id;
     } else if (m_hovered == id) {
@@ -100,27 +114,28 @@ void QuickPanel::hover(int row, bool entered)
 
 void QuickPanel::openTop()
 {
-    if (m_results.isEmpty() || !m_state)
+    const ScannedFile* top = rowAt(0);
+    if (!top || !m_state)
         return;
-    m_state->open(rowAt(0));
+    m_state->open(*top);
     emit closeRequested();
 }
 
 void QuickPanel::click(int row, int modifiers)
 {
-    const QVariantMap file = rowAt(row);
-    if (file.isEmpty() || !m_state)
+    const ScannedFile* file = rowAt(row);
+    if (!file || !m_state)
         return;
-    m_state->quickOpen(file, modifiers);
+    m_state->quickOpen(*file, modifiers);
     emit closeRequested();
 }
 
 void QuickPanel::showInApp(int row)
 {
-    const QVariantMap file = rowAt(row);
-    if (file.isEmpty() || !m_state)
+    const ScannedFile* file = rowAt(row);
+    if (!file || !m_state)
         return;
-    m_state->quickShowInApp(file);
+    m_state->quickShowInApp(*file);
     emit closeRequested();
 }
 

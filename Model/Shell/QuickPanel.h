@@ -1,8 +1,12 @@
 // The tray panel's quick search (one per showing of the panel): the query,
-// the rows the state's synchronous quick search returns for it, the
-// staggered reveal of those rows 24 ms apart, the row under the pointer, and
-// what Return, a click and "Open in Korvane" do. TrayPanel.qml draws it.
+// the rows the palette's quick search delivers for it (searched on the pool;
+// a query typed since drops an older search's rows), the staggered reveal of
+// those rows 24 ms apart, the row under the pointer, and what Return, a click
+// and "Open in Korvane" do. TrayPanel.qml draws it.
 #pragma once
+
+#include "Model/Models/FileRowModel.h"
+#include "Model/Search/LatestRun.h"
 
 #include <QObject>
 #include <QPointer>
@@ -16,7 +20,7 @@ class TimerSource;
 class QuickPanel : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
-    Q_PROPERTY(QVariantList results READ results NOTIFY resultsChanged)
+    Q_PROPERTY(FileRowModel* results READ results CONSTANT)
     Q_PROPERTY(int revealedCount READ revealedCount NOTIFY revealedCountChanged)
     Q_PROPERTY(QVariant hovered READ hovered NOTIFY hoveredChanged)
     Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY reduceMotionChanged)
@@ -28,9 +32,11 @@ public:
     ~QuickPanel() override;
 
     QString text() const { return m_text; }
-    // A new query: cancels the running reveal, clears the hover and searches.
+    // A new query: cancels the running reveal, clears the hover and starts a
+    // search; its rows replace the shown ones when they arrive. A blank query
+    // clears the rows at once.
     void setText(const QString& text);
-    QVariantList results() const { return m_results; }
+    FileRowModel* results() const { return m_results; }
     int revealedCount() const { return m_revealed; }
     // The id of the row under the pointer; null when none.
     QVariant hovered() const { return m_hovered; }
@@ -56,6 +62,7 @@ public:
 
 signals:
     void textChanged();
+    // The rows of the newest query arrived (and replaced the shown ones).
     void resultsChanged();
     void revealedCountChanged();
     void hoveredChanged();
@@ -66,14 +73,16 @@ signals:
     void openAppRequested();
 
 private:
+    void showRows(const QList<ScannedFile>& rows);
     void revealNext(quint64 generation);
     void setRevealed(int n);
-    QVariantMap rowAt(int row) const;
+    const ScannedFile* rowAt(int row) const;
 
     QPointer<AppState> m_state;
     std::shared_ptr<TimerSource> m_timers;
     QString m_text;
-    QVariantList m_results;
+    FileRowModel* m_results;
+    LatestRun m_search;
     int m_revealed = 0;
     QVariant m_hovered;
     bool m_reduceMotion = false;

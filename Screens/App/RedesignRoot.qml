@@ -128,7 +128,10 @@ ApplicationWindow {
             objectName: "overlay:" + modelData.view
             anchors.fill: parent
             z: 10 + index
-            readonly property bool wanted: modelData.flag === "" ? modelData.url !== "" : !!root.app[modelData.flag]
+            // The flag's owner: the state, or one of its feature objects ("palette.paletteOpen").
+            readonly property var owner: modelData.flag.includes(".") ? root.app[modelData.flag.split(".")[0]] : root.app
+            readonly property string flagName: modelData.flag.split(".").pop()
+            readonly property bool wanted: modelData.flag === "" ? modelData.url !== "" : !!owner[flagName]
             // A view that is not built yet shows as a stand-in card.
             readonly property bool standIn: modelData.url === ""
             active: wanted
@@ -137,7 +140,7 @@ ApplicationWindow {
                 if (standIn) {
                     item.title = modelData.title;
                     item.closable = modelData.transition !== "none";
-                    item.close.connect(() => { root.app[overlay.modelData.flag] = false; });
+                    item.close.connect(() => { overlay.owner[overlay.flagName] = false; });
                 }
                 if (modelData.transition === "opacity")
                     appear.restart();

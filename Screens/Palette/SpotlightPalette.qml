@@ -1,6 +1,6 @@
 // The in-window quick-search palette (Ctrl+K): a dimmed window with a card
-// holding the search field, the top hit and the titled groups the state
-// publishes for `paletteQuery`, and the key hints. Return, Enter, Escape, Up
+// holding the search field, the top hit and the titled groups the palette
+// (`AppState.palette`) publishes for `paletteQuery`, and the key hints. Return, Enter, Escape, Up
 // and Down go to the state through the key monitor while the palette is shown.
 pragma ComponentBehavior: Bound
 import QtQuick
@@ -13,17 +13,10 @@ Item {
     id: spotlight
     objectName: "spotlightPalette"
     readonly property var app: AppState
-    readonly property var flat: app.paletteFlat || []
-    readonly property var topHit: app.paletteTopHit
-    readonly property var groups: app.paletteGroups || []
-    readonly property int selection: app.paletteSelection
-
-    function flatIndex(file) {
-        for (let i = 0; i < flat.length; ++i)
-            if (flat[i].id === file.id)
-                return i;
-        return 0;
-    }
+    readonly property PaletteState palette: AppState.palette
+    readonly property int rowCount: palette.paletteFlat.count
+    readonly property var topHit: palette.paletteTopHit
+    readonly property int selection: palette.paletteSelection
 
     function findRow(item, name) {
         for (let i = 0; i < item.children.length; ++i) {
@@ -48,7 +41,7 @@ Item {
         color: Qt.rgba(0, 0, 0, 0.5)
         MouseArea {
             anchors.fill: parent
-            onClicked: spotlight.app.paletteOpen = false
+            onClicked: spotlight.palette.paletteOpen = false
         }
     }
 
@@ -96,8 +89,8 @@ Item {
                     id: field
                     objectName: "paletteField"
                     Layout.fillWidth: true
-                    text: spotlight.app.paletteQuery
-                    onTextEdited: spotlight.app.paletteQuery = text
+                    text: spotlight.palette.paletteQuery
+                    onTextEdited: spotlight.palette.paletteQuery = text
                     placeholderText: "Search files — combine terms like  airport pdf JCD"
                     placeholderTextColor: Vesperin.fgFaint
                     color: Vesperin.fg
@@ -108,8 +101,8 @@ Item {
                 }
                 Text {
                     objectName: "paletteTotal"
-                    visible: spotlight.app.paletteTotal >= 1
-                    text: spotlight.app.groupedText(spotlight.app.paletteTotal)
+                    visible: spotlight.palette.paletteTotal >= 1
+                    text: spotlight.app.groupedText(spotlight.palette.paletteTotal)
                     color: Vesperin.fgFaint
                     font.family: Vesperin.mono
                     font.pixelSize: 11
@@ -120,11 +113,11 @@ Item {
             // Results area.
             Hairline {
                 Layout.fillWidth: true
-                visible: spotlight.flat.length > 0 || spotlight.app.paletteQuery !== ""
+                visible: spotlight.rowCount > 0 || spotlight.palette.paletteQuery !== ""
             }
             Text {
                 objectName: "paletteNoMatches"
-                visible: spotlight.flat.length === 0 && spotlight.app.paletteQuery !== ""
+                visible: spotlight.rowCount === 0 && spotlight.palette.paletteQuery !== ""
                 Layout.fillWidth: true
                 Layout.leftMargin: 18
                 Layout.rightMargin: 18
@@ -138,7 +131,7 @@ Item {
             Flickable {
                 id: list
                 objectName: "paletteList"
-                visible: spotlight.flat.length > 0
+                visible: spotlight.rowCount > 0
                 Layout.fillWidth: true
                 Layout.preferredHeight: Math.min(420, rows.implicitHeight + 12)
                 contentHeight: rows.implicitHeight + 12
@@ -159,25 +152,29 @@ Item {
                         Column {
                             width: rows.width
                             SectionHeader { title: "Top Hit" }
-                            PaletteRow { file: spotlight.topHit; index: 0; prominent: true }
+                            PaletteRow { file: spotlight.topHit; flatIndex: 0; prominent: true }
                         }
                     }
                     Repeater {
-                        model: spotlight.groups
+                        model: spotlight.palette.paletteGroups
                         Column {
                             id: group
-                            required property var modelData
+                            required property string title
+                            required property int itemCount
+                            required property int firstRow
+                            required property FileRowModel files
                             width: rows.width
                             SectionHeader {
-                                objectName: "paletteHeader:" + group.modelData.title
-                                title: group.modelData.title + "  \u00b7  " + spotlight.app.groupedText(group.modelData.items.length)
+                                objectName: "paletteHeader:" + group.title
+                                title: group.title + "  \u00b7  " + spotlight.app.groupedText(group.itemCount)
                             }
                             Repeater {
-                                model: group.modelData.items
+                                model: group.files
                                 PaletteRow {
-                                    required property var modelData
-                                    file: modelData
-                                    index: spotlight.flatIndex(modelData)
+                                    required property var model
+                                    required property int index
+                                    file: model.file
+                                    flatIndex: group.firstRow + index
                                     prominent: false
                                 }
                             }
@@ -187,7 +184,7 @@ Item {
 
                 // Every change of the selection centres the selected row.
                 Connections {
-                    target: spotlight.app
+                    target: spotlight.palette
                     function onPaletteSelectionChanged() { centre.restart(); }
                 }
                 Timer {
@@ -285,12 +282,12 @@ Item {
     component PaletteRow: Item {
         id: row
         property var file: ({})
-        property int index: 0
+        property int flatIndex: 0
         property bool prominent: false
-        readonly property bool selected: index === AppState.paletteSelection
-        readonly property var runs: AppState.paletteNameRuns(file.name || "")
+        readonly property bool selected: flatIndex === AppState.palette.paletteSelection
+        readonly property var runs: AppState.palette.paletteNameRuns(file.name || "")
         readonly property bool isApp: file.ext === "app"
-        objectName: "paletteRow:" + index
+        objectName: "paletteRow:" + flatIndex
         width: parent ? parent.width : 0
         implicitHeight: content.implicitHeight + (prominent ? 22 : 16)
 
@@ -359,7 +356,7 @@ Item {
             Text {
                 Layout.preferredWidth: 84
                 horizontalAlignment: Text.AlignRight
-                text: AppState.paletteKind(row.file).toUpperCase()
+                text: AppState.palette.paletteKind(row.file).toUpperCase()
                 color: row.file.isPackage ? Vesperin.aurora : ShellKit.groupColor(row.file.group)
                 font.family: Vesperin.mono
                 font.pixelSize: 9
@@ -371,8 +368,8 @@ Item {
             anchors.fill: parent
             hoverEnabled: true
             acceptedButtons: Qt.LeftButton
-            onEntered: AppState.paletteSelection = row.index
-            onClicked: mouse => AppState.paletteClick(row.index, mouse.modifiers)
+            onEntered: AppState.palette.paletteSelection = row.flatIndex
+            onClicked: mouse => AppState.palette.paletteClick(row.flatIndex, mouse.modifiers)
         }
     }
 

@@ -1,6 +1,6 @@
 // The tray's floating quick-search panel: a search field whose rows (installed
-// applications, then indexed files) are refilled on every keystroke and fade
-// in one after another, the count of indexed files while the field is empty,
+// applications, then indexed files) are refilled as each keystroke's search
+// arrives and fade in one after another, the count of indexed files while the field is empty,
 // and the key hints with "Open in Korvane". `search` (a QuickPanel) holds the
 // query, the rows and what choosing one does; TrayController shows and hides
 // the window.
@@ -83,7 +83,7 @@ Window {
                 }
                 Text {
                     visible: field.text !== ""
-                    text: String(panel.search.results.length)
+                    text: String(panel.search.results.count)
                     color: Vesperin.fgFaint
                     font.family: Vesperin.mono
                     font.pixelSize: 11
@@ -101,7 +101,7 @@ Window {
                     objectName: "trayEmpty"
                     anchors.centerIn: parent
                     spacing: 8
-                    visible: panel.search.results.length === 0
+                    visible: panel.search.results.count === 0
                     Symbol {
                         anchors.horizontalCenter: parent.horizontalCenter
                         name: field.text === "" ? "sparkle.magnifyingglass" : "magnifyingglass"
@@ -122,14 +122,18 @@ Window {
                     objectName: "trayList"
                     anchors.fill: parent
                     anchors.margins: 6
-                    visible: panel.search.results.length > 0
+                    visible: panel.search.results.count > 0
                     clip: true
                     model: panel.search.results
                     ScrollBar.vertical: ScrollBar {}
                     delegate: Item {
                         id: row
-                        required property var modelData
                         required property int index
+                        required property var fileId
+                        required property string name
+                        required property string path
+                        required property var size
+                        required property var file
                         readonly property bool revealed: index < panel.search.revealedCount
                         readonly property bool still: panel.search.reduceMotion || revealed
                         readonly property bool highlighted: (panel.search.hovered, panel.search.isHighlighted(index))
@@ -170,13 +174,13 @@ Window {
                             anchors.topMargin: 8
                             anchors.bottomMargin: 8
                             spacing: 11
-                            V2Thumb { file: row.modelData; big: false }
+                            V2Thumb { file: row.file; big: false }
                             ColumnLayout {
                                 Layout.fillWidth: true
                                 spacing: 2
                                 Text {
                                     Layout.fillWidth: true
-                                    text: row.modelData.name
+                                    text: row.name
                                     elide: Text.ElideMiddle
                                     maximumLineCount: 1
                                     color: Vesperin.fg
@@ -186,7 +190,7 @@ Window {
                                 }
                                 Text {
                                     Layout.fillWidth: true
-                                    text: panel.app.folderLine(row.modelData.path)
+                                    text: panel.app.folderLine(row.path)
                                     elide: Text.ElideMiddle
                                     maximumLineCount: 1
                                     color: Vesperin.fgFaint
@@ -207,11 +211,11 @@ Window {
                                 onClicked: panel.search.showInApp(row.index)
                             }
                             StatusBadge {
-                                visible: panel.app.isAnalyzed(row.modelData.id)
+                                visible: panel.app.isAnalyzed(row.fileId)
                                 kind: "ai"
                             }
                             Text {
-                                text: row.modelData.size < 1 ? "—" : panel.app.byteText(row.modelData.size)
+                                text: row.size < 1 ? "—" : panel.app.byteText(row.size)
                                 color: Vesperin.fgFaint
                                 font.family: Vesperin.mono
                                 font.pixelSize: 9
@@ -229,7 +233,7 @@ Window {
                 Layout.leftMargin: 14
                 Layout.rightMargin: 14
                 Layout.bottomMargin: 6
-                visible: text !== "" && panel.search.results.length > 0
+                visible: text !== "" && panel.search.results.count > 0
                 text: ShellKit.resourceNote("Thumbnails")
                 wrapMode: Text.WordWrap
                 color: Vesperin.fgFaint

@@ -55,7 +55,7 @@ TEST_F(LinksTest, AskAndSearchLinksRoute)
     for (const Case& c : cases) {
         asked.clear();
         st.setSearchText("before");
-        st.setPaletteOpen(false);
+        st.palette()->setPaletteOpen(false);
         st.setScreen(AppScreen::onboard);
         st.setMoreMenuOpen(true);
         st.handleIncomingLink(c.link);
@@ -68,7 +68,7 @@ TEST_F(LinksTest, AskAndSearchLinksRoute)
         } else {
             EXPECT_EQ(st.searchText(), "before") << c.link;
         }
-        EXPECT_EQ(st.paletteOpen(), c.palette) << c.link;
+        EXPECT_EQ(st.palette()->paletteOpen(), c.palette) << c.link;
     }
     EXPECT_EQ(activations, int(std::size(cases)));
 }

@@ -23,7 +23,7 @@ TEST_F(AppStateTest, AQmlViewFollowsTheStateAndCallsBack)
             property bool splash: AppState.launching
             property real iconScale: AppState.browseIconScale
             property var engines: AppState.extractOptions.length
-            function typeInPalette(text) { AppState.paletteQuery = text }
+            function typeInPalette(text) { AppState.palette.paletteQuery = text }
             function open(name) { AppState.goScreen(name) }
         }
     )", QUrl("qrc:/test/Binding.qml"));
@@ -45,7 +45,7 @@ TEST_F(AppStateTest, AQmlViewFollowsTheStateAndCallsBack)
     EXPECT_NEAR(view->property("iconScale").toDouble(), 1.15, 1e-9);
 
     QMetaObject::invokeMethod(view.get(), "typeInPalette", Q_ARG(QVariant, "tax"));
-    EXPECT_EQ(st.paletteQuery(), "tax");
+    EXPECT_EQ(st.palette()->paletteQuery(), "tax");
     QMetaObject::invokeMethod(view.get(), "open", Q_ARG(QVariant, "settings"));
     EXPECT_EQ(st.screen(), AppScreen::settings);
     EXPECT_EQ(view->property("screenName").toString(), "settings");

@@ -312,11 +312,11 @@ TEST_F(AppStateTest, ThePaletteRefreshesOnce120msAfterTheLastKeystroke)
     timers->advance(1);
     EXPECT_EQ(steps.count("paletteRefresh"), 1) << "the empty query right after start-up";
 
-    st.setPaletteQuery("t");
+    st.palette()->setPaletteQuery("t");
     timers->advance(40);
-    st.setPaletteQuery("ta");
+    st.palette()->setPaletteQuery("ta");
     timers->advance(40);
-    st.setPaletteQuery("tax");
+    st.palette()->setPaletteQuery("tax");
     timers->advance(119);
     EXPECT_EQ(steps.count("paletteRefresh"), 1);
     timers->advance(1);
@@ -349,7 +349,7 @@ TEST_F(AppStateTest, ANewObjectHoldsItsDocumentedInitialValues)
     EXPECT_TRUE(st.mcpEnabled());
     EXPECT_TRUE(st.backgroundEnrich());
     EXPECT_EQ(AppState::groupPalette.size(), 9);
-    EXPECT_EQ(AppState::paletteCategoryOrder.size(), 12);
+    EXPECT_EQ(PaletteState::paletteCategoryOrder.size(), 12);
     EXPECT_EQ(st.scheduleStart(), 1);
     EXPECT_EQ(st.scheduleEnd(), 5);
     EXPECT_TRUE(st.scheduleRequireIdle());

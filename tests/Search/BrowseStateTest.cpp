@@ -75,10 +75,10 @@ TEST_F(BrowseState, LateListingOfAnEarlierFolderIsDropped)
 TEST_F(BrowseState, RevealSelectsTheFileWhenItsFolderArrives)
 {
     ScannedFile b = fileEntry(src + "/docs/b.txt");
-    state->setPaletteOpen(true);
+    state->palette()->setPaletteOpen(true);
     state->revealInKorvane(b);
     exec->drain();
-    EXPECT_FALSE(state->paletteOpen());
+    EXPECT_FALSE(state->palette()->paletteOpen());
     EXPECT_TRUE(state->findBrowse());
     EXPECT_EQ(state->revealedPath(), b.path);
     EXPECT_EQ(state->selectedFileObj()->name, "b.txt");

@@ -239,78 +239,89 @@ TEST_F(FindResults, OfflineSourcesAreHiddenUnlessScopedInside)
 
 TEST_F(FindResults, QuickSearch)
 {
-    EXPECT_TRUE(state->quickSearch(QStringLiteral("  "), 24).isEmpty());
-    const QStringList got = names(state->quickSearch(QStringLiteral("calc"), 24));
-    EXPECT_EQ(got, (QStringList{"Calculator"}));
+    LatestRun run;
+    QObject panel;
+    std::optional<QStringList> got;
+    auto search = [&](const char* text) {
+        state->palette()->quickSearch(run, &panel, QString::fromUtf8(text), 24,
+                                      [&](const QList<ScannedFile>& rows) { got = names(rows); });
+    };
+    const size_t before = exec->jobs.size();
+    search("  ");
+    EXPECT_EQ(exec->jobs.size(), before); // a blank query searches nothing
+    search("calc");
+    exec->drain();
+    ASSERT_TRUE(got);
+    EXPECT_EQ(*got, (QStringList{"Calculator"}));
 }
 
 // ---- Palette feed ----
 
 TEST_F(FindResults, PaletteGroupsAndTopHit)
 {
-    state->setPaletteQuery(QStringLiteral("budget"));
+    state->palette()->setPaletteQuery(QStringLiteral("budget"));
     state->paletteRefresh();
     exec->finish(exec->jobs.size() - 1);
     // No name equals the query; the first that begins with it is the application.
-    ASSERT_TRUE(state->paletteTopHit());
-    EXPECT_EQ(state->paletteTopHit()->name, "Budgeteer");
-    ASSERT_FALSE(state->paletteGroups().isEmpty());
-    EXPECT_EQ(state->paletteGroups().front().title, "Spreadsheets");
-    EXPECT_EQ(names(state->paletteGroups().front().items), (QStringList{"Budget.xlsx", "budget2024.xlsx"}));
-    EXPECT_EQ(state->paletteFlat().front().name, "Budgeteer");
-    EXPECT_EQ(state->paletteTotal(), state->paletteFlat().size());
-    EXPECT_EQ(state->paletteSelection(), 0);
+    ASSERT_TRUE(state->palette()->paletteTopHit());
+    EXPECT_EQ(state->palette()->paletteTopHit()->name, "Budgeteer");
+    ASSERT_FALSE(state->palette()->paletteGroups().isEmpty());
+    EXPECT_EQ(state->palette()->paletteGroups().front().title, "Spreadsheets");
+    EXPECT_EQ(names(state->palette()->paletteGroups().front().items), (QStringList{"Budget.xlsx", "budget2024.xlsx"}));
+    EXPECT_EQ(state->palette()->paletteFlat().front().name, "Budgeteer");
+    EXPECT_EQ(state->palette()->paletteTotal(), state->palette()->paletteFlat().size());
+    EXPECT_EQ(state->palette()->paletteSelection(), 0);
 
     // An application named as typed is the top hit.
-    state->setPaletteQuery(QStringLiteral("Calculator"));
+    state->palette()->setPaletteQuery(QStringLiteral("Calculator"));
     state->paletteRefresh();
     exec->finish(exec->jobs.size() - 1);
-    EXPECT_EQ(state->paletteTopHit()->name, "Calculator");
+    EXPECT_EQ(state->palette()->paletteTopHit()->name, "Calculator");
 
     // Spaces only clear the palette.
-    state->setPaletteQuery(QStringLiteral("   "));
+    state->palette()->setPaletteQuery(QStringLiteral("   "));
     state->paletteRefresh();
-    EXPECT_FALSE(state->paletteTopHit());
-    EXPECT_TRUE(state->paletteFlat().isEmpty());
-    EXPECT_EQ(state->paletteTotal(), 0);
+    EXPECT_FALSE(state->palette()->paletteTopHit());
+    EXPECT_TRUE(state->palette()->paletteFlat().isEmpty());
+    EXPECT_EQ(state->palette()->paletteTotal(), 0);
     EXPECT_FALSE(state->palettePick());
     state->paletteMove(1);
-    EXPECT_EQ(state->paletteSelection(), 0);
+    EXPECT_EQ(state->palette()->paletteSelection(), 0);
 }
 
 TEST_F(FindResults, LatePaletteResultIsDropped)
 {
-    state->setPaletteQuery(QStringLiteral("manual"));
+    state->palette()->setPaletteQuery(QStringLiteral("manual"));
     state->paletteRefresh();
     const size_t first = exec->jobs.size() - 1;
-    state->setPaletteQuery(QStringLiteral("beach"));
+    state->palette()->setPaletteQuery(QStringLiteral("beach"));
     state->paletteRefresh();
     exec->finish(exec->jobs.size() - 1);
     exec->finish(first);
-    EXPECT_EQ(state->paletteTopHit()->name, "beach.jpg");
+    EXPECT_EQ(state->palette()->paletteTopHit()->name, "beach.jpg");
 
     // Cleared after a search started: the late result does not come back.
-    state->setPaletteQuery(QStringLiteral("manual"));
+    state->palette()->setPaletteQuery(QStringLiteral("manual"));
     state->paletteRefresh();
     const size_t pending = exec->jobs.size() - 1;
-    state->setPaletteQuery(QString());
+    state->palette()->setPaletteQuery(QString());
     state->paletteRefresh();
     exec->finish(pending);
-    EXPECT_TRUE(state->paletteFlat().isEmpty());
+    EXPECT_TRUE(state->palette()->paletteFlat().isEmpty());
 }
 
 TEST_F(FindResults, PaletteMoveStaysInRange)
 {
-    state->setPaletteQuery(QStringLiteral("report"));
+    state->palette()->setPaletteQuery(QStringLiteral("report"));
     state->paletteRefresh();
     exec->finish(exec->jobs.size() - 1);
-    const qint64 n = state->paletteFlat().size();
+    const qint64 n = state->palette()->paletteFlat().size();
     ASSERT_GE(n, 2);
     state->paletteMove(-1);
-    EXPECT_EQ(state->paletteSelection(), 0);
+    EXPECT_EQ(state->palette()->paletteSelection(), 0);
     state->paletteMove(int(n) + 5);
-    EXPECT_EQ(state->paletteSelection(), n - 1);
-    EXPECT_EQ(state->palettePick()->id, state->paletteFlat().back().id);
+    EXPECT_EQ(state->palette()->paletteSelection(), n - 1);
+    EXPECT_EQ(state->palettePick()->id, state->palette()->paletteFlat().back().id);
 }
 
 // Submitting a search remembers it among the recent searches and runs it: at
@@ -366,11 +377,11 @@ TEST_F(FindResults, PaletteKeyPressesStartOneSearch)
     timers->advance(1000); // the start-up refresh of the empty query
     const size_t before = exec->jobs.size();
     for (const char* typed : {"b", "be", "bea", "beach"}) {
-        state->setPaletteQuery(QString::fromUtf8(typed));
+        state->palette()->setPaletteQuery(QString::fromUtf8(typed));
         timers->advance(50);
     }
     timers->advance(200);
     ASSERT_EQ(exec->jobs.size(), before + 1);
     exec->drain();
-    EXPECT_EQ(state->paletteTopHit()->name, "beach.jpg");
+    EXPECT_EQ(state->palette()->paletteTopHit()->name, "beach.jpg");
 }

@@ -33,7 +33,7 @@ TEST_F(AppStateTest, ARoutedQueryArrivesWhole)
     }
     // No text: the in-window palette opens instead.
     st.handleIncomingLink(KorvaneIntents::route("search", QString()));
-    EXPECT_TRUE(st.paletteOpen());
+    EXPECT_TRUE(st.palette()->paletteOpen());
 }
 
 TEST(KorvaneIntents, AskAndSearchOptionsBecomeLinks)

@@ -33,9 +33,9 @@ protected:
         files = {fileEntry(docs + "/plan.pdf", 2048), fileEntry(docs + "/plan.txt", 10), fileEntry(docs + "/plans.xlsx", 0)};
         for (qsizetype i = 0; i < files.size(); ++i)
             files[i].id = i + 1;
-        st.setPaletteFlat(files);
-        st.setPaletteSelection(0);
-        st.setPaletteOpen(true);
+        st.palette()->setPaletteFlat(files);
+        st.palette()->setPaletteSelection(0);
+        st.palette()->setPaletteOpen(true);
         st.revealInFiles = [this](const QString& path) { revealed << path; };
         QObject::connect(&st, &AppState::activateRequested, [this] { ++activations; });
         return st;
@@ -65,12 +65,12 @@ TEST_F(PaletteTest, TheMonitorTakesOnlyTheFiveKeysAndMovesWithinTheList)
     monitor.setActive(true);
 
     EXPECT_TRUE(press(window, Qt::Key_Up));
-    EXPECT_EQ(st.paletteSelection(), 0); // no wrap-around at the top
+    EXPECT_EQ(st.palette()->paletteSelection(), 0); // no wrap-around at the top
     for (int i = 0; i < 4; ++i)
         EXPECT_TRUE(press(window, Qt::Key_Down));
-    EXPECT_EQ(st.paletteSelection(), 2); // held at the last row
+    EXPECT_EQ(st.palette()->paletteSelection(), 2); // held at the last row
     EXPECT_TRUE(press(window, Qt::Key_Up));
-    EXPECT_EQ(st.paletteSelection(), 1);
+    EXPECT_EQ(st.palette()->paletteSelection(), 1);
 
     // Typing, Tab, Delete and Ctrl+K pass on to the field and the shortcuts.
     for (auto [key, mods] : std::vector<std::pair<int, Qt::KeyboardModifiers>>{
@@ -78,14 +78,14 @@ TEST_F(PaletteTest, TheMonitorTakesOnlyTheFiveKeysAndMovesWithinTheList)
         EXPECT_FALSE(st.paletteKey(key, int(mods))) << key;
 
     EXPECT_TRUE(press(window, Qt::Key_Escape));
-    EXPECT_FALSE(st.paletteOpen());
+    EXPECT_FALSE(st.palette()->paletteOpen());
 
     // Inactive (the palette is gone), keys behave normally again.
-    st.setPaletteOpen(true);
+    st.palette()->setPaletteOpen(true);
     monitor.setActive(false);
     press(window, Qt::Key_Down);
-    EXPECT_EQ(st.paletteSelection(), 1);
-    EXPECT_TRUE(st.paletteOpen());
+    EXPECT_EQ(st.palette()->paletteSelection(), 1);
+    EXPECT_TRUE(st.palette()->paletteOpen());
 }
 
 TEST_F(PaletteTest, ReturnActsOnTheSelectedRowByModifier)
@@ -104,7 +104,7 @@ TEST_F(PaletteTest, ReturnActsOnTheSelectedRowByModifier)
     };
     for (const Case& c : cases) {
         AppState& st = openPalette();
-        st.setPaletteSelection(1);
+        st.palette()->setPaletteSelection(1);
         urls.opened.clear();
         revealed.clear();
         activations = 0;
@@ -118,7 +118,7 @@ TEST_F(PaletteTest, ReturnActsOnTheSelectedRowByModifier)
             EXPECT_EQ(st.pendingRevealPath(), plan);
             EXPECT_EQ(activations, 1);
         }
-        EXPECT_FALSE(st.paletteOpen()) << what;
+        EXPECT_FALSE(st.palette()->paletteOpen()) << what;
         stop();
     }
 }
@@ -126,9 +126,9 @@ TEST_F(PaletteTest, ReturnActsOnTheSelectedRowByModifier)
 TEST_F(PaletteTest, ReturnWithNothingToPickKeepsThePaletteOpen)
 {
     AppState& st = openPalette();
-    st.setPaletteFlat({});
+    st.palette()->setPaletteFlat({});
     EXPECT_TRUE(st.paletteKey(Qt::Key_Return, 0));
-    EXPECT_TRUE(st.paletteOpen());
+    EXPECT_TRUE(st.palette()->paletteOpen());
     EXPECT_TRUE(urls.opened.isEmpty());
 }
 
@@ -136,15 +136,15 @@ TEST_F(PaletteTest, ClicksOpenOrShowInKorvaneButNeverRevealInFiles)
 {
     AppState& st = openPalette();
     st.paletteClick(2, int(Qt::AltModifier));
-    EXPECT_EQ(st.paletteSelection(), 2);
+    EXPECT_EQ(st.palette()->paletteSelection(), 2);
     EXPECT_EQ(urls.opened, QStringList{files[2].path});
     EXPECT_TRUE(revealed.isEmpty());
-    EXPECT_FALSE(st.paletteOpen());
+    EXPECT_FALSE(st.palette()->paletteOpen());
 
-    st.setPaletteOpen(true);
+    st.palette()->setPaletteOpen(true);
     st.paletteClick(0, int(Qt::ControlModifier));
     EXPECT_EQ(st.pendingRevealPath(), files[0].path);
-    EXPECT_FALSE(st.paletteOpen());
+    EXPECT_FALSE(st.palette()->paletteOpen());
 }
 
 TEST(PaletteRows, HighlightKindAndFolderLine)
@@ -161,14 +161,14 @@ TEST(PaletteRows, HighlightKindAndFolderLine)
         {"Budget.xlsx", "   ", {"Budget.xlsx", "", ""}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(AppState::highlightRuns(c.name, c.query), c.runs) << c.query.toStdString();
+        EXPECT_EQ(PaletteState::highlightRuns(c.name, c.query), c.runs) << c.query.toStdString();
 
     ScannedFile f;
-    EXPECT_EQ(AppState::paletteKind(f), "File");
+    EXPECT_EQ(PaletteState::paletteKind(f), "File");
     f.isPackage = true;
-    EXPECT_EQ(AppState::paletteKind(f), "Package");
+    EXPECT_EQ(PaletteState::paletteKind(f), "Package");
     f.group = "Applications";
-    EXPECT_EQ(AppState::paletteKind(f), "Applications");
+    EXPECT_EQ(PaletteState::paletteKind(f), "Applications");
 }
 
 TEST_F(PaletteTest, FolderLineShowsTheHomeFolderAsTilde)
@@ -216,7 +216,7 @@ TEST_F(PaletteTest, CtrlKAndTypingShowGroupedResultsInTheWindow)
         main->requestActivate();
         waitUntil([&] { return main->isExposed(); }, 2000);
         press(*main, Qt::Key_K, Qt::ControlModifier);
-        ASSERT_TRUE(st.paletteOpen());
+        ASSERT_TRUE(st.palette()->paletteOpen());
     }
 
     // The palette view as the window's overlay layer shows it.
@@ -238,15 +238,15 @@ TEST_F(PaletteTest, CtrlKAndTypingShowGroupedResultsInTheWindow)
         QKeyEvent k(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
         QCoreApplication::sendEvent(window, &k);
     }
-    EXPECT_EQ(st.paletteQuery(), "pdf");
+    EXPECT_EQ(st.palette()->paletteQuery(), "pdf");
     timers->advance(120); // the quiet period after the last edit
-    ASSERT_TRUE(waitUntil([&] { return st.paletteTotal() == 5; })) // two applications, three PDFs
-        << st.paletteTotal();
+    ASSERT_TRUE(waitUntil([&] { return st.palette()->paletteTotal() == 5; })) // two applications, three PDFs
+        << st.palette()->paletteTotal();
 
     auto header = [&](const QString& title) { return findItem(window, "paletteHeader:" + title); };
     ASSERT_TRUE(waitUntil([&] { return header("PDF") != nullptr; }));
-    ASSERT_TRUE(st.paletteTopHit());
-    EXPECT_EQ(st.paletteTopHit()->ext, "app"); // the applications come first
+    ASSERT_TRUE(st.palette()->paletteTopHit());
+    EXPECT_EQ(st.palette()->paletteTopHit()->ext, "app"); // the applications come first
     ASSERT_TRUE(header("Applications"));
     EXPECT_EQ(header("Applications")->property("text").toString(), QString("APPLICATIONS  \u00b7  1"));
     EXPECT_EQ(header("PDF")->property("text").toString(), QString("PDF  \u00b7  3"));
@@ -257,10 +257,10 @@ TEST_F(PaletteTest, CtrlKAndTypingShowGroupedResultsInTheWindow)
     EXPECT_EQ(findItem(window, "paletteTotal")->property("text").toString(), "5");
 
     press(*window, Qt::Key_Down);
-    EXPECT_EQ(st.paletteSelection(), 1);
+    EXPECT_EQ(st.palette()->paletteSelection(), 1);
     EXPECT_EQ(field->property("text").toString(), "pdf"); // the key did not reach the field
     press(*window, Qt::Key_Escape);
-    EXPECT_FALSE(st.paletteOpen());
+    EXPECT_FALSE(st.palette()->paletteOpen());
 }
 
 
@@ -346,8 +346,8 @@ TEST_F(PaletteViewTest, TopHitRowShowsTheThumbnailOfItsNewFile)
     AppState& st = openPalette();
     const ScannedFile red = picture("red.png", Qt::red);
     const ScannedFile blue = picture("blue.png", Qt::blue);
-    st.setPaletteFlat({red});
-    st.setPaletteTopHit(red);
+    st.palette()->setPaletteFlat({red});
+    st.palette()->setPaletteTopHit(red);
     QQuickView* shown = showPalette("light");
     ASSERT_TRUE(shown);
     QQuickView& v = *shown;
@@ -359,8 +359,8 @@ TEST_F(PaletteViewTest, TopHitRowShowsTheThumbnailOfItsNewFile)
     ASSERT_TRUE(waitUntil([&] { return thumb->hasImage(); }, 5000));
     EXPECT_EQ(centre(), QColor(Qt::red));
 
-    st.setPaletteFlat({blue});
-    st.setPaletteTopHit(blue);
+    st.palette()->setPaletteFlat({blue});
+    st.palette()->setPaletteTopHit(blue);
     settle(20);
     ASSERT_EQ(thumbnailIn(findItem(&v, "paletteRow:0")), thumb) << "the row is the same item";
     EXPECT_TRUE(waitUntil([&] { return thumb->hasImage() && centre() == QColor(Qt::blue); }, 5000))
@@ -379,12 +379,12 @@ TEST_F(PaletteViewTest, RowsAndFooterStayInsideTheCard)
         rows[i].id = i + 1;
         rows[i].group = "PDF";
     }
-    st.setPaletteFlat(rows);
-    st.setPaletteTopHit(rows[0]);
+    st.palette()->setPaletteFlat(rows);
+    st.palette()->setPaletteTopHit(rows[0]);
     AppState::PaletteGroup pdfs;
     pdfs.title = "PDF";
     pdfs.items = {rows[1], rows[2]};
-    st.setPaletteGroups({pdfs});
+    st.palette()->setPaletteGroups({pdfs});
     for (const QString& scheme : {QStringLiteral("light"), QStringLiteral("dark")}) {
         for (const QSize size : {QSize(1320, 880), QSize(1180, 760)}) {
             QQuickView* shown = showPalette(scheme, size);

@@ -104,6 +104,17 @@ TEST_F(ShellWindowTest, SheetsFollowTheirFlagsAndTheToastClearsOnTheClock)
         EXPECT_TRUE(index->property("active").toBool());
         EXPECT_TRUE(chat->property("active").toBool());
         EXPECT_GT(chat->z(), index->z());
+
+        // A flag of a feature object ("palette.paletteOpen") presents its overlay too.
+        auto* palette = item("overlay:SpotlightPalette");
+        ASSERT_TRUE(palette);
+        EXPECT_FALSE(palette->property("active").toBool());
+        state->palette()->setPaletteOpen(true);
+        settle(50);
+        EXPECT_TRUE(palette->property("active").toBool());
+        state->palette()->setPaletteOpen(false);
+        settle(50);
+        EXPECT_FALSE(palette->property("active").toBool());
         EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
         engine.reset();
         stop();

@@ -5,10 +5,12 @@
 #include "Model/Shell/ShellKit.h"
 #include "Model/Shell/TrayController.h"
 #include "tests/AppState/AppStateFixture.h"
+#include "tests/Search/SearchTestSupport.h"
 #include "tests/Shell/QuickAccessTestSupport.h"
 #include "tests/support/QmlModule.h"
 
 #include <QQmlEngine>
+#include <QSignalSpy>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -32,12 +34,20 @@ protected:
     int activations = 0;
 };
 
-QStringList names(const QVariantList& rows)
+QStringList names(const FileRowModel* rows)
 {
     QStringList out;
-    for (const QVariant& r : rows)
-        out << r.toMap().value("name").toString();
+    for (const ScannedFile& f : rows->files())
+        out << f.name;
     return out;
+}
+
+// Types `text` and waits for its rows, searched on the pool, to arrive.
+bool typeAndWait(QuickPanel& panel, const QString& text)
+{
+    QSignalSpy arrived(&panel, &QuickPanel::resultsChanged);
+    panel.setText(text);
+    return !arrived.isEmpty() || arrived.wait(10000);
 }
 
 } // namespace
@@ -46,8 +56,8 @@ TEST_F(TrayPanelTest, RowsAreRevealedOneAfterAnotherAndANewQueryStartsOver)
 {
     AppState& st = startWithFiles();
     QuickPanel panel(st, timers);
-    panel.setText("invoice");
-    ASSERT_EQ(panel.results().size(), 3);
+    ASSERT_TRUE(typeAndWait(panel, "invoice"));
+    ASSERT_EQ(panel.results()->count(), 3);
     EXPECT_EQ(panel.revealedCount(), 0);
     timers->advance(0);
     EXPECT_EQ(panel.revealedCount(), 1);
@@ -57,27 +67,54 @@ TEST_F(TrayPanelTest, RowsAreRevealedOneAfterAnotherAndANewQueryStartsOver)
     EXPECT_EQ(panel.revealedCount(), 2);
 
     // A keystroke mid-reveal: the new rows start hidden and go from the first.
-    panel.setText("invoices");
-    ASSERT_FALSE(panel.results().isEmpty());
+    ASSERT_TRUE(typeAndWait(panel, "invoices"));
+    ASSERT_GT(panel.results()->count(), 0);
     EXPECT_EQ(panel.revealedCount(), 0);
     timers->advance(0);
     EXPECT_EQ(panel.revealedCount(), 1);
     timers->advance(240);
-    EXPECT_EQ(panel.revealedCount(), panel.results().size()); // all rows of the new query, no more
+    EXPECT_EQ(panel.revealedCount(), panel.results()->count()); // all rows of the new query, no more
 
     // Reduced motion: everything at once; a blank query shows nothing.
     panel.setReduceMotion(true);
-    panel.setText("invoice");
+    ASSERT_TRUE(typeAndWait(panel, "invoice"));
     EXPECT_EQ(panel.revealedCount(), 3);
     panel.setText("   ");
-    EXPECT_TRUE(panel.results().isEmpty());
+    EXPECT_EQ(panel.results()->count(), 0);
+}
+
+// The rows are searched on the pool and shown when they arrive; a query typed
+// since drops an older search's rows, and a blank one clears at once.
+TEST_F(TrayPanelTest, OnlyTheNewestQuerysRowsAreShown)
+{
+    AppState& st = startWithFiles();
+    auto exec = std::make_shared<ManualExecutor>();
+    st.searchExecutor = exec;
+    QuickPanel panel(st, timers);
+    panel.setReduceMotion(true);
+    panel.setText("invoice");
+    const size_t first = exec->jobs.size() - 1;
+    panel.setText("holiday");
+    EXPECT_EQ(panel.results()->count(), 0) << "nothing is searched on the UI thread";
+    ASSERT_EQ(exec->jobs.size(), first + 2);
+    exec->finish(first + 1);
+    EXPECT_EQ(names(panel.results()), QStringList{"holiday.jpg"});
+    exec->finish(first);
+    EXPECT_EQ(names(panel.results()), QStringList{"holiday.jpg"});
+
+    panel.setText("invoice");
+    const size_t pending = exec->jobs.size() - 1;
+    panel.setText(" ");
+    EXPECT_EQ(panel.results()->count(), 0);
+    exec->finish(pending);
+    EXPECT_EQ(panel.results()->count(), 0);
 }
 
 TEST_F(TrayPanelTest, TheFirstRowIsHighlightedUntilThePointerRestsOnAnother)
 {
     AppState& st = startWithFiles();
     QuickPanel panel(st, timers);
-    panel.setText("invoice");
+    ASSERT_TRUE(typeAndWait(panel, "invoice"));
     EXPECT_TRUE(panel.isHighlighted(0));
     panel.hover(2, true);
     EXPECT_FALSE(panel.isHighlighted(0));
@@ -88,7 +125,7 @@ TEST_F(TrayPanelTest, TheFirstRowIsHighlightedUntilThePointerRestsOnAnother)
     panel.hover(1, false);
     EXPECT_TRUE(panel.isHighlighted(0));
     panel.hover(1, true);
-    panel.setText("invoices"); // every query highlights its first row again
+    ASSERT_TRUE(typeAndWait(panel, "invoices")); // every query highlights its first row again
     EXPECT_TRUE(panel.isHighlighted(0));
 }
 
@@ -103,7 +140,7 @@ TEST_F(TrayPanelTest, ReturnClicksAndOpenInKorvane)
     panel.openTop(); // no rows: nothing, the panel stays
     EXPECT_EQ(closes, 0);
 
-    panel.setText("invoice");
+    ASSERT_TRUE(typeAndWait(panel, "invoice"));
     const QStringList rows = names(panel.results());
     panel.hover(2, true);
     panel.openTop(); // the first row, whatever the pointer highlights
@@ -146,7 +183,7 @@ TEST_F(TrayPanelTest, AMissingThumbnailerIsSaidUnderTheRows)
 
     tray.toggle();
     ASSERT_TRUE(tray.panelVisible());
-    tray.search()->setText("invoice");
+    ASSERT_TRUE(typeAndWait(*tray.search(), "invoice"));
     QQuickItem* note = findItem(tray.panel(), "trayThumbnailNote");
     ASSERT_TRUE(note);
     EXPECT_EQ(note->property("text").toString(), message);
@@ -155,7 +192,7 @@ TEST_F(TrayPanelTest, AMissingThumbnailerIsSaidUnderTheRows)
     ShellKit::instance()->setResourceProblems({});
     tray.toggle();
     tray.toggle();
-    tray.search()->setText("invoice");
+    ASSERT_TRUE(typeAndWait(*tray.search(), "invoice"));
     note = findItem(tray.panel(), "trayThumbnailNote");
     ASSERT_TRUE(note);
     EXPECT_FALSE(note->isVisible());
@@ -192,8 +229,8 @@ TEST_F(TrayPanelTest, TheControllerTogglesANewPanelEachTime)
     auto* field = findItem(first, "trayField");
     ASSERT_TRUE(field);
     field->setProperty("text", "invoice");
-    tray.search()->setText("invoice");
-    EXPECT_EQ(tray.search()->results().size(), 3);
+    ASSERT_TRUE(typeAndWait(*tray.search(), "invoice"));
+    EXPECT_EQ(tray.search()->results()->count(), 3);
 
     tray.toggle();
     EXPECT_FALSE(tray.panelVisible());
