@@ -49,7 +49,7 @@ const ScreenEntry* screen(const QString& raw);
 
 // The overlays over the window (bottom to top) and the modal sheets.
 struct OverlayEntry {
-    QString flag;       // AppState property that presents it; empty: always present
+    QString flag;       // AppState property that presents it ("sources.x": of a feature object); empty: always present
     QString view;
     QString transition; // "opacity", "trailing" or "none"
     QString title;      // for the stand-in card until the view is built

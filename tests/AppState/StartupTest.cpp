@@ -353,7 +353,7 @@ TEST_F(AppStateTest, ANewObjectHoldsItsDocumentedInitialValues)
     EXPECT_TRUE(st.backgroundEnrich());
     EXPECT_EQ(st.encPasswords(), (QStringList{"", "", ""}));
     EXPECT_EQ(st.unlockPasswords(), (QStringList{"", "", ""}));
-    EXPECT_EQ(AppState::groupPalette.size(), 9);
+    EXPECT_EQ(SourcesState::groupPalette.size(), 9);
     EXPECT_EQ(AppState::paletteCategoryOrder.size(), 12);
     EXPECT_EQ(st.scheduleStart(), 1);
     EXPECT_EQ(st.scheduleEnd(), 5);
@@ -361,7 +361,7 @@ TEST_F(AppStateTest, ANewObjectHoldsItsDocumentedInitialValues)
     EXPECT_EQ(st.enrichFeedShown(), 10);
     EXPECT_EQ(st.compressThresholdGB(), 1.0);
     EXPECT_EQ(st.assistantShareTarget, "Claude");
-    EXPECT_EQ(st.autoRefreshInterval, 86400);
+    EXPECT_EQ(st.sources()->autoRefreshInterval, 86400);
     ASSERT_EQ(st.extractOptions().size(), 5);
     EXPECT_EQ(st.extractOptions()[1].title, "Content extraction · PDF · OCR · text");
     EXPECT_EQ(st.extractOptions()[4].metaHighlight, "");
