@@ -688,6 +688,7 @@ private:
     // What a walk changes in the other features.
     void wireSources();
     std::unique_ptr<SourcesState> m_sources;
+    LatestRun m_scanFactsRun; // what the newest walk left (embeddings, shared, analysed)
 
     // ---- System integration switches (AppStateSystem.cpp) ----
 public:

@@ -5,15 +5,38 @@
 
 #include "Model/Store/SQLiteStore.h"
 
+namespace {
+
+// What the last walk left in the index.
+struct ScanFacts {
+    bool hasEmbeddings = false;
+    AppState::IdSet shared;
+    AppState::IdSet analyzed;
+};
+
+} // namespace
+
 void AppState::wireSources()
 {
     SourcesState* s = m_sources.get();
-    // What the last walk left (files with embeddings, analysed, shared).
+    // Read away from the UI thread; a newer walk's reading replaces an older one.
     auto reloadScanFacts = [this] {
-        SQLiteStore& db = store();
-        setHasEmbeddings(db.scalar(QStringLiteral("SELECT EXISTS(SELECT 1 FROM embedding LIMIT 1)")) == 1);
-        setNominated(sharedIds());
-        setAnalyzedIds(db.ids(QStringLiteral("SELECT f.rowid FROM analysis a JOIN file f ON f.path = a.path")));
+        std::shared_ptr<SQLiteStore> db = m_store;
+        m_scanFactsRun.start(
+            *searchExecutor, this,
+            [db] {
+                ScanFacts facts;
+                facts.hasEmbeddings =
+                    db->scalar(QStringLiteral("SELECT EXISTS(SELECT 1 FROM embedding LIMIT 1)")) == 1;
+                facts.shared = db->ids(QStringLiteral("SELECT f.rowid FROM mcp_exposure m JOIN file f ON f.path = m.path"));
+                facts.analyzed = db->ids(QStringLiteral("SELECT f.rowid FROM analysis a JOIN file f ON f.path = a.path"));
+                return facts;
+            },
+            [this](const ScanFacts& facts) {
+                setHasEmbeddings(facts.hasEmbeddings);
+                setNominated(facts.shared);
+                setAnalyzedIds(facts.analyzed);
+            });
     };
     connect(s, &SourcesState::indexChanged, this, &AppState::refreshIndexStats);
     connect(s, &SourcesState::sourceDataRemoved, this, [this] {

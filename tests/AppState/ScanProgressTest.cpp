@@ -3,6 +3,8 @@
 // that is no longer the current one.
 #include "AppStateFixture.h"
 
+#include <QThreadPool>
+
 namespace {
 
 ScanSnapshot report(qint64 id, qint64 files, QHash<QString, qint64> groups, bool done = false, bool cancelled = false)
@@ -69,7 +71,8 @@ TEST_F(ScanProgressTest, TheCompleteFinalReportEndsTheScanAndReadsTheIndex)
     st.sources()->apply(report(9, 3, {{"Documents", 3}}, true));
     EXPECT_FALSE(st.sources()->scanning());
     EXPECT_FALSE(st.sources()->activeScanId.has_value());
-    EXPECT_TRUE(st.hasEmbeddings());
+    // Read away from the UI thread.
+    ASSERT_TRUE(waitUntil([&] { return st.hasEmbeddings(); }));
     EXPECT_EQ(st.nominated(), AppState::IdSet{one});
     EXPECT_EQ(st.analyzedIds(), AppState::IdSet{two});
 
@@ -89,6 +92,9 @@ TEST_F(ScanProgressTest, ACancelledFinalReportStillEndsTheScanButCompletesNothin
     EXPECT_EQ(st.totalIndexed(), 1);
     EXPECT_FALSE(st.sources()->scanning());
     EXPECT_FALSE(st.sources()->activeScanId.has_value());
+    // Whatever the completion would have read in the background has arrived.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
     EXPECT_TRUE(st.nominated().isEmpty()); // the completion did not run
 }
 
