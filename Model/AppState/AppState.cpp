@@ -37,9 +37,9 @@ AppState::AppState(AppServices services, QObject* parent) : QObject(parent), m_s
 {
     m_services.fillDefaults();
     m_palette = new PaletteState(featureContext(), paletteServices(), this);
-    connect(this, &AppState::rootsChanged, this, &AppState::refreshSourceLists);
-    connect(this, &AppState::hiddenRootPathsChanged, this, &AppState::refreshSourceLists);
     readInitialState();
+    m_sources = std::make_unique<SourcesState>(featureContext(), *m_scanner, *m_deviceWatcher);
+    wireSources();
     runStartupSteps();
 }
 
@@ -136,7 +136,8 @@ void AppState::buildExtractOptions()
 // Phase B: the start-up steps, in order, on the main thread.
 void AppState::runStartupSteps()
 {
-    run("loadRoots", &AppState::loadRoots);
+    trace("loadRoots");
+    m_sources->loadRoots();
     trace("sizeBytes");
     m_dbSizeBytes = m_store->sizeBytes();
     run("refreshIndexStats", &AppState::refreshIndexStats);
@@ -162,11 +163,13 @@ void AppState::runStartupSteps()
     subscribeToPalette();
     run("setupHTTPStatus", &AppState::setupHTTPStatus);
     run("loadInstalledApps", &AppState::loadInstalledApps);
-    run("refreshSourceConnectivity", &AppState::refreshSourceConnectivity);
+    trace("refreshSourceConnectivity");
+    m_sources->refreshSourceConnectivity();
     run("refreshExternalDrives", &AppState::refreshExternalDrives);
     trace("volumeObservers");
     observeVolumes();
-    run("loadCustomGroups", &AppState::loadCustomGroups);
+    trace("loadCustomGroups");
+    m_sources->loadCustomGroups();
     migrateExposureContent();
     registerLaunchAtLogin();
     run("loadMCPEnabled", &AppState::loadMCPEnabled);
@@ -238,7 +241,8 @@ void AppState::observeVolumes()
 {
     VolumeEvents* events = m_services.volumeEvents.get();
     auto recheck = [this] {
-        run("refreshSourceConnectivity", &AppState::refreshSourceConnectivity);
+        trace("refreshSourceConnectivity");
+        m_sources->refreshSourceConnectivity();
         run("refreshExternalDrives", &AppState::refreshExternalDrives);
     };
     connect(events, &VolumeEvents::didMount, this, recheck);

@@ -25,7 +25,7 @@
 #include "Platform/TimerSource.h"
 #include "Model/Scanning/ScanSnapshot.h"
 #include "Model/Models/FeatureContext.h"
-#include "Model/Models/SourceListModel.h"
+#include "Model/Scanning/SourcesState.h"
 #include "Model/Scanning/SystemLocations.h"
 #include "Model/Engines/OnDeviceLLM.h"
 #include "Model/Search/DesktopApps.h"
@@ -366,30 +366,6 @@ public:
     KORVANE_PROPERTY(bool, hasEmbeddings, setHasEmbeddings, false)
     KORVANE_VALUE(IdSet, analyzedIds, setAnalyzedIds)
 
-    // -- Sources and scanning
-    KORVANE_VALUE(QList<SuggestedRoot>, roots, setRoots)
-    KORVANE_VALUE(TextSet, hiddenRootPaths, setHiddenRootPaths)
-    // The suggestions not selected whose location was dismissed.
-    KORVANE_PROPERTY(qint64, hiddenSourceCount, setHiddenSourceCount, 0)
-    KORVANE_PROPERTY(bool, scanning, setScanning, false)
-    KORVANE_VALUE(QList<CustomGroup>, customGroups, setCustomGroups)
-    KORVANE_PROPERTY(bool, optimizing, setOptimizing, false)
-    KORVANE_VALUE(OptText, indexingFolder, setIndexingFolder)
-    KORVANE_PROPERTY(bool, indexPopupOpen, setIndexPopupOpen, false)
-    KORVANE_VALUE(IndexPopupStage, indexPopupStage, setIndexPopupStage, IndexPopupStage::indexing)
-    KORVANE_PROPERTY(QString, indexPopupName, setIndexPopupName)
-    KORVANE_PROPERTY(QString, indexPopupPath, setIndexPopupPath)
-    KORVANE_PROPERTY(qint64, indexPopupCount, setIndexPopupCount, 0)
-    KORVANE_PROPERTY(QString, indexPopupCurrent, setIndexPopupCurrent)
-    KORVANE_PROPERTY(bool, autoIndexing, setAutoIndexing, false)
-    KORVANE_VALUE(OptDate, lastIndexRefresh, setLastIndexRefresh)
-    KORVANE_VALUE(OptText, refreshingPath, setRefreshingPath)
-    KORVANE_PROPERTY(qint64, refreshingCount, setRefreshingCount, 0)
-    KORVANE_VALUE(DateMap, sourceLastRefreshed, setSourceLastRefreshed)
-    // The time the source cards measure "Refreshed … ago" against: the clock,
-    // moved on every sourceClockTickMs so the ages stay current while shown.
-    KORVANE_PROPERTY(QDateTime, sourceClock, setSourceClock)
-
     // -- Search, browse and palette
     KORVANE_PROPERTY(QString, searchText, setSearchText)
     KORVANE_VALUE(OptText, typeFilter, setTypeFilter)
@@ -545,23 +521,6 @@ public:
     bool statsRefreshAgain = false;
     QList<QMetaObject::Connection> bag; // the start-up subscriptions
 
-    // Sources and scanning
-    std::optional<qint64> activeScanId;
-    qint64 lastScanId = 0;
-    // Colours offered for custom groups, as (name, RRGGBB).
-    inline static const QList<std::pair<QString, QString>> groupPalette = {
-        {"Aurora", "1FE6B5"}, {"Sky", "5ABFFF"},    {"Violet", "C77DFF"},
-        {"Solar", "F5C84B"},  {"Signal", "FF5A4D"}, {"Blush", "FF8DA0"},
-        {"Indigo", "6E8BFF"}, {"Emerald", "46D39A"}, {"Tan", "C9975A"}};
-    std::unique_ptr<TimerSource::Handle> autoIndexTimer;
-    std::unique_ptr<TimerSource::Handle> sourceClockTick;
-    static constexpr int sourceClockTickMs = 15'000;
-    qint64 autoScanRemaining = 0;
-    qint64 refreshCumBase = 0;
-    qint64 refreshCumLast = 0;
-    double autoRefreshInterval = 86400;
-    qint64 multiScanRemaining = 0;
-
     // Search, browse and palette
     LatestRun facetRun; // the facet counts of the newest query
     QString lastFacetKey;
@@ -637,105 +596,31 @@ public:
     void open(const ScannedFile& file);
     Q_INVOKABLE void open(const QVariantMap& file);
 
-    // ---- Sources (AppStateSources.cpp) ----
+    // ---- Sources and scanning (Model/Scanning/SourcesState) ----
 public:
-    // The selected sources, and the suggestions neither selected nor
-    // dismissed, in list order; both follow `roots` and `hiddenRootPaths`.
-    Q_PROPERTY(SourceListModel* indexedSources READ indexedSources CONSTANT)
-    Q_PROPERTY(SourceListModel* availableSources READ availableSources CONSTANT)
-    SourceListModel* indexedSources() const { return m_indexedSources; }
-    SourceListModel* availableSources() const { return m_availableSources; }
-    // The location of a source entry: its URL's path, else its path.
-    static QString rootLocation(const SuggestedRoot& root);
-    // The home folder as "~", a path inside it as "~/...", others unchanged.
-    static QString abbreviate(const QString& path);
-    // Builds the source list from the home folders and the saved selection,
-    // then merges the mounted volumes in from a background pass.
-    void loadRoots();
-    void loadSourceLastRefreshed();
-    void loadHiddenRoots();
-    void mergeDiscoveredVolumes(const QList<SystemLocations::Place>& volumes, const QSet<QString>& persisted,
-                                const QStringList& order);
-    static QList<SuggestedRoot> orderedByPersisted(const QList<SuggestedRoot>& list, const QStringList& order);
-    // Writes the paths of the selected entries, in list order.
-    Q_INVOKABLE void saveRoots();
-    Q_INVOKABLE void moveRoot(const QString& fromPath, const QString& toPath);
-    void hideRoot(const SuggestedRoot& root);
-    Q_INVOKABLE void hideRoot(const QString& location);
-    // Brings every dismissed suggestion back.
-    Q_INVOKABLE void unhideAllRoots();
-    // Selects (or adds as "added folder · metadata only") the chosen folders.
-    Q_INVOKABLE void addFolders(const QList<QUrl>& folders);
-    // Takes a source off the list; with `purge` also deletes its index rows
-    // (sparing sources nested inside it). A walk of the source is stopped first.
-    void sourceRemove(const SuggestedRoot& root, bool purge);
-    Q_INVOKABLE void sourceRemove(const QString& location, bool purge);
-    // Deletes the index rows under no selected source.
-    Q_INVOKABLE void optimizeIndex();
-    // Called by every purge and optimisation when its store work is done (tests wait on it).
-    Q_SIGNAL void sourceDataRemoved();
+    // The sources, custom type groups, walks of the index and devices:
+    // `AppState.sources` in QML.
+    Q_PROPERTY(SourcesState* sources READ sources CONSTANT)
+    SourcesState* sources() const { return m_sources.get(); }
+    // What the other features read of it.
+    const QList<SuggestedRoot>& roots() const { return m_sources->roots(); }
+    bool scanning() const { return m_sources->scanning(); }
+    static QString rootLocation(const SuggestedRoot& root) { return SourcesState::rootLocation(root); }
+    static QString abbreviate(const QString& path) { return SourcesState::abbreviate(path); }
     // Formatting for the Sources screen and its cards.
     Q_INVOKABLE QString abbreviated(const QString& path) const { return abbreviate(path); }
     Q_INVOKABLE QString groupedText(qint64 n) const { return grouped(n); }
     // File-style byte count (decimal units).
-    Q_INVOKABLE QString byteText(qint64 bytes) const;
-
-private:
-    // Refills the source lists and the hidden count from `roots` and
-    // `hiddenRootPaths`.
-    void refreshSourceLists();
-    SourceListModel* m_indexedSources = new SourceListModel(this);
-    SourceListModel* m_availableSources = new SourceListModel(this);
-
-    // ---- Custom groups (AppStateCustomGroups.cpp) ----
-public:
-    // Why a new group was refused; message() is what the sheet shows.
-    enum class AddGroupError { emptyName, duplicateName, noExtensions };
-    static QString message(AddGroupError error);
-    // Loads the saved groups (a malformed value keeps the current list) and
-    // hands them to the type-group table.
-    void loadCustomGroups();
-    void persistCustomGroups();
-    // Adds a group and retags the indexed files of its extensions at once:
-    // the number of rows retagged, or why it was refused.
-    std::variant<qint64, AddGroupError> addCustomGroup(const QString& name, const QString& colorHex,
-                                                       const QString& extsRaw);
-    // For the sheet: empty on success, else the message to show.
-    Q_INVOKABLE QString addCustomGroupFromSheet(const QString& name, const QString& colorHex, const QString& extsRaw);
-    // The extensions of typed text, as the sheet previews them.
-    Q_INVOKABLE QStringList parseExtsText(const QString& text) const;
-
-    // ---- Scan runs (AppStateScanRuns.cpp) ----
-public:
-    // Walks every selected source; ends through the snapshot of the final progress report.
-    Q_INVOKABLE void startScan();
-    // Makes `path` a selected source and walks it, with the index pop-up when asked.
-    Q_INVOKABLE void indexFolder(const QString& path, bool showProgress = true);
-    // Walks several folders (inside a drive) with the pop-up named `popupName`.
-    Q_INVOKABLE void indexFolders(const QList<QUrl>& urls, const QString& popupName);
-    // The folder chosen in the Sources screen's folder dialog.
-    Q_INVOKABLE void addFolderAndIndex(const QUrl& folder);
-    // The folders chosen inside a drive: names the pop-up and walks them.
-    Q_INVOKABLE void chooseFoldersIn(const QList<QUrl>& chosen);
-    Q_INVOKABLE void cancelScan();
-    // The next scan id: now in milliseconds, or the last id + 1 when larger.
-    qint64 takeScanId();
-    // Roots of every selected entry, in list order.
-    QStringList selectedRootPaths() const;
-
-    // ---- Refresh (AppStateRefresh.cpp) ----
-public:
-    // Re-walks every selected source. Returns whether a refresh started.
-    bool refreshIndexNow(bool isAuto);
-    Q_INVOKABLE void refreshIndexNow() { refreshIndexNow(false); }
-    void markSourceRefreshed(const QString& path);
-    Q_INVOKABLE void startAutoIndexTimer();
-    void autoRefreshIfDue();
+    Q_INVOKABLE QString byteText(qint64 bytes) const { return sizeText(bytes); }
 
     // The one clock of the state: the services' (tests hand in their own).
     QDateTime clock() const { return m_services.clock(); }
-    // The roots of the running walk.
-    QStringList walkRoots;
+
+private:
+    // What a walk changes in the other features.
+    void wireSources();
+    std::unique_ptr<SourcesState> m_sources;
+    LatestRun m_scanFactsRun; // what the newest walk left (embeddings, shared, analysed)
 
     // ---- System integration switches (AppStateSystem.cpp) ----
 public:
@@ -1052,18 +937,6 @@ public:
     // gives a list. Tests replace it.
     std::function<QStringList(const QString& question)> keywordSource;
 
-    // ---- Scan progress (AppStateScanProgress.cpp) ----
-public:
-    // The onboarding scan's progress report: running totals, and on the final
-    // report the end of the scan (statistics, results, background
-    // enrichment). Reports of any scan but `activeScanId` change nothing.
-    void apply(const ScanSnapshot& snapshot);
-    // A batch of files of scan `scanId` was written: the Find step re-queries
-    // its results.
-    void applyFilesBatch(qint64 scanId);
-    // Whether reports of scan `scanId` are still accepted.
-    bool acceptsScan(qint64 scanId) const;
-
     // ---- Enrichment job queue (AppStateEnrichQueue.cpp) ----
 public:
     // The user's requests to make files searchable run here one at a time, in
@@ -1209,42 +1082,6 @@ public:
     Q_INVOKABLE void advanceWalkthrough(int total);
     Q_INVOKABLE void backWalkthrough();
 
-    // ---- Devices and source connectivity (AppStateDevices.cpp) ----
-public:
-    // The device watcher, for the Sources screen's devices section and the
-    // import sheet and pill.
-    Q_PROPERTY(QObject* deviceWatcher READ deviceWatcherObject CONSTANT)
-    QObject* deviceWatcherObject() const;
-    // Imports the media of `device` into `folder` (chosen by the user in the
-    // "Import Here" dialog); an import that copied something ends with
-    // "Imported — indexing now…" and an indexing run of the folder.
-    void importFromDevice(const ConnectedDevice& device, const QString& folder);
-    Q_INVOKABLE void importFromDevice(const QString& deviceId, const QUrl& folder);
-    // Works out off the main thread which selected drive sources are not
-    // mounted, publishes them as `offlineSourcePaths` and, when that changed
-    // while results or a browse listing are shown, refreshes the results.
-    void refreshSourceConnectivity();
-    // Called once each check has published (tests wait on it).
-    Q_SIGNAL void sourceConnectivityChecked();
-    // The offline ones among drive-source paths; tests replace it (a scan
-    // asks it about every root it is about to walk).
-    std::function<TextSet(const QStringList& driveSources)> findOfflineSources;
-    // `paths` less the drive sources that are not connected now: an unmounted
-    // mount point is an empty folder, and walking it as a complete root would
-    // remove its whole index.
-    QStringList connectedRoots(const QStringList& paths) const;
-    // The end-of-run note on entries a walk left out for their names.
-    static QString skippedNamesText(qint64 count);
-    // A drive source is offline when its path is missing, or when the drive
-    // folder it lies in (under /media/<user>, /run/media/<user>, /mnt or
-    // /media) is not a mount point of `mounts` (an empty table checks only
-    // existence).
-    static TextSet offlineSources(const QStringList& paths, const QList<MountTable::Mount>& mounts,
-                                  const QString& user, const std::function<bool(const QString&)>& exists);
-
-private:
-    LatestRun m_connectivityRun; // Devices and source connectivity: the latest check
-
     // ---- Restart and source browsing (AppStateRestart.cpp) ----
 public:
     // Opens the Find screen in browse mode at the source.
@@ -1269,10 +1106,4 @@ public:
     inline static const QString restartedArgument = QStringLiteral("--restarted");
     // Ends this instance.
     std::function<void()> quitApp;
-
-    // ---- Add-type sheet (AppStateAddTypeSheet.cpp) ----
-public:
-    // The accent colours a new type group can take, in palette order, each
-    // as {"name", "hex"} (six hex digits, no "#").
-    Q_INVOKABLE QVariantList groupPaletteEntries() const;
 };

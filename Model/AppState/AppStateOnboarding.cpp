@@ -7,7 +7,7 @@
 
 void AppState::onboardDesktopDocuments()
 {
-    QList<SuggestedRoot> list = roots();
+    QList<SuggestedRoot> list = m_sources->roots();
     for (const SystemLocations::Place& place : SystemLocations::homeFolders()) {
         if (place.name != QLatin1String("Desktop") && place.name != QLatin1String("Documents"))
             continue;
@@ -26,20 +26,20 @@ void AppState::onboardDesktopDocuments()
         r.selected = true;
         list.append(r);
     }
-    setRoots(list);
-    saveRoots();
+    m_sources->setRoots(list);
+    m_sources->saveRoots();
     completeOnboarding();
-    startScan();
+    m_sources->startScan();
 }
 
 void AppState::onboardChooseFolder(const QList<QUrl>& folders)
 {
-    addFolders(folders);
-    const QList<SuggestedRoot> list = roots();
+    m_sources->addFolders(folders);
+    const QList<SuggestedRoot> list = m_sources->roots();
     if (std::none_of(list.cbegin(), list.cend(), [](const SuggestedRoot& r) { return r.selected; }))
         return;
     completeOnboarding();
-    startScan();
+    m_sources->startScan();
 }
 
 void AppState::completeOnboarding()

@@ -24,16 +24,6 @@ QVariant toQml(const ScannedFile& v)
     return FileRowModel::toMap(v);
 }
 
-QVariant toQml(const SuggestedRoot& v)
-{
-    return SourceListModel::toMap(v);
-}
-
-QVariant toQml(const CustomGroup& v)
-{
-    return QVariantMap{{"name", v.name}, {"colorHex", v.colorHex}, {"exts", v.exts}};
-}
-
 QVariant toQml(const ImageMeta& v)
 {
     auto num = [](const auto& o) { return o ? QVariant(*o) : QVariant(); };
@@ -213,7 +203,6 @@ QVariant toQml(EncTab v) { return rawValue(v); }
 QVariant toQml(EncMethod v) { return rawValue(v); }
 QVariant toQml(PackageScope v) { return rawValue(v); }
 QVariant toQml(CompressSource v) { return caseName(v); }
-QVariant toQml(IndexPopupStage v) { return caseName(v); }
 QVariant toQml(DirStatus v) { return caseName(v); }
 
 QVariant toQml(const ShareGroup& v) { return v.toJson().toVariantMap(); }

@@ -54,8 +54,6 @@ QVariant toQml(CleanupSort v);
 QVariant toQml(GlobalHotKey::Choice v);
 
 QVariant toQml(const ScannedFile& v);
-QVariant toQml(const SuggestedRoot& v);
-QVariant toQml(const CustomGroup& v);
 QVariant toQml(const ImageMeta& v);
 QVariant toQml(const ExtractOption& v);
 QVariant toQml(const EnrichJob& v);
@@ -83,7 +81,6 @@ QVariant toQml(EncTab v);
 QVariant toQml(EncMethod v);
 QVariant toQml(PackageScope v);
 QVariant toQml(CompressSource v);
-QVariant toQml(IndexPopupStage v);
 QVariant toQml(DirStatus v);
 QVariant toQml(const ShareGroup& v);
 QVariant toQml(const SharedDisplayGroup& v);

@@ -95,14 +95,6 @@ DeviceWatcher::~DeviceWatcher()
     m_import.waitForFinished();
 }
 
-QVariantList DeviceWatcher::devicesQml() const
-{
-    QVariantList out;
-    for (const ConnectedDevice& d : m_devices)
-        out << QVariantMap{{QStringLiteral("id"), d.id}, {QStringLiteral("name"), d.name}};
-    return out;
-}
-
 void DeviceWatcher::setImportMinimized(bool on)
 {
     if (m_importMinimized == on)

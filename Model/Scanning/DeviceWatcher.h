@@ -1,6 +1,6 @@
 // The cameras and phones plugged into this computer, and importing their
 // photos and videos into a folder. The state object owns one from start-up
-// on; the Sources screen lists `devices`, and the import sheet and pill show
+// on; the Sources screen lists its devices, and the import sheet and pill show
 // the import fields.
 //
 // Devices are found by asking the backend once at start and whenever a USB
@@ -34,7 +34,6 @@ struct ConnectedDevice {
 
 class DeviceWatcher : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QVariantList devices READ devicesQml NOTIFY devicesChanged)
     Q_PROPERTY(bool importing READ importing NOTIFY importChanged)
     Q_PROPERTY(QString importDeviceName READ importDeviceName NOTIFY importChanged)
     Q_PROPERTY(int importDone READ importDone NOTIFY importChanged)
@@ -55,7 +54,6 @@ public:
     static constexpr int statusClearMs = 6000;
 
     const QList<ConnectedDevice>& devices() const { return m_devices; }
-    QVariantList devicesQml() const;
     bool importing() const { return m_importing; }
     QString importDeviceName() const { return m_importDeviceName; }
     int importDone() const { return m_importDone; }

@@ -131,7 +131,7 @@ const std::vector<OverlayEntry>& overlays()
         {QStringLiteral("enrichConfigOpen"), QStringLiteral("EnrichConfigSheet"), QStringLiteral("opacity"), QStringLiteral("Prep for AI")},
         {QString(), QStringLiteral("DeviceImportProgress"), QStringLiteral("none"), QString()},
         {QString(), QStringLiteral("DeviceImportPill"), QStringLiteral("none"), QString()},
-        {QStringLiteral("indexPopupOpen"), QStringLiteral("IndexPopup"), QStringLiteral("opacity"), QStringLiteral("Indexing")},
+        {QStringLiteral("sources.indexPopupOpen"), QStringLiteral("IndexPopup"), QStringLiteral("opacity"), QStringLiteral("Indexing")},
         {QStringLiteral("chatOpen"), QStringLiteral("ChatView"), QStringLiteral("opacity"), QStringLiteral("Ask Korvane")},
         {QStringLiteral("palette.paletteOpen"), QStringLiteral("SpotlightPalette"), QStringLiteral("opacity"), QStringLiteral("Quick Search")},
         {QStringLiteral("enrichFeedOpen"), QStringLiteral("EnrichFeedDrawer"), QStringLiteral("trailing"), QStringLiteral("Just made searchable")},

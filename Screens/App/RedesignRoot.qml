@@ -63,6 +63,14 @@ ApplicationWindow {
             }
             return arg === undefined ? root.app[name]() : root.app[name](arg);
         }
+        // An overlay's flag: a property of the state, or of one of its
+        // feature objects ("sources.indexPopupOpen").
+        function flagHolder(flag) {
+            const dot = flag.lastIndexOf(".");
+            return dot < 0 ? root.app : root.app[flag.substring(0, dot)];
+        }
+        function flagOn(flag) { return !!shell.flagHolder(flag)[flag.substring(flag.lastIndexOf(".") + 1)]; }
+        function clearFlag(flag) { shell.flagHolder(flag)[flag.substring(flag.lastIndexOf(".") + 1)] = false; }
     }
 
     // The tokens follow the appearance setting ("system" follows the desktop).
@@ -128,10 +136,7 @@ ApplicationWindow {
             objectName: "overlay:" + modelData.view
             anchors.fill: parent
             z: 10 + index
-            // The flag's owner: the state, or one of its feature objects ("palette.paletteOpen").
-            readonly property var owner: modelData.flag.includes(".") ? root.app[modelData.flag.split(".")[0]] : root.app
-            readonly property string flagName: modelData.flag.split(".").pop()
-            readonly property bool wanted: modelData.flag === "" ? modelData.url !== "" : !!owner[flagName]
+            readonly property bool wanted: modelData.flag === "" ? modelData.url !== "" : shell.flagOn(modelData.flag)
             // A view that is not built yet shows as a stand-in card.
             readonly property bool standIn: modelData.url === ""
             active: wanted
@@ -140,7 +145,7 @@ ApplicationWindow {
                 if (standIn) {
                     item.title = modelData.title;
                     item.closable = modelData.transition !== "none";
-                    item.close.connect(() => { overlay.owner[overlay.flagName] = false; });
+                    item.close.connect(() => { shell.clearFlag(overlay.modelData.flag); });
                 }
                 if (modelData.transition === "opacity")
                     appear.restart();
@@ -230,7 +235,7 @@ ApplicationWindow {
         onTriggered: {
             root.app.finishLaunch();
             shell.call("automountSaved");
-            shell.call("startAutoIndexTimer");
+            root.app.sources.startAutoIndexTimer();
         }
     }
     Component.onCompleted: if (root.app.launching) launchWait.start()

@@ -212,7 +212,7 @@ Item {
             id: refresh
             width: 30; height: 30
             anchors.verticalCenter: parent.verticalCenter
-            readonly property bool busy: bar.app ? bar.app.autoIndexing : false
+            readonly property bool busy: bar.app ? bar.app.sources.autoIndexing : false
             Rectangle {
                 anchors.fill: parent
                 radius: 8
@@ -242,15 +242,14 @@ Item {
                 hoverEnabled: true
                 enabled: !refresh.busy
                 cursorShape: Qt.PointingHandCursor
-                onClicked: bar.shell.call("refreshIndexNow", false)
+                onClicked: bar.app.sources.refreshIndexNow()
             }
             ToolTip.visible: refreshMouse.containsMouse
-            ToolTip.text: ShellKit.refreshHelp(refresh.busy, bar.app ? bar.app.lastIndexRefresh : null)
+            ToolTip.text: ShellKit.refreshHelp(refresh.busy, bar.app ? bar.app.sources.lastIndexRefresh : null)
             ToolTip.delay: 500
             Connections {
-                target: bar.app
-                ignoreUnknownSignals: true
-                function onAutoIndexingChanged() { bar.refreshSpin = bar.app.autoIndexing }
+                target: bar.app ? bar.app.sources : null
+                function onAutoIndexingChanged() { bar.refreshSpin = bar.app.sources.autoIndexing }
             }
         }
 

@@ -16,13 +16,13 @@ Rectangle {
     property string hex: "1FE6B5"
     property string extsRaw: ""
     property string error: ""
-    readonly property var palette: app.groupPaletteEntries()
-    readonly property var exts: app.parseExtsText(extsRaw)
+    readonly property var palette: app.sources.groupPaletteEntries()
+    readonly property var exts: app.sources.parseExtsText(extsRaw)
     readonly property color accent: "#" + hex
     signal closeRequested()
 
     function save() {
-        const message = app.addCustomGroupFromSheet(name, hex, extsRaw)
+        const message = app.sources.addCustomGroupFromSheet(name, hex, extsRaw)
         if (message === "") {
             error = ""
             closeRequested()

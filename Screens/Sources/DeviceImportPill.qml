@@ -7,7 +7,7 @@ import Korvane.Shell
 Item {
     id: layer
     objectName: "deviceImportPill"
-    readonly property var watcher: AppState.deviceWatcher
+    readonly property var watcher: AppState.sources.deviceWatcher
     visible: !!watcher && watcher.importing && watcher.importMinimized
 
     Rectangle {

@@ -9,7 +9,7 @@ import Korvane.Shell
 Item {
     id: sheet
     objectName: "deviceImportProgress"
-    readonly property var watcher: AppState.deviceWatcher
+    readonly property var watcher: AppState.sources.deviceWatcher
     readonly property bool shown: !!watcher && watcher.importing && !watcher.importMinimized
     readonly property int done: watcher ? watcher.importDone : 0
     readonly property int total: watcher ? watcher.importTotal : 0

@@ -11,22 +11,23 @@ Column {
     id: section
     objectName: "devicesSection"
     property var app: AppState
-    readonly property var watcher: app.deviceWatcher
-    readonly property var devices: watcher ? watcher.devices : []
+    readonly property var watcher: app.sources.deviceWatcher
+    readonly property DeviceListModel devices: app.sources.devices
     readonly property bool importing: watcher ? watcher.importing : false
 
-    visible: devices.length > 0
+    visible: devices.count > 0
     height: visible ? implicitHeight : 0
     spacing: 8
 
-    SecLabel { text: "Connected devices"; count: section.app.groupedText(section.devices.length) }
+    SecLabel { text: "Connected devices"; count: section.app.groupedText(section.devices.count) }
 
     Repeater {
         model: section.devices
         Rectangle {
             id: deviceRow
-            required property var modelData
-            objectName: "deviceRow:" + modelData.id
+            required property string deviceId
+            required property string name
+            objectName: "deviceRow:" + deviceId
             width: section.width
             height: row.implicitHeight + 26
             radius: 12
@@ -55,7 +56,7 @@ Column {
                     Text {
                         objectName: "deviceName"
                         width: parent.width
-                        text: deviceRow.modelData.name
+                        text: deviceRow.name
                         elide: Text.ElideRight
                         color: Vesperin.fg
                         font.family: Vesperin.sans; font.pixelSize: 14; font.weight: Font.Medium
@@ -77,8 +78,8 @@ Column {
                     title: section.importing ? "Importing…" : "Import…"
                     disabled: section.importing
                     onClicked: {
-                        picker.deviceId = deviceRow.modelData.id
-                        picker.deviceName = deviceRow.modelData.name
+                        picker.deviceId = deviceRow.deviceId
+                        picker.deviceName = deviceRow.name
                         picker.open()
                     }
                 }
@@ -92,6 +93,6 @@ Column {
         property string deviceName
         title: "Choose where to import media from “" + deviceName + "” — an external drive or a folder"
         acceptLabel: "Import Here"
-        onPicked: (urls) => section.app.importFromDevice(deviceId, urls[0])
+        onPicked: (urls) => section.app.sources.importFromDevice(deviceId, urls[0])
     }
 }

@@ -9,14 +9,15 @@ import Korvane.Shell
 Rectangle {
     id: card
     property var app: AppState
+    readonly property SourcesState sources: app.sources
     property var root: ({})
     property bool isIndexed: false
 
     readonly property string location: root.url ? decodeURIComponent(String(root.url).replace(/^file:\/\//, "")) : (root.path || "")
-    readonly property bool refreshingHere: card.app.refreshingPath !== null && card.app.refreshingPath === location
-    readonly property bool indexingHere: card.app.indexingFolder !== null && card.app.indexingFolder === location
+    readonly property bool refreshingHere: card.sources.refreshingPath !== null && card.sources.refreshingPath === location
+    readonly property bool indexingHere: card.sources.indexingFolder !== null && card.sources.indexingFolder === location
     readonly property bool busy: refreshingHere || indexingHere
-    readonly property int liveCount: refreshingHere ? card.app.refreshingCount : (indexingHere ? card.app.indexPopupCount : 0)
+    readonly property int liveCount: refreshingHere ? card.sources.refreshingCount : (indexingHere ? card.sources.indexPopupCount : 0)
     readonly property bool drive: String(root.icon || "").toLowerCase().indexOf("drive") >= 0
                                   || String(root.meta || "").toLowerCase().indexOf("volume") >= 0
                                   || location.indexOf("/Volumes/") === 0
@@ -30,7 +31,7 @@ Rectangle {
     readonly property int count: card.app.rootCounts && card.app.rootCounts[location] ? card.app.rootCounts[location] : 0
     readonly property int enriched: card.app.rootEnriched && card.app.rootEnriched[location] ? card.app.rootEnriched[location] : 0
     readonly property real bytes: card.app.rootBytes && card.app.rootBytes[location] ? card.app.rootBytes[location] : 0
-    readonly property var refreshedAt: card.app.sourceLastRefreshed ? card.app.sourceLastRefreshed[location] : undefined
+    readonly property var refreshedAt: card.sources.sourceLastRefreshed ? card.sources.sourceLastRefreshed[location] : undefined
 
     // "Scanning…", "Scanning · 1,234 files", "Refreshed 5 min. ago" or nothing.
     function refreshCaption() {
@@ -38,7 +39,7 @@ Rectangle {
             return liveCount < 1 ? "Scanning…" : "Scanning · " + card.app.groupedText(liveCount) + " files"
         if (!refreshedAt)
             return ""
-        const now = card.app.sourceClock ? new Date(card.app.sourceClock).getTime() : Date.now()
+        const now = card.sources.sourceClock ? new Date(card.sources.sourceClock).getTime() : Date.now()
         const secs = Math.max(0, (now - new Date(refreshedAt).getTime()) / 1000)
         const units = [[31536000, "yr."], [2592000, "mo."], [604800, "wk."], [86400, "day"], [3600, "hr."], [60, "min."]]
         for (const u of units) {
@@ -177,8 +178,8 @@ Rectangle {
                 small: true
                 title: card.drive ? "Choose folders…" : (card.busy ? "Indexing…" : "Index")
                 icon: card.drive ? "folder.badge.plus" : (card.busy ? "" : "plus")
-                disabled: card.busy || card.app.indexingFolder !== null
-                onClicked: card.drive ? folderPicker.open() : card.app.indexFolder(card.location, true)
+                disabled: card.busy || card.sources.indexingFolder !== null
+                onClicked: card.drive ? folderPicker.open() : card.sources.indexFolder(card.location, true)
             }
         }
     }
@@ -198,7 +199,7 @@ Rectangle {
         ToolTip.visible: hovered; ToolTip.text: "Hide this suggestion"
         background: Rectangle { radius: 10; color: Qt.rgba(Vesperin.vesperin.r, Vesperin.vesperin.g, Vesperin.vesperin.b, 0.8); border.width: 1; border.color: Vesperin.char }
         contentItem: Symbol { name: "xmark"; size: 9; color: Vesperin.fgFaint }
-        onClicked: card.app.hideRoot(card.location)
+        onClicked: card.sources.hideRoot(card.location)
     }
 
     MouseArea {
@@ -241,13 +242,13 @@ Rectangle {
         MenuItem { objectName: "archiveSource"; text: "Add to Glacier Archive…"; visible: card.isIndexed && card.canArchive; height: visible ? implicitHeight : 0; onTriggered: card.app.openArchiveSheet(card.location) }
         MenuSeparator {}
         MenuItem { text: "Choose folders to index…"; visible: card.drive; height: visible ? implicitHeight : 0; onTriggered: folderPicker.open() }
-        MenuItem { text: "Index entire drive"; visible: card.drive && !card.isIndexed; height: visible ? implicitHeight : 0; onTriggered: card.app.indexFolder(card.location, true) }
-        MenuItem { text: card.isIndexed ? "Re-scan" : "Index now"; onTriggered: card.app.indexFolder(card.location, true) }
+        MenuItem { text: "Index entire drive"; visible: card.drive && !card.isIndexed; height: visible ? implicitHeight : 0; onTriggered: card.sources.indexFolder(card.location, true) }
+        MenuItem { text: card.isIndexed ? "Re-scan" : "Index now"; onTriggered: card.sources.indexFolder(card.location, true) }
         MenuItem { text: "Show in Files"; onTriggered: Qt.openUrlExternally("file://" + card.location) }
         MenuSeparator {}
-        MenuItem { text: "Remove from sources (keep results)"; visible: card.isIndexed; height: visible ? implicitHeight : 0; onTriggered: card.app.sourceRemove(card.location, false) }
-        MenuItem { text: "Remove && delete index data"; visible: card.isIndexed; height: visible ? implicitHeight : 0; onTriggered: card.app.sourceRemove(card.location, true) }
-        MenuItem { text: "Hide from this list"; visible: !card.isIndexed; height: visible ? implicitHeight : 0; onTriggered: card.app.hideRoot(card.location) }
+        MenuItem { text: "Remove from sources (keep results)"; visible: card.isIndexed; height: visible ? implicitHeight : 0; onTriggered: card.sources.sourceRemove(card.location, false) }
+        MenuItem { text: "Remove && delete index data"; visible: card.isIndexed; height: visible ? implicitHeight : 0; onTriggered: card.sources.sourceRemove(card.location, true) }
+        MenuItem { text: "Hide from this list"; visible: !card.isIndexed; height: visible ? implicitHeight : 0; onTriggered: card.sources.hideRoot(card.location) }
     }
 
     // Sharing a whole source with outside assistants asks first.
@@ -273,6 +274,6 @@ Rectangle {
     FolderPicker {
         id: folderPicker
         startFolder: card.location
-        onPicked: (urls) => card.app.chooseFoldersIn(urls)
+        onPicked: (urls) => card.sources.chooseFoldersIn(urls)
     }
 }

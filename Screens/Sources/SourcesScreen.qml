@@ -10,10 +10,11 @@ Flickable {
     id: screen
     objectName: "sourcesScreen"
     property var app: AppState
+    readonly property SourcesState sources: app.sources
 
-    readonly property SourceListModel indexed: screen.app.indexedSources
-    readonly property SourceListModel available: screen.app.availableSources
-    readonly property int hiddenCount: screen.app.hiddenSourceCount
+    readonly property SourceListModel indexed: screen.sources.indexedSources
+    readonly property SourceListModel available: screen.sources.availableSources
+    readonly property int hiddenCount: screen.sources.hiddenSourceCount
     readonly property real cardWidth: {
         const w = body.width
         const perRow = Math.max(1, Math.floor((w + 14) / (250 + 14)))
@@ -122,7 +123,7 @@ Flickable {
                     color: Vesperin.fgMuted
                     font.family: Vesperin.mono; font.pixelSize: 10; font.weight: Font.Medium
                 }
-                onClicked: screen.app.unhideAllRoots()
+                onClicked: screen.sources.unhideAllRoots()
             }
         }
         Flow {
@@ -146,6 +147,6 @@ Flickable {
         objectName: "addFolderPicker"
         title: "Choose a folder for Korvane to index"
         acceptLabel: "Index This Folder"
-        onPicked: (urls) => screen.app.addFolderAndIndex(urls[0])
+        onPicked: (urls) => screen.sources.addFolderAndIndex(urls[0])
     }
 }

@@ -15,7 +15,7 @@ protected:
     void TearDown() override
     {
         if (state) {
-            state->setScanning(true);
+            state->sources()->setScanning(true);
             state->scheduleTick();
             waitUntil([this] { return !state->bgRunning(); });
             // Let a stage's last worker hop come back before the home goes.

@@ -39,46 +39,46 @@ TEST_F(DevicesTest, AFinishedImportIndexesTheChosenFolder)
 
     bool ended = false;
     QObject::connect(&dw, &DeviceWatcher::importEnded, [&] { ended = true; });
-    s.importFromDevice(dw.devices().first().id, QUrl::fromLocalFile(dest));
+    s.sources()->importFromDevice(dw.devices().first().id, QUrl::fromLocalFile(dest));
     ASSERT_TRUE(waitUntil([&] { return ended; }));
     EXPECT_EQ(dw.importStatus().value_or(""), "Imported 3 items from Test Cam.");
     EXPECT_EQ(s.toastMsg().value_or(""), "Imported — indexing now…");
-    EXPECT_EQ(s.indexingFolder().value_or(""), dest);
-    EXPECT_TRUE(s.indexPopupOpen());
-    const bool isSource = std::any_of(s.roots().cbegin(), s.roots().cend(), [&](const SuggestedRoot& r) {
+    EXPECT_EQ(s.sources()->indexingFolder().value_or(""), dest);
+    EXPECT_TRUE(s.sources()->indexPopupOpen());
+    const bool isSource = std::any_of(s.sources()->roots().cbegin(), s.sources()->roots().cend(), [&](const SuggestedRoot& r) {
         return AppState::rootLocation(r) == dest && r.selected;
     });
     EXPECT_TRUE(isSource);
     s.scanner().waitForIdle();
     ASSERT_TRUE(waitUntil([&] {
         timers->advance(500); // the folder run ends half a second after its last report
-        return !s.scanning();
+        return !s.sources()->scanning();
     }));
     EXPECT_EQ(dbText("SELECT count(*) FROM file WHERE name LIKE 'IMG_%'"), "3");
 
     // A device that is not connected, or a folder that is not local, starts nothing.
-    s.importFromDevice("no such device", QUrl::fromLocalFile(dest));
-    s.importFromDevice(dw.devices().first().id, QUrl("https://example.invalid/folder"));
+    s.sources()->importFromDevice("no such device", QUrl::fromLocalFile(dest));
+    s.sources()->importFromDevice(dw.devices().first().id, QUrl("https://example.invalid/folder"));
     EXPECT_FALSE(dw.importing());
 }
 
 TEST_F(DevicesTest, SelectedDriveSourcesThatAreMissingAreOffline)
 {
     AppState& s = start();
-    s.addFolders({QUrl::fromLocalFile("/media/u/Drive"), QUrl::fromLocalFile(home.home() + "/Documents"),
+    s.sources()->addFolders({QUrl::fromLocalFile("/media/u/Drive"), QUrl::fromLocalFile(home.home() + "/Documents"),
                   QUrl::fromLocalFile("/mnt/Backup"), QUrl::fromLocalFile("/media/u/Other")});
-    QList<SuggestedRoot> list = s.roots();
+    QList<SuggestedRoot> list = s.sources()->roots();
     for (SuggestedRoot& r : list)
         r.selected = r.selected && r.path != "/media/u/Other";
-    s.setRoots(list);
+    s.sources()->setRoots(list);
     QStringList asked;
-    s.findOfflineSources = [&](const QStringList& paths) {
+    s.sources()->services.findOfflineSources = [&](const QStringList& paths) {
         asked = paths;
         return AppState::TextSet{"/media/u/Drive"};
     };
     int checks = 0;
-    QObject::connect(&s, &AppState::sourceConnectivityChecked, [&] { ++checks; });
-    s.refreshSourceConnectivity();
+    QObject::connect(s.sources(), &SourcesState::sourceConnectivityChecked, [&] { ++checks; });
+    s.sources()->refreshSourceConnectivity();
     ASSERT_TRUE(waitUntil([&] { return checks == 1; }));
     EXPECT_EQ(asked, (QStringList{"/media/u/Drive", "/mnt/Backup"})) << "selected drive sources only";
     EXPECT_EQ(s.offlineSourcePaths(), AppState::TextSet{"/media/u/Drive"});
@@ -106,11 +106,11 @@ TEST(OfflineSources, MissingOrUnmountedDriveFoldersAreOffline)
     QStringList paths;
     for (const auto& c : cases)
         paths << c.path;
-    const AppState::TextSet offline = AppState::offlineSources(paths, mounts, "u", exists);
+    const AppState::TextSet offline = SourcesState::offlineSources(paths, mounts, "u", exists);
     for (const auto& c : cases)
         EXPECT_EQ(offline.contains(c.path), c.offline) << c.path;
 
     // Without a mount table only existence counts.
-    EXPECT_EQ(AppState::offlineSources({"/mnt/Stale", "/media/u/Gone"}, {}, "u", exists),
+    EXPECT_EQ(SourcesState::offlineSources({"/mnt/Stale", "/media/u/Gone"}, {}, "u", exists),
               AppState::TextSet{"/media/u/Gone"});
 }

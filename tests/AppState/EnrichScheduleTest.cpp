@@ -13,7 +13,7 @@ protected:
     void TearDown() override
     {
         if (state) {
-            state->setScanning(true); // stop whatever runs
+            state->sources()->setScanning(true); // stop whatever runs
             state->scheduleTick();
             waitUntil([this] { return !state->enrichRunning(); });
         }
@@ -64,9 +64,9 @@ TEST_F(EnrichScheduleState, IdleThresholdIsThreeHundredSeconds)
     idleProbe->idle = 300;
     EXPECT_TRUE(s.enrichmentAllowedNow());
     EXPECT_FALSE(s.enrichIdleWaiting());
-    s.setScanning(true);
+    s.sources()->setScanning(true);
     EXPECT_FALSE(s.enrichmentAllowedNow());
-    s.setScanning(false);
+    s.sources()->setScanning(false);
     s.setEnrichPaused(true);
     EXPECT_FALSE(s.enrichmentAllowedNow());
 }

@@ -42,7 +42,7 @@ TEST_F(EnrichWithoutUserAction, AnAddedFolderBecomesSearchableAtTheNextTick)
     AppState& s = start();
     waitUntil([&] { return !s.bgRunning(); });
 
-    s.indexFolder(folder, false);
+    s.sources()->indexFolder(folder, false);
     ASSERT_TRUE(waitUntil([&] {
         timers->advance(500); // the run ends half a second after the walk
         return !s.scanning();

@@ -31,7 +31,7 @@ protected:
 
     std::optional<SuggestedRoot> root(const QString& path) const
     {
-        for (const SuggestedRoot& r : state->roots())
+        for (const SuggestedRoot& r : state->sources()->roots())
             if (r.path == path)
                 return r;
         return std::nullopt;
@@ -39,7 +39,7 @@ protected:
 
     qsizetype rootsAt(const QString& path) const
     {
-        const QList<SuggestedRoot> list = state->roots();
+        const QList<SuggestedRoot> list = state->sources()->roots();
         return std::count_if(list.cbegin(), list.cend(), [&](const SuggestedRoot& r) { return r.path == path; });
     }
 
@@ -71,18 +71,18 @@ TEST_F(OnboardingTest, DesktopAndDocumentsBecomeSelectedSourcesAndTheFirstScanRu
     pics.id = QUuid::createUuid();
     pics.name = "Pictures";
     pics.path = pictures;
-    s.setRoots({desk, pics});
+    s.sources()->setRoots({desk, pics});
     s.setMoreMenuOpen(true);
     s.setWalkthroughStep(3);
     steps.clear();
 
     s.onboardDesktopDocuments();
 
-    ASSERT_EQ(s.roots().size(), 3);
+    ASSERT_EQ(s.sources()->roots().size(), 3);
     EXPECT_EQ(rootsAt(desktop), 1) << "the existing source is selected, not added again";
     EXPECT_TRUE(root(desktop)->selected);
     EXPECT_FALSE(root(pictures)->selected);
-    const SuggestedRoot& docs = s.roots().last();
+    const SuggestedRoot& docs = s.sources()->roots().last();
     EXPECT_EQ(docs.path, documents);
     EXPECT_EQ(docs.name, "Documents");
     EXPECT_EQ(docs.meta, "home folder");
@@ -102,9 +102,9 @@ TEST_F(OnboardingTest, DesktopAndDocumentsBecomeSelectedSourcesAndTheFirstScanRu
     EXPECT_EQ(s.walkthroughStep(), 0);
 
     // The first scan walks both folders into the index.
-    EXPECT_TRUE(s.scanning());
+    EXPECT_TRUE(s.sources()->scanning());
     finishScan();
-    EXPECT_FALSE(s.scanning());
+    EXPECT_FALSE(s.sources()->scanning());
     EXPECT_EQ(fileRows(desktop), 1);
     EXPECT_EQ(fileRows(documents), 3) << "two files and their folder";
     EXPECT_EQ(fileRows(pictures), 0);
@@ -114,17 +114,17 @@ TEST_F(OnboardingTest, WithoutTheFoldersOnboardingStillCompletesAndASeenWalkthro
 {
     settings().setBool(AppState::walkthroughSeenKey, true);
     AppState& s = startFirstRun();
-    const QList<SuggestedRoot> before = s.roots();
+    const QList<SuggestedRoot> before = s.sources()->roots();
     s.setWalkthroughStep(4);
 
     s.onboardDesktopDocuments();
 
-    EXPECT_EQ(s.roots().size(), before.size());
+    EXPECT_EQ(s.sources()->roots().size(), before.size());
     EXPECT_TRUE(settings().boolValue("korvane.onboarded"));
     EXPECT_EQ(s.screen(), AppScreen::locations);
     EXPECT_FALSE(s.showWalkthrough());
     EXPECT_EQ(s.walkthroughStep(), 4);
-    EXPECT_FALSE(s.scanning()) << "no selected source: the scan has nothing to walk";
+    EXPECT_FALSE(s.sources()->scanning()) << "no selected source: the scan has nothing to walk";
 }
 
 TEST_F(OnboardingTest, ChoosingFoldersCompletesOnlyWhenASourceIsSelected)
@@ -132,7 +132,7 @@ TEST_F(OnboardingTest, ChoosingFoldersCompletesOnlyWhenASourceIsSelected)
     const QString chosen = home.root() + "/Projects";
     ASSERT_TRUE(writeFile(chosen + "/a.txt", "x"));
     AppState& s = startFirstRun();
-    for (SuggestedRoot r : s.roots())
+    for (SuggestedRoot r : s.sources()->roots())
         ASSERT_FALSE(r.selected);
 
     // Picker cancelled with nothing selected: the question stays.
@@ -143,14 +143,14 @@ TEST_F(OnboardingTest, ChoosingFoldersCompletesOnlyWhenASourceIsSelected)
 
     // A chosen folder becomes a selected source, then onboarding completes and it is scanned.
     s.onboardChooseFolder({QUrl::fromLocalFile(chosen)});
-    const SuggestedRoot& added = s.roots().last();
+    const SuggestedRoot& added = s.sources()->roots().last();
     EXPECT_EQ(added.path, chosen);
     EXPECT_EQ(added.meta, "added folder · metadata only");
     EXPECT_TRUE(added.selected);
     EXPECT_TRUE(settings().boolValue("korvane.onboarded"));
     EXPECT_EQ(s.screen(), AppScreen::locations);
     EXPECT_TRUE(s.showWalkthrough());
-    EXPECT_TRUE(s.scanning());
+    EXPECT_TRUE(s.sources()->scanning());
     finishScan();
     EXPECT_EQ(fileRows(chosen), 1);
 }
@@ -163,12 +163,12 @@ TEST_F(OnboardingTest, CancelledPickerCompletesWhenASourceWasSelectedBefore)
     r.path = home.root() + "/Work";
     r.selected = true;
     ASSERT_TRUE(QDir().mkpath(r.path));
-    s.setRoots({r});
+    s.sources()->setRoots({r});
 
     s.onboardChooseFolder({});
     EXPECT_TRUE(settings().boolValue("korvane.onboarded"));
     EXPECT_EQ(s.screen(), AppScreen::locations);
-    EXPECT_TRUE(s.scanning());
+    EXPECT_TRUE(s.sources()->scanning());
     finishScan();
 }
 

@@ -3,6 +3,8 @@
 // that is no longer the current one.
 #include "AppStateFixture.h"
 
+#include <QThreadPool>
+
 namespace {
 
 ScanSnapshot report(qint64 id, qint64 files, QHash<QString, qint64> groups, bool done = false, bool cancelled = false)
@@ -23,8 +25,8 @@ protected:
     AppState& startScanning(qint64 id)
     {
         AppState& st = start();
-        st.activeScanId = id;
-        st.setScanning(true);
+        st.sources()->activeScanId = id;
+        st.sources()->setScanning(true);
         return st;
     }
 };
@@ -32,25 +34,25 @@ protected:
 TEST_F(ScanProgressTest, ProgressReportsPublishTotalsAndReplaceTheGroupMap)
 {
     AppState& st = startScanning(7);
-    st.apply(report(7, 10, {{"Images", 4}, {"PDF", 6}}));
+    st.sources()->apply(report(7, 10, {{"Images", 4}, {"PDF", 6}}));
     EXPECT_EQ(st.totalIndexed(), 10);
     EXPECT_EQ(st.groupCounts(), (AppState::CountMap{{"Images", 4}, {"PDF", 6}}));
     EXPECT_GT(st.dbSizeBytes(), 0);
-    st.apply(report(7, 12, {{"Code", 12}}));
+    st.sources()->apply(report(7, 12, {{"Code", 12}}));
     EXPECT_EQ(st.groupCounts(), (AppState::CountMap{{"Code", 12}}));
-    EXPECT_TRUE(st.scanning());
-    EXPECT_EQ(st.activeScanId, 7);
+    EXPECT_TRUE(st.sources()->scanning());
+    EXPECT_EQ(st.sources()->activeScanId, 7);
 }
 
 TEST_F(ScanProgressTest, ReportsOfAnotherScanOrWithNoScanChangeNothing)
 {
     AppState& st = startScanning(7);
-    st.apply(report(7, 3, {{"PDF", 3}}));
-    st.apply(report(6, 99, {{"Images", 99}}, true)); // an older scan, still queued
+    st.sources()->apply(report(7, 3, {{"PDF", 3}}));
+    st.sources()->apply(report(6, 99, {{"Images", 99}}, true)); // an older scan, still queued
     EXPECT_EQ(st.totalIndexed(), 3);
-    EXPECT_TRUE(st.scanning());
-    st.activeScanId.reset(); // stopped
-    st.apply(report(7, 50, {{"PDF", 50}}, true));
+    EXPECT_TRUE(st.sources()->scanning());
+    st.sources()->activeScanId.reset(); // stopped
+    st.sources()->apply(report(7, 50, {{"PDF", 50}}, true));
     EXPECT_EQ(st.totalIndexed(), 3);
     EXPECT_EQ(st.groupCounts(), (AppState::CountMap{{"PDF", 3}}));
 }
@@ -66,16 +68,17 @@ TEST_F(ScanProgressTest, TheCompleteFinalReportEndsTheScanAndReadsTheIndex)
     const qint64 one = dbText("SELECT rowid FROM file WHERE path = '/a/one.txt'").toLongLong();
     const qint64 two = dbText("SELECT rowid FROM file WHERE path = '/a/two.txt'").toLongLong();
 
-    st.apply(report(9, 3, {{"Documents", 3}}, true));
-    EXPECT_FALSE(st.scanning());
-    EXPECT_FALSE(st.activeScanId.has_value());
-    EXPECT_TRUE(st.hasEmbeddings());
+    st.sources()->apply(report(9, 3, {{"Documents", 3}}, true));
+    EXPECT_FALSE(st.sources()->scanning());
+    EXPECT_FALSE(st.sources()->activeScanId.has_value());
+    // Read away from the UI thread.
+    ASSERT_TRUE(waitUntil([&] { return st.hasEmbeddings(); }));
     EXPECT_EQ(st.nominated(), AppState::IdSet{one});
     EXPECT_EQ(st.analyzedIds(), AppState::IdSet{two});
 
     // A second copy of the same report is dropped by the guard.
     st.setTotalIndexed(0);
-    st.apply(report(9, 3, {{"Documents", 3}}, true));
+    st.sources()->apply(report(9, 3, {{"Documents", 3}}, true));
     EXPECT_EQ(st.totalIndexed(), 0);
 }
 
@@ -85,10 +88,13 @@ TEST_F(ScanProgressTest, ACancelledFinalReportStillEndsTheScanButCompletesNothin
     execOnStore("INSERT INTO mcp_exposure(path, allow_content) VALUES('/a/one.txt', 1)");
     AppState& st = startScanning(4);
     st.setNominated({});
-    st.apply(report(4, 1, {{"Documents", 1}}, true, true));
+    st.sources()->apply(report(4, 1, {{"Documents", 1}}, true, true));
     EXPECT_EQ(st.totalIndexed(), 1);
-    EXPECT_FALSE(st.scanning());
-    EXPECT_FALSE(st.activeScanId.has_value());
+    EXPECT_FALSE(st.sources()->scanning());
+    EXPECT_FALSE(st.sources()->activeScanId.has_value());
+    // Whatever the completion would have read in the background has arrived.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
     EXPECT_TRUE(st.nominated().isEmpty()); // the completion did not run
 }
 
@@ -97,11 +103,11 @@ TEST_F(ScanProgressTest, AFilesBatchRequeriesResultsOnlyOnTheFindStep)
     AppState& st = startScanning(3);
     st.setStep(FlowStep::indexing);
     const qint64 before = st.searchSeq;
-    st.applyFilesBatch(3);
+    st.sources()->applyFilesBatch(3);
     EXPECT_EQ(st.searchSeq, before);
     st.setStep(FlowStep::search);
-    st.applyFilesBatch(2); // not the current scan
+    st.sources()->applyFilesBatch(2); // not the current scan
     EXPECT_EQ(st.searchSeq, before);
-    st.applyFilesBatch(3);
+    st.sources()->applyFilesBatch(3);
     EXPECT_GT(st.searchSeq, before);
 }

@@ -35,52 +35,52 @@ TEST_F(AppStateTest, SourceListsFollowTheSourcesAndTheDismissedSuggestions)
     const SuggestedRoot desk = source("/home/u/Desktop", true);
     const SuggestedRoot music = source("/home/u/My Music", false); // its URL encodes the space
     const SuggestedRoot drive = source("/media/u/Backup", false, false);
-    s.setHiddenRootPaths({});
-    s.setRoots({desk, music, drive});
-    EXPECT_EQ(names(*s.indexedSources()), QStringList{"Desktop"});
-    EXPECT_EQ(names(*s.availableSources()), (QStringList{"My Music", "Backup"}));
-    EXPECT_EQ(s.hiddenSourceCount(), 0);
-    EXPECT_EQ(s.indexedSources()->index(0).data(SourceListModel::RootRole), toQml(desk));
+    s.sources()->setHiddenRootPaths({});
+    s.sources()->setRoots({desk, music, drive});
+    EXPECT_EQ(names(*s.sources()->indexedSources()), QStringList{"Desktop"});
+    EXPECT_EQ(names(*s.sources()->availableSources()), (QStringList{"My Music", "Backup"}));
+    EXPECT_EQ(s.sources()->hiddenSourceCount(), 0);
+    EXPECT_EQ(s.sources()->indexedSources()->index(0).data(SourceListModel::RootRole), toQml(desk));
 
     // A dismissed location leaves the available list and is counted, whether
     // the entry is known by URL or by path; a selected source stays indexed.
-    QSignalSpy hiddenCount(&s, &AppState::hiddenSourceCountChanged);
-    s.setHiddenRootPaths({"/home/u/My Music", "/media/u/Backup", "/home/u/Desktop"});
-    EXPECT_EQ(names(*s.indexedSources()), QStringList{"Desktop"});
-    EXPECT_TRUE(names(*s.availableSources()).isEmpty());
-    EXPECT_EQ(s.hiddenSourceCount(), 2);
+    QSignalSpy hiddenCount(s.sources(), &SourcesState::hiddenSourceCountChanged);
+    s.sources()->setHiddenRootPaths({"/home/u/My Music", "/media/u/Backup", "/home/u/Desktop"});
+    EXPECT_EQ(names(*s.sources()->indexedSources()), QStringList{"Desktop"});
+    EXPECT_TRUE(names(*s.sources()->availableSources()).isEmpty());
+    EXPECT_EQ(s.sources()->hiddenSourceCount(), 2);
     EXPECT_EQ(hiddenCount.size(), 1);
 
     // Selecting a dismissed suggestion indexes it and no longer counts it.
-    QList<SuggestedRoot> next = s.roots();
+    QList<SuggestedRoot> next = s.sources()->roots();
     next[1].selected = true;
-    s.setRoots(next);
-    EXPECT_EQ(names(*s.indexedSources()), (QStringList{"Desktop", "My Music"}));
-    EXPECT_EQ(s.hiddenSourceCount(), 1);
+    s.sources()->setRoots(next);
+    EXPECT_EQ(names(*s.sources()->indexedSources()), (QStringList{"Desktop", "My Music"}));
+    EXPECT_EQ(s.sources()->hiddenSourceCount(), 1);
 
     // Bringing the suggestions back shows the drive again.
-    s.unhideAllRoots();
-    EXPECT_EQ(names(*s.availableSources()), QStringList{"Backup"});
-    EXPECT_EQ(s.hiddenSourceCount(), 0);
+    s.sources()->unhideAllRoots();
+    EXPECT_EQ(names(*s.sources()->availableSources()), QStringList{"Backup"});
+    EXPECT_EQ(s.sources()->hiddenSourceCount(), 0);
 }
 
 TEST_F(AppStateTest, AnEntryChangedInPlaceIsReportedByRow)
 {
     AppState& s = start();
     QList<SuggestedRoot> list{source("/home/u/Desktop", true), source("/home/u/Documents", true)};
-    s.setHiddenRootPaths({});
-    s.setRoots(list);
-    QSignalSpy resets(s.indexedSources(), &QAbstractItemModel::modelReset);
-    QSignalSpy changes(s.indexedSources(), &QAbstractItemModel::dataChanged);
+    s.sources()->setHiddenRootPaths({});
+    s.sources()->setRoots(list);
+    QSignalSpy resets(s.sources()->indexedSources(), &QAbstractItemModel::modelReset);
+    QSignalSpy changes(s.sources()->indexedSources(), &QAbstractItemModel::dataChanged);
 
     list[1].meta = "added folder · metadata only";
-    s.setRoots(list);
+    s.sources()->setRoots(list);
     EXPECT_EQ(resets.size(), 0);
     ASSERT_EQ(changes.size(), 1);
     EXPECT_EQ(changes.at(0).at(0).value<QModelIndex>().row(), 1);
 
     std::swap(list[0], list[1]); // a new order resets
-    s.setRoots(list);
+    s.sources()->setRoots(list);
     EXPECT_EQ(resets.size(), 1);
-    EXPECT_EQ(names(*s.indexedSources()), (QStringList{"Documents", "Desktop"}));
+    EXPECT_EQ(names(*s.sources()->indexedSources()), (QStringList{"Documents", "Desktop"}));
 }

@@ -348,13 +348,13 @@ TEST_F(AppStateTest, ANewObjectHoldsItsDocumentedInitialValues)
     EXPECT_TRUE(st.launching());
     EXPECT_TRUE(st.mcpEnabled());
     EXPECT_TRUE(st.backgroundEnrich());
-    EXPECT_EQ(AppState::groupPalette.size(), 9);
+    EXPECT_EQ(SourcesState::groupPalette.size(), 9);
     EXPECT_EQ(PaletteState::paletteCategoryOrder.size(), 12);
     EXPECT_EQ(st.scheduleStart(), 1);
     EXPECT_EQ(st.scheduleEnd(), 5);
     EXPECT_TRUE(st.scheduleRequireIdle());
     EXPECT_EQ(st.enrichFeedShown(), 10);
-    EXPECT_EQ(st.autoRefreshInterval, 86400);
+    EXPECT_EQ(st.sources()->autoRefreshInterval, 86400);
     ASSERT_EQ(st.extractOptions().size(), 5);
     EXPECT_EQ(st.extractOptions()[1].title, "Content extraction · PDF · OCR · text");
     EXPECT_EQ(st.extractOptions()[4].metaHighlight, "");

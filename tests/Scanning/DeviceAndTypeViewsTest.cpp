@@ -80,10 +80,10 @@ TEST_F(DeviceAndTypeViewsTest, AddTypeSheetPreviewsChipsAndShowsWhyAGroupIsRefus
     sheet->setProperty("hex", "5ABFFF");
     QMetaObject::invokeMethod(sheet, "save");
     EXPECT_EQ(sheet->property("closes").toInt(), 1);
-    ASSERT_EQ(s.customGroups().size(), 1);
-    EXPECT_EQ(s.customGroups().first().name, "Notebooks");
-    EXPECT_EQ(s.customGroups().first().colorHex, "5ABFFF");
-    EXPECT_EQ(s.customGroups().first().exts, (QStringList{"ipynb", "parquet", "geojson"}));
+    ASSERT_EQ(s.sources()->customGroups().size(), 1);
+    EXPECT_EQ(s.sources()->customGroups().first().name, "Notebooks");
+    EXPECT_EQ(s.sources()->customGroups().first().colorHex, "5ABFFF");
+    EXPECT_EQ(s.sources()->customGroups().first().exts, (QStringList{"ipynb", "parquet", "geojson"}));
 
     sheet->setProperty("name", "NOTEBOOKS");
     QMetaObject::invokeMethod(sheet, "save");

@@ -21,7 +21,7 @@ namespace {
 struct DoneCounter {
     explicit DoneCounter(AppState& s)
     {
-        QObject::connect(&s, &AppState::sourceDataRemoved, [this] { ++count; });
+        QObject::connect(s.sources(), &SourcesState::sourceDataRemoved, [this] { ++count; });
     }
     bool wait(int ms)
     {
@@ -75,57 +75,57 @@ TEST_F(ScanRunsTest, IndexFolderAddsSourceShowsPopupAndEnds)
     const QString dir = home.root() + "/Photos";
     makeTree(dir, 120);
     AppState& s = startWith({});
-    s.indexFolder(dir, true);
+    s.sources()->indexFolder(dir, true);
 
-    const SuggestedRoot& added = s.roots().last();
+    const SuggestedRoot& added = s.sources()->roots().last();
     EXPECT_EQ(added.path, dir);
     EXPECT_EQ(added.name, "Photos");
     EXPECT_EQ(added.meta, "added folder");
     EXPECT_EQ(added.icon, "folder");
     EXPECT_EQ(settings().textList("korvane.selectedRoots").value(), QStringList{dir});
-    EXPECT_TRUE(s.scanning());
-    EXPECT_EQ(s.indexingFolder(), std::optional<QString>(dir));
-    EXPECT_TRUE(s.indexPopupOpen());
-    EXPECT_EQ(s.indexPopupName(), "Photos");
+    EXPECT_TRUE(s.sources()->scanning());
+    EXPECT_EQ(s.sources()->indexingFolder(), std::optional<QString>(dir));
+    EXPECT_TRUE(s.sources()->indexPopupOpen());
+    EXPECT_EQ(s.sources()->indexPopupName(), "Photos");
 
     // A second run while this one walks is refused and changes nothing.
-    const qsizetype before = s.roots().size();
-    s.indexFolder(home.root() + "/Other", true);
+    const qsizetype before = s.sources()->roots().size();
+    s.sources()->indexFolder(home.root() + "/Other", true);
     EXPECT_EQ(toast(), "A scan is already running — try again when it finishes");
-    EXPECT_EQ(s.roots().size(), before);
-    EXPECT_EQ(s.indexPopupPath(), dir);
+    EXPECT_EQ(s.sources()->roots().size(), before);
+    EXPECT_EQ(s.sources()->indexPopupPath(), dir);
 
     settle();
-    EXPECT_EQ(s.indexPopupCount(), 120);
-    EXPECT_TRUE(s.scanning()) << "the run ends 0.5 s after its root";
+    EXPECT_EQ(s.sources()->indexPopupCount(), 120);
+    EXPECT_TRUE(s.sources()->scanning()) << "the run ends 0.5 s after its root";
     timers->advance(499);
-    EXPECT_TRUE(s.scanning());
+    EXPECT_TRUE(s.sources()->scanning());
     timers->advance(1);
-    EXPECT_FALSE(s.scanning());
-    EXPECT_FALSE(s.indexingFolder());
-    EXPECT_FALSE(s.activeScanId);
-    EXPECT_EQ(s.indexPopupStage(), AppState::IndexPopupStage::done);
-    EXPECT_EQ(s.sourceLastRefreshed().value(dir), now);
+    EXPECT_FALSE(s.sources()->scanning());
+    EXPECT_FALSE(s.sources()->indexingFolder());
+    EXPECT_FALSE(s.sources()->activeScanId);
+    EXPECT_EQ(s.sources()->indexPopupStage(), AppState::IndexPopupStage::done);
+    EXPECT_EQ(s.sources()->sourceLastRefreshed().value(dir), now);
     EXPECT_EQ(fileRows(dir), 120 + 3 + 1) << "files, their three folders and the root";
 
     // Again on the same folder: selected, nothing added.
-    s.indexFolder(dir, false);
-    EXPECT_EQ(s.roots().size(), before);
+    s.sources()->indexFolder(dir, false);
+    EXPECT_EQ(s.sources()->roots().size(), before);
     settle();
     timers->advance(500);
-    EXPECT_FALSE(s.scanning());
+    EXPECT_FALSE(s.sources()->scanning());
 }
 
 TEST_F(ScanRunsTest, ScanIdsStrictlyIncrease)
 {
     AppState& s = startWith({});
-    const qint64 a = s.takeScanId();
-    const qint64 b = s.takeScanId();
+    const qint64 a = s.sources()->takeScanId();
+    const qint64 b = s.sources()->takeScanId();
     EXPECT_EQ(a, now.toMSecsSinceEpoch());
     EXPECT_EQ(b, a + 1) << "same millisecond";
     now = now.addSecs(-3600); // the clock went back
-    EXPECT_EQ(s.takeScanId(), b + 1);
-    EXPECT_EQ(s.activeScanId, std::optional<qint64>(b + 1));
+    EXPECT_EQ(s.sources()->takeScanId(), b + 1);
+    EXPECT_EQ(s.sources()->activeScanId, std::optional<qint64>(b + 1));
 }
 
 TEST_F(ScanRunsTest, CancelMidWalkKeepsRowsAndIgnoresLateReports)
@@ -153,16 +153,16 @@ TEST_F(ScanRunsTest, CancelMidWalkKeepsRowsAndIgnoresLateReports)
             stopped.set_value();
     };
     const auto guard = qScopeGuard(release);
-    s.indexFolder(dir, true);
+    s.sources()->indexFolder(dir, true);
     ASSERT_TRUE(waitUntil([&] { return reached.load(); }));
-    s.cancelScan();
+    s.sources()->cancelScan();
     release();
-    EXPECT_FALSE(s.indexPopupOpen());
+    EXPECT_FALSE(s.sources()->indexPopupOpen());
     EXPECT_EQ(toast(), "Indexing stopped");
     settle();
     timers->advance(1000);
-    EXPECT_EQ(s.indexPopupStage(), AppState::IndexPopupStage::indexing) << "no done stage from a stopped walk";
-    EXPECT_FALSE(s.sourceLastRefreshed().contains(dir));
+    EXPECT_EQ(s.sources()->indexPopupStage(), AppState::IndexPopupStage::indexing) << "no done stage from a stopped walk";
+    EXPECT_FALSE(s.sources()->sourceLastRefreshed().contains(dir));
     EXPECT_EQ(fileRows(dir + "/gone.txt"), 1) << "a stopped walk deletes nothing";
 }
 
@@ -173,22 +173,22 @@ TEST_F(ScanRunsTest, IndexFoldersCountsAllAndNamesPopup)
     makeTree(drive + "/B", 20);
     makeTree(drive + "/C", 5);
     AppState& s = startWith({});
-    s.chooseFoldersIn({QUrl::fromLocalFile(drive + "/A"), QUrl::fromLocalFile(drive + "/B"),
+    s.sources()->chooseFoldersIn({QUrl::fromLocalFile(drive + "/A"), QUrl::fromLocalFile(drive + "/B"),
                        QUrl::fromLocalFile(drive + "/C")});
-    EXPECT_EQ(s.indexPopupName(), "3 folders");
-    EXPECT_EQ(s.indexingFolder(), std::optional<QString>(drive + "/A"));
+    EXPECT_EQ(s.sources()->indexPopupName(), "3 folders");
+    EXPECT_EQ(s.sources()->indexingFolder(), std::optional<QString>(drive + "/A"));
     settle();
-    EXPECT_EQ(s.indexPopupCount(), 35);
+    EXPECT_EQ(s.sources()->indexPopupCount(), 35);
     timers->advance(500);
-    EXPECT_FALSE(s.scanning());
-    EXPECT_EQ(s.indexPopupStage(), AppState::IndexPopupStage::done);
+    EXPECT_FALSE(s.sources()->scanning());
+    EXPECT_EQ(s.sources()->indexPopupStage(), AppState::IndexPopupStage::done);
 
-    s.chooseFoldersIn({QUrl::fromLocalFile(drive + "/B")});
-    EXPECT_EQ(s.indexPopupName(), "B");
+    s.sources()->chooseFoldersIn({QUrl::fromLocalFile(drive + "/B")});
+    EXPECT_EQ(s.sources()->indexPopupName(), "B");
     settle();
     timers->advance(500);
-    s.chooseFoldersIn({});
-    EXPECT_FALSE(s.scanning());
+    s.sources()->chooseFoldersIn({});
+    EXPECT_FALSE(s.sources()->scanning());
 }
 
 TEST_F(ScanRunsTest, StartScanSkipsEntriesWithoutLocationAndEndsOnFinalReport)
@@ -201,15 +201,15 @@ TEST_F(ScanRunsTest, StartScanSkipsEntriesWithoutLocationAndEndsOnFinalReport)
     SuggestedRoot docs;
     docs.path = dir;
     docs.selected = true;
-    s.setRoots({empty});
-    s.startScan();
-    EXPECT_FALSE(s.scanning()) << "no usable root: nothing happens";
-    s.setRoots({empty, docs});
-    s.startScan();
-    EXPECT_TRUE(s.scanning());
-    EXPECT_EQ(s.walkRoots, QStringList{dir});
+    s.sources()->setRoots({empty});
+    s.sources()->startScan();
+    EXPECT_FALSE(s.sources()->scanning()) << "no usable root: nothing happens";
+    s.sources()->setRoots({empty, docs});
+    s.sources()->startScan();
+    EXPECT_TRUE(s.sources()->scanning());
+    EXPECT_EQ(s.sources()->walkRoots, QStringList{dir});
     settle();
-    EXPECT_FALSE(s.scanning());
+    EXPECT_FALSE(s.sources()->scanning());
     EXPECT_EQ(s.totalIndexed(), 30);
 }
 
@@ -221,28 +221,28 @@ TEST_F(ScanRunsTest, RefreshWalksEachSourceAndRecordsItsTime)
     makeTree(c, 7);
     AppState& s = startWith({a, b, c});
     QStringList seenPaths;
-    QObject::connect(&s, &AppState::refreshingPathChanged, [&] {
-        if (s.refreshingPath())
-            seenPaths << *s.refreshingPath() + ":" + QString::number(s.refreshingCount());
+    QObject::connect(s.sources(), &SourcesState::refreshingPathChanged, [&] {
+        if (s.sources()->refreshingPath())
+            seenPaths << *s.sources()->refreshingPath() + ":" + QString::number(s.sources()->refreshingCount());
     });
-    ASSERT_TRUE(s.refreshIndexNow(false));
-    EXPECT_TRUE(s.autoIndexing());
+    ASSERT_TRUE(s.sources()->refreshIndexNow(false));
+    EXPECT_TRUE(s.sources()->autoIndexing());
     EXPECT_EQ(toast(), "Refreshing index…");
-    EXPECT_FALSE(s.refreshIndexNow(false));
+    EXPECT_FALSE(s.sources()->refreshIndexNow(false));
     EXPECT_EQ(toast(), "A scan is already running — hang on a moment.");
     settle();
     EXPECT_EQ(seenPaths, (QStringList{a + ":0", b + ":0", c + ":0"}));
     const QJsonObject stored = settings().dictionary("korvane.sourceLastRefreshed").value();
     for (const QString& p : {a, b, c}) {
-        EXPECT_EQ(s.sourceLastRefreshed().value(p), now) << p.toStdString();
+        EXPECT_EQ(s.sources()->sourceLastRefreshed().value(p), now) << p.toStdString();
         EXPECT_EQ(stored.value(p).toDouble(), 1800000000.0);
     }
-    EXPECT_TRUE(s.scanning());
+    EXPECT_TRUE(s.sources()->scanning());
     timers->advance(500);
-    EXPECT_FALSE(s.scanning());
-    EXPECT_FALSE(s.autoIndexing());
-    EXPECT_FALSE(s.refreshingPath());
-    EXPECT_EQ(s.lastIndexRefresh(), std::optional<QDateTime>(now));
+    EXPECT_FALSE(s.sources()->scanning());
+    EXPECT_FALSE(s.sources()->autoIndexing());
+    EXPECT_FALSE(s.sources()->refreshingPath());
+    EXPECT_EQ(s.sources()->lastIndexRefresh(), std::optional<QDateTime>(now));
     EXPECT_EQ(toast(), "Index up to date");
     EXPECT_EQ(fileRows(a) + fileRows(b) + fileRows(c), 15 + 2 * 3) << "files, one folder and the root each";
 }
@@ -250,21 +250,21 @@ TEST_F(ScanRunsTest, RefreshWalksEachSourceAndRecordsItsTime)
 TEST_F(ScanRunsTest, RefreshWithNoSourceAndTheDailyRule)
 {
     AppState& s = startWith({});
-    EXPECT_FALSE(s.refreshIndexNow(false));
+    EXPECT_FALSE(s.sources()->refreshIndexNow(false));
     EXPECT_EQ(toast(), "No sources to refresh yet — add a source first.");
 
     // A due automatic refresh that cannot start (no source) does not use up the day.
     s.setToastMsg(std::nullopt);
-    s.autoRefreshIfDue();
+    s.sources()->autoRefreshIfDue();
     EXPECT_FALSE(s.toastMsg());
     EXPECT_FALSE(settings().contains("korvane.lastAutoRefresh"));
 
     const QString dir = home.root() + "/Src";
     makeTree(dir, 2);
-    s.indexFolder(dir, false);
+    s.sources()->indexFolder(dir, false);
     settle();
     timers->advance(500);
-    ASSERT_FALSE(s.scanning());
+    ASSERT_FALSE(s.sources()->scanning());
 
     struct Case {
         double ago;
@@ -273,8 +273,8 @@ TEST_F(ScanRunsTest, RefreshWithNoSourceAndTheDailyRule)
     for (const Case c : {Case{86399, false}, Case{86400, true}}) {
         const double last = double(now.toSecsSinceEpoch()) - c.ago;
         settings().setReal("korvane.lastAutoRefresh", last);
-        s.autoRefreshIfDue();
-        EXPECT_EQ(s.scanning(), c.refreshes) << c.ago;
+        s.sources()->autoRefreshIfDue();
+        EXPECT_EQ(s.sources()->scanning(), c.refreshes) << c.ago;
         EXPECT_EQ(settings().number("korvane.lastAutoRefresh").value(),
                   c.refreshes ? double(now.toSecsSinceEpoch()) : last);
         EXPECT_FALSE(s.toastMsg()) << "automatic refreshes are silent";
@@ -284,20 +284,20 @@ TEST_F(ScanRunsTest, RefreshWithNoSourceAndTheDailyRule)
 
     // Timer: started once; the first check comes after 120 s.
     settings().setReal("korvane.lastAutoRefresh", 0);
-    s.startAutoIndexTimer();
-    s.startAutoIndexTimer();
+    s.sources()->startAutoIndexTimer();
+    s.sources()->startAutoIndexTimer();
     timers->advance(119'999);
-    EXPECT_FALSE(s.scanning());
+    EXPECT_FALSE(s.sources()->scanning());
     timers->advance(1);
-    EXPECT_TRUE(s.scanning());
-    EXPECT_TRUE(s.autoIndexing());
+    EXPECT_TRUE(s.sources()->scanning());
+    EXPECT_TRUE(s.sources()->autoIndexing());
     settle();
     timers->advance(500);
-    EXPECT_FALSE(s.scanning());
+    EXPECT_FALSE(s.sources()->scanning());
     // While a folder walk runs, the hourly check does not start a refresh
     // and does not record one.
     settings().setReal("korvane.lastAutoRefresh", 0);
-    s.indexFolder(dir, false);
+    s.sources()->indexFolder(dir, false);
     timers->advance(3600'000 - 120'000 - 500);
     EXPECT_EQ(settings().number("korvane.lastAutoRefresh").value(), 0.0);
     settle();
@@ -314,15 +314,15 @@ TEST_F(ScanRunsTest, RemovalAndOptimisation)
     addFiles({fileEntry(data, 0, true), fileEntry(data + "/x.txt"), fileEntry(photos + "/p.jpg"),
               fileEntry(lookalike + "/y.txt"), fileEntry(under + "/1.txt"), fileEntry(notUnder + "/2.txt")});
     AppState& s = startWith({data, photos, under, notUnder});
-    QList<SuggestedRoot> roots = s.roots();
+    QList<SuggestedRoot> roots = s.sources()->roots();
     for (SuggestedRoot& r : roots) {
         if (r.path == photos)
             r.meta = "home folder"; // not added by the user: removal only deselects it
     }
-    s.setRoots(roots);
+    s.sources()->setRoots(roots);
     DoneCounter done(s);
 
-    s.sourceRemove(data, true);
+    s.sources()->sourceRemove(data, true);
     ASSERT_TRUE(done.wait(10000));
     EXPECT_EQ(toast(), "Removed “" + data + "” and deleted its index data");
     EXPECT_EQ(fileRows(data), 1) << "only the nested source's rows stay";
@@ -330,32 +330,32 @@ TEST_F(ScanRunsTest, RemovalAndOptimisation)
     EXPECT_EQ(fileRows(lookalike), 1);
     EXPECT_EQ(settings().textList("korvane.selectedRoots").value(), (QStringList{photos, under, notUnder}));
 
-    s.sourceRemove(under, true);
+    s.sources()->sourceRemove(under, true);
     ASSERT_TRUE(done.wait(10000));
     EXPECT_EQ(fileRows(under), 0);
     EXPECT_EQ(fileRows(notUnder), 1) << "'_' is not a wildcard";
 
     // The home folder is only deselected; without purge its rows stay.
-    s.sourceRemove(photos, false);
-    EXPECT_EQ(s.roots().size(), 2);
-    EXPECT_FALSE(s.roots()[0].selected);
+    s.sources()->sourceRemove(photos, false);
+    EXPECT_EQ(s.sources()->roots().size(), 2);
+    EXPECT_FALSE(s.sources()->roots()[0].selected);
     EXPECT_EQ(toast(), QString("Removed “" + photos + "” from sources — its results are kept (clean up later in Settings)"));
     EXPECT_EQ(fileRows(photos), 1);
 
-    s.optimizeIndex();
-    EXPECT_TRUE(s.optimizing());
-    s.optimizeIndex(); // ignored while running
+    s.sources()->optimizeIndex();
+    EXPECT_TRUE(s.sources()->optimizing());
+    s.sources()->optimizeIndex(); // ignored while running
     ASSERT_TRUE(done.wait(10000));
-    EXPECT_FALSE(s.optimizing());
+    EXPECT_FALSE(s.sources()->optimizing());
     EXPECT_EQ(toast(), "Optimised — removed 2 orphaned files from disconnected directories");
     EXPECT_EQ(fileRows(photos), 0);
     EXPECT_EQ(fileRows(notUnder), 1);
-    s.optimizeIndex();
+    s.sources()->optimizeIndex();
     ASSERT_TRUE(done.wait(10000));
     EXPECT_EQ(toast(), "Index already clean — nothing to remove");
 
-    s.sourceRemove(notUnder, false);
-    s.optimizeIndex();
+    s.sources()->sourceRemove(notUnder, false);
+    s.sources()->optimizeIndex();
     ASSERT_TRUE(done.wait(10000));
     EXPECT_EQ(toast(), "Add at least one source before optimising");
     EXPECT_EQ(fileRows(notUnder), 1) << "nothing deleted without a source";
@@ -366,16 +366,16 @@ TEST_F(ScanRunsTest, RemovingASourceStopsItsWalk)
     const QString dir = home.root() + "/Walked";
     makeTree(dir, 3000);
     AppState& s = startWith({});
-    s.indexFolder(dir, true);
-    ASSERT_TRUE(s.scanning());
+    s.sources()->indexFolder(dir, true);
+    ASSERT_TRUE(s.sources()->scanning());
     DoneCounter done(s);
-    s.sourceRemove(dir, true);
-    EXPECT_FALSE(s.scanning());
+    s.sources()->sourceRemove(dir, true);
+    EXPECT_FALSE(s.sources()->scanning());
     ASSERT_TRUE(done.wait(10000));
     settle();
     timers->advance(1000);
     EXPECT_EQ(fileRows(dir), 0) << "the stopped walk wrote nothing back after the purge";
-    EXPECT_TRUE(s.roots().isEmpty() || s.roots().last().path != dir);
+    EXPECT_TRUE(s.sources()->roots().isEmpty() || s.sources()->roots().last().path != dir);
 }
 
 TEST_F(ScanRunsTest, ChoosingNestedOrRepeatedFoldersEndsTheRun)
@@ -392,21 +392,21 @@ TEST_F(ScanRunsTest, ChoosingNestedOrRepeatedFoldersEndsTheRun)
     AppState& s = startWith({});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        s.chooseFoldersIn(c.chosen);
-        ASSERT_TRUE(s.scanning());
+        s.sources()->chooseFoldersIn(c.chosen);
+        ASSERT_TRUE(s.sources()->scanning());
         settle();
         timers->advance(500);
-        EXPECT_FALSE(s.scanning());
-        EXPECT_FALSE(s.activeScanId);
-        EXPECT_EQ(s.indexPopupStage(), AppState::IndexPopupStage::done);
-        EXPECT_EQ(s.indexPopupCount(), 15);
+        EXPECT_FALSE(s.sources()->scanning());
+        EXPECT_FALSE(s.sources()->activeScanId);
+        EXPECT_EQ(s.sources()->indexPopupStage(), AppState::IndexPopupStage::done);
+        EXPECT_EQ(s.sources()->indexPopupCount(), 15);
     }
     // A later run is not refused.
-    s.indexFolder(a, false);
-    EXPECT_TRUE(s.scanning());
+    s.sources()->indexFolder(a, false);
+    EXPECT_TRUE(s.sources()->scanning());
     settle();
     timers->advance(500);
-    EXPECT_FALSE(s.scanning());
+    EXPECT_FALSE(s.sources()->scanning());
 }
 
 // An unmounted drive leaves an empty folder at its mount point: walking it as
@@ -417,7 +417,7 @@ TEST_F(ScanRunsTest, OfflineSourceIsNotWalkedAndKeepsItsRows)
     makeTree(drive, 20);
     makeTree(docs, 3);
     AppState& s = startWith({drive, docs});
-    ASSERT_TRUE(s.refreshIndexNow(false));
+    ASSERT_TRUE(s.sources()->refreshIndexNow(false));
     settle();
     timers->advance(500);
     ASSERT_EQ(fileRows(drive), 20 + 1 + 1);
@@ -427,31 +427,31 @@ TEST_F(ScanRunsTest, OfflineSourceIsNotWalkedAndKeepsItsRows)
     ASSERT_TRUE(QDir().mkpath(drive));
     ASSERT_TRUE(writeFile(docs + "/d0/new.txt", "n"));
     QStringList asked;
-    s.findOfflineSources = [&](const QStringList& paths) {
+    s.sources()->services.findOfflineSources = [&](const QStringList& paths) {
         asked = paths;
         return AppState::TextSet{drive};
     };
 
-    ASSERT_TRUE(s.refreshIndexNow(false));
-    EXPECT_EQ(s.walkRoots, QStringList{docs});
+    ASSERT_TRUE(s.sources()->refreshIndexNow(false));
+    EXPECT_EQ(s.sources()->walkRoots, QStringList{docs});
     settle();
     timers->advance(500);
-    EXPECT_FALSE(s.scanning()) << "the run counts only the roots it walks";
+    EXPECT_FALSE(s.sources()->scanning()) << "the run counts only the roots it walks";
     EXPECT_EQ(fileRows(drive), 20 + 1 + 1);
     EXPECT_EQ(fileRows(docs), 4 + 1 + 1);
     EXPECT_EQ(asked, (QStringList{drive, docs}));
 
     // Every source offline: nothing is walked, by any kind of run.
-    s.findOfflineSources = [&](const QStringList& paths) { return AppState::TextSet(paths.cbegin(), paths.cend()); };
-    EXPECT_FALSE(s.refreshIndexNow(false));
+    s.sources()->services.findOfflineSources = [&](const QStringList& paths) { return AppState::TextSet(paths.cbegin(), paths.cend()); };
+    EXPECT_FALSE(s.sources()->refreshIndexNow(false));
     EXPECT_EQ(toast(), "The sources are not connected — their index is kept");
-    s.startScan();
-    EXPECT_FALSE(s.scanning());
-    s.indexFolder(drive, true);
-    EXPECT_FALSE(s.scanning());
+    s.sources()->startScan();
+    EXPECT_FALSE(s.sources()->scanning());
+    s.sources()->indexFolder(drive, true);
+    EXPECT_FALSE(s.sources()->scanning());
     EXPECT_EQ(toast(), "“Drive” is not connected — its index is kept");
-    s.chooseFoldersIn({QUrl::fromLocalFile(drive)});
-    EXPECT_FALSE(s.scanning());
+    s.sources()->chooseFoldersIn({QUrl::fromLocalFile(drive)});
+    EXPECT_FALSE(s.sources()->scanning());
     settle();
     EXPECT_EQ(fileRows(drive), 20 + 1 + 1);
 }
@@ -467,10 +467,10 @@ TEST_F(ScanRunsTest, RefreshSaysHowManyNamesItSkipped)
         ::close(fd);
     }
     AppState& s = startWith({dir});
-    ASSERT_TRUE(s.refreshIndexNow(false));
+    ASSERT_TRUE(s.sources()->refreshIndexNow(false));
     settle();
     timers->advance(500);
-    EXPECT_FALSE(s.scanning());
+    EXPECT_FALSE(s.sources()->scanning());
     EXPECT_EQ(toast(), "Index up to date — 2 items skipped: their names are not valid UTF-8");
     EXPECT_EQ(fileRows(dir), 2 + 1 + 1);
 }

@@ -116,7 +116,7 @@ TEST_F(SourceListTest, BuildsFromHomeFoldersAndSavedSelection)
     settings().setValue("korvane.sourceLastRefreshed", times);
 
     AppState& s = start();
-    const QList<SuggestedRoot> roots = s.roots();
+    const QList<SuggestedRoot> roots = s.sources()->roots();
     ASSERT_GE(roots.size(), 5);
     EXPECT_EQ(roots[0].path, projects);
     EXPECT_EQ(roots[1].path, docs);
@@ -131,9 +131,9 @@ TEST_F(SourceListTest, BuildsFromHomeFoldersAndSavedSelection)
     EXPECT_EQ(roots[3].name, "Desktop");
     EXPECT_FALSE(roots[3].selected);
     EXPECT_EQ(roots[4].name, "Pictures");
-    EXPECT_EQ(s.hiddenRootPaths(), AppState::TextSet({home.home() + "/Pictures"}));
-    ASSERT_TRUE(s.sourceLastRefreshed().contains(docs));
-    EXPECT_EQ(s.sourceLastRefreshed()[docs].toMSecsSinceEpoch(), 1700000000500);
+    EXPECT_EQ(s.sources()->hiddenRootPaths(), AppState::TextSet({home.home() + "/Pictures"}));
+    ASSERT_TRUE(s.sources()->sourceLastRefreshed().contains(docs));
+    EXPECT_EQ(s.sources()->sourceLastRefreshed()[docs].toMSecsSinceEpoch(), 1700000000500);
 }
 
 TEST_F(SourceListTest, WrongTypedSettingsReadAsEmpty)
@@ -143,9 +143,9 @@ TEST_F(SourceListTest, WrongTypedSettingsReadAsEmpty)
     times.insert("/a", QStringLiteral("yesterday"));
     settings().setValue("korvane.sourceLastRefreshed", times);
     AppState& s = start();
-    for (const SuggestedRoot& r : s.roots())
+    for (const SuggestedRoot& r : s.sources()->roots())
         EXPECT_FALSE(r.selected) << r.path.toStdString();
-    EXPECT_TRUE(s.sourceLastRefreshed().isEmpty());
+    EXPECT_TRUE(s.sources()->sourceLastRefreshed().isEmpty());
 }
 
 TEST_F(SourceListTest, VolumePassTurnsSavedDriveIntoDriveEntry)
@@ -154,11 +154,11 @@ TEST_F(SourceListTest, VolumePassTurnsSavedDriveIntoDriveEntry)
     SuggestedRoot saved = entry("/media/u/CARD", true);
     saved.name = "/media/u/CARD";
     saved.meta = "added folder";
-    s.setRoots({entry("/a", true), saved});
+    s.sources()->setRoots({entry("/a", true), saved});
     const auto card = SystemLocations::volumePlace({"/media/u/CARD", "CARD", 32'000'000'000, true, false, true});
     const auto other = SystemLocations::volumePlace({"/mnt/other", "", std::nullopt, {}, {}, {}});
-    s.mergeDiscoveredVolumes({card, other}, {"/a", "/media/u/CARD"}, {"/media/u/CARD", "/a"});
-    const QList<SuggestedRoot> roots = s.roots();
+    s.sources()->mergeDiscoveredVolumes({card, other}, {"/a", "/media/u/CARD"}, {"/media/u/CARD", "/a"});
+    const QList<SuggestedRoot> roots = s.sources()->roots();
     ASSERT_EQ(roots.size(), 3);
     EXPECT_EQ(roots[0].path, "/media/u/CARD");
     EXPECT_EQ(roots[0].name, "CARD");
@@ -172,9 +172,9 @@ TEST_F(SourceListTest, VolumePassTurnsSavedDriveIntoDriveEntry)
 TEST(OrderedByPersistedTest, SavedFirstThenOthersInPreviousOrder)
 {
     const QList<SuggestedRoot> list = {entry("/A", true), entry("/C"), entry("/B", true), entry("/D")};
-    EXPECT_EQ(names(AppState::orderedByPersisted(list, {"/B", "/A"})), (QStringList{"B", "A", "C", "D"}));
-    EXPECT_EQ(names(AppState::orderedByPersisted(list, {})), (QStringList{"A", "C", "B", "D"}));
-    EXPECT_EQ(names(AppState::orderedByPersisted(list, {"/gone", "/D"})), (QStringList{"D", "A", "C", "B"}));
+    EXPECT_EQ(names(SourcesState::orderedByPersisted(list, {"/B", "/A"})), (QStringList{"B", "A", "C", "D"}));
+    EXPECT_EQ(names(SourcesState::orderedByPersisted(list, {})), (QStringList{"A", "C", "B", "D"}));
+    EXPECT_EQ(names(SourcesState::orderedByPersisted(list, {"/gone", "/D"})), (QStringList{"D", "A", "C", "B"}));
 }
 
 TEST_F(SourceListTest, MoveRootFollowsTheDrag)
@@ -191,12 +191,12 @@ TEST_F(SourceListTest, MoveRootFollowsTheDrag)
         {"/A", "/missing", {"A", "B", "C", "D"}},
     };
     for (const Case& c : cases) {
-        s.setRoots({entry("/A", true), entry("/B", true), entry("/C"), entry("/D", true)});
-        s.moveRoot(c.from, c.to);
-        EXPECT_EQ(names(s.roots()), c.expected) << c.from.toStdString() << " -> " << c.to.toStdString();
+        s.sources()->setRoots({entry("/A", true), entry("/B", true), entry("/C"), entry("/D", true)});
+        s.sources()->moveRoot(c.from, c.to);
+        EXPECT_EQ(names(s.sources()->roots()), c.expected) << c.from.toStdString() << " -> " << c.to.toStdString();
     }
-    s.setRoots({entry("/A", true), entry("/B", true), entry("/C"), entry("/D", true)});
-    s.moveRoot("/D", "/A");
+    s.sources()->setRoots({entry("/A", true), entry("/B", true), entry("/C"), entry("/D", true)});
+    s.sources()->moveRoot("/D", "/A");
     EXPECT_EQ(settings().textList("korvane.selectedRoots").value(), (QStringList{"/D", "/A", "/B"}));
 }
 
@@ -208,22 +208,22 @@ TEST_F(SourceListTest, HideKeepsSelectionAndAddSelectsExisting)
     SuggestedRoot listed = entry(dir);
     listed.name = "Pick";
     listed.meta = "home folder";
-    s.setRoots({entry("/sel", true), listed});
+    s.sources()->setRoots({entry("/sel", true), listed});
 
-    s.hideRoot("/sel");
-    EXPECT_TRUE(s.roots()[0].selected);
+    s.sources()->hideRoot("/sel");
+    EXPECT_TRUE(s.sources()->roots()[0].selected);
     EXPECT_EQ(settings().textList("korvane.hiddenRoots").value(), QStringList{"/sel"});
-    s.unhideAllRoots();
-    EXPECT_TRUE(s.hiddenRootPaths().isEmpty());
+    s.sources()->unhideAllRoots();
+    EXPECT_TRUE(s.sources()->hiddenRootPaths().isEmpty());
     EXPECT_FALSE(settings().contains("korvane.hiddenRoots"));
 
     const QString fresh = home.home() + "/Fresh";
-    s.addFolders({QUrl::fromLocalFile(dir), QUrl::fromLocalFile(fresh)});
-    ASSERT_EQ(s.roots().size(), 3);
-    EXPECT_TRUE(s.roots()[1].selected);
-    EXPECT_EQ(s.roots()[1].name, "Pick") << "an existing entry keeps its name and line";
-    EXPECT_EQ(s.roots()[1].meta, "home folder");
-    EXPECT_EQ(s.roots()[2].name, "~/Fresh");
-    EXPECT_EQ(s.roots()[2].meta, "added folder · metadata only");
+    s.sources()->addFolders({QUrl::fromLocalFile(dir), QUrl::fromLocalFile(fresh)});
+    ASSERT_EQ(s.sources()->roots().size(), 3);
+    EXPECT_TRUE(s.sources()->roots()[1].selected);
+    EXPECT_EQ(s.sources()->roots()[1].name, "Pick") << "an existing entry keeps its name and line";
+    EXPECT_EQ(s.sources()->roots()[1].meta, "home folder");
+    EXPECT_EQ(s.sources()->roots()[2].name, "~/Fresh");
+    EXPECT_EQ(s.sources()->roots()[2].meta, "added folder · metadata only");
     EXPECT_EQ(settings().textList("korvane.selectedRoots").value(), (QStringList{"/sel", dir, fresh}));
 }

@@ -68,11 +68,11 @@ TEST_F(SourcesScreenTest, AddedFolderCardCountsUpToItsFiles)
     ASSERT_TRUE(content);
 
     QStringList seen;
-    QObject::connect(&s, &AppState::indexPopupCountChanged, [&] {
+    QObject::connect(s.sources(), &SourcesState::indexPopupCountChanged, [&] {
         QCoreApplication::processEvents();
         seen << visibleText(findItem(content, "sourceCard:" + dir), "statusLine");
     });
-    s.addFolderAndIndex(QUrl::fromLocalFile(dir));
+    s.sources()->addFolderAndIndex(QUrl::fromLocalFile(dir));
     s.scanner().waitForIdle();
     ASSERT_TRUE(waitUntil([&] {
         return visibleText(findItem(content, "sourceCard:" + dir), "statusLine") == "Scanning · 150 files";

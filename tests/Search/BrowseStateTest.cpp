@@ -37,7 +37,7 @@ protected:
         r.path = QStringLiteral("/stored/elsewhere");
         r.url = QUrl::fromLocalFile(src);
         r.selected = true;
-        state->setRoots({r});
+        state->sources()->setRoots({r});
     }
 
     QString src;

@@ -28,7 +28,7 @@ TEST_F(Statistics, OverlappingRequestsCollapseIntoOneMore)
     a.selected = true;
     SuggestedRoot b;
     b.path = QStringLiteral("/src/b");
-    state->setRoots({a, b});
+    state->sources()->setRoots({a, b});
 
     state->refreshIndexStats();
     state->refreshIndexStats();

@@ -95,7 +95,7 @@ TEST_F(ShellWindowTest, SheetsFollowTheirFlagsAndTheToastClearsOnTheClock)
         EXPECT_FALSE(state->unlockVaultPath().has_value());
 
         // Two overlays at once: the later one in the table lies on top.
-        state->setIndexPopupOpen(true);
+        state->sources()->setIndexPopupOpen(true);
         state->setChatOpen(true);
         settle(50);
         auto* index = item("overlay:IndexPopup");

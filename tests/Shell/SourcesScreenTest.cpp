@@ -169,15 +169,15 @@ TEST_F(SourcesScreenTest, IndexButtonWaitsOnlyWhileAFolderIsBeingIndexed)
     EXPECT_EQ(button->property("title").toString(), "Index");
     EXPECT_FALSE(button->property("disabled").toBool()) << "nothing is being indexed";
 
-    state->setIndexingFolder(folder("Music"));
+    state->sources()->setIndexingFolder(folder("Music"));
     settle(20);
     EXPECT_TRUE(button->property("disabled").toBool()) << "another folder is being indexed";
-    state->setIndexingFolder(folder("Downloads"));
+    state->sources()->setIndexingFolder(folder("Downloads"));
     settle(20);
     EXPECT_TRUE(button->property("disabled").toBool());
     EXPECT_EQ(button->property("title").toString(), "Indexing…");
 
-    state->setIndexingFolder(std::nullopt);
+    state->sources()->setIndexingFolder(std::nullopt);
     settle(20);
     EXPECT_FALSE(button->property("disabled").toBool());
     EXPECT_EQ(button->property("title").toString(), "Index");

@@ -1,40 +1,38 @@
 // Importing from cameras and phones, and which drive sources are offline.
-#include "Model/AppState/AppState.h"
+#include "Model/Scanning/SourcesState.h"
 
 #include "Model/Scanning/DeviceWatcher.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QPointer>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
-QObject* AppState::deviceWatcherObject() const { return m_deviceWatcher.get(); }
+QObject* SourcesState::deviceWatcherObject() const { return &m_deviceWatcher; }
 
-void AppState::importFromDevice(const ConnectedDevice& device, const QString& folder)
+void SourcesState::importFromDevice(const ConnectedDevice& device, const QString& folder)
 {
     if (folder.isEmpty())
         return;
-    QPointer<AppState> self(this);
-    m_deviceWatcher->onFinished = [self](const QString& destination) {
+    QPointer<SourcesState> self(this);
+    m_deviceWatcher.onFinished = [self](const QString& destination) {
         if (!self)
             return;
-        self->flashToast(QStringLiteral("Imported — indexing now…"));
+        self->m_context.flashToast(QStringLiteral("Imported — indexing now…"));
         self->indexFolder(destination, true);
     };
-    m_deviceWatcher->importMedia(device, folder);
+    m_deviceWatcher.importMedia(device, folder);
 }
 
-void AppState::importFromDevice(const QString& deviceId, const QUrl& folder)
+void SourcesState::importFromDevice(const QString& deviceId, const QUrl& folder)
 {
-    const std::optional<ConnectedDevice> device = m_deviceWatcher->device(deviceId);
+    const std::optional<ConnectedDevice> device = m_deviceWatcher.device(deviceId);
     if (!device || !folder.isLocalFile())
         return;
     importFromDevice(*device, QDir::cleanPath(folder.toLocalFile()));
 }
 
-AppState::TextSet AppState::offlineSources(const QStringList& paths, const QList<MountTable::Mount>& mounts,
-                                           const QString& user, const std::function<bool(const QString&)>& exists)
+SourcesState::TextSet SourcesState::offlineSources(const QStringList& paths, const QList<MountTable::Mount>& mounts,
+                                                   const QString& user,
+                                                   const std::function<bool(const QString&)>& exists)
 {
     QSet<QString> points;
     for (const MountTable::Mount& m : mounts)
@@ -77,19 +75,26 @@ bool isDriveLocation(const QString& location)
     return false;
 }
 
-AppState::TextSet offlineNow(const QStringList& drives)
+SourcesState::TextSet offlineNow(const QStringList& drives)
 {
-    return AppState::offlineSources(drives, MountTable::current(), qEnvironmentVariable("USER"),
-                                    [](const QString& p) { return QFileInfo::exists(p); });
+    return SourcesState::offlineSources(drives, MountTable::current(), qEnvironmentVariable("USER"),
+                                        [](const QString& p) { return QFileInfo::exists(p); });
 }
 
 } // namespace
 
-QStringList AppState::connectedRoots(const QStringList& paths) const
+std::function<SourcesState::TextSet(const QStringList&)> SourcesState::offlineFinder() const
+{
+    if (services.findOfflineSources)
+        return services.findOfflineSources;
+    return offlineNow;
+}
+
+QStringList SourcesState::connectedRoots(const QStringList& paths) const
 {
     TextSet offline;
-    if (findOfflineSources) {
-        offline = findOfflineSources(paths);
+    if (services.findOfflineSources) {
+        offline = services.findOfflineSources(paths);
     } else {
         QStringList drives;
         for (const QString& p : paths)
@@ -105,7 +110,7 @@ QStringList AppState::connectedRoots(const QStringList& paths) const
     return out;
 }
 
-void AppState::refreshSourceConnectivity()
+void SourcesState::refreshSourceConnectivity()
 {
     QStringList drives;
     for (const SuggestedRoot& root : m_roots) {
@@ -113,18 +118,12 @@ void AppState::refreshSourceConnectivity()
         if (root.selected && isDriveLocation(location))
             drives << location;
     }
-    std::function<TextSet(const QStringList&)> find = findOfflineSources;
-    if (!find)
-        find = offlineNow;
+    const auto find = offlineFinder();
+    const std::shared_ptr<SearchExecutor> executor = services.executor ? services.executor : SearchExecutor::threadPool();
     m_connectivityRun.start(
-        *SearchExecutor::threadPool(), this,
-        [find, drives] { return drives.isEmpty() ? TextSet() : find(drives); },
+        *executor, this, [find, drives] { return drives.isEmpty() ? TextSet() : find(drives); },
         [this](const TextSet& offline) {
-            if (offline != offlineSourcePaths()) {
-                setOfflineSourcePaths(offline);
-                if (!displayResults().isEmpty() || browsePath())
-                    refreshResults();
-            }
-            emit sourceConnectivityChecked();
+            Q_EMIT offlineSourcesFound(offline);
+            Q_EMIT sourceConnectivityChecked();
         });
 }
