@@ -86,9 +86,8 @@ void AppState::startScan()
         flashToast(QStringLiteral("The sources are not connected — their index is kept"));
         return;
     }
-    setEnrichResults({});
-    ++bgToken;
-    setBgRunning(false);
+    m_enrichment->setEnrichResults({});
+    m_enrichment->stopBackgroundEnrich();
     setHasEmbeddings(m_store->scalar(QStringLiteral("SELECT EXISTS(SELECT 1 FROM embedding LIMIT 1)")) == 1);
     setAnalyzedIds(m_store->ids(QStringLiteral("SELECT f.rowid FROM analysis a JOIN file f ON f.path = a.path")));
     setNominated(sharedIds());

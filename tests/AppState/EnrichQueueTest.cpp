@@ -35,7 +35,7 @@ protected:
 
     const EnrichJob* job(const QUuid& id)
     {
-        for (const EnrichJob& j : state->enrichQueue())
+        for (const EnrichJob& j : state->enrichment()->enrichQueue())
             if (j.id == id)
                 return &j;
         return nullptr;
@@ -50,7 +50,7 @@ protected:
     void TearDown() override
     {
         if (state)
-            waitUntil([this] { return !state->enrichRunning() && !state->bgRunning(); }, 30000);
+            waitUntil([this] { return !state->enrichment()->enrichRunning() && !state->enrichment()->bgRunning(); }, 30000);
         AppStateTest::TearDown();
     }
 };
@@ -62,7 +62,7 @@ TEST_F(EnrichQueueState, ACursorJobEnrichesEveryPendingFileOfItsFolderAcrossBatc
     addFiles(filesIn("/lib/a", 35) + filesIn("/lib/ab", 2) + filesIn("/lib/b", 3));
     AppState& s = start();
     const EnrichJob j = scopedJob("/lib/a", 35);
-    s.prependJob(j);
+    s.enrichment()->prependJob(j);
     ASSERT_TRUE(waitUntil([&] { return hasStatus(j.id, Status::done); }, 60000));
     // 35 files in the same second span two batches of 30; none is missed or
     // fetched twice, and neighbours that share the prefix stay out.
@@ -70,11 +70,11 @@ TEST_F(EnrichQueueState, ACursorJobEnrichesEveryPendingFileOfItsFolderAcrossBatc
     EXPECT_EQ(analysedUnder("/lib/ab"), 0);
     EXPECT_EQ(analysedUnder("/lib/b"), 0);
     EXPECT_EQ(job(j.id)->done, 35);
-    EXPECT_EQ(s.enrichDone(), 35);
-    EXPECT_EQ(s.enrichTotal(), 35);
+    EXPECT_EQ(s.enrichment()->enrichDone(), 35);
+    EXPECT_EQ(s.enrichment()->enrichTotal(), 35);
     EXPECT_EQ(s.analyzedIds().size(), 35);
-    ASSERT_TRUE(waitUntil([&] { return !s.enrichRunning(); }));
-    EXPECT_FALSE(s.activeJobID);
+    ASSERT_TRUE(waitUntil([&] { return !s.enrichment()->enrichRunning(); }));
+    EXPECT_FALSE(s.enrichment()->activeJobID);
 }
 
 TEST_F(EnrichQueueState, AListJobOfAnalysedFilesEndsAtOnceAsDone)
@@ -87,7 +87,7 @@ TEST_F(EnrichQueueState, AListJobOfAnalysedFilesEndsAtOnceAsDone)
     EnrichJob j;
     j.files = files;
     j.total = 3;
-    s.appendJob(j);
+    s.enrichment()->appendJob(j);
     ASSERT_TRUE(waitUntil([&] { return hasStatus(j.id, Status::done); }));
     EXPECT_EQ(job(j.id)->done, 3);
     EXPECT_EQ(dbText("SELECT count(*) FROM analysis"), "0");
@@ -99,22 +99,22 @@ TEST_F(EnrichQueueState, RemovingTheRunningJobCancelsItAndStartsTheNext)
     AppState& s = start();
     const EnrichJob a = scopedJob("/lib/a", 90);
     const EnrichJob b = scopedJob("/lib/b", 2);
-    s.prependJob(a);
+    s.enrichment()->prependJob(a);
     ASSERT_TRUE(waitUntil([&] { return hasStatus(a.id, Status::running); }));
-    s.prependJob(b); // waits behind the running job, not ahead of it
-    EXPECT_EQ(s.enrichQueue().at(1).id, b.id);
+    s.enrichment()->prependJob(b); // waits behind the running job, not ahead of it
+    EXPECT_EQ(s.enrichment()->enrichQueue().at(1).id, b.id);
 
-    s.removeJob(a.id);
+    s.enrichment()->removeJob(a.id);
     EXPECT_TRUE(hasStatus(a.id, Status::cancelled));
-    EXPECT_EQ(s.enrichTotal(), 2); // the cancelled job no longer counts
+    EXPECT_EQ(s.enrichment()->enrichTotal(), 2); // the cancelled job no longer counts
     ASSERT_TRUE(waitUntil([&] { return hasStatus(b.id, Status::done); }, 60000));
     EXPECT_EQ(analysedUnder("/lib/b"), 2);
     EXPECT_LT(analysedUnder("/lib/a"), 90);
     EXPECT_TRUE(hasStatus(a.id, Status::cancelled));
 
-    s.clearFinishedJobs();
-    EXPECT_TRUE(s.enrichQueue().isEmpty());
-    EXPECT_EQ(s.enrichTotal(), 0);
+    s.enrichment()->clearFinishedJobs();
+    EXPECT_TRUE(s.enrichment()->enrichQueue().isEmpty());
+    EXPECT_EQ(s.enrichment()->enrichTotal(), 0);
 }
 
 TEST_F(EnrichQueueState, PauseRequeuesTheJobAndResumingFinishesItWithoutRedoingFiles)
@@ -122,18 +122,18 @@ TEST_F(EnrichQueueState, PauseRequeuesTheJobAndResumingFinishesItWithoutRedoingF
     addFiles(filesIn("/lib/a", 70));
     AppState& s = start();
     const EnrichJob j = scopedJob("/lib/a", 70);
-    s.prependJob(j);
-    ASSERT_TRUE(waitUntil([&] { return s.enrichDone() > 0; }, 60000));
+    s.enrichment()->prependJob(j);
+    ASSERT_TRUE(waitUntil([&] { return s.enrichment()->enrichDone() > 0; }, 60000));
 
-    s.pauseEnrichment();
+    s.enrichment()->pauseEnrichment();
     EXPECT_TRUE(hasStatus(j.id, Status::queued));
-    EXPECT_TRUE(s.enrichPaused());
-    EXPECT_FALSE(s.enrichRunning());
+    EXPECT_TRUE(s.enrichment()->enrichPaused());
+    EXPECT_FALSE(s.enrichment()->enrichRunning());
     EXPECT_EQ(s.toastMsg(), "Paused making files searchable");
-    s.ensureDrain(); // paused: nothing starts
-    EXPECT_FALSE(s.enrichRunning());
+    s.enrichment()->ensureDrain(); // paused: nothing starts
+    EXPECT_FALSE(s.enrichment()->enrichRunning());
 
-    s.toggleEnrichPause();
+    s.enrichment()->toggleEnrichPause();
     EXPECT_EQ(s.toastMsg(), "Resumed");
     ASSERT_TRUE(waitUntil([&] { return hasStatus(j.id, Status::done); }, 60000));
     EXPECT_EQ(analysedUnder("/lib/a"), 70);
@@ -146,18 +146,18 @@ TEST_F(EnrichQueueState, AFailedBatchQueryFailsTheJobWithAMessage)
     AppState& s = start();
     execOnStore("DROP TABLE analysis");
     const EnrichJob j = scopedJob("/lib/a", 3);
-    s.prependJob(j);
+    s.enrichment()->prependJob(j);
     ASSERT_TRUE(waitUntil([&] { return hasStatus(j.id, Status::failed); }));
     EXPECT_FALSE(job(j.id)->message.isEmpty());
     EXPECT_EQ(job(j.id)->done, 0);
     EXPECT_EQ(s.toastMsg(), job(j.id)->message);
-    EXPECT_EQ(s.enrichTotal(), 0);
+    EXPECT_EQ(s.enrichment()->enrichTotal(), 0);
 
     // A request whose count fails queues nothing and does not call the folder searchable.
-    s.enqueueScopedEnrich("a", "everything in a", QString("/lib/a"), {}, "Making a searchable");
+    s.enrichment()->enqueueScopedEnrich("a", "everything in a", QString("/lib/a"), {}, "Making a searchable");
     ASSERT_TRUE(waitUntil([&] { return s.toastMsg() && s.toastMsg()->startsWith("Couldn"); }));
     EXPECT_FALSE(s.toastMsg()->contains("already searchable"));
-    EXPECT_EQ(s.enrichQueue().size(), 1);
+    EXPECT_EQ(s.enrichment()->enrichQueue().size(), 1);
 }
 
 TEST_F(EnrichQueueState, ScopedRequestsCountWhatIsLeft)
@@ -167,14 +167,14 @@ TEST_F(EnrichQueueState, ScopedRequestsCountWhatIsLeft)
                 "WHERE path LIKE '/lib/done/%' OR path LIKE '/lib/one/%' OR path IN ('/lib/part/f00.txt',"
                 "'/lib/part/f01.txt','/lib/part/f02.txt') OR path = '/lib/pics/f00.jpg'");
     AppState& s = start();
-    s.setEnrichPaused(true); // count and queue only
+    s.enrichment()->setEnrichPaused(true); // count and queue only
 
     const auto request = [&](const QString& folder, const AppState::TextSet& groups) {
-        const qsizetype before = s.enrichQueue().size();
+        const qsizetype before = s.enrichment()->enrichQueue().size();
         s.setToastMsg(std::nullopt);
-        s.enqueueScopedEnrich(folder.section('/', -1), "the detail", folder, groups, "queued toast");
+        s.enrichment()->enqueueScopedEnrich(folder.section('/', -1), "the detail", folder, groups, "queued toast");
         EXPECT_TRUE(waitUntil([&] { return s.toastMsg().has_value(); }));
-        return s.enrichQueue().size() > before ? std::optional<EnrichJob>(s.enrichQueue().first()) : std::nullopt;
+        return s.enrichment()->enrichQueue().size() > before ? std::optional<EnrichJob>(s.enrichment()->enrichQueue().first()) : std::nullopt;
     };
 
     EXPECT_FALSE(request("/lib/done", {}));
@@ -188,7 +188,7 @@ TEST_F(EnrichQueueState, ScopedRequestsCountWhatIsLeft)
     EXPECT_EQ(part->detail, QString::fromUtf8("7 to make searchable \u00B7 3 already done"));
     EXPECT_FALSE(part->exts);
     EXPECT_EQ(s.toastMsg(), "queued toast");
-    EXPECT_TRUE(s.enrichFeedOpen());
+    EXPECT_TRUE(s.enrichment()->enrichFeedOpen());
 
     const auto pics = request("/lib/pics", {"Images"});
     ASSERT_TRUE(pics);
@@ -203,8 +203,8 @@ TEST_F(EnrichQueueState, ScopedRequestsCountWhatIsLeft)
     const auto fresh = request("/lib/new", {});
     ASSERT_TRUE(fresh);
     EXPECT_EQ(fresh->detail, "the detail");
-    s.clearQueue();
-    EXPECT_FALSE(s.enrichPaused()); // clearing the queue ends the pause too
+    s.enrichment()->clearQueue();
+    EXPECT_FALSE(s.enrichment()->enrichPaused()); // clearing the queue ends the pause too
     EXPECT_EQ(s.toastMsg(), "Queue cleared");
 }
 
@@ -212,29 +212,29 @@ TEST_F(EnrichQueueState, APrioritisedFolderGoesFirstAndTheFeedGrowsByTen)
 {
     addFiles(filesIn("/lib/a", 2) + filesIn("/lib/first", 4));
     AppState& s = start();
-    s.setEnrichPaused(true);
-    s.prependJob(scopedJob("/lib/a", 2));
+    s.enrichment()->setEnrichPaused(true);
+    s.enrichment()->prependJob(scopedJob("/lib/a", 2));
     QStringList asked;
-    QObject::connect(&s, &AppState::enrichFolderChooserRequested,
+    QObject::connect(s.enrichment(), &EnrichmentState::enrichFolderChooserRequested,
                      [&](const QString& accept, const QString& message) { asked << accept << message; });
-    s.prioritiseEnrichFolder();
+    s.enrichment()->prioritiseEnrichFolder();
     EXPECT_EQ(asked, QStringList({"Prioritise", "Make this folder searchable first"}));
-    s.prioritiseEnrichFolderChosen(QUrl::fromLocalFile("/lib/first"));
-    ASSERT_EQ(s.enrichQueue().size(), 2);
-    EXPECT_EQ(s.enrichQueue().first().label, "first");
-    EXPECT_EQ(s.enrichQueue().first().detail, "everything in first");
-    EXPECT_EQ(s.enrichQueue().first().total, 4);
+    s.enrichment()->prioritiseEnrichFolderChosen(QUrl::fromLocalFile("/lib/first"));
+    ASSERT_EQ(s.enrichment()->enrichQueue().size(), 2);
+    EXPECT_EQ(s.enrichment()->enrichQueue().first().label, "first");
+    EXPECT_EQ(s.enrichment()->enrichQueue().first().detail, "everything in first");
+    EXPECT_EQ(s.enrichment()->enrichQueue().first().total, 4);
     EXPECT_EQ(s.toastMsg(), "Prioritising first");
-    EXPECT_EQ(s.enrichTotal(), 6);
+    EXPECT_EQ(s.enrichment()->enrichTotal(), 6);
 
     QList<EnrichResult> feed(25);
-    s.setEnrichResults(feed);
-    s.setEnrichFeedShown(10);
-    s.moreEnrichFeed();
-    EXPECT_EQ(s.enrichFeedShown(), 20);
-    s.moreEnrichFeed();
-    EXPECT_EQ(s.enrichFeedShown(), 25);
-    s.clearQueue();
+    s.enrichment()->setEnrichResults(feed);
+    s.enrichment()->setEnrichFeedShown(10);
+    s.enrichment()->moreEnrichFeed();
+    EXPECT_EQ(s.enrichment()->enrichFeedShown(), 20);
+    s.enrichment()->moreEnrichFeed();
+    EXPECT_EQ(s.enrichment()->enrichFeedShown(), 25);
+    s.enrichment()->clearQueue();
 }
 
 TEST_F(EnrichQueueState, BulkEnrichQueuesTheSelectedFilesAndGoesToTheEnrichStep)
@@ -250,8 +250,8 @@ TEST_F(EnrichQueueState, BulkEnrichQueuesTheSelectedFilesAndGoesToTheEnrichStep)
     s.setDisplayResults(shown);
     s.setSearchSelected({rows[0].id, rows[2].id, 99});
     s.bulkEnrich();
-    ASSERT_EQ(s.enrichQueue().size(), 1);
-    const EnrichJob j = s.enrichQueue().first();
+    ASSERT_EQ(s.enrichment()->enrichQueue().size(), 1);
+    const EnrichJob j = s.enrichment()->enrichQueue().first();
     EXPECT_EQ(j.label, "2 selected files");
     EXPECT_EQ(j.detail, "2 files");
     ASSERT_TRUE(j.files);
@@ -264,5 +264,5 @@ TEST_F(EnrichQueueState, BulkEnrichQueuesTheSelectedFilesAndGoesToTheEnrichStep)
 
     s.setSearchSelected({99}); // only a folder: nothing to queue
     s.bulkEnrich();
-    EXPECT_EQ(s.enrichQueue().size(), 1);
+    EXPECT_EQ(s.enrichment()->enrichQueue().size(), 1);
 }

@@ -14,8 +14,8 @@ protected:
     {
         if (state) {
             state->setScanning(true); // stop whatever runs
-            state->scheduleTick();
-            waitUntil([this] { return !state->enrichRunning(); });
+            state->enrichment()->scheduleTick();
+            waitUntil([this] { return !state->enrichment()->enrichRunning(); });
         }
         AppStateTest::TearDown();
     }
@@ -29,10 +29,10 @@ TEST_F(EnrichScheduleState, ScheduleRecordIsReadAtStartWithHoursClamped)
     settings().setValue(SettingsKeys::enrichSchedule,
                         QJsonObject{{"enabled", true}, {"start", 25}, {"end", "6"}, {"idle", false}});
     AppState& s = start();
-    EXPECT_TRUE(s.scheduleEnabled());
-    EXPECT_EQ(s.scheduleStart(), 23);
-    EXPECT_EQ(s.scheduleEnd(), 5); // not a number: the default
-    EXPECT_FALSE(s.scheduleRequireIdle());
+    EXPECT_TRUE(s.enrichment()->scheduleEnabled());
+    EXPECT_EQ(s.enrichment()->scheduleStart(), 23);
+    EXPECT_EQ(s.enrichment()->scheduleEnd(), 5); // not a number: the default
+    EXPECT_FALSE(s.enrichment()->scheduleRequireIdle());
 }
 
 TEST_F(EnrichScheduleState, WindowTwentyTwoToSixDecidesEvenWithTheSwitchOff)
@@ -47,59 +47,59 @@ TEST_F(EnrichScheduleState, WindowTwentyTwoToSixDecidesEvenWithTheSwitchOff)
     } cases[] = {{23, 30, true}, {5, 59, true}, {6, 0, false}, {21, 59, false}};
     for (const auto& c : cases) {
         now = QDateTime(QDate(2026, 1, 5), QTime(c.h, c.m));
-        EXPECT_EQ(s.enrichmentAllowedNow(), c.allowed) << c.h << ":" << c.m;
+        EXPECT_EQ(s.enrichment()->enrichmentAllowedNow(), c.allowed) << c.h << ":" << c.m;
     }
-    s.setScheduleStart(3);
-    s.setScheduleEnd(3);
+    s.enrichment()->setScheduleStart(3);
+    s.enrichment()->setScheduleEnd(3);
     now = QDateTime(QDate(2026, 1, 5), QTime(3, 0));
-    EXPECT_FALSE(s.enrichmentAllowedNow()); // an empty window never runs
+    EXPECT_FALSE(s.enrichment()->enrichmentAllowedNow()); // an empty window never runs
 }
 
 TEST_F(EnrichScheduleState, IdleThresholdIsThreeHundredSeconds)
 {
     AppState& s = start();
     idleProbe->idle = 299;
-    EXPECT_FALSE(s.enrichmentAllowedNow());
-    EXPECT_TRUE(s.enrichIdleWaiting());
+    EXPECT_FALSE(s.enrichment()->enrichmentAllowedNow());
+    EXPECT_TRUE(s.enrichment()->enrichIdleWaiting());
     idleProbe->idle = 300;
-    EXPECT_TRUE(s.enrichmentAllowedNow());
-    EXPECT_FALSE(s.enrichIdleWaiting());
+    EXPECT_TRUE(s.enrichment()->enrichmentAllowedNow());
+    EXPECT_FALSE(s.enrichment()->enrichIdleWaiting());
     s.setScanning(true);
-    EXPECT_FALSE(s.enrichmentAllowedNow());
+    EXPECT_FALSE(s.enrichment()->enrichmentAllowedNow());
     s.setScanning(false);
-    s.setEnrichPaused(true);
-    EXPECT_FALSE(s.enrichmentAllowedNow());
+    s.enrichment()->setEnrichPaused(true);
+    EXPECT_FALSE(s.enrichment()->enrichmentAllowedNow());
 }
 
 TEST_F(EnrichScheduleState, TickStartsThePassWhenTheUserLeavesAndStopsItWhenTheyReturn)
 {
     addFiles({fileEntry("/lib/a.txt"), fileEntry("/lib/b.txt")});
     AppState& s = start();
-    EXPECT_FALSE(s.bgRunning()); // the user is at the keyboard at start-up
+    EXPECT_FALSE(s.enrichment()->bgRunning()); // the user is at the keyboard at start-up
     idleProbe->memory = 5 << 20;
     idleProbe->idle = 400;
     tick();
-    EXPECT_TRUE(s.bgRunning());
-    EXPECT_EQ(s.appMemoryBytes(), 5 << 20);
-    EXPECT_FALSE(s.scheduleActiveNow());
+    EXPECT_TRUE(s.enrichment()->bgRunning());
+    EXPECT_EQ(s.enrichment()->appMemoryBytes(), 5 << 20);
+    EXPECT_FALSE(s.enrichment()->scheduleActiveNow());
 
-    const qint64 token = s.bgToken;
+    const qint64 token = s.enrichment()->bgToken;
     idleProbe->idle = 2;
     tick();
-    EXPECT_FALSE(s.bgRunning());
-    EXPECT_EQ(s.bgToken, token + 1);
+    EXPECT_FALSE(s.enrichment()->bgRunning());
+    EXPECT_EQ(s.enrichment()->bgToken, token + 1);
 }
 
 TEST_F(EnrichScheduleState, TurningTheIdleRuleOffStartsThePassAtOnce)
 {
     AppState& s = start();
-    ASSERT_FALSE(s.bgRunning());
-    s.setRequireIdle(false);
-    EXPECT_TRUE(s.bgRunning());
+    ASSERT_FALSE(s.enrichment()->bgRunning());
+    s.enrichment()->setRequireIdle(false);
+    EXPECT_TRUE(s.enrichment()->bgRunning());
     EXPECT_EQ(s.toastMsg(), "Will run regardless of activity");
     EXPECT_EQ(settings().flag(SettingsKeys::requireIdle), false);
-    s.setRequireIdle(true);
-    EXPECT_FALSE(s.bgRunning());
+    s.enrichment()->setRequireIdle(true);
+    EXPECT_FALSE(s.enrichment()->bgRunning());
     EXPECT_EQ(s.toastMsg(), "Will pause when you're using your computer");
 }
 
@@ -107,28 +107,28 @@ TEST_F(EnrichScheduleState, TickResumesWaitingJobsOutsideTheWindowBeforeAnyPass)
 {
     addFiles({fileEntry("/lib/a.txt")});
     AppState& s = start();
-    s.setEnrichPaused(true);
+    s.enrichment()->setEnrichPaused(true);
     EnrichJob j;
     j.scope = QString("/lib");
     j.total = 1;
-    s.prependJob(j);
-    EXPECT_FALSE(s.enrichRunning());
-    s.setEnrichPaused(false); // as stopEnrichmentEntirely leaves it
+    s.enrichment()->prependJob(j);
+    EXPECT_FALSE(s.enrichment()->enrichRunning());
+    s.enrichment()->setEnrichPaused(false); // as stopEnrichmentEntirely leaves it
     idleProbe->idle = 3600;   // the pass would be allowed too
     tick();
-    EXPECT_TRUE(s.enrichRunning());
-    EXPECT_FALSE(s.bgRunning()); // queued jobs first
-    ASSERT_TRUE(waitUntil([&] { return s.enrichQueue().first().status == EnrichJob::Status::done; }));
+    EXPECT_TRUE(s.enrichment()->enrichRunning());
+    EXPECT_FALSE(s.enrichment()->bgRunning()); // queued jobs first
+    ASSERT_TRUE(waitUntil([&] { return s.enrichment()->enrichQueue().first().status == EnrichJob::Status::done; }));
 }
 
 TEST_F(EnrichScheduleState, TickStopsTheCaptionPassWhenWorkIsNotAllowed)
 {
     AppState& s = start();
-    s.setVlmAutoDescribe(true);
-    s.publishLowMemoryMode(false);
-    s.setVlmPassRunning(true);
-    const qint64 token = s.vlmPassToken;
+    s.enrichment()->setVlmAutoDescribe(true);
+    s.enrichment()->publishLowMemoryMode(false);
+    s.enrichment()->setVlmPassRunning(true);
+    const qint64 token = s.enrichment()->vlmPassToken;
     tick(); // the user is active
-    EXPECT_FALSE(s.vlmPassRunning());
-    EXPECT_EQ(s.vlmPassToken, token + 1);
+    EXPECT_FALSE(s.enrichment()->vlmPassRunning());
+    EXPECT_EQ(s.enrichment()->vlmPassToken, token + 1);
 }
