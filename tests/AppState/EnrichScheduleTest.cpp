@@ -29,10 +29,11 @@ TEST_F(EnrichScheduleState, ScheduleRecordIsReadAtStartWithHoursClamped)
     settings().setValue(SettingsKeys::enrichSchedule,
                         QJsonObject{{"enabled", true}, {"start", 25}, {"end", "6"}, {"idle", false}});
     AppState& s = start();
-    EXPECT_TRUE(s.enrichment()->scheduleEnabled());
-    EXPECT_EQ(s.enrichment()->scheduleStart(), 23);
-    EXPECT_EQ(s.enrichment()->scheduleEnd(), 5); // not a number: the default
-    EXPECT_FALSE(s.enrichment()->scheduleRequireIdle());
+    EnrichmentState& enrich = *s.enrichment();
+    EXPECT_TRUE(enrich.scheduleEnabled());
+    EXPECT_EQ(enrich.scheduleStart(), 23);
+    EXPECT_EQ(enrich.scheduleEnd(), 5); // not a number: the default
+    EXPECT_FALSE(enrich.scheduleRequireIdle());
 }
 
 TEST_F(EnrichScheduleState, WindowTwentyTwoToSixDecidesEvenWithTheSwitchOff)
@@ -41,65 +42,69 @@ TEST_F(EnrichScheduleState, WindowTwentyTwoToSixDecidesEvenWithTheSwitchOff)
     settings().setBool(SettingsKeys::backgroundEnrich, false);
     idleProbe->idle = 3600;
     AppState& s = start();
+    EnrichmentState& enrich = *s.enrichment();
     const struct {
         int h, m;
         bool allowed;
     } cases[] = {{23, 30, true}, {5, 59, true}, {6, 0, false}, {21, 59, false}};
     for (const auto& c : cases) {
         now = QDateTime(QDate(2026, 1, 5), QTime(c.h, c.m));
-        EXPECT_EQ(s.enrichment()->enrichmentAllowedNow(), c.allowed) << c.h << ":" << c.m;
+        EXPECT_EQ(enrich.enrichmentAllowedNow(), c.allowed) << c.h << ":" << c.m;
     }
-    s.enrichment()->setScheduleStart(3);
-    s.enrichment()->setScheduleEnd(3);
+    enrich.setScheduleStart(3);
+    enrich.setScheduleEnd(3);
     now = QDateTime(QDate(2026, 1, 5), QTime(3, 0));
-    EXPECT_FALSE(s.enrichment()->enrichmentAllowedNow()); // an empty window never runs
+    EXPECT_FALSE(enrich.enrichmentAllowedNow()); // an empty window never runs
 }
 
 TEST_F(EnrichScheduleState, IdleThresholdIsThreeHundredSeconds)
 {
     AppState& s = start();
+    EnrichmentState& enrich = *s.enrichment();
     idleProbe->idle = 299;
-    EXPECT_FALSE(s.enrichment()->enrichmentAllowedNow());
-    EXPECT_TRUE(s.enrichment()->enrichIdleWaiting());
+    EXPECT_FALSE(enrich.enrichmentAllowedNow());
+    EXPECT_TRUE(enrich.enrichIdleWaiting());
     idleProbe->idle = 300;
-    EXPECT_TRUE(s.enrichment()->enrichmentAllowedNow());
-    EXPECT_FALSE(s.enrichment()->enrichIdleWaiting());
+    EXPECT_TRUE(enrich.enrichmentAllowedNow());
+    EXPECT_FALSE(enrich.enrichIdleWaiting());
     s.setScanning(true);
-    EXPECT_FALSE(s.enrichment()->enrichmentAllowedNow());
+    EXPECT_FALSE(enrich.enrichmentAllowedNow());
     s.setScanning(false);
-    s.enrichment()->setEnrichPaused(true);
-    EXPECT_FALSE(s.enrichment()->enrichmentAllowedNow());
+    enrich.setEnrichPaused(true);
+    EXPECT_FALSE(enrich.enrichmentAllowedNow());
 }
 
 TEST_F(EnrichScheduleState, TickStartsThePassWhenTheUserLeavesAndStopsItWhenTheyReturn)
 {
     addFiles({fileEntry("/lib/a.txt"), fileEntry("/lib/b.txt")});
     AppState& s = start();
-    EXPECT_FALSE(s.enrichment()->bgRunning()); // the user is at the keyboard at start-up
+    EnrichmentState& enrich = *s.enrichment();
+    EXPECT_FALSE(enrich.bgRunning()); // the user is at the keyboard at start-up
     idleProbe->memory = 5 << 20;
     idleProbe->idle = 400;
     tick();
-    EXPECT_TRUE(s.enrichment()->bgRunning());
-    EXPECT_EQ(s.enrichment()->appMemoryBytes(), 5 << 20);
-    EXPECT_FALSE(s.enrichment()->scheduleActiveNow());
+    EXPECT_TRUE(enrich.bgRunning());
+    EXPECT_EQ(enrich.appMemoryBytes(), 5 << 20);
+    EXPECT_FALSE(enrich.scheduleActiveNow());
 
-    const qint64 token = s.enrichment()->bgToken;
+    const qint64 token = enrich.bgToken;
     idleProbe->idle = 2;
     tick();
-    EXPECT_FALSE(s.enrichment()->bgRunning());
-    EXPECT_EQ(s.enrichment()->bgToken, token + 1);
+    EXPECT_FALSE(enrich.bgRunning());
+    EXPECT_EQ(enrich.bgToken, token + 1);
 }
 
 TEST_F(EnrichScheduleState, TurningTheIdleRuleOffStartsThePassAtOnce)
 {
     AppState& s = start();
-    ASSERT_FALSE(s.enrichment()->bgRunning());
-    s.enrichment()->setRequireIdle(false);
-    EXPECT_TRUE(s.enrichment()->bgRunning());
+    EnrichmentState& enrich = *s.enrichment();
+    ASSERT_FALSE(enrich.bgRunning());
+    enrich.setRequireIdle(false);
+    EXPECT_TRUE(enrich.bgRunning());
     EXPECT_EQ(s.toastMsg(), "Will run regardless of activity");
     EXPECT_EQ(settings().flag(SettingsKeys::requireIdle), false);
-    s.enrichment()->setRequireIdle(true);
-    EXPECT_FALSE(s.enrichment()->bgRunning());
+    enrich.setRequireIdle(true);
+    EXPECT_FALSE(enrich.bgRunning());
     EXPECT_EQ(s.toastMsg(), "Will pause when you're using your computer");
 }
 
@@ -107,28 +112,30 @@ TEST_F(EnrichScheduleState, TickResumesWaitingJobsOutsideTheWindowBeforeAnyPass)
 {
     addFiles({fileEntry("/lib/a.txt")});
     AppState& s = start();
-    s.enrichment()->setEnrichPaused(true);
+    EnrichmentState& enrich = *s.enrichment();
+    enrich.setEnrichPaused(true);
     EnrichJob j;
     j.scope = QString("/lib");
     j.total = 1;
-    s.enrichment()->prependJob(j);
-    EXPECT_FALSE(s.enrichment()->enrichRunning());
-    s.enrichment()->setEnrichPaused(false); // as stopEnrichmentEntirely leaves it
+    enrich.prependJob(j);
+    EXPECT_FALSE(enrich.enrichRunning());
+    enrich.setEnrichPaused(false); // as stopEnrichmentEntirely leaves it
     idleProbe->idle = 3600;   // the pass would be allowed too
     tick();
-    EXPECT_TRUE(s.enrichment()->enrichRunning());
-    EXPECT_FALSE(s.enrichment()->bgRunning()); // queued jobs first
-    ASSERT_TRUE(waitUntil([&] { return s.enrichment()->enrichQueue().first().status == EnrichJob::Status::done; }));
+    EXPECT_TRUE(enrich.enrichRunning());
+    EXPECT_FALSE(enrich.bgRunning()); // queued jobs first
+    ASSERT_TRUE(waitUntil([&] { return enrich.enrichQueue().first().status == EnrichJob::Status::done; }));
 }
 
 TEST_F(EnrichScheduleState, TickStopsTheCaptionPassWhenWorkIsNotAllowed)
 {
     AppState& s = start();
-    s.enrichment()->setVlmAutoDescribe(true);
-    s.enrichment()->publishLowMemoryMode(false);
-    s.enrichment()->setVlmPassRunning(true);
-    const qint64 token = s.enrichment()->vlmPassToken;
+    EnrichmentState& enrich = *s.enrichment();
+    enrich.setVlmAutoDescribe(true);
+    enrich.publishLowMemoryMode(false);
+    enrich.setVlmPassRunning(true);
+    const qint64 token = enrich.vlmPassToken;
     tick(); // the user is active
-    EXPECT_FALSE(s.enrichment()->vlmPassRunning());
-    EXPECT_EQ(s.enrichment()->vlmPassToken, token + 1);
+    EXPECT_FALSE(enrich.vlmPassRunning());
+    EXPECT_EQ(enrich.vlmPassToken, token + 1);
 }
