@@ -34,7 +34,8 @@ void AppState::enrichDetailFile(const ScannedFile& file)
     // No operating-system gate here: every machine can enrich on the device.
     setDetailEnriching(true);
     const bool useLLM = m_enrichment->aiFeaturesEnabled() && llmAvailable();
-    EnrichRun::startBatch({file}, m_store, useLLM, 1, EnrichmentState::deviceServices(), this, [this, file](QList<EnrichOutcome> o) {
+    const EnrichRun::Services services = EnrichmentState::deviceServices();
+    EnrichRun::startBatch({file}, m_store, useLLM, 1, services, this, [this, file](QList<EnrichOutcome> o) {
         setDetailEnriching(false);
         m_enrichment->ingestEnrichOutcomes(o);
         if (isShownInDetail(*this, file)) {

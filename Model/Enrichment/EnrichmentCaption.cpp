@@ -146,7 +146,10 @@ bool EnrichmentState::vlmDownloading() const
     return p == VLMDownloader::Phase::preparing || p == VLMDownloader::Phase::downloading;
 }
 
-QObject* EnrichmentState::vlmDownloadObject() const { return m_services.downloader ? m_services.downloader() : nullptr; }
+QObject* EnrichmentState::vlmDownloadObject() const
+{
+    return m_services.downloader ? m_services.downloader() : nullptr;
+}
 
 void EnrichmentState::downloadVLM()
 {
@@ -214,7 +217,8 @@ void EnrichmentState::startVLMDeepPass()
 
 bool EnrichmentState::vlmPassMayGoOn(qint64 token) const
 {
-    return vlmPassToken == token && (m_services.captionPassAllowed ? m_services.captionPassAllowed() : enrichmentAllowedNow());
+    const auto& allowed = m_services.captionPassAllowed;
+    return vlmPassToken == token && (allowed ? allowed() : enrichmentAllowedNow());
 }
 
 void EnrichmentState::runVLMDeepPass(qint64 token, const QStringList& previous)

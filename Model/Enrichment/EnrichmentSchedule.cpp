@@ -38,7 +38,8 @@ bool EnrichmentState::inScheduleWindow(const QDateTime& date) const
 
 void EnrichmentState::loadSchedule()
 {
-    const std::optional<EnrichSchedule::Record> r = EnrichSchedule::parse(m_context.settings->object(SettingsKeys::enrichSchedule));
+    const std::optional<EnrichSchedule::Record> r =
+        EnrichSchedule::parse(m_context.settings->object(SettingsKeys::enrichSchedule));
     if (!r)
         return;
     setScheduleEnabled(r->enabled);
