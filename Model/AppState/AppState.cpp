@@ -30,13 +30,11 @@ void onMainThread(std::function<void()> fn)
 
 } // namespace
 
-std::atomic<OnDeviceLLM::SummaryDepth> AppState::enrichSummaryDepth{OnDeviceLLM::SummaryDepth::brief};
-std::atomic<bool> AppState::vlmBackgroundEnabled{false};
-
 AppState::AppState(AppServices services, QObject* parent) : QObject(parent), m_services(std::move(services))
 {
     m_services.fillDefaults();
     m_palette = new PaletteState(featureContext(), paletteServices(), this);
+    m_enrichment = makeEnrichment();
     readInitialState();
     m_sources = std::make_unique<SourcesState>(featureContext(), *m_scanner, *m_deviceWatcher);
     wireSources();
@@ -71,6 +69,33 @@ void AppState::run(const char* step, void (AppState::*operation)())
 
 bool AppState::llmAvailable() const { return m_services.onDeviceLLM->available(); }
 
+// Enrichment reads and updates the library's figures (the analysed set, the
+// embeddings flag, the per-source counters) through these.
+EnrichmentState* AppState::makeEnrichment()
+{
+    EnrichmentState::Services s;
+    s.idleProbe = m_services.idleProbe;
+    s.captionModel = m_services.captionModel;
+    s.onDeviceLLM = m_services.onDeviceLLM;
+    s.downloader = [this] { return m_vlmDownloader.get(); };
+    s.sharedStore = [this] { return m_store; };
+    s.scanning = [this] { return scanning(); };
+    s.readLibrary = [this](EnrichRun::Progress& p) {
+        p.analyzedIds = analyzedIds();
+        p.hasEmbeddings = hasEmbeddings();
+        p.roots = roots();
+        p.rootEnriched = rootEnriched();
+        p.rootCounts = rootCounts();
+    };
+    s.writeLibrary = [this](const EnrichRun::Progress& p) {
+        setAnalyzedIds(p.analyzedIds);
+        setHasEmbeddings(p.hasEmbeddings);
+        setRootEnriched(p.rootEnriched);
+    };
+    s.refreshUniverse = [this] { refreshEnrichUniverse(); };
+    return new EnrichmentState(featureContext(), std::move(s), this);
+}
+
 // Phase A: the values read from settings, then the services in their order.
 void AppState::readInitialState()
 {
@@ -82,15 +107,10 @@ void AppState::readInitialState()
     m_browseColumnWidth = s.browseColumnWidth;
     m_browsePreviewWidth = s.browsePreviewWidth;
     m_showBrowsePreview = s.showBrowsePreview;
-    m_aiFeaturesEnabled = s.aiFeaturesEnabled;
-    m_vlmEnabled = s.vlmEnabled;
-    m_vlmAutoDescribe = s.vlmAutoDescribe;
-    m_lowMemoryMode = s.lowMemoryMode;
-    m_cloudDownloadEnabled = s.cloudDownloadEnabled;
-    m_requireIdle = s.requireIdle;
+    m_enrichment->loadSwitches({s.aiFeaturesEnabled, s.vlmEnabled, s.vlmAutoDescribe, s.lowMemoryMode,
+                                s.cloudDownloadEnabled, s.requireIdle});
     m_recentSearches = keptRecentSearches(s.recentSearches);
     m_appearance = s.appearance;
-    buildExtractOptions();
 
     SlackAccounts& slack = *m_services.slack;
     trace("slackConnections");
@@ -106,31 +126,11 @@ void AppState::readInitialState()
     trace("vlmDownloader");
     m_vlmDownloader = m_services.sharedDownloader();
     trace("vlmModelSize");
-    m_vlmModelSize = m_services.captionModel->sizeBytes();
+    m_enrichment->setVlmModelSize(m_services.captionModel->sizeBytes());
     trace("hotkeyChoice");
     m_hotkeyChoice = s.hotkeyChoice;
     trace("httpServer");
     m_httpServer = m_services.makeHTTPServer();
-}
-
-// The five switchable enrichment rows; the first is settled in step 9.
-void AppState::buildExtractOptions()
-{
-    auto row = [](const char* title, const char* meta, const char* highlight, bool on) {
-        ExtractOption o;
-        o.title = QString::fromUtf8(title);
-        o.meta = QString::fromUtf8(meta);
-        o.metaHighlight = QString::fromUtf8(highlight);
-        o.on = on;
-        return o;
-    };
-    m_extractOptions = {
-        row("AI summary · on-device model", "llama.cpp · on-device", "llama.cpp", false),
-        row("Content extraction · PDF · OCR · text", "Poppler · Tesseract · on-device", "on-device", true),
-        row("Entities → suggested tags", "NER · on-device", "NER", true),
-        row("Embeddings for semantic search", "sentence embedding · on-device", "on-device", true),
-        row("Sensitivity heuristics", "flag paths under sensitive dirs", "", false),
-    };
 }
 
 // Phase B: the start-up steps, in order, on the main thread.
@@ -153,9 +153,10 @@ void AppState::runStartupSteps()
         run("refreshResults", &AppState::refreshResults);
 
     trace("enrichSummaryDepth");
-    enrichSummaryDepth = summaryDepthFor(m_physicalMemory);
+    EnrichmentState::enrichSummaryDepth = summaryDepthFor(m_physicalMemory);
     trace("aiSummaryOption");
-    applyAISummaryOption(m_physicalMemory);
+    // Step 9: the AI-summary row follows the model's availability and the memory.
+    m_enrichment->applyAISummaryOption(defaultAISummary(m_enrichment->lowMemoryMode(), m_physicalMemory));
 
     trace("filterSubscription");
     subscribeToFilters();
@@ -177,41 +178,27 @@ void AppState::runStartupSteps()
     run("checkFullDiskAccess", &AppState::checkFullDiskAccess);
     purgeBuildArtifactsOnce();
 
+    EnrichmentState& enrichment = *m_enrichment;
     trace("backgroundEnrich");
-    m_backgroundEnrich = m_settings.flag(bgEnrichKey).value_or(true);
+    enrichment.publishBackgroundEnrich(m_settings.flag(bgEnrichKey).value_or(true));
     trace("vlmBackgroundEnabled");
-    vlmBackgroundEnabled = m_vlmAutoDescribe && !m_lowMemoryMode;
-    run("loadSchedule", &AppState::loadSchedule);
-    run("startScheduleTimer", &AppState::startScheduleTimer);
-    if (enrichmentAllowedNow())
-        run("startBackgroundEnrich", &AppState::startBackgroundEnrich);
-    if (m_vlmAutoDescribe && !m_lowMemoryMode && m_services.captionModel->isDownloaded())
-        run("startVLMDeepPass", &AppState::startVLMDeepPass);
+    const bool autoDescribe = enrichment.vlmAutoDescribe() && !enrichment.lowMemoryMode();
+    EnrichmentState::vlmBackgroundEnabled = autoDescribe;
+    trace("loadSchedule");
+    enrichment.loadSchedule();
+    trace("startScheduleTimer");
+    enrichment.startScheduleTimer();
+    if (enrichment.enrichmentAllowedNow()) {
+        trace("startBackgroundEnrich");
+        enrichment.startBackgroundEnrich();
+    }
+    if (autoDescribe && m_services.captionModel->isDownloaded()) {
+        trace("startVLMDeepPass");
+        enrichment.startVLMDeepPass();
+    }
 
     trace("nameIndex");
     startNameIndex(indexedFiles);
-}
-
-// Step 9: the AI-summary row follows the model's availability and the memory.
-void AppState::applyAISummaryOption(quint64 physicalMemory)
-{
-    if (m_extractOptions.isEmpty())
-        return;
-    ExtractOption& o = m_extractOptions.first();
-    if (llmAvailable()) {
-        o.on = m_settings.flag(SettingsKeys::aiSummary)
-                   .value_or(defaultAISummary(m_lowMemoryMode, physicalMemory));
-        if (enrichSummaryDepth == OnDeviceLLM::SummaryDepth::deep) {
-            o.title = QStringLiteral("AI summary · deep — reads the whole document");
-            o.meta = QStringLiteral("llama.cpp · deep document reading");
-        } else {
-            o.title = QStringLiteral("AI summary · on-device model");
-            o.meta = QStringLiteral("llama.cpp · on-device");
-        }
-    } else {
-        o.on = false;
-        o.meta = QStringLiteral("unavailable · needs on-device model");
-    }
 }
 
 // Step 10: a later change of the type filter or the scope folder re-runs the

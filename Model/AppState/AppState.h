@@ -26,6 +26,7 @@
 #include "Model/Scanning/ScanSnapshot.h"
 #include "Model/Models/FeatureContext.h"
 #include "Model/Scanning/SourcesState.h"
+#include "Model/Enrichment/EnrichmentState.h"
 #include "Model/Scanning/SystemLocations.h"
 #include "Model/Engines/OnDeviceLLM.h"
 #include "Model/Search/DesktopApps.h"
@@ -66,12 +67,6 @@ class FileScanner;
 class MCPHTTPServer;
 class SQLiteStore;
 class VLMDownloader;
-namespace EnrichRun {
-struct Services;
-}
-struct EnrichQueueCursor;   // AppStateEnrichQueue.cpp
-struct BackgroundPassState; // AppStateBackgroundPass.cpp
-struct BacklogRun;          // AppStateBackgroundPass.cpp
 
 class AppState : public QObject {
     Q_OBJECT
@@ -149,10 +144,6 @@ public:
     // What the feature state objects AppState owns receive of it.
     FeatureContext featureContext();
 
-    // Process-wide values set by the construction and read by enrichment.
-    static std::atomic<OnDeviceLLM::SummaryDepth> enrichSummaryDepth;
-    static std::atomic<bool> vlmBackgroundEnabled;
-
     // Whether the on-device language model can run here.
     bool llmAvailable() const;
 
@@ -174,14 +165,6 @@ public:
 
     // The keys a migration bundle carries, in order.
     static QStringList settingsKeys();
-
-    // Switches one enrichment option on or off. The AI-summary option (the
-    // first) is also saved under "korvane.aiSummary", so the choice survives
-    // a restart.
-    Q_INVOKABLE void setExtractOptionOn(int index, bool on);
-    // Sets the enrichment schedule and saves it under "korvane.enrichSchedule"
-    // with the entries "enabled", "start", "end" and "idle".
-    Q_INVOKABLE void setSchedule(bool enabled, int start, int end, bool idle);
 
     // ---- Navigation (AppStateNavigation.cpp) ----
 
@@ -245,15 +228,10 @@ public:
     Q_INVOKABLE void collapseDirSubtree(const QString& path);
 
     // ---- Enrichment (AppStateEnrichment.cpp) ----
-    // The work runs on worker threads (Model/Enrichment); these publish it.
-
-    // Enriches `files` on workers sized to the machine and hands the outcomes,
-    // in finishing order, to `done` on the main thread (callers then apply them).
-    void enrichConcurrently(const QList<ScannedFile>& files, bool useLLM,
-                            std::function<void(const QList<EnrichOutcome>&)> done);
-    // Applies finished enrichments to the analysed set, the progress counters
-    // and the results feed.
-    void ingestEnrichOutcomes(const QList<EnrichOutcome>& outcomes);
+    // The job queue, the background and caption passes, the schedule and the
+    // switches (QML: `AppState.enrichment`).
+    Q_PROPERTY(EnrichmentState* enrichment READ enrichment CONSTANT)
+    EnrichmentState* enrichment() const { return m_enrichment; }
     // Enriches one file now, outside the queue, and refreshes its details.
     void enrichDetailFile(const ScannedFile& file);
     // Images, plain text and PDFs can be analysed deeper; folders and Office files not.
@@ -262,54 +240,6 @@ public:
     std::optional<QString> deepDiveUnavailableReason(const ScannedFile& file) const;
     // Writes a longer briefing of the file and saves it as its summary.
     void deepDiveDetail(const ScannedFile& file);
-
-    // ---- Image captions and model settings (AppStateCaption.cpp) ----
-
-    // Image descriptions in deep dives on or off; saved under "korvane.vlm".
-    Q_INVOKABLE void setVLM(bool on);
-    // Automatic photo descriptions on or off; saved under "korvane.vlmAuto".
-    // On with the model missing downloads it first (its completion starts
-    // the pass); off stops a running pass at its next checkpoint.
-    Q_INVOKABLE void setVLMAuto(bool on);
-    // Starts the caption pass when automatic descriptions are on, low-memory
-    // mode is off, the model is downloaded and no pass runs. The pass asks
-    // the background rule before each batch and each photo.
-    void startVLMDeepPass();
-    // Downloads the caption model: nothing in low-memory mode; a model already
-    // on disk only sets `vlmInstallReady`; an active download is left alone.
-    Q_INVOKABLE void downloadVLM();
-    // Cancels an active download, then moves the model folder to the Trash.
-    Q_INVOKABLE void removeVLM();
-    // Saved under "korvane.lowMem"; on turns automatic descriptions off and
-    // drops the loaded caption model.
-    Q_INVOKABLE void setLowMemoryMode(bool on);
-    // Whether enrichment may fetch files stored online only: the published
-    // flag, the process-wide value and "korvane.cloudDownload" together.
-    Q_INVOKABLE void setCloudDownload(bool on);
-    // The caption model's download is preparing or downloading (not paused).
-    Q_INVOKABLE bool vlmDownloading() const;
-    // The downloader, for screens that follow its phase and progress
-    // (phase, received, total, fraction, statusText; pause, resume, cancel).
-    Q_PROPERTY(QObject* vlmDownload READ vlmDownloadObject CONSTANT)
-    QObject* vlmDownloadObject() const;
-    // The one-line status of on-device AI in the settings.
-    Q_INVOKABLE QString aiStatusLine() const;
-    // `method` marked as described by the caption model: unchanged when it
-    // holds "VLM", else with " · VLM" appended ("VLM" when empty).
-    static QString markedVLM(const QString& method);
-    // Whether the caption pass may go on now; empty means the background
-    // rule (enrichmentAllowedNow). Tests replace it.
-    std::function<bool()> captionPassAllowed;
-
-private:
-    // Image captions (AppStateCaption.cpp)
-    void vlmDownloadFinished();
-    bool vlmPassMayGoOn(qint64 token) const;
-    // `previous`: the paths of the batch just described; the same batch again
-    // means nothing could be saved, and the pass ends instead of looping.
-    void runVLMDeepPass(qint64 token, const QStringList& previous = {});
-    void describeNextPhoto(qint64 token, const QList<ScannedFile>& batch, int index);
-    void endVLMDeepPass(qint64 token);
 
 public:
     // ---- Operations of features built later (AppStateNotBuilt.cpp) ----
@@ -423,45 +353,6 @@ private:
     KORVANE_VALUE(QList<CollectionItem>, collectionItems, setCollectionItems)
     KORVANE_VALUE(TextSet, collectionSelectedPaths, setCollectionSelectedPaths)
 
-    // -- Content enrichment
-    KORVANE_PROPERTY(bool, enrichConfigOpen, setEnrichConfigOpen, false)
-    KORVANE_VALUE(TextSet, enrichTypeGroups, setEnrichTypeGroups)
-    KORVANE_VALUE(OptText, enrichFocusPath, setEnrichFocusPath)
-    KORVANE_PROPERTY(qint64, enrichUniverseTotal, setEnrichUniverseTotal, 0)
-    KORVANE_PROPERTY(qint64, enrichUniverseReady, setEnrichUniverseReady, 0)
-    KORVANE_PROPERTY(bool, enrichKickingOff, setEnrichKickingOff, false)
-    KORVANE_VALUE(QList<ExtractOption>, extractOptions, setExtractOptions)
-    KORVANE_PROPERTY(bool, aiFeaturesEnabled, setAiFeaturesEnabled, true)
-    KORVANE_PROPERTY(bool, vlmEnabled, setVlmEnabled, true)
-    KORVANE_VALUE(std::optional<double>, vlmProgress, setVlmProgress)
-    KORVANE_PROPERTY(bool, vlmInstallReady, setVlmInstallReady, false)
-    KORVANE_PROPERTY(bool, vlmAutoDescribe, setVlmAutoDescribe, false)
-    KORVANE_PROPERTY(qint64, vlmModelSize, setVlmModelSize, 0)
-    KORVANE_PROPERTY(bool, vlmPassRunning, setVlmPassRunning, false)
-    KORVANE_PROPERTY(bool, lowMemoryMode, publishLowMemoryMode, false)
-    KORVANE_PROPERTY(bool, cloudDownloadEnabled, setCloudDownloadEnabled, false)
-    KORVANE_PROPERTY(qint64, appMemoryBytes, setAppMemoryBytes, 0)
-    KORVANE_PROPERTY(bool, backgroundEnrich, publishBackgroundEnrich, true)
-    KORVANE_PROPERTY(bool, bgRunning, setBgRunning, false)
-    KORVANE_PROPERTY(qint64, bgDoneSession, setBgDoneSession, 0)
-    KORVANE_PROPERTY(qint64, bgRemaining, setBgRemaining, 0)
-    KORVANE_PROPERTY(qint64, bgTotalEnriched, setBgTotalEnriched, 0)
-    KORVANE_PROPERTY(bool, scheduleEnabled, setScheduleEnabled, false)
-    KORVANE_PROPERTY(qint64, scheduleStart, setScheduleStart, 1)
-    KORVANE_PROPERTY(qint64, scheduleEnd, setScheduleEnd, 5)
-    KORVANE_PROPERTY(bool, scheduleRequireIdle, setScheduleRequireIdle, true)
-    KORVANE_PROPERTY(bool, scheduleActiveNow, setScheduleActiveNow, false)
-    KORVANE_PROPERTY(bool, requireIdle, publishRequireIdle, true)
-    KORVANE_PROPERTY(bool, enrichPaused, setEnrichPaused, false)
-    KORVANE_VALUE(QList<EnrichResult>, enrichResults, setEnrichResults)
-    KORVANE_PROPERTY(bool, enrichFeedOpen, setEnrichFeedOpen, false)
-    KORVANE_PROPERTY(qint64, enrichFeedShown, setEnrichFeedShown, 10)
-    KORVANE_PROPERTY(bool, enrichRunning, setEnrichRunning, false)
-    KORVANE_PROPERTY(qint64, enrichTodo, setEnrichTodo, 0)
-    KORVANE_PROPERTY(qint64, enrichTotal, setEnrichTotal, 0)
-    KORVANE_PROPERTY(qint64, enrichDone, setEnrichDone, 0)
-    KORVANE_VALUE(QList<EnrichJob>, enrichQueue, setEnrichQueue)
-
     // -- Chat and file assistant
     KORVANE_PROPERTY(bool, chatOpen, setChatOpen, false)
 
@@ -528,16 +419,6 @@ public:
     std::optional<qint64> browseAnchorIndex;
     qint64 searchSeq = 0;
 
-    // Content enrichment
-    std::optional<PendingEnrich> pendingEnrich;
-    qint64 vlmPassToken = 0;
-    qint64 enrichToken = 0;
-    qint64 bgToken = 0;
-    std::unique_ptr<TimerSource::Handle> scheduleTimer;
-    double idleThreshold = 300;
-    bool resumeBgAfterPause = false;
-    std::optional<QUuid> activeJobID;
-    bool bgPausedForQueue = false;
 
     // Cloud drives
     QMap<QString, QPointer<QProcess>> mountProcs;
@@ -551,8 +432,7 @@ private:
     // ---- Construction and start-up (AppState.cpp) ----
     void readInitialState();
     void runStartupSteps();
-    void buildExtractOptions();
-    void applyAISummaryOption(quint64 physicalMemory);
+    EnrichmentState* makeEnrichment();
     void subscribeToFilters();
     void subscribeToPalette();
     void observeVolumes();
@@ -578,6 +458,7 @@ private:
     std::unique_ptr<MCPHTTPServer> m_httpServer;
     quint64 m_physicalMemory = 0;
     PaletteState* m_palette = nullptr;
+    EnrichmentState* m_enrichment = nullptr;
 
     // ---- Shell (AppStateShell.cpp) ----
 public:
@@ -631,11 +512,7 @@ public:
     // The folder-access probe: true when the home folder can be read.
     void checkFullDiskAccess();
     Q_INVOKABLE void setLaunchAtLogin(bool on);
-    Q_INVOKABLE void setAIFeatures(bool on);
-    // Whether enrichment may open cloud files stored online only. Read once
-    // from "korvane.cloudDownload"; safe from any thread.
-    static bool cloudDownloadAllowed();
-    static void setCloudDownloadAllowed(bool allowed);
+    Q_INVOKABLE void setAIFeatures(bool on) { m_enrichment->setAIFeatures(on); }
 
     // ---- Global hot key (AppStateHotKey.cpp) ----
 public:
@@ -937,134 +814,27 @@ public:
     // gives a list. Tests replace it.
     std::function<QStringList(const QString& question)> keywordSource;
 
-    // ---- Enrichment job queue (AppStateEnrichQueue.cpp) ----
+    // ---- Enrichment requests (AppStateEnrichRequests.cpp) ----
 public:
-    // The user's requests to make files searchable run here one at a time, in
-    // list order, outranking the background pass; the list lives only in memory.
-    void appendJob(const EnrichJob& job);
-    // Inserts before the first waiting job: after the one in progress.
-    void prependJob(const EnrichJob& job);
-    // Starts a drain when a job waits, none runs and the user has not paused;
-    // checks once more on the next turn of the event loop.
-    Q_INVOKABLE void ensureDrain();
-    // A new drain generation: stops the background pass and runs the first queued job.
-    void startQueue();
-    // Books one batch of a job's results.
-    void applyQueueOutcomes(const QList<EnrichOutcome>& outcomes);
-    // enrichTotal and enrichDone over the jobs that still count.
-    void recomputeQueueProgress();
-    Q_INVOKABLE void pauseEnrichment();
-    Q_INVOKABLE void toggleEnrichPause();
-    Q_INVOKABLE void stopEnrichmentEntirely();
-    // The job rows' controls; ids as QML sees them (toQml of the UUID).
-    void runJobNext(const QUuid& id);
-    void removeJob(const QUuid& id);
-    void moveJob(const QUuid& id, bool up);
-    Q_INVOKABLE void runJobNext(const QString& id);
-    Q_INVOKABLE void removeJob(const QString& id);
-    Q_INVOKABLE void moveJob(const QString& id, bool up);
-    Q_INVOKABLE void clearFinishedJobs();
-    Q_INVOKABLE void clearQueue();
-    // Asks the screen for a folder (enrichFolderChooserRequested); the chosen
-    // folder comes back through prioritiseEnrichFolderChosen and goes first.
-    Q_INVOKABLE void prioritiseEnrichFolder();
-    Q_INVOKABLE void prioritiseEnrichFolderChosen(const QUrl& folder);
-    Q_SIGNAL void enrichFolderChooserRequested(const QString& acceptLabel, const QString& message);
-    // Shows 10 more rows of the results feed.
-    Q_INVOKABLE void moreEnrichFeed();
     // Queues the selected search results (folders left out) and goes to the
     // enrichment step.
     Q_INVOKABLE void bulkEnrich();
-    // A job is queued or running.
-    Q_INVOKABLE bool hasDrainableJob() const;
-
-private:
-    // Enrichment job queue (AppStateEnrichQueue.cpp)
-    void drainQueue(qint64 token, bool useLLM);
-    void endDrain(qint64 token);
-    void runEnrichList(const Files& files, qint64 token, bool useLLM, std::function<void()> finished);
-    // Pages through the index for the job's files; `finished` gets the failure
-    // message when a batch query failed.
-    void runEnrichCursor(const EnrichJob& job, qint64 token, bool useLLM,
-                         std::function<void(std::optional<QString> failure)> finished);
-    void fetchCursorBatch(std::shared_ptr<EnrichQueueCursor> cursor);
-    // Whether model summaries go with this run of the queue or the background pass.
-    bool enrichUsesLLM() const;
-    // Edits the job list in place and announces it (jobs compare by id, so a
-    // plain set would not announce a changed status).
-    void editQueue(const std::function<void(QList<EnrichJob>&)>& edit);
-
-    // ---- Enrichment requests and scope (AppStateEnrichRequests.cpp) ----
-public:
     // Opens the configuration sheet for the source at `location` (its key in
     // the per-source figures), or for the whole library when it is empty.
     Q_INVOKABLE void requestEnrich(const QString& location = QString());
-    void requestEnrich(const std::optional<SuggestedRoot>& root);
-    Q_INVOKABLE void requestEnrichFolder(const QString& path, const QString& name, qint64 count);
     // Type groups with indexed files that hold an enrichable extension.
     Q_INVOKABLE QStringList enrichableTypeGroups() const;
-    Q_INVOKABLE void toggleEnrichGroup(const QString& group);
-    Q_INVOKABLE void confirmEnrich();
-    // Counts what is left under `path` and queues it ahead of the waiting jobs.
-    void enqueueScopedEnrich(const QString& label, const QString& detail, const std::optional<QString>& path,
-                             const TextSet& groups, const QString& toast);
-    void enrichSourceTypes(const SuggestedRoot& root, const TextSet& groups);
     Q_INVOKABLE void enrichSourceTypes(const QString& location, const QStringList& groups);
     // One type group within the Find screen's scope.
     Q_INVOKABLE void enrichFilteredType(const QString& group);
-    // The background switch: saved, then starts or stops the pass by the rule.
-    Q_INVOKABLE void setBackgroundEnrich(bool on);
-    Q_INVOKABLE bool enrichScoped() const;
-    OptText enrichScopeLabel() const;
-    Q_INVOKABLE QString enrichScopeLabelText() const;
     // The guided flow's target from the Find screen.
     QStringList enrichTerms() const;
     OptText enrichGroup() const;
     bool enrichUsesNominated() const;
-    // "everything", or the sorted names joined with ", ".
-    static QString groupsLabel(const TextSet& groups);
     // Recounts enrichTodo for the guided flow's target.
     Q_INVOKABLE void refreshEnrichTodo();
-
-    // ---- Enrichment schedule and idle rule (AppStateSchedule.cpp) ----
-public:
-    // The one rule of background work: no scan, not paused, the user idle when
-    // required, then the schedule window or the background switch.
-    Q_INVOKABLE bool enrichmentAllowedNow() const;
-    bool inScheduleWindow(const QDateTime& date) const;
-    // Reads "korvane.enrichSchedule" into the schedule properties (hours clamped to 0-23).
-    void loadSchedule();
-    // (Re)starts the 20-second tick.
-    void startScheduleTimer();
-    // One tick: memory sample, background pass, queue, caption pass.
-    Q_INVOKABLE void scheduleTick();
-    // Background work would run but waits for the user to go idle.
-    Q_INVOKABLE bool enrichIdleWaiting() const;
-    Q_INVOKABLE void setRequireIdle(bool on);
-
-private:
-    // Enrichment schedule and idle rule (AppStateSchedule.cpp)
-    std::optional<double> userIdleSeconds() const;
-
-    // ---- Background enrichment pass (AppStateBackgroundPass.cpp) ----
-public:
-    // Starts a new pass (a running one becomes stale), or records that none may run.
-    void startBackgroundEnrich();
-
-private:
-    // Background enrichment pass (AppStateBackgroundPass.cpp)
-    void runBackgroundEnrich(qint64 token, bool useLLM);
-    void runPassTiers(std::shared_ptr<BackgroundPassState> pass);
-    void runSummaryBackfill(qint64 token, std::function<void()> finished);
-    void runChunkBacklog(qint64 token, std::function<void()> finished);
-    bool bgStale(qint64 token) const { return token != bgToken; }
-    // Walks one catch-up backlog batch by batch and file by file, asking the
-    // rule before each; shared by the summary backfill and the passage backlog.
-    void runBacklog(std::shared_ptr<BacklogRun> run);
-    void runBacklogFiles(std::shared_ptr<BacklogRun> run);
-    // The readers, embedding and summariser of the catch-up stages; tests replace it.
-public:
-    std::function<EnrichRun::Services()> backlogServices;
+    // Starts a new background pass (AppState.enrichment's), or records that none may run.
+    void startBackgroundEnrich() { m_enrichment->startBackgroundEnrich(); }
 
     // ---- Onboarding (AppStateOnboarding.cpp) ----
 public:

@@ -1,6 +1,6 @@
-// Enrichment as the state object publishes it: batches and single files run on
-// worker threads through Model/Enrichment, and their outcomes are applied here
-// on the main thread.
+// Enriching the file shown in the detail view, and its deep dive: the work runs
+// on worker threads through Model/Enrichment, its outcomes reach the
+// enrichment state and the detail view on the main thread.
 #include "Model/AppState/AppState.h"
 
 #include "Model/Enrichment/DeepDive.h"
@@ -11,14 +11,6 @@
 #include <QThreadPool>
 
 namespace {
-
-// The device's readers; summaries wait for the on-device model's own feature.
-EnrichRun::Services enrichServices()
-{
-    EnrichRun::Services s = EnrichRun::Services::device();
-    s.baseDepth = AppState::enrichSummaryDepth.load();
-    return s;
-}
 
 std::optional<SelectedAnalysis> selected(const std::optional<SQLiteStore::Analysis>& a)
 {
@@ -35,56 +27,17 @@ bool isShownInDetail(const AppState& st, const ScannedFile& file)
 
 } // namespace
 
-void AppState::enrichConcurrently(const QList<ScannedFile>& files, bool useLLM,
-                                  std::function<void(const QList<EnrichOutcome>&)> done)
-{
-    if (files.isEmpty()) {
-        if (done)
-            done({});
-        return;
-    }
-    EnrichRun::startBatch(files, m_store, useLLM, EnrichRun::parallelWidth(lowMemoryMode(), useLLM),
-                          enrichServices(), this, [done](QList<EnrichOutcome> outcomes) {
-                              if (done)
-                                  done(outcomes);
-                          });
-}
-
-void AppState::ingestEnrichOutcomes(const QList<EnrichOutcome>& outcomes)
-{
-    if (outcomes.isEmpty())
-        return;
-    EnrichRun::Progress p;
-    p.analyzedIds = analyzedIds();
-    p.hasEmbeddings = hasEmbeddings();
-    p.enrichScoped = enrichFocusPath().has_value() || !enrichTypeGroups().isEmpty();
-    p.enrichFocusPath = enrichFocusPath();
-    p.enrichUniverseReady = enrichUniverseReady();
-    p.enrichUniverseTotal = enrichUniverseTotal();
-    p.roots = roots();
-    p.rootEnriched = rootEnriched();
-    p.rootCounts = rootCounts();
-    p.enrichResults = enrichResults();
-    p.enrichKickingOff = enrichKickingOff();
-    EnrichRun::ingest(p, outcomes);
-    setAnalyzedIds(p.analyzedIds);
-    setHasEmbeddings(p.hasEmbeddings);
-    setEnrichUniverseReady(p.enrichUniverseReady);
-    setRootEnriched(p.rootEnriched);
-    setEnrichResults(p.enrichResults);
-    setEnrichKickingOff(p.enrichKickingOff);
-}
-
 void AppState::enrichDetailFile(const ScannedFile& file)
 {
     if (file.isDir || detailEnriching())
         return;
     // No operating-system gate here: every machine can enrich on the device.
     setDetailEnriching(true);
-    const bool useLLM = aiFeaturesEnabled() && llmAvailable();
-    EnrichRun::startBatch({file}, m_store, useLLM, 1, enrichServices(), this, [this, file](QList<EnrichOutcome> o) {
+    const bool useLLM = m_enrichment->aiFeaturesEnabled() && llmAvailable();
+    const EnrichRun::Services services = EnrichmentState::deviceServices();
+    EnrichRun::startBatch({file}, m_store, useLLM, 1, services, this, [this, file](QList<EnrichOutcome> o) {
         setDetailEnriching(false);
-        ingestEnrichOutcomes(o);
+        m_enrichment->ingestEnrichOutcomes(o);
         if (isShownInDetail(*this, file)) {
             setSelectedAnalysis(selected(store().analysis(file.path)));
             setSelectedImageMeta(store().imageMeta(file.path));
@@ -99,7 +52,8 @@ bool AppState::canDeepDive(const ScannedFile& file) const { return DeepDive::can
 std::optional<QString> AppState::deepDiveUnavailableReason(const ScannedFile& file) const
 {
     return DeepDive::unavailableReason(
-        file, {lowMemoryMode(), aiFeaturesEnabled() && llmAvailable(), aiFeaturesEnabled()});
+        file, {m_enrichment->lowMemoryMode(), m_enrichment->aiFeaturesEnabled() && llmAvailable(),
+               m_enrichment->aiFeaturesEnabled()});
 }
 
 void AppState::deepDiveDetail(const ScannedFile& file)
@@ -113,12 +67,11 @@ void AppState::deepDiveDetail(const ScannedFile& file)
     setDetailDeepDiving(true);
     setDetailDeepText(std::nullopt);
     setDetailDeepFileID(file.id);
-    setVlmProgress(std::nullopt);
-    const bool llmReady = aiFeaturesEnabled() && llmAvailable();
+    const bool llmReady = m_enrichment->aiFeaturesEnabled() && llmAvailable();
     const bool analysed = analyzedIds().contains(file.id);
     // Captions come from the local caption model, which has its own feature;
     // until it is installed the briefing is made without one.
-    const DeepDive::Services services{enrichServices(), {}};
+    const DeepDive::Services services{EnrichmentState::deviceServices(), {}};
     const std::shared_ptr<SQLiteStore> st = m_store;
     QPointer<AppState> self(this);
     QThreadPool::globalInstance()->start([=] {
@@ -132,7 +85,7 @@ void AppState::deepDiveDetail(const ScannedFile& file)
                     return;
                 AppState& s = *self;
                 if (r.enriched) {
-                    s.ingestEnrichOutcomes({*r.enriched});
+                    s.enrichment()->ingestEnrichOutcomes({*r.enriched});
                     s.setSelectedAnalysis(selected(s.store().analysis(file.path)));
                 }
                 s.setDetailDeepDiving(false);

@@ -2,9 +2,9 @@
 // set and path rules shared by every feature of the state object.
 #include "Model/AppState/AppState.h"
 
-#include "Model/Enrichment/Content.h"
-#include "Model/Enrichment/Extractor.h"
+#include "Model/Enrichment/EnrichmentState.h"
 #include "Model/Enrichment/VisionCaption.h"
+#include "Model/Models/NumberText.h"
 #include "Platform/Paths.h"
 
 #include <QCoreApplication>
@@ -13,17 +13,7 @@
 #include <QLocale>
 #include <QStorageInfo>
 
-namespace {
-
-const QStringList spreadsheetExts = {"xlsx", "xls", "xlsm", "numbers", "ods"};
-
-} // namespace
-
-QString AppState::grouped(qint64 n)
-{
-    const QString text = QLocale().toString(n);
-    return text.isEmpty() ? QString::number(n) : text;
-}
+QString AppState::grouped(qint64 n) { return groupedNumber(n); }
 
 QString AppState::sizeText(qint64 bytes)
 {
@@ -81,32 +71,9 @@ QStringList AppState::orderedUnique(const QStringList& texts)
     return out;
 }
 
-QList<QStringList> AppState::costTiers(const QStringList& exts)
-{
-    QStringList first, second, third;
-    for (const QString& e : exts) {
-        const QString x = e.toLower();
-        if (Content::imageExts.contains(x) || Content::iworkExts.contains(x))
-            second << x;
-        else if (spreadsheetExts.contains(x))
-            third << x;
-        else
-            first << x;
-    }
-    QList<QStringList> tiers;
-    for (const QStringList& tier : {first, second, third})
-        if (!tier.isEmpty())
-            tiers << tier;
-    return tiers;
-}
+QList<QStringList> AppState::costTiers(const QStringList& exts) { return EnrichmentState::costTiers(exts); }
 
-QStringList AppState::enrichableExts()
-{
-    QStringList out = Extractor::textExts;
-    out << QStringLiteral("pdf") << Content::imageExts << Content::officeExts << Content::iworkExts;
-    out.removeDuplicates();
-    return out;
-}
+QStringList AppState::enrichableExts() { return EnrichmentState::enrichableExts(); }
 
 QString AppState::mcpServerPath() { return mcpServerPathIn(QCoreApplication::applicationDirPath()); }
 

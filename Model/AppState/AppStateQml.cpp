@@ -44,46 +44,6 @@ QVariant toQml(const ImageMeta& v)
                        {"settingsLabel", optionalText(v.settingsLabel())}};
 }
 
-QVariant toQml(const ExtractOption& v)
-{
-    return QVariantMap{{"id", toQml(v.id)},
-                       {"title", v.title},
-                       {"meta", v.meta},
-                       {"metaHighlight", v.metaHighlight},
-                       {"on", v.on}};
-}
-
-QVariant toQml(const EnrichJob& v)
-{
-    static const char* const statuses[] = {"queued", "running", "done", "cancelled", "failed"};
-    return QVariantMap{{"id", toQml(v.id)},
-                       {"label", v.label},
-                       {"detail", v.detail},
-                       {"terms", v.terms},
-                       {"group", optionalText(v.group)},
-                       {"scope", optionalText(v.scope)},
-                       {"allTypes", v.allTypes},
-                       {"total", v.total},
-                       {"done", v.done},
-                       {"status", QString::fromLatin1(statuses[int(v.status)])},
-                       {"message", v.message}};
-}
-
-QVariant toQml(const EnrichResult& v)
-{
-    static const char* const states[] = {"done", "running", "queued"};
-    return QVariantMap{{"id", toQml(v.id)},
-                       {"file", toQml(v.file)},
-                       {"preview", v.preview},
-                       {"extractable", v.extractable},
-                       {"tags", v.tags},
-                       {"entities", v.entities},
-                       {"method", v.method},
-                       {"embedded", v.embedded},
-                       {"summary", v.summary},
-                       {"state", QString::fromLatin1(states[int(v.state)])}};
-}
-
 QVariant toQml(const ChatMsg& v)
 {
     return QVariantMap{{"id", toQml(v.id)},

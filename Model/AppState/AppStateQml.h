@@ -55,9 +55,6 @@ QVariant toQml(GlobalHotKey::Choice v);
 
 QVariant toQml(const ScannedFile& v);
 QVariant toQml(const ImageMeta& v);
-QVariant toQml(const ExtractOption& v);
-QVariant toQml(const EnrichJob& v);
-QVariant toQml(const EnrichResult& v);
 QVariant toQml(const ChatMsg& v);
 QVariant toQml(const FileCollection& v);
 QVariant toQml(const CollectionItem& v);

@@ -19,7 +19,7 @@ void AppState::dismissVaultUnlock()
 QString AppState::askEngine() const
 {
     // Cloud and agent engines join here when their configuration exists.
-    return Navigation::askEngine(aiFeaturesEnabled() && llmAvailable(), false, QString());
+    return Navigation::askEngine(m_enrichment->aiFeaturesEnabled() && llmAvailable(), false, QString());
 }
 
 void AppState::open(const ScannedFile& file)

@@ -44,9 +44,8 @@ void AppState::wireSources()
         refreshResults();
     });
     connect(s, &SourcesState::fullScanStarting, this, [this, reloadScanFacts] {
-        setEnrichResults({});
-        ++bgToken;
-        setBgRunning(false);
+        m_enrichment->setEnrichResults({});
+        m_enrichment->stopBackgroundEnrich();
         reloadScanFacts();
     });
     connect(s, &SourcesState::fullScanProgress, this, [this](const ScanSnapshot& snapshot) {

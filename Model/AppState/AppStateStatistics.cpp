@@ -69,27 +69,27 @@ void AppState::refreshIndexStats()
 
 void AppState::refreshEnrichUniverse()
 {
-    const bool scoped = enrichFocusPath().has_value() || !enrichTypeGroups().isEmpty();
-    if (!scoped) {
-        setEnrichUniverseTotal(totalIndexed());
-        setEnrichUniverseReady(std::min<qint64>(totalIndexed(), analyzedIds().size()));
+    EnrichmentState& e = *m_enrichment;
+    if (!e.enrichScoped()) {
+        e.setEnrichUniverseTotal(totalIndexed());
+        e.setEnrichUniverseReady(std::min<qint64>(totalIndexed(), analyzedIds().size()));
         return;
     }
     std::optional<QStringList> exts;
-    if (!enrichTypeGroups().isEmpty()) {
+    if (!e.enrichTypeGroups().isEmpty()) {
         QStringList all;
-        for (const QString& g : enrichTypeGroups())
+        for (const QString& g : e.enrichTypeGroups())
             all += TypeGroups::extensions(g);
         exts = all;
     }
-    const OptText prefix = enrichFocusPath();
+    const OptText prefix = e.enrichFocusPath();
     std::shared_ptr<SQLiteStore> st = m_store;
     inBackground([this, st, prefix, exts]() -> std::function<void()> {
         const qint64 total = st->indexedCount(prefix, exts);
         const qint64 done = st->enrichedCount(prefix, exts);
         return [this, total, done] {
-            setEnrichUniverseTotal(total);
-            setEnrichUniverseReady(std::min(total, done));
+            m_enrichment->setEnrichUniverseTotal(total);
+            m_enrichment->setEnrichUniverseReady(std::min(total, done));
         };
     });
 }

@@ -1,5 +1,4 @@
-// System integration: appearance, launch at login, the on-device AI switch,
-// the folder-access probe and the cloud-download rule.
+// System integration: appearance, launch at login and the folder-access probe.
 #include "Model/AppState/AppState.h"
 
 #include "Model/LoginItem/LoginItem.h"
@@ -7,12 +6,6 @@
 #include "Platform/Paths.h"
 
 #include <QDir>
-
-namespace {
-
-std::atomic<int> s_cloudDownload{-1}; // -1: not read yet
-
-} // namespace
 
 void AppState::applyAppearanceOverride()
 {
@@ -45,24 +38,3 @@ void AppState::setLaunchAtLogin(bool on)
     m_settings.setBool(SettingsKeys::loginDisabledByUser, !on);
     publishLaunchAtLogin(m_services.loginItem->isEnabled());
 }
-
-void AppState::setAIFeatures(bool on)
-{
-    setAiFeaturesEnabled(on);
-    m_settings.setBool(SettingsKeys::aiFeatures, on);
-    flashToast(on ? QStringLiteral("On-device model features on") : QStringLiteral("On-device model features off"));
-}
-
-bool AppState::cloudDownloadAllowed()
-{
-    int v = s_cloudDownload.load();
-    if (v < 0) {
-        v = Settings().flag(SettingsKeys::cloudDownload).value_or(false) ? 1 : 0;
-        int expected = -1;
-        s_cloudDownload.compare_exchange_strong(expected, v);
-        v = s_cloudDownload.load();
-    }
-    return v == 1;
-}
-
-void AppState::setCloudDownloadAllowed(bool allowed) { s_cloudDownload.store(allowed ? 1 : 0); }

@@ -128,16 +128,16 @@ const std::vector<OverlayEntry>& overlays()
         {QStringLiteral("compressing"), QStringLiteral("CompressProgress"), QStringLiteral("none"), QStringLiteral("Compressing")},
         {QStringLiteral("archiveSheetOpen"), QStringLiteral("ArchiveSheet"), QStringLiteral("opacity"), QStringLiteral("Archive folder")},
         {QStringLiteral("archiving"), QStringLiteral("ArchiveProgress"), QStringLiteral("none"), QStringLiteral("Archiving")},
-        {QStringLiteral("enrichConfigOpen"), QStringLiteral("EnrichConfigSheet"), QStringLiteral("opacity"), QStringLiteral("Prep for AI")},
+        {QStringLiteral("enrichment.enrichConfigOpen"), QStringLiteral("EnrichConfigSheet"), QStringLiteral("opacity"), QStringLiteral("Prep for AI")},
         {QString(), QStringLiteral("DeviceImportProgress"), QStringLiteral("none"), QString()},
         {QString(), QStringLiteral("DeviceImportPill"), QStringLiteral("none"), QString()},
         {QStringLiteral("sources.indexPopupOpen"), QStringLiteral("IndexPopup"), QStringLiteral("opacity"), QStringLiteral("Indexing")},
         {QStringLiteral("chatOpen"), QStringLiteral("ChatView"), QStringLiteral("opacity"), QStringLiteral("Ask Korvane")},
         {QStringLiteral("palette.paletteOpen"), QStringLiteral("SpotlightPalette"), QStringLiteral("opacity"), QStringLiteral("Quick Search")},
-        {QStringLiteral("enrichFeedOpen"), QStringLiteral("EnrichFeedDrawer"), QStringLiteral("trailing"), QStringLiteral("Just made searchable")},
+        {QStringLiteral("enrichment.enrichFeedOpen"), QStringLiteral("EnrichFeedDrawer"), QStringLiteral("trailing"), QStringLiteral("Just made searchable")},
         {QStringLiteral("showWalkthrough"), QStringLiteral("WalkthroughOverlay"), QStringLiteral("opacity"), QStringLiteral("Walkthrough")},
         {QString(), QStringLiteral("VLMDownloadPill"), QStringLiteral("none"), QString()},
-        {QStringLiteral("vlmInstallReady"), QStringLiteral("VLMInstallScreen"), QStringLiteral("none"), QStringLiteral("Image descriptions")},
+        {QStringLiteral("enrichment.vlmInstallReady"), QStringLiteral("VLMInstallScreen"), QStringLiteral("none"), QStringLiteral("Image descriptions")},
     };
     return o;
 }

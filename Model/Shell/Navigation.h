@@ -49,8 +49,9 @@ const ScreenEntry* screen(const QString& raw);
 
 // The overlays over the window (bottom to top) and the modal sheets.
 struct OverlayEntry {
-    QString flag;       // AppState property that presents it ("palette.paletteOpen": one of a feature
-                        // object's); empty: always present
+    // The AppState property that presents it, or "feature.property" of one of
+    // its feature objects; empty: always present.
+    QString flag;
     QString view;
     QString transition; // "opacity", "trailing" or "none"
     QString title;      // for the stand-in card until the view is built

@@ -46,6 +46,14 @@ ApplicationWindow {
     }
 
     readonly property var app: AppState
+
+    // An overlay's or sheet's flag: a property of the state, or, as
+    // "feature.property", of one of its feature objects.
+    function flagOwner(flag) {
+        const dot = flag.indexOf(".");
+        return dot < 0 ? app : app[flag.slice(0, dot)];
+    }
+    function flagName(flag) { return flag.slice(flag.indexOf(".") + 1); }
     readonly property string screen: String(app.screen)
 
     // Helpers over parts of the state that arrive with later features: a
@@ -63,14 +71,6 @@ ApplicationWindow {
             }
             return arg === undefined ? root.app[name]() : root.app[name](arg);
         }
-        // An overlay's flag: a property of the state, or of one of its
-        // feature objects ("sources.indexPopupOpen").
-        function flagHolder(flag) {
-            const dot = flag.lastIndexOf(".");
-            return dot < 0 ? root.app : root.app[flag.substring(0, dot)];
-        }
-        function flagOn(flag) { return !!shell.flagHolder(flag)[flag.substring(flag.lastIndexOf(".") + 1)]; }
-        function clearFlag(flag) { shell.flagHolder(flag)[flag.substring(flag.lastIndexOf(".") + 1)] = false; }
     }
 
     // The tokens follow the appearance setting ("system" follows the desktop).
@@ -136,7 +136,8 @@ ApplicationWindow {
             objectName: "overlay:" + modelData.view
             anchors.fill: parent
             z: 10 + index
-            readonly property bool wanted: modelData.flag === "" ? modelData.url !== "" : shell.flagOn(modelData.flag)
+            readonly property bool wanted: modelData.flag === "" ? modelData.url !== ""
+                                                                   : !!root.flagOwner(modelData.flag)[root.flagName(modelData.flag)]
             // A view that is not built yet shows as a stand-in card.
             readonly property bool standIn: modelData.url === ""
             active: wanted
@@ -145,7 +146,7 @@ ApplicationWindow {
                 if (standIn) {
                     item.title = modelData.title;
                     item.closable = modelData.transition !== "none";
-                    item.close.connect(() => { shell.clearFlag(overlay.modelData.flag); });
+                    item.close.connect(() => { root.flagOwner(overlay.modelData.flag)[root.flagName(overlay.modelData.flag)] = false; });
                 }
                 if (modelData.transition === "opacity")
                     appear.restart();
@@ -167,7 +168,7 @@ ApplicationWindow {
             objectName: "sheet:" + modelData.flag
             readonly property bool isVault: modelData.flag === "unlockVaultPath"
             readonly property bool wanted: isVault ? (root.app.unlockVaultPath !== null && root.app.unlockVaultPath !== undefined)
-                                                   : !!root.app[modelData.flag]
+                                                   : !!root.flagOwner(modelData.flag)[root.flagName(modelData.flag)]
             parent: root.contentItem
             anchors.centerIn: parent
             modal: true
@@ -182,7 +183,7 @@ ApplicationWindow {
                 if (isVault)
                     shell.call("dismissVaultUnlock");
                 else
-                    root.app[modelData.flag] = false;
+                    root.flagOwner(modelData.flag)[root.flagName(modelData.flag)] = false;
             }
             Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, Vesperin.dark ? 0.55 : 0.28) }
             enter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 180 } }

@@ -10,18 +10,18 @@ namespace {
 
 class BackgroundPass : public AppStateTest {
 protected:
-    void SetUp() override { AppState::vlmBackgroundEnabled = false; }
+    void SetUp() override { EnrichmentState::vlmBackgroundEnabled = false; }
 
     void TearDown() override
     {
         if (state) {
             state->sources()->setScanning(true);
-            state->scheduleTick();
-            waitUntil([this] { return !state->bgRunning(); });
+            state->enrichment()->scheduleTick();
+            waitUntil([this] { return !state->enrichment()->bgRunning(); });
             // Let a stage's last worker hop come back before the home goes.
             waitUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; });
         }
-        AppState::vlmBackgroundEnabled = false;
+        EnrichmentState::vlmBackgroundEnabled = false;
         AppStateTest::TearDown();
     }
 
@@ -63,13 +63,14 @@ TEST_F(BackgroundPass, RunsSummariesThenPassagesThenNewFilesAndEndsAtZero)
     analyse("path = '/lib/pic.jpg'");                // an image never enters the passage backlog
     llm->isAvailable = true;
     AppState& s = start();
-    QList<ExtractOption> options = s.extractOptions();
+    EnrichmentState& enrich = *s.enrichment();
+    QList<ExtractOption> options = enrich.extractOptions();
     ASSERT_FALSE(options.isEmpty());
     options.first().on = true;
-    s.setExtractOptions(options);
-    s.setAiFeaturesEnabled(true);
+    enrich.setExtractOptions(options);
+    enrich.setAiFeaturesEnabled(true);
 
-    s.backlogServices = [this, longText] {
+    enrich.services().backlogServices = [this, longText] {
         EnrichRun::Services svc;
         svc.readers.isOnlineOnly = [](const QString&) { return false; };
         svc.readers.extractText = [longText](const QString&, const QString&) {
@@ -88,23 +89,23 @@ TEST_F(BackgroundPass, RunsSummariesThenPassagesThenNewFilesAndEndsAtZero)
     };
     idleProbe->idle = 3600;
     s.startBackgroundEnrich();
-    EXPECT_TRUE(s.bgRunning());
-    ASSERT_TRUE(waitUntil([&] { return !s.bgRunning(); }, 60000));
+    EXPECT_TRUE(enrich.bgRunning());
+    ASSERT_TRUE(waitUntil([&] { return !enrich.bgRunning(); }, 60000));
 
     EXPECT_EQ(events.first(), "summary");
     EXPECT_EQ(events.count("summary"), 1);
     EXPECT_FALSE(events.contains("late passage"));
     EXPECT_EQ(dbText("SELECT summary FROM analysis WHERE path='/lib/brief.pdf'"), "A ferry timetable");
-    EXPECT_TRUE(std::any_of(s.enrichResults().cbegin(), s.enrichResults().cend(),
+    EXPECT_TRUE(std::any_of(enrich.enrichResults().cbegin(), enrich.enrichResults().cend(),
                             [](const EnrichResult& r) { return r.method == "AI summary" && r.summary == "A ferry timetable"; }));
     // Both analysed documents got passages from ordinal 0; the photo none.
     EXPECT_EQ(count("SELECT count(*) FROM chunk WHERE ord = 0 AND path IN ('/lib/brief.pdf','/lib/notes.md')"), 2);
     EXPECT_EQ(count("SELECT count(*) FROM chunk WHERE path = '/lib/pic.jpg'"), 0);
     EXPECT_EQ(count("SELECT count(*) FROM analysis WHERE path LIKE '/lib/new%'"), 2);
-    EXPECT_EQ(s.bgRemaining(), 0);
-    EXPECT_EQ(s.bgDoneSession(), 2);
-    EXPECT_EQ(s.bgTotalEnriched(), 5);
-    EXPECT_FALSE(s.enrichKickingOff());
+    EXPECT_EQ(enrich.bgRemaining(), 0);
+    EXPECT_EQ(enrich.bgDoneSession(), 2);
+    EXPECT_EQ(enrich.bgTotalEnriched(), 5);
+    EXPECT_FALSE(enrich.enrichKickingOff());
 }
 
 TEST_F(BackgroundPass, BatchesHoldFourFilesWhileCaptionsRunInTheBackground)
@@ -116,13 +117,13 @@ TEST_F(BackgroundPass, BatchesHoldFourFilesWhileCaptionsRunInTheBackground)
         AppState& s = state ? *state : start();
         idleProbe->idle = 3600;
         QList<qint64> steps;
-        const auto c = QObject::connect(&s, &AppState::bgDoneSessionChanged, [&] {
-            if (s.bgDoneSession() > 0)
-                steps << s.bgDoneSession();
+        const auto c = QObject::connect(s.enrichment(), &EnrichmentState::bgDoneSessionChanged, [&] {
+            if (s.enrichment()->bgDoneSession() > 0)
+                steps << s.enrichment()->bgDoneSession();
         });
-        AppState::vlmBackgroundEnabled = captions;
+        EnrichmentState::vlmBackgroundEnabled = captions;
         s.startBackgroundEnrich();
-        ASSERT_TRUE(waitUntil([&] { return !s.bgRunning(); }, 60000));
+        ASSERT_TRUE(waitUntil([&] { return !s.enrichment()->bgRunning(); }, 60000));
         QObject::disconnect(c);
         EXPECT_EQ(steps, captions ? QList<qint64>({4, 8, 10}) : QList<qint64>({10}));
         EXPECT_EQ(count("SELECT count(*) FROM analysis WHERE path LIKE '" + folder + "/%'"), 10);
@@ -133,56 +134,59 @@ TEST_F(BackgroundPass, TheRuleTurningFalseEndsThePassBeforeTheNextBatch)
 {
     addFiles(filesIn("/lib", 12));
     AppState& s = start();
+    EnrichmentState& enrich = *s.enrichment();
     idleProbe->idle = 3600;
-    AppState::vlmBackgroundEnabled = true;
-    QObject::connect(&s, &AppState::bgDoneSessionChanged, [&] {
-        if (s.bgDoneSession() > 0)
+    EnrichmentState::vlmBackgroundEnabled = true;
+    QObject::connect(s.enrichment(), &EnrichmentState::bgDoneSessionChanged, [&] {
+        if (enrich.bgDoneSession() > 0)
             idleProbe->idle = 1; // the user is back
     });
     s.startBackgroundEnrich();
-    ASSERT_TRUE(waitUntil([&] { return !s.bgRunning(); }, 60000));
-    EXPECT_EQ(s.bgDoneSession(), 4);
+    ASSERT_TRUE(waitUntil([&] { return !enrich.bgRunning(); }, 60000));
+    EXPECT_EQ(enrich.bgDoneSession(), 4);
     EXPECT_EQ(count("SELECT count(*) FROM analysis"), 4); // the enriched batch keeps its results
-    EXPECT_EQ(s.bgRemaining(), 8);
+    EXPECT_EQ(enrich.bgRemaining(), 8);
 }
 
 TEST_F(BackgroundPass, ANewerStartMakesTheOlderPassStaleWithoutClearingItsFlag)
 {
     addFiles(filesIn("/lib", 40));
     AppState& s = start();
+    EnrichmentState& enrich = *s.enrichment();
     idleProbe->idle = 3600;
     s.startBackgroundEnrich();
-    const qint64 first = s.bgToken;
+    const qint64 first = enrich.bgToken;
     s.startBackgroundEnrich();
-    EXPECT_EQ(s.bgToken, first + 1);
-    EXPECT_EQ(s.bgDoneSession(), 0);
+    EXPECT_EQ(enrich.bgToken, first + 1);
+    EXPECT_EQ(enrich.bgDoneSession(), 0);
     // The stale pass must not report "not running" while the new one works.
     bool sawStopWhileRunning = false;
-    QObject::connect(&s, &AppState::bgRunningChanged, [&] {
-        if (!s.bgRunning() && count("SELECT count(*) FROM analysis") < 40)
+    QObject::connect(s.enrichment(), &EnrichmentState::bgRunningChanged, [&] {
+        if (!enrich.bgRunning() && count("SELECT count(*) FROM analysis") < 40)
             sawStopWhileRunning = true;
     });
-    ASSERT_TRUE(waitUntil([&] { return !s.bgRunning(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return !enrich.bgRunning(); }, 60000));
     EXPECT_FALSE(sawStopWhileRunning);
     EXPECT_EQ(count("SELECT count(*) FROM analysis"), 40);
-    EXPECT_EQ(s.bgDoneSession(), 40);
+    EXPECT_EQ(enrich.bgDoneSession(), 40);
 }
 
 TEST_F(BackgroundPass, AQueuedJobStopsThePassWhichRestartsWhenTheQueueRunsDry)
 {
     addFiles(filesIn("/lib", 40) + filesIn("/job", 2));
     AppState& s = start();
+    EnrichmentState& enrich = *s.enrichment();
     idleProbe->idle = 3600;
     s.startBackgroundEnrich();
     EnrichJob j;
     j.scope = QString("/job");
     j.total = 2;
-    s.prependJob(j);
-    EXPECT_FALSE(s.bgRunning());
-    EXPECT_TRUE(s.bgPausedForQueue);
-    ASSERT_TRUE(waitUntil([&] { return !s.enrichRunning(); }, 60000));
-    EXPECT_FALSE(s.bgPausedForQueue);
-    EXPECT_TRUE(s.bgRunning() || count("SELECT count(*) FROM analysis") == 42);
-    ASSERT_TRUE(waitUntil([&] { return !s.bgRunning(); }, 60000));
+    enrich.prependJob(j);
+    EXPECT_FALSE(enrich.bgRunning());
+    EXPECT_TRUE(enrich.bgPausedForQueue);
+    ASSERT_TRUE(waitUntil([&] { return !enrich.enrichRunning(); }, 60000));
+    EXPECT_FALSE(enrich.bgPausedForQueue);
+    EXPECT_TRUE(enrich.bgRunning() || count("SELECT count(*) FROM analysis") == 42);
+    ASSERT_TRUE(waitUntil([&] { return !enrich.bgRunning(); }, 60000));
     EXPECT_EQ(count("SELECT count(*) FROM analysis"), 42);
 }

@@ -35,7 +35,7 @@ protected:
 
     const EnrichJob* job(const QUuid& id)
     {
-        for (const EnrichJob& j : state->enrichQueue())
+        for (const EnrichJob& j : state->enrichment()->enrichQueue())
             if (j.id == id)
                 return &j;
         return nullptr;
@@ -50,7 +50,7 @@ protected:
     void TearDown() override
     {
         if (state)
-            waitUntil([this] { return !state->enrichRunning() && !state->bgRunning(); }, 30000);
+            waitUntil([this] { return !state->enrichment()->enrichRunning() && !state->enrichment()->bgRunning(); }, 30000);
         AppStateTest::TearDown();
     }
 };
@@ -61,8 +61,9 @@ TEST_F(EnrichQueueState, ACursorJobEnrichesEveryPendingFileOfItsFolderAcrossBatc
 {
     addFiles(filesIn("/lib/a", 35) + filesIn("/lib/ab", 2) + filesIn("/lib/b", 3));
     AppState& s = start();
+    EnrichmentState& enrich = *s.enrichment();
     const EnrichJob j = scopedJob("/lib/a", 35);
-    s.prependJob(j);
+    enrich.prependJob(j);
     ASSERT_TRUE(waitUntil([&] { return hasStatus(j.id, Status::done); }, 60000));
     // 35 files in the same second span two batches of 30; none is missed or
     // fetched twice, and neighbours that share the prefix stay out.
@@ -70,11 +71,11 @@ TEST_F(EnrichQueueState, ACursorJobEnrichesEveryPendingFileOfItsFolderAcrossBatc
     EXPECT_EQ(analysedUnder("/lib/ab"), 0);
     EXPECT_EQ(analysedUnder("/lib/b"), 0);
     EXPECT_EQ(job(j.id)->done, 35);
-    EXPECT_EQ(s.enrichDone(), 35);
-    EXPECT_EQ(s.enrichTotal(), 35);
+    EXPECT_EQ(enrich.enrichDone(), 35);
+    EXPECT_EQ(enrich.enrichTotal(), 35);
     EXPECT_EQ(s.analyzedIds().size(), 35);
-    ASSERT_TRUE(waitUntil([&] { return !s.enrichRunning(); }));
-    EXPECT_FALSE(s.activeJobID);
+    ASSERT_TRUE(waitUntil([&] { return !enrich.enrichRunning(); }));
+    EXPECT_FALSE(enrich.activeJobID);
 }
 
 TEST_F(EnrichQueueState, AListJobOfAnalysedFilesEndsAtOnceAsDone)
@@ -87,7 +88,7 @@ TEST_F(EnrichQueueState, AListJobOfAnalysedFilesEndsAtOnceAsDone)
     EnrichJob j;
     j.files = files;
     j.total = 3;
-    s.appendJob(j);
+    s.enrichment()->appendJob(j);
     ASSERT_TRUE(waitUntil([&] { return hasStatus(j.id, Status::done); }));
     EXPECT_EQ(job(j.id)->done, 3);
     EXPECT_EQ(dbText("SELECT count(*) FROM analysis"), "0");
@@ -97,43 +98,45 @@ TEST_F(EnrichQueueState, RemovingTheRunningJobCancelsItAndStartsTheNext)
 {
     addFiles(filesIn("/lib/a", 90) + filesIn("/lib/b", 2));
     AppState& s = start();
+    EnrichmentState& enrich = *s.enrichment();
     const EnrichJob a = scopedJob("/lib/a", 90);
     const EnrichJob b = scopedJob("/lib/b", 2);
-    s.prependJob(a);
+    enrich.prependJob(a);
     ASSERT_TRUE(waitUntil([&] { return hasStatus(a.id, Status::running); }));
-    s.prependJob(b); // waits behind the running job, not ahead of it
-    EXPECT_EQ(s.enrichQueue().at(1).id, b.id);
+    enrich.prependJob(b); // waits behind the running job, not ahead of it
+    EXPECT_EQ(enrich.enrichQueue().at(1).id, b.id);
 
-    s.removeJob(a.id);
+    enrich.removeJob(a.id);
     EXPECT_TRUE(hasStatus(a.id, Status::cancelled));
-    EXPECT_EQ(s.enrichTotal(), 2); // the cancelled job no longer counts
+    EXPECT_EQ(enrich.enrichTotal(), 2); // the cancelled job no longer counts
     ASSERT_TRUE(waitUntil([&] { return hasStatus(b.id, Status::done); }, 60000));
     EXPECT_EQ(analysedUnder("/lib/b"), 2);
     EXPECT_LT(analysedUnder("/lib/a"), 90);
     EXPECT_TRUE(hasStatus(a.id, Status::cancelled));
 
-    s.clearFinishedJobs();
-    EXPECT_TRUE(s.enrichQueue().isEmpty());
-    EXPECT_EQ(s.enrichTotal(), 0);
+    enrich.clearFinishedJobs();
+    EXPECT_TRUE(enrich.enrichQueue().isEmpty());
+    EXPECT_EQ(enrich.enrichTotal(), 0);
 }
 
 TEST_F(EnrichQueueState, PauseRequeuesTheJobAndResumingFinishesItWithoutRedoingFiles)
 {
     addFiles(filesIn("/lib/a", 70));
     AppState& s = start();
+    EnrichmentState& enrich = *s.enrichment();
     const EnrichJob j = scopedJob("/lib/a", 70);
-    s.prependJob(j);
-    ASSERT_TRUE(waitUntil([&] { return s.enrichDone() > 0; }, 60000));
+    enrich.prependJob(j);
+    ASSERT_TRUE(waitUntil([&] { return enrich.enrichDone() > 0; }, 60000));
 
-    s.pauseEnrichment();
+    enrich.pauseEnrichment();
     EXPECT_TRUE(hasStatus(j.id, Status::queued));
-    EXPECT_TRUE(s.enrichPaused());
-    EXPECT_FALSE(s.enrichRunning());
+    EXPECT_TRUE(enrich.enrichPaused());
+    EXPECT_FALSE(enrich.enrichRunning());
     EXPECT_EQ(s.toastMsg(), "Paused making files searchable");
-    s.ensureDrain(); // paused: nothing starts
-    EXPECT_FALSE(s.enrichRunning());
+    enrich.ensureDrain(); // paused: nothing starts
+    EXPECT_FALSE(enrich.enrichRunning());
 
-    s.toggleEnrichPause();
+    enrich.toggleEnrichPause();
     EXPECT_EQ(s.toastMsg(), "Resumed");
     ASSERT_TRUE(waitUntil([&] { return hasStatus(j.id, Status::done); }, 60000));
     EXPECT_EQ(analysedUnder("/lib/a"), 70);
@@ -144,20 +147,21 @@ TEST_F(EnrichQueueState, AFailedBatchQueryFailsTheJobWithAMessage)
 {
     addFiles(filesIn("/lib/a", 3));
     AppState& s = start();
+    EnrichmentState& enrich = *s.enrichment();
     execOnStore("DROP TABLE analysis");
     const EnrichJob j = scopedJob("/lib/a", 3);
-    s.prependJob(j);
+    enrich.prependJob(j);
     ASSERT_TRUE(waitUntil([&] { return hasStatus(j.id, Status::failed); }));
     EXPECT_FALSE(job(j.id)->message.isEmpty());
     EXPECT_EQ(job(j.id)->done, 0);
     EXPECT_EQ(s.toastMsg(), job(j.id)->message);
-    EXPECT_EQ(s.enrichTotal(), 0);
+    EXPECT_EQ(enrich.enrichTotal(), 0);
 
     // A request whose count fails queues nothing and does not call the folder searchable.
-    s.enqueueScopedEnrich("a", "everything in a", QString("/lib/a"), {}, "Making a searchable");
+    enrich.enqueueScopedEnrich("a", "everything in a", QString("/lib/a"), {}, "Making a searchable");
     ASSERT_TRUE(waitUntil([&] { return s.toastMsg() && s.toastMsg()->startsWith("Couldn"); }));
     EXPECT_FALSE(s.toastMsg()->contains("already searchable"));
-    EXPECT_EQ(s.enrichQueue().size(), 1);
+    EXPECT_EQ(enrich.enrichQueue().size(), 1);
 }
 
 TEST_F(EnrichQueueState, ScopedRequestsCountWhatIsLeft)
@@ -167,14 +171,15 @@ TEST_F(EnrichQueueState, ScopedRequestsCountWhatIsLeft)
                 "WHERE path LIKE '/lib/done/%' OR path LIKE '/lib/one/%' OR path IN ('/lib/part/f00.txt',"
                 "'/lib/part/f01.txt','/lib/part/f02.txt') OR path = '/lib/pics/f00.jpg'");
     AppState& s = start();
-    s.setEnrichPaused(true); // count and queue only
+    EnrichmentState& enrich = *s.enrichment();
+    enrich.setEnrichPaused(true); // count and queue only
 
     const auto request = [&](const QString& folder, const AppState::TextSet& groups) {
-        const qsizetype before = s.enrichQueue().size();
+        const qsizetype before = enrich.enrichQueue().size();
         s.setToastMsg(std::nullopt);
-        s.enqueueScopedEnrich(folder.section('/', -1), "the detail", folder, groups, "queued toast");
+        enrich.enqueueScopedEnrich(folder.section('/', -1), "the detail", folder, groups, "queued toast");
         EXPECT_TRUE(waitUntil([&] { return s.toastMsg().has_value(); }));
-        return s.enrichQueue().size() > before ? std::optional<EnrichJob>(s.enrichQueue().first()) : std::nullopt;
+        return enrich.enrichQueue().size() > before ? std::optional<EnrichJob>(enrich.enrichQueue().first()) : std::nullopt;
     };
 
     EXPECT_FALSE(request("/lib/done", {}));
@@ -188,7 +193,7 @@ TEST_F(EnrichQueueState, ScopedRequestsCountWhatIsLeft)
     EXPECT_EQ(part->detail, QString::fromUtf8("7 to make searchable \u00B7 3 already done"));
     EXPECT_FALSE(part->exts);
     EXPECT_EQ(s.toastMsg(), "queued toast");
-    EXPECT_TRUE(s.enrichFeedOpen());
+    EXPECT_TRUE(enrich.enrichFeedOpen());
 
     const auto pics = request("/lib/pics", {"Images"});
     ASSERT_TRUE(pics);
@@ -203,8 +208,8 @@ TEST_F(EnrichQueueState, ScopedRequestsCountWhatIsLeft)
     const auto fresh = request("/lib/new", {});
     ASSERT_TRUE(fresh);
     EXPECT_EQ(fresh->detail, "the detail");
-    s.clearQueue();
-    EXPECT_FALSE(s.enrichPaused()); // clearing the queue ends the pause too
+    enrich.clearQueue();
+    EXPECT_FALSE(enrich.enrichPaused()); // clearing the queue ends the pause too
     EXPECT_EQ(s.toastMsg(), "Queue cleared");
 }
 
@@ -212,35 +217,37 @@ TEST_F(EnrichQueueState, APrioritisedFolderGoesFirstAndTheFeedGrowsByTen)
 {
     addFiles(filesIn("/lib/a", 2) + filesIn("/lib/first", 4));
     AppState& s = start();
-    s.setEnrichPaused(true);
-    s.prependJob(scopedJob("/lib/a", 2));
+    EnrichmentState& enrich = *s.enrichment();
+    enrich.setEnrichPaused(true);
+    enrich.prependJob(scopedJob("/lib/a", 2));
     QStringList asked;
-    QObject::connect(&s, &AppState::enrichFolderChooserRequested,
+    QObject::connect(s.enrichment(), &EnrichmentState::enrichFolderChooserRequested,
                      [&](const QString& accept, const QString& message) { asked << accept << message; });
-    s.prioritiseEnrichFolder();
+    enrich.prioritiseEnrichFolder();
     EXPECT_EQ(asked, QStringList({"Prioritise", "Make this folder searchable first"}));
-    s.prioritiseEnrichFolderChosen(QUrl::fromLocalFile("/lib/first"));
-    ASSERT_EQ(s.enrichQueue().size(), 2);
-    EXPECT_EQ(s.enrichQueue().first().label, "first");
-    EXPECT_EQ(s.enrichQueue().first().detail, "everything in first");
-    EXPECT_EQ(s.enrichQueue().first().total, 4);
+    enrich.prioritiseEnrichFolderChosen(QUrl::fromLocalFile("/lib/first"));
+    ASSERT_EQ(enrich.enrichQueue().size(), 2);
+    EXPECT_EQ(enrich.enrichQueue().first().label, "first");
+    EXPECT_EQ(enrich.enrichQueue().first().detail, "everything in first");
+    EXPECT_EQ(enrich.enrichQueue().first().total, 4);
     EXPECT_EQ(s.toastMsg(), "Prioritising first");
-    EXPECT_EQ(s.enrichTotal(), 6);
+    EXPECT_EQ(enrich.enrichTotal(), 6);
 
     QList<EnrichResult> feed(25);
-    s.setEnrichResults(feed);
-    s.setEnrichFeedShown(10);
-    s.moreEnrichFeed();
-    EXPECT_EQ(s.enrichFeedShown(), 20);
-    s.moreEnrichFeed();
-    EXPECT_EQ(s.enrichFeedShown(), 25);
-    s.clearQueue();
+    enrich.setEnrichResults(feed);
+    enrich.setEnrichFeedShown(10);
+    enrich.moreEnrichFeed();
+    EXPECT_EQ(enrich.enrichFeedShown(), 20);
+    enrich.moreEnrichFeed();
+    EXPECT_EQ(enrich.enrichFeedShown(), 25);
+    enrich.clearQueue();
 }
 
 TEST_F(EnrichQueueState, BulkEnrichQueuesTheSelectedFilesAndGoesToTheEnrichStep)
 {
     addFiles(filesIn("/lib", 3));
     AppState& s = start();
+    EnrichmentState& enrich = *s.enrichment();
     const std::vector<ScannedFile> rows = store->files({1, 2, 3});
     ASSERT_EQ(rows.size(), 3u);
     ScannedFile folder = fileEntry("/lib/sub", 0, true);
@@ -250,8 +257,8 @@ TEST_F(EnrichQueueState, BulkEnrichQueuesTheSelectedFilesAndGoesToTheEnrichStep)
     s.setDisplayResults(shown);
     s.setSearchSelected({rows[0].id, rows[2].id, 99});
     s.bulkEnrich();
-    ASSERT_EQ(s.enrichQueue().size(), 1);
-    const EnrichJob j = s.enrichQueue().first();
+    ASSERT_EQ(enrich.enrichQueue().size(), 1);
+    const EnrichJob j = enrich.enrichQueue().first();
     EXPECT_EQ(j.label, "2 selected files");
     EXPECT_EQ(j.detail, "2 files");
     ASSERT_TRUE(j.files);
@@ -264,5 +271,5 @@ TEST_F(EnrichQueueState, BulkEnrichQueuesTheSelectedFilesAndGoesToTheEnrichStep)
 
     s.setSearchSelected({99}); // only a folder: nothing to queue
     s.bulkEnrich();
-    EXPECT_EQ(s.enrichQueue().size(), 1);
+    EXPECT_EQ(enrich.enrichQueue().size(), 1);
 }

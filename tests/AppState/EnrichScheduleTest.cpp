@@ -14,8 +14,8 @@ protected:
     {
         if (state) {
             state->sources()->setScanning(true); // stop whatever runs
-            state->scheduleTick();
-            waitUntil([this] { return !state->enrichRunning(); });
+            state->enrichment()->scheduleTick();
+            waitUntil([this] { return !state->enrichment()->enrichRunning(); });
         }
         AppStateTest::TearDown();
     }
@@ -29,10 +29,11 @@ TEST_F(EnrichScheduleState, ScheduleRecordIsReadAtStartWithHoursClamped)
     settings().setValue(SettingsKeys::enrichSchedule,
                         QJsonObject{{"enabled", true}, {"start", 25}, {"end", "6"}, {"idle", false}});
     AppState& s = start();
-    EXPECT_TRUE(s.scheduleEnabled());
-    EXPECT_EQ(s.scheduleStart(), 23);
-    EXPECT_EQ(s.scheduleEnd(), 5); // not a number: the default
-    EXPECT_FALSE(s.scheduleRequireIdle());
+    EnrichmentState& enrich = *s.enrichment();
+    EXPECT_TRUE(enrich.scheduleEnabled());
+    EXPECT_EQ(enrich.scheduleStart(), 23);
+    EXPECT_EQ(enrich.scheduleEnd(), 5); // not a number: the default
+    EXPECT_FALSE(enrich.scheduleRequireIdle());
 }
 
 TEST_F(EnrichScheduleState, WindowTwentyTwoToSixDecidesEvenWithTheSwitchOff)
@@ -41,65 +42,69 @@ TEST_F(EnrichScheduleState, WindowTwentyTwoToSixDecidesEvenWithTheSwitchOff)
     settings().setBool(SettingsKeys::backgroundEnrich, false);
     idleProbe->idle = 3600;
     AppState& s = start();
+    EnrichmentState& enrich = *s.enrichment();
     const struct {
         int h, m;
         bool allowed;
     } cases[] = {{23, 30, true}, {5, 59, true}, {6, 0, false}, {21, 59, false}};
     for (const auto& c : cases) {
         now = QDateTime(QDate(2026, 1, 5), QTime(c.h, c.m));
-        EXPECT_EQ(s.enrichmentAllowedNow(), c.allowed) << c.h << ":" << c.m;
+        EXPECT_EQ(enrich.enrichmentAllowedNow(), c.allowed) << c.h << ":" << c.m;
     }
-    s.setScheduleStart(3);
-    s.setScheduleEnd(3);
+    enrich.setScheduleStart(3);
+    enrich.setScheduleEnd(3);
     now = QDateTime(QDate(2026, 1, 5), QTime(3, 0));
-    EXPECT_FALSE(s.enrichmentAllowedNow()); // an empty window never runs
+    EXPECT_FALSE(enrich.enrichmentAllowedNow()); // an empty window never runs
 }
 
 TEST_F(EnrichScheduleState, IdleThresholdIsThreeHundredSeconds)
 {
     AppState& s = start();
+    EnrichmentState& enrich = *s.enrichment();
     idleProbe->idle = 299;
-    EXPECT_FALSE(s.enrichmentAllowedNow());
-    EXPECT_TRUE(s.enrichIdleWaiting());
+    EXPECT_FALSE(enrich.enrichmentAllowedNow());
+    EXPECT_TRUE(enrich.enrichIdleWaiting());
     idleProbe->idle = 300;
-    EXPECT_TRUE(s.enrichmentAllowedNow());
-    EXPECT_FALSE(s.enrichIdleWaiting());
+    EXPECT_TRUE(enrich.enrichmentAllowedNow());
+    EXPECT_FALSE(enrich.enrichIdleWaiting());
     s.sources()->setScanning(true);
-    EXPECT_FALSE(s.enrichmentAllowedNow());
+    EXPECT_FALSE(enrich.enrichmentAllowedNow());
     s.sources()->setScanning(false);
-    s.setEnrichPaused(true);
-    EXPECT_FALSE(s.enrichmentAllowedNow());
+    enrich.setEnrichPaused(true);
+    EXPECT_FALSE(enrich.enrichmentAllowedNow());
 }
 
 TEST_F(EnrichScheduleState, TickStartsThePassWhenTheUserLeavesAndStopsItWhenTheyReturn)
 {
     addFiles({fileEntry("/lib/a.txt"), fileEntry("/lib/b.txt")});
     AppState& s = start();
-    EXPECT_FALSE(s.bgRunning()); // the user is at the keyboard at start-up
+    EnrichmentState& enrich = *s.enrichment();
+    EXPECT_FALSE(enrich.bgRunning()); // the user is at the keyboard at start-up
     idleProbe->memory = 5 << 20;
     idleProbe->idle = 400;
     tick();
-    EXPECT_TRUE(s.bgRunning());
-    EXPECT_EQ(s.appMemoryBytes(), 5 << 20);
-    EXPECT_FALSE(s.scheduleActiveNow());
+    EXPECT_TRUE(enrich.bgRunning());
+    EXPECT_EQ(enrich.appMemoryBytes(), 5 << 20);
+    EXPECT_FALSE(enrich.scheduleActiveNow());
 
-    const qint64 token = s.bgToken;
+    const qint64 token = enrich.bgToken;
     idleProbe->idle = 2;
     tick();
-    EXPECT_FALSE(s.bgRunning());
-    EXPECT_EQ(s.bgToken, token + 1);
+    EXPECT_FALSE(enrich.bgRunning());
+    EXPECT_EQ(enrich.bgToken, token + 1);
 }
 
 TEST_F(EnrichScheduleState, TurningTheIdleRuleOffStartsThePassAtOnce)
 {
     AppState& s = start();
-    ASSERT_FALSE(s.bgRunning());
-    s.setRequireIdle(false);
-    EXPECT_TRUE(s.bgRunning());
+    EnrichmentState& enrich = *s.enrichment();
+    ASSERT_FALSE(enrich.bgRunning());
+    enrich.setRequireIdle(false);
+    EXPECT_TRUE(enrich.bgRunning());
     EXPECT_EQ(s.toastMsg(), "Will run regardless of activity");
     EXPECT_EQ(settings().flag(SettingsKeys::requireIdle), false);
-    s.setRequireIdle(true);
-    EXPECT_FALSE(s.bgRunning());
+    enrich.setRequireIdle(true);
+    EXPECT_FALSE(enrich.bgRunning());
     EXPECT_EQ(s.toastMsg(), "Will pause when you're using your computer");
 }
 
@@ -107,28 +112,30 @@ TEST_F(EnrichScheduleState, TickResumesWaitingJobsOutsideTheWindowBeforeAnyPass)
 {
     addFiles({fileEntry("/lib/a.txt")});
     AppState& s = start();
-    s.setEnrichPaused(true);
+    EnrichmentState& enrich = *s.enrichment();
+    enrich.setEnrichPaused(true);
     EnrichJob j;
     j.scope = QString("/lib");
     j.total = 1;
-    s.prependJob(j);
-    EXPECT_FALSE(s.enrichRunning());
-    s.setEnrichPaused(false); // as stopEnrichmentEntirely leaves it
+    enrich.prependJob(j);
+    EXPECT_FALSE(enrich.enrichRunning());
+    enrich.setEnrichPaused(false); // as stopEnrichmentEntirely leaves it
     idleProbe->idle = 3600;   // the pass would be allowed too
     tick();
-    EXPECT_TRUE(s.enrichRunning());
-    EXPECT_FALSE(s.bgRunning()); // queued jobs first
-    ASSERT_TRUE(waitUntil([&] { return s.enrichQueue().first().status == EnrichJob::Status::done; }));
+    EXPECT_TRUE(enrich.enrichRunning());
+    EXPECT_FALSE(enrich.bgRunning()); // queued jobs first
+    ASSERT_TRUE(waitUntil([&] { return enrich.enrichQueue().first().status == EnrichJob::Status::done; }));
 }
 
 TEST_F(EnrichScheduleState, TickStopsTheCaptionPassWhenWorkIsNotAllowed)
 {
     AppState& s = start();
-    s.setVlmAutoDescribe(true);
-    s.publishLowMemoryMode(false);
-    s.setVlmPassRunning(true);
-    const qint64 token = s.vlmPassToken;
+    EnrichmentState& enrich = *s.enrichment();
+    enrich.setVlmAutoDescribe(true);
+    enrich.publishLowMemoryMode(false);
+    enrich.setVlmPassRunning(true);
+    const qint64 token = enrich.vlmPassToken;
     tick(); // the user is active
-    EXPECT_FALSE(s.vlmPassRunning());
-    EXPECT_EQ(s.vlmPassToken, token + 1);
+    EXPECT_FALSE(enrich.vlmPassRunning());
+    EXPECT_EQ(enrich.vlmPassToken, token + 1);
 }

@@ -40,7 +40,7 @@ TEST_F(EnrichWithoutUserAction, AnAddedFolderBecomesSearchableAtTheNextTick)
     now = QDateTime(QDate(2026, 1, 5), QTime(12, 0));
     idleProbe->idle = 900;
     AppState& s = start();
-    waitUntil([&] { return !s.bgRunning(); });
+    waitUntil([&] { return !s.enrichment()->bgRunning(); });
 
     s.sources()->indexFolder(folder, false);
     ASSERT_TRUE(waitUntil([&] {
@@ -50,10 +50,10 @@ TEST_F(EnrichWithoutUserAction, AnAddedFolderBecomesSearchableAtTheNextTick)
     EXPECT_EQ(dbText("SELECT count(*) FROM analysis"), "0"); // a folder run enriches nothing itself
 
     timers->advance(20000); // the schedule tick
-    ASSERT_TRUE(waitUntil([&] { return !s.bgRunning() && dbText("SELECT count(*) FROM analysis") == "5"; }, 120000))
+    ASSERT_TRUE(waitUntil([&] { return !s.enrichment()->bgRunning() && dbText("SELECT count(*) FROM analysis") == "5"; }, 120000))
         << dbText("SELECT group_concat(path) FROM analysis").toStdString();
     EXPECT_EQ(dbText("SELECT count(*) FROM analysis WHERE path LIKE '%blob.bin'"), "0");
     EXPECT_EQ(dbText("SELECT method FROM analysis WHERE path LIKE '%/report.pdf'"), "Poppler");
-    EXPECT_EQ(s.bgRemaining(), 0);
+    EXPECT_EQ(s.enrichment()->bgRemaining(), 0);
     EXPECT_GE(s.analyzedIds().size(), 5);
 }

@@ -22,7 +22,8 @@ TEST_F(AppStateTest, AQmlViewFollowsTheStateAndCallsBack)
             property var toast: AppState.toastMsg
             property bool splash: AppState.launching
             property real iconScale: AppState.browseIconScale
-            property var engines: AppState.extractOptions.length
+            property var engines: AppState.enrichment.extractOptions.length
+            property int jobs: AppState.enrichment.enrichQueue.count
             function typeInPalette(text) { AppState.palette.paletteQuery = text }
             function open(name) { AppState.goScreen(name) }
         }
@@ -34,6 +35,10 @@ TEST_F(AppStateTest, AQmlViewFollowsTheStateAndCallsBack)
     EXPECT_TRUE(view->property("toast").isNull());
     EXPECT_TRUE(view->property("splash").toBool());
     EXPECT_EQ(view->property("engines").toInt(), 5);
+    EXPECT_EQ(view->property("jobs").toInt(), 0);
+    st.enrichment()->setEnrichPaused(true); // queued, not run
+    st.enrichment()->appendJob(EnrichJob{});
+    EXPECT_EQ(view->property("jobs").toInt(), 1);
 
     st.goScreen(AppScreen::find);
     st.flashToast("Indexing stopped");

@@ -175,9 +175,9 @@ TEST_F(AppStateTest, MemorySizesDecideTheSummaryOptionAndDepth)
         memory = c.memory;
         llm->isAvailable = c.modelAvailable;
         AppState& st = start();
-        const ExtractOption& o = st.extractOptions().first();
+        const ExtractOption& o = st.enrichment()->extractOptions().first();
         EXPECT_EQ(o.on, c.on);
-        EXPECT_EQ(AppState::enrichSummaryDepth.load(),
+        EXPECT_EQ(EnrichmentState::enrichSummaryDepth.load(),
                   c.deep ? OnDeviceLLM::SummaryDepth::deep : OnDeviceLLM::SummaryDepth::brief);
         if (!c.modelAvailable) {
             EXPECT_EQ(o.title, "AI summary · on-device model");

@@ -70,7 +70,7 @@ TEST_F(AppStateTest, ALaterStartWithAnIndexSkipsTheDoneMigrationsAndRunsTheFirst
     EXPECT_TRUE(login->calls.isEmpty());
     EXPECT_TRUE(st.launchAtLogin());
     EXPECT_FALSE(s.contains("korvane.loginItemSetup"));
-    EXPECT_TRUE(AppState::vlmBackgroundEnabled.load());
+    EXPECT_TRUE(EnrichmentState::vlmBackgroundEnabled.load());
 }
 
 TEST_F(AppStateTest, TheCaptionPassWaitsForTheModelAndStaysOffInLowMemoryMode)
@@ -92,7 +92,7 @@ TEST_F(AppStateTest, TheCaptionPassWaitsForTheModelAndStaysOffInLowMemoryMode)
         caption->downloaded = c.downloaded;
         start();
         EXPECT_EQ(steps.contains("startVLMDeepPass"), c.starts) << c.auto_ << c.lowMem << c.downloaded;
-        EXPECT_EQ(AppState::vlmBackgroundEnabled.load(), c.auto_ && !c.lowMem);
+        EXPECT_EQ(EnrichmentState::vlmBackgroundEnabled.load(), c.auto_ && !c.lowMem);
         stop();
     }
 }
@@ -347,19 +347,19 @@ TEST_F(AppStateTest, ANewObjectHoldsItsDocumentedInitialValues)
     EXPECT_EQ(st.searchMode(), SearchMode::precise);
     EXPECT_TRUE(st.launching());
     EXPECT_TRUE(st.mcpEnabled());
-    EXPECT_TRUE(st.backgroundEnrich());
+    EXPECT_TRUE(st.enrichment()->backgroundEnrich());
     EXPECT_EQ(SourcesState::groupPalette.size(), 9);
     EXPECT_EQ(PaletteState::paletteCategoryOrder.size(), 12);
-    EXPECT_EQ(st.scheduleStart(), 1);
-    EXPECT_EQ(st.scheduleEnd(), 5);
-    EXPECT_TRUE(st.scheduleRequireIdle());
-    EXPECT_EQ(st.enrichFeedShown(), 10);
+    EXPECT_EQ(st.enrichment()->scheduleStart(), 1);
+    EXPECT_EQ(st.enrichment()->scheduleEnd(), 5);
+    EXPECT_TRUE(st.enrichment()->scheduleRequireIdle());
+    EXPECT_EQ(st.enrichment()->enrichFeedShown(), 10);
     EXPECT_EQ(st.sources()->autoRefreshInterval, 86400);
-    ASSERT_EQ(st.extractOptions().size(), 5);
-    EXPECT_EQ(st.extractOptions()[1].title, "Content extraction · PDF · OCR · text");
-    EXPECT_EQ(st.extractOptions()[4].metaHighlight, "");
-    EXPECT_FALSE(st.extractOptions()[4].on);
-    EXPECT_NE(st.extractOptions()[0].id, st.extractOptions()[1].id);
+    ASSERT_EQ(st.enrichment()->extractOptions().size(), 5);
+    EXPECT_EQ(st.enrichment()->extractOptions()[1].title, "Content extraction · PDF · OCR · text");
+    EXPECT_EQ(st.enrichment()->extractOptions()[4].metaHighlight, "");
+    EXPECT_FALSE(st.enrichment()->extractOptions()[4].on);
+    EXPECT_NE(st.enrichment()->extractOptions()[0].id, st.enrichment()->extractOptions()[1].id);
     EXPECT_EQ(AppState::settingsKeys(), (QStringList{"korvane.selectedRoots", "korvane.customGroups",
                                                      "korvane.backgroundEnrich", "korvane.enrichSchedule",
                                                      "korvane.httpEnabled"}));
@@ -374,7 +374,7 @@ TEST_F(AppStateTest, TheBackgroundSwitchIsReadAsAFlagOnly)
             s.remove("korvane.backgroundEnrich");
         else
             s.setValue("korvane.backgroundEnrich", stored);
-        EXPECT_EQ(start().backgroundEnrich(), expected);
+        EXPECT_EQ(start().enrichment()->backgroundEnrich(), expected);
         stop();
     }
 }
@@ -385,17 +385,17 @@ TEST_F(AppStateTest, TheSummaryAndScheduleChoicesSurviveARestart)
     llm->isAvailable = true;
     memory = 64 * GiB;
     AppState* st = &start();
-    ASSERT_TRUE(st->extractOptions()[0].on);
-    st->setExtractOptionOn(0, false);
-    st->setExtractOptionOn(9, true); // no such row: nothing happens
-    st->setSchedule(true, 22, 6, false);
-    EXPECT_TRUE(st->scheduleEnabled());
+    ASSERT_TRUE(st->enrichment()->extractOptions()[0].on);
+    st->enrichment()->setExtractOptionOn(0, false);
+    st->enrichment()->setExtractOptionOn(9, true); // no such row: nothing happens
+    st->enrichment()->setSchedule(true, 22, 6, false);
+    EXPECT_TRUE(st->enrichment()->scheduleEnabled());
     stop();
 
     const QJsonObject saved = *settings().dictionary("korvane.enrichSchedule");
     EXPECT_EQ(saved, (QJsonObject{{"enabled", true}, {"start", 22}, {"end", 6}, {"idle", false}}));
     st = &start();
-    EXPECT_FALSE(st->extractOptions()[0].on);
+    EXPECT_FALSE(st->enrichment()->extractOptions()[0].on);
 }
 
 TEST(NotBuilt, SaysOncePerOperationThatItIsNotBuilt)
@@ -419,5 +419,5 @@ TEST_F(AppStateTest, StartsWithTheDefaultServices)
     ASSERT_TRUE(waitUntil([&] { return st.ftsReady(); }));
     EXPECT_TRUE(log.lines().filter("Korvane SQLite error").isEmpty()) << log.lines().join('\n').toStdString();
     EXPECT_FALSE(st.launchAtLogin());
-    EXPECT_EQ(st.vlmModelSize(), 0);
+    EXPECT_EQ(st.enrichment()->vlmModelSize(), 0);
 }

@@ -95,7 +95,7 @@ TEST_F(AppStateTest, AiSwitchAndFolderAccessProbe)
 {
     AppState& st = start();
     st.setAIFeatures(false);
-    EXPECT_FALSE(st.aiFeaturesEnabled());
+    EXPECT_FALSE(st.enrichment()->aiFeaturesEnabled());
     EXPECT_EQ(settings().flag(SettingsKeys::aiFeatures), false);
     EXPECT_EQ(st.toastMsg(), QString("On-device model features off"));
     st.setAIFeatures(true);
@@ -104,8 +104,8 @@ TEST_F(AppStateTest, AiSwitchAndFolderAccessProbe)
     st.checkFullDiskAccess();
     EXPECT_TRUE(st.hasFullDiskAccess());
 
-    AppState::setCloudDownloadAllowed(true);
-    EXPECT_TRUE(AppState::cloudDownloadAllowed());
-    AppState::setCloudDownloadAllowed(false);
-    EXPECT_FALSE(AppState::cloudDownloadAllowed());
+    EnrichmentState::setCloudDownloadAllowed(true);
+    EXPECT_TRUE(EnrichmentState::cloudDownloadAllowed());
+    EnrichmentState::setCloudDownloadAllowed(false);
+    EXPECT_FALSE(EnrichmentState::cloudDownloadAllowed());
 }

@@ -33,8 +33,8 @@ TEST_F(AppStateEnrichment, EnrichingOneFileRefreshesItsDetails)
 
     EXPECT_TRUE(st.analyzedIds().contains(file.id));
     EXPECT_TRUE(st.hasEmbeddings());
-    ASSERT_EQ(st.enrichResults().size(), 1);
-    EXPECT_EQ(st.enrichResults().first().method, "text");
+    ASSERT_EQ(st.enrichment()->enrichResults().size(), 1);
+    EXPECT_EQ(st.enrichment()->enrichResults().first().method, "text");
     ASSERT_TRUE(st.selectedAnalysis());
     EXPECT_EQ(st.selectedAnalysis()->method, "text");
     EXPECT_TRUE(st.selectedAnalysis()->entities.contains("Grace Hopper"));
@@ -65,7 +65,7 @@ TEST_F(AppStateEnrichment, DeepDiveGatesAndBriefs)
     EXPECT_EQ(st.selectedAnalysis()->method, QString::fromUtf8("Vision scene \u00B7 deep"));
     EXPECT_EQ(st.toastMsg(), "Deeper analysis ready");
 
-    st.publishLowMemoryMode(true);
+    st.enrichment()->publishLowMemoryMode(true);
     st.deepDiveDetail(photo);
     EXPECT_EQ(st.toastMsg(), "Turn off Low-memory mode to dive deeper on photos.");
 }

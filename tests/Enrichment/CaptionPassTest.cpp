@@ -59,9 +59,9 @@ protected:
         if (model)
             model->gate = nullptr;
         if (state)
-            waitUntil([this] { return !state->vlmPassRunning(); });
+            waitUntil([this] { return !state->enrichment()->vlmPassRunning(); });
         AppStateTest::TearDown();
-        AppState::setCloudDownloadAllowed(false);
+        EnrichmentState::setCloudDownloadAllowed(false);
     }
 
     void installModel()
@@ -98,13 +98,13 @@ protected:
         s.sharedDownloader = [this] { return downloader; };
         steps.clear();
         state = std::make_unique<AppState>(s);
-        state->captionPassAllowed = [this, allowed] { return allowed && !blocked; };
+        state->enrichment()->services().captionPassAllowed = [this, allowed] { return allowed && !blocked; };
         return *state;
     }
 
     SQLiteStore::Analysis analysisOf(const QString& path) { return *state->store().analysis(path); }
 
-    bool passEnded() { return waitUntil([this] { return !state->vlmPassRunning(); }); }
+    bool passEnded() { return waitUntil([this] { return !state->enrichment()->vlmPassRunning(); }); }
 
     QString dir = home.cacheHome() + "/Korvane/models/" + VisionCaption::repoId;
     std::shared_ptr<ScriptedCaption> model = std::make_shared<ScriptedCaption>(dir);
@@ -120,9 +120,9 @@ protected:
 
 TEST(CaptionMethod, MarkingAMethod)
 {
-    EXPECT_EQ(AppState::markedVLM("EXIF"), QString::fromUtf8("EXIF \u00B7 VLM"));
-    EXPECT_EQ(AppState::markedVLM(""), "VLM");
-    EXPECT_EQ(AppState::markedVLM(QString::fromUtf8("Vision scene \u00B7 VLM \u00B7 deep")),
+    EXPECT_EQ(EnrichmentState::markedVLM("EXIF"), QString::fromUtf8("EXIF \u00B7 VLM"));
+    EXPECT_EQ(EnrichmentState::markedVLM(""), "VLM");
+    EXPECT_EQ(EnrichmentState::markedVLM(QString::fromUtf8("Vision scene \u00B7 VLM \u00B7 deep")),
               QString::fromUtf8("Vision scene \u00B7 VLM \u00B7 deep"));
 }
 
@@ -137,10 +137,10 @@ TEST_F(CaptionPass, DescribesEveryAnalysedPhotoOnceNewestFirst)
     model->answers["tram.jpg"] = {"A yellow tram climbs a steep street.", {"tram", "street", "lisbon"}};
 
     AppState& st = startWith();
-    st.setVLMAuto(true);
+    st.enrichment()->setVLMAuto(true);
     EXPECT_EQ(st.toastMsg(), QString("Will describe photos after the first pass (when idle)"));
-    EXPECT_TRUE(st.vlmPassRunning());
-    EXPECT_TRUE(AppState::vlmBackgroundEnabled.load());
+    EXPECT_TRUE(st.enrichment()->vlmPassRunning());
+    EXPECT_TRUE(EnrichmentState::vlmBackgroundEnabled.load());
     EXPECT_EQ(st.settings().flag("korvane.vlmAuto"), true);
     ASSERT_TRUE(passEnded());
 
@@ -158,7 +158,7 @@ TEST_F(CaptionPass, DescribesEveryAnalysedPhotoOnceNewestFirst)
     EXPECT_TRUE(st.hasEmbeddings());
     EXPECT_EQ(model->unloadDelaysNow(), QList<double>{8});
 
-    st.startVLMDeepPass();
+    st.enrichment()->startVLMDeepPass();
     ASSERT_TRUE(passEnded());
     EXPECT_EQ(model->captionedNow().size(), 2);
 }
@@ -168,14 +168,14 @@ TEST_F(CaptionPass, TheRuleAndThePreconditionsHoldThePassBack)
     photo("a.jpg", 1000, "", "EXIF");
     AppState& st = startWith(false);
 
-    st.startVLMDeepPass(); // automatic descriptions off
-    EXPECT_FALSE(st.vlmPassRunning());
-    st.setVLMAuto(true); // the model is missing: it is downloaded first
-    EXPECT_FALSE(st.vlmPassRunning());
+    st.enrichment()->startVLMDeepPass(); // automatic descriptions off
+    EXPECT_FALSE(st.enrichment()->vlmPassRunning());
+    st.enrichment()->setVLMAuto(true); // the model is missing: it is downloaded first
+    EXPECT_FALSE(st.enrichment()->vlmPassRunning());
     downloader->cancel();
 
     installModel();
-    st.startVLMDeepPass(); // the rule refuses: the pass ends without a caption
+    st.enrichment()->startVLMDeepPass(); // the rule refuses: the pass ends without a caption
     ASSERT_TRUE(passEnded());
     EXPECT_TRUE(model->captionedNow().isEmpty());
     EXPECT_EQ(model->unloadDelaysNow(), QList<double>{8});
@@ -189,8 +189,8 @@ TEST_F(CaptionPass, StoppingThePassEndsItAtItsNextCheckpoint)
         bool lowMemory;
     };
     const std::vector<Case> cases = {
-        {"automatic descriptions off", [](AppState& s) { s.setVLMAuto(false); }, false},
-        {"low-memory mode on", [](AppState& s) { s.setLowMemoryMode(true); }, true},
+        {"automatic descriptions off", [](AppState& s) { s.enrichment()->setVLMAuto(false); }, false},
+        {"low-memory mode on", [](AppState& s) { s.enrichment()->setLowMemoryMode(true); }, true},
         {"the rule refuses", [this](AppState& s) { blocked = true; (void)s; }, false},
     };
     installModel();
@@ -210,7 +210,7 @@ TEST_F(CaptionPass, StoppingThePassEndsItAtItsNextCheckpoint)
         state.reset();
         Settings().remove("korvane.lowMem");
         AppState& st = startWith();
-        st.setVLMAuto(true);
+        st.enrichment()->setVLMAuto(true);
         ASSERT_TRUE(waitUntil([&] { return inCaption.load(); }));
         c.stop(st);
         release = true;
@@ -221,14 +221,14 @@ TEST_F(CaptionPass, StoppingThePassEndsItAtItsNextCheckpoint)
         EXPECT_EQ(analysisOf(two).method, "EXIF");
         EXPECT_EQ(model->captionedNow(), QStringList{"one.jpg"});
         if (c.lowMemory) {
-            EXPECT_TRUE(st.lowMemoryMode());
-            EXPECT_FALSE(st.vlmAutoDescribe());
+            EXPECT_TRUE(st.enrichment()->lowMemoryMode());
+            EXPECT_FALSE(st.enrichment()->vlmAutoDescribe());
             EXPECT_EQ(st.settings().flag("korvane.lowMem"), true);
             EXPECT_EQ(st.settings().flag("korvane.vlmAuto"), false);
-            EXPECT_FALSE(AppState::vlmBackgroundEnabled.load());
+            EXPECT_FALSE(EnrichmentState::vlmBackgroundEnabled.load());
             EXPECT_TRUE(waitUntil([&] { return model->unloads.load() == 1; }));
-            st.startVLMDeepPass(); // refused in low-memory mode
-            EXPECT_FALSE(st.vlmPassRunning());
+            st.enrichment()->startVLMDeepPass(); // refused in low-memory mode
+            EXPECT_FALSE(st.enrichment()->vlmPassRunning());
         }
         if (std::string(c.name) == "the rule refuses")
             EXPECT_EQ(model->unloadDelaysNow(), QList<double>{8}); // ended as the current pass
@@ -244,7 +244,7 @@ TEST_F(CaptionPass, APassWhoseSavesFailStopsInsteadOfLooping)
     photo("stuck.jpg", 1000, "", "EXIF");
     execOnStore("CREATE TRIGGER refuse BEFORE INSERT ON analysis BEGIN SELECT RAISE(ABORT, 'disk full'); END");
     AppState& st = startWith();
-    st.setVLMAuto(true);
+    st.enrichment()->setVLMAuto(true);
     ASSERT_TRUE(passEnded());
     EXPECT_EQ(model->captionedNow(), QStringList{"stuck.jpg"});
     EXPECT_EQ(analysisOf(home.root() + "/photos/stuck.jpg").method, "EXIF");
@@ -260,9 +260,9 @@ TEST_F(CaptionPass, OnlineOnlyPhotosAreMarkedWithoutBeingRead)
         ASSERT_TRUE(f.resize(8192));
     }
     openStore().addUserTag(cloud, "trip");
-    AppState::setCloudDownloadAllowed(false);
+    EnrichmentState::setCloudDownloadAllowed(false);
     AppState& st = startWith();
-    st.setVLMAuto(true);
+    st.enrichment()->setVLMAuto(true);
     ASSERT_TRUE(passEnded());
     EXPECT_TRUE(model->captionedNow().isEmpty());
     const SQLiteStore::Analysis a = analysisOf(cloud);
@@ -280,20 +280,20 @@ TEST_F(CaptionPass, AutoDescriptionsDownloadTheMissingModelThenStartThePass)
     model->answers["a.jpg"] = {"A small boat in a quiet harbour.", {"boat"}};
     AppState& st = startWith();
 
-    st.setVLMAuto(true);
+    st.enrichment()->setVLMAuto(true);
     EXPECT_EQ(st.toastMsg(), QString::fromUtf8("Downloading the image AI model first\u2026"));
-    EXPECT_TRUE(st.vlmDownloading());
+    EXPECT_TRUE(st.enrichment()->vlmDownloading());
     ASSERT_TRUE(waitUntil([&] { return downloader->phase() == VLMDownloader::Phase::downloading; }));
     downloader->pause();
-    EXPECT_FALSE(st.vlmDownloading());
-    st.downloadVLM(); // an active (paused) download is left alone
+    EXPECT_FALSE(st.enrichment()->vlmDownloading());
+    st.enrichment()->downloadVLM(); // an active (paused) download is left alone
     EXPECT_EQ(downloader->phase(), VLMDownloader::Phase::paused);
     hub.setChunking(0, 0);
     downloader->resume();
 
-    ASSERT_TRUE(waitUntil([&] { return st.vlmInstallReady(); }));
+    ASSERT_TRUE(waitUntil([&] { return st.enrichment()->vlmInstallReady(); }));
     EXPECT_EQ(st.toastMsg(), QString("Image AI model downloaded"));
-    EXPECT_EQ(st.vlmModelSize(), 90000);
+    EXPECT_EQ(st.enrichment()->vlmModelSize(), 90000);
     ASSERT_TRUE(waitUntil([&] { return model->captionedNow() == QStringList{"a.jpg"}; }));
     ASSERT_TRUE(passEnded());
     EXPECT_EQ(analysisOf(home.root() + "/photos/a.jpg").summary, "A small boat in a quiet harbour.");
@@ -302,15 +302,15 @@ TEST_F(CaptionPass, AutoDescriptionsDownloadTheMissingModelThenStartThePass)
 TEST_F(CaptionPass, LowMemoryModeDownloadsNothing)
 {
     AppState& st = startWith();
-    st.setLowMemoryMode(true);
-    st.setVLMAuto(true);
+    st.enrichment()->setLowMemoryMode(true);
+    st.enrichment()->setVLMAuto(true);
     EXPECT_EQ(st.toastMsg(), QString::fromUtf8("Downloading the image AI model first\u2026"));
-    EXPECT_FALSE(AppState::vlmBackgroundEnabled.load());
+    EXPECT_FALSE(EnrichmentState::vlmBackgroundEnabled.load());
     EXPECT_EQ(downloader->phase(), VLMDownloader::Phase::idle);
     EXPECT_TRUE(hub.requests.isEmpty());
-    st.setLowMemoryMode(false);
+    st.enrichment()->setLowMemoryMode(false);
     EXPECT_EQ(st.toastMsg(), QString::fromUtf8("Low-memory mode off \u2014 richer AI features enabled"));
-    EXPECT_TRUE(st.vlmAutoDescribe()); // only switching low-memory mode on turns descriptions off
+    EXPECT_TRUE(st.enrichment()->vlmAutoDescribe()); // only switching low-memory mode on turns descriptions off
 }
 
 TEST_F(CaptionPass, RemovingTheModel)
@@ -319,20 +319,20 @@ TEST_F(CaptionPass, RemovingTheModel)
     hub.addFile("SmolVLM2-Q8_0.gguf", QByteArray(200000, 'w'));
     hub.setChunking(5000, 30);
     AppState& st = startWith();
-    st.downloadVLM();
+    st.enrichment()->downloadVLM();
     ASSERT_TRUE(waitUntil([&] { return downloader->received() > 0; }));
     st.flashToast("before");
-    st.removeVLM();
+    st.enrichment()->removeVLM();
     EXPECT_EQ(downloader->phase(), VLMDownloader::Phase::idle);
     EXPECT_FALSE(QFileInfo::exists(dir));
-    EXPECT_EQ(st.vlmModelSize(), 0);
+    EXPECT_EQ(st.enrichment()->vlmModelSize(), 0);
     EXPECT_EQ(st.toastMsg(), QString("before"));
 
     // A downloaded model goes to the Trash and is dropped from memory.
     installModel();
-    st.setVlmModelSize(model->sizeBytes());
-    st.removeVLM();
-    ASSERT_TRUE(waitUntil([&] { return st.vlmModelSize() == 0; }));
+    st.enrichment()->setVlmModelSize(model->sizeBytes());
+    st.enrichment()->removeVLM();
+    ASSERT_TRUE(waitUntil([&] { return st.enrichment()->vlmModelSize() == 0; }));
     EXPECT_EQ(st.toastMsg(), QString("Image AI model removed (moved to Trash)"));
     EXPECT_EQ(model->unloads.load(), 1);
     EXPECT_FALSE(QFileInfo::exists(dir));
@@ -342,25 +342,25 @@ TEST_F(CaptionPass, RemovingTheModel)
 TEST_F(CaptionPass, SettingsSwitchesSaveAndSay)
 {
     AppState& st = startWith();
-    st.setVLM(false);
-    EXPECT_FALSE(st.vlmEnabled());
+    st.enrichment()->setVLM(false);
+    EXPECT_FALSE(st.enrichment()->vlmEnabled());
     EXPECT_EQ(st.settings().flag("korvane.vlm"), false);
     EXPECT_EQ(st.toastMsg(), QString("Image descriptions off"));
-    st.setVLM(true);
+    st.enrichment()->setVLM(true);
     EXPECT_EQ(st.toastMsg(), QString("Image descriptions on"));
 
-    st.setCloudDownload(true);
-    EXPECT_TRUE(st.cloudDownloadEnabled());
-    EXPECT_TRUE(AppState::cloudDownloadAllowed());
+    st.enrichment()->setCloudDownload(true);
+    EXPECT_TRUE(st.enrichment()->cloudDownloadEnabled());
+    EXPECT_TRUE(EnrichmentState::cloudDownloadAllowed());
     EXPECT_EQ(st.settings().flag("korvane.cloudDownload"), true);
 
     llm->isAvailable = true;
-    st.setAiFeaturesEnabled(true);
-    EXPECT_EQ(st.aiStatusLine(), QString::fromUtf8("Ready \u00B7 on-device & private"));
-    st.setAiFeaturesEnabled(false);
-    EXPECT_EQ(st.aiStatusLine(), QString("Available, but turned off below"));
+    st.enrichment()->setAiFeaturesEnabled(true);
+    EXPECT_EQ(st.enrichment()->aiStatusLine(), QString::fromUtf8("Ready \u00B7 on-device & private"));
+    st.enrichment()->setAiFeaturesEnabled(false);
+    EXPECT_EQ(st.enrichment()->aiStatusLine(), QString("Available, but turned off below"));
     llm->isAvailable = false;
-    EXPECT_FALSE(st.aiStatusLine().isEmpty());
+    EXPECT_FALSE(st.enrichment()->aiStatusLine().isEmpty());
 }
 
 } // namespace

@@ -52,6 +52,6 @@ TEST_F(Statistics, OverlappingRequestsCollapseIntoOneMore)
     // Without a scope, the ready count never exceeds the total.
     state->setAnalyzedIds({1, 2, 3, 4, 5});
     state->refreshEnrichUniverse();
-    EXPECT_EQ(state->enrichUniverseTotal(), 2);
-    EXPECT_EQ(state->enrichUniverseReady(), 2);
+    EXPECT_EQ(state->enrichment()->enrichUniverseTotal(), 2);
+    EXPECT_EQ(state->enrichment()->enrichUniverseReady(), 2);
 }

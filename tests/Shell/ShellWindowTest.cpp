@@ -115,6 +115,13 @@ TEST_F(ShellWindowTest, SheetsFollowTheirFlagsAndTheToastClearsOnTheClock)
         state->palette()->setPaletteOpen(false);
         settle(50);
         EXPECT_FALSE(palette->property("active").toBool());
+        // An overlay presented by a feature object's flag.
+        auto* feed = item("overlay:EnrichFeedDrawer");
+        ASSERT_TRUE(feed);
+        EXPECT_FALSE(feed->property("active").toBool());
+        state->enrichment()->setEnrichFeedOpen(true);
+        settle(50);
+        EXPECT_TRUE(feed->property("active").toBool());
         EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
         engine.reset();
         stop();

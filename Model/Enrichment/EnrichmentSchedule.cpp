@@ -1,17 +1,22 @@
 // The rule that lets background enrichment run, the optional nightly window,
 // the idle rule and the 20-second tick that starts and stops the passes.
-#include "Model/AppState/AppState.h"
+#include "Model/Enrichment/EnrichmentState.h"
 
 #include "Model/Enrichment/EnrichSchedule.h"
 #include "Platform/IdleProbe.h"
-#include "Platform/Log.h"
+#include "Model/Models/SettingsKeys.h"
+#include "Platform/Settings.h"
 
-std::optional<double> AppState::userIdleSeconds() const
+#include <QPointer>
+
+std::optional<double> EnrichmentState::userIdleSeconds() const
 {
     return m_services.idleProbe ? m_services.idleProbe->idleSeconds() : std::nullopt;
 }
 
-bool AppState::enrichmentAllowedNow() const
+bool EnrichmentState::scanning() const { return m_services.scanning && m_services.scanning(); }
+
+bool EnrichmentState::enrichmentAllowedNow() const
 {
     EnrichSchedule::RuleInputs in;
     in.scanning = scanning();
@@ -21,19 +26,20 @@ bool AppState::enrichmentAllowedNow() const
     if (in.requireIdle)
         in.idleSeconds = userIdleSeconds();
     in.scheduleEnabled = scheduleEnabled();
-    in.inScheduleWindow = in.scheduleEnabled && inScheduleWindow(clock());
+    in.inScheduleWindow = in.scheduleEnabled && inScheduleWindow(m_context.now());
     in.backgroundEnrich = backgroundEnrich();
     return EnrichSchedule::allowed(in);
 }
 
-bool AppState::inScheduleWindow(const QDateTime& date) const
+bool EnrichmentState::inScheduleWindow(const QDateTime& date) const
 {
     return EnrichSchedule::inWindow(date.time().hour(), int(scheduleStart()), int(scheduleEnd()));
 }
 
-void AppState::loadSchedule()
+void EnrichmentState::loadSchedule()
 {
-    const std::optional<EnrichSchedule::Record> r = EnrichSchedule::parse(m_settings.object(scheduleKey));
+    const std::optional<EnrichSchedule::Record> r =
+        EnrichSchedule::parse(m_context.settings->object(SettingsKeys::enrichSchedule));
     if (!r)
         return;
     setScheduleEnabled(r->enabled);
@@ -42,17 +48,17 @@ void AppState::loadSchedule()
     setScheduleRequireIdle(r->idle);
 }
 
-void AppState::startScheduleTimer()
+void EnrichmentState::startScheduleTimer()
 {
     scheduleTimer.reset();
-    QPointer<AppState> self(this);
-    scheduleTimer = m_services.timers->repeating(EnrichSchedule::kTickMs, this, [self] {
+    QPointer<EnrichmentState> self(this);
+    scheduleTimer = m_context.timers->repeating(EnrichSchedule::kTickMs, this, [self] {
         if (self)
             self->scheduleTick();
     });
 }
 
-void AppState::scheduleTick()
+void EnrichmentState::scheduleTick()
 {
     if (m_services.idleProbe) {
         if (const std::optional<qint64> bytes = m_services.idleProbe->processMemoryBytes())
@@ -61,12 +67,10 @@ void AppState::scheduleTick()
     const bool allowed = enrichmentAllowedNow();
     setScheduleActiveNow(scheduleEnabled() && allowed);
 
-    if (!allowed && bgRunning()) {
-        ++bgToken;
-        setBgRunning(false);
-    } else if (allowed && !bgRunning() && !enrichRunning() && !hasDrainableJob()) {
+    if (!allowed && bgRunning())
+        stopBackgroundEnrich();
+    else if (allowed && !bgRunning() && !enrichRunning() && !hasDrainableJob())
         startBackgroundEnrich();
-    }
 
     if (!enrichPaused() && !enrichRunning() && hasDrainableJob())
         ensureDrain();
@@ -81,7 +85,7 @@ void AppState::scheduleTick()
     }
 }
 
-bool AppState::enrichIdleWaiting() const
+bool EnrichmentState::enrichIdleWaiting() const
 {
     if (!backgroundEnrich() || !requireIdle() || scanning() || bgRunning() || enrichRunning())
         return false;
@@ -89,11 +93,11 @@ bool AppState::enrichIdleWaiting() const
     return idle && *idle < EnrichSchedule::kIdleThreshold;
 }
 
-void AppState::setRequireIdle(bool on)
+void EnrichmentState::setRequireIdle(bool on)
 {
     publishRequireIdle(on);
-    m_settings.setBool(SettingsKeys::requireIdle, on);
+    m_context.settings->setBool(SettingsKeys::requireIdle, on);
     scheduleTick();
-    flashToast(on ? QStringLiteral("Will pause when you're using your computer")
-                  : QStringLiteral("Will run regardless of activity"));
+    m_context.flashToast(on ? QStringLiteral("Will pause when you're using your computer")
+                            : QStringLiteral("Will run regardless of activity"));
 }

@@ -4,7 +4,7 @@
 // here on the main thread; store reads, text extraction, cutting, embedding
 // and summarising run on workers. A newer start (or the tick) bumps bgToken
 // and the older pass ends at its next check.
-#include "Model/AppState/AppState.h"
+#include "Model/Enrichment/EnrichmentState.h"
 
 #include "Model/Enrichment/EnrichBacklog.h"
 #include "Model/Enrichment/EnrichRun.h"
@@ -43,17 +43,15 @@ namespace {
 constexpr int kPassBatch = 30;
 constexpr int kPassBatchWithCaptions = 4;
 
-// The device's readers and embedding; summaries come with the on-device model.
-EnrichRun::Services deviceBacklogServices()
-{
-    EnrichRun::Services s = EnrichRun::Services::device();
-    s.baseDepth = AppState::enrichSummaryDepth.load();
-    return s;
-}
-
 } // namespace
 
-void AppState::startBackgroundEnrich()
+void EnrichmentState::stopBackgroundEnrich()
+{
+    ++bgToken;
+    setBgRunning(false);
+}
+
+void EnrichmentState::startBackgroundEnrich()
 {
     ++bgToken;
     if (!enrichmentAllowedNow()) {
@@ -70,12 +68,12 @@ void AppState::startBackgroundEnrich()
 
 // A stale pass leaves every flag alone: they belong to the newer pass (or
 // were already cleared by whoever stopped this one).
-void AppState::runBackgroundEnrich(qint64 token, bool useLLM)
+void EnrichmentState::runBackgroundEnrich(qint64 token, bool useLLM)
 {
     if (bgStale(token))
         return;
     const QStringList exts = EnrichText::enrichExts(enrichTypeGroups());
-    std::shared_ptr<SQLiteStore> st = m_store;
+    std::shared_ptr<SQLiteStore> st = sharedStore();
     inBackground([this, st, exts, token, useLLM]() -> std::function<void()> {
         const qint64 remaining = st->enrichRemaining({}, std::nullopt, std::nullopt, exts);
         const qint64 enriched = st->enrichedTotal();
@@ -106,7 +104,7 @@ void AppState::runBackgroundEnrich(qint64 token, bool useLLM)
     });
 }
 
-void AppState::runPassTiers(std::shared_ptr<BackgroundPassState> pass)
+void EnrichmentState::runPassTiers(std::shared_ptr<BackgroundPassState> pass)
 {
     if (bgStale(pass->token))
         return;
@@ -121,7 +119,7 @@ void AppState::runPassTiers(std::shared_ptr<BackgroundPassState> pass)
         setEnrichKickingOff(false);
         return;
     }
-    std::shared_ptr<SQLiteStore> st = m_store;
+    std::shared_ptr<SQLiteStore> st = sharedStore();
     const BackgroundPassState p = *pass;
     inBackground([this, st, p, pass]() -> std::function<void()> {
         const auto batch = st->enrichBatchChecked(p.afterMod, p.afterRow, {}, std::nullopt, std::nullopt,
@@ -160,13 +158,13 @@ void AppState::runPassTiers(std::shared_ptr<BackgroundPassState> pass)
 
 // ---- the catch-up stages ---------------------------------------------------
 
-void AppState::runBacklog(std::shared_ptr<BacklogRun> run)
+void EnrichmentState::runBacklog(std::shared_ptr<BacklogRun> run)
 {
     if (bgStale(run->token) || !enrichmentAllowedNow()) {
         run->finished();
         return;
     }
-    std::shared_ptr<SQLiteStore> st = m_store;
+    std::shared_ptr<SQLiteStore> st = sharedStore();
     const qint64 cursor = run->cursor;
     const auto fetch = run->fetch;
     inBackground([st, cursor, fetch, this, run]() -> std::function<void()> {
@@ -184,7 +182,7 @@ void AppState::runBacklog(std::shared_ptr<BacklogRun> run)
     });
 }
 
-void AppState::runBacklogFiles(std::shared_ptr<BacklogRun> run)
+void EnrichmentState::runBacklogFiles(std::shared_ptr<BacklogRun> run)
 {
     if (run->at >= run->batch.size()) {
         runBacklog(run);
@@ -208,7 +206,7 @@ void AppState::runBacklogFiles(std::shared_ptr<BacklogRun> run)
     });
 }
 
-void AppState::runSummaryBackfill(qint64 token, std::function<void()> finished)
+void EnrichmentState::runSummaryBackfill(qint64 token, std::function<void()> finished)
 {
     auto run = std::make_shared<BacklogRun>();
     run->token = token;
@@ -216,8 +214,8 @@ void AppState::runSummaryBackfill(qint64 token, std::function<void()> finished)
     run->fetch = [](SQLiteStore& st, qint64 after) {
         return st.summaryBacklogBatch(after, EnrichBacklog::summaryExts(), EnrichBacklog::kSummaryBatch);
     };
-    const EnrichRun::Services services = backlogServices ? backlogServices() : deviceBacklogServices();
-    std::shared_ptr<SQLiteStore> st = m_store;
+    const EnrichRun::Services services = m_services.backlogServices ? m_services.backlogServices() : deviceServices();
+    std::shared_ptr<SQLiteStore> st = sharedStore();
     run->work = [this, services, st](const ScannedFile& file) -> BacklogRun::Apply {
         const std::optional<QString> summary = EnrichBacklog::summary(file, services);
         if (summary)
@@ -244,7 +242,7 @@ void AppState::runSummaryBackfill(qint64 token, std::function<void()> finished)
     runBacklog(run);
 }
 
-void AppState::runChunkBacklog(qint64 token, std::function<void()> finished)
+void EnrichmentState::runChunkBacklog(qint64 token, std::function<void()> finished)
 {
     auto run = std::make_shared<BacklogRun>();
     run->token = token;
@@ -252,8 +250,8 @@ void AppState::runChunkBacklog(qint64 token, std::function<void()> finished)
     run->fetch = [](SQLiteStore& st, qint64 after) {
         return st.chunkBacklogBatch(after, EnrichBacklog::chunkExts(), EnrichBacklog::kChunkBatch);
     };
-    const EnrichRun::Services services = backlogServices ? backlogServices() : deviceBacklogServices();
-    std::shared_ptr<SQLiteStore> st = m_store;
+    const EnrichRun::Services services = m_services.backlogServices ? m_services.backlogServices() : deviceServices();
+    std::shared_ptr<SQLiteStore> st = sharedStore();
     run->work = [this, services, st](const ScannedFile& file) -> BacklogRun::Apply {
         auto chunks = std::make_shared<std::vector<SQLiteStore::Chunk>>(EnrichBacklog::passages(file, services));
         // Saved only while the pass is current, like everything the stage does.

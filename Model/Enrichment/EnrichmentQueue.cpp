@@ -3,7 +3,7 @@
 // files without an analysis. Control flow and all queue state stay on the main
 // thread; batch queries and enrichment run on workers. Every drain carries the
 // enrichToken it started under and stops at its next check once it moved on.
-#include "Model/AppState/AppState.h"
+#include "Model/Enrichment/EnrichmentState.h"
 
 #include "Model/Enrichment/EnrichQueue.h"
 #include "Model/Store/SQLiteStore.h"
@@ -28,48 +28,43 @@ struct EnrichQueueCursor {
 using EnrichQueue::Jobs;
 using Status = EnrichJob::Status;
 
-void AppState::editQueue(const std::function<void(QList<EnrichJob>&)>& edit)
+void EnrichmentState::editQueue(const std::function<void(QList<EnrichJob>&)>& edit)
 {
-    edit(m_enrichQueue);
-    Q_EMIT enrichQueueChanged();
+    QList<EnrichJob> jobs = enrichQueue();
+    edit(jobs);
+    setEnrichQueue(jobs);
 }
 
-bool AppState::hasDrainableJob() const { return EnrichQueue::hasDrainable(enrichQueue()); }
+bool EnrichmentState::hasDrainableJob() const { return EnrichQueue::hasDrainable(enrichQueue()); }
 
-bool AppState::enrichUsesLLM() const
-{
-    const QList<ExtractOption>& options = extractOptions();
-    return !options.isEmpty() && options.first().on && aiFeaturesEnabled() && llmAvailable();
-}
-
-void AppState::recomputeQueueProgress()
+void EnrichmentState::recomputeQueueProgress()
 {
     const auto [total, done] = EnrichQueue::progress(enrichQueue());
     setEnrichTotal(total);
     setEnrichDone(done);
 }
 
-void AppState::appendJob(const EnrichJob& job)
+void EnrichmentState::appendJob(const EnrichJob& job)
 {
     editQueue([&](Jobs& jobs) { jobs.append(job); });
     recomputeQueueProgress();
     ensureDrain();
 }
 
-void AppState::prependJob(const EnrichJob& job)
+void EnrichmentState::prependJob(const EnrichJob& job)
 {
     editQueue([&](Jobs& jobs) { EnrichQueue::insertBeforeWaiting(jobs, job); });
     recomputeQueueProgress();
     ensureDrain();
 }
 
-void AppState::ensureDrain()
+void EnrichmentState::ensureDrain()
 {
     if (enrichPaused())
         return;
     if (!enrichRunning() && hasDrainableJob())
         startQueue();
-    QPointer<AppState> self(this);
+    QPointer<EnrichmentState> self(this);
     QMetaObject::invokeMethod(
         this,
         [self] {
@@ -79,7 +74,7 @@ void AppState::ensureDrain()
         Qt::QueuedConnection);
 }
 
-void AppState::startQueue()
+void EnrichmentState::startQueue()
 {
     editQueue(EnrichQueue::requeueRunning);
     if (EnrichQueue::firstQueued(enrichQueue()) < 0) {
@@ -98,7 +93,7 @@ void AppState::startQueue()
         this, [this, token, useLLM] { drainQueue(token, useLLM); }, Qt::QueuedConnection);
 }
 
-void AppState::drainQueue(qint64 token, bool useLLM)
+void EnrichmentState::drainQueue(qint64 token, bool useLLM)
 {
     if (token != enrichToken) {
         endDrain(token);
@@ -132,7 +127,7 @@ void AppState::drainQueue(qint64 token, bool useLLM)
             }
         });
         if (failure)
-            flashToast(*failure);
+            m_context.flashToast(*failure);
         recomputeQueueProgress();
         drainQueue(token, useLLM);
     };
@@ -142,7 +137,7 @@ void AppState::drainQueue(qint64 token, bool useLLM)
         runEnrichCursor(job, token, useLLM, afterRun);
 }
 
-void AppState::endDrain(qint64 token)
+void EnrichmentState::endDrain(qint64 token)
 {
     activeJobID.reset();
     if (token != enrichToken)
@@ -156,7 +151,7 @@ void AppState::endDrain(qint64 token)
     }
 }
 
-void AppState::runEnrichList(const Files& files, qint64 token, bool useLLM, std::function<void()> finished)
+void EnrichmentState::runEnrichList(const Files& files, qint64 token, bool useLLM, std::function<void()> finished)
 {
     const IdSet analysed = analyzedIds();
     auto left = std::make_shared<Files>();
@@ -183,7 +178,7 @@ void AppState::runEnrichList(const Files& files, qint64 token, bool useLLM, std:
     (*next)(0);
 }
 
-void AppState::runEnrichCursor(const EnrichJob& job, qint64 token, bool useLLM,
+void EnrichmentState::runEnrichCursor(const EnrichJob& job, qint64 token, bool useLLM,
                                std::function<void(std::optional<QString>)> finished)
 {
     auto cursor = std::make_shared<EnrichQueueCursor>();
@@ -203,9 +198,9 @@ void AppState::runEnrichCursor(const EnrichJob& job, qint64 token, bool useLLM,
     fetchCursorBatch(cursor);
 }
 
-void AppState::fetchCursorBatch(std::shared_ptr<EnrichQueueCursor> cursor)
+void EnrichmentState::fetchCursorBatch(std::shared_ptr<EnrichQueueCursor> cursor)
 {
-    std::shared_ptr<SQLiteStore> st = m_store;
+    std::shared_ptr<SQLiteStore> st = sharedStore();
     const EnrichQueueCursor c = *cursor;
     inBackground([st, c, cursor, this]() -> std::function<void()> {
         auto batch = st->enrichBatchChecked(c.afterMod, c.afterRow, c.terms, c.group, c.scope, c.exts,
@@ -242,7 +237,7 @@ void AppState::fetchCursorBatch(std::shared_ptr<EnrichQueueCursor> cursor)
     });
 }
 
-void AppState::applyQueueOutcomes(const QList<EnrichOutcome>& outcomes)
+void EnrichmentState::applyQueueOutcomes(const QList<EnrichOutcome>& outcomes)
 {
     if (outcomes.isEmpty())
         return;
@@ -259,7 +254,7 @@ void AppState::applyQueueOutcomes(const QList<EnrichOutcome>& outcomes)
     }
 }
 
-void AppState::pauseEnrichment()
+void EnrichmentState::pauseEnrichment()
 {
     setEnrichPaused(true);
     setEnrichKickingOff(false);
@@ -269,10 +264,10 @@ void AppState::pauseEnrichment()
     ++enrichToken;
     setEnrichRunning(false);
     editQueue(EnrichQueue::requeueRunning);
-    flashToast(QStringLiteral("Paused making files searchable"));
+    m_context.flashToast(QStringLiteral("Paused making files searchable"));
 }
 
-void AppState::toggleEnrichPause()
+void EnrichmentState::toggleEnrichPause()
 {
     if (!enrichPaused()) {
         pauseEnrichment();
@@ -282,10 +277,10 @@ void AppState::toggleEnrichPause()
     ensureDrain();
     if (resumeBgAfterPause || backgroundEnrich())
         setBackgroundEnrich(true);
-    flashToast(QStringLiteral("Resumed"));
+    m_context.flashToast(QStringLiteral("Resumed"));
 }
 
-void AppState::stopEnrichmentEntirely()
+void EnrichmentState::stopEnrichmentEntirely()
 {
     setEnrichPaused(false);
     resumeBgAfterPause = false;
@@ -295,11 +290,11 @@ void AppState::stopEnrichmentEntirely()
     setBackgroundEnrich(false);
     ++enrichToken;
     setEnrichRunning(false);
-    refreshEnrichUniverse();
-    flashToast(QStringLiteral("Stopped making the library searchable"));
+    refreshUniverse();
+    m_context.flashToast(QStringLiteral("Stopped making the library searchable"));
 }
 
-void AppState::runJobNext(const QUuid& id)
+void EnrichmentState::runJobNext(const QUuid& id)
 {
     bool moved = false;
     editQueue([&](Jobs& jobs) { moved = EnrichQueue::runNext(jobs, id); });
@@ -309,12 +304,12 @@ void AppState::runJobNext(const QUuid& id)
     ensureDrain();
 }
 
-void AppState::moveJob(const QUuid& id, bool up)
+void EnrichmentState::moveJob(const QUuid& id, bool up)
 {
     editQueue([&](Jobs& jobs) { EnrichQueue::move(jobs, id, up); });
 }
 
-void AppState::removeJob(const QUuid& id)
+void EnrichmentState::removeJob(const QUuid& id)
 {
     EnrichQueue::Removal removal = EnrichQueue::Removal::none;
     editQueue([&](Jobs& jobs) { removal = EnrichQueue::remove(jobs, id); });
@@ -326,17 +321,17 @@ void AppState::removeJob(const QUuid& id)
     recomputeQueueProgress();
 }
 
-void AppState::runJobNext(const QString& id) { runJobNext(QUuid::fromString(id)); }
-void AppState::removeJob(const QString& id) { removeJob(QUuid::fromString(id)); }
-void AppState::moveJob(const QString& id, bool up) { moveJob(QUuid::fromString(id), up); }
+void EnrichmentState::runJobNext(const QString& id) { runJobNext(QUuid::fromString(id)); }
+void EnrichmentState::removeJob(const QString& id) { removeJob(QUuid::fromString(id)); }
+void EnrichmentState::moveJob(const QString& id, bool up) { moveJob(QUuid::fromString(id), up); }
 
-void AppState::clearFinishedJobs()
+void EnrichmentState::clearFinishedJobs()
 {
     editQueue(EnrichQueue::clearFinished);
     recomputeQueueProgress();
 }
 
-void AppState::clearQueue()
+void EnrichmentState::clearQueue()
 {
     bool wasRunning = false;
     editQueue([&](Jobs& jobs) {
@@ -350,15 +345,15 @@ void AppState::clearQueue()
     }
     setEnrichPaused(false);
     recomputeQueueProgress();
-    flashToast(QStringLiteral("Queue cleared"));
+    m_context.flashToast(QStringLiteral("Queue cleared"));
 }
 
-void AppState::prioritiseEnrichFolder()
+void EnrichmentState::prioritiseEnrichFolder()
 {
     Q_EMIT enrichFolderChooserRequested(QStringLiteral("Prioritise"), QStringLiteral("Make this folder searchable first"));
 }
 
-void AppState::prioritiseEnrichFolderChosen(const QUrl& folder)
+void EnrichmentState::prioritiseEnrichFolderChosen(const QUrl& folder)
 {
     if (!folder.isLocalFile())
         return;
@@ -368,35 +363,15 @@ void AppState::prioritiseEnrichFolderChosen(const QUrl& folder)
     job.label = name;
     job.detail = QStringLiteral("everything in ") + name;
     job.scope = path;
-    job.total = store().countUnder(path);
+    job.total = sharedStore()->countUnder(path);
     editQueue([&](Jobs& jobs) { jobs.prepend(job); });
     setEnrichKickingOff(true);
     recomputeQueueProgress();
     ensureDrain();
-    flashToast(QStringLiteral("Prioritising ") + name);
+    m_context.flashToast(QStringLiteral("Prioritising ") + name);
 }
 
-void AppState::moreEnrichFeed()
+void EnrichmentState::moreEnrichFeed()
 {
     setEnrichFeedShown(std::min<qint64>(enrichFeedShown() + EnrichQueue::kFeedStep, enrichResults().size()));
-}
-
-void AppState::bulkEnrich()
-{
-    Files files;
-    for (const ScannedFile& f : searchSelectedFiles())
-        if (!f.isDir)
-            files.append(f);
-    if (files.isEmpty())
-        return;
-    const QString n = grouped(files.size());
-    EnrichJob job;
-    job.label = n + QStringLiteral(" selected files");
-    job.detail = n + QStringLiteral(" files");
-    job.files = files;
-    job.total = files.size();
-    appendJob(job);
-    setSearchSelected({});
-    browseAnchorIndex.reset();
-    go(FlowStep::enrich);
 }

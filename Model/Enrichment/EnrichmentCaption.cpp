@@ -5,16 +5,18 @@
 //
 // The pass's control flow runs on the main thread; captioning, the analysis
 // reads and saves and the embedding of each photo run on a worker thread.
-#include "Model/AppState/AppState.h"
+#include "Model/Enrichment/EnrichmentState.h"
 
 #include "Model/Enrichment/Content.h"
 #include "Model/Enrichment/EnrichText.h"
 #include "Model/Enrichment/NLP.h"
 #include "Model/Enrichment/VisionCaption.h"
 #include "Model/Enrichment/VLMDownloader.h"
+#include "Model/Models/SettingsKeys.h"
 #include "Model/Store/SQLiteStore.h"
 #include "Platform/Desktop/Trash.h"
 #include "Platform/Log.h"
+#include "Platform/Settings.h"
 
 #include <QPointer>
 #include <QThreadPool>
@@ -40,12 +42,12 @@ PhotoOutcome describePhoto(SQLiteStore& store, VisionCaption& model, const QStri
     if (!cloudAllowed && Content::isOnlineOnly(path)) {
         const SQLiteStore::Analysis a = former();
         store.saveAnalysis(path, a.summary, SQLiteStore::mergeUnique(a.entities, store.userTags(path)),
-                           AppState::markedVLM(a.method));
+                           EnrichmentState::markedVLM(a.method));
         return out;
     }
     const std::optional<VisionCaption::Result> result = model.caption(path);
     const SQLiteStore::Analysis a = former();
-    const QString method = AppState::markedVLM(a.method);
+    const QString method = EnrichmentState::markedVLM(a.method);
     if (!result) {
         store.saveAnalysis(path, a.summary, SQLiteStore::mergeUnique(a.entities, store.userTags(path)), method);
         return out;
@@ -69,7 +71,7 @@ QStringList pathsOf(const QList<ScannedFile>& files)
 
 } // namespace
 
-QString AppState::markedVLM(const QString& method)
+QString EnrichmentState::markedVLM(const QString& method)
 {
     if (method.contains(QLatin1String("VLM")))
         return method;
@@ -78,57 +80,57 @@ QString AppState::markedVLM(const QString& method)
 
 // ---- Settings ----
 
-void AppState::setVLM(bool on)
+void EnrichmentState::setVLM(bool on)
 {
     setVlmEnabled(on);
-    m_settings.setBool(SettingsKeys::vlm, on);
-    flashToast(on ? QStringLiteral("Image descriptions on") : QStringLiteral("Image descriptions off"));
+    m_context.settings->setBool(SettingsKeys::vlm, on);
+    m_context.flashToast(on ? QStringLiteral("Image descriptions on") : QStringLiteral("Image descriptions off"));
 }
 
-void AppState::setVLMAuto(bool on)
+void EnrichmentState::setVLMAuto(bool on)
 {
     setVlmAutoDescribe(on);
     if (on) {
         vlmBackgroundEnabled = !lowMemoryMode();
-        m_settings.setBool(SettingsKeys::vlmAuto, true);
+        m_context.settings->setBool(SettingsKeys::vlmAuto, true);
         if (!vlmDownloaded()) {
-            flashToast(QStringLiteral("Downloading the image AI model first\u2026"));
+            m_context.flashToast(QStringLiteral("Downloading the image AI model first\u2026"));
             downloadVLM(); // its completion starts the pass
             return;
         }
-        flashToast(QStringLiteral("Will describe photos after the first pass (when idle)"));
+        m_context.flashToast(QStringLiteral("Will describe photos after the first pass (when idle)"));
         startVLMDeepPass();
         return;
     }
     vlmBackgroundEnabled = false;
-    m_settings.setBool(SettingsKeys::vlmAuto, false);
-    flashToast(QStringLiteral("Photo descriptions off"));
+    m_context.settings->setBool(SettingsKeys::vlmAuto, false);
+    m_context.flashToast(QStringLiteral("Photo descriptions off"));
     ++vlmPassToken; // a running pass ends at its next checkpoint
     setVlmPassRunning(false);
 }
 
-void AppState::setLowMemoryMode(bool on)
+void EnrichmentState::setLowMemoryMode(bool on)
 {
     publishLowMemoryMode(on);
-    m_settings.setBool(SettingsKeys::lowMem, on);
+    m_context.settings->setBool(SettingsKeys::lowMem, on);
     if (!on) {
-        flashToast(QStringLiteral("Low-memory mode off \u2014 richer AI features enabled"));
+        m_context.flashToast(QStringLiteral("Low-memory mode off \u2014 richer AI features enabled"));
         return;
     }
     setVLMAuto(false);
     const std::shared_ptr<VisionCaption> model = m_services.captionModel;
     QThreadPool::globalInstance()->start([model] { model->unload(); });
-    flashToast(QStringLiteral("Low-memory mode on \u2014 AI models won\u2019t stay resident"));
+    m_context.flashToast(QStringLiteral("Low-memory mode on \u2014 AI models won\u2019t stay resident"));
 }
 
-void AppState::setCloudDownload(bool on)
+void EnrichmentState::setCloudDownload(bool on)
 {
     setCloudDownloadEnabled(on);
     setCloudDownloadAllowed(on);
-    m_settings.setBool(SettingsKeys::cloudDownload, on);
+    m_context.settings->setBool(SettingsKeys::cloudDownload, on);
 }
 
-QString AppState::aiStatusLine() const
+QString EnrichmentState::aiStatusLine() const
 {
     if (llmAvailable())
         return aiFeaturesEnabled() ? QStringLiteral("Ready \u00B7 on-device & private")
@@ -138,15 +140,18 @@ QString AppState::aiStatusLine() const
 
 // ---- The model: download and removal ----
 
-bool AppState::vlmDownloading() const
+bool EnrichmentState::vlmDownloading() const
 {
-    const VLMDownloader::Phase p = vlmDownloader().phase();
+    const VLMDownloader::Phase p = downloader().phase();
     return p == VLMDownloader::Phase::preparing || p == VLMDownloader::Phase::downloading;
 }
 
-QObject* AppState::vlmDownloadObject() const { return &vlmDownloader(); }
+QObject* EnrichmentState::vlmDownloadObject() const
+{
+    return m_services.downloader ? m_services.downloader() : nullptr;
+}
 
-void AppState::downloadVLM()
+void EnrichmentState::downloadVLM()
 {
     if (lowMemoryMode())
         return;
@@ -154,36 +159,36 @@ void AppState::downloadVLM()
         setVlmInstallReady(true);
         return;
     }
-    VLMDownloader& downloader = vlmDownloader();
-    if (downloader.isActive())
+    VLMDownloader& model = downloader();
+    if (model.isActive())
         return;
-    QPointer<AppState> self(this);
-    downloader.start([self] {
+    QPointer<EnrichmentState> self(this);
+    model.start([self] {
         if (self)
             self->vlmDownloadFinished();
     });
 }
 
-void AppState::vlmDownloadFinished()
+void EnrichmentState::vlmDownloadFinished()
 {
     setVlmModelSize(m_services.captionModel->sizeBytes());
     setVlmInstallReady(true);
-    flashToast(QStringLiteral("Image AI model downloaded"));
+    m_context.flashToast(QStringLiteral("Image AI model downloaded"));
     if (vlmAutoDescribe())
         startVLMDeepPass();
 }
 
-void AppState::removeVLM()
+void EnrichmentState::removeVLM()
 {
-    if (vlmDownloader().isActive())
-        vlmDownloader().cancel(); // also deletes the model folder
+    if (downloader().isActive())
+        downloader().cancel(); // also deletes the model folder
     const std::shared_ptr<VisionCaption> model = m_services.captionModel;
     const QString dir = model->modelDir();
     if (dir.isEmpty() || !model->isDownloaded()) {
         setVlmModelSize(model->sizeBytes());
         return;
     }
-    QPointer<AppState> self(this);
+    QPointer<EnrichmentState> self(this);
     QThreadPool::globalInstance()->start([self, model, dir] {
         model->unload();
         Trash::moveToTrash({dir}); // a failure leaves the size as it is
@@ -193,7 +198,7 @@ void AppState::removeVLM()
                 if (!self)
                     return;
                 self->setVlmModelSize(model->sizeBytes());
-                self->flashToast(QStringLiteral("Image AI model removed (moved to Trash)"));
+                self->m_context.flashToast(QStringLiteral("Image AI model removed (moved to Trash)"));
             },
             Qt::QueuedConnection);
     });
@@ -201,7 +206,7 @@ void AppState::removeVLM()
 
 // ---- The caption pass ----
 
-void AppState::startVLMDeepPass()
+void EnrichmentState::startVLMDeepPass()
 {
     if (!vlmAutoDescribe() || lowMemoryMode() || !vlmDownloaded() || vlmPassRunning())
         return;
@@ -210,17 +215,18 @@ void AppState::startVLMDeepPass()
     QMetaObject::invokeMethod(this, [this, token] { runVLMDeepPass(token); }, Qt::QueuedConnection);
 }
 
-bool AppState::vlmPassMayGoOn(qint64 token) const
+bool EnrichmentState::vlmPassMayGoOn(qint64 token) const
 {
-    return vlmPassToken == token && (captionPassAllowed ? captionPassAllowed() : enrichmentAllowedNow());
+    const auto& allowed = m_services.captionPassAllowed;
+    return vlmPassToken == token && (allowed ? allowed() : enrichmentAllowedNow());
 }
 
-void AppState::runVLMDeepPass(qint64 token, const QStringList& previous)
+void EnrichmentState::runVLMDeepPass(qint64 token, const QStringList& previous)
 {
     if (!vlmPassMayGoOn(token))
         return endVLMDeepPass(token);
-    const std::shared_ptr<SQLiteStore> st = m_store;
-    QPointer<AppState> self(this);
+    const std::shared_ptr<SQLiteStore> st = sharedStore();
+    QPointer<EnrichmentState> self(this);
     QThreadPool::globalInstance()->start([self, st, token, previous] {
         const std::vector<ScannedFile> found = st->imagesNeedingVLM(passBatchSize);
         const QList<ScannedFile> batch(found.begin(), found.end());
@@ -241,17 +247,17 @@ void AppState::runVLMDeepPass(qint64 token, const QStringList& previous)
     });
 }
 
-void AppState::describeNextPhoto(qint64 token, const QList<ScannedFile>& batch, int index)
+void EnrichmentState::describeNextPhoto(qint64 token, const QList<ScannedFile>& batch, int index)
 {
     if (index >= batch.size())
         return runVLMDeepPass(token, pathsOf(batch)); // the next batch, when still current and allowed
     if (!vlmPassMayGoOn(token))
         return endVLMDeepPass(token);
-    const std::shared_ptr<SQLiteStore> st = m_store;
+    const std::shared_ptr<SQLiteStore> st = sharedStore();
     const std::shared_ptr<VisionCaption> model = m_services.captionModel;
     const QString path = batch[index].path;
     const bool cloudAllowed = cloudDownloadAllowed();
-    QPointer<AppState> self(this);
+    QPointer<EnrichmentState> self(this);
     QThreadPool::globalInstance()->start([=] {
         const PhotoOutcome outcome = describePhoto(*st, *model, path, cloudAllowed);
         QMetaObject::invokeMethod(
@@ -260,14 +266,14 @@ void AppState::describeNextPhoto(qint64 token, const QList<ScannedFile>& batch, 
                 if (!self)
                     return;
                 if (outcome.described)
-                    self->setHasEmbeddings(true);
+                    self->markEmbeddings();
                 self->describeNextPhoto(token, batch, index + 1);
             },
             Qt::QueuedConnection);
     });
 }
 
-void AppState::endVLMDeepPass(qint64 token)
+void EnrichmentState::endVLMDeepPass(qint64 token)
 {
     if (vlmPassToken != token)
         return; // a newer pass or the stopper owns the flag
