@@ -36,6 +36,7 @@ std::atomic<bool> AppState::vlmBackgroundEnabled{false};
 AppState::AppState(AppServices services, QObject* parent) : QObject(parent), m_services(std::move(services))
 {
     m_services.fillDefaults();
+    m_find = new FindState(featureContext(), findServices(), this);
     connect(this, &AppState::rootsChanged, this, &AppState::refreshSourceLists);
     connect(this, &AppState::hiddenRootPathsChanged, this, &AppState::refreshSourceLists);
     readInitialState();
@@ -76,7 +77,7 @@ void AppState::readInitialState()
     m_physicalMemory = m_services.physicalMemory();
     const StartupSettings s = StartupSettings::read(m_settings, m_physicalMemory);
     m_screen = s.screen;
-    m_findLayout = s.findLayout;
+    m_find->setFindLayout(s.findLayout);
     m_browseIconScale = s.browseIconScale;
     m_browseColumnWidth = s.browseColumnWidth;
     m_browsePreviewWidth = s.browsePreviewWidth;
@@ -92,7 +93,7 @@ void AppState::readInitialState()
     m_lowMemoryMode = s.lowMemoryMode;
     m_cloudDownloadEnabled = s.cloudDownloadEnabled;
     m_requireIdle = s.requireIdle;
-    m_recentSearches = keptRecentSearches(s.recentSearches);
+    m_find->setRecentSearches(FindState::keptRecentSearches(s.recentSearches));
     m_appearance = s.appearance;
     buildExtractOptions();
 
@@ -221,13 +222,13 @@ void AppState::applyAISummaryOption(quint64 physicalMemory)
 void AppState::subscribeToFilters()
 {
     auto onChange = [this] {
-        if (suppressFilterRefresh)
+        if (m_find->suppressFilterRefresh)
             return;
         QMetaObject::invokeMethod(this, [this] { run("refreshResults", &AppState::refreshResults); },
                                   Qt::QueuedConnection);
     };
-    bag << connect(this, &AppState::typeFilterChanged, this, onChange);
-    bag << connect(this, &AppState::scopeRootPathChanged, this, onChange);
+    bag << connect(m_find, &FindState::typeFilterChanged, this, onChange);
+    bag << connect(m_find, &FindState::scopeRootPathChanged, this, onChange);
 }
 
 // Step 11: the palette query, debounced by 120 ms; the current (empty) query

@@ -122,7 +122,7 @@ void AppState::refreshSourceConnectivity()
         [this](const TextSet& offline) {
             if (offline != offlineSourcePaths()) {
                 setOfflineSourcePaths(offline);
-                if (!displayResults().isEmpty() || browsePath())
+                if (!m_find->displayResults().isEmpty() || m_find->browsePath())
                     refreshResults();
             }
             emit sourceConnectivityChecked();

@@ -396,7 +396,6 @@ void AppState::bulkEnrich()
     job.files = files;
     job.total = files.size();
     appendJob(job);
-    setSearchSelected({});
-    browseAnchorIndex.reset();
+    m_find->clearSearchSelection();
     go(FlowStep::enrich);
 }

@@ -212,7 +212,7 @@ void AppState::enrichSourceTypes(const QString& location, const QStringList& gro
 
 void AppState::enrichFilteredType(const QString& group)
 {
-    const OptText scope = sourceScope() ? sourceScope() : scopeRootPath();
+    const OptText scope = m_find->sourceScope() ? m_find->sourceScope() : m_find->scopeRootPath();
     setEnrichTypeGroups({group});
     const QString place = scope ? lastComponent(*scope) : QStringLiteral("all sources");
     const QString label = group + QStringLiteral(" \u00B7 ") + place;
@@ -251,9 +251,9 @@ AppState::OptText AppState::enrichScopeLabel() const
 
 QString AppState::enrichScopeLabelText() const { return enrichScopeLabel().value_or(QString()); }
 
-QStringList AppState::enrichTerms() const { return searchText().split(QLatin1Char(' '), Qt::SkipEmptyParts); }
+QStringList AppState::enrichTerms() const { return m_find->searchText().split(QLatin1Char(' '), Qt::SkipEmptyParts); }
 
-AppState::OptText AppState::enrichGroup() const { return typeFilter(); }
+AppState::OptText AppState::enrichGroup() const { return m_find->typeFilter(); }
 
 bool AppState::enrichUsesNominated() const { return !nominated().isEmpty(); }
 
@@ -269,7 +269,7 @@ void AppState::refreshEnrichTodo()
     }
     const QStringList terms = enrichTerms();
     const OptText group = enrichGroup();
-    const OptText scope = scopeRootPath();
+    const OptText scope = m_find->scopeRootPath();
     std::shared_ptr<SQLiteStore> st = m_store;
     inBackground([=, this]() -> std::function<void()> {
         const qint64 n = st->enrichRemaining(terms, group, scope, enrichableExts());

@@ -2,6 +2,8 @@
 // set and path rules shared by every feature of the state object.
 #include "Model/AppState/AppState.h"
 
+#include "Model/Models/NumberText.h"
+
 #include "Model/Enrichment/Content.h"
 #include "Model/Enrichment/Extractor.h"
 #include "Model/Enrichment/VisionCaption.h"
@@ -19,11 +21,7 @@ const QStringList spreadsheetExts = {"xlsx", "xls", "xlsm", "numbers", "ods"};
 
 } // namespace
 
-QString AppState::grouped(qint64 n)
-{
-    const QString text = QLocale().toString(n);
-    return text.isEmpty() ? QString::number(n) : text;
-}
+QString AppState::grouped(qint64 n) { return groupedNumber(n); }
 
 QString AppState::sizeText(qint64 bytes)
 {

@@ -157,9 +157,7 @@ void AppState::indexFolder(const QString& rawPath, bool showProgress)
                 self->markSourceRefreshed(path);
                 self->refreshIndexStats();
                 self->refreshSourceConnectivity();
-                DirStatusMap status = self->dirStatus();
-                status.remove(path);
-                self->setDirStatus(status);
+                self->find()->forgetDirStatus({path});
                 if (showProgress && self->indexPopupPath() == path)
                     self->setIndexPopupStage(IndexPopupStage::done);
                 if (*skippedNames > 0)
@@ -236,10 +234,7 @@ void AppState::indexFolders(const QList<QUrl>& urls, const QString& popupName)
                 self->walkRoots.clear();
                 self->refreshIndexStats();
                 self->refreshSourceConnectivity();
-                DirStatusMap status = self->dirStatus();
-                for (const QString& p : paths)
-                    status.remove(p);
-                self->setDirStatus(status);
+                self->find()->forgetDirStatus(paths);
                 self->setIndexPopupStage(IndexPopupStage::done);
                 if (*skippedNames > 0)
                     self->flashToast(skippedNamesText(*skippedNames));

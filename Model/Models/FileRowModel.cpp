@@ -126,6 +126,8 @@ QString FileRowModel::thumbnailKey(const ScannedFile& file)
     return QStringLiteral("%1|%2|%3").arg(file.path).arg(qint64(std::trunc(file.modified))).arg(file.size);
 }
 
+QVariant toQml(const ScannedFile& v) { return FileRowModel::toMap(v); }
+
 QVariantMap FileRowModel::toMap(const ScannedFile& f)
 {
     return QVariantMap{{"id", f.id},

@@ -3,6 +3,8 @@
 // that is no longer the current one.
 #include "AppStateFixture.h"
 
+#include "tests/Search/SearchTestSupport.h"
+
 namespace {
 
 ScanSnapshot report(qint64 id, qint64 files, QHash<QString, qint64> groups, bool done = false, bool cancelled = false)
@@ -94,14 +96,18 @@ TEST_F(ScanProgressTest, ACancelledFinalReportStillEndsTheScanButCompletesNothin
 
 TEST_F(ScanProgressTest, AFilesBatchRequeriesResultsOnlyOnTheFindStep)
 {
+    addFiles({fileEntry("/a/one.txt")});
     AppState& st = startScanning(3);
+    auto exec = std::make_shared<ManualExecutor>();
+    st.searchExecutor = exec;
     st.setStep(FlowStep::indexing);
-    const qint64 before = st.searchSeq;
     st.applyFilesBatch(3);
-    EXPECT_EQ(st.searchSeq, before);
+    EXPECT_TRUE(exec->jobs.empty());
     st.setStep(FlowStep::search);
     st.applyFilesBatch(2); // not the current scan
-    EXPECT_EQ(st.searchSeq, before);
+    EXPECT_TRUE(exec->jobs.empty());
     st.applyFilesBatch(3);
-    EXPECT_GT(st.searchSeq, before);
+    ASSERT_EQ(exec->jobs.size(), 1u); // the result query
+    exec->drain();
+    EXPECT_EQ(namesOf(st.find()->displayResults()), QStringList{"one.txt"});
 }
