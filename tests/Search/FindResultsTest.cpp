@@ -8,6 +8,8 @@
 #include "Model/Search/SearchPipeline.h"
 #include "tests/Search/SearchTestSupport.h"
 
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
 #include <QThreadPool>
 
 namespace {
@@ -389,4 +391,91 @@ TEST_F(FindResults, PaletteKeyPressesStartOneSearch)
     ASSERT_EQ(exec->jobs.size(), before + 1);
     exec->drain();
     EXPECT_EQ(state->paletteTopHit()->name, "beach.jpg");
+}
+
+// ---- The newest search publishes; the lists the screen binds to ----
+
+// Two searches started back to back, the first one slower: its late result
+// never lands on the newer one's, on every path (plain, extension, combined).
+TEST_F(FindResults, AnOlderSlowerSearchNeverOverwritesANewerOne)
+{
+    struct Case {
+        const char* first;
+        const char* second;
+        bool embeddings;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"manual", "beach", false, {"beach.jpg"}},
+        {".pdf", ".png", false, {"budget-photo.png"}},
+        {"manual", ".xlsx", false, {"Budget.xlsx", "budget2024.xlsx"}},
+        {"manual", "holiday", true, {"beach.jpg"}},
+    };
+    for (const Case& c : cases) {
+        state->setHasEmbeddings(c.embeddings);
+        state->find()->setSearchText(QString::fromUtf8(c.first));
+        state->refreshResults();
+        const size_t older = exec->jobs.size() - 1;
+        state->find()->setSearchText(QString::fromUtf8(c.second));
+        state->refreshResults();
+        const size_t newer = exec->jobs.size() - 1;
+        exec->finish(newer);
+        EXPECT_EQ(names(state->find()->displayResults()), c.expected) << c.second;
+        exec->finish(older); // the slower, older search ends last
+        EXPECT_EQ(names(state->find()->displayResults()), c.expected) << c.first << " after " << c.second;
+        EXPECT_EQ(state->find()->submittedQuery(), QString::fromUtf8(c.second));
+        exec->drain();
+    }
+}
+
+// A browse listing started after a search wins over it, and a search started
+// after a listing wins over that.
+TEST_F(FindResults, SearchesAndBrowseListingsShareOneNewestRun)
+{
+    state->find()->setSearchText(QStringLiteral("manual"));
+    state->refreshResults();
+    const size_t search = exec->jobs.size() - 1;
+    state->find()->browseRoot(QStringLiteral("/h/pics"));
+    const size_t listing = exec->jobs.size() - 1;
+    exec->finish(listing);
+    exec->finish(search);
+    EXPECT_EQ(state->find()->browsePath(), QStringLiteral("/h/pics"));
+    EXPECT_FALSE(names(state->find()->displayResults()).contains("manual.pdf"));
+
+    state->find()->browseRoot(QStringLiteral("/h/docs"));
+    const size_t docs = exec->jobs.size() - 1;
+    state->refreshResults();
+    exec->finish(exec->jobs.size() - 1);
+    exec->finish(docs);
+    EXPECT_FALSE(state->find()->browsePath());
+    EXPECT_EQ(names(state->find()->displayResults()), (QStringList{"manual.pdf"}));
+}
+
+TEST_F(FindResults, TheResultListFollowsTheResultsAndTheSelectionByRow)
+{
+    FileRowModel* rows = state->find()->results();
+    QAbstractItemModelTester tester(rows, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy resets(rows, &QAbstractItemModel::modelReset);
+    QSignalSpy changes(rows, &QAbstractItemModel::dataChanged);
+
+    state->find()->setSearchText(QStringLiteral("report"));
+    state->refreshResults();
+    exec->drain();
+    EXPECT_EQ(resets.size(), 1);
+    EXPECT_EQ(names(rows->files()), names(state->find()->displayResults()));
+    ASSERT_EQ(rows->count(), 2);
+
+    const qint64 second = state->find()->displayResults().at(1).id;
+    state->find()->toggleSearchSelect(second);
+    EXPECT_EQ(resets.size(), 1); // marked by row
+    ASSERT_EQ(changes.size(), 1);
+    EXPECT_EQ(changes.at(0).at(0).value<QModelIndex>().row(), 1);
+    EXPECT_TRUE(rows->index(1).data(FileRowModel::SelectedRole).toBool());
+    EXPECT_FALSE(rows->index(0).data(FileRowModel::SelectedRole).toBool());
+
+    state->find()->setSearchText(QStringLiteral("beach"));
+    state->refreshResults();
+    exec->drain();
+    EXPECT_EQ(resets.size(), 2); // other files: a new list
+    EXPECT_EQ(names(rows->files()), QStringList{"beach.jpg"});
 }
