@@ -4,19 +4,13 @@
 
 namespace {
 
-bool sameFacts(const std::optional<AppStateTypes::BrowseDirectoryFacts>& a,
-               const std::optional<AppStateTypes::BrowseDirectoryFacts>& b)
-{
-    return a == b;
-}
-
 bool sameValues(const AppStateTypes::BrowseEntry& a, const AppStateTypes::BrowseEntry& b)
 {
     const ScannedFile& x = a.file;
     const ScannedFile& y = b.file;
     return x.id == y.id && x.name == y.name && x.path == y.path && x.ext == y.ext && x.size == y.size &&
            x.modified == y.modified && x.isDir == y.isDir && x.isPackage == y.isPackage && a.indexed == b.indexed &&
-           sameFacts(a.directoryFacts, b.directoryFacts);
+           a.directoryFacts == b.directoryFacts;
 }
 
 } // namespace
