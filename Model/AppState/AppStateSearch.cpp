@@ -46,17 +46,7 @@ FindState::Services AppState::findServices()
 
 void AppState::inBackground(std::function<std::function<void()>()> work)
 {
-    QPointer<AppState> self(this);
-    searchExecutor->run([self, work = std::move(work)] {
-        std::function<void()> then = work();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, then = std::move(then)] {
-                if (self && then)
-                    then();
-            },
-            Qt::QueuedConnection);
-    });
+    runInBackground(*searchExecutor, this, std::move(work));
 }
 
 void AppState::inBackground(LatestRun& run, std::function<std::function<void()>()> work)

@@ -6,10 +6,7 @@ namespace {
 
 bool sameValues(const AppStateTypes::BrowseEntry& a, const AppStateTypes::BrowseEntry& b)
 {
-    const ScannedFile& x = a.file;
-    const ScannedFile& y = b.file;
-    return x.id == y.id && x.name == y.name && x.path == y.path && x.ext == y.ext && x.size == y.size &&
-           x.modified == y.modified && x.isDir == y.isDir && x.isPackage == y.isPackage && a.indexed == b.indexed &&
+    return FileRowModel::sameValues(a.file, b.file) && a.indexed == b.indexed &&
            a.directoryFacts == b.directoryFacts;
 }
 

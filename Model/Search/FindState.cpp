@@ -79,17 +79,7 @@ std::shared_ptr<SQLiteStore> FindState::sharedStore() const { return m_services.
 
 void FindState::inBackground(std::function<std::function<void()>()> work)
 {
-    QPointer<FindState> self(this);
-    executor().run([self, work = std::move(work)] {
-        std::function<void()> then = work();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, then = std::move(then)] {
-                if (self && then)
-                    then();
-            },
-            Qt::QueuedConnection);
-    });
+    runInBackground(executor(), this, std::move(work));
 }
 
 void FindState::inBackground(LatestRun& run, std::function<std::function<void()>()> work)
