@@ -35,6 +35,7 @@ AppState::AppState(AppServices services, QObject* parent) : QObject(parent), m_s
     m_services.fillDefaults();
     m_palette = new PaletteState(featureContext(), paletteServices(), this);
     m_enrichment = makeEnrichment();
+    m_find = new FindState(featureContext(), findServices(), this);
     readInitialState();
     m_sources = std::make_unique<SourcesState>(featureContext(), *m_scanner, *m_deviceWatcher);
     wireSources();
@@ -102,14 +103,14 @@ void AppState::readInitialState()
     m_physicalMemory = m_services.physicalMemory();
     const StartupSettings s = StartupSettings::read(m_settings, m_physicalMemory);
     m_screen = s.screen;
-    m_findLayout = s.findLayout;
+    m_find->setFindLayout(s.findLayout);
     m_browseIconScale = s.browseIconScale;
     m_browseColumnWidth = s.browseColumnWidth;
     m_browsePreviewWidth = s.browsePreviewWidth;
     m_showBrowsePreview = s.showBrowsePreview;
     m_enrichment->loadSwitches({s.aiFeaturesEnabled, s.vlmEnabled, s.vlmAutoDescribe, s.lowMemoryMode,
                                 s.cloudDownloadEnabled, s.requireIdle});
-    m_recentSearches = keptRecentSearches(s.recentSearches);
+    m_find->setRecentSearches(FindState::keptRecentSearches(s.recentSearches));
     m_appearance = s.appearance;
 
     SlackAccounts& slack = *m_services.slack;
@@ -207,13 +208,13 @@ void AppState::runStartupSteps()
 void AppState::subscribeToFilters()
 {
     auto onChange = [this] {
-        if (suppressFilterRefresh)
+        if (m_find->suppressFilterRefresh)
             return;
         QMetaObject::invokeMethod(this, [this] { run("refreshResults", &AppState::refreshResults); },
                                   Qt::QueuedConnection);
     };
-    bag << connect(this, &AppState::typeFilterChanged, this, onChange);
-    bag << connect(this, &AppState::scopeRootPathChanged, this, onChange);
+    bag << connect(m_find, &FindState::typeFilterChanged, this, onChange);
+    bag << connect(m_find, &FindState::scopeRootPathChanged, this, onChange);
 }
 
 // Step 11: the palette query, debounced by 120 ms; the current (empty) query

@@ -33,6 +33,7 @@
 #include "Model/Search/LatestRun.h"
 #include "Model/Search/PaletteState.h"
 #include "Model/Search/SearchExecutor.h"
+#include "Model/Search/FindState.h"
 #include "Model/Search/SearchPipeline.h"
 #include "Model/GlobalHotKey/GlobalHotKey.h"
 #include "Platform/Settings.h"
@@ -262,8 +263,6 @@ public:
     KORVANE_VALUE(FlowStep, step, setStep, FlowStep::welcome)
     KORVANE_VALUE(AppScreen, screen, setScreen, AppScreen::onboard)
     KORVANE_PROPERTY(bool, moreMenuOpen, setMoreMenuOpen, false)
-    KORVANE_PROPERTY(bool, findBrowse, setFindBrowse, false)
-    KORVANE_VALUE(BrowseLayout, findLayout, setFindLayout, BrowseLayout::list)
     KORVANE_PROPERTY(double, browseIconScale, publishBrowseIconScale, 1.0)
     KORVANE_PROPERTY(double, browseColumnWidth, publishBrowseColumnWidth, 250)
     KORVANE_PROPERTY(double, browsePreviewWidth, publishBrowsePreviewWidth, 360)
@@ -291,45 +290,17 @@ public:
     KORVANE_VALUE(CountMap, rootEnriched, setRootEnriched)
     KORVANE_VALUE(CountMap, rootBytes, setRootBytes)
     KORVANE_VALUE(CountMap, rootRecentBytes, setRootRecentBytes)
-    KORVANE_VALUE(CountMap, scopedGroupCounts, setScopedGroupCounts)
     KORVANE_PROPERTY(bool, ftsReady, setFtsReady, false)
     KORVANE_PROPERTY(bool, hasEmbeddings, setHasEmbeddings, false)
     KORVANE_VALUE(IdSet, analyzedIds, setAnalyzedIds)
 
-    // -- Search, browse and palette
-    KORVANE_PROPERTY(QString, searchText, setSearchText)
-    KORVANE_VALUE(OptText, typeFilter, setTypeFilter)
-    KORVANE_VALUE(OptText, extFilter, setExtFilter)
-    KORVANE_VALUE(CountMap, searchFacetGroups, setSearchFacetGroups)
-    KORVANE_VALUE(ExtCountsByGroup, searchFacetExts, setSearchFacetExts)
-    KORVANE_VALUE(IdSet, selectedResultIDs, setSelectedResultIDs)
-    KORVANE_VALUE(OptText, scopeRootPath, setScopeRootPath)
-    KORVANE_VALUE(OptText, sourceScope, setSourceScope)
-    KORVANE_VALUE(OptInt, selectedFileID, setSelectedFileID)
-    KORVANE_VALUE(std::optional<ScannedFile>, selectedFileObj, setSelectedFileObj)
+    // -- Search, browse and palette (the Find screen's own state is `find`)
+    // The files shared with outside assistants (the sharing features write it).
     KORVANE_VALUE(IdSet, nominated, setNominated)
-    KORVANE_VALUE(Files, displayResults, setDisplayResults)
-    KORVANE_PROPERTY(qint64, resultCount, setResultCount, 0)
-    KORVANE_PROPERTY(bool, resultsCapped, setResultsCapped, false)
-    KORVANE_VALUE(SortField, sortField, setSortField, SortField::modified)
-    KORVANE_PROPERTY(bool, sortAscending, setSortAscending, false)
-    KORVANE_PROPERTY(QString, submittedQuery, setSubmittedQuery)
+    // Drive sources that are not connected now (the connectivity check writes it).
     KORVANE_VALUE(TextSet, offlineSourcePaths, setOfflineSourcePaths)
+    // The installed applications, for Find, the palette and the tray panel.
     KORVANE_VALUE(Files, installedApps, setInstalledApps)
-    KORVANE_VALUE(OptText, browsePath, setBrowsePath)
-    KORVANE_VALUE(Files, browseChildren, setBrowseChildren)
-    KORVANE_VALUE(OptText, pendingRevealPath, setPendingRevealPath)
-    KORVANE_VALUE(OptText, revealedPath, setRevealedPath)
-    KORVANE_VALUE(DirStatusMap, dirStatus, setDirStatus)
-    KORVANE_VALUE(QList<BrowseEntry>, browseEntries, setBrowseEntries)
-    KORVANE_VALUE(DirFactsMap, browseDirectoryFacts, setBrowseDirectoryFacts)
-    KORVANE_VALUE(TextSet, browseDirectoryFactsLoading, setBrowseDirectoryFactsLoading)
-    KORVANE_VALUE(IdSet, searchSelected, setSearchSelected)
-    KORVANE_VALUE(SearchMode, searchMode, setSearchMode, SearchMode::precise)
-    KORVANE_VALUE(ScoreMap, semanticScores, setSemanticScores)
-    KORVANE_PROPERTY(QStringList, aiKeywords, setAiKeywords)
-    KORVANE_PROPERTY(bool, aiThinking, setAiThinking, false)
-    KORVANE_PROPERTY(QStringList, recentSearches, setRecentSearches)
     // The quick-search palette and the tray panel's search.
     Q_PROPERTY(PaletteState* palette READ palette CONSTANT)
 public:
@@ -413,11 +384,6 @@ public:
     QList<QMetaObject::Connection> bag; // the start-up subscriptions
 
     // Search, browse and palette
-    LatestRun facetRun; // the facet counts of the newest query
-    QString lastFacetKey;
-    bool suppressFilterRefresh = false;
-    std::optional<qint64> browseAnchorIndex;
-    qint64 searchSeq = 0;
 
 
     // Cloud drives
@@ -565,25 +531,22 @@ public:
     // set or PELLITH_HTTP is "1".
     void setupHTTPStatus();
 
-    // ---- Search (AppStateSearch.cpp) ----
+    // ---- Search (FindState; AppStateSearch.cpp) ----
 public:
-    // Records the search and runs the result query (through the AI keywords in `ai` mode).
-    Q_INVOKABLE void submitSearch();
-    // Runs the result query for the current text, mode and filters: the
-    // meaning-only search, the extension listing, the combined search in the
-    // background, or the synchronous search. Every path advances `searchSeq`,
-    // so an older background result never overwrites a newer one.
-    Q_INVOKABLE void refreshResults();
-    // The synchronous search of Find, the menu-bar search and the palette.
+    // The Find screen: its query, results, selection and browse mode.
+    Q_PROPERTY(FindState* find READ find CONSTANT)
+    FindState* find() const { return m_find; }
+    void submitSearch() { m_find->submitSearch(); }
+    void refreshResults() { m_find->refreshResults(); }
+    qint64 displayGroupCount(const QString& group) const { return m_find->displayGroupCount(group); }
+    std::optional<ScannedFile> selectedFile() const { return m_find->selectedFile(); }
+    qint64 searchFacetTotal() const { return m_find->searchFacetTotal(); }
+    // The synchronous search of the menu-bar search and the palette, in the
+    // Find screen's order.
     Files runSearch(const QString& text, const OptText& group, const OptText& scope, int limit,
                     const OptText& ext = std::nullopt);
     OptText extensionQuery(const QString& text);
-    QString orderSQL() const;
-    Files dropOfflineResults(const Files& files, const OptText& scope) const;
-    // The count the type sidebar shows for `group` (0 when missing).
-    Q_INVOKABLE qint64 displayGroupCount(const QString& group) const;
-    std::optional<ScannedFile> selectedFile() const;
-    QStringList selectedResultPaths() const;
+    QString orderSQL() const { return m_find->orderSQL(); }
     // Reads the installed applications (desktop entries) in the background
     // into `installedApps`.
     void loadInstalledApps();
@@ -591,7 +554,6 @@ public:
     Files appMatches(const QString& text, int limit) const;
     // Where the applications are read from; tests point it at a temporary folder.
     QStringList applicationFolders = DesktopApps::applicationFolders();
-    qint64 searchFacetTotal() const;
     // Runs the background searches; tests replace it with a manual one.
     std::shared_ptr<SearchExecutor> searchExecutor = SearchExecutor::threadPool();
     // Embeds a query for the meaning search; tests replace it.
@@ -599,32 +561,24 @@ public:
 
 private:
     // Search (AppStateSearch.cpp)
-    void recomputeSearchFacets(const QString& text);
-    void publishResults(Files files, const Files& apps);
-    void maintainSelection();
-    void startMeaningSearch(std::vector<float> vector);
-    void startCombinedSearch(const QString& text, const Files& apps);
-    Files applicationEntries(const QString& text) const;
+    FindState* m_find = nullptr;
+    // What the Find screen reads of the rest of the application.
+    FindState::Services findServices();
     // Runs `work` on the executor, then the continuation it returns on the
     // main thread (dropped when the state object is gone).
     void inBackground(std::function<std::function<void()>()> work);
     // The same, delivering only while no newer run of `run` has started.
     void inBackground(LatestRun& run, std::function<std::function<void()>()> work);
 
-    // ---- Result selection and bulk actions (AppStateSelection.cpp) ----
+    // ---- Result selection (FindState) and sharing (AppStateSharing.cpp) ----
 public:
-    // Moves the single selection by `step` rows within `displayResults`.
-    Q_INVOKABLE void moveSelection(int step);
-    Q_INVOKABLE void toggleSearchSelect(qint64 id);
-    // Selects the range from the anchor row to `id` in `orderedIds`.
-    void browseDragSelect(qint64 id, const QList<qint64>& orderedIds);
+    void moveSelection(int step) { m_find->moveSelection(step); }
+    void toggleSearchSelect(qint64 id) { m_find->toggleSearchSelect(id); }
+    void browseDragSelect(qint64 id, const QList<qint64>& orderedIds) { m_find->browseDragSelect(id, orderedIds); }
+    void bulkTrash() { m_find->bulkTrash(); }
     // Shares files with outside assistants, content included; files on
     // sensitive paths are skipped and named in a toast.
     void nominateAll(const Files& files);
-    // Moves the selected files and folders to the Trash, removes the rows at
-    // or under each moved path, and reports what moved and what did not (the
-    // items that did not move stay selected).
-    Q_INVOKABLE void bulkTrash();
     // Whether sharing `path` with assistants is refused: it lies in a
     // sensitive place (SensitivePaths), also through links.
     Q_INVOKABLE bool isSensitivePath(const QString& path) const;
@@ -643,10 +597,6 @@ public:
     // The ids of the index rows whose path is shared.
     IdSet sharedIds();
 
-private:
-    // Result selection (AppStateSelection.cpp)
-    void selectResult(const ScannedFile& file);
-
     // ---- Library statistics (AppStateStatistics.cpp) ----
 public:
     // Refreshes every library figure off the main thread; requests made while
@@ -660,41 +610,17 @@ public:
     // The keys of `groupCounts` in code-point order.
     QStringList typeGroupNames() const;
 
-    // ---- Browse mode (AppStateBrowse.cpp) ----
+    // ---- Browse mode (FindState; AppStateSearch.cpp) ----
 public:
-    // Opens a file, or shows a folder.
-    void browseInto(const ScannedFile& file);
-    // Reloads the shown folder; a listing that arrives after the user moved
-    // to another folder is dropped.
-    Q_INVOKABLE void refreshBrowse();
-    Q_INVOKABLE void browseRoot(const QString& path);
-    // Shows the parent folder, or leaves browse mode above a source's root.
-    Q_INVOKABLE void browseUp();
-    Q_INVOKABLE void exitBrowse();
+    void browseRoot(const QString& path) { m_find->browseRoot(path); }
+    void browseUp() { m_find->browseUp(); }
     // Switches to Find and shows the file highlighted in its folder.
     void revealInKorvane(const ScannedFile& file);
-    // The breadcrumb of the shown folder as (name, path) pairs.
-    QList<std::pair<QString, QString>> browseCrumbs() const;
-    Q_INVOKABLE void pickAllSources();
-    Q_INVOKABLE void pickSource(const QString& path);
-    Q_INVOKABLE void clearSourceScope();
-    Q_INVOKABLE void pickType(const QString& group);
-    Q_INVOKABLE void pickExtension(const QString& group, const QString& ext);
-    Q_INVOKABLE void clearTypeFilter();
-    std::vector<std::pair<QString, qint64>> extensionsFor(const QString& group);
-    // Computes a folder's index status once.
-    Q_INVOKABLE void requestDirStatus(const QString& path);
-    void cacheBrowseDirectoryFacts(const QList<BrowseEntry>& entries);
-    // Computes missing folder totals on disk, at most four walks at a time.
-    void requestBrowseDirectoryFacts(const QList<BrowseEntry>& entries);
-    void refreshScopedGroupCounts();
-    static ScannedFile folderStub(const QString& path);
-
-private:
-    // Browse mode (AppStateBrowse.cpp)
-    void startNextFolderWalk();
-    QStringList m_folderWalkQueue;
-    int m_folderWalksRunning = 0;
+    QList<std::pair<QString, QString>> browseCrumbs() const { return m_find->browseCrumbs(); }
+    void pickType(const QString& group) { m_find->pickType(group); }
+    void pickExtension(const QString& group, const QString& ext) { m_find->pickExtension(group, ext); }
+    void requestDirStatus(const QString& path) { m_find->requestDirStatus(path); }
+    void requestBrowseDirectoryFacts(const QList<BrowseEntry>& entries) { m_find->requestBrowseDirectoryFacts(entries); }
 
     // ---- Palette and quick access (PaletteState; AppStateQuickAccess.cpp) ----
 public:
@@ -735,7 +661,7 @@ public:
     // Longer links are refused with a message; longer search texts are
     // neither run from a link nor kept among the recent searches.
     static constexpr qsizetype maxLinkLength = 8192;
-    static constexpr qsizetype maxQueryLength = 1000;
+    static constexpr qsizetype maxQueryLength = FindState::maxQueryLength;
     // The window should come to the front.
     Q_SIGNAL void activateRequested();
 
@@ -762,17 +688,18 @@ public:
     // ---- Hand-offs and quick file actions (AppStateHandoffs.cpp) ----
 public:
     // Derived selections, in the order of the underlying list.
-    Files selectedResultFiles() const;
-    Files searchSelectedFiles() const;
+    Files selectedResultFiles() const { return m_find->selectedResultFiles(); }
+    Files searchSelectedFiles() const { return m_find->searchSelectedFiles(); }
     Files collectionActionFiles() const;
     std::optional<FileCollection> selectedCollection() const;
     // Hands a file to the studio (images go to its media) or to insights
     // (which shares it with assistants, content included).
     void addStudioSource(const ScannedFile& file);
     void addInsightsFile(const ScannedFile& file);
-    // A modified click on a browse row: Shift selects the range from the
-    // anchor row, anything else toggles the row and makes it the anchor.
-    void browseRowTapped(qint64 id, const QList<qint64>& ordered, bool shift, bool toggle);
+    void browseRowTapped(qint64 id, const QList<qint64>& ordered, bool shift, bool toggle)
+    {
+        m_find->browseRowTapped(id, ordered, shift, toggle);
+    }
     // Quick file actions. They never replace an existing item: duplicate and
     // compress pick a free name, move refuses a taken name. The result (the
     // new path, or nothing) also reaches `fileActionFinished`; a failure shows a toast.
@@ -796,23 +723,18 @@ public:
     // The studio's image types: they go to its media.
     inline static const QStringList studioImageExts = {"png", "jpg", "jpeg", "gif", "webp", "svg", "heic", "tif", "tiff"};
 
-    // ---- Search mode and recent searches (AppStateSearchMode.cpp) ----
+    // ---- Search mode and recent searches (FindState; AppStateSearch.cpp) ----
 public:
-    // The Find screen's mode switch; leaving `ai` forgets the AI keywords.
-    void setMode(SearchMode mode);
-    Q_INVOKABLE void setMode(const QString& rawMode);
-    // Remembers a submitted search at the front of `recentSearches` (at most
-    // 8, no repeats in any letter case, none longer than maxQueryLength) and
-    // saves the list.
-    void recordSearch(const QString& query);
-    // The entries of a recent-search list that may be kept: over-long ones
-    // (saved before they were capped) are dropped.
-    static QStringList keptRecentSearches(const QStringList& list);
-    // In `ai` mode: turns `searchText` into keywords, then re-runs the search.
-    Q_INVOKABLE void runAIQuery();
+    void setMode(SearchMode mode) { m_find->setMode(mode); }
+    void setMode(const QString& rawMode) { m_find->setMode(rawMode); }
+    void recordSearch(const QString& query) { m_find->recordSearch(query); }
+    void runAIQuery() { m_find->runAIQuery(); }
     // Turns a question into search keywords off the main thread; always
     // gives a list. Tests replace it.
     std::function<QStringList(const QString& question)> keywordSource;
+    // The words of the question, until the on-device model's keyword step is
+    // wired in.
+    static QStringList questionWords(const QString& question);
 
     // ---- Enrichment requests (AppStateEnrichRequests.cpp) ----
 public:

@@ -48,7 +48,7 @@ void AppState::enrichSourceTypes(const QString& location, const QStringList& gro
 
 void AppState::enrichFilteredType(const QString& group)
 {
-    m_enrichment->enrichFilteredType(group, sourceScope() ? sourceScope() : scopeRootPath());
+    m_enrichment->enrichFilteredType(group, m_find->sourceScope() ? m_find->sourceScope() : m_find->scopeRootPath());
 }
 
 void AppState::bulkEnrich()
@@ -66,14 +66,13 @@ void AppState::bulkEnrich()
     job.files = files;
     job.total = files.size();
     m_enrichment->appendJob(job);
-    setSearchSelected({});
-    browseAnchorIndex.reset();
+    m_find->clearSearchSelection();
     go(FlowStep::enrich);
 }
 
-QStringList AppState::enrichTerms() const { return searchText().split(QLatin1Char(' '), Qt::SkipEmptyParts); }
+QStringList AppState::enrichTerms() const { return m_find->searchText().split(QLatin1Char(' '), Qt::SkipEmptyParts); }
 
-AppState::OptText AppState::enrichGroup() const { return typeFilter(); }
+AppState::OptText AppState::enrichGroup() const { return m_find->typeFilter(); }
 
 bool AppState::enrichUsesNominated() const { return !nominated().isEmpty(); }
 
@@ -89,7 +88,7 @@ void AppState::refreshEnrichTodo()
     }
     const QStringList terms = enrichTerms();
     const OptText group = enrichGroup();
-    const OptText scope = scopeRootPath();
+    const OptText scope = m_find->scopeRootPath();
     std::shared_ptr<SQLiteStore> st = m_store;
     inBackground([=, this]() -> std::function<void()> {
         const qint64 n = st->enrichRemaining(terms, group, scope, enrichableExts());

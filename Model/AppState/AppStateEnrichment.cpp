@@ -22,7 +22,7 @@ std::optional<SelectedAnalysis> selected(const std::optional<SQLiteStore::Analys
 bool isShownInDetail(const AppState& st, const ScannedFile& file)
 {
     return (st.detailFile() && st.detailFile()->id == file.id)
-        || (st.selectedFileObj() && st.selectedFileObj()->id == file.id);
+        || (st.find()->selectedFileObj() && st.find()->selectedFileObj()->id == file.id);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-// Cross-screen hand-offs (studio, insights), derived selections, browse-row
-// selection and the quick file actions of the per-file menu.
+// Cross-screen hand-offs (studio, insights), derived selections and the
+// quick file actions of the per-file menu.
 #include "Model/AppState/AppState.h"
 
 #include "Model/Models/NotBuilt.h"
@@ -42,24 +42,6 @@ QString tool(const QString& name)
 }
 
 } // namespace
-
-AppState::Files AppState::selectedResultFiles() const
-{
-    Files out;
-    for (const ScannedFile& f : m_displayResults)
-        if (f.id >= 0 && m_selectedResultIDs.contains(f.id))
-            out << f;
-    return out;
-}
-
-AppState::Files AppState::searchSelectedFiles() const
-{
-    Files out;
-    for (const ScannedFile& f : m_displayResults)
-        if (m_searchSelected.contains(f.id))
-            out << f;
-    return out;
-}
 
 AppState::Files AppState::collectionActionFiles() const
 {
@@ -119,27 +101,6 @@ void AppState::addInsightsFile(const ScannedFile& file)
     IdSet selected = m_insightsSelected;
     selected.insert(file.id);
     setInsightsSelected(selected);
-}
-
-void AppState::browseRowTapped(qint64 id, const QList<qint64>& ordered, bool shift, bool toggle)
-{
-    Q_UNUSED(toggle);
-    const qsizetype i = ordered.indexOf(id);
-    if (i < 0)
-        return;
-    if (shift && browseAnchorIndex && *browseAnchorIndex >= 0 && *browseAnchorIndex < ordered.size()) {
-        const qsizetype a = qsizetype(*browseAnchorIndex);
-        IdSet range;
-        for (qsizetype k = std::min(a, i); k <= std::max(a, i); ++k)
-            range.insert(ordered.at(k));
-        setSearchSelected(range);
-        return;
-    }
-    IdSet selected = m_searchSelected;
-    if (!selected.remove(id))
-        selected.insert(id);
-    setSearchSelected(selected);
-    browseAnchorIndex = i;
 }
 
 void AppState::copyToPasteboard(const ScannedFile& file) { DesktopClipboard::putFiles({file.path}); }

@@ -111,7 +111,7 @@ void AppState::handleIncomingURL(const QUrl& url)
             flashToast(QStringLiteral("Search not run: its text is longer than ") + grouped(maxQueryLength)
                        + QStringLiteral(" characters"));
         } else if (text && !text->isEmpty()) {
-            setSearchText(*text);
+            m_find->setSearchText(*text);
             setMoreMenuOpen(false);
             setScreen(AppScreen::find);
             // submitSearch records the query and runs the search once, in the

@@ -12,17 +12,9 @@ QVariant optionalText(const std::optional<QString>& v) { return v ? QVariant(*v)
 } // namespace
 
 QVariant toQml(AppScreen v) { return rawValue(v); }
-QVariant toQml(BrowseLayout v) { return rawValue(v); }
 QVariant toQml(FlowStep v) { return rawValue(v); }
-QVariant toQml(SearchMode v) { return rawValue(v); }
-QVariant toQml(SortField v) { return rawValue(v); }
 QVariant toQml(CleanupSort v) { return rawValue(v); }
 QVariant toQml(GlobalHotKey::Choice v) { return GlobalHotKey::rawValue(v); }
-
-QVariant toQml(const ScannedFile& v)
-{
-    return FileRowModel::toMap(v);
-}
 
 QVariant toQml(const ImageMeta& v)
 {
@@ -163,8 +155,6 @@ QVariant toQml(EncTab v) { return rawValue(v); }
 QVariant toQml(EncMethod v) { return rawValue(v); }
 QVariant toQml(PackageScope v) { return rawValue(v); }
 QVariant toQml(CompressSource v) { return caseName(v); }
-QVariant toQml(DirStatus v) { return caseName(v); }
-
 QVariant toQml(const ShareGroup& v) { return v.toJson().toVariantMap(); }
 
 QVariant toQml(const SharedDisplayGroup& v)
@@ -192,19 +182,6 @@ QVariant toQml(const EncItem& v)
 QVariant toQml(const GlacierUnitVM& v)
 {
     return QVariantMap{{"id", v.id}, {"bytes", v.bytes}, {"status", rawValue(v.status)}, {"frac", v.frac}};
-}
-
-QVariant toQml(const BrowseDirectoryFacts& v)
-{
-    return QVariantMap{{"bytes", v.bytes}, {"fileCount", v.fileCount}};
-}
-
-QVariant toQml(const BrowseEntry& v)
-{
-    return QVariantMap{{"id", v.identity()},
-                       {"file", toQml(v.file)},
-                       {"indexed", v.indexed},
-                       {"directoryFacts", toQml(v.directoryFacts)}};
 }
 
 QVariant toQml(const PackageItem& v)

@@ -46,14 +46,10 @@ struct SelectedAnalysis {
 };
 
 QVariant toQml(AppScreen v);
-QVariant toQml(BrowseLayout v);
 QVariant toQml(FlowStep v);
-QVariant toQml(SearchMode v);
-QVariant toQml(SortField v);
 QVariant toQml(CleanupSort v);
 QVariant toQml(GlobalHotKey::Choice v);
 
-QVariant toQml(const ScannedFile& v);
 QVariant toQml(const ImageMeta& v);
 QVariant toQml(const ChatMsg& v);
 QVariant toQml(const FileCollection& v);
@@ -78,15 +74,12 @@ QVariant toQml(EncTab v);
 QVariant toQml(EncMethod v);
 QVariant toQml(PackageScope v);
 QVariant toQml(CompressSource v);
-QVariant toQml(DirStatus v);
 QVariant toQml(const ShareGroup& v);
 QVariant toQml(const SharedDisplayGroup& v);
 QVariant toQml(const PaletteGroup& v);
 QVariant toQml(const VaultInfo& v);
 QVariant toQml(const EncItem& v);
 QVariant toQml(const GlacierUnitVM& v);
-QVariant toQml(const BrowseDirectoryFacts& v);
-QVariant toQml(const BrowseEntry& v);
 QVariant toQml(const PackageItem& v);
 QVariant toQml(const TrashEntry& v);
 } // namespace AppStateTypes

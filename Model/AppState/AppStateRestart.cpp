@@ -19,8 +19,8 @@ void AppState::openSourceInBrowse(const QString& location)
 {
     // Set directly: the Find screen's own refresh would leave browse mode.
     setScreen(AppScreen::find);
-    setFindBrowse(true);
-    browseRoot(location);
+    m_find->setFindBrowse(true);
+    m_find->browseRoot(location);
 }
 
 namespace {

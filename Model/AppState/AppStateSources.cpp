@@ -68,10 +68,7 @@ void AppState::wireSources()
             refreshResults();
     });
     connect(s, &SourcesState::foldersIndexed, this, [this](const QStringList& paths) {
-        DirStatusMap status = dirStatus();
-        for (const QString& p : paths)
-            status.remove(p);
-        setDirStatus(status);
+        m_find->forgetDirStatus(paths);
     });
     connect(s, &SourcesState::folderProgress, this, [this](const QString& path, qint64 files) {
         if (optimizeDrive() == path)
@@ -81,7 +78,7 @@ void AppState::wireSources()
         if (offline == offlineSourcePaths())
             return;
         setOfflineSourcePaths(offline);
-        if (!displayResults().isEmpty() || browsePath())
+        if (!m_find->displayResults().isEmpty() || m_find->browsePath())
             refreshResults();
     });
 }

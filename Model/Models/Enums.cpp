@@ -11,6 +11,9 @@ std::optional<E> fromRaw(const std::array<E, N>& all, const QString& raw)
 }
 } // namespace
 
+QVariant toQml(SearchMode v) { return rawValue(v); }
+QVariant toQml(SortField v) { return rawValue(v); }
+
 QString rawValue(SearchMode v)
 {
     switch (v) {

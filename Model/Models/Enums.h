@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 #include <array>
 #include <optional>
 
@@ -24,6 +25,9 @@ inline constexpr std::array<FlowStep, 8> allFlowSteps{
 
 QString rawValue(SearchMode v);
 QString rawValue(SortField v);
+// QML reads them as their raw text.
+QVariant toQml(SearchMode v);
+QVariant toQml(SortField v);
 QString rawValue(CleanupSort v);
 int rawValue(FlowStep v);
 

@@ -2,16 +2,12 @@
 
 #include <cmath>
 
-namespace {
-
-bool sameValues(const ScannedFile& a, const ScannedFile& b)
+bool FileRowModel::sameValues(const ScannedFile& a, const ScannedFile& b)
 {
     return a.id == b.id && a.name == b.name && a.path == b.path && a.ext == b.ext && a.group == b.group &&
            a.size == b.size && a.modified == b.modified && a.isPackage == b.isPackage && a.isDir == b.isDir &&
            a.accessed == b.accessed;
 }
-
-} // namespace
 
 FileRowModel::FileRowModel(QObject* parent) : RowListModel(parent) {}
 
@@ -125,6 +121,8 @@ QString FileRowModel::thumbnailKey(const ScannedFile& file)
 {
     return QStringLiteral("%1|%2|%3").arg(file.path).arg(qint64(std::trunc(file.modified))).arg(file.size);
 }
+
+QVariant toQml(const ScannedFile& v) { return FileRowModel::toMap(v); }
 
 QVariantMap FileRowModel::toMap(const ScannedFile& f)
 {

@@ -67,6 +67,8 @@ public:
     // The file-part of the thumbnail cache's key: changes when the file's path,
     // modification time or size does.
     static QString thumbnailKey(const ScannedFile& file);
+    // Whether two rows of one file read the same in every role.
+    static bool sameValues(const ScannedFile& a, const ScannedFile& b);
     static QVariantMap toMap(const ScannedFile& file);
 
 Q_SIGNALS:

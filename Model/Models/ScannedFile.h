@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QMetaType>
+#include <QVariant>
 #include <optional>
 
 struct ScannedFile {
@@ -28,3 +29,7 @@ struct DirRow {
 };
 
 Q_DECLARE_METATYPE(ScannedFile)
+
+// A row as QML reads it: a plain object with the field names as keys
+// (FileRowModel::toMap).
+QVariant toQml(const ScannedFile& v);

@@ -1,5 +1,6 @@
 #include "Model/Models/StateTypes.h"
 
+#include "Model/Models/Published.h"
 #include "Model/Models/RawValues.h"
 
 #include <QJsonArray>
@@ -77,6 +78,7 @@ const std::array<AppScreen, 20>& allAppScreens()
 }
 
 QString rawValue(BrowseLayout v) { return kLayouts.raw(v); }
+QVariant toQml(BrowseLayout v) { return rawValue(v); }
 std::optional<BrowseLayout> browseLayoutFromRaw(const QString& raw) { return kLayouts.from(raw); }
 const std::array<BrowseLayout, 3>& allBrowseLayouts()
 {
@@ -125,6 +127,20 @@ const std::array<PackageScope, 2>& allPackageScopes()
 QString caseName(CompressSource v) { return kCompressSources.raw(v); }
 QString caseName(IndexPopupStage v) { return kIndexPopupStages.raw(v); }
 QString caseName(DirStatus v) { return kDirStatuses.raw(v); }
+QVariant toQml(DirStatus v) { return caseName(v); }
+
+QVariant toQml(const BrowseDirectoryFacts& v)
+{
+    return QVariantMap{{"bytes", v.bytes}, {"fileCount", v.fileCount}};
+}
+
+QVariant toQml(const BrowseEntry& v)
+{
+    return QVariantMap{{"id", v.identity()},
+                       {"file", ::toQml(v.file)},
+                       {"indexed", v.indexed},
+                       {"directoryFacts", ::toQml(v.directoryFacts)}};
+}
 
 QJsonObject ShareGroup::toJson() const
 {

@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUuid>
+#include <QVariant>
 
 #include <array>
 #include <optional>
@@ -34,6 +35,7 @@ const std::array<AppScreen, 20>& allAppScreens();
 // Layout of the Find screen's browse mode.
 enum class BrowseLayout { list, grid, columns };
 QString rawValue(BrowseLayout v);
+QVariant toQml(BrowseLayout v);
 std::optional<BrowseLayout> browseLayoutFromRaw(const QString& raw);
 const std::array<BrowseLayout, 3>& allBrowseLayouts();
 
@@ -84,6 +86,7 @@ enum class DirStatus { full, partial, notStarted, unknown };
 QString caseName(CompressSource v);
 QString caseName(IndexPopupStage v);
 QString caseName(DirStatus v);
+QVariant toQml(DirStatus v);
 
 // A request to make files searchable that waits for the user's confirmation.
 struct PendingEnrichFolder {
@@ -180,6 +183,9 @@ struct BrowseEntry {
 
     QString identity() const { return file.path; }
 };
+// QML reads both as plain objects with the field names as keys.
+QVariant toQml(const BrowseDirectoryFacts& v);
+QVariant toQml(const BrowseEntry& v);
 
 // One file of a transfer package being assembled. Identity: `path`.
 struct PackageItem {

@@ -19,6 +19,11 @@
 #include <type_traits>
 #include <utility>
 
+// Runs `work` through `executor`, then the continuation it returns on
+// `receiver`'s thread (dropped when `receiver` is gone): background work
+// whose every result counts.
+void runInBackground(SearchExecutor& executor, QObject* receiver, std::function<std::function<void()>()> work);
+
 class LatestRun {
 public:
     // Runs `work()` through `executor`, then `deliver(result)` on the
@@ -73,3 +78,21 @@ private:
 
     std::shared_ptr<std::atomic<quint64>> m_newest = std::make_shared<std::atomic<quint64>>(0);
 };
+
+inline void runInBackground(SearchExecutor& executor, QObject* receiver, std::function<std::function<void()>()> work)
+{
+    QPointer<QObject> target(receiver);
+    executor.run([target, work = std::move(work)] {
+        std::function<void()> then = work();
+        QObject* obj = target.data();
+        if (!obj || !then)
+            return;
+        QMetaObject::invokeMethod(
+            obj,
+            [target, then = std::move(then)] {
+                if (target)
+                    then();
+            },
+            Qt::QueuedConnection);
+    });
+}

@@ -143,7 +143,7 @@ void QuickPanel::openInKorvane()
 {
     if (!m_state)
         return;
-    m_state->setSearchText(m_text);
+    m_state->find()->setSearchText(m_text);
     m_state->submitSearch();
     emit openAppRequested();
 }

@@ -254,8 +254,8 @@ TEST_F(EnrichQueueState, BulkEnrichQueuesTheSelectedFilesAndGoesToTheEnrichStep)
     folder.id = 99;
     AppState::Files shown(rows.begin(), rows.end());
     shown << folder;
-    s.setDisplayResults(shown);
-    s.setSearchSelected({rows[0].id, rows[2].id, 99});
+    s.find()->setDisplayResults(shown);
+    s.find()->setSearchSelected({rows[0].id, rows[2].id, 99});
     s.bulkEnrich();
     ASSERT_EQ(enrich.enrichQueue().size(), 1);
     const EnrichJob j = enrich.enrichQueue().first();
@@ -264,12 +264,12 @@ TEST_F(EnrichQueueState, BulkEnrichQueuesTheSelectedFilesAndGoesToTheEnrichStep)
     ASSERT_TRUE(j.files);
     EXPECT_EQ(j.files->size(), 2);
     EXPECT_EQ(j.total, 2);
-    EXPECT_TRUE(s.searchSelected().isEmpty());
+    EXPECT_TRUE(s.find()->searchSelected().isEmpty());
     EXPECT_EQ(s.step(), FlowStep::enrich);
     ASSERT_TRUE(waitUntil([&] { return hasStatus(j.id, Status::done); }));
     EXPECT_EQ(dbText("SELECT count(*) FROM analysis"), "2");
 
-    s.setSearchSelected({99}); // only a folder: nothing to queue
+    s.find()->setSearchSelected({99}); // only a folder: nothing to queue
     s.bulkEnrich();
     EXPECT_EQ(enrich.enrichQueue().size(), 1);
 }

@@ -27,13 +27,13 @@ ScannedFile withId(ScannedFile f, qint64 id)
 TEST_F(AppStateTest, DerivedSelectionsKeepListOrderAndSkipWhatIsGone)
 {
     AppState& st = start();
-    st.setDisplayResults({withId(fileEntry("/a"), 1), withId(fileEntry("/b"), -2), withId(fileEntry("/c"), 3)});
-    st.setSelectedResultIDs({3, -2, 1});
+    st.find()->setDisplayResults({withId(fileEntry("/a"), 1), withId(fileEntry("/b"), -2), withId(fileEntry("/c"), 3)});
+    st.find()->setSelectedResultIDs({3, -2, 1});
     QStringList paths;
     for (const ScannedFile& f : st.selectedResultFiles())
         paths << f.path;
     EXPECT_EQ(paths, (QStringList{"/a", "/c"})); // never a negative id
-    st.setSearchSelected({-2});
+    st.find()->setSearchSelected({-2});
     EXPECT_EQ(st.searchSelectedFiles().size(), 1);
 
     CollectionItem live, gone;
@@ -87,21 +87,21 @@ TEST_F(AppStateTest, BrowseRowTapsToggleAndExtendFromTheAnchor)
     AppState& st = start();
     const QList<qint64> ordered{10, 20, 30, 40, 50};
     st.browseRowTapped(99, ordered, false, true); // not in the list
-    EXPECT_TRUE(st.searchSelected().isEmpty());
+    EXPECT_TRUE(st.find()->searchSelected().isEmpty());
     st.browseRowTapped(20, ordered, true, false); // Shift with no anchor: a toggle
-    EXPECT_EQ(st.searchSelected(), AppState::IdSet{20});
-    EXPECT_EQ(st.browseAnchorIndex, 1);
+    EXPECT_EQ(st.find()->searchSelected(), AppState::IdSet{20});
+    EXPECT_EQ(st.find()->browseAnchorIndex, 1);
     st.browseRowTapped(40, ordered, true, false);
-    EXPECT_EQ(st.searchSelected(), (AppState::IdSet{20, 30, 40}));
+    EXPECT_EQ(st.find()->searchSelected(), (AppState::IdSet{20, 30, 40}));
     st.browseRowTapped(10, ordered, true, false); // from the same anchor
-    EXPECT_EQ(st.searchSelected(), (AppState::IdSet{10, 20}));
+    EXPECT_EQ(st.find()->searchSelected(), (AppState::IdSet{10, 20}));
     st.browseRowTapped(20, ordered, true, false); // on the anchor itself
-    EXPECT_EQ(st.searchSelected(), AppState::IdSet{20});
+    EXPECT_EQ(st.find()->searchSelected(), AppState::IdSet{20});
     st.browseRowTapped(20, ordered, false, true);
-    EXPECT_TRUE(st.searchSelected().isEmpty());
-    st.browseAnchorIndex = 9; // out of range: a toggle
+    EXPECT_TRUE(st.find()->searchSelected().isEmpty());
+    st.find()->browseAnchorIndex = 9; // out of range: a toggle
     st.browseRowTapped(50, ordered, true, false);
-    EXPECT_EQ(st.searchSelected(), AppState::IdSet{50});
+    EXPECT_EQ(st.find()->searchSelected(), AppState::IdSet{50});
 }
 
 TEST_F(AppStateTest, DuplicatePicksTheFirstFreeCopyName)

@@ -54,19 +54,19 @@ TEST_F(LinksTest, AskAndSearchLinksRoute)
     };
     for (const Case& c : cases) {
         asked.clear();
-        st.setSearchText("before");
+        st.find()->setSearchText("before");
         st.palette()->setPaletteOpen(false);
         st.setScreen(AppScreen::onboard);
         st.setMoreMenuOpen(true);
         st.handleIncomingLink(c.link);
         EXPECT_EQ(asked, c.asked ? QStringList{c.asked} : QStringList{}) << c.link;
         if (c.searchText) {
-            EXPECT_EQ(st.searchText(), QString(c.searchText)) << c.link;
+            EXPECT_EQ(st.find()->searchText(), QString(c.searchText)) << c.link;
             EXPECT_EQ(st.screen(), AppScreen::find) << c.link;
             EXPECT_FALSE(st.moreMenuOpen()) << c.link;
-            EXPECT_EQ(st.recentSearches().first(), QString(c.searchText).trimmed()) << c.link; // submitted
+            EXPECT_EQ(st.find()->recentSearches().first(), QString(c.searchText).trimmed()) << c.link; // submitted
         } else {
-            EXPECT_EQ(st.searchText(), "before") << c.link;
+            EXPECT_EQ(st.find()->searchText(), "before") << c.link;
         }
         EXPECT_EQ(st.palette()->paletteOpen(), c.palette) << c.link;
     }
@@ -166,9 +166,9 @@ TEST_F(LinksTest, OverLongLinksAndSearchTextsAreRefusedAndNeverKept)
     const QString huge(900 * 1024, QLatin1Char('w'));
     ASSERT_TRUE(settings().setTextList("korvane.recentSearches", {huge, "rent"}));
     AppState& st = startWithActions();
-    EXPECT_EQ(st.recentSearches(), QStringList{"rent"});
+    EXPECT_EQ(st.find()->recentSearches(), QStringList{"rent"});
 
-    st.setSearchText("before");
+    st.find()->setSearchText("before");
     st.handleIncomingLink("korvane://search?q=" + huge);
     EXPECT_EQ(st.toastMsg(), QString("Link not opened: it is longer than 8,192 characters"));
     st.handleIncomingURL(QUrl("korvane://search?q=" + QString(AppState::maxLinkLength, 'u')));
@@ -180,14 +180,14 @@ TEST_F(LinksTest, OverLongLinksAndSearchTextsAreRefusedAndNeverKept)
     // Within the link cap but over the search-text cap.
     st.handleIncomingLink("korvane://search?q=" + QString(AppState::maxQueryLength + 1, 'q'));
     EXPECT_EQ(st.toastMsg(), QString("Search not run: its text is longer than 1,000 characters"));
-    EXPECT_EQ(st.searchText(), "before");
+    EXPECT_EQ(st.find()->searchText(), "before");
 
     // At the cap: searched and kept; a longer text typed and submitted is searched but not kept.
     const QString longest(AppState::maxQueryLength, 'k');
     st.handleIncomingLink("korvane://search?q=" + longest);
-    EXPECT_EQ(st.searchText(), longest);
-    st.setSearchText(longest + "!");
+    EXPECT_EQ(st.find()->searchText(), longest);
+    st.find()->setSearchText(longest + "!");
     st.submitSearch();
-    EXPECT_EQ(st.recentSearches(), (QStringList{longest, "rent"}));
+    EXPECT_EQ(st.find()->recentSearches(), (QStringList{longest, "rent"}));
     EXPECT_EQ(settings().textList("korvane.recentSearches").value_or(QStringList()), (QStringList{longest, "rent"}));
 }

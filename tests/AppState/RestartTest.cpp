@@ -14,8 +14,8 @@ TEST_F(AppStateTest, OpenSourceInBrowseShowsFindBrowsingTheSource)
     ASSERT_TRUE(writeFile(dir + "/a.txt", "a"));
     s.openSourceInBrowse(dir);
     EXPECT_EQ(s.screen(), AppScreen::find);
-    EXPECT_TRUE(s.findBrowse());
-    EXPECT_EQ(s.browsePath().value_or(""), dir);
+    EXPECT_TRUE(s.find()->findBrowse());
+    EXPECT_EQ(s.find()->browsePath().value_or(""), dir);
 }
 
 class RestartTest : public AppStateTest {

@@ -4,6 +4,7 @@
 #include "AppStateFixture.h"
 
 #include <QThreadPool>
+#include "tests/Search/SearchTestSupport.h"
 
 namespace {
 
@@ -100,14 +101,18 @@ TEST_F(ScanProgressTest, ACancelledFinalReportStillEndsTheScanButCompletesNothin
 
 TEST_F(ScanProgressTest, AFilesBatchRequeriesResultsOnlyOnTheFindStep)
 {
+    addFiles({fileEntry("/a/one.txt")});
     AppState& st = startScanning(3);
+    auto exec = std::make_shared<ManualExecutor>();
+    st.searchExecutor = exec;
     st.setStep(FlowStep::indexing);
-    const qint64 before = st.searchSeq;
     st.sources()->applyFilesBatch(3);
-    EXPECT_EQ(st.searchSeq, before);
+    EXPECT_TRUE(exec->jobs.empty());
     st.setStep(FlowStep::search);
     st.sources()->applyFilesBatch(2); // not the current scan
-    EXPECT_EQ(st.searchSeq, before);
+    EXPECT_TRUE(exec->jobs.empty());
     st.sources()->applyFilesBatch(3);
-    EXPECT_GT(st.searchSeq, before);
+    ASSERT_EQ(exec->jobs.size(), 1u); // the result query
+    exec->drain();
+    EXPECT_EQ(namesOf(st.find()->displayResults()), QStringList{"one.txt"});
 }

@@ -2,43 +2,49 @@
 // searches that survive a restart.
 #include "AppStateFixture.h"
 
+#include "tests/Search/SearchTestSupport.h"
+
 TEST_F(AppStateTest, RecentSearchesKeepEightNewestFirstWithoutCaseRepeats)
 {
     AppState& st = start();
     st.recordSearch(" a ");
-    EXPECT_TRUE(st.recentSearches().isEmpty()); // one letter records nothing
+    EXPECT_TRUE(st.find()->recentSearches().isEmpty()); // one letter records nothing
     st.recordSearch("ab");
-    EXPECT_EQ(st.recentSearches(), QStringList{"ab"});
+    EXPECT_EQ(st.find()->recentSearches(), QStringList{"ab"});
     st.recordSearch("Budget 2024");
     for (const char* q : {"x1", "x2", "x3"})
         st.recordSearch(q);
     st.recordSearch("  budget 2024\n");
-    EXPECT_EQ(st.recentSearches(), (QStringList{"budget 2024", "x3", "x2", "x1", "ab"}));
+    EXPECT_EQ(st.find()->recentSearches(), (QStringList{"budget 2024", "x3", "x2", "x1", "ab"}));
     for (int i = 0; i < 9; ++i)
         st.recordSearch(QString("query %1").arg(i));
-    EXPECT_EQ(st.recentSearches().size(), 8);
-    EXPECT_EQ(st.recentSearches().first(), "query 8");
-    EXPECT_EQ(st.recentSearches().last(), "query 1");
-    EXPECT_EQ(settings().textList(SettingsKeys::recentSearches), st.recentSearches());
+    EXPECT_EQ(st.find()->recentSearches().size(), 8);
+    EXPECT_EQ(st.find()->recentSearches().first(), "query 8");
+    EXPECT_EQ(st.find()->recentSearches().last(), "query 1");
+    EXPECT_EQ(settings().textList(SettingsKeys::recentSearches), st.find()->recentSearches());
 
     stop();
     AppState& again = start();
-    EXPECT_EQ(again.recentSearches().first(), "query 8");
+    EXPECT_EQ(again.find()->recentSearches().first(), "query 8");
 }
 
 TEST_F(AppStateTest, ModeSwitchForgetsKeywordsOnlyWhenLeavingAiAndRerunsTheSearch)
 {
+    addFiles({fileEntry("/a/tax.pdf"), fileEntry("/a/other.txt")});
     AppState& st = start();
-    st.setAiKeywords({"tax"});
-    qint64 seq = st.searchSeq;
+    auto exec = std::make_shared<ManualExecutor>();
+    st.searchExecutor = exec;
+    st.find()->setAiKeywords({"tax"});
     st.setMode(SearchMode::ai);
-    EXPECT_EQ(st.aiKeywords(), QStringList{"tax"});
-    EXPECT_GT(st.searchSeq, seq);
-    seq = st.searchSeq;
+    EXPECT_EQ(st.find()->aiKeywords(), QStringList{"tax"});
+    exec->drain(); // the search ran again, on the keywords
+    EXPECT_EQ(namesOf(st.find()->displayResults()), QStringList{"tax.pdf"});
+
     st.setMode(QStringLiteral("semantic"));
-    EXPECT_EQ(st.searchMode(), SearchMode::semantic);
-    EXPECT_TRUE(st.aiKeywords().isEmpty());
-    EXPECT_GT(st.searchSeq, seq);
+    EXPECT_EQ(st.find()->searchMode(), SearchMode::semantic);
+    EXPECT_TRUE(st.find()->aiKeywords().isEmpty());
+    exec->drain(); // and again, without them
+    EXPECT_EQ(st.find()->displayResults().size(), 2);
 }
 
 TEST_F(AppStateTest, AnAiQueryPublishesItsKeywordsAndClearsTheBusyState)
@@ -50,13 +56,13 @@ TEST_F(AppStateTest, AnAiQueryPublishesItsKeywordsAndClearsTheBusyState)
         return QStringList{"invoice", "2023"};
     };
     st.runAIQuery(); // not in ai mode
-    st.setSearchMode(SearchMode::ai);
+    st.find()->setSearchMode(SearchMode::ai);
     st.runAIQuery(); // empty text
-    EXPECT_FALSE(st.aiThinking());
-    st.setSearchText("invoices from 2023");
+    EXPECT_FALSE(st.find()->aiThinking());
+    st.find()->setSearchText("invoices from 2023");
     st.runAIQuery();
-    EXPECT_TRUE(st.aiThinking());
-    ASSERT_TRUE(waitUntil([&] { return !st.aiThinking(); }));
-    EXPECT_EQ(st.aiKeywords(), (QStringList{"invoice", "2023"}));
+    EXPECT_TRUE(st.find()->aiThinking());
+    ASSERT_TRUE(waitUntil([&] { return !st.find()->aiThinking(); }));
+    EXPECT_EQ(st.find()->aiKeywords(), (QStringList{"invoice", "2023"}));
     EXPECT_EQ(asked, QStringList{"invoices from 2023"});
 }

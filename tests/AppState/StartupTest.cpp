@@ -288,17 +288,17 @@ TEST_F(AppStateTest, FilterChangesAfterStartupRerunTheQueryUnlessSuppressed)
     EXPECT_EQ(steps.count("refreshResults"), 0) << "the first values run no query";
     steps.clear();
 
-    st.setTypeFilter(QString("PDF"));
-    st.setScopeRootPath(QString("/data"));
+    st.find()->setTypeFilter(QString("PDF"));
+    st.find()->setScopeRootPath(QString("/data"));
     EXPECT_EQ(steps.count("refreshResults"), 0) << "the refresh runs as its own task";
     QCoreApplication::processEvents();
     EXPECT_EQ(steps.count("refreshResults"), 2);
 
-    st.suppressFilterRefresh = true;
-    st.setTypeFilter(std::nullopt);
-    st.suppressFilterRefresh = false;
-    st.setTypeFilter(QString("PDF")); // the same value again counts as no change
-    st.setTypeFilter(QString("PDF"));
+    st.find()->suppressFilterRefresh = true;
+    st.find()->setTypeFilter(std::nullopt);
+    st.find()->suppressFilterRefresh = false;
+    st.find()->setTypeFilter(QString("PDF")); // the same value again counts as no change
+    st.find()->setTypeFilter(QString("PDF"));
     QCoreApplication::processEvents();
     EXPECT_EQ(steps.count("refreshResults"), 3);
 }
@@ -342,9 +342,9 @@ TEST_F(AppStateTest, ANewObjectHoldsItsDocumentedInitialValues)
     AppState& st = start();
     EXPECT_EQ(st.screen(), AppScreen::home);
     EXPECT_EQ(st.step(), FlowStep::welcome);
-    EXPECT_EQ(st.sortField(), SortField::modified);
-    EXPECT_FALSE(st.sortAscending());
-    EXPECT_EQ(st.searchMode(), SearchMode::precise);
+    EXPECT_EQ(st.find()->sortField(), SortField::modified);
+    EXPECT_FALSE(st.find()->sortAscending());
+    EXPECT_EQ(st.find()->searchMode(), SearchMode::precise);
     EXPECT_TRUE(st.launching());
     EXPECT_TRUE(st.mcpEnabled());
     EXPECT_TRUE(st.enrichment()->backgroundEnrich());

@@ -25,7 +25,7 @@ TEST_F(AppStateEnrichment, EnrichingOneFileRefreshesItsDetails)
 {
     const ScannedFile file = indexed("notes.md", "Meeting notes from Lisbon with Grace Hopper about the budget.");
     AppState& st = start();
-    st.setSelectedFileObj(file);
+    st.find()->setSelectedFileObj(file);
     st.enrichDetailFile(file);
     EXPECT_TRUE(st.detailEnriching());
     st.enrichDetailFile(file); // a second request while one runs is ignored
@@ -93,12 +93,12 @@ TEST_F(AppStateEnrichment, ALeaseIsFoundByTheWordsInsideItWithoutAModel)
 
     auto exec = std::make_shared<ManualExecutor>();
     st.searchExecutor = exec;
-    st.suppressFilterRefresh = true;
+    st.find()->suppressFilterRefresh = true;
     auto found = [&](const QString& text) {
-        st.setSearchText(text);
+        st.find()->setSearchText(text);
         st.refreshResults();
         exec->drain();
-        return namesOf(st.displayResults());
+        return namesOf(st.find()->displayResults());
     };
     // The fused search with the meaning search, then the one without.
     for (const bool meaning : {true, false}) {

@@ -32,7 +32,7 @@ protected:
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
         state->searchExecutor = exec;
-        state->suppressFilterRefresh = true;
+        state->find()->suppressFilterRefresh = true;
         SuggestedRoot r;
         r.path = QStringLiteral("/stored/elsewhere");
         r.url = QUrl::fromLocalFile(src);
@@ -48,17 +48,17 @@ TEST_F(BrowseState, EnterClimbAndLeave)
 {
     state->browseRoot(src + "/docs");
     exec->drain();
-    EXPECT_EQ(state->browsePath(), src + "/docs");
-    EXPECT_EQ(namesOf(state->browseEntries()), (QStringList{"deep", "a.pdf", "b.txt", "c.txt"}));
-    EXPECT_EQ(state->displayResults().size(), 2); // the indexed children
-    EXPECT_EQ(state->selectedFileObj()->name, "a.pdf");
+    EXPECT_EQ(state->find()->browsePath(), src + "/docs");
+    EXPECT_EQ(namesOf(state->find()->browseEntries()), (QStringList{"deep", "a.pdf", "b.txt", "c.txt"}));
+    EXPECT_EQ(state->find()->displayResults().size(), 2); // the indexed children
+    EXPECT_EQ(state->find()->selectedFileObj()->name, "a.pdf");
 
     state->browseUp(); // the parent is the source's root (matched by its URL's path)
     exec->drain();
-    EXPECT_EQ(state->browsePath(), src);
+    EXPECT_EQ(state->find()->browsePath(), src);
     state->browseUp(); // above the root: browse mode ends
     exec->drain();
-    EXPECT_FALSE(state->browsePath());
+    EXPECT_FALSE(state->find()->browsePath());
 }
 
 TEST_F(BrowseState, LateListingOfAnEarlierFolderIsDropped)
@@ -68,8 +68,8 @@ TEST_F(BrowseState, LateListingOfAnEarlierFolderIsDropped)
     ASSERT_EQ(exec->jobs.size(), 2u);
     exec->finish(1);
     exec->finish(0);
-    ASSERT_EQ(state->browseEntries().size(), 1);
-    EXPECT_EQ(state->browseEntries().front().file.name, "z.txt");
+    ASSERT_EQ(state->find()->browseEntries().size(), 1);
+    EXPECT_EQ(state->find()->browseEntries().front().file.name, "z.txt");
 }
 
 TEST_F(BrowseState, RevealSelectsTheFileWhenItsFolderArrives)
@@ -79,10 +79,10 @@ TEST_F(BrowseState, RevealSelectsTheFileWhenItsFolderArrives)
     state->revealInKorvane(b);
     exec->drain();
     EXPECT_FALSE(state->palette()->paletteOpen());
-    EXPECT_TRUE(state->findBrowse());
-    EXPECT_EQ(state->revealedPath(), b.path);
-    EXPECT_EQ(state->selectedFileObj()->name, "b.txt");
-    EXPECT_FALSE(state->pendingRevealPath());
+    EXPECT_TRUE(state->find()->findBrowse());
+    EXPECT_EQ(state->find()->revealedPath(), b.path);
+    EXPECT_EQ(state->find()->selectedFileObj()->name, "b.txt");
+    EXPECT_FALSE(state->find()->pendingRevealPath());
 }
 
 TEST_F(BrowseState, Breadcrumbs)
@@ -107,7 +107,7 @@ TEST_F(BrowseState, Breadcrumbs)
                 c.crumbs.append({piece, base});
             }
         }
-        state->setBrowsePath(c.path);
+        state->find()->setBrowsePath(c.path);
         EXPECT_EQ(state->browseCrumbs(), c.crumbs) << c.path.toStdString();
     }
 }
@@ -116,12 +116,12 @@ TEST_F(BrowseState, DirectoryStatusAndTotals)
 {
     state->requestDirStatus(src + "/docs");  // 2 of 4 indexed
     state->requestDirStatus(src + "/docs/deep"); // none indexed
-    EXPECT_EQ(state->dirStatus().value(src + "/docs"), AppState::DirStatus::unknown);
+    EXPECT_EQ(state->find()->dirStatus().value(src + "/docs"), AppState::DirStatus::unknown);
     state->requestDirStatus(src + "/docs"); // known: nothing new
     EXPECT_EQ(exec->jobs.size(), 2u);
     exec->drain();
-    EXPECT_EQ(state->dirStatus().value(src + "/docs"), AppState::DirStatus::partial);
-    EXPECT_EQ(state->dirStatus().value(src + "/docs/deep"), AppState::DirStatus::notStarted);
+    EXPECT_EQ(state->find()->dirStatus().value(src + "/docs"), AppState::DirStatus::partial);
+    EXPECT_EQ(state->find()->dirStatus().value(src + "/docs/deep"), AppState::DirStatus::notStarted);
 
     // Folders under /tmp are never sized unasked, so these live in /var/tmp (the
     // build, and the clone CI runs in, may themselves be under /tmp).
@@ -132,36 +132,36 @@ TEST_F(BrowseState, DirectoryStatusAndTotals)
     for (int i = 0; i < 6; ++i) {
         touch(many + QStringLiteral("/f%1/x.bin").arg(i));
         AppState::BrowseEntry e;
-        e.file = AppState::folderStub(many + QStringLiteral("/f%1").arg(i));
+        e.file = FindState::folderStub(many + QStringLiteral("/f%1").arg(i));
         entries << e;
     }
     AppState::BrowseEntry temp;
-    temp.file = AppState::folderStub(src + QStringLiteral("/docs"));
+    temp.file = FindState::folderStub(src + QStringLiteral("/docs"));
     entries << temp;
     AppState::BrowseEntry system;
-    system.file = AppState::folderStub(QStringLiteral("/usr/share"));
+    system.file = FindState::folderStub(QStringLiteral("/usr/share"));
     entries << system;
     state->requestBrowseDirectoryFacts(entries);
     EXPECT_EQ(exec->jobs.size() - exec->next, 4u); // at most four walks at once
-    EXPECT_EQ(state->browseDirectoryFactsLoading().size(), 6);
+    EXPECT_EQ(state->find()->browseDirectoryFactsLoading().size(), 6);
     state->requestBrowseDirectoryFacts(entries); // already loading: nothing new
     EXPECT_EQ(exec->jobs.size() - exec->next, 4u);
     exec->drain();
-    EXPECT_TRUE(state->browseDirectoryFactsLoading().isEmpty());
-    EXPECT_EQ(state->browseDirectoryFacts().size(), 6);
-    EXPECT_EQ(state->browseDirectoryFacts().value(many + "/f0").fileCount, 1);
-    EXPECT_FALSE(state->browseDirectoryFacts().contains("/usr/share"));
+    EXPECT_TRUE(state->find()->browseDirectoryFactsLoading().isEmpty());
+    EXPECT_EQ(state->find()->browseDirectoryFacts().size(), 6);
+    EXPECT_EQ(state->find()->browseDirectoryFacts().value(many + "/f0").fileCount, 1);
+    EXPECT_FALSE(state->find()->browseDirectoryFacts().contains("/usr/share"));
 }
 
 TEST_F(BrowseState, TypePickerTogglesFilters)
 {
-    state->suppressFilterRefresh = false;
+    state->find()->suppressFilterRefresh = false;
     state->pickType(QStringLiteral("PDF"));
-    EXPECT_EQ(state->typeFilter(), QStringLiteral("PDF"));
+    EXPECT_EQ(state->find()->typeFilter(), QStringLiteral("PDF"));
     state->pickExtension(QStringLiteral("PDF"), QStringLiteral("pdf"));
-    EXPECT_EQ(state->extFilter(), QStringLiteral("pdf"));
+    EXPECT_EQ(state->find()->extFilter(), QStringLiteral("pdf"));
     state->pickExtension(QStringLiteral("PDF"), QStringLiteral("pdf")); // second click clears
-    EXPECT_FALSE(state->extFilter());
+    EXPECT_FALSE(state->find()->extFilter());
     state->pickType(QStringLiteral("PDF")); // second click clears the type
-    EXPECT_FALSE(state->typeFilter());
+    EXPECT_FALSE(state->find()->typeFilter());
 }

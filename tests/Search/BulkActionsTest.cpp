@@ -39,14 +39,14 @@ protected:
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
         state->searchExecutor = std::make_shared<InlineExecutor>();
-        state->suppressFilterRefresh = true;
+        state->find()->suppressFilterRefresh = true;
         state->setHasEmbeddings(false);
         state->refreshResults();
     }
 
     qint64 idOf(const QString& path) const
     {
-        for (const ScannedFile& f : state->displayResults())
+        for (const ScannedFile& f : state->find()->displayResults())
             if (f.path == path)
                 return f.id;
         return 0;
@@ -58,7 +58,7 @@ protected:
 TEST_F(BulkActions, TrashMovesFilesAndFoldersAndRemovesTheirRows)
 {
     const qint64 ghost = idOf(docs + "/ghost.txt"); // indexed but gone from disk
-    state->setSearchSelected({idOf(docs + "/a.txt"), idOf(docs + "/proj"), ghost, 987654});
+    state->find()->setSearchSelected({idOf(docs + "/a.txt"), idOf(docs + "/proj"), ghost, 987654});
     execOnStore(QStringLiteral("INSERT INTO mcp_exposure(path, allow_content) VALUES('%1', 1)").arg(docs + "/proj/inner.txt"));
     state->bulkTrash();
     QCoreApplication::processEvents();
@@ -76,7 +76,7 @@ TEST_F(BulkActions, TrashMovesFilesAndFoldersAndRemovesTheirRows)
     EXPECT_EQ(SqliteFile::queryText(db, QStringLiteral("SELECT COUNT(*) FROM mcp_exposure")), "0");
 
     // The item that could not be moved stays selected and is named.
-    EXPECT_EQ(state->searchSelected(), (AppState::IdSet{ghost}));
+    EXPECT_EQ(state->find()->searchSelected(), (AppState::IdSet{ghost}));
     EXPECT_EQ(state->toastMsg(), QStringLiteral("Moved 2 to Trash; could not move 1: ghost.txt"));
 }
 
@@ -133,7 +133,7 @@ TEST_F(TrashedThumbnails, TrashingAFileOrAFolderDropsTheirThumbnails)
         ASSERT_TRUE(request(p)) << "in memory: " << p.toStdString();
     }
 
-    state->setSearchSelected({idOf(docs + "/pic.png"), idOf(docs + "/proj")});
+    state->find()->setSearchSelected({idOf(docs + "/pic.png"), idOf(docs + "/proj")});
     state->bulkTrash();
     QCoreApplication::processEvents();
     cache.waitForIdle();
@@ -152,7 +152,7 @@ TEST_F(TrashedThumbnails, TrashingAFileOrAFolderDropsTheirThumbnails)
 TEST_F(BulkActions, SharingSkipsSensitivePaths)
 {
     QList<ScannedFile> picked;
-    for (const ScannedFile& f : state->displayResults())
+    for (const ScannedFile& f : state->find()->displayResults())
         if (f.name == "a.txt" || f.name == "id_rsa")
             picked << f;
     ASSERT_EQ(picked.size(), 2);
@@ -164,27 +164,27 @@ TEST_F(BulkActions, SharingSkipsSensitivePaths)
 
 TEST_F(BulkActions, SelectionMovesAndRanges)
 {
-    const auto& rows = state->displayResults();
+    const auto& rows = state->find()->displayResults();
     ASSERT_GE(rows.size(), 3);
-    state->setSelectedFileID(std::nullopt);
+    state->find()->setSelectedFileID(std::nullopt);
     state->moveSelection(1); // no selection counts as the first row
-    EXPECT_EQ(state->selectedFileID(), rows[1].id);
+    EXPECT_EQ(state->find()->selectedFileID(), rows[1].id);
     state->moveSelection(-10);
-    EXPECT_EQ(state->selectedFileID(), rows[0].id);
+    EXPECT_EQ(state->find()->selectedFileID(), rows[0].id);
     state->moveSelection(100);
-    EXPECT_EQ(state->selectedFileID(), rows.back().id);
+    EXPECT_EQ(state->find()->selectedFileID(), rows.back().id);
 
     state->toggleSearchSelect(5);
     state->toggleSearchSelect(6);
     state->toggleSearchSelect(5);
-    EXPECT_EQ(state->searchSelected(), (AppState::IdSet{6}));
+    EXPECT_EQ(state->find()->searchSelected(), (AppState::IdSet{6}));
 
     const QList<qint64> order{10, 11, 12, 13};
     state->browseDragSelect(11, order); // the anchor
     state->browseDragSelect(13, order);
-    EXPECT_EQ(state->searchSelected(), (AppState::IdSet{11, 12, 13}));
+    EXPECT_EQ(state->find()->searchSelected(), (AppState::IdSet{11, 12, 13}));
     state->browseDragSelect(10, order);
-    EXPECT_EQ(state->searchSelected(), (AppState::IdSet{10, 11}));
+    EXPECT_EQ(state->find()->searchSelected(), (AppState::IdSet{10, 11}));
     state->browseDragSelect(99, order); // not in the list: nothing
-    EXPECT_EQ(state->searchSelected(), (AppState::IdSet{10, 11}));
+    EXPECT_EQ(state->find()->searchSelected(), (AppState::IdSet{10, 11}));
 }

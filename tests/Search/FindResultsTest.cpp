@@ -8,6 +8,8 @@
 #include "Model/Search/SearchPipeline.h"
 #include "tests/Search/SearchTestSupport.h"
 
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
 #include <QThreadPool>
 
 namespace {
@@ -70,7 +72,7 @@ protected:
         QCoreApplication::processEvents();
         state->searchExecutor = exec;
         // The tests run each query themselves; filter changes start none.
-        state->suppressFilterRefresh = true;
+        state->find()->suppressFilterRefresh = true;
         state->setHasEmbeddings(false);
         state->queryEmbedder = [](const QString&) { return std::optional<std::vector<float>>(axis(0)); };
         state->setInstalledApps({app(-1, "Budgeteer"), app(-2, "Calculator")});
@@ -81,65 +83,69 @@ protected:
 
 TEST_F(FindResults, EmptyTextListsNewestFirstWithoutFacets)
 {
-    state->setTypeFilter(QStringLiteral("PDF"));
+    state->find()->setTypeFilter(QStringLiteral("PDF"));
     state->refreshResults();
-    EXPECT_EQ(names(state->displayResults()), (QStringList{"report.pdf", "manual.pdf", "old report.pdf"}));
-    EXPECT_FALSE(state->resultsCapped());
-    EXPECT_TRUE(state->searchFacetGroups().isEmpty());
-    EXPECT_TRUE(exec->jobs.empty());
-    EXPECT_EQ(state->selectedFileObj()->name, "report.pdf");
+    EXPECT_EQ(exec->jobs.size(), 1u); // the listing, and no facets
+    exec->drain();
+    EXPECT_EQ(names(state->find()->displayResults()), (QStringList{"report.pdf", "manual.pdf", "old report.pdf"}));
+    EXPECT_FALSE(state->find()->resultsCapped());
+    EXPECT_TRUE(state->find()->searchFacetGroups().isEmpty());
+    EXPECT_EQ(state->find()->selectedFileObj()->name, "report.pdf");
 }
 
 TEST_F(FindResults, ExtensionQueryListsThatExtensionOnly)
 {
     state->setHasEmbeddings(true);
-    state->setExtFilter(QStringLiteral("xlsx")); // ignored on this path
-    state->setSearchText(QStringLiteral(".pdf"));
+    state->find()->setExtFilter(QStringLiteral("xlsx")); // ignored on this path
+    state->find()->setSearchText(QStringLiteral(".pdf"));
     state->refreshResults();
-    EXPECT_EQ(names(state->displayResults()), (QStringList{"report.pdf", "manual.pdf", "old report.pdf"}));
-    EXPECT_TRUE(state->semanticScores().isEmpty());
-    EXPECT_EQ(state->resultCount(), 3);
+    exec->drain();
+    EXPECT_EQ(names(state->find()->displayResults()), (QStringList{"report.pdf", "manual.pdf", "old report.pdf"}));
+    EXPECT_TRUE(state->find()->semanticScores().isEmpty());
+    EXPECT_EQ(state->find()->resultCount(), 3);
 }
 
 TEST_F(FindResults, SynchronousSearchPutsApplicationsFirst)
 {
-    state->setSearchText(QStringLiteral("budget"));
+    state->find()->setSearchText(QStringLiteral("budget"));
     state->refreshResults();
-    const QStringList got = names(state->displayResults());
+    exec->drain();
+    const QStringList got = names(state->find()->displayResults());
     ASSERT_GE(got.size(), 4);
     EXPECT_EQ(got[0], "Budgeteer");
     EXPECT_EQ(got[1], "Budget.xlsx"); // exact stem beats the prefix match
     EXPECT_TRUE(got.contains("budget2024.xlsx"));
     EXPECT_TRUE(got.contains("beach.jpg")); // found through its analysis
-    EXPECT_TRUE(state->semanticScores().isEmpty());
+    EXPECT_TRUE(state->find()->semanticScores().isEmpty());
 
     // A type filter drops the application entries.
-    state->setTypeFilter(QStringLiteral("Spreadsheets"));
+    state->find()->setTypeFilter(QStringLiteral("Spreadsheets"));
     state->refreshResults();
-    EXPECT_EQ(names(state->displayResults()), (QStringList{"Budget.xlsx", "budget2024.xlsx"}));
+    exec->drain();
+    EXPECT_EQ(names(state->find()->displayResults()), (QStringList{"Budget.xlsx", "budget2024.xlsx"}));
 }
 
 TEST_F(FindResults, CombinedSearchPublishesInTheBackground)
 {
     state->setHasEmbeddings(true);
-    state->setSearchText(QStringLiteral("holiday budget"));
-    const QStringList before = names(state->displayResults());
+    state->find()->setSearchText(QStringLiteral("holiday budget"));
+    const QStringList before = names(state->find()->displayResults());
     state->refreshResults();
-    EXPECT_EQ(names(state->displayResults()), before); // nothing until the search comes back
+    EXPECT_EQ(names(state->find()->displayResults()), before); // nothing until the search comes back
     ASSERT_EQ(exec->jobs.size(), 2u);                // facets, then the search
     exec->finish(1);
-    const QStringList got = names(state->displayResults());
+    const QStringList got = names(state->find()->displayResults());
     ASSERT_FALSE(got.isEmpty());
     EXPECT_EQ(got.front(), "beach.jpg");
-    EXPECT_FLOAT_EQ(state->semanticScores().value(state->displayResults().front().id), 1.0f);
+    EXPECT_FLOAT_EQ(state->find()->semanticScores().value(state->find()->displayResults().front().id), 1.0f);
 }
 
 TEST_F(FindResults, OnlyTheLatestSearchPublishes)
 {
     state->setHasEmbeddings(true);
-    state->setSearchText(QStringLiteral("manual"));
+    state->find()->setSearchText(QStringLiteral("manual"));
     state->refreshResults();
-    state->setSearchText(QStringLiteral("report"));
+    state->find()->setSearchText(QStringLiteral("report"));
     state->refreshResults();
     std::vector<size_t> searches;
     for (size_t i = 0; i < exec->jobs.size(); ++i)
@@ -147,69 +153,75 @@ TEST_F(FindResults, OnlyTheLatestSearchPublishes)
     // Finish the newer search first, the older one last: the older is dropped.
     for (auto it = searches.rbegin(); it != searches.rend(); ++it)
         exec->finish(*it);
-    EXPECT_TRUE(names(state->displayResults()).contains("report.pdf"));
-    EXPECT_FALSE(names(state->displayResults()).contains("manual.pdf"));
+    EXPECT_TRUE(names(state->find()->displayResults()).contains("report.pdf"));
+    EXPECT_FALSE(names(state->find()->displayResults()).contains("manual.pdf"));
 
-    // A synchronous search after a background one: the late background result is dropped too.
-    state->setSearchText(QStringLiteral("beach"));
+    // A plain search after a combined one: the late combined result is dropped too.
+    state->find()->setSearchText(QStringLiteral("beach"));
     state->refreshResults();
     const size_t pending = exec->jobs.size() - 1;
     state->setHasEmbeddings(false);
-    state->setSearchText(QStringLiteral("manual"));
+    state->find()->setSearchText(QStringLiteral("manual"));
     state->refreshResults();
+    const size_t plain = exec->jobs.size() - 1;
+    exec->finish(plain);
     exec->finish(pending);
-    EXPECT_EQ(names(state->displayResults()), (QStringList{"manual.pdf"}));
+    EXPECT_EQ(names(state->find()->displayResults()), (QStringList{"manual.pdf"}));
 }
 
 TEST_F(FindResults, MeaningModeRanksWholeIndexNewestFirst)
 {
     state->setHasEmbeddings(true);
-    state->setSearchMode(SearchMode::semantic);
-    state->setTypeFilter(QStringLiteral("PDF")); // does not restrict this mode
-    state->setSearchText(QStringLiteral("seaside"));
+    state->find()->setSearchMode(SearchMode::semantic);
+    state->find()->setTypeFilter(QStringLiteral("PDF")); // does not restrict this mode
+    state->find()->setSearchText(QStringLiteral("seaside"));
     state->refreshResults();
     exec->finish(exec->jobs.size() - 1);
-    EXPECT_EQ(names(state->displayResults()), (QStringList{"beach.jpg", "manual.pdf"}));
-    EXPECT_EQ(state->semanticScores().size(), 2);
-    EXPECT_FALSE(state->resultsCapped());
+    EXPECT_EQ(names(state->find()->displayResults()), (QStringList{"beach.jpg", "manual.pdf"}));
+    EXPECT_EQ(state->find()->semanticScores().size(), 2);
+    EXPECT_FALSE(state->find()->resultsCapped());
 }
 
 TEST_F(FindResults, FacetsCountMatchesByGroupAndExtension)
 {
-    state->setSearchText(QStringLiteral("report"));
+    state->find()->setSearchText(QStringLiteral("report"));
     state->refreshResults();
-    ASSERT_EQ(exec->jobs.size(), 1u);
+    ASSERT_EQ(exec->jobs.size(), 2u); // facets, then the search
     exec->finish(0);
-    EXPECT_EQ(state->searchFacetGroups(), (AppState::CountMap{{"PDF", 2}}));
-    EXPECT_EQ(state->searchFacetExts().value("PDF"), (AppState::CountMap{{"pdf", 2}}));
+    EXPECT_EQ(state->find()->searchFacetGroups(), (AppState::CountMap{{"PDF", 2}}));
+    EXPECT_EQ(state->find()->searchFacetExts().value("PDF"), (AppState::CountMap{{"pdf", 2}}));
     EXPECT_EQ(state->searchFacetTotal(), 2);
 
     // Changing only the type filter repeats the search but not the facets.
-    state->setTypeFilter(QStringLiteral("Images"));
+    state->find()->setTypeFilter(QStringLiteral("Images"));
     state->refreshResults();
-    EXPECT_EQ(exec->jobs.size(), 1u);
+    EXPECT_EQ(exec->jobs.size(), 3u); // the search alone
     EXPECT_EQ(state->displayGroupCount(QStringLiteral("Nope")), 0);
 }
 
 TEST_F(FindResults, SelectionFollowsResults)
 {
-    state->setSearchText(QStringLiteral("report"));
+    state->find()->setSearchText(QStringLiteral("report"));
     state->refreshResults();
-    const ScannedFile second = state->displayResults().at(1);
-    state->setSelectedFileObj(second);
-    state->setTypeFilter(QStringLiteral("PDF"));
+    exec->drain();
+    const ScannedFile second = state->find()->displayResults().at(1);
+    state->find()->setSelectedFileObj(second);
+    state->find()->setTypeFilter(QStringLiteral("PDF"));
     state->refreshResults();
-    EXPECT_EQ(state->selectedFileObj()->id, second.id); // still among the results: kept
+    exec->drain();
+    EXPECT_EQ(state->find()->selectedFileObj()->id, second.id); // still among the results: kept
 
-    state->setSearchText(QStringLiteral("beach"));
-    state->setTypeFilter(std::nullopt);
+    state->find()->setSearchText(QStringLiteral("beach"));
+    state->find()->setTypeFilter(std::nullopt);
     state->refreshResults();
-    EXPECT_EQ(state->selectedFileObj()->name, "beach.jpg");
+    exec->drain();
+    EXPECT_EQ(state->find()->selectedFileObj()->name, "beach.jpg");
     ASSERT_TRUE(state->selectedAnalysis());
     EXPECT_EQ(state->selectedAnalysis()->summary, "a budget holiday");
 
-    state->setSearchText(QStringLiteral("nothingmatchesthis"));
+    state->find()->setSearchText(QStringLiteral("nothingmatchesthis"));
     state->refreshResults();
+    exec->drain();
     EXPECT_FALSE(state->selectedFile());
 }
 
@@ -220,21 +232,24 @@ TEST_F(FindResults, ResultsAreCappedAtOneThousand)
         many << entry(QStringLiteral("/h/bulk/f%1.txt").arg(i), 1000 + i);
     addFiles(many);
     state->refreshResults();
-    EXPECT_TRUE(state->resultsCapped());
-    EXPECT_EQ(state->displayResults().size(), 1000);
-    EXPECT_EQ(state->displayResults().front().name, "f1001.txt");
+    exec->drain();
+    EXPECT_TRUE(state->find()->resultsCapped());
+    EXPECT_EQ(state->find()->displayResults().size(), 1000);
+    EXPECT_EQ(state->find()->displayResults().front().name, "f1001.txt");
 }
 
 TEST_F(FindResults, OfflineSourcesAreHiddenUnlessScopedInside)
 {
     addFiles({entry("/media/u/Photo/a.jpg", 700), entry("/media/u/Photo2/b.jpg", 700)});
     state->setOfflineSourcePaths({QStringLiteral("/media/u/Photo")});
-    state->setSearchText(QStringLiteral(".jpg"));
+    state->find()->setSearchText(QStringLiteral(".jpg"));
     state->refreshResults();
-    EXPECT_EQ(names(state->displayResults()), (QStringList{"b.jpg", "beach.jpg"}));
-    state->setScopeRootPath(QStringLiteral("/media/u/Photo"));
+    exec->drain();
+    EXPECT_EQ(names(state->find()->displayResults()), (QStringList{"b.jpg", "beach.jpg"}));
+    state->find()->setScopeRootPath(QStringLiteral("/media/u/Photo"));
     state->refreshResults();
-    EXPECT_EQ(names(state->displayResults()), (QStringList{"a.jpg"}));
+    exec->drain();
+    EXPECT_EQ(names(state->find()->displayResults()), (QStringList{"a.jpg"}));
 }
 
 TEST_F(FindResults, QuickSearch)
@@ -328,27 +343,30 @@ TEST_F(FindResults, PaletteMoveStaysInRange)
 // once in the index modes, through the question's keywords in the AI mode.
 TEST_F(FindResults, SubmitRemembersTheQueryAndRunsTheSearch)
 {
-    state->setRecentSearches({QStringLiteral("Report"), QStringLiteral("beach")});
-    state->setSearchText(QStringLiteral(" report "));
+    state->find()->setRecentSearches({QStringLiteral("Report"), QStringLiteral("beach")});
+    state->find()->setSearchText(QStringLiteral(" report "));
     state->submitSearch();
-    EXPECT_EQ(state->recentSearches(), (QStringList{"report", "beach"})); // trimmed, no repeat in another case
-    EXPECT_EQ(state->submittedQuery(), " report ");
-    EXPECT_EQ(names(state->displayResults()), (QStringList{"report.pdf", "old report.pdf"}));
+    exec->drain();
+    EXPECT_EQ(state->find()->recentSearches(), (QStringList{"report", "beach"})); // trimmed, no repeat in another case
+    EXPECT_EQ(state->find()->submittedQuery(), " report ");
+    EXPECT_EQ(names(state->find()->displayResults()), (QStringList{"report.pdf", "old report.pdf"}));
 
     // One character is searched but not remembered.
-    state->setSearchText(QStringLiteral("m"));
+    state->find()->setSearchText(QStringLiteral("m"));
     state->submitSearch();
-    EXPECT_EQ(state->recentSearches(), (QStringList{"report", "beach"}));
-    EXPECT_TRUE(names(state->displayResults()).contains("manual.pdf"));
+    exec->drain();
+    EXPECT_EQ(state->find()->recentSearches(), (QStringList{"report", "beach"}));
+    EXPECT_TRUE(names(state->find()->displayResults()).contains("manual.pdf"));
 
     state->keywordSource = [](const QString&) { return QStringList{QStringLiteral("manual")}; };
-    state->setSearchMode(SearchMode::ai);
-    state->setSearchText(QStringLiteral("where is the printer manual"));
+    state->find()->setSearchMode(SearchMode::ai);
+    state->find()->setSearchText(QStringLiteral("where is the printer manual"));
     state->submitSearch();
-    EXPECT_EQ(state->recentSearches().front(), "where is the printer manual");
-    ASSERT_TRUE(waitUntil([this] { return !state->aiThinking(); }));
-    EXPECT_EQ(state->aiKeywords(), (QStringList{"manual"}));
-    EXPECT_EQ(names(state->displayResults()), (QStringList{"manual.pdf"}));
+    exec->drain();
+    EXPECT_EQ(state->find()->recentSearches().front(), "where is the printer manual");
+    ASSERT_TRUE(waitUntil([this] { return !state->find()->aiThinking(); }));
+    EXPECT_EQ(state->find()->aiKeywords(), (QStringList{"manual"}));
+    EXPECT_EQ(names(state->find()->displayResults()), (QStringList{"manual.pdf"}));
 }
 
 // A search link runs its search once: one facet count and one combined
@@ -365,9 +383,9 @@ TEST_F(FindResults, SearchLinkSearchesOnce)
     EXPECT_EQ(exec->jobs.size(), 2u); // facets, then the search
     exec->drain();
     EXPECT_EQ(embedded, 1);
-    EXPECT_EQ(state->recentSearches().front(), "holiday budget");
-    ASSERT_FALSE(state->displayResults().isEmpty());
-    EXPECT_EQ(state->displayResults().front().name, "beach.jpg");
+    EXPECT_EQ(state->find()->recentSearches().front(), "holiday budget");
+    ASSERT_FALSE(state->find()->displayResults().isEmpty());
+    EXPECT_EQ(state->find()->displayResults().front().name, "beach.jpg");
 }
 
 // Typing in the palette starts one ranked search per settled query and no
@@ -384,4 +402,91 @@ TEST_F(FindResults, PaletteKeyPressesStartOneSearch)
     ASSERT_EQ(exec->jobs.size(), before + 1);
     exec->drain();
     EXPECT_EQ(state->palette()->paletteTopHit()->name, "beach.jpg");
+}
+
+// ---- The newest search publishes; the lists the screen binds to ----
+
+// Two searches started back to back, the first one slower: its late result
+// never lands on the newer one's, on every path (plain, extension, combined).
+TEST_F(FindResults, AnOlderSlowerSearchNeverOverwritesANewerOne)
+{
+    struct Case {
+        const char* first;
+        const char* second;
+        bool embeddings;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"manual", "beach", false, {"beach.jpg"}},
+        {".pdf", ".png", false, {"budget-photo.png"}},
+        {"manual", ".xlsx", false, {"Budget.xlsx", "budget2024.xlsx"}},
+        {"manual", "holiday", true, {"beach.jpg"}},
+    };
+    for (const Case& c : cases) {
+        state->setHasEmbeddings(c.embeddings);
+        state->find()->setSearchText(QString::fromUtf8(c.first));
+        state->refreshResults();
+        const size_t older = exec->jobs.size() - 1;
+        state->find()->setSearchText(QString::fromUtf8(c.second));
+        state->refreshResults();
+        const size_t newer = exec->jobs.size() - 1;
+        exec->finish(newer);
+        EXPECT_EQ(names(state->find()->displayResults()), c.expected) << c.second;
+        exec->finish(older); // the slower, older search ends last
+        EXPECT_EQ(names(state->find()->displayResults()), c.expected) << c.first << " after " << c.second;
+        EXPECT_EQ(state->find()->submittedQuery(), QString::fromUtf8(c.second));
+        exec->drain();
+    }
+}
+
+// A browse listing started after a search wins over it, and a search started
+// after a listing wins over that.
+TEST_F(FindResults, SearchesAndBrowseListingsShareOneNewestRun)
+{
+    state->find()->setSearchText(QStringLiteral("manual"));
+    state->refreshResults();
+    const size_t search = exec->jobs.size() - 1;
+    state->find()->browseRoot(QStringLiteral("/h/pics"));
+    const size_t listing = exec->jobs.size() - 1;
+    exec->finish(listing);
+    exec->finish(search);
+    EXPECT_EQ(state->find()->browsePath(), QStringLiteral("/h/pics"));
+    EXPECT_FALSE(names(state->find()->displayResults()).contains("manual.pdf"));
+
+    state->find()->browseRoot(QStringLiteral("/h/docs"));
+    const size_t docs = exec->jobs.size() - 1;
+    state->refreshResults();
+    exec->finish(exec->jobs.size() - 1);
+    exec->finish(docs);
+    EXPECT_FALSE(state->find()->browsePath());
+    EXPECT_EQ(names(state->find()->displayResults()), (QStringList{"manual.pdf"}));
+}
+
+TEST_F(FindResults, TheResultListFollowsTheResultsAndTheSelectionByRow)
+{
+    FileRowModel* rows = state->find()->results();
+    QAbstractItemModelTester tester(rows, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy resets(rows, &QAbstractItemModel::modelReset);
+    QSignalSpy changes(rows, &QAbstractItemModel::dataChanged);
+
+    state->find()->setSearchText(QStringLiteral("report"));
+    state->refreshResults();
+    exec->drain();
+    EXPECT_EQ(resets.size(), 1);
+    EXPECT_EQ(names(rows->files()), names(state->find()->displayResults()));
+    ASSERT_EQ(rows->count(), 2);
+
+    const qint64 second = state->find()->displayResults().at(1).id;
+    state->find()->toggleSearchSelect(second);
+    EXPECT_EQ(resets.size(), 1); // marked by row
+    ASSERT_EQ(changes.size(), 1);
+    EXPECT_EQ(changes.at(0).at(0).value<QModelIndex>().row(), 1);
+    EXPECT_TRUE(rows->index(1).data(FileRowModel::SelectedRole).toBool());
+    EXPECT_FALSE(rows->index(0).data(FileRowModel::SelectedRole).toBool());
+
+    state->find()->setSearchText(QStringLiteral("beach"));
+    state->refreshResults();
+    exec->drain();
+    EXPECT_EQ(resets.size(), 2); // other files: a new list
+    EXPECT_EQ(names(rows->files()), QStringList{"beach.jpg"});
 }

@@ -115,7 +115,7 @@ TEST_F(PaletteTest, ReturnActsOnTheSelectedRowByModifier)
         EXPECT_EQ(revealed, what == "files" ? QStringList{plan} : QStringList{}) << what;
         if (what == "app") {
             EXPECT_EQ(st.screen(), AppScreen::find);
-            EXPECT_EQ(st.pendingRevealPath(), plan);
+            EXPECT_EQ(st.find()->pendingRevealPath(), plan);
             EXPECT_EQ(activations, 1);
         }
         EXPECT_FALSE(st.palette()->paletteOpen()) << what;
@@ -143,7 +143,7 @@ TEST_F(PaletteTest, ClicksOpenOrShowInKorvaneButNeverRevealInFiles)
 
     st.palette()->setPaletteOpen(true);
     st.paletteClick(0, int(Qt::ControlModifier));
-    EXPECT_EQ(st.pendingRevealPath(), files[0].path);
+    EXPECT_EQ(st.find()->pendingRevealPath(), files[0].path);
     EXPECT_FALSE(st.palette()->paletteOpen());
 }
 

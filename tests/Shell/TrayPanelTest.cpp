@@ -151,7 +151,7 @@ TEST_F(TrayPanelTest, ReturnClicksAndOpenInKorvane)
     EXPECT_EQ(urls.opened.last(), home.home() + "/Documents/" + rows[1]);
     panel.click(2, int(Qt::ControlModifier)); // shows it in Korvane instead
     EXPECT_EQ(urls.opened.size(), 2);
-    EXPECT_EQ(st.pendingRevealPath(), home.home() + "/Documents/" + rows[2]);
+    EXPECT_EQ(st.find()->pendingRevealPath(), home.home() + "/Documents/" + rows[2]);
     EXPECT_EQ(st.screen(), AppScreen::find);
     EXPECT_EQ(activations, 1);
     EXPECT_EQ(closes, 3);
@@ -159,9 +159,9 @@ TEST_F(TrayPanelTest, ReturnClicksAndOpenInKorvane)
     // An empty field still carries its (empty) query over to Find.
     QuickPanel fresh(st, timers);
     QObject::connect(&fresh, &QuickPanel::openAppRequested, [&] { ++handOvers; });
-    st.setSearchText("old");
+    st.find()->setSearchText("old");
     fresh.openInKorvane();
-    EXPECT_EQ(st.searchText(), "");
+    EXPECT_EQ(st.find()->searchText(), "");
     EXPECT_EQ(handOvers, 1);
 }
 

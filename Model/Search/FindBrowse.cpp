@@ -1,7 +1,7 @@
 // Browse mode of Find: entering, leaving and climbing folders, revealing a
 // file, the sidebar's scope pickers, the breadcrumb, folder index status and
 // the cache of folder totals.
-#include "Model/AppState/AppState.h"
+#include "Model/Search/FindState.h"
 
 #include "Model/Search/BrowseListing.h"
 #include "Model/Store/SQLiteStore.h"
@@ -16,7 +16,7 @@ constexpr int kBrowseCap = 2000;
 constexpr int kMaxFolderWalks = 4;
 } // namespace
 
-ScannedFile AppState::folderStub(const QString& path)
+ScannedFile FindState::folderStub(const QString& path)
 {
     ScannedFile f;
     f.name = QFileInfo(path).fileName();
@@ -26,10 +26,11 @@ ScannedFile AppState::folderStub(const QString& path)
     return f;
 }
 
-void AppState::browseInto(const ScannedFile& file)
+void FindState::browseInto(const ScannedFile& file)
 {
     if (!file.isDir) {
-        open(file);
+        if (m_services.open)
+            m_services.open(file);
         return;
     }
     if (!pendingRevealPath())
@@ -38,31 +39,28 @@ void AppState::browseInto(const ScannedFile& file)
     refreshBrowse();
 }
 
-void AppState::browseRoot(const QString& path)
+void FindState::browseRoot(const QString& path)
 {
     if (!path.isEmpty())
         browseInto(folderStub(path));
 }
 
-void AppState::refreshBrowse()
+void FindState::refreshBrowse()
 {
     const OptText path = browsePath();
     if (!path)
         return;
-    std::shared_ptr<SQLiteStore> st = m_store;
+    std::shared_ptr<SQLiteStore> st = sharedStore();
     const QString folder = *path;
-    inBackground([this, st, folder]() -> std::function<void()> {
+    // The listing takes the result list's run: a search still on its way
+    // would otherwise land on top of the folder's rows.
+    inBackground(m_resultsRun, [this, st, folder]() -> std::function<void()> {
         BrowseListing::Listing listing = BrowseListing::listBrowseEntries(folder, *st, kBrowseCap);
         return [this, folder, listing] {
             // The user has moved on: this folder's rows would overwrite the newer one's.
             if (browsePath() != folder)
                 return;
-            Files dirs;
-            for (const ScannedFile& f : listing.indexedChildren)
-                if (f.isDir)
-                    dirs << f;
             setBrowseEntries(listing.entries);
-            setBrowseChildren(dirs);
             setResultsCapped(listing.truncated);
             setDisplayResults(listing.indexedChildren);
             setResultCount(listing.entries.size());
@@ -91,14 +89,13 @@ void AppState::refreshBrowse()
     });
 }
 
-void AppState::browseUp()
+void FindState::browseUp()
 {
     const OptText path = browsePath();
     if (!path)
         return;
     const QString parent = QFileInfo(*path).path();
-    for (const SuggestedRoot& r : roots()) {
-        const QString root = rootLocation(r);
+    for (const QString& root : m_services.sourceLocations()) {
         if (FolderScope::contains(root, parent)) {
             browseInto(folderStub(parent));
             return;
@@ -107,26 +104,22 @@ void AppState::browseUp()
     exitBrowse();
 }
 
-void AppState::exitBrowse()
+void FindState::exitBrowse()
 {
     setBrowsePath(std::nullopt);
-    setBrowseChildren({});
     setSourceScope(std::nullopt);
     setScopedGroupCounts({});
     refreshResults();
 }
 
-void AppState::revealInKorvane(const ScannedFile& file)
+void FindState::reveal(const ScannedFile& file)
 {
-    m_palette->setPaletteOpen(false);
     setPendingRevealPath(file.path);
-    setMoreMenuOpen(false);
-    goScreen(AppScreen::find);
     setFindBrowse(true);
     browseRoot(QFileInfo(file.path).path());
 }
 
-QList<std::pair<QString, QString>> AppState::browseCrumbs() const
+QList<std::pair<QString, QString>> FindState::browseCrumbs() const
 {
     QList<std::pair<QString, QString>> crumbs;
     const OptText path = browsePath();
@@ -152,12 +145,11 @@ QList<std::pair<QString, QString>> AppState::browseCrumbs() const
     return crumbs;
 }
 
-void AppState::pickAllSources()
+void FindState::pickAllSources()
 {
     setSourceScope(std::nullopt);
     setScopedGroupCounts({});
     setBrowsePath(std::nullopt);
-    setBrowseChildren({});
     setExtFilter(std::nullopt);
     suppressFilterRefresh = true;
     setScopeRootPath(std::nullopt);
@@ -166,13 +158,13 @@ void AppState::pickAllSources()
     refreshResults();
 }
 
-void AppState::pickSource(const QString& path)
+void FindState::pickSource(const QString& path)
 {
     if (path.isEmpty())
         return;
     setSourceScope(path);
     refreshScopedGroupCounts();
-    if (typeFilter() || offlineSourcePaths().contains(path)) {
+    if (typeFilter() || m_services.offlineSourcePaths().contains(path)) {
         setScopeRootPath(path);
         return;
     }
@@ -182,7 +174,7 @@ void AppState::pickSource(const QString& path)
     browseInto(folderStub(path));
 }
 
-void AppState::clearSourceScope()
+void FindState::clearSourceScope()
 {
     setSourceScope(std::nullopt);
     setScopedGroupCounts({});
@@ -192,7 +184,7 @@ void AppState::clearSourceScope()
         pickAllSources();
 }
 
-void AppState::pickType(const QString& group)
+void FindState::pickType(const QString& group)
 {
     setExtFilter(std::nullopt);
     if (typeFilter() == group) {
@@ -210,7 +202,7 @@ void AppState::pickType(const QString& group)
     setTypeFilter(group);
 }
 
-void AppState::pickExtension(const QString& group, const QString& ext)
+void FindState::pickExtension(const QString& group, const QString& ext)
 {
     setScopeRootPath(sourceScope());
     const bool clear = extFilter() == ext && typeFilter() == group;
@@ -221,7 +213,7 @@ void AppState::pickExtension(const QString& group, const QString& ext)
         setTypeFilter(group);
 }
 
-void AppState::clearTypeFilter()
+void FindState::clearTypeFilter()
 {
     setExtFilter(std::nullopt);
     if (typeFilter())
@@ -230,21 +222,21 @@ void AppState::clearTypeFilter()
         refreshResults();
 }
 
-std::vector<std::pair<QString, qint64>> AppState::extensionsFor(const QString& group)
+std::vector<std::pair<QString, qint64>> FindState::extensionsFor(const QString& group)
 {
     const OptText scope = sourceScope() ? sourceScope() : scopeRootPath();
-    return store().extCounts(group, scope);
+    return sharedStore()->extCounts(group, scope);
 }
 
-void AppState::refreshScopedGroupCounts()
+void FindState::refreshScopedGroupCounts()
 {
     const OptText scope = sourceScope();
     if (!scope) {
         setScopedGroupCounts({});
         return;
     }
-    const QStringList groups = typeGroupNames();
-    std::shared_ptr<SQLiteStore> st = m_store;
+    const QStringList groups = m_services.groupCounts().keys(); // code-point order
+    std::shared_ptr<SQLiteStore> st = sharedStore();
     inBackground([this, st, scope, groups]() -> std::function<void()> {
         const QHash<QString, qint64> counts = st->groupCountsUnder(*scope, groups);
         return [this, scope, counts] {
@@ -258,14 +250,14 @@ void AppState::refreshScopedGroupCounts()
     });
 }
 
-void AppState::requestDirStatus(const QString& path)
+void FindState::requestDirStatus(const QString& path)
 {
     if (dirStatus().contains(path))
         return;
     DirStatusMap m = dirStatus();
     m.insert(path, DirStatus::unknown);
     setDirStatus(m);
-    std::shared_ptr<SQLiteStore> st = m_store;
+    std::shared_ptr<SQLiteStore> st = sharedStore();
     inBackground([this, st, path]() -> std::function<void()> {
         const qint64 indexed = st->directChildCount(path);
         QDir dir(path);
@@ -287,7 +279,15 @@ void AppState::requestDirStatus(const QString& path)
     });
 }
 
-void AppState::cacheBrowseDirectoryFacts(const QList<BrowseEntry>& entries)
+void FindState::forgetDirStatus(const QStringList& paths)
+{
+    DirStatusMap m = dirStatus();
+    for (const QString& p : paths)
+        m.remove(p);
+    setDirStatus(m);
+}
+
+void FindState::cacheBrowseDirectoryFacts(const QList<BrowseEntry>& entries)
 {
     DirFactsMap m = browseDirectoryFacts();
     for (const BrowseEntry& e : entries)
@@ -296,7 +296,7 @@ void AppState::cacheBrowseDirectoryFacts(const QList<BrowseEntry>& entries)
     setBrowseDirectoryFacts(m);
 }
 
-void AppState::requestBrowseDirectoryFacts(const QList<BrowseEntry>& entries)
+void FindState::requestBrowseDirectoryFacts(const QList<BrowseEntry>& entries)
 {
     TextSet loading = browseDirectoryFactsLoading();
     bool added = false;
@@ -316,7 +316,7 @@ void AppState::requestBrowseDirectoryFacts(const QList<BrowseEntry>& entries)
         startNextFolderWalk();
 }
 
-void AppState::startNextFolderWalk()
+void FindState::startNextFolderWalk()
 {
     const QString path = m_folderWalkQueue.takeFirst();
     ++m_folderWalksRunning;

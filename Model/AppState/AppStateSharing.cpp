@@ -1,0 +1,109 @@
+// Sharing with outside assistants: single files, paths and whole sources,
+// never a sensitive place.
+#include "Model/AppState/AppState.h"
+
+#include "Model/Store/SQLiteStore.h"
+#include "Platform/SensitivePaths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+bool AppState::isSensitivePath(const QString& path) const
+{
+    return SensitivePaths::isSensitive(path);
+}
+
+AppState::IdSet AppState::sharedIds()
+{
+    return store().ids(QStringLiteral("SELECT f.rowid FROM mcp_exposure m JOIN file f ON f.path = m.path"));
+}
+
+qint64 AppState::nominatePaths(const QStringList& paths)
+{
+    qint64 count = 0;
+    for (const QString& given : paths) {
+        // The allow-list holds absolute paths as the index writes them.
+        if (!given.startsWith(QLatin1Char('/')))
+            continue;
+        const QString path = QDir::cleanPath(given);
+        if (isSensitivePath(path))
+            continue;
+        if (QFileInfo(path).isDir()) {
+            count += store().exposeUnder(path);
+        } else {
+            store().setExposure(path, true);
+            ++count;
+        }
+    }
+    setNominated(sharedIds());
+    return count;
+}
+
+void AppState::sourceShare(const QString& location)
+{
+    for (const SuggestedRoot& r : roots()) {
+        if (rootLocation(r) == location)
+            return sourceShare(r);
+    }
+    SuggestedRoot given;
+    given.path = location;
+    given.name = QDir(location).dirName();
+    sourceShare(given);
+}
+
+void AppState::sourceShare(const SuggestedRoot& root)
+{
+    const QString folder = rootLocation(root);
+    const QString name = root.name;
+    QPointer<AppState> self(this);
+    std::shared_ptr<SQLiteStore> store = m_store;
+    (void)QtConcurrent::run([self, store, folder, name] {
+        // exposeUnder leaves the sensitive rows under the folder out.
+        const qint64 files = folder.isEmpty() ? 0 : store->folderInventory(folder).files;
+        const qint64 count = folder.isEmpty() ? 0 : store->exposeUnder(folder);
+        const qint64 kept = std::max<qint64>(0, files - count);
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, name, count, kept] {
+                if (!self)
+                    return;
+                self->setNominated(self->sharedIds());
+                QString line = count < 1 ? QStringLiteral("Nothing shared from “") + name
+                                               + QStringLiteral("” — it holds no indexed files that may be shared")
+                                         : QStringLiteral("Shared “") + name + QStringLiteral("” with AI");
+                if (count >= 1 && kept >= 1)
+                    line += QStringLiteral(" — ") + grouped(kept) + QStringLiteral(" sensitive file")
+                            + (kept == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" kept private");
+                self->flashToast(line);
+                Q_EMIT self->sourceShared();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+qint64 AppState::sourceFileCount(const QString& location)
+{
+    return location.isEmpty() ? 0 : store().folderInventory(location).files;
+}
+
+void AppState::nominateAll(const Files& files)
+{
+    IdSet shared = nominated();
+    QStringList skipped;
+    for (const ScannedFile& f : files) {
+        if (shared.contains(f.id))
+            continue;
+        if (isSensitivePath(f.path)) {
+            skipped << f.name;
+            continue;
+        }
+        shared.insert(f.id);
+        store().setExposure(f.path, true);
+    }
+    setNominated(shared);
+    if (!skipped.isEmpty())
+        flashToast(QStringLiteral("Not shared (sensitive location): ") + skipped.join(QStringLiteral(", ")));
+}

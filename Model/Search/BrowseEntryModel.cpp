@@ -1,0 +1,125 @@
+#include "Model/Search/BrowseEntryModel.h"
+
+#include "Model/Models/FileRowModel.h"
+
+namespace {
+
+bool sameValues(const AppStateTypes::BrowseEntry& a, const AppStateTypes::BrowseEntry& b)
+{
+    return FileRowModel::sameValues(a.file, b.file) && a.indexed == b.indexed &&
+           a.directoryFacts == b.directoryFacts;
+}
+
+} // namespace
+
+BrowseEntryModel::BrowseEntryModel(QObject* parent) : RowListModel(parent) {}
+
+QVariant BrowseEntryModel::data(const QModelIndex& index, int role) const
+{
+    const BrowseEntry* row = rowAt(index);
+    if (!row)
+        return {};
+    const ScannedFile& f = row->file;
+    switch (role) {
+    case Qt::DisplayRole:
+    case NameRole:
+        return f.name;
+    case IdRole:
+        return f.id;
+    case PathRole:
+        return f.path;
+    case ExtRole:
+        return f.ext;
+    case SizeRole:
+        return f.size;
+    case ModifiedRole:
+        return f.modified;
+    case IsDirRole:
+        return f.isDir;
+    case IsPackageRole:
+        return f.isPackage;
+    case ThumbnailKeyRole:
+        return FileRowModel::thumbnailKey(f);
+    case IndexedRole:
+        return row->indexed;
+    case FolderBytesRole:
+        return row->directoryFacts ? QVariant(row->directoryFacts->bytes) : QVariant();
+    case FolderFileCountRole:
+        return row->directoryFacts ? QVariant(row->directoryFacts->fileCount) : QVariant();
+    case SelectedRole:
+        return row->indexed && m_selected.contains(f.id);
+    case FileRole:
+        return FileRowModel::toMap(f);
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> BrowseEntryModel::roleNames() const
+{
+    return {{IdRole, "fileId"},
+            {NameRole, "name"},
+            {PathRole, "path"},
+            {ExtRole, "ext"},
+            {SizeRole, "size"},
+            {ModifiedRole, "modified"},
+            {IsDirRole, "isDir"},
+            {IsPackageRole, "isPackage"},
+            {ThumbnailKeyRole, "thumbnailKey"},
+            {IndexedRole, "indexed"},
+            {FolderBytesRole, "folderBytes"},
+            {FolderFileCountRole, "folderFileCount"},
+            {SelectedRole, "selected"},
+            {FileRole, "file"}};
+}
+
+void BrowseEntryModel::setEntries(const QList<BrowseEntry>& entries, const QMap<QString, BrowseDirectoryFacts>& facts)
+{
+    QList<BrowseEntry> next = entries;
+    for (BrowseEntry& e : next) {
+        if (!e.file.isDir || e.directoryFacts)
+            continue;
+        const auto known = facts.constFind(e.file.path);
+        if (known != facts.cend())
+            e.directoryFacts = *known;
+    }
+    replaceRows(
+        next, [](const BrowseEntry& a, const BrowseEntry& b) { return a.file.path == b.file.path; }, sameValues,
+        [this] { Q_EMIT countChanged(); });
+}
+
+void BrowseEntryModel::setSelectedIds(const QSet<qint64>& ids)
+{
+    if (ids == m_selected)
+        return;
+    const QSet<qint64> before = std::exchange(m_selected, ids);
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        const qint64 id = m_rows[i].file.id;
+        if (m_rows[i].indexed && before.contains(id) != m_selected.contains(id)) {
+            const QModelIndex at = index(int(i));
+            Q_EMIT dataChanged(at, at, {SelectedRole});
+        }
+    }
+}
+
+QVariantMap BrowseEntryModel::get(int row) const
+{
+    if (row < 0 || row >= m_rows.size())
+        return {};
+    const BrowseEntry& e = m_rows.at(row);
+    QVariantMap out = FileRowModel::toMap(e.file);
+    out.insert(QStringLiteral("indexed"), e.indexed);
+    if (e.directoryFacts) {
+        out.insert(QStringLiteral("folderBytes"), e.directoryFacts->bytes);
+        out.insert(QStringLiteral("folderFileCount"), e.directoryFacts->fileCount);
+    }
+    return out;
+}
+
+int BrowseEntryModel::rowOf(const QString& path) const
+{
+    for (qsizetype i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].file.path == path)
+            return int(i);
+    return -1;
+}

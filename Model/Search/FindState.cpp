@@ -1,0 +1,402 @@
+// The result query of Find: its four paths (all in the background),
+// publishing with the 1000-file cap and application entries, facets,
+// selection upkeep, the search mode and the recent searches.
+#include "Model/Search/FindState.h"
+
+#include "Model/Enrichment/NLP.h"
+#include "Model/Models/SettingsKeys.h"
+#include "Model/Scanning/TypeGroups.h"
+#include "Model/Store/SQLiteStore.h"
+#include "Platform/Settings.h"
+
+#include <QCoreApplication>
+#include <QJsonValue>
+#include <QPointer>
+#include <QTextBoundaryFinder>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+constexpr int kFetch = 1001; // one more than kept, to tell a cut list
+constexpr int kKeep = 1000;
+constexpr int kAppLimit = 6;
+constexpr int kFacetFetch = 3000;
+constexpr int kMeaningOnly = 200;
+constexpr int kMaxRecent = 8;
+
+qsizetype graphemeCount(const QString& text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype n = 0;
+    while (finder.toNextBoundary() != -1)
+        ++n;
+    return n;
+}
+} // namespace
+
+// Everything a result query needs, read on the main thread when it starts.
+struct FindState::Request {
+    SearchMode mode = SearchMode::precise;
+    QString searchText;        // as typed: what the meaning-only search embeds
+    QString text;              // the query: the AI keywords in `ai` mode
+    SearchPipeline::Query plain;
+    SearchPipeline::Combined combined;
+    OptText extFilter;
+    SortField sortField = SortField::modified;
+    bool sortAscending = false;
+    bool hasEmbeddings = false;
+    Files apps;
+    SearchPipeline::Embedder embedder;
+};
+
+struct FindState::Outcome {
+    Files files;
+    Files apps;
+    ScoreMap scores;
+    bool meaningOnly = false; // ranked by meaning alone: never capped, no applications
+};
+
+FindState::FindState(FeatureContext context, Services services, QObject* parent)
+    : QObject(parent), m_context(std::move(context)), m_services(std::move(services))
+{
+    connect(this, &FindState::displayResultsChanged, this, [this] { m_results->setFiles(m_displayResults); });
+    auto showBrowseRows = [this] { m_browseRows->setEntries(m_browseEntries, m_browseDirectoryFacts); };
+    connect(this, &FindState::browseEntriesChanged, this, showBrowseRows);
+    connect(this, &FindState::browseDirectoryFactsChanged, this, showBrowseRows);
+    connect(this, &FindState::searchSelectedChanged, this, [this] {
+        m_results->setSelectedIds(m_searchSelected);
+        m_browseRows->setSelectedIds(m_searchSelected);
+    });
+}
+
+FindState::~FindState() = default;
+
+SearchExecutor& FindState::executor() const
+{
+    return m_services.executor ? m_services.executor() : *SearchExecutor::threadPool();
+}
+
+std::shared_ptr<SQLiteStore> FindState::sharedStore() const { return m_services.store(); }
+
+void FindState::inBackground(std::function<std::function<void()>()> work)
+{
+    runInBackground(executor(), this, std::move(work));
+}
+
+void FindState::inBackground(LatestRun& run, std::function<std::function<void()>()> work)
+{
+    run.start(executor(), this, std::move(work), [](std::function<void()> then) {
+        if (then)
+            then();
+    });
+}
+
+void FindState::submitSearch()
+{
+    recordSearch(searchText());
+    if (searchMode() == SearchMode::ai)
+        runAIQuery();
+    else
+        refreshResults();
+}
+
+QString FindState::orderSQL() const { return SearchPipeline::orderSQL(sortField(), sortAscending()); }
+
+SearchPipeline::Query FindState::searchQuery(const QString& text, const OptText& group, const OptText& scope,
+                                             int limit, const OptText& ext) const
+{
+    SearchPipeline::Query q;
+    q.text = text;
+    q.group = group;
+    q.scope = scope;
+    q.limit = limit;
+    q.ext = ext;
+    q.ftsReady = m_services.ftsReady();
+    q.order = orderSQL();
+    q.offline = m_services.offlineSourcePaths();
+    return q;
+}
+
+FindState::Files FindState::applicationEntries(const QString& text) const
+{
+    if (typeFilter() || text.trimmed().isEmpty())
+        return {};
+    return m_services.appMatches(text, kAppLimit);
+}
+
+void FindState::refreshResults()
+{
+    setBrowsePath(std::nullopt);
+    setSubmittedQuery(searchText());
+    const QString text = searchMode() == SearchMode::ai ? aiKeywords().join(QLatin1Char(' ')) : searchText();
+    recomputeSearchFacets(text);
+
+    Request r;
+    r.mode = searchMode();
+    r.searchText = searchText();
+    r.text = text;
+    r.plain = searchQuery(text, typeFilter(), scopeRootPath(), kFetch, extFilter());
+    SearchPipeline::Combined& c = r.combined;
+    c.terms = SearchPipeline::queryTerms(text);
+    c.text = text;
+    c.group = typeFilter();
+    c.scope = scopeRootPath();
+    c.order = r.plain.order;
+    c.ftsReady = r.plain.ftsReady;
+    c.embedText = searchText().trimmed();
+    c.limit = kFetch;
+    r.extFilter = extFilter();
+    r.sortField = sortField();
+    r.sortAscending = sortAscending();
+    r.hasEmbeddings = m_services.hasEmbeddings();
+    r.apps = applicationEntries(text);
+    r.embedder = m_services.embedder ? m_services.embedder() : SearchPipeline::Embedder();
+    if (!r.embedder)
+        r.embedder = &NLP::embed;
+
+    std::shared_ptr<SQLiteStore> st = sharedStore();
+    m_resultsRun.start(
+        executor(), this, [st, r = std::move(r)] { return search(*st, r); },
+        [this](const Outcome& outcome) { applyOutcome(outcome); });
+}
+
+// Runs on a worker: which search runs depends on the index (an extension
+// query needs its counts), so the choice is made here too.
+FindState::Outcome FindState::search(SQLiteStore& st, const Request& r)
+{
+    Outcome out;
+    if (r.mode == SearchMode::semantic && !r.searchText.isEmpty() && r.hasEmbeddings) {
+        if (const auto vector = r.embedder(r.searchText)) {
+            const auto pairs = st.semanticRank(*vector, kMeaningOnly);
+            std::vector<qint64> ids;
+            ids.reserve(pairs.size());
+            for (const auto& [id, similarity] : pairs) {
+                ids.push_back(id);
+                out.scores.insert(id, similarity);
+            }
+            Files files = SearchPipeline::filesInOrder(st, ids);
+            SearchPipeline::sortListing(files, r.sortField, r.sortAscending);
+            out.files = SearchPipeline::dropOfflineResults(files, r.plain.scope, r.plain.offline);
+            out.meaningOnly = true;
+            return out;
+        }
+    }
+    if (const OptText ext = SearchPipeline::extensionQuery(st, r.text)) {
+        SearchPipeline::Query q = r.plain;
+        q.text.clear();
+        q.ext = ext;
+        out.files = SearchPipeline::runSearch(st, q);
+        return out;
+    }
+    out.apps = r.apps;
+    if (!r.combined.terms.isEmpty() && r.hasEmbeddings) {
+        RankFusion::Fused fused = SearchPipeline::combinedSearch(st, r.combined, r.embedder);
+        Files rows = SearchPipeline::dropOfflineResults(fused.rows, r.combined.scope, r.plain.offline);
+        if (r.extFilter && !r.extFilter->isEmpty()) {
+            const QString want = r.extFilter->toLower();
+            rows.removeIf([&](const ScannedFile& f) { return f.ext.toLower() != want; });
+        }
+        for (auto it = fused.scores.cbegin(); it != fused.scores.cend(); ++it)
+            out.scores.insert(it.key(), it.value());
+        if (!out.apps.isEmpty())
+            rows.removeIf([](const ScannedFile& f) { return f.id < 0; });
+        out.files = rows;
+        return out;
+    }
+    out.files = SearchPipeline::runSearch(st, r.plain);
+    return out;
+}
+
+void FindState::applyOutcome(const Outcome& outcome)
+{
+    setSemanticScores(outcome.scores);
+    if (!outcome.meaningOnly) {
+        publishResults(outcome.files, outcome.apps);
+        return;
+    }
+    setDisplayResults(outcome.files);
+    setResultCount(outcome.files.size());
+    setResultsCapped(false);
+    maintainSelection();
+}
+
+void FindState::publishResults(Files files, const Files& apps)
+{
+    setResultsCapped(files.size() > kKeep);
+    if (files.size() > kKeep)
+        files.resize(kKeep);
+    if (!apps.isEmpty())
+        files = apps + files;
+    setDisplayResults(files);
+    setResultCount(files.size());
+    maintainSelection();
+}
+
+void FindState::recomputeSearchFacets(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    const QStringList terms = SearchPipeline::queryTerms(text);
+    if (trimmed.isEmpty() || terms.isEmpty()) {
+        setSearchFacetGroups({});
+        setSearchFacetExts({});
+        m_lastFacetKey.clear();
+        return;
+    }
+    const QString key = trimmed + QLatin1Char('|') + scopeRootPath().value_or(QString());
+    if (key == m_lastFacetKey)
+        return;
+    m_lastFacetKey = key;
+    std::shared_ptr<SQLiteStore> st = sharedStore();
+    const OptText scope = scopeRootPath();
+    const QString order = orderSQL();
+    const bool fts = m_services.ftsReady();
+    const SearchPipeline::ContentQuery content = SearchPipeline::contentQuery(text);
+    inBackground(m_facetRun, [this, st, terms, content, scope, order, fts]() -> std::function<void()> {
+        std::vector<ScannedFile> enriched = st->searchEnriched(terms, std::nullopt, scope, kFacetFetch, order);
+        const std::vector<ScannedFile> inText =
+            st->searchContent(content.words, content.phrases, std::nullopt, scope, kFacetFetch, order);
+        const Files byName = SearchPipeline::nameHits(*st, terms, std::nullopt, scope, kFacetFetch, order, fts);
+        CountMap groups;
+        ExtCountsByGroup exts;
+        QSet<qint64> counted;
+        auto count = [&](const ScannedFile& f) {
+            if (f.isDir || counted.contains(f.id))
+                return;
+            counted.insert(f.id);
+            const auto g = TypeGroups::group(f.ext);
+            if (!g)
+                return;
+            groups[*g] += 1;
+            exts[*g][f.ext.toLower()] += 1;
+        };
+        for (const ScannedFile& f : enriched)
+            count(f);
+        for (const ScannedFile& f : inText)
+            count(f);
+        for (const ScannedFile& f : byName)
+            count(f);
+        return [this, groups, exts] {
+            setSearchFacetGroups(groups);
+            setSearchFacetExts(exts);
+        };
+    });
+}
+
+qint64 FindState::displayGroupCount(const QString& group) const
+{
+    return (sourceScope() ? scopedGroupCounts() : m_services.groupCounts()).value(group, 0);
+}
+
+qint64 FindState::searchFacetTotal() const
+{
+    qint64 total = 0;
+    for (qint64 n : searchFacetGroups())
+        total += n;
+    return total;
+}
+
+std::optional<ScannedFile> FindState::selectedFile() const
+{
+    if (selectedFileObj())
+        return selectedFileObj();
+    if (!displayResults().isEmpty())
+        return displayResults().front();
+    return std::nullopt;
+}
+
+QStringList FindState::selectedResultPaths() const
+{
+    QStringList out;
+    for (const ScannedFile& f : displayResults())
+        if (selectedResultIDs().contains(f.id))
+            out << f.path;
+    return out;
+}
+
+FindState::Files FindState::selectedResultFiles() const
+{
+    Files out;
+    for (const ScannedFile& f : m_displayResults)
+        if (f.id >= 0 && m_selectedResultIDs.contains(f.id))
+            out << f;
+    return out;
+}
+
+FindState::Files FindState::searchSelectedFiles() const
+{
+    Files out;
+    for (const ScannedFile& f : m_displayResults)
+        if (m_searchSelected.contains(f.id))
+            out << f;
+    return out;
+}
+
+// ---- Search mode and recent searches ----
+
+void FindState::setMode(SearchMode mode)
+{
+    setSearchMode(mode);
+    if (mode != SearchMode::ai)
+        setAiKeywords({});
+    refreshResults();
+}
+
+void FindState::setMode(const QString& rawMode)
+{
+    if (const auto mode = searchModeFromRaw(rawMode))
+        setMode(*mode);
+}
+
+QStringList FindState::keptRecentSearches(const QStringList& list)
+{
+    QStringList kept;
+    for (const QString& entry : list)
+        if (entry.size() <= maxQueryLength)
+            kept << entry;
+    return kept;
+}
+
+void FindState::recordSearch(const QString& query)
+{
+    const QString text = query.trimmed();
+    if (graphemeCount(text) < 2 || text.size() > maxQueryLength)
+        return;
+    QStringList list;
+    list << text;
+    for (const QString& entry : keptRecentSearches(m_recentSearches))
+        if (entry.compare(text, Qt::CaseInsensitive) != 0)
+            list << entry;
+    if (list.size() > kMaxRecent)
+        list = list.mid(0, kMaxRecent);
+    setRecentSearches(list);
+    if (m_context.settings)
+        m_context.settings->setValue(SettingsKeys::recentSearches, QJsonValue::fromVariant(list));
+}
+
+void FindState::runAIQuery()
+{
+    if (m_searchMode != SearchMode::ai || m_searchText.isEmpty())
+        return;
+    const QString question = m_searchText;
+    setAiThinking(true);
+    const KeywordSource source = m_services.keywords();
+    QPointer<FindState> self(this);
+    // Each query publishes when it ends; the later-finishing one wins.
+    QtConcurrent::run([source, question] { return source(question); })
+        .then(this, [self](const QStringList& keywords) {
+            if (!self)
+                return;
+            // A task that finished before the continuation was attached runs it
+            // inside this call; publishing from the event loop keeps the busy
+            // state visible until runAIQuery has returned, whichever came first.
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self, keywords] {
+                    if (!self)
+                        return;
+                    self->setAiKeywords(keywords);
+                    self->setAiThinking(false);
+                    self->refreshResults();
+                },
+                Qt::QueuedConnection);
+        });
+}

@@ -1,0 +1,264 @@
+// The Find screen's state: the query and its filters, the results and their
+// facets, the selection, browse mode and the search mode. AppState owns one
+// and offers it to QML as `AppState.find`; the screen binds to its properties
+// and to its two lists, `results` and `browseRows`.
+//
+// Every search and listing runs on the executor (the thread pool in the
+// application) and only the newest one publishes: a slower, older search
+// never overwrites the results of a later one.
+#pragma once
+
+#include "Model/Models/FeatureContext.h"
+#include "Model/Models/FileRowModel.h"
+#include "Model/Models/Published.h"
+#include "Model/Models/StateTypes.h"
+#include "Model/Search/BrowseEntryModel.h"
+#include "Model/Search/LatestRun.h"
+#include "Model/Search/SearchExecutor.h"
+#include "Model/Search/SearchPipeline.h"
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class SQLiteStore;
+
+class FindState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The Find screen's state belongs to AppState")
+
+public:
+    using OptText = std::optional<QString>;
+    using OptInt = std::optional<qint64>;
+    using Files = QList<ScannedFile>;
+    using IdSet = QSet<qint64>;
+    using TextSet = QSet<QString>;
+    using CountMap = QMap<QString, qint64>;
+    using ExtCountsByGroup = QMap<QString, CountMap>;
+    using ScoreMap = QMap<qint64, float>;
+    using DirStatus = AppStateTypes::DirStatus;
+    using DirStatusMap = QMap<QString, DirStatus>;
+    using BrowseEntry = AppStateTypes::BrowseEntry;
+    using BrowseDirectoryFacts = AppStateTypes::BrowseDirectoryFacts;
+    using DirFactsMap = QMap<QString, BrowseDirectoryFacts>;
+    using KeywordSource = std::function<QStringList(const QString& question)>;
+
+    // What Find reads of the rest of the application. The getters are asked
+    // on the main thread when a search starts; what they return may then run
+    // on a worker.
+    struct Services {
+        // Where searches and listings run.
+        std::function<SearchExecutor&()> executor;
+        // The index, kept alive by background work that still reads it.
+        std::function<std::shared_ptr<SQLiteStore>()> store;
+        std::function<bool()> ftsReady;
+        std::function<bool()> hasEmbeddings;
+        // Drive sources that are not connected now: their files are hidden.
+        std::function<TextSet()> offlineSourcePaths;
+        // Installed applications matching a text, best first.
+        std::function<Files(const QString& text, int limit)> appMatches;
+        // Turns a query into a sentence vector for the meaning search.
+        std::function<SearchPipeline::Embedder()> embedder;
+        // Turns a question into search keywords (the AI mode).
+        std::function<KeywordSource()> keywords;
+        // The locations of the sources; browsing ends above them.
+        std::function<QStringList()> sourceLocations;
+        // Indexed files per type group, over the whole library.
+        std::function<CountMap()> groupCounts;
+        // Opens a file with its application.
+        std::function<void(const ScannedFile&)> open;
+        // The single selection changed through the results: the detail pane
+        // shows that file's analysis (nothing: none).
+        std::function<void(const std::optional<ScannedFile>&)> showAnalysis;
+        // Files left the index: the library figures are counted again.
+        std::function<void()> refreshIndexStats;
+    };
+
+    FindState(FeatureContext context, Services services, QObject* parent = nullptr);
+    ~FindState() override;
+
+    // Longer search texts are not kept among the recent searches.
+    static constexpr qsizetype maxQueryLength = 1000;
+
+    // ---- The query and its results (FindState.cpp) ----
+
+    // Records the search and runs the result query (through the AI keywords in `ai` mode).
+    Q_INVOKABLE void submitSearch();
+    // Runs the result query for the current text, mode and filters in the
+    // background: the meaning-only search, the extension listing, the
+    // combined search or the plain search. Leaves browse mode.
+    Q_INVOKABLE void refreshResults();
+    // The plain search's parameters with this screen's order and the current
+    // index state, for a search run elsewhere.
+    SearchPipeline::Query searchQuery(const QString& text, const OptText& group, const OptText& scope, int limit,
+                                      const OptText& ext = std::nullopt) const;
+    QString orderSQL() const;
+    // The count the type sidebar shows for `group` (0 when missing).
+    Q_INVOKABLE qint64 displayGroupCount(const QString& group) const;
+    qint64 searchFacetTotal() const;
+    std::optional<ScannedFile> selectedFile() const;
+    QStringList selectedResultPaths() const;
+    // The files of the two multiple selections, in result order.
+    Files selectedResultFiles() const;
+    Files searchSelectedFiles() const;
+
+    // ---- Search mode and recent searches (FindState.cpp) ----
+
+    // Leaving `ai` forgets the AI keywords; the search runs again.
+    void setMode(SearchMode mode);
+    Q_INVOKABLE void setMode(const QString& rawMode);
+    // Remembers a submitted search at the front of `recentSearches` (at most
+    // 8, no repeats in any letter case, none longer than maxQueryLength) and
+    // saves the list.
+    void recordSearch(const QString& query);
+    // The entries of a saved list that may be kept: over-long ones are dropped.
+    static QStringList keptRecentSearches(const QStringList& list);
+    // In `ai` mode: turns `searchText` into keywords, then re-runs the search.
+    Q_INVOKABLE void runAIQuery();
+
+    // ---- Selection and bulk actions (FindSelection.cpp) ----
+
+    // Moves the single selection by `step` rows within `displayResults`.
+    Q_INVOKABLE void moveSelection(int step);
+    Q_INVOKABLE void toggleSearchSelect(qint64 id);
+    // Selects the range from the anchor row to `id` in `orderedIds`.
+    void browseDragSelect(qint64 id, const QList<qint64>& orderedIds);
+    // A modified click on a browse row: Shift selects the range from the
+    // anchor row, anything else toggles the row and makes it the anchor.
+    void browseRowTapped(qint64 id, const QList<qint64>& ordered, bool shift, bool toggle);
+    // Empties the multiple selection and forgets its anchor.
+    void clearSearchSelection();
+    // Moves the selected files and folders to the Trash, removes the rows at
+    // or under each moved path, and reports what moved and what did not (the
+    // items that did not move stay selected).
+    Q_INVOKABLE void bulkTrash();
+
+    // ---- Browse mode (FindBrowse.cpp) ----
+
+    // Opens a file, or shows a folder.
+    void browseInto(const ScannedFile& file);
+    // Reloads the shown folder; a listing that arrives after the user moved
+    // to another folder or searched is dropped.
+    Q_INVOKABLE void refreshBrowse();
+    Q_INVOKABLE void browseRoot(const QString& path);
+    // Shows the parent folder, or leaves browse mode above a source's root.
+    Q_INVOKABLE void browseUp();
+    Q_INVOKABLE void exitBrowse();
+    // Shows the file highlighted in its folder, in browse mode.
+    void reveal(const ScannedFile& file);
+    // The breadcrumb of the shown folder as (name, path) pairs.
+    QList<std::pair<QString, QString>> browseCrumbs() const;
+    Q_INVOKABLE void pickAllSources();
+    Q_INVOKABLE void pickSource(const QString& path);
+    Q_INVOKABLE void clearSourceScope();
+    Q_INVOKABLE void pickType(const QString& group);
+    Q_INVOKABLE void pickExtension(const QString& group, const QString& ext);
+    Q_INVOKABLE void clearTypeFilter();
+    std::vector<std::pair<QString, qint64>> extensionsFor(const QString& group);
+    // Computes a folder's index status once.
+    Q_INVOKABLE void requestDirStatus(const QString& path);
+    // A walk of these folders ended: their status is computed again when asked.
+    void forgetDirStatus(const QStringList& paths);
+    void cacheBrowseDirectoryFacts(const QList<BrowseEntry>& entries);
+    // Computes missing folder totals on disk, at most four walks at a time.
+    void requestBrowseDirectoryFacts(const QList<BrowseEntry>& entries);
+    void refreshScopedGroupCounts();
+    static ScannedFile folderStub(const QString& path);
+
+    // ---- The lists the screen shows ----
+
+    // The results (or the indexed rows of the shown folder), in step with
+    // `displayResults`; rows of `searchSelected` are marked selected.
+    Q_PROPERTY(FileRowModel* results READ results CONSTANT)
+    FileRowModel* results() const { return m_results; }
+    // Every entry of the shown folder, in step with `browseEntries` and the
+    // folder totals found since.
+    Q_PROPERTY(BrowseEntryModel* browseRows READ browseRows CONSTANT)
+    BrowseEntryModel* browseRows() const { return m_browseRows; }
+
+    // ---- Published state ----
+
+    KORVANE_PROPERTY(QString, searchText, setSearchText)
+    KORVANE_VALUE(OptText, typeFilter, setTypeFilter)
+    KORVANE_VALUE(OptText, extFilter, setExtFilter)
+    KORVANE_VALUE(CountMap, searchFacetGroups, setSearchFacetGroups)
+    KORVANE_VALUE(ExtCountsByGroup, searchFacetExts, setSearchFacetExts)
+    KORVANE_VALUE(IdSet, selectedResultIDs, setSelectedResultIDs)
+    KORVANE_VALUE(OptText, scopeRootPath, setScopeRootPath)
+    KORVANE_VALUE(OptText, sourceScope, setSourceScope)
+    KORVANE_VALUE(CountMap, scopedGroupCounts, setScopedGroupCounts)
+    KORVANE_VALUE(OptInt, selectedFileID, setSelectedFileID)
+    KORVANE_VALUE(std::optional<ScannedFile>, selectedFileObj, setSelectedFileObj)
+    KORVANE_VALUE(Files, displayResults, setDisplayResults)
+    KORVANE_PROPERTY(qint64, resultCount, setResultCount, 0)
+    KORVANE_PROPERTY(bool, resultsCapped, setResultsCapped, false)
+    KORVANE_VALUE(SortField, sortField, setSortField, SortField::modified)
+    KORVANE_PROPERTY(bool, sortAscending, setSortAscending, false)
+    KORVANE_PROPERTY(QString, submittedQuery, setSubmittedQuery)
+    KORVANE_PROPERTY(bool, findBrowse, setFindBrowse, false)
+    KORVANE_VALUE(BrowseLayout, findLayout, setFindLayout, BrowseLayout::list)
+    KORVANE_VALUE(OptText, browsePath, setBrowsePath)
+    KORVANE_VALUE(OptText, pendingRevealPath, setPendingRevealPath)
+    KORVANE_VALUE(OptText, revealedPath, setRevealedPath)
+    KORVANE_VALUE(DirStatusMap, dirStatus, setDirStatus)
+    KORVANE_VALUE(QList<BrowseEntry>, browseEntries, setBrowseEntries)
+    KORVANE_VALUE(DirFactsMap, browseDirectoryFacts, setBrowseDirectoryFacts)
+    KORVANE_VALUE(TextSet, browseDirectoryFactsLoading, setBrowseDirectoryFactsLoading)
+    KORVANE_VALUE(IdSet, searchSelected, setSearchSelected)
+    KORVANE_VALUE(SearchMode, searchMode, setSearchMode, SearchMode::precise)
+    KORVANE_VALUE(ScoreMap, semanticScores, setSemanticScores)
+    KORVANE_PROPERTY(QStringList, aiKeywords, setAiKeywords)
+    KORVANE_PROPERTY(bool, aiThinking, setAiThinking, false)
+    KORVANE_PROPERTY(QStringList, recentSearches, setRecentSearches)
+
+public:
+    // ---- Working state (announces nothing) ----
+
+    // Set while several filters change together, so that the change of each
+    // does not start a search of its own (AppState's filter subscription reads it).
+    bool suppressFilterRefresh = false;
+    // The row the next Shift-selection starts from.
+    std::optional<qint64> browseAnchorIndex;
+
+private:
+    // A result query as read on the main thread, and what it delivers back.
+    struct Request;
+    struct Outcome;
+    static Outcome search(SQLiteStore& store, const Request& request);
+    void applyOutcome(const Outcome& outcome);
+    void publishResults(Files files, const Files& apps);
+    void maintainSelection();
+    void selectResult(const ScannedFile& file);
+    void recomputeSearchFacets(const QString& text);
+    Files applicationEntries(const QString& text) const;
+    void startNextFolderWalk();
+    // Runs `work` on the executor, then the continuation it returns on the
+    // main thread (dropped when this object is gone).
+    void inBackground(std::function<std::function<void()>()> work);
+    // The same, delivering only while no newer run of `run` has started.
+    void inBackground(LatestRun& run, std::function<std::function<void()>()> work);
+    SearchExecutor& executor() const;
+    std::shared_ptr<SQLiteStore> sharedStore() const;
+
+    FeatureContext m_context;
+    Services m_services;
+    FileRowModel* m_results = new FileRowModel(this);
+    BrowseEntryModel* m_browseRows = new BrowseEntryModel(this);
+
+    // The result list's newest search or browse listing: whichever started
+    // last is the one that publishes.
+    LatestRun m_resultsRun;
+    LatestRun m_facetRun; // the facet counts of the newest query
+    QString m_lastFacetKey;
+    QStringList m_folderWalkQueue;
+    int m_folderWalksRunning = 0;
+};
