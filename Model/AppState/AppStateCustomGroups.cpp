@@ -3,7 +3,7 @@
 #include "Model/AppState/AppState.h"
 
 #include "Model/Enrichment/EnrichText.h"
-#include "Model/Scanning/TypeGroups.h"
+#include "Model/Models/TypeGroups.h"
 #include "Model/Store/SQLiteStore.h"
 
 #include <QJsonDocument>

@@ -6,7 +6,7 @@
 #include "Model/AppState/AppState.h"
 
 #include "Model/Enrichment/EnrichText.h"
-#include "Model/Scanning/TypeGroups.h"
+#include "Model/Models/TypeGroups.h"
 #include "Model/Store/SQLiteStore.h"
 
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 // choosing a row does, the row texts both lists show, and the panel's rows.
 #include "Model/AppState/AppState.h"
 
-#include "Model/Shell/FileOpener.h"
+#include "Platform/Desktop/FileOpener.h"
 
 #include <QFileInfo>
 

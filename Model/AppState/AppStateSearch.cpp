@@ -4,7 +4,7 @@
 #include "Model/AppState/AppState.h"
 
 #include "Model/Enrichment/NLP.h"
-#include "Model/Scanning/TypeGroups.h"
+#include "Model/Models/TypeGroups.h"
 #include "Model/Search/DesktopApps.h"
 #include "Model/Search/SearchPipeline.h"
 #include "Model/Store/SQLiteStore.h"
