@@ -222,10 +222,6 @@ void registerTypes(QQmlEngine& engine)
         qml_register_types_Korvane_Scanning();
         qml_register_types_Korvane_Enrichment();
         qml_register_types_Korvane_Shell();
-        // A view that imports the shell names the subsystems' types too, as
-        // the shell's qmldir says for the tools.
-        for (const char* module : {"Korvane.Models", "Korvane.Search", "Korvane.Scanning", "Korvane.Enrichment"})
-            qmlRegisterModuleImport("Korvane.Shell", QQmlModuleImportModuleAny, module, QQmlModuleImportLatest);
         return true;
     }();
     Q_UNUSED(registered);
