@@ -12,6 +12,7 @@
 #include "Model/Shell/SystemAppearance.h"
 #include "Model/Shell/TrayController.h"
 #include "Platform/Paths.h"
+#include "Platform/ResourceBundle.h"
 #include "Platform/SystemMemory.h"
 #include "Platform/Desktop/SingleInstance.h"
 

@@ -35,6 +35,24 @@ QString homeFolder()
     return QStringLiteral("/");
 }
 
+QStringList xdgSearchPath(const char* variable, const QString& fallback)
+{
+    const QString v = qEnvironmentVariable(variable);
+    QStringList out;
+    for (const QString& d : (v.isEmpty() ? fallback : v).split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        if (QDir::isAbsolutePath(d))
+            out << d;
+    return out;
+}
+
+QStringList applicationFolders()
+{
+    QStringList dirs{userDataRoot() + QStringLiteral("/applications")};
+    for (const QString& d : xdgSearchPath("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share")))
+        dirs << QDir::cleanPath(d + QStringLiteral("/applications"));
+    return dirs;
+}
+
 QString userDataRoot() { return xdgDir("XDG_DATA_HOME", ".local/share"); }
 
 QString dataFolder() { return userDataRoot() + QStringLiteral("/Korvane"); }

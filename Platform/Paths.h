@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace Paths {
 
@@ -22,6 +23,14 @@ QString cacheFolder();
 
 // The user's home folder ($HOME, else the password database's entry).
 QString homeFolder();
+
+// The absolute folders an XDG search path names ($XDG_DATA_DIRS,
+// $XDG_CONFIG_DIRS, ...), else those of `fallback` (":"-separated), in order.
+QStringList xdgSearchPath(const char* variable, const QString& fallback);
+
+// The desktop's application folders in XDG precedence order: the user's, then
+// each of $XDG_DATA_DIRS.
+QStringList applicationFolders();
 
 // The index, settings, thumbnails and caches describe the user's files, so
 // other users of the machine may not read them, whatever the umask.

@@ -6,7 +6,7 @@
 //
 //   bench_enrich_corpus [files]
 #include "Model/Enrichment/EnrichRun.h"
-#include "Model/Scanning/TypeGroups.h"
+#include "Model/Models/TypeGroups.h"
 #include "Model/Store/SQLiteStore.h"
 
 // The test suite's fixture generators make the corpus (PDF, Office, EXIF JPEG).

@@ -1,5 +1,5 @@
-# The shell's build-time pieces for korvane_model.
-# Bundles the symbol icons into korvane_model's resources: every icon named in
+# The shell's build-time pieces for korvane_shell.
+# Bundles the symbol icons into korvane_shell's resources: every icon named in
 # Theme/symbols.json is copied from the pinned lucide package (tools/icons,
 # installed by scripts/setup.sh) and compiled in under :/Korvane/symbols/.
 # A missing package only leaves the icons out; the app reports that at start.
@@ -35,9 +35,4 @@ if(EXISTS ${_lucide}/LICENSE)
   configure_file(${_lucide}/LICENSE ${_out}/LICENSE COPYONLY)
   list(APPEND _files ${_out}/LICENSE)
 endif()
-qt_add_resources(korvane_model korvane_symbols PREFIX /Korvane/symbols BASE ${_out} FILES ${_files})
-
-# Last place the app looks for its resource folder: this source tree's
-# resources/ (a development convenience; installs ship share/korvane).
-target_compile_definitions(korvane_model PRIVATE
-  KORVANE_SOURCE_RESOURCES="${PROJECT_SOURCE_DIR}/resources")
+qt_add_resources(korvane_shell korvane_symbols PREFIX /Korvane/symbols BASE ${_out} FILES ${_files})

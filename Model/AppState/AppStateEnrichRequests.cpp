@@ -4,7 +4,7 @@
 // (AppState.enrichment) queues and runs them.
 #include "Model/AppState/AppState.h"
 
-#include "Model/Scanning/TypeGroups.h"
+#include "Model/Models/TypeGroups.h"
 #include "Model/Store/SQLiteStore.h"
 
 #include <QFileInfo>

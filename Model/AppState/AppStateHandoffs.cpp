@@ -3,9 +3,9 @@
 #include "Model/AppState/AppState.h"
 
 #include "Model/Models/NotBuilt.h"
-#include "Model/Shell/FileOpener.h"
 #include "Model/Store/SQLiteStore.h"
 #include "Platform/Desktop/DesktopClipboard.h"
+#include "Platform/Desktop/FileOpener.h"
 #include "Platform/SafeMove.h"
 
 #include <QDesktopServices>

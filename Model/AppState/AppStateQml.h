@@ -20,7 +20,7 @@
 #include "Model/Models/ImageMeta.h"
 #include "Model/Models/ScanRecords.h"
 #include "Model/Models/ScannedFile.h"
-#include "Model/Scanning/TypeGroups.h"
+#include "Model/Models/TypeGroups.h"
 
 #include <QDateTime>
 #include <QList>

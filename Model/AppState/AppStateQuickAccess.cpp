@@ -4,7 +4,7 @@
 #include "Model/AppState/AppState.h"
 
 #include "Model/Enrichment/NLP.h"
-#include "Model/Shell/FileOpener.h"
+#include "Platform/Desktop/FileOpener.h"
 
 #include <QFileInfo>
 

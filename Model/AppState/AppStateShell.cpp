@@ -2,8 +2,8 @@
 // command, sheet dismissal and the Ask button's engine.
 #include "Model/AppState/AppState.h"
 
-#include "Model/Shell/FileOpener.h"
-#include "Model/Shell/Navigation.h"
+#include "Model/Engines/AskEngine.h"
+#include "Platform/Desktop/FileOpener.h"
 
 void AppState::openQuickSearch()
 {
@@ -19,7 +19,7 @@ void AppState::dismissVaultUnlock()
 QString AppState::askEngine() const
 {
     // Cloud and agent engines join here when their configuration exists.
-    return Navigation::askEngine(m_enrichment->aiFeaturesEnabled() && llmAvailable(), false, QString());
+    return AskEngine::choose(m_enrichment->aiFeaturesEnabled() && llmAvailable(), false, QString());
 }
 
 void AppState::open(const ScannedFile& file)

@@ -2,7 +2,7 @@
 // enrichment scope counts, refreshed off the main thread without piling up.
 #include "Model/AppState/AppState.h"
 
-#include "Model/Scanning/TypeGroups.h"
+#include "Model/Models/TypeGroups.h"
 #include "Model/Store/SQLiteStore.h"
 
 #include <QDateTime>

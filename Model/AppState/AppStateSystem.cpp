@@ -2,7 +2,7 @@
 #include "Model/AppState/AppState.h"
 
 #include "Model/LoginItem/LoginItem.h"
-#include "Model/Shell/Vesperin.h"
+#include "Model/Models/Vesperin.h"
 #include "Platform/Paths.h"
 
 #include <QDir>

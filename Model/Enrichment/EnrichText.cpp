@@ -2,7 +2,7 @@
 
 #include "Model/Enrichment/Extractor.h"
 #include "Model/Enrichment/NLP.h"
-#include "Model/Scanning/TypeGroups.h"
+#include "Model/Models/TypeGroups.h"
 #include "Model/Store/SQLiteStore.h"
 #include "Platform/PlainText.h"
 

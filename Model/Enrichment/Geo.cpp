@@ -1,6 +1,6 @@
 #include "Model/Enrichment/Geo.h"
 
-#include "Model/Shell/StartupServices.h"
+#include "Platform/ResourceBundle.h"
 
 #include <QFile>
 #include <QLocale>

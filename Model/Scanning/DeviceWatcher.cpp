@@ -1,6 +1,6 @@
 #include "Model/Scanning/DeviceWatcher.h"
 
-#include "Model/Shell/FileOpener.h"
+#include "Platform/Desktop/FileOpener.h"
 #include "Platform/Devices/GPhotoBackend.h"
 #include "Platform/SafeMove.h"
 

@@ -1,6 +1,6 @@
 #include "Model/Scanning/FileScanner.h"
 
-#include "Model/Scanning/TypeGroups.h"
+#include "Model/Models/TypeGroups.h"
 #include "Model/Store/ScanWriter.h"
 #include "Platform/FolderScope.h"
 #include "Platform/MountTable.h"

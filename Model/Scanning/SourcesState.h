@@ -20,7 +20,7 @@
 #include "Model/Scanning/DeviceListModel.h"
 #include "Model/Scanning/ScanSnapshot.h"
 #include "Model/Scanning/SystemLocations.h"
-#include "Model/Scanning/TypeGroups.h"
+#include "Model/Models/TypeGroups.h"
 #include "Model/Search/LatestRun.h"
 #include "Platform/MountTable.h"
 #include "Platform/TimerSource.h"

@@ -1,6 +1,6 @@
 #include "Model/Search/BrowseListing.h"
 
-#include "Model/Scanning/TypeGroups.h"
+#include "Model/Models/TypeGroups.h"
 #include "Model/Search/NameCollation.h"
 #include "Model/Store/SQLiteStore.h"
 #include "Platform/FolderScope.h"

@@ -1,7 +1,7 @@
 #include "Model/Search/DesktopApps.h"
 
 #include "Model/Search/NameCollation.h"
-#include "Model/Thumbnails/DesktopThumbnails.h"
+#include "Platform/Paths.h"
 
 #include <QCollator>
 #include <QDir>
@@ -44,7 +44,7 @@ void walk(const QString& root, const QString& folder, int depth, QList<std::pair
 
 QStringList applicationFolders()
 {
-    return DesktopThumbnails::applicationFolders() << QStringLiteral("/var/lib/flatpak/exports/share/applications");
+    return Paths::applicationFolders() << QStringLiteral("/var/lib/flatpak/exports/share/applications");
 }
 
 std::optional<Entry> readEntry(const QString& path)

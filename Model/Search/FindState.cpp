@@ -5,7 +5,7 @@
 
 #include "Model/Enrichment/NLP.h"
 #include "Model/Models/SettingsKeys.h"
-#include "Model/Scanning/TypeGroups.h"
+#include "Model/Models/TypeGroups.h"
 #include "Model/Store/SQLiteStore.h"
 #include "Platform/Settings.h"
 

@@ -2,8 +2,8 @@
 
 #include "Model/AppState/AppState.h"
 #include "Model/Models/NotBuilt.h"
+#include "Model/Models/Vesperin.h"
 #include "Model/Shell/StartupServices.h"
-#include "Model/Shell/Vesperin.h"
 #include "Platform/Settings.h"
 
 #include <QCoreApplication>

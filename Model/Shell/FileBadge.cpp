@@ -1,6 +1,6 @@
 #include "Model/Shell/FileBadge.h"
 
-#include "Model/Shell/Vesperin.h"
+#include "Model/Models/Vesperin.h"
 
 #include <QHash>
 #include <QIcon>

@@ -1,6 +1,6 @@
 #include "Model/Shell/LoaderCanvas.h"
 
-#include "Model/Shell/Vesperin.h"
+#include "Model/Models/Vesperin.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

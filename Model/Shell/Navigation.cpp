@@ -49,15 +49,6 @@ QString availabilityMessage(Availability state)
     return QStringLiteral("On-device AI isn’t available in this region/language yet.");
 }
 
-QString askEngine(bool onDeviceUsable, bool cloudConfigured, const QString& installedAgent)
-{
-    if (onDeviceUsable)
-        return QStringLiteral("onDevice");
-    if (cloudConfigured)
-        return QStringLiteral("cloud");
-    return installedAgent;
-}
-
 QString askHint(const QString& engine)
 {
     static const QString lead = QStringLiteral("Ask questions across your whole library — ");

@@ -25,12 +25,8 @@ std::vector<NavDest> destinations(bool aiCapable, bool hasExternalDrives);
 enum class Availability { available, needsNewerSystem, deviceNotEligible, turnedOff, modelNotReady, other };
 QString availabilityMessage(Availability state);
 
-// Which engine a library-wide question goes to: the on-device model when the
-// AI features are on and it is available, else a saved cloud configuration,
-// else an installed agent tool (its engine name); empty when none can answer.
-QString askEngine(bool onDeviceUsable, bool cloudConfigured, const QString& installedAgent);
-// The Ask button's tooltip while it is usable, naming that engine; with no
-// engine (empty) it names what is missing.
+// The Ask button's tooltip while it is usable, naming the engine
+// (AskEngine::choose); with no engine (empty) it names what is missing.
 QString askHint(const QString& engine);
 
 // The refresh button's tooltip.

@@ -1,18 +1,18 @@
 #include "Model/Shell/ShellKit.h"
 
 
-#include "Model/Scanning/TypeGroups.h"
+#include "Model/Engines/AskEngine.h"
+#include "Model/Models/TypeGroups.h"
+#include "Model/Models/Vesperin.h"
 #include "Model/Shell/FileBadge.h"
 #include "Model/Shell/FileDrag.h"
 #include "Model/Shell/FlowItems.h"
 #include "Model/Shell/LoaderCanvas.h"
 #include "Model/Shell/Navigation.h"
 #include "Model/Shell/PaletteKeyMonitor.h"
-#include "Model/Shell/StartupServices.h"
 #include "Model/Shell/Symbols.h"
-#include "Model/Shell/Vesperin.h"
-#include "Model/Thumbnails/ThumbnailItem.h"
 #include "Platform/Paths.h"
+#include "Platform/ResourceBundle.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -80,7 +80,7 @@ QString ShellKit::availabilityMessage(const QVariant& state) const
 
 QString ShellKit::askEngine(bool onDeviceUsable, bool cloudConfigured, const QString& installedAgent) const
 {
-    return Navigation::askEngine(onDeviceUsable, cloudConfigured, installedAgent);
+    return AskEngine::choose(onDeviceUsable, cloudConfigured, installedAgent);
 }
 
 QString ShellKit::askHint(const QString& engine) const
@@ -202,7 +202,12 @@ public:
 
 } // namespace
 
-// Generated from the headers' QML_ELEMENT and QML_SINGLETON declarations.
+// Generated from the headers' QML_ELEMENT and QML_SINGLETON declarations,
+// one per library that declares QML types.
+void qml_register_types_Korvane_Models();
+void qml_register_types_Korvane_Search();
+void qml_register_types_Korvane_Scanning();
+void qml_register_types_Korvane_Enrichment();
 void qml_register_types_Korvane_Shell();
 
 namespace ShellQml {
@@ -212,6 +217,10 @@ void registerTypes(QQmlEngine& engine)
     // The types declare their QML names in their headers; the build turns
     // them into this module's registration (and its qmltypes for the tools).
     static const bool registered = [] {
+        qml_register_types_Korvane_Models();
+        qml_register_types_Korvane_Search();
+        qml_register_types_Korvane_Scanning();
+        qml_register_types_Korvane_Enrichment();
         qml_register_types_Korvane_Shell();
         return true;
     }();

@@ -60,7 +60,9 @@ private:
 };
 
 namespace ShellQml {
-// Registers the Korvane.Shell types (Vesperin, ShellKit, FlexWrap, FlexChips,
-// ThumbnailImage, FileDragArea, LoaderCanvas) and the symbol and type-icon image providers.
+// Registers the Korvane.Shell types (Vesperin, ShellKit, AppState, FlexWrap,
+// FlexChips, ThumbnailImage, FileDragArea, LoaderCanvas), those of the
+// subsystems' modules (Korvane.Models, .Search, .Scanning, .Enrichment) and the
+// symbol and type-icon image providers.
 void registerTypes(QQmlEngine& engine);
 } // namespace ShellQml

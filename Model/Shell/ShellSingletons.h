@@ -6,8 +6,8 @@
 #pragma once
 
 #include "Model/AppState/AppState.h"
+#include "Model/Models/Vesperin.h"
 #include "Model/Shell/ShellKit.h"
-#include "Model/Shell/Vesperin.h"
 
 #include <QJSEngine>
 #include <QtQml/qqmlregistration.h>

@@ -1,8 +1,8 @@
 // The shell's start-up helpers: the one-time copy of settings from the former
-// product's settings file, the lookup of the application's resource folder,
-// and the check, at start, of the resources features need (the symbol icons,
-// the fonts, the video thumbnailer), so a missing one is reported up front
-// and the feature falls back instead of failing mid-operation.
+// product's settings file and the check, at start, of the resources features
+// need (the symbol icons, the fonts, the video thumbnailer), so a missing one
+// is reported up front and the feature falls back instead of failing
+// mid-operation.
 #pragma once
 
 #include <QObject>
@@ -25,23 +25,6 @@ QString formerSettingsFile();
 bool migrateIfNeeded(Settings& settings, const QString& formerFile = formerSettingsFile());
 
 } // namespace LegacyDefaults
-
-namespace ResourceBundle {
-
-// The folder holding the application's packaged files (city table, page
-// templates, scripts). Looked up once: the install prefix's share/korvane
-// folder, then beside the executable, then the source tree recorded at build
-// time. Empty when none exists; callers report that on their own feature.
-QString korvaneResources();
-
-// Candidates in lookup order, for `korvaneResources` and for tests.
-QStringList candidates(const QString& executableDir);
-QString firstExisting(const QStringList& candidates);
-
-// The path of one packaged file, or empty (logged once) when it is missing.
-QString file(const QString& relative);
-
-} // namespace ResourceBundle
 
 namespace ResourceCheck {
 

@@ -20,29 +20,14 @@ namespace {
 // A thumbnail of a huge video must not hold the queue for long.
 constexpr int kVideoTimeoutMs = 15000;
 
-QStringList xdgDirs(const char* var, const QString& fallback)
-{
-    const QString v = qEnvironmentVariable(var);
-    QStringList out;
-    for (const QString& d : (v.isEmpty() ? fallback : v).split(QLatin1Char(':'), Qt::SkipEmptyParts))
-        if (QDir::isAbsolutePath(d))
-            out << d;
-    return out;
-}
-
 QString configHome()
 {
     return QFileInfo(Paths::configFolder()).path();
 }
 
-QStringList applicationDirs()
-{
-    return DesktopThumbnails::applicationFolders();
-}
-
 QString findDesktopFile(const QString& id)
 {
-    for (const QString& d : applicationDirs()) {
+    for (const QString& d : Paths::applicationFolders()) {
         const QString p = d + QLatin1Char('/') + id;
         if (QFileInfo::exists(p))
             return p;
@@ -85,14 +70,6 @@ QImage fitInto(const QImage& img, int pixels)
 } // namespace
 
 namespace DesktopThumbnails {
-
-QStringList applicationFolders()
-{
-    QStringList dirs{Paths::userDataRoot() + QStringLiteral("/applications")};
-    for (const QString& d : xdgDirs("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share")))
-        dirs << QDir::cleanPath(d + QStringLiteral("/applications"));
-    return dirs;
-}
 
 QImage renderImage(const QString& path, int pixels)
 {
@@ -173,16 +150,16 @@ QImage desktopEntryIcon(const QString& desktopFile, int pixels)
 QString defaultApplicationFor(const QString& mimeType)
 {
     QStringList lists{configHome() + QStringLiteral("/mimeapps.list")};
-    for (const QString& d : xdgDirs("XDG_CONFIG_DIRS", QStringLiteral("/etc/xdg")))
+    for (const QString& d : Paths::xdgSearchPath("XDG_CONFIG_DIRS", QStringLiteral("/etc/xdg")))
         lists << d + QStringLiteral("/mimeapps.list");
-    for (const QString& d : applicationDirs())
+    for (const QString& d : Paths::applicationFolders())
         lists << d + QStringLiteral("/mimeapps.list") << d + QStringLiteral("/defaults.list");
     for (const QString& l : lists) {
         const QString p = firstEntry(l, QStringLiteral("Default Applications"), mimeType);
         if (!p.isEmpty())
             return p;
     }
-    for (const QString& d : applicationDirs()) {
+    for (const QString& d : Paths::applicationFolders()) {
         const QString p = firstEntry(d + QStringLiteral("/mimeinfo.cache"), QStringLiteral("MIME Cache"), mimeType);
         if (!p.isEmpty())
             return p;

@@ -18,8 +18,6 @@ public:
 };
 
 namespace DesktopThumbnails {
-// The desktop's application folders in XDG precedence order.
-QStringList applicationFolders();
 QImage renderImage(const QString& path, int pixels);
 QImage renderPdf(const QString& path, int pixels);
 QImage renderVideo(const QString& path, int pixels, const QString& tool);

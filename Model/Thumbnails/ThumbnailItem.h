@@ -1,9 +1,9 @@
-// The picture part of `ThumbnailView` and `V2Thumb`: asks ThumbnailCache for a
-// file's thumbnail when it comes on screen and whenever its request key
-// changes, and paints the newest answer; answers for an older key are dropped.
+// The picture part of `ThumbnailView` and `V2Thumb` (QML type
+// `ThumbnailImage`, registered by the shell): asks ThumbnailCache for a file's
+// thumbnail when it comes on screen and whenever its request key changes, and
+// paints the newest answer; answers for an older key are dropped.
 #pragma once
 
-#include <QtQml/qqmlregistration.h>
 #include <QImage>
 #include <QQuickPaintedItem>
 
@@ -11,7 +11,6 @@ class ThumbnailCache;
 
 class ThumbnailItem : public QQuickPaintedItem {
     Q_OBJECT
-    QML_NAMED_ELEMENT(ThumbnailImage)
     Q_PROPERTY(QString path READ path WRITE setPath NOTIFY requestChanged)
     Q_PROPERTY(double mtime READ mtime WRITE setMtime NOTIFY requestChanged)
     Q_PROPERTY(qint64 fileSize READ fileSize WRITE setFileSize NOTIFY requestChanged)

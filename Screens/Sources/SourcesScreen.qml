@@ -4,6 +4,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Korvane.Theme
+import Korvane.Models
 import Korvane.Shell
 
 Flickable {

@@ -3,8 +3,8 @@
 // switch and the folder-access probe.
 #include "AppStateFixture.h"
 
+#include "Model/Models/Vesperin.h"
 #include "Model/Shell/AutostartLoginItem.h"
-#include "Model/Shell/Vesperin.h"
 
 #include <QFileInfo>
 

@@ -1,7 +1,7 @@
 // A folder of generated files enriched end to end through the real readers
 // and the real store, and the stored vectors compared with korvane-mcp's.
 #include "Model/Enrichment/EnrichRun.h"
-#include "Model/Scanning/TypeGroups.h"
+#include "Model/Models/TypeGroups.h"
 #include "Model/Store/SQLiteStore.h"
 #include "Platform/SentenceEmbedding.h"
 #include "tests/support/MediaFixtures.h"

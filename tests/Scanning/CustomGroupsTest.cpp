@@ -2,7 +2,7 @@
 // saving and loading, and the type-group table following the list.
 #include "tests/AppState/AppStateFixture.h"
 
-#include "Model/Scanning/TypeGroups.h"
+#include "Model/Models/TypeGroups.h"
 
 #include <QJsonArray>
 

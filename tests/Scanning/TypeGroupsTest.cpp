@@ -1,5 +1,5 @@
 // Type groups: the built-in map, custom groups layered over it, colours.
-#include "Model/Scanning/TypeGroups.h"
+#include "Model/Models/TypeGroups.h"
 
 #include <gtest/gtest.h>
 

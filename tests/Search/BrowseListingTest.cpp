@@ -1,7 +1,7 @@
 // The browse listing of a temporary tree merged with a real index.
 #include "Model/Search/BrowseListing.h"
 
-#include "Model/Scanning/TypeGroups.h"
+#include "Model/Models/TypeGroups.h"
 #include "Model/Store/SQLiteStore.h"
 #include "tests/Search/SearchTestSupport.h"
 #include "tests/support/TempHome.h"

@@ -3,7 +3,7 @@
 // background searches finish.
 #include "tests/AppState/AppStateFixture.h"
 
-#include "Model/Scanning/TypeGroups.h"
+#include "Model/Models/TypeGroups.h"
 #include "Model/Search/SearchExecutor.h"
 #include "Model/Search/SearchPipeline.h"
 #include "tests/Search/SearchTestSupport.h"

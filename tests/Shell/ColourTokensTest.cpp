@@ -1,6 +1,6 @@
 // The palette: hex parsing, the token pairs in both schemes, and how the
 // appearance setting and the desktop's preference pick the scheme.
-#include "Model/Shell/Vesperin.h"
+#include "Model/Models/Vesperin.h"
 
 #include <QVariant>
 

@@ -1,9 +1,9 @@
 // The launch splash and the two first-run screens as QML views over a real
 // state object in a temporary home. Set KORVANE_SHOTS_DIR to keep screenshots.
+#include "Model/Models/Vesperin.h"
 #include "tests/support/QuickItems.h"
 #include "Model/Scanning/FileScanner.h"
 #include "Model/Shell/ShellKit.h"
-#include "Model/Shell/Vesperin.h"
 #include "tests/AppState/AppStateFixture.h"
 #include "tests/support/QmlModule.h"
 

@@ -1,5 +1,6 @@
 // The top bar's tables: destinations, availability sentences, tooltips, and
 // the screen, overlay and sheet catalogue of the root view.
+#include "Model/Engines/AskEngine.h"
 #include "Model/Shell/Navigation.h"
 #include "tests/support/QmlModule.h"
 #include "tests/support/TempHome.h"
@@ -85,7 +86,7 @@ TEST(Navigation, AskHintNamesTheEngineThatAnswers)
                                "assistant app"},
     };
     for (const Case& c : cases) {
-        const QString engine = Navigation::askEngine(c.onDevice, c.cloud, QString::fromLatin1(c.agent));
+        const QString engine = AskEngine::choose(c.onDevice, c.cloud, QString::fromLatin1(c.agent));
         EXPECT_EQ(engine, QLatin1String(c.engine));
         const QString hint = Navigation::askHint(engine);
         EXPECT_TRUE(hint.startsWith(QStringLiteral("Ask questions across your whole library — ")));

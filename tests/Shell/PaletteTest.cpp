@@ -2,9 +2,9 @@
 // on a window), what choosing a row does, the name highlighting and row
 // texts, and the palette over a real index in the main window: Ctrl+K, typing
 // "pdf", grouped results.
+#include "Model/Models/Vesperin.h"
 #include "Model/Shell/PaletteKeyMonitor.h"
 #include "Model/Shell/ShellKit.h"
-#include "Model/Shell/Vesperin.h"
 #include "Model/Thumbnails/ThumbnailItem.h"
 #include "tests/AppState/AppStateFixture.h"
 #include "tests/Shell/QuickAccessTestSupport.h"

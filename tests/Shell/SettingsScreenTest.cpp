@@ -1,6 +1,6 @@
 // The settings screen's global shortcut: the choices as this desktop names
 // them, and a visible line when the chosen shortcut could not be had.
-#include "Model/Shell/Vesperin.h"
+#include "Model/Models/Vesperin.h"
 #include "tests/AppState/AppStateFixture.h"
 #include "tests/support/QmlModule.h"
 #include "tests/support/QuickItems.h"

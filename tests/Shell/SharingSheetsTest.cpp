@@ -2,9 +2,9 @@
 // link's share request in the main window and "Share with AI" on a source
 // card, rendered offscreen over a real state object and index, in light and
 // dark, wide and narrow. Set KORVANE_SHOTS_DIR to keep the screenshots.
+#include "Model/Models/Vesperin.h"
 #include "tests/support/QuickItems.h"
 #include "Model/Shell/ShellKit.h"
-#include "Model/Shell/Vesperin.h"
 #include "tests/AppState/AppStateFixture.h"
 #include "tests/support/QmlModule.h"
 

@@ -4,8 +4,8 @@
 // keeping screenshots in $KORVANE_SHOTS_DIR.
 #pragma once
 
+#include "Model/Models/Vesperin.h"
 #include "Model/Shell/ShellKit.h"
-#include "Model/Shell/Vesperin.h"
 #include "tests/AppState/AppStateFixture.h"
 #include "tests/support/QmlModule.h"
 #include "tests/support/QuickItems.h"

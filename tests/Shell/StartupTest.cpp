@@ -2,8 +2,9 @@
 // the start mode, the resource folder, file badges and how a file is opened.
 #include "Model/Shell/AutostartLoginItem.h"
 #include "Model/Shell/FileBadge.h"
-#include "Model/Shell/FileOpener.h"
 #include "Model/Shell/StartupServices.h"
+#include "Platform/Desktop/FileOpener.h"
+#include "Platform/ResourceBundle.h"
 #include "Platform/Settings.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempHome.h"

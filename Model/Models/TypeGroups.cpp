@@ -1,4 +1,4 @@
-#include "Model/Scanning/TypeGroups.h"
+#include "Model/Models/TypeGroups.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

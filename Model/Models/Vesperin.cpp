@@ -1,4 +1,4 @@
-#include "Model/Shell/Vesperin.h"
+#include "Model/Models/Vesperin.h"
 
 
 #include <QFontDatabase>

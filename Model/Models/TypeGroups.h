@@ -5,7 +5,7 @@
 // groups feature replaces as a whole.
 #pragma once
 
-#include "Model/Shell/Vesperin.h"
+#include "Model/Models/Vesperin.h"
 
 #include <QColor>
 #include <QJsonObject>

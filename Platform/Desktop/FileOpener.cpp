@@ -1,6 +1,6 @@
-#include "Model/Shell/FileOpener.h"
+#include "Platform/Desktop/FileOpener.h"
 
-#include "Model/Thumbnails/DesktopThumbnails.h"
+#include "Platform/Paths.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -101,7 +101,7 @@ bool isRunnable(const QString& path)
 
 QStringList applicationFolders()
 {
-    return DesktopThumbnails::applicationFolders() << QStringLiteral("/var/lib/flatpak/exports/share/applications");
+    return Paths::applicationFolders() << QStringLiteral("/var/lib/flatpak/exports/share/applications");
 }
 
 bool isInstalledApplication(const QString& path)
