@@ -16,7 +16,7 @@ PaletteState::Services AppState::paletteServices()
     s.installedApps = [this] { return installedApps(); };
     s.findQuery = [this] {
         SearchPipeline::Query q;
-        q.scope = scopeRootPath();
+        q.scope = m_find->scopeRootPath();
         q.ftsReady = ftsReady();
         q.order = orderSQL();
         q.offline = offlineSourcePaths();
