@@ -7,6 +7,8 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Korvane.Theme
+import Korvane.Models
+import Korvane.Search
 import Korvane.Shell
 
 Item {

@@ -5,6 +5,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Korvane.Theme
+import Korvane.Scanning
 import Korvane.Shell
 
 Column {

@@ -4,6 +4,7 @@
 import QtQuick
 import QtQuick.Controls
 import Korvane.Theme
+import Korvane.Scanning
 import Korvane.Shell
 
 Rectangle {

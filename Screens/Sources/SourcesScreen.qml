@@ -5,6 +5,7 @@ import QtQuick
 import QtQuick.Controls
 import Korvane.Theme
 import Korvane.Models
+import Korvane.Scanning
 import Korvane.Shell
 
 Flickable {
