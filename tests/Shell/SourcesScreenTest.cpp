@@ -25,6 +25,8 @@ protected:
         if (!w)
             return nullptr;
         state->setLaunching(false);
+        // The first-run walkthrough would cover the screen in the pictures.
+        state->setShowWalkthrough(false);
         state->goScreen("locations");
         settle(100);
         return w;
