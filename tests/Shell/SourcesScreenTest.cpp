@@ -25,8 +25,6 @@ protected:
         if (!w)
             return nullptr;
         state->setLaunching(false);
-        // The first-run walkthrough would cover the screen in the pictures.
-        state->setShowWalkthrough(false);
         state->goScreen("locations");
         settle(100);
         return w;
@@ -102,6 +100,9 @@ TEST_F(SourcesScreenTest, OnboardingAndTheMenuLeadToTheSourcesScreenWithItsCards
         };
         expectCards("after onboarding");
         endScans();
+        // The first-run walkthrough opens over the screen; the pictures show the screen.
+        state->setShowWalkthrough(false);
+        settle(100);
         shots(w, "sources-" + scheme);
 
         // Away and back through the state, as the bar's menu does it.
