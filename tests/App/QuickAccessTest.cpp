@@ -84,8 +84,10 @@ protected:
         ASSERT_TRUE(p.waitForFinished(5000));
     }
 
+    // Generous: on a loaded machine (the whole suite in parallel) the panel's
+    // first showing, which makes its window, has taken more than 15 seconds.
     template <class Pred>
-    bool waitFor(Pred pred, int ms = 15000)
+    bool waitFor(Pred pred, int ms = 40000)
     {
         QDeadlineTimer deadline(ms);
         while (!pred()) {
