@@ -16,6 +16,7 @@
 #include "Model/Search/LatestRun.h"
 #include "Model/Search/SearchExecutor.h"
 #include "Model/Search/SearchPipeline.h"
+#include "Model/Search/TypeFacetModel.h"
 
 #include <QList>
 #include <QMap>
@@ -184,6 +185,10 @@ public:
     // folder totals found since.
     Q_PROPERTY(BrowseEntryModel* browseRows READ browseRows CONSTANT)
     BrowseEntryModel* browseRows() const { return m_browseRows; }
+    // The type sidebar's rows for the current query: its facets and the type
+    // and extension filters.
+    Q_PROPERTY(TypeFacetModel* typeFacets READ typeFacets CONSTANT)
+    TypeFacetModel* typeFacets() const { return m_typeFacets; }
 
     // ---- Published state ----
 
@@ -253,6 +258,7 @@ private:
     Services m_services;
     FileRowModel* m_results = new FileRowModel(this);
     BrowseEntryModel* m_browseRows = new BrowseEntryModel(this);
+    TypeFacetModel* m_typeFacets = new TypeFacetModel(this);
 
     // The result list's newest search or browse listing: whichever started
     // last is the one that publishes.
