@@ -142,6 +142,12 @@ public:
     // or under each moved path, and reports what moved and what did not (the
     // items that did not move stay selected).
     Q_INVOKABLE void bulkTrash();
+    // Puts the paths of the ticked files on the clipboard, one a line.
+    Q_INVOKABLE void copySelectedPaths();
+    // Ticks every result that is a file or folder of the index (not the applications).
+    Q_INVOKABLE void selectAllResults();
+    // The results that can be ticked.
+    Q_INVOKABLE qint64 selectableResultCount() const;
 
     // ---- Browse mode (FindBrowse.cpp) ----
 
