@@ -1,6 +1,7 @@
 // The actions on the results ticked in Find: how many are ticked, clearing
 // or ticking all, and what can be done with them. Shown while the selection
 // is not empty; moving to the Trash asks first.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Korvane.Theme

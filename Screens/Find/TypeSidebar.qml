@@ -1,6 +1,7 @@
 // Find's type sidebar while a query is shown: how the results divide over
 // the type groups, with the extensions of an opened group. A pick narrows
 // the results; the counts stay those of the whole query.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Korvane.Theme
