@@ -11,10 +11,6 @@
 
 namespace {
 
-struct InlineExecutor : SearchExecutor {
-    void run(std::function<void()> work) override { work(); }
-};
-
 ScannedFile entry(const QString& path)
 {
     ScannedFile f = fileEntry(path, 10);
