@@ -579,6 +579,8 @@ public:
     // Shares files with outside assistants, content included; files on
     // sensitive paths are skipped and named in a toast.
     void nominateAll(const Files& files);
+    // Shares the files ticked in Find's results (the same checks as nominateAll).
+    Q_INVOKABLE void shareSearchSelection() { nominateAll(m_find->searchSelectedFiles()); }
     // Whether sharing `path` with assistants is refused: it lies in a
     // sensitive place (SensitivePaths), also through links.
     Q_INVOKABLE bool isSensitivePath(const QString& path) const;

@@ -7,6 +7,9 @@
 #include "Model/Thumbnails/ThumbnailCache.h"
 #include "Platform/Desktop/Trash.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+
 #include <algorithm>
 
 void FindState::selectResult(const ScannedFile& file)
@@ -153,4 +156,31 @@ void FindState::bulkTrash()
             refreshResults();
         };
     });
+}
+
+void FindState::copySelectedPaths()
+{
+    QStringList paths;
+    for (const ScannedFile& f : searchSelectedFiles())
+        paths << f.path;
+    if (paths.isEmpty())
+        return;
+    QGuiApplication::clipboard()->setText(paths.join(QLatin1Char('\n')));
+    m_context.flashToast(paths.size() == 1 ? QStringLiteral("Copied 1 path")
+                                           : QStringLiteral("Copied %1 paths").arg(groupedNumber(paths.size())));
+}
+
+void FindState::selectAllResults()
+{
+    IdSet all;
+    for (const ScannedFile& f : displayResults())
+        if (f.id >= 0)
+            all.insert(f.id);
+    setSearchSelected(all);
+}
+
+qint64 FindState::selectableResultCount() const
+{
+    return std::count_if(displayResults().cbegin(), displayResults().cend(),
+                         [](const ScannedFile& f) { return f.id >= 0; });
 }

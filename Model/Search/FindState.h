@@ -16,6 +16,7 @@
 #include "Model/Search/LatestRun.h"
 #include "Model/Search/SearchExecutor.h"
 #include "Model/Search/SearchPipeline.h"
+#include "Model/Search/TypeFacetModel.h"
 
 #include <QList>
 #include <QMap>
@@ -141,6 +142,12 @@ public:
     // or under each moved path, and reports what moved and what did not (the
     // items that did not move stay selected).
     Q_INVOKABLE void bulkTrash();
+    // Puts the paths of the ticked files on the clipboard, one a line.
+    Q_INVOKABLE void copySelectedPaths();
+    // Ticks every result that is a file or folder of the index (not the applications).
+    Q_INVOKABLE void selectAllResults();
+    // The results that can be ticked.
+    Q_INVOKABLE qint64 selectableResultCount() const;
 
     // ---- Browse mode (FindBrowse.cpp) ----
 
@@ -184,6 +191,10 @@ public:
     // folder totals found since.
     Q_PROPERTY(BrowseEntryModel* browseRows READ browseRows CONSTANT)
     BrowseEntryModel* browseRows() const { return m_browseRows; }
+    // The type sidebar's rows for the current query: its facets and the type
+    // and extension filters.
+    Q_PROPERTY(TypeFacetModel* typeFacets READ typeFacets CONSTANT)
+    TypeFacetModel* typeFacets() const { return m_typeFacets; }
 
     // ---- Published state ----
 
@@ -253,6 +264,7 @@ private:
     Services m_services;
     FileRowModel* m_results = new FileRowModel(this);
     BrowseEntryModel* m_browseRows = new BrowseEntryModel(this);
+    TypeFacetModel* m_typeFacets = new TypeFacetModel(this);
 
     // The result list's newest search or browse listing: whichever started
     // last is the one that publishes.

@@ -13,10 +13,6 @@
 
 namespace {
 
-struct InlineExecutor : SearchExecutor {
-    void run(std::function<void()> work) override { work(); }
-};
-
 void touch(const QString& path)
 {
     writeTestFile(path);

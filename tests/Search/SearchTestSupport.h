@@ -36,6 +36,11 @@ QStringList namesOf(const List& files)
     return out;
 }
 
+// Runs each job at once, on the calling thread.
+struct InlineExecutor : SearchExecutor {
+    void run(std::function<void()> work) override { work(); }
+};
+
 class ManualExecutor : public SearchExecutor {
 public:
     void run(std::function<void()> work) override { jobs.push_back(std::move(work)); }

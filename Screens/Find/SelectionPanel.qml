@@ -1,0 +1,155 @@
+// The actions on the results ticked in Find: how many are ticked, clearing
+// or ticking all, and what can be done with them. Shown while the selection
+// is not empty; moving to the Trash asks first.
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Korvane.Theme
+import Korvane.Search
+import Korvane.Shell
+
+Rectangle {
+    id: panel
+    property var app: AppState
+    readonly property FindState find: app.find
+    readonly property int selectedCount: find.searchSelected ? find.searchSelected.length : 0
+
+    implicitWidth: 256
+    visible: selectedCount > 0
+    color: Vesperin.onyx
+
+    component ActionButton: Rectangle {
+        id: button
+        property string symbol
+        property string label
+        property bool danger: false
+        signal activated
+        width: parent ? parent.width : 200
+        height: 32
+        radius: 7
+        color: hover.hovered ? Vesperin.charBright : Vesperin.char
+        HoverHandler { id: hover }
+        Row {
+            anchors.left: parent.left
+            anchors.leftMargin: 10
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 8
+            Symbol {
+                anchors.verticalCenter: parent.verticalCenter
+                name: button.symbol
+                size: 12
+                color: button.danger ? Vesperin.signal : Vesperin.fgMuted
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: button.label
+                font.family: Vesperin.sans
+                font.pixelSize: 13
+                color: button.danger ? Vesperin.signal : Vesperin.fg
+            }
+        }
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: button.activated()
+        }
+    }
+
+    Flickable {
+        anchors.fill: parent
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
+        anchors.topMargin: 18
+        anchors.bottomMargin: 18
+        contentHeight: column.height
+        clip: true
+        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+
+        Column {
+            id: column
+            width: parent.width
+            spacing: 6
+
+            Item {
+                width: parent.width
+                height: 24
+                Text {
+                    anchors.left: parent.left
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: panel.app.groupedText(panel.selectedCount) + " selected"
+                    font.family: Vesperin.sans
+                    font.pixelSize: 14
+                    font.weight: Font.DemiBold
+                    color: Vesperin.fg
+                }
+                Symbol {
+                    id: clearSymbol
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "xmark"
+                    size: 11
+                    color: Vesperin.fgMuted
+                    MouseArea {
+                        anchors.fill: parent
+                        anchors.margins: -6
+                        hoverEnabled: true
+                        cursorShape: Qt.PointingHandCursor
+                        ToolTip.visible: containsMouse
+                        ToolTip.text: "Clear selection"
+                        onClicked: panel.find.clearSearchSelection()
+                    }
+                }
+            }
+
+            Text {
+                bottomPadding: 8
+                text: "Select all " + panel.app.groupedText(panel.find.selectableResultCount())
+                font.family: Vesperin.mono
+                font.pixelSize: 10
+                font.weight: Font.Medium
+                color: Vesperin.aurora
+                MouseArea {
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: panel.find.selectAllResults()
+                }
+            }
+
+            ActionButton {
+                symbol: "sparkles"
+                label: "Share with AI"
+                onActivated: panel.app.shareSearchSelection()
+            }
+            ActionButton {
+                symbol: "wand.and.stars"
+                label: "Prep for AI"
+                onActivated: panel.app.bulkEnrich()
+            }
+            ActionButton {
+                symbol: "rectangle.on.rectangle"
+                label: "Copy paths"
+                onActivated: panel.find.copySelectedPaths()
+            }
+            ActionButton {
+                symbol: "trash"
+                label: "Move to Trash…"
+                danger: true
+                onActivated: trashQuestion.open()
+            }
+        }
+    }
+
+    Dialog {
+        id: trashQuestion
+        anchors.centerIn: Overlay.overlay
+        modal: true
+        title: panel.selectedCount === 1 ? "Move 1 item to the Trash?"
+                                         : "Move " + panel.app.groupedText(panel.selectedCount) + " items to the Trash?"
+        standardButtons: Dialog.Cancel | Dialog.Ok
+        Label {
+            text: "Folders go with everything in them. You can restore them from the Trash."
+            wrapMode: Text.WordWrap
+        }
+        onAccepted: panel.find.bulkTrash()
+    }
+}

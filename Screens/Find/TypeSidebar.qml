@@ -1,0 +1,160 @@
+// Find's type sidebar while a query is shown: how the results divide over
+// the type groups, with the extensions of an opened group. A pick narrows
+// the results; the counts stay those of the whole query.
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Korvane.Theme
+import Korvane.Search
+import Korvane.Shell
+
+Rectangle {
+    id: sidebar
+    property var app: AppState
+    readonly property FindState find: app.find
+    readonly property TypeFacetModel facets: find.typeFacets
+
+    implicitWidth: 234
+    color: Vesperin.onyx
+
+    ListView {
+        id: list
+        anchors.fill: parent
+        anchors.leftMargin: 14
+        anchors.rightMargin: 14
+        anchors.topMargin: 18
+        anchors.bottomMargin: 18
+        clip: true
+        model: sidebar.facets
+        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+
+        header: Column {
+            width: list.width
+            Text {
+                leftPadding: 8
+                bottomPadding: 9
+                text: "FILTER BY TYPE"
+                font.family: Vesperin.mono
+                font.pixelSize: 9
+                font.weight: Font.Medium
+                font.letterSpacing: 1.4
+                color: Vesperin.fgFaint
+            }
+        }
+
+        footer: Text {
+            visible: sidebar.facets.note !== ""
+            leftPadding: 8
+            topPadding: 8
+            text: sidebar.facets.note
+            font.family: Vesperin.mono
+            font.pixelSize: 10
+            font.weight: Font.Medium
+            color: Vesperin.fgFaint
+        }
+
+        delegate: Item {
+            id: row
+            required property string kind
+            required property string group
+            required property string ext
+            required property string label
+            required property string countText
+            required property bool on
+            required property bool expandable
+            required property bool expanded
+            readonly property bool isExt: kind === "extension"
+
+            width: ListView.view.width
+            height: isExt ? 24 : 28
+
+            // The disclosure of a group with two extensions or more; the others
+            // keep its room so the names line up.
+            Item {
+                id: disclosure
+                visible: row.kind !== "all"
+                x: 0
+                width: 14
+                height: 24
+                anchors.verticalCenter: parent.verticalCenter
+                Symbol {
+                    anchors.centerIn: parent
+                    visible: row.expandable
+                    name: row.expanded ? "chevron.down" : "chevron.right"
+                    size: 10
+                    color: Vesperin.fgMuted
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    enabled: row.expandable
+                    cursorShape: Qt.PointingHandCursor
+                    ToolTip.visible: containsMouse && row.expandable
+                    ToolTip.text: "Show matching file types"
+                    hoverEnabled: true
+                    onClicked: sidebar.facets.toggleExpanded(row.group)
+                }
+            }
+
+            Rectangle {
+                id: body
+                anchors.left: row.kind === "all" ? parent.left : disclosure.right
+                anchors.leftMargin: row.isExt ? 16 : (row.kind === "all" ? 0 : 2)
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                height: row.isExt ? 22 : 26
+                radius: 6
+                color: row.on ? Vesperin.charBright : (hover.hovered ? Vesperin.char : "transparent")
+
+                HoverHandler { id: hover }
+
+                Text {
+                    anchors.left: parent.left
+                    anchors.leftMargin: 8
+                    anchors.right: count.left
+                    anchors.rightMargin: 6
+                    anchors.verticalCenter: parent.verticalCenter
+                    elide: Text.ElideRight
+                    text: row.isExt ? "." + row.label : row.label
+                    font.family: row.isExt ? Vesperin.mono : Vesperin.sans
+                    font.pixelSize: row.isExt ? 11 : 13
+                    font.weight: row.on ? Font.DemiBold : Font.Normal
+                    color: row.on ? Vesperin.fg : Vesperin.fgMuted
+                }
+                Text {
+                    id: count
+                    anchors.right: parent.right
+                    anchors.rightMargin: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: row.countText
+                    font.family: Vesperin.mono
+                    font.pixelSize: 11
+                    color: row.on ? Vesperin.fg : Vesperin.fgFaint
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    acceptedButtons: Qt.LeftButton | Qt.RightButton
+                    onClicked: mouse => {
+                        if (mouse.button === Qt.RightButton && row.kind === "group") {
+                            menu.popup()
+                            return
+                        }
+                        if (row.kind === "all")
+                            sidebar.find.clearTypeFilter()
+                        else if (row.isExt)
+                            sidebar.find.pickExtension(row.group, row.ext)
+                        else
+                            sidebar.find.pickType(row.group)
+                    }
+                }
+                Menu {
+                    id: menu
+                    MenuItem {
+                        text: "Prep for AI"
+                        onTriggered: sidebar.app.enrichFilteredType(row.group)
+                    }
+                }
+            }
+        }
+    }
+}

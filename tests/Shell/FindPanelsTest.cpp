@@ -1,0 +1,96 @@
+// Find's type sidebar and selection panel, each shown alone over a real state
+// object and index after a query, in light and dark. Set KORVANE_SHOTS_DIR to
+// keep the screenshots.
+#include "Model/Models/TypeGroups.h"
+#include "Model/Models/Vesperin.h"
+#include "tests/AppState/AppStateFixture.h"
+#include "tests/support/QmlModule.h"
+#include "tests/support/QuickItems.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QQuickView>
+#include <QThreadPool>
+
+namespace {
+
+class FindPanels : public AppStateTest {
+protected:
+    void SetUp() override
+    {
+        warnings = std::make_unique<WarningLog>();
+        h = home.home();
+        QList<ScannedFile> files;
+        for (const QString& f : {h + "/work/plan.pdf", h + "/work/plan.txt", h + "/work/plan notes.md",
+                                 h + "/pics/plan.png", h + "/pics/plan.jpg", h + "/.ssh/plan.key"}) {
+            ASSERT_TRUE(writeFile(f, "x"));
+            ScannedFile e = fileEntry(f);
+            e.group = TypeGroups::group(e.ext);
+            files << e;
+        }
+        addFiles(files);
+        start();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        state->find()->setSearchText(QStringLiteral("plan"));
+        state->refreshResults();
+        QThreadPool::globalInstance()->waitForDone();
+        settleEvents(50);
+    }
+
+    void TearDown() override
+    {
+        view.reset();
+        warnings.reset();
+        Vesperin::instance()->setAppearance("system");
+        AppStateTest::TearDown();
+    }
+
+    void showAndKeep(const QString& name, const QString& appearance, QSize size)
+    {
+        Vesperin::instance()->setAppearance(appearance);
+        view = showKorvaneView(home.root() + "/qml", name, state.get(), size);
+        ASSERT_TRUE(view);
+        settleEvents(200);
+        const QImage img = view->grabWindow();
+        ASSERT_FALSE(img.isNull());
+        keepShot(img, QStringLiteral("find-%1-%2").arg(name.toLower(), appearance));
+        EXPECT_EQ(qmlProblemsIn(WarningLog::lines()), QStringList{});
+    }
+
+    std::unique_ptr<QQuickView> view;
+    std::unique_ptr<WarningLog> warnings;
+    QString h;
+};
+
+} // namespace
+
+TEST_F(FindPanels, TypeSidebarShowsTheQueryFacets)
+{
+    ASSERT_FALSE(state->find()->searchFacetGroups().isEmpty());
+    const QString docs = TypeGroups::group("txt").value_or(QString());
+    state->find()->typeFacets()->toggleExpanded(docs);
+    state->find()->setTypeFilter(docs);
+    for (const QString& appearance : {QStringLiteral("light"), QStringLiteral("dark")})
+        showAndKeep(QStringLiteral("TypeSidebar"), appearance, QSize(234, 420));
+}
+
+TEST_F(FindPanels, SelectionPanelActsOnTheTickedResults)
+{
+    state->find()->selectAllResults();
+    const qint64 all = state->find()->selectableResultCount();
+    ASSERT_GE(all, 6);
+    EXPECT_EQ(state->find()->searchSelected().size(), all);
+    for (const QString& appearance : {QStringLiteral("light"), QStringLiteral("dark")})
+        showAndKeep(QStringLiteral("SelectionPanel"), appearance, QSize(256, 420));
+
+    state->find()->copySelectedPaths();
+    const QStringList copied = QGuiApplication::clipboard()->text().split('\n');
+    EXPECT_EQ(copied.size(), all);
+    EXPECT_TRUE(copied.contains(h + "/work/plan.txt"));
+
+    // Sharing leaves the sensitive place out and says so.
+    state->shareSearchSelection();
+    EXPECT_EQ(state->nominated().size(), all - 1);
+    EXPECT_TRUE(state->toastMsg().value_or(QString()).contains("plan.key"));
+}
