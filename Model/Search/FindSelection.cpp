@@ -51,6 +51,34 @@ void FindState::moveSelection(int step)
     selectResult(rows[target]);
 }
 
+void FindState::selectRow(int row)
+{
+    if (row >= 0 && row < displayResults().size())
+        selectResult(displayResults()[row]);
+}
+
+void FindState::toggleResultSelection(qint64 id)
+{
+    if (id < 0)
+        return;
+    IdSet sel = selectedResultIDs();
+    if (!sel.remove(id))
+        sel.insert(id);
+    setSelectedResultIDs(sel);
+}
+
+void FindState::openSelected()
+{
+    if (const auto& file = selectedFileObj(); file && m_services.open)
+        m_services.open(*file);
+}
+
+void FindState::revealSelected()
+{
+    if (const auto file = selectedFile(); file && m_services.reveal)
+        m_services.reveal(*file);
+}
+
 void FindState::toggleSearchSelect(qint64 id)
 {
     IdSet sel = searchSelected();

@@ -1,0 +1,6 @@
+// The actions on the ticked search results.
+import QtQuick
+
+Item {
+    implicitWidth: 256
+}
