@@ -85,7 +85,7 @@ Item {
                             text: chip.modelData
                             elide: Text.ElideRight
                             color: Vesperin.fgMuted
-                            font.family: Vesperin.sans; font.pixelSize: 12.5
+                            font.family: Vesperin.sans; font.pixelSize: 12
                         }
                         MouseArea {
                             anchors.fill: parent

@@ -8,9 +8,9 @@ import Korvane.Theme
 import Korvane.Search
 import Korvane.Shell
 
-ListView {
-    id: list
-    objectName: "resultsList"
+Item {
+    id: centre
+    objectName: "findCentre"
     required property var screen
     readonly property FindState find: AppState.find
     readonly property bool querying: find.searchText !== ""
@@ -28,29 +28,26 @@ ListView {
         return AppState.hasEmbeddings ? "Names, content & meaning" : "Matching names & content";
     }
 
-    clip: true
-    spacing: 8
-    boundsBehavior: Flickable.StopAtBounds
-    model: querying ? find.results : null
-    // Up, Down, Return and Escape reach the screen's handler.
-    Keys.onPressed: event => list.screen.handleKey(event)
     // The single selection stays in view as the arrows move it.
     Connections {
-        target: list.find
+        target: centre.find
         function onSelectedFileIDChanged() {
-            const row = list.find.results.rowOf(list.find.selectedFileID === null ? -1 : list.find.selectedFileID);
-            if (row >= 0 && list.querying)
+            const row = centre.find.results.rowOf(centre.find.selectedFileID === null ? -1 : centre.find.selectedFileID);
+            if (row >= 0 && centre.querying)
                 list.positionViewAtIndex(row, ListView.Contain);
         }
     }
 
-    header: Item {
-        width: list.width
+    // The heading, the box and what stands under it stay in place; the
+    // results scroll below them.
+    Item {
+        id: head
+        width: centre.width
         height: headColumn.height
         Column {
             id: headColumn
-            x: list.columnX
-            width: list.columnWidth
+            x: centre.columnX
+            width: centre.columnWidth
             spacing: 0
 
             Column {
@@ -74,15 +71,15 @@ ListView {
             Item { width: 1; height: 22 }
             SearchBox {
                 width: parent.width
-                screen: list.screen
+                screen: centre.screen
             }
             RecentSearches {
-                visible: !list.querying
+                visible: !centre.querying
                 width: parent.width
             }
             // The status line: what the search matches on, the count, the mode pills.
             Item {
-                visible: list.querying
+                visible: centre.querying
                 width: parent.width
                 height: visible ? statusRow.implicitHeight + 32 : 0
                 RowLayout {
@@ -94,13 +91,13 @@ ListView {
                     Text {
                         objectName: "findModeLabel"
                         Layout.leftMargin: -3
-                        text: list.modeLabel
+                        text: centre.modeLabel
                         color: Vesperin.aurora
                         font.family: Vesperin.mono; font.pixelSize: 11; font.weight: Font.Medium
                     }
                     Text {
                         objectName: "findResultCount"
-                        text: AppState.groupedText(list.find.resultCount) + " found"
+                        text: AppState.groupedText(centre.find.resultCount) + " found"
                         color: Vesperin.fgFaint
                         font.family: Vesperin.mono; font.pixelSize: 11; font.weight: Font.Medium
                     }
@@ -127,29 +124,40 @@ ListView {
                     }
                 }
             }
+            Text {
+                objectName: "findNoMatches"
+                visible: centre.querying && list.count === 0
+                width: parent.width
+                topPadding: 44
+                bottomPadding: 44
+                horizontalAlignment: Text.AlignHCenter
+                text: "No matches. Try fewer or different words."
+                color: Vesperin.fgFaint
+                font.family: Vesperin.sans; font.pixelSize: 14
+            }
         }
     }
 
-    delegate: ResultCard {
-        x: list.columnX
-        width: list.columnWidth
-        screen: list.screen
-        onPicked: list.forceActiveFocus()
-    }
+    ListView {
+        id: list
+        objectName: "resultsList"
+        anchors.top: head.bottom
+        anchors.bottom: parent.bottom
+        width: parent.width
+        visible: centre.querying
+        clip: true
+        spacing: 8
+        bottomMargin: 44
+        boundsBehavior: Flickable.StopAtBounds
+        model: centre.querying ? centre.find.results : null
+        // Up, Down, Return and Escape reach the screen's handler.
+        Keys.onPressed: event => centre.screen.handleKey(event)
 
-    footer: Item {
-        width: list.width
-        height: empty.visible ? empty.height + 88 : 44
-        Text {
-            id: empty
-            objectName: "findNoMatches"
-            visible: list.querying && list.count === 0
-            y: 44
-            width: parent.width
-            horizontalAlignment: Text.AlignHCenter
-            text: "No matches. Try fewer or different words."
-            color: Vesperin.fgFaint
-            font.family: Vesperin.sans; font.pixelSize: 14
+        delegate: ResultCard {
+            x: centre.columnX
+            width: centre.columnWidth
+            screen: centre.screen
+            onPicked: list.forceActiveFocus()
         }
     }
 
@@ -157,7 +165,7 @@ ListView {
         id: pill
         property string text
         property string mode
-        readonly property bool selected: list.find.searchMode === mode
+        readonly property bool selected: centre.find.searchMode === mode
         objectName: "modePill:" + mode
         implicitWidth: label.implicitWidth + 20
         implicitHeight: label.implicitHeight + 10
@@ -167,15 +175,15 @@ ListView {
             anchors.centerIn: parent
             text: pill.text
             color: pill.selected ? Vesperin.aurora : Vesperin.fgMuted
-            font.family: Vesperin.mono; font.pixelSize: 10.5; font.weight: Font.Medium
+            font.family: Vesperin.mono; font.pixelSize: 11; font.weight: Font.Medium
         }
         MouseArea {
             anchors.fill: parent
             cursorShape: Qt.PointingHandCursor
             onClicked: {
-                list.find.setMode(pill.mode);
-                if (list.find.searchText !== "")
-                    list.find.submitSearch();
+                centre.find.setMode(pill.mode);
+                if (centre.find.searchText !== "")
+                    centre.find.submitSearch();
             }
         }
     }

@@ -27,7 +27,13 @@ Rectangle {
         anchors.rightMargin: 16
         spacing: 12
 
-        Symbol { name: "magnifyingglass"; size: 17; color: Vesperin.fgMuted }
+        Symbol {
+            Layout.preferredWidth: 17
+            Layout.preferredHeight: 17
+            name: "magnifyingglass"
+            size: 17
+            color: Vesperin.fgMuted
+        }
         TextField {
             id: field
             objectName: "searchField"
