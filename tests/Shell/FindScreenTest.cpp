@@ -57,15 +57,6 @@ protected:
         settle(150);
     }
 
-    void shots(QQuickWindow* w, const QString& name)
-    {
-        w->resize(1320, 880);
-        shot(w, name + "-wide");
-        w->resize(1180, 760);
-        shot(w, name + "-narrow");
-        w->resize(1320, 880);
-    }
-
     QString textOf(const QString& name) { return item(name) ? item(name)->property("text").toString() : QString(); }
 };
 
