@@ -580,7 +580,9 @@ public:
     // sensitive paths are skipped and named in a toast.
     void nominateAll(const Files& files);
     // Shares the files ticked in Find's results (the same checks as nominateAll).
-    Q_INVOKABLE void shareSearchSelection() { nominateAll(m_find->searchSelectedFiles()); }
+    // "Share with AI" of the selection actions panel: the ticked search
+    // results are shared (sensitive places left out and named), then unticked.
+    Q_INVOKABLE void shareSelectionWithAI();
     // Whether sharing `path` with assistants is refused: it lies in a
     // sensitive place (SensitivePaths), also through links.
     Q_INVOKABLE bool isSensitivePath(const QString& path) const;

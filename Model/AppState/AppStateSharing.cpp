@@ -89,6 +89,17 @@ qint64 AppState::sourceFileCount(const QString& location)
     return location.isEmpty() ? 0 : store().folderInventory(location).files;
 }
 
+void AppState::shareSelectionWithAI()
+{
+    const IdSet before = nominated();
+    nominateAll(m_find->selectedResultFiles());
+    const qint64 shared = nominated().size() - before.size();
+    if (shared > 0 && !toastMsg())
+        flashToast(QStringLiteral("Shared ") + grouped(shared) + (shared == 1 ? QStringLiteral(" file") : QStringLiteral(" files"))
+                   + QStringLiteral(" with AI"));
+    m_find->clearResultSelection();
+}
+
 void AppState::nominateAll(const Files& files)
 {
     IdSet shared = nominated();

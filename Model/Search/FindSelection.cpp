@@ -54,6 +54,34 @@ void FindState::moveSelection(int step)
     selectResult(rows[target]);
 }
 
+void FindState::selectRow(int row)
+{
+    if (row >= 0 && row < displayResults().size())
+        selectResult(displayResults()[row]);
+}
+
+void FindState::toggleResultSelection(qint64 id)
+{
+    if (id < 0)
+        return;
+    IdSet sel = selectedResultIDs();
+    if (!sel.remove(id))
+        sel.insert(id);
+    setSelectedResultIDs(sel);
+}
+
+void FindState::openSelected()
+{
+    if (const auto& file = selectedFileObj(); file && m_services.open)
+        m_services.open(*file);
+}
+
+void FindState::revealSelected()
+{
+    if (const auto file = selectedFile(); file && m_services.reveal)
+        m_services.reveal(*file);
+}
+
 void FindState::toggleSearchSelect(qint64 id)
 {
     IdSet sel = searchSelected();
@@ -158,17 +186,6 @@ void FindState::bulkTrash()
     });
 }
 
-void FindState::copySelectedPaths()
-{
-    QStringList paths;
-    for (const ScannedFile& f : searchSelectedFiles())
-        paths << f.path;
-    if (paths.isEmpty())
-        return;
-    QGuiApplication::clipboard()->setText(paths.join(QLatin1Char('\n')));
-    m_context.flashToast(paths.size() == 1 ? QStringLiteral("Copied 1 path")
-                                           : QStringLiteral("Copied %1 paths").arg(groupedNumber(paths.size())));
-}
 
 void FindState::selectAllResults()
 {
@@ -176,8 +193,10 @@ void FindState::selectAllResults()
     for (const ScannedFile& f : displayResults())
         if (f.id >= 0)
             all.insert(f.id);
-    setSearchSelected(all);
+    setSelectedResultIDs(all);
 }
+
+void FindState::clearResultSelection() { setSelectedResultIDs({}); }
 
 qint64 FindState::selectableResultCount() const
 {

@@ -381,6 +381,13 @@ void FindState::recordSearch(const QString& query)
         m_context.settings->setValue(SettingsKeys::recentSearches, QJsonValue::fromVariant(list));
 }
 
+void FindState::clearRecentSearches()
+{
+    setRecentSearches({});
+    if (m_context.settings)
+        m_context.settings->remove(SettingsKeys::recentSearches);
+}
+
 void FindState::runAIQuery()
 {
     if (m_searchMode != SearchMode::ai || m_searchText.isEmpty())

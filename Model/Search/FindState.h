@@ -77,6 +77,8 @@ public:
         std::function<CountMap()> groupCounts;
         // Opens a file with its application.
         std::function<void(const ScannedFile&)> open;
+        // Shows a file selected in the file manager.
+        std::function<void(const ScannedFile&)> reveal;
         // The single selection changed through the results: the detail pane
         // shows that file's analysis (nothing: none).
         std::function<void(const std::optional<ScannedFile>&)> showAnalysis;
@@ -107,7 +109,7 @@ public:
     Q_INVOKABLE qint64 displayGroupCount(const QString& group) const;
     qint64 searchFacetTotal() const;
     std::optional<ScannedFile> selectedFile() const;
-    QStringList selectedResultPaths() const;
+    Q_INVOKABLE QStringList selectedResultPaths() const;
     // The files of the two multiple selections, in result order.
     Files selectedResultFiles() const;
     Files searchSelectedFiles() const;
@@ -125,11 +127,22 @@ public:
     static QStringList keptRecentSearches(const QStringList& list);
     // In `ai` mode: turns `searchText` into keywords, then re-runs the search.
     Q_INVOKABLE void runAIQuery();
+    // Forgets the recent searches, here and in the settings file.
+    Q_INVOKABLE void clearRecentSearches();
 
     // ---- Selection and bulk actions (FindSelection.cpp) ----
 
     // Moves the single selection by `step` rows within `displayResults`.
     Q_INVOKABLE void moveSelection(int step);
+    // Makes the result at `row` of `displayResults` the single selection.
+    Q_INVOKABLE void selectRow(int row);
+    // Ticks or unticks a result for the selection actions; installed
+    // applications (negative ids) are never ticked.
+    Q_INVOKABLE void toggleResultSelection(qint64 id);
+    // Opens the single selection (as AppState.open does: launchers and
+    // scripts are shown, not run), or shows it in the file manager.
+    Q_INVOKABLE void openSelected();
+    Q_INVOKABLE void revealSelected();
     Q_INVOKABLE void toggleSearchSelect(qint64 id);
     // Selects the range from the anchor row to `id` in `orderedIds`.
     void browseDragSelect(qint64 id, const QList<qint64>& orderedIds);
@@ -142,10 +155,11 @@ public:
     // or under each moved path, and reports what moved and what did not (the
     // items that did not move stay selected).
     Q_INVOKABLE void bulkTrash();
-    // Puts the paths of the ticked files on the clipboard, one a line.
-    Q_INVOKABLE void copySelectedPaths();
-    // Ticks every result that is a file or folder of the index (not the applications).
+    // Ticks every search result that is a file or folder of the index (not
+    // the applications), for the selection actions panel.
     Q_INVOKABLE void selectAllResults();
+    // Unticks every search result.
+    Q_INVOKABLE void clearResultSelection();
     // The results that can be ticked.
     Q_INVOKABLE qint64 selectableResultCount() const;
 

@@ -1,6 +1,6 @@
-// The actions on the results ticked in Find: how many are ticked, clearing
-// or ticking all, and what can be done with them. Shown while the selection
-// is not empty; moving to the Trash asks first.
+// The actions on the search results ticked in Find: how many are ticked,
+// clearing or ticking all, and what can be done with them. Shown while the
+// selection is not empty.
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
@@ -12,7 +12,7 @@ Rectangle {
     id: panel
     property var app: AppState
     readonly property FindState find: app.find
-    readonly property int selectedCount: find.searchSelected ? find.searchSelected.length : 0
+    readonly property int selectedCount: find.selectedResultIDs ? find.selectedResultIDs.length : 0
 
     implicitWidth: 256
     visible: selectedCount > 0
@@ -96,7 +96,7 @@ Rectangle {
                         cursorShape: Qt.PointingHandCursor
                         ToolTip.visible: containsMouse
                         ToolTip.text: "Clear selection"
-                        onClicked: panel.find.clearSearchSelection()
+                        onClicked: panel.find.clearResultSelection()
                     }
                 }
             }
@@ -118,38 +118,9 @@ Rectangle {
             ActionButton {
                 symbol: "sparkles"
                 label: "Share with AI"
-                onActivated: panel.app.shareSearchSelection()
-            }
-            ActionButton {
-                symbol: "wand.and.stars"
-                label: "Prep for AI"
-                onActivated: panel.app.bulkEnrich()
-            }
-            ActionButton {
-                symbol: "rectangle.on.rectangle"
-                label: "Copy paths"
-                onActivated: panel.find.copySelectedPaths()
-            }
-            ActionButton {
-                symbol: "trash"
-                label: "Move to Trash…"
-                danger: true
-                onActivated: trashQuestion.open()
+                onActivated: panel.app.shareSelectionWithAI()
             }
         }
     }
 
-    Dialog {
-        id: trashQuestion
-        anchors.centerIn: Overlay.overlay
-        modal: true
-        title: panel.selectedCount === 1 ? "Move 1 item to the Trash?"
-                                         : "Move " + panel.app.groupedText(panel.selectedCount) + " items to the Trash?"
-        standardButtons: Dialog.Cancel | Dialog.Ok
-        Label {
-            text: "Folders go with everything in them. You can restore them from the Trash."
-            wrapMode: Text.WordWrap
-        }
-        onAccepted: panel.find.bulkTrash()
-    }
 }

@@ -3,6 +3,7 @@
 // background searches finish.
 #include "tests/AppState/AppStateFixture.h"
 
+#include "Model/Models/SettingsKeys.h"
 #include "Model/Models/TypeGroups.h"
 #include "Model/Search/SearchExecutor.h"
 #include "Model/Search/SearchPipeline.h"
@@ -223,6 +224,46 @@ TEST_F(FindResults, SelectionFollowsResults)
     state->refreshResults();
     exec->drain();
     EXPECT_FALSE(state->selectedFile());
+}
+
+TEST_F(FindResults, RowOperationsOfTheScreen)
+{
+    FindState& find = *state->find();
+    QStringList revealed;
+    state->revealInFiles = [&](const QString& path) { revealed << path; };
+    find.setSearchText(QStringLiteral("budget"));
+    find.refreshResults();
+    exec->drain();
+    const auto rows = find.displayResults();
+    ASSERT_GE(rows.size(), 3);
+    ASSERT_LT(rows[0].id, 0) << "the application comes first";
+
+    find.selectRow(2);
+    EXPECT_EQ(find.selectedFileObj()->id, rows[2].id);
+    find.selectRow(int(rows.size())); // past the end: kept
+    EXPECT_EQ(find.selectedFileObj()->id, rows[2].id);
+    find.revealSelected();
+    EXPECT_EQ(revealed, QStringList{rows[2].path});
+
+    // Applications are never ticked; files toggle.
+    find.toggleResultSelection(rows[0].id);
+    find.toggleResultSelection(rows[1].id);
+    find.toggleResultSelection(rows[2].id);
+    find.toggleResultSelection(rows[2].id);
+    EXPECT_EQ(find.selectedResultIDs(), FindState::IdSet{rows[1].id});
+    EXPECT_EQ(find.selectedResultPaths(), QStringList{rows[1].path});
+}
+
+TEST_F(FindResults, ClearingRecentSearchesForgetsTheSavedList)
+{
+    state->find()->recordSearch(QStringLiteral("budget"));
+    ASSERT_TRUE(settings().contains(SettingsKeys::recentSearches));
+    state->find()->clearRecentSearches();
+    EXPECT_TRUE(state->find()->recentSearches().isEmpty());
+    EXPECT_FALSE(settings().contains(SettingsKeys::recentSearches));
+    stop();
+    start();
+    EXPECT_TRUE(state->find()->recentSearches().isEmpty());
 }
 
 TEST_F(FindResults, ResultsAreCappedAtOneThousand)

@@ -80,17 +80,13 @@ TEST_F(FindPanels, SelectionPanelActsOnTheTickedResults)
     state->find()->selectAllResults();
     const qint64 all = state->find()->selectableResultCount();
     ASSERT_GE(all, 6);
-    EXPECT_EQ(state->find()->searchSelected().size(), all);
+    EXPECT_EQ(state->find()->selectedResultIDs().size(), all);
     for (const QString& appearance : {QStringLiteral("light"), QStringLiteral("dark")})
         showAndKeep(QStringLiteral("SelectionPanel"), appearance, QSize(256, 420));
 
-    state->find()->copySelectedPaths();
-    const QStringList copied = QGuiApplication::clipboard()->text().split('\n');
-    EXPECT_EQ(copied.size(), all);
-    EXPECT_TRUE(copied.contains(h + "/work/plan.txt"));
-
-    // Sharing leaves the sensitive place out and says so.
-    state->shareSearchSelection();
+    // Sharing leaves the sensitive place out and says so, then unticks.
+    state->shareSelectionWithAI();
     EXPECT_EQ(state->nominated().size(), all - 1);
     EXPECT_TRUE(state->toastMsg().value_or(QString()).contains("plan.key"));
+    EXPECT_TRUE(state->find()->selectedResultIDs().isEmpty());
 }

@@ -132,6 +132,7 @@ TEST(Navigation, ViewsAreFoundInWhicheverModuleHoldsThem)
     const std::vector<std::pair<const char*, const char*>> cases{
         {"RedesignRoot", "App/RedesignRoot.qml"},
         {"SourcesScreen", "Sources/SourcesScreen.qml"},
+        {"FindScreen", "Find/FindScreen.qml"},
         {"OnboardScreen", "Onboarding/OnboardScreen.qml"},
         {"TrayPanel", "Palette/TrayPanel.qml"},
         {"SettingsScreen", "Settings/SettingsScreen.qml"},
@@ -140,7 +141,7 @@ TEST(Navigation, ViewsAreFoundInWhicheverModuleHoldsThem)
     };
     for (const auto& [view, file] : cases)
         EXPECT_EQ(QUrl(Navigation::viewUrl(view)).toLocalFile(), home.root() + "/qml/Korvane/" + file) << view;
-    EXPECT_EQ(Navigation::viewUrl("FindScreen"), "");
+    EXPECT_EQ(Navigation::viewUrl("NoSuchScreen"), "");
     EXPECT_EQ(Navigation::viewUrl(""), "");
     Navigation::setModuleFolder({});
 }

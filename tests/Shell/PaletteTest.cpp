@@ -320,23 +320,6 @@ QQuickItem* thumbnailIn(QQuickItem* from)
     return nullptr;
 }
 
-// Every visible text inside `from`, with where its drawn lines lie in
-// `card` (a text squeezed below its content draws past its own box).
-void visibleTexts(QQuickItem* from, QQuickItem* card, QList<std::pair<QString, QRectF>>& out)
-{
-    if (!from->isVisible())
-        return;
-    if (from->inherits("QQuickText") && !from->property("text").toString().isEmpty()) {
-        const double drawn = from->property("contentWidth").toDouble();
-        const bool rightAligned = from->property("effectiveHorizontalAlignment").toInt() == Qt::AlignRight;
-        const double left = rightAligned ? from->width() - from->property("rightPadding").toDouble() - drawn
-                                         : from->property("leftPadding").toDouble();
-        out << std::pair{from->property("text").toString(), from->mapRectToItem(card, QRectF(left, 0, drawn, from->height()))};
-    }
-    for (QQuickItem* c : from->childItems())
-        visibleTexts(c, card, out);
-}
-
 } // namespace
 
 // A row that stays on screen while its file changes (the top hit when the

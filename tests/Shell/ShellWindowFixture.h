@@ -97,6 +97,16 @@ protected:
         keepShot(img, name);
     }
 
+    // Pictures at the default and the narrowest window size; the window is
+    // left at the default.
+    void shots(QQuickWindow* w, const QString& name)
+    {
+        w->resize(1320, 880);
+        shot(w, name + "-wide");
+        w->resize(1180, 760);
+        shot(w, name + "-narrow");
+        w->resize(1320, 880);
+    }
     QStringList qmlProblems() const { return qmlProblemsIn(g_shellWarnings); }
 
     std::unique_ptr<QQmlApplicationEngine> engine;

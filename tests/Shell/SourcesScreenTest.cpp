@@ -32,16 +32,6 @@ protected:
 
     QQuickItem* card(const QString& path) { return item("sourceCard:" + path); }
 
-    // Keeps the window at the default and the narrowest size.
-    void shots(QQuickWindow* w, const QString& name)
-    {
-        w->resize(1320, 880);
-        shot(w, name + "-wide");
-        w->resize(1180, 760);
-        shot(w, name + "-narrow");
-        w->resize(1320, 880);
-    }
-
     // Lets the scan that onboarding started end before the home goes.
     void endScans()
     {

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 
@@ -26,6 +27,23 @@ inline QQuickItem* findItem(QQuickItem* from, const QString& name)
 inline QQuickItem* findItem(QQuickWindow* window, const QString& name)
 {
     return window ? findItem(window->contentItem(), name) : nullptr;
+}
+
+// Every visible text inside `from`, with where its drawn lines lie in
+// `card` (a text squeezed below its content draws past its own box).
+inline void visibleTexts(QQuickItem* from, QQuickItem* card, QList<std::pair<QString, QRectF>>& out)
+{
+    if (!from->isVisible())
+        return;
+    if (from->inherits("QQuickText") && !from->property("text").toString().isEmpty()) {
+        const double drawn = from->property("contentWidth").toDouble();
+        const bool rightAligned = from->property("effectiveHorizontalAlignment").toInt() == Qt::AlignRight;
+        const double left = rightAligned ? from->width() - from->property("rightPadding").toDouble() - drawn
+                                         : from->property("leftPadding").toDouble();
+        out << std::pair{from->property("text").toString(), from->mapRectToItem(card, QRectF(left, 0, drawn, from->height()))};
+    }
+    for (QQuickItem* c : from->childItems())
+        visibleTexts(c, card, out);
 }
 
 // Keeps a grabbed window picture as <name>.png in $KORVANE_SHOTS_DIR, when

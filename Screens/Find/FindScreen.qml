@@ -1,0 +1,258 @@
+// The Find screen: Search (a query with ranked results) or Browse over the
+// same index, the switch between them, and the keys that move through the
+// results, open the selected file or show it in Files.
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Layouts
+import Korvane.Theme
+import Korvane.Search
+import Korvane.Shell
+
+FocusScope {
+    id: screen
+    objectName: "findScreen"
+    property var app: AppState
+    readonly property FindState find: app.find
+
+    // View-local state: it starts again whenever the screen is built.
+    property bool reduceMotion: false
+    readonly property int searchPageSize: 100
+    // How many rows of the first result page the reveal has uncovered.
+    property int revealedSearchResultCount: 0
+    property int revealTarget: 0
+    property int revealSteps: 0
+
+    // Uncovers the first page row by row: 16 steps 24 ms apart, then the rest
+    // of the page at once. A new result list restarts it.
+    function animateSearchResults() {
+        revealTimer.stop();
+        revealTarget = Math.min(searchPageSize, find.displayResults.length);
+        if (reduceMotion) {
+            revealedSearchResultCount = revealTarget;
+            return;
+        }
+        revealedSearchResultCount = 0;
+        revealSteps = Math.min(revealTarget, 16);
+        if (revealTarget > 0)
+            revealTimer.start();
+    }
+
+    function moveActiveSelection(delta) {
+        if (!find.findBrowse)
+            find.moveSelection(delta);
+    }
+
+    function openActiveSelection() {
+        find.openSelected();
+    }
+
+    function revealActiveSelection() {
+        find.revealSelected();
+    }
+
+    // Escape empties the query (showing the recent searches again) and runs
+    // the emptied search; with no query it lets the ticked results go.
+    function clearQuery() {
+        if (find.searchText !== "") {
+            find.searchText = "";
+            find.refreshResults();
+            return true;
+        }
+        if (find.selectedResultIDs.length > 0) {
+            find.selectedResultIDs.forEach(id => find.toggleResultSelection(id));
+            return true;
+        }
+        return false;
+    }
+
+    // The keys of the results, wherever the focus is on the screen (the
+    // search box passes on what it does not use itself).
+    function handleKey(event) {
+        const alt = (event.modifiers & Qt.AltModifier) !== 0;
+        if (event.key === Qt.Key_Up || event.key === Qt.Key_Down) {
+            moveActiveSelection(event.key === Qt.Key_Up ? -1 : 1);
+            event.accepted = true;
+        } else if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter) && alt) {
+            revealActiveSelection();
+            event.accepted = true;
+        } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+            openActiveSelection();
+            event.accepted = true;
+        } else if (event.key === Qt.Key_Escape) {
+            event.accepted = clearQuery();
+        }
+    }
+
+    Keys.onPressed: event => screen.handleKey(event)
+
+    Timer {
+        id: revealTimer
+        interval: 24
+        repeat: true
+        onTriggered: {
+            if (screen.revealedSearchResultCount + 1 >= screen.revealSteps) {
+                stop();
+                screen.revealedSearchResultCount = screen.revealTarget;
+            } else {
+                screen.revealedSearchResultCount += 1;
+            }
+        }
+    }
+
+    Component.onCompleted: {
+        animateSearchResults();
+        forceActiveFocus();
+    }
+    Connections {
+        target: screen.find
+        function onDisplayResultsChanged() { screen.animateSearchResults(); }
+        function onFindBrowseChanged() {
+            if (!screen.find.findBrowse)
+                screen.animateSearchResults();
+        }
+    }
+
+    Rectangle { anchors.fill: parent; color: Vesperin.vesperin }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Item { Layout.preferredHeight: 24 }
+        Rectangle {
+            id: modeSwitch
+            objectName: "findModeSwitch"
+            Layout.alignment: Qt.AlignHCenter
+            implicitWidth: modeRow.implicitWidth
+            implicitHeight: modeRow.implicitHeight
+            radius: 9
+            color: "transparent"
+            clip: true
+            Row {
+                id: modeRow
+                ModeButton {
+                    objectName: "findModeSearch"
+                    symbol: "magnifyingglass"
+                    label: "Search"
+                    on: !screen.find.findBrowse
+                    onClicked: screen.find.findBrowse = false
+                }
+                ModeButton {
+                    objectName: "findModeBrowse"
+                    symbol: "square.grid.2x2"
+                    label: "Browse"
+                    on: screen.find.findBrowse
+                    onClicked: screen.find.findBrowse = true
+                }
+            }
+            Rectangle {
+                anchors.fill: parent
+                radius: 9
+                color: "transparent"
+                border.color: Vesperin.char
+                border.width: 1
+            }
+        }
+        Item { Layout.preferredHeight: 22 }
+
+        // Search: the type sidebar, the centre column, the selection actions.
+        RowLayout {
+            objectName: "findSearchMode"
+            visible: !screen.find.findBrowse
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 0
+
+            TypeSidebar {
+                id: typeSidebar
+                objectName: "typeSidebar"
+                visible: screen.find.searchText !== ""
+                Layout.fillHeight: true
+                Layout.preferredWidth: 234
+                Hairline {
+                    anchors.right: parent.right
+                    width: 1
+                    height: parent.height
+                }
+            }
+            ResultsList {
+                id: resultsList
+                screen: screen
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+            }
+            SelectionPanel {
+                id: selectionPanel
+                objectName: "selectionPanel"
+                visible: screen.find.selectedResultIDs.length > 0
+                Layout.fillHeight: true
+                Layout.preferredWidth: 256
+                Hairline {
+                    anchors.left: parent.left
+                    width: 1
+                    height: parent.height
+                }
+            }
+        }
+
+        // Browse comes in a later version; until then its switch says so.
+        Item {
+            objectName: "findBrowsePlaceholder"
+            visible: screen.find.findBrowse
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Column {
+                anchors.centerIn: parent
+                spacing: 10
+                Symbol {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    name: "square.grid.2x2"
+                    size: 28
+                    color: Vesperin.fgFaint
+                }
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: "Browse arrives in a coming version"
+                    color: Vesperin.fgMuted
+                    font.family: Vesperin.sans
+                    font.pixelSize: 14
+                }
+            }
+        }
+    }
+
+    component ModeButton: Rectangle {
+        id: button
+        property string symbol
+        property string label
+        property bool on: false
+        signal clicked()
+        implicitWidth: content.implicitWidth + 32
+        implicitHeight: content.implicitHeight + 16
+        color: on ? Vesperin.onyx : "transparent"
+        Row {
+            id: content
+            anchors.centerIn: parent
+            spacing: 7
+            Symbol {
+                anchors.verticalCenter: parent.verticalCenter
+                name: button.symbol
+                size: 13
+                color: button.on ? Vesperin.aurora : Vesperin.fgMuted
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: button.label
+                color: button.on ? Vesperin.fg : Vesperin.fgMuted
+                font.family: Vesperin.sans
+                font.pixelSize: 12
+                font.weight: Font.Medium
+            }
+        }
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: button.clicked()
+        }
+    }
+}

@@ -1,0 +1,190 @@
+// The centre column of Search: the heading and the search box, then either
+// the recent searches (no query) or the results with their status line and
+// mode pills. The list itself scrolls and makes only the cards near the view.
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Layouts
+import Korvane.Theme
+import Korvane.Search
+import Korvane.Shell
+
+Item {
+    id: centre
+    objectName: "findCentre"
+    required property var screen
+    readonly property FindState find: AppState.find
+    readonly property bool querying: find.searchText !== ""
+    // The column's width: at most 760, with 34 on each side.
+    readonly property real columnWidth: Math.min(760, width - 68)
+    readonly property real columnX: (width - columnWidth) / 2
+
+    readonly property string modeLabel: {
+        if (find.aiThinking)
+            return "Thinking…";
+        if (find.searchMode === "semantic")
+            return "Matching by meaning";
+        if (find.searchMode === "ai")
+            return "Searching enrichment";
+        return AppState.hasEmbeddings ? "Names, content & meaning" : "Matching names & content";
+    }
+
+    // The single selection stays in view as the arrows move it.
+    Connections {
+        target: centre.find
+        function onSelectedFileIDChanged() {
+            const row = centre.find.results.rowOf(centre.find.selectedFileID === null ? -1 : centre.find.selectedFileID);
+            if (row >= 0 && centre.querying)
+                list.positionViewAtIndex(row, ListView.Contain);
+        }
+    }
+
+    // The heading, the box and what stands under it stay in place; the
+    // results scroll below them.
+    Item {
+        id: head
+        width: centre.width
+        height: headColumn.height
+        Column {
+            id: headColumn
+            x: centre.columnX
+            width: centre.columnWidth
+            spacing: 0
+
+            Column {
+                width: parent.width
+                spacing: 8
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: "Find anything on your computer"
+                    color: Vesperin.fg
+                    font.family: Vesperin.sans; font.pixelSize: 24; font.weight: Font.Bold; font.letterSpacing: -0.36
+                }
+                Text {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.WordWrap
+                    text: "Type what you remember — a name, a topic, a project. Korvane figures out the rest."
+                    color: Vesperin.fgMuted
+                    font.family: Vesperin.sans; font.pixelSize: 13
+                }
+            }
+            Item { width: 1; height: 22 }
+            SearchBox {
+                width: parent.width
+                screen: centre.screen
+            }
+            RecentSearches {
+                visible: !centre.querying
+                width: parent.width
+            }
+            // The status line: what the search matches on, the count, the mode pills.
+            Item {
+                visible: centre.querying
+                width: parent.width
+                height: visible ? statusRow.implicitHeight + 32 : 0
+                RowLayout {
+                    id: statusRow
+                    y: 16
+                    width: parent.width
+                    spacing: 10
+                    Rectangle { width: 6; height: 6; radius: 3; color: Vesperin.aurora }
+                    Text {
+                        objectName: "findModeLabel"
+                        Layout.leftMargin: -3
+                        text: centre.modeLabel
+                        color: Vesperin.aurora
+                        font.family: Vesperin.mono; font.pixelSize: 11; font.weight: Font.Medium
+                    }
+                    Text {
+                        objectName: "findResultCount"
+                        text: AppState.groupedText(centre.find.resultCount) + " found"
+                        color: Vesperin.fgFaint
+                        font.family: Vesperin.mono; font.pixelSize: 11; font.weight: Font.Medium
+                    }
+                    Item { Layout.fillWidth: true }
+                    Rectangle {
+                        implicitWidth: pills.implicitWidth
+                        implicitHeight: pills.implicitHeight
+                        radius: 7
+                        color: "transparent"
+                        clip: true
+                        Row {
+                            id: pills
+                            ModePill { text: "Smart"; mode: "precise" }
+                            ModePill { text: "Meaning"; mode: "semantic" }
+                            ModePill { text: "Enrichment"; mode: "ai" }
+                        }
+                        Rectangle {
+                            anchors.fill: parent
+                            radius: 7
+                            color: "transparent"
+                            border.color: Vesperin.char
+                            border.width: 1
+                        }
+                    }
+                }
+            }
+            Text {
+                objectName: "findNoMatches"
+                visible: centre.querying && list.count === 0
+                width: parent.width
+                topPadding: 44
+                bottomPadding: 44
+                horizontalAlignment: Text.AlignHCenter
+                text: "No matches. Try fewer or different words."
+                color: Vesperin.fgFaint
+                font.family: Vesperin.sans; font.pixelSize: 14
+            }
+        }
+    }
+
+    ListView {
+        id: list
+        objectName: "resultsList"
+        anchors.top: head.bottom
+        anchors.bottom: parent.bottom
+        width: parent.width
+        visible: centre.querying
+        clip: true
+        spacing: 8
+        bottomMargin: 44
+        boundsBehavior: Flickable.StopAtBounds
+        model: centre.querying ? centre.find.results : null
+        // Up, Down, Return and Escape reach the screen's handler.
+        Keys.onPressed: event => centre.screen.handleKey(event)
+
+        delegate: ResultCard {
+            x: centre.columnX
+            width: centre.columnWidth
+            screen: centre.screen
+            onPicked: list.forceActiveFocus()
+        }
+    }
+
+    component ModePill: Rectangle {
+        id: pill
+        property string text
+        property string mode
+        readonly property bool selected: centre.find.searchMode === mode
+        objectName: "modePill:" + mode
+        implicitWidth: label.implicitWidth + 20
+        implicitHeight: label.implicitHeight + 10
+        color: selected ? Vesperin.onyx : "transparent"
+        Text {
+            id: label
+            anchors.centerIn: parent
+            text: pill.text
+            color: pill.selected ? Vesperin.aurora : Vesperin.fgMuted
+            font.family: Vesperin.mono; font.pixelSize: 11; font.weight: Font.Medium
+        }
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: {
+                centre.find.setMode(pill.mode);
+                if (centre.find.searchText !== "")
+                    centre.find.submitSearch();
+            }
+        }
+    }
+}

@@ -1,0 +1,252 @@
+// The Find screen inside the main window over a library of a few hundred
+// files: the empty query with its recent searches, a query with results, a
+// query without, the keys of the results and the Browse switch. Light and
+// dark, wide and narrow; set KORVANE_SHOTS_DIR to keep the screenshots.
+#include "tests/Shell/ShellWindowFixture.h"
+
+#include "Model/Models/SettingsKeys.h"
+#include "Model/Search/FindState.h"
+
+#include <QTest>
+
+namespace {
+
+const QStringList kSchemes{QStringLiteral("light"), QStringLiteral("dark")};
+
+class FindScreenTest : public ShellWindowTest {
+protected:
+    // 300 indexed files in four kinds, each with its own words.
+    void fillLibrary()
+    {
+        QList<ScannedFile> files;
+        const QString docs = home.home() + "/Documents";
+        for (int i = 0; i < 75; ++i) {
+            files << fileEntry(QString("%1/Invoices/invoice-%2.pdf").arg(docs).arg(i, 3, 10, QChar('0')), 1000 + i * 517);
+            files << fileEntry(QString("%1/Reports/quarterly report %2.docx").arg(docs).arg(i), 20'000 + i);
+            files << fileEntry(QString("%1/Pictures/holiday-%2.jpg").arg(home.home()).arg(i), 2'000'000 + i);
+            files << fileEntry(QString("%1/Notes/meeting notes %2.txt").arg(docs).arg(i), i == 0 ? 0 : 300);
+        }
+        files << fileEntry(docs + "/Invoices/invoice for the northern region office refurbishment, final revision "
+                                  "approved by finance and the board.pdf",
+                           73'400'000);
+        addFiles(files);
+    }
+
+    FindState& find() { return *state->find(); }
+
+    // The main window on the Find screen, launch over.
+    QQuickWindow* openFind(const QString& scheme)
+    {
+        QQuickWindow* w = open(true, scheme);
+        if (!w)
+            return nullptr;
+        state->setLaunching(false);
+        state->setShowWalkthrough(false);
+        state->goScreen("find");
+        // The launch splash fades out over the screen and takes its clicks till then.
+        settle(700);
+        return w;
+    }
+
+    // Runs a query as Return in the box does and waits for its results.
+    void search(const QString& text)
+    {
+        find().setSearchText(text);
+        QMetaObject::invokeMethod(item("searchField"), "accepted");
+        ASSERT_TRUE(waitUntil([&] { return find().submittedQuery() == text && !find().aiThinking(); }));
+        settle(150);
+    }
+
+    QString textOf(const QString& name) { return item(name) ? item(name)->property("text").toString() : QString(); }
+};
+
+TEST_F(FindScreenTest, EmptyQueryShowsTheBoxAndTheRecentSearches)
+{
+    fillLibrary();
+    for (const QString& scheme : kSchemes) {
+        Settings().remove(SettingsKeys::recentSearches);
+        QQuickWindow* w = openFind(scheme);
+        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+        QQuickItem* screen = item("findScreen");
+        ASSERT_TRUE(screen) << g_shellWarnings.join("\n").toStdString();
+        ASSERT_TRUE(item("searchBox"));
+        EXPECT_TRUE(item("searchBox")->isVisible());
+        EXPECT_TRUE(item("recentHint")->isVisible());
+        EXPECT_EQ(textOf("recentHint"), "Your recent searches will show up here.");
+        EXPECT_FALSE(item("typeSidebar")->isVisible());
+        EXPECT_FALSE(item("selectionPanel")->isVisible());
+        shots(w, "find-empty-" + scheme);
+
+        // Eight searches: chips in rows of three, most recent first.
+        find().clearRecentSearches();
+        for (int i = 1; i <= 8; ++i)
+            find().recordSearch(QString("search number %1").arg(i));
+        settle(100);
+        EXPECT_FALSE(item("recentHint")->isVisible());
+        for (int i = 1; i <= 8; ++i)
+            EXPECT_TRUE(item(QString("recentChip:search number %1").arg(i))) << i;
+        EXPECT_EQ(item("recentChip:search number 8")->y(), item("recentChip:search number 6")->y());
+        EXPECT_LT(item("recentChip:search number 8")->parentItem()->y(), item("recentChip:search number 2")->parentItem()->y());
+        shots(w, "find-recent-" + scheme);
+        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+        engine.reset();
+        stop();
+    }
+}
+
+TEST_F(FindScreenTest, ChipRunsItsSearchAndClearForgetsTheList)
+{
+    fillLibrary();
+    QQuickWindow* w = openFind("light");
+    ASSERT_TRUE(w);
+    find().recordSearch("holiday");
+    find().recordSearch("meeting");
+    settle(100);
+    QQuickItem* chip = item("recentChip:holiday");
+    ASSERT_TRUE(chip);
+    QTest::mouseClick(w, Qt::LeftButton, {}, chip->mapToScene(QPointF(chip->width() / 2, chip->height() / 2)).toPoint());
+    ASSERT_TRUE(waitUntil([&] { return find().submittedQuery() == "holiday"; }));
+    EXPECT_EQ(find().searchText(), "holiday");
+    EXPECT_EQ(find().recentSearches().value(0), "holiday");
+    ASSERT_TRUE(waitUntil([&] { return find().resultCount() == 75; }));
+
+    // Back to the empty box, then "Clear".
+    QQuickItem* clearBox = item("searchClear");
+    ASSERT_TRUE(clearBox && clearBox->isVisible());
+    QTest::mouseClick(w, Qt::LeftButton, {}, clearBox->mapToScene(QPointF(10, 10)).toPoint());
+    settle(100);
+    EXPECT_EQ(find().searchText(), "");
+    EXPECT_EQ(find().recentSearches().size(), 2) << "clearing the box records nothing";
+    QQuickItem* clear = item("recentClear");
+    ASSERT_TRUE(clear && clear->isVisible());
+    QTest::mouseClick(w, Qt::LeftButton, {}, clear->mapToScene(QPointF(5, 5)).toPoint());
+    settle(100);
+    EXPECT_TRUE(find().recentSearches().isEmpty());
+    EXPECT_TRUE(item("recentHint")->isVisible());
+    EXPECT_FALSE(Settings().contains(SettingsKeys::recentSearches));
+}
+
+TEST_F(FindScreenTest, QueryShowsCardsThatStayInsideTheColumn)
+{
+    fillLibrary();
+    for (const QString& scheme : kSchemes) {
+        QQuickWindow* w = openFind(scheme);
+        ASSERT_TRUE(w);
+        search("invoice");
+        EXPECT_EQ(find().resultCount(), 76);
+        EXPECT_EQ(textOf("findResultCount"), "76 found");
+        EXPECT_EQ(textOf("findModeLabel"), "Matching names & content");
+        EXPECT_TRUE(item("typeSidebar")->isVisible());
+        QQuickItem* first = item("resultRow:0");
+        ASSERT_TRUE(first);
+        EXPECT_EQ(findItem(first, "resultName")->property("text").toString(), find().displayResults().front().name);
+        EXPECT_EQ(findItem(first, "resultFolder")->property("text").toString(), "~/Documents/Invoices");
+        EXPECT_FALSE(item("findNoMatches") && item("findNoMatches")->isVisible());
+
+        for (const QSize size : {QSize(1320, 880), QSize(1180, 760)}) {
+            w->resize(size);
+            settle(200);
+            QQuickItem* list = item("resultsList");
+            for (int row = 0; row < 6; ++row) {
+                QQuickItem* card = findItem(item(QString("resultRow:%1").arg(row)), "resultCard");
+                ASSERT_TRUE(card) << row;
+                EXPECT_LE(card->mapToItem(list, QPointF(card->width(), 0)).x(), list->width() - 34 + 0.5);
+                QList<std::pair<QString, QRectF>> texts;
+                visibleTexts(card, card, texts);
+                EXPECT_GE(texts.size(), 3);
+                for (const auto& [text, r] : texts) {
+                    EXPECT_GE(r.left(), 0) << text.toStdString();
+                    EXPECT_LE(r.right(), card->width() - 8) << text.toStdString() << " reaches " << r.right()
+                                                             << " of " << card->width();
+                }
+            }
+        }
+        shots(w, "find-results-" + scheme);
+
+        search("zzqqxx");
+        EXPECT_EQ(textOf("findResultCount"), "0 found");
+        ASSERT_TRUE(item("findNoMatches"));
+        EXPECT_TRUE(item("findNoMatches")->isVisible());
+        EXPECT_EQ(textOf("findNoMatches"), "No matches. Try fewer or different words.");
+        shots(w, "find-nomatch-" + scheme);
+        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+        engine.reset();
+        stop();
+    }
+}
+
+TEST_F(FindScreenTest, KeysMoveTheSelectionShowItInFilesAndClearTheQuery)
+{
+    fillLibrary();
+    QQuickWindow* w = openFind("dark");
+    ASSERT_TRUE(w);
+    QStringList revealed;
+    state->revealInFiles = [&](const QString& path) { revealed << path; };
+    search("holiday");
+    ASSERT_EQ(find().resultCount(), 75);
+    const auto rows = find().displayResults();
+    ASSERT_TRUE(find().selectedFileID());
+    EXPECT_EQ(*find().selectedFileID(), rows[0].id);
+
+    // From the search box: the arrows move, Alt+Return shows the file in Files.
+    QTest::keyClick(w, Qt::Key_Down);
+    QTest::keyClick(w, Qt::Key_Down);
+    QTest::keyClick(w, Qt::Key_Up);
+    EXPECT_EQ(*find().selectedFileID(), rows[1].id);
+    QTest::keyClick(w, Qt::Key_Return, Qt::AltModifier);
+    EXPECT_EQ(revealed, QStringList{rows[1].path});
+    EXPECT_EQ(find().submittedQuery(), "holiday") << "Alt+Return runs no search";
+
+    // A click selects a card and takes the keys to the list.
+    QQuickItem* card = findItem(item("resultRow:3"), "resultCard");
+    ASSERT_TRUE(card);
+    QTest::mouseClick(w, Qt::LeftButton, {}, card->mapToScene(QPointF(card->width() / 2, 10)).toPoint());
+    EXPECT_EQ(*find().selectedFileID(), rows[3].id);
+    QTest::keyClick(w, Qt::Key_Down);
+    EXPECT_EQ(*find().selectedFileID(), rows[4].id);
+
+    // The tick box marks a result for the selection actions.
+    QQuickItem* tick = findItem(item("resultRow:2"), "resultTick");
+    ASSERT_TRUE(tick && tick->isVisible());
+    QTest::mouseClick(w, Qt::LeftButton, {}, tick->mapToScene(QPointF(8, 8)).toPoint());
+    settle(50);
+    EXPECT_TRUE(find().selectedResultIDs().contains(rows[2].id));
+    EXPECT_TRUE(item("selectionPanel")->isVisible());
+    EXPECT_EQ(findItem(item("resultRow:2"), "resultCard")->property("selection").toStringList(), QStringList{rows[2].path});
+
+    // Escape empties the query and brings the recent searches back.
+    QTest::keyClick(w, Qt::Key_Escape);
+    settle(100);
+    EXPECT_EQ(find().searchText(), "");
+    EXPECT_TRUE(item("recentSearches")->isVisible());
+}
+
+TEST_F(FindScreenTest, ModePillsAndTheBrowseSwitch)
+{
+    fillLibrary();
+    QQuickWindow* w = openFind("light");
+    ASSERT_TRUE(w);
+    search("report");
+    QQuickItem* meaning = item("modePill:semantic");
+    ASSERT_TRUE(meaning);
+    QTest::mouseClick(w, Qt::LeftButton, {}, meaning->mapToScene(QPointF(5, 5)).toPoint());
+    settle(100);
+    EXPECT_EQ(find().searchMode(), SearchMode::semantic);
+    EXPECT_EQ(textOf("findModeLabel"), "Matching by meaning");
+
+    QQuickItem* browse = item("findModeBrowse");
+    ASSERT_TRUE(browse);
+    QTest::mouseClick(w, Qt::LeftButton, {}, browse->mapToScene(QPointF(10, 10)).toPoint());
+    settle(100);
+    EXPECT_TRUE(find().findBrowse());
+    EXPECT_TRUE(item("findBrowsePlaceholder")->isVisible());
+    EXPECT_FALSE(item("findSearchMode")->isVisible());
+    shots(w, "find-browse-light");
+    QQuickItem* searchButton = item("findModeSearch");
+    QTest::mouseClick(w, Qt::LeftButton, {}, searchButton->mapToScene(QPointF(10, 10)).toPoint());
+    settle(100);
+    EXPECT_FALSE(find().findBrowse());
+    EXPECT_TRUE(item("findSearchMode")->isVisible());
+}
+
+} // namespace
