@@ -66,18 +66,20 @@ FindState::FindState(FeatureContext context, Services services, QObject* parent)
         m_results->setSelectedIds(m_searchSelected);
         m_browseRows->setSelectedIds(m_searchSelected);
     });
-    auto showTypeFacets = [this] {
-        const QStringList groupNames = m_services.groupCounts ? m_services.groupCounts().keys() : QStringList();
-        m_typeFacets->setFacets(groupNames, m_searchFacetGroups, m_searchFacetExts, m_typeFilter, m_extFilter);
-    };
     for (auto changed : {&FindState::searchFacetGroupsChanged, &FindState::searchFacetExtsChanged,
                          &FindState::typeFilterChanged, &FindState::extFilterChanged})
-        connect(this, changed, this, showTypeFacets);
+        connect(this, changed, this, &FindState::refreshTypeFacets);
     // The library's groups are not read yet: the store opens after this.
     m_typeFacets->setFacets({}, {}, {}, std::nullopt, std::nullopt);
 }
 
 FindState::~FindState() = default;
+
+void FindState::refreshTypeFacets()
+{
+    const QStringList groupNames = m_services.groupCounts ? m_services.groupCounts().keys() : QStringList();
+    m_typeFacets->setFacets(groupNames, m_searchFacetGroups, m_searchFacetExts, m_typeFilter, m_extFilter);
+}
 
 SearchExecutor& FindState::executor() const
 {

@@ -209,6 +209,9 @@ public:
     // and extension filters.
     Q_PROPERTY(TypeFacetModel* typeFacets READ typeFacets CONSTANT)
     TypeFacetModel* typeFacets() const { return m_typeFacets; }
+    // Rebuilds the sidebar rows; also when the library's type groups change
+    // (the facets of a query may arrive before the library's counts).
+    void refreshTypeFacets();
 
     // ---- Published state ----
 

@@ -120,3 +120,20 @@ TEST_F(TypeFacets, CountsFollowTheQueryAndTheScopeButNotTheTypeFilter)
     QCoreApplication::processEvents();
     EXPECT_EQ(rowsOf(*model), (QStringList{"all:All types=2*", QStringLiteral("group:%1=2-").arg(pics)}));
 }
+
+// The facets of a query can arrive before the library's type groups are
+// counted (a first walk still running): the rows follow once they are.
+TEST_F(TypeFacets, RowsFollowTheLibraryGroupsWhenTheyArriveAfterTheFacets)
+{
+    TypeFacetModel* model = state->find()->typeFacets();
+    const QString pics = TypeGroups::group("png").value_or(QString());
+    const AppState::CountMap groups = state->groupCounts();
+    state->setGroupCounts({});
+    state->find()->setSearchText(QStringLiteral("plan"));
+    state->refreshResults();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(rowsOf(*model).contains(QStringLiteral("group:%1=2-").arg(pics)));
+
+    state->setGroupCounts(groups);
+    EXPECT_TRUE(rowsOf(*model).contains(QStringLiteral("group:%1=2-").arg(pics)));
+}
