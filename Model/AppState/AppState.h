@@ -577,9 +577,8 @@ public:
     void browseDragSelect(qint64 id, const QList<qint64>& orderedIds) { m_find->browseDragSelect(id, orderedIds); }
     void bulkTrash() { m_find->bulkTrash(); }
     // Shares files with outside assistants, content included; files on
-    // sensitive paths are skipped and named in a toast.
-    void nominateAll(const Files& files);
-    // Shares the files ticked in Find's results (the same checks as nominateAll).
+    // sensitive paths are skipped and named in a toast. Gives the names skipped.
+    QStringList nominateAll(const Files& files);
     // "Share with AI" of the selection actions panel: the ticked search
     // results are shared (sensitive places left out and named), then unticked.
     Q_INVOKABLE void shareSelectionWithAI();

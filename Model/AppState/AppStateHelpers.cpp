@@ -3,8 +3,6 @@
 #include "Model/AppState/AppState.h"
 
 #include "Model/Enrichment/EnrichmentState.h"
-#include "Model/Enrichment/Content.h"
-#include "Model/Enrichment/Extractor.h"
 #include "Model/Enrichment/VisionCaption.h"
 #include "Model/Models/NumberText.h"
 #include "Platform/Paths.h"

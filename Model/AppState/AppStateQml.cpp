@@ -163,11 +163,6 @@ QVariant toQml(const SharedDisplayGroup& v)
         {"id", v.id}, {"label", v.label}, {"sub", v.sub}, {"kind", v.kind}, {"files", toQml(v.files)}};
 }
 
-QVariant toQml(const PaletteGroup& v)
-{
-    return QVariantMap{{"id", toQml(v.id)}, {"title", v.title}, {"items", toQml(v.items)}};
-}
-
 QVariant toQml(const VaultInfo& v)
 {
     return QVariantMap{

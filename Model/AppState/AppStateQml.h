@@ -76,7 +76,6 @@ QVariant toQml(PackageScope v);
 QVariant toQml(CompressSource v);
 QVariant toQml(const ShareGroup& v);
 QVariant toQml(const SharedDisplayGroup& v);
-QVariant toQml(const PaletteGroup& v);
 QVariant toQml(const VaultInfo& v);
 QVariant toQml(const EncItem& v);
 QVariant toQml(const GlacierUnitVM& v);

@@ -92,15 +92,16 @@ qint64 AppState::sourceFileCount(const QString& location)
 void AppState::shareSelectionWithAI()
 {
     const IdSet before = nominated();
-    nominateAll(m_find->selectedResultFiles());
+    const bool skippedAny = !nominateAll(m_find->selectedResultFiles()).isEmpty();
     const qint64 shared = nominated().size() - before.size();
-    if (shared > 0 && !toastMsg())
+    // The refusal's toast names what was left out; it is not replaced.
+    if (shared > 0 && !skippedAny)
         flashToast(QStringLiteral("Shared ") + grouped(shared) + (shared == 1 ? QStringLiteral(" file") : QStringLiteral(" files"))
                    + QStringLiteral(" with AI"));
     m_find->clearResultSelection();
 }
 
-void AppState::nominateAll(const Files& files)
+QStringList AppState::nominateAll(const Files& files)
 {
     IdSet shared = nominated();
     QStringList skipped;
@@ -117,4 +118,5 @@ void AppState::nominateAll(const Files& files)
     setNominated(shared);
     if (!skipped.isEmpty())
         flashToast(QStringLiteral("Not shared (sensitive location): ") + skipped.join(QStringLiteral(", ")));
+    return skipped;
 }

@@ -59,7 +59,7 @@ FocusScope {
             return true;
         }
         if (find.selectedResultIDs.length > 0) {
-            find.selectedResultIDs.forEach(id => find.toggleResultSelection(id));
+            find.clearResultSelection();
             return true;
         }
         return false;

@@ -22,7 +22,6 @@ Rectangle {
         id: button
         property string symbol
         property string label
-        property bool danger: false
         signal activated
         width: parent ? parent.width : 200
         height: 32
@@ -38,14 +37,14 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 name: button.symbol
                 size: 12
-                color: button.danger ? Vesperin.signal : Vesperin.fgMuted
+                color: Vesperin.fgMuted
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 text: button.label
                 font.family: Vesperin.sans
                 font.pixelSize: 13
-                color: button.danger ? Vesperin.signal : Vesperin.fg
+                color: Vesperin.fg
             }
         }
         MouseArea {

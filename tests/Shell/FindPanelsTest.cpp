@@ -7,6 +7,7 @@
 #include "tests/support/QmlModule.h"
 #include "tests/support/QuickItems.h"
 
+#include <algorithm>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QQuickView>
@@ -77,6 +78,17 @@ TEST_F(FindPanels, TypeSidebarShowsTheQueryFacets)
 
 TEST_F(FindPanels, SelectionPanelActsOnTheTickedResults)
 {
+    // A toast still showing does not hide the count of what was shared.
+    const AppState::Files results = state->find()->displayResults();
+    const auto plain = std::find_if(results.cbegin(), results.cend(),
+                                    [&](const ScannedFile& f) { return f.id >= 0 && !state->isSensitivePath(f.path); });
+    ASSERT_NE(plain, results.cend());
+    const ScannedFile first = *plain;
+    state->flashToast(QStringLiteral("an earlier message"));
+    state->find()->toggleResultSelection(first.id);
+    state->shareSelectionWithAI();
+    EXPECT_EQ(state->toastMsg(), QStringLiteral("Shared 1 file with AI"));
+
     state->find()->selectAllResults();
     const qint64 all = state->find()->selectableResultCount();
     ASSERT_GE(all, 6);
