@@ -17,30 +17,31 @@ Rectangle {
     implicitWidth: 234
     color: Vesperin.onyx
 
+    // The heading stays put above the rows (a list header scrolls away
+    // when the rows are reset).
+    Text {
+        id: heading
+        objectName: "typeSidebarHeading"
+        x: 14 + 8
+        y: 18
+        text: "FILTER BY TYPE"
+        font.family: Vesperin.mono
+        font.pixelSize: 9
+        font.weight: Font.Medium
+        font.letterSpacing: 1.4
+        color: Vesperin.fgFaint
+    }
+
     ListView {
         id: list
         anchors.fill: parent
         anchors.leftMargin: 14
         anchors.rightMargin: 14
-        anchors.topMargin: 18
+        anchors.topMargin: heading.y + heading.height + 9
         anchors.bottomMargin: 18
         clip: true
         model: sidebar.facets
         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
-
-        header: Column {
-            width: list.width
-            Text {
-                leftPadding: 8
-                bottomPadding: 9
-                text: "FILTER BY TYPE"
-                font.family: Vesperin.mono
-                font.pixelSize: 9
-                font.weight: Font.Medium
-                font.letterSpacing: 1.4
-                color: Vesperin.fgFaint
-            }
-        }
 
         footer: Text {
             visible: sidebar.facets.note !== ""

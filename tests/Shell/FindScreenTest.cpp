@@ -5,6 +5,7 @@
 #include "tests/Shell/ShellWindowFixture.h"
 
 #include "Model/Models/SettingsKeys.h"
+#include "Model/Models/TypeGroups.h"
 #include "Model/Search/FindState.h"
 
 #include <QTest>
@@ -29,6 +30,9 @@ protected:
         files << fileEntry(docs + "/Invoices/invoice for the northern region office refurbishment, final revision "
                                   "approved by finance and the board.pdf",
                            73'400'000);
+        // A scan files each one under its type group.
+        for (ScannedFile& f : files)
+            f.group = TypeGroups::group(f.ext);
         addFiles(files);
     }
 
@@ -137,6 +141,11 @@ TEST_F(FindScreenTest, QueryShowsCardsThatStayInsideTheColumn)
         EXPECT_EQ(textOf("findResultCount"), "76 found");
         EXPECT_EQ(textOf("findModeLabel"), "Matching names & content");
         EXPECT_TRUE(item("typeSidebar")->isVisible());
+        EXPECT_TRUE(item("typeSidebarHeading")->isVisible());
+        // "All types", then the one group the invoices fall in.
+        ASSERT_EQ(find().typeFacets()->rowCount(), 2);
+        EXPECT_EQ(find().typeFacets()->data(find().typeFacets()->index(1), TypeFacetModel::LabelRole).toString(),
+                  "PDF");
         QQuickItem* first = item("resultRow:0");
         ASSERT_TRUE(first);
         EXPECT_EQ(findItem(first, "resultName")->property("text").toString(), find().displayResults().front().name);
