@@ -147,6 +147,11 @@ void AppState::runStartupSteps()
     m_hasEmbeddings = m_store->scalar(QStringLiteral("SELECT EXISTS(SELECT 1 FROM embedding LIMIT 1)")) == 1;
     trace("nominated");
     m_nominated = sharedIds();
+    trace("archivedPaths");
+    {
+        const QStringList archived = m_store->archivedPaths();
+        m_archivedPaths = TextSet(archived.begin(), archived.end());
+    }
     trace("analyzedIds");
     m_analyzedIds = m_store->ids(QStringLiteral("SELECT f.rowid FROM analysis a JOIN file f ON f.path = a.path"));
     trace("indexedCount");

@@ -297,6 +297,8 @@ public:
     // -- Search, browse and palette (the Find screen's own state is `find`)
     // The files shared with outside assistants (the sharing features write it).
     KORVANE_VALUE(IdSet, nominated, setNominated)
+    // Paths archived in Glacier bundles: their result cards carry the Glacier badge.
+    KORVANE_VALUE(TextSet, archivedPaths, setArchivedPaths)
     // Drive sources that are not connected now (the connectivity check writes it).
     KORVANE_VALUE(TextSet, offlineSourcePaths, setOfflineSourcePaths)
     // The installed applications, for Find, the palette and the tray panel.
@@ -579,6 +581,11 @@ public:
     // Shares files with outside assistants, content included; files on
     // sensitive paths are skipped and named in a toast. Gives the names skipped.
     QStringList nominateAll(const Files& files);
+    // The share button of a result: shares the file with outside assistants
+    // (content included) or, when shared, stops sharing it, and says which in
+    // a toast. A file in a sensitive place is refused and named.
+    void toggleNominate(const ScannedFile& file);
+    Q_INVOKABLE void toggleNominate(const QVariantMap& file);
     // "Share with AI" of the selection actions panel: the ticked search
     // results are shared (sensitive places left out and named), then unticked.
     Q_INVOKABLE void shareSelectionWithAI();

@@ -120,3 +120,31 @@ QStringList AppState::nominateAll(const Files& files)
         flashToast(QStringLiteral("Not shared (sensitive location): ") + skipped.join(QStringLiteral(", ")));
     return skipped;
 }
+
+void AppState::toggleNominate(const ScannedFile& file)
+{
+    IdSet shared = nominated();
+    if (shared.remove(file.id)) {
+        store().removeExposure(file.path);
+        setNominated(shared);
+        flashToast(QStringLiteral("Removed from AI access"));
+        return;
+    }
+    if (!file.path.startsWith(QLatin1Char('/')) || isSensitivePath(file.path)) {
+        flashToast(QStringLiteral("Not shared (sensitive location): ") + file.name);
+        return;
+    }
+    store().setExposure(file.path, true);
+    shared.insert(file.id);
+    setNominated(shared);
+    flashToast(QStringLiteral("Shared with AI"));
+}
+
+void AppState::toggleNominate(const QVariantMap& file)
+{
+    ScannedFile f;
+    f.id = file.value(QStringLiteral("id")).toLongLong();
+    f.path = file.value(QStringLiteral("path")).toString();
+    f.name = file.value(QStringLiteral("name")).toString();
+    toggleNominate(f);
+}

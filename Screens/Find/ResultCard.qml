@@ -1,7 +1,8 @@
 // One search result: its tick box (indexed files only; installed
 // applications have none) and its card with the picture, the name, the
-// folder and the size. A click selects it, a double click opens it, and a
-// drag carries it out (with the other ticked results when it is ticked).
+// folder, the Glacier badge of an archived file, the size and the share
+// button. A click selects it, a double click opens it, and a drag carries it
+// out (with the other ticked results when it is ticked).
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
@@ -23,6 +24,8 @@ Item {
     readonly property FindState find: AppState.find
     readonly property bool ticked: fileId >= 0 && find.selectedResultIDs.indexOf(fileId) >= 0
     readonly property bool current: find.selectedFileID === fileId
+    readonly property bool shared: AppState.nominated.indexOf(fileId) >= 0
+    readonly property bool archived: AppState.archivedPaths.indexOf(path) >= 0
     // The reveal applies to the first page only, and not with reduced motion.
     readonly property bool hidden: !screen.reduceMotion && index < screen.searchPageSize
                                    && index >= screen.revealedSearchResultCount
@@ -127,12 +130,84 @@ Item {
                         font.family: Vesperin.mono; font.pixelSize: 11; font.weight: Font.Medium
                     }
                 }
+                Rectangle {
+                    objectName: "glacierBadge"
+                    visible: row.archived
+                    Layout.leftMargin: 8
+                    implicitWidth: glacierRow.implicitWidth + 16
+                    implicitHeight: glacierRow.implicitHeight + 8
+                    radius: height / 2
+                    color: Qt.rgba(Vesperin.sky.r, Vesperin.sky.g, Vesperin.sky.b, 0.12)
+                    Row {
+                        id: glacierRow
+                        anchors.centerIn: parent
+                        spacing: 4
+                        Symbol {
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: "snowflake"
+                            size: 10
+                            color: Vesperin.sky
+                        }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: "Glacier"
+                            color: Vesperin.sky
+                            font.family: Vesperin.mono; font.pixelSize: 10; font.weight: Font.Medium; font.letterSpacing: 0.3
+                        }
+                    }
+                    HoverHandler { id: glacierHover }
+                    ToolTip.visible: glacierHover.hovered
+                    ToolTip.text: "Archived in a Glacier bundle — open to restore this file"
+                }
                 Text {
                     objectName: "resultSize"
-                    Layout.leftMargin: 8
+                    Layout.leftMargin: row.archived ? 0 : 8
                     text: row.isDir ? "folder" : row.size < 1 ? "—" : AppState.byteText(row.size)
                     color: Vesperin.fgFaint
                     font.family: Vesperin.mono; font.pixelSize: 11; font.weight: Font.Medium
+                }
+                // Shares the file with outside assistants, or stops sharing it.
+                Rectangle {
+                    id: share
+                    objectName: "shareButton"
+                    implicitWidth: shareRow.implicitWidth + 22
+                    implicitHeight: shareRow.implicitHeight + 12
+                    radius: height / 2
+                    color: row.shared ? Vesperin.auroraSoft : "transparent"
+                    border.width: 1
+                    border.color: row.shared ? Qt.rgba(Vesperin.aurora.r, Vesperin.aurora.g, Vesperin.aurora.b, 0.5)
+                                             : Vesperin.charBright
+                    readonly property color tint: row.shared ? Vesperin.aurora : Vesperin.fgMuted
+                    Row {
+                        id: shareRow
+                        anchors.centerIn: parent
+                        spacing: 6
+                        Rectangle {
+                            visible: row.shared
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: 5; height: 5; radius: 2.5
+                            color: Vesperin.aurora
+                        }
+                        Symbol {
+                            visible: !row.shared
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: "point.3.connected.trianglepath.dotted"
+                            size: 11
+                            color: share.tint
+                        }
+                        Text {
+                            objectName: "shareLabel"
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: row.shared ? "Shared" : "Share"
+                            color: share.tint
+                            font.family: Vesperin.mono; font.pixelSize: 10; font.weight: Font.Medium; font.letterSpacing: 0.4
+                        }
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: AppState.toggleNominate(row.file)
+                    }
                 }
             }
         }

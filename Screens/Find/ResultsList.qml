@@ -5,6 +5,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Korvane.Theme
+import Korvane.Models
 import Korvane.Search
 import Korvane.Shell
 
@@ -28,13 +29,30 @@ Item {
         return AppState.hasEmbeddings ? "Names, content & meaning" : "Matching names & content";
     }
 
-    // The single selection stays in view as the arrows move it.
+    // The list shows the results a page of 100 at a time: the next page
+    // joins when one of the last 20 shown rows comes into view.
+    PagedRows {
+        id: pages
+        source: centre.find.results
+        pageSize: centre.screen.searchPageSize
+    }
+
     Connections {
         target: centre.find
+        // The single selection stays in view as the arrows move it, also
+        // past the pages shown so far.
         function onSelectedFileIDChanged() {
             const row = centre.find.results.rowOf(centre.find.selectedFileID === null ? -1 : centre.find.selectedFileID);
-            if (row >= 0 && centre.querying)
+            if (row >= 0 && centre.querying) {
+                pages.ensureShown(row);
                 list.positionViewAtIndex(row, ListView.Contain);
+            }
+        }
+        // A new query text starts again from the first page; typing while
+        // no rows are shown changes nothing.
+        function onSearchTextChanged() {
+            if (list.visible && list.count > 0)
+                pages.resetPages();
         }
     }
 
@@ -149,7 +167,7 @@ Item {
         spacing: 8
         bottomMargin: 44
         boundsBehavior: Flickable.StopAtBounds
-        model: centre.querying ? centre.find.results : null
+        model: centre.querying ? pages : null
         // Up, Down, Return and Escape reach the screen's handler.
         Keys.onPressed: event => centre.screen.handleKey(event)
 
@@ -158,6 +176,8 @@ Item {
             width: centre.columnWidth
             screen: centre.screen
             onPicked: list.forceActiveFocus()
+            // Rows are made as they come near the view.
+            Component.onCompleted: pages.rowShown(index)
         }
     }
 

@@ -86,6 +86,29 @@ TEST_F(SharingTest, SensitivePlacesAreRefusedAlsoThroughLinks)
     EXPECT_EQ(sharedPaths(), QStringList{h + "/Docs/a.txt"});
 }
 
+TEST_F(SharingTest, AResultsShareButtonSharesAndStopsSharingOneFile)
+{
+    start();
+    const ScannedFile a = row(h + "/Docs/a.txt");
+    // From the card as QML hands it over.
+    state->toggleNominate(QVariantMap{{"id", a.id}, {"path", a.path}, {"name", a.name}});
+    EXPECT_EQ(sharedPaths(), QStringList{a.path});
+    EXPECT_TRUE(state->nominated().contains(a.id));
+    EXPECT_EQ(state->toastMsg().value_or(QString()), "Shared with AI");
+
+    state->toggleNominate(a);
+    EXPECT_EQ(sharedPaths(), QStringList{});
+    EXPECT_FALSE(state->nominated().contains(a.id));
+    EXPECT_EQ(state->toastMsg().value_or(QString()), "Removed from AI access");
+
+    // A link into ~/.ssh is refused at share time and named.
+    const ScannedFile link = row(h + "/Docs/notes.txt");
+    state->toggleNominate(link);
+    EXPECT_EQ(sharedPaths(), QStringList{});
+    EXPECT_FALSE(state->nominated().contains(link.id));
+    EXPECT_EQ(state->toastMsg().value_or(QString()), "Not shared (sensitive location): notes.txt");
+}
+
 TEST_F(SharingTest, ALinkSharesOnlyWhatTheUserConfirms)
 {
     AppState& st = start();

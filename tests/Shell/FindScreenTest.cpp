@@ -133,6 +133,8 @@ TEST_F(FindScreenTest, ChipRunsItsSearchAndClearForgetsTheList)
 TEST_F(FindScreenTest, QueryShowsCardsThatStayInsideTheColumn)
 {
     fillLibrary();
+    // One invoice lives in a Glacier bundle now.
+    execOnStore("UPDATE file SET glacier_path = path || '.zst' WHERE name = 'invoice-073.pdf'");
     for (const QString& scheme : kSchemes) {
         QQuickWindow* w = openFind(scheme);
         ASSERT_TRUE(w);
@@ -151,6 +153,24 @@ TEST_F(FindScreenTest, QueryShowsCardsThatStayInsideTheColumn)
         EXPECT_EQ(findItem(first, "resultName")->property("text").toString(), find().displayResults().front().name);
         EXPECT_EQ(findItem(first, "resultFolder")->property("text").toString(), "~/Documents/Invoices");
         EXPECT_FALSE(item("findNoMatches") && item("findNoMatches")->isVisible());
+
+        // Rows 1 and 2 are invoice-074 and invoice-073: only the archived one has the badge.
+        QQuickItem* second = item("resultRow:1");
+        QQuickItem* third = item("resultRow:2");
+        ASSERT_TRUE(second && third);
+        EXPECT_FALSE(findItem(second, "glacierBadge")->isVisible());
+        EXPECT_TRUE(findItem(third, "glacierBadge")->isVisible());
+        // The share button shares the file (and the next start still shows it shared).
+        QQuickItem* shareLabel = findItem(second, "shareLabel");
+        if (scheme == "light") {
+            EXPECT_EQ(shareLabel->property("text").toString(), "Share");
+            QQuickItem* button = findItem(second, "shareButton");
+            QTest::mouseClick(w, Qt::LeftButton, {}, button->mapToScene(QPointF(8, 8)).toPoint());
+            settle(50);
+            EXPECT_EQ(state->toastMsg().value_or(QString()), "Shared with AI");
+        }
+        EXPECT_EQ(shareLabel->property("text").toString(), "Shared");
+        EXPECT_TRUE(state->nominated().contains(find().displayResults()[1].id));
 
         for (const QSize size : {QSize(1320, 880), QSize(1180, 760)}) {
             w->resize(size);
@@ -256,6 +276,46 @@ TEST_F(FindScreenTest, ModePillsAndTheBrowseSwitch)
     settle(100);
     EXPECT_FALSE(find().findBrowse());
     EXPECT_TRUE(item("findSearchMode")->isVisible());
+}
+
+TEST_F(FindScreenTest, LongResultListsArriveAHundredRowsAtATime)
+{
+    QList<ScannedFile> files;
+    for (int i = 0; i < 250; ++i) {
+        files << fileEntry(QString("%1/Scans/page %2.png").arg(home.home()).arg(i, 3, 10, QChar('0')), 5000);
+        files.back().group = TypeGroups::group("png");
+    }
+    addFiles(files);
+    QQuickWindow* w = openFind("light");
+    ASSERT_TRUE(w);
+    search("page");
+    ASSERT_EQ(find().resultCount(), 250);
+    QQuickItem* list = item("resultsList");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->property("count").toInt(), 100);
+    EXPECT_EQ(textOf("findResultCount"), "250 found");
+
+    // Scrolling to the end of what is shown brings the next page, until all are there.
+    for (const int expected : {200, 250, 250}) {
+        QMetaObject::invokeMethod(list, "positionViewAtEnd");
+        settle(100);
+        EXPECT_EQ(list->property("count").toInt(), expected);
+    }
+
+    // Another query text starts again from the first page.
+    find().setSearchText("page ");
+    EXPECT_EQ(list->property("count").toInt(), 100);
+
+    // The keys move past the shown rows: their page joins and the row is in view.
+    QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+    settle(50);
+    for (int i = 0; i < 120; ++i)
+        find().moveSelection(1);
+    settle(100);
+    EXPECT_EQ(list->property("count").toInt(), 200);
+    QQuickItem* selected = item("resultRow:120");
+    ASSERT_TRUE(selected);
+    EXPECT_TRUE(selected->isVisible());
 }
 
 } // namespace
