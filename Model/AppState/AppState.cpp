@@ -147,7 +147,7 @@ void AppState::runStartupSteps()
     m_hasEmbeddings = m_store->scalar(QStringLiteral("SELECT EXISTS(SELECT 1 FROM embedding LIMIT 1)")) == 1;
     trace("nominated");
     m_nominated = sharedIds();
-    trace("archivedPaths");
+    // With the shared files, the archived ones: both mark result cards.
     {
         const QStringList archived = m_store->archivedPaths();
         m_archivedPaths = TextSet(archived.begin(), archived.end());

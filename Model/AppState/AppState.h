@@ -718,6 +718,24 @@ public:
     void compress(const ScannedFile& file);
     std::optional<QString> moveTo(const ScannedFile& file, const QString& folder);
     Q_SIGNAL void fileActionFinished(const QString& action, const QString& resultPath, bool ok);
+    // The per-file menu's actions for a row object as QML holds it
+    // (AppStateFileMenu.cpp).
+    Q_INVOKABLE void copyToPasteboard(const QVariantMap& file);
+    Q_INVOKABLE void copyPath(const QVariantMap& file);
+    Q_INVOKABLE void duplicate(const QVariantMap& file);
+    Q_INVOKABLE void compress(const QVariantMap& file);
+    Q_INVOKABLE void moveTo(const QVariantMap& file, const QUrl& folder);
+    Q_INVOKABLE void showInFiles(const QVariantMap& file);
+    // Hands a file to an assistant in the browser: its text (its path when
+    // it has none) goes on the clipboard and the page at `address` opens,
+    // where the user pastes it.
+    Q_INVOKABLE void copyContentsAndOpen(const QVariantMap& file, const QString& address);
+    // At most this many characters of a file's text go on the clipboard.
+    static constexpr qsizetype maxClipboardCharacters = 50'000;
+    // What copyContentsAndOpen puts on the clipboard.
+    static QString clipboardContents(const std::optional<QString>& text, const QString& path);
+    // Opens a web page in the browser (tests replace it).
+    std::function<bool(const QUrl&)> openExternalURL;
     // The first free name of the form "<base><suffix>.<ext>", "<base><suffix> 2.<ext>", ...
     static QString freeName(const QString& folder, const QString& base, const QString& suffix, const QString& ext);
     // Sources on mounted drives.

@@ -2,6 +2,7 @@
 // never a sensitive place.
 #include "Model/AppState/AppState.h"
 
+#include "Model/Models/FileRowModel.h"
 #include "Model/Store/SQLiteStore.h"
 #include "Platform/SensitivePaths.h"
 
@@ -140,11 +141,4 @@ void AppState::toggleNominate(const ScannedFile& file)
     flashToast(QStringLiteral("Shared with AI"));
 }
 
-void AppState::toggleNominate(const QVariantMap& file)
-{
-    ScannedFile f;
-    f.id = file.value(QStringLiteral("id")).toLongLong();
-    f.path = file.value(QStringLiteral("path")).toString();
-    f.name = file.value(QStringLiteral("name")).toString();
-    toggleNominate(f);
-}
+void AppState::toggleNominate(const QVariantMap& file) { toggleNominate(FileRowModel::fromMap(file)); }

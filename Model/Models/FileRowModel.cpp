@@ -137,3 +137,21 @@ QVariantMap FileRowModel::toMap(const ScannedFile& f)
                        {"isDir", f.isDir},
                        {"accessed", f.accessed}};
 }
+
+ScannedFile FileRowModel::fromMap(const QVariantMap& map)
+{
+    ScannedFile f;
+    f.id = map.value(QStringLiteral("id")).toLongLong();
+    f.name = map.value(QStringLiteral("name")).toString();
+    f.path = map.value(QStringLiteral("path")).toString();
+    f.ext = map.value(QStringLiteral("ext")).toString();
+    const QVariant group = map.value(QStringLiteral("group"));
+    if (group.isValid() && !group.isNull())
+        f.group = group.toString();
+    f.size = map.value(QStringLiteral("size")).toLongLong();
+    f.modified = map.value(QStringLiteral("modified")).toDouble();
+    f.isPackage = map.value(QStringLiteral("isPackage")).toBool();
+    f.isDir = map.value(QStringLiteral("isDir")).toBool();
+    f.accessed = map.value(QStringLiteral("accessed")).toDouble();
+    return f;
+}

@@ -70,6 +70,8 @@ public:
     // Whether two rows of one file read the same in every role.
     static bool sameValues(const ScannedFile& a, const ScannedFile& b);
     static QVariantMap toMap(const ScannedFile& file);
+    // The file of a row object as a view hands it back (the fields toMap gives).
+    static ScannedFile fromMap(const QVariantMap& map);
 
 Q_SIGNALS:
     void countChanged();

@@ -2,7 +2,8 @@
 // applications have none) and its card with the picture, the name, the
 // folder, the Glacier badge of an archived file, the size and the share
 // button. A click selects it, a double click opens it, and a drag carries it
-// out (with the other ticked results when it is ticked).
+// out (with the other ticked results when it is ticked); a right click opens
+// the file's menu.
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
@@ -21,6 +22,8 @@ Item {
     required property bool isDir
     required property var file
     required property var screen
+    // The shared menu of one file, opened by a right click.
+    property var fileMenu: null
     readonly property FindState find: AppState.find
     readonly property bool ticked: fileId >= 0 && find.selectedResultIDs.indexOf(fileId) >= 0
     readonly property bool current: find.selectedFileID === fileId
@@ -90,13 +93,19 @@ Item {
                 border.width: row.ticked || row.current ? 1.5 : 1
             }
             MouseArea {
+                id: cardMouse
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor
-                onClicked: {
+                acceptedButtons: Qt.LeftButton | Qt.RightButton
+                onClicked: mouse => {
                     row.find.selectRow(row.index);
                     row.picked();
+                    if (mouse.button === Qt.RightButton && row.fileMenu)
+                        row.fileMenu.openFor(row.file, cardMouse, mouse.x, mouse.y);
                 }
-                onDoubleClicked: {
+                onDoubleClicked: mouse => {
+                    if (mouse.button !== Qt.LeftButton)
+                        return;
                     row.find.selectRow(row.index);
                     row.find.openSelected();
                 }

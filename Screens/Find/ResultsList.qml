@@ -5,6 +5,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Korvane.Theme
+import Korvane.Files
 import Korvane.Models
 import Korvane.Search
 import Korvane.Shell
@@ -176,9 +177,14 @@ Item {
             width: centre.columnWidth
             screen: centre.screen
             onPicked: list.forceActiveFocus()
+            fileMenu: actionsMenu
             // Rows are made as they come near the view.
             Component.onCompleted: pages.rowShown(index)
         }
+    }
+
+    FileActionsMenu {
+        id: actionsMenu
     }
 
     component ModePill: Rectangle {

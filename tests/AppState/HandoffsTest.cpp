@@ -1,6 +1,8 @@
 // Hand-offs between screens, derived selections, browse-row selection and
 // the quick file actions, on real temporary files.
 #include "AppStateFixture.h"
+
+#include "Model/Models/FileRowModel.h"
 #include "Platform/SafeMove.h"
 
 #include <cerrno>
@@ -226,6 +228,48 @@ TEST_F(AppStateTest, ClipboardActionsAndTheMcpConfiguration)
     EXPECT_EQ(doc["mcpServers"]["korvane"]["command"].toString(), "/opt/k\"q\\x/korvane-mcp");
     st.copyMCPConfig();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), AppState::mcpConfigText(AppState::mcpServerPath()));
+}
+
+TEST_F(AppStateTest, ContentsForAnAssistantGoOnTheClipboardAndItsPageOpens)
+{
+    AppState& st = start();
+    QList<QUrl> opened;
+    st.openExternalURL = [&](const QUrl& url) {
+        opened << url;
+        return true;
+    };
+    const QString dir = home.home() + "/Docs";
+    const QString text = QString::fromUtf8("Quarterly figures \xF0\x9F\x93\x84 went up");
+    ASSERT_TRUE(writeFile(dir + "/notes.txt", text.toUtf8()));
+    ASSERT_TRUE(writeFile(dir + "/blank.bin", QByteArray(64, '\0')));
+
+    struct Case {
+        QString name;
+        QString address;
+        QString clipboard;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"notes.txt", "https://chatgpt.com/", text, true},
+        {"blank.bin", "https://claude.ai/new", dir + "/blank.bin", true}, // no text: the path
+        {"notes.txt", "not a link", text, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString() + " " + c.address.toStdString());
+        opened.clear();
+        QGuiApplication::clipboard()->clear();
+        st.copyContentsAndOpen(FileRowModel::toMap(fileEntry(dir + "/" + c.name)), c.address);
+        ASSERT_TRUE(waitUntil([&] { return !QGuiApplication::clipboard()->text().isEmpty(); }));
+        EXPECT_TRUE(QGuiApplication::clipboard()->text() == c.clipboard);
+        EXPECT_EQ(opened, c.opens ? QList<QUrl>{QUrl(c.address)} : QList<QUrl>{});
+    }
+
+    // At most 50,000 characters, an emoji standing across the limit counted as one.
+    const QString longText = QString(49'999, QChar('a')) + QString::fromUtf8("\xF0\x9F\x93\x84") + QString(30'000, 'b');
+    const QString cut = AppState::clipboardContents(longText, "/p");
+    EXPECT_EQ(cut.size(), 50'001);
+    EXPECT_TRUE(cut.endsWith(QString::fromUtf8("\xF0\x9F\x93\x84")));
+    EXPECT_EQ(AppState::clipboardContents(QString(), "/p/a.bin"), "/p/a.bin");
 }
 
 TEST_F(AppStateTest, DriveSourcesAndLinksThatAreNotUrls)

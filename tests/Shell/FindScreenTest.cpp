@@ -8,6 +8,8 @@
 #include "Model/Models/TypeGroups.h"
 #include "Model/Search/FindState.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QTest>
 
 namespace {
@@ -316,6 +318,55 @@ TEST_F(FindScreenTest, LongResultListsArriveAHundredRowsAtATime)
     QQuickItem* selected = item("resultRow:120");
     ASSERT_TRUE(selected);
     EXPECT_TRUE(selected->isVisible());
+}
+
+TEST_F(FindScreenTest, ARightClickOpensTheFilesMenu)
+{
+    fillLibrary();
+    for (const QString& scheme : kSchemes) {
+        QQuickWindow* w = openFind(scheme);
+        ASSERT_TRUE(w);
+        search("report");
+        const ScannedFile first = find().displayResults().front();
+        QObject* menu = w->findChild<QObject*>("fileActionsMenu");
+        ASSERT_TRUE(menu);
+        auto rightClickFirst = [&] {
+            QQuickItem* card = findItem(item("resultRow:0"), "resultCard");
+            QTest::mouseClick(w, Qt::RightButton, {}, card->mapToScene(QPointF(card->width() / 3, 12)).toPoint());
+            settle(150);
+        };
+        auto choose = [&](const QString& title) {
+            QQuickItem* entry = item("menuEntry:" + title);
+            ASSERT_TRUE(entry && entry->isVisible()) << title.toStdString();
+            QTest::mouseClick(w, Qt::LeftButton, {}, entry->mapToScene(QPointF(20, entry->height() / 2)).toPoint());
+            settle(150);
+        };
+
+        rightClickFirst();
+        EXPECT_TRUE(menu->property("opened").toBool()) << qmlProblems().join("\n").toStdString();
+        EXPECT_EQ(*find().selectedFileID(), first.id);
+        for (const QString& title : {"Contents → ChatGPT", "Open", "Show in Files", "Copy", "Copy path", "Duplicate",
+                                     "Compress", "Move to…", "Nominate for MCP"}) {
+            QQuickItem* entry = item("menuEntry:" + title);
+            EXPECT_TRUE(entry && entry->isVisible()) << title.toStdString();
+        }
+        shots(w, "find-menu-" + scheme);
+        choose("Copy path");
+        EXPECT_FALSE(menu->property("opened").toBool());
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), first.path);
+
+        // Sharing from the menu; the next opening offers to stop.
+        rightClickFirst();
+        choose("Nominate for MCP");
+        EXPECT_TRUE(state->nominated().contains(first.id));
+        rightClickFirst();
+        EXPECT_TRUE(item("menuEntry:Remove from MCP"));
+        choose("Remove from MCP");
+        EXPECT_FALSE(state->nominated().contains(first.id));
+        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+        engine.reset();
+        stop();
+    }
 }
 
 } // namespace

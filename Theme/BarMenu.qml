@@ -1,4 +1,4 @@
-// The look of the bar's pull-down menus.
+// The look of Korvane's menus: the bar's pull-down menus and the context menus.
 import QtQuick
 import QtQuick.Controls
 import Korvane.Shell

@@ -1,12 +1,12 @@
-// An entry of the bar's pull-down menus: a symbol and a title.
+// An entry of Korvane's menus: a symbol and a title.
 import QtQuick
 import QtQuick.Controls
-import Korvane.Theme
 import Korvane.Shell
 
 MenuItem {
     id: entry
     property string symbol
+    objectName: "menuEntry:" + text
     implicitHeight: 30
     implicitWidth: 230
     contentItem: Row {
