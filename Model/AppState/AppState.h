@@ -736,6 +736,8 @@ public:
     static QString clipboardContents(const std::optional<QString>& text, const QString& path);
     // Opens a web page in the browser (tests replace it).
     std::function<bool(const QUrl&)> openExternalURL;
+    // Opens a file as a row's open does (tests replace it).
+    std::function<void(const ScannedFile&)> openFile;
     // The first free name of the form "<base><suffix>.<ext>", "<base><suffix> 2.<ext>", ...
     static QString freeName(const QString& folder, const QString& base, const QString& suffix, const QString& ext);
     // Sources on mounted drives.

@@ -3,6 +3,7 @@
 #include "Model/AppState/AppState.h"
 
 #include "Model/Engines/AskEngine.h"
+#include "Model/Models/FileRowModel.h"
 #include "Platform/Desktop/FileOpener.h"
 
 void AppState::openQuickSearch()
@@ -24,11 +25,10 @@ QString AppState::askEngine() const
 
 void AppState::open(const ScannedFile& file)
 {
-    FileOpener::open(file.path, file.ext, file.isPackage);
+    if (openFile)
+        openFile(file);
+    else
+        FileOpener::open(file.path, file.ext, file.isPackage);
 }
 
-void AppState::open(const QVariantMap& file)
-{
-    FileOpener::open(file.value(QStringLiteral("path")).toString(), file.value(QStringLiteral("ext")).toString(),
-                     file.value(QStringLiteral("isPackage")).toBool());
-}
+void AppState::open(const QVariantMap& file) { open(FileRowModel::fromMap(file)); }

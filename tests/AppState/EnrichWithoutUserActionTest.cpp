@@ -4,6 +4,8 @@
 #include "tests/AppState/AppStateFixture.h"
 
 #include "tests/support/MediaFixtures.h"
+#include "Model/Search/FindState.h"
+#include "Platform/Desktop/FileOpener.h"
 
 #include <QDir>
 #include <QFile>
@@ -56,4 +58,16 @@ TEST_F(EnrichWithoutUserAction, AnAddedFolderBecomesSearchableAtTheNextTick)
     EXPECT_EQ(dbText("SELECT method FROM analysis WHERE path LIKE '%/report.pdf'"), "Poppler");
     EXPECT_EQ(s.enrichment()->bgRemaining(), 0);
     EXPECT_GE(s.analyzedIds().size(), 5);
+
+    // A word that stands only inside the PDF finds it in Find, and Return opens it.
+    QStringList opened;
+    s.openFile = [&](const ScannedFile& f) { opened << f.path; };
+    s.find()->setSearchText("lisbon");
+    s.find()->submitSearch();
+    ASSERT_TRUE(waitUntil([&] { return s.find()->submittedQuery() == "lisbon" && s.find()->resultCount() >= 1; }));
+    EXPECT_EQ(s.find()->displayResults().front().name, "report.pdf");
+    s.find()->selectRow(0);
+    s.find()->openSelected();
+    EXPECT_EQ(opened, QStringList{folder + "/report.pdf"});
+    EXPECT_EQ(FileOpener::decide(folder + "/report.pdf", "pdf", false), FileOpener::Action::open);
 }
