@@ -168,6 +168,8 @@ Item {
         spacing: 8
         bottomMargin: 44
         boundsBehavior: Flickable.StopAtBounds
+        // Cards that scroll away are used again for the rows that come in.
+        reuseItems: true
         model: centre.querying ? pages : null
         // Up, Down, Return and Escape reach the screen's handler.
         Keys.onPressed: event => centre.screen.handleKey(event)
@@ -178,8 +180,9 @@ Item {
             screen: centre.screen
             onPicked: list.forceActiveFocus()
             fileMenu: actionsMenu
-            // Rows are made as they come near the view.
+            // Rows are made (or recycled) as they come near the view.
             Component.onCompleted: pages.rowShown(index)
+            ListView.onReused: pages.rowShown(index)
         }
     }
 
