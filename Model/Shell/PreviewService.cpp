@@ -106,10 +106,11 @@ PreviewService* PreviewService::instance()
     return service;
 }
 
-PreviewService* PreviewService::create(QQmlEngine*, QJSEngine*)
+PreviewService* PreviewServiceSingleton::create(QQmlEngine*, QJSEngine*)
 {
-    QJSEngine::setObjectOwnership(instance(), QJSEngine::CppOwnership);
-    return instance();
+    PreviewService* service = PreviewService::instance();
+    QJSEngine::setObjectOwnership(service, QJSEngine::CppOwnership);
+    return service;
 }
 
 void PreviewService::setServices(Services services)
@@ -249,11 +250,13 @@ void PreviewService::setFile(const QString& path)
     m_text.clear();
     m_textCut = false;
     m_textLoading = false;
-    Q_EMIT fileChanged();
-    if (kind != m_kind) {
-        m_kind = kind;
+    const bool kindChanges = kind != m_kind;
+    m_kind = kind;
+    // The window changes its view first, so the view of the old kind never
+    // sees the new file.
+    if (kindChanges)
         Q_EMIT kindChanged();
-    }
+    Q_EMIT fileChanged();
     Q_EMIT textChanged();
 }
 

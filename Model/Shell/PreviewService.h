@@ -19,7 +19,7 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
-#include <QtQml/qqmlregistration.h>
+#include <QtQml/qqml.h>
 
 #include <functional>
 #include <optional>
@@ -31,8 +31,6 @@ class SearchExecutor;
 
 class PreviewService : public QObject {
     Q_OBJECT
-    QML_NAMED_ELEMENT(Preview)
-    QML_SINGLETON
     // Something shows the file: the desktop's previewer or the own window.
     Q_PROPERTY(bool shown READ isShown NOTIFY shownChanged)
     // The own preview window is the one showing it.
@@ -79,7 +77,6 @@ public:
     ~PreviewService() override;
 
     static PreviewService* instance();
-    static PreviewService* create(QQmlEngine*, QJSEngine*);
     // Replaces the services (empty slots get the defaults) and closes the preview.
     void setServices(Services services);
 
@@ -147,4 +144,15 @@ private:
     bool m_textLoading = false;
     bool m_textCut = false;
     LatestRun m_textRun;
+};
+
+// QML's `Preview` is the one instance, not one made by each engine.
+struct PreviewServiceSingleton {
+    Q_GADGET
+    QML_FOREIGN(PreviewService)
+    QML_NAMED_ELEMENT(Preview)
+    QML_SINGLETON
+
+public:
+    static PreviewService* create(QQmlEngine*, QJSEngine*);
 };

@@ -4,7 +4,6 @@
 // video, else the type's icon. Space or Escape closes it; the arrow keys move
 // the host list's selection, and the preview follows it; Return opens the
 // file, Alt+Return shows it in Files.
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Pdf
@@ -22,6 +21,11 @@ Window {
     color: Vesperin.vesperin
     visible: Preview.windowShown
     onClosing: Preview.close()
+    // The window that asked for the preview gets the keys back.
+    onVisibleChanged: {
+        if (!visible && transientParent)
+            transientParent.requestActivate();
+    }
 
     readonly property string kind: Preview.kind
 
@@ -149,7 +153,7 @@ Window {
                 objectName: "previewImage"
                 anchors.fill: parent
                 anchors.margins: 24
-                source: Preview.fileUrl
+                source: win.kind === "image" ? Preview.fileUrl : ""
                 fillMode: Image.PreserveAspectFit
                 asynchronous: true
                 autoTransform: true
@@ -181,9 +185,11 @@ Window {
                     id: pageRow
                     required property int index
                     readonly property size points: pdf.pagePointSize(index)
-                    readonly property real pageWidth: Math.min(pages.width - 64, 900)
+                    readonly property real aspect: points.width > 0 ? points.height / points.width : 1.414
+                    // A whole page fits the window, as on a light table.
+                    readonly property real pageWidth: Math.max(120, Math.min(pages.width - 64, (pages.height - 48) / aspect))
                     width: pages.width
-                    height: points.width > 0 ? pageWidth * points.height / points.width : pageWidth * 1.414
+                    height: pageWidth * aspect
                     Rectangle {
                         // A sheet of paper on the dark or light backdrop.
                         x: (parent.width - width) / 2
