@@ -4,6 +4,7 @@
 // video, else the type's icon. Space or Escape closes it; the arrow keys move
 // the host list's selection, and the preview follows it; Return opens the
 // file, Alt+Return shows it in Files.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Pdf
@@ -134,167 +135,156 @@ Window {
             color: Vesperin.rail
             clip: true
 
-            Loader {
+            Item {
+                id: imageView
                 anchors.fill: parent
-                sourceComponent: win.kind === "image" ? imageView
-                               : win.kind === "pdf" ? pdfView
-                               : win.kind === "text" ? textView
-                               : win.kind === "media" ? mediaView
-                               : otherView
+                visible: win.kind === "image"
+                Image {
+                    id: picture
+                    objectName: "previewImage"
+                    anchors.fill: parent
+                    anchors.margins: 24
+                    source: win.kind === "image" ? Preview.fileUrl : ""
+                    fillMode: Image.PreserveAspectFit
+                    asynchronous: true
+                    autoTransform: true
+                    sourceSize: Qt.size(2400, 2400)
+                }
+                NoPreview {
+                    visible: picture.status === Image.Error
+                    message: "This picture can't be shown."
+                }
             }
-        }
-    }
-
-    Component {
-        id: imageView
-        Item {
-            Image {
-                id: picture
-                objectName: "previewImage"
+            Item {
+                id: pdfView
                 anchors.fill: parent
-                anchors.margins: 24
-                source: win.kind === "image" ? Preview.fileUrl : ""
-                fillMode: Image.PreserveAspectFit
-                asynchronous: true
-                autoTransform: true
-                sourceSize: Qt.size(2400, 2400)
-            }
-            NoPreview {
-                visible: picture.status === Image.Error
-                message: "This picture can't be shown."
-            }
-        }
-    }
-
-    Component {
-        id: pdfView
-        Item {
-            ListView {
-                id: pages
-                objectName: "previewPages"
-                anchors.fill: parent
-                visible: pdf.status !== PdfDocument.Error
-                model: pdf.pageCount
-                spacing: 18
-                topMargin: 24
-                bottomMargin: 24
-                clip: true
-                boundsBehavior: Flickable.StopAtBounds
-                ScrollBar.vertical: ScrollBar {}
-                delegate: Item {
-                    id: pageRow
-                    required property int index
-                    readonly property size points: pdf.pagePointSize(index)
-                    readonly property real aspect: points.width > 0 ? points.height / points.width : 1.414
-                    // A whole page fits the window, as on a light table.
-                    readonly property real pageWidth: Math.max(120, Math.min(pages.width - 64, (pages.height - 48) / aspect))
-                    width: pages.width
-                    height: pageWidth * aspect
-                    Rectangle {
-                        // A sheet of paper on the dark or light backdrop.
-                        x: (parent.width - width) / 2
-                        width: pageRow.pageWidth
-                        height: parent.height
-                        color: "white"
-                        border.width: 1
-                        border.color: Vesperin.char
-                        PdfPageImage {
-                            objectName: "previewPage:" + pageRow.index
-                            anchors.fill: parent
-                            anchors.margins: 1
-                            document: pdf
-                            currentFrame: pageRow.index
-                            asynchronous: true
-                            fillMode: Image.PreserveAspectFit
-                            sourceSize.width: width * 2
+                visible: win.kind === "pdf"
+                ListView {
+                    id: pages
+                    objectName: "previewPages"
+                    anchors.fill: parent
+                    visible: pdf.status !== PdfDocument.Error
+                    model: pdf.pageCount
+                    spacing: 18
+                    topMargin: 24
+                    bottomMargin: 24
+                    clip: true
+                    boundsBehavior: Flickable.StopAtBounds
+                    ScrollBar.vertical: ScrollBar {}
+                    delegate: Item {
+                        id: pageRow
+                        required property int index
+                        readonly property size points: pdf.pagePointSize(index)
+                        readonly property real aspect: points.width > 0 ? points.height / points.width : 1.414
+                        // A whole page fits the window, as on a light table.
+                        readonly property real pageWidth: Math.max(120, Math.min(pages.width - 64, (pages.height - 48) / aspect))
+                        width: pages.width
+                        height: pageWidth * aspect
+                        Rectangle {
+                            // A sheet of paper on the dark or light backdrop.
+                            x: (parent.width - width) / 2
+                            width: pageRow.pageWidth
+                            height: parent.height
+                            color: "white"
+                            border.width: 1
+                            border.color: Vesperin.char
+                            PdfPageImage {
+                                objectName: "previewPage:" + pageRow.index
+                                anchors.fill: parent
+                                anchors.margins: 1
+                                document: pdf
+                                currentFrame: pageRow.index
+                                asynchronous: true
+                                fillMode: Image.PreserveAspectFit
+                                sourceSize.width: width * 2
+                            }
                         }
                     }
                 }
-            }
-            NoPreview {
-                visible: pdf.status === PdfDocument.Error
-                message: "This PDF can't be shown."
-            }
-        }
-    }
-
-    Component {
-        id: textView
-        Item {
-            ScrollView {
-                id: scroller
-                anchors.fill: parent
-                anchors.bottomMargin: cutNote.visible ? cutNote.height : 0
-                TextArea {
-                    objectName: "previewText"
-                    readOnly: true
-                    selectByMouse: true
-                    activeFocusOnPress: false
-                    text: Preview.text
-                    wrapMode: TextEdit.Wrap
-                    color: Vesperin.fg
-                    selectionColor: Vesperin.auroraSoft
-                    selectedTextColor: Vesperin.fg
-                    font.family: Vesperin.mono
-                    font.pixelSize: 12
-                    leftPadding: 24
-                    rightPadding: 24
-                    topPadding: 18
-                    bottomPadding: 18
-                    background: Item {}
+                NoPreview {
+                    visible: pdf.status === PdfDocument.Error
+                    message: "This PDF can't be shown."
                 }
             }
-            Text {
-                anchors.centerIn: parent
-                visible: Preview.textLoading
-                text: "Reading…"
-                color: Vesperin.fgMuted
-                font.family: Vesperin.sans
-                font.pixelSize: 13
-            }
-            Rectangle {
-                id: cutNote
-                objectName: "previewTextCut"
-                visible: Preview.textCut
-                anchors.bottom: parent.bottom
-                width: parent.width
-                height: 30
-                color: Vesperin.onyx
-                Hairline { width: parent.width }
+            Item {
+                id: textView
+                anchors.fill: parent
+                visible: win.kind === "text"
+                ScrollView {
+                    id: scroller
+                    anchors.fill: parent
+                    anchors.bottomMargin: cutNote.visible ? cutNote.height : 0
+                    TextArea {
+                        objectName: "previewText"
+                        readOnly: true
+                        selectByMouse: true
+                        activeFocusOnPress: false
+                        text: Preview.text
+                        wrapMode: TextEdit.Wrap
+                        color: Vesperin.fg
+                        selectionColor: Vesperin.auroraSoft
+                        selectedTextColor: Vesperin.fg
+                        font.family: Vesperin.mono
+                        font.pixelSize: 12
+                        leftPadding: 24
+                        rightPadding: 24
+                        topPadding: 18
+                        bottomPadding: 18
+                        background: Item {}
+                    }
+                }
                 Text {
                     anchors.centerIn: parent
-                    text: "Showing the first 256 KB. Open the file to see all of it."
+                    visible: Preview.textLoading
+                    text: "Reading…"
                     color: Vesperin.fgMuted
                     font.family: Vesperin.sans
-                    font.pixelSize: 11
+                    font.pixelSize: 13
+                }
+                Rectangle {
+                    id: cutNote
+                    objectName: "previewTextCut"
+                    visible: Preview.textCut
+                    anchors.bottom: parent.bottom
+                    width: parent.width
+                    height: 30
+                    color: Vesperin.onyx
+                    Hairline { width: parent.width }
+                    Text {
+                        anchors.centerIn: parent
+                        text: "Showing the first 256 KB. Open the file to see all of it."
+                        color: Vesperin.fgMuted
+                        font.family: Vesperin.sans
+                        font.pixelSize: 11
+                    }
                 }
             }
-        }
-    }
-
-    Component {
-        id: mediaView
-        Item {
-            ThumbnailImage {
-                id: poster
-                objectName: "previewPoster"
+            Item {
+                id: mediaView
                 anchors.fill: parent
-                anchors.margins: 32
-                path: Preview.path
-                mtime: Preview.modified
-                fileSize: Preview.fileSize
-                pixel: 720
+                visible: win.kind === "media"
+                ThumbnailImage {
+                    id: poster
+                    objectName: "previewPoster"
+                    anchors.fill: parent
+                    anchors.margins: 32
+                    active: win.kind === "media"
+                    path: Preview.path
+                    mtime: Preview.modified
+                    fileSize: Preview.fileSize
+                    pixel: 720
+                }
+                NoPreview {
+                    visible: !poster.hasImage
+                    message: ""
+                }
             }
             NoPreview {
-                visible: !poster.hasImage
-                message: ""
+                objectName: "previewNoKind"
+                visible: win.kind === "other"
+                message: "No preview for this kind of file."
             }
         }
-    }
-
-    Component {
-        id: otherView
-        NoPreview { message: "No preview for this kind of file." }
     }
 
     // The type's icon and the file's name, in the middle of the body.

@@ -108,7 +108,7 @@ TEST_F(FilePreviewWindowTest, ShowsEachKindInTheAppsColours)
         keepShot(pw->grabWindow(), "preview-text-" + scheme);
 
         pw = preview(binary);
-        EXPECT_EQ(previewItem(pw, "previewMessage")->property("text").toString(), "No preview for this kind of file.");
+        EXPECT_EQ(findItem(previewItem(pw, "previewNoKind"), "previewMessage")->property("text").toString(), "No preview for this kind of file.");
         keepShot(pw->grabWindow(), "preview-other-" + scheme);
 
         PreviewService::instance()->close();
