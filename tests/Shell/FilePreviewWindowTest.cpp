@@ -7,6 +7,7 @@
 #include "tests/support/MediaFixtures.h"
 
 #include <QPainter>
+#include <QTest>
 
 namespace {
 
@@ -17,7 +18,7 @@ protected:
         ShellWindowTest::SetUp();
         PreviewService::Services seams;
         seams.desktop.show = [](const QString&) { return false; };
-        seams.open = [](const QString&) {};
+        seams.open = [this](const QString& path) { opened << path; };
         seams.reveal = [](const QString&) {};
         PreviewService::instance()->setServices(seams);
     }
@@ -61,6 +62,8 @@ protected:
     }
 
     QQuickItem* previewItem(QQuickWindow* pw, const QString& name) { return findItem(pw, name); }
+
+    QStringList opened;
 };
 
 TEST_F(FilePreviewWindowTest, ShowsEachKindInTheAppsColours)
@@ -106,6 +109,11 @@ TEST_F(FilePreviewWindowTest, ShowsEachKindInTheAppsColours)
         EXPECT_EQ(textArea->property("text").toString(), QString::fromUtf8(notes));
         EXPECT_FALSE(previewItem(pw, "previewTextCut")->isVisible());
         keepShot(pw->grabWindow(), "preview-text-" + scheme);
+        QQuickItem* openButton = previewItem(pw, "previewOpen");
+        ASSERT_TRUE(openButton);
+        QTest::mouseClick(pw, Qt::LeftButton, {}, openButton->mapToScene(QPointF(10, 10)).toPoint());
+        EXPECT_EQ(opened.value(0), text);
+        opened.clear();
 
         pw = preview(binary);
         EXPECT_EQ(findItem(previewItem(pw, "previewNoKind"), "previewMessage")->property("text").toString(), "No preview for this kind of file.");
