@@ -222,34 +222,6 @@ TEST_F(FindScreenTest, KeysMoveTheSelectionShowItInFilesAndClearTheQuery)
     EXPECT_TRUE(item("recentSearches")->isVisible());
 }
 
-TEST_F(FindScreenTest, ModePillsAndTheBrowseSwitch)
-{
-    fillLibrary();
-    QQuickWindow* w = openFind("light");
-    ASSERT_TRUE(w);
-    search("report");
-    QQuickItem* meaning = item("modePill:semantic");
-    ASSERT_TRUE(meaning);
-    QTest::mouseClick(w, Qt::LeftButton, {}, meaning->mapToScene(QPointF(5, 5)).toPoint());
-    settle(100);
-    EXPECT_EQ(find().searchMode(), SearchMode::semantic);
-    EXPECT_EQ(textOf("findModeLabel"), "Matching by meaning");
-
-    QQuickItem* browse = item("findModeBrowse");
-    ASSERT_TRUE(browse);
-    QTest::mouseClick(w, Qt::LeftButton, {}, browse->mapToScene(QPointF(10, 10)).toPoint());
-    settle(100);
-    EXPECT_TRUE(find().findBrowse());
-    EXPECT_TRUE(item("findBrowsePlaceholder")->isVisible());
-    EXPECT_FALSE(item("findSearchMode")->isVisible());
-    shots(w, "find-browse-light");
-    QQuickItem* searchButton = item("findModeSearch");
-    QTest::mouseClick(w, Qt::LeftButton, {}, searchButton->mapToScene(QPointF(10, 10)).toPoint());
-    settle(100);
-    EXPECT_FALSE(find().findBrowse());
-    EXPECT_TRUE(item("findSearchMode")->isVisible());
-}
-
 // Space previews the selected result in the own window (no desktop previewer
 // answers here). Keys go to whichever window has the focus: in the list and
 // in the preview window the arrows move the selection and the preview
@@ -345,6 +317,34 @@ TEST_F(FindScreenTest, SpacePreviewsTheSelectionAndThePreviewFollowsTheKeys)
     EXPECT_EQ(find().searchText(), "holiday ");
     EXPECT_FALSE(preview.isShown());
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+TEST_F(FindScreenTest, ModePillsAndTheBrowseSwitch)
+{
+    fillLibrary();
+    QQuickWindow* w = openFind("light");
+    ASSERT_TRUE(w);
+    search("report");
+    QQuickItem* meaning = item("modePill:semantic");
+    ASSERT_TRUE(meaning);
+    QTest::mouseClick(w, Qt::LeftButton, {}, meaning->mapToScene(QPointF(5, 5)).toPoint());
+    settle(100);
+    EXPECT_EQ(find().searchMode(), SearchMode::semantic);
+    EXPECT_EQ(textOf("findModeLabel"), "Matching by meaning");
+
+    QQuickItem* browse = item("findModeBrowse");
+    ASSERT_TRUE(browse);
+    QTest::mouseClick(w, Qt::LeftButton, {}, browse->mapToScene(QPointF(10, 10)).toPoint());
+    settle(100);
+    EXPECT_TRUE(find().findBrowse());
+    EXPECT_TRUE(item("findBrowsePlaceholder")->isVisible());
+    EXPECT_FALSE(item("findSearchMode")->isVisible());
+    shots(w, "find-browse-light");
+    QQuickItem* searchButton = item("findModeSearch");
+    QTest::mouseClick(w, Qt::LeftButton, {}, searchButton->mapToScene(QPointF(10, 10)).toPoint());
+    settle(100);
+    EXPECT_FALSE(find().findBrowse());
+    EXPECT_TRUE(item("findSearchMode")->isVisible());
 }
 
 } // namespace
