@@ -9,9 +9,28 @@
 #include "tests/support/MediaFixtures.h"
 #include "tests/support/TempHome.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
+
+// GNOME's previewer as the session bus offers it: what it was asked to do.
+class FakeNautilusPreviewer : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.gnome.NautilusPreviewer")
+
+public:
+    QStringList calls;
+
+public Q_SLOTS:
+    void ShowFile(const QString& uri, int xid, bool closeIfShown)
+    {
+        calls << QString("ShowFile %1 %2 %3").arg(uri).arg(xid).arg(closeIfShown ? "true" : "false");
+    }
+    void Close() { calls << "Close"; }
+};
 
 namespace {
 
@@ -227,4 +246,41 @@ TEST_F(PreviewServiceTest, LaunchersAndScriptsAreShownAsTextAndNeverRun)
     EXPECT_FALSE(QFile::exists(marker));
 }
 
+// The default previewer seam against a previewer on the session bus (the
+// test suite runs in a private session bus; without one there is nothing to ask).
+TEST_F(PreviewServiceTest, AsksThePreviewerOnTheSessionBusAndFallsBackWithoutOne)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        GTEST_SKIP() << "no session bus";
+    const QString name = "org.gnome.NautilusPreviewer";
+    if (bus.interface()->isServiceRegistered(name))
+        GTEST_SKIP() << "a real previewer runs on this bus";
+    PreviewService::Services s;
+    s.executor = executor;
+    PreviewService service(s);
+    const QString file = put("report 1.txt", "text");
+
+    // No previewer: the own window.
+    service.toggle(file);
+    EXPECT_TRUE(service.windowShown());
+    service.close();
+
+    FakeNautilusPreviewer previewer;
+    ASSERT_TRUE(bus.registerObject("/org/gnome/NautilusPreviewer", &previewer, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(bus.registerService(name));
+    service.toggle(file);
+    EXPECT_TRUE(service.isShown());
+    EXPECT_FALSE(service.windowShown());
+    service.toggle(file);
+    EXPECT_FALSE(service.isShown());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return previewer.calls.size() == 2; }));
+    EXPECT_EQ(previewer.calls,
+              (QStringList{"ShowFile file://" + home.home() + "/Files/report%201.txt 0 false", "Close"}));
+    bus.unregisterService(name);
+    bus.unregisterObject("/org/gnome/NautilusPreviewer");
+}
+
 } // namespace
+
+#include "PreviewServiceTest.moc"
