@@ -25,7 +25,7 @@ LIB_PKGS=(
   wordnet-base
   libarchive-dev
   libopencv-dev opencv-data libexiv2-dev qt6-image-formats-plugins
-  qt6-svg-dev qt6-pdf-dev
+  qt6-svg-dev qt6-pdf-dev qml6-module-qtquick-pdf
   fonts-inter fonts-jetbrains-mono
   ffmpegthumbnailer
   libgphoto2-dev libudev-dev

@@ -6,6 +6,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
 import QtQml.Models
+import Korvane.Files
 import Korvane.Sharing
 import Korvane.Theme
 import Korvane.Shell
@@ -206,6 +207,9 @@ ApplicationWindow {
 
     // A link's request to share files with assistants, until it is answered.
     LinkShareSheet { anchors.fill: parent; app: root.app }
+
+    // The quick preview of a file (Space in a file list), its own window.
+    FilePreview {}
 
     // 4. The toast, above the overlays.
     Toast {

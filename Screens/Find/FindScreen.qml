@@ -50,6 +50,16 @@ FocusScope {
         find.revealSelected();
     }
 
+    // Space previews the selected file, or closes its preview.
+    function selectedPath() {
+        const file = find.selectedFileObj;
+        return file ? file.path : "";
+    }
+    function togglePreview() {
+        if (selectedPath() !== "")
+            Preview.toggle(selectedPath());
+    }
+
     // Escape empties the query (showing the recent searches again) and runs
     // the emptied search; with no query it lets the ticked results go.
     function clearQuery() {
@@ -77,6 +87,12 @@ FocusScope {
             event.accepted = true;
         } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
             openActiveSelection();
+            event.accepted = true;
+        } else if (event.key === Qt.Key_Space && event.modifiers === Qt.NoModifier) {
+            togglePreview();
+            event.accepted = true;
+        } else if (event.key === Qt.Key_Escape && Preview.shown) {
+            Preview.close();
             event.accepted = true;
         } else if (event.key === Qt.Key_Escape) {
             event.accepted = clearQuery();
@@ -110,6 +126,12 @@ FocusScope {
             if (!screen.find.findBrowse)
                 screen.animateSearchResults();
         }
+        function onSelectedFileObjChanged() { Preview.follow(screen.selectedPath()); }
+    }
+    // The arrow keys pressed in the preview window move the selection here.
+    Connections {
+        target: Preview
+        function onStepRequested(delta) { screen.moveActiveSelection(delta); }
     }
 
     Rectangle { anchors.fill: parent; color: Vesperin.vesperin }

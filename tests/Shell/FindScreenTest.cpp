@@ -7,6 +7,7 @@
 #include "Model/Models/SettingsKeys.h"
 #include "Model/Models/TypeGroups.h"
 #include "Model/Search/FindState.h"
+#include "Model/Shell/PreviewService.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -250,6 +251,103 @@ TEST_F(FindScreenTest, KeysMoveTheSelectionShowItInFilesAndClearTheQuery)
     settle(100);
     EXPECT_EQ(find().searchText(), "");
     EXPECT_TRUE(item("recentSearches")->isVisible());
+}
+
+// Space previews the selected result in the own window (no desktop previewer
+// answers here). Keys go to whichever window has the focus: in the list and
+// in the preview window the arrows move the selection and the preview
+// follows; Space and Escape close it; Return and Alt+Return in the preview
+// window open and reveal the file shown.
+TEST_F(FindScreenTest, SpacePreviewsTheSelectionAndThePreviewFollowsTheKeys)
+{
+    QStringList opened;
+    QStringList revealed;
+    PreviewService& preview = *PreviewService::instance();
+    PreviewService::Services seams;
+    seams.desktop.show = [](const QString&) { return false; };
+    seams.open = [&](const QString& path) { opened << path; };
+    seams.reveal = [&](const QString& path) { revealed << path; };
+    preview.setServices(seams);
+    struct Restore {
+        ~Restore() { PreviewService::instance()->setServices({}); }
+    } restore;
+
+    fillLibrary();
+    QQuickWindow* w = openFind("dark");
+    ASSERT_TRUE(w);
+    search("holiday");
+    const auto rows = find().displayResults();
+    ASSERT_GE(rows.size(), 4);
+    auto* previewWindow = w->findChild<QQuickWindow*>("filePreview");
+    ASSERT_TRUE(previewWindow);
+    EXPECT_FALSE(previewWindow->isVisible());
+    const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(QGuiApplication::focusWindow(), key, modifiers);
+    };
+    // (A window counts as active while its preview window has the focus.)
+    const auto focused = [](QQuickWindow* window) {
+        return QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == window; });
+    };
+    const auto activate = [&](QQuickWindow* window) {
+        window->requestActivate();
+        return focused(window);
+    };
+
+    // From the list: Space opens; the arrows, wherever the focus went, move
+    // the selection and the preview follows; Space again closes.
+    QQuickItem* card = findItem(item("resultRow:0"), "resultCard");
+    ASSERT_TRUE(card);
+    QTest::mouseClick(w, Qt::LeftButton, {}, card->mapToScene(QPointF(card->width() / 2, 10)).toPoint());
+    ASSERT_EQ(*find().selectedFileID(), rows[0].id);
+    press(Qt::Key_Space);
+    EXPECT_TRUE(preview.windowShown());
+    EXPECT_TRUE(previewWindow->isVisible());
+    EXPECT_EQ(preview.path(), rows[0].path);
+    EXPECT_EQ(previewWindow->title(), rows[0].name);
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    EXPECT_EQ(*find().selectedFileID(), rows[2].id);
+    EXPECT_EQ(preview.path(), rows[2].path);
+    ASSERT_TRUE(activate(w));
+    QTest::keyClick(w, Qt::Key_Up);
+    EXPECT_EQ(*find().selectedFileID(), rows[1].id);
+    EXPECT_EQ(preview.path(), rows[1].path);
+    QTest::keyClick(w, Qt::Key_Space);
+    EXPECT_FALSE(preview.isShown());
+    EXPECT_FALSE(previewWindow->isVisible());
+    QTest::keyClick(w, Qt::Key_Down);
+    EXPECT_EQ(preview.path(), rows[1].path) << "a closed preview does not follow";
+
+    // Escape in the list closes the preview before it clears the query.
+    QTest::keyClick(w, Qt::Key_Space);
+    ASSERT_TRUE(activate(w));
+    QTest::keyClick(w, Qt::Key_Escape);
+    EXPECT_FALSE(preview.isShown());
+    EXPECT_EQ(find().searchText(), "holiday");
+
+    // The keys of the preview window itself; closing it hands the keys back.
+    QTest::keyClick(w, Qt::Key_Space);
+    ASSERT_TRUE(activate(previewWindow));
+    QTest::keyClick(previewWindow, Qt::Key_Return);
+    QTest::keyClick(previewWindow, Qt::Key_Return, Qt::AltModifier);
+    EXPECT_EQ(opened, QStringList{rows[2].path});
+    EXPECT_EQ(revealed, QStringList{rows[2].path});
+    QTest::keyClick(previewWindow, Qt::Key_Escape);
+    EXPECT_FALSE(preview.isShown());
+    EXPECT_EQ(find().searchText(), "holiday");
+    EXPECT_TRUE(focused(w));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(activate(previewWindow));
+    QTest::keyClick(previewWindow, Qt::Key_Space);
+    EXPECT_FALSE(preview.isShown());
+
+    // In the search box Space is typed.
+    ASSERT_TRUE(activate(w));
+    item("searchField")->forceActiveFocus();
+    QTest::keyClick(w, Qt::Key_Space);
+    EXPECT_EQ(find().searchText(), "holiday ");
+    EXPECT_FALSE(preview.isShown());
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
 TEST_F(FindScreenTest, ModePillsAndTheBrowseSwitch)
