@@ -1,5 +1,5 @@
 // The menu of one file, the same wherever files are listed: hand its text to
-// an assistant in the browser, open or show it, copy it, make a copy, a zip
+// an assistant in the browser, open, preview or show it, copy it, make a copy, a zip
 // or move it, and share it with outside assistants or stop sharing it.
 pragma ComponentBehavior: Bound
 import QtQuick
@@ -43,6 +43,11 @@ BarMenu {
         text: "Open"
         symbol: "arrow.up.forward.app"
         onTriggered: AppState.open(menu.file)
+    }
+    MenuEntry {
+        text: "Preview"
+        symbol: "eye"
+        onTriggered: Preview.toggle(menu.file.path)
     }
     MenuEntry {
         text: "Show in Files"

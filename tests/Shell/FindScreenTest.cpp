@@ -443,7 +443,7 @@ TEST_F(FindScreenTest, ARightClickOpensTheFilesMenu)
         rightClickFirst();
         EXPECT_TRUE(menu->property("opened").toBool()) << qmlProblems().join("\n").toStdString();
         EXPECT_EQ(*find().selectedFileID(), first.id);
-        for (const QString& title : {"Contents → ChatGPT", "Open", "Show in Files", "Copy", "Copy path", "Duplicate",
+        for (const QString& title : {"Contents → ChatGPT", "Open", "Preview", "Show in Files", "Copy", "Copy path", "Duplicate",
                                      "Compress", "Move to…", "Nominate for MCP"}) {
             QQuickItem* entry = item("menuEntry:" + title);
             EXPECT_TRUE(entry && entry->isVisible()) << title.toStdString();
