@@ -11,13 +11,13 @@
 //     turn up to the frame's synchronisation (polish: the list makes its
 //     cards) and the drawing;
 //
-// and counts, per answer, the resets and row insertions and removals of
+// and counts, per answer, the resets and row insertions of
 // `AppState.find.results` and of whatever model the results list shows, the
-// cards alive after the frame and the cards made for it. The same rounds run
-// once with the list as it is and once with its delegates recycled
-// (`reuseItems`), for comparison.
+// cards alive after the frame and the cards made for it. Then it scrolls
+// through the last answer a card at a time and counts the cards made.
+// `--recycled` switches the list's `reuseItems` on first, for comparison.
 //
-//   bench_find_first_frame [rounds] [rows]     # defaults 40, 40000
+//   bench_find_first_frame [rounds] [rows] [--recycled]     # defaults 40, 40000
 //
 // The index (`rows` files named `<term> <term> <i>.<ext>` from 24 words) is
 // built in a temporary home for each run; a word matches about a twelfth of
@@ -127,6 +127,24 @@ QSet<QQuickItem*> cardsOf(QQuickItem* list)
     return out;
 }
 
+// Counts the cards made since it last looked: a card is new when no card it
+// has seen is still alive at its address (a freed address may be used again).
+struct CardCensus {
+    QList<QPointer<QQuickItem>> seen;
+    int newSince(const QSet<QQuickItem*>& cards)
+    {
+        seen.removeIf([](const QPointer<QQuickItem>& p) { return p.isNull(); });
+        int made = 0;
+        for (QQuickItem* c : cards) {
+            if (std::none_of(seen.cbegin(), seen.cend(), [c](const QPointer<QQuickItem>& p) { return p.data() == c; })) {
+                seen << c;
+                ++made;
+            }
+        }
+        return made;
+    }
+};
+
 int shownCards(const QSet<QQuickItem*>& cards)
 {
     return int(std::count_if(cards.cbegin(), cards.cend(), [](QQuickItem* c) { return c->isVisible(); }));
@@ -165,6 +183,8 @@ struct Round {
     double toSync = 0;    // answer delivered -> the frame's synchronisation (after polish)
     double toFrame = 0;   // answer delivered -> frame swapped
     double searchMs = 0;  // search started -> answer delivered
+    double firstCard = 0; // answer delivered -> a frame with a card fully drawn
+    double allCards = 0;  // answer delivered -> a frame with every card fully drawn
 };
 
 } // namespace
@@ -175,8 +195,16 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))
         qputenv("QT_QUICK_BACKEND", "software");
-    const int rounds = argc > 1 ? std::max(4, atoi(argv[1])) : 40;
-    const int rows = argc > 2 ? std::max(20000, atoi(argv[2])) : 40000;
+    QStringList args;
+    bool recycled = false;
+    for (int i = 1; i < argc; ++i) {
+        if (QLatin1String(argv[i]) == QLatin1String("--recycled"))
+            recycled = true;
+        else
+            args << QString::fromLocal8Bit(argv[i]);
+    }
+    const int rounds = args.size() > 0 ? std::max(4, args[0].toInt()) : 40;
+    const int rows = args.size() > 1 ? std::max(20000, args[1].toInt()) : 40000;
 
     // A home of its own: the index, settings and caches of this run only.
     QTemporaryDir home;
@@ -239,11 +267,26 @@ int main(int argc, char** argv)
 
     // The frame after a reset: its synchronisation (polish done) and its swap.
     qint64 resetAt = -1, syncAt = -1, swapAt = -1;
+    int opaqueInFrame = 0;
+    qint64 firstOpaqueAt = -1, allOpaqueAt = -1; // the reveal: a card drawn, every card drawn
     QObject::connect(
         window, &QQuickWindow::beforeSynchronizing, &app,
         [&] {
-            if (resetAt >= 0 && syncAt < 0)
-                syncAt = clock.nsecsElapsed();
+            if (resetAt < 0)
+                return;
+            const QSet<QQuickItem*> cards = cardsOf(list);
+            const int opaque = int(std::count_if(cards.cbegin(), cards.cend(), [](QQuickItem* c) {
+                return c->isVisible() && c->opacity() > 0.99;
+            }));
+            const qint64 now = clock.nsecsElapsed();
+            if (syncAt < 0) {
+                syncAt = now;
+                opaqueInFrame = opaque;
+            }
+            if (opaque > 0 && firstOpaqueAt < 0)
+                firstOpaqueAt = now;
+            if (opaque > 0 && opaque == shownCards(cards) && allOpaqueAt < 0)
+                allOpaqueAt = now;
         },
         Qt::DirectConnection);
     QObject::connect(
@@ -270,8 +313,9 @@ int main(int argc, char** argv)
     auto runRounds = [&](const char* label, bool reuse) {
         list->setProperty("reuseItems", reuse);
         std::vector<Round> out;
-        std::vector<int> alive, visible, created, resets, inserts, shownResets, shownInserts;
+        std::vector<int> alive, visible, created, opaque, resets, inserts, shownResets, shownInserts;
         QPointer<QAbstractItemModel> watched;
+        CardCensus census;
         int term = 0;
         // One unmeasured answer first: the cards, fonts and icons of a first search.
         for (int r = -1; r < rounds; ++r) {
@@ -283,10 +327,10 @@ int main(int argc, char** argv)
                 watched = viewModel;
                 shown.watch(viewModel, &app);
             }
-            const QSet<QQuickItem*> before = cardsOf(list);
+            census.newSince(cardsOf(list));
             results.clear();
             shown.clear();
-            resetAt = syncAt = swapAt = deliveredAt = -1;
+            resetAt = syncAt = swapAt = deliveredAt = firstOpaqueAt = allOpaqueAt = -1;
             const qint64 start = clock.nsecsElapsed();
             find.setSearchText(text);
             find.refreshResults();
@@ -307,11 +351,14 @@ int main(int argc, char** argv)
             one.toSync = double(syncAt - deliveredAt) / 1e6;
             one.toFrame = double(swapAt - deliveredAt) / 1e6;
             one.searchMs = double(deliveredAt - start) / 1e6;
+            one.firstCard = double(firstOpaqueAt - deliveredAt) / 1e6;
+            one.allCards = double(allOpaqueAt - deliveredAt) / 1e6;
             out.push_back(one);
             const QSet<QQuickItem*> after = cardsOf(list);
             alive.push_back(int(after.size()));
             visible.push_back(shownCards(after));
-            created.push_back(int((after - before).size()));
+            created.push_back(census.newSince(after));
+            opaque.push_back(opaqueInFrame);
             resets.push_back(results.resets);
             inserts.push_back(results.inserts);
             shownResets.push_back(watched ? shown.resets : results.resets);
@@ -333,18 +380,41 @@ int main(int argc, char** argv)
                     pct(column(&Round::toSync), 0.95));
         std::printf("  answer to first frame    p50 %7.2f ms  p95 %7.2f ms\n", pct(column(&Round::toFrame), 0.5),
                     pct(column(&Round::toFrame), 0.95));
+        std::printf("  answer to a card drawn   p50 %7.2f ms  p95 %7.2f ms (the reveal)\n", pct(column(&Round::firstCard), 0.5),
+                    pct(column(&Round::firstCard), 0.95));
+        std::printf("  answer to all cards      p50 %7.2f ms  p95 %7.2f ms (the reveal)\n", pct(column(&Round::allCards), 0.5),
+                    pct(column(&Round::allCards), 0.95));
         std::printf("  (search on the pool      p50 %7.2f ms  p95 %7.2f ms)\n", pct(column(&Round::searchMs), 0.5),
                     pct(column(&Round::searchMs), 0.95));
         std::printf("  per answer: results resets %s, row insertions %s; list's model (%s) resets %s, insertions %s\n",
                     qPrintable(range(resets)), qPrintable(range(inserts)),
                     watched ? watched->metaObject()->className() : "the same", qPrintable(range(shownResets)),
                     qPrintable(range(shownInserts)));
-        std::printf("  cards after the answer: %s alive, %s shown, %s made new (of %d rows)\n", qPrintable(range(alive)),
-                    qPrintable(range(visible)), qPrintable(range(created)), find.results()->count());
+        // Scrolling through the answer: the cards each step makes.
+        census.newSince(cardsOf(list));
+        const double contentHeight = list->property("contentHeight").toDouble();
+        const double step = 90; // about one card
+        int steps = 0, madeScrolling = 0;
+        QElapsedTimer scrolling;
+        scrolling.start();
+        for (double y = step; y < std::min(contentHeight, 300 * step); y += step, ++steps) {
+            list->setProperty("contentY", y);
+            window->grabWindow();
+            madeScrolling += census.newSince(cardsOf(list));
+        }
+        const double scrollMs = double(scrolling.nsecsElapsed()) / 1e6;
+        list->setProperty("contentY", 0);
+        std::printf("  scrolling %d steps of %.0f px: %d cards made, %.2f ms a step (frame grabbed)\n", steps, step,
+                    madeScrolling, steps ? scrollMs / steps : 0.0);
+        std::printf("  cards after the answer: %s alive, %s shown, %s made new (of %d rows); %s fully drawn in the first frame\n",
+                    qPrintable(range(alive)), qPrintable(range(visible)), qPrintable(range(created)),
+                    find.results()->count(), qPrintable(range(opaque)));
     };
 
-    runRounds("results list as built", list->property("reuseItems").toBool());
-    runRounds("results list, cards recycled", true);
+    if (recycled)
+        runRounds("results list, cards recycled", true);
+    else
+        runRounds("results list as built", list->property("reuseItems").toBool());
 
     loadavg.close();
     if (loadavg.open(QIODevice::ReadOnly))
