@@ -3,13 +3,13 @@
 // index, and one search after another, each a different word whose answer is
 // a new set of 1,000 rows. For every answer it times, on the main thread:
 //
-//   - answer to reset: from the moment the search's answer is delivered to
-//     the Find state (the queued call that publishes it) to the results
-//     model's reset;
-//   - answer to frame: from that moment to the next frame rendered after the
-//     reset (the frame that shows the new rows), split into the publishing
-//     turn up to the frame's synchronisation (polish: the list makes its
-//     cards) and the drawing;
+//   - answer to first frame: from the moment the search's answer is delivered
+//     to the Find state (the queued call that publishes it) to the next frame
+//     rendered after the results model's reset (the frame that shows the new
+//     rows), and to that frame's synchronisation (the publishing turn, where
+//     the list makes its cards, and the polish: everything but the drawing);
+//   - the reveal: to the first frame with a card fully drawn, and with every
+//     card of the view fully drawn (the first page fades in row by row);
 //
 // and counts, per answer, the resets and row insertions of
 // `AppState.find.results` and of whatever model the results list shows, the
@@ -179,7 +179,6 @@ struct DeliveryClock : QObject {
 };
 
 struct Round {
-    double toReset = 0;   // answer delivered -> results reset
     double toSync = 0;    // answer delivered -> the frame's synchronisation (after polish)
     double toFrame = 0;   // answer delivered -> frame swapped
     double searchMs = 0;  // search started -> answer delivered
@@ -347,7 +346,6 @@ int main(int argc, char** argv)
             if (r < 0)
                 continue;
             Round one;
-            one.toReset = double(resetAt - deliveredAt) / 1e6;
             one.toSync = double(syncAt - deliveredAt) / 1e6;
             one.toFrame = double(swapAt - deliveredAt) / 1e6;
             one.searchMs = double(deliveredAt - start) / 1e6;
@@ -374,8 +372,6 @@ int main(int argc, char** argv)
             return QStringLiteral("%1–%2").arg(*std::min_element(v.begin(), v.end())).arg(*std::max_element(v.begin(), v.end()));
         };
         std::printf("\n%s (reuseItems: %s)\n", label, reuse ? "true" : "false");
-        std::printf("  answer to reset          p50 %7.2f ms  p95 %7.2f ms\n", pct(column(&Round::toReset), 0.5),
-                    pct(column(&Round::toReset), 0.95));
         std::printf("  answer to frame sync     p50 %7.2f ms  p95 %7.2f ms\n", pct(column(&Round::toSync), 0.5),
                     pct(column(&Round::toSync), 0.95));
         std::printf("  answer to first frame    p50 %7.2f ms  p95 %7.2f ms\n", pct(column(&Round::toFrame), 0.5),
