@@ -149,8 +149,6 @@ Item {
         spacing: 8
         bottomMargin: 44
         boundsBehavior: Flickable.StopAtBounds
-        // Cards leaving the view are kept and given the rows coming in.
-        reuseItems: true
         model: centre.querying ? centre.find.results : null
         // Up, Down, Return and Escape reach the screen's handler.
         Keys.onPressed: event => centre.screen.handleKey(event)
