@@ -31,6 +31,7 @@
 #include "Platform/IdleProbe.h"
 #include "Platform/Settings.h"
 #include "bench/SyntheticIndex.h"
+#include "tests/support/QuickItems.h"
 
 #include <QAbstractItemModel>
 #include <QDeadlineTimer>
@@ -93,25 +94,6 @@ bool spinUntil(Pred pred, int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     return true;
-}
-
-void settle(int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-QQuickItem* findItem(QQuickItem* from, const QString& name)
-{
-    if (!from)
-        return nullptr;
-    if (from->objectName() == name)
-        return from;
-    for (QQuickItem* c : from->childItems())
-        if (QQuickItem* hit = findItem(c, name))
-            return hit;
-    return nullptr;
 }
 
 // The result cards a list view holds (shown or kept for reuse).
@@ -255,10 +237,10 @@ int main(int argc, char** argv)
         return 1;
     }
     window->resize(1320, 880);
-    settle(800); // the launch splash fades out
+    settleEvents(800); // the launch splash fades out
     spinUntil([&] { return state.ftsReady(); }, 20000);
 
-    QQuickItem* list = findItem(window->contentItem(), QStringLiteral("resultsList"));
+    QQuickItem* list = findItem(window, QStringLiteral("resultsList"));
     if (!list) {
         std::fprintf(stderr, "no results list on the Find screen\n");
         return 1;
@@ -338,7 +320,7 @@ int main(int argc, char** argv)
                 std::exit(1);
             }
             // The reveal of the first page runs out; later announcements still count.
-            settle(700);
+            settleEvents(700);
             if (find.results()->count() != 1000) {
                 std::fprintf(stderr, "\"%s\" gave %d rows, not 1000\n", qPrintable(text), find.results()->count());
                 std::exit(1);
@@ -388,20 +370,25 @@ int main(int argc, char** argv)
                     qPrintable(range(shownInserts)));
         // Scrolling through the answer: the cards each step makes.
         census.newSince(cardsOf(list));
-        const double contentHeight = list->property("contentHeight").toDouble();
+        // A list that shows its rows a page at a time grows as it goes.
         const double step = 90; // about one card
         int steps = 0, madeScrolling = 0;
         QElapsedTimer scrolling;
         scrolling.start();
-        for (double y = step; y < std::min(contentHeight, 300 * step); y += step, ++steps) {
+        for (double y = step; steps < 300; y += step, ++steps) {
+            const double end = list->property("contentHeight").toDouble() - list->height();
+            if (y > end)
+                break;
             list->setProperty("contentY", y);
             window->grabWindow();
             madeScrolling += census.newSince(cardsOf(list));
         }
         const double scrollMs = double(scrolling.nsecsElapsed()) / 1e6;
+        const int rowsReached = list->property("count").toInt();
         list->setProperty("contentY", 0);
-        std::printf("  scrolling %d steps of %.0f px: %d cards made, %.2f ms a step (frame grabbed)\n", steps, step,
-                    madeScrolling, steps ? scrollMs / steps : 0.0);
+        std::printf("  scrolling %d steps of %.0f px: %d cards made, %.2f ms a step (frame grabbed); the list then "
+                    "holds %d rows\n",
+                    steps, step, madeScrolling, steps ? scrollMs / steps : 0.0, rowsReached);
         std::printf("  cards after the answer: %s alive, %s shown, %s made new (of %d rows); %s fully drawn in the first frame\n",
                     qPrintable(range(alive)), qPrintable(range(visible)), qPrintable(range(created)),
                     find.results()->count(), qPrintable(range(opaque)));
