@@ -26,7 +26,9 @@ FocusScope {
     // of the page at once. A new result list restarts it.
     function animateSearchResults() {
         revealTimer.stop();
-        revealTarget = Math.min(searchPageSize, find.displayResults.length);
+        // The list model's count: reading displayResults would copy every
+        // result into a script array.
+        revealTarget = Math.min(searchPageSize, find.results.count);
         if (reduceMotion) {
             revealedSearchResultCount = revealTarget;
             return;

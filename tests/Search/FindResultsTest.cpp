@@ -279,6 +279,47 @@ TEST_F(FindResults, ResultsAreCappedAtOneThousand)
     EXPECT_EQ(state->find()->displayResults().front().name, "f1001.txt");
 }
 
+// A full answer reaches the list as one reset, whatever it replaces: no rows
+// are inserted or removed one by one, and the same answer again announces
+// nothing (the cards on screen stay).
+TEST_F(FindResults, AThousandRowAnswerReachesTheListAsOneReset)
+{
+    QList<ScannedFile> many;
+    for (int i = 0; i < 1002; ++i) {
+        many << entry(QStringLiteral("/h/bulk/alpha-%1.txt").arg(i), 1000 + i);
+        many << entry(QStringLiteral("/h/bulk/omega-%1.txt").arg(i), 1000 + i);
+    }
+    addFiles(many);
+    FileRowModel* rows = state->find()->results();
+    QAbstractItemModelTester tester(rows, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy resets(rows, &QAbstractItemModel::modelReset);
+    QSignalSpy inserts(rows, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removes(rows, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changes(rows, &QAbstractItemModel::dataChanged);
+
+    const struct {
+        const char* query;
+        int resets;
+        const char* first;
+    } answers[] = {
+        {"alpha", 1, "alpha-1001.txt"}, // from no rows
+        {"omega", 2, "omega-1001.txt"}, // 1,000 other files
+        {"omega", 2, "omega-1001.txt"}, // the same files again
+    };
+    for (const auto& a : answers) {
+        state->find()->setSearchText(QString::fromLatin1(a.query));
+        state->refreshResults();
+        exec->drain();
+        EXPECT_EQ(resets.size(), a.resets) << a.query;
+        ASSERT_EQ(rows->rowCount(), 1000) << a.query;
+        EXPECT_EQ(rows->index(0).data(FileRowModel::NameRole).toString(), a.first);
+        EXPECT_EQ(names(rows->files()), names(state->find()->displayResults()));
+    }
+    EXPECT_EQ(inserts.size(), 0);
+    EXPECT_EQ(removes.size(), 0);
+    EXPECT_EQ(changes.size(), 0);
+}
+
 TEST_F(FindResults, OfflineSourcesAreHiddenUnlessScopedInside)
 {
     addFiles({entry("/media/u/Photo/a.jpg", 700), entry("/media/u/Photo2/b.jpg", 700)});
