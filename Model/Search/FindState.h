@@ -160,8 +160,9 @@ public:
     Q_INVOKABLE void selectAllResults();
     // Unticks every search result.
     Q_INVOKABLE void clearResultSelection();
-    // The results that can be ticked.
-    Q_INVOKABLE qint64 selectableResultCount() const;
+    // The results that can be ticked (it follows the results).
+    Q_PROPERTY(qint64 selectableResultCount READ selectableResultCount NOTIFY displayResultsChanged)
+    qint64 selectableResultCount() const;
 
     // ---- Browse mode (FindBrowse.cpp) ----
 

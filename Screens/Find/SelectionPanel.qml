@@ -101,8 +101,9 @@ Rectangle {
             }
 
             Text {
+                objectName: "selectAllButton"
                 bottomPadding: 8
-                text: "Select all " + panel.app.groupedText(panel.find.selectableResultCount())
+                text: "Select all " + panel.app.groupedText(panel.find.selectableResultCount)
                 font.family: Vesperin.mono
                 font.pixelSize: 10
                 font.weight: Font.Medium

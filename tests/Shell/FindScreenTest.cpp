@@ -195,6 +195,18 @@ TEST_F(FindScreenTest, QueryShowsCardsThatStayInsideTheColumn)
         }
         shots(w, "find-results-" + scheme);
 
+        // Two ticked results bring the selection actions panel.
+        for (const int row : {0, 2}) {
+            QQuickItem* tick = findItem(item(QString("resultRow:%1").arg(row)), "resultTick");
+            QTest::mouseClick(w, Qt::LeftButton, {}, tick->mapToScene(QPointF(8, 8)).toPoint());
+        }
+        settle(250);
+        EXPECT_EQ(find().selectedResultIDs().size(), 2);
+        EXPECT_TRUE(item("selectionPanel")->isVisible());
+        EXPECT_EQ(textOf("selectAllButton"), "Select all 76");
+        shots(w, "find-selection-" + scheme);
+        find().clearResultSelection();
+
         search("zzqqxx");
         EXPECT_EQ(textOf("findResultCount"), "0 found");
         ASSERT_TRUE(item("findNoMatches"));
