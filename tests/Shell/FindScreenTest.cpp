@@ -11,6 +11,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -56,11 +57,14 @@ protected:
     }
 
     // Runs a query as Return in the box does and waits for its results.
+    // (Every query of these tests changes the results, so their arrival shows.)
     void search(const QString& text)
     {
         find().setSearchText(text);
         QMetaObject::invokeMethod(item("searchField"), "accepted");
-        ASSERT_TRUE(waitUntil([&] { return find().submittedQuery() == text && !find().aiThinking(); }));
+        // Older searches deliver nothing once this one has started.
+        QSignalSpy answered(&find(), &FindState::displayResultsChanged);
+        ASSERT_TRUE(waitUntil([&] { return find().submittedQuery() == text && !find().aiThinking() && answered.count() > 0; }));
         settle(150);
     }
 
