@@ -34,7 +34,8 @@ QString sizeLabel(const BrowseEntry& e, const FindState& find)
         bytes = it->bytes;
     if (!bytes)
         return find.browseDirectoryFactsLoading().contains(e.file.path) ? QStringLiteral("…") : QStringLiteral("—");
-    return *bytes < 1 ? QStringLiteral("0 B") : byteSizeText(*bytes);
+    // The slot is narrow: small counts are written "N B", as a zero is.
+    return *bytes < 1000 ? QStringLiteral("%1 B").arg(std::max<qint64>(*bytes, 0)) : byteSizeText(*bytes);
 }
 
 } // namespace
@@ -84,6 +85,18 @@ void ColumnEntryModel::setRows(const QList<ColumnRow>& rows)
     replaceRows(
         rows, [](const ColumnRow& a, const ColumnRow& b) { return a.entry.file.path == b.entry.file.path; }, sameRow,
         [this] { Q_EMIT countChanged(); });
+}
+
+int ColumnEntryModel::highlightedRow() const
+{
+    int highlighted = -1;
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        if (m_rows[i].expanded)
+            return int(i);
+        if (highlighted < 0 && m_rows[i].highlighted)
+            highlighted = int(i);
+    }
+    return highlighted;
 }
 
 int ColumnEntryModel::rowOf(const QString& path) const
@@ -236,10 +249,30 @@ void ColumnStack::refreshRows()
         const QString name = QFileInfo(path).fileName();
         columns << StackColumn{path, name.isEmpty() ? path : name, m_cache.contains(path), model};
     }
-    replaceRows(
-        columns, [](const StackColumn& a, const StackColumn& b) { return a.path == b.path; },
-        [](const StackColumn& a, const StackColumn& b) { return a.loaded == b.loaded && a.rows == b.rows; },
-        [this] { Q_EMIT countChanged(); });
+    // Columns come and go at the right end only: the ones that stay keep their
+    // views (and where each was scrolled to).
+    qsizetype kept = 0;
+    while (kept < m_rows.size() && kept < columns.size() && m_rows[kept].path == columns[kept].path)
+        ++kept;
+    const bool countMoves = columns.size() != m_rows.size();
+    if (kept < m_rows.size()) {
+        beginRemoveRows({}, int(kept), int(m_rows.size() - 1));
+        m_rows.resize(kept);
+        endRemoveRows();
+    }
+    if (kept < columns.size()) {
+        beginInsertRows({}, int(kept), int(columns.size() - 1));
+        m_rows.append(columns.mid(kept));
+        endInsertRows();
+    }
+    for (qsizetype i = 0; i < kept; ++i) {
+        if (m_rows[i].loaded == columns[i].loaded && m_rows[i].rows == columns[i].rows)
+            continue;
+        m_rows[i] = columns[i];
+        Q_EMIT dataChanged(index(int(i)), index(int(i)));
+    }
+    if (countMoves)
+        Q_EMIT countChanged();
     const int active = activeColumn();
     if (active != m_lastActive) {
         m_lastActive = active;

@@ -69,6 +69,9 @@ public:
     void setRows(const QList<ColumnRow>& rows);
     // The row that shows `path`, or -1.
     Q_INVOKABLE int rowOf(const QString& path) const;
+    // The row of the folder open in the next column, else the first
+    // highlighted row, else -1.
+    Q_INVOKABLE int highlightedRow() const;
 
 Q_SIGNALS:
     void countChanged();

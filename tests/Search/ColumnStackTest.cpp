@@ -303,7 +303,7 @@ TEST_F(ColumnStackTest, SizeLabels)
         ColumnEntryModel* rows = rowsOf(*stack, column);
         return rows->data(rows->index(rowOf(column, name)), ColumnEntryModel::SizeTextRole).toString();
     };
-    EXPECT_EQ(sizeOf(2, "x.txt"), "5 bytes");
+    EXPECT_EQ(sizeOf(2, "x.txt"), "5 B");
     EXPECT_EQ(sizeOf(2, "y.txt"), "0 B");
     // Set by hand: a home under /tmp is never sized unasked.
     find->setBrowseDirectoryFacts({});
