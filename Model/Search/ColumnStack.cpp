@@ -237,12 +237,14 @@ void ColumnStack::refreshRows()
     for (qsizetype i = 0; i < m_paths.size(); ++i) {
         const QString& path = m_paths[i];
         const QString next = i + 1 < m_paths.size() ? m_paths[i + 1] : QString();
-        QList<ColumnRow> rows;
-        for (const BrowseEntry& e : shownEntries(path)) {
-            ColumnRow r{e, sizeLabel(e, m_find)};
-            r.expanded = !next.isEmpty() && e.file.path == next;
-            r.highlighted = r.expanded || (selected && selected->path == e.file.path) || revealed == e.file.path;
-            rows << r;
+        // Built once per listing; only folder sizes and highlights change after.
+        QList<ColumnRow> rows = m_prepared.value(path);
+        for (ColumnRow& r : rows) {
+            const QString& p = r.entry.file.path;
+            if (r.entry.file.isDir)
+                r.sizeText = sizeLabel(r.entry, m_find);
+            r.expanded = !next.isEmpty() && p == next;
+            r.highlighted = r.expanded || (selected && selected->path == p) || revealed == p;
         }
         ColumnEntryModel* model = m_models.value(path);
         model->setRows(rows);
@@ -347,6 +349,10 @@ void ColumnStack::columnListed(const QString& path, bool exists, const Entries& 
 void ColumnStack::storeListing(const QString& path, const Entries& entries)
 {
     m_cache.insert(path, entries);
+    QList<ColumnRow>& prepared = m_prepared[path];
+    prepared.clear();
+    for (const BrowseEntry& e : entries.mid(0, shownCap))
+        prepared << ColumnRow{e, e.file.isDir ? QString() : sizeLabel(e, m_find)};
     if (shown() && m_paths.contains(path)) {
         m_find.cacheBrowseDirectoryFacts(entries);
         m_find.requestBrowseDirectoryFacts(entries.mid(0, shownCap));
@@ -377,6 +383,8 @@ void ColumnStack::dropVanished(const QString& path)
     auto forget = [this](const QString& folder) {
         for (auto it = m_cache.begin(); it != m_cache.end();)
             it = FolderScope::contains(folder, it.key()) ? m_cache.erase(it) : std::next(it);
+        for (auto it = m_prepared.begin(); it != m_prepared.end();)
+            it = FolderScope::contains(folder, it.key()) ? m_prepared.erase(it) : std::next(it);
     };
     forget(path);
     const int at = int(m_paths.indexOf(path));

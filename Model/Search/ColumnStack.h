@@ -179,6 +179,8 @@ private:
     // Listings of the folders open as columns, once they arrived (an empty
     // list is an empty or unreadable folder).
     QHash<QString, Entries> m_cache;
+    // The shown rows of each cached listing, files' sizes already written.
+    QHash<QString, QList<ColumnRow>> m_prepared;
     QHash<QString, QPointer<ColumnEntryModel>> m_models;
     QHash<QString, std::shared_ptr<LatestRun>> m_runs;
     QSet<QString> m_inFlight;
