@@ -10,3 +10,11 @@ inline QString groupedNumber(qint64 n)
     const QString text = QLocale().toString(n);
     return text.isEmpty() ? QString::number(n) : text;
 }
+
+// A byte count in decimal units, as the desktop's file manager writes sizes.
+inline QString byteSizeText(qint64 bytes)
+{
+    if (bytes == 1)
+        return QStringLiteral("1 byte"); // Qt writes "1 bytes"
+    return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
+}

@@ -71,6 +71,10 @@ FindState::FindState(FeatureContext context, Services services, QObject* parent)
         connect(this, changed, this, &FindState::refreshTypeFacets);
     // The library's groups are not read yet: the store opens after this.
     m_typeFacets->setFacets({}, {}, {}, std::nullopt, std::nullopt);
+    m_columns = new ColumnStack(*this,
+                                {[this]() -> SearchExecutor& { return executor(); },
+                                 [this] { return sharedStore(); }, m_services.sourceLocations},
+                                this);
 }
 
 FindState::~FindState() = default;

@@ -13,6 +13,7 @@
 #include "Model/Models/Published.h"
 #include "Model/Models/StateTypes.h"
 #include "Model/Search/BrowseEntryModel.h"
+#include "Model/Search/ColumnStack.h"
 #include "Model/Search/LatestRun.h"
 #include "Model/Search/SearchExecutor.h"
 #include "Model/Search/SearchPipeline.h"
@@ -195,6 +196,8 @@ public:
     void requestBrowseDirectoryFacts(const QList<BrowseEntry>& entries);
     void refreshScopedGroupCounts();
     static ScannedFile folderStub(const QString& path);
+    // Makes `file` the single selection; the detail pane shows it.
+    void selectResult(const ScannedFile& file);
 
     // ---- The lists the screen shows ----
 
@@ -206,6 +209,9 @@ public:
     // folder totals found since.
     Q_PROPERTY(BrowseEntryModel* browseRows READ browseRows CONSTANT)
     BrowseEntryModel* browseRows() const { return m_browseRows; }
+    // The folders open as columns in the `columns` layout, and their rows.
+    Q_PROPERTY(ColumnStack* columns READ columns CONSTANT)
+    ColumnStack* columns() const { return m_columns; }
     // The type sidebar's rows for the current query: its facets and the type
     // and extension filters.
     Q_PROPERTY(TypeFacetModel* typeFacets READ typeFacets CONSTANT)
@@ -266,7 +272,6 @@ private:
     void applyOutcome(const Outcome& outcome);
     void publishResults(Files files, const Files& apps);
     void maintainSelection();
-    void selectResult(const ScannedFile& file);
     void recomputeSearchFacets(const QString& text);
     Files applicationEntries(const QString& text) const;
     void startNextFolderWalk();
@@ -283,6 +288,7 @@ private:
     FileRowModel* m_results = new FileRowModel(this);
     BrowseEntryModel* m_browseRows = new BrowseEntryModel(this);
     TypeFacetModel* m_typeFacets = new TypeFacetModel(this);
+    ColumnStack* m_columns = nullptr;
 
     // The result list's newest search or browse listing: whichever started
     // last is the one that publishes.
