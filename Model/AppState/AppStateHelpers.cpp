@@ -15,15 +15,7 @@
 
 QString AppState::grouped(qint64 n) { return groupedNumber(n); }
 
-QString AppState::sizeText(qint64 bytes)
-{
-    if (bytes <= 0)
-        return QStringLiteral("—");
-    if (bytes == 1)
-        return QStringLiteral("1 byte"); // Qt writes "1 bytes"
-    // Decimal units, as the desktop's file manager shows sizes.
-    return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
-}
+QString AppState::sizeText(qint64 bytes) { return byteSizeText(bytes); }
 
 QString AppState::dateText(double secondsSince1970)
 {
