@@ -244,9 +244,11 @@ PageScaffold {
         visible: screen.enrichment.enrichResults.count > 0
         width: parent.width
         spacing: 0
-        SecLabel { text: "Live activity"; count: prep.liveCount }
+        SecLabel { objectName: "liveLabel"; text: "Live activity"; count: prep.liveCount }
         Rectangle {
+            id: liveRow
             objectName: "liveFeedRow"
+            function clicked() { prep.openFeed() }
             width: parent.width
             height: 14 * 2 + 36
             radius: 11
@@ -285,7 +287,7 @@ PageScaffold {
                 anchors.fill: parent
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
-                onClicked: prep.openFeed()
+                onClicked: liveRow.clicked()
             }
         }
     }

@@ -184,3 +184,39 @@ TEST_F(PrepForAI, TypeChooserCountsLoadOffTheUiThreadAndItsButtonAsksForThePicks
     s.enrichment()->moveJob(queue().back().id, true);
     EXPECT_EQ(role(0, JobRowModel::DetailRole).toString(), "everything in Mixed");
 }
+
+TEST_F(PrepForAI, TheCardPausesResumesAndStopsAsItReads)
+{
+    AppState& s = start();
+    MakeSearchableView view;
+    view.setEnrichment(s.enrichment());
+    EnrichmentState* e = s.enrichment();
+    e->setBackgroundEnrich(true); // the user is at the keyboard: on, but waiting
+    ASSERT_FALSE(e->bgRunning());
+    EXPECT_EQ(view.cardSubtitle(), "On — runs quietly when your computer is idle.");
+    EXPECT_TRUE(view.cardGhost());
+
+    view.pressCard(); // "Pause"
+    EXPECT_TRUE(e->enrichPaused());
+    EXPECT_EQ(s.toastMsg().value_or(""), "Paused making files searchable");
+    EXPECT_EQ(view.cardButton(), "Pause") << "background work is still switched on";
+
+    // Paused with background work off: the card resumes, and turns it back on
+    // only when it was on.
+    e->publishBackgroundEnrich(false);
+    EXPECT_EQ(view.cardSubtitle(), "Paused — pick up where it left off.");
+    EXPECT_EQ(view.cardButton(), "Resume");
+    view.pressCard();
+    EXPECT_FALSE(e->enrichPaused());
+    EXPECT_FALSE(e->backgroundEnrich());
+    EXPECT_EQ(s.toastMsg().value_or(""), "Resumed");
+    EXPECT_EQ(view.cardButton(), "Make all searchable");
+    EXPECT_FALSE(view.cardStop());
+
+    e->setBackgroundEnrich(true);
+    EXPECT_TRUE(view.cardStop());
+    view.stopEverything();
+    EXPECT_FALSE(e->backgroundEnrich());
+    EXPECT_EQ(s.toastMsg().value_or(""), "Stopped making the library searchable");
+    EXPECT_EQ(view.cardButton(), "Make all searchable");
+}

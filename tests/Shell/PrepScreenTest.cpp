@@ -105,7 +105,16 @@ TEST_F(PrepScreenTest, FixtureLibraryWithItsQueueAndSourceRows)
                            job("Documents", EnrichJob::Status::done, 5, 5)});
         e->publishBackgroundEnrich(true);
         e->setEnrichRunning(true);
+        EnrichResult done;
+        done.file = fileEntry(folder("Documents/report.pdf"));
+        done.state = EnrichResult::State::done;
+        e->setEnrichResults({done, done});
         settle(100);
+        EXPECT_TRUE(shown("liveSection"));
+        EXPECT_EQ(item("liveLabel")->property("count").toString(), "live");
+        e->setEnrichFocusPath(folder("Photos"));
+        settle(50);
+        EXPECT_EQ(text("scopeLine"), "Scoped to Photos");
         EXPECT_FALSE(shown("emptyQueue"));
         EXPECT_EQ(findItem(item("jobRow:Photos"), "jobStatus")->property("text").toString(), "Running");
         EXPECT_EQ(findItem(item("jobRow:Photos"), "jobCount")->property("text").toString(), "1 / 2");
@@ -142,6 +151,20 @@ TEST_F(PrepScreenTest, FixtureLibraryWithItsQueueAndSourceRows)
         if (auto* flick = qobject_cast<QQuickItem*>(item("makeSearchableScreen")))
             flick->setProperty("contentY", flick->property("contentHeight").toReal() - flick->height());
         shot(w, "prep-queue-bottom-" + scheme);
+
+        // Nothing running: the live label counts the results; the row opens the feed.
+        e->setEnrichRunning(false);
+        e->publishBackgroundEnrich(false);
+        settle(50);
+        EXPECT_EQ(item("liveLabel")->property("count").toString(), "2");
+        QMetaObject::invokeMethod(item("liveFeedRow"), "clicked");
+        EXPECT_TRUE(e->enrichFeedOpen());
+        e->setEnrichFeedOpen(false);
+        // "show whole library" drops the focus.
+        QMetaObject::invokeMethod(item("showWholeLibrary"), "clicked");
+        settle(50);
+        EXPECT_FALSE(e->enrichFocusPath());
+        EXPECT_FALSE(shown("scopeLine"));
 
         EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
         engine.reset();
