@@ -81,13 +81,20 @@ PageScaffold {
                     color: Vesperin.fgMuted
                     font.family: Vesperin.mono; font.pixelSize: 12; font.weight: Font.Medium
                 }
-                BusyIndicator {
+                Symbol {
                     objectName: "warmingSpinner"
                     visible: prep.warming
-                    running: prep.warming
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
-                    width: 22; height: 22
+                    name: "arrow.triangle.2.circlepath"
+                    size: 18
+                    color: Vesperin.aurora
+                    RotationAnimator on rotation {
+                        running: prep.warming
+                        from: 0; to: 360
+                        duration: 1200
+                        loops: Animation.Infinite
+                    }
                 }
                 Text {
                     id: pctText
