@@ -166,6 +166,14 @@ TEST_F(PrepScreenTest, FixtureLibraryWithItsQueueAndSourceRows)
         EXPECT_FALSE(e->enrichFocusPath());
         EXPECT_FALSE(shown("scopeLine"));
 
+        // The screen's own state starts afresh when the user comes back.
+        state->goScreen("find");
+        settle(100);
+        state->goScreen("enrich");
+        settle(200);
+        ASSERT_TRUE(item("sourceRow:" + folder("Photos")));
+        EXPECT_FALSE(findItem(item("sourceRow:" + folder("Photos")), "typeChooser")->isVisible());
+
         EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
         engine.reset();
         stop();
@@ -194,6 +202,7 @@ TEST_F(PrepScreenTest, WarmingShowsTheSweepInsteadOfTheBar)
 TEST_F(PrepScreenTest, EmptyLibrary)
 {
     Settings().setBool("korvane.backgroundEnrich", false);
+    memory = 12 * GiB; // too little for automatic photo descriptions, not low-memory mode: the notice
     for (const QString& scheme : kSchemes) {
         QQuickWindow* w = openPrep(scheme);
         ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
@@ -206,6 +215,8 @@ TEST_F(PrepScreenTest, EmptyLibrary)
         EXPECT_FALSE(shown("liveSection"));
         EXPECT_TRUE(shown("emptyQueue"));
         EXPECT_EQ(item("queueLabel")->property("count").toString(), "0 jobs");
+        EXPECT_TRUE(shown("deepImageNotice"));
+        EXPECT_FALSE(shown("deepImageSwitch"));
         shots(w, "prep-empty-" + scheme);
         EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
         engine.reset();
