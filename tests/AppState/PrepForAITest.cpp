@@ -11,17 +11,8 @@
 #include "Model/Search/FindState.h"
 
 #include <QAbstractItemModelTester>
-#include <QDir>
-#include <QFile>
 
 namespace {
-
-bool writeFixture(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(path.section('/', 0, -2));
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 class PrepForAI : public AppStateTest {
 protected:
@@ -36,7 +27,7 @@ protected:
             {"plan/todo.md", "# Todo\n\nBook the ferry tickets for the island trip."},
         };
         for (const auto& f : files)
-            ASSERT_TRUE(writeFixture(folder() + "/" + f.first, f.second));
+            ASSERT_TRUE(writeFile(folder() + "/" + f.first, f.second));
     }
 
     // Starts the state with the folder indexed and its figures counted.
