@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -32,16 +33,23 @@ std::optional<qint64> kilobytes(const QString& text, const QString& key)
 
 } // namespace
 
+IdleProbe::IdleProbe(QString procRoot) : m_procRoot(std::move(procRoot)) {}
+
 std::optional<double> IdleProbe::idleSeconds() const { return std::nullopt; }
 
 std::optional<qint64> IdleProbe::processMemoryBytes() const
 {
-    return residentBytes(readSmall(QStringLiteral("/proc/self/status")));
+    return residentBytes(readSmall(m_procRoot + QStringLiteral("/self/status")));
 }
 
 std::optional<double> IdleProbe::memoryAvailableFraction() const
 {
-    return availableFraction(readSmall(QStringLiteral("/proc/meminfo")));
+    return availableFraction(readSmall(m_procRoot + QStringLiteral("/meminfo")));
+}
+
+std::optional<qint64> IdleProbe::memoryAvailableBytes() const
+{
+    return availableBytes(readSmall(m_procRoot + QStringLiteral("/meminfo")));
 }
 
 std::optional<bool> IdleProbe::onBattery() const { return onBatteryIn(QStringLiteral("/sys/class/power_supply")); }
@@ -59,6 +67,12 @@ std::optional<double> IdleProbe::availableFraction(const QString& meminfo)
     if (!total || !available || *total <= 0)
         return std::nullopt;
     return std::clamp(double(*available) / double(*total), 0.0, 1.0);
+}
+
+std::optional<qint64> IdleProbe::availableBytes(const QString& meminfo)
+{
+    const auto kb = kilobytes(meminfo, QStringLiteral("MemAvailable:"));
+    return kb ? std::optional<qint64>(*kb * 1024) : std::nullopt;
 }
 
 std::optional<bool> IdleProbe::onBatteryIn(const QString& folder)

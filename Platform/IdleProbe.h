@@ -13,6 +13,9 @@
 
 class IdleProbe {
 public:
+    // `procRoot`: where the process and memory files are read (/proc; tests
+    // hand in a folder of fixture files laid out the same way).
+    explicit IdleProbe(QString procRoot = QStringLiteral("/proc"));
     virtual ~IdleProbe() = default;
 
     // Seconds since the last keyboard or pointer input; none when unknown.
@@ -21,6 +24,8 @@ public:
     virtual std::optional<qint64> processMemoryBytes() const;
     // The share of the machine's memory still available (0 to 1); none when unknown.
     virtual std::optional<double> memoryAvailableFraction() const;
+    // The machine's memory still available to programs, in bytes; none when unknown.
+    virtual std::optional<qint64> memoryAvailableBytes() const;
     // True when the machine runs on battery, false on mains power or without
     // a battery; none when unknown.
     virtual std::optional<bool> onBattery() const;
@@ -30,8 +35,13 @@ public:
     static std::optional<qint64> residentBytes(const QString& procStatus);
     // MemAvailable / MemTotal of /proc/meminfo.
     static std::optional<double> availableFraction(const QString& meminfo);
+    // MemAvailable of /proc/meminfo, in bytes.
+    static std::optional<qint64> availableBytes(const QString& meminfo);
     // Whether the power supplies under `folder` (/sys/class/power_supply) say
     // the machine runs on battery: a mains adapter online means no; otherwise
     // a battery discharging means yes. None without any readable supply.
     static std::optional<bool> onBatteryIn(const QString& folder);
+
+private:
+    QString m_procRoot;
 };

@@ -40,6 +40,8 @@ AppState::AppState(AppServices services, QObject* parent) : QObject(parent), m_s
     readInitialState();
     m_sources = std::make_unique<SourcesState>(featureContext(), *m_scanner, *m_deviceWatcher);
     wireSources();
+    connect(m_sources.get(), &SourcesState::rootsChanged, m_enrichment, &EnrichmentState::libraryChanged);
+    connect(m_sources.get(), &SourcesState::customGroupsChanged, m_enrichment, &EnrichmentState::libraryChanged);
     runStartupSteps();
 }
 
@@ -95,7 +97,24 @@ EnrichmentState* AppState::makeEnrichment()
         setRootEnriched(p.rootEnriched);
     };
     s.refreshUniverse = [this] { refreshEnrichUniverse(); };
-    return new EnrichmentState(featureContext(), std::move(s), this);
+    s.library = [this] {
+        EnrichmentState::LibraryFigures f;
+        if (m_sources)
+            for (const SuggestedRoot& r : roots())
+                f.sources.append({r, rootLocation(r), isDriveSource(r)});
+        f.rootCounts = rootCounts();
+        f.rootEnriched = rootEnriched();
+        f.totalIndexed = totalIndexed();
+        f.analyzed = analyzedIds().size();
+        f.enrichableGroups = enrichableTypeGroups();
+        f.physicalMemory = m_physicalMemory;
+        return f;
+    };
+    auto* enrichment = new EnrichmentState(featureContext(), std::move(s), this);
+    for (auto changed : {&AppState::rootCountsChanged, &AppState::rootEnrichedChanged, &AppState::totalIndexedChanged,
+                         &AppState::analyzedIdsChanged, &AppState::groupCountsChanged})
+        connect(this, changed, enrichment, &EnrichmentState::libraryChanged);
+    return enrichment;
 }
 
 // Phase A: the values read from settings, then the services in their order.

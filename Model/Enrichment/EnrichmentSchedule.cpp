@@ -58,12 +58,19 @@ void EnrichmentState::startScheduleTimer()
     });
 }
 
+void EnrichmentState::sampleMemory()
+{
+    if (!m_services.idleProbe)
+        return;
+    if (const std::optional<qint64> bytes = m_services.idleProbe->processMemoryBytes())
+        setAppMemoryBytes(*bytes);
+    if (const std::optional<qint64> bytes = m_services.idleProbe->memoryAvailableBytes())
+        setMachineAvailableBytes(*bytes);
+}
+
 void EnrichmentState::scheduleTick()
 {
-    if (m_services.idleProbe) {
-        if (const std::optional<qint64> bytes = m_services.idleProbe->processMemoryBytes())
-            setAppMemoryBytes(*bytes);
-    }
+    sampleMemory();
     const bool allowed = enrichmentAllowedNow();
     setScheduleActiveNow(scheduleEnabled() && allowed);
 
@@ -83,6 +90,7 @@ void EnrichmentState::scheduleTick()
             startVLMDeepPass();
         }
     }
+    Q_EMIT ticked();
 }
 
 bool EnrichmentState::enrichIdleWaiting() const

@@ -280,3 +280,8 @@ void EnrichmentState::refreshUniverse()
     if (m_services.refreshUniverse)
         m_services.refreshUniverse();
 }
+
+EnrichmentState::LibraryFigures EnrichmentState::library() const
+{
+    return m_services.library ? m_services.library() : LibraryFigures();
+}

@@ -57,6 +57,26 @@ public:
     // (the analysed set, the embeddings flag, the per-source counters) is
     // published by the application state; enrichment reads and updates it
     // through these.
+    // The library's figures the make-searchable screen shows beside the
+    // enrichment's own (AppState publishes them; libraryChanged follows them).
+    struct LibrarySource {
+        SuggestedRoot root;
+        QString location; // the path of its URL, else its path
+        bool drive = false;
+    };
+    struct LibraryFigures {
+        // The sources, in the user's order.
+        QList<LibrarySource> sources;
+        QMap<QString, qint64> rootCounts;
+        QMap<QString, qint64> rootEnriched;
+        qint64 totalIndexed = 0;
+        qint64 analyzed = 0;
+        // The type groups enrichment can read, in the chooser's order.
+        QStringList enrichableGroups;
+        // The machine's installed memory in bytes.
+        quint64 physicalMemory = 0;
+    };
+
     struct Services {
         std::shared_ptr<IdleProbe> idleProbe;
         std::shared_ptr<VisionCaption> captionModel;
@@ -72,6 +92,8 @@ public:
         std::function<void(const EnrichRun::Progress&)> writeLibrary;
         // Recounts enrichUniverseTotal and enrichUniverseReady.
         std::function<void()> refreshUniverse;
+        // What the make-searchable screen reads of the library.
+        std::function<LibraryFigures()> library;
 
         // Test seams. Whether the caption pass may go on now; empty means the
         // background rule (enrichmentAllowedNow).
@@ -129,6 +151,8 @@ public:
     KORVANE_PROPERTY(bool, lowMemoryMode, publishLowMemoryMode, false)
     KORVANE_PROPERTY(bool, cloudDownloadEnabled, setCloudDownloadEnabled, false)
     KORVANE_PROPERTY(qint64, appMemoryBytes, setAppMemoryBytes, 0)
+    // The machine's memory still available to programs (0 until sampled).
+    KORVANE_PROPERTY(qint64, machineAvailableBytes, setMachineAvailableBytes, 0)
     KORVANE_PROPERTY(bool, backgroundEnrich, publishBackgroundEnrich, true)
     KORVANE_PROPERTY(bool, bgRunning, setBgRunning, false)
     KORVANE_PROPERTY(qint64, bgDoneSession, setBgDoneSession, 0)
@@ -160,6 +184,11 @@ public:
     void setEnrichResults(const QList<EnrichResult>& results);
     // The queue changed (a job added, moved, removed, or its progress).
     Q_SIGNAL void enrichQueueChanged();
+    // A library figure of LibraryFigures changed.
+    Q_SIGNAL void libraryChanged();
+    LibraryFigures library() const;
+    // Recounts enrichUniverseTotal and enrichUniverseReady for the focus.
+    Q_INVOKABLE void refreshEnrichUniverse() { refreshUniverse(); }
     Q_SIGNAL void enrichResultsChanged();
 
     // ---- Working state (announces nothing) ----
@@ -275,6 +304,11 @@ public:
     void startScheduleTimer();
     // One tick: memory sample, background pass, queue, caption pass.
     Q_INVOKABLE void scheduleTick();
+    // After each tick (the idle rule's answer may have moved with the clock).
+    Q_SIGNAL void ticked();
+    // Reads this process's memory and the machine's available memory; a
+    // reading that fails leaves its figure as it was.
+    Q_INVOKABLE void sampleMemory();
     // Background work would run but waits for the user to go idle.
     Q_INVOKABLE bool enrichIdleWaiting() const;
     Q_INVOKABLE void setRequireIdle(bool on);

@@ -66,3 +66,21 @@ TEST(IdleProbe, PowerSupplyTable)
         EXPECT_EQ(IdleProbe::onBatteryIn(root), c.onBattery) << c.name;
     }
 }
+
+TEST(IdleProbe, ReadsProcessAndMachineMemoryFromAFixtureProcFolder)
+{
+    TempHome home;
+    const QString proc = home.root() + "/proc";
+    writeText(proc + "/self/status", "Name:\tKorvane\nVmPeak:\t  900000 kB\nVmRSS:\t  402344 kB\nThreads:\t12\n");
+    writeText(proc + "/meminfo", "MemTotal:       16000000 kB\nMemFree:          800000 kB\n"
+                                 "MemAvailable:    6054688 kB\nBuffers:  1 kB\n");
+    const IdleProbe probe(proc);
+    EXPECT_EQ(probe.processMemoryBytes(), qint64(402344) * 1024);
+    EXPECT_EQ(probe.memoryAvailableBytes(), qint64(6054688) * 1024);
+    EXPECT_NEAR(*probe.memoryAvailableFraction(), 6054688.0 / 16000000.0, 1e-9);
+
+    // A folder without the files reads nothing, and nothing is made up.
+    const IdleProbe empty(home.root() + "/nowhere");
+    EXPECT_FALSE(empty.processMemoryBytes());
+    EXPECT_FALSE(empty.memoryAvailableBytes());
+}

@@ -1,0 +1,49 @@
+// A small outlined capsule button: a symbol and a word in one colour.
+import QtQuick
+import QtQuick.Controls
+import Korvane.Theme
+import Korvane.Shell
+
+Item {
+    id: button
+    property string symbol
+    property string text
+    property color tint: Vesperin.aurora
+    property real padX: 10
+    property real padY: 5
+    property string help
+    signal clicked()
+
+    implicitWidth: row.implicitWidth + 2 * padX
+    implicitHeight: row.implicitHeight + 2 * padY
+
+    Rectangle {
+        anchors.fill: parent
+        radius: height / 2
+        color: mouse.containsMouse ? Qt.rgba(button.tint.r, button.tint.g, button.tint.b, 0.08) : "transparent"
+        border.width: 1
+        border.color: Qt.rgba(button.tint.r, button.tint.g, button.tint.b, 0.4)
+    }
+    Row {
+        id: row
+        anchors.centerIn: parent
+        spacing: 5
+        Symbol { visible: button.symbol !== ""; name: button.symbol; size: 9; color: button.tint; anchors.verticalCenter: parent.verticalCenter }
+        Text {
+            text: button.text
+            color: button.tint
+            font.family: Vesperin.mono; font.pixelSize: 10; font.weight: Font.Medium
+            anchors.verticalCenter: parent.verticalCenter
+        }
+    }
+    MouseArea {
+        id: mouse
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        onClicked: button.clicked()
+    }
+    ToolTip.visible: help !== "" && mouse.containsMouse
+    ToolTip.text: help
+    ToolTip.delay: 600
+}

@@ -1,0 +1,36 @@
+// A small square icon button of a job row; dimmed and deaf when not enabled.
+import QtQuick
+import QtQuick.Controls
+import Korvane.Theme
+import Korvane.Shell
+
+Rectangle {
+    id: button
+    property string symbol
+    property bool enabledNow: true
+    property string help
+    signal clicked()
+
+    width: 22; height: 22; radius: 6
+    color: Vesperin.vesperin
+    border.width: 1
+    border.color: mouse.containsMouse && enabledNow ? Vesperin.charBright : Vesperin.char
+
+    Symbol {
+        anchors.centerIn: parent
+        name: button.symbol
+        size: 10
+        color: button.enabledNow ? Vesperin.fgMuted : Vesperin.char
+    }
+    MouseArea {
+        id: mouse
+        anchors.fill: parent
+        hoverEnabled: true
+        enabled: button.enabledNow
+        cursorShape: Qt.PointingHandCursor
+        onClicked: button.clicked()
+    }
+    ToolTip.visible: mouse.containsMouse
+    ToolTip.text: help
+    ToolTip.delay: 600
+}

@@ -1,0 +1,225 @@
+// The "Prep for AI" screen inside the main window: a fixture library of two
+// sources with 3 of 7 files searchable and a queue with waiting, running and
+// finished jobs, and an empty library. Light and dark, wide and narrow; set
+// KORVANE_SHOTS_DIR to keep the screenshots.
+#include "tests/Shell/ShellWindowFixture.h"
+
+#include "Model/Enrichment/MakeSearchable.h"
+#include "Model/Models/TypeGroups.h"
+
+namespace {
+
+const QStringList kSchemes{QStringLiteral("light"), QStringLiteral("dark")};
+
+class PrepScreenTest : public ShellWindowTest {
+protected:
+    QString folder(const QString& name) const { return home.home() + "/" + name; }
+
+    // Two sources: Documents with 3 of 5 files searchable, Photos with 2 unread.
+    void fixtureLibrary()
+    {
+        QList<ScannedFile> files = {fileEntry(folder("Documents"), 0, true), fileEntry(folder("Photos"), 0, true)};
+        for (const QString& name : {"budget.xlsx", "letter.docx", "notes.txt", "report.pdf", "slides.pptx"})
+            files << fileEntry(folder("Documents/") + name);
+        for (const QString& name : {"beach.jpg", "harbour.png"})
+            files << fileEntry(folder("Photos/") + name);
+        for (ScannedFile& f : files)
+            if (!f.isDir)
+                f.group = TypeGroups::group(f.ext);
+        addFiles(files);
+        for (const QString& name : {"letter.docx", "notes.txt", "report.pdf"})
+            execOnStore("INSERT INTO analysis(path, summary, method, analyzed_at) VALUES ('" + folder("Documents/")
+                        + name + "', '', 'text', 1)");
+        Settings().setTextList("korvane.selectedRoots", {folder("Documents"), folder("Photos")});
+        Settings().setBool("korvane.backgroundEnrich", false);
+    }
+
+    EnrichJob job(const QString& label, EnrichJob::Status status, qint64 done, qint64 total)
+    {
+        EnrichJob j;
+        j.label = label;
+        j.detail = "everything in " + label;
+        j.status = status;
+        j.done = done;
+        j.total = total;
+        return j;
+    }
+
+    QQuickWindow* openPrep(const QString& scheme)
+    {
+        QQuickWindow* w = open(true, scheme);
+        if (!w)
+            return nullptr;
+        state->setLaunching(false);
+        state->setShowWalkthrough(false);
+        waitUntil([&] { return state->totalIndexed() > 0 || state->ftsReady(); });
+        state->goScreen("enrich");
+        settle(200);
+        return w;
+    }
+
+    QString text(const QString& name) { return item(name) ? item(name)->property("text").toString() : "<missing>"; }
+    bool shown(const QString& name) { return item(name) && item(name)->isVisible(); }
+};
+
+} // namespace
+
+TEST_F(PrepScreenTest, FixtureLibraryWithItsQueueAndSourceRows)
+{
+    fixtureLibrary();
+    for (const QString& scheme : kSchemes) {
+        QQuickWindow* w = openPrep(scheme);
+        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+        ASSERT_TRUE(waitUntil([&] { return state->rootCounts().value(folder("Documents")) == 5; }));
+        settle(100);
+        ASSERT_TRUE(shown("makeSearchableScreen"));
+
+        // 3 of 7 is 42 %, truncated.
+        EXPECT_EQ(text("readyNumber").trimmed(), "3");
+        EXPECT_EQ(text("headline"), "of 7 files ready");
+        EXPECT_EQ(text("percentText"), "42%");
+        EXPECT_FALSE(shown("warmingBar"));
+        EXPECT_EQ(text("statusLine"), "4 still to go · running in the background when your computer is idle.");
+        EXPECT_EQ(text("memoryLine").left(6), "Using ") << "sampled when the screen shows";
+        EXPECT_EQ(findItem(item("doEverythingCard"), "cardSubtitle")->property("text").toString(),
+                  "Make all indexed files searchable in one pass.");
+        EXPECT_EQ(item("doEverythingButton")->property("title").toString(), "Make all searchable");
+        EXPECT_FALSE(shown("stopEverything"));
+
+        QQuickItem* docs = item("sourceRow:" + folder("Documents"));
+        ASSERT_TRUE(docs);
+        EXPECT_EQ(findItem(docs, "sourceCounts")->property("text").toString(), "3 / 5 · 60%");
+        EXPECT_TRUE(findItem(docs, "enrichSourceButton")->isVisible());
+        QQuickItem* photos = item("sourceRow:" + folder("Photos"));
+        ASSERT_TRUE(photos);
+        EXPECT_EQ(findItem(photos, "sourceCounts")->property("text").toString(), "0 / 2 · 0%");
+        EXPECT_TRUE(shown("emptyQueue"));
+        EXPECT_EQ(text("emptyQueue"), "Nothing queued. Turn on “Make all searchable” above, or prioritise a folder.");
+        shots(w, "prep-library-" + scheme);
+
+        // A queue with a running, a waiting and a finished job; background work on.
+        EnrichmentState* e = state->enrichment();
+        e->setEnrichQueue({job("Photos", EnrichJob::Status::running, 1, 2),
+                           job("Projects", EnrichJob::Status::queued, 0, 250),
+                           job("Downloads", EnrichJob::Status::queued, 0, 0),
+                           job("Documents", EnrichJob::Status::done, 5, 5)});
+        e->publishBackgroundEnrich(true);
+        e->setEnrichRunning(true);
+        EnrichResult done;
+        done.file = fileEntry(folder("Documents/report.pdf"));
+        done.state = EnrichResult::State::done;
+        e->setEnrichResults({done, done});
+        settle(100);
+        EXPECT_TRUE(shown("liveSection"));
+        EXPECT_EQ(item("liveLabel")->property("count").toString(), "live");
+        e->setEnrichFocusPath(folder("Photos"));
+        settle(50);
+        EXPECT_EQ(text("scopeLine"), "Scoped to Photos");
+        EXPECT_FALSE(shown("emptyQueue"));
+        EXPECT_EQ(findItem(item("jobRow:Photos"), "jobStatus")->property("text").toString(), "Running");
+        EXPECT_EQ(findItem(item("jobRow:Photos"), "jobCount")->property("text").toString(), "1 / 2");
+        EXPECT_FALSE(findItem(item("jobRow:Photos"), "moveUp")->isVisible());
+        EXPECT_TRUE(findItem(item("jobRow:Photos"), "removeJob")->isVisible());
+        EXPECT_EQ(findItem(item("jobRow:Projects"), "jobStatus")->property("text").toString(), "Queued");
+        EXPECT_FALSE(findItem(item("jobRow:Projects"), "moveUp")->property("enabledNow").toBool());
+        EXPECT_TRUE(findItem(item("jobRow:Projects"), "moveDown")->property("enabledNow").toBool());
+        EXPECT_EQ(findItem(item("jobRow:Projects"), "jobCount")->property("text").toString(), "0 / 250");
+        EXPECT_FALSE(findItem(item("jobRow:Downloads"), "moveDown")->property("enabledNow").toBool());
+        EXPECT_EQ(findItem(item("jobRow:Documents"), "jobStatus")->property("text").toString(), "Done");
+        EXPECT_FALSE(findItem(item("jobRow:Documents"), "removeJob")->isVisible());
+        EXPECT_EQ(item("queueLabel")->property("count").toString(), "4 jobs");
+        EXPECT_TRUE(shown("clearFinished"));
+        EXPECT_TRUE(shown("clearQueue"));
+        EXPECT_TRUE(shown("queuePause"));
+        EXPECT_EQ(item("doEverythingButton")->property("title").toString(), "Pause");
+        EXPECT_TRUE(shown("stopEverything"));
+
+        // Opening the Photos row shows its type chooser with the counts read off the UI thread.
+        QMetaObject::invokeMethod(findItem(photos, "expandButton"), "clicked");
+        ASSERT_TRUE(waitUntil([&] {
+            QQuickItem* tile = item("typeTile:Images");
+            return tile && findItem(tile, "tileCount")->property("text").toString() == "2";
+        }));
+        EXPECT_TRUE(findItem(photos, "typeChooser")->isVisible());
+        const QString groups = QString::number(state->enrichableTypeGroups().size());
+        EXPECT_EQ(findItem(photos, "chooserFooter")->property("text").toString(),
+                  groups + " of " + groups + " types") << "every type is picked at first";
+        w->resize(1320, 880);
+        if (auto* flick = qobject_cast<QQuickItem*>(item("makeSearchableScreen")))
+            flick->setProperty("contentY", 330);
+        shots(w, "prep-queue-" + scheme);
+        if (auto* flick = qobject_cast<QQuickItem*>(item("makeSearchableScreen")))
+            flick->setProperty("contentY", flick->property("contentHeight").toReal() - flick->height());
+        shot(w, "prep-queue-bottom-" + scheme);
+
+        // Nothing running: the live label counts the results; the row opens the feed.
+        e->setEnrichRunning(false);
+        e->publishBackgroundEnrich(false);
+        settle(50);
+        EXPECT_EQ(item("liveLabel")->property("count").toString(), "2");
+        QMetaObject::invokeMethod(item("liveFeedRow"), "clicked");
+        EXPECT_TRUE(e->enrichFeedOpen());
+        e->setEnrichFeedOpen(false);
+        // "show whole library" drops the focus.
+        QMetaObject::invokeMethod(item("showWholeLibrary"), "clicked");
+        settle(50);
+        EXPECT_FALSE(e->enrichFocusPath());
+        EXPECT_FALSE(shown("scopeLine"));
+
+        // The screen's own state starts afresh when the user comes back.
+        state->goScreen("find");
+        settle(100);
+        state->goScreen("enrich");
+        settle(200);
+        ASSERT_TRUE(item("sourceRow:" + folder("Photos")));
+        EXPECT_FALSE(findItem(item("sourceRow:" + folder("Photos")), "typeChooser")->isVisible());
+
+        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+        engine.reset();
+        stop();
+    }
+}
+
+TEST_F(PrepScreenTest, WarmingShowsTheSweepInsteadOfTheBar)
+{
+    fixtureLibrary();
+    QQuickWindow* w = openPrep("light");
+    ASSERT_TRUE(w);
+    state->enrichment()->setEnrichKickingOff(true);
+    settle(100);
+    EXPECT_TRUE(shown("warmingBar"));
+    EXPECT_TRUE(shown("warmingSpinner"));
+    EXPECT_FALSE(shown("percentText"));
+    EXPECT_EQ(text("statusLine").left(9), "Starting ");
+    shot(w, "prep-warming-light");
+    state->enrichment()->setEnrichKickingOff(false);
+    settle(100);
+    EXPECT_FALSE(shown("warmingBar"));
+    EXPECT_TRUE(shown("percentText"));
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+TEST_F(PrepScreenTest, EmptyLibrary)
+{
+    Settings().setBool("korvane.backgroundEnrich", false);
+    memory = 12 * GiB; // too little for automatic photo descriptions, not low-memory mode: the notice
+    for (const QString& scheme : kSchemes) {
+        QQuickWindow* w = openPrep(scheme);
+        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+        settle(100);
+        EXPECT_EQ(text("readyNumber").trimmed(), "0");
+        EXPECT_EQ(text("headline"), "of 0 files ready");
+        EXPECT_EQ(text("percentText"), "0%");
+        EXPECT_EQ(text("statusLine"), "0 still to go · running in the background when your computer is idle.");
+        EXPECT_FALSE(shown("sourceSection"));
+        EXPECT_FALSE(shown("liveSection"));
+        EXPECT_TRUE(shown("emptyQueue"));
+        EXPECT_EQ(item("queueLabel")->property("count").toString(), "0 jobs");
+        EXPECT_TRUE(shown("deepImageNotice"));
+        EXPECT_FALSE(shown("deepImageSwitch"));
+        shots(w, "prep-empty-" + scheme);
+        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+        engine.reset();
+        stop();
+    }
+}
