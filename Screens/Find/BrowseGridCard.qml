@@ -118,7 +118,7 @@ Item {
                 width: parent.width
                 height: 32
                 text: card.name
-                wrapMode: Text.WrapAnywhere
+                wrapMode: Text.Wrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
                 color: Vesperin.fg

@@ -1,7 +1,7 @@
 // The list layout of Browse: the shown pages of rows, the "Loading N more…"
-// line while rows are left to build, and the tick column where a drag ticks
-// every indexed row it passes. (The footer is built by the list outside this
-// file's own context, so the file keeps the default component binding.)
+// line under them while rows are left to build, and the tick column where a
+// drag ticks every indexed row it passes.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Korvane.Theme
@@ -36,13 +36,15 @@ Item {
             onMenuAsked: (item, x, y) => root.pane.showMenu(index, file, item, x, y)
             Component.onCompleted: root.pages.rowShown(index)
         }
-        footer: Text {
+        // Under the last row. (A footer component of the list would be made
+        // outside this file's context, which bound components refuse.)
+        Text {
             objectName: "browseLoadingMore"
+            x: 0
+            y: list.originY + list.contentHeight + 16
             width: list.width
-            height: visible ? implicitHeight + 32 : 0
             visible: root.pages.remaining > 0
             horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
             text: "Loading " + AppState.groupedText(root.pages.remaining) + " more…"
             color: Vesperin.fgFaint
             font.family: Vesperin.mono; font.pixelSize: 10; font.weight: Font.Medium

@@ -112,7 +112,7 @@ Item {
                 opacity: row.indexed || row.isDir ? 1 : 0.6
             }
             Column {
-                width: cells.width - 17 - 30 - 96 - 74 - 120 - 50
+                width: cells.width - 17 - 30 - 96 - 74 - 140 - 50
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 2
                 Text {
@@ -158,7 +158,7 @@ Item {
             }
             // The status, against the right edge.
             Item {
-                width: 120
+                width: 140
                 height: parent.height
                 Row {
                     anchors.right: parent.right

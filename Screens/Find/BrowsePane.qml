@@ -235,13 +235,13 @@ Item {
                     spacing: 10
                     Item { width: 17 + 10 + 30; height: 1 }
                     HeaderCell {
-                        width: parent.width - 57 - 96 - 74 - 120 - 40
+                        width: parent.width - 57 - 96 - 74 - 140 - 40
                         title: "Name"; field: "name"
                     }
                     HeaderCell { width: 96; title: "Modified"; field: "modified"; trailing: true }
                     HeaderCell { width: 74; title: "Size"; field: "size"; trailing: true }
                     Text {
-                        width: 120
+                        width: 140
                         anchors.verticalCenter: parent.verticalCenter
                         horizontalAlignment: Text.AlignRight
                         text: "STATUS"
@@ -293,12 +293,14 @@ Item {
                     objectName: "browseGrid"
                     visible: pane.layout === "grid"
                     readonly property real s: AppState.browseIconScale
-                    readonly property real avail: width
+                    // Each cell carries the 12 between columns on its right, so
+                    // the view reaches 12 past the cards' right edge.
+                    readonly property real avail: width - 12
                     readonly property int columns: Math.max(1, Math.floor((avail + 12) / (150 * s + 12)))
                     readonly property real columnWidth: Math.min(200 * s, (avail + 12) / columns - 12)
                     anchors.fill: parent
                     anchors.leftMargin: 18
-                    anchors.rightMargin: 18
+                    anchors.rightMargin: 6
                     topMargin: 14
                     bottomMargin: 90
                     cellWidth: columnWidth + 12

@@ -86,7 +86,7 @@ Rectangle {
                     objectName: "browsePreviewName"
                     Layout.fillWidth: true
                     text: flick.file.name
-                    wrapMode: Text.WrapAnywhere
+                    wrapMode: Text.Wrap
                     maximumLineCount: 3
                     elide: Text.ElideRight
                     color: Vesperin.fg

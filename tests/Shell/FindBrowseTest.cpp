@@ -237,6 +237,19 @@ TEST_F(FindBrowseTest, HeaderSortsSelectionOpensAndKeys)
     EXPECT_EQ(ticked, (QStringList{"budget.xlsx", "harbour.jpg", "Invoices", "meeting notes.txt"}));
     find().clearSearchSelection();
 
+    // A drag down the tick column ticks every indexed row it passes.
+    const QPoint down = item("browseRow:budget.xlsx")->mapToScene(QPointF(18, 27)).toPoint();
+    const QPoint up = item("browseRow:meeting notes.txt")->mapToScene(QPointF(18, 27)).toPoint();
+    QTest::mousePress(w, Qt::LeftButton, {}, down);
+    for (int step = 1; step <= 6; ++step) {
+        QTest::mouseMove(w, down + (up - down) * step / 6);
+        settle(10);
+    }
+    QTest::mouseRelease(w, Qt::LeftButton, {}, up);
+    settle(50);
+    EXPECT_EQ(find().searchSelected().size(), 4);
+    find().clearSearchSelection();
+
     // The arrows move the single selection; Return on a folder browses into it.
     click(w, item("browseRow:Archive"));
     QTest::keyClick(w, Qt::Key_Down);
@@ -357,6 +370,8 @@ TEST_F(FindBrowseTest, LongFolderShowsTwoHundredRowsThenCountsTheRest)
     settle(200);
     EXPECT_EQ(list->property("count").toInt(), 400);
     EXPECT_EQ(textOf("browseLoadingMore"), "Loading 50 more…");
+    QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, 399), Q_ARG(int, 1 /* ListView.End */));
+    shot(w, "find-browse-long-light");
 }
 
 TEST_F(FindBrowseTest, DraggingASourceOntoAnotherReordersAndKeepsTheOrder)
