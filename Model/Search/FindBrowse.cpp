@@ -413,6 +413,24 @@ QString FindState::cloudDrivePath(const QString& name)
     return QDir::homePath() + QStringLiteral("/Korvane Drives/") + name;
 }
 
+QString FindState::browseEmptyMessage() const
+{
+    if (const OptText type = typeFilter()) {
+        const QString where = sourceScope() ? QFileInfo(*sourceScope()).fileName() : QStringLiteral("the index");
+        return QStringLiteral("No %1 in %2.").arg(type->toLower(), where);
+    }
+    if (browsePath())
+        return QStringLiteral("This folder is empty (or not readable).");
+    QString query = searchText();
+    while (!query.isEmpty() && (query.front() == u' ' || query.front() == u'\t'))
+        query.remove(0, 1);
+    while (!query.isEmpty() && (query.back() == u' ' || query.back() == u'\t'))
+        query.chop(1);
+    if (query.isEmpty())
+        return QStringLiteral("Pick a source on the left to browse it.");
+    return QStringLiteral("No matches for \u201C%1\u201D.").arg(query);
+}
+
 QStringList FindState::browseSelectedPaths() const
 {
     QStringList paths;

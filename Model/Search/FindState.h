@@ -217,6 +217,9 @@ public:
     Q_INVOKABLE QVariantList browseCrumbList() const;
     // Where the cloud drive `name` is mounted: "Korvane Drives/<name>" in the home folder.
     Q_INVOKABLE static QString cloudDrivePath(const QString& name);
+    // What the browse list says when it has no rows: the type filter (in the
+    // source's folder or the index), an empty folder, no query, or no matches.
+    Q_INVOKABLE QString browseEmptyMessage() const;
     // What dragging a selected browse row carries: the paths of every
     // selected indexed row, in the shown order (also rows not built yet).
     Q_INVOKABLE QStringList browseSelectedPaths() const;

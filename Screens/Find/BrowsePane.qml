@@ -275,14 +275,8 @@ Item {
                     wrapMode: Text.Wrap
                     text: {
                         const f = pane.find;
-                        if (f.typeFilter !== null)
-                            return "No " + f.typeFilter.toLowerCase() + " in "
-                                + (f.sourceScope !== null ? f.sourceScope.substring(f.sourceScope.lastIndexOf("/") + 1) + "."
-                                                          : "the index.");
-                        if (f.browsePath !== null)
-                            return "This folder is empty (or not readable).";
-                        const q = f.searchText.replace(/^[ \t]+|[ \t]+$/g, "");
-                        return q === "" ? "Pick a source on the left to browse it." : "No matches for “" + q + "”.";
+                        f.typeFilter; f.sourceScope; f.browsePath; f.searchText;
+                        return f.browseEmptyMessage();
                     }
                     color: Vesperin.fgFaint
                     font.family: Vesperin.sans; font.pixelSize: 13

@@ -273,3 +273,27 @@ TEST_F(BrowseState, OpeningAFileGoesThroughTheOpenPath)
     EXPECT_EQ(opened, QStringList{script.path});
     EXPECT_EQ(state->find()->browsePath(), src + "/docs") << "a file is not browsed into";
 }
+
+// Why the browse list is empty: the type filter first, then the folder, then the query.
+TEST_F(BrowseState, EmptyListSaysWhy)
+{
+    FindState& f = *state->find();
+    struct Case {
+        std::optional<QString> type, scope, folder;
+        QString query, message;
+    };
+    const Case cases[] = {
+        {"Images", "/home/u/Pictures", std::nullopt, "", "No images in Pictures."},
+        {"Images", std::nullopt, "/home/u/Pictures", "tax", "No images in the index."},
+        {std::nullopt, "/home/u/Pictures", "/home/u/Pictures", "tax", "This folder is empty (or not readable)."},
+        {std::nullopt, std::nullopt, std::nullopt, " \t ", "Pick a source on the left to browse it."},
+        {std::nullopt, std::nullopt, std::nullopt, "  tax ", "No matches for \u201Ctax\u201D."},
+    };
+    for (const Case& c : cases) {
+        f.setTypeFilter(c.type);
+        f.setSourceScope(c.scope);
+        f.setBrowsePath(c.folder);
+        f.setSearchText(c.query);
+        EXPECT_EQ(f.browseEmptyMessage(), c.message) << c.message.toStdString();
+    }
+}

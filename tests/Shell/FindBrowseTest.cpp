@@ -295,6 +295,11 @@ TEST_F(FindBrowseTest, HeaderSortsSelectionOpensAndKeys)
     settle(100);
     click(w, item("browseCrumb:Documents"));
     ASSERT_TRUE(browsing(docs));
+    doubleClick(w, item("browseRow:Archive"));
+    ASSERT_TRUE(waitUntil([&] { return find().browsePath() == docs + "/Archive" && find().browseEntries().isEmpty(); }));
+    settle(100);
+    EXPECT_TRUE(item("browseEmpty")->isVisible());
+    EXPECT_EQ(textOf("browseEmpty"), "This folder is empty (or not readable).");
     click(w, item("browseHome"));
     ASSERT_TRUE(waitUntil([&] { return !find().browsePath(); }));
 }
