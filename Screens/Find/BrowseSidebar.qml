@@ -22,6 +22,9 @@ Rectangle {
     color: Vesperin.onyx
     implicitWidth: 220
 
+    // Each time Browse shows, the drives of the sources are looked at again.
+    onVisibleChanged: if (visible) AppState.sources.refreshSourceConnectivity()
+
     function toggleType(group) {
         const next = Object.assign({}, expandedTypes);
         if (next[group] !== undefined)
