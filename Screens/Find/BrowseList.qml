@@ -31,6 +31,7 @@ Item {
         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
         delegate: BrowseListRow {
             width: list.width
+            statusWidth: root.pane.statusWidth
             onActivated: mouse => root.pane.activate(index, indexed, fileId, mouse)
             onOpened: root.pane.openRow(index, isDir, path)
             onMenuAsked: (item, x, y) => root.pane.showMenu(index, file, item, x, y)

@@ -26,6 +26,8 @@ Item {
     readonly property bool current: find.selectedFileObj !== null && find.selectedFileObj.path === path
     readonly property bool revealed: find.revealedPath === path
     readonly property string status: isDir ? (find.dirStatus[path] || "") : ""
+    // Width of the status column: below 140 a folder's state shows as its dot alone.
+    property real statusWidth: 140
 
     signal activated(var mouse)
     signal opened()
@@ -112,7 +114,7 @@ Item {
                 opacity: row.indexed || row.isDir ? 1 : 0.6
             }
             Column {
-                width: cells.width - 17 - 30 - 96 - 74 - 140 - 50
+                width: cells.width - 17 - 30 - 96 - 74 - row.statusWidth - 50
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 2
                 Text {
@@ -158,7 +160,7 @@ Item {
             }
             // The status, against the right edge.
             Item {
-                width: 140
+                width: row.statusWidth
                 height: parent.height
                 Row {
                     anchors.right: parent.right
@@ -171,15 +173,19 @@ Item {
                         spacing: 5
                         readonly property color tint: row.status === "full" ? Vesperin.aurora
                                                     : row.status === "partial" ? Vesperin.solar : Vesperin.fgFaint
+                        HoverHandler { id: statusHover }
+                        ToolTip.visible: statusHover.hovered && !statusText.visible && statusText.text !== ""
+                        ToolTip.text: statusText.text
                         Rectangle {
                             anchors.verticalCenter: parent.verticalCenter
                             width: 6; height: 6; radius: 3
                             color: parent.tint
                         }
                         Text {
+                            id: statusText
                             objectName: "browseRowStatus"
                             anchors.verticalCenter: parent.verticalCenter
-                            visible: text !== ""
+                            visible: text !== "" && row.statusWidth >= 140
                             text: row.status === "full" ? "Indexed" : row.status === "partial" ? "Partial"
                                 : row.status === "notStarted" ? "Not indexed" : ""
                             color: parent.tint

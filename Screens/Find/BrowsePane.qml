@@ -20,6 +20,10 @@ Item {
     readonly property string layout: find.findLayout
     readonly property int browsePageSize: 200
     readonly property bool previewShown: AppState.showBrowsePreview
+    // The status column of the list; narrow lists keep a folder's state to
+    // its dot (and tooltip) so the names keep their room.
+    readonly property bool compactRows: mainColumn.width < 640
+    readonly property real statusWidth: compactRows ? 90 : 140
 
     // A click on a row: with Shift, Ctrl or Alt an indexed row joins or
     // leaves the selection (Shift: the range from the anchor row); otherwise
@@ -104,6 +108,7 @@ Item {
         spacing: 0
 
         ColumnLayout {
+            id: mainColumn
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.minimumWidth: 420
@@ -235,13 +240,13 @@ Item {
                     spacing: 10
                     Item { width: 17 + 10 + 30; height: 1 }
                     HeaderCell {
-                        width: parent.width - 57 - 96 - 74 - 140 - 40
+                        width: parent.width - 57 - 96 - 74 - pane.statusWidth - 40
                         title: "Name"; field: "name"
                     }
                     HeaderCell { width: 96; title: "Modified"; field: "modified"; trailing: true }
                     HeaderCell { width: 74; title: "Size"; field: "size"; trailing: true }
                     Text {
-                        width: 140
+                        width: pane.statusWidth
                         anchors.verticalCenter: parent.verticalCenter
                         horizontalAlignment: Text.AlignRight
                         text: "STATUS"
