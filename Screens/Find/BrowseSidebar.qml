@@ -141,6 +141,7 @@ Rectangle {
 
             // Cloud drives mounted under "Korvane Drives" in the home folder.
             Column {
+                objectName: "browseCloudDrives"
                 width: parent.width
                 visible: cloudRepeater.count > 0
                 SectionHeader { text: "CLOUD DRIVES"; topPadding: 20 }
@@ -149,7 +150,8 @@ Rectangle {
                     model: Array.from(AppState.cloudMounted).sort()
                     delegate: SideRow {
                         required property string modelData
-                        readonly property string folder: FindState.cloudDrivePath(modelData)
+                        readonly property string folder: sidebar.find.cloudDrivePath(modelData)
+                        objectName: "browseCloud:" + modelData
                         symbol: "cloud.fill"
                         label: modelData
                         on: sidebar.find.browsePath !== null

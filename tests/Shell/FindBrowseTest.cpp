@@ -379,6 +379,30 @@ TEST_F(FindBrowseTest, LongFolderShowsTwoHundredRowsThenCountsTheRest)
     shot(w, "find-browse-long-light");
 }
 
+// Mounted cloud drives get their own section, by name; a click browses the
+// drive's folder under "Korvane Drives". An offline source shows its cross.
+TEST_F(FindBrowseTest, CloudDrivesAndOfflineSources)
+{
+    makeTree();
+    QQuickWindow* w = openBrowse("light");
+    ASSERT_TRUE(w);
+    EXPECT_FALSE(item("browseCloudDrives")->isVisible());
+    const QString drive = home.home() + "/Korvane Drives/gdrive";
+    writeBytes(drive + "/shared.txt", "x");
+    state->setCloudMounted({"gdrive", "Box"});
+    state->setOfflineSourcePaths({home.home() + "/Music"});
+    settle(100);
+    ASSERT_TRUE(item("browseCloudDrives")->isVisible());
+    ASSERT_TRUE(item("browseCloud:Box") && item("browseCloud:gdrive"));
+    EXPECT_LT(item("browseCloud:Box")->y(), item("browseCloud:gdrive")->y());
+    click(w, item("browseCloud:gdrive"));
+    ASSERT_TRUE(browsing(drive)) << find().browsePath().value_or("none").toStdString() << " "
+                                 << qmlProblems().join("\n").toStdString();
+    EXPECT_TRUE(item("browseSource:Music")->property("offline").toBool());
+    EXPECT_FALSE(item("browseSource:Documents")->property("offline").toBool());
+    shot(w, "find-browse-cloud-light");
+}
+
 TEST_F(FindBrowseTest, DraggingASourceOntoAnotherReordersAndKeepsTheOrder)
 {
     makeTree();
