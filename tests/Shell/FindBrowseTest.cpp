@@ -112,6 +112,18 @@ protected:
         settle(60);
     }
 
+    // A press at `from`, a move to `to` in eight steps, a release there.
+    void drag(QQuickWindow* w, QPoint from, QPoint to)
+    {
+        QTest::mousePress(w, Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 8; ++step) {
+            QTest::mouseMove(w, from + (to - from) * step / 8);
+            settle(20);
+        }
+        QTest::mouseRelease(w, Qt::LeftButton, {}, to);
+        settle(100);
+    }
+
     bool browsing(const QString& path)
     {
         return waitUntil([&] { return find().browsePath() == path && !find().browseEntries().isEmpty(); });
@@ -240,13 +252,7 @@ TEST_F(FindBrowseTest, HeaderSortsSelectionOpensAndKeys)
     // A drag down the tick column ticks every indexed row it passes.
     const QPoint down = item("browseRow:budget.xlsx")->mapToScene(QPointF(18, 27)).toPoint();
     const QPoint up = item("browseRow:meeting notes.txt")->mapToScene(QPointF(18, 27)).toPoint();
-    QTest::mousePress(w, Qt::LeftButton, {}, down);
-    for (int step = 1; step <= 6; ++step) {
-        QTest::mouseMove(w, down + (up - down) * step / 6);
-        settle(10);
-    }
-    QTest::mouseRelease(w, Qt::LeftButton, {}, up);
-    settle(50);
+    drag(w, down, up);
     EXPECT_EQ(find().searchSelected().size(), 4);
     find().clearSearchSelection();
 
@@ -335,11 +341,7 @@ TEST_F(FindBrowseTest, ToolbarLayoutIconSizeAndPreview)
     QQuickItem* handle = item("browsePreviewHandle");
     ASSERT_TRUE(handle && handle->isVisible());
     const QPoint start = handle->mapToScene(QPointF(2, 200)).toPoint();
-    QTest::mousePress(w, Qt::LeftButton, {}, start);
-    QTest::mouseMove(w, start - QPoint(50, 0));
-    QTest::mouseMove(w, start - QPoint(100, 0));
-    QTest::mouseRelease(w, Qt::LeftButton, {}, start - QPoint(100, 0));
-    settle(50);
+    drag(w, start, start - QPoint(100, 0));
     EXPECT_DOUBLE_EQ(state->browsePreviewWidth(), 460);
     EXPECT_DOUBLE_EQ(Settings().real(SettingsKeys::browsePreviewWidth), 460);
     EXPECT_NEAR(item("browsePreview")->width(), 460, 0.5);
@@ -413,13 +415,7 @@ TEST_F(FindBrowseTest, DraggingASourceOntoAnotherReordersAndKeepsTheOrder)
     ASSERT_TRUE(documents && music);
     const QPoint from = documents->mapToScene(QPointF(60, documents->height() / 2)).toPoint();
     const QPoint to = music->mapToScene(QPointF(60, music->height() / 2)).toPoint();
-    QTest::mousePress(w, Qt::LeftButton, {}, from);
-    for (int step = 1; step <= 8; ++step) {
-        QTest::mouseMove(w, from + (to - from) * step / 8);
-        settle(20);
-    }
-    QTest::mouseRelease(w, Qt::LeftButton, {}, to);
-    settle(100);
+    drag(w, from, to);
     QStringList order;
     for (const SuggestedRoot& r : state->sources()->roots())
         if (r.selected)
