@@ -1,6 +1,7 @@
 #include "Model/Models/PagedRows.h"
 
 #include <algorithm>
+#include <utility>
 
 PagedRows::PagedRows(QObject* parent)
     : QSortFilterProxyModel(parent)
@@ -17,7 +18,15 @@ void PagedRows::setSource(QAbstractItemModel* source)
 {
     if (source == sourceModel())
         return;
+    for (const QMetaObject::Connection& c : std::exchange(m_sourceWatch, {}))
+        disconnect(c);
     setSourceModel(source);
+    // The rows not shown yet change with the source, also when the shown ones do not.
+    if (source) {
+        for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+            m_sourceWatch << connect(source, signal, this, &PagedRows::countChanged);
+        m_sourceWatch << connect(source, &QAbstractItemModel::modelReset, this, &PagedRows::countChanged);
+    }
     Q_EMIT sourceChanged();
     Q_EMIT countChanged();
 }
@@ -30,6 +39,21 @@ void PagedRows::setPageSize(int size)
     m_pageSize = size;
     Q_EMIT pageSizeChanged();
     resetPages();
+}
+
+void PagedRows::setLookahead(int rows)
+{
+    rows = std::max(0, rows);
+    if (rows == m_lookahead)
+        return;
+    m_lookahead = rows;
+    Q_EMIT lookaheadChanged();
+}
+
+int PagedRows::remaining() const
+{
+    const int total = sourceModel() ? sourceModel()->rowCount() : 0;
+    return std::max(0, total - rowCount());
 }
 
 bool PagedRows::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
@@ -50,7 +74,7 @@ void PagedRows::setLimit(int limit)
 void PagedRows::rowShown(int position)
 {
     const int total = sourceModel() ? sourceModel()->rowCount() : 0;
-    if (m_limit < total && position >= rowCount() - lookahead)
+    if (m_limit < total && position >= rowCount() - m_lookahead)
         setLimit(std::min(m_limit + m_pageSize, total));
 }
 

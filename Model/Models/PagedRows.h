@@ -14,12 +14,13 @@ class PagedRows : public QSortFilterProxyModel {
     Q_PROPERTY(int pageSize READ pageSize WRITE setPageSize NOTIFY pageSizeChanged)
     Q_PROPERTY(int limit READ limit NOTIFY limitChanged)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
-
-public:
     // The next page is added when one of the last `lookahead` rows shown
     // comes into view.
-    static constexpr int lookahead = 20;
+    Q_PROPERTY(int lookahead READ lookahead WRITE setLookahead NOTIFY lookaheadChanged)
+    // Rows of the source not shown yet.
+    Q_PROPERTY(int remaining READ remaining NOTIFY countChanged)
 
+public:
     explicit PagedRows(QObject* parent = nullptr);
 
     void setSource(QAbstractItemModel* source);
@@ -27,6 +28,9 @@ public:
     void setPageSize(int size);
     int limit() const { return m_limit; }
     int count() const { return rowCount(); }
+    int lookahead() const { return m_lookahead; }
+    void setLookahead(int rows);
+    int remaining() const;
 
     // Row `position` of the shown rows came into view: near the end, the
     // next page joins (up to the source's last row).
@@ -42,6 +46,7 @@ Q_SIGNALS:
     void pageSizeChanged();
     void limitChanged();
     void countChanged();
+    void lookaheadChanged();
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
@@ -51,4 +56,6 @@ private:
 
     int m_pageSize = 100;
     int m_limit = 100;
+    int m_lookahead = 20;
+    QList<QMetaObject::Connection> m_sourceWatch;
 };

@@ -30,6 +30,8 @@ QVariant SourceListModel::data(const QModelIndex& index, int role) const
         return r.path;
     case UrlRole:
         return urlValue(r);
+    case LocationRole:
+        return r.url ? r.url->path() : r.path;
     case MetaRole:
         return r.meta;
     case IconRole:
@@ -47,7 +49,7 @@ QHash<int, QByteArray> SourceListModel::roleNames() const
 {
     return {{IdRole, "sourceId"}, {NameRole, "name"},         {PathRole, "path"}, {UrlRole, "url"},
             {MetaRole, "meta"},   {IconRole, "icon"},         {SelectedRole, "selected"},
-            {RootRole, "root"}};
+            {RootRole, "root"},   {LocationRole, "location"}};
 }
 
 void SourceListModel::setRoots(const QList<SuggestedRoot>& roots)

@@ -29,6 +29,7 @@ public:
         IconRole,
         SelectedRole,
         RootRole, // the whole entry as one object, for the source cards
+        LocationRole, // the folder: the URL's path, else the path text
     };
     Q_ENUM(Role)
 

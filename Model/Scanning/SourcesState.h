@@ -244,7 +244,7 @@ public:
     // Works out off the main thread which selected drive sources are not
     // mounted and announces them (offlineSourcesFound, then
     // sourceConnectivityChecked).
-    void refreshSourceConnectivity();
+    Q_INVOKABLE void refreshSourceConnectivity();
     Q_SIGNAL void offlineSourcesFound(const TextSet& offline);
     // Called once each check has published (tests wait on it).
     Q_SIGNAL void sourceConnectivityChecked();

@@ -1,6 +1,9 @@
 #include "Model/Search/BrowseEntryModel.h"
 
 #include "Model/Models/FileRowModel.h"
+#include "Model/Search/NameCollation.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -83,9 +86,60 @@ void BrowseEntryModel::setEntries(const QList<BrowseEntry>& entries, const QMap<
         if (known != facts.cend())
             e.directoryFacts = *known;
     }
+    m_given = next;
+    show(next);
+}
+
+void BrowseEntryModel::show(const QList<BrowseEntry>& entries)
+{
     replaceRows(
-        next, [](const BrowseEntry& a, const BrowseEntry& b) { return a.file.path == b.file.path; }, sameValues,
+        sorted(entries, m_sortField, m_sortAscending),
+        [](const BrowseEntry& a, const BrowseEntry& b) { return a.file.path == b.file.path; }, sameValues,
         [this] { Q_EMIT countChanged(); });
+}
+
+QList<AppStateTypes::BrowseEntry> BrowseEntryModel::sorted(QList<BrowseEntry> entries, const QString& field,
+                                                           bool ascending)
+{
+    if (field == QLatin1String("modified")) {
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const BrowseEntry& a, const BrowseEntry& b) { return a.file.modified < b.file.modified; });
+    } else if (field == QLatin1String("size")) {
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const BrowseEntry& a, const BrowseEntry& b) { return a.file.size < b.file.size; });
+    } else {
+        const QCollator collator = nameCollator();
+        std::stable_sort(entries.begin(), entries.end(), [&](const BrowseEntry& a, const BrowseEntry& b) {
+            return collator.compare(a.file.name, b.file.name) < 0;
+        });
+    }
+    if (!ascending)
+        std::reverse(entries.begin(), entries.end());
+    return entries;
+}
+
+void BrowseEntryModel::sortBy(const QString& field)
+{
+    static const QStringList fields = {QStringLiteral("name"), QStringLiteral("modified"), QStringLiteral("size")};
+    if (!fields.contains(field))
+        return;
+    if (field == m_sortField) {
+        m_sortAscending = !m_sortAscending;
+    } else {
+        m_sortField = field;
+        m_sortAscending = true;
+    }
+    Q_EMIT sortChanged();
+    show(m_given);
+}
+
+QList<qint64> BrowseEntryModel::selectableIds() const
+{
+    QList<qint64> ids;
+    for (const BrowseEntry& e : m_rows)
+        if (e.indexed)
+            ids << e.file.id;
+    return ids;
 }
 
 void BrowseEntryModel::setSelectedIds(const QSet<qint64>& ids)

@@ -2,6 +2,9 @@
 // folder on disk, indexed or not, with a folder's totals once they are known.
 // Its owner hands it the listing and the totals found since; rows whose
 // values changed are reported one by one, another folder resets the list.
+// The rows are in the order the list's header chose: by name (ignoring
+// case), modified time or size, ascending; descending is that order reversed
+// as a whole, so entries that compare equal come out reversed too.
 #pragma once
 
 #include "Model/Models/RowListModel.h"
@@ -17,6 +20,9 @@ class BrowseEntryModel : public RowListModel<AppStateTypes::BrowseEntry> {
     QML_ELEMENT
     QML_UNCREATABLE("The browse listing belongs to the Find screen")
     Q_PROPERTY(int count READ count NOTIFY countChanged)
+    // "name", "modified" or "size".
+    Q_PROPERTY(QString sortField READ sortField NOTIFY sortChanged)
+    Q_PROPERTY(bool sortAscending READ sortAscending NOTIFY sortChanged)
 
 public:
     using BrowseEntry = AppStateTypes::BrowseEntry;
@@ -51,6 +57,16 @@ public:
     // Shows `entries`; a folder without totals of its own takes those of
     // `facts` (by path) when they are there.
     void setEntries(const QList<BrowseEntry>& entries, const QMap<QString, BrowseDirectoryFacts>& facts);
+    QString sortField() const { return m_sortField; }
+    bool sortAscending() const { return m_sortAscending; }
+    // A header title was clicked: the same field turns the direction round,
+    // another field sorts by it ascending. Unknown fields change nothing.
+    Q_INVOKABLE void sortBy(const QString& field);
+    // The ids of the indexed rows, in row order: what a range selection spans.
+    QList<qint64> selectableIds() const;
+    // `entries` in the order of `field` and `ascending` (stable).
+    static QList<BrowseEntry> sorted(QList<BrowseEntry> entries, const QString& field, bool ascending);
+
     // Marks the rows whose file ids are in `ids` (only changed marks are reported).
     void setSelectedIds(const QSet<qint64>& ids);
 
@@ -61,7 +77,13 @@ public:
 
 Q_SIGNALS:
     void countChanged();
+    void sortChanged();
 
 private:
+    void show(const QList<BrowseEntry>& entries);
+
     QSet<qint64> m_selected;
+    QList<BrowseEntry> m_given; // as handed in, before sorting
+    QString m_sortField = QStringLiteral("name");
+    bool m_sortAscending = true;
 };

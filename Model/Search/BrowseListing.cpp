@@ -138,3 +138,15 @@ bool skipEagerSize(const QString& path)
 }
 
 } // namespace BrowseListing
+
+namespace BrowseListing {
+
+bool skipEagerSize(const QString& path, const QList<MountTable::Mount>& mounts)
+{
+    if (skipEagerSize(path))
+        return true;
+    const MountTable::Mount* m = MountTable::mountFor(mounts, path);
+    return m && MountTable::isRemoteOrFuse(m->fsType);
+}
+
+} // namespace BrowseListing

@@ -5,6 +5,7 @@
 
 #include "Model/Models/StateTypes.h"
 #include "Model/Models/ScannedFile.h"
+#include "Platform/MountTable.h"
 
 #include <QList>
 #include <QString>
@@ -28,8 +29,12 @@ Listing listBrowseEntries(const QString& path, SQLiteStore& store, int cap);
 // Size on disk (allocated, else apparent) and number of regular files below
 // `folder`; hidden items and symbolic links are not followed. (0, 0) when unreadable.
 BrowseDirectoryFacts folderStatsOnDisk(const QString& folder);
-// True for the system areas (/proc, /sys, /usr, ... and external mounts)
-// whose size is never computed unasked; never for /home.
+// True for the system areas (/proc, /sys, /usr, ..., and /media, /mnt, /run/media
+// where drives mount) whose size is never computed unasked; never for /home.
 bool skipEagerSize(const QString& path);
+// The same, and also anything on a network or FUSE mount of `mounts` (a cloud
+// drive mounted in the home folder, an sshfs folder): walking it would fetch
+// the remote side.
+bool skipEagerSize(const QString& path, const QList<MountTable::Mount>& mounts);
 
 } // namespace BrowseListing

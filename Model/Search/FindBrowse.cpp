@@ -3,9 +3,11 @@
 // the cache of folder totals.
 #include "Model/Search/FindState.h"
 
+#include "Model/Models/SettingsKeys.h"
 #include "Model/Search/BrowseListing.h"
 #include "Model/Store/SQLiteStore.h"
 #include "Platform/FolderScope.h"
+#include "Platform/Settings.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -299,11 +301,12 @@ void FindState::cacheBrowseDirectoryFacts(const QList<BrowseEntry>& entries)
 void FindState::requestBrowseDirectoryFacts(const QList<BrowseEntry>& entries)
 {
     TextSet loading = browseDirectoryFactsLoading();
+    const QList<MountTable::Mount> mounts = MountTable::current();
     bool added = false;
     for (const BrowseEntry& e : entries) {
         const QString& p = e.file.path;
         if (!e.file.isDir || e.directoryFacts || browseDirectoryFacts().contains(p) || loading.contains(p) ||
-            BrowseListing::skipEagerSize(p))
+            BrowseListing::skipEagerSize(p, mounts))
             continue;
         loading.insert(p);
         m_folderWalkQueue << p;
@@ -334,4 +337,115 @@ void FindState::startNextFolderWalk()
                 startNextFolderWalk();
         };
     });
+}
+
+void FindState::showBrowseRows()
+{
+    if (browsePath()) {
+        m_browseRows->setEntries(m_browseEntries, m_browseDirectoryFacts);
+        return;
+    }
+    QList<BrowseEntry> entries;
+    entries.reserve(m_displayResults.size());
+    for (const ScannedFile& f : m_displayResults) {
+        BrowseEntry e;
+        e.file = f;
+        // Installed applications are listed among the results but are no
+        // entries of the index.
+        e.indexed = f.id > 0;
+        entries << e;
+    }
+    m_browseRows->setEntries(entries, m_browseDirectoryFacts);
+}
+
+void FindState::chooseLayout(const QString& raw)
+{
+    const std::optional<BrowseLayout> layout = browseLayoutFromRaw(raw);
+    if (!layout)
+        return;
+    setFindLayout(*layout);
+    if (m_context.settings)
+        m_context.settings->setText(SettingsKeys::findLayout, rawValue(*layout));
+}
+
+void FindState::selectBrowseRow(int row)
+{
+    const QList<BrowseEntry>& rows = m_browseRows->rows();
+    if (row >= 0 && row < rows.size())
+        selectResult(rows.at(row).file);
+}
+
+void FindState::moveBrowseSelection(int step)
+{
+    const QList<BrowseEntry>& rows = m_browseRows->rows();
+    if (rows.isEmpty())
+        return;
+    const int current = selectedFileObj() ? m_browseRows->rowOf(selectedFileObj()->path) : -1;
+    // Nothing selected yet: down starts at the first row, up at the last.
+    const int from = current >= 0 ? current : (step > 0 ? -1 : int(rows.size()));
+    selectBrowseRow(std::clamp(from + step, 0, int(rows.size()) - 1));
+}
+
+void FindState::tapBrowseRow(qint64 id, bool shift)
+{
+    browseRowTapped(id, m_browseRows->selectableIds(), shift, !shift);
+}
+
+void FindState::startBrowseDrag(qint64 id)
+{
+    const qsizetype at = m_browseRows->selectableIds().indexOf(id);
+    if (at >= 0)
+        browseAnchorIndex = at;
+}
+
+void FindState::dragSelectBrowseRow(qint64 id) { browseDragSelect(id, m_browseRows->selectableIds()); }
+
+QVariantList FindState::browseCrumbList() const
+{
+    QVariantList out;
+    for (const auto& [name, path] : browseCrumbs())
+        out << QVariantMap{{QStringLiteral("name"), name}, {QStringLiteral("path"), path}};
+    return out;
+}
+
+QString FindState::cloudDrivePath(const QString& name)
+{
+    return QDir::homePath() + QStringLiteral("/Korvane Drives/") + name;
+}
+
+QString FindState::browseEmptyMessage() const
+{
+    if (const OptText type = typeFilter()) {
+        const QString where = sourceScope() ? QFileInfo(*sourceScope()).fileName() : QStringLiteral("the index");
+        return QStringLiteral("No %1 in %2.").arg(type->toLower(), where);
+    }
+    if (browsePath())
+        return QStringLiteral("This folder is empty (or not readable).");
+    QString query = searchText();
+    while (!query.isEmpty() && (query.front() == u' ' || query.front() == u'\t'))
+        query.remove(0, 1);
+    while (!query.isEmpty() && (query.back() == u' ' || query.back() == u'\t'))
+        query.chop(1);
+    if (query.isEmpty())
+        return QStringLiteral("Pick a source on the left to browse it.");
+    return QStringLiteral("No matches for \u201C%1\u201D.").arg(query);
+}
+
+QStringList FindState::browseSelectedPaths() const
+{
+    QStringList paths;
+    for (const BrowseEntry& e : m_browseRows->rows())
+        if (e.indexed && m_searchSelected.contains(e.file.id))
+            paths << e.file.path;
+    return paths;
+}
+
+QVariantList FindState::browseExtensions(const QString& group)
+{
+    QVariantList out;
+    if (!m_services.store || !m_services.store())
+        return out;
+    for (const auto& [ext, count] : extensionsFor(group))
+        out << QVariantMap{{QStringLiteral("ext"), ext}, {QStringLiteral("count"), count}};
+    return out;
 }

@@ -59,9 +59,16 @@ FindState::FindState(FeatureContext context, Services services, QObject* parent)
     : QObject(parent), m_context(std::move(context)), m_services(std::move(services))
 {
     connect(this, &FindState::displayResultsChanged, this, [this] { m_results->setFiles(m_displayResults); });
-    auto showBrowseRows = [this] { m_browseRows->setEntries(m_browseEntries, m_browseDirectoryFacts); };
-    connect(this, &FindState::browseEntriesChanged, this, showBrowseRows);
-    connect(this, &FindState::browseDirectoryFactsChanged, this, showBrowseRows);
+    for (auto changed : {&FindState::browseEntriesChanged, &FindState::browseDirectoryFactsChanged,
+                         &FindState::browsePathChanged, &FindState::displayResultsChanged})
+        connect(this, changed, this, &FindState::showBrowseRows);
+    // Folder sizes fill in as the walks end; the index's own totals first.
+    connect(this, &FindState::browseEntriesChanged, this, [this] {
+        if (!browsePath())
+            return;
+        cacheBrowseDirectoryFacts(m_browseEntries);
+        requestBrowseDirectoryFacts(m_browseEntries);
+    });
     connect(this, &FindState::searchSelectedChanged, this, [this] {
         m_results->setSelectedIds(m_searchSelected);
         m_browseRows->setSelectedIds(m_searchSelected);

@@ -199,6 +199,38 @@ public:
     // Makes `file` the single selection; the detail pane shows it.
     void selectResult(const ScannedFile& file);
 
+    // ---- The browse views (FindBrowse.cpp) ----
+
+    // The layout buttons: shows `raw` ("list", "grid" or "columns") and
+    // saves it under "korvane.findLayout"; anything else changes nothing.
+    Q_INVOKABLE void chooseLayout(const QString& raw);
+    // A click on the browse row at `row` (of `browseRows`): the single
+    // selection the preview shows.
+    Q_INVOKABLE void selectBrowseRow(int row);
+    // The arrows in browse mode: the single selection moves by `step` rows
+    // of `browseRows`, in their shown order, and stays within them.
+    Q_INVOKABLE void moveBrowseSelection(int step);
+    // A Shift/Ctrl click on an indexed browse row (see browseRowTapped), and
+    // a drag over the rows reaching the row of `id`, over the shown order.
+    Q_INVOKABLE void tapBrowseRow(qint64 id, bool shift);
+    Q_INVOKABLE void dragSelectBrowseRow(qint64 id);
+    // A drag selection starts again from the row where it begins.
+    Q_INVOKABLE void startBrowseDrag(qint64 id);
+    // The breadcrumb of the shown folder as {name, path} objects, from the
+    // outermost ("~" for the home folder) to the shown folder.
+    Q_INVOKABLE QVariantList browseCrumbList() const;
+    // Where the cloud drive `name` is mounted: "Korvane Drives/<name>" in the home folder.
+    Q_INVOKABLE static QString cloudDrivePath(const QString& name);
+    // What the browse list says when it has no rows: the type filter (in the
+    // source's folder or the index), an empty folder, no query, or no matches.
+    Q_INVOKABLE QString browseEmptyMessage() const;
+    // What dragging a selected browse row carries: the paths of every
+    // selected indexed row, in the shown order (also rows not built yet).
+    Q_INVOKABLE QStringList browseSelectedPaths() const;
+    // The extensions of a type group in the current scope, as {ext, count}
+    // objects for the browse sidebar (none before the index is open).
+    Q_INVOKABLE QVariantList browseExtensions(const QString& group);
+
     // ---- The lists the screen shows ----
 
     // The results (or the indexed rows of the shown folder), in step with
@@ -275,6 +307,9 @@ private:
     void recomputeSearchFacets(const QString& text);
     Files applicationEntries(const QString& text) const;
     void startNextFolderWalk();
+    // Shows the shown folder's entries in `browseRows`, or at the top of
+    // browse mode (no folder) the results as entries.
+    void showBrowseRows();
     // Runs `work` on the executor, then the continuation it returns on the
     // main thread (dropped when this object is gone).
     void inBackground(std::function<std::function<void()>()> work);

@@ -42,10 +42,18 @@ FocusScope {
     function moveActiveSelection(delta) {
         if (!find.findBrowse)
             find.moveSelection(delta);
+        else if (find.findLayout !== "columns")
+            find.moveBrowseSelection(delta);
     }
 
+    // In Browse a folder is browsed into; files open (launchers and scripts
+    // are shown in Files, never run).
     function openActiveSelection() {
-        find.openSelected();
+        const sel = find.selectedFileObj;
+        if (find.findBrowse && sel !== null && sel.isDir)
+            find.browseRoot(sel.path);
+        else
+            find.openSelected();
     }
 
     function revealActiveSelection() {
@@ -219,28 +227,24 @@ FocusScope {
             }
         }
 
-        // Browse comes in a later version; until then its switch says so.
-        Item {
-            objectName: "findBrowsePlaceholder"
+        // Browse: the sources and types on the left, the rows and the preview.
+        RowLayout {
+            objectName: "findBrowseMode"
             visible: screen.find.findBrowse
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Column {
-                anchors.centerIn: parent
-                spacing: 10
-                Symbol {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    name: "square.grid.2x2"
-                    size: 28
-                    color: Vesperin.fgFaint
-                }
-                Text {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    text: "Browse arrives in a coming version"
-                    color: Vesperin.fgMuted
-                    font.family: Vesperin.sans
-                    font.pixelSize: 14
-                }
+            spacing: 0
+            BrowseSidebar {
+                Layout.fillHeight: true
+                Layout.preferredWidth: 220
+            }
+            Hairline {
+                Layout.fillHeight: true
+                Layout.preferredWidth: 1
+            }
+            BrowsePane {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
             }
         }
     }

@@ -104,3 +104,43 @@ TEST(PagedRowsTest, ANewListIsOneResetAndKeepsTheShownPages)
 }
 
 } // namespace
+
+namespace {
+
+// The browse list's paging: pages of 200, the next one joining once one of
+// the last 30 shown rows comes into view; the rows not shown yet are counted.
+TEST(PagedRowsTest, BrowsePagesOf200WithLookaheadOf30)
+{
+    FileRowModel rows;
+    rows.setFiles(files(450));
+    PagedRows pages;
+    QAbstractItemModelTester tester(&pages, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    pages.setPageSize(200);
+    pages.setLookahead(30);
+    pages.setSource(&rows);
+    ASSERT_EQ(pages.count(), 200);
+    EXPECT_EQ(pages.remaining(), 250);
+
+    struct Step {
+        int shown, count, remaining;
+    };
+    for (const Step s : {Step{169, 200, 250}, Step{170, 400, 50}, Step{369, 400, 50}, Step{370, 450, 0}}) {
+        pages.rowShown(s.shown);
+        EXPECT_EQ(pages.count(), s.count) << "row " << s.shown;
+        EXPECT_EQ(pages.remaining(), s.remaining) << "row " << s.shown;
+    }
+
+    // More rows in the source while the shown ones stay: the count of the
+    // rest is announced.
+    QSignalSpy counts(&pages, &PagedRows::countChanged);
+    pages.resetPages();
+    counts.clear();
+    rows.setFiles(files(600));
+    EXPECT_EQ(pages.remaining(), 400);
+    EXPECT_GE(counts.size(), 1);
+    EXPECT_EQ(pages.lookahead(), 30);
+    pages.setLookahead(-4);
+    EXPECT_EQ(pages.lookahead(), 0);
+}
+
+} // namespace

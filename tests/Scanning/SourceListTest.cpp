@@ -227,3 +227,26 @@ TEST_F(SourceListTest, HideKeepsSelectionAndAddSelectsExisting)
     EXPECT_EQ(s.sources()->roots()[2].meta, "added folder · metadata only");
     EXPECT_EQ(settings().textList("korvane.selectedRoots").value(), (QStringList{"/sel", dir, fresh}));
 }
+
+// The sidebar's drag: the order it leaves is the one the next start shows.
+TEST_F(SourceListTest, DraggedOrderIsReadBackAtTheNextStart)
+{
+    QStringList paths;
+    for (const char* n : {"A", "B", "C", "D"}) {
+        paths << home.home() + "/" + n;
+        ASSERT_TRUE(QDir().mkpath(paths.last()));
+    }
+    AppState& s = start();
+    s.sources()->setRoots({entry(paths[0], true), entry(paths[1], true), entry(paths[2], true),
+                           entry(paths[3], true)});
+    s.sources()->moveRoot(paths[0], paths[2]); // A dragged below C
+    EXPECT_EQ(names(s.sources()->roots()), (QStringList{"B", "C", "A", "D"}));
+
+    stop();
+    AppState& again = start();
+    QStringList selected;
+    for (const SuggestedRoot& r : again.sources()->roots())
+        if (r.selected)
+            selected << QFileInfo(AppState::rootLocation(r)).fileName();
+    EXPECT_EQ(selected, (QStringList{"B", "C", "A", "D"}));
+}

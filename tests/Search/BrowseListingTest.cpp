@@ -136,3 +136,21 @@ TEST(BrowseListing, SystemAreas)
     for (const char* p : {"/home", "/home/me/usr", "/optical", "/var/log", "/srv", "/"})
         EXPECT_FALSE(BrowseListing::skipEagerSize(QString::fromUtf8(p))) << p;
 }
+
+// Network and FUSE mounts (a cloud drive in the home folder, an sshfs
+// folder) come from the mount table and are never sized unasked; a local
+// disk mounted anywhere is.
+TEST(BrowseListing, RemoteMountsFromTheMountTableAreNotSized)
+{
+    const QList<MountTable::Mount> mounts = {
+        {"/", "ext4", "/dev/sda1"},
+        {"/home/me/Korvane Drives/gdrive", "fuse.rclone", "gdrive:"},
+        {"/home/me/work", "fuse.sshfs", "me@host:"},
+        {"/data", "ext4", "/dev/sdb1"},
+    };
+    for (const char* p : {"/home/me/Korvane Drives/gdrive", "/home/me/Korvane Drives/gdrive/Photos", "/home/me/work/x",
+                          "/proc/1", "/media/me/Card"})
+        EXPECT_TRUE(BrowseListing::skipEagerSize(QString::fromUtf8(p), mounts)) << p;
+    for (const char* p : {"/home/me", "/home/me/Korvane Drives", "/home/me/workshop", "/data/photos"})
+        EXPECT_FALSE(BrowseListing::skipEagerSize(QString::fromUtf8(p), mounts)) << p;
+}

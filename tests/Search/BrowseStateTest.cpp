@@ -165,3 +165,135 @@ TEST_F(BrowseState, TypePickerTogglesFilters)
     state->pickType(QStringLiteral("PDF")); // second click clears the type
     EXPECT_FALSE(state->find()->typeFilter());
 }
+
+namespace {
+
+QStringList rowNames(const BrowseEntryModel& model)
+{
+    QStringList out;
+    for (const auto& e : model.rows())
+        out << e.file.name;
+    return out;
+}
+
+} // namespace
+
+// The layout buttons save the layout's name as text; the next start reads it.
+TEST_F(BrowseState, LayoutChoiceIsSavedAsText)
+{
+    struct Case {
+        const char* raw;
+        BrowseLayout shown;
+        const char* saved;
+    };
+    const Case cases[] = {{"grid", BrowseLayout::grid, "grid"},
+                          {"columns", BrowseLayout::columns, "columns"},
+                          {"tiles", BrowseLayout::columns, "columns"}, // unknown: nothing changes
+                          {"list", BrowseLayout::list, "list"}};
+    for (const Case& c : cases) {
+        state->find()->chooseLayout(QString::fromUtf8(c.raw));
+        EXPECT_EQ(state->find()->findLayout(), c.shown) << c.raw;
+        EXPECT_EQ(settings().text("korvane.findLayout"), QString::fromUtf8(c.saved)) << c.raw;
+    }
+    state->find()->chooseLayout("grid");
+    stop();
+    start();
+    EXPECT_EQ(state->find()->findLayout(), BrowseLayout::grid);
+}
+
+// Plus from 1.0: 1.15, 1.3, 1.45, then the bound 1.6; minus stops at 0.7.
+TEST_F(BrowseState, IconScaleStepsAndBounds)
+{
+    std::vector<double> seen;
+    for (int i = 0; i < 4; ++i) {
+        state->bumpIconScale(0.15);
+        seen.push_back(state->browseIconScale());
+    }
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_DOUBLE_EQ(seen[0], 1.15);
+    EXPECT_DOUBLE_EQ(seen[1], 1.3);
+    EXPECT_DOUBLE_EQ(seen[2], 1.45);
+    EXPECT_DOUBLE_EQ(seen[3], 1.6);
+    for (int i = 0; i < 8; ++i)
+        state->bumpIconScale(-0.15);
+    EXPECT_DOUBLE_EQ(state->browseIconScale(), 0.7);
+    EXPECT_DOUBLE_EQ(settings().real("korvane.browseIconScale"), 0.7);
+}
+
+// At the top of browse mode the rows are the results; inside a folder its
+// entries. The arrows and Shift-clicks follow the order the rows are shown in.
+TEST_F(BrowseState, RowsArrowsAndRangesFollowTheShownOrder)
+{
+    BrowseEntryModel& rows = *state->find()->browseRows();
+    state->find()->setDisplayResults({fileEntry(src + "/docs/b.txt"), fileEntry(src + "/docs/a.pdf")});
+    EXPECT_EQ(rowNames(rows), (QStringList{"a.pdf", "b.txt"}));
+
+    state->browseRoot(src + "/docs");
+    exec->drain();
+    EXPECT_EQ(rowNames(rows), (QStringList{"a.pdf", "b.txt", "c.txt", "deep"}));
+    ASSERT_EQ(state->find()->selectedFileObj()->name, "a.pdf");
+    state->find()->moveBrowseSelection(1);
+    EXPECT_EQ(state->find()->selectedFileObj()->name, "b.txt");
+    state->find()->moveBrowseSelection(5); // stays on the last row
+    EXPECT_EQ(state->find()->selectedFileObj()->name, "deep");
+
+    rows.sortBy("name"); // descending: deep, c.txt, b.txt, a.pdf
+    state->find()->moveBrowseSelection(1);
+    EXPECT_EQ(state->find()->selectedFileObj()->name, "c.txt");
+    state->find()->selectBrowseRow(3);
+    EXPECT_EQ(state->find()->selectedFileObj()->name, "a.pdf");
+
+    // Only a.pdf and b.txt are indexed; a range spans the shown order.
+    const qint64 a = rows.rows().at(3).file.id;
+    const qint64 b = rows.rows().at(2).file.id;
+    state->find()->tapBrowseRow(b, false);
+    state->find()->tapBrowseRow(a, true);
+    EXPECT_EQ(state->find()->searchSelected(), (QSet<qint64>{a, b}));
+    state->find()->startBrowseDrag(a);
+    state->find()->dragSelectBrowseRow(a);
+    EXPECT_EQ(state->find()->searchSelected(), (QSet<qint64>{a}));
+
+    EXPECT_EQ(state->find()->browseSelectedPaths(), (QStringList{src + "/docs/a.pdf"}));
+    state->find()->exitBrowse();
+    exec->drain();
+    EXPECT_FALSE(state->find()->browsePath());
+}
+
+// A file opened from any browse layout goes through the one open path, which
+// shows scripts and launchers in the file manager instead of running them.
+TEST_F(BrowseState, OpeningAFileGoesThroughTheOpenPath)
+{
+    QStringList opened;
+    state->openFile = [&](const ScannedFile& f) { opened << f.path; };
+    writeTestFile(src + "/docs/setup.sh", 3);
+    state->browseRoot(src + "/docs");
+    exec->drain();
+    ScannedFile script = fileEntry(src + "/docs/setup.sh");
+    state->find()->browseInto(script);
+    EXPECT_EQ(opened, QStringList{script.path});
+    EXPECT_EQ(state->find()->browsePath(), src + "/docs") << "a file is not browsed into";
+}
+
+// Why the browse list is empty: the type filter first, then the folder, then the query.
+TEST_F(BrowseState, EmptyListSaysWhy)
+{
+    FindState& f = *state->find();
+    struct Case {
+        std::optional<QString> type, scope, folder;
+        QString query, message;
+    };
+    const Case cases[] = {
+        {"Images", "/home/u/Pictures", std::nullopt, "", "No images in Pictures."},
+        {"Images", std::nullopt, "/home/u/Pictures", "tax", "No images in the index."},
+        {std::nullopt, "/home/u/Pictures", "/home/u/Pictures", "tax", "This folder is empty (or not readable)."},
+        {std::nullopt, std::nullopt, std::nullopt, " \t ", "Pick a source on the left to browse it."},
+        {std::nullopt, std::nullopt, std::nullopt, "  tax ", "No matches for \u201Ctax\u201D."},
+    };
+    for (const Case& c : cases) {
+        f.setTypeFilter(c.type);
+        f.setSourceScope(c.scope);
+        f.setBrowsePath(c.folder);
+        f.setSearchText(c.query);
+        EXPECT_EQ(f.browseEmptyMessage(), c.message) << c.message.toStdString();
+    }
+}

@@ -384,7 +384,7 @@ TEST_F(FindScreenTest, ModePillsAndTheBrowseSwitch)
     QTest::mouseClick(w, Qt::LeftButton, {}, browse->mapToScene(QPointF(10, 10)).toPoint());
     settle(100);
     EXPECT_TRUE(find().findBrowse());
-    EXPECT_TRUE(item("findBrowsePlaceholder")->isVisible());
+    EXPECT_TRUE(item("findBrowseMode")->isVisible());
     EXPECT_FALSE(item("findSearchMode")->isVisible());
     shots(w, "find-browse-light");
     QQuickItem* searchButton = item("findModeSearch");

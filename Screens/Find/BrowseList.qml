@@ -1,0 +1,86 @@
+// The list layout of Browse: the shown pages of rows, the "Loading N more…"
+// line under them while rows are left to build, and the tick column where a
+// drag ticks every indexed row it passes.
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Korvane.Theme
+import Korvane.Models
+import Korvane.Search
+import Korvane.Shell
+
+Item {
+    id: root
+    // The browse pane: what a click, a double click and a right click do.
+    required property var pane
+    required property PagedRows pages
+    readonly property FindState find: AppState.find
+
+    function positionViewAtIndex(row, mode) { list.positionViewAtIndex(row, mode); }
+
+    ListView {
+        id: list
+        objectName: "browseList"
+        anchors.fill: parent
+        anchors.leftMargin: 18
+        anchors.rightMargin: 18
+        topMargin: 14
+        bottomMargin: 90
+        model: root.visible ? root.pages : null
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+        delegate: BrowseListRow {
+            width: list.width
+            statusWidth: root.pane.statusWidth
+            onActivated: mouse => root.pane.activate(index, indexed, fileId, mouse)
+            onOpened: root.pane.openRow(index, isDir, path)
+            onMenuAsked: (item, x, y) => root.pane.showMenu(index, file, item, x, y)
+            Component.onCompleted: root.pages.rowShown(index)
+        }
+        // Under the last row. (A footer component of the list would be made
+        // outside this file's context, which bound components refuse.)
+        Text {
+            objectName: "browseLoadingMore"
+            x: 0
+            y: list.originY + list.contentHeight + 16
+            width: list.width
+            visible: root.pages.remaining > 0
+            horizontalAlignment: Text.AlignHCenter
+            text: "Loading " + AppState.groupedText(root.pages.remaining) + " more…"
+            color: Vesperin.fgFaint
+            font.family: Vesperin.mono; font.pixelSize: 10; font.weight: Font.Medium
+        }
+    }
+
+    // The tick column: a click ticks the row, a drag down or up ticks every
+    // indexed row from where it began to the row under the pointer.
+    MouseArea {
+        objectName: "browseTickStrip"
+        x: list.x
+        width: 10 + 17 + 6
+        height: root.height
+        property bool dragged: false
+        function entryAt(y) {
+            const row = list.indexAt(10, y + list.contentY);
+            return row < 0 ? null : root.find.browseRows.get(row);
+        }
+        onPressed: mouse => {
+            dragged = false;
+            const e = entryAt(mouse.y);
+            if (e && e.indexed)
+                root.find.startBrowseDrag(e.id);
+        }
+        onPositionChanged: mouse => {
+            const e = entryAt(mouse.y);
+            if (!e || !e.indexed)
+                return;
+            dragged = true;
+            root.find.dragSelectBrowseRow(e.id);
+        }
+        onClicked: mouse => {
+            const e = entryAt(mouse.y);
+            if (!dragged && e && e.indexed)
+                root.find.toggleSearchSelect(e.id);
+        }
+    }
+}

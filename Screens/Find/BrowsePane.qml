@@ -1,0 +1,437 @@
+// The main column of Browse: the toolbar (filter field, count, layout
+// switch, icon size, preview toggle), the breadcrumb or the filter bar, the
+// list header, the rows as a list, a grid or columns, and the preview pane
+// with its resize handle. Rows are built 200 at a time as scrolling nears the
+// end of those built.
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Korvane.Theme
+import Korvane.Files
+import Korvane.Models
+import Korvane.Search
+import Korvane.Shell
+
+Item {
+    id: pane
+    objectName: "browsePane"
+    readonly property FindState find: AppState.find
+    readonly property string layout: find.findLayout
+    readonly property int browsePageSize: 200
+    readonly property bool previewShown: AppState.showBrowsePreview
+    // The status column of the list; narrow lists keep a folder's state to
+    // its dot (and tooltip) so the names keep their room.
+    readonly property bool compactRows: mainColumn.width < 640
+    readonly property real statusWidth: compactRows ? 90 : 140
+
+    // A click on a row: with Shift, Ctrl or Alt an indexed row joins or
+    // leaves the selection (Shift: the range from the anchor row); otherwise
+    // it becomes the single selection the preview shows.
+    function activate(row, indexed, fileId, mouse) {
+        // The arrows and Return go on from here.
+        pane.forceActiveFocus();
+        const shift = (mouse.modifiers & Qt.ShiftModifier) !== 0;
+        const toggle = (mouse.modifiers & (Qt.ControlModifier | Qt.AltModifier)) !== 0;
+        if (indexed && (shift || toggle))
+            find.tapBrowseRow(fileId, shift);
+        else
+            find.selectBrowseRow(row);
+    }
+    // A double click: a folder is browsed into; a file opens the way every
+    // open does (launchers and scripts are shown in Files, never run).
+    function openRow(row, isDir, path) {
+        if (isDir) {
+            find.browseRoot(path);
+            return;
+        }
+        find.selectBrowseRow(row);
+        find.openSelected();
+    }
+    function showMenu(row, file, item, x, y) {
+        find.selectBrowseRow(row);
+        actionsMenu.openFor(file, item, x, y);
+    }
+    // Brings a row into view, adding the pages up to it.
+    function bringIntoView(path) {
+        const row = find.browseRows.rowOf(path);
+        if (row < 0)
+            return;
+        pages.ensureShown(row);
+        if (layout === "grid")
+            grid.positionViewAtIndex(row, GridView.Contain);
+        else if (layout === "list")
+            list.positionViewAtIndex(row, ListView.Contain);
+    }
+
+    PagedRows {
+        id: pages
+        source: pane.find.browseRows
+        pageSize: pane.browsePageSize
+        lookahead: 30
+    }
+
+    // Another folder, filter or order starts again from the first page;
+    // a revealed file is brought into view.
+    Connections {
+        target: pane.find
+        function onBrowsePathChanged() { pages.resetPages(); }
+        function onTypeFilterChanged() { pages.resetPages(); }
+        function onSourceScopeChanged() { pages.resetPages(); }
+        function onRevealedPathChanged() {
+            if (pane.find.revealedPath !== null)
+                revealTimer.restart();
+        }
+        function onSelectedFileObjChanged() {
+            if (pane.find.selectedFileObj !== null)
+                pane.bringIntoView(pane.find.selectedFileObj.path);
+        }
+    }
+    Connections {
+        target: pane.find.browseRows
+        function onSortChanged() { pages.resetPages(); }
+    }
+    // The rows of a raised page are built before the scroll.
+    Timer {
+        id: revealTimer
+        interval: 80
+        onTriggered: if (pane.find.revealedPath !== null) pane.bringIntoView(pane.find.revealedPath)
+    }
+
+    FileActionsMenu {
+        id: actionsMenu
+        objectName: "browseActionsMenu"
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        ColumnLayout {
+            id: mainColumn
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.minimumWidth: 420
+            spacing: 0
+
+            // ---- Toolbar ----
+            RowLayout {
+                objectName: "browseToolbar"
+                Layout.fillWidth: true
+                Layout.leftMargin: 18
+                Layout.rightMargin: 18
+                Layout.topMargin: 14
+                Layout.bottomMargin: 14
+                spacing: 12
+
+                Rectangle {
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 36
+                    radius: 9
+                    color: Vesperin.onyx
+                    border.width: 1
+                    border.color: Vesperin.char
+                    Symbol {
+                        id: filterIcon
+                        x: 12
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "magnifyingglass"
+                        size: 13
+                        color: Vesperin.fgMuted
+                    }
+                    TextField {
+                        id: filterField
+                        objectName: "browseFilterField"
+                        anchors.left: filterIcon.right
+                        anchors.leftMargin: 9
+                        anchors.right: parent.right
+                        anchors.rightMargin: 12
+                        anchors.verticalCenter: parent.verticalCenter
+                        background: null
+                        padding: 0
+                        text: pane.find.searchText
+                        placeholderText: "Filter these files…"
+                        placeholderTextColor: Vesperin.fgFaint
+                        color: Vesperin.fg
+                        font.family: Vesperin.sans
+                        font.pixelSize: 13
+                        onTextEdited: pane.find.searchText = text
+                        onAccepted: pane.find.submitSearch()
+                    }
+                }
+                Text {
+                    objectName: "browseCount"
+                    text: AppState.groupedText(pane.find.resultCount) + " items"
+                    color: Vesperin.fgFaint
+                    font.family: Vesperin.mono; font.pixelSize: 11; font.weight: Font.Medium
+                }
+                SegGroup {
+                    SegButton {
+                        objectName: "browseLayoutList"
+                        symbol: "list.bullet"; tip: "List"
+                        on: pane.layout === "list"
+                        onClicked: pane.find.chooseLayout("list")
+                    }
+                    SegButton {
+                        objectName: "browseLayoutGrid"
+                        symbol: "square.grid.2x2"; tip: "Grid"
+                        on: pane.layout === "grid"
+                        onClicked: pane.find.chooseLayout("grid")
+                    }
+                    SegButton {
+                        objectName: "browseLayoutColumns"
+                        symbol: "rectangle.split.3x1"; tip: "Columns"
+                        on: pane.layout === "columns"
+                        onClicked: pane.find.chooseLayout("columns")
+                    }
+                }
+                SegGroup {
+                    objectName: "browseIconSize"
+                    visible: pane.layout === "grid"
+                    SegButton {
+                        objectName: "browseIconSmaller"
+                        symbol: "minus"; tip: "Icon size"
+                        enabled: AppState.browseIconScale > 0.7 + 1e-9
+                        onClicked: AppState.bumpIconScale(-0.15)
+                    }
+                    SegButton {
+                        objectName: "browseIconLarger"
+                        symbol: "plus"; tip: "Icon size"
+                        enabled: AppState.browseIconScale < 1.6 - 1e-9
+                        onClicked: AppState.bumpIconScale(0.15)
+                    }
+                }
+                SegGroup {
+                    SegButton {
+                        objectName: "browsePreviewToggle"
+                        symbol: "sidebar.right"
+                        tip: pane.previewShown ? "Hide preview" : "Show preview"
+                        on: pane.previewShown
+                        onClicked: AppState.toggleBrowsePreview()
+                    }
+                }
+            }
+            Hairline { Layout.fillWidth: true }
+
+            // ---- Breadcrumb inside a folder, else the filter bar ----
+            Item {
+                objectName: "browseContextBar"
+                visible: pane.find.browsePath !== null || pane.find.typeFilter !== null || pane.find.sourceScope !== null
+                Layout.fillWidth: true
+                Layout.preferredHeight: 44
+                BrowseContextBar {
+                    anchors.fill: parent
+                    anchors.leftMargin: 18
+                    anchors.rightMargin: 18
+                }
+                Hairline { anchors.bottom: parent.bottom; width: parent.width }
+            }
+
+            // ---- The list header ----
+            Item {
+                objectName: "browseHeader"
+                visible: pane.layout === "list"
+                Layout.fillWidth: true
+                Layout.preferredHeight: 32
+                Row {
+                    x: 28
+                    width: parent.width - 56
+                    height: parent.height
+                    spacing: 10
+                    Item { width: 17 + 10 + 30; height: 1 }
+                    HeaderCell {
+                        width: parent.width - 57 - 96 - 74 - pane.statusWidth - 40
+                        title: "Name"; field: "name"
+                    }
+                    HeaderCell { width: 96; title: "Modified"; field: "modified"; trailing: true }
+                    HeaderCell { width: 74; title: "Size"; field: "size"; trailing: true }
+                    Text {
+                        width: pane.statusWidth
+                        anchors.verticalCenter: parent.verticalCenter
+                        horizontalAlignment: Text.AlignRight
+                        text: "STATUS"
+                        color: Vesperin.fgFaint
+                        font.family: Vesperin.mono; font.pixelSize: 9; font.weight: Font.Medium; font.letterSpacing: 0.8
+                    }
+                }
+                Hairline { anchors.bottom: parent.bottom; width: parent.width }
+            }
+
+            // ---- The rows ----
+            Item {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                clip: true
+
+                BrowseList {
+                    id: list
+                    visible: pane.layout === "list"
+                    anchors.fill: parent
+                    pane: pane
+                    pages: pages
+                }
+                Text {
+                    objectName: "browseEmpty"
+                    visible: pane.layout === "list" && pages.count === 0
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    y: 40
+                    width: parent.width - 36
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: {
+                        const f = pane.find;
+                        f.typeFilter; f.sourceScope; f.browsePath; f.searchText;
+                        return f.browseEmptyMessage();
+                    }
+                    color: Vesperin.fgFaint
+                    font.family: Vesperin.sans; font.pixelSize: 13
+                }
+
+                GridView {
+                    id: grid
+                    objectName: "browseGrid"
+                    visible: pane.layout === "grid"
+                    readonly property real s: AppState.browseIconScale
+                    // Each cell carries the 12 between columns on its right, so
+                    // the view reaches 12 past the cards' right edge.
+                    readonly property real avail: width - 12
+                    readonly property int columns: Math.max(1, Math.floor((avail + 12) / (150 * s + 12)))
+                    readonly property real columnWidth: Math.min(200 * s, (avail + 12) / columns - 12)
+                    anchors.fill: parent
+                    anchors.leftMargin: 18
+                    anchors.rightMargin: 6
+                    topMargin: 14
+                    bottomMargin: 90
+                    cellWidth: columnWidth + 12
+                    cellHeight: 110 * s + 8 + 8 + 32 + 3 + 14 + 8 + 12
+                    model: visible ? pages : null
+                    boundsBehavior: Flickable.StopAtBounds
+                    ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                    delegate: BrowseGridCard {
+                        width: grid.columnWidth
+                        height: grid.cellHeight - 12
+                        scale_: grid.s
+                        onActivated: mouse => pane.activate(index, indexed, fileId, mouse)
+                        onOpened: pane.openRow(index, isDir, path)
+                        onMenuAsked: (item, x, y) => pane.showMenu(index, file, item, x, y)
+                        Component.onCompleted: pages.rowShown(index)
+                    }
+                }
+
+                ColumnBrowser {
+                    visible: pane.layout === "columns"
+                    anchors.fill: parent
+                }
+            }
+        }
+
+        // ---- The preview pane and its handle ----
+        Rectangle {
+            id: handle
+            objectName: "browsePreviewHandle"
+            visible: pane.previewShown
+            Layout.fillHeight: true
+            Layout.preferredWidth: 5
+            color: Vesperin.charBright
+            MouseArea {
+                anchors.fill: parent
+                anchors.leftMargin: -3
+                anchors.rightMargin: -3
+                cursorShape: Qt.SizeHorCursor
+                property real startWidth: 0
+                property real startX: 0
+                onPressed: mouse => {
+                    startWidth = AppState.browsePreviewWidth;
+                    startX = mapToItem(null, mouse.x, 0).x;
+                }
+                // Dragging left widens the pane; AppState keeps it within 280–520.
+                onPositionChanged: mouse => {
+                    if (pressed)
+                        AppState.setBrowsePreviewWidth(startWidth - (mapToItem(null, mouse.x, 0).x - startX));
+                }
+            }
+        }
+        BrowsePreview {
+            visible: pane.previewShown
+            Layout.fillHeight: true
+            Layout.preferredWidth: AppState.browsePreviewWidth
+        }
+    }
+
+    component SegGroup: Rectangle {
+        default property alias buttons: segRow.data
+        implicitWidth: segRow.implicitWidth
+        implicitHeight: segRow.implicitHeight
+        radius: 8
+        color: "transparent"
+        border.width: 1
+        border.color: Vesperin.char
+        clip: true
+        Row { id: segRow }
+    }
+
+    component SegButton: Rectangle {
+        id: seg
+        property string symbol
+        property string tip
+        property bool on: false
+        signal clicked()
+        implicitWidth: 14 + 18
+        implicitHeight: 14 + 16
+        color: on ? Vesperin.onyx : (segHover.hovered && enabled ? Vesperin.char : "transparent")
+        opacity: enabled ? 1 : 0.4
+        Symbol {
+            anchors.centerIn: parent
+            name: seg.symbol
+            size: 14
+            color: seg.on ? Vesperin.aurora : Vesperin.fgMuted
+        }
+        HoverHandler { id: segHover }
+        ToolTip.visible: segHover.hovered && seg.tip !== ""
+        ToolTip.delay: 500
+        ToolTip.text: seg.tip
+        MouseArea {
+            anchors.fill: parent
+            enabled: seg.enabled
+            cursorShape: Qt.PointingHandCursor
+            onClicked: seg.clicked()
+        }
+    }
+
+    // A sortable title: the active one in the accent colour with its chevron.
+    component HeaderCell: Item {
+        id: cell
+        property string title
+        property string field
+        property bool trailing: false
+        readonly property bool active: pane.find.browseRows.sortField === field
+        height: parent ? parent.height : 0
+        objectName: "browseSort:" + field
+        Row {
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.left: cell.trailing ? undefined : parent.left
+            anchors.right: cell.trailing ? parent.right : undefined
+            layoutDirection: cell.trailing ? Qt.RightToLeft : Qt.LeftToRight
+            spacing: 4
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: cell.title.toUpperCase()
+                color: cell.active ? Vesperin.aurora : Vesperin.fgFaint
+                font.family: Vesperin.mono; font.pixelSize: 9; font.weight: Font.Medium; font.letterSpacing: 0.8
+            }
+            Symbol {
+                visible: cell.active
+                anchors.verticalCenter: parent.verticalCenter
+                name: pane.find.browseRows.sortAscending ? "chevron.up" : "chevron.down"
+                size: 8
+                weight: 2.5
+                color: Vesperin.aurora
+            }
+        }
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: pane.find.browseRows.sortBy(cell.field)
+        }
+    }
+}

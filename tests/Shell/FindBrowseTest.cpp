@@ -1,0 +1,428 @@
+// Browse in the Find screen over a real folder tree in the temporary home,
+// indexed: the sidebar's sources and types, the breadcrumb, the list with its
+// sortable header and paging, the grid, the preview pane, the selection and
+// opening by mouse and keys, and reordering the sources by a drag. Light and
+// dark, wide and narrow; set KORVANE_SHOTS_DIR to keep the screenshots.
+#include "tests/Shell/ShellWindowFixture.h"
+
+#include "Model/Models/SettingsKeys.h"
+#include "Model/Models/TypeGroups.h"
+#include "Model/Search/FindState.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QTest>
+
+namespace {
+
+const QStringList kSchemes{QStringLiteral("light"), QStringLiteral("dark")};
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+void writePicture(const QString& path, QColor colour)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QImage img(320, 220, QImage::Format_RGB32);
+    img.fill(colour);
+    QPainter p(&img);
+    p.setBrush(colour.darker(160));
+    p.drawEllipse(QRect(90, 40, 140, 140));
+    p.end();
+    ASSERT_TRUE(img.save(path, "JPG"));
+}
+
+class FindBrowseTest : public ShellWindowTest {
+protected:
+    // ~/Documents: three folders, a report, notes, a photo, a script and a
+    // file the index does not hold; ~/Pictures and ~/Music: a few files.
+    void makeTree()
+    {
+        docs = home.home() + "/Documents";
+        QList<ScannedFile> rows;
+        auto file = [&](const QString& rel, const QByteArray& bytes, bool indexed = true) {
+            writeBytes(docs + "/" + rel, bytes);
+            if (indexed)
+                rows << fileEntry(docs + "/" + rel, bytes.size());
+        };
+        for (const char* d : {"Invoices", "Projects", "Archive"}) {
+            QDir().mkpath(docs + "/" + d);
+            rows << fileEntry(docs + "/" + d, 0, true);
+        }
+        file("Invoices/invoice-2026-01.pdf", QByteArray(12'000, 'p'));
+        file("Invoices/invoice-2026-02.pdf", QByteArray(14'000, 'p'));
+        file("Projects/plan.txt", "The plan\n");
+        file("Quarterly report for the northern region, final revision approved.pdf", QByteArray(245'000, 'r'));
+        file("meeting notes.txt", QByteArray(3'400, 'n'));
+        file("budget.xlsx", QByteArray(48'000, 'x'));
+        file("setup.sh", "#!/bin/sh\necho hi\n");
+        file("downloaded later.txt", "not yet indexed\n", false);
+        writePicture(docs + "/harbour.jpg", QColor(70, 130, 180));
+        rows << fileEntry(docs + "/harbour.jpg", QFileInfo(docs + "/harbour.jpg").size());
+        for (int i = 0; i < 3; ++i) {
+            writePicture(QString("%1/Pictures/beach-%2.jpg").arg(home.home()).arg(i), QColor(200, 160 + i * 20, 90));
+            rows << fileEntry(QString("%1/Pictures/beach-%2.jpg").arg(home.home()).arg(i), 20'000);
+        }
+        QDir().mkpath(home.home() + "/Music");
+        writeBytes(home.home() + "/Music/song.mp3", QByteArray(90'000, 'm'));
+        rows << fileEntry(home.home() + "/Music/song.mp3", 90'000);
+        for (ScannedFile& f : rows) {
+            f.modified = 1'767'000'000 + (f.size % 1000) * 3600;
+            if (!f.isDir)
+                f.group = TypeGroups::group(f.ext);
+        }
+        addFiles(rows);
+        Settings().setTextList(SettingsKeys::selectedRoots,
+                               {docs, home.home() + "/Pictures", home.home() + "/Music"});
+    }
+
+    FindState& find() { return *state->find(); }
+
+    QQuickWindow* openBrowse(const QString& scheme)
+    {
+        QQuickWindow* w = open(true, scheme);
+        if (!w)
+            return nullptr;
+        state->setLaunching(false);
+        state->setShowWalkthrough(false);
+        state->goScreen("find");
+        settle(700);
+        find().setFindBrowse(true);
+        settle(100);
+        return w;
+    }
+
+    void click(QQuickWindow* w, QQuickItem* it, Qt::KeyboardModifiers mods = {}, Qt::MouseButton button = Qt::LeftButton)
+    {
+        ASSERT_TRUE(it);
+        QTest::mouseClick(w, button, mods, it->mapToScene(QPointF(it->width() / 2, it->height() / 2)).toPoint());
+        settle(60);
+    }
+
+    void doubleClick(QQuickWindow* w, QQuickItem* it)
+    {
+        ASSERT_TRUE(it);
+        QTest::mouseDClick(w, Qt::LeftButton, {}, it->mapToScene(QPointF(it->width() / 2, it->height() / 2)).toPoint());
+        settle(60);
+    }
+
+    // A press at `from`, a move to `to` in eight steps, a release there.
+    void drag(QQuickWindow* w, QPoint from, QPoint to)
+    {
+        QTest::mousePress(w, Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 8; ++step) {
+            QTest::mouseMove(w, from + (to - from) * step / 8);
+            settle(20);
+        }
+        QTest::mouseRelease(w, Qt::LeftButton, {}, to);
+        settle(100);
+    }
+
+    bool browsing(const QString& path)
+    {
+        return waitUntil([&] { return find().browsePath() == path && !find().browseEntries().isEmpty(); });
+    }
+
+    QStringList shownNames()
+    {
+        QStringList out;
+        for (const auto& e : find().browseRows()->rows())
+            out << e.file.name;
+        return out;
+    }
+
+    QString textOf(const QString& name) { return item(name) ? item(name)->property("text").toString() : QString(); }
+
+    QString docs;
+};
+
+TEST_F(FindBrowseTest, ListAndGridWithThePreviewLookRight)
+{
+    makeTree();
+    for (const QString& scheme : kSchemes) {
+        QQuickWindow* w = openBrowse(scheme);
+        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+        ASSERT_TRUE(item("findBrowseMode") && item("findBrowseMode")->isVisible());
+        ASSERT_TRUE(item("browseSidebar")) << qmlProblems().join("\n").toStdString();
+        EXPECT_TRUE(item("browseAllFiles"));
+        // The sources in the user's order, then the type groups.
+        ASSERT_TRUE(item("browseSource:Documents"));
+        ASSERT_TRUE(item("browseSource:Pictures"));
+        EXPECT_LT(item("browseSource:Documents")->y(), item("browseSource:Pictures")->y());
+        EXPECT_TRUE(item("browseType:PDF"));
+
+        click(w, item("browseSource:Documents"));
+        ASSERT_TRUE(browsing(docs));
+        settle(200);
+        EXPECT_EQ(find().sourceScope(), docs);
+        // The breadcrumb starts at the home folder, written "~".
+        ASSERT_TRUE(item("browseCrumb:~"));
+        ASSERT_TRUE(item("browseCrumb:Documents"));
+        EXPECT_TRUE(item("browseBreadcrumb")->isVisible());
+
+        find().chooseLayout("list");
+        settle(100);
+        ASSERT_TRUE(item("browseRow:meeting notes.txt"));
+        EXPECT_EQ(findItem(item("browseRow:meeting notes.txt"), "browseRowSize")->property("text").toString(), "3.4 kB");
+        EXPECT_FALSE(findItem(item("browseRow:downloaded later.txt"), "browseTick")->isVisible());
+        // A click makes the file the one the preview shows.
+        click(w, item("browseRow:harbour.jpg"));
+        ASSERT_TRUE(find().selectedFileObj());
+        EXPECT_EQ(find().selectedFileObj()->name, "harbour.jpg");
+        EXPECT_EQ(textOf("browsePreviewName"), "harbour.jpg");
+        // Nothing of a row's texts leaves the row.
+        for (const QSize size : {QSize(1320, 880), QSize(1180, 760)}) {
+            w->resize(size);
+            settle(200);
+            for (const QString& name : {QString("meeting notes.txt"), QString("Invoices"),
+                                        QString("Quarterly report for the northern region, final revision approved.pdf")}) {
+                QQuickItem* row = item("browseRow:" + name);
+                ASSERT_TRUE(row) << name.toStdString();
+                QList<std::pair<QString, QRectF>> texts;
+                visibleTexts(row, row, texts);
+                for (const auto& [text, r] : texts) {
+                    EXPECT_GE(r.left(), 0) << text.toStdString();
+                    EXPECT_LE(r.right(), row->width() + 0.5) << text.toStdString();
+                }
+            }
+        }
+        shots(w, "find-browse-list-" + scheme);
+
+        find().chooseLayout("grid");
+        settle(200);
+        ASSERT_TRUE(item("browseCard:harbour.jpg"));
+        EXPECT_FALSE(item("browseHeader")->isVisible());
+        EXPECT_TRUE(item("browseIconSize")->isVisible());
+        shots(w, "find-browse-grid-" + scheme);
+
+        // A type picked in the sidebar shows the filter bar with its chip.
+        find().pickAllSources();
+        settle(100);
+        click(w, item("browseType:PDF"));
+        ASSERT_TRUE(waitUntil([&] { return find().typeFilter() == QString("PDF") && find().resultCount() == 3; }));
+        settle(150);
+        EXPECT_TRUE(item("browseFilterBar")->isVisible());
+        EXPECT_TRUE(item("browseTypeChip")->isVisible());
+        find().chooseLayout("list");
+        shots(w, "find-browse-type-" + scheme);
+        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+        engine.reset();
+        stop();
+    }
+}
+
+TEST_F(FindBrowseTest, HeaderSortsSelectionOpensAndKeys)
+{
+    makeTree();
+    QQuickWindow* w = openBrowse("light");
+    ASSERT_TRUE(w);
+    find().chooseLayout("list");
+    find().pickSource(docs);
+    ASSERT_TRUE(browsing(docs));
+    settle(150);
+    EXPECT_EQ(shownNames().first(), "Archive");
+
+    // NAME is the active title; SIZE sorts by size, a second click turns it round.
+    click(w, item("browseSort:size"));
+    EXPECT_EQ(find().browseRows()->sortField(), "size");
+    EXPECT_EQ(shownNames().last(), "Quarterly report for the northern region, final revision approved.pdf");
+    click(w, item("browseSort:size"));
+    EXPECT_FALSE(find().browseRows()->sortAscending());
+    EXPECT_EQ(shownNames().first(), "Quarterly report for the northern region, final revision approved.pdf");
+    click(w, item("browseSort:name"));
+    EXPECT_EQ(shownNames().first(), "Archive");
+
+    // Ctrl-click ticks; Shift-click ticks the range from there in the shown order.
+    click(w, item("browseRow:budget.xlsx"), Qt::ControlModifier);
+    click(w, item("browseRow:meeting notes.txt"), Qt::ShiftModifier);
+    QStringList ticked;
+    for (const auto& e : find().browseRows()->rows())
+        if (find().searchSelected().contains(e.file.id) && e.indexed)
+            ticked << e.file.name;
+    // Indexed folders are selectable too.
+    EXPECT_EQ(ticked, (QStringList{"budget.xlsx", "harbour.jpg", "Invoices", "meeting notes.txt"}));
+    find().clearSearchSelection();
+
+    // A drag down the tick column ticks every indexed row it passes.
+    const QPoint down = item("browseRow:budget.xlsx")->mapToScene(QPointF(18, 27)).toPoint();
+    const QPoint up = item("browseRow:meeting notes.txt")->mapToScene(QPointF(18, 27)).toPoint();
+    drag(w, down, up);
+    EXPECT_EQ(find().searchSelected().size(), 4);
+    find().clearSearchSelection();
+
+    // The arrows move the single selection; Return on a folder browses into it.
+    click(w, item("browseRow:Archive"));
+    QTest::keyClick(w, Qt::Key_Down);
+    settle(50);
+    EXPECT_EQ(find().selectedFileObj()->name, "budget.xlsx");
+    QTest::keyClick(w, Qt::Key_Up);
+    QTest::keyClick(w, Qt::Key_Up);
+    settle(50);
+    EXPECT_EQ(find().selectedFileObj()->name, "Archive");
+
+    // Opening a file (double click, Return) goes through the open path, which
+    // shows scripts in Files; Alt+Return shows the file in Files.
+    QStringList opened, shown;
+    state->openFile = [&](const ScannedFile& f) { opened << f.name; };
+    state->revealInFiles = [&](const QString& path) { shown << QFileInfo(path).fileName(); };
+    doubleClick(w, item("browseRow:setup.sh"));
+    EXPECT_EQ(opened, QStringList{"setup.sh"});
+    click(w, item("browseRow:meeting notes.txt"));
+    QTest::keyClick(w, Qt::Key_Return);
+    QTest::keyClick(w, Qt::Key_Return, Qt::AltModifier);
+    settle(50);
+    EXPECT_EQ(opened, (QStringList{"setup.sh", "meeting notes.txt"}));
+    EXPECT_EQ(shown, QStringList{"meeting notes.txt"});
+
+    // The right button opens the file's menu.
+    click(w, item("browseRow:budget.xlsx"), {}, Qt::RightButton);
+    QObject* menu = ShellWindowTest::find<QObject>("browseActionsMenu");
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(menu->property("visible").toBool());
+    QTest::keyClick(w, Qt::Key_Escape);
+    settle(50);
+
+    // A double click on a folder browses into it; the crumbs and Up lead back.
+    doubleClick(w, item("browseRow:Invoices"));
+    ASSERT_TRUE(browsing(docs + "/Invoices"));
+    settle(100);
+    EXPECT_TRUE(item("browseCrumb:Invoices"));
+    click(w, item("browseUp"));
+    ASSERT_TRUE(browsing(docs));
+    click(w, item("browseRow:Projects"));
+    QTest::keyClick(w, Qt::Key_Return);
+    ASSERT_TRUE(browsing(docs + "/Projects"));
+    settle(100);
+    click(w, item("browseCrumb:Documents"));
+    ASSERT_TRUE(browsing(docs));
+    doubleClick(w, item("browseRow:Archive"));
+    ASSERT_TRUE(waitUntil([&] { return find().browsePath() == docs + "/Archive" && find().browseEntries().isEmpty(); }));
+    settle(100);
+    EXPECT_TRUE(item("browseEmpty")->isVisible());
+    EXPECT_EQ(textOf("browseEmpty"), "This folder is empty (or not readable).");
+    click(w, item("browseHome"));
+    ASSERT_TRUE(waitUntil([&] { return !find().browsePath(); }));
+}
+
+TEST_F(FindBrowseTest, ToolbarLayoutIconSizeAndPreview)
+{
+    makeTree();
+    QQuickWindow* w = openBrowse("light");
+    ASSERT_TRUE(w);
+    find().pickSource(docs);
+    ASSERT_TRUE(browsing(docs));
+
+    click(w, item("browseLayoutGrid"));
+    EXPECT_EQ(find().findLayout(), BrowseLayout::grid);
+    EXPECT_EQ(Settings().text(SettingsKeys::findLayout), QString("grid"));
+    ASSERT_TRUE(item("browseCard:harbour.jpg"));
+    const qreal before = item("browseCard:harbour.jpg")->width();
+    click(w, item("browseIconLarger"));
+    click(w, item("browseIconLarger"));
+    EXPECT_DOUBLE_EQ(state->browseIconScale(), 1.3);
+    settle(100);
+    EXPECT_GT(item("browseCard:harbour.jpg")->width(), before);
+    click(w, item("browseIconSmaller"));
+    EXPECT_DOUBLE_EQ(state->browseIconScale(), 1.15);
+
+    click(w, item("browseLayoutColumns"));
+    EXPECT_EQ(Settings().text(SettingsKeys::findLayout), QString("columns"));
+    EXPECT_TRUE(item("columnBrowser"));
+    click(w, item("browseLayoutList"));
+    EXPECT_EQ(Settings().text(SettingsKeys::findLayout), QString("list"));
+
+    // The handle: dragging left widens the pane, up to 520.
+    QQuickItem* handle = item("browsePreviewHandle");
+    ASSERT_TRUE(handle && handle->isVisible());
+    const QPoint start = handle->mapToScene(QPointF(2, 200)).toPoint();
+    drag(w, start, start - QPoint(100, 0));
+    EXPECT_DOUBLE_EQ(state->browsePreviewWidth(), 460);
+    EXPECT_DOUBLE_EQ(Settings().real(SettingsKeys::browsePreviewWidth), 460);
+    EXPECT_NEAR(item("browsePreview")->width(), 460, 0.5);
+
+    click(w, item("browsePreviewToggle"));
+    EXPECT_FALSE(state->showBrowsePreview());
+    EXPECT_FALSE(item("browsePreview")->isVisible());
+    EXPECT_EQ(Settings().flag(SettingsKeys::showBrowsePreview), false);
+}
+
+TEST_F(FindBrowseTest, LongFolderShowsTwoHundredRowsThenCountsTheRest)
+{
+    const QString big = home.home() + "/Big";
+    QList<ScannedFile> rows;
+    for (int i = 0; i < 450; ++i) {
+        const QString p = QString("%1/file-%2.txt").arg(big).arg(i, 3, 10, QChar('0'));
+        writeBytes(p, "x");
+        rows << fileEntry(p, 1);
+    }
+    addFiles(rows);
+    Settings().setTextList(SettingsKeys::selectedRoots, {big});
+    QQuickWindow* w = openBrowse("light");
+    ASSERT_TRUE(w);
+    find().chooseLayout("list");
+    find().pickSource(big);
+    ASSERT_TRUE(browsing(big));
+    settle(200);
+    QQuickItem* list = item("browseList");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->property("count").toInt(), 200);
+    EXPECT_EQ(textOf("browseLoadingMore"), "Loading 250 more…") << qmlProblems().join("\n").toStdString();
+    QMetaObject::invokeMethod(list, "positionViewAtEnd");
+    settle(200);
+    EXPECT_EQ(list->property("count").toInt(), 400);
+    EXPECT_EQ(textOf("browseLoadingMore"), "Loading 50 more…");
+    QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, 399), Q_ARG(int, 1 /* ListView.End */));
+    shot(w, "find-browse-long-light");
+}
+
+// Mounted cloud drives get their own section, by name; a click browses the
+// drive's folder under "Korvane Drives". An offline source shows its cross.
+TEST_F(FindBrowseTest, CloudDrivesAndOfflineSources)
+{
+    makeTree();
+    QQuickWindow* w = openBrowse("light");
+    ASSERT_TRUE(w);
+    EXPECT_FALSE(item("browseCloudDrives")->isVisible());
+    const QString drive = home.home() + "/Korvane Drives/gdrive";
+    writeBytes(drive + "/shared.txt", "x");
+    state->setCloudMounted({"gdrive", "Box"});
+    state->setOfflineSourcePaths({home.home() + "/Music"});
+    settle(100);
+    ASSERT_TRUE(item("browseCloudDrives")->isVisible());
+    ASSERT_TRUE(item("browseCloud:Box") && item("browseCloud:gdrive"));
+    EXPECT_LT(item("browseCloud:Box")->y(), item("browseCloud:gdrive")->y());
+    click(w, item("browseCloud:gdrive"));
+    ASSERT_TRUE(browsing(drive)) << find().browsePath().value_or("none").toStdString() << " "
+                                 << qmlProblems().join("\n").toStdString();
+    EXPECT_TRUE(item("browseSource:Music")->property("offline").toBool());
+    EXPECT_FALSE(item("browseSource:Documents")->property("offline").toBool());
+    shot(w, "find-browse-cloud-light");
+}
+
+TEST_F(FindBrowseTest, DraggingASourceOntoAnotherReordersAndKeepsTheOrder)
+{
+    makeTree();
+    QQuickWindow* w = openBrowse("light");
+    ASSERT_TRUE(w);
+    QQuickItem* documents = item("browseSource:Documents");
+    QQuickItem* music = item("browseSource:Music");
+    ASSERT_TRUE(documents && music);
+    const QPoint from = documents->mapToScene(QPointF(60, documents->height() / 2)).toPoint();
+    const QPoint to = music->mapToScene(QPointF(60, music->height() / 2)).toPoint();
+    drag(w, from, to);
+    QStringList order;
+    for (const SuggestedRoot& r : state->sources()->roots())
+        if (r.selected)
+            order << QFileInfo(AppState::rootLocation(r)).fileName();
+    EXPECT_EQ(order, (QStringList{"Pictures", "Music", "Documents"}));
+    EXPECT_FALSE(find().browsePath()) << "a drag is not a click";
+    EXPECT_EQ(Settings().textList(SettingsKeys::selectedRoots).value_or(QStringList()).value(2), docs);
+}
+
+} // namespace
