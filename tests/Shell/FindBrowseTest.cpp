@@ -201,6 +201,13 @@ TEST_F(FindBrowseTest, ListAndGridWithThePreviewLookRight)
         EXPECT_TRUE(item("browseIconSize")->isVisible());
         shots(w, "find-browse-grid-" + scheme);
 
+        // The columns layout in the window: the browsed folder's column beside its source's.
+        find().chooseLayout("columns");
+        settle(400);
+        ASSERT_TRUE(item("columnBrowser"));
+        EXPECT_TRUE(item("columnBrowser")->isVisible());
+        shots(w, "find-browse-columns-" + scheme);
+
         // A type picked in the sidebar shows the filter bar with its chip.
         find().pickAllSources();
         settle(100);
