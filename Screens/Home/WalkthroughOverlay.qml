@@ -36,9 +36,9 @@ Item {
         width: card.width
         height: card.height
         radius: 20
-        blur: 44
-        offsetY: 22
-        color: Qt.rgba(0, 0, 0, 0.5)
+        blur: 40
+        offsetY: 16
+        color: Qt.rgba(0, 0, 0, 0.35)
     }
 
     Rectangle {
