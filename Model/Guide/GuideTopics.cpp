@@ -109,9 +109,9 @@ QList<GuideFact> facts(bool offComputer)
     static const QString local = QStringLiteral("Indexing, search, enrichment and encryption never touch the cloud. ");
     return {
         offComputer ? GuideFact{QStringLiteral("On-device by default"),
-                                local + QStringLiteral("You have set up services that do: what you send to a cloud AI "
-                                                       "engine or an agent tool, Slack sync and cloud drives leaves "
-                                                       "this computer.")}
+                                local + QStringLiteral("Some of what you set up does: questions and passages sent "
+                                                       "to a cloud AI engine or an agent tool, files synced with "
+                                                       "Slack and files on cloud drives travel to those services.")}
                     : GuideFact{QStringLiteral("All on-device"),
                                 local + QStringLiteral("Only the clouds you connect yourself (a cloud AI engine, an "
                                                        "agent tool, Slack, cloud drives) ever leave this computer.")},
