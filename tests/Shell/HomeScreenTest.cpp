@@ -159,6 +159,17 @@ TEST_F(HomeScreenTest, TourOverHomeRunsOnItsButtons)
         EXPECT_FALSE(state->showWalkthrough());
         EXPECT_TRUE(Settings().boolValue(SettingsKeys::walkthroughSeen));
         EXPECT_EQ(state->screen(), AppScreen::guide);
+
+        // "…" → "Replay walkthrough": the tour again from its welcome card, seen or not.
+        QObject* replay = find("menuEntry:Replay walkthrough");
+        ASSERT_TRUE(replay);
+        QMetaObject::invokeMethod(replay, "triggered");
+        settle(300);
+        EXPECT_TRUE(state->showWalkthrough());
+        EXPECT_EQ(textOf("walkthroughCounter"), "1 / 9");
+        click(w, "skipTour");
+        EXPECT_FALSE(state->showWalkthrough());
+        EXPECT_EQ(state->walkthroughStep(), 0);
         EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
         engine.reset();
         stop();
