@@ -113,8 +113,9 @@ QList<GuideFact> facts(bool offComputer)
                                                        "to a cloud AI engine or an agent tool, files synced with "
                                                        "Slack and files on cloud drives travel to those services.")}
                     : GuideFact{QStringLiteral("All on-device"),
-                                local + QStringLiteral("Only the clouds you connect yourself (a cloud AI engine, an "
-                                                       "agent tool, Slack, cloud drives) ever leave this computer.")},
+                                local + QStringLiteral("Only what goes to the clouds you connect yourself (a cloud AI "
+                                                       "engine, an agent tool, Slack, cloud drives) ever leaves this "
+                                                       "computer.")},
         {QStringLiteral("Read-only AI"),
          QStringLiteral("Assistants get an allow-listed, read-only slice via the local MCP server. Sensitive paths are "
                         "always denied.")},

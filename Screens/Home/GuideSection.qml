@@ -9,7 +9,7 @@ Rectangle {
     id: section
     property var topic: ({})
     property bool open: false
-    readonly property color tint: Vesperin[topic.tint] || Vesperin.aurora
+    readonly property color accent: Vesperin[topic.tint] || Vesperin.aurora
     signal toggled()
     signal openScreen(string screen)
 
@@ -64,7 +64,7 @@ Rectangle {
                 radius: 9
                 symbolSize: 15
                 icon: section.topic.icon || ""
-                tint: section.tint
+                tint: section.accent
                 fillOpacity: 0.1
                 lineOpacity: 0.25
             }
@@ -128,7 +128,7 @@ Rectangle {
                     delegate: TipRow {
                         required property string modelData
                         text: modelData
-                        tint: section.tint
+                        tint: section.accent
                     }
                 }
             }
@@ -136,7 +136,7 @@ Rectangle {
                 objectName: "guideOpen:" + section.topic.title
                 visible: !!section.topic.screen
                 text: "Open " + (section.topic.title || "")
-                tint: section.tint
+                tint: section.accent
                 onClicked: section.openScreen(section.topic.screen)
             }
         }

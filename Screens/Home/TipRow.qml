@@ -11,6 +11,7 @@ Row {
     width: parent ? parent.width : implicitWidth
 
     Symbol {
+        objectName: "tipTick"
         y: 3
         name: "checkmark"
         size: 10

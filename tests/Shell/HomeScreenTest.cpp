@@ -198,6 +198,9 @@ TEST_F(HomeScreenTest, GuideOpensSectionsAndFollowsWhatLeavesTheComputer)
         EXPECT_FALSE(shown("guideOpen:Ask Korvane")) << "Ask Korvane has no screen of its own";
         shots(w, "guide-open-" + scheme);
         shot(w, "guide-open-end-" + scheme);
+        // Each tip's tick takes its topic's colour.
+        EXPECT_EQ(findItem(item("guideBody:Ask Korvane"), "tipTick")->property("color").value<QColor>(),
+                  Vesperin::instance()->property("aurora").value<QColor>());
         click(w, "guideHeader:Ask Korvane");
         EXPECT_FALSE(shown("guideBody:Ask Korvane"));
         EXPECT_TRUE(shown("guideBody:Find anything"));
