@@ -37,11 +37,13 @@ AppState::AppState(AppServices services, QObject* parent) : QObject(parent), m_s
     m_enrichment = makeEnrichment();
     m_find = new FindState(featureContext(), findServices(), this);
     connect(this, &AppState::groupCountsChanged, m_find, &FindState::refreshTypeFacets);
+    m_home = new HomeState(featureContext(), this);
     readInitialState();
     m_sources = std::make_unique<SourcesState>(featureContext(), *m_scanner, *m_deviceWatcher);
     wireSources();
     connect(m_sources.get(), &SourcesState::rootsChanged, m_enrichment, &EnrichmentState::libraryChanged);
     connect(m_sources.get(), &SourcesState::customGroupsChanged, m_enrichment, &EnrichmentState::libraryChanged);
+    wireHome();
     runStartupSteps();
 }
 

@@ -36,6 +36,7 @@
 #include "Model/Search/FindState.h"
 #include "Model/Search/SearchPipeline.h"
 #include "Model/GlobalHotKey/GlobalHotKey.h"
+#include "Model/Guide/HomeState.h"
 #include "Platform/Settings.h"
 
 #include <QDateTime>
@@ -803,6 +804,29 @@ public:
     // remembered as seen.
     Q_INVOKABLE void advanceWalkthrough(int total);
     Q_INVOKABLE void backWalkthrough();
+    // "Skip tour": the tour ends where it is and is remembered as seen.
+    Q_INVOKABLE void skipWalkthrough();
+    // The replay entries: the tour from its welcome card, seen or not.
+    Q_INVOKABLE void replayWalkthrough();
+    // A topic card's "Take me there": the feature's screen behind, the next card above.
+    Q_INVOKABLE void walkthroughTakeMeThere(const QString& rawScreen);
+    // The closing card's "Open the User Guide": the tour ends as seen and the guide shows.
+    Q_INVOKABLE void walkthroughOpenGuide();
+
+    // ---- Home screen and user guide (AppStateHome.cpp) ----
+public:
+    // The feature cards, the guide's topics and the tour's cards: `AppState.home`.
+    Q_PROPERTY(HomeState* home READ home CONSTANT)
+    HomeState* home() const { return m_home; }
+    // The home screen shows: fresh index figures, Glacier totals and drives.
+    Q_INVOKABLE void refreshHome();
+    // Something is set up that sends data off this computer: a cloud AI
+    // engine, an agent tool, a Slack workspace or a mounted cloud drive.
+    bool dataLeavesComputer() const;
+
+private:
+    void wireHome();
+    HomeState* m_home = nullptr;
 
     // ---- Restart and source browsing (AppStateRestart.cpp) ----
 public:

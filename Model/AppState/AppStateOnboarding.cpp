@@ -67,3 +67,27 @@ void AppState::backWalkthrough()
     if (walkthroughStep() >= 1)
         setWalkthroughStep(walkthroughStep() - 1);
 }
+
+void AppState::skipWalkthrough()
+{
+    setShowWalkthrough(false);
+    m_settings.setBool(walkthroughSeenKey, true);
+}
+
+void AppState::replayWalkthrough()
+{
+    setWalkthroughStep(0);
+    setShowWalkthrough(true);
+}
+
+void AppState::walkthroughTakeMeThere(const QString& rawScreen)
+{
+    goScreen(rawScreen);
+    advanceWalkthrough(m_home->walkthroughTotal());
+}
+
+void AppState::walkthroughOpenGuide()
+{
+    skipWalkthrough();
+    goScreen(AppScreen::guide);
+}

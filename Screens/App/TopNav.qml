@@ -331,7 +331,7 @@ Item {
                 MenuEntry { text: "User guide"; symbol: "book"; onTriggered: bar.app.goScreen("guide") }
                 MenuEntry {
                     text: "Replay walkthrough"; symbol: "play.circle"
-                    onTriggered: { bar.app.walkthroughStep = 0; bar.app.showWalkthrough = true; }
+                    onTriggered: bar.app.replayWalkthrough()
                 }
                 MenuSeparator { contentItem: Rectangle { implicitHeight: 1; color: Vesperin.char } }
                 MenuEntry { text: "Library health"; symbol: "chart.bar"; onTriggered: bar.app.goScreen("library") }

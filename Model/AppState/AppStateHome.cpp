@@ -1,0 +1,39 @@
+// The home screen's figures and cards, and what the guide's texts learn of
+// the application: whether an external drive is attached and whether anything
+// set up sends data off this computer.
+#include "Model/AppState/AppState.h"
+
+void AppState::wireHome()
+{
+    const auto drives = [this] { m_home->setHasExternalDrive(!externalDrives().isEmpty()); };
+    const auto offComputer = [this] { m_home->setOffComputer(dataLeavesComputer()); };
+    bag << connect(this, &AppState::externalDrivesChanged, m_home, drives);
+    bag << connect(this, &AppState::cloudMountedChanged, m_home, offComputer);
+    bag << connect(this, &AppState::slackConnectionsChanged, m_home, offComputer);
+    // The engines' configuration has no signal of its own; the guide and the
+    // home screen read it afresh when they show.
+    bag << connect(this, &AppState::screenChanged, m_home, offComputer);
+    bag << connect(this, &AppState::showWalkthroughChanged, m_home, offComputer);
+    drives();
+    offComputer();
+}
+
+void AppState::refreshHome()
+{
+    run("refreshIndexStats", &AppState::refreshIndexStats);
+    run("refreshGlacier", &AppState::refreshGlacier);
+    run("refreshExternalDrives", &AppState::refreshExternalDrives);
+    m_home->setOffComputer(dataLeavesComputer());
+}
+
+bool AppState::dataLeavesComputer() const
+{
+    if (!cloudMounted().isEmpty() || !slackConnections().isEmpty())
+        return true;
+    // A cloud model is named only when a cloud engine is set up; an agent
+    // tool or a cloud engine chosen to answer sends the question away.
+    if (!m_settings.text(SettingsKeys::cloudLLMModel).value_or(QString()).trimmed().isEmpty())
+        return true;
+    const QString engine = askEngine();
+    return !engine.isEmpty() && engine != QLatin1String("onDevice");
+}

@@ -1,0 +1,22 @@
+// The feature cards of the home screen, in order: every main feature with the
+// screen that opens it; "SSD/HDD Optimize" joins at the end only while an
+// external drive is attached.
+#pragma once
+
+#include <QList>
+#include <QString>
+
+struct HomeCard {
+    QString icon;   // symbol name
+    QString title;  // also the card's identity
+    QString blurb;
+    QString screen; // AppScreen raw value
+
+    friend bool operator==(const HomeCard&, const HomeCard&) = default;
+};
+
+namespace HomeCards {
+
+QList<HomeCard> cards(bool hasExternalDrive);
+
+} // namespace HomeCards

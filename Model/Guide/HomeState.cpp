@@ -1,0 +1,112 @@
+#include "Model/Guide/HomeState.h"
+
+HomeState::HomeState(FeatureContext context, QObject* parent)
+    : QObject(parent), m_context(std::move(context)), m_cards(new HomeCardModel(this)), m_topics(new GuideTopicModel(this))
+{
+    rebuildCards();
+    m_topics->setTopics(Guide::topics(m_offComputer));
+}
+
+HomeState::~HomeState() = default;
+
+void HomeState::rebuildCards()
+{
+    m_cards->setCards(HomeCards::cards(m_hasExternalDrive));
+    // When the drive card goes while it shows, the first card takes its place.
+    if (cardIndex() >= m_cards->count())
+        setCardIndex(0);
+}
+
+void HomeState::setHasExternalDrive(bool attached)
+{
+    if (attached == m_hasExternalDrive)
+        return;
+    m_hasExternalDrive = attached;
+    rebuildCards();
+}
+
+void HomeState::startRotation()
+{
+    setCardIndex(0);
+    if (!m_context.timers)
+        return;
+    m_rotation = m_context.timers->repeating(rotationIntervalMs, this, [this] { stepCard(1); });
+}
+
+void HomeState::stopRotation() { m_rotation.reset(); }
+
+void HomeState::stepCard(int step)
+{
+    const int n = m_cards->count();
+    if (n == 0)
+        return;
+    setCardIndex(((cardIndex() + step) % n + n) % n);
+}
+
+void HomeState::showCard(int index)
+{
+    if (index >= 0 && index < m_cards->count())
+        setCardIndex(index);
+}
+
+void HomeState::openCard(int index)
+{
+    if (index < 0 || index >= m_cards->count())
+        return;
+    m_context.showScreen(m_cards->rows().at(index).screen);
+}
+
+void HomeState::setOffComputer(bool off)
+{
+    if (off == m_offComputer)
+        return;
+    m_offComputer = off;
+    m_topics->setTopics(Guide::topics(off));
+    Q_EMIT offComputerChanged();
+}
+
+QString HomeState::guideSubtitle() const { return Guide::subtitle(m_offComputer); }
+
+QVariantList HomeState::facts() const
+{
+    QVariantList list;
+    for (const GuideFact& f : Guide::facts(m_offComputer))
+        list.append(QVariantMap{{QStringLiteral("title"), f.title}, {QStringLiteral("body"), f.body}});
+    return list;
+}
+
+int HomeState::walkthroughTotal() const { return Guide::walkthroughTotal(); }
+
+QString HomeState::welcomeText() const { return Guide::welcomeText(m_offComputer); }
+
+QString HomeState::closingText() const { return Guide::closingText(); }
+
+QString HomeState::cardKind(int step) const
+{
+    switch (Guide::cardKind(step)) {
+    case Guide::CardKind::welcome:
+        return QStringLiteral("welcome");
+    case Guide::CardKind::topic:
+        return QStringLiteral("topic");
+    case Guide::CardKind::closing:
+        break;
+    }
+    return QStringLiteral("closing");
+}
+
+QVariantMap HomeState::cardTopic(int step) const
+{
+    if (Guide::cardKind(step) != Guide::CardKind::topic)
+        return {};
+    return m_topics->topicAt(step - 1);
+}
+
+QString HomeState::counterText(int step) const
+{
+    return QStringLiteral("%1 / %2").arg(step + 1).arg(walkthroughTotal());
+}
+
+QString HomeState::mainButtonTitle(int step) const
+{
+    return step + 1 < walkthroughTotal() ? QStringLiteral("Next") : QStringLiteral("Get started");
+}

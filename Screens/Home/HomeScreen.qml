@@ -1,0 +1,263 @@
+// The landing screen: the application's mark, name and purpose, the two main
+// entries, three library figures, and every feature as a rotating card that
+// opens its screen. The cards and their rotation are AppState.home's; the
+// figures are the state's published totals, refreshed each time Home shows.
+pragma ComponentBehavior: Bound
+import QtQuick
+import Korvane.Theme
+import Korvane.Shell
+
+Rectangle {
+    id: homePage
+    objectName: "homeScreen"
+    readonly property var app: AppState
+    readonly property var home: AppState.home
+    color: Vesperin.pageBg
+
+    Component.onCompleted: {
+        app.refreshHome();
+        home.startRotation();
+    }
+    Component.onDestruction: home.stopRotation()
+
+    component Stat: Column {
+        id: stat
+        property string value
+        property string label
+        property bool mint: false
+        spacing: 3
+        Text {
+            objectName: "statValue:" + stat.label
+            text: stat.value
+            color: stat.mint ? Vesperin.aurora : Vesperin.fg
+            font.family: Vesperin.sans
+            font.pixelSize: 18
+            font.weight: Font.Bold
+        }
+        Text {
+            text: stat.label.toUpperCase()
+            color: Vesperin.fgFaint
+            font.family: Vesperin.mono
+            font.pixelSize: 9
+            font.weight: Font.Medium
+            font.letterSpacing: 0.8
+        }
+    }
+
+    Row {
+        id: halves
+        anchors.centerIn: parent
+        spacing: 44
+
+        // The application, its purpose, the entries and the figures.
+        Column {
+            id: left
+            width: Math.min(420, Math.max(280, homePage.width - 112 - 44 - carousel.width))
+            anchors.verticalCenter: parent.verticalCenter
+
+            Monogram {
+                objectName: "homeMark"
+                size: 60
+                color: Vesperin.fg
+                cut: Vesperin.pageBg
+            }
+            Item { width: 1; height: 16 }
+            Text {
+                text: "Korvane"
+                color: Vesperin.fg
+                font.family: Vesperin.sans
+                font.pixelSize: 46
+                font.weight: Font.Bold
+                font.letterSpacing: -0.46
+            }
+            Item { width: 1; height: 5 }
+            Text {
+                text: "File Search & Storage Manager"
+                color: Vesperin.aurora
+                font.family: Vesperin.sans
+                font.pixelSize: 17
+                font.weight: Font.DemiBold
+                font.letterSpacing: 0.3
+            }
+            Item { width: 1; height: 14 }
+            Text {
+                width: Math.min(380, left.width)
+                text: "Find, organize, and build with your files. Local AI by default — extend with BYOK, Slack, and cloud sources only when you choose."
+                color: Vesperin.fgMuted
+                font.family: Vesperin.sans
+                font.pixelSize: 15
+                lineHeightMode: Text.FixedHeight
+                lineHeight: 21
+                wrapMode: Text.WordWrap
+            }
+            Item { width: 1; height: 22 }
+            Row {
+                spacing: 10
+                CTA {
+                    objectName: "findEntry"
+                    title: "Find a file"
+                    icon: "magnifyingglass"
+                    small: true
+                    onClicked: homePage.app.goScreen("find")
+                }
+                CTA {
+                    objectName: "askEntry"
+                    title: "Ask Korvane"
+                    icon: "sparkles"
+                    small: true
+                    ghost: true
+                    onClicked: {
+                        if (typeof homePage.app.askKorvane === "function")
+                            homePage.app.askKorvane(null);
+                        else
+                            homePage.app.chatOpen = true;
+                    }
+                }
+            }
+            Item { width: 1; height: 28 }
+            Row {
+                spacing: 22
+                Stat {
+                    label: "findable files"
+                    value: homePage.app.groupedText(homePage.app.totalIndexed)
+                }
+                Stat {
+                    label: "index size"
+                    value: homePage.app.byteText(homePage.app.dbSizeBytes)
+                }
+                Stat {
+                    label: "saved"
+                    value: homePage.app.byteText(homePage.home.glacierSavedBytes)
+                    mint: true
+                }
+            }
+        }
+
+        // One feature at a time, turning every five seconds.
+        Column {
+            id: carousel
+            objectName: "featureCarousel"
+            width: 440
+            spacing: 20
+            anchors.verticalCenter: parent.verticalCenter
+
+            Item {
+                width: parent.width
+                height: 290
+                Repeater {
+                    model: homePage.home.cards
+                    delegate: Rectangle {
+                        id: card
+                        required property int index
+                        required property string icon
+                        required property string title
+                        required property string blurb
+                        required property string screen
+                        readonly property bool current: index === carousel.shown
+                        objectName: "featureCard:" + title
+                        anchors.fill: parent
+                        visible: opacity > 0
+                        opacity: current ? 1 : 0
+                        scale: current ? 1 : 0.985
+                        Behavior on opacity { NumberAnimation { duration: 450; easing.type: Easing.InOutQuad } }
+                        Behavior on scale { NumberAnimation { duration: 450; easing.type: Easing.InOutQuad } }
+                        radius: 20
+                        color: Vesperin.onyx
+                        border.width: 1
+                        border.color: hover.containsMouse ? Vesperin.charBright : Vesperin.char
+
+                        Column {
+                            anchors.fill: parent
+                            anchors.margins: 28
+                            IconTile {
+                                side: 64
+                                radius: 16
+                                symbolSize: 26
+                                icon: card.icon
+                                lineOpacity: 0.3
+                            }
+                            Item { width: 1; height: 22 }
+                            Text {
+                                width: parent.width
+                                text: card.title
+                                color: Vesperin.fg
+                                font.family: Vesperin.sans
+                                font.pixelSize: 24
+                                font.weight: Font.Bold
+                                elide: Text.ElideRight
+                            }
+                            Item { width: 1; height: 10 }
+                            Text {
+                                width: parent.width
+                                text: card.blurb
+                                color: Vesperin.fgMuted
+                                font.family: Vesperin.sans
+                                font.pixelSize: 15
+                                lineHeightMode: Text.FixedHeight
+                                lineHeight: 22
+                                wrapMode: Text.WordWrap
+                            }
+                        }
+                        Row {
+                            anchors.left: parent.left
+                            anchors.bottom: parent.bottom
+                            anchors.margins: 28
+                            spacing: 6
+                            Text {
+                                text: "Open"
+                                color: Vesperin.aurora
+                                font.family: Vesperin.sans
+                                font.pixelSize: 13
+                                font.weight: Font.DemiBold
+                                anchors.verticalCenter: parent.verticalCenter
+                            }
+                            Symbol {
+                                name: "arrow.right"
+                                size: 11
+                                weight: 1.6
+                                color: Vesperin.aurora
+                                anchors.verticalCenter: parent.verticalCenter
+                            }
+                        }
+                        MouseArea {
+                            id: hover
+                            anchors.fill: parent
+                            enabled: card.current
+                            hoverEnabled: true
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: homePage.home.openCard(card.index)
+                        }
+                    }
+                }
+            }
+            // The page dots: one per card, the current one long.
+            Row {
+                objectName: "pageDots"
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: 7
+                Repeater {
+                    model: homePage.home.cards.count
+                    delegate: Rectangle {
+                        id: dot
+                        required property int index
+                        objectName: "pageDot:" + index
+                        width: index === carousel.shown ? 18 : 6
+                        height: 6
+                        radius: 3
+                        color: index === carousel.shown ? Vesperin.aurora : Vesperin.charBright
+                        Behavior on width { NumberAnimation { duration: 400; easing.type: Easing.InOutQuad } }
+                        MouseArea {
+                            // A larger target than the 6-pixel dot.
+                            anchors.centerIn: parent
+                            width: parent.width + 6
+                            height: 18
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: homePage.home.showCard(dot.index)
+                        }
+                    }
+                }
+            }
+            readonly property int shown: homePage.home.cardIndex
+        }
+    }
+}

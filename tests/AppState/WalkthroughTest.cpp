@@ -1,0 +1,140 @@
+// The tour as a state machine over (showWalkthrough, walkthroughStep): its
+// starters, its controls, the seen flag in the settings file, and what the
+// guide's texts learn of the state (is anything set up that sends data off
+// this computer).
+#include "tests/AppState/AppStateFixture.h"
+
+#include "Model/Models/SettingsKeys.h"
+
+namespace {
+
+class WalkthroughTest : public AppStateTest {
+protected:
+    AppState& startOnboarded()
+    {
+        settings().setBool(SettingsKeys::onboarded, true);
+        return start();
+    }
+    int total() { return state->home()->walkthroughTotal(); }
+};
+
+TEST_F(WalkthroughTest, OnboardingStartsTheTourOnceUntilItIsSeen)
+{
+    AppState& s = start();
+    EXPECT_FALSE(s.showWalkthrough());
+    s.completeOnboarding();
+    EXPECT_TRUE(s.showWalkthrough());
+    EXPECT_EQ(s.walkthroughStep(), 0);
+    EXPECT_EQ(s.screen(), AppScreen::locations);
+
+    s.skipWalkthrough();
+    EXPECT_FALSE(s.showWalkthrough());
+    EXPECT_EQ(settings().flag(SettingsKeys::walkthroughSeen), std::optional<bool>(true));
+
+    // The next start reads the flag from the file: no tour by itself, a replay still starts one.
+    stop();
+    AppState& again = start();
+    again.completeOnboarding();
+    EXPECT_FALSE(again.showWalkthrough());
+    again.replayWalkthrough();
+    EXPECT_TRUE(again.showWalkthrough());
+    EXPECT_EQ(again.walkthroughStep(), 0);
+}
+
+TEST_F(WalkthroughTest, ControlsMoveThroughTheNineCards)
+{
+    AppState& s = startOnboarded();
+    ASSERT_EQ(total(), 9);
+    s.replayWalkthrough();
+    s.backWalkthrough();
+    EXPECT_EQ(s.walkthroughStep(), 0) << "no card before the welcome card";
+    for (int i = 1; i < 9; ++i) {
+        s.advanceWalkthrough(total());
+        EXPECT_EQ(s.walkthroughStep(), i);
+        EXPECT_TRUE(s.showWalkthrough());
+    }
+    EXPECT_FALSE(settings().contains(SettingsKeys::walkthroughSeen)) << "only the tour's end writes the flag";
+    s.backWalkthrough();
+    EXPECT_EQ(s.walkthroughStep(), 7);
+    s.advanceWalkthrough(total());
+    // "Get started" on the last card: hidden, step kept, seen; the screen stays.
+    s.advanceWalkthrough(total());
+    EXPECT_FALSE(s.showWalkthrough());
+    EXPECT_EQ(s.walkthroughStep(), 8);
+    EXPECT_EQ(s.screen(), AppScreen::home);
+    EXPECT_TRUE(settings().boolValue(SettingsKeys::walkthroughSeen));
+
+    // A replay begins at the welcome card again.
+    s.replayWalkthrough();
+    EXPECT_EQ(s.walkthroughStep(), 0);
+    EXPECT_TRUE(s.showWalkthrough());
+}
+
+TEST_F(WalkthroughTest, TakeMeThereAndOpenTheGuide)
+{
+    AppState& s = startOnboarded();
+    s.replayWalkthrough();
+    for (int i = 0; i < 4; ++i)
+        s.advanceWalkthrough(total());
+    ASSERT_EQ(s.home()->cardTopic(4).value("title").toString(), "Cloud Drives");
+    s.walkthroughTakeMeThere(s.home()->cardTopic(4).value("screen").toString());
+    EXPECT_EQ(s.screen(), AppScreen::cloud);
+    EXPECT_TRUE(s.showWalkthrough()) << "the tour goes on over the feature's screen";
+    EXPECT_EQ(s.home()->cardTopic(s.walkthroughStep()).value("title").toString(), "Encrypt");
+    EXPECT_FALSE(settings().contains(SettingsKeys::walkthroughSeen));
+
+    s.walkthroughOpenGuide();
+    EXPECT_FALSE(s.showWalkthrough());
+    EXPECT_EQ(s.walkthroughStep(), 5);
+    EXPECT_EQ(s.screen(), AppScreen::guide);
+    EXPECT_TRUE(settings().boolValue(SettingsKeys::walkthroughSeen));
+}
+
+TEST_F(WalkthroughTest, TextsSayWhenSomethingSendsDataAway)
+{
+    AppState& s = startOnboarded();
+    HomeState& home = *s.home();
+    // The fixture's Slack account holds a workspace.
+    EXPECT_TRUE(home.offComputer());
+    s.setSlackConnections({});
+    EXPECT_FALSE(s.dataLeavesComputer());
+    EXPECT_FALSE(home.offComputer());
+    EXPECT_TRUE(home.welcomeText().contains("Nothing leaves this computer."));
+
+    // A mounted cloud drive, a Slack workspace: each on its own turns it on.
+    s.setCloudMounted({QStringLiteral("work")});
+    EXPECT_TRUE(home.offComputer());
+    EXPECT_FALSE(home.welcomeText().contains("Nothing leaves"));
+    s.setCloudMounted({});
+    EXPECT_FALSE(home.offComputer());
+    s.setSlackConnections({{QStringLiteral("T1"), QStringLiteral("acme")}});
+    EXPECT_TRUE(home.offComputer());
+    s.setSlackConnections({});
+    EXPECT_FALSE(home.offComputer());
+
+    // A cloud engine's model in the settings file counts once the state looks again.
+    settings().setText(SettingsKeys::cloudLLMModel, QStringLiteral("  "));
+    s.refreshHome();
+    EXPECT_FALSE(home.offComputer()) << "a blank model names no engine";
+    settings().setText(SettingsKeys::cloudLLMModel, QStringLiteral("small-model"));
+    s.goScreen("guide");
+    EXPECT_TRUE(home.offComputer());
+    EXPECT_TRUE(home.guideSubtitle().endsWith("except what goes to the cloud services you set up."));
+}
+
+TEST_F(WalkthroughTest, HomeCardsFollowTheDrivesAndOpenTheirScreens)
+{
+    AppState& s = startOnboarded();
+    HomeState& home = *s.home();
+    EXPECT_EQ(home.cards()->count(), 14);
+    s.setExternalDrives({DriveInfo{QStringLiteral("Backup"), QStringLiteral("/media/me/Backup"), 1000, 500}});
+    EXPECT_EQ(home.cards()->count(), 15);
+    home.openCard(14);
+    EXPECT_EQ(s.screen(), AppScreen::optimize);
+    home.openCard(7);
+    EXPECT_EQ(s.screen(), AppScreen::settings);
+    s.setExternalDrives({});
+    EXPECT_EQ(home.cards()->count(), 14);
+}
+
+} // namespace

@@ -1,0 +1,232 @@
+// Home inside the main window over a small library: the figures, the feature
+// carousel turning on the manual clock, a card opening its screen; the tour
+// over Home driven by its own buttons; the user guide with a section open.
+// Light and dark, wide and narrow; set KORVANE_SHOTS_DIR to keep the screenshots.
+#include "tests/Shell/ShellWindowFixture.h"
+
+#include "Model/Models/SettingsKeys.h"
+
+#include <QTest>
+
+namespace {
+
+const QStringList kSchemes{QStringLiteral("light"), QStringLiteral("dark")};
+
+class HomeScreenTest : public ShellWindowTest {
+protected:
+    void fillLibrary()
+    {
+        QList<ScannedFile> files;
+        for (int i = 0; i < 1234; ++i)
+            files << fileEntry(QString("%1/Documents/note-%2.txt").arg(home.home()).arg(i), 100 + i);
+        addFiles(files);
+    }
+
+    // The main window on Home, launch over.
+    QQuickWindow* openHome(const QString& scheme)
+    {
+        QQuickWindow* w = open(true, scheme);
+        if (!w)
+            return nullptr;
+        state->setLaunching(false);
+        state->setShowWalkthrough(false);
+        // Nothing set up that sends data away (the fixture's Slack account has a workspace).
+        state->setSlackConnections({});
+        settle(700);
+        return w;
+    }
+
+    void click(QQuickWindow* w, const QString& name)
+    {
+        QQuickItem* it = item(name);
+        ASSERT_TRUE(it && it->isVisible()) << name.toStdString();
+        QTest::mouseClick(w, Qt::LeftButton, {}, it->mapToScene(QPointF(it->width() / 2, it->height() / 2)).toPoint());
+        settle(60);
+    }
+
+    // Scrolls the guide so that the item is in the window.
+    void reveal(const QString& name)
+    {
+        QQuickItem* page = item("guidePage");
+        QQuickItem* it = item(name);
+        ASSERT_TRUE(page && it) << name.toStdString();
+        QQuickItem* content = page->property("contentItem").value<QQuickItem*>();
+        const qreal y = it->mapToItem(content, QPointF(0, 0)).y();
+        const qreal maxY = std::max<qreal>(0, page->property("contentHeight").toReal() - page->height());
+        page->setProperty("contentY", std::clamp<qreal>(y - 80, 0, maxY));
+        settle(60);
+    }
+
+    QString textOf(const QString& name) { return item(name) ? item(name)->property("text").toString() : QString(); }
+    bool shown(const QString& name) { return item(name) && item(name)->isVisible(); }
+    HomeState& homeState() { return *state->home(); }
+};
+
+TEST_F(HomeScreenTest, HomeShowsFiguresAndTurnsItsCards)
+{
+    fillLibrary();
+    for (const QString& scheme : kSchemes) {
+        QQuickWindow* w = openHome(scheme);
+        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+        ASSERT_TRUE(item("homeScreen")) << g_shellWarnings.join("\n").toStdString();
+        ASSERT_TRUE(waitUntil([&] { return state->totalIndexed() == 1234; }));
+        settle(100);
+        EXPECT_EQ(textOf("statValue:findable files"), AppState::grouped(1234));
+        EXPECT_EQ(textOf("statValue:saved"), "—");
+        EXPECT_NE(textOf("statValue:index size"), "—");
+        // Fourteen cards without an external drive; the rotation on the clock.
+        EXPECT_EQ(homeState().cards()->count(), 14);
+        EXPECT_TRUE(homeState().rotating());
+        EXPECT_EQ(homeState().cardIndex(), 0);
+        shots(w, "home-" + scheme);
+        timers->advance(HomeState::rotationIntervalMs);
+        settle(600);
+        EXPECT_EQ(homeState().cardIndex(), 1);
+        EXPECT_TRUE(shown("featureCard:File Collections"));
+        shot(w, "home-second-card-" + scheme);
+        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+        engine.reset();
+        stop();
+    }
+}
+
+TEST_F(HomeScreenTest, DotsAndCardsOpenTheirFeature)
+{
+    QQuickWindow* w = openHome("light");
+    ASSERT_TRUE(w);
+    click(w, "pageDot:2");
+    settle(500);
+    EXPECT_EQ(homeState().cardIndex(), 2);
+    click(w, "featureCard:Sources");
+    EXPECT_EQ(state->screen(), AppScreen::locations);
+    EXPECT_FALSE(homeState().rotating()) << "leaving Home ends the rotation";
+
+    state->goScreen("home");
+    settle(300);
+    EXPECT_EQ(homeState().cardIndex(), 0) << "Home starts again at the first card";
+    click(w, "findEntry");
+    EXPECT_EQ(state->screen(), AppScreen::find);
+
+    // A feature that is not built yet opens its titled page.
+    state->goScreen("home");
+    settle(300);
+    homeState().showCard(10);
+    settle(500);
+    click(w, "featureCard:Glacier Archive");
+    EXPECT_EQ(state->screen(), AppScreen::glacier);
+    EXPECT_TRUE(item("placeholderScreen"));
+}
+
+TEST_F(HomeScreenTest, TourOverHomeRunsOnItsButtons)
+{
+    for (const QString& scheme : kSchemes) {
+        QQuickWindow* w = openHome(scheme);
+        ASSERT_TRUE(w);
+        state->replayWalkthrough();
+        settle(400);
+        ASSERT_TRUE(shown("walkthroughCard")) << g_shellWarnings.join("\n").toStdString();
+        EXPECT_EQ(textOf("walkthroughCounter"), "1 / 9");
+        EXPECT_EQ(textOf("walkthroughTitle"), "Welcome to Korvane");
+        EXPECT_FALSE(shown("walkthroughBack"));
+        EXPECT_EQ(item("walkthroughNext")->property("title").toString(), "Next");
+        shots(w, "walkthrough-welcome-" + scheme);
+
+        click(w, "walkthroughNext");
+        EXPECT_EQ(textOf("walkthroughCounter"), "2 / 9");
+        EXPECT_EQ(textOf("walkthroughTitle"), "Find anything");
+        EXPECT_TRUE(shown("takeMeThere"));
+        EXPECT_TRUE(shown("walkthroughBack"));
+        shots(w, "walkthrough-topic-" + scheme);
+
+        // A click on the dimmed window changes nothing.
+        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(40, 400));
+        settle(60);
+        EXPECT_EQ(state->walkthroughStep(), 1);
+        EXPECT_EQ(state->screen(), AppScreen::home);
+
+        click(w, "takeMeThere");
+        EXPECT_EQ(state->screen(), AppScreen::find);
+        EXPECT_EQ(textOf("walkthroughTitle"), "Prep for AI");
+        click(w, "walkthroughBack");
+        EXPECT_EQ(textOf("walkthroughTitle"), "Find anything");
+
+        while (state->walkthroughStep() < 8)
+            click(w, "walkthroughNext");
+        EXPECT_EQ(textOf("walkthroughTitle"), "You're all set");
+        EXPECT_EQ(item("walkthroughNext")->property("title").toString(), "Get started");
+        shot(w, "walkthrough-closing-" + scheme);
+        click(w, "openUserGuide");
+        EXPECT_FALSE(state->showWalkthrough());
+        EXPECT_TRUE(Settings().boolValue(SettingsKeys::walkthroughSeen));
+        EXPECT_EQ(state->screen(), AppScreen::guide);
+
+        // "…" → "Replay walkthrough": the tour again from its welcome card, seen or not.
+        QObject* replay = find("menuEntry:Replay walkthrough");
+        ASSERT_TRUE(replay);
+        QMetaObject::invokeMethod(replay, "triggered");
+        settle(300);
+        EXPECT_TRUE(state->showWalkthrough());
+        EXPECT_EQ(textOf("walkthroughCounter"), "1 / 9");
+        click(w, "skipTour");
+        EXPECT_FALSE(state->showWalkthrough());
+        EXPECT_EQ(state->walkthroughStep(), 0);
+        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+        engine.reset();
+        stop();
+        Settings().remove(SettingsKeys::walkthroughSeen);
+    }
+}
+
+TEST_F(HomeScreenTest, GuideOpensSectionsAndFollowsWhatLeavesTheComputer)
+{
+    for (const QString& scheme : kSchemes) {
+        QQuickWindow* w = openHome(scheme);
+        ASSERT_TRUE(w);
+        state->goScreen("guide");
+        settle(400);
+        ASSERT_TRUE(item("userGuideScreen")) << g_shellWarnings.join("\n").toStdString();
+        EXPECT_FALSE(shown("guideBody:Find anything"));
+        EXPECT_TRUE(shown("fact:All on-device"));
+        shots(w, "guide-" + scheme);
+
+        click(w, "guideHeader:Find anything");
+        reveal("guideHeader:Ask Korvane");
+        click(w, "guideHeader:Ask Korvane");
+        EXPECT_TRUE(shown("guideBody:Find anything"));
+        EXPECT_TRUE(shown("guideOpen:Find anything"));
+        EXPECT_TRUE(shown("guideBody:Ask Korvane"));
+        EXPECT_FALSE(shown("guideOpen:Ask Korvane")) << "Ask Korvane has no screen of its own";
+        shots(w, "guide-open-" + scheme);
+        shot(w, "guide-open-end-" + scheme);
+        // Each tip's tick takes its topic's colour.
+        EXPECT_EQ(findItem(item("guideBody:Ask Korvane"), "tipTick")->property("color").value<QColor>(),
+                  Vesperin::instance()->property("aurora").value<QColor>());
+        click(w, "guideHeader:Ask Korvane");
+        EXPECT_FALSE(shown("guideBody:Ask Korvane"));
+        EXPECT_TRUE(shown("guideBody:Find anything"));
+
+        // A mounted cloud drive: the guide stops promising that nothing leaves.
+        state->setCloudMounted({QStringLiteral("work")});
+        settle(100);
+        EXPECT_FALSE(item("fact:All on-device"));
+        EXPECT_TRUE(shown("fact:On-device by default"));
+        reveal("fact:On-device by default");
+        shot(w, "guide-cloud-" + scheme);
+
+        reveal("guideOpen:Find anything");
+        click(w, "guideOpen:Find anything");
+        EXPECT_EQ(state->screen(), AppScreen::find);
+        state->goScreen("guide");
+        settle(300);
+        EXPECT_FALSE(shown("guideBody:Find anything")) << "the guide opens with every section closed";
+        click(w, "replayTour");
+        EXPECT_TRUE(state->showWalkthrough());
+        EXPECT_EQ(state->walkthroughStep(), 0);
+        EXPECT_EQ(state->screen(), AppScreen::guide);
+        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+        engine.reset();
+        stop();
+    }
+}
+
+} // namespace
