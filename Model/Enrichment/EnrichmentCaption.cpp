@@ -189,16 +189,20 @@ void EnrichmentState::removeVLM()
         return;
     }
     QPointer<EnrichmentState> self(this);
-    QThreadPool::globalInstance()->start([self, model, dir] {
+    const auto trash = m_services.moveToTrash;
+    QThreadPool::globalInstance()->start([self, model, dir, trash] {
         model->unload();
-        Trash::moveToTrash({dir}); // a failure leaves the size as it is
+        const bool moved = trash ? trash(dir) : Trash::moveToTrash({dir}).failed.isEmpty();
         QMetaObject::invokeMethod(
             self.data(),
-            [self, model] {
+            [self, model, moved] {
                 if (!self)
                     return;
+                // The size is read from what is left on disk, moved or not.
                 self->setVlmModelSize(model->sizeBytes());
-                self->m_context.flashToast(QStringLiteral("Image AI model removed (moved to Trash)"));
+                self->m_context.flashToast(moved ? QStringLiteral("Image AI model removed (moved to Trash)")
+                                                 : QStringLiteral("Couldn't move the image AI model to the Trash "
+                                                                  "\u2014 it is still on this computer"));
             },
             Qt::QueuedConnection);
     });

@@ -78,6 +78,9 @@ public:
         std::function<bool()> captionPassAllowed;
         // The readers, embedding and summariser of the catch-up stages.
         std::function<EnrichRun::Services()> backlogServices;
+        // Moves a folder to the Trash; true when it went. Empty means the
+        // desktop's Trash.
+        std::function<bool(const QString& folder)> moveToTrash;
     };
 
     EnrichmentState(FeatureContext context, Services services, QObject* parent = nullptr);

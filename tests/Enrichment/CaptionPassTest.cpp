@@ -339,6 +339,26 @@ TEST_F(CaptionPass, RemovingTheModel)
     EXPECT_FALSE(QDir(home.dataHome() + "/Trash/files").isEmpty());
 }
 
+TEST_F(CaptionPass, RemovingTheModelSaysWhenTheTrashRefusedIt)
+{
+    AppState& st = startWith();
+    QStringList asked;
+    st.enrichment()->services().moveToTrash = [&](const QString& folder) {
+        asked << folder;
+        return false;
+    };
+    installModel();
+    const qint64 size = model->sizeBytes();
+    st.enrichment()->setVlmModelSize(size);
+    st.enrichment()->removeVLM();
+    ASSERT_TRUE(waitUntil([&] { return st.toastMsg().has_value() && st.toastMsg()->startsWith("Couldn't"); }));
+    EXPECT_EQ(st.toastMsg(),
+              QString::fromUtf8("Couldn't move the image AI model to the Trash \u2014 it is still on this computer"));
+    EXPECT_EQ(asked, QStringList{dir});
+    EXPECT_TRUE(QFileInfo::exists(dir));
+    EXPECT_EQ(st.enrichment()->vlmModelSize(), size);
+}
+
 TEST_F(CaptionPass, SettingsSwitchesSaveAndSay)
 {
     AppState& st = startWith();
