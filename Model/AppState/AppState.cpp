@@ -36,6 +36,7 @@ AppState::AppState(AppServices services, QObject* parent) : QObject(parent), m_s
     m_palette = new PaletteState(featureContext(), paletteServices(), this);
     m_enrichment = makeEnrichment();
     m_find = new FindState(featureContext(), findServices(), this);
+    m_preferences = makePreferences();
     connect(this, &AppState::groupCountsChanged, m_find, &FindState::refreshTypeFacets);
     readInitialState();
     m_sources = std::make_unique<SourcesState>(featureContext(), *m_scanner, *m_deviceWatcher);

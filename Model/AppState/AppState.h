@@ -36,6 +36,7 @@
 #include "Model/Search/FindState.h"
 #include "Model/Search/SearchPipeline.h"
 #include "Model/GlobalHotKey/GlobalHotKey.h"
+#include "Model/Preferences/SettingsState.h"
 #include "Platform/Settings.h"
 
 #include <QDateTime>
@@ -470,6 +471,16 @@ private:
     void wireSources();
     std::unique_ptr<SourcesState> m_sources;
     LatestRun m_scanFactsRun; // what the newest walk left (embeddings, shared, analysed)
+
+    // ---- The settings screen's panels (AppStatePreferences.cpp) ----
+public:
+    // Cloud AI, data engine and the "Stay local" line: `AppState.preferences`.
+    Q_PROPERTY(SettingsState* preferences READ preferences CONSTANT)
+    SettingsState* preferences() const { return m_preferences; }
+
+private:
+    SettingsState* makePreferences();
+    SettingsState* m_preferences = nullptr;
 
     // ---- System integration switches (AppStateSystem.cpp) ----
 public:
