@@ -477,6 +477,10 @@ public:
     // Cloud AI, data engine and the "Stay local" line: `AppState.preferences`.
     Q_PROPERTY(SettingsState* preferences READ preferences CONSTANT)
     SettingsState* preferences() const { return m_preferences; }
+    // The image-description model's weights are on disk.
+    Q_INVOKABLE bool vlmModelPresent() const { return vlmDownloaded(); }
+    // This machine's memory in whole GiB (automatic photo descriptions need 16).
+    Q_INVOKABLE int physicalMemoryGiB() const { return int(m_physicalMemory >> 30); }
 
 private:
     SettingsState* makePreferences();

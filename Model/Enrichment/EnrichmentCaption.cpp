@@ -128,6 +128,8 @@ void EnrichmentState::setCloudDownload(bool on)
     setCloudDownloadEnabled(on);
     setCloudDownloadAllowed(on);
     m_context.settings->setBool(SettingsKeys::cloudDownload, on);
+    m_context.flashToast(on ? QStringLiteral("Cloud files will be downloaded for full enrichment")
+                            : QStringLiteral("Cloud files indexed by name only \u2014 never downloaded"));
 }
 
 QString EnrichmentState::aiStatusLine() const

@@ -58,10 +58,12 @@ public:
     // Why the last save stored nothing; empty after a save that worked.
     KORVANE_PROPERTY(QString, saveError, setSaveError)
     Q_PROPERTY(bool configured READ configured NOTIFY configuredChanged)
+    Q_PROPERTY(QString defaultEndpoint READ defaultEndpoint CONSTANT)
 
 public:
     // A key is stored and a model is named (the base URL always has a value).
     bool configured() const { return keySaved() && !model().isEmpty(); }
+    QString defaultEndpoint() const { return defaultBaseURL; }
 
     // Re-reads the stored values and whether a key is in the keyring.
     Q_INVOKABLE void reload();
