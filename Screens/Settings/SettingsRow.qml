@@ -10,6 +10,7 @@ Item {
     property string sub
     default property alias control: controlSlot.data
     property alias leading: leadingSlot.data
+    property alias badge: badgeSlot.data
 
     width: parent ? parent.width : 400
     implicitHeight: Math.max(texts.implicitHeight, controlSlot.childrenRect.height) + 28
@@ -37,6 +38,12 @@ Item {
                 font.family: Vesperin.sans
                 font.pixelSize: 14
                 font.weight: Font.Medium
+            }
+            Item {
+                id: badgeSlot
+                width: childrenRect.width
+                height: titleText.height
+                visible: children.length > 0
             }
         }
         Text {

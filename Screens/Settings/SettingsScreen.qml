@@ -96,15 +96,15 @@ PageScaffold {
         id: shortcutRow
         objectName: "hotkeyRow"
         width: parent.width
-        implicitHeight: shortcutColumn.implicitHeight + 28
+        implicitHeight: shortcutColumn.implicitHeight
         height: implicitHeight
 
         Column {
             id: shortcutColumn
             anchors.left: parent.left
             anchors.right: parent.right
-            anchors.verticalCenter: parent.verticalCenter
             spacing: 10
+            bottomPadding: (conflictNotice.visible || problemLine.visible) ? 14 : 0
 
             SettingsRow {
                 title: "Summon Korvane from anywhere"
@@ -122,6 +122,7 @@ PageScaffold {
                 }
             }
             Rectangle {
+                id: conflictNotice
                 objectName: "hotkeyConflict"
                 width: parent.width
                 visible: screen.app.hotkeyConflict === true
@@ -144,6 +145,7 @@ PageScaffold {
                 }
             }
             Text {
+                id: problemLine
                 objectName: "hotkeyProblem"
                 width: parent.width
                 visible: screen.problem !== ""

@@ -34,9 +34,11 @@ Column {
             Rectangle {
                 y: 5; width: 7; height: 7; radius: 3.5
                 color: panel.downloaded && !panel.busy ? Vesperin.aurora : Vesperin.fgFaint
-            },
+            }
+        ]
+        badge: [
             DotPill {
-                x: 15
+                anchors.verticalCenter: parent.verticalCenter
                 text: "SmolVLM2"
                 tint: Vesperin.fgFaint
             }
