@@ -10,6 +10,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+
+#include <algorithm>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -177,4 +180,27 @@ TEST_F(DataEngine, TheMapboxTokenLivesInTheKeyring)
     EXPECT_FALSE(st->saveToken("pk.new"));
     EXPECT_EQ(toasts.last(), "Couldn't store the token in the keyring");
     EXPECT_FALSE(st->tokenSaved());
+}
+
+TEST_F(DataEngine, TheRealInterpreterMakesAWorkingEnvironment)
+{
+    const QString python = "/usr/bin/python3";
+    QProcess probe;
+    probe.start(python, {"-c", "import venv, pandas, matplotlib, openpyxl"});
+    if (!probe.waitForFinished(60000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        GTEST_SKIP() << "Debian's python3 with pandas, matplotlib and openpyxl is not installed (scripts/setup.sh)";
+
+    PythonRuntime runtime({venv, {python}, 120000});
+    QStringList log;
+    const std::optional<QString> failure = runtime.bootstrap([&](const QString& line) { log << line; });
+    ASSERT_FALSE(failure.has_value()) << failure->toStdString() << "\n" << log.join('\n').toStdString();
+    EXPECT_TRUE(runtime.isReady());
+    EXPECT_TRUE(log.contains("Python environment ready."));
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const QString& l) { return l.startsWith("pandas "); }))
+        << log.join('\n').toStdString();
+    // The environment has no pip of its own, and sees the system's packages.
+    EXPECT_FALSE(QFileInfo::exists(venv + "/bin/pip"));
+    QFile cfg(venv + "/pyvenv.cfg");
+    ASSERT_TRUE(cfg.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(cfg.readAll().contains("include-system-site-packages = true"));
 }
