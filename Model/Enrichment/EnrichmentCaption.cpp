@@ -210,6 +210,13 @@ void EnrichmentState::removeVLM()
     });
 }
 
+void EnrichmentState::cancelVLMDownload()
+{
+    downloader().cancel(); // also deletes the model folder
+    setVlmModelSize(m_services.captionModel->sizeBytes());
+    m_context.flashToast(QStringLiteral("Download cancelled"));
+}
+
 // ---- The caption pass ----
 
 void EnrichmentState::startVLMDeepPass()

@@ -306,6 +306,8 @@ public:
     Q_INVOKABLE void downloadVLM();
     // Cancels an active download, then moves the model folder to the Trash.
     Q_INVOKABLE void removeVLM();
+    // Stops a running or paused download (its partial files go) and says so.
+    Q_INVOKABLE void cancelVLMDownload();
     // Saved under "korvane.lowMem"; on turns automatic descriptions off and
     // drops the loaded caption model.
     Q_INVOKABLE void setLowMemoryMode(bool on);

@@ -64,11 +64,7 @@ Column {
                 visible: panel.busy
                 small: true; ghost: true
                 title: "Cancel"
-                onClicked: {
-                    panel.dl.cancel()
-                    panel.enr.vlmModelSize = 0
-                    panel.app.flashToast("Download cancelled")
-                }
+                onClicked: panel.enr.cancelVLMDownload()
             }
             CTA {
                 objectName: "vlmRemove"
