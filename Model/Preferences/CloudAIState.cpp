@@ -180,25 +180,79 @@ void CloudAIState::runTest(const QString& baseURLDraft, const QString& modelDraf
     }
     setTestPhase(QStringLiteral("testing"));
     setTestMessage(QString());
-    if (!m_network)
-        m_network = std::make_unique<QNetworkAccessManager>();
-    QString base = config->baseURL;
-    while (base.endsWith(u'/'))
-        base.chop(1);
-    QNetworkRequest request(QUrl(base + QStringLiteral("/chat/completions")));
+    QNetworkRequest request = keyedRequest(*config, QStringLiteral("/chat/completions"));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    request.setRawHeader("Authorization", "Bearer " + config->apiKey.toUtf8());
-    request.setTransferTimeout(m_services.testTimeoutMs);
-    // A redirect could carry the key to another host or scheme.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     const QJsonObject body{
         {QStringLiteral("model"), config->model},
         {QStringLiteral("messages"),
          QJsonArray{QJsonObject{{QStringLiteral("role"), QStringLiteral("user")},
                                 {QStringLiteral("content"), QStringLiteral("Reply with the single word: ok")}}}}};
+    if (!m_network)
+        m_network = std::make_unique<QNetworkAccessManager>();
     QNetworkReply* reply = m_network->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
     m_testReply = reply;
     connect(reply, &QNetworkReply::finished, this, [this, reply, run] { finishTest(reply, run); });
+}
+
+QNetworkRequest CloudAIState::keyedRequest(const Config& config, const QString& path) const
+{
+    QString base = config.baseURL;
+    while (base.endsWith(u'/'))
+        base.chop(1);
+    QNetworkRequest request(QUrl(base + path));
+    request.setRawHeader("Authorization", "Bearer " + config.apiKey.toUtf8());
+    request.setTransferTimeout(m_services.testTimeoutMs);
+    // A redirect could carry the key to another host or scheme.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    return request;
+}
+
+void CloudAIState::fetchModels(const QString& baseURLDraft, const QString& keyDraft)
+{
+    const std::optional<Config> config = draftConfig(baseURLDraft, QString(), keyDraft);
+    const quint64 run = ++m_modelsRun;
+    if (!config) {
+        setModels({});
+        setModelsPhase(QStringLiteral("idle"));
+        return;
+    }
+    if (const QString refusal = endpointRefusal(config->baseURL); !refusal.isEmpty()) {
+        setModels({});
+        setModelsMessage(refusal);
+        setModelsPhase(QStringLiteral("failed"));
+        return;
+    }
+    setModelsPhase(QStringLiteral("loading"));
+    if (!m_network)
+        m_network = std::make_unique<QNetworkAccessManager>();
+    QNetworkReply* reply = m_network->get(keyedRequest(*config, QStringLiteral("/models")));
+    connect(reply, &QNetworkReply::finished, this, [this, reply, run] { finishModels(reply, run); });
+}
+
+void CloudAIState::finishModels(QNetworkReply* reply, quint64 run)
+{
+    reply->deleteLater();
+    if (run != m_modelsRun)
+        return;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const auto fail = [this](const QString& message) {
+        setModels({});
+        setModelsMessage(message);
+        setModelsPhase(QStringLiteral("failed"));
+    };
+    if (status == 0)
+        return fail(QStringLiteral("Couldn't reach the endpoint: ") + reply->errorString());
+    if (status < 200 || status >= 300)
+        return fail(QStringLiteral("The endpoint answered HTTP %1").arg(status));
+    QStringList names;
+    for (const QJsonValue& entry : QJsonDocument::fromJson(reply->readAll()).object().value(QStringLiteral("data")).toArray())
+        if (const QString id = entry.toObject().value(QStringLiteral("id")).toString(); !id.isEmpty())
+            names << id;
+    if (names.isEmpty())
+        return fail(QStringLiteral("the endpoint returned an empty list"));
+    setModels(names);
+    setModelsMessage(QString());
+    setModelsPhase(QStringLiteral("loaded"));
 }
 
 void CloudAIState::finishTest(QNetworkReply* reply, quint64 run)

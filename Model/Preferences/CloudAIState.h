@@ -22,6 +22,7 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QNetworkRequest;
 class SecretStore;
 
 class CloudAIState : public QObject {
@@ -55,6 +56,11 @@ public:
     // "idle", "testing", "ok" or "failed" (with testMessage).
     KORVANE_PROPERTY(QString, testPhase, setTestPhase, QStringLiteral("idle"))
     KORVANE_PROPERTY(QString, testMessage, setTestMessage)
+    // "idle", "loading", "loaded" or "failed" (with modelsMessage).
+    KORVANE_PROPERTY(QString, modelsPhase, setModelsPhase, QStringLiteral("idle"))
+    KORVANE_PROPERTY(QString, modelsMessage, setModelsMessage)
+    // The model names the endpoint offered last, in its order.
+    KORVANE_PROPERTY(QStringList, models, setModels)
     // Why the last save stored nothing; empty after a save that worked.
     KORVANE_PROPERTY(QString, saveError, setSaveError)
     Q_PROPERTY(bool configured READ configured NOTIFY configuredChanged)
@@ -80,6 +86,8 @@ public:
     // the stored one). False, with `saveError` and a toast, when nothing was
     // stored: the endpoint is refused or the keyring did not take the key.
     Q_INVOKABLE bool save(const QString& baseURLDraft, const QString& modelDraft, const QString& keyDraft);
+    // Asks the drafts' endpoint for its models (GET <base>/models).
+    Q_INVOKABLE void fetchModels(const QString& baseURLDraft, const QString& keyDraft);
     // Deletes the stored key; base URL and model stay.
     Q_INVOKABLE void removeKey();
     // Sends one short chat message to the drafts' endpoint; `testPhase`
@@ -99,10 +107,13 @@ Q_SIGNALS:
 private:
     std::optional<QString> storedKey() const;
     void finishTest(QNetworkReply* reply, quint64 run);
+    void finishModels(QNetworkReply* reply, quint64 run);
+    QNetworkRequest keyedRequest(const Config& config, const QString& path) const;
 
     FeatureContext m_context;
     Services m_services;
     std::unique_ptr<QNetworkAccessManager> m_network;
     QPointer<QNetworkReply> m_testReply;
     quint64 m_testRun = 0;
+    quint64 m_modelsRun = 0;
 };

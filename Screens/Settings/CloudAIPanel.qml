@@ -65,13 +65,80 @@ Column {
             text: panel.baseDraft
             field.onTextEdited: panel.baseDraft = field.text
         }
-        InputBox {
-            objectName: "cloudModel"
+        Column {
             width: parent.width
-            label: "MODEL"
-            placeholder: "e.g. gpt-4o-mini \u00b7 llama3.1 \u00b7 anthropic/claude-sonnet-4"
-            text: panel.modelDraft
-            field.onTextEdited: panel.modelDraft = field.text
+            spacing: 5
+            Row {
+                width: parent.width
+                spacing: 6
+                InputBox {
+                    objectName: "cloudModel"
+                    width: parent.width - listModels.width - 6
+                    label: "MODEL"
+                    placeholder: "e.g. gpt-4o-mini \u00b7 llama3.1 \u00b7 anthropic/claude-sonnet-4"
+                    text: panel.modelDraft
+                    field.onTextEdited: panel.modelDraft = field.text
+                }
+                CTA {
+                    id: listModels
+                    objectName: "cloudListModels"
+                    anchors.bottom: parent.bottom
+                    anchors.bottomMargin: 4
+                    small: true; ghost: true
+                    title: panel.cloud.modelsPhase === "loading" ? "Listing\u2026" : "List models"
+                    disabled: panel.cloud.modelsPhase === "loading" || !(panel.cloud.keySaved || panel.keyDraft.trim() !== "")
+                    onClicked: panel.cloud.fetchModels(panel.baseDraft, panel.keyDraft)
+                }
+            }
+            Flow {
+                width: parent.width
+                spacing: 6
+                visible: panel.cloud.modelsPhase === "loaded"
+                Repeater {
+                    model: panel.cloud.models
+                    delegate: Rectangle {
+                        id: chip
+                        required property string modelData
+                        width: chipText.implicitWidth + 14
+                        height: chipText.implicitHeight + 6
+                        radius: height / 2
+                        color: chip.modelData === panel.modelDraft ? Vesperin.aurora : Vesperin.auroraSoft
+                        Text {
+                            id: chipText
+                            anchors.centerIn: parent
+                            text: chip.modelData
+                            color: chip.modelData === panel.modelDraft ? Vesperin.onAccent : Vesperin.aurora
+                            font.family: Vesperin.mono
+                            font.pixelSize: 10
+                            font.weight: Font.Medium
+                        }
+                        MouseArea {
+                            anchors.fill: parent
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: panel.modelDraft = chip.modelData
+                        }
+                    }
+                }
+            }
+            Text {
+                objectName: "cloudModelsCaption"
+                width: parent.width
+                visible: text !== ""
+                text: panel.cloud.modelsPhase === "loading" ? "Fetching the endpoint's model list\u2026"
+                      : panel.cloud.modelsPhase === "loaded"
+                        ? "Pick from the " + panel.cloud.models.length + " models this endpoint offers, or type a name."
+                      : panel.cloud.modelsPhase === "failed"
+                        ? "Couldn't list models (you can still type one): " + panel.cloud.modelsMessage
+                      : (panel.cloud.keySaved || panel.keyDraft.trim() !== "")
+                        ? "" : "Enter an API key to list this endpoint's available models."
+                wrapMode: Text.WordWrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+                color: Vesperin.fgFaint
+                font.family: Vesperin.mono
+                font.pixelSize: 9
+                font.weight: Font.Medium
+            }
         }
         InputBox {
             objectName: "cloudKey"

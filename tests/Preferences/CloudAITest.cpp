@@ -210,6 +210,20 @@ TEST_F(CloudAI, ConnectionTestAgainstALoopbackEndpoint)
     ASSERT_TRUE(testEnds(*st));
     EXPECT_EQ(st->testMessage(), "The endpoint's answer isn't a chat completion");
 
+    // The model list comes from the same endpoint with the same key.
+    endpoint.body = R"({"object":"list","data":[{"id":"tiny"},{"id":"small"}]})";
+    st->fetchModels(endpoint.base(), "sk-test");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return st->modelsPhase() != "loading"; }, 20000));
+    EXPECT_EQ(st->modelsPhase(), "loaded");
+    EXPECT_EQ(st->models(), (QStringList{"tiny", "small"}));
+    EXPECT_TRUE(endpoint.requests.last().startsWith("GET /v1/models "));
+    EXPECT_TRUE(endpoint.requests.last().contains("Authorization: Bearer sk-test"));
+    endpoint.body = R"({"object":"list","data":[]})";
+    st->fetchModels(endpoint.base(), "sk-test");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return st->modelsPhase() != "loading"; }, 20000));
+    EXPECT_EQ(st->modelsPhase(), "failed");
+    EXPECT_EQ(st->modelsMessage(), "the endpoint returned an empty list");
+
     // Nothing listens on a port just given up.
     QTcpServer gone;
     gone.listen(QHostAddress::LocalHost, 0);

@@ -114,6 +114,8 @@ TEST_F(SettingsPanels, PicturesOfEveryPanel)
     press(findItem(&view, "cloudToggle"));
     cloud->setTestPhase("failed");
     cloud->setTestMessage("The endpoint refused the key (HTTP 401)");
+    cloud->setModels({"gpt-4o-mini", "gpt-4o", "o3-mini"});
+    cloud->setModelsPhase("loaded");
     DataEngineState* data = st.preferences()->dataEngine();
     press(findItem(&view, "dataToggle"));
     data->setHasPython(true);
