@@ -61,12 +61,19 @@ struct Settings::Shared {
         QJsonObject read;
         if (f.open(QIODevice::ReadOnly)) {
             QJsonParseError err{};
-            const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
+            const QByteArray bytes = f.readAll();
+            const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);
             if (err.error == QJsonParseError::NoError && doc.isObject()) {
                 read = doc.object();
-            } else if (!warnedUnreadable) {
-                warnedUnreadable = true;
-                Log::write(QStringLiteral("Settings: %1 is not a JSON object; reading it as empty").arg(path));
+            } else {
+                // The next write would replace the user's file with defaults:
+                // keep what was there beside it first.
+                const QString aside = keepAside(bytes);
+                if (!warnedUnreadable) {
+                    warnedUnreadable = true;
+                    Log::write(QStringLiteral("Settings: %1 is not a JSON object; reading it as empty (kept as %2)")
+                                   .arg(path, aside.isEmpty() ? QStringLiteral("nothing") : aside));
+                }
             }
         }
         values = read;
@@ -74,6 +81,29 @@ struct Settings::Shared {
         mtimeNs = mtime;
         size = bytes;
         inode = ino;
+    }
+
+    // A copy of an unreadable settings file, once per content, named
+    // settings.json.corrupt (then .corrupt-2, -3, ...); its path, or empty
+    // when it could not be written.
+    QString keepAside(const QByteArray& bytes) const
+    {
+        for (int n = 1; n < 100; ++n) {
+            const QString candidate = path + QStringLiteral(".corrupt") + (n > 1 ? QStringLiteral("-%1").arg(n) : QString());
+            QFile existing(candidate);
+            if (existing.exists()) {
+                if (existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes)
+                    return candidate;
+                continue;
+            }
+            QSaveFile out(candidate);
+            if (!out.open(QIODevice::WriteOnly))
+                return {};
+            Paths::restrictToOwner(out.handle());
+            out.write(bytes);
+            return out.commit() ? candidate : QString();
+        }
+        return {};
     }
 
     // Caller holds `mutex`.

@@ -30,6 +30,8 @@ LIB_PKGS=(
   ffmpegthumbnailer
   libgphoto2-dev libudev-dev
   libxcb1-dev libxcb-keysyms1-dev libxcb-screensaver0-dev
+  qtkeychain-qt6-dev
+  python3-venv python3-pandas python3-matplotlib python3-openpyxl
 )
 
 # What the test suite starts or drives: a virtual display, a private session

@@ -19,6 +19,7 @@ class LoginItem;
 class MCPHTTPServer;
 class OnDeviceLLM;
 class SQLiteStore;
+class SecretStore;
 class SlackAccounts;
 class TimerSource;
 class VisionCaption;
@@ -35,6 +36,8 @@ struct AppServices {
     std::shared_ptr<VisionCaption> captionModel;
     std::shared_ptr<OnDeviceLLM> onDeviceLLM;
     std::shared_ptr<LoginItem> loginItem;
+    // Where secrets are kept (the keyring; tests may hand in their own).
+    std::shared_ptr<SecretStore> secrets;
     std::shared_ptr<VolumeEvents> volumeEvents;
     std::shared_ptr<TimerSource> timers;
     // Installed physical memory in bytes.

@@ -36,6 +36,7 @@ AppState::AppState(AppServices services, QObject* parent) : QObject(parent), m_s
     m_palette = new PaletteState(featureContext(), paletteServices(), this);
     m_enrichment = makeEnrichment();
     m_find = new FindState(featureContext(), findServices(), this);
+    m_preferences = makePreferences();
     connect(this, &AppState::groupCountsChanged, m_find, &FindState::refreshTypeFacets);
     m_home = new HomeState(featureContext(), this);
     readInitialState();

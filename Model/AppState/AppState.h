@@ -37,6 +37,7 @@
 #include "Model/Search/SearchPipeline.h"
 #include "Model/GlobalHotKey/GlobalHotKey.h"
 #include "Model/Guide/HomeState.h"
+#include "Model/Preferences/SettingsState.h"
 #include "Platform/Settings.h"
 
 #include <QDateTime>
@@ -471,6 +472,20 @@ private:
     void wireSources();
     std::unique_ptr<SourcesState> m_sources;
     LatestRun m_scanFactsRun; // what the newest walk left (embeddings, shared, analysed)
+
+    // ---- The settings screen's panels (AppStatePreferences.cpp) ----
+public:
+    // Cloud AI, data engine and the "Stay local" line: `AppState.preferences`.
+    Q_PROPERTY(SettingsState* preferences READ preferences CONSTANT)
+    SettingsState* preferences() const { return m_preferences; }
+    // The image-description model's weights are on disk.
+    Q_INVOKABLE bool vlmModelPresent() const { return vlmDownloaded(); }
+    // This machine's memory in whole GiB (automatic photo descriptions need 16).
+    Q_INVOKABLE int physicalMemoryGiB() const { return int(m_physicalMemory >> 30); }
+
+private:
+    SettingsState* makePreferences();
+    SettingsState* m_preferences = nullptr;
 
     // ---- System integration switches (AppStateSystem.cpp) ----
 public:

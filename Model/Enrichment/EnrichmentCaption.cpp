@@ -128,6 +128,8 @@ void EnrichmentState::setCloudDownload(bool on)
     setCloudDownloadEnabled(on);
     setCloudDownloadAllowed(on);
     m_context.settings->setBool(SettingsKeys::cloudDownload, on);
+    m_context.flashToast(on ? QStringLiteral("Cloud files will be downloaded for full enrichment")
+                            : QStringLiteral("Cloud files indexed by name only \u2014 never downloaded"));
 }
 
 QString EnrichmentState::aiStatusLine() const
@@ -189,19 +191,30 @@ void EnrichmentState::removeVLM()
         return;
     }
     QPointer<EnrichmentState> self(this);
-    QThreadPool::globalInstance()->start([self, model, dir] {
+    const auto trash = m_services.moveToTrash;
+    QThreadPool::globalInstance()->start([self, model, dir, trash] {
         model->unload();
-        Trash::moveToTrash({dir}); // a failure leaves the size as it is
+        const bool moved = trash ? trash(dir) : Trash::moveToTrash({dir}).failed.isEmpty();
         QMetaObject::invokeMethod(
             self.data(),
-            [self, model] {
+            [self, model, moved] {
                 if (!self)
                     return;
+                // The size is read from what is left on disk, moved or not.
                 self->setVlmModelSize(model->sizeBytes());
-                self->m_context.flashToast(QStringLiteral("Image AI model removed (moved to Trash)"));
+                self->m_context.flashToast(moved ? QStringLiteral("Image AI model removed (moved to Trash)")
+                                                 : QStringLiteral("Couldn't move the image AI model to the Trash "
+                                                                  "\u2014 it is still on this computer"));
             },
             Qt::QueuedConnection);
     });
+}
+
+void EnrichmentState::cancelVLMDownload()
+{
+    downloader().cancel(); // also deletes the model folder
+    setVlmModelSize(m_services.captionModel->sizeBytes());
+    m_context.flashToast(QStringLiteral("Download cancelled"));
 }
 
 // ---- The caption pass ----

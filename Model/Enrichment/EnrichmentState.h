@@ -100,6 +100,9 @@ public:
         std::function<bool()> captionPassAllowed;
         // The readers, embedding and summariser of the catch-up stages.
         std::function<EnrichRun::Services()> backlogServices;
+        // Moves a folder to the Trash; true when it went. Empty means the
+        // desktop's Trash.
+        std::function<bool(const QString& folder)> moveToTrash;
     };
 
     EnrichmentState(FeatureContext context, Services services, QObject* parent = nullptr);
@@ -337,6 +340,8 @@ public:
     Q_INVOKABLE void downloadVLM();
     // Cancels an active download, then moves the model folder to the Trash.
     Q_INVOKABLE void removeVLM();
+    // Stops a running or paused download (its partial files go) and says so.
+    Q_INVOKABLE void cancelVLMDownload();
     // Saved under "korvane.lowMem"; on turns automatic descriptions off and
     // drops the loaded caption model.
     Q_INVOKABLE void setLowMemoryMode(bool on);

@@ -44,6 +44,7 @@ inline const QString httpEnabled = QStringLiteral("korvane.httpEnabled");
 inline const QString loginDisabledByUser = QStringLiteral("korvane.loginDisabledByUser");
 inline const QString loginItemSetup = QStringLiteral("korvane.loginItemSetup");
 inline const QString mcpContentMigrated = QStringLiteral("korvane.mcpContentMigrated");
+inline const QString cloudLLMBaseURL = QStringLiteral("korvane.cloudLLM.baseURL");
 inline const QString purgedBuildArtifacts = QStringLiteral("korvane.purgedBuildArtifacts.v1");
 
 // "korvane.visited." followed by the decimal raw value of a guided-flow step.

@@ -1,72 +1,151 @@
-// The settings screen. For now it holds the global shortcut: the three
-// choices, the desktop's hold on Super+Space while it lasts, and why a
-// shortcut does not work when its keys could not be had.
+// The settings screen: appearance, on-device AI, the cloud AI, data engine
+// and image-description panels, low-memory mode, cloud files, the global
+// shortcut, launch at login, the truthful "Stay local" line and the local
+// store. Every control calls the state; the page only shows it.
 pragma ComponentBehavior: Bound
 import QtQuick
 import Korvane.Theme
 import Korvane.Shell
+import Korvane.Enrichment
+import Korvane.Preferences
 
 PageScaffold {
     id: screen
     property var app: AppState
+    property EnrichmentState enr: AppState.enrichment
+    property SettingsState prefs: AppState.preferences
     readonly property string choice: String(app.hotkeyChoice)
     readonly property string problem: app.hotkeyProblem || ""
+    // The local-store block is open.
+    property bool inspect: false
 
     title: "Settings & advanced"
-    sub: "How Korvane fits into your desktop."
+    sub: "Sensible defaults are already on. Open this only when you want to."
+
+    Component.onCompleted: prefs.reload()
+
+    SettingsRow {
+        objectName: "appearanceRow"
+        title: "Appearance"
+        sub: "Match your desktop, or force a light or dark theme."
+        ChoicePills {
+            namePrefix: "appearance_"
+            chosen: String(screen.app.appearance)
+            choices: [
+                { raw: "system", label: "System" },
+                { raw: "light", label: "Light" },
+                { raw: "dark", label: "Dark" }
+            ]
+            onPicked: raw => screen.app.setAppearance(raw)
+        }
+    }
+
+    SettingsRow {
+        objectName: "aiStatusRow"
+        title: "On-device model"
+        sub: {
+            void screen.enr.aiFeaturesEnabled
+            return screen.enr.aiStatusLine()
+        }
+        leading: [
+            Rectangle {
+                y: 5; width: 7; height: 7; radius: 3.5
+                color: screen.enr.aiStatusLine().startsWith("Ready") && screen.enr.aiFeaturesEnabled
+                       ? Vesperin.aurora : Vesperin.fgFaint
+            }
+        ]
+    }
+
+    ToggleRow {
+        objectName: "aiFeaturesRow"
+        title: "Use the on-device model in Korvane"
+        sub: "Powers AI summaries, \u201cDive deeper\u201d and Ask Korvane \u2014 on-device. Default on. Search, "
+             + "image tags, OCR and embeddings keep working when it's off."
+        on: screen.enr.aiFeaturesEnabled
+        onToggled: screen.enr.setAIFeatures(!screen.enr.aiFeaturesEnabled)
+    }
+
+    CloudAIPanel { objectName: "cloudAIPanel" }
+    DataEnginePanel { objectName: "dataEnginePanel" }
+    VlmPanel {
+        objectName: "vlmPanel"
+        visible: !screen.enr.lowMemoryMode
+    }
+
+    ToggleRow {
+        objectName: "lowMemRow"
+        title: "Low-memory mode"
+        sub: "Keeps AI models out of memory (no resident image/LLM models) and enriches one file at a time. Best "
+             + "with 8 GB of memory. Search, image tags and embeddings keep working; on-demand \u201cDive deeper\u201d "
+             + "still loads a model briefly."
+        on: screen.enr.lowMemoryMode
+        onToggled: screen.enr.setLowMemoryMode(!screen.enr.lowMemoryMode)
+    }
+
+    ToggleRow {
+        objectName: "cloudDownloadRow"
+        title: "Download cloud files for enrichment"
+        sub: "Off (recommended): files stored online-only in mounted cloud drives are indexed by name and metadata, "
+             + "never downloaded. On: their content is fetched so Korvane can read, OCR and summarise it \u2014 this "
+             + "can download a lot of data."
+        on: screen.enr.cloudDownloadEnabled
+        onToggled: screen.enr.setCloudDownload(!screen.enr.cloudDownloadEnabled)
+    }
 
     Item {
         id: shortcutRow
         objectName: "hotkeyRow"
         width: parent.width
-        implicitHeight: shortcutColumn.implicitHeight + 28
+        implicitHeight: shortcutColumn.implicitHeight
         height: implicitHeight
 
         Column {
             id: shortcutColumn
             anchors.left: parent.left
             anchors.right: parent.right
-            anchors.verticalCenter: parent.verticalCenter
             spacing: 10
+            bottomPadding: (conflictNotice.visible || problemLine.visible) ? 14 : 0
 
-            Text {
-                width: parent.width
-                text: "Summon Korvane from anywhere"
-                color: Vesperin.fg
-                font.family: Vesperin.sans
-                font.pixelSize: 14
-                font.weight: Font.Medium
-            }
-            Row {
-                spacing: 8
-                Repeater {
-                    model: [
+            SettingsRow {
+                title: "Summon Korvane from anywhere"
+                sub: "A system-wide shortcut opens the quick-search panel over any app. Pick Super+Space to make "
+                     + "Korvane your default search."
+                ChoicePills {
+                    namePrefix: "hotkey_"
+                    chosen: screen.choice
+                    choices: [
                         { raw: "off", label: "Off" },
                         { raw: "optionSpace", label: "Ctrl+Alt+Space" },
                         { raw: "commandSpace", label: "Super+Space" }
                     ]
-                    delegate: CTA {
-                        required property var modelData
-                        objectName: "hotkey_" + modelData.raw
-                        small: true
-                        ghost: screen.choice !== modelData.raw
-                        title: modelData.label
-                        onClicked: screen.app.setHotkey(modelData.raw)
-                    }
+                    onPicked: raw => screen.app.setHotkey(raw)
                 }
             }
-            Text {
+            Rectangle {
+                id: conflictNotice
                 objectName: "hotkeyConflict"
                 width: parent.width
                 visible: screen.app.hotkeyConflict === true
-                text: "Your desktop uses Super+Space itself (the input-source switch). Ctrl+Alt+Space opens "
-                      + "Korvane until you free Super+Space in the desktop's keyboard settings."
-                wrapMode: Text.WordWrap
-                color: Vesperin.fgMuted
-                font.family: Vesperin.sans
-                font.pixelSize: 12
+                height: visible ? conflictText.implicitHeight + 28 : 0
+                radius: 12
+                color: Vesperin.onyx
+                border.width: 1
+                border.color: Vesperin.auroraGlow
+                Text {
+                    id: conflictText
+                    x: 14; y: 14
+                    width: parent.width - 28
+                    text: "Your desktop uses Super+Space itself (the input-source switch). Ctrl+Alt+Space opens "
+                          + "Korvane until you free Super+Space in the desktop's keyboard settings; Korvane takes "
+                          + "over by itself the moment it's free."
+                    wrapMode: Text.WordWrap
+                    color: Vesperin.fgMuted
+                    font.family: Vesperin.sans
+                    font.pixelSize: 12
+                }
             }
             Text {
+                id: problemLine
                 objectName: "hotkeyProblem"
                 width: parent.width
                 visible: screen.problem !== ""
@@ -77,10 +156,70 @@ PageScaffold {
                 font.pixelSize: 12
             }
         }
-        Hairline {
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.bottom: parent.bottom
+    }
+
+    ToggleRow {
+        objectName: "loginRow"
+        title: "Open Korvane at login"
+        sub: "Keeps the index fresh and quick search ready from the tray."
+        on: screen.app.launchAtLogin
+        onToggled: screen.app.setLaunchAtLogin(!screen.app.launchAtLogin)
+    }
+
+    ToggleRow {
+        objectName: "stayLocalRow"
+        title: "Stay local \u2014 never use the cloud"
+        sub: screen.prefs.stayLocalCaption
+        on: screen.prefs.stayLocal
+        onToggled: screen.prefs.explainStayLocal()
+    }
+
+    SettingsRow {
+        objectName: "inspectorRow"
+        title: "The local store"
+        sub: "Everything Korvane knows is kept in one database file on this computer."
+        CTA {
+            objectName: "inspectorToggle"
+            small: true; ghost: true
+            title: screen.inspect ? "Hide" : "Open"
+            onClicked: screen.inspect = !screen.inspect
+        }
+    }
+
+    Column {
+        objectName: "inspectorBlock"
+        visible: screen.inspect
+        width: parent.width
+        spacing: 10
+        topPadding: 14
+        SecLabel { text: "Local store" }
+        Text {
+            width: parent.width
+            text: "An example of a read-only query on it (Korvane ran nothing here; the figures are illustrative):"
+            wrapMode: Text.WordWrap
+            color: Vesperin.fgMuted
+            font.family: Vesperin.sans
+            font.pixelSize: 13
+        }
+        Rectangle {
+            width: parent.width
+            height: example.implicitHeight + 28
+            radius: 10
+            color: Vesperin.rail
+            border.width: 1
+            border.color: Vesperin.char
+            Text {
+                id: example
+                x: 14; y: 14
+                width: parent.width - 28
+                text: "~/.local/share/Korvane/korvane.sqlite\nSELECT path, summary FROM analysis LIMIT 50;\n"
+                      + "\u2192 example: up to 50 rows \u00b7 read-only"
+                wrapMode: Text.WrapAnywhere
+                color: Vesperin.fgMuted
+                font.family: Vesperin.mono
+                font.pixelSize: 11
+                font.weight: Font.Medium
+            }
         }
     }
 }

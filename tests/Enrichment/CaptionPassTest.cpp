@@ -339,6 +339,42 @@ TEST_F(CaptionPass, RemovingTheModel)
     EXPECT_FALSE(QDir(home.dataHome() + "/Trash/files").isEmpty());
 }
 
+TEST_F(CaptionPass, CancellingADownloadDropsItsPartialFiles)
+{
+    hub.addFile("SmolVLM2-Q8_0.gguf", QByteArray(200000, 'w'));
+    hub.setChunking(5000, 30);
+    AppState& st = startWith();
+    st.enrichment()->downloadVLM();
+    ASSERT_TRUE(waitUntil([&] { return downloader->received() > 0; }));
+    downloader->pause();
+    EXPECT_EQ(downloader->phase(), VLMDownloader::Phase::paused);
+    st.enrichment()->cancelVLMDownload();
+    EXPECT_EQ(downloader->phase(), VLMDownloader::Phase::idle);
+    EXPECT_FALSE(QFileInfo::exists(dir));
+    EXPECT_EQ(st.enrichment()->vlmModelSize(), 0);
+    EXPECT_EQ(st.toastMsg(), QString("Download cancelled"));
+}
+
+TEST_F(CaptionPass, RemovingTheModelSaysWhenTheTrashRefusedIt)
+{
+    AppState& st = startWith();
+    QStringList asked;
+    st.enrichment()->services().moveToTrash = [&](const QString& folder) {
+        asked << folder;
+        return false;
+    };
+    installModel();
+    const qint64 size = model->sizeBytes();
+    st.enrichment()->setVlmModelSize(size);
+    st.enrichment()->removeVLM();
+    ASSERT_TRUE(waitUntil([&] { return st.toastMsg().has_value() && st.toastMsg()->startsWith("Couldn't"); }));
+    EXPECT_EQ(st.toastMsg(),
+              QString::fromUtf8("Couldn't move the image AI model to the Trash \u2014 it is still on this computer"));
+    EXPECT_EQ(asked, QStringList{dir});
+    EXPECT_TRUE(QFileInfo::exists(dir));
+    EXPECT_EQ(st.enrichment()->vlmModelSize(), size);
+}
+
 TEST_F(CaptionPass, SettingsSwitchesSaveAndSay)
 {
     AppState& st = startWith();

@@ -129,6 +129,18 @@ TEST(Settings, ABrokenFileReadsAsEmptyAndIsReplacedByTheNextWrite)
     EXPECT_EQ(log.lines().size(), 1) << log.lines().join('\n').toStdString();
     EXPECT_TRUE(s.setBool("korvane.onboarded", true));
     EXPECT_EQ(fileObject(path).value("korvane.onboarded"), QJsonValue(true));
+    // What the user had is kept beside it, once.
+    QFile aside(path + ".corrupt");
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), QByteArray("{not json"));
+    EXPECT_EQ(aside.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+
+    // A second broken file later does not overwrite the first copy.
+    ASSERT_TRUE(writeFile(path, "[1, 2]"));
+    EXPECT_FALSE(Settings(path).contains("korvane.onboarded"));
+    QFile second(path + ".corrupt-2");
+    ASSERT_TRUE(second.open(QIODevice::ReadOnly));
+    EXPECT_EQ(second.readAll(), QByteArray("[1, 2]"));
 }
 
 TEST(Settings, AFailedWriteIsReportedAndTheValueHoldsForThisProcess)

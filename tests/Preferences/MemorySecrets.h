@@ -1,0 +1,33 @@
+// A keyring in memory, for the tests that are not about the keyring itself;
+// `refuse` makes every write and removal fail as a keyring would.
+#pragma once
+
+#include "Platform/Desktop/SecretStore.h"
+
+#include <QMap>
+
+class MemorySecrets : public SecretStore {
+public:
+    QMap<QString, QString> items; // "service|account" -> secret
+    bool refuse = false;
+
+    std::optional<QString> read(const QString& service, const QString& account) override
+    {
+        const auto it = items.find(service + u'|' + account);
+        return it == items.end() ? std::nullopt : std::optional<QString>(*it);
+    }
+    Result write(const QString& service, const QString& account, const QString& secret) override
+    {
+        if (refuse)
+            return {false, QStringLiteral("No keyring")};
+        items[service + u'|' + account] = secret;
+        return {true, {}};
+    }
+    Result remove(const QString& service, const QString& account) override
+    {
+        if (refuse)
+            return {false, QStringLiteral("No keyring")};
+        items.remove(service + u'|' + account);
+        return {true, {}};
+    }
+};

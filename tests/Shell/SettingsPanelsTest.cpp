@@ -1,0 +1,154 @@
+// The settings screen as a whole: its rows and panels, what the switches
+// write, the image-description panel leaving in low-memory mode, the
+// truthful "Stay local" line, and pictures of every panel, light and dark,
+// wide and narrow.
+#include "Model/Models/SettingsKeys.h"
+#include "Model/Models/Vesperin.h"
+#include "tests/AppState/AppStateFixture.h"
+#include "tests/Preferences/MemorySecrets.h"
+#include "tests/support/QmlModule.h"
+#include "tests/support/QuickItems.h"
+
+#include <QQuickItem>
+#include <QQuickView>
+
+namespace {
+
+struct SettingsPanels : AppStateTest {
+    std::shared_ptr<MemorySecrets> secrets = std::make_shared<MemorySecrets>();
+
+    AppState& startWithSecrets()
+    {
+        AppServices s = services();
+        s.secrets = secrets;
+        state = std::make_unique<AppState>(s);
+        return *state;
+    }
+    static void press(QQuickItem* item, const char* signal = "clicked")
+    {
+        ASSERT_TRUE(item);
+        QMetaObject::invokeMethod(item, signal);
+    }
+};
+
+// Scrolls the page so that `item` starts near its top.
+void scrollTo(QQuickView& view, QQuickItem* item)
+{
+    QQuickItem* page = view.rootObject();
+    const QPointF at = item->mapToItem(page->property("contentItem").value<QQuickItem*>(), QPointF(0, 0));
+    const double maxY = std::max(0.0, page->property("contentHeight").toDouble() - page->height());
+    page->setProperty("contentY", std::clamp(at.y() - 20, 0.0, maxY));
+}
+
+} // namespace
+
+TEST_F(SettingsPanels, RowsSwitchesAndTheStayLocalLine)
+{
+    memory = 32 * GiB;
+    AppState& st = startWithSecrets();
+    const std::unique_ptr<QQuickView> shown = showKorvaneView(home.root() + "/qml", "SettingsScreen", &st);
+    ASSERT_TRUE(shown);
+    QQuickView& view = *shown;
+    view.resize(1320, 880);
+    settleEvents(30);
+
+    // Appearance: applied at once and written.
+    press(findItem(&view, "appearance_dark"));
+    EXPECT_EQ(settings().text(SettingsKeys::appearance), QString("dark"));
+    EXPECT_EQ(Vesperin::instance()->appearance(), QString("dark"));
+    press(findItem(&view, "appearance_system"));
+    EXPECT_EQ(Vesperin::instance()->appearance(), QString("system"));
+    EXPECT_FALSE(findItem(&view, "appearance_system")->property("ghost").toBool());
+    press(findItem(&view, "appearance_light"));
+
+    // Low-memory mode takes the image-description panel away and brings it back.
+    QQuickItem* vlm = findItem(&view, "vlmPanel");
+    ASSERT_TRUE(vlm);
+    EXPECT_TRUE(vlm->isVisible());
+    press(findItem(&view, "lowMemRow"), "toggled");
+    EXPECT_EQ(settings().flag(SettingsKeys::lowMem), true);
+    EXPECT_FALSE(vlm->isVisible());
+    press(findItem(&view, "lowMemRow"), "toggled");
+    EXPECT_TRUE(vlm->isVisible());
+
+    press(findItem(&view, "cloudDownloadRow"), "toggled");
+    EXPECT_EQ(settings().flag(SettingsKeys::cloudDownload), true);
+    EXPECT_EQ(st.toastMsg(), QString("Cloud files will be downloaded for full enrichment"));
+
+    // The fake Slack account has a workspace: "Stay local" says so and is off.
+    QQuickItem* local = findItem(&view, "stayLocalRow");
+    ASSERT_TRUE(local);
+    EXPECT_FALSE(local->property("on").toBool());
+    EXPECT_TRUE(local->property("sub").toString().contains("Slack sync"));
+    press(local, "toggled");
+    EXPECT_TRUE(st.toastMsg()->startsWith("Data goes out to Slack sync"));
+    st.setSlackWorkspaces({});
+    EXPECT_TRUE(local->property("on").toBool());
+    // A configured cloud engine sends data out too.
+    ASSERT_TRUE(st.preferences()->cloudAI()->save("https://llm.example/v1", "m", "sk-1"));
+    EXPECT_FALSE(local->property("on").toBool());
+    EXPECT_TRUE(local->property("sub").toString().contains("the cloud AI endpoint (llm.example)"));
+
+    // The local store block is an example and says so.
+    press(findItem(&view, "inspectorToggle"));
+    QQuickItem* block = findItem(&view, "inspectorBlock");
+    ASSERT_TRUE(block);
+    EXPECT_TRUE(block->isVisible());
+    EXPECT_EQ(findItem(&view, "inspectorToggle")->property("title").toString(), "Hide");
+}
+
+TEST_F(SettingsPanels, PicturesOfEveryPanel)
+{
+    memory = 32 * GiB;
+    AppState& st = startWithSecrets();
+    secrets->items[CloudAIState::keyService + "|" + CloudAIState::keyAccount] = "sk-saved";
+    settings().setText(SettingsKeys::cloudLLMModel, "gpt-4o-mini");
+    const std::unique_ptr<QQuickView> shown = showKorvaneView(home.root() + "/qml", "SettingsScreen", &st);
+    ASSERT_TRUE(shown);
+    QQuickView& view = *shown;
+    settleEvents(30);
+
+    // Open both editors, with a failed test, a set-up log and an error showing.
+    CloudAIState* cloud = st.preferences()->cloudAI();
+    EXPECT_TRUE(cloud->configured());
+    press(findItem(&view, "cloudToggle"));
+    cloud->setTestPhase("failed");
+    cloud->setTestMessage("The endpoint refused the key (HTTP 401)");
+    cloud->setModels({"gpt-4o-mini", "gpt-4o", "o3-mini"});
+    cloud->setModelsPhase("loaded");
+    DataEngineState* data = st.preferences()->dataEngine();
+    press(findItem(&view, "dataToggle"));
+    data->setHasPython(true);
+    QStringList lines{QString::fromUtf8("Creating the Python environment\u2026")};
+    for (int i = 0; i < 6; ++i)
+        lines << QString("checking /usr/lib/python3/dist-packages/pandas/core/module_%1.py and its many friends "
+                         "in a line far too long for the box")
+                     .arg(i);
+    data->setLog(lines);
+    data->setSetupError(QString::fromUtf8("Checking pandas, matplotlib and openpyxl failed (exit 1) \u2014 see the "
+                                          "log above. Install python3-pandas, python3-matplotlib and "
+                                          "python3-openpyxl, then try again."));
+    press(findItem(&view, "inspectorToggle"));
+
+    const QStringList places{"appearanceRow", "cloudAIPanel", "dataEnginePanel", "vlmPanel", "stayLocalRow"};
+    for (const QString appearance : {"light", "dark"}) {
+        for (const auto& [size, w, h] : {std::tuple{QStringLiteral("wide"), 1320, 880},
+                                         std::tuple{QStringLiteral("narrow"), 1180, 760}}) {
+            Vesperin::instance()->setAppearance(appearance);
+            view.resize(w, h);
+            view.setColor(Vesperin::instance()->property("pageBg").value<QColor>());
+            for (const QString& place : places) {
+                SCOPED_TRACE((appearance + " " + size + " " + place).toStdString());
+                QQuickItem* item = findItem(&view, place);
+                ASSERT_TRUE(item);
+                scrollTo(view, item);
+                settleEvents(40);
+                // Nothing of the panel runs past the window's right edge.
+                const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+                EXPECT_LE(r.right(), view.width() + 0.5);
+                keepShot(view.grabWindow(), "settings-" + place + "-" + appearance + "-" + size);
+            }
+        }
+    }
+    Vesperin::instance()->setAppearance("light");
+}
