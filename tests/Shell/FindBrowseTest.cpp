@@ -86,13 +86,9 @@ protected:
 
     QQuickWindow* openBrowse(const QString& scheme)
     {
-        QQuickWindow* w = open(true, scheme);
+        QQuickWindow* w = openOnScreen("find", scheme);
         if (!w)
             return nullptr;
-        state->setLaunching(false);
-        state->setShowWalkthrough(false);
-        state->goScreen("find");
-        settle(700);
         find().setFindBrowse(true);
         settle(100);
         return w;

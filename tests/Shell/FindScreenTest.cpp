@@ -43,18 +43,7 @@ protected:
     FindState& find() { return *state->find(); }
 
     // The main window on the Find screen, launch over.
-    QQuickWindow* openFind(const QString& scheme)
-    {
-        QQuickWindow* w = open(true, scheme);
-        if (!w)
-            return nullptr;
-        state->setLaunching(false);
-        state->setShowWalkthrough(false);
-        state->goScreen("find");
-        // The launch splash fades out over the screen and takes its clicks till then.
-        settle(700);
-        return w;
-    }
+    QQuickWindow* openFind(const QString& scheme) { return openOnScreen("find", scheme); }
 
     // Runs a query as Return in the box does and waits for its results.
     // (Every query of these tests changes the results, so their arrival shows.)

@@ -58,6 +58,21 @@ protected:
         return w;
     }
 
+    // The main window of an onboarded library on `screen`, the launch over and
+    // the first-run walkthrough put away (the launch splash fades out over the
+    // screen and takes its clicks till then, hence the wait).
+    QQuickWindow* openOnScreen(const QString& screen, const QString& appearance)
+    {
+        QQuickWindow* w = open(true, appearance);
+        if (!w)
+            return nullptr;
+        state->setLaunching(false);
+        state->setShowWalkthrough(false);
+        state->goScreen(screen);
+        settle(700);
+        return w;
+    }
+
     template <class T = QObject>
     T* find(const QString& name)
     {
