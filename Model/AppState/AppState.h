@@ -742,6 +742,8 @@ public:
     Q_INVOKABLE void compress(const QVariantMap& file);
     Q_INVOKABLE void moveTo(const QVariantMap& file, const QUrl& folder);
     Q_INVOKABLE void showInFiles(const QVariantMap& file);
+    // Shows the item in the file manager (through `revealInFiles` when a test set it).
+    void showInFiles(const QString& path);
     // Hands a file to an assistant in the browser: its text (its path when
     // it has none) goes on the clipboard and the page at `address` opens,
     // where the user pastes it.

@@ -27,9 +27,10 @@ void AppState::moveTo(const QVariantMap& file, const QUrl& folder)
         (void)moveTo(FileRowModel::fromMap(file), folder.toLocalFile());
 }
 
-void AppState::showInFiles(const QVariantMap& file)
+void AppState::showInFiles(const QVariantMap& file) { showInFiles(file.value(QStringLiteral("path")).toString()); }
+
+void AppState::showInFiles(const QString& path)
 {
-    const QString path = file.value(QStringLiteral("path")).toString();
     if (revealInFiles)
         revealInFiles(path);
     else

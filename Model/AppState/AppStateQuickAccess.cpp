@@ -4,7 +4,6 @@
 #include "Model/AppState/AppState.h"
 
 #include "Model/Enrichment/NLP.h"
-#include "Platform/Desktop/FileOpener.h"
 
 #include <QFileInfo>
 
@@ -24,12 +23,7 @@ PaletteState::Services AppState::paletteServices()
     };
     s.embedder = [this] { return queryEmbedder ? queryEmbedder : SearchPipeline::Embedder(&NLP::embed); };
     s.open = [this](const ScannedFile& file) { open(file); };
-    s.revealInFiles = [this](const ScannedFile& file) {
-        if (revealInFiles)
-            revealInFiles(file.path);
-        else
-            FileOpener::reveal(file.path);
-    };
+    s.revealInFiles = [this](const ScannedFile& file) { showInFiles(file.path); };
     s.showInKorvane = [this](const ScannedFile& file) { quickShowInApp(file); };
     return s;
 }

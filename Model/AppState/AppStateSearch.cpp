@@ -6,7 +6,6 @@
 #include "Model/Search/DesktopApps.h"
 #include "Model/Search/SearchPipeline.h"
 #include "Model/Store/SQLiteStore.h"
-#include "Platform/Desktop/FileOpener.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -37,12 +36,7 @@ FindState::Services AppState::findServices()
     };
     s.groupCounts = [this] { return groupCounts(); };
     s.open = [this](const ScannedFile& file) { open(file); };
-    s.reveal = [this](const ScannedFile& file) {
-        if (revealInFiles)
-            revealInFiles(file.path);
-        else
-            FileOpener::reveal(file.path);
-    };
+    s.reveal = [this](const ScannedFile& file) { showInFiles(file.path); };
     s.showAnalysis = [this](const std::optional<ScannedFile>& file) {
         const auto a = file ? store().analysis(file->path) : std::nullopt;
         setSelectedAnalysis(a ? std::optional(SelectedAnalysis{a->summary, a->entities, a->method}) : std::nullopt);
