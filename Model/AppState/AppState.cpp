@@ -169,11 +169,12 @@ void AppState::runStartupSteps()
     m_hasEmbeddings = m_store->scalar(QStringLiteral("SELECT EXISTS(SELECT 1 FROM embedding LIMIT 1)")) == 1;
     trace("nominated");
     m_nominated = sharedIds();
-    // With the shared files, the archived ones: both mark result cards.
-    {
-        const QStringList archived = m_store->archivedPaths();
-        m_archivedPaths = TextSet(archived.begin(), archived.end());
-    }
+    // With the shared files, the archived ones: both mark result cards. Finding
+    // them reads the whole file table, so it runs off the UI thread.
+    inBackground([this, st = m_store]() -> std::function<void()> {
+        const QStringList archived = st->archivedPaths();
+        return [this, archived] { setArchivedPaths(TextSet(archived.begin(), archived.end())); };
+    });
     trace("analyzedIds");
     m_analyzedIds = m_store->ids(QStringLiteral("SELECT f.rowid FROM analysis a JOIN file f ON f.path = a.path"));
     trace("indexedCount");
