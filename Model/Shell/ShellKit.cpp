@@ -234,3 +234,13 @@ void registerTypes(QQmlEngine& engine)
 }
 
 } // namespace ShellQml
+
+QVariantList ShellKit::chunked(const QStringList& texts, int perRow) const
+{
+    QVariantList rows;
+    if (perRow < 1)
+        return rows;
+    for (qsizetype i = 0; i < texts.size(); i += perRow)
+        rows.append(QVariant(texts.mid(i, perRow)));
+    return rows;
+}

@@ -54,6 +54,9 @@ public:
     Q_INVOKABLE bool prefersApplicationIcon(const QString& ext, bool compact) const;
     // The colour of a type group (a Vesperin hue), fgMuted for none.
     Q_INVOKABLE QColor groupColor(const QVariant& group) const;
+    // `texts` cut into rows of `perRow`, in order; only the last row can be
+    // shorter (the tag chip rows).
+    Q_INVOKABLE QVariantList chunked(const QStringList& texts, int perRow) const;
 
 private:
     QVariantList m_problems;

@@ -1,0 +1,48 @@
+// Read-only tags in fixed rows of three capsules, whatever their length: the
+// analysis tags and entities of a file.
+pragma ComponentBehavior: Bound
+import QtQuick
+import Korvane.Shell
+
+Column {
+    id: flow
+    objectName: "flowTags"
+    property var tags: []
+    readonly property int perRow: 3
+
+    spacing: 5
+    visible: tags.length > 0
+
+    Repeater {
+        model: ShellKit.chunked(flow.tags, flow.perRow)
+        Row {
+            id: tagRow
+            required property var modelData
+            spacing: 5
+            Repeater {
+                model: tagRow.modelData
+                Rectangle {
+                    id: chip
+                    required property string modelData
+                    objectName: "tag:" + modelData
+                    anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+                    implicitWidth: label.implicitWidth + 14
+                    implicitHeight: label.implicitHeight + 6
+                    radius: height / 2
+                    color: "transparent"
+                    border.width: 1
+                    border.color: Vesperin.char
+                    Text {
+                        id: label
+                        anchors.centerIn: parent
+                        text: chip.modelData
+                        color: Vesperin.sky
+                        font.family: Vesperin.mono
+                        font.pixelSize: 9
+                        font.weight: Font.Medium
+                    }
+                }
+            }
+        }
+    }
+}
