@@ -103,6 +103,28 @@ void DeviceWatcher::setImportMinimized(bool on)
     emit importChanged();
 }
 
+DeviceWatcher::ImportLook DeviceWatcher::importLook(bool importing, bool minimized, int done, int total,
+                                                    const std::optional<QString>& status)
+{
+    ImportLook look;
+    look.card = importing && !minimized;
+    look.pill = importing && minimized;
+    const QString counter = QString::number(done) + QStringLiteral(" of ") + QString::number(total);
+    if (total >= 1) {
+        look.fraction = double(done) / double(total);
+        look.counter = counter;
+    }
+    look.cardStatus = status && !status->isEmpty() ? *status : QStringLiteral("Working…");
+    look.pillCount = total >= 1 ? counter : QStringLiteral("working…");
+    return look;
+}
+
+QVariant DeviceWatcher::importFraction() const
+{
+    const std::optional<double> f = importLook().fraction;
+    return f ? QVariant(*f) : QVariant();
+}
+
 std::optional<ConnectedDevice> DeviceWatcher::device(const QString& id) const
 {
     for (const ConnectedDevice& d : m_devices)

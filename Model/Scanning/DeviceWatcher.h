@@ -19,6 +19,7 @@
 #include <QFuture>
 #include <QObject>
 #include <QString>
+#include <QVariant>
 #include <QVariantList>
 
 #include <atomic>
@@ -40,6 +41,14 @@ class DeviceWatcher : public QObject {
     Q_PROPERTY(int importTotal READ importTotal NOTIFY importChanged)
     Q_PROPERTY(QString importStatus READ importStatusText NOTIFY importChanged)
     Q_PROPERTY(bool importMinimized READ importMinimized WRITE setImportMinimized NOTIFY importChanged)
+    // What the import card and the corner pill show (see ImportLook); the
+    // fraction is undefined while the total is unknown.
+    Q_PROPERTY(bool importCardShown READ importCardShown NOTIFY importChanged)
+    Q_PROPERTY(bool importPillShown READ importPillShown NOTIFY importChanged)
+    Q_PROPERTY(QVariant importFraction READ importFraction NOTIFY importChanged)
+    Q_PROPERTY(QString importCounter READ importCounter NOTIFY importChanged)
+    Q_PROPERTY(QString importCardStatus READ importCardStatus NOTIFY importChanged)
+    Q_PROPERTY(QString importPillCount READ importPillCount NOTIFY importChanged)
 
 public:
     // Asks `backend` for devices at start and on each event of `hotplug`, or
@@ -62,6 +71,32 @@ public:
     QString importStatusText() const { return m_importStatus.value_or(QString()); }
     bool importMinimized() const { return m_importMinimized; }
     void setImportMinimized(bool on);
+
+    // The two forms of a running import: the card, or the pill once the user
+    // sent it to the background (never both). Before the device's contents
+    // are known (total below 1) there is no fraction and no counter, the card
+    // says "Working…" while no status line is set and the pill "working…".
+    struct ImportLook {
+        bool card = false;
+        bool pill = false;
+        std::optional<double> fraction;
+        QString counter;    // "10 of 40"; empty without a total
+        QString cardStatus; // the status line, else "Working…"
+        QString pillCount;  // "10 of 40", else "working…"
+        bool operator==(const ImportLook&) const = default;
+    };
+    static ImportLook importLook(bool importing, bool minimized, int done, int total,
+                                 const std::optional<QString>& status);
+    ImportLook importLook() const
+    {
+        return importLook(m_importing, m_importMinimized, m_importDone, m_importTotal, m_importStatus);
+    }
+    bool importCardShown() const { return importLook().card; }
+    bool importPillShown() const { return importLook().pill; }
+    QVariant importFraction() const;
+    QString importCounter() const { return importLook().counter; }
+    QString importCardStatus() const { return importLook().cardStatus; }
+    QString importPillCount() const { return importLook().pillCount; }
 
     // Runs after an import that imported something, with the destination.
     std::function<void(const QString& folder)> onFinished;

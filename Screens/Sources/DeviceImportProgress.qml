@@ -1,8 +1,9 @@
-// The progress sheet of a camera or phone import, over the main window while
-// an import runs and is not minimised. Hiding it (its button or a click on
-// the backdrop) leaves the small pill instead; the import goes on.
+// The card of a camera or phone import, over the main window while an import
+// runs and is not sent to the background: the loader, the counter once the
+// device's contents are known, and the watcher's status line. Hiding it (its
+// button or a click on the dimmed window) leaves the corner pill; the import
+// goes on either way, to its end.
 import QtQuick
-import QtQuick.Controls
 import Korvane.Theme
 import Korvane.Shell
 
@@ -10,81 +11,104 @@ Item {
     id: sheet
     objectName: "deviceImportProgress"
     readonly property var watcher: AppState.sources.deviceWatcher
-    readonly property bool shown: !!watcher && watcher.importing && !watcher.importMinimized
-    readonly property int done: watcher ? watcher.importDone : 0
-    readonly property int total: watcher ? watcher.importTotal : 0
+    readonly property bool shown: !!watcher && watcher.importCardShown
 
     visible: shown
 
+    function hide() { sheet.watcher.importMinimized = true; }
+
     Rectangle {
+        objectName: "importBackdrop"
         anchors.fill: parent
-        color: Qt.rgba(0, 0, 0, Vesperin.dark ? 0.55 : 0.28)
+        color: Qt.rgba(0, 0, 0, 0.6)
         MouseArea {
             anchors.fill: parent
-            onClicked: sheet.watcher.importMinimized = true
+            onClicked: sheet.hide()
         }
     }
 
+    SoftShadow {
+        anchors.fill: card
+        radius: 18
+        blur: 40
+        offsetY: 20
+        color: Vesperin.dark ? Qt.rgba(0, 0, 0, 0.6) : Qt.rgba(0.08, 0.12, 0.24, 0.22)
+    }
     Rectangle {
+        id: card
+        objectName: "importCard"
         anchors.centerIn: parent
-        width: 420
-        height: body.implicitHeight + 48
-        radius: 16
+        width: body.width + 80
+        height: body.height + 80
+        radius: 18
         color: Vesperin.onyx
         border.width: 1
-        border.color: Vesperin.char
+        border.color: Vesperin.charBright
         MouseArea { anchors.fill: parent } // clicks on the card stay on it
 
         Column {
             id: body
-            x: 24; y: 24
-            width: parent.width - 48
-            spacing: 12
-            Row {
-                spacing: 10
-                Symbol { name: "iphone"; size: 18; color: Vesperin.sky; anchors.verticalCenter: parent.verticalCenter }
-                Text {
-                    objectName: "importDeviceName"
-                    text: "Importing from " + (sheet.watcher ? sheet.watcher.importDeviceName : "")
-                    color: Vesperin.fg
-                    font.family: Vesperin.sans; font.pixelSize: 17; font.weight: Font.Bold
-                }
+            anchors.centerIn: parent
+            width: Math.max(360, title.implicitWidth, hideButton.width)
+            spacing: 16
+            KorvaneLoader {
+                objectName: "importLoader"
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 150; height: 150
+                progress: sheet.watcher ? sheet.watcher.importFraction : undefined
+                accent: Vesperin.sky
+                density: 12
+                variation: "mesh"
+                buildSeconds: 6
+            }
+            Text {
+                id: title
+                objectName: "importDeviceName"
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "Importing from " + (sheet.watcher ? sheet.watcher.importDeviceName : "")
+                color: Vesperin.fg
+                font.family: Vesperin.sans; font.pixelSize: 17; font.weight: Font.DemiBold
+            }
+            Text {
+                objectName: "importCounter"
+                anchors.horizontalCenter: parent.horizontalCenter
+                visible: text !== ""
+                text: sheet.watcher ? sheet.watcher.importCounter : ""
+                color: Vesperin.sky
+                font.family: Vesperin.sans; font.pixelSize: 28; font.weight: Font.Bold
             }
             Text {
                 objectName: "importStatus"
-                width: parent.width
-                text: sheet.watcher ? sheet.watcher.importStatus : ""
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: Math.min(360, parent.width)
+                text: sheet.watcher ? sheet.watcher.importCardStatus : ""
+                horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
-                color: Vesperin.fgMuted
-                font.family: Vesperin.sans; font.pixelSize: 13
-            }
-            Rectangle {
-                width: parent.width; height: 6; radius: 3
-                color: Vesperin.char
-                Rectangle {
-                    height: parent.height; radius: 3
-                    width: sheet.total > 0 ? parent.width * Math.min(1, sheet.done / sheet.total) : 0
-                    color: Vesperin.aurora
-                }
-            }
-            Text {
-                text: sheet.total > 0 ? AppState.groupedText(sheet.done) + " of " + AppState.groupedText(sheet.total) : ""
+                maximumLineCount: 2
+                elide: Text.ElideRight
                 color: Vesperin.fgFaint
-                font.family: Vesperin.mono; font.pixelSize: 11
+                font.family: Vesperin.mono; font.pixelSize: 11; font.weight: Font.Medium
             }
             Text {
-                width: parent.width
+                anchors.horizontalCenter: parent.horizontalCenter
                 text: "Then Korvane will index & offer to make them searchable."
-                wrapMode: Text.WordWrap
                 color: Vesperin.fgFaint
                 font.family: Vesperin.sans; font.pixelSize: 12
             }
-            CTA {
-                objectName: "hideImportButton"
-                ghost: true
-                small: true
-                title: "Hide — keep importing in the background"
-                onClicked: sheet.watcher.importMinimized = true
+            Item {
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: hideButton.width
+                height: hideButton.height + 4
+                CTA {
+                    id: hideButton
+                    objectName: "hideImportButton"
+                    y: 4
+                    ghost: true
+                    small: true
+                    title: "Hide — keep importing in the background"
+                    icon: "arrow.down.right.and.arrow.up.left"
+                    onClicked: sheet.hide()
+                }
             }
         }
     }

@@ -129,8 +129,10 @@ TEST_F(DeviceAndTypeViewsTest, ProgressSheetAndPillFollowTheImport)
     QQuickItem* sheet = itemsNamed(host, "deviceImportProgress").value(0);
     QQuickItem* pill = itemsNamed(host, "deviceImportPill").value(0);
     ASSERT_TRUE(sheet && pill);
+    auto pillShown = [&] { return pill->property("shown").toBool(); };
+    auto text = [&](const QString& name) { return itemsNamed(sheet, name).value(0)->property("text").toString(); };
     EXPECT_FALSE(sheet->isVisible());
-    EXPECT_FALSE(pill->isVisible());
+    EXPECT_FALSE(pillShown());
 
     DeviceWatcher& dw = s.deviceWatcher();
     dw.reveal = [](const QString&) {};
@@ -139,17 +141,23 @@ TEST_F(DeviceAndTypeViewsTest, ProgressSheetAndPillFollowTheImport)
     QObject::connect(&dw, &DeviceWatcher::importEnded, [&] { ended = true; });
     dw.importMedia(dw.devices().first(), home.root() + "/In");
     EXPECT_TRUE(sheet->isVisible());
-    EXPECT_FALSE(pill->isVisible());
-    EXPECT_EQ(itemsNamed(sheet, "importStatus").value(0)->property("text").toString(), "Connecting to Cam…");
+    EXPECT_FALSE(pillShown());
+    EXPECT_EQ(text("importDeviceName"), "Importing from Cam");
+    EXPECT_EQ(text("importStatus"), "Connecting to Cam…");
+    EXPECT_FALSE(itemsNamed(sheet, "importCounter").value(0)->isVisible()) << "no counter before the total is known";
+    EXPECT_FALSE(itemsNamed(sheet, "importLoader").value(0)->property("progress").isValid());
+    EXPECT_EQ(itemsNamed(pill, "importPillCount").value(0)->property("text").toString(), "working…");
 
-    // Hiding the sheet leaves the pill; expanding the pill brings the sheet back.
-    dw.setImportMinimized(true);
+    // The Hide button leaves the pill; expanding the pill brings the sheet back.
+    QMetaObject::invokeMethod(itemsNamed(sheet, "hideImportButton").value(0), "clicked");
+    EXPECT_TRUE(dw.importing());
     EXPECT_FALSE(sheet->isVisible());
-    EXPECT_TRUE(pill->isVisible());
+    EXPECT_TRUE(pillShown());
     dw.setImportMinimized(false);
     EXPECT_TRUE(sheet->isVisible());
+    EXPECT_FALSE(pillShown());
 
     ASSERT_TRUE(waitUntil([&] { return ended; }));
     EXPECT_FALSE(sheet->isVisible());
-    EXPECT_FALSE(pill->isVisible());
+    EXPECT_FALSE(pillShown());
 }

@@ -391,3 +391,33 @@ TEST(DeviceNames, OnlyPlainFileNamesAreWritten)
     for (const auto& c : cases)
         EXPECT_EQ(DeviceWatcher::safeBaseName(c.name).has_value(), c.ok) << c.name.toStdString();
 }
+
+TEST(DeviceImportLook, CardPillCounterAndStatusFollowTheImportState)
+{
+    using Look = DeviceWatcher::ImportLook;
+    const QString working = QStringLiteral("Working…");
+    const QString skipping = QStringLiteral("Skipping 10 already imported · 30 new…");
+    const struct {
+        const char* what;
+        bool importing, minimized;
+        int done, total;
+        std::optional<QString> status;
+        Look look; // card, pill, fraction, counter, card status, pill count
+    } cases[] = {
+        {"not importing", false, false, 0, 0, std::nullopt, {false, false, std::nullopt, "", working, "working…"}},
+        {"not importing, minimised", false, true, 3, 5, QString("Imported 3 items from Cam."),
+         {false, false, 0.6, "3 of 5", "Imported 3 items from Cam.", "3 of 5"}},
+        {"connecting: no total yet", true, false, 0, 0, QString("Connecting to Cam…"),
+         {true, false, std::nullopt, "", "Connecting to Cam…", "working…"}},
+        {"no status line", true, false, 0, 0, std::nullopt, {true, false, std::nullopt, "", working, "working…"}},
+        {"empty status line", true, false, 0, 0, QString(""), {true, false, std::nullopt, "", working, "working…"}},
+        {"some already imported", true, false, 10, 40, skipping, {true, false, 0.25, "10 of 40", skipping, "10 of 40"}},
+        {"in the background", true, true, 10, 40, skipping, {false, true, 0.25, "10 of 40", skipping, "10 of 40"}},
+        {"background, no total", true, true, 0, 0, QString("Reading Cam…"),
+         {false, true, std::nullopt, "", "Reading Cam…", "working…"}},
+        {"plain digits", true, false, 1234, 10000, std::nullopt,
+         {true, false, 0.1234, "1234 of 10000", working, "1234 of 10000"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DeviceWatcher::importLook(c.importing, c.minimized, c.done, c.total, c.status), c.look) << c.what;
+}
