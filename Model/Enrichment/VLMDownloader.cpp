@@ -102,6 +102,19 @@ QString VLMDownloader::statusText() const
     return {};
 }
 
+VLMDownloader::PillLook VLMDownloader::pillLook(Phase phase)
+{
+    switch (phase) {
+    case Phase::preparing:
+    case Phase::downloading: return {true, true, false};
+    case Phase::paused: return {true, false, true};
+    case Phase::idle:
+    case Phase::done:
+    case Phase::failed: return {};
+    }
+    return {};
+}
+
 std::optional<QString> VLMDownloader::unsafePathReason(const QString& path)
 {
     const QString reason = QStringLiteral("The model listing names an unsafe path: %1").arg(path);

@@ -43,6 +43,10 @@ class VLMDownloader : public QObject {
     Q_PROPERTY(qint64 total READ total NOTIFY progressChanged)
     Q_PROPERTY(double fraction READ fraction NOTIFY progressChanged)
     Q_PROPERTY(QString statusText READ statusText NOTIFY statusChanged)
+    // What the corner pill of the download shows (see PillLook).
+    Q_PROPERTY(bool pillShown READ pillShown NOTIFY phaseChanged)
+    Q_PROPERTY(bool pillPauses READ pillPauses NOTIFY phaseChanged)
+    Q_PROPERTY(bool pillStatusMuted READ pillStatusMuted NOTIFY phaseChanged)
 
 public:
     enum class Phase { idle, preparing, downloading, paused, done, failed };
@@ -55,6 +59,18 @@ public:
         QByteArray sha256; // lower-case hex; empty when the listing gives none
         bool operator==(const RemoteFile&) const = default;
     };
+
+    // The corner pill that follows a download: shown while one is under way
+    // (preparing, downloading or paused); its one button pauses while the
+    // download runs (preparing or downloading) and resumes otherwise; the
+    // status line is muted while paused and in the accent colour otherwise.
+    struct PillLook {
+        bool shown = false;
+        bool pauses = false;
+        bool statusMuted = false;
+        bool operator==(const PillLook&) const = default;
+    };
+    static PillLook pillLook(Phase phase);
 
     struct Options {
         // The hub's base address; by default "korvane.modelHub" from the
@@ -96,6 +112,9 @@ public:
     double fraction() const;
     // One line for the screens.
     QString statusText() const;
+    bool pillShown() const { return pillLook(m_phase).shown; }
+    bool pillPauses() const { return pillLook(m_phase).pauses; }
+    bool pillStatusMuted() const { return pillLook(m_phase).statusMuted; }
     // Files still to fetch, in listing order (the file in transfer first).
     QList<RemoteFile> queue() const { return m_queue; }
 

@@ -355,6 +355,64 @@ TEST_F(CaptionPass, CancellingADownloadDropsItsPartialFiles)
     EXPECT_EQ(st.toastMsg(), QString("Download cancelled"));
 }
 
+// The corner pill's view of a download: held by the hub at 42 % of the file,
+// paused, resumed, held again and cancelled.
+TEST_F(CaptionPass, PillPausesResumesAndCancelsTheDownload)
+{
+    VLMDownloader::Options o;
+    o.hub = [this] { return hub.base(); };
+    o.allowPlainHttp = true;
+    o.progressIntervalMs = 0;
+    downloader = std::make_shared<VLMDownloader>(o);
+    hub.addFile("SmolVLM2-Q8_0.gguf", QByteArray(100000, 'w'));
+    hub.stopAt(42000);
+    AppState& st = startWith();
+    EnrichmentState& enr = *st.enrichment();
+    VLMDownloader& dl = *downloader;
+    EXPECT_FALSE(dl.pillShown());
+
+    enr.downloadVLM();
+    EXPECT_TRUE(dl.pillShown());
+    EXPECT_EQ(dl.statusText(), QString::fromUtf8("Preparing\u2026"));
+    ASSERT_TRUE(waitUntil([&] { return dl.received() == 42000; }));
+    EXPECT_EQ(dl.statusText(), "Downloading 42%");
+    EXPECT_TRUE(enr.vlmDownloading());
+    EXPECT_TRUE(dl.pillPauses());
+    EXPECT_FALSE(dl.pillStatusMuted());
+
+    dl.pause();
+    EXPECT_EQ(dl.statusText(), QString::fromUtf8("Paused \u00B7 42%"));
+    EXPECT_DOUBLE_EQ(dl.fraction(), 0.42);
+    EXPECT_FALSE(enr.vlmDownloading());
+    EXPECT_TRUE(dl.pillShown());
+    EXPECT_FALSE(dl.pillPauses()) << "the play button shows";
+    EXPECT_TRUE(dl.pillStatusMuted());
+
+    hub.stopAt(70000);
+    dl.resume();
+    EXPECT_EQ(dl.statusText(), "Downloading 42%");
+    EXPECT_TRUE(dl.pillPauses());
+    ASSERT_TRUE(waitUntil([&] { return dl.received() == 70000; }));
+    EXPECT_EQ(hub.rangeHeaders.value(1), "bytes=42000-") << "the rest of the file, not all of it again";
+    dl.resume(); // only a paused download resumes
+    EXPECT_EQ(dl.phase(), VLMDownloader::Phase::downloading);
+    EXPECT_EQ(hub.rangeHeaders.size(), 2);
+
+    enr.setVlmModelSize(123456); // what the settings showed before
+    ASSERT_TRUE(QFileInfo::exists(dir));
+    enr.cancelVLMDownload();
+    EXPECT_EQ(dl.phase(), VLMDownloader::Phase::idle);
+    EXPECT_FALSE(dl.pillShown());
+    EXPECT_FALSE(QFileInfo::exists(dir)) << "the partial file goes with the folder";
+    EXPECT_EQ(enr.vlmModelSize(), 0);
+    EXPECT_EQ(st.toastMsg(), QString("Download cancelled"));
+
+    // Cancelling once more, with nothing running, still says so.
+    st.flashToast("between");
+    enr.cancelVLMDownload();
+    EXPECT_EQ(st.toastMsg(), QString("Download cancelled"));
+}
+
 TEST_F(CaptionPass, RemovingTheModelSaysWhenTheTrashRefusedIt)
 {
     AppState& st = startWith();

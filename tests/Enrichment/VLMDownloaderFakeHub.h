@@ -54,6 +54,9 @@ public:
         m_chunk = bytes;
         m_chunkMs = ms;
     }
+    // File answers send the bytes up to offset `offset` of the file and then
+    // hold the connection open, sending nothing more; -1 sends everything.
+    void stopAt(qint64 offset) { m_stopAt = offset; }
     // Holds the listing's answer back until released.
     void holdListing(bool hold)
     {
@@ -112,9 +115,9 @@ private:
                 const QByteArray head = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes "
                     + QByteArray::number(from) + '-' + QByteArray::number(bytes.size() - 1) + '/'
                     + QByteArray::number(bytes.size()) + "\r\n";
-                sendBody(s, head, bytes.mid(from));
+                sendBody(s, head, bytes.mid(from), m_stopAt < 0 ? -1 : qMax<qint64>(0, m_stopAt - from));
             } else {
-                sendBody(s, "HTTP/1.1 200 OK\r\n", bytes);
+                sendBody(s, "HTTP/1.1 200 OK\r\n", bytes, m_stopAt);
             }
             return;
         }
@@ -131,10 +134,15 @@ private:
         sendBody(s, head, body);
     }
 
-    void sendBody(QTcpSocket* s, const QByteArray& statusAndHeaders, const QByteArray& body)
+    // `stop`: the body's bytes to send before holding (-1: all of them).
+    void sendBody(QTcpSocket* s, const QByteArray& statusAndHeaders, const QByteArray& body, qint64 stop = -1)
     {
         s->write(statusAndHeaders + "Content-Length: " + QByteArray::number(body.size())
                  + "\r\nConnection: close\r\n\r\n");
+        if (stop >= 0 && stop < body.size()) {
+            s->write(body.left(stop)); // then nothing more: the transfer stalls
+            return;
+        }
         sendChunks(QPointer<QTcpSocket>(s), body, 0);
     }
 
@@ -159,6 +167,7 @@ private:
     int m_listingStatus = 200;
     int m_chunk = 0;
     int m_chunkMs = 0;
+    qint64 m_stopAt = -1;
     bool m_holdListing = false;
     QList<QPointer<QTcpSocket>> m_heldListings;
 };

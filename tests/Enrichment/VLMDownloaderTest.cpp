@@ -366,3 +366,17 @@ TEST(VLMDownloaderPaths, UnsafePathReason)
 }
 
 } // namespace
+
+TEST(VLMDownloadPill, ShowsWhileADownloadIsUnderWayAndPausesWhileItRuns)
+{
+    using P = VLMDownloader::Phase;
+    const struct {
+        P phase;
+        VLMDownloader::PillLook look; // shown, pauses, statusMuted
+    } cases[] = {
+        {P::idle, {false, false, false}},     {P::preparing, {true, true, false}}, {P::downloading, {true, true, false}},
+        {P::paused, {true, false, true}},     {P::done, {false, false, false}},    {P::failed, {false, false, false}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(VLMDownloader::pillLook(c.phase), c.look) << int(c.phase);
+}
