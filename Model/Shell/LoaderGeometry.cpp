@@ -248,7 +248,8 @@ std::optional<QLineF> meshWavefront(double p)
 }
 
 void drawWavefront(QPainter& painter, const std::function<double(double)>& X,
-                   const std::function<double(double)>& Y, Variation variation, const QColor& accent, double p)
+                   const std::function<double(double)>& Y, Variation variation, const QColor& accent, double p,
+                   double k)
 {
     QPainterPath path;
     double opacity = 0;
@@ -277,7 +278,7 @@ void drawWavefront(QPainter& painter, const std::function<double(double)>& X,
         break;
     }
     }
-    strokeWithGlow(painter, path, strokePen(withOpacity(accent, opacity), 1.5), accent, 12);
+    strokeWithGlow(painter, path, strokePen(withOpacity(accent, opacity), 1.5 * k), accent, 12 * k);
 }
 
 void render(QPainter& painter, const QSizeF& size, const Geometry& g, Variation variation, const QColor& accent,
@@ -286,6 +287,9 @@ void render(QPainter& painter, const QSizeF& size, const Geometry& g, Variation 
     const double W = size.width();
     const double H = size.height();
     const double pad = 0.07 * std::min(W, H);
+    // Strokes, dots and glows are sized for a loader of 150 points; a small
+    // one (a pill's) draws them thinner, or they would fill its whole square.
+    const double k = std::clamp(std::min(W, H) / 150.0, 0.25, 1.0);
     const auto X = [&](double u) { return pad + u * (W - 2 * pad); };
     const auto Y = [&](double v) { return pad + v * (H - 2 * pad); };
     const auto at = [&](int idx) { return QPointF(X(g.nodes[idx].nx), Y(g.nodes[idx].ny)); };
@@ -300,7 +304,7 @@ void render(QPainter& painter, const QSizeF& size, const Geometry& g, Variation 
     // Base grid: every edge in one faint colour, no per-element work.
     const QColor gridColour = QColor::fromRgbF(1, 1, 1, 0.05f);
     for (const LEdge& e : g.edges)
-        drawSegment(painter, at(e.a), at(e.b), gridColour, 1);
+        drawSegment(painter, at(e.a), at(e.b), gridColour, std::max(0.5, k));
 
     // Cells.
     if (variation != Variation::mesh) {
@@ -326,11 +330,12 @@ void render(QPainter& painter, const QSizeF& size, const Geometry& g, Variation 
         const double B = lit(f, e.o);
         if (B <= 0.001)
             continue;
-        drawSegment(painter, at(e.a), at(e.b), withOpacity(accent, 0.3 + 0.55 * B), 1 + 0.9 * 4 * B * (1 - B));
+        drawSegment(painter, at(e.a), at(e.b), withOpacity(accent, 0.3 + 0.55 * B),
+                    (1 + 0.9 * 4 * B * (1 - B)) * std::max(0.5, k));
     }
 
     if (p > 0 && p < 1)
-        drawWavefront(painter, X, Y, variation, accent, p);
+        drawWavefront(painter, X, Y, variation, accent, p, k);
 
     // Nodes: a glow while the front passes, then the dot.
     const QImage glowSprite = radialSprite(accent);
@@ -342,12 +347,12 @@ void render(QPainter& painter, const QSizeF& size, const Geometry& g, Variation 
         const QPointF centre(X(n.nx), Y(n.ny));
         const double C = 4 * B * (1 - B);
         if (C > 0.04 && s < 1) {
-            const double R = 20 * C + 8;
+            const double R = (20 * C + 8) * k;
             painter.setOpacity((1 - s) * 0.5 * C);
             painter.drawImage(QRectF(centre.x() - R, centre.y() - R, 2 * R, 2 * R), glowSprite);
             painter.setOpacity(1);
         }
-        const double r = 1.4 + 1.8 * B;
+        const double r = (1.4 + 1.8 * B) * std::max(0.4, k);
         painter.setBrush(withOpacity(accent, 0.55 + 0.45 * B));
         painter.drawEllipse(centre, r, r);
     }
@@ -359,14 +364,14 @@ void render(QPainter& painter, const QSizeF& size, const Geometry& g, Variation 
         const double r = 0.45 * (W - 2 * pad);
         const QRectF box(centre.x() - r, centre.y() - r, 2 * r, 2 * r);
         painter.setBrush(Qt::NoBrush);
-        painter.setPen(strokePen(withOpacity(accent, 0.12 * e), 1));
+        painter.setPen(strokePen(withOpacity(accent, 0.12 * e), std::max(0.5, k)));
         painter.drawEllipse(centre, r, r);
         QPainterPath arc;
         arc.arcMoveTo(box, 90);
         arc.arcTo(box, 90, -e * 360); // clockwise on screen from the top
-        QPen pen = strokePen(withOpacity(accent, 0.9), 2);
+        QPen pen = strokePen(withOpacity(accent, 0.9), 2 * std::max(0.5, k));
         pen.setCapStyle(Qt::RoundCap);
-        strokeWithGlow(painter, arc, pen, accent, 10);
+        strokeWithGlow(painter, arc, pen, accent, 10 * k);
     }
     painter.restore();
 }
