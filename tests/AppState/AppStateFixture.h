@@ -194,8 +194,13 @@ protected:
         s.clock = [this] { return now; };
         s.store = store;
         s.trace = [this](const QString& step) { steps << step; };
+        if (adjustServices)
+            adjustServices(s);
         return s;
     }
+
+    // Lets a test swap in services of its own (a downloader, a device watcher).
+    std::function<void(AppServices&)> adjustServices;
 
     AppState& start()
     {
