@@ -4,11 +4,11 @@
 #include "Model/Scanning/DeviceWatcher.h"
 #include "Platform/Devices/GPhotoBackend.h"
 #include "tests/AppState/AppStateFixture.h"
+#include "tests/support/HeldCamera.h"
 
 #include <QDir>
 #include <QFile>
 #include <QMutex>
-#include <QSemaphore>
 #include <QThreadPool>
 
 #include <atomic>
@@ -19,36 +19,6 @@ using Devices::GPhotoBackend;
 namespace {
 
 QByteArray bytes(int n, char fill) { return QByteArray(n, fill); }
-
-// Lets a test hold the import at one download: the session's `holdAt`-th
-// download waits until the test releases it.
-struct HeldBackend : Devices::CameraBackend {
-    std::shared_ptr<Devices::CameraBackend> inner;
-    int holdAt = 0;
-    QSemaphore gate;
-    QList<DeviceInfo> detect() override { return inner->detect(); }
-    std::unique_ptr<Devices::CameraSession> session(const DeviceInfo& d) override
-    {
-        struct Held : Devices::CameraSession {
-            std::unique_ptr<Devices::CameraSession> inner;
-            HeldBackend* owner = nullptr;
-            int count = 0;
-            QString open() override { return inner->open(); }
-            QList<Devices::DeviceFile> listFiles(QString* e) override { return inner->listFiles(e); }
-            QString download(const Devices::DeviceFile& f, int fd) override
-            {
-                if (++count == owner->holdAt)
-                    owner->gate.acquire();
-                return inner->download(f, fd);
-            }
-            void close() override { inner->close(); }
-        };
-        auto s = std::make_unique<Held>();
-        s->inner = inner->session(d);
-        s->owner = this;
-        return s;
-    }
-};
 
 } // namespace
 
@@ -84,7 +54,7 @@ protected:
     // A watcher whose session holds its `holdAt`-th download until `held->gate` is released.
     DeviceWatcher& heldWatcher(int holdAt)
     {
-        held = std::make_shared<HeldBackend>();
+        held = std::make_shared<HeldCamera>();
         held->inner = std::make_shared<GPhotoBackend>(QList<DeviceInfo>{camera()}, false);
         held->holdAt = holdAt;
         return watcher(held);
@@ -109,7 +79,7 @@ protected:
     QString dest;
     std::shared_ptr<ManualTimers> timers = std::make_shared<ManualTimers>();
     std::unique_ptr<DeviceWatcher> w;
-    std::shared_ptr<HeldBackend> held;
+    std::shared_ptr<HeldCamera> held;
     int ends = 0;
     QStringList statuses, revealed, finished;
 };

@@ -9,51 +9,13 @@
 #include "Model/Scanning/DeviceWatcher.h"
 #include "Platform/Devices/GPhotoBackend.h"
 #include "tests/Enrichment/VLMDownloaderFakeHub.h"
+#include "tests/support/HeldCamera.h"
 
-#include <QSemaphore>
 #include <QTest>
 
 namespace {
 
 const QStringList kSchemes{QStringLiteral("light"), QStringLiteral("dark")};
-
-// A camera whose session waits at the listing and at the first copy until
-// the test lets it go on.
-struct GatedCamera : Devices::CameraBackend {
-    std::shared_ptr<Devices::CameraBackend> inner;
-    QSemaphore listGate, copyGate;
-    QList<Devices::DeviceInfo> detect() override { return inner->detect(); }
-    std::unique_ptr<Devices::CameraSession> session(const Devices::DeviceInfo& d) override
-    {
-        struct Gated : Devices::CameraSession {
-            std::unique_ptr<Devices::CameraSession> inner;
-            GatedCamera* owner = nullptr;
-            bool copied = false;
-            QString open() override { return inner->open(); }
-            QList<Devices::DeviceFile> listFiles(QString* e) override
-            {
-                owner->listGate.acquire();
-                return inner->listFiles(e);
-            }
-            QString download(const Devices::DeviceFile& f, int fd) override
-            {
-                if (!std::exchange(copied, true))
-                    owner->copyGate.acquire();
-                return inner->download(f, fd);
-            }
-            void close() override { inner->close(); }
-        };
-        auto s = std::make_unique<Gated>();
-        s->inner = inner->session(d);
-        s->owner = this;
-        return s;
-    }
-    void releaseAll()
-    {
-        listGate.release(1000);
-        copyGate.release(1000);
-    }
-};
 
 class OverlayPillsScreenTest : public ShellWindowTest {
 protected:
@@ -110,7 +72,12 @@ protected:
 
     FakeModelHub hub{VisionCaption::repoId};
     std::shared_ptr<VLMDownloader> downloader;
-    std::shared_ptr<GatedCamera> camera = std::make_shared<GatedCamera>();
+    std::shared_ptr<HeldCamera> camera = [] {
+        auto c = std::make_shared<HeldCamera>();
+        c->holdListing = true;
+        c->holdAt = 1;
+        return c;
+    }();
 };
 
 } // namespace
@@ -252,7 +219,7 @@ TEST_F(OverlayPillsScreenTest, ImportCardAndPill)
         EXPECT_TRUE(dw.importMinimized());
 
         // The end of the import takes the pill away; the next one opens as the card.
-        camera->copyGate.release();
+        camera->gate.release();
         ASSERT_TRUE(waitUntil([&] { return !dw.importing(); }));
         EXPECT_FALSE(item("deviceImportPill")->property("shown").toBool());
         EXPECT_FALSE(shown("deviceImportProgress"));
@@ -260,9 +227,9 @@ TEST_F(OverlayPillsScreenTest, ImportCardAndPill)
         EXPECT_TRUE(shown("deviceImportProgress"));
         EXPECT_FALSE(item("deviceImportPill")->property("shown").toBool());
         camera->listGate.release();
-        camera->copyGate.release();
+        camera->gate.release();
         ASSERT_TRUE(waitUntil([&] { return !dw.importing(); }));
-        camera->copyGate.tryAcquire(camera->copyGate.available()); // nothing was left to copy
+        camera->gate.tryAcquire(camera->gate.available()); // nothing was left to copy
         EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
         QDir(dest).removeRecursively();
         for (int i = 1; i <= 10; ++i) {
