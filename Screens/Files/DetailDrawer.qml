@@ -33,6 +33,7 @@ Item {
                       AppState.detailEnriching, AppState.detailDeepDiving, AppState.detailDeepText,
                       AppState.detailDeepFileID, AppState.analyzedIds, AppState.nominated, AppState.archivedPaths,
                       find.browseDirectoryFacts, find.browseDirectoryFactsLoading,
+                      AppState.enrichment.lowMemoryMode, AppState.enrichment.aiFeaturesEnabled,
                       downloader ? downloader.fraction : 0, downloader ? downloader.phase : ""];
         return deps && shown !== null ? AppState.detailView(shown) : null;
     }
