@@ -40,7 +40,8 @@ Column {
                         spacing: 5
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
-                            width: Math.min(implicitWidth, chip.width - removeMark.width - 21)
+                            // Measured against the row, not the chip, whose width follows this one.
+                            width: Math.min(implicitWidth, flow.width > 0 ? flow.width - removeMark.width - 21 : implicitWidth)
                             text: chip.modelData
                             elide: Text.ElideRight
                             maximumLineCount: 1

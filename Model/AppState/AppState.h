@@ -243,6 +243,33 @@ public:
     std::optional<QString> deepDiveUnavailableReason(const ScannedFile& file) const;
     // Writes a longer briefing of the file and saves it as its summary.
     void deepDiveDetail(const ScannedFile& file);
+    Q_INVOKABLE void enrichDetailFile(const QVariantMap& file);
+    Q_INVOKABLE void deepDiveDetail(const QVariantMap& file);
+
+    // ---- File detail (AppStateDetail.cpp) ----
+    // Opening a Find entry: a folder is browsed into; a file becomes the
+    // selection and the detail drawer's file. A deep-dive text survives only
+    // when it belongs to the file opened.
+    void openDetail(const ScannedFile& file);
+    Q_INVOKABLE void openDetail(const QVariantMap& file);
+    // Makes the file the selection and loads what the detail pane shows of
+    // it: analysis, embedding, photo metadata and (not for a folder) user tags.
+    void select(const ScannedFile& file);
+    Q_INVOKABLE void select(const QVariantMap& file);
+    // The drawer's add-tag field: trimmed; empty or already there (in any
+    // letter case) adds nothing.
+    void addDetailTag(const ScannedFile& file, const QString& text);
+    Q_INVOKABLE void addDetailTag(const QVariantMap& file, const QString& text);
+    // The remove mark of a user-tag chip: the tag leaves the index, then the
+    // tags and the analysis are read again.
+    void removeDetailTag(const ScannedFile& file, const QString& tag);
+    Q_INVOKABLE void removeDetailTag(const QVariantMap& file, const QString& tag);
+    // The drawer's backdrop and close button; the selection stays.
+    Q_INVOKABLE void closeDetail() { setDetailFile(std::nullopt); }
+    // What the detail pane shows for `file` (DetailText::View as an object).
+    Q_INVOKABLE QVariantMap detailView(const QVariantMap& file) const;
+    // The folder totals the pane shows for a folder, walked once.
+    Q_INVOKABLE void requestDetailFolderFacts(const QVariantMap& file);
 
 public:
     // ---- Operations of features built later (AppStateNotBuilt.cpp) ----
@@ -314,6 +341,8 @@ private:
 
     // -- File detail
     KORVANE_VALUE(std::optional<ScannedFile>, detailFile, setDetailFile)
+    // The user's own tags of the selected file, in the order they were added.
+    KORVANE_PROPERTY(QStringList, detailUserTags, setDetailUserTags)
     KORVANE_PROPERTY(bool, detailEnriching, setDetailEnriching, false)
     KORVANE_PROPERTY(bool, detailDeepDiving, setDetailDeepDiving, false)
     KORVANE_VALUE(OptText, detailDeepText, setDetailDeepText)

@@ -84,18 +84,24 @@ void AppState::deepDiveDetail(const ScannedFile& file)
                 if (!self)
                     return;
                 AppState& s = *self;
+                // Opening another file since let go of this dive: its text and
+                // flags now belong to that file, and another dive may run.
+                const bool stillShown = s.detailDeepFileID() == file.id;
                 if (r.enriched) {
                     s.enrichment()->ingestEnrichOutcomes({*r.enriched});
-                    s.setSelectedAnalysis(selected(s.store().analysis(file.path)));
+                    if (isShownInDetail(s, file))
+                        s.setSelectedAnalysis(selected(s.store().analysis(file.path)));
                 }
+                if (r.embedded)
+                    s.setHasEmbeddings(true);
+                if (!stillShown)
+                    return;
                 s.setDetailDeepDiving(false);
                 if (!r.briefing) {
                     s.setDetailDeepText(DeepDive::nothingFoundText);
                     return;
                 }
                 s.setDetailDeepText(*r.briefing);
-                if (r.embedded)
-                    s.setHasEmbeddings(true);
                 if (isShownInDetail(s, file))
                     s.setSelectedAnalysis(selected(s.store().analysis(file.path)));
                 s.flashToast(DeepDive::readyToast);

@@ -205,7 +205,7 @@ bool AppState::openURLString(const QString& text)
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty())
         return false;
-    return QDesktopServices::openUrl(url);
+    return openExternalURL ? openExternalURL(url) : QDesktopServices::openUrl(url);
 }
 
 QString AppState::mcpConfigText(const QString& serverPath)

@@ -20,13 +20,7 @@ QString AppState::sizeText(qint64 bytes)
     return bytes <= 0 ? QStringLiteral("—") : byteSizeText(bytes);
 }
 
-QString AppState::dateText(double secondsSince1970)
-{
-    if (secondsSince1970 <= 0)
-        return QStringLiteral("—");
-    const QDateTime t = QDateTime::fromMSecsSinceEpoch(qint64(secondsSince1970 * 1000.0));
-    return t.toString(QStringLiteral("MM-dd · HH:mm"));
-}
+QString AppState::dateText(double secondsSince1970) { return fileDateText(secondsSince1970); }
 
 QString AppState::providerName(const QString& key)
 {

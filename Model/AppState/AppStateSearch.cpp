@@ -38,8 +38,14 @@ FindState::Services AppState::findServices()
     s.open = [this](const ScannedFile& file) { open(file); };
     s.reveal = [this](const ScannedFile& file) { showInFiles(file.path); };
     s.showAnalysis = [this](const std::optional<ScannedFile>& file) {
-        const auto a = file ? store().analysis(file->path) : std::nullopt;
-        setSelectedAnalysis(a ? std::optional(SelectedAnalysis{a->summary, a->entities, a->method}) : std::nullopt);
+        if (file) {
+            select(*file);
+            return;
+        }
+        setSelectedAnalysis(std::nullopt);
+        setSelectedEmbedded(false);
+        setSelectedImageMeta(std::nullopt);
+        setDetailUserTags({});
     };
     s.refreshIndexStats = [this] { refreshIndexStats(); };
     return s;

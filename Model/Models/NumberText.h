@@ -1,6 +1,7 @@
 // Counts as every screen writes them.
 #pragma once
 
+#include <QDateTime>
 #include <QLocale>
 #include <QString>
 
@@ -17,4 +18,13 @@ inline QString byteSizeText(qint64 bytes)
     if (bytes == 1)
         return QStringLiteral("1 byte"); // Qt writes "1 bytes"
     return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
+}
+
+// A file time as "MM-dd · HH:mm" in local time; at or before 1970 is "—".
+inline QString fileDateText(double secondsSince1970)
+{
+    if (secondsSince1970 <= 0)
+        return QStringLiteral("—");
+    const QDateTime t = QDateTime::fromMSecsSinceEpoch(qint64(secondsSince1970 * 1000.0));
+    return t.toString(QStringLiteral("MM-dd · HH:mm"));
 }

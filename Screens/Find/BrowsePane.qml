@@ -38,15 +38,14 @@ Item {
         else
             find.selectBrowseRow(row);
     }
-    // A double click: a folder is browsed into; a file opens the way every
-    // open does (launchers and scripts are shown in Files, never run).
+    // A double click: a folder is browsed into; a file shows its details.
     function openRow(row, isDir, path) {
         if (isDir) {
             find.browseRoot(path);
             return;
         }
         find.selectBrowseRow(row);
-        find.openSelected();
+        AppState.openDetail(find.selectedFileObj);
     }
     function showMenu(row, file, item, x, y) {
         find.selectBrowseRow(row);

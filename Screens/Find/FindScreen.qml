@@ -5,6 +5,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Korvane.Theme
+import Korvane.Files
 import Korvane.Search
 import Korvane.Shell
 
@@ -46,14 +47,10 @@ FocusScope {
             find.moveBrowseSelection(delta);
     }
 
-    // In Browse a folder is browsed into; files open (launchers and scripts
-    // are shown in Files, never run).
+    // Return shows the selected file's details, or browses into the folder.
     function openActiveSelection() {
-        const sel = find.selectedFileObj;
-        if (find.findBrowse && sel !== null && sel.isDir)
-            find.browseRoot(sel.path);
-        else
-            find.openSelected();
+        if (find.selectedFileObj !== null)
+            app.openDetail(find.selectedFileObj);
     }
 
     function revealActiveSelection() {
@@ -100,6 +97,9 @@ FocusScope {
             event.accepted = true;
         } else if (event.key === Qt.Key_Space && event.modifiers === Qt.NoModifier) {
             togglePreview();
+            event.accepted = true;
+        } else if (event.key === Qt.Key_Escape && app.detailFile !== null) {
+            app.closeDetail();
             event.accepted = true;
         } else if (event.key === Qt.Key_Escape && Preview.shown) {
             Preview.close();
@@ -247,6 +247,12 @@ FocusScope {
                 Layout.fillHeight: true
             }
         }
+    }
+
+    // The open file's details over the whole screen.
+    DetailDrawer {
+        anchors.fill: parent
+        visible: screen.app.detailFile !== null
     }
 
     component ModeButton: Rectangle {

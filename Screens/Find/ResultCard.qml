@@ -1,7 +1,7 @@
 // One search result: its tick box (indexed files only; installed
 // applications have none) and its card with the picture, the name, the
 // folder, the Glacier badge of an archived file, the size and the share
-// button. A click selects it, a double click opens it, and a drag carries it
+// button. A click selects it, a double click opens its details, and a drag carries it
 // out (with the other ticked results when it is ticked); a right click opens
 // the file's menu.
 pragma ComponentBehavior: Bound
@@ -107,7 +107,7 @@ Item {
                     if (mouse.button !== Qt.LeftButton)
                         return;
                     row.find.selectRow(row.index);
-                    row.find.openSelected();
+                    AppState.openDetail(row.file);
                 }
             }
             RowLayout {

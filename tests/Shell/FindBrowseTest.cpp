@@ -171,7 +171,7 @@ TEST_F(FindBrowseTest, ListAndGridWithThePreviewLookRight)
         click(w, item("browseRow:harbour.jpg"));
         ASSERT_TRUE(find().selectedFileObj());
         EXPECT_EQ(find().selectedFileObj()->name, "harbour.jpg");
-        EXPECT_EQ(textOf("browsePreviewName"), "harbour.jpg");
+        EXPECT_EQ(textOf("detailName"), "harbour.jpg");
         // Nothing of a row's texts leaves the row.
         for (const QSize size : {QSize(1320, 880), QSize(1180, 760)}) {
             w->resize(size);
@@ -269,19 +269,26 @@ TEST_F(FindBrowseTest, HeaderSortsSelectionOpensAndKeys)
     settle(50);
     EXPECT_EQ(find().selectedFileObj()->name, "Archive");
 
-    // Opening a file (double click, Return) goes through the open path, which
-    // shows scripts in Files; Alt+Return shows the file in Files.
+    // Opening a file (double click, Return) shows its details; Escape closes
+    // them. Alt+Return shows the file in Files.
     QStringList opened, shown;
     state->openFile = [&](const ScannedFile& f) { opened << f.name; };
     state->revealInFiles = [&](const QString& path) { shown << QFileInfo(path).fileName(); };
     doubleClick(w, item("browseRow:setup.sh"));
-    EXPECT_EQ(opened, QStringList{"setup.sh"});
+    ASSERT_TRUE(state->detailFile());
+    EXPECT_EQ(state->detailFile()->name, "setup.sh");
+    QTest::keyClick(w, Qt::Key_Escape);
+    EXPECT_FALSE(state->detailFile());
     click(w, item("browseRow:meeting notes.txt"));
     QTest::keyClick(w, Qt::Key_Return);
+    ASSERT_TRUE(state->detailFile());
+    EXPECT_EQ(state->detailFile()->name, "meeting notes.txt");
     QTest::keyClick(w, Qt::Key_Return, Qt::AltModifier);
     settle(50);
-    EXPECT_EQ(opened, (QStringList{"setup.sh", "meeting notes.txt"}));
+    EXPECT_TRUE(opened.isEmpty()) << "nothing is opened without asking";
     EXPECT_EQ(shown, QStringList{"meeting notes.txt"});
+    state->closeDetail();
+    settle(50);
 
     // The right button opens the file's menu.
     click(w, item("browseRow:budget.xlsx"), {}, Qt::RightButton);

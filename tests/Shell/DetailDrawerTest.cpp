@@ -1,0 +1,265 @@
+// The detail drawer over the Find screen: a photo with its analysis, tags and
+// location, opened by a double click on its result card; the tag field, the
+// map link and the ways to close it; and a folder shown in the drawer. Light
+// and dark, wide and narrow; set KORVANE_SHOTS_DIR to keep the screenshots.
+#include "tests/Shell/ShellWindowFixture.h"
+
+#include "Model/Models/TypeGroups.h"
+#include "Model/Search/FindState.h"
+#include "tests/support/MediaFixtures.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+class DetailDrawerTest : public ShellWindowTest {
+protected:
+    void SetUp() override
+    {
+        ShellWindowTest::SetUp();
+        pics = home.home() + "/Pictures";
+        MediaFixtures::Exif exif;
+        exif.make = "Fujifilm";
+        exif.model = "X100V";
+        exif.latitude = 48.85837;
+        exif.longitude = 2.294481;
+        ASSERT_TRUE(writeFile(pics + "/eiffel.jpg",
+                              MediaFixtures::jpegWithExif(MediaFixtures::blank(320, 240, QColor("#7fa7d9")), exif)));
+        ASSERT_TRUE(writeFile(pics + "/notes.txt", "a few words"));
+        QList<ScannedFile> files{fileEntry(pics, 0, true), fileEntry(pics + "/eiffel.jpg", 2'400'000),
+                                 fileEntry(pics + "/notes.txt", 11)};
+        for (ScannedFile& f : files)
+            f.group = TypeGroups::group(f.ext);
+        addFiles(files);
+
+        // What a scan and an enrichment of the photo would have left.
+        SQLiteStore& s = openStore();
+        ImageMeta meta;
+        meta.make = "Fujifilm";
+        meta.model = "X100V";
+        meta.fNumber = 2.0;
+        meta.exposure = "1/250";
+        meta.iso = 160;
+        meta.width = 6240;
+        meta.height = 4160;
+        meta.takenAt = QDateTime(QDate(2025, 6, 14), QTime(18, 42)).toSecsSinceEpoch();
+        meta.lat = 48.85837;
+        meta.lon = 2.294481;
+        meta.place = "Paris";
+        s.saveImageMeta(pics + "/eiffel.jpg", meta);
+        s.saveAnalysis(pics + "/eiffel.jpg", "An evening view of the Eiffel Tower from the Champ de Mars.",
+                       {"Paris", "Eiffel Tower", "Evening", "Travel"}, "VLM");
+        s.addUserTag(pics + "/eiffel.jpg", "paris");
+    }
+
+    FindState& find() { return *state->find(); }
+
+    // An item of the drawer (the browse preview holds the inline pane's own),
+    // the shown one when a name is used twice ("Copy path" has two rows).
+    QQuickItem* d(const QString& name)
+    {
+        QQuickItem* drawer = item("detailDrawer");
+        return drawer ? shownItem(drawer, name, findItem(drawer, name)) : nullptr;
+    }
+    static QQuickItem* shownItem(QQuickItem* from, const QString& name, QQuickItem* fallback)
+    {
+        if (!from->isVisible())
+            return fallback;
+        if (from->objectName() == name)
+            return from;
+        for (QQuickItem* c : from->childItems())
+            if (QQuickItem* hit = shownItem(c, name, nullptr))
+                return hit;
+        return fallback;
+    }
+
+    QString textOf(const QString& name) { return d(name) ? d(name)->property("text").toString() : QString(); }
+
+    // The value under a fact's label.
+    QString fact(const QString& label)
+    {
+        QQuickItem* col = d("fact:" + label);
+        QQuickItem* value = col ? findItem(col, "factValue") : nullptr;
+        return value ? value->property("text").toString() : "<none>";
+    }
+
+    bool shows(const QString& name)
+    {
+        QQuickItem* it = name == "detailDrawer" ? item(name) : d(name);
+        return it && it->isVisible();
+    }
+
+    void click(QQuickWindow* w, QQuickItem* it, QPointF at = {-1, -1})
+    {
+        ASSERT_TRUE(it);
+        if (at.x() < 0)
+            at = QPointF(it->width() / 2, it->height() / 2);
+        QTest::mouseClick(w, Qt::LeftButton, {}, it->mapToScene(at).toPoint());
+        settle(80);
+    }
+
+    QString pics;
+};
+
+} // namespace
+
+TEST_F(DetailDrawerTest, APhotoOpensFromItsResultCardWithEverythingTheIndexKnows)
+{
+    for (const QString scheme : {"light", "dark"}) {
+        QQuickWindow* w = openOnScreen("find", scheme);
+        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+        QList<QUrl> openedLinks;
+        state->openExternalURL = [&](const QUrl& u) {
+            openedLinks << u;
+            return true;
+        };
+        find().setSearchText("eiffel");
+        find().submitSearch();
+        ASSERT_TRUE(waitUntil([&] { return find().resultCount() == 1; }));
+        settle(300);
+
+        // A click selects; a double click opens the drawer.
+        QQuickItem* card = item("resultCard");
+        ASSERT_TRUE(card) << qmlProblems().join("\n").toStdString();
+        click(w, card);
+        EXPECT_FALSE(state->detailFile());
+        QTest::mouseDClick(w, Qt::LeftButton, {}, card->mapToScene(QPointF(60, card->height() / 2)).toPoint());
+        settle(200);
+        ASSERT_TRUE(state->detailFile());
+        ASSERT_TRUE(shows("detailDrawer"));
+        EXPECT_NEAR(d("detailName")->mapToScene({0, 0}).x(), w->width() - 380 + 22, 1)
+            << "a 380-wide column at the trailing edge";
+
+        EXPECT_EQ(textOf("detailName"), "eiffel.jpg");
+        EXPECT_EQ(fact("Type"), "JPG");
+        EXPECT_EQ(fact("Size"), "2.4 MB");
+        EXPECT_TRUE(shows("detailIndexedGroup"));
+        EXPECT_TRUE(shows("detailSummary"));
+        EXPECT_FALSE(shows("detailPrep")) << "analysed: no Prep for AI";
+        EXPECT_TRUE(shows("detailDeepButton"));
+        EXPECT_EQ(textOf("detailDeepTitle"), "Dive deeper with AI");
+        // The user tag "paris" hides the entity "Paris".
+        EXPECT_FALSE(d("tag:Paris"));
+        EXPECT_TRUE(d("tag:Eiffel Tower"));
+        EXPECT_TRUE(d("chip:paris"));
+        EXPECT_TRUE(shows("photoRow:Camera"));
+        EXPECT_EQ(textOf("locationValue"), "Paris");
+        EXPECT_EQ(textOf("locationSecond"), "48.85837, 2.29448");
+        shots(w, "detail-drawer-photo-" + scheme);
+        settle(100);
+
+        // The rest of the pane lies below the fold.
+        QQuickItem* scroll = d("detailScroll");
+        ASSERT_TRUE(scroll);
+        scroll->setProperty("contentY", scroll->property("contentHeight").toDouble() - scroll->height());
+        settle(100);
+        shot(w, "detail-drawer-photo-" + scheme + "-scrolled");
+
+        // The location row opens the map at the photo's point.
+        click(w, d("detailLocation"));
+        ASSERT_EQ(openedLinks.size(), 1);
+        EXPECT_EQ(openedLinks[0].host(), "www.openstreetmap.org");
+        EXPECT_EQ(openedLinks[0].fragment(), "map=16/48.85837/2.294481");
+
+        // A typed tag is added on Return and the field empties; the chip's
+        // mark removes it again.
+        QQuickItem* field = d("detailTagField");
+        click(w, field);
+        field->forceActiveFocus();
+        for (const char c : QByteArray("  Rooftops "))
+            QTest::keyClick(w, c);
+        QTest::keyClick(w, Qt::Key_Return);
+        settle(100);
+        EXPECT_EQ(state->detailUserTags(), (QStringList{"paris", "Rooftops"}));
+        EXPECT_EQ(field->property("text").toString(), "");
+        EXPECT_EQ(state->toastMsg(), QString("Added tag \u201CRooftops\u201D"));
+        ASSERT_TRUE(d("remove:Rooftops"));
+        click(w, d("remove:Rooftops"));
+        EXPECT_EQ(state->detailUserTags(), QStringList{"paris"});
+        EXPECT_EQ(state->store().userTags(pics + "/eiffel.jpg"), QStringList{"paris"});
+
+        // Copy path says so.
+        click(w, d("tile:Copy path"));
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), pics + "/eiffel.jpg");
+        EXPECT_EQ(state->toastMsg(), QString("Path copied"));
+
+        // The close button, then a tap on the backdrop, close the drawer.
+        scroll->setProperty("contentY", 0);
+        settle(50);
+        click(w, d("detailClose"));
+        EXPECT_FALSE(state->detailFile());
+        EXPECT_FALSE(shows("detailDrawer"));
+        EXPECT_EQ(find().selectedFileObj()->name, "eiffel.jpg") << "closing keeps the selection";
+        state->openDetail(*find().selectedFileObj());
+        settle(100);
+        click(w, d("detailBackdrop"), QPointF(40, 40));
+        EXPECT_FALSE(state->detailFile());
+
+        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+        engine.reset();
+        stop();
+    }
+}
+
+TEST_F(DetailDrawerTest, AFolderShowsItsTotalsAndOnlyTheFirstActions)
+{
+    QQuickWindow* w = openOnScreen("find", "light");
+    ASSERT_TRUE(w);
+    const auto folder = state->store().fileRow(pics);
+    ASSERT_TRUE(folder);
+    // Another screen (the collections screen) may put a folder in the drawer.
+    state->setDetailFile(*folder);
+    settle(200);
+    ASSERT_TRUE(shows("detailDrawer"));
+    EXPECT_TRUE(shows("fact:Files"));
+    EXPECT_FALSE(d("fact:Type") && d("fact:Type")->isVisible());
+    EXPECT_TRUE(shows("tile:Copy path"));
+    EXPECT_FALSE(shows("detailIndexedGroup")) << "no sharing, analysis, tags or photo for a folder";
+    // Its totals: asked for when it shows, "Calculating…" and "Counting…"
+    // while the walk runs, then the figures. (Folders under /tmp, like this
+    // test's home, are never walked eagerly, so the walk is played here.)
+    EXPECT_EQ(fact("Size"), "—");
+    EXPECT_EQ(fact("Files"), "—");
+    find().setBrowseDirectoryFactsLoading({pics});
+    settle(50);
+    EXPECT_EQ(fact("Size"), "Calculating…");
+    EXPECT_EQ(fact("Files"), "Counting…");
+    shots(w, "detail-drawer-folder-loading-light");
+    find().setBrowseDirectoryFacts({{pics, AppStateTypes::BrowseDirectoryFacts{2'400'011, 12'345}}});
+    find().setBrowseDirectoryFactsLoading({});
+    settle(50);
+    EXPECT_EQ(fact("Size"), "2.4 MB");
+    EXPECT_EQ(fact("Files"), QLocale().toString(12'345));
+    shots(w, "detail-drawer-folder-light");
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+TEST_F(DetailDrawerTest, TheBrowsePreviewShowsTheInlinePane)
+{
+    QQuickWindow* w = openOnScreen("find", "dark");
+    ASSERT_TRUE(w);
+    find().setFindBrowse(true);
+    find().browseRoot(pics);
+    ASSERT_TRUE(waitUntil([&] { return find().browseEntries().size() == 2; }));
+    settle(300);
+    find().selectBrowseRow(find().browseRows()->rowOf(pics + "/eiffel.jpg"));
+    settle(300);
+    QQuickItem* pane = item("fileDetailPane");
+    ASSERT_TRUE(pane);
+    EXPECT_TRUE(pane->isVisible());
+    EXPECT_EQ(findItem(pane, "detailName")->property("text").toString(), "eiffel.jpg");
+    EXPECT_FALSE(findItem(pane, "detailClose")->isVisible()) << "the inline form has no close button";
+    EXPECT_FALSE(shows("detailDrawer"));
+    EXPECT_FALSE(findItem(pane, "glacierCard")->isVisible());
+
+    // An archived file carries the Glacier card with its Restore button.
+    state->setArchivedPaths({pics + "/eiffel.jpg"});
+    settle(100);
+    EXPECT_TRUE(findItem(pane, "glacierCard")->isVisible());
+    EXPECT_EQ(findItem(pane, "restoreButton")->property("title").toString(), "Restore");
+    shots(w, "detail-inline-photo-dark");
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
