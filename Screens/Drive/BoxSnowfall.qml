@@ -1,6 +1,7 @@
 // A gentle snowfall through the area it fills: `flakes` snowflakes spread
 // evenly across the width, each falling from just above the top to just below
 // the bottom, again and again, at its own pace. It takes no pointer events.
+pragma ComponentBehavior: Bound
 import QtQuick
 import Korvane.Theme
 import Korvane.Shell
@@ -19,13 +20,12 @@ Item {
         Symbol {
             id: flake
             required property int index
-            readonly property real centreY: -16
             name: "snowflake"
             size: 7 + 3 * (index % 3)
             color: Vesperin.sky
             opacity: 0.5
             x: (index + 0.5) * snow.width / snow.flakes - width / 2
-            y: centreY - height / 2
+            y: -16 - height / 2
 
             SequentialAnimation on y {
                 running: snow.fall && snow.visible && snow.height > 0

@@ -130,7 +130,18 @@ TEST_F(CompressScreenTest, ProgressCardMidRunAndFinished)
         // One share done and half of the second (650 kB of the 1.3 MB expected).
         EXPECT_NEAR(item("compressBarFill")->width(), 320.0 / 3 * 1.5, 0.01);
         EXPECT_TRUE(shown("compressSnowfall"));
-        EXPECT_FALSE(item("compressSnowfall")->isEnabled());
+        // Nine flakes of 7, 10 and 13 points in turn, spread evenly across the card.
+        QQuickItem* snow = item("compressSnowfall");
+        EXPECT_FALSE(snow->isEnabled());
+        QList<QQuickItem*> flakes;
+        for (QQuickItem* child : snow->childItems())
+            if (child->property("name").toString() == "snowflake")
+                flakes << child;
+        ASSERT_EQ(flakes.size(), 9);
+        for (int i = 0; i < 9; ++i) {
+            EXPECT_EQ(flakes[i]->width(), 7 + 3 * (i % 3)) << i;
+            EXPECT_NEAR(flakes[i]->x() + flakes[i]->width() / 2, (i + 0.5) * snow->width() / 9, 0.01) << i;
+        }
         EXPECT_FALSE(shown("compressFinished"));
         shots(w, "compress-progress-" + scheme);
 
