@@ -6,7 +6,6 @@
 #include "Model/Models/SettingsKeys.h"
 #include "Model/Store/SQLiteStore.h"
 #include "Platform/Desktop/Trash.h"
-#include "Platform/SafeMove.h"
 #include "Platform/Settings.h"
 
 #include <QCoreApplication>
@@ -16,7 +15,6 @@
 #include <QMetaObject>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <cerrno>
 
 // What a run takes with it off the main thread.
 struct CompressState::RunSetup {
@@ -281,21 +279,12 @@ void CompressState::work(const RunSetup& s, QPointer<CompressState> self)
         if (s.toGlacier) {
             const QString folder = GlacierFolders::glacierDirFor(file.path, s.drivePaths, s.keepOnDrive, s.glacierRoot);
             QDir().mkpath(folder);
-            const QString copyName = QFileInfo(*copy).fileName();
-            for (int attempt = 0; attempt < 100; ++attempt) {
-                const QString target = GlacierFolders::uniqueName(folder, copyName);
-                int error = 0;
-                if (SafeMove::move(*copy, target, &error)) {
-                    if (s.store)
-                        s.store->addGlacier(file.path, target, Compressor::rawValue(used), file.name, file.ext,
-                                            file.size, compSize);
-                    ++sent;
-                    break;
-                }
-                // Only a name taken meanwhile is worth another try; the copy
-                // otherwise stays where it was written.
-                if (error != EEXIST)
-                    break;
+            // A copy that cannot move stays where it was written, unregistered.
+            if (const auto stored = GlacierFolders::moveToFreeName(*copy, folder, QFileInfo(*copy).fileName())) {
+                if (s.store)
+                    s.store->addGlacier(file.path, *stored, Compressor::rawValue(used), file.name, file.ext, file.size,
+                                        compSize);
+                ++sent;
             }
         }
         ++compressed;

@@ -1,7 +1,6 @@
 #include "Model/Drive/Compressor.h"
 
 #include "Model/Drive/GlacierFolders.h"
-#include "Platform/SafeMove.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,7 +8,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <cerrno>
 
 namespace Compressor {
 
@@ -164,16 +162,8 @@ std::optional<QString> compress(const QString& source, Codec codec, const Toolbo
         writing(part);
     if (!writeCopy(info.absoluteFilePath(), part, codec, tools) || !QFileInfo(part).isFile())
         return std::nullopt;
-    // A name taken meanwhile by someone else is never replaced: the next free one is used.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString target = GlacierFolders::uniqueName(folder, name);
-        int error = 0;
-        if (SafeMove::move(part, target, &error))
-            return target;
-        if (error != EEXIST)
-            return std::nullopt;
-    }
-    return std::nullopt;
+    // A name already taken is never replaced: the next free one is used.
+    return GlacierFolders::moveToFreeName(part, folder, name);
 }
 
 bool verify(const QString& copy, Codec codec, const Toolbox& tools)

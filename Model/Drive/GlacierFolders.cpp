@@ -2,9 +2,12 @@
 
 #include "Platform/FolderScope.h"
 #include "Platform/Paths.h"
+#include "Platform/SafeMove.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <cerrno>
 
 namespace GlacierFolders {
 
@@ -38,6 +41,20 @@ QString uniqueName(const QString& folder, const QString& name)
         if (!taken(candidate))
             return candidate;
     }
+}
+
+std::optional<QString> moveToFreeName(const QString& source, const QString& folder, const QString& name)
+{
+    // Only a name taken between the choice and the move is worth another try.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString target = uniqueName(folder, name);
+        int error = 0;
+        if (SafeMove::move(source, target, &error))
+            return target;
+        if (error != EEXIST)
+            return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 } // namespace GlacierFolders

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace GlacierFolders {
 
 // The store's folder in the application's data folder: <data>/Glacier. Made
@@ -20,5 +22,10 @@ QString glacierDirFor(const QString& sourcePath, const QStringList& drivePaths, 
 // + n + "." + last extension (n = 1, 2, ...), the stem being the name without
 // its last extension: "report.csv.zst" gives "report.csv-1.zst". Creates nothing.
 QString uniqueName(const QString& folder, const QString& name);
+
+// Moves `source` into `folder` under `name`, or the next free name when that
+// is taken (also when it is taken meanwhile); never replaces anything. The
+// new path, or nothing when the move failed.
+std::optional<QString> moveToFreeName(const QString& source, const QString& folder, const QString& name);
 
 } // namespace GlacierFolders
