@@ -39,6 +39,7 @@ AppState::AppState(AppServices services, QObject* parent) : QObject(parent), m_s
     m_preferences = makePreferences();
     connect(this, &AppState::groupCountsChanged, m_find, &FindState::refreshTypeFacets);
     m_home = new HomeState(featureContext(), this);
+    m_compression = makeCompression();
     readInitialState();
     m_sources = std::make_unique<SourcesState>(featureContext(), *m_scanner, *m_deviceWatcher);
     wireSources();

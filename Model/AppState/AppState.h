@@ -26,6 +26,7 @@
 #include "Model/Scanning/ScanSnapshot.h"
 #include "Model/Models/FeatureContext.h"
 #include "Model/Scanning/SourcesState.h"
+#include "Model/Drive/CompressState.h"
 #include "Model/Enrichment/EnrichmentState.h"
 #include "Model/Scanning/SystemLocations.h"
 #include "Model/Engines/OnDeviceLLM.h"
@@ -379,8 +380,6 @@ private:
     KORVANE_VALUE(TextSet, dirExpanded, setDirExpanded)
 
     // -- Compression, Glacier, optimise and archives
-    KORVANE_PROPERTY(bool, compressSheetOpen, setCompressSheetOpen, false)
-    KORVANE_PROPERTY(bool, compressing, setCompressing, false)
     KORVANE_VALUE(QList<DriveInfo>, externalDrives, setExternalDrives)
     KORVANE_VALUE(OptText, optimizeDrive, setOptimizeDrive)
     KORVANE_PROPERTY(qint64, optimizeIndexedCount, setOptimizeIndexedCount, 0)
@@ -859,6 +858,17 @@ public:
     // The closing card's "Open the User Guide": the tour ends as seen and the guide shows.
     Q_INVOKABLE void walkthroughOpenGuide();
 
+    // ---- Compression of chosen files (CompressState; AppStateCompress.cpp) ----
+public:
+    // The compress sheet, the run and its progress: `AppState.compression`.
+    Q_PROPERTY(CompressState* compression READ compression CONSTANT)
+    CompressState* compression() const { return m_compression; }
+
+private:
+    CompressState* makeCompression();
+    CompressState* m_compression = nullptr;
+
+public:
     // ---- Home screen and user guide (AppStateHome.cpp) ----
 public:
     // The feature cards, the guide's topics and the tour's cards: `AppState.home`.

@@ -115,8 +115,8 @@ const ScreenEntry* screen(const QString& raw)
 const std::vector<OverlayEntry>& overlays()
 {
     static const std::vector<OverlayEntry> o{
-        {QStringLiteral("compressSheetOpen"), QStringLiteral("CompressSheet"), QStringLiteral("opacity"), QStringLiteral("Compress")},
-        {QStringLiteral("compressing"), QStringLiteral("CompressProgress"), QStringLiteral("none"), QStringLiteral("Compressing")},
+        {QStringLiteral("compression.compressSheetOpen"), QStringLiteral("CompressSheet"), QStringLiteral("opacity"), QStringLiteral("Compress")},
+        {QStringLiteral("compression.compressing"), QStringLiteral("CompressProgress"), QStringLiteral("none"), QStringLiteral("Compressing")},
         {QStringLiteral("archiveSheetOpen"), QStringLiteral("ArchiveSheet"), QStringLiteral("opacity"), QStringLiteral("Archive folder")},
         {QStringLiteral("archiving"), QStringLiteral("ArchiveProgress"), QStringLiteral("none"), QStringLiteral("Archiving")},
         {QStringLiteral("enrichment.enrichConfigOpen"), QStringLiteral("EnrichConfigSheet"), QStringLiteral("opacity"), QStringLiteral("Prep for AI")},

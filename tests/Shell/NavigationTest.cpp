@@ -156,6 +156,9 @@ TEST(Navigation, OverlaysStackInTableOrderAndSheetsFollow)
                                   "ChatView", "SpotlightPalette", "EnrichFeedDrawer", "WalkthroughOverlay",
                                   "VLMDownloadPill", "VLMInstallScreen"}));
     EXPECT_EQ(Navigation::overlays()[10].transition, "trailing");
+    // The compression's sheet and card follow the flags of AppState.compression.
+    EXPECT_EQ(Navigation::overlays()[0].flag, "compression.compressSheetOpen");
+    EXPECT_EQ(Navigation::overlays()[1].flag, "compression.compressing");
     QStringList flags;
     for (const auto& o : Navigation::sheets())
         flags << o.flag;

@@ -1,0 +1,150 @@
+// The compression of chosen files (QML: `AppState.compression`): the compress
+// sheet's question (where the smaller copies go), the run that compresses one
+// file after another off the main thread, and the progress it publishes for
+// the progress card.
+//
+// Each file gets a verified smaller copy beside it (zip, zstd or, for tabular
+// text, Parquet); only then does the file itself go to the Trash. With "Move
+// to Glacier Archive" the copy moves on into the Glacier store (the data
+// folder's "Glacier", or "Vesperin Glacier" on the file's own external drive)
+// and is recorded in the store's Glacier register. The compressed files leave
+// the index at the end of the run.
+//
+// The sheet works on an explicit list of files, fixed when it opens: the
+// Find selection's files, or the files a caller hands over (the detail
+// drawer's one file), so the count it announces is what the run gets.
+#pragma once
+
+#include "Model/Drive/Compressor.h"
+#include "Model/Models/FeatureContext.h"
+#include "Model/Models/Published.h"
+#include "Model/Models/ScannedFile.h"
+#include "Model/Models/StateTypes.h"
+#include "Platform/TimerSource.h"
+
+#include <QDateTime>
+#include <QFuture>
+#include <QObject>
+#include <QPointer>
+#include <QVariantList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class SQLiteStore;
+
+class CompressState : public QObject {
+    Q_OBJECT
+
+public:
+    using Files = QList<ScannedFile>;
+    using Codec = Compressor::Codec;
+    using CompressSource = AppStateTypes::CompressSource;
+
+    // What the compression reads and calls of the rest of the application.
+    struct Services {
+        // The Find screen's selected files, in result order, and emptying
+        // that selection (with its range anchor).
+        std::function<Files()> findSelection;
+        std::function<void()> clearFindSelection;
+        // The external drives' mount folders, in the drive list's order.
+        std::function<QStringList()> drivePaths;
+        // The index store, kept alive while a run uses it.
+        std::function<std::shared_ptr<SQLiteStore>()> sharedStore;
+        // Refreshes of the library figures and of the Glacier register.
+        std::function<void()> refreshLibrary;
+        std::function<void()> refreshGlacier;
+        // The Glacier store's own folder (default: GlacierFolders::glacierDir()).
+        std::function<QString()> glacierRoot;
+        // Moves a file to the Trash; true when it went (default: the desktop Trash).
+        std::function<bool(const QString& path)> trash;
+        // Where zstd, zip and duckdb are found.
+        Compressor::Toolbox tools = Compressor::Toolbox::system();
+    };
+
+    // How often the size of the copy being written is read during a file,
+    // and how long the finished card stays.
+    static constexpr int outputPollMs = 500;
+    static constexpr int finishedHoldMs = 1500;
+
+    CompressState(FeatureContext context, Services services, QObject* parent = nullptr);
+    ~CompressState() override;
+
+    // -- The compress sheet
+    KORVANE_PROPERTY(bool, compressSheetOpen, setCompressSheetOpen, false)
+    // The number of files the sheet will compress.
+    KORVANE_PROPERTY(qint64, compressSheetCount, setCompressSheetCount, 0)
+    // The last confirmed destination (setting "korvane.compressToGlacier").
+    KORVANE_PROPERTY(bool, compressToGlacier, publishCompressToGlacier, false)
+    // Glacier copies of files on an external drive stay on that drive
+    // (setting "korvane.keepGlacierOnSourceDrive").
+    KORVANE_PROPERTY(bool, keepGlacierOnSourceDrive, publishKeepGlacierOnSourceDrive, true)
+
+    // -- The run
+    KORVANE_PROPERTY(bool, compressing, setCompressing, false)
+    KORVANE_PROPERTY(bool, compressFinished, setCompressFinished, false)
+    KORVANE_PROPERTY(qint64, compressTotal, setCompressTotal, 0)
+    KORVANE_PROPERTY(qint64, compressDone, setCompressDone, 0)
+    KORVANE_PROPERTY(QString, compressCurrent, setCompressCurrent)
+    KORVANE_PROPERTY(qint64, compressCurrentSize, setCompressCurrentSize, 0)
+    KORVANE_PROPERTY(qint64, compressOutBytes, setCompressOutBytes, 0)
+    KORVANE_VALUE(std::optional<QDateTime>, compressFileStart, setCompressFileStart)
+    KORVANE_PROPERTY(qint64, compressSaved, setCompressSaved, 0)
+    KORVANE_PROPERTY(QString, compressStatus, setCompressStatus)
+
+public:
+    // Which selection the sheet was opened for.
+    CompressSource compressSheetSource() const { return m_source; }
+    // The files the sheet will hand to the run.
+    const Files& sheetFiles() const { return m_sheetFiles; }
+
+    // Opens the sheet for the Find selection ("find") or the clean-up
+    // selection ("cleanup", which has no rows yet: nothing to compress).
+    void openCompressSheet(CompressSource source);
+    Q_INVOKABLE void openCompressSheet(const QString& source);
+    // Opens the sheet for exactly these files (row objects as views hold
+    // them, or paths); folders are left out.
+    Q_INVOKABLE void openCompressSheetFor(const QVariantList& files);
+    void openCompressSheetFor(const Files& files);
+    // "Compress files": stores the choice, closes the sheet, starts the run
+    // and says so. With no files it says "Nothing to compress"; while a run
+    // is going it starts nothing.
+    Q_INVOKABLE void confirmCompress(bool toGlacier);
+    // Compresses the Find selection's files (folders left out) and empties the selection.
+    void bulkCompress(Codec codec);
+    // The run; nothing for an empty list or while a run is going.
+    void runCompress(const Files& files, Codec codec);
+
+    // The Glacier store's folder, and the one for a given file.
+    QString glacierDir() const;
+    QString glacierDir(const QString& sourcePath) const;
+
+    // -- The card's texts and figures, from the published values
+    Q_INVOKABLE static QString sheetTitle(qint64 count);
+    Q_INVOKABLE static QString counterText(qint64 done, qint64 total);
+    Q_INVOKABLE static double barFraction(qint64 done, qint64 total, qint64 outBytes, qint64 currentSize);
+    Q_INVOKABLE static QString resultLine(const QString& status, qint64 done);
+    Q_INVOKABLE static QString headline(qint64 savedBytes);
+    // The statistics line now: the seconds count from the current file's start.
+    Q_INVOKABLE QString statsLine() const;
+
+private:
+    struct RunSetup;
+    static void work(const RunSetup& setup, QPointer<CompressState> self);
+    // Hands `fn` to the main thread; dropped when the state is gone.
+    static void post(QPointer<CompressState> self, std::function<void(CompressState&)> fn);
+    void startFile(const QString& name, qint64 size);
+    void finishRun(const QString& status);
+    QString root() const;
+
+    FeatureContext m_context;
+    Services m_services;
+    CompressSource m_source = CompressSource::find;
+    Files m_sheetFiles;
+    bool m_explicitFiles = false;
+    // The copy being written and the timer that reads its size.
+    QString m_writingPath;
+    std::unique_ptr<TimerSource::Handle> m_outputPoll;
+    QFuture<void> m_run;
+};

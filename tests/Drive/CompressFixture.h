@@ -1,0 +1,107 @@
+// A compression state over a temporary home: a real index store, the real
+// Trash of that home, real zstd/zip/unzip from /usr/bin, a manual clock for
+// the output poll and the finished card, and a recorded toast.
+#pragma once
+
+#include "Model/Drive/CompressState.h"
+#include "Model/Store/SQLiteStore.h"
+#include "Platform/Settings.h"
+#include "tests/AppState/AppStateFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+class CompressTest : public ::testing::Test {
+protected:
+    QString folder() const { return home.home() + QStringLiteral("/Docs"); }
+    QString glacierRoot() const { return home.korvaneData() + QStringLiteral("/Glacier"); }
+    QString trashed(const QString& name) const { return home.dataHome() + QStringLiteral("/Trash/files/") + name; }
+
+    // A file that compresses well (repeated text), indexed with its size.
+    ScannedFile textFile(const QString& name, int repeats = 4000)
+    {
+        QByteArray bytes;
+        for (int i = 0; i < repeats; ++i)
+            bytes += "row " + QByteArray::number(i % 17) + ",alpha,beta,gamma\n";
+        return indexed(folder() + QLatin1Char('/') + name, bytes);
+    }
+
+    ScannedFile indexed(const QString& path, const QByteArray& bytes)
+    {
+        EXPECT_TRUE(writeFile(path, bytes));
+        ScannedFile f = fileEntry(path, bytes.size());
+        openStore().beginScan({}, ++scanId);
+        openStore().write(f);
+        openStore().finishScan(false);
+        if (auto row = openStore().fileRow(path))
+            f.id = row->id;
+        return f;
+    }
+
+    SQLiteStore& openStore()
+    {
+        if (!store)
+            store = std::make_shared<SQLiteStore>();
+        return *store;
+    }
+
+    CompressState& make()
+    {
+        FeatureContext context;
+        context.openStore = [this] { return store.get(); };
+        context.settings = &settings;
+        context.timers = timers.get();
+        context.clock = [this] { return now; };
+        context.toast = [this](const QString& m) { toasts << m; };
+        CompressState::Services s;
+        s.findSelection = [this] { return findSelected; };
+        s.clearFindSelection = [this] { findSelected.clear(); ++selectionClears; };
+        s.drivePaths = [this] { return drives; };
+        s.sharedStore = [this] { openStore(); return store; };
+        s.refreshLibrary = [this] { ++libraryRefreshes; };
+        s.refreshGlacier = [this] { ++glacierRefreshes; };
+        s.glacierRoot = [this] { return glacierRoot(); };
+        s.tools = tools;
+        state = std::make_unique<CompressState>(context, s);
+        return *state;
+    }
+
+    // Runs until the run has published its summary.
+    void finish() { ASSERT_TRUE(waitUntil([&] { return state->compressFinished(); }, 60000)); }
+
+    static QByteArray read(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // What zstd gives back from a copy.
+    static QByteArray unzstd(const QString& path)
+    {
+        QProcess p;
+        p.start("/usr/bin/zstd", {"-d", "-c", "-q", "--long=27", path});
+        p.waitForFinished();
+        return p.readAllStandardOutput();
+    }
+
+    QStringList workFolders() const
+    {
+        return QDir(folder()).entryList({".korvane-compress-*"}, QDir::Dirs | QDir::Hidden);
+    }
+
+    TempHome home;
+    Settings settings;
+    std::shared_ptr<ManualTimers> timers = std::make_shared<ManualTimers>();
+    QDateTime now = QDateTime(QDate(2026, 1, 5), QTime(12, 0));
+    std::shared_ptr<SQLiteStore> store;
+    Compressor::Toolbox tools{{"/usr/bin", "/bin"}};
+    QList<ScannedFile> findSelected;
+    QStringList drives;
+    QStringList toasts;
+    int selectionClears = 0;
+    int libraryRefreshes = 0;
+    int glacierRefreshes = 0;
+    qint64 scanId = 0;
+    std::unique_ptr<CompressState> state;
+};

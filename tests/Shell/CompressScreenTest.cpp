@@ -1,0 +1,201 @@
+// The compress sheet and the compression progress card inside the main
+// window: the sheet's title, ticks, closing and confirming; the card mid-run
+// and finished; and a real run over two files that ends by itself. Light and
+// dark, wide and narrow; set KORVANE_SHOTS_DIR to keep the screenshots.
+#include "tests/Shell/ShellWindowFixture.h"
+
+#include <QFileInfo>
+#include <QTest>
+
+namespace {
+
+const QStringList kSchemes{QStringLiteral("light"), QStringLiteral("dark")};
+
+class CompressScreenTest : public ShellWindowTest {
+protected:
+    CompressState& compression() { return *state->compression(); }
+
+    QString text(const QString& name) { return item(name) ? item(name)->property("text").toString() : "<missing>"; }
+    bool shown(const QString& name) { return item(name) && item(name)->isVisible(); }
+
+    // A click in the middle of the item, or at `at` inside it.
+    void click(const QString& name, std::optional<QPointF> at = std::nullopt)
+    {
+        QQuickItem* it = item(name);
+        ASSERT_TRUE(it) << name.toStdString();
+        const QPointF point = at.value_or(QPointF(it->width() / 2, it->height() / 2));
+        QTest::mouseClick(window(), Qt::LeftButton, {}, it->mapToScene(point).toPoint());
+        settle(250);
+    }
+
+    bool ticked(const QString& row) { return item(row) && item(row)->property("on").toBool(); }
+
+    // Two files that compress well, in the home folder.
+    QVariantList twoFiles()
+    {
+        QVariantList paths;
+        for (const QString& name : {"ledger-2025.csv", "ledger-2026.csv"}) {
+            QByteArray bytes;
+            for (int i = 0; i < 3000; ++i)
+                bytes += "2026-01-0" + QByteArray::number(i % 9 + 1) + ",groceries,12.40\n";
+            const QString path = home.home() + "/Documents/" + name;
+            EXPECT_TRUE(writeFile(path, bytes));
+            paths << path;
+        }
+        return paths;
+    }
+
+    // A run as the card shows it: the second of three files, partly written.
+    void midRun()
+    {
+        CompressState& c = compression();
+        c.setCompressing(true);
+        c.setCompressFinished(false);
+        c.setCompressTotal(3);
+        c.setCompressDone(1);
+        c.setCompressCurrent("quarterly-sales-by-region-and-product-line-2026-final-v3.csv");
+        c.setCompressCurrentSize(10'000'000);
+        c.setCompressOutBytes(650'000);
+        c.setCompressSaved(3'400'000);
+        c.setCompressFileStart(now.addSecs(-12));
+        c.setCompressStatus(QString());
+    }
+};
+
+TEST_F(CompressScreenTest, SheetAsksWhereTheCopiesGoAndClosesWithoutStoring)
+{
+    for (const QString& scheme : kSchemes) {
+        QQuickWindow* w = openOnScreen("find", scheme);
+        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+
+        compression().openCompressSheetFor(twoFiles());
+        settle(300);
+        ASSERT_TRUE(shown("compressSheet"));
+        EXPECT_EQ(text("compressTitle"), "Compress 2 files");
+        EXPECT_TRUE(ticked("inPlaceRow"));
+        EXPECT_FALSE(ticked("glacierRow"));
+        EXPECT_FALSE(item("compressConfirm")->property("disabled").toBool());
+        shots(w, "compress-sheet-" + scheme);
+
+        click("glacierRow");
+        EXPECT_TRUE(ticked("glacierRow"));
+        EXPECT_FALSE(ticked("inPlaceRow"));
+        shots(w, "compress-sheet-glacier-" + scheme);
+
+        // A click on the card stays there; Cancel closes and forgets the tick.
+        click("compressCard");
+        EXPECT_TRUE(compression().compressSheetOpen());
+        click("compressCancel");
+        EXPECT_FALSE(compression().compressSheetOpen());
+        EXPECT_FALSE(compression().compressToGlacier());
+        EXPECT_FALSE(Settings().contains("korvane.compressToGlacier"));
+
+        // One file: the singular; the close button closes as well.
+        compression().openCompressSheetFor(QVariantList{twoFiles().first()});
+        settle(300);
+        EXPECT_EQ(text("compressTitle"), "Compress 1 file");
+        EXPECT_TRUE(ticked("inPlaceRow"));
+        click("compressClose");
+        EXPECT_FALSE(compression().compressSheetOpen());
+
+        // Nothing chosen: "Compress files" is off and says why.
+        compression().openCompressSheet(QStringLiteral("cleanup"));
+        settle(300);
+        EXPECT_EQ(text("compressTitle"), "Compress 0 files");
+        EXPECT_TRUE(item("compressConfirm")->property("disabled").toBool());
+        EXPECT_TRUE(shown("nothingToCompress"));
+        click("compressConfirm");
+        EXPECT_TRUE(compression().compressSheetOpen());
+        shots(w, "compress-sheet-empty-" + scheme);
+        // The backdrop, away from the card.
+        click("compressBackdrop", QPointF(20, 20));
+        EXPECT_FALSE(compression().compressSheetOpen());
+        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+        engine.reset();
+        stop();
+    }
+}
+
+TEST_F(CompressScreenTest, ProgressCardMidRunAndFinished)
+{
+    for (const QString& scheme : kSchemes) {
+        QQuickWindow* w = openOnScreen("find", scheme);
+        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+
+        midRun();
+        settle(300);
+        ASSERT_TRUE(shown("compressProgress"));
+        EXPECT_EQ(text("compressCounter"), "Compressing 2 of 3");
+        EXPECT_EQ(text("compressStats"), "650.0 kB written · 3.4 MB saved · 12s");
+        // One share done and half of the second (650 kB of the 1.3 MB expected).
+        EXPECT_NEAR(item("compressBarFill")->width(), 320.0 / 3 * 1.5, 0.01);
+        EXPECT_TRUE(shown("compressSnowfall"));
+        // Nine flakes of 7, 10 and 13 points in turn, spread evenly across the card.
+        QQuickItem* snow = item("compressSnowfall");
+        EXPECT_FALSE(snow->isEnabled());
+        QList<QQuickItem*> flakes;
+        for (QQuickItem* child : snow->childItems())
+            if (child->property("name").toString() == "snowflake")
+                flakes << child;
+        ASSERT_EQ(flakes.size(), 9);
+        for (int i = 0; i < 9; ++i) {
+            EXPECT_EQ(flakes[i]->width(), 7 + 3 * (i % 3)) << i;
+            EXPECT_NEAR(flakes[i]->x() + flakes[i]->width() / 2, (i + 0.5) * snow->width() / 9, 0.01) << i;
+        }
+        EXPECT_FALSE(shown("compressFinished"));
+        shots(w, "compress-progress-" + scheme);
+
+        compression().setCompressDone(3);
+        compression().setCompressSaved(4'100'000);
+        compression().setCompressStatus("Compressed 3 files · saved 4.1 MB · 3 sent to Glacier");
+        compression().setCompressFinished(true);
+        settle(500);
+        EXPECT_TRUE(shown("compressFinished"));
+        EXPECT_FALSE(shown("compressRunning"));
+        EXPECT_FALSE(shown("compressSnowfall"));
+        EXPECT_EQ(text("compressHeadline"), "Saved 4.1 MB");
+        EXPECT_EQ(text("compressResult"), "Compressed 3 files · saved 4.1 MB · 3 sent to Glacier");
+        shots(w, "compress-finished-" + scheme);
+
+        compression().setCompressing(false);
+        compression().setCompressFinished(false);
+        settle(200);
+        EXPECT_FALSE(shown("compressProgress"));
+        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+        engine.reset();
+        stop();
+    }
+}
+
+TEST_F(CompressScreenTest, CompressingTwoFilesCountsThemShowsTheSavingAndCloses)
+{
+    QQuickWindow* w = openOnScreen("find", "light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    const QVariantList files = twoFiles();
+    QStringList counters;
+    QObject::connect(&compression(), &CompressState::compressCurrentChanged, [&] {
+        if (QQuickItem* counter = item("compressCounter"))
+            counters << counter->property("text").toString();
+    });
+
+    compression().openCompressSheetFor(files);
+    settle(300);
+    click("compressConfirm");
+    EXPECT_EQ(state->toastMsg(), std::optional<QString>("Compressing in place"));
+    ASSERT_TRUE(waitUntil([&] { return compression().compressFinished(); }, 60000));
+    settle(400);
+    EXPECT_EQ(counters.value(0), "Compressing 1 of 2");
+    EXPECT_TRUE(text("compressHeadline").startsWith("Saved ")) << text("compressHeadline").toStdString();
+    EXPECT_NE(text("compressHeadline"), "Saved —");
+    EXPECT_TRUE(text("compressResult").startsWith("Compressed 2 files · saved ")) << text("compressResult").toStdString();
+    for (const QVariant& f : files) {
+        EXPECT_FALSE(QFileInfo::exists(f.toString()));
+        EXPECT_TRUE(QFileInfo::exists(f.toString() + ".zst"));
+    }
+    timers->advance(CompressState::finishedHoldMs);
+    settle(200);
+    EXPECT_FALSE(compression().compressing());
+    EXPECT_FALSE(shown("compressProgress"));
+}
+
+} // namespace
