@@ -5,21 +5,11 @@
 #include "tests/AppState/AppStateFixture.h"
 
 #include "Model/Enrichment/EnrichListModels.h"
+#include "tests/support/PinnedLocale.h"
 
 #include <QAbstractItemModelTester>
-#include <QLocale>
 
 namespace {
-
-// English digit grouping for the counts below, whatever the machine's locale.
-class EnglishLocale {
-public:
-    EnglishLocale() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
-    ~EnglishLocale() { QLocale::setDefault(m_previous); }
-
-private:
-    QLocale m_previous;
-};
 
 EnrichResult result(const QString& name)
 {
@@ -79,7 +69,7 @@ TEST(FeedText, ChipsAreTagsThenEntitiesCutToSix)
 
 TEST(FeedText, ShowMoreAndCaptionFollowTheShownCount)
 {
-    const EnglishLocale english;
+    const PinnedLocale english;
     struct Case {
         qint64 count, shown;
         const char* more;
@@ -169,7 +159,7 @@ TEST_F(FeedAndScopeTest, TheScopeSheetStartsAtEverythingAndCancelKeepsTheChoice)
 
 TEST(ScopeText, SummaryCountsWithDigitGrouping)
 {
-    const EnglishLocale english;
+    const PinnedLocale english;
     EnrichmentState::TextSet many;
     for (int i = 0; i < 1200; ++i)
         many.insert(QString::number(i));

@@ -7,8 +7,8 @@
 
 #include "Model/Models/TypeGroups.h"
 #include "Model/Shell/LoaderCanvas.h"
+#include "tests/support/PinnedLocale.h"
 
-#include <QLocale>
 #include <QTest>
 
 namespace {
@@ -17,18 +17,6 @@ const QStringList kSchemes{QStringLiteral("light"), QStringLiteral("dark")};
 
 class EnrichOverlaysTest : public ShellWindowTest {
 protected:
-    void SetUp() override
-    {
-        ShellWindowTest::SetUp();
-        m_locale = QLocale();
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    }
-    void TearDown() override
-    {
-        ShellWindowTest::TearDown();
-        QLocale::setDefault(m_locale);
-    }
-
     // A library with files of many kinds, so the sheet has chips to offer.
     void fixtureLibrary()
     {
@@ -106,7 +94,8 @@ protected:
         return n;
     }
 
-    QLocale m_locale;
+    // Counts with English digit grouping.
+    PinnedLocale m_locale;
 };
 
 } // namespace
