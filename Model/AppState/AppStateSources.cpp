@@ -70,6 +70,7 @@ void AppState::wireSources()
     connect(s, &SourcesState::foldersIndexed, this, [this](const QStringList& paths) {
         m_find->forgetDirStatus(paths);
     });
+    connect(s, &SourcesState::enrichFolderRequested, m_enrichment, &EnrichmentState::requestEnrichFolder);
     connect(s, &SourcesState::folderProgress, this, [this](const QString& path, qint64 files) {
         if (optimizeDrive() == path)
             setOptimizeIndexedCount(files);

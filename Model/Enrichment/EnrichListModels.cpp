@@ -1,6 +1,9 @@
 #include "Model/Enrichment/EnrichListModels.h"
 
 #include "Model/Models/FileRowModel.h"
+#include "Model/Models/NumberText.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -124,7 +127,8 @@ QHash<int, QByteArray> EnrichResultModel::roleNames() const
     return {{IdRole, "resultId"},       {FileRole, "file"},         {NameRole, "name"},
             {PathRole, "path"},         {PreviewRole, "preview"},   {MethodRole, "method"},
             {SummaryRole, "summary"},   {TagsRole, "tags"},         {EntitiesRole, "entities"},
-            {EmbeddedRole, "embedded"}, {ExtractableRole, "extractable"}, {StateRole, "state"}};
+            {EmbeddedRole, "embedded"}, {ExtractableRole, "extractable"}, {StateRole, "state"},
+            {BodyRole, "body"},         {BodyIsNoteRole, "bodyIsNote"}, {ChipsRole, "chips"}};
 }
 
 QVariant EnrichResultModel::data(const QModelIndex& index, int role) const
@@ -158,6 +162,12 @@ QVariant EnrichResultModel::data(const QModelIndex& index, int role) const
         return r->extractable;
     case StateRole:
         return resultState(r->state);
+    case BodyRole:
+        return body(*r);
+    case BodyIsNoteRole:
+        return bodyIsNote(*r);
+    case ChipsRole:
+        return chips(*r);
     default:
         return {};
     }
@@ -174,4 +184,33 @@ void EnrichResultModel::setResults(const QList<EnrichResult>& results)
 QVariantMap EnrichResultModel::get(int row) const
 {
     return row >= 0 && row < m_rows.size() ? toQml(m_rows.at(row)).toMap() : QVariantMap();
+}
+
+bool EnrichResultModel::bodyIsNote(const EnrichResult& r) { return r.summary.isEmpty() && r.preview.isEmpty(); }
+
+QString EnrichResultModel::body(const EnrichResult& r)
+{
+    if (!r.summary.isEmpty())
+        return r.summary;
+    if (!r.preview.isEmpty())
+        return r.preview;
+    return r.extractable ? QStringLiteral("Reading on-device…") : QStringLiteral("Metadata only (binary format).");
+}
+
+QStringList EnrichResultModel::chips(const EnrichResult& r)
+{
+    return (r.tags + r.entities).mid(0, maxChips);
+}
+
+QString EnrichResultModel::moreText(qint64 count, qint64 shown)
+{
+    if (shown >= count)
+        return {};
+    return QStringLiteral("Show more (") + groupedNumber(count - shown) + QStringLiteral(" older)");
+}
+
+QString EnrichResultModel::shownCaption(qint64 count, qint64 shown)
+{
+    return QStringLiteral("Showing the most recent ") + groupedNumber(std::min(count, shown)) +
+           QStringLiteral(" of ") + groupedNumber(count) + QStringLiteral(".");
 }

@@ -75,10 +75,27 @@ public:
         EmbeddedRole,
         ExtractableRole,
         StateRole, // "done", "running", "queued"
+        BodyRole,       // body(): the row's text
+        BodyIsNoteRole, // the body is a note about the file, not its text
+        ChipsRole,      // chips()
     };
     Q_ENUM(Role)
 
     explicit EnrichResultModel(QObject* parent = nullptr);
+
+    // What a feed row says under the name: the summary, else the first text,
+    // else a note on why there is none yet (the kind can be read: not read
+    // yet; it cannot: only its details were recorded).
+    static QString body(const EnrichResult& r);
+    static bool bodyIsNote(const EnrichResult& r);
+    // The row's chips: its tags, then its entities, at most six.
+    static QStringList chips(const EnrichResult& r);
+    static constexpr int maxChips = 6;
+    // The feed's button under the rows while `shown` < `count` ("Show more
+    // (15 older)"), else empty; and its caption ("Showing the most recent 10
+    // of 25."). Counts with digit grouping.
+    Q_INVOKABLE static QString moreText(qint64 count, qint64 shown);
+    Q_INVOKABLE static QString shownCaption(qint64 count, qint64 shown);
 
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;

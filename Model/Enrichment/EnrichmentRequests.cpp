@@ -45,6 +45,14 @@ QString EnrichmentState::groupsLabel(const TextSet& groups)
     return groups.isEmpty() ? QStringLiteral("everything") : sortedNames(groups).join(QStringLiteral(", "));
 }
 
+QString EnrichmentState::groupsSummary(const TextSet& groups)
+{
+    if (groups.isEmpty())
+        return QStringLiteral("Everything");
+    return groupedNumber(groups.size()) + (groups.size() == 1 ? QStringLiteral(" type") : QStringLiteral(" types")) +
+           QStringLiteral(" selected");
+}
+
 // On this platform every machine can enrich on the device, so no request is
 // turned away before the sheet opens.
 void EnrichmentState::requestEnrich(const std::optional<SuggestedRoot>& root)

@@ -279,6 +279,12 @@ public:
     void requestEnrich(const std::optional<SuggestedRoot>& root);
     Q_INVOKABLE void requestEnrichFolder(const QString& path, const QString& name, qint64 count);
     Q_INVOKABLE void toggleEnrichGroup(const QString& group);
+    // "Enrich everything": no group chosen.
+    Q_INVOKABLE void chooseAllEnrichGroups() { setEnrichTypeGroups({}); }
+    // The scope sheet's footer: "Everything", "1 type selected", "3 types selected".
+    Q_PROPERTY(QString enrichGroupsSummary READ enrichGroupsSummary NOTIFY enrichTypeGroupsChanged)
+    QString enrichGroupsSummary() const { return groupsSummary(enrichTypeGroups()); }
+    static QString groupsSummary(const TextSet& groups);
     Q_INVOKABLE void confirmEnrich();
     // Counts what is left under `path` and queues it ahead of the waiting jobs.
     void enqueueScopedEnrich(const QString& label, const QString& detail, const std::optional<QString>& path,

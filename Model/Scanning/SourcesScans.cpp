@@ -167,6 +167,7 @@ void SourcesState::indexFolder(const QString& rawPath, bool showProgress)
         setIndexPopupName(lastComponent(path));
         setIndexPopupPath(path);
         setIndexPopupCount(0);
+        setIndexPopupCurrent(QString());
         setIndexPopupStage(IndexPopupStage::indexing);
         setIndexPopupOpen(true);
     }
@@ -193,7 +194,7 @@ void SourcesState::indexFolder(const QString& rawPath, bool showProgress)
             *skippedNames = snap.skippedNames;
             Q_EMIT self->folderProgress(path, snap.files);
             if (showProgress && self->indexPopupPath() == path)
-                self->setIndexPopupCount(snap.files);
+                self->showPopupProgress(snap);
         },
         nullptr);
 }
@@ -230,6 +231,7 @@ void SourcesState::indexFolders(const QList<QUrl>& urls, const QString& popupNam
     setIndexPopupName(popupName);
     setIndexPopupPath(paths.first());
     setIndexPopupCount(0);
+    setIndexPopupCurrent(QString());
     setIndexPopupStage(IndexPopupStage::indexing);
     setIndexPopupOpen(true);
     walkRoots = paths;
@@ -254,7 +256,7 @@ void SourcesState::indexFolders(const QList<QUrl>& urls, const QString& popupNam
                 return;
             *skippedNames = snap.skippedNames;
             if (self->indexPopupStage() == IndexPopupStage::indexing)
-                self->setIndexPopupCount(snap.files);
+                self->showPopupProgress(snap);
         },
         nullptr);
 }
@@ -290,6 +292,26 @@ void SourcesState::cancelScan()
     setRefreshingCount(0);
     m_context.flashToast(QStringLiteral("Indexing stopped"));
     Q_EMIT indexChanged();
+}
+
+void SourcesState::showPopupProgress(const ScanSnapshot& snap)
+{
+    setIndexPopupCount(snap.files);
+    // Most reports name no path; the last one named stays on the line.
+    if (!snap.currentPath.isEmpty())
+        setIndexPopupCurrent(snap.currentPath);
+}
+
+QString SourcesState::popupPathLine(const QString& current)
+{
+    return current.isEmpty() ? QStringLiteral("Reading file names and details — all on this computer.")
+                             : abbreviate(current);
+}
+
+void SourcesState::indexPopupEnrich()
+{
+    setIndexPopupOpen(false);
+    Q_EMIT enrichFolderRequested(indexPopupPath(), indexPopupName(), indexPopupCount());
 }
 
 // ---- Refresh ----

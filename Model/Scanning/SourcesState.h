@@ -168,6 +168,15 @@ public:
     KORVANE_PROPERTY(QString, indexPopupName, setIndexPopupName)
     KORVANE_PROPERTY(QString, indexPopupPath, setIndexPopupPath)
     KORVANE_PROPERTY(qint64, indexPopupCount, setIndexPopupCount, 0)
+    // The path the walk last reported as current; empty until one arrives.
+    KORVANE_PROPERTY(QString, indexPopupCurrent, setIndexPopupCurrent)
+
+public:
+    // What the pop-up's path line says: the current path with the home folder
+    // as "~", or what the walk does before it names a path.
+    Q_PROPERTY(QString indexPopupPathLine READ indexPopupPathLine NOTIFY indexPopupCurrentChanged)
+    QString indexPopupPathLine() const { return popupPathLine(indexPopupCurrent()); }
+    static QString popupPathLine(const QString& current);
     // A refresh of every source runs; the source it walks now and its count.
     KORVANE_PROPERTY(bool, autoIndexing, setAutoIndexing, false)
     KORVANE_VALUE(OptDate, lastIndexRefresh, setLastIndexRefresh)
@@ -186,6 +195,10 @@ public:
     // The folders chosen inside a drive: names the pop-up and walks them.
     Q_INVOKABLE void chooseFoldersIn(const QList<QUrl>& chosen);
     Q_INVOKABLE void cancelScan();
+    // The pop-up's "Prep for AI now": closes it and asks to make the folder
+    // it indexed searchable (enrichFolderRequested).
+    Q_INVOKABLE void indexPopupEnrich();
+    Q_SIGNAL void enrichFolderRequested(const QString& path, const QString& name, qint64 count);
     // The next scan id: now in milliseconds, or the last id + 1 when larger.
     qint64 takeScanId();
     // Re-walks every selected source. Returns whether a refresh started.
@@ -268,6 +281,8 @@ private:
     void refreshSourceLists();
     // Ends an indexing run of `paths` (one folder or several).
     void endFolderRun(const QStringList& paths, bool showProgress, qint64 skippedNames);
+    // A report of the walk the pop-up follows: its count and current path.
+    void showPopupProgress(const ScanSnapshot& snap);
     std::function<TextSet(const QStringList&)> offlineFinder() const;
     void keepStoreWork(QFuture<void> work);
 

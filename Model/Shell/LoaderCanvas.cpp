@@ -92,8 +92,22 @@ LoaderCanvas::LoaderCanvas(QQuickItem* parent)
     });
 }
 
+std::optional<bool> LoaderCanvas::motionOverride(const QString& value)
+{
+    const QString v = value.trimmed().toLower();
+    if (v == QLatin1String("1") || v == QLatin1String("true") || v == QLatin1String("yes"))
+        return true;
+    if (v == QLatin1String("0") || v == QLatin1String("false") || v == QLatin1String("no"))
+        return false;
+    return std::nullopt;
+}
+
 bool LoaderCanvas::systemReduceMotion()
 {
+    // Read on every frame decision, so a session without a desktop portal
+    // (or a person who wants it still) can set it for this run alone.
+    if (const std::optional<bool> forced = motionOverride(qEnvironmentVariable(reduceMotionVariable)))
+        return *forced;
     return MotionPreference::instance().reduce();
 }
 

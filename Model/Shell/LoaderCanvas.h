@@ -55,8 +55,12 @@ public:
     Q_INVOKABLE void tick() { update(); }
     void paint(QPainter* painter) override;
 
-    // The desktop's "reduce animations" preference as last read.
+    // The desktop's "reduce animations" preference as last read, unless the
+    // environment variable KORVANE_REDUCE_MOTION says yes or no.
     static bool systemReduceMotion();
+    static constexpr const char* reduceMotionVariable = "KORVANE_REDUCE_MOTION";
+    // "1", "true", "yes": still; "0", "false", "no": animated; else no say.
+    static std::optional<bool> motionOverride(const QString& value);
 
 signals:
     void changed();

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QJsonObject>
 #include <QScopeGuard>
+#include <QThread>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -473,4 +474,76 @@ TEST_F(ScanRunsTest, RefreshSaysHowManyNamesItSkipped)
     EXPECT_FALSE(s.sources()->scanning());
     EXPECT_EQ(toast(), "Index up to date — 2 items skipped: their names are not valid UTF-8");
     EXPECT_EQ(fileRows(dir), 2 + 1 + 1);
+}
+
+TEST_F(ScanRunsTest, PopupPathLineShortensTheHomeFolderOrSaysWhatTheWalkDoes)
+{
+    const QString home = QDir::homePath();
+    struct Case {
+        QString current;
+        QString line;
+    };
+    const Case cases[] = {
+        {"", "Reading file names and details — all on this computer."},
+        {home, "~"},
+        {home + "/Photos/2024/beach.jpg", "~/Photos/2024/beach.jpg"},
+        {home + "other/x.txt", home + "other/x.txt"}, // a sibling that only shares the prefix
+        {"/media/usb/Photos/a.jpg", "/media/usb/Photos/a.jpg"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SourcesState::popupPathLine(c.current), c.line) << c.current.toStdString();
+}
+
+TEST_F(ScanRunsTest, PopupFollowsTheWalkAndACardClosedWhileIndexingStaysClosed)
+{
+    const QString dir = home.root() + "/Archive";
+    makeTree(dir, 1500); // long enough for the walk to name a current path
+    AppState& s = startWith({});
+    SourcesState* src = s.sources();
+    // Progress goes out at most every 0.12 s: short holds at every tenth
+    // folder make the walk report on its way, past its 400th entry (where it
+    // names a current path) too; its final report names none.
+    auto opened = std::make_shared<std::atomic<int>>(0);
+    s.scanner().setFolderFault([opened](const QString&, FileScanner::FolderStep step) {
+        if (step == FileScanner::FolderStep::Open && ++*opened % 10 == 0)
+            QThread::msleep(150);
+        return 0;
+    });
+    src->setIndexPopupCurrent("/left/over/from/before");
+    src->indexFolder(dir, true);
+    EXPECT_EQ(src->indexPopupCount(), 0);
+    EXPECT_EQ(src->indexPopupCurrent(), "");
+    EXPECT_EQ(src->indexPopupPathLine(), "Reading file names and details — all on this computer.");
+    src->setIndexPopupOpen(false); // the user closes the card; the walk goes on
+    settle();
+    EXPECT_EQ(src->indexPopupCount(), 1500);
+    EXPECT_TRUE(src->indexPopupCurrent().startsWith(dir + "/")) << src->indexPopupCurrent().toStdString();
+    timers->advance(500);
+    EXPECT_EQ(src->indexPopupStage(), AppState::IndexPopupStage::done);
+    EXPECT_FALSE(src->indexPopupOpen()) << "the finished walk does not bring the card back";
+}
+
+TEST_F(ScanRunsTest, PrepForAINowClosesTheCardAndAsksAboutTheIndexedFolder)
+{
+    const QString dir = home.root() + "/Reports";
+    makeTree(dir, 12);
+    AppState& s = startWith({});
+    SourcesState* src = s.sources();
+    src->indexFolder(dir, true);
+    settle();
+    timers->advance(500);
+    ASSERT_EQ(src->indexPopupStage(), AppState::IndexPopupStage::done);
+    ASSERT_TRUE(src->indexPopupOpen());
+    s.enrichment()->setEnrichTypeGroups({"PDF"});
+
+    src->indexPopupEnrich();
+    EXPECT_FALSE(src->indexPopupOpen());
+    EXPECT_TRUE(s.enrichment()->enrichConfigOpen());
+    EXPECT_TRUE(s.enrichment()->enrichTypeGroups().isEmpty()) << "the sheet opens at everything";
+    ASSERT_TRUE(s.enrichment()->pendingEnrich);
+    const auto* folder = std::get_if<AppStateTypes::PendingEnrichFolder>(&*s.enrichment()->pendingEnrich);
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(folder->path, dir);
+    EXPECT_EQ(folder->name, "Reports");
+    EXPECT_EQ(folder->count, 12);
 }

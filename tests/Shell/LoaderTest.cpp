@@ -281,3 +281,27 @@ TEST(LoaderCanvasItem, ModesGridsAndTimeline)
 }
 
 } // namespace
+
+namespace {
+
+TEST(LoaderCanvasItem, TheEnvironmentCanHoldEveryLoaderStill)
+{
+    struct Case {
+        const char* value;
+        std::optional<bool> reduce;
+    };
+    const Case cases[] = {{"1", true}, {"TRUE", true}, {" yes ", true}, {"0", false},
+                          {"false", false}, {"No", false}, {"", std::nullopt}, {"maybe", std::nullopt}};
+    for (const Case& c : cases)
+        EXPECT_EQ(LoaderCanvas::motionOverride(c.value), c.reduce) << c.value;
+
+    LoaderCanvas looping; // no progress, following the desktop
+    qputenv(LoaderCanvas::reduceMotionVariable, "1");
+    EXPECT_FALSE(looping.animating());
+    EXPECT_EQ(looping.phaseAt(1.2), (Phase{1, 1})) << "drawn complete";
+    qputenv(LoaderCanvas::reduceMotionVariable, "0");
+    EXPECT_TRUE(looping.animating());
+    qunsetenv(LoaderCanvas::reduceMotionVariable);
+}
+
+} // namespace
