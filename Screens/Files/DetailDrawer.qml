@@ -314,7 +314,8 @@ Item {
                         spacing: 8
                         ActionTile {
                             symbol: "archivebox"; title: "Compress"
-                            onClicked: AppState.compress(drawer.shown)
+                            // The sheet gets this one file as its list, whatever Find has ticked.
+                            onClicked: AppState.compression.openCompressSheetFor([drawer.shown])
                         }
                         ActionTile {
                             symbol: "link"; title: "Copy path"
