@@ -42,18 +42,18 @@ TEST_F(AppStateTest, DerivedSelectionsKeepListOrderAndSkipWhatIsGone)
     live.path = "/a";
     live.file = fileEntry("/a");
     gone.path = "/gone";
-    st.setCollectionItems({live, gone});
+    st.fileCollections()->setCollectionItems({live, gone});
     EXPECT_EQ(st.collectionActionFiles().size(), 1);
-    st.setCollectionSelectedPaths({"/gone"});
+    st.fileCollections()->setCollectionSelectedPaths({"/gone"});
     EXPECT_TRUE(st.collectionActionFiles().isEmpty());
 
     FileCollection c;
     c.id = "C1";
-    st.setCollections({c});
+    st.fileCollections()->setCollections({c});
     EXPECT_FALSE(st.selectedCollection().has_value());
-    st.setSelectedCollectionID(QString("C1"));
+    st.fileCollections()->setSelectedCollectionID(QString("C1"));
     EXPECT_EQ(st.selectedCollection()->id, "C1");
-    st.setSelectedCollectionID(QString("nope"));
+    st.fileCollections()->setSelectedCollectionID(QString("nope"));
     EXPECT_FALSE(st.selectedCollection().has_value());
 }
 
