@@ -290,3 +290,37 @@ TEST_F(AppStateTest, DriveSourcesAndLinksThatAreNotUrls)
     EXPECT_FALSE(st.openURLString("not a link"));
     EXPECT_FALSE(st.openURLString(""));
 }
+
+TEST_F(AppStateTest, ACollectionGoesToTheStudioAndInsightsThroughTheStateHandOffs)
+{
+    AppState& st = start();
+    QList<QUrl> media;
+    st.addStudioMediaFn = [&](const QList<QUrl>& urls) { media << urls; };
+    st.setStudioSources({fileEntry("/p/brief.md")});
+    QList<CollectionItem> items;
+    for (const QString& path : {"/p/photo.JPG", "/p/brief.md", "/p/notes.txt"}) {
+        CollectionItem i;
+        i.path = path;
+        i.file = withId(fileEntry(path), items.size() + 1);
+        items << i;
+    }
+    st.fileCollections()->setCollectionItems(items);
+
+    // No studio document is open: the files wait for the next one.
+    st.fileCollections()->sendCollectionToStudio();
+    EXPECT_EQ(media, QList<QUrl>{QUrl::fromLocalFile("/p/photo.JPG")});
+    QStringList sources;
+    for (const ScannedFile& f : st.studioSources())
+        sources << f.path;
+    EXPECT_EQ(sources, (QStringList{"/p/brief.md", "/p/notes.txt"}));
+    EXPECT_EQ(st.studioPendingHandoffFiles().size(), 3);
+    EXPECT_EQ(st.toastMsg(), QStringLiteral("Added 3 sources to Studio"));
+    EXPECT_EQ(st.screen(), AppScreen::studio);
+
+    addFiles({fileEntry("/p/notes.txt")});
+    st.fileCollections()->setCollectionSelectedPaths({"/p/notes.txt"});
+    st.fileCollections()->sendCollectionToInsights();
+    EXPECT_EQ(st.insightsSelected(), AppState::IdSet{3});
+    EXPECT_EQ(st.toastMsg(), QString::fromUtf8("Added 1 file to AI Insights — 1 newly shared with assistants"));
+    EXPECT_EQ(st.screen(), AppScreen::insights);
+}
