@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QMimeData>
 #include <QProcess>
+#include <QSignalSpy>
 
 namespace {
 
@@ -323,4 +324,31 @@ TEST_F(AppStateTest, ACollectionGoesToTheStudioAndInsightsThroughTheStateHandOff
     EXPECT_EQ(st.insightsSelected(), AppState::IdSet{3});
     EXPECT_EQ(st.toastMsg(), QString::fromUtf8("Added 1 file to AI Insights — 1 newly shared with assistants"));
     EXPECT_EQ(st.screen(), AppScreen::insights);
+}
+
+TEST_F(AppStateTest, AddingRowsToACollectionAsksThroughTheWindowsPromptsAndReportsTheOutcome)
+{
+    const QString h = home.home();
+    ASSERT_TRUE(writeFile(h + "/a.txt", "a"));
+    addFiles({fileEntry(h + "/a.txt")});
+    AppState& st = start();
+    QSignalSpy finished(&st, &AppState::addToCollectionFinished);
+    const QVariantList rows{FileRowModel::toMap(*openStore().fileRow(h + "/a.txt"))};
+
+    st.promptAddToCollection(rows);
+    ASSERT_TRUE(st.prompts()->pending());
+    EXPECT_EQ(st.prompts()->kind(), "text");
+    EXPECT_EQ(st.prompts()->message(), "Create a collection for 1 selected item.");
+    st.prompts()->dismiss();
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_FALSE(finished.takeFirst().at(0).toBool());
+
+    st.promptAddToCollection(rows);
+    st.prompts()->answer(0, " Trip ");
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_TRUE(finished.takeFirst().at(0).toBool());
+    EXPECT_FALSE(st.prompts()->pending());
+    ASSERT_EQ(st.fileCollections()->collections().size(), 1);
+    EXPECT_EQ(st.fileCollections()->collections().first().itemCount, 1);
+    EXPECT_EQ(st.toastMsg(), QStringLiteral("Added 1 item"));
 }
