@@ -4,6 +4,7 @@
 // folder; the list models.
 #include "Model/Collections/CollectionsState.h"
 #include "Model/Store/SQLiteStore.h"
+#include "Platform/SafeMove.h"
 #include "tests/Collections/ScriptedPrompter.h"
 #include "tests/support/TempHome.h"
 
@@ -12,6 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
+
+#include <cerrno>
 
 #include <gtest/gtest.h>
 
@@ -608,4 +611,27 @@ TEST_F(Collections, ListModelsFollowTheStateAndPassTheModelTester)
     }
     st.selectCollection(std::optional<FileCollection>());
     EXPECT_EQ(items->rowCount(), 0);
+}
+
+TEST_F(Collections, ACopyThatFailsPartWayLeavesNothingBehind)
+{
+    CollectionsState& st = make();
+    const ScannedFile big = indexed("big.bin", QByteArray(256 * 1024, 'x'));
+    const QString dest = home.root() + "/dest";
+    ASSERT_TRUE(QDir().mkpath(dest));
+    // The disk fills up during the copy.
+    SafeMove::SystemCalls full = SafeMove::systemCalls();
+    full.write = [](int, const void*, size_t) -> ssize_t {
+        errno = ENOSPC;
+        return -1;
+    };
+    const SafeMove::SystemCalls real = SafeMove::systemCalls();
+    SafeMove::setSystemCalls(full);
+    QSignalSpy finished(&st, &CollectionsState::copyFinished);
+    st.copyCollectionFiles({big}, dest);
+    const bool ended = finished.wait(20000);
+    SafeMove::setSystemCalls(real);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(toasts.last(), QString::fromUtf8("Copied 0 items — 1 couldn't be copied"));
+    EXPECT_TRUE(QDir(dest).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
