@@ -40,6 +40,8 @@ AppState::AppState(AppServices services, QObject* parent) : QObject(parent), m_s
     connect(this, &AppState::groupCountsChanged, m_find, &FindState::refreshTypeFacets);
     m_home = new HomeState(featureContext(), this);
     m_compression = makeCompression();
+    m_prompts = new PromptHost(this);
+    m_collections = makeCollections();
     readInitialState();
     m_sources = std::make_unique<SourcesState>(featureContext(), *m_scanner, *m_deviceWatcher);
     wireSources();

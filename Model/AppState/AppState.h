@@ -37,6 +37,8 @@
 #include "Model/Search/FindState.h"
 #include "Model/Search/SearchPipeline.h"
 #include "Model/GlobalHotKey/GlobalHotKey.h"
+#include "Model/Collections/CollectionsState.h"
+#include "Model/Collections/PromptHost.h"
 #include "Model/Guide/HomeState.h"
 #include "Model/Preferences/SettingsState.h"
 #include "Platform/Settings.h"
@@ -283,7 +285,6 @@ public:
     Q_INVOKABLE void reloadCleanupRows();
     Q_INVOKABLE void refreshGlacier();
     Q_INVOKABLE void refreshLocalClients();
-    Q_INVOKABLE void refreshCollections();
     Q_INVOKABLE void prepareInsights();
     Q_INVOKABLE void prepareStudio();
 
@@ -352,12 +353,6 @@ private:
     KORVANE_VALUE(std::optional<SelectedAnalysis>, selectedAnalysis, setSelectedAnalysis)
     KORVANE_PROPERTY(bool, selectedEmbedded, setSelectedEmbedded, false)
 
-    // -- Collections
-    KORVANE_VALUE(QList<FileCollection>, collections, setCollections)
-    KORVANE_VALUE(OptText, selectedCollectionID, setSelectedCollectionID)
-    KORVANE_VALUE(QList<CollectionItem>, collectionItems, setCollectionItems)
-    KORVANE_VALUE(TextSet, collectionSelectedPaths, setCollectionSelectedPaths)
-
     // -- Chat and file assistant
     KORVANE_PROPERTY(bool, chatOpen, setChatOpen, false)
 
@@ -366,6 +361,9 @@ private:
 
     // -- Studio
     KORVANE_VALUE(Files, studioSources, setStudioSources)
+    // Files handed over while no studio document was open: the next new
+    // document starts with them.
+    KORVANE_VALUE(Files, studioPendingHandoffFiles, setStudioPendingHandoffFiles)
 
     // -- AI access and the HTTP bridge
     KORVANE_PROPERTY(bool, mcpEnabled, setMcpEnabled, true)
@@ -744,8 +742,6 @@ public:
     // Derived selections, in the order of the underlying list.
     Files selectedResultFiles() const { return m_find->selectedResultFiles(); }
     Files searchSelectedFiles() const { return m_find->searchSelectedFiles(); }
-    Files collectionActionFiles() const;
-    std::optional<FileCollection> selectedCollection() const;
     // Hands a file to the studio (images go to its media) or to insights
     // (which shares it with assistants, content included).
     void addStudioSource(const ScannedFile& file);
@@ -869,6 +865,33 @@ private:
     CompressState* m_compression = nullptr;
 
 public:
+    // ---- File collections (CollectionsState; AppStateCollections.cpp) ----
+public:
+    // The collections, their links and every collection operation.
+    Q_PROPERTY(CollectionsState* fileCollections READ fileCollections CONSTANT)
+    CollectionsState* fileCollections() const { return m_collections; }
+    // The window's prompts: what the operations ask the user, until answered.
+    Q_PROPERTY(PromptHost* prompts READ prompts CONSTANT)
+    PromptHost* prompts() const { return m_prompts; }
+    Q_INVOKABLE void refreshCollections() { m_collections->refreshCollections(); }
+    Files collectionActionFiles() const { return m_collections->collectionActionFiles(); }
+    std::optional<FileCollection> selectedCollection() const { return m_collections->selectedCollection(); }
+    // Adds the files as links to a collection the user picks or names;
+    // `done` says whether they were added (callers then clear their selection).
+    void promptAddToCollection(const Files& files, std::function<void(bool added)> done)
+    {
+        m_collections->promptAddToCollection(files, std::move(done));
+    }
+    // The same for rows as QML holds them; the outcome arrives as
+    // `addToCollectionFinished`.
+    Q_INVOKABLE void promptAddToCollection(const QVariantList& files);
+    Q_SIGNAL void addToCollectionFinished(bool added);
+
+private:
+    CollectionsState* makeCollections();
+    PromptHost* m_prompts = nullptr;
+    CollectionsState* m_collections = nullptr;
+
     // ---- Home screen and user guide (AppStateHome.cpp) ----
 public:
     // The feature cards, the guide's topics and the tour's cards: `AppState.home`.

@@ -43,29 +43,6 @@ QString tool(const QString& name)
 
 } // namespace
 
-AppState::Files AppState::collectionActionFiles() const
-{
-    Files out;
-    for (const CollectionItem& item : m_collectionItems) {
-        if (!item.file)
-            continue;
-        if (!m_collectionSelectedPaths.isEmpty() && !m_collectionSelectedPaths.contains(item.path))
-            continue;
-        out << *item.file;
-    }
-    return out;
-}
-
-std::optional<FileCollection> AppState::selectedCollection() const
-{
-    if (!m_selectedCollectionID)
-        return std::nullopt;
-    for (const FileCollection& c : m_collections)
-        if (c.id == *m_selectedCollectionID)
-            return c;
-    return std::nullopt;
-}
-
 void AppState::addStudioSource(const ScannedFile& file)
 {
     if (studioImageExts.contains(file.ext.toLower())) {

@@ -42,11 +42,6 @@ void AppState::refreshLocalClients()
 }
 
 
-void AppState::refreshCollections()
-{
-    NotBuilt::note("AppState::refreshCollections (collections: collection list)");
-}
-
 void AppState::prepareInsights()
 {
     NotBuilt::note("AppState::prepareInsights (insights: engine and scope)");

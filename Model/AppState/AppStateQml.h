@@ -52,8 +52,6 @@ QVariant toQml(GlobalHotKey::Choice v);
 
 QVariant toQml(const ImageMeta& v);
 QVariant toQml(const ChatMsg& v);
-QVariant toQml(const FileCollection& v);
-QVariant toQml(const CollectionItem& v);
 QVariant toQml(const DupGroup& v);
 QVariant toQml(const SemDupGroup& v);
 QVariant toQml(const AStat& v);

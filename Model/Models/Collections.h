@@ -5,6 +5,7 @@
 #include "Model/Models/TextEquality.h"
 
 #include <QString>
+#include <QVariant>
 #include <optional>
 
 // Identity: `id`. Equality: every field, in declaration order.
@@ -38,3 +39,7 @@ struct CollectionItem {
 
     QString identity() const { return collectionID + QChar(0x1F) + path; }
 };
+
+// Plain objects as QML reads them (the link's `id` is its identity).
+QVariant toQml(const FileCollection& v);
+QVariant toQml(const CollectionItem& v);

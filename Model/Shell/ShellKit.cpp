@@ -210,6 +210,7 @@ void qml_register_types_Korvane_Scanning();
 void qml_register_types_Korvane_Enrichment();
 void qml_register_types_Korvane_Guide();
 void qml_register_types_Korvane_Preferences();
+void qml_register_types_Korvane_Collections();
 void qml_register_types_Korvane_Shell();
 
 namespace ShellQml {
@@ -225,6 +226,7 @@ void registerTypes(QQmlEngine& engine)
         qml_register_types_Korvane_Enrichment();
         qml_register_types_Korvane_Guide();
         qml_register_types_Korvane_Preferences();
+        qml_register_types_Korvane_Collections();
         qml_register_types_Korvane_Shell();
         return true;
     }();

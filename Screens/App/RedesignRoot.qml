@@ -211,6 +211,14 @@ ApplicationWindow {
     // The quick preview of a file (Space in a file list), its own window.
     FilePreview {}
 
+    // The question an operation waits on, above the overlays and sheets.
+    PromptDialog {
+        objectName: "promptDialog"
+        anchors.fill: parent
+        z: 90
+        host: root.app.prompts
+    }
+
     // 4. The toast, above the overlays.
     Toast {
         objectName: "toast"

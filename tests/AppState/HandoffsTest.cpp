@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QMimeData>
 #include <QProcess>
+#include <QSignalSpy>
 
 namespace {
 
@@ -42,18 +43,18 @@ TEST_F(AppStateTest, DerivedSelectionsKeepListOrderAndSkipWhatIsGone)
     live.path = "/a";
     live.file = fileEntry("/a");
     gone.path = "/gone";
-    st.setCollectionItems({live, gone});
+    st.fileCollections()->setCollectionItems({live, gone});
     EXPECT_EQ(st.collectionActionFiles().size(), 1);
-    st.setCollectionSelectedPaths({"/gone"});
+    st.fileCollections()->setCollectionSelectedPaths({"/gone"});
     EXPECT_TRUE(st.collectionActionFiles().isEmpty());
 
     FileCollection c;
     c.id = "C1";
-    st.setCollections({c});
+    st.fileCollections()->setCollections({c});
     EXPECT_FALSE(st.selectedCollection().has_value());
-    st.setSelectedCollectionID(QString("C1"));
+    st.fileCollections()->setSelectedCollectionID(QString("C1"));
     EXPECT_EQ(st.selectedCollection()->id, "C1");
-    st.setSelectedCollectionID(QString("nope"));
+    st.fileCollections()->setSelectedCollectionID(QString("nope"));
     EXPECT_FALSE(st.selectedCollection().has_value());
 }
 
@@ -289,4 +290,65 @@ TEST_F(AppStateTest, DriveSourcesAndLinksThatAreNotUrls)
     AppState& st = start();
     EXPECT_FALSE(st.openURLString("not a link"));
     EXPECT_FALSE(st.openURLString(""));
+}
+
+TEST_F(AppStateTest, ACollectionGoesToTheStudioAndInsightsThroughTheStateHandOffs)
+{
+    AppState& st = start();
+    QList<QUrl> media;
+    st.addStudioMediaFn = [&](const QList<QUrl>& urls) { media << urls; };
+    st.setStudioSources({fileEntry("/p/brief.md")});
+    QList<CollectionItem> items;
+    for (const QString& path : {"/p/photo.JPG", "/p/brief.md", "/p/notes.txt"}) {
+        CollectionItem i;
+        i.path = path;
+        i.file = withId(fileEntry(path), items.size() + 1);
+        items << i;
+    }
+    st.fileCollections()->setCollectionItems(items);
+
+    // No studio document is open: the files wait for the next one.
+    st.fileCollections()->sendCollectionToStudio();
+    EXPECT_EQ(media, QList<QUrl>{QUrl::fromLocalFile("/p/photo.JPG")});
+    QStringList sources;
+    for (const ScannedFile& f : st.studioSources())
+        sources << f.path;
+    EXPECT_EQ(sources, (QStringList{"/p/brief.md", "/p/notes.txt"}));
+    EXPECT_EQ(st.studioPendingHandoffFiles().size(), 3);
+    EXPECT_EQ(st.toastMsg(), QStringLiteral("Added 3 sources to Studio"));
+    EXPECT_EQ(st.screen(), AppScreen::studio);
+
+    addFiles({fileEntry("/p/notes.txt")});
+    st.fileCollections()->setCollectionSelectedPaths({"/p/notes.txt"});
+    st.fileCollections()->sendCollectionToInsights();
+    EXPECT_EQ(st.insightsSelected(), AppState::IdSet{3});
+    EXPECT_EQ(st.toastMsg(), QString::fromUtf8("Added 1 file to AI Insights — 1 newly shared with assistants"));
+    EXPECT_EQ(st.screen(), AppScreen::insights);
+}
+
+TEST_F(AppStateTest, AddingRowsToACollectionAsksThroughTheWindowsPromptsAndReportsTheOutcome)
+{
+    const QString h = home.home();
+    ASSERT_TRUE(writeFile(h + "/a.txt", "a"));
+    addFiles({fileEntry(h + "/a.txt")});
+    AppState& st = start();
+    QSignalSpy finished(&st, &AppState::addToCollectionFinished);
+    const QVariantList rows{FileRowModel::toMap(*openStore().fileRow(h + "/a.txt"))};
+
+    st.promptAddToCollection(rows);
+    ASSERT_TRUE(st.prompts()->pending());
+    EXPECT_EQ(st.prompts()->kind(), "text");
+    EXPECT_EQ(st.prompts()->message(), "Create a collection for 1 selected item.");
+    st.prompts()->dismiss();
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_FALSE(finished.takeFirst().at(0).toBool());
+
+    st.promptAddToCollection(rows);
+    st.prompts()->answer(0, " Trip ");
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_TRUE(finished.takeFirst().at(0).toBool());
+    EXPECT_FALSE(st.prompts()->pending());
+    ASSERT_EQ(st.fileCollections()->collections().size(), 1);
+    EXPECT_EQ(st.fileCollections()->collections().first().itemCount, 1);
+    EXPECT_EQ(st.toastMsg(), QStringLiteral("Added 1 item"));
 }

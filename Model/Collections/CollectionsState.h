@@ -1,0 +1,143 @@
+// Named collections of links to indexed files: the published collection
+// state and every operation on it (create, delete, add, remove, tick,
+// relink), and handing a collection's files on to the studio, insights, a
+// zip, the share service, a cloud folder. Collecting never copies or moves a
+// file; only the copy to a cloud folder writes files, and never over one.
+// Operations that ask the user go through the Prompter and finish in its
+// callback.
+#pragma once
+
+#include "Model/Collections/CollectionListModels.h"
+#include "Model/Collections/Prompter.h"
+#include "Model/Models/Collections.h"
+#include "Model/Models/FeatureContext.h"
+#include "Model/Models/Published.h"
+#include "Model/Models/ScannedFile.h"
+
+#include <QObject>
+#include <QSet>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <optional>
+
+class CollectionsState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The collections state belongs to AppState")
+
+public:
+    using Files = QList<ScannedFile>;
+    using OptText = std::optional<QString>;
+    using TextSet = QSet<QString>;
+
+    // What the operations reach of other features. An unset hand-off does
+    // nothing (and says so in the log) until its feature is there.
+    struct Services {
+        // Asks the user; must be set for the operations that ask.
+        Prompter* prompter = nullptr;
+        // The studio has a document open (a page or versions).
+        std::function<bool()> studioHasDocument;
+        // Files the next new studio document starts with.
+        std::function<void(const Files&)> setStudioPendingHandoff;
+        // Images to the studio's media, other files to its sources (once).
+        std::function<void(const ScannedFile&)> addStudioSource;
+        // Adds the file to the insights selection, sharing it with outside
+        // assistants first when it is not shared yet; true when it was
+        // newly shared.
+        std::function<bool(const ScannedFile&)> addInsightsFile;
+        // Names of the mounted cloud drives (in no particular order).
+        std::function<QStringList()> mountedCloudDrives;
+        // Packages the files as one zip (asks for place and password).
+        std::function<void(const Files&, const OptText& suggestedName, std::function<void()> clear)> packageFilesAsZip;
+        // Offers the files to the desktop's sharing (mail and the like).
+        std::function<void(const Files&)> share;
+    };
+
+    CollectionsState(FeatureContext context, Services services, QObject* parent = nullptr);
+    ~CollectionsState() override;
+
+    // Every collection: most recently updated first, then by name.
+    KORVANE_VALUE(QList<FileCollection>, collections, setCollections)
+    // The collection open in the detail pane.
+    KORVANE_VALUE(OptText, selectedCollectionID, setSelectedCollectionID)
+    // Its links in the store's order; empty when none is selected.
+    KORVANE_VALUE(QList<CollectionItem>, collectionItems, setCollectionItems)
+    // The ticked links, by path.
+    KORVANE_VALUE(TextSet, collectionSelectedPaths, setCollectionSelectedPaths)
+    // "Copying 3…" while copy jobs run; nothing when idle.
+    KORVANE_VALUE(OptText, collectionBusy, setCollectionBusy)
+
+public:
+    // The same lists for views.
+    Q_PROPERTY(CollectionListModel* collectionList READ collectionList CONSTANT)
+    CollectionListModel* collectionList() const { return m_collectionList; }
+    Q_PROPERTY(CollectionItemModel* itemList READ itemList CONSTANT)
+    CollectionItemModel* itemList() const { return m_itemList; }
+    Q_PROPERTY(QVariant selectedCollection READ selectedCollectionQml NOTIFY selectionShapeChanged)
+    QVariant selectedCollectionQml() const { return toQml(selectedCollection()); }
+    Q_SIGNAL void selectionShapeChanged();
+
+    // The selected collection's record, when it is in `collections`.
+    std::optional<FileCollection> selectedCollection() const;
+    // What the sending actions work on: the files of the available links,
+    // only the ticked ones when any are ticked, in item order.
+    Files collectionActionFiles() const;
+
+    Q_INVOKABLE void refreshCollections();
+    void selectCollection(const std::optional<FileCollection>& collection);
+    // By id; an empty or unknown id selects nothing.
+    Q_INVOKABLE void selectCollection(const QString& id);
+    // Nothing when the name is blank (or the store refuses it).
+    std::optional<FileCollection> createCollection(const QString& name);
+    void confirmDeleteCollection(const FileCollection& collection);
+    Q_INVOKABLE void confirmDeleteCollection(const QString& id);
+    void addFiles(const Files& files, const QString& collectionID);
+    Q_INVOKABLE void removeSelectedCollectionItems();
+    Q_INVOKABLE void toggleCollectionSelection(const QString& path);
+    Q_INVOKABLE void selectAllCollectionItems();
+    void locateCollectionItem(const CollectionItem& item);
+    // The selected collection's link at `path`.
+    Q_INVOKABLE void locateCollectionItem(const QString& path);
+    void pickIndexedFiles(const FileCollection& collection);
+    Q_INVOKABLE void pickIndexedFiles(const QString& collectionID);
+    // Adds the files as links to a collection the user picks or names;
+    // `done(true)` once added (also when all were already there), `done(false)`
+    // when nothing was asked or the user cancelled.
+    void promptAddToCollection(const Files& files, std::function<void(bool added)> done);
+    // A name prompt; `done` gets the trimmed text, or nothing when it is
+    // empty or the prompt was cancelled.
+    void collectionTextPrompt(const QString& title, const QString& message, const QString& value,
+                              const QString& confirm, std::function<void(OptText)> done);
+
+    Q_INVOKABLE void sendCollectionToStudio();
+    Q_INVOKABLE void sendCollectionToInsights();
+    Q_INVOKABLE void zipCollection();
+    Q_INVOKABLE void emailCollection();
+    Q_INVOKABLE void copyCollectionToCloud();
+    // Copies the files into `destination` in the background, each under a
+    // free name; the toast says how many were copied and how many failed.
+    void copyCollectionFiles(const Files& files, const QString& destination);
+    // A copy job ended (after the toast).
+    Q_SIGNAL void copyFinished(int copied, int failed);
+
+    // "report 2.pdf" for ("report.pdf", 2); "notes 2" for ("notes", 2).
+    static QString numberedName(const QString& name, int k);
+    // The folder of mounted cloud drives in the home folder.
+    static QString cloudDrivesFolder();
+
+private:
+    void republishItems();
+    void askText(const Prompt& prompt, std::function<void(OptText)> done);
+    void addAndReport(const Files& files, std::function<void(bool)> done, const OptText& name);
+    bool noActionFiles(const Files& files);
+
+    FeatureContext m_context;
+    Services m_services;
+    CollectionListModel* m_collectionList;
+    CollectionItemModel* m_itemList;
+    // Files of the copy jobs under way (their sum is the status line's count).
+    qint64 m_copyingFiles = 0;
+    int m_copyJobs = 0;
+};

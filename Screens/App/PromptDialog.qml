@@ -1,0 +1,245 @@
+// The question an operation is waiting on (AppState.prompts): an alert with
+// its buttons, a one-line name field, a pop-up choice, or the choice of files
+// or folders. The first button confirms and sits on the right; Escape or a
+// click outside the card is "Cancel". Files come from Qt's file dialog and
+// folders from its folder dialog; where both may be chosen the card offers
+// one button for each.
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import Korvane.Theme
+import Korvane.Collections
+import Korvane.Shell
+
+Item {
+    id: dialog
+    objectName: "promptDialog"
+    required property PromptHost host
+    readonly property bool isText: host.kind === "text"
+    readonly property bool isChoice: host.kind === "choice"
+    readonly property bool isOpen: host.kind === "open"
+    // Chosen so far in the open panels (files and folders add up).
+    property var picked: []
+
+    visible: host.pending
+    focus: visible
+    onVisibleChanged: {
+        picked = [];
+        if (visible && isText) {
+            field.text = host.value;
+            field.selectAll();
+            field.forceActiveFocus();
+        }
+    }
+
+    function confirm() {
+        if (isOpen) {
+            if (picked.length > 0)
+                host.answer(0, "", -1, picked);
+            return;
+        }
+        host.answer(0, field.text, choice.currentIndex, []);
+    }
+    function press(index) {
+        if (index === 0)
+            confirm();
+        else
+            host.answer(index, "", -1, []);
+    }
+    function take(urls) {
+        const all = dialog.picked.slice();
+        for (const u of urls)
+            all.push(u);
+        dialog.picked = all;
+        // One kind only: the choice is the answer.
+        if (dialog.host.pick !== "filesAndFolders")
+            dialog.confirm();
+    }
+    Keys.onEscapePressed: host.dismiss()
+
+    Rectangle {
+        anchors.fill: parent
+        color: Qt.rgba(0, 0, 0, Vesperin.dark ? 0.55 : 0.28)
+        MouseArea {
+            anchors.fill: parent
+            onClicked: dialog.host.dismiss()
+        }
+    }
+
+    Item {
+        id: card
+        objectName: "promptCard"
+        anchors.centerIn: parent
+        width: 460
+        height: body.implicitHeight + 48
+        SoftShadow {
+            anchors.fill: parent
+            radius: 16
+            blur: 34
+            offsetY: 14
+            color: Vesperin.dark ? Qt.rgba(0, 0, 0, 0.6) : Qt.rgba(0.08, 0.12, 0.24, 0.22)
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: 16
+            color: Vesperin.onyx
+            border.width: 1
+            border.color: Vesperin.charBright
+        }
+        // Clicks on the card stay on the card.
+        MouseArea { anchors.fill: parent }
+
+        Column {
+            id: body
+            x: 24; y: 24
+            width: parent.width - 48
+            spacing: 12
+
+            Row {
+                width: parent.width
+                spacing: 12
+                Rectangle {
+                    width: 36; height: 36; radius: 10
+                    color: dialog.host.warning ? Qt.rgba(Vesperin.solar.r, Vesperin.solar.g, Vesperin.solar.b, 0.14) : Vesperin.vesperin
+                    border.width: 1; border.color: Vesperin.charBright
+                    Symbol {
+                        anchors.centerIn: parent
+                        name: dialog.host.warning ? "exclamationmark.triangle" : dialog.isOpen ? "folder" : "folder.fill"
+                        size: 16
+                        color: dialog.host.warning ? Vesperin.solar : Vesperin.aurora
+                    }
+                }
+                Text {
+                    objectName: "promptTitle"
+                    width: parent.width - 48
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: dialog.host.title
+                    color: Vesperin.fg
+                    font.family: Vesperin.sans; font.pixelSize: 17; font.weight: Font.Bold
+                    wrapMode: Text.WordWrap
+                }
+            }
+            Text {
+                objectName: "promptMessage"
+                width: parent.width
+                visible: text !== ""
+                text: dialog.host.message
+                color: Vesperin.fgMuted
+                font.family: Vesperin.sans; font.pixelSize: 13
+                wrapMode: Text.WordWrap
+            }
+
+            // A one-line name.
+            Rectangle {
+                visible: dialog.isText
+                width: 280 + 24; height: 24 + 12
+                radius: 8
+                color: Vesperin.vesperin
+                border.width: 1
+                border.color: field.activeFocus ? Vesperin.aurora : Vesperin.char
+                TextField {
+                    id: field
+                    objectName: "promptField"
+                    anchors.fill: parent
+                    anchors.leftMargin: 10; anchors.rightMargin: 10
+                    background: null
+                    color: Vesperin.fg
+                    font.family: Vesperin.sans; font.pixelSize: 13
+                    onAccepted: dialog.confirm()
+                    Keys.onEscapePressed: dialog.host.dismiss()
+                }
+            }
+
+            // A pop-up of entries; the first is chosen at first.
+            ComboBox {
+                id: choice
+                objectName: "promptChoice"
+                visible: dialog.isChoice
+                width: 280; height: 26 + 6
+                model: dialog.host.choices
+                currentIndex: dialog.host.choice
+                font.family: Vesperin.sans; font.pixelSize: 13
+            }
+
+            // Files, folders, or both: what is chosen so far.
+            Column {
+                visible: dialog.isOpen
+                width: parent.width
+                spacing: 8
+                Row {
+                    spacing: 10
+                    CTA {
+                        objectName: "promptPickFiles"
+                        visible: dialog.host.pick !== "folders"
+                        title: dialog.host.multiple ? "Choose Files…" : "Choose File…"
+                        icon: "doc"
+                        ghost: true
+                        small: true
+                        onClicked: filePanel.open()
+                    }
+                    CTA {
+                        objectName: "promptPickFolder"
+                        visible: dialog.host.pick !== "files"
+                        title: "Choose Folder…"
+                        icon: "folder"
+                        ghost: true
+                        small: true
+                        onClicked: folderPanel.open()
+                    }
+                }
+                Text {
+                    objectName: "promptPicked"
+                    width: parent.width
+                    visible: dialog.picked.length > 0
+                    text: dialog.picked.length === 1 ? decodeURIComponent(String(dialog.picked[0]).replace("file://", ""))
+                                                     : dialog.picked.length + " items chosen"
+                    color: Vesperin.fgMuted
+                    font.family: Vesperin.mono; font.pixelSize: 11
+                    elide: Text.ElideMiddle
+                }
+            }
+
+            Item { width: 1; height: 4 }
+            Hairline { width: parent.width }
+
+            Item {
+                width: parent.width
+                height: buttons.height
+                Row {
+                    id: buttons
+                    anchors.right: parent.right
+                    spacing: 10
+                    layoutDirection: Qt.RightToLeft
+                    Repeater {
+                        model: dialog.host.buttons
+                        CTA {
+                            required property string modelData
+                            required property int index
+                            objectName: "promptButton:" + index
+                            title: modelData
+                            small: true
+                            ghost: index !== 0
+                            disabled: index === 0 && dialog.isOpen && dialog.picked.length === 0
+                            onClicked: dialog.press(index)
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    FileDialog {
+        id: filePanel
+        title: dialog.host.title
+        fileMode: dialog.host.multiple ? FileDialog.OpenFiles : FileDialog.OpenFile
+        currentFolder: ShellKit.homeFolder()
+        onAccepted: dialog.take(selectedFiles)
+    }
+    FolderDialog {
+        id: folderPanel
+        title: dialog.host.title
+        currentFolder: ShellKit.homeFolder()
+        onAccepted: dialog.take([selectedFolder])
+    }
+}

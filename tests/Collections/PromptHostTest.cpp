@@ -1,0 +1,55 @@
+// The window's prompt host: one prompt shown at a time, the others waiting
+// their turn, and each answer going back to whoever asked.
+#include "Model/Collections/PromptHost.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+TEST(PromptHost, ShowsOnePromptAtATimeAndAnswersItsAsker)
+{
+    PromptHost host;
+    QList<PromptAnswer> first, second;
+    host.ask(Prompt::text("New File Collection", "Name this collection.", "Trip", "Create"),
+             [&](const PromptAnswer& a) { first << a; });
+    host.ask(Prompt::open("Locate a", "Choose.", Prompt::Pick::files, false),
+             [&](const PromptAnswer& a) { second << a; });
+    EXPECT_TRUE(host.pending());
+    EXPECT_EQ(host.kind(), "text");
+    EXPECT_EQ(host.value(), "Trip");
+    EXPECT_EQ(host.buttons(), (QStringList{"Create", "Cancel"}));
+
+    host.answer(0, "Work");
+    ASSERT_EQ(first.size(), 1);
+    EXPECT_EQ(first[0].text, "Work");
+    EXPECT_TRUE(first[0].confirmed());
+    EXPECT_TRUE(host.pending());
+    EXPECT_EQ(host.kind(), "open");
+    EXPECT_EQ(host.pick(), "files");
+
+    // A panel confirmed with nothing chosen counts as cancelled.
+    host.answer(0, {}, -1, {});
+    ASSERT_EQ(second.size(), 1);
+    EXPECT_EQ(second[0].button, -1);
+    EXPECT_FALSE(host.pending());
+    host.answer(0); // nothing waits: ignored
+    EXPECT_EQ(first.size() + second.size(), 2);
+}
+
+TEST(PromptHost, AnAnswerMayAskTheNextQuestion)
+{
+    PromptHost host;
+    QStringList paths;
+    host.ask(Prompt::popUp("Copy to Cloud Drive", "Choose.", {"A", "Other"}, "Choose"), [&](const PromptAnswer& a) {
+        EXPECT_EQ(a.choice, 1);
+        host.ask(Prompt::open("Choose a Cloud Folder", "", Prompt::Pick::folders, false),
+                 [&](const PromptAnswer& b) { paths = b.paths; });
+    });
+    EXPECT_EQ(host.choices(), (QStringList{"A", "Other"}));
+    host.answer(0, {}, 1);
+    EXPECT_TRUE(host.pending());
+    EXPECT_EQ(host.pick(), "folders");
+    host.answer(0, {}, -1, {QUrl::fromLocalFile("/tmp/x"), QUrl("https://example.org/")});
+    EXPECT_EQ(paths, QStringList{"/tmp/x"});
+    EXPECT_FALSE(host.pending());
+}

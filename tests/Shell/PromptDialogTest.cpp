@@ -1,0 +1,101 @@
+// The window's prompt view for each kind of question (an alert, a name, a
+// pop-up choice, files and folders), rendered over the main window in light
+// and dark, and its answers going back to the asker. Set KORVANE_SHOTS_DIR
+// to keep the screenshots.
+#include "tests/Shell/ShellWindowFixture.h"
+
+#include <QQuickItem>
+
+namespace {
+
+class PromptDialogTest : public ShellWindowTest {
+protected:
+    std::optional<PromptAnswer> answer;
+    void ask(const Prompt& p)
+    {
+        answer.reset();
+        state->prompts()->ask(p, [this](const PromptAnswer& a) { answer = a; });
+        settle(300);
+    }
+    QString text(const QString& name)
+    {
+        QQuickItem* i = item(name);
+        return i ? i->property("text").toString() : QStringLiteral("<missing>");
+    }
+    void click(const QString& name)
+    {
+        QQuickItem* i = item(name);
+        ASSERT_TRUE(i) << name.toStdString();
+        QMetaObject::invokeMethod(i, "clicked");
+        settle(50);
+    }
+};
+
+} // namespace
+
+TEST_F(PromptDialogTest, EachKindShowsItsQuestionAndAnswers)
+{
+    QQuickWindow* w = openOnScreen("home", "light");
+    ASSERT_TRUE(w);
+    for (const QString appearance : {"light", "dark"}) {
+        state->setAppearance(appearance);
+        QQuickItem* dialog = item("promptDialog");
+        ASSERT_TRUE(dialog);
+        EXPECT_FALSE(dialog->isVisible());
+
+        ask(Prompt::alert(QString::fromUtf8("Delete “Trip”?"),
+                          "The files will not be deleted. Only this collection and its links are removed.",
+                          {"Delete", "Cancel"}, true));
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(text("promptTitle"), QString::fromUtf8("Delete “Trip”?"));
+        EXPECT_EQ(text("promptButton:0"), QString());
+        EXPECT_EQ(item("promptButton:0")->property("title").toString(), "Delete");
+        shot(w, "prompt-alert-" + appearance);
+        click("promptButton:1");
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->button, 1);
+        EXPECT_FALSE(dialog->isVisible());
+
+        ask(Prompt::text("New File Collection", "Create a collection for 3 selected items.", "Trip", "Create & Add"));
+        QQuickItem* field = item("promptField");
+        ASSERT_TRUE(field && field->isVisible());
+        EXPECT_EQ(field->property("text").toString(), "Trip");
+        shot(w, "prompt-text-" + appearance);
+        field->setProperty("text", "  Work ");
+        click("promptButton:0");
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->button, 0);
+        EXPECT_EQ(answer->text, "  Work "); // trimmed by the asker
+
+        ask(Prompt::popUp("Add to File Collection", "Add 3 items as links (no copies).",
+                          {"Trip", "Work", QString::fromUtf8("New Collection…")}, "Add"));
+        QQuickItem* choice = item("promptChoice");
+        ASSERT_TRUE(choice && choice->isVisible());
+        EXPECT_EQ(choice->property("currentIndex").toInt(), 0);
+        shot(w, "prompt-choice-" + appearance);
+        choice->setProperty("currentIndex", 2);
+        click("promptButton:0");
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->choice, 2);
+
+        ask(Prompt::open("Add Indexed Files", "Choose files already indexed by Korvane.",
+                         Prompt::Pick::filesAndFolders, true));
+        EXPECT_TRUE(item("promptPickFiles")->isVisible());
+        EXPECT_TRUE(item("promptPickFolder")->isVisible());
+        EXPECT_TRUE(item("promptButton:0")->property("disabled").toBool()); // nothing chosen yet
+        shot(w, "prompt-open-" + appearance);
+        click("promptButton:0");
+        EXPECT_FALSE(answer);
+        state->prompts()->dismiss();
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->button, -1);
+
+        ask(Prompt::open("Choose a Cloud Folder", "Choose an iCloud, OneDrive, Dropbox, or other synced folder.",
+                         Prompt::Pick::folders, false));
+        EXPECT_FALSE(item("promptPickFiles")->isVisible());
+        EXPECT_TRUE(item("promptPickFolder")->isVisible());
+        state->prompts()->dismiss();
+        settle(50);
+    }
+    EXPECT_TRUE(qmlProblemsIn(g_shellWarnings).isEmpty()) << qmlProblemsIn(g_shellWarnings).join("\n").toStdString();
+}
