@@ -789,6 +789,23 @@ public:
     // Reveal in Korvane for a row object.
     Q_INVOKABLE void revealInKorvane(const QVariantMap& file);
 
+    // ---- The bulk bar over Find's browse selection (AppStateBulkBar.cpp) ----
+    // Each acts on searchSelectedFiles. "Share with AI": shared, unticked,
+    // "Shared with AI" (unless a refusal named what was left out).
+    Q_INVOKABLE void bulkShareWithAI();
+    // "Collection": unticked only when the files were added.
+    Q_INVOKABLE void bulkAddToCollection();
+    // "Prep for AI": queues the files (bulkEnrich) and shows the enrichment
+    // screen, also when only folders were ticked (nothing queued, ticks kept).
+    Q_INVOKABLE void bulkPrepForAI();
+    // "Compress": the compression sheet for the Find selection; ticks kept.
+    Q_INVOKABLE void bulkCompress();
+    // "Zip": the selection packaged as one zip; unticked once it is made.
+    Q_INVOKABLE void zipSearchSelection();
+    // "Trash" and the close button.
+    Q_INVOKABLE void bulkTrashSelection() { bulkTrash(); }
+    Q_INVOKABLE void clearSearchSelection() { m_find->clearSearchSelection(); }
+
     // ---- Packaging files as one zip (AppStatePackage.cpp) ----
     // With no files says so; else the package sheet asks for an optional
     // password and where to save, the zip is written in the background, shown
