@@ -33,7 +33,7 @@ inline QString displayName(const QString& engine)
     if (engine == QLatin1String("cursor"))
         return QStringLiteral("Cursor");
     if (engine.isEmpty())
-        return QStringLiteral("no AI engine yet");
+        return QStringLiteral("no engine");
     return engine;
 }
 

@@ -17,8 +17,8 @@ TEST_F(AppStateTest, ChatWithFileNamesTheEngineThatAnswersAndOpensTheChat)
         const char* label;
     } cases[] = {
         {true, true, "Chat with file (on-device)"},
-        {true, false, "Chat with file (no AI engine yet)"},
-        {false, true, "Chat with file (no AI engine yet)"},
+        {true, false, "Chat with file (no engine)"},
+        {false, true, "Chat with file (no engine)"},
     };
     for (const Case& c : cases) {
         llm->isAvailable = c.llmReady;

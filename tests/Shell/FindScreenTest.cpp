@@ -448,15 +448,36 @@ TEST_F(FindScreenTest, ARightClickOpensTheFilesMenu)
         rightClickFirst();
         EXPECT_TRUE(menu->property("opened").toBool()) << qmlProblems().join("\n").toStdString();
         EXPECT_EQ(*find().selectedFileID(), first.id);
-        for (const QString& title : {"Contents → ChatGPT", "Open", "Preview", "Show in Files", "Copy", "Copy path", "Duplicate",
-                                     "Compress", "Move to…", "Nominate for MCP"}) {
+        // Sixteen entries top to bottom; with no on-device model the chat
+        // entry does not claim to stay on this computer.
+        qreal above = -1;
+        for (const QString& title :
+             {"Chat with file (no engine)", "Contents → ChatGPT", "Contents → Claude", "Contents → Gemini", "Open",
+              "Preview", "Reveal in Korvane", "Show in Files", "Copy", "Copy path", "Send…", "Add to File Collection…",
+              "Duplicate", "Compress", "Move to…", "Nominate for MCP"}) {
             QQuickItem* entry = item("menuEntry:" + title);
-            EXPECT_TRUE(entry && entry->isVisible()) << title.toStdString();
+            ASSERT_TRUE(entry && entry->isVisible()) << title.toStdString();
+            const qreal y = entry->mapToScene(QPointF(0, 0)).y();
+            EXPECT_GT(y, above) << title.toStdString();
+            above = y;
         }
         shots(w, "find-menu-" + scheme);
         choose("Copy path");
         EXPECT_FALSE(menu->property("opened").toBool());
         EXPECT_EQ(QGuiApplication::clipboard()->text(), first.path);
+
+        // The chat opens on the file; collections say they are coming.
+        rightClickFirst();
+        choose("Chat with file (no engine)");
+        EXPECT_TRUE(state->chatOpen());
+        ASSERT_EQ(state->chatScope().size(), 1);
+        EXPECT_EQ(state->chatScope().first().path, first.path);
+        EXPECT_EQ(state->chatTitle(), first.name);
+        state->setChatOpen(false);
+        settle(100);
+        rightClickFirst();
+        choose("Add to File Collection…");
+        EXPECT_EQ(state->toastMsg(), QString("File collections arrive in a coming version."));
 
         // Sharing from the menu; the next opening offers to stop.
         rightClickFirst();
