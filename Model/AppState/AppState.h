@@ -744,7 +744,8 @@ public:
     }
     // Quick file actions. They never replace an existing item: duplicate and
     // compress pick a free name, move refuses a taken name. The result (the
-    // new path, or nothing) also reaches `fileActionFinished`; a failure shows a toast.
+    // new path, or nothing) also reaches `fileActionFinished`; a failure shows
+    // a toast, and so does a finished compress (it runs in the background).
     void copyToPasteboard(const ScannedFile& file);
     std::optional<QString> duplicate(const ScannedFile& file);
     void compress(const ScannedFile& file);
