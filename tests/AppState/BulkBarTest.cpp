@@ -5,16 +5,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace {
-
-ScannedFile withId(ScannedFile f, qint64 id)
-{
-    f.id = id;
-    return f;
-}
-
-} // namespace
-
 TEST_F(AppStateTest, BulkBarActionsActOnTheTickedFilesAndClearOnlyWhenDone)
 {
     struct Case {

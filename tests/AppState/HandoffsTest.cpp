@@ -16,16 +16,6 @@
 #include <QMimeData>
 #include <QProcess>
 
-namespace {
-
-ScannedFile withId(ScannedFile f, qint64 id)
-{
-    f.id = id;
-    return f;
-}
-
-} // namespace
-
 TEST_F(AppStateTest, DerivedSelectionsKeepListOrderAndSkipWhatIsGone)
 {
     AppState& st = start();

@@ -538,7 +538,7 @@ TEST_F(FindScreenTest, ARightClickOpensTheFilesMenu)
         // entry does not claim to stay on this computer.
         qreal above = -1;
         for (const QString& title :
-             {"Chat with file (no engine)", "Contents → ChatGPT", "Contents → Claude", "Contents → Gemini", "Open",
+             QStringList{"Chat with file (no engine)", "Contents → ChatGPT", "Contents → Claude", "Contents → Gemini", "Open",
               "Preview", "Reveal in Korvane", "Show in Files", "Copy", "Copy path", "Send…", "Add to File Collection…",
               "Duplicate", "Compress", "Move to…", "Nominate for MCP"}) {
             QQuickItem* entry = item("menuEntry:" + title);
