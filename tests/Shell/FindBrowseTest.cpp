@@ -355,6 +355,14 @@ TEST_F(FindBrowseTest, TickedRowsBringTheBulkBar)
         ASSERT_TRUE(ShellWindowTest::find<QObject>("packageSheet"));
         EXPECT_TRUE(ShellWindowTest::find<QObject>("packageSheet")->property("visible").toBool());
         EXPECT_TRUE(textOf("packageLead").startsWith("Bundle 3 items into a single .zip."));
+        // A password of three characters is refused in the sheet, which stays.
+        for (Qt::Key key : {Qt::Key_A, Qt::Key_B, Qt::Key_C})
+            QTest::keyClick(w, key);
+        click(w, item("packageChoose"));
+        settle(100);
+        EXPECT_TRUE(item("packageProblem")->isVisible());
+        EXPECT_EQ(textOf("packageProblem"), "Password must be at least 4 characters (or blank for none).");
+        EXPECT_TRUE(state->packagePromptOpen());
         if (scheme == "dark")
             shot(w, "find-package-sheet-dark");
         click(w, item("packageCancel"));
