@@ -41,10 +41,12 @@
 #include "Model/Collections/PromptHost.h"
 #include "Model/Guide/HomeState.h"
 #include "Model/Preferences/SettingsState.h"
+#include "Platform/Desktop/ShareService.h"
 #include "Platform/Settings.h"
 
 #include <QDateTime>
 #include <QFuture>
+#include <QJSValue>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -355,6 +357,16 @@ private:
 
     // -- Chat and file assistant
     KORVANE_PROPERTY(bool, chatOpen, setChatOpen, false)
+    // What the open chat talks about: its files, title and kind ("Chat with file").
+    KORVANE_VALUE(Files, chatScope, setChatScope)
+    KORVANE_PROPERTY(QString, chatTitle, setChatTitle)
+    KORVANE_PROPERTY(QString, chatKind, setChatKind)
+
+    // -- Packaging files as one zip: the sheet asks for a password and a place
+    KORVANE_PROPERTY(bool, packagePromptOpen, setPackagePromptOpen, false)
+    KORVANE_PROPERTY(int, packageItemCount, setPackageItemCount, 0)
+    KORVANE_PROPERTY(QString, packageProposedName, setPackageProposedName)
+    KORVANE_PROPERTY(QUrl, packageFolder, setPackageFolder)
 
     // -- Insights
     KORVANE_VALUE(IdSet, insightsSelected, setInsightsSelected)
@@ -421,6 +433,10 @@ public:
 
     // Slack sync
     std::function<void(const QUrl&)> slackOAuthWaiter;
+
+    // Packaging: what the open package sheet will zip, and what runs after it.
+    Files packageFiles;
+    std::function<void()> packageClear;
 
 private:
     friend struct AppStateTestPeer;
@@ -752,7 +768,8 @@ public:
     }
     // Quick file actions. They never replace an existing item: duplicate and
     // compress pick a free name, move refuses a taken name. The result (the
-    // new path, or nothing) also reaches `fileActionFinished`; a failure shows a toast.
+    // new path, or nothing) also reaches `fileActionFinished`; a failure shows
+    // a toast, and so does a finished compress (it runs in the background).
     void copyToPasteboard(const ScannedFile& file);
     std::optional<QString> duplicate(const ScannedFile& file);
     void compress(const ScannedFile& file);
@@ -780,6 +797,63 @@ public:
     std::function<bool(const QUrl&)> openExternalURL;
     // Opens a file as a row's open does (tests replace it).
     std::function<void(const ScannedFile&)> openFile;
+    // The menu's chat entry: "Chat with file (…)" naming the engine that
+    // would answer (askEngine), so "on-device" shows only when it is.
+    Q_INVOKABLE QString chatWithFileLabel() const;
+    // Opens the chat over the window about `scope` (AppStateFileMenu.cpp).
+    void startChat(const Files& scope, const QString& title, const QString& kind);
+    Q_INVOKABLE void startChat(const QVariantList& scope, const QString& title, const QString& kind);
+    // "Send…": a new mail message with the file attached, in the desktop's
+    // mail program; a failure to start it shows a toast.
+    Q_INVOKABLE void sendFile(const QVariantMap& file);
+    ShareService shareService;
+    // Adds files to a collection the user picks; true when they were added
+    // (false when the prompt was cancelled).
+    bool promptAddToCollection(const Files& files);
+    Q_INVOKABLE bool promptAddToCollection(const QVariantList& files);
+    // Reveal in Korvane for a row object.
+    Q_INVOKABLE void revealInKorvane(const QVariantMap& file);
+
+    // ---- The bulk bar over Find's browse selection (AppStateBulkBar.cpp) ----
+    // Each acts on searchSelectedFiles. "Share with AI": shared, unticked,
+    // "Shared with AI" (unless a refusal named what was left out).
+    Q_INVOKABLE void bulkShareWithAI();
+    // "Collection": unticked only when the files were added.
+    Q_INVOKABLE void bulkAddToCollection();
+    // "Prep for AI": queues the files (bulkEnrich) and shows the enrichment
+    // screen, also when only folders were ticked (nothing queued, ticks kept).
+    Q_INVOKABLE void bulkPrepForAI();
+    // "Compress": the compression sheet for the Find selection; ticks kept.
+    Q_INVOKABLE void bulkCompress();
+    // "Zip": the selection packaged as one zip; unticked once it is made.
+    Q_INVOKABLE void zipSearchSelection();
+    // "Trash" and the close button.
+    Q_INVOKABLE void bulkTrashSelection() { bulkTrash(); }
+    Q_INVOKABLE void clearSearchSelection() { m_find->clearSearchSelection(); }
+
+    // ---- Packaging files as one zip (AppStatePackage.cpp) ----
+    // With no files says so; else the package sheet asks for an optional
+    // password and where to save, the zip is written in the background, shown
+    // in Files, announced, and then `clear` runs. A failure says so, leaves no
+    // partial zip and does not run `clear`.
+    void packageFilesAsZip(const Files& files, const OptText& suggestedName, std::function<void()> clear);
+    // From QML: `clear` is a function (or nothing).
+    Q_INVOKABLE void packageFilesAsZip(const QVariantList& files, const QString& suggestedName, const QJSValue& clear);
+    // The sheet's answers. `confirmPackage` gives the password's problem (the
+    // sheet shows it and stays) or an empty text once the zip is under way.
+    Q_INVOKABLE QString packagePasswordProblem(const QString& password) const;
+    Q_INVOKABLE QString confirmPackage(const QString& password, const QUrl& destination);
+    Q_INVOKABLE void cancelPackage();
+    // "report.zip" for one file, "Photos.zip" for one folder, else
+    // "Korvane Package yyyy-MM-dd.zip" for `today`.
+    static QString defaultZipName(const Files& files, const QDate& today);
+    // The save dialog's name: the suggested name ("/" made "-") with ".zip",
+    // or defaultZipName when there is none.
+    static QString proposedZipName(const OptText& suggestedName, const Files& files, const QDate& today);
+    // Writes the package (the testable half, without the prompt): the path it
+    // got, or nothing.
+    static std::optional<QString> writePackage(const Files& files, const QString& destination, const QString& password);
+
     // The first free name of the form "<base><suffix>.<ext>", "<base><suffix> 2.<ext>", ...
     static QString freeName(const QString& folder, const QString& base, const QString& suffix, const QString& ext);
     // Sources on mounted drives.

@@ -1,6 +1,7 @@
 // The per-file menu's actions, called by the views with a row's file.
 #include "Model/AppState/AppState.h"
 
+#include "Model/Engines/AskEngine.h"
 #include "Model/Enrichment/Content.h"
 #include "Model/Models/FileRowModel.h"
 #include "Platform/Desktop/DesktopClipboard.h"
@@ -9,6 +10,48 @@
 
 #include <QDesktopServices>
 #include <QUrl>
+
+namespace {
+
+AppState::Files filesOf(const QVariantList& rows)
+{
+    AppState::Files files;
+    for (const QVariant& row : rows)
+        files << FileRowModel::fromMap(row.toMap());
+    return files;
+}
+
+} // namespace
+
+QString AppState::chatWithFileLabel() const
+{
+    return QStringLiteral("Chat with file (") + AskEngine::displayName(askEngine()) + QLatin1Char(')');
+}
+
+void AppState::startChat(const Files& scope, const QString& title, const QString& kind)
+{
+    setChatScope(scope);
+    setChatTitle(title);
+    setChatKind(kind);
+    setChatOpen(true);
+}
+
+void AppState::startChat(const QVariantList& scope, const QString& title, const QString& kind)
+{
+    startChat(filesOf(scope), title, kind);
+}
+
+void AppState::sendFile(const QVariantMap& file)
+{
+    const QString path = file.value(QStringLiteral("path")).toString();
+    if (!shareService.sendByMail(path))
+        flashToast(QStringLiteral("Couldn't start a mail message for ") + file.value(QStringLiteral("name")).toString()
+                   + QStringLiteral(" (is xdg-email installed?)"));
+}
+
+bool AppState::promptAddToCollection(const QVariantList& files) { return promptAddToCollection(filesOf(files)); }
+
+void AppState::revealInKorvane(const QVariantMap& file) { revealInKorvane(FileRowModel::fromMap(file)); }
 
 void AppState::copyToPasteboard(const QVariantMap& file) { copyToPasteboard(FileRowModel::fromMap(file)); }
 

@@ -6,6 +6,7 @@
 #include "Model/Store/SQLiteStore.h"
 #include "Platform/Desktop/DesktopClipboard.h"
 #include "Platform/Desktop/FileOpener.h"
+#include "Platform/Media/ZipWriter.h"
 #include "Platform/SafeMove.h"
 
 #include <QDesktopServices>
@@ -14,15 +15,9 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QPointer>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTimer>
 
 
 namespace {
-
-constexpr int kZipTimeoutMs = 30 * 60 * 1000;
 
 // (base, extension) of a file name; a leading dot does not start an extension.
 std::pair<QString, QString> splitName(const QString& name)
@@ -33,13 +28,6 @@ std::pair<QString, QString> splitName(const QString& name)
     return {name.left(dot), name.mid(dot + 1)};
 }
 
-QString tool(const QString& name)
-{
-    QString path = QStandardPaths::findExecutable(name);
-    if (path.isEmpty())
-        path = QStandardPaths::findExecutable(name, {"/usr/bin", "/usr/local/bin"});
-    return path;
-}
 
 } // namespace
 
@@ -108,46 +96,21 @@ std::optional<QString> AppState::duplicate(const ScannedFile& file)
 void AppState::compress(const ScannedFile& file)
 {
     const QFileInfo info(file.path);
-    const QString zip = tool(QStringLiteral("zip"));
     const auto [base, ext] = splitName(info.fileName());
-    const QString target = freeName(info.absolutePath(), base, QString(), QStringLiteral("zip"));
-    auto fail = [this, name = info.fileName()] {
-        flashToast(QStringLiteral("Couldn't compress ") + name);
-        emit fileActionFinished(QStringLiteral("compress"), QString(), false);
-    };
-    if (zip.isEmpty() || !info.exists()) {
-        fail();
-        return;
-    }
-    // The archive holds the item under its own name (run from its folder).
-    auto* process = new QProcess(this);
-    process->setWorkingDirectory(info.absolutePath());
-    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process->setStandardOutputFile(QProcess::nullDevice());
-    auto* timeout = new QTimer(process);
-    timeout->setSingleShot(true);
-    connect(timeout, &QTimer::timeout, process, [process] { process->kill(); });
-    QPointer<AppState> self(this);
-    connect(process, &QProcess::finished, this, [self, process, target, fail](int code, QProcess::ExitStatus status) {
-        process->deleteLater();
-        if (!self)
-            return;
-        if (status != QProcess::NormalExit || code != 0 || !QFileInfo(target).isFile()) {
-            QFile::remove(target);
-            fail();
-            return;
-        }
-        emit self->fileActionFinished(QStringLiteral("compress"), target, true);
+    // Beside the item, under the first free name: x.zip gives "x 2.zip", and
+    // a.txt beside someone's a.zip gives "a 2.zip"; nothing is replaced.
+    const QString destination = info.absolutePath() + QLatin1Char('/') + base + QStringLiteral(".zip");
+    const QString path = file.path, name = info.fileName();
+    inBackground([this, path, name, destination]() -> std::function<void()> {
+        const std::optional<QString> made = ZipWriter::write({path}, destination);
+        return [this, name, made] {
+            emit fileActionFinished(QStringLiteral("compress"), made.value_or(QString()), made.has_value());
+            if (made)
+                flashToast(QStringLiteral("Compressed into ") + QFileInfo(*made).fileName());
+            else
+                flashToast(QStringLiteral("Couldn't compress ") + name);
+        };
     });
-    connect(process, &QProcess::errorOccurred, this, [process, fail](QProcess::ProcessError e) {
-        if (e == QProcess::FailedToStart) {
-            process->deleteLater();
-            fail();
-        }
-    });
-    process->start(zip, {QStringLiteral("-r"), QStringLiteral("-y"), QStringLiteral("-q"), target,
-                         QStringLiteral("--"), info.fileName()});
-    timeout->start(kZipTimeoutMs);
 }
 
 std::optional<QString> AppState::moveTo(const ScannedFile& file, const QString& folder)

@@ -18,4 +18,23 @@ inline QString choose(bool onDeviceUsable, bool cloudConfigured, const QString& 
     return installedAgent;
 }
 
+// How a label names an engine from `choose`: "on-device" only for the
+// on-device model, so nothing claims to stay on this computer when it does not.
+inline QString displayName(const QString& engine)
+{
+    if (engine == QLatin1String("onDevice"))
+        return QStringLiteral("on-device");
+    if (engine == QLatin1String("cloud"))
+        return QStringLiteral("cloud model");
+    if (engine == QLatin1String("claudeCode"))
+        return QStringLiteral("Claude Code");
+    if (engine == QLatin1String("codex"))
+        return QStringLiteral("Codex");
+    if (engine == QLatin1String("cursor"))
+        return QStringLiteral("Cursor");
+    if (engine.isEmpty())
+        return QStringLiteral("no engine");
+    return engine;
+}
+
 } // namespace AskEngine

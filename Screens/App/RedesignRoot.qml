@@ -208,6 +208,9 @@ ApplicationWindow {
     // A link's request to share files with assistants, until it is answered.
     LinkShareSheet { anchors.fill: parent; app: root.app }
 
+    // The password and place of a zip package, while one is asked for.
+    PackageSheet { anchors.fill: parent; app: root.app }
+
     // The quick preview of a file (Space in a file list), its own window.
     FilePreview {}
 

@@ -1,6 +1,7 @@
-// The menu of one file, the same wherever files are listed: hand its text to
-// an assistant in the browser, open, preview or show it, copy it, make a copy, a zip
-// or move it, and share it with outside assistants or stop sharing it.
+// The menu of one file, the same wherever files are listed (folders too): chat
+// about it or hand its text to an assistant in the browser, open, preview or
+// show it, copy it, mail it or add it to a collection, make a copy, a zip or
+// move it, and share it with outside assistants or stop sharing it.
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
@@ -13,16 +14,24 @@ BarMenu {
     objectName: "fileActionsMenu"
     // The file as a row object ({id, name, path, ext, ...}).
     property var file: ({})
-    // Read as the menu opens, so the last entry says what it will do.
+    // Read as the menu opens, so the last entry says what it will do and the
+    // first names the engine that would answer.
     property bool shared: false
+    property string chatLabel: "Chat with file"
 
     // Opens the menu for `file` at the point (x, y) of `item`, where it was clicked.
     function openFor(file, item, x, y) {
         menu.file = file;
         menu.shared = AppState.nominated.indexOf(file.id) >= 0;
+        menu.chatLabel = AppState.chatWithFileLabel();
         popup(item, x, y);
     }
 
+    MenuEntry {
+        text: menu.chatLabel
+        symbol: "bubble.left.and.text.bubble.right"
+        onTriggered: AppState.startChat([menu.file], menu.file.name, "Chat with file")
+    }
     MenuEntry {
         text: "Contents → ChatGPT"
         symbol: "sparkles"
@@ -50,6 +59,11 @@ BarMenu {
         onTriggered: Preview.toggle(menu.file.path)
     }
     MenuEntry {
+        text: "Reveal in Korvane"
+        symbol: "square.grid.2x2"
+        onTriggered: AppState.revealInKorvane(menu.file)
+    }
+    MenuEntry {
         text: "Show in Files"
         symbol: "folder"
         onTriggered: AppState.showInFiles(menu.file)
@@ -64,6 +78,16 @@ BarMenu {
         text: "Copy path"
         symbol: "link"
         onTriggered: AppState.copyPath(menu.file)
+    }
+    MenuEntry {
+        text: "Send…"
+        symbol: "square.and.arrow.up"
+        onTriggered: AppState.sendFile(menu.file)
+    }
+    MenuEntry {
+        text: "Add to File Collection…"
+        symbol: "folder.badge.plus"
+        onTriggered: AppState.promptAddToCollection([menu.file])
     }
     MenuSeparator {}
     MenuEntry {

@@ -24,6 +24,9 @@ Item {
     // its dot (and tooltip) so the names keep their room.
     readonly property bool compactRows: mainColumn.width < 640
     readonly property real statusWidth: compactRows ? 90 : 140
+    // The width of the rows' column (the preview pane takes the rest), which
+    // floating bars centre over.
+    readonly property real rowsWidth: mainColumn.width
 
     // A click on a row: with Shift, Ctrl or Alt an indexed row joins or
     // leaves the selection (Shift: the range from the anchor row); otherwise

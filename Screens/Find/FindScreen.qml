@@ -242,9 +242,15 @@ FocusScope {
                 Layout.fillHeight: true
                 Layout.preferredWidth: 1
             }
-            BrowsePane {
+            Item {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
+                BrowsePane { id: browsePane; anchors.fill: parent }
+                // Over the rows while files are ticked.
+                BulkBar {
+                    app: screen.app
+                    width: browsePane.rowsWidth
+                }
             }
         }
     }

@@ -176,6 +176,13 @@ inline ScannedFile fileEntry(const QString& path, qint64 size = 10, bool isDir =
     return f;
 }
 
+// The same row with the index's row id.
+inline ScannedFile withId(ScannedFile f, qint64 id)
+{
+    f.id = id;
+    return f;
+}
+
 class AppStateTest : public ::testing::Test {
 protected:
     // Services with every fake in place; `store` is left to the state object

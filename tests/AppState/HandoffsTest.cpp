@@ -17,16 +17,6 @@
 #include <QProcess>
 #include <QSignalSpy>
 
-namespace {
-
-ScannedFile withId(ScannedFile f, qint64 id)
-{
-    f.id = id;
-    return f;
-}
-
-} // namespace
-
 TEST_F(AppStateTest, DerivedSelectionsKeepListOrderAndSkipWhatIsGone)
 {
     AppState& st = start();
@@ -135,31 +125,46 @@ TEST_F(AppStateTest, DuplicatePicksTheFirstFreeCopyName)
     EXPECT_EQ(st.toastMsg(), QString("Couldn't duplicate missing.txt"));
 }
 
+// x.zip compressed beside itself and a.txt beside someone's a.zip: a fresh
+// name each time, nothing replaced, and the outcome said either way.
 TEST_F(AppStateTest, CompressWritesAFreshZipBesideTheItemAndReportsTheResult)
 {
     AppState& st = start();
     const QString dir = home.root() + "/z";
     ASSERT_TRUE(writeFile(dir + "/a.b.txt", "hello"));
     ASSERT_TRUE(writeFile(dir + "/a.b.zip", "not ours"));
+    ASSERT_TRUE(writeFile(dir + "/x.zip", "an older zip"));
+    ASSERT_TRUE(writeFile(dir + "/Folder/inner.txt", "inner"));
     QList<std::tuple<QString, QString, bool>> done;
     QObject::connect(&st, &AppState::fileActionFinished,
                      [&](const QString& a, const QString& p, bool ok) { done << std::tuple(a, p, ok); });
-    st.compress(fileEntry(dir + "/a.b.txt"));
-    ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }));
-    EXPECT_EQ(std::get<1>(done.at(0)), dir + "/a.b 2.zip");
-    EXPECT_TRUE(std::get<2>(done.at(0)));
-    QProcess list;
-    list.start("unzip", {"-Z1", dir + "/a.b 2.zip"});
-    ASSERT_TRUE(list.waitForFinished());
-    EXPECT_EQ(list.readAllStandardOutput().trimmed(), "a.b.txt");
-    QFile mine(dir + "/a.b.zip");
-    ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
-    EXPECT_EQ(mine.readAll(), "not ours");
+    struct Case {
+        const char* item;
+        const char* zip;
+        const char* entry;
+    } cases[] = {{"a.b.txt", "a.b 2.zip", "a.b.txt"}, {"x.zip", "x 2.zip", "x.zip"}, {"Folder", "Folder.zip", "Folder/inner.txt"}};
+    for (const Case& c : cases) {
+        const qsizetype before = done.size();
+        st.compress(fileEntry(dir + "/" + c.item));
+        ASSERT_TRUE(waitUntil([&] { return done.count() == before + 1; })) << c.item;
+        EXPECT_EQ(done.last(), std::tuple(QString("compress"), dir + "/" + c.zip, true));
+        EXPECT_EQ(st.toastMsg(), QString("Compressed into ") + c.zip);
+        QProcess list;
+        list.start("unzip", {"-Z1", dir + "/" + c.zip});
+        ASSERT_TRUE(list.waitForFinished());
+        EXPECT_TRUE(list.readAllStandardOutput().split('\n').contains(c.entry)) << c.item;
+    }
+    for (const auto& [name, bytes] : {std::pair("a.b.zip", "not ours"), std::pair("x.zip", "an older zip")}) {
+        QFile mine(dir + "/" + name);
+        ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
+        EXPECT_EQ(mine.readAll(), bytes);
+    }
 
     st.compress(fileEntry(dir + "/missing.txt"));
-    ASSERT_TRUE(waitUntil([&] { return done.count() == 2; }));
-    EXPECT_FALSE(std::get<2>(done.at(1)));
+    ASSERT_TRUE(waitUntil([&] { return done.count() == 4; }));
+    EXPECT_FALSE(std::get<2>(done.last()));
     EXPECT_EQ(st.toastMsg(), QString("Couldn't compress missing.txt"));
+    EXPECT_FALSE(QFileInfo::exists(dir + "/missing.zip"));
 }
 
 TEST_F(AppStateTest, MoveNeverReplacesAnItemAtTheDestination)

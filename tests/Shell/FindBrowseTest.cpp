@@ -320,6 +320,81 @@ TEST_F(FindBrowseTest, HeaderSortsSelectionOpensAndKeys)
     ASSERT_TRUE(waitUntil([&] { return !find().browsePath(); }));
 }
 
+// Ticked rows bring the bulk bar up over the rows: the count, the actions and
+// the close button; it goes when the ticks go. Zip asks for a password and
+// a place first.
+TEST_F(FindBrowseTest, TickedRowsBringTheBulkBar)
+{
+    makeTree();
+    for (const QString& scheme : kSchemes) {
+        QQuickWindow* w = openBrowse(scheme);
+        ASSERT_TRUE(w);
+        find().chooseLayout("list");
+        find().pickSource(docs);
+        ASSERT_TRUE(browsing(docs));
+        settle(150);
+        QQuickItem* bar = item("bulkBar");
+        ASSERT_TRUE(bar) << qmlProblems().join("\n").toStdString();
+        EXPECT_FALSE(bar->isVisible());
+
+        auto tickThree = [&] {
+            for (const char* name : {"budget.xlsx", "harbour.jpg", "meeting notes.txt"})
+                click(w, item(QString("browseRow:") + name), Qt::ControlModifier);
+            settle(300);
+        };
+        tickThree();
+        ASSERT_EQ(find().searchSelected().size(), 3);
+        EXPECT_TRUE(bar->isVisible());
+        EXPECT_EQ(textOf("bulkCount"), "3 selected");
+        for (const char* title : {"Share with AI", "Collection", "Prep for AI", "Compress", "Zip", "Trash"})
+            EXPECT_TRUE(item(QString("bulkAction:") + title)) << title;
+        // Inside the browse pane, clear of its bottom edge.
+        QQuickItem* pane = item("browsePane");
+        const QRectF inPane = bar->mapRectToItem(pane, QRectF(0, 0, bar->width(), bar->height()));
+        EXPECT_GE(inPane.left(), 0);
+        EXPECT_LE(inPane.right(), pane->width());
+        EXPECT_LE(inPane.bottom(), pane->height() - 10);
+        shots(w, "find-bulk-bar-" + scheme);
+
+        // Zip asks first and keeps the ticks when cancelled.
+        click(w, item("bulkAction:Zip"));
+        settle(250);
+        ASSERT_TRUE(ShellWindowTest::find<QObject>("packageSheet"));
+        EXPECT_TRUE(ShellWindowTest::find<QObject>("packageSheet")->property("visible").toBool());
+        EXPECT_TRUE(textOf("packageLead").startsWith("Bundle 3 items into a single .zip."));
+        // A password of three characters is refused in the sheet, which stays.
+        for (Qt::Key key : {Qt::Key_A, Qt::Key_B, Qt::Key_C})
+            QTest::keyClick(w, key);
+        click(w, item("packageChoose"));
+        settle(100);
+        EXPECT_TRUE(item("packageProblem")->isVisible());
+        EXPECT_EQ(textOf("packageProblem"), "Password must be at least 4 characters (or blank for none).");
+        EXPECT_TRUE(state->packagePromptOpen());
+        if (scheme == "dark")
+            shot(w, "find-package-sheet-dark");
+        click(w, item("packageCancel"));
+        settle(250);
+        EXPECT_FALSE(state->packagePromptOpen());
+        EXPECT_EQ(find().searchSelected().size(), 3);
+
+        // The close button unticks them all and the bar leaves.
+        click(w, item("bulkClose"));
+        settle(400);
+        EXPECT_TRUE(find().searchSelected().isEmpty());
+        EXPECT_FALSE(bar->isVisible());
+
+        tickThree();
+        click(w, item("bulkAction:Share with AI"));
+        settle(400);
+        EXPECT_EQ(state->nominated().size(), 3);
+        EXPECT_EQ(state->toastMsg(), QString("Shared with AI"));
+        EXPECT_FALSE(bar->isVisible());
+        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+        engine.reset();
+        stop();
+    }
+}
+
 TEST_F(FindBrowseTest, ToolbarLayoutIconSizeAndPreview)
 {
     makeTree();

@@ -355,6 +355,92 @@ TEST_F(FindScreenTest, SpacePreviewsTheSelectionAndThePreviewFollowsTheKeys)
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
+// The list's keys, one table: Up and Down move (whatever modifiers are held),
+// Return and keypad Enter open, with Alt they show the file in Files, other
+// modifiers leave Return a plain Return; Space toggles the preview of the
+// current file and does nothing without one.
+TEST_F(FindScreenTest, TheListKeysFollowOneTable)
+{
+    PreviewService& preview = *PreviewService::instance();
+    PreviewService::Services seams;
+    seams.desktop.show = [](const QString&) { return false; };
+    preview.setServices(seams);
+    struct Restore {
+        ~Restore()
+        {
+            PreviewService::instance()->close();
+            PreviewService::instance()->setServices({});
+        }
+    } restore;
+
+    fillLibrary();
+    QQuickWindow* w = openFind("light");
+    ASSERT_TRUE(w);
+    QStringList opened, revealed;
+    state->openFile = [&](const ScannedFile& f) { opened << f.path; };
+    state->revealInFiles = [&](const QString& path) { revealed << path; };
+    search("holiday");
+    const auto rows = find().displayResults();
+    ASSERT_GE(rows.size(), 6);
+    QQuickItem* card = findItem(item("resultRow:2"), "resultCard");
+    ASSERT_TRUE(card);
+    QTest::mouseClick(w, Qt::LeftButton, {}, card->mapToScene(QPointF(card->width() / 2, 10)).toPoint());
+    ASSERT_EQ(*find().selectedFileID(), rows[2].id);
+
+    enum Effect { moveDown, moveUp, open, reveal, preview_ };
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        Effect effect;
+    } cases[] = {
+        {Qt::Key_Down, {}, moveDown},
+        {Qt::Key_Down, Qt::ShiftModifier, moveDown},
+        {Qt::Key_Up, Qt::ControlModifier, moveUp},
+        {Qt::Key_Up, Qt::AltModifier, moveUp},
+        {Qt::Key_Return, {}, open},
+        {Qt::Key_Return, Qt::ControlModifier, open},
+        {Qt::Key_Return, Qt::ShiftModifier, open},
+        {Qt::Key_Enter, Qt::KeypadModifier, open},
+        {Qt::Key_Return, Qt::AltModifier, reveal},
+        {Qt::Key_Return, Qt::AltModifier | Qt::ShiftModifier, reveal},
+        {Qt::Key_Enter, Qt::KeypadModifier | Qt::AltModifier, reveal},
+        {Qt::Key_Space, {}, preview_},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QTest::toString(QKeySequence(c.key | c.modifiers).toString()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == w; }));
+        const qint64 before = *find().selectedFileID();
+        const qsizetype at = std::find_if(rows.begin(), rows.end(), [&](const ScannedFile& f) { return f.id == before; }) - rows.begin();
+        opened.clear();
+        revealed.clear();
+        QTest::keyClick(w, c.key, c.modifiers);
+        settle(30);
+        const qint64 after = *find().selectedFileID();
+        EXPECT_EQ(after, c.effect == moveDown ? rows[at + 1].id : c.effect == moveUp ? rows[at - 1].id : before);
+        EXPECT_EQ(opened, c.effect == open ? QStringList{rows[at].path} : QStringList{});
+        EXPECT_EQ(revealed, c.effect == reveal ? QStringList{rows[at].path} : QStringList{});
+        EXPECT_EQ(preview.isShown(), c.effect == preview_);
+        if (c.effect == preview_) {
+            EXPECT_EQ(preview.path(), rows[at].path);
+            // A second Space closes it.
+            w->requestActivate();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == w; }));
+            QTest::keyClick(w, Qt::Key_Space);
+            EXPECT_FALSE(preview.isShown());
+        }
+    }
+
+    // With no current file, Space opens nothing.
+    find().setSelectedFileID(std::nullopt);
+    find().setSelectedFileObj(std::nullopt);
+    settle(30);
+    QTest::keyClick(w, Qt::Key_Space);
+    EXPECT_FALSE(preview.isShown());
+    QTest::keyClick(w, Qt::Key_Return);
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
 TEST_F(FindScreenTest, ModePillsAndTheBrowseSwitch)
 {
     fillLibrary();
@@ -448,15 +534,36 @@ TEST_F(FindScreenTest, ARightClickOpensTheFilesMenu)
         rightClickFirst();
         EXPECT_TRUE(menu->property("opened").toBool()) << qmlProblems().join("\n").toStdString();
         EXPECT_EQ(*find().selectedFileID(), first.id);
-        for (const QString& title : {"Contents → ChatGPT", "Open", "Preview", "Show in Files", "Copy", "Copy path", "Duplicate",
-                                     "Compress", "Move to…", "Nominate for MCP"}) {
+        // Sixteen entries top to bottom; with no on-device model the chat
+        // entry does not claim to stay on this computer.
+        qreal above = -1;
+        for (const QString& title :
+             QStringList{"Chat with file (no engine)", "Contents → ChatGPT", "Contents → Claude", "Contents → Gemini", "Open",
+              "Preview", "Reveal in Korvane", "Show in Files", "Copy", "Copy path", "Send…", "Add to File Collection…",
+              "Duplicate", "Compress", "Move to…", "Nominate for MCP"}) {
             QQuickItem* entry = item("menuEntry:" + title);
-            EXPECT_TRUE(entry && entry->isVisible()) << title.toStdString();
+            ASSERT_TRUE(entry && entry->isVisible()) << title.toStdString();
+            const qreal y = entry->mapToScene(QPointF(0, 0)).y();
+            EXPECT_GT(y, above) << title.toStdString();
+            above = y;
         }
         shots(w, "find-menu-" + scheme);
         choose("Copy path");
         EXPECT_FALSE(menu->property("opened").toBool());
         EXPECT_EQ(QGuiApplication::clipboard()->text(), first.path);
+
+        // The chat opens on the file; collections say they are coming.
+        rightClickFirst();
+        choose("Chat with file (no engine)");
+        EXPECT_TRUE(state->chatOpen());
+        ASSERT_EQ(state->chatScope().size(), 1);
+        EXPECT_EQ(state->chatScope().first().path, first.path);
+        EXPECT_EQ(state->chatTitle(), first.name);
+        state->setChatOpen(false);
+        settle(100);
+        rightClickFirst();
+        choose("Add to File Collection…");
+        EXPECT_EQ(state->toastMsg(), QString("File collections arrive in a coming version."));
 
         // Sharing from the menu; the next opening offers to stop.
         rightClickFirst();

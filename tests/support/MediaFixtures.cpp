@@ -116,6 +116,43 @@ QByteArray zip(const QList<QPair<QString, QByteArray>>& members)
     return QByteArray(out.data(), qsizetype(used));
 }
 
+std::optional<ZipContents> unzip(const QString& path, const QString& password)
+{
+    archive* a = archive_read_new();
+    archive_read_support_format_zip(a);
+    if (!password.isEmpty())
+        archive_read_add_passphrase(a, password.toUtf8().constData());
+    std::optional<ZipContents> out;
+    if (archive_read_open_filename(a, QFile::encodeName(path).constData(), 1 << 16) == ARCHIVE_OK) {
+        ZipContents contents;
+        contents.encrypted = true;
+        bool whole = true;
+        archive_entry* e = nullptr;
+        int r = ARCHIVE_OK;
+        while ((r = archive_read_next_header(a, &e)) == ARCHIVE_OK) {
+            const QString name = QString::fromUtf8(archive_entry_pathname_utf8(e));
+            if (archive_entry_filetype(e) == AE_IFREG)
+                contents.encrypted = contents.encrypted && archive_entry_is_encrypted(e);
+            QByteArray data;
+            if (archive_entry_filetype(e) == AE_IFLNK) {
+                data = archive_entry_symlink(e);
+            } else {
+                char buffer[8192];
+                la_ssize_t n = 0;
+                while ((n = archive_read_data(a, buffer, sizeof buffer)) > 0)
+                    data.append(buffer, qsizetype(n));
+                if (n < 0)
+                    whole = false;
+            }
+            contents.entries.insert(name, data);
+        }
+        if (whole && r == ARCHIVE_EOF && !contents.entries.isEmpty())
+            out = contents;
+    }
+    archive_read_free(a);
+    return out;
+}
+
 namespace {
 
 QByteArray escaped(const QString& s) { return s.toHtmlEscaped().toUtf8(); }

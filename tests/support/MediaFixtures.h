@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QList>
+#include <QMap>
 #include <QPair>
 #include <QString>
 #include <QStringList>
@@ -23,6 +24,16 @@ QByteArray imageOnlyPdf();
 
 // A zip archive with these members, stored in this order (deflated).
 QByteArray zip(const QList<QPair<QString, QByteArray>>& members);
+
+// The entries of a zip file read back with libarchive (with `password` for an
+// encrypted one): name → content ("" for a folder entry, the target for a
+// link), and whether every file entry was encrypted. Nothing when it cannot be read
+// whole (a wrong password, no zip).
+struct ZipContents {
+    QMap<QString, QByteArray> entries;
+    bool encrypted = false;
+};
+std::optional<ZipContents> unzip(const QString& path, const QString& password = {});
 
 QByteArray docx(const QStringList& paragraphs);
 // Slides first, then speaker notes, one member per slide and per note.

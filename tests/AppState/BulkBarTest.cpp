@@ -1,0 +1,87 @@
+// The bulk bar's actions over Find's browse selection, one table: what each
+// does, whether the ticks (and the range anchor) go, and what it says.
+#include "AppStateFixture.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+TEST_F(AppStateTest, BulkBarActionsActOnTheTickedFilesAndClearOnlyWhenDone)
+{
+    struct Case {
+        const char* name;
+        AppState::IdSet ticked;
+        std::function<void(AppState&)> act;
+        bool cleared;
+        std::function<void(AppState&)> check;
+    };
+    const QString docs = home.root() + "/docs";
+    const std::vector<Case> cases{
+        {"share", {1, 2, 3}, [](AppState& st) { st.bulkShareWithAI(); }, true,
+         [](AppState& st) {
+             EXPECT_EQ(st.nominated(), (AppState::IdSet{1, 2, 3}));
+             EXPECT_EQ(st.toastMsg(), QString("Shared with AI"));
+         }},
+        {"collection cancelled", {1, 2}, [](AppState& st) { st.bulkAddToCollection(); }, false,
+         [](AppState& st) { EXPECT_EQ(st.toastMsg(), QString("File collections arrive in a coming version.")); }},
+        {"prep", {1, 3}, [](AppState& st) { st.bulkPrepForAI(); }, true,
+         [](AppState& st) {
+             EXPECT_EQ(st.screen(), AppScreen::enrich);
+             EXPECT_FALSE(st.moreMenuOpen());
+         }},
+        {"prep with only a folder", {3}, [](AppState& st) { st.bulkPrepForAI(); }, false,
+         [](AppState& st) { EXPECT_EQ(st.screen(), AppScreen::enrich); }},
+        {"compress", {1, 2}, [](AppState& st) { st.bulkCompress(); }, false,
+         [](AppState& st) {
+             EXPECT_TRUE(st.compressSheetOpen()
+                         || st.toastMsg() == QString("Compressing a selection arrives in a coming version."));
+         }},
+        {"zip asks first", {1, 2}, [](AppState& st) { st.zipSearchSelection(); }, false,
+         [](AppState& st) {
+             EXPECT_TRUE(st.packagePromptOpen());
+             EXPECT_EQ(st.packageItemCount(), 2);
+             st.cancelPackage();
+         }},
+        {"zip made", {1, 3},
+         [docs](AppState& st) {
+             st.zipSearchSelection();
+             EXPECT_EQ(st.confirmPackage("", QUrl::fromLocalFile(docs + "/out.zip")), QString());
+             EXPECT_TRUE(waitUntil([&] { return st.find()->searchSelected().isEmpty(); }));
+         },
+         true, [docs](AppState& st) {
+             EXPECT_EQ(st.toastMsg(), QString("Packaged .zip created."));
+             EXPECT_TRUE(QFileInfo::exists(docs + "/out.zip"));
+         }},
+        {"trash", {1, 2},
+         [](AppState& st) {
+             st.bulkTrashSelection();
+             EXPECT_TRUE(waitUntil([&] { return st.toastMsg().has_value(); }));
+         },
+         true,
+         [docs](AppState& st) {
+             EXPECT_EQ(st.toastMsg(), QString("Moved 2 to Trash"));
+             EXPECT_FALSE(QFileInfo::exists(docs + "/a.txt"));
+         }},
+        {"close", {1, 2, 3}, [](AppState& st) { st.clearSearchSelection(); }, true, [](AppState&) {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writeFile(docs + "/a.txt", "a"));
+        ASSERT_TRUE(writeFile(docs + "/b.txt", "b"));
+        ASSERT_TRUE(writeFile(docs + "/proj/inner.txt", "i"));
+        AppState& st = start();
+        st.revealInFiles = [](const QString&) {};
+        st.find()->setDisplayResults({withId(fileEntry(docs + "/a.txt"), 1), withId(fileEntry(docs + "/b.txt"), 2),
+                                      withId(fileEntry(docs + "/proj", 0, true), 3)});
+        st.find()->setSearchSelected(c.ticked);
+        st.find()->browseAnchorIndex = 1;
+        c.act(st);
+        EXPECT_EQ(st.find()->searchSelected().isEmpty(), c.cleared);
+        if (c.cleared)
+            EXPECT_FALSE(st.find()->browseAnchorIndex.has_value());
+        else
+            EXPECT_EQ(st.find()->searchSelected(), c.ticked);
+        c.check(st);
+        stop();
+        QDir(docs).removeRecursively();
+    }
+}

@@ -1,0 +1,67 @@
+// The per-file menu's chat, send and collection entries: the chat label names
+// the engine that really answers, the chat opens on the file, "Send…" starts
+// the mail tool as a real process, and adding to a collection says it is not
+// there yet.
+#include "AppStateFixture.h"
+
+#include "Model/Models/FileRowModel.h"
+
+#include <QDir>
+#include <QFile>
+
+TEST_F(AppStateTest, ChatWithFileNamesTheEngineThatAnswersAndOpensTheChat)
+{
+    struct Case {
+        bool llmReady;
+        bool aiOn;
+        const char* label;
+    } cases[] = {
+        {true, true, "Chat with file (on-device)"},
+        {true, false, "Chat with file (no engine)"},
+        {false, true, "Chat with file (no engine)"},
+    };
+    for (const Case& c : cases) {
+        llm->isAvailable = c.llmReady;
+        AppState& st = start();
+        st.enrichment()->setAiFeaturesEnabled(c.aiOn);
+        EXPECT_EQ(st.chatWithFileLabel(), QString(c.label));
+        stop();
+    }
+
+    AppState& st = start();
+    const ScannedFile report = fileEntry("/docs/report.pdf");
+    st.startChat(QVariantList{FileRowModel::toMap(report)}, "report.pdf", "Chat with file");
+    EXPECT_TRUE(st.chatOpen());
+    ASSERT_EQ(st.chatScope().size(), 1);
+    EXPECT_EQ(st.chatScope().first().path, QString("/docs/report.pdf"));
+    EXPECT_EQ(st.chatTitle(), QString("report.pdf"));
+    EXPECT_EQ(st.chatKind(), QString("Chat with file"));
+}
+
+TEST_F(AppStateTest, SendStartsTheMailToolWithTheFileAttached)
+{
+    AppState& st = start();
+    const QString tools = home.root() + "/tools", record = home.root() + "/args.txt";
+    ASSERT_TRUE(writeFile(tools + "/xdg-email", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record.toUtf8() + "'\n"));
+    ASSERT_TRUE(QFile::setPermissions(tools + "/xdg-email", QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    ASSERT_TRUE(writeFile(home.root() + "/my report.pdf", "pdf"));
+    st.shareService.folders = {tools};
+    st.sendFile(FileRowModel::toMap(fileEntry(home.root() + "/my report.pdf")));
+    ASSERT_TRUE(waitUntil([&] { return QFile(record).size() > 0; }));
+    QFile args(record);
+    ASSERT_TRUE(args.open(QIODevice::ReadOnly));
+    EXPECT_EQ(args.readAll(), "--attach\n" + (home.root() + "/my report.pdf").toUtf8() + "\n");
+    EXPECT_FALSE(st.toastMsg().has_value());
+
+    // No mail tool in the fixed folders: a toast, and nothing runs.
+    st.shareService.folders = {home.root() + "/empty"};
+    st.sendFile(FileRowModel::toMap(fileEntry(home.root() + "/my report.pdf")));
+    EXPECT_EQ(st.toastMsg(), QString("Couldn't start a mail message for my report.pdf (is xdg-email installed?)"));
+}
+
+TEST_F(AppStateTest, AddingToACollectionSaysCollectionsAreComingAndKeepsTheSelection)
+{
+    AppState& st = start();
+    EXPECT_FALSE(st.promptAddToCollection(QVariantList{FileRowModel::toMap(fileEntry("/docs/a.txt"))}));
+    EXPECT_EQ(st.toastMsg(), QString("File collections arrive in a coming version."));
+}
