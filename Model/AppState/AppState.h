@@ -807,10 +807,6 @@ public:
     // mail program; a failure to start it shows a toast.
     Q_INVOKABLE void sendFile(const QVariantMap& file);
     ShareService shareService;
-    // Adds files to a collection the user picks; true when they were added
-    // (false when the prompt was cancelled).
-    bool promptAddToCollection(const Files& files);
-    Q_INVOKABLE bool promptAddToCollection(const QVariantList& files);
     // Reveal in Korvane for a row object.
     Q_INVOKABLE void revealInKorvane(const QVariantMap& file);
 

@@ -1,7 +1,9 @@
 // The bulk bar's actions on the files ticked in Find's browse view.
 #include "Model/AppState/AppState.h"
 
-#include "Model/Models/NotBuilt.h"
+#include "Model/Drive/CompressState.h"
+
+#include <QPointer>
 
 void AppState::bulkShareWithAI()
 {
@@ -14,8 +16,12 @@ void AppState::bulkShareWithAI()
 
 void AppState::bulkAddToCollection()
 {
-    if (promptAddToCollection(searchSelectedFiles()))
-        m_find->clearSearchSelection();
+    // A cancelled prompt keeps the ticks.
+    QPointer<FindState> find(m_find);
+    promptAddToCollection(searchSelectedFiles(), [find](bool added) {
+        if (added && find)
+            find->clearSearchSelection();
+    });
 }
 
 void AppState::bulkPrepForAI()
@@ -27,13 +33,8 @@ void AppState::bulkPrepForAI()
 
 void AppState::bulkCompress()
 {
-    // The compression sheet is its own feature: reached by name, so the bar
-    // works whether or not that feature is in this build.
-    const bool built = metaObject()->indexOfMethod("openCompressSheet(QString)") >= 0;
-    if (!built || !QMetaObject::invokeMethod(this, "openCompressSheet", Q_ARG(QString, QStringLiteral("find")))) {
-        NotBuilt::note("AppState::openCompressSheet (compression: compress sheet)");
-        flashToast(QStringLiteral("Compressing a selection arrives in a coming version."));
-    }
+    // The sheet keeps the ticked files; the ticks stay until it runs.
+    m_compression->openCompressSheet(CompressState::CompressSource::find);
 }
 
 void AppState::zipSearchSelection()

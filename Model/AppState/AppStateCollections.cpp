@@ -19,8 +19,16 @@ CollectionsState* AppState::makeCollections()
         return !wasShared && m_nominated.contains(file.id);
     };
     s.mountedCloudDrives = [this] { return QStringList(m_cloudMounted.begin(), m_cloudMounted.end()); };
-    // Packaging as a zip and the desktop's sharing are not wired yet: zipping
-    // notes that in the log, sending says it is not available.
+    s.packageFilesAsZip = [this](const Files& files, const OptText& suggestedName, std::function<void()> clear) {
+        packageFilesAsZip(files, suggestedName, std::move(clear));
+    };
+    s.share = [this](const Files& files) {
+        QStringList paths;
+        for (const ScannedFile& f : files)
+            paths << f.path;
+        if (!shareService.sendByMail(paths))
+            flashToast(QStringLiteral("Couldn't start a mail message with these files (is xdg-email installed?)"));
+    };
     return new CollectionsState(featureContext(), std::move(s), this);
 }
 

@@ -49,8 +49,6 @@ void AppState::sendFile(const QVariantMap& file)
                    + QStringLiteral(" (is xdg-email installed?)"));
 }
 
-bool AppState::promptAddToCollection(const QVariantList& files) { return promptAddToCollection(filesOf(files)); }
-
 void AppState::revealInKorvane(const QVariantMap& file) { revealInKorvane(FileRowModel::fromMap(file)); }
 
 void AppState::copyToPasteboard(const QVariantMap& file) { copyToPasteboard(FileRowModel::fromMap(file)); }

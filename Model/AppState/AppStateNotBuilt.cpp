@@ -52,10 +52,4 @@ void AppState::prepareStudio()
     NotBuilt::note("AppState::prepareStudio (studio: brand kits and projects)");
 }
 
-bool AppState::promptAddToCollection(const Files& files)
-{
-    (void)files;
-    NotBuilt::note("AppState::promptAddToCollection (collections: add files)");
-    flashToast(QStringLiteral("File collections arrive in a coming version."));
-    return false;
-}
+

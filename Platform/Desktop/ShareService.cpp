@@ -13,9 +13,20 @@ QString ShareService::mailProgram() const
 
 bool ShareService::sendByMail(const QString& path) const
 {
+    return sendByMail(QStringList{path});
+}
+
+bool ShareService::sendByMail(const QStringList& paths) const
+{
     const QString program = mailProgram();
-    if (program.isEmpty() || !QFileInfo::exists(path))
+    if (program.isEmpty() || paths.isEmpty())
         return false;
+    QStringList args;
+    for (const QString& path : paths) {
+        if (!QFileInfo::exists(path))
+            return false;
+        args << QStringLiteral("--attach") << path;
+    }
     // The mail program stays open after Korvane quits, so it is not our child.
-    return QProcess::startDetached(program, {QStringLiteral("--attach"), path});
+    return QProcess::startDetached(program, args);
 }

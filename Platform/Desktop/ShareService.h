@@ -17,4 +17,7 @@ struct ShareService {
     // Starts a new mail message with `path` attached; false when the tool is
     // missing or could not start.
     bool sendByMail(const QString& path) const;
+    // The same with every file of `paths` attached to one message; false
+    // also when any of them is missing.
+    bool sendByMail(const QStringList& paths) const;
 };

@@ -1,6 +1,8 @@
 // The bulk bar's actions over Find's browse selection, one table: what each
 // does, whether the ticks (and the range anchor) go, and what it says.
 #include "AppStateFixture.h"
+#include "Model/Collections/PromptHost.h"
+#include "Model/Drive/CompressState.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,8 +23,22 @@ TEST_F(AppStateTest, BulkBarActionsActOnTheTickedFilesAndClearOnlyWhenDone)
              EXPECT_EQ(st.nominated(), (AppState::IdSet{1, 2, 3}));
              EXPECT_EQ(st.toastMsg(), QString("Shared with AI"));
          }},
-        {"collection cancelled", {1, 2}, [](AppState& st) { st.bulkAddToCollection(); }, false,
-         [](AppState& st) { EXPECT_EQ(st.toastMsg(), QString("File collections arrive in a coming version.")); }},
+        {"collection cancelled",
+         {1, 2},
+         [](AppState& st) {
+             st.bulkAddToCollection();
+             ASSERT_TRUE(st.prompts()->pending());
+             EXPECT_EQ(st.prompts()->message(), QString("Create a collection for 2 selected items."));
+             st.prompts()->dismiss();
+         },
+         false, [](AppState& st) { EXPECT_FALSE(st.prompts()->pending()); }},
+        {"collection made",
+         {1, 2},
+         [](AppState& st) {
+             st.bulkAddToCollection();
+             st.prompts()->answer(0, "Trip");
+         },
+         true, [](AppState& st) { EXPECT_EQ(st.toastMsg(), QString("Added 2 items")); }},
         {"prep", {1, 3}, [](AppState& st) { st.bulkPrepForAI(); }, true,
          [](AppState& st) {
              EXPECT_EQ(st.screen(), AppScreen::enrich);
@@ -32,8 +48,8 @@ TEST_F(AppStateTest, BulkBarActionsActOnTheTickedFilesAndClearOnlyWhenDone)
          [](AppState& st) { EXPECT_EQ(st.screen(), AppScreen::enrich); }},
         {"compress", {1, 2}, [](AppState& st) { st.bulkCompress(); }, false,
          [](AppState& st) {
-             EXPECT_TRUE(st.compressSheetOpen()
-                         || st.toastMsg() == QString("Compressing a selection arrives in a coming version."));
+             EXPECT_TRUE(st.compression()->compressSheetOpen());
+             EXPECT_EQ(st.compression()->compressSheetCount(), 2);
          }},
         {"zip asks first", {1, 2}, [](AppState& st) { st.zipSearchSelection(); }, false,
          [](AppState& st) {

@@ -6,12 +6,6 @@
 
 namespace {
 
-ScannedFile withId(ScannedFile f, qint64 id)
-{
-    f.id = id;
-    return f;
-}
-
 TEST_F(AppStateTest, CompressingFromFindTakesTheShownSelectedFilesAndEmptiesTheSelection)
 {
     const QString folder = home.home() + "/Documents";

@@ -58,10 +58,3 @@ TEST_F(AppStateTest, SendStartsTheMailToolWithTheFileAttached)
     st.sendFile(FileRowModel::toMap(fileEntry(home.root() + "/my report.pdf")));
     EXPECT_EQ(st.toastMsg(), QString("Couldn't start a mail message for my report.pdf (is xdg-email installed?)"));
 }
-
-TEST_F(AppStateTest, AddingToACollectionSaysCollectionsAreComingAndKeepsTheSelection)
-{
-    AppState& st = start();
-    EXPECT_FALSE(st.promptAddToCollection(QVariantList{FileRowModel::toMap(fileEntry("/docs/a.txt"))}));
-    EXPECT_EQ(st.toastMsg(), QString("File collections arrive in a coming version."));
-}
