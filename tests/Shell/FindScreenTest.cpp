@@ -4,6 +4,7 @@
 // dark, wide and narrow; set KORVANE_SHOTS_DIR to keep the screenshots.
 #include "tests/Shell/ShellWindowFixture.h"
 
+#include "Model/Collections/PromptHost.h"
 #include "Model/Models/SettingsKeys.h"
 #include "Model/Models/TypeGroups.h"
 #include "Model/Search/FindState.h"
@@ -552,7 +553,7 @@ TEST_F(FindScreenTest, ARightClickOpensTheFilesMenu)
         EXPECT_FALSE(menu->property("opened").toBool());
         EXPECT_EQ(QGuiApplication::clipboard()->text(), first.path);
 
-        // The chat opens on the file; collections say they are coming.
+        // The chat opens on the file; collecting asks for a collection.
         rightClickFirst();
         choose("Chat with file (no engine)");
         EXPECT_TRUE(state->chatOpen());
@@ -563,7 +564,9 @@ TEST_F(FindScreenTest, ARightClickOpensTheFilesMenu)
         settle(100);
         rightClickFirst();
         choose("Add to File Collection…");
-        EXPECT_EQ(state->toastMsg(), QString("File collections arrive in a coming version."));
+        ASSERT_TRUE(state->prompts()->pending());
+        EXPECT_EQ(state->prompts()->message(), QString("Create a collection for 1 selected item."));
+        state->prompts()->dismiss();
 
         // Sharing from the menu; the next opening offers to stop.
         rightClickFirst();
