@@ -323,7 +323,7 @@ Item {
                         }
                         ActionTile {
                             symbol: "square.and.arrow.up"; title: "Send…"
-                            onClicked: drawer.callIfBuilt("share", drawer.shown)
+                            onClicked: AppState.sendFile(drawer.shown)
                         }
                     }
 
