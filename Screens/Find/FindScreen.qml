@@ -47,10 +47,14 @@ FocusScope {
             find.moveBrowseSelection(delta);
     }
 
-    // Return shows the selected file's details, or browses into the folder.
+    // Return: in Browse a folder is browsed into; files open (launchers and
+    // scripts are shown in Files, never run). A double click shows details.
     function openActiveSelection() {
-        if (find.selectedFileObj !== null)
-            app.openDetail(find.selectedFileObj);
+        const sel = find.selectedFileObj;
+        if (find.findBrowse && sel !== null && sel.isDir)
+            find.browseRoot(sel.path);
+        else
+            find.openSelected();
     }
 
     function revealActiveSelection() {

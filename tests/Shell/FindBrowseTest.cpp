@@ -269,8 +269,9 @@ TEST_F(FindBrowseTest, HeaderSortsSelectionOpensAndKeys)
     settle(50);
     EXPECT_EQ(find().selectedFileObj()->name, "Archive");
 
-    // Opening a file (double click, Return) shows its details; Escape closes
-    // them. Alt+Return shows the file in Files.
+    // A double click shows a file's details; Escape closes them. Return opens
+    // the file through the open path (which shows scripts in Files); Alt+Return
+    // shows it in Files.
     QStringList opened, shown;
     state->openFile = [&](const ScannedFile& f) { opened << f.name; };
     state->revealInFiles = [&](const QString& path) { shown << QFileInfo(path).fileName(); };
@@ -281,14 +282,11 @@ TEST_F(FindBrowseTest, HeaderSortsSelectionOpensAndKeys)
     EXPECT_FALSE(state->detailFile());
     click(w, item("browseRow:meeting notes.txt"));
     QTest::keyClick(w, Qt::Key_Return);
-    ASSERT_TRUE(state->detailFile());
-    EXPECT_EQ(state->detailFile()->name, "meeting notes.txt");
+    EXPECT_FALSE(state->detailFile());
     QTest::keyClick(w, Qt::Key_Return, Qt::AltModifier);
     settle(50);
-    EXPECT_TRUE(opened.isEmpty()) << "nothing is opened without asking";
+    EXPECT_EQ(opened, QStringList{"meeting notes.txt"});
     EXPECT_EQ(shown, QStringList{"meeting notes.txt"});
-    state->closeDetail();
-    settle(50);
 
     // The right button opens the file's menu.
     click(w, item("browseRow:budget.xlsx"), {}, Qt::RightButton);
