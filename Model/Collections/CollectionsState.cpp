@@ -1,5 +1,7 @@
 #include "Model/Collections/CollectionsState.h"
 
+#include "Model/Collections/CollectionsView.h"
+#include "Model/Models/FileRowModel.h"
 #include "Model/Models/NotBuilt.h"
 #include "Model/Models/NumberText.h"
 #include "Model/Store/SQLiteStore.h"
@@ -89,8 +91,14 @@ CopyOutcome copyAll(const QStringList& sources, const QString& destination)
 
 CollectionsState::CollectionsState(FeatureContext context, Services services, QObject* parent)
     : QObject(parent), m_context(std::move(context)), m_services(std::move(services)),
-      m_collectionList(new CollectionListModel(this)), m_itemList(new CollectionItemModel(this))
+      m_collectionList(new CollectionListModel(this)), m_itemList(new CollectionItemModel(this)),
+      m_visibleList(new CollectionListModel(this))
 {
+    connect(this, &CollectionsState::collectionsChanged, this, &CollectionsState::republishVisible);
+    connect(this, &CollectionsState::viewChanged, this, &CollectionsState::republishVisible);
+    connect(this, &CollectionsState::collectionItemsChanged, this, &CollectionsState::actionsEnabledChanged);
+    connect(this, &CollectionsState::collectionSelectedPathsChanged, this, &CollectionsState::actionsEnabledChanged);
+    connect(this, &CollectionsState::collectionBusyChanged, this, &CollectionsState::actionsEnabledChanged);
     connect(this, &CollectionsState::collectionsChanged, this, [this] {
         m_collectionList->setCollections(m_collections);
         Q_EMIT selectionShapeChanged();
@@ -101,6 +109,100 @@ CollectionsState::CollectionsState(FeatureContext context, Services services, QO
 }
 
 CollectionsState::~CollectionsState() = default;
+
+void CollectionsState::republishVisible()
+{
+    m_visibleList->setCollections(CollectionsView::visible(m_collections, m_query, CollectionsView::Sort(m_sort)));
+}
+
+void CollectionsState::setQuery(const QString& query)
+{
+    if (query == m_query)
+        return;
+    m_query = query;
+    Q_EMIT viewChanged();
+}
+
+QString CollectionsState::sort() const { return sortLabels().at(m_sort); }
+
+void CollectionsState::setSort(const QString& label)
+{
+    const auto sort = CollectionsView::sortFromLabel(label);
+    if (!sort || int(*sort) == m_sort)
+        return;
+    m_sort = int(*sort);
+    Q_EMIT viewChanged();
+}
+
+QStringList CollectionsState::sortLabels() { return CollectionsView::sortLabels(); }
+
+QString CollectionsState::countLine(qint64 itemCount, qint64 totalSize) const
+{
+    return CollectionsView::countLine(itemCount, totalSize);
+}
+
+QString CollectionsState::missingText(qint64 missing) const { return CollectionsView::missingText(missing); }
+
+QString CollectionsState::linkCountLine(qint64 count) const { return CollectionsView::linkCountLine(count); }
+
+QString CollectionsState::sizeText(qint64 bytes) const { return CollectionsView::sizeText(bytes); }
+
+QString CollectionsState::updatedLine(double updatedAt) const
+{
+    return CollectionsView::updatedLine(updatedAt, m_context.now());
+}
+
+namespace {
+std::optional<QString> pathOrNone(const QString& path) { return path.isEmpty() ? std::nullopt : std::optional(path); }
+} // namespace
+
+QVariant CollectionsState::previewFile(const QString& activePath) const
+{
+    const auto file = CollectionsView::activePreviewFile(m_collectionItems, m_collectionSelectedPaths, pathOrNone(activePath));
+    return file ? QVariant(FileRowModel::toMap(*file)) : QVariant::fromValue(nullptr);
+}
+
+QString CollectionsState::movedPreviewPath(const QString& activePath, int step) const
+{
+    return CollectionsView::moveActivePreview(m_collectionItems, pathOrNone(activePath), step).value_or(activePath);
+}
+
+void CollectionsState::promptNewCollection()
+{
+    collectionTextPrompt(QStringLiteral("New File Collection"), QStringLiteral("Give this reference-only collection a name."),
+                         QString(), QStringLiteral("Create"), [this](OptText name) {
+                             if (name)
+                                 createCollection(*name);
+                         });
+}
+
+void CollectionsState::promptRenameCollection(const QString& id)
+{
+    QString current;
+    for (const FileCollection& c : m_collections)
+        if (c.id == id)
+            current = c.name;
+    collectionTextPrompt(QStringLiteral("Rename Collection"), QStringLiteral("Choose a new name."), current,
+                         QStringLiteral("Rename"), [this, id](OptText name) {
+                             SQLiteStore* store = m_context.store();
+                             if (!name || !store)
+                                 return;
+                             store->renameCollection(id, *name);
+                             refreshCollections();
+                         });
+}
+
+void CollectionsState::removeCollectionItem(const QString& path)
+{
+    SQLiteStore* store = m_context.store();
+    if (!m_selectedCollectionID || !store)
+        return;
+    store->removeFromCollection(*m_selectedCollectionID, path);
+    TextSet ticked = m_collectionSelectedPaths;
+    ticked.remove(path);
+    setCollectionSelectedPaths(ticked);
+    refreshCollections();
+}
 
 void CollectionsState::republishItems() { m_itemList->setItems(m_collectionItems, m_collectionSelectedPaths); }
 

@@ -79,6 +79,46 @@ public:
     QVariant selectedCollectionQml() const { return toQml(selectedCollection()); }
     Q_SIGNAL void selectionShapeChanged();
 
+    // The screen's search text (as typed) and sort menu label; the screen
+    // sets both afresh each time it is shown.
+    Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY viewChanged)
+    QString query() const { return m_query; }
+    void setQuery(const QString& query);
+    Q_PROPERTY(QString sort READ sort WRITE setSort NOTIFY viewChanged)
+    QString sort() const;
+    // Unknown labels change nothing.
+    void setSort(const QString& label);
+    Q_PROPERTY(QStringList sortLabels READ sortLabels CONSTANT)
+    static QStringList sortLabels();
+    Q_SIGNAL void viewChanged();
+    // The cards the search and the sort leave, in their order.
+    Q_PROPERTY(CollectionListModel* visibleList READ visibleList CONSTANT)
+    CollectionListModel* visibleList() const { return m_visibleList; }
+    // The actions section works: no copy runs and there are files to act on.
+    Q_PROPERTY(bool actionsEnabled READ actionsEnabled NOTIFY actionsEnabledChanged)
+    bool actionsEnabled() const { return !m_collectionBusy && !collectionActionFiles().isEmpty(); }
+    Q_SIGNAL void actionsEnabledChanged();
+
+    // Texts of the cards and the pane.
+    Q_INVOKABLE QString countLine(qint64 itemCount, qint64 totalSize) const;
+    Q_INVOKABLE QString missingText(qint64 missing) const;
+    Q_INVOKABLE QString linkCountLine(qint64 count) const;
+    Q_INVOKABLE QString sizeText(qint64 bytes) const;
+    Q_INVOKABLE QString updatedLine(double updatedAt) const;
+
+    // The file the keys act on for the screen's active path ("" for none), as
+    // a row object, or null.
+    Q_INVOKABLE QVariant previewFile(const QString& activePath) const;
+    // The active path after a move of `step`; `activePath` when no file is available.
+    Q_INVOKABLE QString movedPreviewPath(const QString& activePath, int step) const;
+
+    // Asks for a name and makes the collection (which is then selected).
+    Q_INVOKABLE void promptNewCollection();
+    // Asks for a new name; blank or cancelled changes nothing.
+    Q_INVOKABLE void promptRenameCollection(const QString& id);
+    // Takes one link out of the selected collection without asking.
+    Q_INVOKABLE void removeCollectionItem(const QString& path);
+
     // The selected collection's record, when it is in `collections`.
     std::optional<FileCollection> selectedCollection() const;
     // What the sending actions work on: the files of the available links,
@@ -129,6 +169,7 @@ public:
 
 private:
     void republishItems();
+    void republishVisible();
     void askText(const Prompt& prompt, std::function<void(OptText)> done);
     void addAndReport(const Files& files, std::function<void(bool)> done, const OptText& name);
     bool noActionFiles(const Files& files);
@@ -137,6 +178,9 @@ private:
     Services m_services;
     CollectionListModel* m_collectionList;
     CollectionItemModel* m_itemList;
+    CollectionListModel* m_visibleList;
+    QString m_query;
+    int m_sort = 0;
     // Files of the copy jobs under way (their sum is the status line's count).
     qint64 m_copyingFiles = 0;
     int m_copyJobs = 0;

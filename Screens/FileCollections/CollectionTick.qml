@@ -1,0 +1,31 @@
+// The tick box of a linked item; an unavailable item's cannot be pressed.
+import QtQuick
+import Korvane.Theme
+import Korvane.Shell
+
+Rectangle {
+    id: tick
+    property bool ticked: false
+    property bool available: true
+    signal toggled()
+    objectName: "collectionTick"
+    readonly property color ink: available ? Vesperin.aurora : Vesperin.fgFaint
+    width: 15; height: 15
+    radius: 4
+    color: ticked ? ink : "transparent"
+    border.width: 1.5
+    border.color: ink
+    Symbol {
+        anchors.centerIn: parent
+        visible: tick.ticked
+        name: "checkmark"; size: 9; weight: 2.5
+        color: Vesperin.onAccent
+    }
+    MouseArea {
+        anchors.fill: parent
+        anchors.margins: -4
+        enabled: tick.available
+        cursorShape: Qt.PointingHandCursor
+        onClicked: tick.toggled()
+    }
+}

@@ -1,0 +1,171 @@
+// The collections screen: the cards of the user's collections with their
+// search and sort, and beside them, while one is selected, its pane. The keys
+// act on the active preview item: the arrows move it, Return opens it,
+// Alt+Return shows it in Files and Space previews it.
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Korvane.Theme
+import Korvane.Files
+import Korvane.Collections
+import Korvane.Shell
+
+FocusScope {
+    id: screen
+    objectName: "collectionsScreen"
+    property var app: AppState
+    readonly property CollectionsState collections: app.fileCollections
+
+    // View-local state: it starts again whenever the screen is built.
+    property string itemLayout: "list"
+    // The path of the item the keys act on; "" for none.
+    property string activePreviewPath: ""
+
+    // The file the keys act on, or null.
+    function activePreviewFile() { return collections.previewFile(activePreviewPath); }
+    function moveActivePreview(step) { activePreviewPath = collections.movedPreviewPath(activePreviewPath, step); }
+    // Hands the keyboard back to the screen after a click took it elsewhere.
+    function refocus() { Qt.callLater(screen.forceActiveFocus); }
+
+    function handleKey(event) {
+        const alt = (event.modifiers & Qt.AltModifier) !== 0;
+        const file = activePreviewFile();
+        if (event.key === Qt.Key_Up || event.key === Qt.Key_Left) {
+            moveActivePreview(-1);
+            event.accepted = true;
+        } else if (event.key === Qt.Key_Down || event.key === Qt.Key_Right) {
+            moveActivePreview(1);
+            event.accepted = true;
+        } else if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter) && alt) {
+            if (file)
+                app.showInFiles(file);
+            event.accepted = true;
+        } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+            if (file)
+                app.open(file);
+            event.accepted = true;
+        } else if (event.key === Qt.Key_Space && event.modifiers === Qt.NoModifier) {
+            if (file)
+                Preview.toggle(file.path);
+            event.accepted = true;
+        } else if (event.key === Qt.Key_Escape && app.detailFile !== null) {
+            app.closeDetail();
+            event.accepted = true;
+        }
+    }
+    Keys.onPressed: event => screen.handleKey(event)
+
+    Component.onCompleted: {
+        collections.query = "";
+        collections.sort = collections.sortLabels[0];
+        collections.refreshCollections();
+        refocus();
+    }
+    Connections {
+        target: screen.collections
+        function onSelectedCollectionIDChanged() {
+            screen.activePreviewPath = "";
+            screen.refocus();
+        }
+    }
+    // The arrow keys pressed in the preview window move the active item here.
+    Connections {
+        target: Preview
+        function onStepRequested(delta) {
+            screen.moveActivePreview(delta);
+            const file = screen.activePreviewFile();
+            if (file)
+                Preview.follow(file.path);
+        }
+    }
+
+    Rectangle { anchors.fill: parent; color: Vesperin.vesperin }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        // The header.
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 28; Layout.rightMargin: 28
+            Layout.topMargin: 20; Layout.bottomMargin: 20
+            spacing: 16
+            Column {
+                Layout.fillWidth: true
+                spacing: 5
+                Text {
+                    text: "File Collections"
+                    color: Vesperin.fg
+                    font.family: Vesperin.sans; font.pixelSize: 24; font.weight: Font.Bold
+                }
+                Text {
+                    text: "Organize indexed files by reference. Files stay in their original locations."
+                    color: Vesperin.fgMuted
+                    font.family: Vesperin.sans; font.pixelSize: 13
+                }
+            }
+            CTA {
+                objectName: "newCollectionButton"
+                title: "New collection"; icon: "plus"; small: true
+                onClicked: screen.collections.promptNewCollection()
+            }
+        }
+        Hairline { Layout.fillWidth: true }
+
+        SplitView {
+            id: split
+            objectName: "collectionsSplit"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            orientation: Qt.Horizontal
+            readonly property bool paneOpen: screen.collections.selectedCollection !== null
+                                            && screen.collections.selectedCollection !== undefined
+            handle: Rectangle {
+                implicitWidth: 1
+                color: Vesperin.char
+            }
+
+            CollectionsPane {
+                SplitView.minimumWidth: 330
+                SplitView.preferredWidth: split.paneOpen ? 500 : split.width
+                SplitView.fillWidth: !split.paneOpen
+                collections: screen.collections
+                onMenuAsked: (id, name, item, x, y) => cardMenu.openFor(id, item, x, y)
+            }
+            CollectionDetailPane {
+                objectName: "collectionDetailPane"
+                visible: split.paneOpen
+                SplitView.minimumWidth: 430
+                SplitView.preferredWidth: 620
+                SplitView.fillWidth: split.paneOpen
+                screen: screen
+            }
+        }
+    }
+
+    BarMenu {
+        id: cardMenu
+        objectName: "collectionCardMenu"
+        property string collectionID
+        function openFor(id, item, x, y) {
+            collectionID = id;
+            popup(item, x, y);
+        }
+        MenuEntry {
+            text: "Rename"; symbol: "pencil"
+            onTriggered: screen.collections.promptRenameCollection(cardMenu.collectionID)
+        }
+        MenuEntry {
+            text: "Delete Collection"; symbol: "trash"
+            onTriggered: screen.collections.confirmDeleteCollection(cardMenu.collectionID)
+        }
+    }
+
+    // The open file's details over the whole screen.
+    DetailDrawer {
+        anchors.fill: parent
+        visible: screen.app.detailFile !== null
+    }
+}

@@ -1,0 +1,179 @@
+// The collections screen inside the main window over two collections (one
+// with a link whose file left the index) and with none: the card grid, the
+// pane of a collection in list and grid, the empty state, and a few clicks
+// and keys. Light and dark, wide and narrow; set KORVANE_SHOTS_DIR to keep
+// the screenshots.
+#include "tests/Shell/ShellWindowFixture.h"
+
+#include "Model/Collections/CollectionsState.h"
+#include "Model/Collections/PromptHost.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QTest>
+
+namespace {
+
+const QStringList kSchemes{QStringLiteral("light"), QStringLiteral("dark")};
+
+class CollectionsScreenTest : public ShellWindowTest {
+protected:
+    CollectionsState& collections() { return *state->fileCollections(); }
+
+    // "Trip" links three indexed photos and notes; "Taxes" links two
+    // statements, one of which is no longer in the index.
+    void fillCollections()
+    {
+        const QString docs = home.home() + "/Documents";
+        const ScannedFile photo1 = fileEntry(home.home() + "/Pictures/beach.jpg", 2'400'000);
+        const ScannedFile photo2 = fileEntry(home.home() + "/Pictures/harbour at dusk.jpg", 3'100'000);
+        const ScannedFile notes = fileEntry(docs + "/trip notes.txt", 1200);
+        const ScannedFile statement = fileEntry(docs + "/Taxes/statement 2025.pdf", 88'000);
+        const ScannedFile gone = fileEntry(docs + "/Taxes/receipt scan.pdf", 45'000);
+        // An item is available while its file is both indexed and on disk.
+        const QList<std::pair<QString, QColor>> pictures{{photo1.path, QColor(40, 120, 200)}, {photo2.path, QColor(220, 140, 60)}};
+        for (const auto& [path, colour] : pictures) {
+            QDir().mkpath(QFileInfo(path).path());
+            QImage img(320, 240, QImage::Format_RGB32);
+            img.fill(colour);
+            ASSERT_TRUE(img.save(path, "JPG"));
+        }
+        for (const QString& path : {notes.path, statement.path}) {
+            QDir().mkpath(QFileInfo(path).path());
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("some text");
+        }
+        addFiles({photo1, photo2, notes, statement});
+        SQLiteStore& s = openStore();
+        const auto trip = s.createCollection("Trip");
+        const auto taxes = s.createCollection("Taxes");
+        ASSERT_TRUE(trip && taxes);
+        s.addToCollection(trip->id, {photo1, photo2, notes});
+        s.addToCollection(taxes->id, {statement, gone});
+    }
+
+    QQuickItem* click(const QString& name, QPointF at = {-1, -1})
+    {
+        QQuickItem* it = item(name);
+        if (!it)
+            return nullptr;
+        const QPointF p = at.x() < 0 ? QPointF(it->width() / 2, it->height() / 2) : at;
+        QTest::mouseClick(window(), Qt::LeftButton, {}, it->mapToScene(p).toPoint());
+        settle(150);
+        return it;
+    }
+
+    QString textOf(const QString& name) { return item(name) ? item(name)->property("text").toString() : QString(); }
+};
+
+TEST_F(CollectionsScreenTest, EmptyStateOffersTheFirstCollection)
+{
+    for (const QString& scheme : kSchemes) {
+        QQuickWindow* w = openOnScreen("collections", scheme);
+        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+        ASSERT_TRUE(item("collectionsScreen")) << g_shellWarnings.join("\n").toStdString();
+        EXPECT_TRUE(item("collectionsEmpty")->isVisible());
+        EXPECT_EQ(textOf("collectionsEmptyTitle"), "Create your first collection");
+        EXPECT_FALSE(item("collectionDetailPane")->isVisible());
+        shots(w, "collections-empty-" + scheme);
+        // The header's button asks for a name and opens the new collection.
+        click("newCollectionButton");
+        ASSERT_TRUE(state->prompts()->pending());
+        state->prompts()->answer(0, "  Holiday  ");
+        settle(150);
+        ASSERT_EQ(collections().collections().size(), 1);
+        EXPECT_EQ(collections().collections().first().name, "Holiday");
+        EXPECT_TRUE(item("collectionDetailPane")->isVisible());
+        EXPECT_TRUE(item("collectionEmpty")->isVisible());
+        EXPECT_EQ(textOf("collectionLinkCount"), "0 linked items");
+        // A search that matches nothing says so.
+        collections().setQuery("zzz");
+        settle(100);
+        EXPECT_EQ(textOf("collectionsEmptyTitle"), "No collections match");
+        openStore().deleteCollection(collections().collections().first().id);
+        engine.reset();
+    }
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+TEST_F(CollectionsScreenTest, CardsPaneAndItsClicks)
+{
+    fillCollections();
+    for (const QString& scheme : kSchemes) {
+        QQuickWindow* w = openOnScreen("collections", scheme);
+        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+        ASSERT_TRUE(item("collectionCard:Trip")) << g_shellWarnings.join("\n").toStdString();
+        ASSERT_TRUE(item("collectionCard:Taxes"));
+        EXPECT_FALSE(item("collectionDetailPane")->isVisible());
+        shots(w, "collections-cards-" + scheme);
+
+        // A card opens its collection beside the grid.
+        click("collectionCard:Taxes");
+        ASSERT_TRUE(collections().selectedCollectionID().has_value());
+        EXPECT_TRUE(item("collectionDetailPane")->isVisible());
+        EXPECT_EQ(textOf("collectionTitle"), "Taxes");
+        EXPECT_EQ(textOf("collectionLinkCount"), "2 linked items");
+        ASSERT_TRUE(item("collectionRow:receipt scan.pdf"));
+        EXPECT_TRUE(findItem(item("collectionRow:receipt scan.pdf"), "unavailablePill")->isVisible());
+        EXPECT_EQ(textOf("actionsScope"), "Entire collection");
+        shots(w, "collections-taxes-list-" + scheme);
+
+        click("collectionCard:Trip");
+        EXPECT_EQ(textOf("collectionTitle"), "Trip");
+        // A tick narrows the actions to the ticked file.
+        QQuickItem* row = item("collectionRow:beach.jpg");
+        ASSERT_TRUE(row);
+        QQuickItem* tick = findItem(row, "collectionTick");
+        QTest::mouseClick(w, Qt::LeftButton, {}, tick->mapToScene(QPointF(7, 7)).toPoint());
+        settle(150);
+        EXPECT_EQ(collections().collectionSelectedPaths().size(), 1);
+        EXPECT_EQ(textOf("actionsScope"), "Selected files");
+        EXPECT_EQ(textOf("selectedCount"), "1 selected");
+        // Ticking a row also makes it the active one; Down moves on.
+        QQuickItem* screen = item("collectionsScreen");
+        EXPECT_EQ(screen->property("activePreviewPath").toString(), home.home() + "/Pictures/beach.jpg");
+        QTest::keyClick(w, Qt::Key_Down);
+        settle(50);
+        EXPECT_EQ(screen->property("activePreviewPath").toString(), home.home() + "/Pictures/harbour at dusk.jpg");
+
+        click("layout:grid");
+        EXPECT_EQ(screen->property("itemLayout").toString(), "grid");
+        EXPECT_TRUE(item("collectionItemGrid")->isVisible());
+        shots(w, "collections-trip-grid-" + scheme);
+        click("layout:list");
+
+        // The cross takes one link out without asking.
+        QQuickItem* notes = item("collectionRow:trip notes.txt");
+        ASSERT_TRUE(notes);
+        QQuickItem* remove = findItem(notes, "collectionRemove");
+        QTest::mouseClick(w, Qt::LeftButton, {}, remove->mapToScene(QPointF(4, 4)).toPoint());
+        settle(150);
+        EXPECT_FALSE(state->prompts()->pending());
+        EXPECT_EQ(textOf("collectionLinkCount"), "2 linked items");
+        EXPECT_FALSE(item("collectionRow:trip notes.txt") && item("collectionRow:trip notes.txt")->isVisible());
+
+        // The details button opens the file's drawer over the screen.
+        QQuickItem* details = findItem(item("collectionRow:beach.jpg"), "collectionDetails");
+        QTest::mouseClick(w, Qt::LeftButton, {}, details->mapToScene(QPointF(6, 6)).toPoint());
+        settle(200);
+        ASSERT_TRUE(state->detailFile().has_value());
+        EXPECT_EQ(state->detailFile()->name, "beach.jpg");
+        state->closeDetail();
+
+        // Closing the pane leaves the grid alone again.
+        click("closeCollection");
+        EXPECT_FALSE(collections().selectedCollectionID().has_value());
+        EXPECT_FALSE(item("collectionDetailPane")->isVisible());
+        // Put the removed link back for the next appearance.
+        const auto trip = openStore().collections();
+        for (const FileCollection& c : trip)
+            if (c.name == "Trip")
+                openStore().addToCollection(c.id, {fileEntry(home.home() + "/Documents/trip notes.txt", 1200)});
+        engine.reset();
+    }
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+} // namespace
