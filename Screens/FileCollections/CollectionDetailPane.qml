@@ -51,7 +51,7 @@ Rectangle {
             spacing: 12
             Symbol {
                 objectName: "closeCollection"
-                name: "xmark"; size: 11; weight: 1.6; color: Vesperin.fgMuted
+                name: "xmark"; size: 11; color: Vesperin.fgMuted
                 ToolTip.visible: closeMouse.containsMouse
                 ToolTip.text: "Close collection"
                 MouseArea {
@@ -297,7 +297,9 @@ Rectangle {
             }
             GridLayout {
                 Layout.fillWidth: true
-                columns: Math.max(1, Math.floor((width + 8) / (145 + 8)))
+                // As many tiles to a line as fit at 145 or more (read from the pane:
+                // the grid's own width follows its columns).
+                columns: Math.max(1, Math.floor((pane.width - 32 + 8) / (145 + 8)))
                 columnSpacing: 8; rowSpacing: 8
                 ActionTile { symbol: "paintbrush.pointed"; title: "Send to Studio"; onClicked: pane.collections.sendCollectionToStudio() }
                 ActionTile { symbol: "brain.head.profile"; title: "Send to AI Insights"; onClicked: pane.collections.sendCollectionToInsights() }
