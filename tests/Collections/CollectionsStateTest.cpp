@@ -71,6 +71,17 @@ protected:
         return c ? c->id : QString();
     }
 
+    // A link whose file is not in the index.
+    ScannedFile fileEntryGone() const
+    {
+        ScannedFile f;
+        f.path = files() + QStringLiteral("/gone.txt");
+        f.name = QStringLiteral("gone.txt");
+        f.ext = QStringLiteral("txt");
+        f.size = 4;
+        return f;
+    }
+
     QStringList itemPaths() const
     {
         QStringList out;
@@ -634,4 +645,99 @@ TEST_F(Collections, ACopyThatFailsPartWayLeavesNothingBehind)
     ASSERT_TRUE(ended);
     EXPECT_EQ(toasts.last(), QString::fromUtf8("Copied 0 items — 1 couldn't be copied"));
     EXPECT_TRUE(QDir(dest).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+}
+
+TEST_F(Collections, TheScreensSearchSortAndItsCardsFollowTheList)
+{
+    CollectionsState& st = make();
+    QAbstractItemModelTester tester(st.visibleList(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const ScannedFile a = indexed("a.txt", "abcdef");
+    const QString trip = newCollection("Trip");
+    newCollection("work notes");
+    store.addToCollection(trip, {a});
+    st.refreshCollections();
+    auto shown = [&] {
+        QStringList out;
+        for (int r = 0; r < st.visibleList()->rowCount(); ++r)
+            out << st.visibleList()->data(st.visibleList()->index(r), CollectionListModel::NameRole).toString();
+        return out;
+    };
+    EXPECT_EQ(shown().size(), 2);
+    st.setSort("Name");
+    EXPECT_EQ(shown(), (QStringList{"Trip", "work notes"}));
+    st.setSort("Size");
+    EXPECT_EQ(shown(), (QStringList{"Trip", "work notes"}));
+    st.setSort("no such order"); // ignored
+    EXPECT_EQ(st.sort(), "Size");
+    st.setQuery("NOTES");
+    EXPECT_EQ(shown(), QStringList{"work notes"});
+    st.setQuery(" ");
+    EXPECT_EQ(shown(), QStringList{"work notes"});
+    // A new collection shows at once when it matches.
+    newCollection("more notes");
+    st.refreshCollections();
+    EXPECT_EQ(shown().size(), 2);
+}
+
+TEST_F(Collections, RenamingAsksAndRemovingOneLinkDoesNot)
+{
+    CollectionsState& st = make();
+    const ScannedFile a = indexed("a.txt"), b = indexed("b.txt");
+    const QString trip = newCollection("Trip");
+    store.addToCollection(trip, {a, b});
+    st.refreshCollections();
+
+    prompter.confirm("   ");
+    st.promptRenameCollection(trip);
+    ASSERT_EQ(prompter.asked.size(), 1);
+    EXPECT_EQ(prompter.asked.first().title, "Rename Collection");
+    EXPECT_EQ(prompter.asked.first().value, "Trip");
+    EXPECT_EQ(st.collections().first().name, "Trip"); // blank changes nothing
+    prompter.confirm("  Journey ");
+    st.promptRenameCollection(trip);
+    EXPECT_EQ(st.collections().first().name, "Journey");
+    EXPECT_TRUE(toasts.isEmpty());
+
+    st.selectCollection(trip);
+    st.toggleCollectionSelection(a.path);
+    st.toggleCollectionSelection(b.path);
+    const qsizetype asked = prompter.asked.size();
+    st.removeCollectionItem(a.path);
+    EXPECT_EQ(prompter.asked.size(), asked);
+    EXPECT_EQ(itemPaths(), QStringList{b.path});
+    EXPECT_EQ(st.collectionSelectedPaths(), QSet<QString>{b.path});
+    EXPECT_EQ(st.selectedCollection()->itemCount, 1);
+    EXPECT_TRUE(toasts.isEmpty());
+
+    // The new-collection prompt makes and selects the collection; cancelled, nothing.
+    prompter.cancel();
+    st.promptNewCollection();
+    EXPECT_EQ(st.collections().size(), 1);
+    prompter.confirm("Work");
+    st.promptNewCollection();
+    EXPECT_EQ(st.collections().size(), 2);
+    EXPECT_EQ(st.selectedCollection()->name, "Work");
+}
+
+TEST_F(Collections, TheActionsWorkWhileThereAreFilesAndNoCopyRuns)
+{
+    CollectionsState& st = make();
+    const ScannedFile a = indexed("a.txt");
+    const QString trip = newCollection("Trip");
+    store.addToCollection(trip, {a});
+    store.addToCollection(trip, {fileEntryGone()});
+    st.refreshCollections();
+    EXPECT_FALSE(st.actionsEnabled());
+    st.selectCollection(trip);
+    EXPECT_TRUE(st.actionsEnabled());
+    st.toggleCollectionSelection(files() + "/gone.txt"); // only an unavailable link ticked
+    EXPECT_FALSE(st.actionsEnabled());
+    st.toggleCollectionSelection(files() + "/gone.txt");
+    st.setCollectionBusy(QString("Copying 1…"));
+    EXPECT_FALSE(st.actionsEnabled());
+    st.setCollectionBusy(std::nullopt);
+    EXPECT_TRUE(st.actionsEnabled());
+    EXPECT_EQ(st.previewFile("").toMap().value("path").toString(), a.path);
+    EXPECT_EQ(st.movedPreviewPath("", 1), a.path);
+    EXPECT_TRUE(st.previewFile(files() + "/gone.txt").isNull());
 }
