@@ -56,6 +56,13 @@ FocusScope {
     }
     Keys.onPressed: event => screen.handleKey(event)
 
+    // A showing preview goes along with the active item.
+    onActivePreviewPathChanged: {
+        const file = activePreviewFile();
+        if (file)
+            Preview.follow(file.path);
+    }
+
     Component.onCompleted: {
         collections.query = "";
         collections.sort = collections.sortLabels[0];
@@ -72,12 +79,7 @@ FocusScope {
     // The arrow keys pressed in the preview window move the active item here.
     Connections {
         target: Preview
-        function onStepRequested(delta) {
-            screen.moveActivePreview(delta);
-            const file = screen.activePreviewFile();
-            if (file)
-                Preview.follow(file.path);
-        }
+        function onStepRequested(delta) { screen.moveActivePreview(delta); }
     }
 
     Rectangle { anchors.fill: parent; color: Vesperin.vesperin }

@@ -177,3 +177,59 @@ TEST_F(CollectionsScreenTest, CardsPaneAndItsClicks)
 }
 
 } // namespace
+
+namespace {
+
+// The entries of a menu in their order, while it is open.
+QStringList menuTexts(QObject* menu)
+{
+    QStringList out;
+    if (!menu || !menu->property("visible").toBool())
+        return out;
+    for (int i = 0; i < menu->property("count").toInt(); ++i) {
+        QQuickItem* entry = nullptr;
+        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, i));
+        if (entry && entry->objectName().startsWith("menuEntry:"))
+            out << entry->objectName().mid(10);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(CollectionsScreenTest, ItemMenusOfferPreviewInTheGridAndRelinkForMissingFiles)
+{
+    fillCollections();
+    QQuickWindow* w = openOnScreen("collections", "light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    click("collectionCard:Taxes");
+    // An unavailable link: relink or take it out.
+    QQuickItem* gone = item("collectionRow:receipt scan.pdf");
+    ASSERT_TRUE(gone);
+    QTest::mouseClick(w, Qt::RightButton, {}, gone->mapToScene(QPointF(200, 20)).toPoint());
+    settle(300);
+    EXPECT_EQ(menuTexts(find("missingItemMenu")), (QStringList{"Locate / Relink…", "Remove from Collection"}));
+    QTest::keyClick(w, Qt::Key_Escape);
+    settle(300);
+    // An available tile: the preview first, then the file's own entries.
+    click("layout:grid");
+    QQuickItem* tile = item("collectionTile:statement 2025.pdf");
+    ASSERT_TRUE(tile);
+    QTest::mouseClick(w, Qt::RightButton, {}, tile->mapToScene(QPointF(60, 130)).toPoint());
+    settle(300);
+    const QStringList entries = menuTexts(find("fileActionsMenu"));
+    ASSERT_FALSE(entries.isEmpty());
+    EXPECT_EQ(entries.first(), "Preview");
+    EXPECT_EQ(entries.last(), "Remove from Collection");
+    EXPECT_EQ(entries.count("Preview"), 2); // its own, and the file menu's
+    QTest::keyClick(w, Qt::Key_Escape);
+    settle(300);
+    // In the list only the file menu's preview shows (the grid's own entry
+    // went with its menu).
+    click("layout:list");
+    QQuickItem* row = item("collectionRow:statement 2025.pdf");
+    QTest::mouseClick(w, Qt::RightButton, {}, row->mapToScene(QPointF(200, 20)).toPoint());
+    settle(300);
+    EXPECT_EQ(menuTexts(find("fileActionsMenu")).count("Preview"), 1);
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
