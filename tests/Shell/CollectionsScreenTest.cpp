@@ -233,3 +233,34 @@ TEST_F(CollectionsScreenTest, ItemMenusOfferPreviewInTheGridAndRelinkForMissingF
     EXPECT_EQ(menuTexts(find("fileActionsMenu")).count("Preview"), 1);
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
+
+TEST_F(CollectionsScreenTest, KeysActOnTheActiveItemAfterClicksElsewhere)
+{
+    fillCollections();
+    QQuickWindow* w = openOnScreen("collections", "dark");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    QStringList opened, revealed;
+    state->openFile = [&](const ScannedFile& f) { opened << f.path; };
+    state->revealInFiles = [&](const QString& path) { revealed << path; };
+    click("collectionCard:Trip");
+    // Nothing chosen yet: the first available file.
+    QTest::keyClick(w, Qt::Key_Return);
+    settle(50);
+    EXPECT_EQ(opened, QStringList{home.home() + "/Pictures/beach.jpg"});
+    // After a click on the layout switch the keys still reach the screen;
+    // Right moves one place in list order, also in the grid.
+    click("layout:grid");
+    QTest::keyClick(w, Qt::Key_Right);
+    QTest::keyClick(w, Qt::Key_Return, Qt::AltModifier);
+    settle(50);
+    EXPECT_EQ(revealed, QStringList{home.home() + "/Pictures/harbour at dusk.jpg"});
+    // Down past the end stays on the last file.
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(w, Qt::Key_Down);
+    settle(50);
+    EXPECT_EQ(item("collectionsScreen")->property("activePreviewPath").toString(),
+              home.home() + "/Documents/trip notes.txt");
+    // Another collection starts again from its first file.
+    click("collectionCard:Taxes");
+    EXPECT_EQ(item("collectionsScreen")->property("activePreviewPath").toString(), "");
+}
