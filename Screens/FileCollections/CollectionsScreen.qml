@@ -52,6 +52,9 @@ FocusScope {
         } else if (event.key === Qt.Key_Escape && app.detailFile !== null) {
             app.closeDetail();
             event.accepted = true;
+        } else if (event.key === Qt.Key_Escape && Preview.shown) {
+            Preview.close();
+            event.accepted = true;
         }
     }
     Keys.onPressed: event => screen.handleKey(event)
