@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -152,6 +153,38 @@ bool copyThenRemove(const QByteArray& from, const QByteArray& to, const struct s
 SystemCalls systemCalls() { return g_calls; }
 
 void setSystemCalls(const SystemCalls& calls) { g_calls = calls; }
+
+std::optional<QString> moveToFirstFree(const QString& source, const std::function<QString(int n)>& candidate,
+                                       int* error, int limit)
+{
+    for (int n = 1; n <= limit; ++n) {
+        const QString target = candidate(n);
+        const QFileInfo taken(target);
+        if (taken.exists() || taken.isSymLink())
+            continue;
+        int code = 0;
+        if (move(source, target, &code))
+            return target;
+        if (code != EEXIST) {
+            if (error)
+                *error = code;
+            return std::nullopt;
+        }
+    }
+    if (error)
+        *error = EEXIST;
+    return std::nullopt;
+}
+
+QString numberedName(const QString& name, int n)
+{
+    if (n < 2)
+        return name;
+    const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const qsizetype cut = dot > slash + 1 ? dot : name.size();
+    return name.left(cut) + QLatin1Char(' ') + QString::number(n) + name.mid(cut);
+}
 
 QString describe(int error)
 {

@@ -15,6 +15,9 @@
 
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 #include <sys/types.h>
 
 namespace SafeMove {
@@ -27,6 +30,18 @@ bool move(const QString& source, const QString& target, int* error = nullptr);
 // Copies `source` to `target`, which must not exist; a copy that fails part
 // way removes the partial target.
 bool copy(const QString& source, const QString& target, int* error = nullptr);
+
+// Moves `source` to the first of `candidate(1)`, `candidate(2)`, … (at most
+// `limit` names) that is free: taken names are skipped, and one another
+// program takes meanwhile moves the item on to the next. Gives the target, or
+// nothing with `error` holding the errno value (EEXIST: every name was taken).
+std::optional<QString> moveToFirstFree(const QString& source, const std::function<QString(int n)>& candidate,
+                                       int* error = nullptr, int limit = 10000);
+
+// "report 2.pdf" for ("report.pdf", 2), "notes 2" for ("notes", 2) and
+// ".bashrc 2" (a leading dot starts no extension); below 2 the name itself.
+// A path keeps its folder.
+QString numberedName(const QString& name, int n);
 
 // A plain sentence for an errno value from the calls above.
 QString describe(int error);

@@ -64,19 +64,10 @@ CopyOutcome copyAll(const QStringList& sources, const QString& destination)
             ++out.failed;
             continue;
         }
-        bool placed = false;
-        for (int k = 1; !placed && k < 100000; ++k) {
-            const QString target =
-                QDir(destination).filePath(k == 1 ? name : CollectionsState::numberedName(name, k));
-            const QFileInfo taken(target);
-            if (taken.exists() || taken.isSymLink())
-                continue;
-            int error = 0;
-            if (SafeMove::move(temp, target, &error))
-                placed = true;
-            else if (error != EEXIST)
-                break;
-        }
+        const bool placed = SafeMove::moveToFirstFree(
+                                temp, [&](int k) { return QDir(destination).filePath(SafeMove::numberedName(name, k)); },
+                                nullptr, 99999)
+                                .has_value();
         if (placed) {
             ++out.copied;
         } else {
@@ -646,15 +637,6 @@ void CollectionsState::copyCollectionToCloud()
         }
         copyCollectionFiles(files, QDir(cloudDrivesFolder()).filePath(mounted.at(answer.choice)));
     });
-}
-
-QString CollectionsState::numberedName(const QString& name, int k)
-{
-    // A leading dot names a hidden file; it does not start an extension.
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot <= 0)
-        return name + QLatin1Char(' ') + QString::number(k);
-    return name.left(dot) + QLatin1Char(' ') + QString::number(k) + name.mid(dot);
 }
 
 void CollectionsState::copyCollectionFiles(const Files& files, const QString& destination)

@@ -162,8 +162,6 @@ public:
     // A copy job ended (after the toast).
     Q_SIGNAL void copyFinished(int copied, int failed);
 
-    // "report 2.pdf" for ("report.pdf", 2); "notes 2" for ("notes", 2).
-    static QString numberedName(const QString& name, int k);
     // The folder of mounted cloud drives in the home folder.
     static QString cloudDrivesFolder();
 

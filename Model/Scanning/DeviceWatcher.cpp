@@ -51,19 +51,13 @@ QString downloadInto(Devices::CameraSession& session, const DeviceFile& file, co
     if (!error.isEmpty())
         return error;
     part.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    for (int n = 0; n < 10000; ++n) {
-        const QString target = folder + QLatin1Char('/') + numberedName(name, n);
-        if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
-            continue;
-        int error = 0;
-        if (SafeMove::move(part.fileName(), target, &error)) {
-            part.setAutoRemove(false);
-            return {};
-        }
-        if (error != EEXIST)
-            return SafeMove::describe(error);
+    int code = 0;
+    if (SafeMove::moveToFirstFree(
+            part.fileName(), [&](int n) { return folder + QLatin1Char('/') + numberedName(name, n - 1); }, &code)) {
+        part.setAutoRemove(false);
+        return {};
     }
-    return QStringLiteral("no free name");
+    return code == EEXIST ? QStringLiteral("no free name") : SafeMove::describe(code);
 }
 
 } // namespace

@@ -114,16 +114,6 @@ private:
 };
 
 // "a.zip", "a 2.zip", ... for n = 1, 2, ...; a leading dot starts no extension.
-QString numbered(const QString& name, int n)
-{
-    if (n < 2)
-        return name;
-    const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const qsizetype cut = dot > slash + 1 ? dot : name.size();
-    return name.left(cut) + QLatin1Char(' ') + QString::number(n) + name.mid(cut);
-}
-
 bool failed(QString* error, const QString& message)
 {
     if (error)
@@ -178,7 +168,7 @@ std::optional<QString> write(const QStringList& items, const QString& destinatio
             const QString name = QFileInfo(item).fileName();
             QString entryName = name;
             for (int n = 2; used.contains(entryName); ++n)
-                entryName = numbered(name, n);
+                entryName = SafeMove::numberedName(name, n);
             used.insert(entryName);
             if (name.isEmpty() || !writer.add(item, entryName)) {
                 ok = false;
@@ -199,15 +189,11 @@ std::optional<QString> write(const QStringList& items, const QString& destinatio
         return abandon(problem);
     if (syncError != 0)
         return abandon(SafeMove::describe(syncError));
-    for (int n = 1; n < 10000; ++n) {
-        const QString target = numbered(destination, n);
-        int code = 0;
-        if (SafeMove::move(tempPath, target, &code))
-            return target;
-        if (code != EEXIST)
-            return abandon(SafeMove::describe(code));
-    }
-    return abandon(SafeMove::describe(EEXIST));
+    int code = 0;
+    if (const auto target = SafeMove::moveToFirstFree(
+            tempPath, [&](int n) { return SafeMove::numberedName(destination, n); }, &code, 9999))
+        return target;
+    return abandon(SafeMove::describe(code));
 }
 
 } // namespace ZipWriter

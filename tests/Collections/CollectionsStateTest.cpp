@@ -490,7 +490,7 @@ TEST(CollectionCopyNames, NumbersGoBeforeTheExtension)
     const Case cases[] = {{"report.pdf", 2, "report 2.pdf"}, {"notes", 2, "notes 2"}, {"a.txt", 3, "a 3.txt"},
                           {".bashrc", 2, ".bashrc 2"},        {"a.tar.gz", 2, "a.tar 2.gz"}};
     for (const Case& c : cases)
-        EXPECT_EQ(CollectionsState::numberedName(c.name, c.k), QString(c.numbered)) << c.name;
+        EXPECT_EQ(SafeMove::numberedName(c.name, c.k), QString(c.numbered)) << c.name;
 }
 
 TEST_F(Collections, CopyingToACloudFolderNumbersNamesAndCountsFailures)
