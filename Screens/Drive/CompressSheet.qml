@@ -21,168 +21,142 @@ Item {
         flag: "compressSheetOpen"
     }
 
-    Rectangle {
-        objectName: "compressBackdrop"
+    OverlayCard {
+        id: frame
         anchors.fill: parent
-        color: Qt.rgba(0, 0, 0, 0.66)
-        MouseArea {
-            anchors.fill: parent
-            onClicked: closer.close()
-        }
-    }
-    SoftShadow {
-        anchors.fill: card
-        radius: card.radius
-        blur: 40
-        offsetY: 20
-        color: Qt.rgba(0, 0, 0, 0.6)
-    }
-    Rectangle {
-        id: card
-        objectName: "compressCard"
-        anchors.centerIn: parent
-        width: 440
-        height: column.implicitHeight
-        radius: 16
-        color: Vesperin.onyx
-        border.width: 1
-        border.color: Vesperin.charBright
-        MouseArea { anchors.fill: parent } // clicks on the card stay on it
+        dim: 0.66
+        cardWidth: 440
+        onBackdropClicked: closer.close()
 
-        Column {
-            id: column
+        // Header: what the sheet does, and its close button.
+        Item {
             width: parent.width
-
-            // Header: what the sheet does, and its close button.
-            Item {
-                width: parent.width
-                height: header.implicitHeight + 40
-                Row {
-                    id: header
-                    x: 20
-                    y: 20
-                    width: parent.width - 40
-                    spacing: 13
-                    Rectangle {
-                        width: 38
-                        height: 38
-                        radius: 10
-                        color: Vesperin.auroraSoft
-                        border.width: 1
-                        border.color: Qt.rgba(Vesperin.aurora.r, Vesperin.aurora.g, Vesperin.aurora.b, 0.4)
-                        Symbol {
-                            anchors.centerIn: parent
-                            name: "arrow.down.right.and.arrow.up.left"
-                            size: 18
-                            color: Vesperin.aurora
-                        }
-                    }
-                    Column {
-                        width: header.width - 38 - 26 - 2 * header.spacing
-                        spacing: 5
-                        Text {
-                            objectName: "compressTitle"
-                            width: parent.width
-                            text: sheet.compression.sheetTitle(sheet.count)
-                            color: Vesperin.fg
-                            font.family: Vesperin.sans
-                            font.pixelSize: 17
-                            font.weight: Font.DemiBold
-                            elide: Text.ElideRight
-                        }
-                        Text {
-                            width: parent.width
-                            text: "Frees up space · originals go to Trash, recoverable"
-                            color: Vesperin.fgMuted
-                            font.family: Vesperin.sans
-                            font.pixelSize: 12
-                            wrapMode: Text.WordWrap
-                        }
-                    }
-                    CloseSquare {
-                        objectName: "compressClose"
-                        onClicked: closer.close()
+            height: header.implicitHeight + 40
+            Row {
+                id: header
+                x: 20
+                y: 20
+                width: parent.width - 40
+                spacing: 13
+                Rectangle {
+                    width: 38
+                    height: 38
+                    radius: 10
+                    color: Vesperin.auroraSoft
+                    border.width: 1
+                    border.color: Qt.rgba(Vesperin.aurora.r, Vesperin.aurora.g, Vesperin.aurora.b, 0.4)
+                    Symbol {
+                        anchors.centerIn: parent
+                        name: "arrow.down.right.and.arrow.up.left"
+                        size: 18
+                        color: Vesperin.aurora
                     }
                 }
-                Hairline {
-                    anchors.bottom: parent.bottom
-                    width: parent.width
-                }
-            }
-
-            // The two destinations.
-            Item {
-                width: parent.width
-                height: options.implicitHeight + 32
                 Column {
-                    id: options
-                    x: 16
-                    y: 16
-                    width: parent.width - 32
-                    spacing: 10
-                    DestinationRow {
-                        objectName: "inPlaceRow"
-                        width: options.width
-                        title: "Leave compressed file in place"
-                        sub: "A smaller copy stays in the same folder. Search and AI access keep working."
-                        icon: "folder"
-                        sky: false
-                        on: !sheet.glacier
-                        onClicked: sheet.glacier = false
+                    width: header.width - 38 - 26 - 2 * header.spacing
+                    spacing: 5
+                    Text {
+                        objectName: "compressTitle"
+                        width: parent.width
+                        text: sheet.compression.sheetTitle(sheet.count)
+                        color: Vesperin.fg
+                        font.family: Vesperin.sans
+                        font.pixelSize: 17
+                        font.weight: Font.DemiBold
+                        elide: Text.ElideRight
                     }
-                    DestinationRow {
-                        objectName: "glacierRow"
-                        width: options.width
-                        title: "Move to Glacier Archive"
-                        sub: "Tucks the compressed file into cold storage to clear the folder. Uncompress anytime."
-                        icon: "snowflake"
-                        sky: true
-                        on: sheet.glacier
-                        onClicked: sheet.glacier = true
+                    Text {
+                        width: parent.width
+                        text: "Frees up space · originals go to Trash, recoverable"
+                        color: Vesperin.fgMuted
+                        font.family: Vesperin.sans
+                        font.pixelSize: 12
+                        wrapMode: Text.WordWrap
                     }
+                }
+                CloseSquare {
+                    objectName: "compressClose"
+                    onClicked: closer.close()
                 }
             }
-
-            // Buttons.
-            Item {
+            Hairline {
+                anchors.bottom: parent.bottom
                 width: parent.width
-                height: buttons.implicitHeight + 32
-                Hairline {
-                    width: parent.width
+            }
+        }
+
+        // The two destinations.
+        Item {
+            width: parent.width
+            height: options.implicitHeight + 32
+            Column {
+                id: options
+                x: 16
+                y: 16
+                width: parent.width - 32
+                spacing: 10
+                DestinationRow {
+                    objectName: "inPlaceRow"
+                    width: options.width
+                    title: "Leave compressed file in place"
+                    sub: "A smaller copy stays in the same folder. Search and AI access keep working."
+                    icon: "folder"
+                    sky: false
+                    on: !sheet.glacier
+                    onClicked: sheet.glacier = false
                 }
-                Text {
-                    objectName: "nothingToCompress"
-                    visible: sheet.count === 0
-                    anchors.left: parent.left
-                    anchors.leftMargin: 20
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: "Nothing to compress"
-                    color: Vesperin.fgFaint
-                    font.family: Vesperin.sans
-                    font.pixelSize: 12
+                DestinationRow {
+                    objectName: "glacierRow"
+                    width: options.width
+                    title: "Move to Glacier Archive"
+                    sub: "Tucks the compressed file into cold storage to clear the folder. Uncompress anytime."
+                    icon: "snowflake"
+                    sky: true
+                    on: sheet.glacier
+                    onClicked: sheet.glacier = true
                 }
-                Row {
-                    id: buttons
-                    anchors.right: parent.right
-                    anchors.rightMargin: 20
-                    y: 16
-                    spacing: 10
-                    CTA {
-                        objectName: "compressCancel"
-                        title: "Cancel"
-                        ghost: true
-                        small: true
-                        onClicked: closer.close()
-                    }
-                    CTA {
-                        objectName: "compressConfirm"
-                        title: "Compress files"
-                        icon: "arrow.down.right.and.arrow.up.left"
-                        small: true
-                        // A run needs at least one file.
-                        disabled: sheet.count === 0
-                        onClicked: sheet.compression.confirmCompress(sheet.glacier)
-                    }
+            }
+        }
+
+        // Buttons.
+        Item {
+            width: parent.width
+            height: buttons.implicitHeight + 32
+            Hairline {
+                width: parent.width
+            }
+            Text {
+                objectName: "nothingToCompress"
+                visible: sheet.count === 0
+                anchors.left: parent.left
+                anchors.leftMargin: 20
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Nothing to compress"
+                color: Vesperin.fgFaint
+                font.family: Vesperin.sans
+                font.pixelSize: 12
+            }
+            Row {
+                id: buttons
+                anchors.right: parent.right
+                anchors.rightMargin: 20
+                y: 16
+                spacing: 10
+                CTA {
+                    objectName: "compressCancel"
+                    title: "Cancel"
+                    ghost: true
+                    small: true
+                    onClicked: closer.close()
+                }
+                CTA {
+                    objectName: "compressConfirm"
+                    title: "Compress files"
+                    icon: "arrow.down.right.and.arrow.up.left"
+                    small: true
+                    // A run needs at least one file.
+                    disabled: sheet.count === 0
+                    onClicked: sheet.compression.confirmCompress(sheet.glacier)
                 }
             }
         }

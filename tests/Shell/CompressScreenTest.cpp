@@ -83,7 +83,7 @@ TEST_F(CompressScreenTest, SheetAsksWhereTheCopiesGoAndClosesWithoutStoring)
         shots(w, "compress-sheet-glacier-" + scheme);
 
         // A click on the card stays there; Cancel closes and forgets the tick.
-        click("compressCard");
+        click("overlayCard");
         EXPECT_TRUE(compression().compressSheetOpen());
         click("compressCancel");
         EXPECT_FALSE(compression().compressSheetOpen());
@@ -108,7 +108,7 @@ TEST_F(CompressScreenTest, SheetAsksWhereTheCopiesGoAndClosesWithoutStoring)
         EXPECT_TRUE(compression().compressSheetOpen());
         shots(w, "compress-sheet-empty-" + scheme);
         // The backdrop, away from the card.
-        click("compressBackdrop", QPointF(20, 20));
+        click("backdrop", QPointF(20, 20));
         EXPECT_FALSE(compression().compressSheetOpen());
         EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
         engine.reset();
