@@ -57,6 +57,7 @@ FeatureContext AppState::featureContext()
 {
     FeatureContext context;
     context.openStore = [this] { return m_store.get(); };
+    context.shareStore = [this] { return m_store; };
     context.settings = &m_settings;
     context.timers = m_services.timers.get();
     context.clock = m_services.clock;

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 namespace {
 
@@ -99,7 +100,74 @@ CollectionsState::CollectionsState(FeatureContext context, Services services, QO
     connect(this, &CollectionsState::collectionSelectedPathsChanged, this, &CollectionsState::republishItems);
 }
 
-CollectionsState::~CollectionsState() = default;
+// Background work keeps the store alive, but ends before the state is gone:
+// the reads and copies are waited for.
+CollectionsState::~CollectionsState()
+{
+    for (QFutureWatcherBase* watcher : findChildren<QFutureWatcherBase*>())
+        watcher->waitForFinished();
+}
+
+struct CollectionsState::Snapshot {
+    QList<FileCollection> collections;
+    QList<CollectionItem> items;
+};
+
+void CollectionsState::reload(std::function<void()> then)
+{
+    if (then)
+        m_afterLoad << std::move(then);
+    const std::shared_ptr<SQLiteStore> store = m_context.sharedStore();
+    if (!store) {
+        const QList<std::function<void()>> waiting = std::exchange(m_afterLoad, {});
+        for (const auto& next : waiting)
+            next();
+        return;
+    }
+    const bool wasLoading = loading();
+    const quint64 ticket = ++m_loadTicket;
+    if (!wasLoading)
+        Q_EMIT loadingChanged();
+    const OptText id = m_selectedCollectionID;
+    auto* watcher = new QFutureWatcher<Snapshot>(this);
+    connect(watcher, &QFutureWatcher<Snapshot>::finished, this, [this, watcher, id, ticket] {
+        const Snapshot snapshot = watcher->result();
+        watcher->deleteLater();
+        if (ticket == m_loadTicket)
+            publish(snapshot, id, ticket);
+    });
+    watcher->setFuture(QtConcurrent::run([store, id] {
+        Snapshot snapshot;
+        snapshot.collections = store->collections();
+        if (id)
+            snapshot.items = store->collectionItems(*id);
+        return snapshot;
+    }));
+}
+
+void CollectionsState::publish(const Snapshot& snapshot, const OptText& collectionID, quint64 ticket)
+{
+    setCollections(snapshot.collections);
+    // The links are for the collection selected when the read began; a
+    // selection made since has asked for its own read.
+    if (collectionID == m_selectedCollectionID) {
+        const bool stillThere = collectionID && std::any_of(snapshot.collections.begin(), snapshot.collections.end(),
+                                                            [&](const FileCollection& c) { return c.id == *collectionID; });
+        if (stillThere) {
+            setCollectionItems(snapshot.items);
+        } else {
+            setSelectedCollectionID(std::nullopt);
+            setCollectionItems({});
+            setCollectionSelectedPaths({});
+        }
+    }
+    m_publishedTicket = ticket;
+    Q_EMIT loadingChanged();
+    Q_EMIT loaded();
+    const QList<std::function<void()>> waiting = std::exchange(m_afterLoad, {});
+    for (const auto& next : waiting)
+        next();
+}
 
 void CollectionsState::republishVisible()
 {
@@ -220,30 +288,19 @@ CollectionsState::Files CollectionsState::collectionActionFiles() const
     return out;
 }
 
-void CollectionsState::refreshCollections()
-{
-    SQLiteStore* store = m_context.store();
-    if (!store)
-        return;
-    const QList<FileCollection> all = store->collections();
-    setCollections(all);
-    const bool stillThere = m_selectedCollectionID
-        && std::any_of(all.begin(), all.end(), [&](const FileCollection& c) { return c.id == *m_selectedCollectionID; });
-    if (stillThere) {
-        setCollectionItems(store->collectionItems(*m_selectedCollectionID));
-        return;
-    }
-    setSelectedCollectionID(std::nullopt);
-    setCollectionItems({});
-    setCollectionSelectedPaths({});
-}
+void CollectionsState::refreshCollections() { reload(); }
 
 void CollectionsState::selectCollection(const std::optional<FileCollection>& collection)
 {
-    setSelectedCollectionID(collection ? OptText(collection->id) : std::nullopt);
+    const OptText id = collection ? OptText(collection->id) : std::nullopt;
+    // Another collection's rows go at once; the same one's stay until the
+    // new read replaces them.
+    if (id != m_selectedCollectionID || !id)
+        setCollectionItems({});
+    setSelectedCollectionID(id);
     setCollectionSelectedPaths({});
-    SQLiteStore* store = m_context.store();
-    setCollectionItems(collection && store ? store->collectionItems(collection->id) : QList<CollectionItem>());
+    if (id)
+        reload();
 }
 
 void CollectionsState::selectCollection(const QString& id)
@@ -264,14 +321,14 @@ std::optional<FileCollection> CollectionsState::createCollection(const QString& 
     const std::optional<FileCollection> made = store->createCollection(name);
     if (!made)
         return std::nullopt;
-    refreshCollections();
-    FileCollection chosen = *made;
-    for (const FileCollection& c : m_collections)
-        if (c.id == made->id)
-            chosen = c;
-    selectCollection(chosen);
+    // The new card shows at once, first as the most recently updated; the
+    // read the selection starts brings the rest up to date.
+    QList<FileCollection> shown = m_collections;
+    shown.prepend(*made);
+    setCollections(shown);
+    selectCollection(*made);
     m_context.flashToast(QStringLiteral("Created ") + quoted(made->name));
-    return chosen;
+    return made;
 }
 
 void CollectionsState::confirmDeleteCollection(const FileCollection& collection)
@@ -308,9 +365,7 @@ void CollectionsState::addFiles(const Files& files, const QString& collectionID)
     if (!store)
         return;
     const int added = store->addToCollection(collectionID, toVector(files));
-    refreshCollections();
-    if (m_selectedCollectionID == collectionID)
-        setCollectionItems(store->collectionItems(collectionID));
+    reload();
     m_context.flashToast(added > 0 ? QStringLiteral("Added ") + counted(added, QStringLiteral("item"))
                                    : QStringLiteral("Those files are already in the collection."));
 }
@@ -461,7 +516,12 @@ void CollectionsState::promptAddToCollection(const Files& files, std::function<v
         done(false);
         return;
     }
-    refreshCollections();
+    // The choice lists the collections as they are now.
+    reload([this, files, done] { askAddToCollection(files, done); });
+}
+
+void CollectionsState::askAddToCollection(const Files& files, std::function<void(bool)> done)
+{
     const Prompt namePrompt = Prompt::text(QStringLiteral("New File Collection"), QStringLiteral("Name this collection."),
                                            QString(), QStringLiteral("Create & Add"));
     if (m_collections.isEmpty()) {

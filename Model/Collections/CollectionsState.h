@@ -125,7 +125,19 @@ public:
     // only the ticked ones when any are ticked, in item order.
     Files collectionActionFiles() const;
 
+    // Reads the collections again (see reload).
     Q_INVOKABLE void refreshCollections();
+    // Reads the collections and the selected one's links in the background
+    // (every link is checked on disk, which takes a while for thousands of
+    // them or a slow drive) and publishes them; `then` runs once the newest
+    // read is published. A later reload overtakes an earlier one.
+    void reload(std::function<void()> then = {});
+    // True while a read runs.
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
+    bool loading() const { return m_loadTicket != m_publishedTicket; }
+    Q_SIGNAL void loadingChanged();
+    // The newest read has been published.
+    Q_SIGNAL void loaded();
     void selectCollection(const std::optional<FileCollection>& collection);
     // By id; an empty or unknown id selects nothing.
     Q_INVOKABLE void selectCollection(const QString& id);
@@ -166,9 +178,12 @@ public:
     static QString cloudDrivesFolder();
 
 private:
+    struct Snapshot;
+    void publish(const Snapshot& snapshot, const OptText& collectionID, quint64 ticket);
     void republishItems();
     void republishVisible();
     void askText(const Prompt& prompt, std::function<void(OptText)> done);
+    void askAddToCollection(const Files& files, std::function<void(bool)> done);
     void addAndReport(const Files& files, std::function<void(bool)> done, const OptText& name);
     bool noActionFiles(const Files& files);
 
@@ -182,4 +197,9 @@ private:
     // Files of the copy jobs under way (their sum is the status line's count).
     qint64 m_copyingFiles = 0;
     int m_copyJobs = 0;
+    // The newest read asked for, and the one last published.
+    quint64 m_loadTicket = 0;
+    quint64 m_publishedTicket = 0;
+    // What waits for the newest read.
+    QList<std::function<void()>> m_afterLoad;
 };

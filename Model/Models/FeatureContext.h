@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class SQLiteStore;
 class Settings;
@@ -19,6 +20,10 @@ struct FeatureContext {
     // The index store; null until start-up has opened it (feature objects are
     // made before start-up runs, so they ask for it when they need it).
     std::function<SQLiteStore*()> openStore;
+    // The same store, shared, for reads that run in the background and may
+    // end after the feature object is gone. Unset in tests that keep their
+    // store alive themselves.
+    std::function<std::shared_ptr<SQLiteStore>()> shareStore;
     Settings* settings = nullptr;
     TimerSource* timers = nullptr;
     // The one clock of the application (AppServices::clock).
@@ -29,6 +34,13 @@ struct FeatureContext {
     std::function<void(const QString& screen)> goScreen;
 
     SQLiteStore* store() const { return openStore ? openStore() : nullptr; }
+    // shareStore's answer, or the plain store (not kept alive) without it.
+    std::shared_ptr<SQLiteStore> sharedStore() const
+    {
+        if (shareStore)
+            return shareStore();
+        return std::shared_ptr<SQLiteStore>(std::shared_ptr<SQLiteStore>(), store());
+    }
     QDateTime now() const { return clock ? clock() : QDateTime::currentDateTime(); }
     void flashToast(const QString& message) const
     {

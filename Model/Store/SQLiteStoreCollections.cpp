@@ -21,7 +21,7 @@ QString trimmedName(const QString& name) { return name.trimmed(); }
 
 QList<FileCollection> SQLiteStore::collections()
 {
-    return onForeground([&](sqlite3* conn) {
+    QList<FileCollection> all = onForeground([&](sqlite3* conn) {
         QList<FileCollection> out;
         sqlite3_stmt* stmt = prepareBound(
             conn,
@@ -39,24 +39,26 @@ QList<FileCollection> SQLiteStore::collections()
             out << c;
         }
         sqlite3_finalize(stmt);
-        // Figures per collection; the read lock is re-entrant.
-        for (FileCollection& c : out) {
-            const QList<CollectionItem> items = collectionItems(c.id);
-            c.itemCount = items.size();
-            for (const CollectionItem& item : items) {
-                if (!item.file)
-                    continue;
-                ++c.availableCount;
-                c.totalSize += item.file->size;
-            }
-        }
         return out;
     });
+    // Figures per collection, each read on its own so the read lock is not
+    // held across the disk checks.
+    for (FileCollection& c : all) {
+        const QList<CollectionItem> items = collectionItems(c.id);
+        c.itemCount = items.size();
+        for (const CollectionItem& item : items) {
+            if (!item.file)
+                continue;
+            ++c.availableCount;
+            c.totalSize += item.file->size;
+        }
+    }
+    return all;
 }
 
 QList<CollectionItem> SQLiteStore::collectionItems(const QString& id)
 {
-    return onForeground([&](sqlite3* conn) {
+    QList<CollectionItem> items = onForeground([&](sqlite3* conn) {
         QList<CollectionItem> out;
         // The joined file columns come first, in the order of the standard
         // selection, so the row builder reads them.
@@ -77,14 +79,19 @@ QList<CollectionItem> SQLiteStore::collectionItems(const QString& id)
             item.snapshotSize = sqlite3_column_int64(stmt, 12);
             item.snapshotModified = double(sqlite3_column_int64(stmt, 13));
             item.addedAt = double(sqlite3_column_int64(stmt, 14));
-            // Available: indexed and present on disk.
-            if (sqlite3_column_type(stmt, 0) != SQLITE_NULL && QFileInfo::exists(item.path))
+            if (sqlite3_column_type(stmt, 0) != SQLITE_NULL)
                 item.file = buildFile(stmt);
             out << item;
         }
         sqlite3_finalize(stmt);
         return out;
     });
+    // Available: indexed and present on disk. The disk is asked after the
+    // read lock is let go; a slow or sleeping drive holds up no other read.
+    for (CollectionItem& item : items)
+        if (item.file && !QFileInfo::exists(item.path))
+            item.file.reset();
+    return items;
 }
 
 std::optional<FileCollection> SQLiteStore::createCollection(const QString& name)

@@ -102,13 +102,20 @@ Rectangle {
         }
         Hairline { Layout.fillWidth: true }
 
-        // No links yet.
+        // No links yet (or, while its links are read, a small loader).
         Item {
             visible: !pane.hasItems
             Layout.fillWidth: true
             Layout.fillHeight: true
+            KorvaneLoader {
+                objectName: "collectionLoading"
+                anchors.centerIn: parent
+                width: 48; height: 48; density: 8
+                visible: pane.collections.loading
+            }
             Column {
                 objectName: "collectionEmpty"
+                visible: !pane.collections.loading
                 anchors.centerIn: parent
                 spacing: 10
                 Symbol {

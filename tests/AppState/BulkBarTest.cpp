@@ -27,7 +27,7 @@ TEST_F(AppStateTest, BulkBarActionsActOnTheTickedFilesAndClearOnlyWhenDone)
          {1, 2},
          [](AppState& st) {
              st.bulkAddToCollection();
-             ASSERT_TRUE(st.prompts()->pending());
+             ASSERT_TRUE(waitUntil([&] { return st.prompts()->pending(); }));
              EXPECT_EQ(st.prompts()->message(), QString("Create a collection for 2 selected items."));
              st.prompts()->dismiss();
          },
@@ -36,6 +36,7 @@ TEST_F(AppStateTest, BulkBarActionsActOnTheTickedFilesAndClearOnlyWhenDone)
          {1, 2},
          [](AppState& st) {
              st.bulkAddToCollection();
+             ASSERT_TRUE(waitUntil([&] { return st.prompts()->pending(); }));
              st.prompts()->answer(0, "Trip");
          },
          true, [](AppState& st) { EXPECT_EQ(st.toastMsg(), QString("Added 2 items")); }},

@@ -340,8 +340,9 @@ TEST_F(AppStateTest, AddingRowsToACollectionAsksThroughTheWindowsPromptsAndRepor
     QSignalSpy finished(&st, &AppState::addToCollectionFinished);
     const QVariantList rows{FileRowModel::toMap(*openStore().fileRow(h + "/a.txt"))};
 
+    // The collections are read before the question is asked.
     st.promptAddToCollection(rows);
-    ASSERT_TRUE(st.prompts()->pending());
+    ASSERT_TRUE(waitUntil([&] { return st.prompts()->pending(); }));
     EXPECT_EQ(st.prompts()->kind(), "text");
     EXPECT_EQ(st.prompts()->message(), "Create a collection for 1 selected item.");
     st.prompts()->dismiss();
@@ -349,10 +350,12 @@ TEST_F(AppStateTest, AddingRowsToACollectionAsksThroughTheWindowsPromptsAndRepor
     EXPECT_FALSE(finished.takeFirst().at(0).toBool());
 
     st.promptAddToCollection(rows);
+    ASSERT_TRUE(waitUntil([&] { return st.prompts()->pending(); }));
     st.prompts()->answer(0, " Trip ");
     ASSERT_EQ(finished.size(), 1);
     EXPECT_TRUE(finished.takeFirst().at(0).toBool());
     EXPECT_FALSE(st.prompts()->pending());
+    ASSERT_TRUE(waitUntil([&] { return !st.fileCollections()->loading(); }));
     ASSERT_EQ(st.fileCollections()->collections().size(), 1);
     EXPECT_EQ(st.fileCollections()->collections().first().itemCount, 1);
     EXPECT_EQ(st.toastMsg(), QStringLiteral("Added 1 item"));

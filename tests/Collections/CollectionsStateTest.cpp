@@ -82,6 +82,15 @@ protected:
         return f;
     }
 
+    // Waits for the background read to be published.
+    void settle()
+    {
+        while (state->loading()) {
+            QSignalSpy loaded(state.get(), &CollectionsState::loaded);
+            ASSERT_TRUE(loaded.wait(10000));
+        }
+    }
+
     QStringList itemPaths() const
     {
         QStringList out;
@@ -100,12 +109,15 @@ TEST_F(Collections, RefreshKeepsTicksUntilTheSelectedCollectionIsGoneAndSelectin
     const QString trip = newCollection("Trip");
     store.addToCollection(trip, {a});
     st.refreshCollections();
+    settle();
     ASSERT_EQ(st.collections().size(), 1);
     st.selectCollection(trip);
+    settle();
     EXPECT_EQ(itemPaths(), QStringList{a.path});
     st.toggleCollectionSelection(a.path);
     st.toggleCollectionSelection("/any/path"); // any path is accepted
     st.refreshCollections();
+    settle();
     EXPECT_EQ(st.collectionSelectedPaths(), (QSet<QString>{a.path, "/any/path"}));
     st.toggleCollectionSelection("/any/path");
     EXPECT_EQ(st.collectionSelectedPaths(), QSet<QString>{a.path});
@@ -117,6 +129,7 @@ TEST_F(Collections, RefreshKeepsTicksUntilTheSelectedCollectionIsGoneAndSelectin
     st.toggleCollectionSelection(a.path);
     store.deleteCollection(trip);
     st.refreshCollections();
+    settle();
     EXPECT_FALSE(st.selectedCollectionID().has_value());
     EXPECT_TRUE(st.collectionItems().isEmpty());
     EXPECT_TRUE(st.collectionSelectedPaths().isEmpty());
@@ -143,11 +156,14 @@ TEST_F(Collections, DeleteAsksFirstAndClearsTheSelection)
     const QString trip = newCollection("Trip");
     store.addToCollection(trip, {a});
     st.refreshCollections();
+    settle();
     st.selectCollection(trip);
+    settle();
     st.toggleCollectionSelection(a.path);
 
     prompter.cancel();
     st.confirmDeleteCollection(trip);
+    settle();
     ASSERT_EQ(prompter.asked.size(), 1);
     const Prompt& p = prompter.asked.first();
     EXPECT_EQ(p.kind, Prompt::Kind::alert);
@@ -160,6 +176,7 @@ TEST_F(Collections, DeleteAsksFirstAndClearsTheSelection)
 
     prompter.confirm();
     st.confirmDeleteCollection(trip);
+    settle();
     EXPECT_TRUE(st.collections().isEmpty());
     EXPECT_FALSE(st.selectedCollectionID().has_value());
     EXPECT_TRUE(st.collectionItems().isEmpty());
@@ -177,11 +194,16 @@ TEST_F(Collections, AddingCountsOnlyNewLinks)
     const QString trip = newCollection("Trip");
     store.addToCollection(trip, {five[0], five[3]});
     st.refreshCollections();
+    settle();
     st.selectCollection(trip);
+    settle();
 
     st.addFiles(five, trip);
+    settle();
     st.addFiles(five, trip);
+    settle();
     st.addFiles({indexed("6.txt")}, trip);
+    settle();
     EXPECT_EQ(toasts, (QStringList{"Added 3 items", "Those files are already in the collection.", "Added 1 item"}));
     EXPECT_EQ(st.collectionItems().size(), 6);
     EXPECT_EQ(st.collections().first().itemCount, 6);
@@ -196,11 +218,15 @@ TEST_F(Collections, RemovingTickedLinksAlwaysSaysHowMany)
     st.removeSelectedCollectionItems(); // nothing selected: nothing happens
     EXPECT_TRUE(toasts.isEmpty());
     st.refreshCollections();
+    settle();
     st.selectCollection(trip);
+    settle();
     st.removeSelectedCollectionItems();
+    settle();
     st.toggleCollectionSelection(a.path);
     st.toggleCollectionSelection(c.path);
     st.removeSelectedCollectionItems();
+    settle();
     EXPECT_EQ(toasts, (QStringList{"Removed 0 links", "Removed 2 links"}));
     EXPECT_EQ(itemPaths(), QStringList{b.path});
     EXPECT_TRUE(st.collectionSelectedPaths().isEmpty());
@@ -245,12 +271,15 @@ TEST_F(Collections, RelinkAsksForAnIndexedFileAndNeverLeavesTwoLinksToOnePath)
     store.addToCollection(trip, {a, b});
     QFile::remove(a.path); // a's link is now unavailable
     st.refreshCollections();
+    settle();
     st.selectCollection(trip);
+    settle();
     st.toggleCollectionSelection(a.path);
     ASSERT_FALSE(st.collectionItems().first().file.has_value());
 
     prompter.pick({files() + "/not-indexed.txt"});
     st.locateCollectionItem(a.path);
+    settle();
     ASSERT_EQ(prompter.asked.size(), 1);
     const Prompt& p = prompter.asked.first();
     EXPECT_EQ(p.kind, Prompt::Kind::open);
@@ -263,11 +292,13 @@ TEST_F(Collections, RelinkAsksForAnIndexedFileAndNeverLeavesTwoLinksToOnePath)
 
     prompter.cancel();
     st.locateCollectionItem(a.path);
+    settle();
     EXPECT_EQ(toasts.size(), 1);
 
     // To the file another link already points at: one link is left.
     prompter.pick({b.path});
     st.locateCollectionItem(a.path);
+    settle();
     EXPECT_EQ(itemPaths(), QStringList{b.path});
     EXPECT_TRUE(st.collectionSelectedPaths().isEmpty());
     EXPECT_EQ(toasts.last(), QString::fromUtf8("Relinked “a.txt”"));
@@ -280,15 +311,20 @@ TEST_F(Collections, PickingIndexedItemsAddsRowsAndCountsTheRest)
     indexed("Photos/inside.jpg");
     const QString trip = newCollection("Trip");
     st.refreshCollections();
+    settle();
     st.selectCollection(trip);
+    settle();
     const FileCollection c = st.collections().first();
 
     prompter.cancel();
     st.pickIndexedFiles(c);
+    settle();
     prompter.pick({files() + "/x", files() + "/y"});
     st.pickIndexedFiles(c);
+    settle();
     prompter.pick({files() + "/x", folder.path, files() + "/y"});
     st.pickIndexedFiles(c);
+    settle();
 
     ASSERT_EQ(prompter.asked.size(), 3);
     EXPECT_EQ(prompter.asked[0].title, "Add Indexed Files");
@@ -308,12 +344,14 @@ TEST_F(Collections, AddToCollectionPicksOrNamesACollection)
     auto done = [&](bool added) { result = added; };
 
     st.promptAddToCollection({}, done);
+    settle();
     EXPECT_EQ(result, false);
     EXPECT_TRUE(prompter.asked.isEmpty());
 
     // No collection yet: a name is asked for straight away.
     prompter.confirm("   ");
     st.promptAddToCollection({a, b}, done);
+    settle();
     EXPECT_EQ(result, false);
     ASSERT_EQ(prompter.asked.size(), 1);
     EXPECT_EQ(prompter.asked[0].kind, Prompt::Kind::text);
@@ -322,6 +360,7 @@ TEST_F(Collections, AddToCollectionPicksOrNamesACollection)
     EXPECT_EQ(prompter.asked[0].buttons, (QStringList{"Create & Add", "Cancel"}));
     prompter.confirm("  Trip ");
     st.promptAddToCollection({a}, done);
+    settle();
     EXPECT_EQ(result, true);
     EXPECT_EQ(st.collections().size(), 1);
     EXPECT_EQ(st.collections().first().name, "Trip");
@@ -330,6 +369,7 @@ TEST_F(Collections, AddToCollectionPicksOrNamesACollection)
     // With collections: a pop-up of them and, last, a new one.
     prompter.cancel();
     st.promptAddToCollection({b}, done);
+    settle();
     EXPECT_EQ(result, false);
     const Prompt& pick = prompter.asked.last();
     EXPECT_EQ(pick.kind, Prompt::Kind::choice);
@@ -341,15 +381,18 @@ TEST_F(Collections, AddToCollectionPicksOrNamesACollection)
 
     prompter.choose(0);
     st.promptAddToCollection({a, b}, done);
+    settle();
     EXPECT_EQ(result, true);
     EXPECT_EQ(st.collections().first().itemCount, 2);
     prompter.choose(0);
     st.promptAddToCollection({a}, done);
+    settle();
     EXPECT_EQ(result, true); // also when all were there
 
     prompter.choose(1);
     prompter.confirm("Work");
     st.promptAddToCollection({b}, done);
+    settle();
     EXPECT_EQ(result, true);
     EXPECT_EQ(prompter.asked.last().message, "Name this collection.");
     ASSERT_EQ(st.collections().size(), 2);
@@ -596,8 +639,10 @@ TEST_F(Collections, ListModelsFollowTheStateAndPassTheModelTester)
     store.addToCollection(trip, {a, b});
     QFile::remove(b.path);
     st.refreshCollections();
+    settle();
     ASSERT_EQ(st.collectionList()->rowCount(), 2);
     st.selectCollection(trip);
+    settle();
     CollectionListModel* list = st.collectionList();
     const QHash<int, QByteArray> roles = list->roleNames();
     int tripRow = list->data(list->index(0), CollectionListModel::NameRole).toString() == "Trip" ? 0 : 1;
@@ -621,6 +666,7 @@ TEST_F(Collections, ListModelsFollowTheStateAndPassTheModelTester)
         EXPECT_EQ(items->data(at, CollectionItemModel::DisplaySizeRole).toLongLong(), isA ? 3 : 2);
     }
     st.selectCollection(std::optional<FileCollection>());
+    settle();
     EXPECT_EQ(items->rowCount(), 0);
 }
 
@@ -656,6 +702,7 @@ TEST_F(Collections, TheScreensSearchSortAndItsCardsFollowTheList)
     newCollection("work notes");
     store.addToCollection(trip, {a});
     st.refreshCollections();
+    settle();
     auto shown = [&] {
         QStringList out;
         for (int r = 0; r < st.visibleList()->rowCount(); ++r)
@@ -676,6 +723,7 @@ TEST_F(Collections, TheScreensSearchSortAndItsCardsFollowTheList)
     // A new collection shows at once when it matches.
     newCollection("more notes");
     st.refreshCollections();
+    settle();
     EXPECT_EQ(shown().size(), 2);
 }
 
@@ -686,23 +734,28 @@ TEST_F(Collections, RenamingAsksAndRemovingOneLinkDoesNot)
     const QString trip = newCollection("Trip");
     store.addToCollection(trip, {a, b});
     st.refreshCollections();
+    settle();
 
     prompter.confirm("   ");
     st.promptRenameCollection(trip);
+    settle();
     ASSERT_EQ(prompter.asked.size(), 1);
     EXPECT_EQ(prompter.asked.first().title, "Rename Collection");
     EXPECT_EQ(prompter.asked.first().value, "Trip");
     EXPECT_EQ(st.collections().first().name, "Trip"); // blank changes nothing
     prompter.confirm("  Journey ");
     st.promptRenameCollection(trip);
+    settle();
     EXPECT_EQ(st.collections().first().name, "Journey");
     EXPECT_TRUE(toasts.isEmpty());
 
     st.selectCollection(trip);
+    settle();
     st.toggleCollectionSelection(a.path);
     st.toggleCollectionSelection(b.path);
     const qsizetype asked = prompter.asked.size();
     st.removeCollectionItem(a.path);
+    settle();
     EXPECT_EQ(prompter.asked.size(), asked);
     EXPECT_EQ(itemPaths(), QStringList{b.path});
     EXPECT_EQ(st.collectionSelectedPaths(), QSet<QString>{b.path});
@@ -712,9 +765,11 @@ TEST_F(Collections, RenamingAsksAndRemovingOneLinkDoesNot)
     // The new-collection prompt makes and selects the collection; cancelled, nothing.
     prompter.cancel();
     st.promptNewCollection();
+    settle();
     EXPECT_EQ(st.collections().size(), 1);
     prompter.confirm("Work");
     st.promptNewCollection();
+    settle();
     EXPECT_EQ(st.collections().size(), 2);
     EXPECT_EQ(st.selectedCollection()->name, "Work");
 }
@@ -727,8 +782,10 @@ TEST_F(Collections, TheActionsWorkWhileThereAreFilesAndNoCopyRuns)
     store.addToCollection(trip, {a});
     store.addToCollection(trip, {fileEntryGone()});
     st.refreshCollections();
+    settle();
     EXPECT_FALSE(st.actionsEnabled());
     st.selectCollection(trip);
+    settle();
     EXPECT_TRUE(st.actionsEnabled());
     st.toggleCollectionSelection(files() + "/gone.txt"); // only an unavailable link ticked
     EXPECT_FALSE(st.actionsEnabled());
@@ -740,4 +797,55 @@ TEST_F(Collections, TheActionsWorkWhileThereAreFilesAndNoCopyRuns)
     EXPECT_EQ(st.previewFile("").toMap().value("path").toString(), a.path);
     EXPECT_EQ(st.movedPreviewPath("", 1), a.path);
     EXPECT_TRUE(st.previewFile(files() + "/gone.txt").isNull());
+}
+
+TEST_F(Collections, ACollectionOpensAtOnceAndItsLinksArriveFromABackgroundRead)
+{
+    CollectionsState& st = make();
+    // Thousands of links, the files present on disk.
+    std::vector<ScannedFile> many;
+    for (int i = 0; i < 5000; ++i) {
+        const QString path = files() + QStringLiteral("/many/f%1.txt").arg(i);
+        ASSERT_TRUE(writeFile(path, "x"));
+        ScannedFile f;
+        f.path = path;
+        f.name = QFileInfo(path).fileName();
+        f.ext = "txt";
+        f.size = 1;
+        many.push_back(f);
+    }
+    store.beginScan({files() + "/many"}, 1);
+    for (const ScannedFile& f : many)
+        store.write(f);
+    store.finishScan(false);
+    const QString big = newCollection("Big");
+    const QString small = newCollection("Small");
+    ASSERT_EQ(store.addToCollection(big, many), 5000);
+    store.addToCollection(small, {indexed("one.txt")});
+
+    st.refreshCollections();
+    settle();
+    // Selecting answers before the disk is asked: no rows yet, a read runs.
+    st.selectCollection(big);
+    EXPECT_TRUE(st.loading());
+    EXPECT_EQ(st.selectedCollectionID(), big);
+    EXPECT_TRUE(st.collectionItems().isEmpty());
+    settle();
+    EXPECT_EQ(st.collectionItems().size(), 5000);
+    EXPECT_EQ(st.itemList()->rowCount(), 5000);
+    EXPECT_TRUE(std::all_of(st.collectionItems().begin(), st.collectionItems().end(),
+                            [](const CollectionItem& i) { return i.file.has_value(); }));
+
+    // The same collection again keeps its rows until the new read replaces them.
+    st.selectCollection(big);
+    EXPECT_EQ(st.collectionItems().size(), 5000);
+    settle();
+
+    // A later selection overtakes an earlier read: the last one chosen shows.
+    st.selectCollection(big);
+    st.selectCollection(small);
+    EXPECT_TRUE(st.collectionItems().isEmpty());
+    settle();
+    EXPECT_EQ(itemPaths(), QStringList{files() + "/one.txt"});
+    EXPECT_EQ(st.selectedCollection()->itemCount, 1);
 }

@@ -1,5 +1,5 @@
-// The collections screen inside the main window over two collections (one
-// with a link whose file left the index) and with none: the card grid, the
+// The collections screen inside the main window over three collections (one
+// with three links whose files left the index) and with none: the card grid, the
 // pane of a collection in list and grid, the empty state, and a few clicks
 // and keys. Light and dark, wide and narrow; set KORVANE_SHOTS_DIR to keep
 // the screenshots.
@@ -21,8 +21,8 @@ class CollectionsScreenTest : public ShellWindowTest {
 protected:
     CollectionsState& collections() { return *state->fileCollections(); }
 
-    // "Trip" links three indexed photos and notes; "Taxes" links two
-    // statements, one of which is no longer in the index.
+    // "Trip" links two indexed photos and notes; "Taxes" links a statement
+    // and three scans that are no longer in the index; "Recipes" two notes.
     void fillCollections()
     {
         const QString docs = home.home() + "/Documents";
@@ -31,6 +31,10 @@ protected:
         const ScannedFile notes = fileEntry(docs + "/trip notes.txt", 1200);
         const ScannedFile statement = fileEntry(docs + "/Taxes/statement 2025.pdf", 88'000);
         const ScannedFile gone = fileEntry(docs + "/Taxes/receipt scan.pdf", 45'000);
+        const ScannedFile gone2 = fileEntry(docs + "/Taxes/invoice march.pdf", 31'000);
+        const ScannedFile gone3 = fileEntry(docs + "/Taxes/letter from the bank.pdf", 12'000);
+        const ScannedFile soup = fileEntry(docs + "/Recipes/tomato soup.md", 2'300);
+        const ScannedFile bread = fileEntry(docs + "/Recipes/sourdough.md", 4'100);
         // An item is available while its file is both indexed and on disk.
         const QList<std::pair<QString, QColor>> pictures{{photo1.path, QColor(40, 120, 200)}, {photo2.path, QColor(220, 140, 60)}};
         for (const auto& [path, colour] : pictures) {
@@ -39,19 +43,21 @@ protected:
             img.fill(colour);
             ASSERT_TRUE(img.save(path, "JPG"));
         }
-        for (const QString& path : {notes.path, statement.path}) {
+        for (const QString& path : {notes.path, statement.path, soup.path, bread.path}) {
             QDir().mkpath(QFileInfo(path).path());
             QFile f(path);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write("some text");
         }
-        addFiles({photo1, photo2, notes, statement});
+        addFiles({photo1, photo2, notes, statement, soup, bread});
         SQLiteStore& s = openStore();
+        const auto recipes = s.createCollection("Recipes");
         const auto trip = s.createCollection("Trip");
         const auto taxes = s.createCollection("Taxes");
-        ASSERT_TRUE(trip && taxes);
+        ASSERT_TRUE(trip && taxes && recipes);
+        s.addToCollection(recipes->id, {soup, bread});
         s.addToCollection(trip->id, {photo1, photo2, notes});
-        s.addToCollection(taxes->id, {statement, gone});
+        s.addToCollection(taxes->id, {statement, gone, gone2, gone3});
     }
 
     QQuickItem* click(const QString& name, QPointF at = {-1, -1})
@@ -62,7 +68,15 @@ protected:
         const QPointF p = at.x() < 0 ? QPointF(it->width() / 2, it->height() / 2) : at;
         QTest::mouseClick(window(), Qt::LeftButton, {}, it->mapToScene(p).toPoint());
         settle(150);
+        loaded();
         return it;
+    }
+
+    // Waits for the collections' background read to be shown.
+    void loaded()
+    {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !collections().loading(); }, 10000));
+        settle(100);
     }
 
     QString textOf(const QString& name) { return item(name) ? item(name)->property("text").toString() : QString(); }
@@ -83,6 +97,7 @@ TEST_F(CollectionsScreenTest, EmptyStateOffersTheFirstCollection)
         ASSERT_TRUE(state->prompts()->pending());
         state->prompts()->answer(0, "  Holiday  ");
         settle(150);
+        loaded();
         ASSERT_EQ(collections().collections().size(), 1);
         EXPECT_EQ(collections().collections().first().name, "Holiday");
         EXPECT_TRUE(item("collectionDetailPane")->isVisible());
@@ -104,6 +119,9 @@ TEST_F(CollectionsScreenTest, CardsPaneAndItsClicks)
     for (const QString& scheme : kSchemes) {
         QQuickWindow* w = openOnScreen("collections", scheme);
         ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+        loaded();
+        ASSERT_TRUE(item("collectionCard:Recipes"));
+        EXPECT_EQ(findItem(item("collectionCard:Taxes"), "collectionMissing")->property("text").toString(), "3 missing");
         ASSERT_TRUE(item("collectionCard:Trip")) << g_shellWarnings.join("\n").toStdString();
         ASSERT_TRUE(item("collectionCard:Taxes"));
         EXPECT_FALSE(item("collectionDetailPane")->isVisible());
@@ -114,7 +132,7 @@ TEST_F(CollectionsScreenTest, CardsPaneAndItsClicks)
         ASSERT_TRUE(collections().selectedCollectionID().has_value());
         EXPECT_TRUE(item("collectionDetailPane")->isVisible());
         EXPECT_EQ(textOf("collectionTitle"), "Taxes");
-        EXPECT_EQ(textOf("collectionLinkCount"), "2 linked items");
+        EXPECT_EQ(textOf("collectionLinkCount"), "4 linked items");
         ASSERT_TRUE(item("collectionRow:receipt scan.pdf"));
         EXPECT_TRUE(findItem(item("collectionRow:receipt scan.pdf"), "unavailablePill")->isVisible());
         EXPECT_EQ(textOf("actionsScope"), "Entire collection");
@@ -150,6 +168,7 @@ TEST_F(CollectionsScreenTest, CardsPaneAndItsClicks)
         QQuickItem* remove = findItem(notes, "collectionRemove");
         QTest::mouseClick(w, Qt::LeftButton, {}, remove->mapToScene(QPointF(4, 4)).toPoint());
         settle(150);
+        loaded();
         EXPECT_FALSE(state->prompts()->pending());
         EXPECT_EQ(textOf("collectionLinkCount"), "2 linked items");
         EXPECT_FALSE(item("collectionRow:trip notes.txt") && item("collectionRow:trip notes.txt")->isVisible());

@@ -564,7 +564,7 @@ TEST_F(FindScreenTest, ARightClickOpensTheFilesMenu)
         settle(100);
         rightClickFirst();
         choose("Add to File Collection…");
-        ASSERT_TRUE(state->prompts()->pending());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return state->prompts()->pending(); }, 10000));
         EXPECT_EQ(state->prompts()->message(), QString("Create a collection for 1 selected item."));
         state->prompts()->dismiss();
 
