@@ -1,0 +1,24 @@
+// sql_query: one read-only SELECT over a tabular file, run by our own small
+// duckdb command in a child process with a watchdog.
+#pragma once
+
+#include "Model/Engines/ToolAnswer.h"
+
+#include <QJsonObject>
+#include <QString>
+
+#include <optional>
+
+class ToolAccess;
+
+namespace SqlQueryTool {
+
+// The duckdb command when it is installed; looked up on every call (only in
+// the application's own folder and fixed system folders).
+std::optional<QString> locate();
+
+// Runs the call's "path" and "sql" arguments; the file must be readable
+// through `access`.
+ToolAnswer run(const QJsonObject& args, const ToolAccess& access);
+
+} // namespace SqlQueryTool
