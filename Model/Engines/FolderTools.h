@@ -6,6 +6,7 @@
 
 #include "Model/Engines/ToolAnswer.h"
 
+#include <QDateTime>
 #include <QJsonObject>
 
 class SQLiteStore;
@@ -18,5 +19,12 @@ ToolAnswer folderBreakdown(SQLiteStore& store, const QJsonObject& args);
 ToolAnswer scopedFiles(SQLiteStore& store, const QJsonObject& args);
 ToolAnswer typeBreakdown(SQLiteStore& store, const QJsonObject& args);
 ToolAnswer analyzeFolder(SQLiteStore& store, const QJsonObject& args);
+
+// The same tools read against a given moment: the recent window (30 days)
+// and the stale cut-off (one year) are counted back from `now` in local time.
+// The forms above use the current time.
+ToolAnswer folderBreakdown(SQLiteStore& store, const QJsonObject& args, const QDateTime& now);
+ToolAnswer scopedFiles(SQLiteStore& store, const QJsonObject& args, const QDateTime& now);
+ToolAnswer analyzeFolder(SQLiteStore& store, const QJsonObject& args, const QDateTime& now);
 
 } // namespace FolderTools
