@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 inline void PrintTo(const ToolAnswer& a, std::ostream* os)
 {
     *os << "{\"" << a.result.toStdString() << "\", \"" << a.activity.toStdString() << "\"}";
@@ -138,6 +140,56 @@ TEST_F(FolderToolsTest, BreakdownRanksTheStoresLargestChildrenThatAreFolders)
         EXPECT_EQ(answer.result, c.result) << c.activity.toStdString();
         EXPECT_EQ(answer.activity, c.activity);
     }
+}
+
+// Sets the process's time zone for one test and puts the former one back.
+class PinnedTimeZone {
+public:
+    explicit PinnedTimeZone(const char* zone) : m_had(qEnvironmentVariableIsSet("TZ")), m_was(qgetenv("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~PinnedTimeZone()
+    {
+        if (m_had)
+            qputenv("TZ", m_was);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool m_had;
+    QByteArray m_was;
+};
+
+TEST_F(FolderToolsTest, WindowAndCutOffAreCalendarDaysAndYearsInLocalTime)
+{
+    PinnedTimeZone zone("Europe/Berlin");
+    // Summer time began that morning, and a year earlier it began a day
+    // later: 30 days back and one year back both reach a winter noon, an hour
+    // short of 30 × 24 hours and of 365 × 24 hours.
+    const QDateTime spring(QDate(2026, 3, 29), QTime(12, 0));
+    const qint64 t = spring.toSecsSinceEpoch();
+    const qint64 w = t - 30 * 86400 + 3600;
+    const qint64 c = t - 365 * 86400 + 3600;
+    ASSERT_EQ(QDateTime(QDate(2026, 2, 27), QTime(12, 0)).toSecsSinceEpoch(), w);
+    ASSERT_EQ(QDateTime(QDate(2025, 3, 29), QTime(12, 0)).toSecsSinceEpoch(), c);
+    add({
+        folderEntry("/tz/In"),
+        file("/tz/In/edge.txt", 5, w, std::nullopt),            // on the window's start: recent
+        file("/tz/In/before.txt", 7, w - 1, std::nullopt),      // a second earlier: not
+        file("/tz/In/hour.txt", 11, t - 30 * 86400, std::nullopt), // 30 × 24 hours back: not
+        file("/tz/old.bin", 1, c, std::nullopt),                 // on the cut-off: stale, not older
+        file("/tz/older.bin", 2, c - 1, std::nullopt),           // a second earlier: both
+        file("/tz/hour.bin", 3, t - 365 * 86400, std::nullopt),  // 365 × 24 hours back: both
+    });
+    EXPECT_EQ(FolderTools::folderBreakdown(*store, at("/tz"), spring).result,
+              "In" + kDot + "3 files" + kDot + "23 bytes" + kDot + "recent 5 bytes" + kDot + "/tz/In");
+    EXPECT_EQ(FolderTools::scopedFiles(*store, at("/tz", {{"mode", "stale"}}), spring).result,
+              line("/tz/hour.bin") + "\n" + line("/tz/older.bin") + "\n" + line("/tz/old.bin"));
+    EXPECT_TRUE(FolderTools::analyzeFolder(*store, at("/tz"), spring).result.contains("\nOlder than one year: 2\n"));
 }
 
 TEST_F(FolderToolsTest, ScopedFilesLargestStaleAndDuplicates)
