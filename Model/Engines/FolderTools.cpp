@@ -31,6 +31,17 @@ QString lastComponent(const QString& folder)
 
 QString num(qint64 n) { return QString::number(n); }
 
+// "{name} · {n} files · {bytes} bytes", how both child-folder tools begin a line.
+QString childHead(const DirChild& c)
+{
+    return c.name + kSep + num(c.fileCount) + QStringLiteral(" files") + kSep + num(c.bytes) + QStringLiteral(" bytes");
+}
+
+QString joinedOr(const QStringList& lines, const QString& none)
+{
+    return lines.isEmpty() ? none : lines.join(QLatin1Char('\n'));
+}
+
 // What stands for "before any date" when the calendar cannot count back
 // (the first day of year 1, in seconds since 1970).
 constexpr qint64 kDistantPast = -62135596800LL;
@@ -85,9 +96,8 @@ ToolAnswer listFolderChildren(SQLiteStore& store, const QJsonObject& args)
     const QList<DirChild> children = store.assistantFolderListing(folder, limit);
     QStringList lines;
     for (const DirChild& c : children)
-        lines << c.name + kSep + num(c.fileCount) + QStringLiteral(" files") + kSep + num(c.bytes)
-                     + QStringLiteral(" bytes") + kSep + c.path;
-    return {lines.isEmpty() ? kNoChildFolders : lines.join(QLatin1Char('\n')),
+        lines << childHead(c) + kSep + c.path;
+    return {joinedOr(lines, kNoChildFolders),
             QStringLiteral("Listed %1 child folders").arg(lines.size())};
 }
 
@@ -124,10 +134,9 @@ ToolAnswer folderBreakdown(SQLiteStore& store, const QJsonObject& args, const QD
 
     QStringList lines;
     for (const DirChild& c : std::as_const(folders))
-        lines << c.name + kSep + num(c.fileCount) + QStringLiteral(" files") + kSep + num(c.bytes)
-                     + QStringLiteral(" bytes") + kSep + QStringLiteral("recent ") + num(c.recentBytes)
-                     + QStringLiteral(" bytes") + kSep + c.path;
-    return {lines.isEmpty() ? kNoChildFolders : lines.join(QLatin1Char('\n')),
+        lines << childHead(c) + kSep + QStringLiteral("recent ") + num(c.recentBytes) + QStringLiteral(" bytes")
+                     + kSep + c.path;
+    return {joinedOr(lines, kNoChildFolders),
             QStringLiteral("Ranked %1 child folders by %2").arg(lines.size()).arg(sort)};
 }
 
@@ -155,7 +164,7 @@ ToolAnswer scopedFiles(SQLiteStore& store, const QJsonObject& args, const QDateT
     QStringList lines;
     for (const ScannedFile& f : files)
         lines << FileLine::of(f);
-    return {lines.isEmpty() ? QStringLiteral("No matching files.") : lines.join(QLatin1Char('\n')),
+    return {joinedOr(lines, QStringLiteral("No matching files.")),
             QStringLiteral("Found %1 %2 files in %3").arg(lines.size()).arg(mode, lastComponent(folder))};
 }
 
@@ -167,7 +176,7 @@ ToolAnswer typeBreakdown(SQLiteStore& store, const QJsonObject& args)
     QStringList lines;
     for (const AStat& s : store.typeBreakdown(folder))
         lines << s.name + kSep + num(s.count) + QStringLiteral(" files") + kSep + num(s.size) + QStringLiteral(" bytes");
-    return {lines.isEmpty() ? QStringLiteral("No typed files.") : lines.join(QLatin1Char('\n')),
+    return {joinedOr(lines, QStringLiteral("No typed files.")),
             QStringLiteral("Grouped %1 file types in %2").arg(lines.size()).arg(lastComponent(folder))};
 }
 
