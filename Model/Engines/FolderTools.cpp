@@ -103,10 +103,10 @@ ToolAnswer listFolderChildren(SQLiteStore& store, const QJsonObject& args)
 
 ToolAnswer folderBreakdown(SQLiteStore& store, const QJsonObject& args)
 {
-    return folderBreakdown(store, args, QDateTime::currentDateTime());
+    return folderBreakdownAt(store, args, QDateTime::currentDateTime());
 }
 
-ToolAnswer folderBreakdown(SQLiteStore& store, const QJsonObject& args, const QDateTime& now)
+ToolAnswer folderBreakdownAt(SQLiteStore& store, const QJsonObject& args, const QDateTime& now)
 {
     const QString folder = path(args);
     if (folder.isEmpty())
@@ -142,10 +142,10 @@ ToolAnswer folderBreakdown(SQLiteStore& store, const QJsonObject& args, const QD
 
 ToolAnswer scopedFiles(SQLiteStore& store, const QJsonObject& args)
 {
-    return scopedFiles(store, args, QDateTime::currentDateTime());
+    return scopedFilesAt(store, args, QDateTime::currentDateTime());
 }
 
-ToolAnswer scopedFiles(SQLiteStore& store, const QJsonObject& args, const QDateTime& now)
+ToolAnswer scopedFilesAt(SQLiteStore& store, const QJsonObject& args, const QDateTime& now)
 {
     const QString folder = path(args);
     if (folder.isEmpty())
@@ -182,10 +182,10 @@ ToolAnswer typeBreakdown(SQLiteStore& store, const QJsonObject& args)
 
 ToolAnswer analyzeFolder(SQLiteStore& store, const QJsonObject& args)
 {
-    return analyzeFolder(store, args, QDateTime::currentDateTime());
+    return analyzeFolderAt(store, args, QDateTime::currentDateTime());
 }
 
-ToolAnswer analyzeFolder(SQLiteStore& store, const QJsonObject& args, const QDateTime& now)
+ToolAnswer analyzeFolderAt(SQLiteStore& store, const QJsonObject& args, const QDateTime& now)
 {
     const QString folder = path(args);
     if (folder.isEmpty())

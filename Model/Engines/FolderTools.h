@@ -23,8 +23,8 @@ ToolAnswer analyzeFolder(SQLiteStore& store, const QJsonObject& args);
 // The same tools read against a given moment: the recent window (30 days)
 // and the stale cut-off (one year) are counted back from `now` in local time.
 // The forms above use the current time.
-ToolAnswer folderBreakdown(SQLiteStore& store, const QJsonObject& args, const QDateTime& now);
-ToolAnswer scopedFiles(SQLiteStore& store, const QJsonObject& args, const QDateTime& now);
-ToolAnswer analyzeFolder(SQLiteStore& store, const QJsonObject& args, const QDateTime& now);
+ToolAnswer folderBreakdownAt(SQLiteStore& store, const QJsonObject& args, const QDateTime& now);
+ToolAnswer scopedFilesAt(SQLiteStore& store, const QJsonObject& args, const QDateTime& now);
+ToolAnswer analyzeFolderAt(SQLiteStore& store, const QJsonObject& args, const QDateTime& now);
 
 } // namespace FolderTools

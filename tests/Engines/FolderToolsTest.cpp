@@ -110,7 +110,7 @@ TEST_F(FolderToolsTest, ChildFoldersByNameIncludingEmptyOnes)
 TEST_F(FolderToolsTest, BreakdownRanksTheStoresLargestChildrenThatAreFolders)
 {
     const auto breakdown = [&](QJsonObject more) {
-        return FolderTools::folderBreakdown(*store, at("/d/Docs", std::move(more)), now);
+        return FolderTools::folderBreakdownAt(*store, at("/d/Docs", std::move(more)), now);
     };
     const QString big = "Big" + kDot + "3 files" + kDot + "8010 bytes" + kDot + "recent 0 bytes" + kDot + "/d/Docs/Big";
     // a.txt lies exactly on the window's start and counts; c.txt a second earlier does not.
@@ -185,17 +185,17 @@ TEST_F(FolderToolsTest, WindowAndCutOffAreCalendarDaysAndYearsInLocalTime)
         file("/tz/older.bin", 2, c - 1, std::nullopt),           // a second earlier: both
         file("/tz/hour.bin", 3, t - 365 * 86400, std::nullopt),  // 365 × 24 hours back: both
     });
-    EXPECT_EQ(FolderTools::folderBreakdown(*store, at("/tz"), spring).result,
+    EXPECT_EQ(FolderTools::folderBreakdownAt(*store, at("/tz"), spring).result,
               "In" + kDot + "3 files" + kDot + "23 bytes" + kDot + "recent 5 bytes" + kDot + "/tz/In");
-    EXPECT_EQ(FolderTools::scopedFiles(*store, at("/tz", {{"mode", "stale"}}), spring).result,
+    EXPECT_EQ(FolderTools::scopedFilesAt(*store, at("/tz", {{"mode", "stale"}}), spring).result,
               line("/tz/hour.bin") + "\n" + line("/tz/older.bin") + "\n" + line("/tz/old.bin"));
-    EXPECT_TRUE(FolderTools::analyzeFolder(*store, at("/tz"), spring).result.contains("\nOlder than one year: 2\n"));
+    EXPECT_TRUE(FolderTools::analyzeFolderAt(*store, at("/tz"), spring).result.contains("\nOlder than one year: 2\n"));
 }
 
 TEST_F(FolderToolsTest, ScopedFilesLargestStaleAndDuplicates)
 {
     const auto scoped = [&](const QString& path, QJsonObject more) {
-        return FolderTools::scopedFiles(*store, at(path, std::move(more)), now);
+        return FolderTools::scopedFilesAt(*store, at(path, std::move(more)), now);
     };
     EXPECT_EQ(scoped("/d/Docs", {{"limit", 3}}),
               (ToolAnswer{line("/d/Docs/top.pdf") + "\n" + line("/d/Docs/Big/movie.mp4") + "\n"
@@ -235,13 +235,13 @@ TEST_F(FolderToolsTest, TypeBreakdownByBytes)
 
 TEST_F(FolderToolsTest, AnalysisOfAFolder)
 {
-    EXPECT_EQ(FolderTools::analyzeFolder(*store, at("/d/Docs"), now),
+    EXPECT_EQ(FolderTools::analyzeFolderAt(*store, at("/d/Docs"), now),
               (ToolAnswer{"FOLDER ANALYSIS /d/Docs\nFiles: 11\nBytes: 19350\n"
                           "Groups: Documents: 4; DMG: 1; ISO: 1; Images: 1; Other: 1; PDF: 1; PKG: 1; Video: 1\n"
                           "Older than one year: 1\nScreenshots: 1\nInstallers: 2\n"
                           "Probable same-name/size duplicates: 1",
                           "Analyzed 11 files in Docs"}));
-    EXPECT_EQ(FolderTools::analyzeFolder(*store, at("/d/10%_x"), now).activity, "Analyzed 1 files in 10%_x");
+    EXPECT_EQ(FolderTools::analyzeFolderAt(*store, at("/d/10%_x"), now).activity, "Analyzed 1 files in 10%_x");
 }
 
 TEST_F(FolderToolsTest, AnalysisShowsTwelveGroupsAndCountsEachExtraCopy)
@@ -254,7 +254,7 @@ TEST_F(FolderToolsTest, AnalysisShowsTwelveGroupsAndCountsEachExtraCopy)
     rows << file("/m/c9/COPY.bin", 8, window, "Other files"); // another size
     add(rows);
 
-    const ToolAnswer answer = FolderTools::analyzeFolder(*store, at("/m"), now);
+    const ToolAnswer answer = FolderTools::analyzeFolderAt(*store, at("/m"), now);
     EXPECT_TRUE(answer.result.contains("\nGroups: Other files: 4; E00: 1; E01: 1; E02: 1; E03: 1; E04: 1; E05: 1; "
                                        "E06: 1; E07: 1; E08: 1; E09: 1; E10: 1\n"))
         << answer.result.toStdString();
@@ -296,7 +296,7 @@ TEST_F(FolderToolsTest, NoPathAndNothingIndexed)
         EXPECT_EQ(c.tool(*store, at("/nowhere")), c.nothing);
     }
     // A differently-cased folder is not indexed either.
-    EXPECT_EQ(FolderTools::analyzeFolder(*store, at("/d/DOCS"), now),
+    EXPECT_EQ(FolderTools::analyzeFolderAt(*store, at("/d/DOCS"), now),
               (ToolAnswer{"No indexed files found under /d/DOCS.", "Analyzed empty folder"}));
 }
 
