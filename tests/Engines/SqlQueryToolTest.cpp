@@ -4,6 +4,7 @@
 #include "Model/Engines/SqlQueryTool.h"
 #include "Model/Engines/ToolAccess.h"
 #include "Model/Store/SQLiteStore.h"
+#include "tests/Engines/IndexedFile.h"
 #include "tests/support/TempHome.h"
 
 #include <QDir>
@@ -47,15 +48,7 @@ protected:
         return path;
     }
 
-    void index(const QString& path)
-    {
-        ScannedFile f;
-        f.path = path;
-        f.name = QFileInfo(path).fileName();
-        f.ext = QFileInfo(path).suffix();
-        f.size = QFileInfo(path).size();
-        store.indexSingle(f);
-    }
+    void index(const QString& path) { indexFile(store, path); }
 
     ToolAnswer ask(const QString& path, const QString& sql)
     {
