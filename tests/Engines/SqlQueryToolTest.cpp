@@ -222,6 +222,28 @@ TEST_F(SqlQueryToolTest, SaysSoWhenTheCommandIsMissing)
               (ToolAnswer{"DuckDB isn't available in this build.", "SQL unavailable"}));
 }
 
+TEST_F(SqlQueryToolTest, LooksOnlyBesideTheApplicationAndInSystemFolders)
+{
+    // A command planted on PATH or in vendor/ under the working folder is
+    // never the one that runs.
+    const QString planted = home.home() + "/planted";
+    for (const QString& file : {planted + "/korvane-duckdb", planted + "/vendor/korvane-duckdb"}) {
+        ASSERT_TRUE(writeFile(file, "#!/bin/sh\necho planted\n"));
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QByteArray oldPath = qgetenv("PATH");
+    const QString oldCwd = QDir::currentPath();
+    qputenv("PATH", planted.toLocal8Bit() + ":" + oldPath);
+    ASSERT_TRUE(QDir::setCurrent(planted));
+    SqlQueryTool::setSearchFoldersForTests(std::nullopt);
+    const std::optional<QString> found = SqlQueryTool::locate();
+    qputenv("PATH", oldPath);
+    QDir::setCurrent(oldCwd);
+
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(*found, QDir(QStringLiteral(KORVANE_BIN_DIR)).absoluteFilePath("korvane-duckdb"));
+}
+
 TEST_F(SqlQueryToolTest, RunsTheCommandWithTheRealFileInAnEmptyPrivateFolder)
 {
     const QString csv = put("people.csv", kPeople);
