@@ -210,7 +210,9 @@ int main(int argc, char** argv)
 
     if (!db.exec("CREATE VIEW t AS SELECT * FROM " + reader + "(" + quoted(file) + ")", error))
         return fail(error);
-    if (!db.printQuery("SELECT * FROM (" + std::string(argv[2]) + ") LIMIT 200", error))
+    // The line break keeps a trailing "--" comment in the query from hiding
+    // the closing parenthesis.
+    if (!db.printQuery("SELECT * FROM (" + std::string(argv[2]) + "\n) LIMIT 200", error))
         return fail(error);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }

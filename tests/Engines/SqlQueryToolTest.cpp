@@ -85,6 +85,8 @@ TEST_F(SqlQueryToolTest, AnswersAQueryOverEachKindOfFile)
         {put("people.csv", kPeople), "  select count(*) as n from t \n", "n\n3", "Ran SQL on people.csv — 1 row"},
         {put("people.csv", kPeople), "SELECT city, count(*) AS n FROM t GROUP BY city ORDER BY city",
          "city,n\nLisbon,2\nPorto,1", "Ran SQL on people.csv — 2 rows"},
+        {put("people.csv", kPeople), "select count(*) as n from t -- how many?", "n\n3",
+         "Ran SQL on people.csv — 1 row"},
         {put("PEOPLE.CSV", kPeople), "select name from t where age > 40", "name\nBo", "Ran SQL on PEOPLE.CSV — 1 row"},
         {put("people.tsv", "name\tage\nAna\t34\nBo\t41\n"), "select sum(age) as total from t", "total\n75",
          "Ran SQL on people.tsv — 1 row"},
