@@ -81,3 +81,11 @@ if [ -f "$here/tools/icons/package.json" ] && [ ! -d "$here/tools/icons/node_mod
   echo "setup: installing the pinned icon set"
   (cd "$here/tools/icons" && npm ci --no-audit --no-fund --ignore-scripts)
 fi
+
+# DuckDB for the korvane-duckdb command (the assistant's sql_query tool): the
+# prebuilt libduckdb.so and the matching C header, pinned in third_party/duckdb.
+# Its install scripts would fetch or build a node addon, so they never run.
+if [ -f "$here/third_party/duckdb/package.json" ] && [ ! -f "$here/third_party/duckdb/node_modules/@duckdb/node-bindings-linux-x64/libduckdb.so" ]; then
+  echo "setup: installing the pinned DuckDB library"
+  (cd "$here/third_party/duckdb" && npm ci --no-audit --no-fund --ignore-scripts)
+fi

@@ -3,9 +3,11 @@
 #pragma once
 
 #include "Model/Engines/ToolAnswer.h"
+#include "Platform/ProcessRunner.h"
 
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -20,5 +22,10 @@ std::optional<QString> locate();
 // Runs the call's "path" and "sql" arguments; the file must be readable
 // through `access`.
 ToolAnswer run(const QJsonObject& args, const ToolAccess& access);
+
+// Tests only: look for the command in `folders` alone (nothing restores the
+// usual places), and stop it after `limits` instead of 60 seconds.
+void setSearchFoldersForTests(std::optional<QStringList> folders);
+void setLimitsForTests(std::optional<ProcessRunner::Limits> limits);
 
 } // namespace SqlQueryTool

@@ -4,6 +4,7 @@
 // sensitive place, however the path is written.
 #include "Model/Engines/ToolAccess.h"
 #include "Model/Store/SQLiteStore.h"
+#include "tests/Engines/IndexedFile.h"
 #include "tests/support/TempHome.h"
 
 #include <QDir>
@@ -22,16 +23,7 @@ protected:
 
     QString docs() const { return home.home() + "/Documents"; }
 
-    void index(const QString& path)
-    {
-        ScannedFile f;
-        f.path = path;
-        f.name = QFileInfo(path).fileName();
-        f.ext = QFileInfo(path).suffix();
-        f.size = QFileInfo(path).size();
-        store.indexSingle(f);
-        ASSERT_TRUE(store.fileRow(path).has_value()) << path.toStdString();
-    }
+    void index(const QString& path) { indexFile(store, path); }
 };
 
 TEST_F(ToolAccessTest, OnlyIndexedFilesInAChosenSourceAndNoSensitivePlace)
