@@ -307,7 +307,6 @@ TEST_F(AgentCLITest, TimeLimitKillsAToolThatIgnoresSigterm)
     EXPECT_TRUE(exists(stamp("started")));
     EXPECT_EQ(reply.text, "The agent didn't finish within 0 minutes.");
     EXPECT_FALSE(reply.ok);
-
 }
 
 TEST_F(AgentCLITest, CancelBeforeStartStopsTheToolAsSoonAsItStarts)
