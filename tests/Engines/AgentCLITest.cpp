@@ -356,7 +356,9 @@ TEST_F(AgentCLITest, WorkingFolderMustBeAPrivateFolderOfTheUser)
     claude("touch \"$HOME/../ran\"\necho ok");
     const QString folder = runtimeDir() + "/korvane-agent";
     const QString elsewhere = home.root() + "/elsewhere";
+    // Private, so only the link itself is wrong.
     QDir().mkpath(elsewhere);
+    ::chmod(QFile::encodeName(elsewhere).constData(), 0700);
     const QString refused = "The agent's working folder " + folder
         + " isn't a private folder of yours, so the agent was not started. Remove it and try again.";
     struct Case {
