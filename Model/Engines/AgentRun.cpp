@@ -1,12 +1,12 @@
 #include "Model/Engines/AgentRun.h"
 
 #include "Platform/Paths.h"
+#include "Platform/PlainText.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <cerrno>
@@ -27,17 +27,6 @@ namespace AgentRun {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// The whole buffer as text, or nothing while it is not complete UTF-8 (for
-// instance when a read ended inside a multi-byte character).
-std::optional<QString> strictUtf8(const QByteArray& bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
-}
 
 QString errnoText(int code)
 {
@@ -334,8 +323,10 @@ Reply run(const Request& request, const std::function<void(const QString&)>& onO
                 const qsizetype before = output.size();
                 if (!drain(outFd, output))
                     closeFd(outFd);
+                // While the buffer ends inside a multi-byte character it
+                // does not decode, and nothing is handed out for this read.
                 if (onOutput && output.size() > before)
-                    if (auto text = strictUtf8(output))
+                    if (auto text = PlainText::decodeUtf8(output))
                         onOutput(*text);
             } else if (p.fd == errFd) {
                 if (!drain(errFd, errors))
@@ -352,10 +343,10 @@ Reply run(const Request& request, const std::function<void(const QString&)>& onO
     if (WIFSIGNALED(status))
         return {false, QStringLiteral("The agent stopped unexpectedly (signal %1).").arg(WTERMSIG(status))};
 
-    const QString answer = strictUtf8(output).value_or(QString()).trimmed();
+    const QString answer = PlainText::decodeUtf8(output).value_or(QString()).trimmed();
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     if (code != 0) {
-        const QString said = strictUtf8(errors).value_or(QString()).trimmed();
+        const QString said = PlainText::decodeUtf8(errors).value_or(QString()).trimmed();
         return {false, QStringLiteral("Agent exited with code %1. ").arg(code) + lastChars(said.isEmpty() ? answer : said, 500)};
     }
     if (answer.isEmpty())
