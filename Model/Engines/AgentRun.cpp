@@ -167,17 +167,26 @@ QString workingFolder(QString* error)
     return folder;
 }
 
-Reply run(const Request& request, const std::function<void(const QString&)>& onOutput,
-          const std::shared_ptr<ProcessBox>& box)
+namespace {
+
+struct Child {
+    pid_t pid = -1;
+    int in = -1, out = -1, err = -1;  // this side's ends, non-blocking
+};
+
+// Starts the tool with three pipes in its own process group (so stopping it
+// also stops what it started), with default signal handling whatever this
+// application changed. The system's reason when it cannot be started.
+std::optional<Child> spawnTool(const Request& request, QString* error)
 {
     int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
-        const int code = errno;
+        *error = errnoText(errno);
         for (int* p : {in, out, err}) {
             closeFd(p[0]);
             closeFd(p[1]);
         }
-        return {false, QStringLiteral("Couldn't start %1: %2").arg(request.executable, errnoText(code))};
+        return std::nullopt;
     }
 
     posix_spawn_file_actions_t actions;
@@ -190,8 +199,6 @@ Reply run(const Request& request, const std::function<void(const QString&)>& onO
         posix_spawn_file_actions_addchdir_np(&actions, folder.constData());
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
 
-    // Its own process group, so stopping the tool also stops what it started;
-    // default signal handling whatever this application changed.
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     sigset_t none, defaults;
@@ -220,31 +227,89 @@ Reply run(const Request& request, const std::function<void(const QString&)>& onO
         envp.push_back(e.data());
     envp.push_back(nullptr);
 
-    HeldSigpipe heldSigpipe;
-    pid_t pid = -1;
-    const int spawnError = ::posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), envp.data());
+    Child child;
+    const int spawnError = ::posix_spawn(&child.pid, argv[0], &actions, &attr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     closeFd(in[0]);
     closeFd(out[1]);
     closeFd(err[1]);
-    int inFd = in[1], outFd = out[0], errFd = err[0];
+    child.in = in[1];
+    child.out = out[0];
+    child.err = err[0];
     if (spawnError != 0) {
-        closeFd(inFd);
-        closeFd(outFd);
-        closeFd(errFd);
-        return {false, QStringLiteral("Couldn't start %1: %2").arg(request.executable, errnoText(spawnError))};
+        *error = errnoText(spawnError);
+        closeFd(child.in);
+        closeFd(child.out);
+        closeFd(child.err);
+        return std::nullopt;
     }
-    for (int fd : {inFd, outFd, errFd})
+    for (int fd : {child.in, child.out, child.err})
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    return child;
+}
+
+// Writes what the pipe takes now; true once all is written or the tool has
+// stopped reading.
+bool feed(int fd, const QByteArray& input, qsizetype& written)
+{
+    while (written < input.size()) {
+        const ssize_t n = ::write(fd, input.constData() + written, size_t(input.size() - written));
+        if (n > 0)
+            written += n;
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return false;
+        else
+            return true;
+    }
+    return true;
+}
+
+enum class Stop { None, Cancelled, TimedOut };
+
+Reply verdict(Stop stop, int status, const QByteArray& output, const QByteArray& errors, double timeoutSeconds)
+{
+    if (stop == Stop::Cancelled)
+        return {false, QStringLiteral("The agent was stopped because the request was cancelled.")};
+    if (stop == Stop::TimedOut)
+        return {false, QStringLiteral("The agent didn't finish within %1 minutes.").arg(qint64(timeoutSeconds / 60))};
+    if (WIFSIGNALED(status))
+        return {false, QStringLiteral("The agent stopped unexpectedly (signal %1).").arg(WTERMSIG(status))};
+
+    const QString answer = PlainText::decodeUtf8(output).value_or(QString()).trimmed();
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (code != 0) {
+        const QString said = PlainText::decodeUtf8(errors).value_or(QString()).trimmed();
+        return {false,
+                QStringLiteral("Agent exited with code %1. ").arg(code) + lastChars(said.isEmpty() ? answer : said, 500)};
+    }
+    if (answer.isEmpty())
+        return {false, QStringLiteral("The agent returned an empty answer.")};
+    return {true, answer};
+}
+
+} // namespace
+
+Reply run(const Request& request, const std::function<void(const QString&)>& onOutput,
+          const std::shared_ptr<ProcessBox>& box)
+{
+    HeldSigpipe heldSigpipe;
+    QString spawnError;
+    const std::optional<Child> child = spawnTool(request, &spawnError);
+    if (!child)
+        return {false, QStringLiteral("Couldn't start %1: %2").arg(request.executable, spawnError)};
+    const pid_t pid = child->pid;
+    int inFd = child->in, outFd = child->out, errFd = child->err;
     if (request.input.isEmpty())
         closeFd(inFd);
 
-    enum class Stop { None, Cancelled, TimedOut };
+    // One loop feeds the prompt, reads both outputs and keeps the time, so a
+    // tool that writes before it reads never waits on this side.
     Stop stop = Stop::None;
     bool killed = false;
-    const auto start = Clock::now();
-    const auto deadline = start
+    const auto deadline = Clock::now()
         + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::max(0.0, request.timeoutSeconds)));
     Clock::time_point killAt{};
     bool reaped = false;
@@ -252,22 +317,21 @@ Reply run(const Request& request, const std::function<void(const QString&)>& onO
     qsizetype written = 0;
     QByteArray output, errors;
 
-    auto signalTool = [&](int sig) { ::kill(-pid, sig); };
-
     for (;;) {
         const auto now = Clock::now();
+        // A box cancelled before the start stops the tool right here.
         if (stop == Stop::None) {
             if (box && box->cancelled())
                 stop = Stop::Cancelled;
             else if (now >= deadline)
                 stop = Stop::TimedOut;
             if (stop != Stop::None) {
-                signalTool(SIGTERM);
+                ::kill(-pid, SIGTERM);
                 killAt = now + request.grace;
             }
         }
         if (stop != Stop::None && !killed && now >= killAt) {
-            signalTool(SIGKILL);
+            ::kill(-pid, SIGKILL);
             killed = true;
         }
         if (!reaped) {
@@ -290,34 +354,20 @@ Reply run(const Request& request, const std::function<void(const QString&)>& onO
         if (box && stop == Stop::None && box->wakeFd() >= 0)
             fds.push_back({box->wakeFd(), POLLIN, 0});
 
-        // Wake for the next deadline; while only the exit is awaited (no
-        // pipe to watch), look again shortly.
+        // Wake for the next deadline; once both outputs are closed only the
+        // exit is awaited, and that has no descriptor: look again shortly.
         auto next = stop == Stop::None ? deadline : (killed ? now + std::chrono::milliseconds(50) : killAt);
         if (outFd < 0 && errFd < 0)
             next = std::min(next, now + std::chrono::milliseconds(5));
         const auto waitMs = std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count() + 1;
-        const int ready = ::poll(fds.data(), fds.size(), int(std::clamp<long long>(waitMs, 0, 60'000)));
-        if (ready <= 0)
+        if (::poll(fds.data(), fds.size(), int(std::clamp<long long>(waitMs, 0, 60'000))) <= 0)
             continue;
 
         for (const pollfd& p : fds) {
             if (!p.revents)
                 continue;
             if (p.fd == inFd) {
-                while (written < request.input.size()) {
-                    const ssize_t n = ::write(inFd, request.input.constData() + written,
-                                              size_t(request.input.size() - written));
-                    if (n > 0) {
-                        written += n;
-                        continue;
-                    }
-                    if (n < 0 && errno == EINTR)
-                        continue;
-                    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-                        break;
-                    written = request.input.size();  // the tool stopped reading
-                }
-                if (written >= request.input.size())
+                if (feed(inFd, request.input, written))
                     closeFd(inFd);
             } else if (p.fd == outFd) {
                 const qsizetype before = output.size();
@@ -335,23 +385,7 @@ Reply run(const Request& request, const std::function<void(const QString&)>& onO
         }
     }
     closeFd(inFd);
-
-    if (stop == Stop::Cancelled)
-        return {false, QStringLiteral("The agent was stopped because the request was cancelled.")};
-    if (stop == Stop::TimedOut)
-        return {false, QStringLiteral("The agent didn't finish within %1 minutes.").arg(qint64(request.timeoutSeconds / 60))};
-    if (WIFSIGNALED(status))
-        return {false, QStringLiteral("The agent stopped unexpectedly (signal %1).").arg(WTERMSIG(status))};
-
-    const QString answer = PlainText::decodeUtf8(output).value_or(QString()).trimmed();
-    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (code != 0) {
-        const QString said = PlainText::decodeUtf8(errors).value_or(QString()).trimmed();
-        return {false, QStringLiteral("Agent exited with code %1. ").arg(code) + lastChars(said.isEmpty() ? answer : said, 500)};
-    }
-    if (answer.isEmpty())
-        return {false, QStringLiteral("The agent returned an empty answer.")};
-    return {true, answer};
+    return verdict(stop, status, output, errors, request.timeoutSeconds);
 }
 
 } // namespace AgentRun
