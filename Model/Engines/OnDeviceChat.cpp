@@ -32,7 +32,7 @@ QString chatInstructions()
         "source filename(s) in square brackets. Be concise.");
 }
 
-std::unique_ptr<LocalSession> makeChatSession(LocalModel& model, const ChatTools& tools,
+std::unique_ptr<LocalSession> makeChatSession(LocalModel& model, const ChatToolSet& tools,
                                               const OnDeviceToolCatalogue::Activity& onActivity)
 {
     if (!available(model))
@@ -100,7 +100,7 @@ std::optional<QString> oneShotStreaming(LocalModel& model, const QString& instru
     return reply.text.trimmed();
 }
 
-std::optional<QString> studioAnalyze(LocalModel& model, const StudioTools& tools, const QString& instructions,
+std::optional<QString> studioAnalyze(LocalModel& model, const StudioToolSet& tools, const QString& instructions,
                                      const QString& prompt, const OnDeviceToolCatalogue::Activity& onActivity)
 {
     if (!available(model))

@@ -24,11 +24,11 @@ constexpr int kStudioToolSteps = 10;
 
 // Where a session's tools send their calls, and which optional tools exist.
 // Both lookups run once per session build, so a session keeps its tools.
-struct ChatTools {
+struct ChatToolSet {
     OnDeviceToolCatalogue::Dispatch run; // the reading tool set
     std::function<bool()> sqlFound;      // unset: the duckdb command is looked up
 };
-struct StudioTools {
+struct StudioToolSet {
     OnDeviceToolCatalogue::Dispatch run; // the studio's dispatcher
     std::function<bool()> pythonReady;   // unset: never ready
     std::function<bool()> sqlFound;      // unset: the duckdb command is looked up
@@ -45,7 +45,7 @@ struct ChatReply {
 QString chatInstructions();
 
 // A chat session with the reading tools, or nothing when no model is available.
-std::unique_ptr<LocalSession> makeChatSession(LocalModel& model, const ChatTools& tools,
+std::unique_ptr<LocalSession> makeChatSession(LocalModel& model, const ChatToolSet& tools,
                                               const OnDeviceToolCatalogue::Activity& onActivity);
 
 // The planner's raw answer, untrimmed (the caller finds the JSON in it).
@@ -63,7 +63,7 @@ std::optional<QString> oneShotStreaming(LocalModel& model, const QString& instru
                                         const std::atomic_bool* cancel = nullptr);
 
 // One request with the studio tools; the final answer untrimmed.
-std::optional<QString> studioAnalyze(LocalModel& model, const StudioTools& tools, const QString& instructions,
+std::optional<QString> studioAnalyze(LocalModel& model, const StudioToolSet& tools, const QString& instructions,
                                      const QString& prompt, const OnDeviceToolCatalogue::Activity& onActivity);
 
 } // namespace OnDeviceChat

@@ -217,18 +217,21 @@ TEST(OnDeviceChatTest, ChatSessionsCarryTheirInstructionsToolsAndStepCap)
     ScriptedLocalModel model;
     QStringList activity;
     QStringList dispatched;
-    const OnDeviceChat::ChatTools tools{[&](const QString& name, const QJsonObject&) {
+    const OnDeviceChat::ChatToolSet tools{[&](const QString& name, const QJsonObject&) {
                                             dispatched << name;
                                             return ToolAnswer{"3 files", "Listing scope"};
                                         },
                                         [] { return false; }};
     model.otherwise = ScriptedReply::ok("Three files.");
     model.otherwise.toolCalls = {{"list_scope", {}}};
-    const auto session = OnDeviceChat::makeChatSession(model, tools, [&](const QString& l) { activity << l; });
+    // The activity line arrives while the tool's output is still on its way to the model.
+    const auto session = OnDeviceChat::makeChatSession(model, tools, [&](const QString& l) {
+        activity << l + QStringLiteral(" (outputs delivered: %1)").arg(model.toolOutputs.size());
+    });
     ASSERT_TRUE(session);
     EXPECT_EQ(OnDeviceChat::chatRespond(model, session.get(), "what's in scope?").text, "Three files.");
     EXPECT_EQ(dispatched, QStringList{"list_scope"});
-    EXPECT_EQ(activity, QStringList{"Listing scope"});
+    EXPECT_EQ(activity, QStringList{"Listing scope (outputs delivered: 0)"});
     EXPECT_EQ(model.toolOutputs, QStringList{"3 files"});
     EXPECT_EQ(model.sessions[0].maxToolSteps, OnDeviceChat::kChatToolSteps);
     EXPECT_EQ(model.sessions[0].instructions, OnDeviceChat::chatInstructions());
@@ -338,7 +341,7 @@ TEST(OnDeviceChatTest, StudioAnalysisOffersItsToolsAndReturnsTheRawAnswer)
     ScriptedLocalModel model;
     QStringList activity;
     QList<QPair<QString, QJsonObject>> dispatched;
-    OnDeviceChat::StudioTools tools;
+    OnDeviceChat::StudioToolSet tools;
     tools.run = [&](const QString& name, const QJsonObject& args) {
         dispatched.append({name, args});
         return ToolAnswer{"media/chart-1.png", "Rendering chart"};

@@ -43,10 +43,7 @@ struct Recorder {
     }
     Catalogue::Activity onActivity()
     {
-        return [this](const QString& line) {
-            // The result is not back yet when the activity line arrives.
-            activity << line + (calls.isEmpty() ? " (before any call)" : "");
-        };
+        return [this](const QString& line) { activity << line; };
     }
 };
 
@@ -54,9 +51,9 @@ struct Recorder {
 
 TEST(OnDeviceToolCatalogueTest, ChatAndStudioSetsInOrder)
 {
-    const QStringList chat{"list_scope",   "search_index",      "search_files",      "folder_inventory",
+    const QStringList chat{"list_scope",        "search_index",     "search_files", "folder_inventory",
                            "list_folder_children", "folder_breakdown", "scoped_files", "type_breakdown",
-                           "retrieve_passages", "get_summary", "read_chunk", "analyze_folder"};
+                           "retrieve_passages", "get_summary",      "read_chunk",   "analyze_folder"};
     EXPECT_EQ(names(Catalogue::chatTools({}, {}, false)), chat);
     EXPECT_EQ(names(Catalogue::chatTools({}, {}, true)), chat + QStringList{"sql_query"});
 
