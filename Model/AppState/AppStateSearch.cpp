@@ -3,6 +3,7 @@
 // installed applications and running work on the search executor.
 #include "Model/AppState/AppState.h"
 
+#include "Model/Engines/KeywordExtraction.h"
 #include "Model/Search/DesktopApps.h"
 #include "Model/Search/SearchPipeline.h"
 #include "Model/Store/SQLiteStore.h"
@@ -10,7 +11,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QPointer>
-#include <QRegularExpression>
 
 namespace {
 constexpr int kAppLimit = 6;
@@ -92,8 +92,7 @@ AppState::Files AppState::appMatches(const QString& text, int limit) const
 
 QStringList AppState::questionWords(const QString& question)
 {
-    static const QRegularExpression separators(QStringLiteral("[^\\p{L}\\p{N}]+"));
-    return orderedUnique(question.split(separators, Qt::SkipEmptyParts));
+    return KeywordExtraction::keywords(nullptr, question);
 }
 
 void AppState::revealInKorvane(const ScannedFile& file)

@@ -66,3 +66,13 @@ TEST_F(AppStateTest, AnAiQueryPublishesItsKeywordsAndClearsTheBusyState)
     EXPECT_EQ(st.find()->aiKeywords(), (QStringList{"invoice", "2023"}));
     EXPECT_EQ(asked, QStringList{"invoices from 2023"});
 }
+
+TEST_F(AppStateTest, WithoutAModelTheAiQueryUsesTheRequestsOwnKeywords)
+{
+    AppState& st = start();
+    st.find()->setSearchMode(SearchMode::ai);
+    st.find()->setSearchText("Find my tax reports from 2023 pdf");
+    st.runAIQuery();
+    ASSERT_TRUE(waitUntil([&] { return !st.find()->aiThinking(); }));
+    EXPECT_EQ(st.find()->aiKeywords(), (QStringList{"tax", "from", "2023", "pdf"}));
+}
