@@ -205,6 +205,10 @@ TEST_F(InsightToolsTest, SearchFilesBuildsItsFiltersFieldByField)
         {{{"limit", 0}}, {"c.txt"}},
         {{{"limit", "2"}}, {"c.txt", "b.txt", "a.pdf"}},
         {{{"keywords", "b"}, {"probable_duplicates_only", "yes"}}, {"b.txt"}},
+        // Wildcards and quotes are plain characters.
+        {{{"keywords", "%"}}, {}},
+        {{{"keywords", "b_txt"}}, {}},
+        {{{"keywords", "\"b"}}, {}},
     };
     for (const auto& c : cases) {
         const ToolAnswer a = run("search_files", c.args);
