@@ -115,20 +115,58 @@ std::vector<std::pair<qsizetype, qsizetype>> windows(qsizetype n)
     return out;
 }
 
-std::optional<float> cosine(const Vector& a, const Vector& b)
+namespace {
+
+// Sums of a·b and b·b in 32-bit floats, over eight running lanes so that the
+// compiler can keep them in vector registers (a ranking compares every
+// stored vector of the scope).
+void dotAndNorm(const float* a, const float* b, size_t n, float& dot, float& normB)
+{
+    constexpr size_t kLanes = 8;
+    float d[kLanes] = {}, q[kLanes] = {};
+    size_t i = 0;
+    for (; i + kLanes <= n; i += kLanes) {
+        for (size_t l = 0; l < kLanes; ++l) {
+            d[l] += a[i + l] * b[i + l];
+            q[l] += b[i + l] * b[i + l];
+        }
+    }
+    dot = 0;
+    normB = 0;
+    for (size_t l = 0; l < kLanes; ++l) {
+        dot += d[l];
+        normB += q[l];
+    }
+    for (; i < n; ++i) {
+        dot += a[i] * b[i];
+        normB += b[i] * b[i];
+    }
+}
+
+std::optional<float> cosineWithNorm(const Vector& a, float normA, const Vector& b)
 {
     if (a.empty() || a.size() != b.size())
         return std::nullopt;
-    float dot = 0, na = 0, nb = 0;
-    for (size_t i = 0; i < a.size(); ++i) {
-        dot += a[i] * b[i];
-        na += a[i] * a[i];
-        nb += b[i] * b[i];
-    }
-    const float norms = std::sqrt(na) * std::sqrt(nb);
+    float dot = 0, nb = 0;
+    dotAndNorm(a.data(), b.data(), a.size(), dot, nb);
+    const float norms = normA * std::sqrt(nb);
     if (norms == 0.0f)
         return std::nullopt;
     return dot / norms;
+}
+
+float norm(const Vector& a)
+{
+    float dot = 0, na = 0;
+    dotAndNorm(a.data(), a.data(), a.size(), dot, na);
+    return std::sqrt(na);
+}
+
+} // namespace
+
+std::optional<float> cosine(const Vector& a, const Vector& b)
+{
+    return cosineWithNorm(a, norm(a), b);
 }
 
 std::vector<Passage> passages(const QString& query, const std::vector<ScannedFile>& files,
@@ -159,15 +197,26 @@ std::vector<Passage> passages(const QString& query, const std::vector<ScannedFil
     }
     std::vector<const ScannedFile*> semantic;
     if (candidates.size() > cap && queryVec) {
-        std::vector<std::pair<const ScannedFile*, float>> ranked;
-        for (const ScannedFile* f : candidates) {
-            const auto it = fileEmbeddings.constFind(f->id);
+        const float queryNorm = norm(*queryVec);
+        // Only the best `maxFiles` are kept: a partial sort with the scope
+        // position as tie-break orders them as a stable sort would.
+        struct Ranked {
+            const ScannedFile* file;
+            float score;
+            size_t at;
+        };
+        std::vector<Ranked> ranked;
+        ranked.reserve(candidates.size());
+        for (size_t i = 0; i < candidates.size(); ++i) {
+            const auto it = fileEmbeddings.constFind(candidates[i]->id);
             if (it != fileEmbeddings.constEnd())
-                ranked.emplace_back(f, cosine(*it, *queryVec).value_or(0.0f));
+                ranked.push_back({candidates[i], cosineWithNorm(*queryVec, queryNorm, *it).value_or(0.0f), i});
         }
-        std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
-        for (size_t i = 0; i < std::min(cap, ranked.size()); ++i)
-            semantic.push_back(ranked[i].first);
+        const size_t keep = std::min(cap, ranked.size());
+        std::partial_sort(ranked.begin(), ranked.begin() + qsizetype(keep), ranked.end(),
+                          [](const Ranked& a, const Ranked& b) { return a.score > b.score || (a.score == b.score && a.at < b.at); });
+        for (size_t i = 0; i < keep; ++i)
+            semantic.push_back(ranked[i].file);
     }
     if (semantic.empty())
         semantic.assign(candidates.begin(), candidates.begin() + qsizetype(std::min(cap, candidates.size())));
