@@ -29,18 +29,11 @@
 
 namespace {
 
-std::vector<float> unitVector(std::mt19937& rng)
+using SyntheticIndex::unitVector;
+
+void report(const char* label, const std::vector<double>& ms)
 {
-    std::normal_distribution<float> d;
-    std::vector<float> v(SentenceEmbedding::kDimension);
-    double n = 0;
-    for (float& x : v) {
-        x = d(rng);
-        n += double(x) * x;
-    }
-    for (float& x : v)
-        x = float(x / std::sqrt(n));
-    return v;
+    SyntheticIndex::report(label, ms, 36);
 }
 
 // A vector for every file row, and the rows as the scope; set-up, not timed.
@@ -75,13 +68,6 @@ std::vector<ScannedFile> addVectors(SQLiteStore& store, std::mt19937& rng)
     sqlite3_exec(c, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(c);
     return files;
-}
-
-void report(const char* label, std::vector<double> ms)
-{
-    std::sort(ms.begin(), ms.end());
-    auto at = [&](double q) { return ms[std::min(ms.size() - 1, size_t(q * double(ms.size())))]; };
-    std::printf("%-36s p50 %8.1f ms   p95 %8.1f ms   (%zu runs)\n", label, at(0.5), at(0.95), ms.size());
 }
 
 } // namespace
