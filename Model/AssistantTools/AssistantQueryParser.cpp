@@ -152,7 +152,8 @@ AssistantSearchFilters parse(const QString& request, const QDateTime& now)
 
     QStringList keywords;
     for (const QString& w : ws) {
-        if (!used.contains(w) && !fillers().contains(w))
+        // A lone letter is what an apostrophe leaves ("yesterday's").
+        if (w.size() > 1 && !used.contains(w) && !fillers().contains(w))
             keywords << w;
     }
     f.keywords = keywords.join(QLatin1Char(' '));
