@@ -116,7 +116,8 @@ ToolAnswer InsightTools::searchIndex(const QJsonObject& args) const
                 QStringLiteral("Searched index for \u201C%1\u201D \u2014 no hits").arg(query)};
     const size_t n = found.size();
     return {QStringLiteral("FILES MATCHING \"%1\" (%2):\n").arg(query, QString::number(n)) + fileLines(found, n),
-            QStringLiteral("Searched index for \u201C%1\u201D \u2014 %2 hit%3").arg(query, QString::number(n), n == 1 ? QString() : QStringLiteral("s"))};
+            QStringLiteral("Searched index for \u201C%1\u201D \u2014 %2 hit%3")
+                .arg(query, QString::number(n), n == 1 ? QString() : QStringLiteral("s"))};
 }
 
 ToolAnswer InsightTools::searchFiles(const QJsonObject& args) const

@@ -110,7 +110,8 @@ ToolAnswer InsightTools::retrievePassages(const QJsonObject& args) const
         question, readable, vectors, nameHits, kRetrievalFiles, kRetrievalPassages, nullptr, readers);
 
     if (found.empty())
-        return {QStringLiteral("No relevant passages found for \"%1\" in %2 files.").arg(question, QString::number(readable.size())),
+        return {QStringLiteral("No relevant passages found for \"%1\" in %2 files.")
+                    .arg(question, QString::number(readable.size())),
                 QStringLiteral("Retrieved passages \u2014 none relevant")};
     QStringList parts;
     for (const Retrieval::Passage& p : found)
@@ -162,6 +163,7 @@ ToolAnswer InsightTools::readChunk(const QJsonObject& args) const
     size = std::min<qint64>({size, total - start, qint64(kMaxChunkChars)});
     const qint64 end = start + size;
     const QString window = text->mid(bounds[size_t(start)], bounds[size_t(end)] - bounds[size_t(start)]);
-    return {QStringLiteral("TEXT of %1 [chars %2..<%3 of %4]:\n").arg(name, QString::number(start), QString::number(end), QString::number(total)) + window,
-            QStringLiteral("Read %1 (chars %2\u2013%3 of %4)").arg(name, QString::number(start), QString::number(end), QString::number(total))};
+    const QString from = QString::number(start), to = QString::number(end), of = QString::number(total);
+    return {QStringLiteral("TEXT of %1 [chars %2..<%3 of %4]:\n").arg(name, from, to, of) + window,
+            QStringLiteral("Read %1 (chars %2\u2013%3 of %4)").arg(name, from, to, of)};
 }

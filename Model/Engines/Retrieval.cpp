@@ -214,7 +214,9 @@ std::vector<Passage> passages(const QString& query, const std::vector<ScannedFil
         }
         const size_t keep = std::min(cap, ranked.size());
         std::partial_sort(ranked.begin(), ranked.begin() + qsizetype(keep), ranked.end(),
-                          [](const Ranked& a, const Ranked& b) { return a.score > b.score || (a.score == b.score && a.at < b.at); });
+                          [](const Ranked& a, const Ranked& b) {
+                              return a.score > b.score || (a.score == b.score && a.at < b.at);
+                          });
         for (size_t i = 0; i < keep; ++i)
             semantic.push_back(ranked[i].file);
     }
