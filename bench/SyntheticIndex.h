@@ -6,7 +6,13 @@
 
 #include "Model/Store/SQLiteStore.h"
 
+#include "Platform/SentenceEmbedding.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <random>
+#include <vector>
 
 namespace SyntheticIndex {
 
@@ -37,6 +43,29 @@ inline void writeFiles(SQLiteStore& store, qint64 rows, std::mt19937& rng)
         store.write(f);
     }
     store.finishScan(false);
+}
+
+// A random unit vector of the sentence embedding's size: a stored vector.
+inline std::vector<float> unitVector(std::mt19937& rng)
+{
+    std::normal_distribution<float> d;
+    std::vector<float> v(SentenceEmbedding::kDimension);
+    double n = 0;
+    for (float& x : v) {
+        x = d(rng);
+        n += double(x) * x;
+    }
+    for (float& x : v)
+        x = float(x / std::sqrt(n));
+    return v;
+}
+
+// One figure line: p50 and p95 of the timings in milliseconds.
+inline void report(const char* label, std::vector<double> ms, int width = 28)
+{
+    std::sort(ms.begin(), ms.end());
+    auto at = [&](double q) { return ms[std::min(ms.size() - 1, size_t(q * double(ms.size())))]; };
+    std::printf("%-*s p50 %8.1f ms   p95 %8.1f ms   (%zu runs)\n", width, label, at(0.5), at(0.95), ms.size());
 }
 
 } // namespace SyntheticIndex

@@ -39,20 +39,8 @@ namespace {
 
 using SyntheticIndex::kTermCount;
 using SyntheticIndex::kTerms;
-
-std::vector<float> unitVector(std::mt19937& rng)
-{
-    std::normal_distribution<float> d;
-    std::vector<float> v(SentenceEmbedding::kDimension);
-    double n = 0;
-    for (float& x : v) {
-        x = d(rng);
-        n += double(x) * x;
-    }
-    for (float& x : v)
-        x = float(x / std::sqrt(n));
-    return v;
-}
+using SyntheticIndex::report;
+using SyntheticIndex::unitVector;
 
 // File rows through the scan writer (name index kept by triggers), then the
 // analysis and vector rows on a connection of their own: set-up, not timed.
@@ -98,13 +86,6 @@ void build(SQLiteStore& store, qint64 rows, qint64 vectors)
     sqlite3_finalize(v);
     sqlite3_exec(c, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(c);
-}
-
-void report(const char* label, std::vector<double> ms)
-{
-    std::sort(ms.begin(), ms.end());
-    auto at = [&](double q) { return ms[std::min(ms.size() - 1, size_t(q * double(ms.size())))]; };
-    std::printf("%-28s p50 %8.1f ms   p95 %8.1f ms   (%zu runs)\n", label, at(0.5), at(0.95), ms.size());
 }
 
 } // namespace
