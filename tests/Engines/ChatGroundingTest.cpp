@@ -56,6 +56,7 @@ protected:
             row("/h/notes/report b.txt", 300, "Documents"),
             row("/h/notes/report a.txt", 200, "Documents"),
             row("/h/notes/o\"neil notes.txt", 100, "Documents"),
+            row("/h/notes/party \U0001F389\U0001F389.txt", 60, "Documents"),
             row("/h/budget", 50, QString(), true),
         };
         for (const ScannedFile& f : files)
@@ -112,6 +113,8 @@ TEST_F(HybridRanked, WhichSearchesRunAndWhenMeaningHitsJoin)
         {"without it the plain query also matches the group", "spreadsheets", {}, {}, false, {"/h/docs/q1.xlsx"}},
         {"a two-character term takes the plain query even when the index is ready", "spreadsheets q1", {}, {}, true,
          {"/h/docs/q1.xlsx", beach, dog, unrelated}},
+        {"two characters written with four UTF-16 units are still two", "\U0001F389\U0001F389", {}, {}, true,
+         {"/h/notes/party \U0001F389\U0001F389.txt"}},
         {"an inner quote is a character of the term", "o\"neil", {}, {}, true, {"/h/notes/o\"neil notes.txt"}},
         {"no terms, no search", " ,. ", {}, {}, true, {}},
     };
