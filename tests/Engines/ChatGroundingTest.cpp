@@ -57,6 +57,8 @@ protected:
             row("/h/notes/report a.txt", 200, "Documents"),
             row("/h/notes/o\"neil notes.txt", 100, "Documents"),
             row("/h/notes/party \U0001F389\U0001F389.txt", 60, "Documents"),
+            row("/h/notes/x_y.txt", 40, "Documents"),
+            row("/h/notes/xzy.txt", 30, "Documents"),
             row("/h/budget", 50, QString(), true),
         };
         for (const ScannedFile& f : files)
@@ -115,6 +117,8 @@ TEST_F(HybridRanked, WhichSearchesRunAndWhenMeaningHitsJoin)
          {"/h/docs/q1.xlsx", beach, dog, unrelated}},
         {"two characters written with four UTF-16 units are still two", "\U0001F389\U0001F389", {}, {}, true,
          {"/h/notes/party \U0001F389\U0001F389.txt"}},
+        {"wildcards are characters to the plain query", "x_y", {}, {}, false, {"/h/notes/x_y.txt"}},
+        {"and to the name index", "x_y", {}, {}, true, {"/h/notes/x_y.txt"}},
         {"an inner quote is a character of the term", "o\"neil", {}, {}, true, {"/h/notes/o\"neil notes.txt"}},
         {"no terms, no search", " ,. ", {}, {}, true, {}},
     };
