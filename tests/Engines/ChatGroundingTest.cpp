@@ -5,6 +5,7 @@
 #include "Model/Search/SearchPipeline.h"
 #include "Model/Store/SQLiteStore.h"
 #include "tests/support/PinnedLocale.h"
+#include "tests/support/IndexRows.h"
 #include "tests/support/TempHome.h"
 
 #include <QSet>
@@ -12,21 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-ScannedFile row(const QString& path, double modified, const QString& group, bool isDir = false)
-{
-    ScannedFile f;
-    f.path = path;
-    f.name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-    const int dot = f.name.lastIndexOf(QLatin1Char('.'));
-    f.ext = dot > 0 && !isDir ? f.name.mid(dot + 1) : QString();
-    if (!isDir)
-        f.group = group;
-    f.size = 10;
-    f.modified = modified;
-    f.isDir = isDir;
-    return f;
-}
 
 QStringList pathsOf(const QList<ScannedFile>& files)
 {
@@ -46,20 +32,20 @@ protected:
         store.markFTSBuilt();
         store.beginScan({}, 1);
         const QList<ScannedFile> files = {
-            row("/h/docs/budget report.pdf", 900, "PDF"),
-            row("/h/docs/q1.xlsx", 800, "Spreadsheets"),
-            row("/h/docs/holiday plan.docx", 700, "Documents"),
-            row("/h/pics/beach.jpg", 600, "Images"),
-            row("/h/pics/dog.png", 500, "Images"),
-            row("/h/notes/unrelated.txt", 400, "Documents"),
-            row("/h/notes/far.txt", 350, "Documents"),
-            row("/h/notes/report b.txt", 300, "Documents"),
-            row("/h/notes/report a.txt", 200, "Documents"),
-            row("/h/notes/o\"neil notes.txt", 100, "Documents"),
-            row("/h/notes/party \U0001F389\U0001F389.txt", 60, "Documents"),
-            row("/h/notes/x_y.txt", 40, "Documents"),
-            row("/h/notes/xzy.txt", 30, "Documents"),
-            row("/h/budget", 50, QString(), true),
+            searchRow("/h/docs/budget report.pdf", 900, "PDF"),
+            searchRow("/h/docs/q1.xlsx", 800, "Spreadsheets"),
+            searchRow("/h/docs/holiday plan.docx", 700, "Documents"),
+            searchRow("/h/pics/beach.jpg", 600, "Images"),
+            searchRow("/h/pics/dog.png", 500, "Images"),
+            searchRow("/h/notes/unrelated.txt", 400, "Documents"),
+            searchRow("/h/notes/far.txt", 350, "Documents"),
+            searchRow("/h/notes/report b.txt", 300, "Documents"),
+            searchRow("/h/notes/report a.txt", 200, "Documents"),
+            searchRow("/h/notes/o\"neil notes.txt", 100, "Documents"),
+            searchRow("/h/notes/party \U0001F389\U0001F389.txt", 60, "Documents"),
+            searchRow("/h/notes/x_y.txt", 40, "Documents"),
+            searchRow("/h/notes/xzy.txt", 30, "Documents"),
+            searchRow("/h/budget", 50, QString(), true),
         };
         for (const ScannedFile& f : files)
             store.write(f);
@@ -157,7 +143,7 @@ TEST_F(HybridRanked, AtMostThirtySimilarFilesJoin)
 {
     store.beginScan({}, 2);
     for (int i = 0; i < 35; ++i)
-        store.write(row(QString("/h/many/m%1.txt").arg(i), 10 + i, "Documents"));
+        store.write(searchRow(QString("/h/many/m%1.txt").arg(i), 10 + i, "Documents"));
     store.finishScan(false);
     for (int i = 0; i < 35; ++i)
         store.saveEmbedding(QString("/h/many/m%1.txt").arg(i), {1, 0.01f * float(i), 0});
