@@ -619,6 +619,15 @@ public:
     // Embeds a query for the meaning search; tests replace it.
     SearchPipeline::Embedder queryEmbedder;
 
+    // ---- Chat grounding (AppStateGrounding.cpp); any thread ----
+    // The sidebars' ranking of indexed files for a query; name matches in
+    // the given listing order.
+    Files hybridRanked(const QString& text, const QStringList& terms, const OptText& group, const OptText& scope,
+                       bool fts, SortField field, bool ascending, int limit) const;
+    // The scope manifest of a prompt: stored facts and text only of files the
+    // assistant's reading tools may open. `cloud`: a large-context engine reads it.
+    QString documentManifest(const Files& files, bool cloud) const;
+
 private:
     // Search (AppStateSearch.cpp)
     FindState* m_find = nullptr;

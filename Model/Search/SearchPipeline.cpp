@@ -2,6 +2,7 @@
 
 #include "Model/Store/SQLiteStore.h"
 #include "Platform/FolderScope.h"
+#include "Platform/PlainText.h"
 
 #include <QRegularExpression>
 #include <QThread>
@@ -202,7 +203,10 @@ SearchPipeline::Files SearchPipeline::listing(SQLiteStore& store, const QString&
 SearchPipeline::Files SearchPipeline::nameHits(SQLiteStore& store, const QStringList& terms, const OptText& group,
                                                const OptText& scope, int limit, const QString& order, bool ftsReady)
 {
-    const bool allLong = std::all_of(terms.begin(), terms.end(), [](const QString& t) { return t.size() > 2; });
+    // The trigram index matches nothing for fewer than three characters; an
+    // emoji or other astral character is one character in two UTF-16 units.
+    const bool allLong =
+        std::all_of(terms.begin(), terms.end(), [](const QString& t) { return PlainText::graphemeCount(t) > 2; });
     if (ftsReady && allLong)
         return toList(store.searchFTS(terms, group, scope, limit, order));
     const auto [where, args] = SQLiteStore::whereClause(terms.join(QLatin1Char(' ')), group, scope);

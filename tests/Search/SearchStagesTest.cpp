@@ -3,6 +3,7 @@
 // counts through the extension index, any case.
 #include "Model/Search/SearchPipeline.h"
 #include "Model/Store/SQLiteStore.h"
+#include "tests/support/IndexRows.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -13,21 +14,6 @@
 #include <vector>
 
 namespace {
-
-ScannedFile row(const QString& path, double modified, const QString& group, bool isDir = false)
-{
-    ScannedFile f;
-    f.path = path;
-    f.name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-    const int dot = f.name.lastIndexOf(QLatin1Char('.'));
-    f.ext = dot > 0 && !isDir ? f.name.mid(dot + 1) : QString();
-    if (!isDir)
-        f.group = group;
-    f.size = 10;
-    f.modified = modified;
-    f.isDir = isDir;
-    return f;
-}
 
 std::vector<float> vec(float a, float b, float c)
 {
@@ -62,11 +48,11 @@ protected:
         store.markFTSBuilt();
         store.beginScan({}, 1);
         const QList<ScannedFile> files = {
-            row("/h/docs/budget report.pdf", 900, "PDF"),   row("/h/docs/budget 2024.xlsx", 800, "Spreadsheets"),
-            row("/h/docs/holiday plan.docx", 700, "Documents"), row("/h/pics/beach holiday.jpg", 600, "Images"),
-            row("/h/pics/budget trip.jpg", 500, "Images"),  row("/h/pics/dog.png", 400, "Images"),
-            row("/h/notes/report draft.txt", 300, "Documents"), row("/h/notes/ab.txt", 300, "Documents"),
-            row("/h/budget", 100, QString(), true),         row("/h/holiday pics", 100, QString(), true),
+            searchRow("/h/docs/budget report.pdf", 900, "PDF"),   searchRow("/h/docs/budget 2024.xlsx", 800, "Spreadsheets"),
+            searchRow("/h/docs/holiday plan.docx", 700, "Documents"), searchRow("/h/pics/beach holiday.jpg", 600, "Images"),
+            searchRow("/h/pics/budget trip.jpg", 500, "Images"),  searchRow("/h/pics/dog.png", 400, "Images"),
+            searchRow("/h/notes/report draft.txt", 300, "Documents"), searchRow("/h/notes/ab.txt", 300, "Documents"),
+            searchRow("/h/budget", 100, QString(), true),         searchRow("/h/holiday pics", 100, QString(), true),
         };
         for (const ScannedFile& f : files)
             store.write(f);
@@ -199,7 +185,7 @@ TEST(SearchPipeline, ExtensionCheckCountsFilesInAnyCaseButNoFolders)
     SQLiteStore store;
     store.beginScan({}, 1);
     auto add = [&](const QString& name, bool isDir) {
-        ScannedFile f = row(QStringLiteral("/p/") + name, 1, QString(), isDir);
+        ScannedFile f = searchRow(QStringLiteral("/p/") + name, 1, QString(), isDir);
         f.ext = name.mid(name.lastIndexOf(QLatin1Char('.')) + 1); // folders too, to show they are not counted
         store.write(f);
     };

@@ -1,0 +1,32 @@
+#include "Model/AppState/AppState.h"
+
+#include "Model/Engines/ScopeManifest.h"
+#include "Model/Engines/ToolAccess.h"
+#include "Model/Enrichment/Content.h"
+#include "Model/Enrichment/NLP.h"
+
+AppState::Files AppState::hybridRanked(const QString& text, const QStringList& terms, const OptText& group,
+                                       const OptText& scope, bool fts, SortField field, bool ascending,
+                                       int limit) const
+{
+    const SearchPipeline::Embedder embed = queryEmbedder ? queryEmbedder : SearchPipeline::Embedder(&NLP::embed);
+    return SearchPipeline::hybridRanked(store(), text, terms, group, scope, fts,
+                                        SearchPipeline::orderSQL(field, ascending), limit, embed);
+}
+
+QString AppState::documentManifest(const Files& files, bool cloud) const
+{
+    // Settings handles are safe on any thread; the sources list of the state
+    // object is not.
+    const Settings settings = m_settings;
+    const ToolAccess access(store(), [settings] {
+        return settings.textList(SettingsKeys::selectedRoots).value_or(QStringList());
+    });
+    const ScopeManifest::Readers readers{store(), access,
+                                         [](const QString& path, const QString& ext) -> std::optional<QString> {
+                                             if (auto extracted = Content::extractText(path, ext))
+                                                 return extracted->text;
+                                             return std::nullopt;
+                                         }};
+    return ScopeManifest::documentManifest(files, readers, cloud);
+}
