@@ -72,6 +72,7 @@
 class DeviceWatcher;
 struct ConnectedDevice;
 class FileScanner;
+class InsightTools;
 class MCPHTTPServer;
 class SQLiteStore;
 class VLMDownloader;
@@ -627,8 +628,13 @@ public:
     // The scope manifest of a prompt: stored facts and text only of files the
     // assistant's reading tools may open. `cloud`: a large-context engine reads it.
     QString documentManifest(const Files& files, bool cloud) const;
+    // The one reading tool set of the chat and insights conversations, made
+    // on first use (main thread); the owner replaces its scope before it asks
+    // an engine. Its tools may then run on any thread.
+    InsightTools& insightTools();
 
 private:
+    std::unique_ptr<InsightTools> m_insightTools;
     // Search (AppStateSearch.cpp)
     FindState* m_find = nullptr;
     // What the Find screen reads of the rest of the application.

@@ -1,5 +1,6 @@
 #include "Model/AppState/AppState.h"
 
+#include "Model/Engines/InsightTools.h"
 #include "Model/Engines/ScopeManifest.h"
 #include "Model/Engines/ToolAccess.h"
 #include "Model/Enrichment/Content.h"
@@ -14,6 +15,31 @@ AppState::Files AppState::hybridRanked(const QString& text, const QStringList& t
                                         SearchPipeline::orderSQL(field, ascending), limit, embed);
 }
 
+namespace {
+// Enrichment's text reader, in the form the engines take.
+std::optional<QString> extractedText(const QString& path, const QString& ext)
+{
+    if (auto extracted = Content::extractText(path, ext))
+        return extracted->text;
+    return std::nullopt;
+}
+} // namespace
+
+InsightTools& AppState::insightTools()
+{
+    if (!m_insightTools) {
+        InsightTools::Services services;
+        const Settings settings = m_settings;
+        services.roots = [settings] { return settings.textList(SettingsKeys::selectedRoots).value_or(QStringList()); };
+        services.extractText = &extractedText;
+        const auto clock = m_services.clock;
+        if (clock)
+            services.now = clock;
+        m_insightTools = std::make_unique<InsightTools>(store(), std::move(services));
+    }
+    return *m_insightTools;
+}
+
 QString AppState::documentManifest(const Files& files, bool cloud) const
 {
     // Settings handles are safe on any thread; the sources list of the state
@@ -22,11 +48,6 @@ QString AppState::documentManifest(const Files& files, bool cloud) const
     const ToolAccess access(store(), [settings] {
         return settings.textList(SettingsKeys::selectedRoots).value_or(QStringList());
     });
-    const ScopeManifest::Readers readers{store(), access,
-                                         [](const QString& path, const QString& ext) -> std::optional<QString> {
-                                             if (auto extracted = Content::extractText(path, ext))
-                                                 return extracted->text;
-                                             return std::nullopt;
-                                         }};
+    const ScopeManifest::Readers readers{store(), access, &extractedText};
     return ScopeManifest::documentManifest(files, readers, cloud);
 }
