@@ -25,6 +25,10 @@ struct LoadedLlama {
     ~LoadedLlama();
 };
 
+// The prompt text for `messages` in the model's chat template (ChatML when
+// the runtime cannot render the model's own).
+std::string renderChat(const LoadedLlama& model, const QList<LlamaModel::ChatMessage>& messages);
+
 struct LlamaModel::Core {
     explicit Core(Config config);
     ~Core();

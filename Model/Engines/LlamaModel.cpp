@@ -279,6 +279,21 @@ QList<int> LlamaModel::tokenize(const QString& text)
     return out;
 }
 
+QString LlamaModel::chatPrompt(const QList<ChatMessage>& messages)
+{
+#ifdef KORVANE_HAVE_LLAMA
+    const std::shared_ptr<LoadedLlama> loaded = m_core->acquire(nullptr);
+    if (!loaded)
+        return {};
+    const QString prompt = QString::fromStdString(renderChat(*loaded, messages));
+    m_core->replyEnded();
+    return prompt;
+#else
+    Q_UNUSED(messages);
+    return {};
+#endif
+}
+
 bool LlamaModel::runtimeBuiltIn()
 {
 #ifdef KORVANE_HAVE_LLAMA

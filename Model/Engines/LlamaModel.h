@@ -59,6 +59,16 @@ public:
     // can be loaded.
     QList<int> tokenize(const QString& text);
 
+    // One message of a conversation as the chat template sees it.
+    struct ChatMessage {
+        QString role; // system, user, assistant
+        QString content;
+    };
+    // The text the model reads for `messages`, ending where its reply starts:
+    // rendered with the model's own chat template when the runtime knows it,
+    // else as ChatML. Empty when no model can be loaded.
+    QString chatPrompt(const QList<ChatMessage>& messages);
+
     // Whether this build carries the llama.cpp runtime at all.
     static bool runtimeBuiltIn();
 

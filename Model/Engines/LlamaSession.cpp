@@ -95,42 +95,6 @@ bool parsesAsJson(const QByteArray& text)
 }
 
 #ifdef KORVANE_HAVE_LLAMA
-
-std::string renderChat(const LoadedLlama& m, const QList<Message>& messages)
-{
-    std::vector<std::string> roles, contents;
-    for (const Message& msg : messages) {
-        roles.push_back(msg.role.toStdString());
-        contents.push_back(msg.content.toStdString());
-    }
-    std::vector<llama_chat_message> chat;
-    size_t total = 0;
-    for (size_t i = 0; i < roles.size(); ++i) {
-        chat.push_back({roles[i].c_str(), contents[i].c_str()});
-        total += contents[i].size();
-    }
-    auto apply = [&](const char* tmpl) -> std::optional<std::string> {
-        std::string buf(total * 2 + 512, '\0');
-        int n = llama_chat_apply_template(tmpl, chat.data(), chat.size(), true, buf.data(), int(buf.size()));
-        if (n < 0)
-            return std::nullopt;
-        if (size_t(n) > buf.size()) {
-            buf.resize(size_t(n));
-            n = llama_chat_apply_template(tmpl, chat.data(), chat.size(), true, buf.data(), int(buf.size()));
-            if (n < 0)
-                return std::nullopt;
-        }
-        buf.resize(size_t(n));
-        return buf;
-    };
-    if (!m.chatTemplate.empty())
-        if (auto out = apply(m.chatTemplate.c_str()))
-            return *out;
-    // Templates only a Jinja engine can render fall back to ChatML, which
-    // most chat models understand.
-    return apply("chatml").value_or(std::string());
-}
-
 std::string pieceOf(const llama_vocab* vocab, llama_token token)
 {
     char buf[256];
@@ -272,6 +236,43 @@ Generated generate(LlamaModel::Core& core, const QList<Message>&, const QString&
 #endif
 
 } // namespace
+
+#ifdef KORVANE_HAVE_LLAMA
+std::string renderChat(const LoadedLlama& m, const QList<Message>& messages)
+{
+    std::vector<std::string> roles, contents;
+    for (const Message& msg : messages) {
+        roles.push_back(msg.role.toStdString());
+        contents.push_back(msg.content.toStdString());
+    }
+    std::vector<llama_chat_message> chat;
+    size_t total = 0;
+    for (size_t i = 0; i < roles.size(); ++i) {
+        chat.push_back({roles[i].c_str(), contents[i].c_str()});
+        total += contents[i].size();
+    }
+    auto apply = [&](const char* tmpl) -> std::optional<std::string> {
+        std::string buf(total * 2 + 512, '\0');
+        int n = llama_chat_apply_template(tmpl, chat.data(), chat.size(), true, buf.data(), int(buf.size()));
+        if (n < 0)
+            return std::nullopt;
+        if (size_t(n) > buf.size()) {
+            buf.resize(size_t(n));
+            n = llama_chat_apply_template(tmpl, chat.data(), chat.size(), true, buf.data(), int(buf.size()));
+            if (n < 0)
+                return std::nullopt;
+        }
+        buf.resize(size_t(n));
+        return buf;
+    };
+    if (!m.chatTemplate.empty())
+        if (auto out = apply(m.chatTemplate.c_str()))
+            return *out;
+    // Templates only a Jinja engine can render fall back to ChatML, which
+    // most chat models understand.
+    return apply("chatml").value_or(std::string());
+}
+#endif
 
 LlamaSession::LlamaSession(std::shared_ptr<LlamaModel::Core> core, QString instructions, QList<LocalTool> tools,
                            int maxToolSteps)

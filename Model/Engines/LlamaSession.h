@@ -26,10 +26,7 @@ public:
     LocalReply respondStructured(const QString& prompt, const QJsonObject& schema,
                                  const std::atomic_bool* cancel = nullptr) override;
 
-    struct Message {
-        QString role; // system, user, assistant
-        QString content;
-    };
+    using Message = LlamaModel::ChatMessage;
     const QList<Message>& transcript() const { return m_transcript; }
 
     // The answer text written so far inside a partial {"answer": "…"} step;

@@ -169,6 +169,35 @@ TEST_F(LlamaModelTest, LoadsAndTokenises)
     EXPECT_GE(model.tokenize(QString::fromUtf8("\xe2\x82\xac")).size(), 3);
 }
 
+TEST_F(LlamaModelTest, TheConversationIsRenderedWithTheModelsChatTemplate)
+{
+    const QList<LlamaModel::ChatMessage> chat{{"system", "Be brief."}, {"user", "hello"}};
+    const struct {
+        const char* name;
+        QString chatTemplate;
+        QString expected;
+    } cases[] = {
+        {"none: ChatML", "",
+         "<|im_start|>system\nBe brief.<|im_end|>\n<|im_start|>user\nhello<|im_end|>\n<|im_start|>assistant\n"},
+        {"a template the runtime knows",
+         "{{ '<|start_header_id|>' + message['role'] + '<|end_header_id|>' }}{{ '<|eot_id|>' }}",
+         "<|start_header_id|>system<|end_header_id|>\n\nBe brief.<|eot_id|>"
+         "<|start_header_id|>user<|end_header_id|>\n\nhello<|eot_id|>"
+         "<|start_header_id|>assistant<|end_header_id|>\n\n"},
+        {"one it does not: ChatML", "{% for m in messages %}[[{{ m.content }}]]{% endfor %}",
+         "<|im_start|>system\nBe brief.<|im_end|>\n<|im_start|>user\nhello<|im_end|>\n<|im_start|>assistant\n"},
+    };
+    for (const auto& c : cases) {
+        TinyGguf::Options options;
+        options.chatTemplate = c.chatTemplate;
+        const QString file = writeModel(QString("t%1.gguf").arg(&c - cases), options);
+        auto conf = config();
+        conf.chosenPath = [file] { return file; };
+        LlamaModel model(conf);
+        EXPECT_EQ(model.chatPrompt(chat), c.expected) << c.name;
+    }
+}
+
 TEST_F(LlamaModelTest, ASessionKeepsEveryTurnInItsTranscript)
 {
     writeModel();
