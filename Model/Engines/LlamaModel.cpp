@@ -21,7 +21,7 @@
 namespace {
 
 // Besides the file itself, a reply needs its context and working buffers.
-quint64 memoryNeededFor(qint64 fileSize)
+[[maybe_unused]] quint64 memoryNeededFor(qint64 fileSize)
 {
     const quint64 size = quint64(std::max<qint64>(fileSize, 0));
     return size + size / 4 + 64ull * 1024 * 1024;

@@ -33,7 +33,7 @@ LocalReply replyOf(const Generated& g)
     return r;
 }
 
-bool cancelled(const std::atomic_bool* cancel)
+[[maybe_unused]] bool cancelled(const std::atomic_bool* cancel)
 {
     return cancel && cancel->load();
 }
@@ -95,18 +95,6 @@ bool parsesAsJson(const QByteArray& text)
 }
 
 #ifdef KORVANE_HAVE_LLAMA
-std::string pieceOf(const llama_vocab* vocab, llama_token token)
-{
-    char buf[256];
-    int n = llama_token_to_piece(vocab, token, buf, sizeof buf, 0, false);
-    if (n >= 0)
-        return std::string(buf, size_t(n));
-    std::string big(size_t(-n), '\0');
-    n = llama_token_to_piece(vocab, token, big.data(), int(big.size()), 0, false);
-    big.resize(size_t(std::max(n, 0)));
-    return big;
-}
-
 // One reply of the model to `messages`: the bytes it wrote, constrained to
 // `grammar` when one is given. `onBytes` sees all bytes so far after each token.
 Generated generate(LlamaModel::Core& core, const QList<Message>& messages, const QString& grammar,
@@ -201,7 +189,7 @@ Generated generate(LlamaModel::Core& core, const QList<Message>& messages, const
             out.outcome = LocalReply::Outcome::ok;
             return out;
         }
-        const std::string piece = pieceOf(loaded->vocab, token);
+        const std::string piece = Utf8Sampler::piece(loaded->vocab, token);
         out.bytes.append(piece.data(), qsizetype(piece.size()));
         if (onBytes)
             onBytes(out.bytes);

@@ -64,17 +64,6 @@ struct Context {
     Utf8State state;
 };
 
-std::string pieceOf(const llama_vocab* vocab, llama_token token)
-{
-    char buf[256];
-    int n = llama_token_to_piece(vocab, token, buf, sizeof buf, 0, false);
-    if (n >= 0)
-        return std::string(buf, size_t(n));
-    std::string big(size_t(-n), '\0');
-    n = llama_token_to_piece(vocab, token, big.data(), int(big.size()), 0, false);
-    big.resize(size_t(std::max(n, 0)));
-    return big;
-}
 
 Context* contextOf(llama_sampler* s) { return static_cast<Context*>(s->ctx); }
 const Context* contextOf(const llama_sampler* s) { return static_cast<const Context*>(s->ctx); }
@@ -144,6 +133,18 @@ llama_sampler_i& iface()
 
 namespace Utf8Sampler {
 
+std::string piece(const llama_vocab* vocab, llama_token token)
+{
+    char buf[256];
+    int n = llama_token_to_piece(vocab, token, buf, sizeof buf, 0, false);
+    if (n >= 0)
+        return std::string(buf, size_t(n));
+    std::string big(size_t(-n), '\0');
+    n = llama_token_to_piece(vocab, token, big.data(), int(big.size()), 0, false);
+    big.resize(size_t(std::max(n, 0)));
+    return big;
+}
+
 llama_sampler* make(const llama_vocab* vocab)
 {
     auto c = std::make_unique<Context>();
@@ -153,7 +154,7 @@ llama_sampler* make(const llama_vocab* vocab)
     c->eog.resize(size_t(n));
     c->fineFromStart.resize(size_t(n));
     for (int t = 0; t < n; ++t) {
-        c->pieces[size_t(t)] = pieceOf(vocab, t);
+        c->pieces[size_t(t)] = piece(vocab, t);
         c->eog[size_t(t)] = llama_vocab_is_eog(vocab, t);
         Utf8State fresh;
         c->fineFromStart[size_t(t)] = fresh.feed(c->pieces[size_t(t)]);

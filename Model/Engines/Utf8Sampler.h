@@ -17,6 +17,9 @@ namespace Utf8Sampler {
 // A new sampler for `vocab` (freed by the chain that owns it).
 llama_sampler* make(const llama_vocab* vocab);
 
+// The bytes `token` adds to generated text (none for control tokens).
+std::string piece(const llama_vocab* vocab, llama_token token);
+
 // Whether `bytes` is a valid UTF-8 prefix: complete characters, possibly
 // followed by the start of one more.
 bool validPrefix(const std::string& bytes);
