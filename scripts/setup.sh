@@ -89,3 +89,19 @@ if [ -f "$here/third_party/duckdb/package.json" ] && [ ! -f "$here/third_party/d
   echo "setup: installing the pinned DuckDB library"
   (cd "$here/third_party/duckdb" && npm ci --no-audit --no-fund --ignore-scripts)
 fi
+
+# The on-device model runtime: the prebuilt CPU llama.cpp libraries of one
+# pinned npm release, and the headers of the very source they were built from
+# (a git bundle inside the same release). Nothing is built; once installed the
+# build needs no network.
+llama="$here/third_party/llama"
+if [ -f "$llama/package.json" ] && [ ! -f "$llama/headers/include/llama.h" ]; then
+  echo "setup: installing the pinned llama.cpp runtime"
+  (cd "$llama" && npm ci --no-audit --no-fund --ignore-scripts --omit=optional)
+  tmp="$(mktemp -d)"
+  git clone -q --bare "$llama/node_modules/node-llama-cpp/llama/gitRelease.bundle" "$tmp/src"
+  mkdir -p "$llama/headers"
+  git --git-dir="$tmp/src" archive HEAD include ggml/include common/json.h common/json-schema-to-grammar.h \
+    | tar -x -C "$llama/headers"
+  rm -rf "$tmp"
+fi

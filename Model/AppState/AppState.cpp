@@ -4,6 +4,7 @@
 
 #include "Model/Access/MCPHTTPServer.h"
 #include "Model/AppState/StartupSettings.h"
+#include "Model/Engines/InsightTools.h"
 #include "Model/Engines/OnDeviceLLM.h"
 #include "Model/Enrichment/VisionCaption.h"
 #include "Model/Enrichment/VLMDownloader.h"

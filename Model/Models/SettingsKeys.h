@@ -33,6 +33,7 @@ inline const QString vlmAuto = QStringLiteral("korvane.vlmAuto");
 inline const QString lowMem = QStringLiteral("korvane.lowMem");
 inline const QString cloudDownload = QStringLiteral("korvane.cloudDownload");
 inline const QString cloudLLMModel = QStringLiteral("korvane.cloudLLM.model");
+inline const QString localModelPath = QStringLiteral("korvane.localModel.path");
 inline const QString backgroundEnrich = QStringLiteral("korvane.backgroundEnrich");
 inline const QString enrichSchedule = QStringLiteral("korvane.enrichSchedule");
 inline const QString requireIdle = QStringLiteral("korvane.requireIdle");

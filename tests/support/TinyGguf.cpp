@@ -1,0 +1,210 @@
+#include "tests/support/TinyGguf.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QList>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t nEmbd = 64;
+constexpr uint32_t nLayers = 2;
+constexpr uint32_t nHeads = 4;
+constexpr uint32_t nFf = 128;
+constexpr uint32_t alignment = 32;
+
+enum ValueType : uint32_t { u32 = 4, i32 = 5, f32 = 6, str = 8, arr = 9 };
+
+class Writer {
+public:
+    void raw(const void* data, size_t size) { m_bytes.append(static_cast<const char*>(data), qsizetype(size)); }
+    template <typename T> void put(T value) { raw(&value, sizeof value); }
+    void text(const std::string& s)
+    {
+        put<uint64_t>(s.size());
+        raw(s.data(), s.size());
+    }
+    void key(const std::string& k, ValueType type)
+    {
+        text(k);
+        put<uint32_t>(type);
+    }
+    void pad()
+    {
+        while (m_bytes.size() % alignment)
+            m_bytes.append('\0');
+    }
+    qsizetype size() const { return m_bytes.size(); }
+    const QByteArray& bytes() const { return m_bytes; }
+
+private:
+    QByteArray m_bytes;
+};
+
+struct Tensor {
+    std::string name;
+    std::vector<uint64_t> dims; // ggml order: the fastest-moving dimension first
+    std::vector<float> values;
+};
+
+// Byte tokens cover every input; a few hundred whole pieces make ordinary
+// text tokenise into fewer tokens than bytes, as with a real vocabulary.
+struct Vocab {
+    std::vector<std::string> tokens;
+    std::vector<float> scores;
+    std::vector<int32_t> types;
+};
+
+Vocab makeVocab()
+{
+    Vocab v;
+    auto add = [&](const std::string& t, float score, int32_t type) {
+        v.tokens.push_back(t);
+        v.scores.push_back(score);
+        v.types.push_back(type);
+    };
+    add("<unk>", 0, 2);
+    add("<s>", 0, 3);
+    add("</s>", 0, 3);
+    for (int b = 0; b < 256; ++b) {
+        char name[8];
+        std::snprintf(name, sizeof name, "<0x%02X>", b);
+        add(name, 0, 6);
+    }
+    const std::string space = "\xe2\x96\x81"; // the sentencepiece word marker
+    add(space, -1, 1);
+    for (char c = 'a'; c <= 'z'; ++c) {
+        add(std::string(1, c), -2, 1);
+        add(space + c, -2, 1);
+    }
+    for (char c = '0'; c <= '9'; ++c)
+        add(std::string(1, c), -2, 1);
+    for (const char* p : {"{", "}", "[", "]", "\"", ":", ",", ".", "!", "?", "-", "_", "'", "\n", "(", ")"})
+        add(p, -2, 1);
+    const char* words[] = {"the", "and", "file", "folder", "photo", "answer", "tool", "name", "true", "false",
+                           "null", "search", "find", "report", "tax", "year", "model", "text", "hello", "world",
+                           "is", "in", "of", "to", "it", "on", "for", "with", "this", "that", "my", "you",
+                           "what", "where", "when", "how", "re", "er", "an", "at", "es", "ed",
+                           "ing", "ion", "th", "he", "st", "nd"};
+    for (const char* w : words) {
+        add(space + w, -3, 1);
+        add(w, -4, 1);
+    }
+    return v;
+}
+
+} // namespace
+
+namespace TinyGguf {
+
+bool write(const QString& path, const Options& options)
+{
+    const Vocab vocab = makeVocab();
+    const uint64_t nVocab = vocab.tokens.size();
+    std::mt19937 rng(options.seed);
+    std::uniform_real_distribution<float> uniform(-0.5f, 0.5f);
+    auto randomTensor = [&](std::string name, std::vector<uint64_t> dims, float scale) {
+        Tensor t{std::move(name), std::move(dims), {}};
+        uint64_t n = 1;
+        for (uint64_t d : t.dims)
+            n *= d;
+        t.values.resize(n);
+        for (float& x : t.values)
+            x = uniform(rng) * scale;
+        return t;
+    };
+    auto ones = [](std::string name, uint64_t n) { return Tensor{std::move(name), {n}, std::vector<float>(n, 1.0f)}; };
+
+    std::vector<Tensor> tensors;
+    tensors.push_back(randomTensor("token_embd.weight", {nEmbd, nVocab}, 1.0f));
+    tensors.push_back(ones("output_norm.weight", nEmbd));
+    tensors.push_back(randomTensor("output.weight", {nEmbd, nVocab}, 1.0f));
+    for (uint32_t i = 0; i < nLayers; ++i) {
+        const std::string p = "blk." + std::to_string(i) + ".";
+        tensors.push_back(ones(p + "attn_norm.weight", nEmbd));
+        tensors.push_back(randomTensor(p + "attn_q.weight", {nEmbd, nEmbd}, 0.25f));
+        tensors.push_back(randomTensor(p + "attn_k.weight", {nEmbd, nEmbd}, 0.25f));
+        tensors.push_back(randomTensor(p + "attn_v.weight", {nEmbd, nEmbd}, 0.25f));
+        tensors.push_back(randomTensor(p + "attn_output.weight", {nEmbd, nEmbd}, 0.25f));
+        tensors.push_back(ones(p + "ffn_norm.weight", nEmbd));
+        tensors.push_back(randomTensor(p + "ffn_gate.weight", {nEmbd, nFf}, 0.25f));
+        tensors.push_back(randomTensor(p + "ffn_up.weight", {nEmbd, nFf}, 0.25f));
+        tensors.push_back(randomTensor(p + "ffn_down.weight", {nFf, nEmbd}, 0.25f));
+    }
+
+    Writer w;
+    w.raw("GGUF", 4);
+    w.put<uint32_t>(3);
+    w.put<uint64_t>(tensors.size());
+    const bool withTemplate = !options.chatTemplate.isEmpty();
+    w.put<uint64_t>(18 + (withTemplate ? 1 : 0));
+
+    auto kvText = [&](const std::string& k, const std::string& v) {
+        w.key(k, str);
+        w.text(v);
+    };
+    auto kvU32 = [&](const std::string& k, uint32_t v) {
+        w.key(k, u32);
+        w.put(v);
+    };
+    kvText("general.architecture", "llama");
+    kvText("general.name", "tiny-random");
+    kvU32("llama.context_length", options.contextLength);
+    kvU32("llama.embedding_length", nEmbd);
+    kvU32("llama.block_count", nLayers);
+    kvU32("llama.feed_forward_length", nFf);
+    kvU32("llama.attention.head_count", nHeads);
+    kvU32("llama.attention.head_count_kv", nHeads);
+    kvU32("llama.rope.dimension_count", nEmbd / nHeads);
+    w.key("llama.attention.layer_norm_rms_epsilon", f32);
+    w.put<float>(1e-5f);
+    kvText("tokenizer.ggml.model", "llama");
+    w.key("tokenizer.ggml.tokens", arr);
+    w.put<uint32_t>(str);
+    w.put<uint64_t>(nVocab);
+    for (const std::string& t : vocab.tokens)
+        w.text(t);
+    w.key("tokenizer.ggml.scores", arr);
+    w.put<uint32_t>(f32);
+    w.put<uint64_t>(nVocab);
+    for (float s : vocab.scores)
+        w.put(s);
+    w.key("tokenizer.ggml.token_type", arr);
+    w.put<uint32_t>(i32);
+    w.put<uint64_t>(nVocab);
+    for (int32_t t : vocab.types)
+        w.put(t);
+    kvU32("tokenizer.ggml.unknown_token_id", 0);
+    kvU32("tokenizer.ggml.bos_token_id", 1);
+    kvU32("tokenizer.ggml.eos_token_id", 2);
+    kvU32("general.alignment", alignment);
+    if (withTemplate)
+        kvText("tokenizer.chat_template", options.chatTemplate.toStdString());
+
+    uint64_t offset = 0;
+    for (const Tensor& t : tensors) {
+        w.text(t.name);
+        w.put<uint32_t>(uint32_t(t.dims.size()));
+        for (uint64_t d : t.dims)
+            w.put(d);
+        w.put<uint32_t>(0); // f32
+        w.put(offset);
+        offset += t.values.size() * sizeof(float);
+        offset = (offset + alignment - 1) / alignment * alignment;
+    }
+    w.pad();
+    for (const Tensor& t : tensors) {
+        w.raw(t.values.data(), t.values.size() * sizeof(float));
+        w.pad();
+    }
+
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return file.write(w.bytes()) == w.size();
+}
+
+} // namespace TinyGguf

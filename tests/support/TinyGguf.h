@@ -1,0 +1,23 @@
+// Writes a tiny llama-architecture GGUF model with random weights: 64-wide
+// embeddings, two layers and a byte-fallback sentencepiece vocabulary of a
+// few hundred tokens. It loads, tokenises and generates (nonsense) like a real
+// chat model, in well under a megabyte, so the runtime can be exercised
+// without any downloaded weights.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+namespace TinyGguf {
+
+struct Options {
+    uint32_t seed = 7;
+    uint32_t contextLength = 2048; // the context the model says it was trained for
+    QString chatTemplate;          // stored as tokenizer.chat_template when set
+};
+
+// Writes the model to `path`; false when the file cannot be written.
+bool write(const QString& path, const Options& options = {});
+
+} // namespace TinyGguf
