@@ -1,0 +1,83 @@
+// The file actions the assistant can prepare for the user's selection. The raw
+// values are also the words a planning model writes in a plan's "action" field,
+// so they are matched exactly, with case.
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <optional>
+
+enum class AssistantActionKind {
+    copy,
+    move,
+    rename,
+    newFolder,
+    zip,
+    passwordZip,
+    korvanePackage,
+    trash,
+    shareAI,
+    reorganize,
+};
+
+// Every kind in declaration order.
+inline constexpr std::array<AssistantActionKind, 10> allAssistantActionKinds = {
+    AssistantActionKind::copy,        AssistantActionKind::move,
+    AssistantActionKind::rename,      AssistantActionKind::newFolder,
+    AssistantActionKind::zip,         AssistantActionKind::passwordZip,
+    AssistantActionKind::korvanePackage, AssistantActionKind::trash,
+    AssistantActionKind::shareAI,     AssistantActionKind::reorganize,
+};
+
+inline QString rawValue(AssistantActionKind kind)
+{
+    switch (kind) {
+    case AssistantActionKind::copy: return QStringLiteral("copy");
+    case AssistantActionKind::move: return QStringLiteral("move");
+    case AssistantActionKind::rename: return QStringLiteral("rename");
+    case AssistantActionKind::newFolder: return QStringLiteral("newFolder");
+    case AssistantActionKind::zip: return QStringLiteral("zip");
+    case AssistantActionKind::passwordZip: return QStringLiteral("passwordZip");
+    case AssistantActionKind::korvanePackage: return QStringLiteral("korvanePackage");
+    case AssistantActionKind::trash: return QStringLiteral("trash");
+    case AssistantActionKind::shareAI: return QStringLiteral("shareAI");
+    case AssistantActionKind::reorganize: return QStringLiteral("reorganize");
+    }
+    return QStringLiteral("copy");
+}
+
+// Exact match only: "Zip" or "delete" names no action.
+inline std::optional<AssistantActionKind> assistantActionKind(const QString& raw)
+{
+    for (AssistantActionKind kind : allAssistantActionKinds)
+        if (rawValue(kind) == raw)
+            return kind;
+    return std::nullopt;
+}
+
+// The action's name on previews, buttons and plan summaries.
+inline QString title(AssistantActionKind kind)
+{
+    switch (kind) {
+    case AssistantActionKind::copy: return QStringLiteral("Copy to folder");
+    case AssistantActionKind::move: return QStringLiteral("Move to folder");
+    case AssistantActionKind::rename: return QStringLiteral("Rename file");
+    case AssistantActionKind::newFolder: return QStringLiteral("Create folder");
+    case AssistantActionKind::zip: return QStringLiteral("Make ZIP package");
+    case AssistantActionKind::passwordZip: return QStringLiteral("Make password ZIP");
+    case AssistantActionKind::korvanePackage: return QStringLiteral("Make .korvane package");
+    case AssistantActionKind::trash: return QStringLiteral("Move to Trash");
+    case AssistantActionKind::shareAI: return QStringLiteral("Share with Claude / AI");
+    case AssistantActionKind::reorganize: return QStringLiteral("Organize into folders");
+    }
+    return {};
+}
+
+// Actions that change or remove the user's own files; their confirmation is
+// labelled and styled as such.
+inline bool isDestructive(AssistantActionKind kind)
+{
+    return kind == AssistantActionKind::move || kind == AssistantActionKind::rename
+        || kind == AssistantActionKind::trash || kind == AssistantActionKind::reorganize;
+}
