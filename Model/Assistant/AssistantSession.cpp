@@ -1,5 +1,7 @@
 #include "Model/Assistant/AssistantSession.h"
 
+#include "Model/Assistant/RawValues.h"
+
 #include <QSet>
 
 QString rawValue(AssistantPhase phase)
@@ -19,10 +21,7 @@ QString rawValue(AssistantPhase phase)
 
 std::optional<AssistantPhase> assistantPhase(const QString& raw)
 {
-    for (AssistantPhase phase : allAssistantPhases)
-        if (rawValue(phase) == raw)
-            return phase;
-    return std::nullopt;
+    return fromRawValue(allAssistantPhases, raw);
 }
 
 namespace AssistantTurnPlanner {

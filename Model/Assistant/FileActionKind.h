@@ -3,6 +3,8 @@
 // so they are matched exactly, with case.
 #pragma once
 
+#include "Model/Assistant/RawValues.h"
+
 #include <QString>
 
 #include <array>
@@ -50,10 +52,7 @@ inline QString rawValue(AssistantActionKind kind)
 // Exact match only: "Zip" or "delete" names no action.
 inline std::optional<AssistantActionKind> assistantActionKind(const QString& raw)
 {
-    for (AssistantActionKind kind : allAssistantActionKinds)
-        if (rawValue(kind) == raw)
-            return kind;
-    return std::nullopt;
+    return fromRawValue(allAssistantActionKinds, raw);
 }
 
 // The action's name on previews, buttons and plan summaries.

@@ -1,5 +1,6 @@
 #include "Model/Assistant/ResultArtifacts.h"
 
+#include "Model/Assistant/RawValues.h"
 #include "Model/Assistant/StrictJson.h"
 
 #include <QJsonArray>
@@ -21,10 +22,7 @@ QString rawValue(AssistantArtifactKind kind)
 
 std::optional<AssistantArtifactKind> assistantArtifactKind(const QString& raw)
 {
-    for (AssistantArtifactKind kind : allAssistantArtifactKinds)
-        if (rawValue(kind) == raw)
-            return kind;
-    return std::nullopt;
+    return fromRawValue(allAssistantArtifactKinds, raw);
 }
 
 QJsonObject AssistantArtifactRow::toJson() const
@@ -53,11 +51,7 @@ std::optional<AssistantArtifactRow> AssistantArtifactRow::fromJson(const QJsonVa
     row.title = in.required(in.text(QStringLiteral("title")));
     row.detail = in.required(in.text(QStringLiteral("detail")));
     row.path = in.text(QStringLiteral("path"));
-    if (const std::optional<qint64> count = in.integer(QStringLiteral("count"))) {
-        if (*count < std::numeric_limits<int>::min() || *count > std::numeric_limits<int>::max())
-            in.fail();
-        row.count = static_cast<int>(*count);
-    }
+    row.count = in.smallInteger(QStringLiteral("count"));
     row.bytes = in.integer(QStringLiteral("bytes"));
     if (in.failed())
         return std::nullopt;
@@ -106,10 +100,7 @@ std::optional<AssistantArtifact> AssistantArtifact::fromJson(const QJsonValue& j
         }
         artifact.rows.append(*std::move(row));
     }
-    const qint64 totalRows = in.required(in.integer(QStringLiteral("totalRows")));
-    if (totalRows < std::numeric_limits<int>::min() || totalRows > std::numeric_limits<int>::max())
-        in.fail();
-    artifact.totalRows = static_cast<int>(totalRows);
+    artifact.totalRows = in.required(in.smallInteger(QStringLiteral("totalRows")));
     artifact.truncated = in.required(in.boolean(QStringLiteral("truncated")));
     if (in.failed())
         return std::nullopt;

@@ -1,6 +1,7 @@
 #include "Model/Assistant/StrictJson.h"
 
 #include <cmath>
+#include <limits>
 
 
 QJsonValue StrictJsonReader::present(const QString& key) const
@@ -41,6 +42,16 @@ std::optional<qint64> StrictJsonReader::integer(const QString& key)
         return wrongKind<qint64>();
     // toInteger keeps the exact value of integers above 2^53 as they were read.
     return value.toInteger(static_cast<qint64>(d));
+}
+
+std::optional<int> StrictJsonReader::smallInteger(const QString& key)
+{
+    const std::optional<qint64> whole = integer(key);
+    if (!whole)
+        return std::nullopt;
+    if (*whole < std::numeric_limits<int>::min() || *whole > std::numeric_limits<int>::max())
+        return wrongKind<int>();
+    return static_cast<int>(*whole);
 }
 
 std::optional<bool> StrictJsonReader::boolean(const QString& key)

@@ -23,6 +23,8 @@ public:
     std::optional<double> number(const QString& key);
     // A number without a fractional part that fits 64 bits.
     std::optional<qint64> integer(const QString& key);
+    // The same, within the range of int.
+    std::optional<int> smallInteger(const QString& key);
     std::optional<bool> boolean(const QString& key);
     // Every element must be text.
     std::optional<QStringList> texts(const QString& key);

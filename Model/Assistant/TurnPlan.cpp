@@ -1,5 +1,6 @@
 #include "Model/Assistant/TurnPlan.h"
 
+#include "Model/Assistant/RawValues.h"
 #include "Model/Assistant/StrictJson.h"
 
 #include <QJsonArray>
@@ -27,10 +28,7 @@ QString rawValue(AssistantIntent intent)
 
 std::optional<AssistantIntent> assistantIntent(const QString& raw)
 {
-    for (AssistantIntent intent : allAssistantIntents)
-        if (rawValue(intent) == raw)
-            return intent;
-    return std::nullopt;
+    return fromRawValue(allAssistantIntents, raw);
 }
 
 QString title(AssistantIntent intent)

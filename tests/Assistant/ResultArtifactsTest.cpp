@@ -58,7 +58,7 @@ TEST(ResultArtifacts, FolderFollowUpsAreFiveFixedPlansOnTheFolder)
         {"stale", "Stale files", AssistantIntent::scopedStale, "Find files not used for at least a year."},
         {"types", "Group by type", AssistantIntent::typeBreakdown, "Group this folder by file type."},
     };
-    for (const QString folder : {QStringLiteral("/home/ann/Projects"), QString()}) {
+    for (const QString& folder : {QStringLiteral("/home/ann/Projects"), QString()}) {
         const QList<AssistantSuggestedAction> followUps = folderAssistantSuggestions(folder);
         ASSERT_EQ(followUps.size(), 5);
         for (int i = 0; i < 5; ++i) {
@@ -151,7 +151,10 @@ TEST(ResultArtifacts, ArtifactJsonRoundTripsAndLeavesOutAbsentKeys)
     EXPECT_FALSE(unscoped.toJson().contains("scope"));
     EXPECT_EQ(AssistantArtifact::fromJson(unscoped.toJson()), unscoped);
 
-    AssistantArtifactRow plain{QStringLiteral("files"), QStringLiteral("Files"), QStringLiteral("1,204")};
+    AssistantArtifactRow plain;
+    plain.id = QStringLiteral("files");
+    plain.title = QStringLiteral("Files");
+    plain.detail = QStringLiteral("1,204");
     EXPECT_EQ(sortedKeys(plain.toJson()), (QStringList{"detail", "id", "title"}));
     EXPECT_EQ(AssistantArtifactRow::fromJson(plain.toJson()), plain);
 
@@ -173,10 +176,10 @@ TEST(ResultArtifacts, ArtifactDecodingFailsOnAnyBadOrMissingRequiredKey)
     EXPECT_EQ(decoded->id, QUuid::fromString(QStringLiteral("6f1c1b0e-2d3a-4e5f-8a9b-0c1d2e3f4a5b")));
     EXPECT_FALSE(decoded->scope);
 
-    for (const QString key : {"id", "kind", "title", "summary", "rows", "totalRows", "truncated"}) {
+    for (const char* key : {"id", "kind", "title", "summary", "rows", "totalRows", "truncated"}) {
         QJsonObject missing = good;
-        missing.remove(key);
-        EXPECT_FALSE(AssistantArtifact::fromJson(missing)) << key.toStdString();
+        missing.remove(QLatin1String(key));
+        EXPECT_FALSE(AssistantArtifact::fromJson(missing)) << key;
     }
     struct Bad {
         const char* key;
@@ -190,6 +193,7 @@ TEST(ResultArtifacts, ArtifactDecodingFailsOnAnyBadOrMissingRequiredKey)
         {"scope", 5},
         {"totalRows", 2.5},
         {"totalRows", QStringLiteral("3")},
+        {"totalRows", 3e9}, // beyond int
         {"truncated", 0},
         {"rows", QJsonArray{parsed(R"({"id":"a","title":"A"})")}},                     // row lacks detail
         {"rows", QJsonArray{parsed(R"({"id":"a","title":"A","detail":"","count":1.5})")}},
@@ -239,9 +243,9 @@ TEST(ResultArtifacts, SuggestionAndTraceJsonForms)
     AssistantToolTrace scoped = traces[0];
     scoped.scope = QStringLiteral("/home/ann");
     EXPECT_EQ(AssistantToolTrace::fromJson(scoped.toJson()), scoped);
-    for (const QString key : {"id", "tool", "resultSummary", "elapsedMilliseconds"}) {
+    for (const char* key : {"id", "tool", "resultSummary", "elapsedMilliseconds"}) {
         QJsonObject missing = traceJson;
-        missing.remove(key);
-        EXPECT_FALSE(AssistantToolTrace::fromJson(missing)) << key.toStdString();
+        missing.remove(QLatin1String(key));
+        EXPECT_FALSE(AssistantToolTrace::fromJson(missing)) << key;
     }
 }
