@@ -1,27 +1,29 @@
 #include "Model/Assistant/AssistantSession.h"
 
-#include "Model/Assistant/RawValues.h"
+#include "Model/Models/RawValues.h"
 
 #include <QSet>
 
+namespace {
+
+constexpr RawValues<AssistantPhase, 8> phaseNames{{{
+    {AssistantPhase::idle, "idle"}, {AssistantPhase::planning, "planning"},
+    {AssistantPhase::awaitingClarification, "awaitingClarification"},
+    {AssistantPhase::awaitingChoice, "awaitingChoice"},
+    {AssistantPhase::workingSetReady, "workingSetReady"}, {AssistantPhase::actionPreview, "actionPreview"},
+    {AssistantPhase::executing, "executing"}, {AssistantPhase::completed, "completed"},
+}}};
+
+} // namespace
+
 QString rawValue(AssistantPhase phase)
 {
-    switch (phase) {
-    case AssistantPhase::idle: return QStringLiteral("idle");
-    case AssistantPhase::planning: return QStringLiteral("planning");
-    case AssistantPhase::awaitingClarification: return QStringLiteral("awaitingClarification");
-    case AssistantPhase::awaitingChoice: return QStringLiteral("awaitingChoice");
-    case AssistantPhase::workingSetReady: return QStringLiteral("workingSetReady");
-    case AssistantPhase::actionPreview: return QStringLiteral("actionPreview");
-    case AssistantPhase::executing: return QStringLiteral("executing");
-    case AssistantPhase::completed: return QStringLiteral("completed");
-    }
-    return QStringLiteral("idle");
+    return phaseNames.raw(phase);
 }
 
 std::optional<AssistantPhase> assistantPhase(const QString& raw)
 {
-    return fromRawValue(allAssistantPhases, raw);
+    return phaseNames.from(raw);
 }
 
 namespace AssistantTurnPlanner {

@@ -3,7 +3,7 @@
 // so they are matched exactly, with case.
 #pragma once
 
-#include "Model/Assistant/RawValues.h"
+#include "Model/Models/RawValues.h"
 
 #include <QString>
 
@@ -23,6 +23,14 @@ enum class AssistantActionKind {
     reorganize,
 };
 
+inline constexpr RawValues<AssistantActionKind, 10> assistantActionKindNames{{{
+    {AssistantActionKind::copy, "copy"}, {AssistantActionKind::move, "move"},
+    {AssistantActionKind::rename, "rename"}, {AssistantActionKind::newFolder, "newFolder"},
+    {AssistantActionKind::zip, "zip"}, {AssistantActionKind::passwordZip, "passwordZip"},
+    {AssistantActionKind::korvanePackage, "korvanePackage"}, {AssistantActionKind::trash, "trash"},
+    {AssistantActionKind::shareAI, "shareAI"}, {AssistantActionKind::reorganize, "reorganize"},
+}}};
+
 // Every kind in declaration order.
 inline constexpr std::array<AssistantActionKind, 10> allAssistantActionKinds = {
     AssistantActionKind::copy,        AssistantActionKind::move,
@@ -32,27 +40,12 @@ inline constexpr std::array<AssistantActionKind, 10> allAssistantActionKinds = {
     AssistantActionKind::shareAI,     AssistantActionKind::reorganize,
 };
 
-inline QString rawValue(AssistantActionKind kind)
-{
-    switch (kind) {
-    case AssistantActionKind::copy: return QStringLiteral("copy");
-    case AssistantActionKind::move: return QStringLiteral("move");
-    case AssistantActionKind::rename: return QStringLiteral("rename");
-    case AssistantActionKind::newFolder: return QStringLiteral("newFolder");
-    case AssistantActionKind::zip: return QStringLiteral("zip");
-    case AssistantActionKind::passwordZip: return QStringLiteral("passwordZip");
-    case AssistantActionKind::korvanePackage: return QStringLiteral("korvanePackage");
-    case AssistantActionKind::trash: return QStringLiteral("trash");
-    case AssistantActionKind::shareAI: return QStringLiteral("shareAI");
-    case AssistantActionKind::reorganize: return QStringLiteral("reorganize");
-    }
-    return QStringLiteral("copy");
-}
+inline QString rawValue(AssistantActionKind kind) { return assistantActionKindNames.raw(kind); }
 
 // Exact match only: "Zip" or "delete" names no action.
 inline std::optional<AssistantActionKind> assistantActionKind(const QString& raw)
 {
-    return fromRawValue(allAssistantActionKinds, raw);
+    return assistantActionKindNames.from(raw);
 }
 
 // The action's name on previews, buttons and plan summaries.

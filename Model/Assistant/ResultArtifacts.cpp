@@ -1,28 +1,32 @@
 #include "Model/Assistant/ResultArtifacts.h"
 
-#include "Model/Assistant/RawValues.h"
 #include "Model/Assistant/StrictJson.h"
+#include "Model/Models/RawValues.h"
 
 #include <QJsonArray>
 
+namespace {
+
+constexpr RawValues<AssistantArtifactKind, 8> artifactKindNames{{{
+    {AssistantArtifactKind::folderSummary, "folderSummary"},
+    {AssistantArtifactKind::folderRanking, "folderRanking"},
+    {AssistantArtifactKind::fileWorkingSet, "fileWorkingSet"},
+    {AssistantArtifactKind::duplicateSet, "duplicateSet"},
+    {AssistantArtifactKind::typeBreakdown, "typeBreakdown"},
+    {AssistantArtifactKind::contentAnswer, "contentAnswer"},
+    {AssistantArtifactKind::actionPreview, "actionPreview"}, {AssistantArtifactKind::receipt, "receipt"},
+}}};
+
+} // namespace
+
 QString rawValue(AssistantArtifactKind kind)
 {
-    switch (kind) {
-    case AssistantArtifactKind::folderSummary: return QStringLiteral("folderSummary");
-    case AssistantArtifactKind::folderRanking: return QStringLiteral("folderRanking");
-    case AssistantArtifactKind::fileWorkingSet: return QStringLiteral("fileWorkingSet");
-    case AssistantArtifactKind::duplicateSet: return QStringLiteral("duplicateSet");
-    case AssistantArtifactKind::typeBreakdown: return QStringLiteral("typeBreakdown");
-    case AssistantArtifactKind::contentAnswer: return QStringLiteral("contentAnswer");
-    case AssistantArtifactKind::actionPreview: return QStringLiteral("actionPreview");
-    case AssistantArtifactKind::receipt: return QStringLiteral("receipt");
-    }
-    return QStringLiteral("folderSummary");
+    return artifactKindNames.raw(kind);
 }
 
 std::optional<AssistantArtifactKind> assistantArtifactKind(const QString& raw)
 {
-    return fromRawValue(allAssistantArtifactKinds, raw);
+    return artifactKindNames.from(raw);
 }
 
 QJsonObject AssistantArtifactRow::toJson() const

@@ -1,34 +1,33 @@
 #include "Model/Assistant/TurnPlan.h"
 
-#include "Model/Assistant/RawValues.h"
 #include "Model/Assistant/StrictJson.h"
+#include "Model/Models/RawValues.h"
 
 #include <QJsonArray>
 
+namespace {
+
+constexpr RawValues<AssistantIntent, 14> intentNames{{{
+    {AssistantIntent::searchFiles, "searchFiles"}, {AssistantIntent::folderInventory, "folderInventory"},
+    {AssistantIntent::folderListing, "folderListing"}, {AssistantIntent::folderBreakdown, "folderBreakdown"},
+    {AssistantIntent::scopedLargest, "scopedLargest"}, {AssistantIntent::scopedStale, "scopedStale"},
+    {AssistantIntent::scopedDuplicates, "scopedDuplicates"},
+    {AssistantIntent::typeBreakdown, "typeBreakdown"},
+    {AssistantIntent::refineResults, "refineResults"}, {AssistantIntent::summarizeFiles, "summarizeFiles"},
+    {AssistantIntent::compareFiles, "compareFiles"}, {AssistantIntent::planAction, "planAction"},
+    {AssistantIntent::groundedQuestion, "groundedQuestion"}, {AssistantIntent::clarify, "clarify"},
+}}};
+
+} // namespace
+
 QString rawValue(AssistantIntent intent)
 {
-    switch (intent) {
-    case AssistantIntent::searchFiles: return QStringLiteral("searchFiles");
-    case AssistantIntent::folderInventory: return QStringLiteral("folderInventory");
-    case AssistantIntent::folderListing: return QStringLiteral("folderListing");
-    case AssistantIntent::folderBreakdown: return QStringLiteral("folderBreakdown");
-    case AssistantIntent::scopedLargest: return QStringLiteral("scopedLargest");
-    case AssistantIntent::scopedStale: return QStringLiteral("scopedStale");
-    case AssistantIntent::scopedDuplicates: return QStringLiteral("scopedDuplicates");
-    case AssistantIntent::typeBreakdown: return QStringLiteral("typeBreakdown");
-    case AssistantIntent::refineResults: return QStringLiteral("refineResults");
-    case AssistantIntent::summarizeFiles: return QStringLiteral("summarizeFiles");
-    case AssistantIntent::compareFiles: return QStringLiteral("compareFiles");
-    case AssistantIntent::planAction: return QStringLiteral("planAction");
-    case AssistantIntent::groundedQuestion: return QStringLiteral("groundedQuestion");
-    case AssistantIntent::clarify: return QStringLiteral("clarify");
-    }
-    return QStringLiteral("searchFiles");
+    return intentNames.raw(intent);
 }
 
 std::optional<AssistantIntent> assistantIntent(const QString& raw)
 {
-    return fromRawValue(allAssistantIntents, raw);
+    return intentNames.from(raw);
 }
 
 QString title(AssistantIntent intent)
