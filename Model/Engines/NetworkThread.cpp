@@ -76,7 +76,7 @@ struct NetworkThread::Worker {
             reply->deleteLater();
             Reply out;
             out.status = statusOf(reply);
-            const QByteArray rest = reply->readAll();
+            const QByteArray rest = reply->isOpen() ? reply->readAll() : QByteArray();
             if (streamed && succeeded(out.status)) {
                 if (!rest.isEmpty())
                     onChunk(rest);
