@@ -20,6 +20,11 @@
 class FakeChatServer {
 public:
     struct Answer {
+        Answer(int status = 200, QByteArray body = {})
+            : status(status)
+            , body(std::move(body))
+        {
+        }
         int status = 200;
         QByteArray body;
         QByteArray contentType = "application/json";
