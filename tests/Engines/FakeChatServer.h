@@ -103,6 +103,10 @@ private:
         while (QTcpSocket* s = m_server->nextPendingConnection()) {
             auto* buffer = new QByteArray;
             QObject::connect(s, &QTcpSocket::readyRead, s, [this, s, buffer] {
+                // A client may reuse a connection it has not yet seen closing;
+                // that request is not answered here and goes out again.
+                if (s->property("answered").toBool())
+                    return (void)s->readAll();
                 *buffer += s->readAll();
                 const qsizetype end = buffer->indexOf("\r\n\r\n");
                 if (end < 0)
@@ -128,6 +132,7 @@ private:
                     return;
                 r.body = buffer->mid(end + 4, length);
                 buffer->clear();
+                s->setProperty("answered", true);
                 Answer a{500, R"({"error":{"message":"no scripted answer"}})"};
                 {
                     QMutexLocker l(&m_lock);
@@ -137,10 +142,13 @@ private:
                         m_answers.pop_front();
                     }
                 }
-                s->write("HTTP/1.1 " + QByteArray::number(a.status) + " X\r\nContent-Type: " + a.contentType
-                         + "\r\nConnection: close\r\n\r\n");
-                if (a.parts.isEmpty())
+                // A whole answer says its length; a stream ends with the connection.
+                const bool whole = a.parts.isEmpty();
+                if (whole)
                     a.parts << a.body;
+                s->write("HTTP/1.1 " + QByteArray::number(a.status) + " X\r\nContent-Type: " + a.contentType
+                         + (whole ? "\r\nContent-Length: " + QByteArray::number(a.body.size()) : QByteArray())
+                         + "\r\nConnection: close\r\n\r\n");
                 for (const QByteArray& part : a.parts) {
                     s->write(part);
                     s->flush();
