@@ -114,6 +114,12 @@ CloudSettings::Stored CloudSettings::removeKey(const QString& account)
     return {true, {}};
 }
 
+void CloudSettings::forgetKey(const QString& account)
+{
+    QMutexLocker locker(&m_cacheLock);
+    m_cache.remove(account);
+}
+
 CloudSettings::Stored CloudSettings::save(const QString& baseURL, const QString& model, const QString& key)
 {
     setBaseURL(baseURL);

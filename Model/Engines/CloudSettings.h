@@ -50,6 +50,9 @@ public:
     // nothing. Without a keyring nothing is stored and `message` says so.
     Stored setKey(const QString& key, const QString& account = keyAccount);
     Stored removeKey(const QString& account = keyAccount);
+    // Another writer of this process (the settings panel) changed the
+    // keyring item: the next read asks the keyring again.
+    void forgetKey(const QString& account = keyAccount);
     // The settings panel's save: base URL, model, then the key.
     Stored save(const QString& baseURL, const QString& model, const QString& key);
 
