@@ -134,6 +134,7 @@ bool CloudAIState::save(const QString& baseURLDraft, const QString& modelDraft, 
             m_context.flashToast(storeFailedText);
             return false;
         }
+        CloudSettings::shared().forgetKey();
     }
     const QString base = config->baseURL.trimmed();
     const QString model = config->model.trimmed();
@@ -157,6 +158,7 @@ void CloudAIState::removeKey()
         setKeySaved(storedKey().has_value());
         return;
     }
+    CloudSettings::shared().forgetKey();
     setKeySaved(false);
     setTestPhase(QStringLiteral("idle"));
     setTestMessage(QString());

@@ -8,6 +8,7 @@
 // before anything is stored or sent.
 #pragma once
 
+#include "Model/Engines/CloudSettings.h"
 #include "Model/Models/FeatureContext.h"
 #include "Model/Models/Published.h"
 
@@ -42,9 +43,10 @@ public:
     CloudAIState(FeatureContext context, Services services, QObject* parent = nullptr);
     ~CloudAIState() override;
 
-    static inline const QString keyService = QStringLiteral("app.vesperinkorvane.Korvane.cloudllm");
-    static inline const QString keyAccount = QStringLiteral("apiKey");
-    static inline const QString defaultBaseURL = QStringLiteral("https://api.openai.com/v1");
+    // The keyring item the cloud engine reads its key from.
+    static inline const QString keyService = CloudSettings::keyService;
+    static inline const QString keyAccount = CloudSettings::keyAccount;
+    static inline const QString defaultBaseURL = CloudLLM::defaultBaseURL;
     static inline const QString storeFailedText = QStringLiteral("Couldn't store the key in the keyring");
 
     // The stored base URL, else the default.

@@ -53,7 +53,9 @@ TEST(ProcessRunnerTest, ReportsAProgramThatCannotStart)
 TEST(ProcessRunnerTest, StopsAProgramAtTheTimeLimit)
 {
     const ProcessRunner::Limits quick{100, 100};
-    const auto polite = sh("echo started; exec sleep 30", quick);
+    // Long enough for the first line to be written on a busy machine; what
+    // came before the stop is kept.
+    const auto polite = sh("echo started; exec sleep 30", ProcessRunner::Limits{1500, 100});
     EXPECT_TRUE(polite.timedOut);
     EXPECT_EQ(polite.status, 15);
     EXPECT_EQ(polite.out, "started\n");

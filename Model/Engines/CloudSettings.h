@@ -1,0 +1,65 @@
+// Where the cloud engine's configuration lives: base URL and model name in the
+// settings file, the API key in the desktop keyring and nowhere else, behind a
+// small cache so that the keyring is asked once per process.
+//
+// Every feature asks `savedConfig()` first; nothing means the cloud engine is
+// not set up.
+#pragma once
+
+#include "Model/Engines/CloudLLM.h"
+#include "Platform/Settings.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class SecretStore;
+
+class CloudSettings {
+public:
+    // The keyring item keys stored by earlier versions are read from: keep it.
+    static inline const QString keyService = QStringLiteral("app.vesperinkorvane.Korvane.cloudllm");
+    static inline const QString keyAccount = QStringLiteral("apiKey");
+
+    struct Stored {
+        bool ok = false;
+        QString message; // what to tell the user when !ok
+    };
+
+    CloudSettings(Settings settings, std::shared_ptr<SecretStore> secrets);
+    // The user's settings file and keyring, shared by the whole process.
+    static CloudSettings& shared();
+
+    // The stored base URL when not empty, else the default; as stored.
+    QString baseURL() const;
+    // Stored trimmed of spaces, tabs and line breaks; empty reads as the default.
+    void setBaseURL(const QString& baseURL);
+    // The stored model name, as stored; empty when none.
+    QString model() const;
+    void setModel(const QString& model);
+
+    // Base URL, model and key, or nothing without a non-empty key or model.
+    std::optional<CloudLLM::Config> savedConfig();
+
+    // The stored secret of `account`; the keyring is asked only on the first
+    // read (an absent item is remembered too).
+    std::optional<QString> key(const QString& account = keyAccount);
+    // Stores the secret in the keyring; writing what is already there asks
+    // nothing. Without a keyring nothing is stored and `message` says so.
+    Stored setKey(const QString& key, const QString& account = keyAccount);
+    Stored removeKey(const QString& account = keyAccount);
+    // Another writer of this process (the settings panel) changed the
+    // keyring item: the next read asks the keyring again.
+    void forgetKey(const QString& account = keyAccount);
+    // The settings panel's save: base URL, model, then the key.
+    Stored save(const QString& baseURL, const QString& model, const QString& key);
+
+private:
+    Settings m_settings;
+    std::shared_ptr<SecretStore> m_secrets;
+    QMutex m_cacheLock; // never held during a keyring call
+    QHash<QString, std::optional<QString>> m_cache;
+};
