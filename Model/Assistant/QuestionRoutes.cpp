@@ -1,5 +1,6 @@
 #include "Model/Assistant/QuestionRoutes.h"
 
+#include "Model/Engines/Retrieval.h"
 #include "Model/Models/TypeGroups.h"
 
 #include <QHash>
@@ -89,28 +90,14 @@ bool containsAny(const QString& text, std::initializer_list<const char*> needles
     return false;
 }
 
-// Lower-cased with accents and other combining marks taken off, the same
-// whatever the locale ("Résumé" reads "resume").
-QString folded(const QString& text)
-{
-    const QString decomposed = text.toLower().normalized(QString::NormalizationForm_D);
-    QString out;
-    out.reserve(decomposed.size());
-    for (const QChar c : decomposed) {
-        const auto cat = c.category();
-        if (cat != QChar::Mark_NonSpacing && cat != QChar::Mark_SpacingCombining && cat != QChar::Mark_Enclosing)
-            out.append(c);
-    }
-    return out;
-}
-
-// Maximal runs of letters or digits.
-QStringList alphanumericWords(const QString& text)
+// Maximal runs of the characters `inWord` accepts.
+template <class Pred>
+QStringList runs(const QString& text, Pred inWord)
 {
     QStringList out;
     QString current;
     for (const QChar c : text) {
-        if (c.isLetterOrNumber()) {
+        if (inWord(c)) {
             current.append(c);
         } else if (!current.isEmpty()) {
             out << current;
@@ -120,25 +107,18 @@ QStringList alphanumericWords(const QString& text)
     if (!current.isEmpty())
         out << current;
     return out;
+}
+
+QStringList alphanumericWords(const QString& text)
+{
+    return runs(text, [](QChar c) { return c.isLetterOrNumber(); });
 }
 
 } // namespace
 
 QStringList letterWords(const QString& text)
 {
-    QStringList out;
-    QString current;
-    for (const QChar c : text) {
-        if (c.isLetter()) {
-            current.append(c);
-        } else if (!current.isEmpty()) {
-            out << current;
-            current.clear();
-        }
-    }
-    if (!current.isEmpty())
-        out << current;
-    return out;
+    return runs(text, [](QChar c) { return c.isLetter(); });
 }
 
 std::optional<QString> metaTypeGroup(const QString& text)
@@ -223,7 +203,8 @@ QList<ScannedFile> summarizeFollowUp(const QString& text, const QList<ScannedFil
 {
     if (results.isEmpty())
         return {};
-    const QString t = folded(text);
+    // Accents folded away whatever the locale, so "resume" finds "Résumé".
+    const QString t = Retrieval::normalized(text);
     const QStringList words = alphanumericWords(t);
     if (words.isEmpty())
         return {};
@@ -252,7 +233,7 @@ QList<ScannedFile> summarizeFollowUp(const QString& text, const QList<ScannedFil
     if (!content.isEmpty()) {
         QList<ScannedFile> named;
         for (const ScannedFile& f : results) {
-            const QString name = folded(f.name);
+            const QString name = Retrieval::normalized(f.name);
             bool all = true;
             for (const QString& w : content)
                 all = all && name.contains(w);

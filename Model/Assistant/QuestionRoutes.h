@@ -47,7 +47,7 @@ std::optional<QString> metaTypeGroup(const QString& text);
 std::optional<MetadataIntent> metadataIntent(const QString& text);
 
 // True when the text speaks of photos or places, so the known place names
-// are worth looking up.
+// are worth looking up (their words in the text: AssistantQueryParser::placeHits).
 bool photoLocationIntent(const QString& text);
 
 // The file action the text asks for, by the first matching rule.

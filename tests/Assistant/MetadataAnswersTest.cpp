@@ -1,7 +1,9 @@
 #include "Model/Assistant/MetadataAnswers.h"
 #include "Model/Store/SQLiteStore.h"
+#include "tests/Assistant/FileNames.h"
 #include "tests/Store/IndexRows.h"
 #include "tests/support/PinnedLocale.h"
+#include "tests/support/PinnedTimeZone.h"
 #include "tests/support/TempHome.h"
 
 #include <QObject>
@@ -10,43 +12,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
 #include <memory>
 
 using QuestionRoutes::MetaQuery;
 
 namespace {
-
-// Dates are written in local time; UTC keeps them the same on every machine.
-class PinnedUtc {
-public:
-    PinnedUtc() : m_had(qEnvironmentVariableIsSet("TZ")), m_previous(qgetenv("TZ"))
-    {
-        qputenv("TZ", "UTC");
-        tzset();
-    }
-    ~PinnedUtc()
-    {
-        if (m_had)
-            qputenv("TZ", m_previous);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool m_had;
-    QByteArray m_previous;
-};
-
-QStringList namesOf(const QList<ScannedFile>& files)
-{
-    QStringList out;
-    for (const ScannedFile& f : files)
-        out << f.name;
-    return out;
-}
 
 class MetadataAnswersTest : public ::testing::Test {
 protected:
@@ -77,7 +47,7 @@ protected:
     }
 
     PinnedLocale locale;
-    PinnedUtc zone;
+    PinnedTimeZone zone{"UTC"}; // dates are written in local time
     TempHome home;
     SQLiteStore store;
 };
@@ -144,7 +114,7 @@ TEST_F(MetadataAnswersTest, ListedKindsNameTheFirstFileAndCarryUpToSix)
     for (const auto& c : cases) {
         const ChatMsg msg = MetadataAnswers::message(c.kind, c.group, MetadataAnswers::read(store, c.kind, c.group));
         EXPECT_EQ(msg.text, QString::fromUtf8(c.text));
-        EXPECT_EQ(namesOf(msg.files), c.files) << c.text;
+        EXPECT_EQ(fileNames(msg.files), c.files) << c.text;
         EXPECT_EQ(msg.role, ChatMsg::Role::assistant);
     }
 }
@@ -152,7 +122,7 @@ TEST_F(MetadataAnswersTest, ListedKindsNameTheFirstFileAndCarryUpToSix)
 TEST(MetadataAnswerTextTest, MissingSizesAndTimesAreDashes)
 {
     const PinnedLocale locale;
-    const PinnedUtc zone;
+    const PinnedTimeZone zone{"UTC"}; // dates are written in local time
     ScannedFile f;
     f.name = QStringLiteral("ghost.bin");
     MetadataAnswers::Read r;

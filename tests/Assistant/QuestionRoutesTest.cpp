@@ -1,6 +1,8 @@
 #include "Model/Assistant/QuestionRoutes.h"
 #include "Model/Models/TypeGroups.h"
 
+#include "tests/Assistant/FileNames.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -143,14 +145,6 @@ ScannedFile named(const QString& name)
     return f;
 }
 
-QStringList names(const QList<ScannedFile>& files)
-{
-    QStringList out;
-    for (const ScannedFile& f : files)
-        out << f.name;
-    return out;
-}
-
 TEST(QuestionRoutesTest, SummaryFollowUpsPickFromTheFilesListed)
 {
     const QList<ScannedFile> listed = {
@@ -184,12 +178,12 @@ TEST(QuestionRoutesTest, SummaryFollowUpsPickFromTheFilesListed)
         {"...", {}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(names(summarizeFollowUp(QString::fromUtf8(c.text), listed)), c.picked) << c.text;
+        EXPECT_EQ(fileNames(summarizeFollowUp(QString::fromUtf8(c.text), listed)), c.picked) << c.text;
 
     const QList<ScannedFile> two = {named("a.pdf"), named("b.pdf")};
-    EXPECT_EQ(names(summarizeFollowUp("summarize both", two)), (QStringList{"a.pdf", "b.pdf"}));
-    EXPECT_EQ(names(summarizeFollowUp("summarize the fourth", two)), QStringList{"a.pdf"}); // beyond the list
-    EXPECT_EQ(names(summarizeFollowUp("summarize 4 or 2", two)), QStringList{"b.pdf"});
+    EXPECT_EQ(fileNames(summarizeFollowUp("summarize both", two)), (QStringList{"a.pdf", "b.pdf"}));
+    EXPECT_EQ(fileNames(summarizeFollowUp("summarize the fourth", two)), QStringList{"a.pdf"}); // beyond the list
+    EXPECT_EQ(fileNames(summarizeFollowUp("summarize 4 or 2", two)), QStringList{"b.pdf"});
     EXPECT_TRUE(summarizeFollowUp("yes please", {}).isEmpty());
 }
 
