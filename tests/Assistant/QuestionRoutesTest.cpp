@@ -6,8 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 
 using namespace QuestionRoutes;
+
+// Failures name the kind rather than its bytes.
+void PrintTo(AssistantActionKind kind, std::ostream* os)
+{
+    static const char* const names[] = {"copy", "move",  "rename",  "newFolder", "zip",
+                                        "passwordZip", "korvanePackage", "trash", "shareAI", "reorganize"};
+    *os << names[int(kind)];
+}
 
 namespace {
 
