@@ -29,6 +29,27 @@ QStringList words(const QString& text)
     return out;
 }
 
+// Lower-cased runs of letters (digits and punctuation separate them) of at
+// least four characters: short words ("new", "san") name too many places.
+QSet<QString> longLetterWords(const QString& text)
+{
+    QSet<QString> out;
+    QString current;
+    const auto take = [&] {
+        if (current.size() >= 4)
+            out.insert(current);
+        current.clear();
+    };
+    for (const QChar c : text.toLower()) {
+        if (c.isLetter())
+            current.append(c);
+        else
+            take();
+    }
+    take();
+    return out;
+}
+
 const QStringList& videoExts()
 {
     static const QStringList e = {"mp4", "mov", "m4v", "mkv", "avi", "webm", "wmv", "mpg", "mpeg"};
@@ -162,16 +183,18 @@ AssistantSearchFilters parse(const QString& request, const QDateTime& now)
 
 QStringList placeHits(const QString& text, const QStringList& places)
 {
-    const QStringList ws = words(text);
-    const QSet<QString> have(ws.begin(), ws.end());
-    QStringList out;
-    for (const QString& place : places) {
-        const QStringList pw = words(place);
-        if (pw.isEmpty())
-            continue;
-        if (std::all_of(pw.begin(), pw.end(), [&](const QString& w) { return have.contains(w); }))
-            out << place;
-    }
+    const QSet<QString> textWords = longLetterWords(text);
+    if (textWords.isEmpty())
+        return {};
+    // Words every place name carries that would match far too many photos.
+    static const QSet<QString> generic = {"united", "states", "city", "centre", "center", "kingdom"};
+    QSet<QString> hits;
+    for (const QString& place : places)
+        for (const QString& w : longLetterWords(place))
+            if (textWords.contains(w) && !generic.contains(w))
+                hits.insert(w);
+    QStringList out(hits.begin(), hits.end());
+    std::sort(out.begin(), out.end());
     return out;
 }
 

@@ -22,8 +22,9 @@ std::optional<AssistantSearchSort> sortNamed(const QString& name);
 // The six sort names in their order.
 QStringList sortNames();
 
-// The place names all of whose words occur among the letter-words of `text`,
-// ignoring case, in the order of `places`; empty when none.
+// The words of the place names (lower-cased letter runs of 4 or more letters)
+// that are also such words of `text`, without the generic "united", "states",
+// "city", "centre", "center" and "kingdom"; sorted, each once.
 QStringList placeHits(const QString& text, const QStringList& places);
 
 } // namespace AssistantQueryParser

@@ -282,6 +282,11 @@ public:
     // Files (never folders) matching every set filter, in the filters' order;
     // the limit is clamped to 1...5000.
     std::vector<ScannedFile> assistantSearch(const AssistantSearchFilters& filters, int limit);
+    // ---- Metadata answers of the assistant (SQLiteStoreAssistantRoutes.cpp) ----
+    // How many plain files (neither folders nor packages) of an optional group
+    // the index holds, and their bytes together; 0 when the read fails.
+    qint64 metaCount(const std::optional<QString>& group);
+    qint64 metaTotalSize(const std::optional<QString>& group);
     // The direct sub-folders of a folder with the bytes and files below each,
     // by name (limit clamped to 1...2000).
     QList<DirChild> assistantFolderListing(const QString& of, int limit);

@@ -5,6 +5,7 @@
 #include "Model/Engines/FileLine.h"
 #include "Model/Engines/FolderTools.h"
 #include "tests/Store/StoreFixture.h"
+#include "tests/support/PinnedTimeZone.h"
 
 #include <QJsonObject>
 
@@ -141,28 +142,6 @@ TEST_F(FolderToolsTest, BreakdownRanksTheStoresLargestChildrenThatAreFolders)
         EXPECT_EQ(answer.activity, c.activity);
     }
 }
-
-// Sets the process's time zone for one test and puts the former one back.
-class PinnedTimeZone {
-public:
-    explicit PinnedTimeZone(const char* zone) : m_had(qEnvironmentVariableIsSet("TZ")), m_was(qgetenv("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~PinnedTimeZone()
-    {
-        if (m_had)
-            qputenv("TZ", m_was);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool m_had;
-    QByteArray m_was;
-};
 
 TEST_F(FolderToolsTest, WindowAndCutOffAreCalendarDaysAndYearsInLocalTime)
 {
