@@ -4,9 +4,11 @@
 #pragma once
 
 #include <QDateTime>
+#include <QJsonValue>
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <optional>
 
 // Order of an assistant search. Raw values are the case names.
@@ -19,20 +21,56 @@ enum class AssistantSearchSort {
     leastUsed, // by last-opened time (modified time where none is recorded), oldest first
 };
 
+// Every sort in declaration order.
+inline constexpr std::array<AssistantSearchSort, 6> allAssistantSearchSorts = {
+    AssistantSearchSort::newest, AssistantSearchSort::oldest, AssistantSearchSort::largest,
+    AssistantSearchSort::smallest, AssistantSearchSort::name, AssistantSearchSort::leastUsed,
+};
+
+inline QString rawValue(AssistantSearchSort sort)
+{
+    switch (sort) {
+    case AssistantSearchSort::newest: return QStringLiteral("newest");
+    case AssistantSearchSort::oldest: return QStringLiteral("oldest");
+    case AssistantSearchSort::largest: return QStringLiteral("largest");
+    case AssistantSearchSort::smallest: return QStringLiteral("smallest");
+    case AssistantSearchSort::name: return QStringLiteral("name");
+    case AssistantSearchSort::leastUsed: return QStringLiteral("leastUsed");
+    }
+    return QStringLiteral("newest");
+}
+
+// Exact, case-sensitive: "Largest" names no sort, and the caller keeps its own.
+inline std::optional<AssistantSearchSort> assistantSearchSort(const QString& raw)
+{
+    for (AssistantSearchSort sort : allAssistantSearchSorts)
+        if (rawValue(sort) == raw)
+            return sort;
+    return std::nullopt;
+}
+
+// In JSON a sort is its raw name alone.
+inline QJsonValue toJson(AssistantSearchSort sort) { return QJsonValue(rawValue(sort)); }
+inline std::optional<AssistantSearchSort> assistantSearchSortFromJson(const QJsonValue& json)
+{
+    return json.isString() ? assistantSearchSort(json.toString()) : std::nullopt;
+}
+
+// Every field starts at its default, so a caller names only the fields it sets.
 struct AssistantSearchFilters {
-    QString keywords;                    // lower-case words; every one must occur; empty: no condition
-    std::optional<QString> group;        // exact type group
-    QStringList extensions;              // lower-case, without the dot; empty: any
-    std::optional<QString> sourcePrefix; // folder whose files qualify at any depth; empty counts as none
-    std::optional<QDateTime> modifiedAfter;    // at or after
-    std::optional<QDateTime> modifiedBefore;   // strictly before
-    std::optional<QDateTime> accessedAfter;
-    std::optional<QDateTime> accessedBefore;
-    std::optional<QDateTime> photoTakenAfter;  // either bound needs photo metadata
-    std::optional<QDateTime> photoTakenBefore;
-    QStringList places;                  // any one must occur in the photo's place name
-    std::optional<qint64> minBytes;      // inclusive
-    std::optional<qint64> maxBytes;      // inclusive
-    bool probableDuplicatesOnly = false; // another file has the same size and name ignoring case
+    QString keywords{};                          // lower-case words; every one must occur; empty: no condition
+    std::optional<QString> group{};              // exact type group
+    QStringList extensions{};                    // lower-case, without the dot; empty: any
+    std::optional<QString> sourcePrefix{};       // folder whose files qualify at any depth; empty counts as none
+    std::optional<QDateTime> modifiedAfter{};    // at or after
+    std::optional<QDateTime> modifiedBefore{};   // strictly before
+    std::optional<QDateTime> accessedAfter{};
+    std::optional<QDateTime> accessedBefore{};
+    std::optional<QDateTime> photoTakenAfter{};  // either bound needs photo metadata
+    std::optional<QDateTime> photoTakenBefore{};
+    QStringList places{};                        // any one must occur in the photo's place name
+    std::optional<qint64> minBytes{};            // inclusive
+    std::optional<qint64> maxBytes{};            // inclusive
+    bool probableDuplicatesOnly = false;         // another file has the same size and name ignoring case
     AssistantSearchSort sort = AssistantSearchSort::newest;
 };
