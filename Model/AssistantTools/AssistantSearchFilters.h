@@ -41,7 +41,7 @@ inline QString rawValue(AssistantSearchSort sort)
 }
 
 // Exact, case-sensitive: "Largest" names no sort, and the caller keeps its own.
-inline std::optional<AssistantSearchSort> assistantSearchSort(const QString& raw)
+inline std::optional<AssistantSearchSort> assistantSearchSortFromRaw(const QString& raw)
 {
     for (AssistantSearchSort sort : allAssistantSearchSorts)
         if (rawValue(sort) == raw)
@@ -49,11 +49,11 @@ inline std::optional<AssistantSearchSort> assistantSearchSort(const QString& raw
     return std::nullopt;
 }
 
-// In JSON a sort is its raw name alone.
-inline QJsonValue toJson(AssistantSearchSort sort) { return QJsonValue(rawValue(sort)); }
+// In JSON a sort is its raw name alone: written as QJsonValue(rawValue(sort)),
+// read back only from a string.
 inline std::optional<AssistantSearchSort> assistantSearchSortFromJson(const QJsonValue& json)
 {
-    return json.isString() ? assistantSearchSort(json.toString()) : std::nullopt;
+    return json.isString() ? assistantSearchSortFromRaw(json.toString()) : std::nullopt;
 }
 
 // Every field starts at its default, so a caller names only the fields it sets.

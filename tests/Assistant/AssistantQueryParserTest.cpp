@@ -286,12 +286,11 @@ TEST(AssistantSearchSortNames, RawNamesAreExact)
     QStringList names;
     for (AssistantSearchSort sort : allAssistantSearchSorts) {
         names << rawValue(sort);
-        EXPECT_EQ(assistantSearchSort(rawValue(sort)), sort);
-        EXPECT_EQ(assistantSearchSortFromJson(toJson(sort)), sort);
-        EXPECT_EQ(toJson(sort), QJsonValue(rawValue(sort)));
+        EXPECT_EQ(assistantSearchSortFromRaw(rawValue(sort)), sort);
+        EXPECT_EQ(assistantSearchSortFromJson(QJsonValue(rawValue(sort))), sort);
     }
     EXPECT_EQ(names, QStringList({"newest", "oldest", "largest", "smallest", "name", "leastUsed"}));
     for (const char* raw : {"Largest", "least_used", "", " newest"})
-        EXPECT_FALSE(assistantSearchSort(QString::fromUtf8(raw))) << raw;
+        EXPECT_FALSE(assistantSearchSortFromRaw(QString::fromUtf8(raw))) << raw;
     EXPECT_FALSE(assistantSearchSortFromJson(QJsonValue(2)));
 }
