@@ -151,11 +151,11 @@ struct Season {
     int endMonth; // the first month after the season
 };
 
-// The season words mean different months on either side of the equator.
-// Requests were first read with southern months only, so "summer 2023" meant
-// December 2023 to March 2024 for everyone; that stays the reading for users
-// whose time zone lies south of the equator, and everyone else gets the
-// northern months, with winter running over the year end from its December.
+// The season words name different months on either side of the equator, so
+// the user's time zone decides: southern zones read "summer 2023" as
+// December 2023 up to March 2024 and "winter" as June to August; every other
+// zone, unknown ones included, gets the northern months, with winter running
+// from its December over the year end.
 const QList<Season>& seasons(Hemisphere hemisphere)
 {
     static const QStringList summer = {QStringLiteral("summer")};
