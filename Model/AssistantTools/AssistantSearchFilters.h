@@ -4,11 +4,9 @@
 #pragma once
 
 #include <QDateTime>
-#include <QJsonValue>
 #include <QString>
 #include <QStringList>
 
-#include <array>
 #include <optional>
 
 // Order of an assistant search. Raw values are the case names.
@@ -20,41 +18,6 @@ enum class AssistantSearchSort {
     name,      // by file name ignoring case
     leastUsed, // by last-opened time (modified time where none is recorded), oldest first
 };
-
-// Every sort in declaration order.
-inline constexpr std::array<AssistantSearchSort, 6> allAssistantSearchSorts = {
-    AssistantSearchSort::newest, AssistantSearchSort::oldest, AssistantSearchSort::largest,
-    AssistantSearchSort::smallest, AssistantSearchSort::name, AssistantSearchSort::leastUsed,
-};
-
-inline QString rawValue(AssistantSearchSort sort)
-{
-    switch (sort) {
-    case AssistantSearchSort::newest: return QStringLiteral("newest");
-    case AssistantSearchSort::oldest: return QStringLiteral("oldest");
-    case AssistantSearchSort::largest: return QStringLiteral("largest");
-    case AssistantSearchSort::smallest: return QStringLiteral("smallest");
-    case AssistantSearchSort::name: return QStringLiteral("name");
-    case AssistantSearchSort::leastUsed: return QStringLiteral("leastUsed");
-    }
-    return QStringLiteral("newest");
-}
-
-// Exact, case-sensitive: "Largest" names no sort, and the caller keeps its own.
-inline std::optional<AssistantSearchSort> assistantSearchSortFromRaw(const QString& raw)
-{
-    for (AssistantSearchSort sort : allAssistantSearchSorts)
-        if (rawValue(sort) == raw)
-            return sort;
-    return std::nullopt;
-}
-
-// In JSON a sort is its raw name alone: written as QJsonValue(rawValue(sort)),
-// read back only from a string.
-inline std::optional<AssistantSearchSort> assistantSearchSortFromJson(const QJsonValue& json)
-{
-    return json.isString() ? assistantSearchSortFromRaw(json.toString()) : std::nullopt;
-}
 
 // Every field starts at its default, so a caller names only the fields it sets.
 struct AssistantSearchFilters {

@@ -1,6 +1,6 @@
 // Reading plain-language file requests into assistant search filters, at a
 // fixed moment (15 March 2025 10:00 local) in fixed time zones.
-#include "Model/Assistant/AssistantQueryParser.h"
+#include "Model/AssistantTools/AssistantQueryParser.h"
 #include "Model/Models/TypeGroups.h"
 #include "tests/support/PinnedLocale.h"
 #include "tests/support/TempHome.h"
@@ -45,7 +45,7 @@ QString describe(const AssistantSearchFilters& f, const QTimeZone& zone)
         QStringLiteral("places=%1").arg(f.places.join(QLatin1Char(','))),
         QStringLiteral("bytes=%1..%2").arg(text(f.minBytes), text(f.maxBytes)),
         QStringLiteral("duplicates=%1").arg(f.probableDuplicatesOnly),
-        QStringLiteral("sort=%1").arg(rawValue(f.sort)),
+        QStringLiteral("sort=%1").arg(AssistantQueryParser::sortName(f.sort)),
     }.join(QStringLiteral(" | "));
 }
 
@@ -281,16 +281,29 @@ TEST(QueryParserHomeFolders, ExistingXdgFoldersOnly)
     EXPECT_EQ(found.desktop.value_or(QString()), home.home() + "/Schreibtisch");
 }
 
-TEST(AssistantSearchSortNames, RawNamesAreExact)
+TEST(QueryParserSortNames, NamesAreExact)
 {
-    QStringList names;
-    for (AssistantSearchSort sort : allAssistantSearchSorts) {
-        names << rawValue(sort);
-        EXPECT_EQ(assistantSearchSortFromRaw(rawValue(sort)), sort);
-        EXPECT_EQ(assistantSearchSortFromJson(QJsonValue(rawValue(sort))), sort);
+    using namespace AssistantQueryParser;
+    EXPECT_EQ(sortNames(), QStringList({"newest", "oldest", "largest", "smallest", "name", "leastUsed"}));
+    for (const QString& name : sortNames()) {
+        const std::optional<AssistantSearchSort> sort = sortNamed(name);
+        ASSERT_TRUE(sort) << qPrintable(name);
+        EXPECT_EQ(sortName(*sort), name);
+        EXPECT_EQ(sortJson(*sort), QJsonValue(name));
+        EXPECT_EQ(sortFromJson(QJsonValue(name)), sort);
     }
-    EXPECT_EQ(names, QStringList({"newest", "oldest", "largest", "smallest", "name", "leastUsed"}));
-    for (const char* raw : {"Largest", "least_used", "", " newest"})
-        EXPECT_FALSE(assistantSearchSortFromRaw(QString::fromUtf8(raw))) << raw;
-    EXPECT_FALSE(assistantSearchSortFromJson(QJsonValue(2)));
+    EXPECT_EQ(sortNamed("leastUsed"), AssistantSearchSort::leastUsed);
+    for (const char* name : {"Largest", "leastused", "", " newest"})
+        EXPECT_FALSE(sortNamed(QString::fromUtf8(name))) << name;
+    EXPECT_FALSE(sortFromJson(QJsonValue(2)));
+}
+
+TEST(QueryParserPlaces, EveryWordOfThePlaceMustOccur)
+{
+    const QStringList places{"New York", "York", "Oslo", "Newark", "São Paulo"};
+    using AssistantQueryParser::placeHits;
+    EXPECT_EQ(placeHits("photos from NEW YORK!", places), QStringList({"New York", "York"}));
+    EXPECT_EQ(placeHits("photos from new jersey", places), QStringList());
+    EXPECT_EQ(placeHits("oslo's fjords", places), QStringList({"Oslo"}));
+    EXPECT_EQ(placeHits("pictures of SÃO PAULO", places), QStringList({"São Paulo"}));
 }

@@ -9,7 +9,9 @@
 #include "Model/AssistantTools/AssistantSearchFilters.h"
 
 #include <QDateTime>
+#include <QJsonValue>
 #include <QString>
+#include <QStringList>
 #include <QTimeZone>
 
 #include <optional>
@@ -40,5 +42,19 @@ AssistantSearchFilters parse(const QString& request, const QDateTime& now, const
 
 // The same with the system time zone and the system's home folders.
 AssistantSearchFilters parse(const QString& request, const QDateTime& now);
+
+// The six sort names ("newest" ... "leastUsed") in the order of the sorts.
+QStringList sortNames();
+QString sortName(AssistantSearchSort sort);
+// The sort whose name is exactly `name`; "Largest" names none, and the caller
+// keeps its own.
+std::optional<AssistantSearchSort> sortNamed(const QString& name);
+// In JSON a sort is its name alone; anything but a known name reads as none.
+QJsonValue sortJson(AssistantSearchSort sort);
+std::optional<AssistantSearchSort> sortFromJson(const QJsonValue& json);
+
+// The place names all of whose words occur among the letter-and-number words
+// of `text`, ignoring case, in the order of `places`; empty when none.
+QStringList placeHits(const QString& text, const QStringList& places);
 
 } // namespace AssistantQueryParser

@@ -1,4 +1,4 @@
-#include "Model/Assistant/AssistantQueryParser.h"
+#include "Model/AssistantTools/AssistantQueryParser.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -348,6 +349,46 @@ AssistantSearchFilters parse(const QString& request, const QDateTime& now, const
 AssistantSearchFilters parse(const QString& request, const QDateTime& now)
 {
     return parse(request, now, QTimeZone::systemTimeZone(), systemHomeFolders());
+}
+
+QStringList sortNames()
+{
+    return {QStringLiteral("newest"),   QStringLiteral("oldest"), QStringLiteral("largest"),
+            QStringLiteral("smallest"), QStringLiteral("name"),   QStringLiteral("leastUsed")};
+}
+
+QString sortName(AssistantSearchSort sort)
+{
+    return sortNames().value(int(sort));
+}
+
+std::optional<AssistantSearchSort> sortNamed(const QString& name)
+{
+    const qsizetype i = sortNames().indexOf(name);
+    return i < 0 ? std::nullopt : std::optional<AssistantSearchSort>(AssistantSearchSort(i));
+}
+
+QJsonValue sortJson(AssistantSearchSort sort)
+{
+    return QJsonValue(sortName(sort));
+}
+
+std::optional<AssistantSearchSort> sortFromJson(const QJsonValue& json)
+{
+    return json.isString() ? sortNamed(json.toString()) : std::nullopt;
+}
+
+QStringList placeHits(const QString& text, const QStringList& places)
+{
+    const QStringList have = tokens(text.toLower());
+    QStringList out;
+    for (const QString& place : places) {
+        const QStringList words = tokens(place.toLower());
+        const auto named = [&](const QString& w) { return have.contains(w); };
+        if (!words.isEmpty() && std::all_of(words.begin(), words.end(), named))
+            out << place;
+    }
+    return out;
 }
 
 } // namespace AssistantQueryParser
