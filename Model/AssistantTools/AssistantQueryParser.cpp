@@ -1,7 +1,6 @@
 #include "Model/AssistantTools/AssistantQueryParser.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QList>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -249,10 +248,12 @@ QString keywordsOf(const QString& r)
     return kept.join(QLatin1Char(' '));
 }
 
-std::optional<QString> existingFolder(QStandardPaths::StandardLocation location)
+// A folder that is missing on disk still scopes the search, so "downloads"
+// finds nothing rather than files from everywhere else.
+std::optional<QString> homeFolder(QStandardPaths::StandardLocation location)
 {
     const QString path = QStandardPaths::writableLocation(location);
-    if (path.isEmpty() || QDir::cleanPath(path) == QDir::cleanPath(QDir::homePath()) || !QFileInfo(path).isDir())
+    if (path.isEmpty() || QDir::cleanPath(path) == QDir::cleanPath(QDir::homePath()))
         return std::nullopt;
     return QDir::cleanPath(path);
 }
@@ -261,7 +262,7 @@ std::optional<QString> existingFolder(QStandardPaths::StandardLocation location)
 
 HomeFolders systemHomeFolders()
 {
-    return {existingFolder(QStandardPaths::DesktopLocation), existingFolder(QStandardPaths::DownloadLocation)};
+    return {homeFolder(QStandardPaths::DesktopLocation), homeFolder(QStandardPaths::DownloadLocation)};
 }
 
 Hemisphere hemisphereOf(const QTimeZone& zone)

@@ -25,8 +25,8 @@ struct HomeFolders {
 };
 
 // The folders as the desktop reports them (XDG user dirs through
-// QStandardPaths); a folder that does not exist, or that falls back to the
-// home folder itself, counts as none.
+// QStandardPaths, ~/Desktop and ~/Downloads without an entry); one set to the
+// home folder itself, the desktop's way of turning it off, counts as none.
 HomeFolders systemHomeFolders();
 
 enum class Hemisphere { northern, southern };

@@ -5,7 +5,6 @@
 #include "tests/support/PinnedLocale.h"
 #include "tests/support/TempHome.h"
 
-#include <QDir>
 #include <QJsonValue>
 
 #include <gtest/gtest.h>
@@ -265,20 +264,18 @@ TEST_F(QueryParser, FolderWordsWithoutTheFolderSetNoScope)
         EXPECT_FALSE(AssistantQueryParser::parse(request, now, sydney, HomeFolders{}).sourcePrefix) << request;
 }
 
-TEST(QueryParserHomeFolders, ExistingXdgFoldersOnly)
+TEST(QueryParserHomeFolders, XdgUserDirsWithTheirDefaults)
 {
     TempHome home;
-    ASSERT_TRUE(writeFile(home.configHome() + "/user-dirs.dirs",
-                          "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\nXDG_DOWNLOAD_DIR=\"$HOME/Fetched\"\n"));
-    ASSERT_TRUE(QDir().mkpath(home.home() + "/Fetched"));
-
     HomeFolders found = AssistantQueryParser::systemHomeFolders();
+    EXPECT_EQ(found.desktop.value_or(QString()), home.home() + "/Desktop");
+    EXPECT_EQ(found.downloads.value_or(QString()), home.home() + "/Downloads");
+
+    ASSERT_TRUE(writeFile(home.configHome() + "/user-dirs.dirs",
+                          "XDG_DESKTOP_DIR=\"$HOME/\"\nXDG_DOWNLOAD_DIR=\"$HOME/Fetched\"\n"));
+    found = AssistantQueryParser::systemHomeFolders();
     EXPECT_FALSE(found.desktop);
     EXPECT_EQ(found.downloads.value_or(QString()), home.home() + "/Fetched");
-
-    ASSERT_TRUE(QDir().mkpath(home.home() + "/Schreibtisch"));
-    found = AssistantQueryParser::systemHomeFolders();
-    EXPECT_EQ(found.desktop.value_or(QString()), home.home() + "/Schreibtisch");
 }
 
 TEST(QueryParserSortNames, NamesAreExact)
