@@ -150,9 +150,14 @@ TEST_F(InsightToolsTest, SearchIndexParsesTheRequestAndClampsItsLimit)
     // Newest first, as the parsed request sorts by default.
     EXPECT_EQ(listedNames(run("search_index", {{"query", "report"}, {"limit", 2}}).result),
               (QStringList{"report-119.txt", "report-118.txt"}));
-    // A sort word of the request is understood, not searched for.
+    // A sort word of the request orders the hits (and, as every word the
+    // parser keeps, must also occur).
+    put(docs() + QStringLiteral("/oldest report b.txt"), std::nullopt, QStringLiteral("Documents"), 1'600'000'100);
+    put(docs() + QStringLiteral("/oldest report a.txt"), std::nullopt, QStringLiteral("Documents"), 1'600'000'000);
     EXPECT_EQ(listedNames(run("search_index", {{"query", "oldest report"}, {"limit", 1}}).result),
-              (QStringList{"report-0.txt"}));
+              (QStringList{"oldest report a.txt"}));
+    EXPECT_EQ(listedNames(run("search_index", {{"query", "report"}, {"limit", 1}}).result),
+              (QStringList{"report-119.txt"}));
 
     EXPECT_EQ(run("search_index", {{"query", "zzqx"}}),
               (ToolAnswer{"No files in the index match \"zzqx\".",
