@@ -889,9 +889,6 @@ public:
     // Turns a question into search keywords off the main thread; always
     // gives a list. Tests replace it.
     std::function<QStringList(const QString& question)> keywordSource;
-    // The keywords of the question without a model, until the on-device
-    // model is wired in.
-    static QStringList questionWords(const QString& question);
 
     // ---- Enrichment requests (AppStateEnrichRequests.cpp) ----
 public:

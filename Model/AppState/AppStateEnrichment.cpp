@@ -34,7 +34,7 @@ void AppState::enrichDetailFile(const ScannedFile& file)
     // No operating-system gate here: every machine can enrich on the device.
     setDetailEnriching(true);
     const bool useLLM = m_enrichment->aiFeaturesEnabled() && llmAvailable();
-    const EnrichRun::Services services = EnrichmentState::deviceServices();
+    const EnrichRun::Services services = m_enrichment->deviceServices();
     EnrichRun::startBatch({file}, m_store, useLLM, 1, services, this, [this, file](QList<EnrichOutcome> o) {
         setDetailEnriching(false);
         m_enrichment->ingestEnrichOutcomes(o);
@@ -71,7 +71,7 @@ void AppState::deepDiveDetail(const ScannedFile& file)
     const bool analysed = analyzedIds().contains(file.id);
     // Captions come from the local caption model, which has its own feature;
     // until it is installed the briefing is made without one.
-    const DeepDive::Services services{EnrichmentState::deviceServices(), {}};
+    const DeepDive::Services services{m_enrichment->deviceServices(), {}};
     const std::shared_ptr<SQLiteStore> st = m_store;
     QPointer<AppState> self(this);
     QThreadPool::globalInstance()->start([=] {

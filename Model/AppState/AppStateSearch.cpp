@@ -27,7 +27,16 @@ FindState::Services AppState::findServices()
     s.offlineSourcePaths = [this] { return offlineSourcePaths(); };
     s.appMatches = [this](const QString& text, int limit) { return appMatches(text, limit); };
     s.embedder = [this] { return queryEmbedder; };
-    s.keywords = [this] { return keywordSource ? keywordSource : FindState::KeywordSource(&AppState::questionWords); };
+    s.keywords = [this] {
+        if (keywordSource)
+            return keywordSource;
+        // The on-device model picks the words while one can run; without it
+        // the request's own words are used.
+        const std::shared_ptr<OnDeviceLLM> llm = m_services.onDeviceLLM;
+        return FindState::KeywordSource([llm](const QString& question) {
+            return KeywordExtraction::keywords(llm && llm->available() ? &llm->model() : nullptr, question);
+        });
+    };
     s.sourceLocations = [this] {
         QStringList out;
         for (const SuggestedRoot& r : roots())
@@ -90,10 +99,6 @@ AppState::Files AppState::appMatches(const QString& text, int limit) const
 }
 
 
-QStringList AppState::questionWords(const QString& question)
-{
-    return KeywordExtraction::keywords(nullptr, question);
-}
 
 void AppState::revealInKorvane(const ScannedFile& file)
 {

@@ -2,6 +2,8 @@
 // batches on workers and applying what they produced.
 #include "Model/Enrichment/EnrichmentState.h"
 
+#include "Model/Engines/OnDeviceSummaries.h"
+
 #include "Model/Enrichment/Content.h"
 #include "Model/Enrichment/Extractor.h"
 #include "Model/Enrichment/VisionCaption.h"
@@ -155,10 +157,16 @@ void EnrichmentState::setAIFeatures(bool on)
 
 // ---- running enrichment ----
 
-EnrichRun::Services EnrichmentState::deviceServices()
+EnrichRun::Services EnrichmentState::deviceServices() const
 {
     EnrichRun::Services s = EnrichRun::Services::device();
     s.baseDepth = enrichSummaryDepth.load();
+    // Summaries come from the on-device model while one can run; the runs
+    // ask only when enrichUsesLLM() said so.
+    if (const std::shared_ptr<OnDeviceLLM> llm = m_services.onDeviceLLM; llm && llm->available())
+        s.summarize = [llm](const QString& text, EnrichRun::SummaryDepth depth) {
+            return OnDeviceSummaries::summarize(llm->model(), text, depth);
+        };
     return s;
 }
 

@@ -224,8 +224,9 @@ public:
     // Applies finished enrichments to the analysed set, the progress counters
     // and the results feed.
     void ingestEnrichOutcomes(const QList<EnrichOutcome>& outcomes);
-    // The device's readers, at the machine's summary depth.
-    static EnrichRun::Services deviceServices();
+    // The device's readers, at the machine's summary depth, with the
+    // on-device model's summaries while one can run.
+    EnrichRun::Services deviceServices() const;
     // Whether model summaries go with this run of the queue or the background pass.
     bool enrichUsesLLM() const;
     // Every extension whose content enrichment can read.
