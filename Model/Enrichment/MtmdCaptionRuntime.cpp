@@ -242,6 +242,10 @@ std::optional<QString> MtmdCaptionRuntime::respond(Model& model, const Request& 
     params.n_threads = threadCount();
     params.n_threads_batch = params.n_threads;
     params.no_perf = true;
+    // Reading a large image can take most of the time allowed; the deadline
+    // also stops the model in the middle of a decode.
+    params.abort_callback = [](void* data) { return static_cast<const QDeadlineTimer*>(data)->hasExpired(); };
+    params.abort_callback_data = const_cast<QDeadlineTimer*>(&deadline);
     std::unique_ptr<llama_context, decltype(&llama_free)> ctx(llama_init_from_model(loaded->model, params),
                                                               llama_free);
     if (!ctx) {
@@ -252,7 +256,8 @@ std::optional<QString> MtmdCaptionRuntime::respond(Model& model, const Request& 
     llama_pos past = 0;
     if (mtmd_helper_eval_chunks(loaded->vision, ctx.get(), chunks.get(), 0, 0, int32_t(params.n_batch), true,
                                 &past) != 0) {
-        setError(error, tr("The image-caption model could not read the image and prompt."));
+        setError(error, deadline.hasExpired() ? late
+                                              : tr("The image-caption model could not read the image and prompt."));
         return std::nullopt;
     }
 
@@ -282,7 +287,8 @@ std::optional<QString> MtmdCaptionRuntime::respond(Model& model, const Request& 
         if (step + 1 == maxTokens)
             break;
         if (llama_decode(ctx.get(), llama_batch_get_one(&token, 1)) != 0) {
-            setError(error, tr("The image-caption model stopped in the middle of its reply."));
+            setError(error, deadline.hasExpired() ? late
+                                                  : tr("The image-caption model stopped in the middle of its reply."));
             return std::nullopt;
         }
     }
