@@ -105,3 +105,16 @@ if [ -f "$llama/package.json" ] && [ ! -f "$llama/headers/include/llama.h" ]; th
     | tar -x -C "$llama/headers"
   rm -rf "$tmp"
 fi
+# The prebuilt release carries no multimodal library (image captions); the
+# build compiles it from the same bundle, so its sources sit beside the headers.
+if [ -f "$llama/node_modules/node-llama-cpp/llama/gitRelease.bundle" ] \
+  && [ ! -f "$llama/headers/tools/mtmd/mtmd.h" ]; then
+  echo "setup: extracting the llama.cpp multimodal sources"
+  tmp="$(mktemp -d)"
+  git clone -q --bare "$llama/node_modules/node-llama-cpp/llama/gitRelease.bundle" "$tmp/src"
+  mkdir -p "$llama/headers"
+  git --git-dir="$tmp/src" archive HEAD tools/mtmd vendor/hash vendor/miniaudio vendor/stb vendor/sheredom \
+      vendor/nlohmann src \
+    | tar -x -C "$llama/headers"
+  rm -rf "$tmp"
+fi

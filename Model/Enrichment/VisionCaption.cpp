@@ -15,23 +15,6 @@
 
 namespace {
 
-// The runtime of a build without multimodal support.
-class UnavailableRuntime : public CaptionRuntime {
-public:
-    std::shared_ptr<Model> load(const QString&, QString* error) override
-    {
-        if (error)
-            *error = unavailableReason();
-        return nullptr;
-    }
-    std::optional<QString> respond(Model&, const Request&, const QDeadlineTimer&, QString* error) override
-    {
-        if (error)
-            *error = unavailableReason();
-        return std::nullopt;
-    }
-};
-
 const QString notDownloadedText = QStringLiteral("The image-caption model is not downloaded.");
 
 // User-perceived characters.
@@ -84,11 +67,6 @@ void mainThreadDelay(int ms, std::function<void()> fn)
 } // namespace
 
 // ---- Runtime ----
-
-std::shared_ptr<CaptionRuntime> CaptionRuntime::installed()
-{
-    return std::make_shared<UnavailableRuntime>();
-}
 
 QString CaptionRuntime::unavailableReason()
 {

@@ -5,9 +5,10 @@
 // at a time (in call order), bounds each caption by 45 seconds from its own
 // start, and rejects replies that are not a usable sentence. The model itself
 // runs in a CaptionRuntime: a GGUF vision model with its projector, read from
-// the model folder that VLMDownloader fills. This build ships no runtime that
-// can run such a model, so the installed runtime reports itself unavailable
-// with a plain reason and every caption yields nothing; tests hand in their own.
+// the model folder that VLMDownloader fills. The installed runtime is
+// MtmdCaptionRuntime (llama.cpp's multimodal library); a build without that
+// library reports itself unavailable with a plain reason and every caption
+// yields nothing. Tests hand in their own.
 //
 // The state object holds one instance (AppServices::captionModel); the
 // caption pass and deep dives call caption() from worker threads.
@@ -54,8 +55,8 @@ public:
     virtual std::optional<QString> respond(Model& model, const Request& request, const QDeadlineTimer& deadline,
                                            QString* error) = 0;
 
-    // The runtime of this installation: without multimodal support it loads
-    // nothing and says why.
+    // The runtime of this installation (MtmdCaptionRuntime): without
+    // multimodal support it loads nothing and says why.
     static std::shared_ptr<CaptionRuntime> installed();
     // Why the installed runtime cannot describe images.
     static QString unavailableReason();

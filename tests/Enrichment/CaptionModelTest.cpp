@@ -1,6 +1,7 @@
 // The local image-caption model around a scripted runtime: reply parsing,
 // the usable-sentence rule, loading and dropping the model, one caption at a
 // time, and the model folder's state.
+#include "Model/Enrichment/MtmdCaptionRuntime.h"
 #include "Model/Enrichment/VisionCaption.h"
 #include "tests/support/TempHome.h"
 
@@ -203,11 +204,15 @@ TEST_F(CaptionModelTest, FailuresGiveNoResultAndSayWhy)
     EXPECT_EQ(runtime->loads, loadsBefore + 2);
 }
 
-TEST_F(CaptionModelTest, TheInstalledRuntimeIsUnavailableWithAPlainReason)
+// The folder's files are placeholders, so the installed runtime fails: with
+// the multimodal library on the files, without it on its own absence.
+TEST_F(CaptionModelTest, TheInstalledRuntimeFailsWithAPlainReason)
 {
     VisionCaption installed(nullptr, dir, [](int, std::function<void()>) {});
     EXPECT_FALSE(installed.caption(image(400, 300)));
-    EXPECT_EQ(installed.lastError(), CaptionRuntime::unavailableReason());
+    EXPECT_EQ(installed.lastError(), MtmdCaptionRuntime::built()
+                                         ? "Not a GGUF model file: " + dir + "/SmolVLM2-Q8_0.gguf"
+                                         : CaptionRuntime::unavailableReason());
     EXPECT_FALSE(installed.isLoaded());
 }
 
