@@ -2,6 +2,7 @@
 
 #include "Platform/PlainText.h"
 #include "Platform/SentenceEmbedding.h"
+#include "Platform/SplitWork.h"
 
 #include <QSet>
 #include <QTextBoundaryFinder>
@@ -205,13 +206,22 @@ std::vector<Passage> passages(const QString& query, const std::vector<ScannedFil
             float score;
             size_t at;
         };
+        // The likenesses are worked out on every core (the vectors are only
+        // read); a file without a stored vector is not ranked.
+        constexpr float kNoVector = -2.0f; // below any cosine
+        std::vector<float> scores(candidates.size(), kNoVector);
+        SplitWork::run(candidates.size(), 4096, 0, 1, [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i) {
+                const auto it = fileEmbeddings.constFind(candidates[i]->id);
+                if (it != fileEmbeddings.constEnd())
+                    scores[i] = cosineWithNorm(*queryVec, queryNorm, *it).value_or(0.0f);
+            }
+        });
         std::vector<Ranked> ranked;
         ranked.reserve(candidates.size());
-        for (size_t i = 0; i < candidates.size(); ++i) {
-            const auto it = fileEmbeddings.constFind(candidates[i]->id);
-            if (it != fileEmbeddings.constEnd())
-                ranked.push_back({candidates[i], cosineWithNorm(*queryVec, queryNorm, *it).value_or(0.0f), i});
-        }
+        for (size_t i = 0; i < candidates.size(); ++i)
+            if (scores[i] != kNoVector)
+                ranked.push_back({candidates[i], scores[i], i});
         const size_t keep = std::min(cap, ranked.size());
         std::partial_sort(ranked.begin(), ranked.begin() + qsizetype(keep), ranked.end(),
                           [](const Ranked& a, const Ranked& b) {
