@@ -23,14 +23,20 @@ std::optional<QString> extractedText(const QString& path, const QString& ext)
         return extracted->text;
     return std::nullopt;
 }
+
+// The chosen sources, read from the settings at each call: settings handles
+// are safe on any thread, the sources list of the state object is not.
+std::function<QStringList()> chosenRoots(const Settings& settings)
+{
+    return [settings] { return settings.textList(SettingsKeys::selectedRoots).value_or(QStringList()); };
+}
 } // namespace
 
 InsightTools& AppState::insightTools()
 {
     if (!m_insightTools) {
         InsightTools::Services services;
-        const Settings settings = m_settings;
-        services.roots = [settings] { return settings.textList(SettingsKeys::selectedRoots).value_or(QStringList()); };
+        services.roots = chosenRoots(m_settings);
         services.extractText = &extractedText;
         const auto clock = m_services.clock;
         if (clock)
@@ -42,12 +48,7 @@ InsightTools& AppState::insightTools()
 
 QString AppState::documentManifest(const Files& files, bool cloud) const
 {
-    // Settings handles are safe on any thread; the sources list of the state
-    // object is not.
-    const Settings settings = m_settings;
-    const ToolAccess access(store(), [settings] {
-        return settings.textList(SettingsKeys::selectedRoots).value_or(QStringList());
-    });
+    const ToolAccess access(store(), chosenRoots(m_settings));
     const ScopeManifest::Readers readers{store(), access, &extractedText};
     return ScopeManifest::documentManifest(files, readers, cloud);
 }
