@@ -36,4 +36,6 @@ struct AssistantSearchFilters {
     std::optional<qint64> maxBytes{};            // inclusive
     bool probableDuplicatesOnly = false;         // another file has the same size and name ignoring case
     AssistantSearchSort sort = AssistantSearchSort::newest;
+
+    bool operator==(const AssistantSearchFilters&) const = default;
 };

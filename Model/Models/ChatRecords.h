@@ -17,6 +17,8 @@ struct ChatMsg {
     QString text;
     QList<ScannedFile> files;
     QStringList activity;
+
+    bool operator==(const ChatMsg&) const = default;
 };
 
 // One named assistant tool; `gated` tools return file content.

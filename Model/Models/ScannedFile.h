@@ -18,6 +18,8 @@ struct ScannedFile {
     bool isPackage = false;
     bool isDir = false;
     double accessed = 0;          // seconds since 1970; 0 when not known
+
+    bool operator==(const ScannedFile&) const = default;
 };
 
 // One folder row as the scanner produces it, stored in `dir_index`.
