@@ -43,6 +43,21 @@ protected:
 
     const AssistantToolTrace& lastTrace() const { return chat.session.traces.last(); }
 
+    // The session's card, every field but its id.
+    void expectCard(AssistantArtifactKind kind, const QString& title, const QString& scope, const QString& summary,
+                    const QStringList& rows, int totalRows, bool truncated)
+    {
+        ASSERT_TRUE(chat.session.artifact);
+        const AssistantArtifact& card = *chat.session.artifact;
+        EXPECT_EQ(card.kind, kind);
+        EXPECT_EQ(card.title, title);
+        EXPECT_EQ(card.scope, scope);
+        EXPECT_EQ(card.summary, summary);
+        EXPECT_EQ(rowLines(card), rows);
+        EXPECT_EQ(card.totalRows, totalRows);
+        EXPECT_EQ(card.truncated, truncated);
+    }
+
     // Sub-folders of /h/rank with 1 file of 300 bytes, 3 of 100 and 3 of 200,
     // and a loose file that is no folder.
     void addRankedFolders()
@@ -91,16 +106,8 @@ TEST_F(FolderOperationsTest, InventoryCountsTheFolderAndEndsTheWorkingSet)
     EXPECT_EQ(chat.session.phase, AssistantPhase::awaitingChoice);
     EXPECT_EQ(chat.session.suggestions, folderAssistantSuggestions(docs));
 
-    ASSERT_TRUE(chat.session.artifact);
-    const AssistantArtifact& card = *chat.session.artifact;
-    EXPECT_EQ(card.kind, AssistantArtifactKind::folderSummary);
-    EXPECT_EQ(card.title, QStringLiteral("docs overview"));
-    EXPECT_EQ(card.scope, docs);
-    EXPECT_EQ(card.summary, reply);
-    EXPECT_EQ(rowLines(card), (QStringList{"folders|Folders|2|-|2|-", "files|Files|6|-|6|-",
-                                           "bytes|Storage|1.8 MB|-|-|1800000"}));
-    EXPECT_EQ(card.totalRows, 3);
-    EXPECT_FALSE(card.truncated);
+    expectCard(AssistantArtifactKind::folderSummary, QStringLiteral("docs overview"), docs, reply,
+               {"folders|Folders|2|-|2|-", "files|Files|6|-|6|-", "bytes|Storage|1.8 MB|-|-|1800000"}, 3, false);
 
     ASSERT_EQ(chat.session.traces.size(), 1);
     EXPECT_EQ(lastTrace().tool, QStringLiteral("folderInventory"));
@@ -139,14 +146,10 @@ TEST_F(FolderOperationsTest, ListingShowsTheChildFoldersByName)
     EXPECT_EQ(suggestionIDs(chat.session.suggestions), allFive);
     EXPECT_EQ(chat.currentFolderPath, docs);
     EXPECT_EQ(chat.session.activeFolder, docs);
-    const AssistantArtifact& card = *chat.session.artifact;
-    EXPECT_EQ(card.kind, AssistantArtifactKind::folderRanking);
-    EXPECT_EQ(card.title, QStringLiteral("Folders in docs"));
-    EXPECT_EQ(card.summary, reply);
-    EXPECT_EQ(rowLines(card), (QStringList{"/h/docs/old|old|120 bytes · 1 files|/h/docs/old|1|120",
-                                           "/h/docs/work|work|97.4 kB · 2 files|/h/docs/work|2|97380"}));
-    EXPECT_EQ(card.totalRows, 2);
-    EXPECT_FALSE(card.truncated);
+    expectCard(AssistantArtifactKind::folderRanking, QStringLiteral("Folders in docs"), docs, reply,
+               {"/h/docs/old|old|120 bytes · 1 files|/h/docs/old|1|120",
+                "/h/docs/work|work|97.4 kB · 2 files|/h/docs/work|2|97380"},
+               2, false);
     EXPECT_EQ(lastTrace().resultSummary, QStringLiteral("2 immediate child folders"));
 
     EXPECT_EQ(run(Intent::folderListing, QStringLiteral("/h/empty")),
@@ -222,14 +225,9 @@ TEST_F(FolderOperationsTest, TypeBreakdownListsEveryGroup)
     const QString reply = run(Intent::typeBreakdown, docs);
     EXPECT_EQ(reply, QStringLiteral("Files in docs, grouped by type:\n\nPDF — 2 files · 1.7 MB\n"
                                     "Documents — 4 files · 100.0 kB"));
-    const AssistantArtifact& card = *chat.session.artifact;
-    EXPECT_EQ(card.kind, AssistantArtifactKind::typeBreakdown);
-    EXPECT_EQ(card.title, QStringLiteral("Types in docs"));
-    EXPECT_EQ(card.scope, docs);
-    EXPECT_EQ(rowLines(card), (QStringList{"PDF|PDF|2 files · 1.7 MB|-|2|1700000",
-                                           "Documents|Documents|4 files · 100.0 kB|-|4|100000"}));
-    EXPECT_EQ(card.totalRows, 2);
-    EXPECT_FALSE(card.truncated);
+    expectCard(AssistantArtifactKind::typeBreakdown, QStringLiteral("Types in docs"), docs, reply,
+               {"PDF|PDF|2 files · 1.7 MB|-|2|1700000", "Documents|Documents|4 files · 100.0 kB|-|4|100000"}, 2,
+               false);
     EXPECT_EQ(suggestionIDs(chat.session.suggestions),
               (QStringList{"largest-folders", "largest-files", "duplicates", "stale"}));
     EXPECT_EQ(lastTrace().resultSummary, QStringLiteral("2 file type groups"));
