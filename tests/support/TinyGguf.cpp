@@ -32,6 +32,23 @@ public:
         text(k);
         put<uint32_t>(type);
     }
+    void header(uint64_t tensors, uint64_t keys)
+    {
+        raw("GGUF", 4);
+        put<uint32_t>(3);
+        put<uint64_t>(tensors);
+        put<uint64_t>(keys);
+    }
+    void textKey(const std::string& k, const std::string& v)
+    {
+        key(k, str);
+        text(v);
+    }
+    void u32Key(const std::string& k, uint32_t v)
+    {
+        key(k, u32);
+        put(v);
+    }
     void pad()
     {
         while (m_bytes.size() % alignment)
@@ -179,32 +196,21 @@ bool write(const QString& path, const Options& options)
     }
 
     Writer w;
-    w.raw("GGUF", 4);
-    w.put<uint32_t>(3);
-    w.put<uint64_t>(tensors.size());
     const bool withTemplate = !options.chatTemplate.isEmpty();
-    w.put<uint64_t>(18 + (withTemplate ? 1 : 0));
+    w.header(tensors.size(), 18 + (withTemplate ? 1 : 0));
 
-    auto kvText = [&](const std::string& k, const std::string& v) {
-        w.key(k, str);
-        w.text(v);
-    };
-    auto kvU32 = [&](const std::string& k, uint32_t v) {
-        w.key(k, u32);
-        w.put(v);
-    };
-    kvText("general.architecture", "llama");
-    kvText("general.name", "tiny-random");
-    kvU32("llama.context_length", options.contextLength);
-    kvU32("llama.embedding_length", nEmbd);
-    kvU32("llama.block_count", nLayers);
-    kvU32("llama.feed_forward_length", nFf);
-    kvU32("llama.attention.head_count", nHeads);
-    kvU32("llama.attention.head_count_kv", nHeads);
-    kvU32("llama.rope.dimension_count", nEmbd / nHeads);
+    w.textKey("general.architecture", "llama");
+    w.textKey("general.name", "tiny-random");
+    w.u32Key("llama.context_length", options.contextLength);
+    w.u32Key("llama.embedding_length", nEmbd);
+    w.u32Key("llama.block_count", nLayers);
+    w.u32Key("llama.feed_forward_length", nFf);
+    w.u32Key("llama.attention.head_count", nHeads);
+    w.u32Key("llama.attention.head_count_kv", nHeads);
+    w.u32Key("llama.rope.dimension_count", nEmbd / nHeads);
     w.key("llama.attention.layer_norm_rms_epsilon", f32);
     w.put<float>(1e-5f);
-    kvText("tokenizer.ggml.model", "llama");
+    w.textKey("tokenizer.ggml.model", "llama");
     w.key("tokenizer.ggml.tokens", arr);
     w.put<uint32_t>(str);
     w.put<uint64_t>(nVocab);
@@ -220,12 +226,12 @@ bool write(const QString& path, const Options& options)
     w.put<uint64_t>(nVocab);
     for (int32_t t : vocab.types)
         w.put(t);
-    kvU32("tokenizer.ggml.unknown_token_id", 0);
-    kvU32("tokenizer.ggml.bos_token_id", 1);
-    kvU32("tokenizer.ggml.eos_token_id", 2);
-    kvU32("general.alignment", alignment);
+    w.u32Key("tokenizer.ggml.unknown_token_id", 0);
+    w.u32Key("tokenizer.ggml.bos_token_id", 1);
+    w.u32Key("tokenizer.ggml.eos_token_id", 2);
+    w.u32Key("general.alignment", alignment);
     if (withTemplate)
-        kvText("tokenizer.chat_template", options.chatTemplate.toStdString());
+        w.textKey("tokenizer.chat_template", options.chatTemplate.toStdString());
 
     putTensors(w, tensors);
     return save(path, w);
@@ -261,18 +267,7 @@ bool writeProjector(const QString& path, uint32_t seed)
     tensors.push_back(RandomTensors::filled("mm.2.bias", nEmbd, 0.0f));
 
     Writer w;
-    w.raw("GGUF", 4);
-    w.put<uint32_t>(3);
-    w.put<uint64_t>(tensors.size());
-    w.put<uint64_t>(15);
-    auto kvText = [&](const std::string& k, const std::string& v) {
-        w.key(k, str);
-        w.text(v);
-    };
-    auto kvU32 = [&](const std::string& k, uint32_t v) {
-        w.key(k, u32);
-        w.put(v);
-    };
+    w.header(tensors.size(), 15);
     auto kvFloats = [&](const std::string& k, std::initializer_list<float> values) {
         w.key(k, arr);
         w.put<uint32_t>(f32);
@@ -280,23 +275,23 @@ bool writeProjector(const QString& path, uint32_t seed)
         for (float v : values)
             w.put(v);
     };
-    kvText("general.architecture", "clip");
-    kvText("general.name", "tiny-random-projector");
+    w.textKey("general.architecture", "clip");
+    w.textKey("general.name", "tiny-random-projector");
     w.key("clip.has_vision_encoder", boolean);
     w.put<uint8_t>(1);
-    kvText("clip.projector_type", "mlp");
-    kvU32("clip.vision.image_size", image);
-    kvU32("clip.vision.patch_size", patch);
-    kvU32("clip.vision.embedding_length", width);
-    kvU32("clip.vision.feed_forward_length", ff);
-    kvU32("clip.vision.block_count", layers);
-    kvU32("clip.vision.projection_dim", nEmbd);
-    kvU32("clip.vision.attention.head_count", heads);
+    w.textKey("clip.projector_type", "mlp");
+    w.u32Key("clip.vision.image_size", image);
+    w.u32Key("clip.vision.patch_size", patch);
+    w.u32Key("clip.vision.embedding_length", width);
+    w.u32Key("clip.vision.feed_forward_length", ff);
+    w.u32Key("clip.vision.block_count", layers);
+    w.u32Key("clip.vision.projection_dim", nEmbd);
+    w.u32Key("clip.vision.attention.head_count", heads);
     w.key("clip.vision.attention.layer_norm_epsilon", f32);
     w.put<float>(1e-6f);
     kvFloats("clip.vision.image_mean", {0.5f, 0.5f, 0.5f});
     kvFloats("clip.vision.image_std", {0.5f, 0.5f, 0.5f});
-    kvU32("general.alignment", alignment);
+    w.u32Key("general.alignment", alignment);
     putTensors(w, tensors);
     return save(path, w);
 }
