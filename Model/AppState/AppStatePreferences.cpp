@@ -1,5 +1,6 @@
 // The settings screen's panels: what they reach of the rest of the state.
 #include "Model/AppState/AppState.h"
+#include "Model/Engines/LlamaModel.h"
 
 SettingsState* AppState::makePreferences()
 {
@@ -7,6 +8,20 @@ SettingsState* AppState::makePreferences()
     s.cloudAI.secrets = m_services.secrets;
     s.cloudAI.configChanged = [this] { prepareInsights(); };
     s.dataEngine.secrets = m_services.secrets;
+    std::shared_ptr<OnDeviceLLM> llm = m_services.onDeviceLLM;
+    // Whether the engine runs is what every screen reads; the model says why not.
+    s.localModel.availability = [llm] {
+        if (llm->available())
+            return LocalModel::Availability::available;
+        const LocalModel::Availability why = llm->availability();
+        return why == LocalModel::Availability::available ? LocalModel::Availability::noModel : why;
+    };
+    // A model loaded from the previous file would otherwise stay in memory
+    // until the idle unload; the next reply loads the new one.
+    s.localModel.modelChanged = [llm] {
+        if (auto* model = dynamic_cast<LlamaModel*>(&llm->model()))
+            model->release();
+    };
     s.otherOutsideServices = [this] {
         QStringList out;
         if (!m_slackWorkspaces.isEmpty())

@@ -43,13 +43,13 @@ struct LlamaModel::Core {
     std::shared_ptr<LoadedLlama> acquire(QString* error);
     void replyEnded();
     bool isLoaded() const;
+    void unloadIfIdle();
 
     // Called by the owning LlamaModel as it goes: no more idle timers.
     void detach();
 
 private:
     void restartIdleTimer();
-    void unloadIfIdle();
 
     mutable std::mutex m_mutex;
     std::shared_ptr<LoadedLlama> m_loaded;

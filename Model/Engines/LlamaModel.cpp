@@ -93,12 +93,7 @@ QString LlamaModel::Core::modelPath() const
 {
     const QString chosen = config.chosenPath ? config.chosenPath()
                                              : Settings().text(SettingsKeys::localModelPath).value_or(QString());
-    if (!chosen.trimmed().isEmpty())
-        return chosen.trimmed();
-    const QString folder =
-        config.modelsFolder.isEmpty() ? Paths::dataFolder() + QStringLiteral("/models") : config.modelsFolder;
-    const QStringList files = QDir(folder).entryList({QStringLiteral("*.gguf")}, QDir::Files, QDir::Name);
-    return files.isEmpty() ? QString() : QDir(folder).filePath(files.first());
+    return modelPathFor(chosen, config.modelsFolder.isEmpty() ? defaultModelsFolder() : config.modelsFolder);
 }
 
 LocalModel::Availability LlamaModel::Core::availability()
@@ -155,6 +150,10 @@ std::shared_ptr<LoadedLlama> LlamaModel::Core::acquire(QString* error)
         ++m_busy;
         return m_loaded;
     }
+    // Another file was chosen meanwhile: replies still using the old model
+    // keep it alive; this copy goes before the new one takes its memory.
+    m_loaded.reset();
+    m_loadedPath.clear();
     llama_model_params params = llama_model_default_params();
     params.n_gpu_layers = 0;
     auto loaded = std::make_shared<LoadedLlama>();
@@ -244,6 +243,26 @@ std::unique_ptr<LocalSession> LlamaModel::makeSession(const QString& instruction
 QString LlamaModel::modelPath() const
 {
     return m_core->modelPath();
+}
+
+QString LlamaModel::modelPathFor(const QString& chosen, const QString& modelsFolder)
+{
+    if (!chosen.trimmed().isEmpty())
+        return chosen.trimmed();
+    if (modelsFolder.isEmpty())
+        return {};
+    const QStringList files = QDir(modelsFolder).entryList({QStringLiteral("*.gguf")}, QDir::Files, QDir::Name);
+    return files.isEmpty() ? QString() : QDir(modelsFolder).filePath(files.first());
+}
+
+QString LlamaModel::defaultModelsFolder()
+{
+    return Paths::dataFolder() + QStringLiteral("/models");
+}
+
+void LlamaModel::release()
+{
+    m_core->unloadIfIdle();
 }
 
 bool LlamaModel::load(QString* error)

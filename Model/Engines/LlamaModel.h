@@ -50,6 +50,16 @@ public:
     // The model file availability looks at now; empty when there is none.
     QString modelPath() const;
 
+    // The file a model would load: `chosen` when set, else the first *.gguf
+    // by name in `modelsFolder`; empty when there is none.
+    static QString modelPathFor(const QString& chosen, const QString& modelsFolder);
+    // <data folder>/models.
+    static QString defaultModelsFolder();
+
+    // Frees the loaded model unless a reply is using it (the next reply loads
+    // whichever file is chosen then).
+    void release();
+
     // Loads the model now and blocks until it is loaded (never on the UI
     // thread); false with a plain reason when it cannot be.
     bool load(QString* error = nullptr);

@@ -6,6 +6,7 @@ SettingsState::SettingsState(FeatureContext context, Services services, QObject*
     , m_services(std::move(services))
     , m_cloudAI(new CloudAIState(context, m_services.cloudAI, this))
     , m_dataEngine(new DataEngineState(context, m_services.dataEngine, this))
+    , m_localModel(new LocalModelState(context, m_services.localModel, this))
 {
     connect(m_cloudAI, &CloudAIState::configuredChanged, this, &SettingsState::refreshStayLocal);
     connect(m_cloudAI, &CloudAIState::baseURLChanged, this, &SettingsState::refreshStayLocal);
@@ -16,6 +17,7 @@ void SettingsState::reload()
 {
     m_cloudAI->reload();
     m_dataEngine->reload();
+    m_localModel->reload();
     refreshStayLocal();
 }
 

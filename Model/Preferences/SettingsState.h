@@ -1,5 +1,5 @@
-// The settings screen's own logic: its two panels with state of their own
-// (cloud AI, data engine) and the "Stay local" line, which says truthfully
+// The settings screen's own logic: its panels with state of their own
+// (on-device model, cloud AI, data engine) and the "Stay local" line, which says truthfully
 // whether anything that sends data out is set up.
 #pragma once
 
@@ -7,6 +7,7 @@
 #include "Model/Models/Published.h"
 #include "Model/Preferences/CloudAIState.h"
 #include "Model/Preferences/DataEngineState.h"
+#include "Model/Preferences/LocalModelState.h"
 
 #include <QObject>
 #include <QStringList>
@@ -23,6 +24,7 @@ public:
     struct Services {
         CloudAIState::Services cloudAI;
         DataEngineState::Services dataEngine;
+        LocalModelState::Services localModel;
         // What else sends data out (Slack sync, cloud drives, agent tools),
         // each named as the user knows it.
         std::function<QStringList()> otherOutsideServices;
@@ -32,8 +34,10 @@ public:
 
     Q_PROPERTY(CloudAIState* cloudAI READ cloudAI CONSTANT)
     Q_PROPERTY(DataEngineState* dataEngine READ dataEngine CONSTANT)
+    Q_PROPERTY(LocalModelState* localModel READ localModel CONSTANT)
     CloudAIState* cloudAI() const { return m_cloudAI; }
     DataEngineState* dataEngine() const { return m_dataEngine; }
+    LocalModelState* localModel() const { return m_localModel; }
 
     // What is set up that sends data out of this computer; empty when nothing.
     KORVANE_PROPERTY(QStringList, sendsDataOut, setSendsDataOut)
@@ -56,4 +60,5 @@ private:
     Services m_services;
     CloudAIState* m_cloudAI;
     DataEngineState* m_dataEngine;
+    LocalModelState* m_localModel;
 };

@@ -1,7 +1,7 @@
-// The settings screen: appearance, on-device AI, the cloud AI, data engine
-// and image-description panels, low-memory mode, cloud files, the global
-// shortcut, launch at login, the truthful "Stay local" line and the local
-// store. Every control calls the state; the page only shows it.
+// The settings screen: appearance, the on-device model and its file, the
+// cloud AI, data engine and image-description panels, low-memory mode, cloud
+// files, the global shortcut, launch at login, the truthful "Stay local" line
+// and the local store. Every control calls the state; the page only shows it.
 pragma ComponentBehavior: Bound
 import QtQuick
 import Korvane.Theme
@@ -40,21 +40,7 @@ PageScaffold {
         }
     }
 
-    SettingsRow {
-        objectName: "aiStatusRow"
-        title: "On-device model"
-        sub: {
-            void screen.enr.aiFeaturesEnabled
-            return screen.enr.aiStatusLine()
-        }
-        leading: [
-            Rectangle {
-                y: 5; width: 7; height: 7; radius: 3.5
-                color: screen.enr.aiStatusLine().startsWith("Ready") && screen.enr.aiFeaturesEnabled
-                       ? Vesperin.aurora : Vesperin.fgFaint
-            }
-        ]
-    }
+    LocalModelPanel { objectName: "localModelPanel" }
 
     ToggleRow {
         objectName: "aiFeaturesRow"

@@ -1,7 +1,8 @@
 // The caption runtime over llama.cpp's multimodal library, with the files a
 // model folder can really hold: nothing, files that are not GGUF, a language
-// model without its projector, a projector that is no projector. No vision
-// model ships with the tests, so replies are only checked for their errors.
+// model without its projector, a projector that is no projector; and a reply
+// from a tiny random-weight model and projector the suite writes itself (its
+// text is nonsense: only that it comes back whole is checked).
 #include "Model/Enrichment/MtmdCaptionRuntime.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TinyGguf.h"
@@ -138,6 +139,34 @@ TEST_F(MtmdCaptionRuntimeTest, UnusableFoldersFailToLoadWithAPlainError)
         EXPECT_EQ(runtime.load(dir, &error), nullptr);
         EXPECT_EQ(error, c.error.arg(dir));
     }
+}
+
+TEST_F(MtmdCaptionRuntimeTest, ATinyModelAndProjectorReplyToAPicture)
+{
+    if (!MtmdCaptionRuntime::built())
+        GTEST_SKIP() << "built without llama.cpp's multimodal library";
+    const QString dir = folder("tiny");
+    tinyModel(dir + "/model.gguf");
+    ASSERT_TRUE(TinyGguf::writeProjector(dir + "/mmproj-model.gguf"));
+    MtmdCaptionRuntime runtime;
+    QString error;
+    const std::shared_ptr<CaptionRuntime::Model> model = runtime.load(dir, &error);
+    ASSERT_TRUE(model) << error.toStdString();
+
+    CaptionRuntime::Request request;
+    request.instructions = "Describe the picture.";
+    request.prompt = "What is in this photo?";
+    request.imagePath = home.root() + "/photo.png";
+    request.imageSide = 64;
+    request.maxTokens = 12;
+    request.temperature = 0; // greedy
+    QImage photo(80, 60, QImage::Format_RGB32);
+    photo.fill(QColor(40, 120, 200));
+    ASSERT_TRUE(photo.save(request.imagePath));
+    const std::optional<QString> reply = runtime.respond(*model, request, QDeadlineTimer::Forever, &error);
+    ASSERT_TRUE(reply) << error.toStdString();
+    EXPECT_FALSE(reply->contains(QChar::ReplacementCharacter));
+    EXPECT_EQ(QString::fromUtf8(reply->toUtf8()), *reply);
 }
 
 TEST_F(MtmdCaptionRuntimeTest, RespondNeedsAModelItLoaded)

@@ -1,7 +1,7 @@
 // The settings screen as a whole: its rows and panels, what the switches
 // write, the image-description panel leaving in low-memory mode, the
 // truthful "Stay local" line, and pictures of every panel, light and dark,
-// wide and narrow.
+// wide and narrow; the on-device model panel with and without a model file.
 #include "Model/Models/SettingsKeys.h"
 #include "Model/Models/Vesperin.h"
 #include "tests/AppState/AppStateFixture.h"
@@ -150,5 +150,72 @@ TEST_F(SettingsPanels, PicturesOfEveryPanel)
             }
         }
     }
+    Vesperin::instance()->setAppearance("light");
+}
+
+TEST_F(SettingsPanels, TheOnDeviceModelPanelShowsTheFileInUseAndWhyNot)
+{
+    memory = 32 * GiB;
+    AppState& st = startWithSecrets();
+    LocalModelState* local = st.preferences()->localModel();
+    const std::unique_ptr<QQuickView> shown = showKorvaneView(home.root() + "/qml", "SettingsScreen", &st);
+    ASSERT_TRUE(shown);
+    QQuickView& view = *shown;
+    settleEvents(30);
+    QQuickItem* panel = findItem(&view, "localModelPanel");
+    ASSERT_TRUE(panel);
+    auto text = [&](const char* name) { return findItem(&view, name)->property("text").toString(); };
+
+    // Nothing installed: the plain reason and where the engine looks; a
+    // refused file says why.
+    EXPECT_EQ(findItem(&view, "aiStatusRow")->property("sub").toString(),
+              LocalModel::message(LocalModel::Availability::noModel));
+    EXPECT_EQ(text("localModelFile"), QString("No model file yet"));
+    EXPECT_TRUE(text("localModelPath").endsWith("/Korvane/models"));
+    EXPECT_FALSE(findItem(&view, "localModelUseFolder")->isVisible());
+    EXPECT_FALSE(local->choose(home.root() + "/notes.txt"));
+    settleEvents(5);
+    EXPECT_TRUE(findItem(&view, "localModelError")->isVisible());
+    EXPECT_EQ(text("localModelError"), local->error());
+
+    auto pictures = [&](const QString& what) {
+        for (const QString appearance : {"light", "dark"}) {
+            for (const auto& [size, w, h] : {std::tuple{QStringLiteral("wide"), 1320, 880},
+                                             std::tuple{QStringLiteral("narrow"), 1180, 760}}) {
+                SCOPED_TRACE((what + " " + appearance + " " + size).toStdString());
+                Vesperin::instance()->setAppearance(appearance);
+                view.resize(w, h);
+                view.setColor(Vesperin::instance()->property("pageBg").value<QColor>());
+                scrollTo(view, panel);
+                settleEvents(40);
+                const QRectF r = panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height()));
+                EXPECT_LE(r.right(), view.width() + 0.5);
+                keepShot(view.grabWindow(), "settings-localModel-" + what + "-" + appearance + "-" + size);
+            }
+        }
+    };
+    pictures("none");
+
+    // A file chosen somewhere with a long path, and the engine ready.
+    const QString file = home.root() + "/Downloads/language models/qwen2.5-3b-instruct-q4_k_m.gguf";
+    ASSERT_TRUE(writeFile(file, QByteArray("GGUF") + QByteArray(3 * 1024 * 1024, '\0')));
+    llm->isAvailable = true;
+    ASSERT_TRUE(local->choose(QUrl::fromLocalFile(file)));
+    settleEvents(5);
+    EXPECT_EQ(settings().text(SettingsKeys::localModelPath), file);
+    EXPECT_EQ(findItem(&view, "aiStatusRow")->property("sub").toString(), st.enrichment()->aiStatusLine());
+    EXPECT_TRUE(text("localModelFile").startsWith("qwen2.5-3b-instruct-q4_k_m.gguf"));
+    EXPECT_TRUE(text("localModelFile").contains(local->sizeText()));
+    EXPECT_TRUE(text("localModelPath").startsWith(file));
+    EXPECT_FALSE(findItem(&view, "localModelError")->isVisible());
+    pictures("chosen");
+
+    // "Use models folder" forgets the file.
+    QQuickItem* useFolder = findItem(&view, "localModelUseFolder");
+    ASSERT_TRUE(useFolder->isVisible());
+    press(useFolder);
+    settleEvents(5);
+    EXPECT_FALSE(settings().contains(SettingsKeys::localModelPath));
+    EXPECT_FALSE(useFolder->isVisible());
     Vesperin::instance()->setAppearance("light");
 }

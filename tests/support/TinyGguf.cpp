@@ -16,7 +16,7 @@ constexpr uint32_t nHeads = 4;
 constexpr uint32_t nFf = 128;
 constexpr uint32_t alignment = 32;
 
-enum ValueType : uint32_t { u32 = 4, i32 = 5, f32 = 6, str = 8, arr = 9 };
+enum ValueType : uint32_t { u32 = 4, i32 = 5, f32 = 6, boolean = 7, str = 8, arr = 9 };
 
 class Writer {
 public:
@@ -31,6 +31,23 @@ public:
     {
         text(k);
         put<uint32_t>(type);
+    }
+    void header(uint64_t tensors, uint64_t keys)
+    {
+        raw("GGUF", 4);
+        put<uint32_t>(3);
+        put<uint64_t>(tensors);
+        put<uint64_t>(keys);
+    }
+    void textKey(const std::string& k, const std::string& v)
+    {
+        key(k, str);
+        text(v);
+    }
+    void u32Key(const std::string& k, uint32_t v)
+    {
+        key(k, u32);
+        put(v);
     }
     void pad()
     {
@@ -96,17 +113,13 @@ Vocab makeVocab()
     return v;
 }
 
-} // namespace
+struct RandomTensors {
+    std::mt19937 rng;
+    std::uniform_real_distribution<float> uniform{-0.5f, 0.5f};
 
-namespace TinyGguf {
-
-bool write(const QString& path, const Options& options)
-{
-    const Vocab vocab = makeVocab();
-    const uint64_t nVocab = vocab.tokens.size();
-    std::mt19937 rng(options.seed);
-    std::uniform_real_distribution<float> uniform(-0.5f, 0.5f);
-    auto randomTensor = [&](std::string name, std::vector<uint64_t> dims, float scale) {
+    explicit RandomTensors(uint32_t seed) : rng(seed) {}
+    Tensor random(std::string name, std::vector<uint64_t> dims, float scale)
+    {
         Tensor t{std::move(name), std::move(dims), {}};
         uint64_t n = 1;
         for (uint64_t d : t.dims)
@@ -115,8 +128,55 @@ bool write(const QString& path, const Options& options)
         for (float& x : t.values)
             x = uniform(rng) * scale;
         return t;
+    }
+    static Tensor filled(std::string name, uint64_t n, float value)
+    {
+        return Tensor{std::move(name), {n}, std::vector<float>(n, value)};
+    }
+};
+
+// The tensor directory and the aligned f32 data, after the header and keys.
+void putTensors(Writer& w, const std::vector<Tensor>& tensors)
+{
+    uint64_t offset = 0;
+    for (const Tensor& t : tensors) {
+        w.text(t.name);
+        w.put<uint32_t>(uint32_t(t.dims.size()));
+        for (uint64_t d : t.dims)
+            w.put(d);
+        w.put<uint32_t>(0); // f32
+        w.put(offset);
+        offset += t.values.size() * sizeof(float);
+        offset = (offset + alignment - 1) / alignment * alignment;
+    }
+    w.pad();
+    for (const Tensor& t : tensors) {
+        w.raw(t.values.data(), t.values.size() * sizeof(float));
+        w.pad();
+    }
+}
+
+bool save(const QString& path, const Writer& w)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return file.write(w.bytes()) == w.size();
+}
+
+} // namespace
+
+namespace TinyGguf {
+
+bool write(const QString& path, const Options& options)
+{
+    const Vocab vocab = makeVocab();
+    const uint64_t nVocab = vocab.tokens.size();
+    RandomTensors gen(options.seed);
+    auto randomTensor = [&](std::string name, std::vector<uint64_t> dims, float scale) {
+        return gen.random(std::move(name), std::move(dims), scale);
     };
-    auto ones = [](std::string name, uint64_t n) { return Tensor{std::move(name), {n}, std::vector<float>(n, 1.0f)}; };
+    auto ones = [](std::string name, uint64_t n) { return RandomTensors::filled(std::move(name), n, 1.0f); };
 
     std::vector<Tensor> tensors;
     tensors.push_back(randomTensor("token_embd.weight", {nEmbd, nVocab}, 1.0f));
@@ -136,32 +196,21 @@ bool write(const QString& path, const Options& options)
     }
 
     Writer w;
-    w.raw("GGUF", 4);
-    w.put<uint32_t>(3);
-    w.put<uint64_t>(tensors.size());
     const bool withTemplate = !options.chatTemplate.isEmpty();
-    w.put<uint64_t>(18 + (withTemplate ? 1 : 0));
+    w.header(tensors.size(), 18 + (withTemplate ? 1 : 0));
 
-    auto kvText = [&](const std::string& k, const std::string& v) {
-        w.key(k, str);
-        w.text(v);
-    };
-    auto kvU32 = [&](const std::string& k, uint32_t v) {
-        w.key(k, u32);
-        w.put(v);
-    };
-    kvText("general.architecture", "llama");
-    kvText("general.name", "tiny-random");
-    kvU32("llama.context_length", options.contextLength);
-    kvU32("llama.embedding_length", nEmbd);
-    kvU32("llama.block_count", nLayers);
-    kvU32("llama.feed_forward_length", nFf);
-    kvU32("llama.attention.head_count", nHeads);
-    kvU32("llama.attention.head_count_kv", nHeads);
-    kvU32("llama.rope.dimension_count", nEmbd / nHeads);
+    w.textKey("general.architecture", "llama");
+    w.textKey("general.name", "tiny-random");
+    w.u32Key("llama.context_length", options.contextLength);
+    w.u32Key("llama.embedding_length", nEmbd);
+    w.u32Key("llama.block_count", nLayers);
+    w.u32Key("llama.feed_forward_length", nFf);
+    w.u32Key("llama.attention.head_count", nHeads);
+    w.u32Key("llama.attention.head_count_kv", nHeads);
+    w.u32Key("llama.rope.dimension_count", nEmbd / nHeads);
     w.key("llama.attention.layer_norm_rms_epsilon", f32);
     w.put<float>(1e-5f);
-    kvText("tokenizer.ggml.model", "llama");
+    w.textKey("tokenizer.ggml.model", "llama");
     w.key("tokenizer.ggml.tokens", arr);
     w.put<uint32_t>(str);
     w.put<uint64_t>(nVocab);
@@ -177,34 +226,74 @@ bool write(const QString& path, const Options& options)
     w.put<uint64_t>(nVocab);
     for (int32_t t : vocab.types)
         w.put(t);
-    kvU32("tokenizer.ggml.unknown_token_id", 0);
-    kvU32("tokenizer.ggml.bos_token_id", 1);
-    kvU32("tokenizer.ggml.eos_token_id", 2);
-    kvU32("general.alignment", alignment);
+    w.u32Key("tokenizer.ggml.unknown_token_id", 0);
+    w.u32Key("tokenizer.ggml.bos_token_id", 1);
+    w.u32Key("tokenizer.ggml.eos_token_id", 2);
+    w.u32Key("general.alignment", alignment);
     if (withTemplate)
-        kvText("tokenizer.chat_template", options.chatTemplate.toStdString());
+        w.textKey("tokenizer.chat_template", options.chatTemplate.toStdString());
 
-    uint64_t offset = 0;
-    for (const Tensor& t : tensors) {
-        w.text(t.name);
-        w.put<uint32_t>(uint32_t(t.dims.size()));
-        for (uint64_t d : t.dims)
-            w.put(d);
-        w.put<uint32_t>(0); // f32
-        w.put(offset);
-        offset += t.values.size() * sizeof(float);
-        offset = (offset + alignment - 1) / alignment * alignment;
-    }
-    w.pad();
-    for (const Tensor& t : tensors) {
-        w.raw(t.values.data(), t.values.size() * sizeof(float));
-        w.pad();
-    }
+    putTensors(w, tensors);
+    return save(path, w);
+}
 
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    return file.write(w.bytes()) == w.size();
+bool writeProjector(const QString& path, uint32_t seed)
+{
+    constexpr uint32_t width = 32, ff = 64, layers = 2, heads = 4, image = 32, patch = 8;
+    constexpr uint64_t positions = (image / patch) * (image / patch);
+    RandomTensors gen(seed);
+    std::vector<Tensor> tensors;
+    tensors.push_back(gen.random("v.patch_embd.weight", {patch, patch, 3, width}, 0.25f));
+    tensors.push_back(RandomTensors::filled("v.patch_embd.bias", width, 0.0f));
+    tensors.push_back(gen.random("v.position_embd.weight", {width, positions}, 0.25f));
+    for (uint32_t i = 0; i < layers; ++i) {
+        const std::string p = "v.blk." + std::to_string(i) + ".";
+        for (const char* norm : {"ln1", "ln2"}) {
+            tensors.push_back(RandomTensors::filled(p + norm + ".weight", width, 1.0f));
+            tensors.push_back(RandomTensors::filled(p + norm + ".bias", width, 0.0f));
+        }
+        for (const char* attn : {"attn_q", "attn_k", "attn_v", "attn_out"}) {
+            tensors.push_back(gen.random(p + attn + ".weight", {width, width}, 0.25f));
+            tensors.push_back(RandomTensors::filled(p + attn + ".bias", width, 0.0f));
+        }
+        tensors.push_back(gen.random(p + "ffn_up.weight", {width, ff}, 0.25f));
+        tensors.push_back(RandomTensors::filled(p + "ffn_up.bias", ff, 0.0f));
+        tensors.push_back(gen.random(p + "ffn_down.weight", {ff, width}, 0.25f));
+        tensors.push_back(RandomTensors::filled(p + "ffn_down.bias", width, 0.0f));
+    }
+    tensors.push_back(gen.random("mm.0.weight", {width, nEmbd}, 0.25f));
+    tensors.push_back(RandomTensors::filled("mm.0.bias", nEmbd, 0.0f));
+    tensors.push_back(gen.random("mm.2.weight", {nEmbd, nEmbd}, 0.25f));
+    tensors.push_back(RandomTensors::filled("mm.2.bias", nEmbd, 0.0f));
+
+    Writer w;
+    w.header(tensors.size(), 15);
+    auto kvFloats = [&](const std::string& k, std::initializer_list<float> values) {
+        w.key(k, arr);
+        w.put<uint32_t>(f32);
+        w.put<uint64_t>(values.size());
+        for (float v : values)
+            w.put(v);
+    };
+    w.textKey("general.architecture", "clip");
+    w.textKey("general.name", "tiny-random-projector");
+    w.key("clip.has_vision_encoder", boolean);
+    w.put<uint8_t>(1);
+    w.textKey("clip.projector_type", "mlp");
+    w.u32Key("clip.vision.image_size", image);
+    w.u32Key("clip.vision.patch_size", patch);
+    w.u32Key("clip.vision.embedding_length", width);
+    w.u32Key("clip.vision.feed_forward_length", ff);
+    w.u32Key("clip.vision.block_count", layers);
+    w.u32Key("clip.vision.projection_dim", nEmbd);
+    w.u32Key("clip.vision.attention.head_count", heads);
+    w.key("clip.vision.attention.layer_norm_epsilon", f32);
+    w.put<float>(1e-6f);
+    kvFloats("clip.vision.image_mean", {0.5f, 0.5f, 0.5f});
+    kvFloats("clip.vision.image_std", {0.5f, 0.5f, 0.5f});
+    w.u32Key("general.alignment", alignment);
+    putTensors(w, tensors);
+    return save(path, w);
 }
 
 } // namespace TinyGguf

@@ -20,4 +20,11 @@ struct Options {
 // Writes the model to `path`; false when the file cannot be written.
 bool write(const QString& path, const Options& options = {});
 
+// Writes a matching image projector (an "mmproj" file): a two-layer CLIP
+// vision encoder on 32-pixel images in 8-pixel patches with a LLaVA-style
+// MLP projector into the model's 64-wide embeddings, random weights. The
+// multimodal runtime loads it with the model above and turns any picture
+// into 16 embedding positions.
+bool writeProjector(const QString& path, uint32_t seed = 7);
+
 } // namespace TinyGguf

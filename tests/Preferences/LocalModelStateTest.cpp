@@ -1,0 +1,178 @@
+// Choosing the on-device model file: what is stored, which file the engine
+// then loads (without a restart), the files refused with the setting left as
+// it was, falling back to the models folder, and the plain reason shown when
+// no model can run. The engine is the real llama.cpp backend on tiny
+// random-weight models the suite writes itself.
+#include "Model/Engines/LlamaModel.h"
+#include "Model/Models/NumberText.h"
+#include "Model/Models/SettingsKeys.h"
+#include "Model/Preferences/LocalModelState.h"
+#include "Platform/Settings.h"
+#include "tests/support/TempHome.h"
+#include "tests/support/TinyGguf.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct LocalModelChoice : ::testing::Test {
+    TempHome home;
+    Settings settings;
+    QString folder = home.root() + "/models";
+    QStringList opened;
+    int changes = 0;
+    std::unique_ptr<LlamaModel> engine;
+    std::unique_ptr<LocalModelState> state;
+
+    void SetUp() override
+    {
+        LlamaModel::Config config;
+        config.chosenPath = [this] { return settings.text(SettingsKeys::localModelPath).value_or(QString()); };
+        config.modelsFolder = folder;
+        engine = std::make_unique<LlamaModel>(config);
+
+        FeatureContext context;
+        context.settings = &settings;
+        LocalModelState::Services services;
+        services.availability = [this] { return engine->availability(); };
+        services.modelChanged = [this] {
+            ++changes;
+            engine->release();
+        };
+        services.modelsFolder = folder;
+        services.openFolder = [this](const QString& f) { opened << f; };
+        state = std::make_unique<LocalModelState>(context, services);
+    }
+
+    QString model(const QString& path)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        EXPECT_TRUE(TinyGguf::write(path));
+        return path;
+    }
+    std::optional<QString> stored() const { return settings.text(SettingsKeys::localModelPath); }
+};
+
+} // namespace
+
+TEST_F(LocalModelChoice, AChosenFileIsStoredAndTheEngineLoadsItAtItsNextLoad)
+{
+    const QString first = model(folder + "/a-first.gguf");
+    model(folder + "/b-second.gguf");
+    const QString picked = model(home.root() + "/elsewhere/Picked Model.gguf");
+    state->reload();
+    EXPECT_EQ(state->modelPath(), first);
+    EXPECT_FALSE(state->chosen());
+
+    if (LlamaModel::runtimeBuiltIn()) {
+        ASSERT_TRUE(engine->load());
+        ASSERT_TRUE(engine->isLoaded());
+    }
+
+    // The dialog hands over a file URL (spaces encoded).
+    QSignalSpy pathChanged(state.get(), &LocalModelState::modelPathChanged);
+    EXPECT_TRUE(state->choose(QUrl::fromLocalFile(picked)));
+    EXPECT_EQ(stored(), picked);
+    EXPECT_TRUE(state->chosen());
+    EXPECT_EQ(state->modelPath(), picked);
+    EXPECT_EQ(state->modelName(), QString("Picked Model.gguf"));
+    EXPECT_EQ(state->sizeText(), byteSizeText(QFileInfo(picked).size()));
+    EXPECT_FALSE(state->sizeText().isEmpty());
+    EXPECT_TRUE(state->error().isEmpty());
+    EXPECT_EQ(pathChanged.count(), 1);
+    EXPECT_EQ(changes, 1);
+
+    // The old model is let go; the next load is the new file.
+    EXPECT_FALSE(engine->isLoaded());
+    EXPECT_EQ(engine->modelPath(), picked);
+    if (LlamaModel::runtimeBuiltIn()) {
+        EXPECT_TRUE(state->availabilityText().isEmpty());
+        ASSERT_TRUE(engine->load());
+        EXPECT_TRUE(engine->isLoaded());
+    }
+
+    // Back to the models folder: its first model by name.
+    state->useModelsFolder();
+    EXPECT_FALSE(settings.contains(SettingsKeys::localModelPath));
+    EXPECT_FALSE(state->chosen());
+    EXPECT_EQ(state->modelPath(), first);
+    EXPECT_EQ(engine->modelPath(), first);
+    EXPECT_EQ(changes, 2);
+}
+
+TEST_F(LocalModelChoice, FilesThatAreNoModelAreRefusedAndTheChoiceStays)
+{
+    const QString kept = model(home.root() + "/kept.gguf");
+    ASSERT_TRUE(state->choose(kept));
+    ASSERT_EQ(changes, 1);
+
+    QDir().mkpath(home.root() + "/folder.gguf");
+    ASSERT_TRUE(writeFile(home.root() + "/notes.txt", "GGUF but not by name"));
+    const QString locked = model(home.root() + "/locked.gguf");
+    QFile::setPermissions(locked, QFileDevice::WriteOwner);
+    const bool unreadable = !QFile(locked).open(QIODevice::ReadOnly); // root reads anything
+
+    struct Case {
+        QVariant file;
+        const char* message;
+    };
+    QList<Case> cases{
+        {home.root() + "/gone.gguf", "“gone.gguf” doesn’t exist."},
+        {home.root() + "/folder.gguf", "“folder.gguf” is a folder. Choose a GGUF model file."},
+        {home.root() + "/notes.txt", "“notes.txt” isn’t a GGUF model (its name must end in .gguf)."},
+        {QString(), "Choose a GGUF model file."},
+        {QUrl("https://example.org/model.gguf"), "Choose a GGUF model file."},
+    };
+    if (unreadable)
+        cases.append({locked, "“locked.gguf” can’t be read."});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toString().toStdString());
+        EXPECT_FALSE(state->choose(c.file));
+        EXPECT_EQ(state->error(), QString::fromUtf8(c.message));
+        EXPECT_EQ(stored(), kept);
+        EXPECT_EQ(state->modelPath(), kept);
+        EXPECT_TRUE(state->chosen());
+    }
+    EXPECT_EQ(changes, 1);
+
+    // A good choice afterwards clears the message.
+    EXPECT_TRUE(state->choose(kept));
+    EXPECT_TRUE(state->error().isEmpty());
+}
+
+TEST_F(LocalModelChoice, WithoutAModelThePanelSaysWhy)
+{
+    // Nothing installed, nothing chosen.
+    EXPECT_TRUE(state->modelPath().isEmpty());
+    EXPECT_TRUE(state->modelName().isEmpty());
+    EXPECT_TRUE(state->sizeText().isEmpty());
+    EXPECT_EQ(state->availabilityText(), LocalModel::message(LocalModel::Availability::noModel));
+    EXPECT_EQ(state->availabilityText(),
+              QString::fromUtf8("No on-device model is installed. Put a GGUF chat model in the models folder, or "
+                                "choose one in Settings."));
+
+    if (!LlamaModel::runtimeBuiltIn())
+        return;
+    // A file that only looks like a model by name.
+    ASSERT_TRUE(writeFile(home.root() + "/junk.gguf", "not a model at all"));
+    ASSERT_TRUE(state->choose(home.root() + "/junk.gguf"));
+    EXPECT_EQ(state->availabilityText(), LocalModel::message(LocalModel::Availability::modelUnreadable));
+    // A model put into the folder counts once the choice is let go.
+    model(folder + "/m.gguf");
+    state->useModelsFolder();
+    EXPECT_TRUE(state->availabilityText().isEmpty());
+}
+
+TEST_F(LocalModelChoice, OpeningTheModelsFolderCreatesItFirst)
+{
+    ASSERT_FALSE(QFileInfo::exists(folder));
+    state->openModelsFolder();
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_EQ(opened, QStringList{folder});
+    EXPECT_EQ(state->modelsFolderUrl(), QUrl::fromLocalFile(folder));
+}
