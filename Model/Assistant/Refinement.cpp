@@ -172,16 +172,23 @@ QList<ScannedFile> refinementMatches(const QList<ScannedFile>& files, const Refi
                                      SQLiteStore* store)
 {
     const RefinementMatch match(filter);
-    const bool photo = match.needsPhotoMeta();
     QList<ScannedFile> out;
-    for (const ScannedFile& f : files) {
-        // The row's own fields first: the photo metadata costs a store read.
-        if (!match.matchesRow(f))
-            continue;
-        if (photo && !match.matchesPhoto(store ? store->imageMeta(f.path) : std::nullopt))
-            continue;
-        out.append(f);
-    }
+    for (const ScannedFile& f : files)
+        if (match.matchesRow(f))
+            out.append(f);
+    if (!match.needsPhotoMeta() || out.isEmpty())
+        return out;
+    // Only the files that passed the row's own fields, in one batched read:
+    // thousands of single reads would hold up the main thread.
+    QStringList paths;
+    paths.reserve(out.size());
+    for (const ScannedFile& f : std::as_const(out))
+        paths << f.path;
+    const QHash<QString, ImageMeta> metas = store ? store->imageMetas(paths) : QHash<QString, ImageMeta>();
+    out.removeIf([&](const ScannedFile& f) {
+        const auto it = metas.constFind(f.path);
+        return !match.matchesPhoto(it == metas.cend() ? std::nullopt : std::optional<ImageMeta>(*it));
+    });
     return out;
 }
 
