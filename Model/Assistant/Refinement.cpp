@@ -2,6 +2,7 @@
 
 #include "Model/AssistantTools/AssistantQueryParser.h"
 #include "Model/Engines/Retrieval.h"
+#include "Model/Models/KeyedSort.h"
 #include "Model/Models/NumberText.h"
 #include "Model/Store/SQLiteStore.h"
 
@@ -110,31 +111,12 @@ private:
     QStringList m_places;
 };
 
-// Sorts stably by keys computed once per file.
-template <class Key, class KeyFn, class Less>
-void keyedSort(QList<ScannedFile>& files, KeyFn keyOf, Less less)
-{
-    std::vector<Key> keys;
-    keys.reserve(size_t(files.size()));
-    for (const ScannedFile& f : std::as_const(files))
-        keys.push_back(keyOf(f));
-    std::vector<qsizetype> order(size_t(files.size()));
-    std::iota(order.begin(), order.end(), qsizetype(0));
-    std::stable_sort(order.begin(), order.end(),
-                     [&](qsizetype a, qsizetype b) { return less(keys[size_t(a)], keys[size_t(b)]); });
-    QList<ScannedFile> sorted;
-    sorted.reserve(files.size());
-    for (qsizetype i : order)
-        sorted.append(std::move(files[i]));
-    files = std::move(sorted);
-}
-
 void sortForRequest(QList<ScannedFile>& files, const QString& t)
 {
     if (t.contains(QLatin1String("largest")) || t.contains(QLatin1String("size"))) {
-        keyedSort<qint64>(files, [](const ScannedFile& f) { return f.size; }, std::greater<>());
+        keyedSort(files, [](const ScannedFile& f) { return f.size; }, std::greater<>());
     } else if (t.contains(QLatin1String("oldest"))) {
-        keyedSort<double>(files, [](const ScannedFile& f) { return f.modified; }, std::less<>());
+        keyedSort(files, [](const ScannedFile& f) { return f.modified; }, std::less<>());
     } else if (t.contains(QLatin1String("name")) || t.contains(QLatin1String("alphabet"))) {
         // Qt's C locale compares raw code points and ignores the case setting,
         // so English collation stands in for it.
@@ -143,12 +125,12 @@ void sortForRequest(QList<ScannedFile>& files, const QString& t)
             locale = QLocale(QLocale::English);
         QCollator collator(locale);
         collator.setCaseSensitivity(Qt::CaseInsensitive);
-        keyedSort<QCollatorSortKey>(
+        keyedSort(
             files, [&](const ScannedFile& f) { return collator.sortKey(f.name); },
             [](const QCollatorSortKey& a, const QCollatorSortKey& b) { return a.compare(b) < 0; });
     } else {
         // No ascending size order here: "smallest first" lands on newest first.
-        keyedSort<double>(files, [](const ScannedFile& f) { return f.modified; }, std::greater<>());
+        keyedSort(files, [](const ScannedFile& f) { return f.modified; }, std::greater<>());
     }
 }
 
