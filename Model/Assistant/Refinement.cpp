@@ -12,8 +12,6 @@
 #include <QSet>
 
 #include <algorithm>
-#include <numeric>
-#include <vector>
 
 namespace {
 
@@ -22,11 +20,11 @@ namespace {
 const QSet<QString>& droppedTerms()
 {
     static const QSet<QString> words = {
-        "only",      "keep",   "just",         "exclude",      "remove", "without", "pdf",    "pdfs",
-        "photo",     "photos", "image",        "images",       "document", "documents", "spreadsheet",
-        "spreadsheets", "video", "videos",     "audio",        "music",  "code",    "last",   "week",
-        "month",     "year",   "today",        "yesterday",    "summer", "autumn",  "fall",   "winter",
-        "spring",    "larger", "smaller",      "under",        "over",   "than",
+        "only",   "keep",   "just",    "exclude",   "remove",   "without",     "pdf",          "pdfs",
+        "photo",  "photos", "image",   "images",    "document", "documents",   "spreadsheet",  "spreadsheets",
+        "video",  "videos", "audio",   "music",     "code",     "last",        "week",         "month",
+        "year",   "today",  "yesterday", "summer",  "autumn",   "fall",        "winter",       "spring",
+        "larger", "smaller", "under",  "over",      "than",
     };
     return words;
 }
