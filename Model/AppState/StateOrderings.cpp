@@ -1,4 +1,5 @@
 #include "Model/AppState/StateOrderings.h"
+#include "Model/Models/KeyedSort.h"
 
 #include <QCollator>
 #include <QCollatorSortKey>
@@ -13,26 +14,6 @@
 namespace StateOrderings {
 
 namespace {
-
-// Sorts `list` stably by keys computed once per element; `less` compares two keys.
-template <class T, class KeyFn, class Less>
-void keyedSort(QList<T>& list, KeyFn keyOf, Less less)
-{
-    using Key = decltype(keyOf(list.at(0)));
-    std::vector<Key> keys;
-    keys.reserve(size_t(list.size()));
-    for (const T& item : std::as_const(list))
-        keys.push_back(keyOf(item));
-    std::vector<qsizetype> order(size_t(list.size()));
-    std::iota(order.begin(), order.end(), qsizetype(0));
-    std::stable_sort(order.begin(), order.end(),
-                     [&](qsizetype a, qsizetype b) { return less(keys[size_t(a)], keys[size_t(b)]); });
-    QList<T> sorted;
-    sorted.reserve(list.size());
-    for (qsizetype i : order)
-        sorted.append(std::move(list[i]));
-    list = std::move(sorted);
-}
 
 template <class T, class KeyFn>
 void sortDescending(QList<T>& list, KeyFn keyOf)

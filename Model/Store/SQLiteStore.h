@@ -204,8 +204,12 @@ public:
 
     // Foreground reads.
     std::optional<Analysis> analysis(const QString& path);
-    // Nothing when there is no row or it holds nothing worth showing.
+    // Photo metadata (SQLiteStoreImageMeta.cpp): nothing when there is no row
+    // or it holds nothing worth showing.
     std::optional<ImageMeta> imageMeta(const QString& path);
+    // The same for many paths in a few statements, by path; a path without
+    // metadata worth showing has no entry.
+    QHash<QString, ImageMeta> imageMetas(const QStringList& paths);
     QHash<qint64, std::vector<float>> embeddings(const std::vector<qint64>& forIds);
     // Analysed images whose method does not mention VLM, newest first.
     std::vector<ScannedFile> imagesNeedingVLM(int limit);

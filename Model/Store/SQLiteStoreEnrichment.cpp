@@ -33,21 +33,6 @@ void bindOptReal(sqlite3_stmt* s, int i, const std::optional<double>& v)
         sqlite3_bind_null(s, i);
 }
 
-bool isNull(sqlite3_stmt* s, int i) { return sqlite3_column_type(s, i) == SQLITE_NULL; }
-
-std::optional<QString> optText(sqlite3_stmt* s, int i)
-{
-    return isNull(s, i) ? std::nullopt : std::optional<QString>(StoreSql::columnText(s, i));
-}
-std::optional<qint64> optInt(sqlite3_stmt* s, int i)
-{
-    return isNull(s, i) ? std::nullopt : std::optional<qint64>(sqlite3_column_int64(s, i));
-}
-std::optional<double> optReal(sqlite3_stmt* s, int i)
-{
-    return isNull(s, i) ? std::nullopt : std::optional<double>(sqlite3_column_double(s, i));
-}
-
 // Prepares, lets `bind` fill the parameters, steps once; false when any part failed.
 template <class F>
 bool runOnce(sqlite3* conn, const char* sql, F&& bind)
@@ -189,40 +174,6 @@ std::optional<SQLiteStore::Analysis> SQLiteStore::analysis(const QString& path)
             out = Analysis{StoreSql::columnText(s, 0),
                            StoreSql::columnText(s, 1).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
                            StoreSql::columnText(s, 2)};
-        }
-        sqlite3_finalize(s);
-        return out;
-    });
-}
-
-std::optional<ImageMeta> SQLiteStore::imageMeta(const QString& path)
-{
-    return onForeground([&](sqlite3* conn) -> std::optional<ImageMeta> {
-        sqlite3_stmt* s = prepareBound(conn,
-                                       QStringLiteral("SELECT make,model,lens,iso,fnumber,exposure,focal,taken_at,lat,"
-                                                      "lon,width,height,place FROM image_meta WHERE path = ?"),
-                                       {path});
-        if (!s)
-            return std::nullopt;
-        std::optional<ImageMeta> out;
-        if (sqlite3_step(s) == SQLITE_ROW) {
-            ImageMeta m;
-            m.make = optText(s, 0);
-            m.model = optText(s, 1);
-            m.lens = optText(s, 2);
-            m.iso = optInt(s, 3);
-            m.fNumber = optReal(s, 4);
-            m.exposure = optText(s, 5);
-            m.focalMM = optReal(s, 6);
-            if (const auto t = optInt(s, 7))
-                m.takenAt = double(*t);
-            m.lat = optReal(s, 8);
-            m.lon = optReal(s, 9);
-            m.width = optInt(s, 10);
-            m.height = optInt(s, 11);
-            m.place = optText(s, 12);
-            if (m.hasContent())
-                out = m;
         }
         sqlite3_finalize(s);
         return out;

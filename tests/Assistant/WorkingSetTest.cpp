@@ -1,0 +1,117 @@
+// The working set's selection and paging, and what an action that changes
+// files may act on when nothing is explicitly picked.
+#include "Model/Assistant/WorkingSet.h"
+
+#include "tests/Assistant/FileNames.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+ScannedFile file(qint64 id)
+{
+    ScannedFile f;
+    f.id = id;
+    f.name = QStringLiteral("f%1.txt").arg(id);
+    f.path = QStringLiteral("/h/") + f.name;
+    f.ext = QStringLiteral("txt");
+    return f;
+}
+
+// A set as a new result makes it: every file selected, nothing excluded.
+AssistantResultSet freshSet(int count)
+{
+    AssistantResultSet set;
+    for (int i = 1; i <= count; ++i) {
+        set.files << file(i);
+        set.selectedIDs.insert(i);
+    }
+    set.totalMatches = count;
+    return set;
+}
+
+QStringList names(std::initializer_list<int> ids)
+{
+    QStringList out;
+    for (int id : ids)
+        out << QStringLiteral("f%1.txt").arg(id);
+    return out;
+}
+
+TEST(WorkingSetTest, ToggleTwiceRestoresAndClearingMeansEveryVisibleFileForReading)
+{
+    AssistantResultSet set = freshSet(4);
+    set.toggleSelection(2);
+    EXPECT_EQ(fileNames(set.selectedFiles()), names({1, 3, 4}));
+    set.toggleSelection(2);
+    EXPECT_EQ(set.selectedIDs, (QSet<qint64>{1, 2, 3, 4}));
+
+    set.exclude(4);
+    set.clearSelection();
+    EXPECT_TRUE(set.selectedIDs.isEmpty());
+    EXPECT_EQ(fileNames(set.selectedFiles()), fileNames(set.visibleFiles()));
+    EXPECT_EQ(fileNames(set.selectedFiles()), names({1, 2, 3}));
+
+    set.selectAll(); // the visible files only
+    EXPECT_EQ(set.selectedIDs, (QSet<qint64>{1, 2, 3}));
+}
+
+TEST(WorkingSetTest, ExcludingDropsAFileFromBothListsButKeepsItInTheSet)
+{
+    AssistantResultSet set = freshSet(3);
+    set.exclude(2);
+    EXPECT_EQ(fileNames(set.visibleFiles()), names({1, 3}));
+    EXPECT_EQ(fileNames(set.selectedFiles()), names({1, 3}));
+    EXPECT_EQ(set.files.size(), 3);
+    EXPECT_EQ(set.totalMatches, 3);
+}
+
+TEST(WorkingSetTest, LoadMoreGrowsByAPageUpToTheVisibleCount)
+{
+    AssistantResultSet set = freshSet(301);
+    set.exclude(301);
+    EXPECT_EQ(set.displayLimit, 120);
+    for (int expected : {240, 300, 300}) {
+        set.loadMore();
+        EXPECT_EQ(set.displayLimit, expected);
+    }
+
+    AssistantResultSet small = freshSet(3); // a new set starts at one page whatever its size
+    EXPECT_EQ(small.displayLimit, 120);
+    small.loadMore();
+    EXPECT_EQ(small.displayLimit, 3);
+}
+
+TEST(WorkingSetTest, AChangingActionGetsTheExplicitSelectionOrMustConfirmAllFiles)
+{
+    AssistantResultSet set = freshSet(5);
+    // A new set has every file picked: acting on all of them is what the user sees.
+    EXPECT_EQ(set.selectionForChange(), (ChangeSelection{set.files, false}));
+
+    set.clearSelection();
+    set.toggleSelection(2);
+    set.toggleSelection(4);
+    EXPECT_EQ(set.selectionForChange(), (ChangeSelection{{file(2), file(4)}, false}));
+
+    // Excluding the last picked file of a partial selection empties it: reading
+    // answers see every visible file, a changing action must ask first.
+    set.exclude(2);
+    set.exclude(4);
+    EXPECT_TRUE(set.selectedIDs.isEmpty());
+    EXPECT_EQ(fileNames(set.selectedFiles()), names({1, 3, 5}));
+    EXPECT_EQ(set.selectionForChange(), (ChangeSelection{{file(1), file(3), file(5)}, true}));
+
+    set.clearSelection();
+    EXPECT_TRUE(set.selectionForChange().needsAllConfirmation);
+
+    // Picked identifiers that are not among the visible files pick nothing.
+    set.toggleSelection(4);
+    set.toggleSelection(99);
+    EXPECT_EQ(set.selectionForChange(), (ChangeSelection{{file(1), file(3), file(5)}, true}));
+
+    // Nothing visible: nothing to act on and nothing to confirm.
+    AssistantResultSet empty;
+    EXPECT_EQ(empty.selectionForChange(), ChangeSelection{});
+}
+
+} // namespace
