@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QTest>
 
 namespace {
@@ -46,15 +47,20 @@ protected:
     // The main window on the Find screen, launch over.
     QQuickWindow* openFind(const QString& scheme) { return openOnScreen("find", scheme); }
 
-    // Runs a query as Return in the box does and waits for its results.
-    // (Every query of these tests changes the results, so their arrival shows.)
+    // Runs a query as Return in the box does and waits for its results: the
+    // searches run on the global thread pool, and their answers come back
+    // as queued calls. (Results equal to those shown publish nothing, so the
+    // wait cannot be on their change signal.)
     void search(const QString& text)
     {
         find().setSearchText(text);
         QMetaObject::invokeMethod(item("searchField"), "accepted");
-        // Older searches deliver nothing once this one has started.
-        QSignalSpy answered(&find(), &FindState::displayResultsChanged);
-        ASSERT_TRUE(waitUntil([&] { return find().submittedQuery() == text && !find().aiThinking() && answered.count() > 0; }));
+        ASSERT_TRUE(waitUntil([&] {
+            QThreadPool::globalInstance()->waitForDone();
+            QCoreApplication::processEvents();
+            return find().submittedQuery() == text && !find().aiThinking()
+                && QThreadPool::globalInstance()->activeThreadCount() == 0;
+        }));
         settle(150);
     }
 
