@@ -38,6 +38,7 @@ AppState::AppState(AppServices services, QObject* parent) : QObject(parent), m_s
     m_enrichment = makeEnrichment();
     m_find = new FindState(featureContext(), findServices(), this);
     m_preferences = makePreferences();
+    m_assistant = makeAssistant();
     connect(this, &AppState::groupCountsChanged, m_find, &FindState::refreshTypeFacets);
     m_home = new HomeState(featureContext(), this);
     m_compression = makeCompression();

@@ -20,6 +20,7 @@
 
 #include "Model/AppState/AppServices.h"
 #include "Model/AppState/AppStateQml.h"
+#include "Model/Assistant/AssistantState.h"
 #include "Model/Models/StateTypes.h"
 #include "Model/Models/SettingsKeys.h"
 #include "Platform/TimerSource.h"
@@ -356,13 +357,6 @@ private:
     KORVANE_VALUE(std::optional<SelectedAnalysis>, selectedAnalysis, setSelectedAnalysis)
     KORVANE_PROPERTY(bool, selectedEmbedded, setSelectedEmbedded, false)
 
-    // -- Chat and file assistant
-    KORVANE_PROPERTY(bool, chatOpen, setChatOpen, false)
-    // What the open chat talks about: its files, title and kind ("Chat with file").
-    KORVANE_VALUE(Files, chatScope, setChatScope)
-    KORVANE_PROPERTY(QString, chatTitle, setChatTitle)
-    KORVANE_PROPERTY(QString, chatKind, setChatKind)
-
     // -- Packaging files as one zip: the sheet asks for a password and a place
     KORVANE_PROPERTY(bool, packagePromptOpen, setPackagePromptOpen, false)
     KORVANE_PROPERTY(int, packageItemCount, setPackageItemCount, 0)
@@ -515,6 +509,21 @@ private:
     void wireSources();
     std::unique_ptr<SourcesState> m_sources;
     LatestRun m_scanFactsRun; // what the newest walk left (embeddings, shared, analysed)
+
+    // ---- The file assistant's conversation (AppStateAssistant.cpp) ----
+public:
+    Q_PROPERTY(AssistantState* assistant READ assistant CONSTANT)
+    AssistantState* assistant() const { return m_assistant; }
+    // Opens a library chat and sends `initial` as its first request (the
+    // `ask` link, the home screen, the Ask button and the more menu).
+    void askKorvane(const OptText& initial);
+    Q_INVOKABLE void askKorvane(const QVariant& initial);
+    Q_INVOKABLE void closeChat() { m_assistant->closeChat(); }
+    Q_INVOKABLE void sendChat(const QString& text) { m_assistant->sendChat(text); }
+
+private:
+    AssistantState* makeAssistant();
+    AssistantState* m_assistant = nullptr;
 
     // ---- The settings screen's panels (AppStatePreferences.cpp) ----
 public:
@@ -816,8 +825,11 @@ public:
     // would answer (askEngine), so "on-device" shows only when it is.
     Q_INVOKABLE QString chatWithFileLabel() const;
     // Opens the chat over the window about `scope` (AppStateFileMenu.cpp).
-    void startChat(const Files& scope, const QString& title, const QString& kind);
-    Q_INVOKABLE void startChat(const QVariantList& scope, const QString& title, const QString& kind);
+    void startChat(const Files& scope, const QString& title, const QString& kind) { m_assistant->startChat(scope, title, kind); }
+    Q_INVOKABLE void startChat(const QVariantList& scope, const QString& title, const QString& kind)
+    {
+        m_assistant->startChat(scope, title, kind);
+    }
     // "Send…": a new mail message with the file attached, in the desktop's
     // mail program; a failure to start it shows a toast.
     Q_INVOKABLE void sendFile(const QVariantMap& file);

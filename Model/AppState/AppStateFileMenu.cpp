@@ -11,34 +11,10 @@
 #include <QDesktopServices>
 #include <QUrl>
 
-namespace {
-
-AppState::Files filesOf(const QVariantList& rows)
-{
-    AppState::Files files;
-    for (const QVariant& row : rows)
-        files << FileRowModel::fromMap(row.toMap());
-    return files;
-}
-
-} // namespace
 
 QString AppState::chatWithFileLabel() const
 {
     return QStringLiteral("Chat with file (") + AskEngine::displayName(askEngine()) + QLatin1Char(')');
-}
-
-void AppState::startChat(const Files& scope, const QString& title, const QString& kind)
-{
-    setChatScope(scope);
-    setChatTitle(title);
-    setChatKind(kind);
-    setChatOpen(true);
-}
-
-void AppState::startChat(const QVariantList& scope, const QString& title, const QString& kind)
-{
-    startChat(filesOf(scope), title, kind);
 }
 
 void AppState::sendFile(const QVariantMap& file)

@@ -99,10 +99,7 @@ void AppState::handleIncomingURL(const QUrl& url)
 
     if (host == QLatin1String("ask")) {
         emit activateRequested();
-        if (linkActions.ask)
-            linkActions.ask(text);
-        else
-            NotBuilt::note("AppState::askKorvane (file assistant: library chat)");
+        askKorvane(text);
         return;
     }
     if (host == QLatin1String("search")) {

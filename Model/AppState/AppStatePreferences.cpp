@@ -6,7 +6,11 @@ SettingsState* AppState::makePreferences()
 {
     SettingsState::Services s;
     s.cloudAI.secrets = m_services.secrets;
-    s.cloudAI.configChanged = [this] { prepareInsights(); };
+    s.cloudAI.configChanged = [this] {
+        prepareInsights();
+        if (m_assistant)
+            m_assistant->refreshEngines();
+    };
     s.dataEngine.secrets = m_services.secrets;
     std::shared_ptr<OnDeviceLLM> llm = m_services.onDeviceLLM;
     // Whether the engine runs is what every screen reads; the model says why not.

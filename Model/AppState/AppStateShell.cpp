@@ -19,8 +19,11 @@ void AppState::dismissVaultUnlock()
 
 QString AppState::askEngine() const
 {
-    // Cloud and agent engines join here when their configuration exists.
-    return AskEngine::choose(m_enrichment->aiFeaturesEnabled() && llmAvailable(), false, QString());
+    // The engine the library chat would start with.
+    const QList<ChatEngine> usable = m_assistant->usableEngines();
+    const bool onDevice = usable.contains(ChatEngine::onDevice);
+    const bool cloud = usable.contains(ChatEngine::cloud);
+    return AskEngine::choose(onDevice, cloud, usable.isEmpty() ? QString() : rawValue(usable.first()));
 }
 
 void AppState::open(const ScannedFile& file)

@@ -108,9 +108,11 @@ bool refineResults(DispatchTurn& turn)
     if (!turn.owners.refine || !turn.owners.refine(turn.request))
         return turn.answer(QStringLiteral("What refinement should I apply to the current results?"));
     // The refinement posted its own reply; it carries this turn's interpretation.
+    // The refinement leaves the busy flag to its caller: the turn ends here,
+    // or the chat would stay busy and refuse every later request.
     if (!turn.chat.messages.isEmpty())
         turn.chat.messages.last().activity = turn.interpretation;
-    return true;
+    return turn.finish();
 }
 
 // Hands the working set to a step that answers later with its own replies.

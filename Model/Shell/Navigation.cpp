@@ -123,7 +123,7 @@ const std::vector<OverlayEntry>& overlays()
         {QString(), QStringLiteral("DeviceImportProgress"), QStringLiteral("none"), QString()},
         {QString(), QStringLiteral("DeviceImportPill"), QStringLiteral("none"), QString()},
         {QStringLiteral("sources.indexPopupOpen"), QStringLiteral("IndexPopup"), QStringLiteral("opacity"), QStringLiteral("Indexing")},
-        {QStringLiteral("chatOpen"), QStringLiteral("ChatView"), QStringLiteral("opacity"), QStringLiteral("Ask Korvane")},
+        {QStringLiteral("assistant.chatOpen"), QStringLiteral("ChatView"), QStringLiteral("opacity"), QStringLiteral("Ask Korvane")},
         {QStringLiteral("palette.paletteOpen"), QStringLiteral("SpotlightPalette"), QStringLiteral("opacity"), QStringLiteral("Quick Search")},
         {QStringLiteral("enrichment.enrichFeedOpen"), QStringLiteral("EnrichFeedDrawer"), QStringLiteral("trailing"), QStringLiteral("Just made searchable")},
         {QStringLiteral("showWalkthrough"), QStringLiteral("WalkthroughOverlay"), QStringLiteral("opacity"), QStringLiteral("Walkthrough")},

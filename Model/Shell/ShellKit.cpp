@@ -211,6 +211,7 @@ void qml_register_types_Korvane_Enrichment();
 void qml_register_types_Korvane_Guide();
 void qml_register_types_Korvane_Preferences();
 void qml_register_types_Korvane_Collections();
+void qml_register_types_Korvane_Assistant();
 void qml_register_types_Korvane_Shell();
 
 namespace ShellQml {
@@ -227,6 +228,7 @@ void registerTypes(QQmlEngine& engine)
         qml_register_types_Korvane_Guide();
         qml_register_types_Korvane_Preferences();
         qml_register_types_Korvane_Collections();
+        qml_register_types_Korvane_Assistant();
         qml_register_types_Korvane_Shell();
         return true;
     }();

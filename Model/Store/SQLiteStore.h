@@ -286,6 +286,9 @@ public:
     // Files (never folders) matching every set filter, in the filters' order;
     // the limit is clamped to 1...5000.
     std::vector<ScannedFile> assistantSearch(const AssistantSearchFilters& filters, int limit);
+    // The library chat's scope: the most recently modified files that have a
+    // sentence vector, newest first (limit clamped to 1...5000).
+    std::vector<ScannedFile> recentEmbeddedFiles(int limit);
     // ---- Metadata answers of the assistant (SQLiteStoreAssistantRoutes.cpp) ----
     // How many plain files (neither folders nor packages) of an optional group
     // the index holds, and their bytes together; 0 when the read fails.

@@ -152,6 +152,14 @@ std::vector<ScannedFile> SQLiteStore::scopedStaleFiles(const QString& prefix, co
                 {FolderScope::bindValue(prefix)}, clamped);
 }
 
+std::vector<ScannedFile> SQLiteStore::recentEmbeddedFiles(int limit)
+{
+    const int clamped = std::clamp(limit, 1, 5000);
+    return rows(QLatin1String(cols) + QStringLiteral(" WHERE path IN (SELECT path FROM embedding) ORDER BY modified DESC, rowid LIMIT ")
+                    + QString::number(clamped),
+                {}, clamped);
+}
+
 SQLiteStore::FolderInventory SQLiteStore::folderInventory(const QString& prefix)
 {
     const QString scope = FolderScope::clause(QStringLiteral("path"), 1);

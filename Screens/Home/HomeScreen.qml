@@ -106,12 +106,7 @@ Rectangle {
                     icon: "sparkles"
                     small: true
                     ghost: true
-                    onClicked: {
-                        if (typeof homePage.app.askKorvane === "function")
-                            homePage.app.askKorvane(null);
-                        else
-                            homePage.app.chatOpen = true;
-                    }
+                    onClicked: homePage.app.askKorvane(null)
                 }
             }
             Item { width: 1; height: 28 }

@@ -31,11 +31,11 @@ TEST_F(AppStateTest, ChatWithFileNamesTheEngineThatAnswersAndOpensTheChat)
     AppState& st = start();
     const ScannedFile report = fileEntry("/docs/report.pdf");
     st.startChat(QVariantList{FileRowModel::toMap(report)}, "report.pdf", "Chat with file");
-    EXPECT_TRUE(st.chatOpen());
-    ASSERT_EQ(st.chatScope().size(), 1);
-    EXPECT_EQ(st.chatScope().first().path, QString("/docs/report.pdf"));
-    EXPECT_EQ(st.chatTitle(), QString("report.pdf"));
-    EXPECT_EQ(st.chatKind(), QString("Chat with file"));
+    EXPECT_TRUE(st.assistant()->chatOpen());
+    ASSERT_EQ(st.assistant()->chat().scopeFiles.size(), 1);
+    EXPECT_EQ(st.assistant()->chat().scopeFiles.first().path, QString("/docs/report.pdf"));
+    EXPECT_EQ(st.assistant()->chatTitle(), QString("report.pdf"));
+    EXPECT_EQ(st.assistant()->chatKind(), QString("Chat with file"));
 }
 
 TEST_F(AppStateTest, SendStartsTheMailToolWithTheFileAttached)
@@ -57,4 +57,22 @@ TEST_F(AppStateTest, SendStartsTheMailToolWithTheFileAttached)
     st.shareService.folders = {home.root() + "/empty"};
     st.sendFile(FileRowModel::toMap(fileEntry(home.root() + "/my report.pdf")));
     EXPECT_EQ(st.toastMsg(), QString("Couldn't start a mail message for my report.pdf (is xdg-email installed?)"));
+}
+
+TEST_F(AppStateTest, AskKorvaneOpensTheLibraryChatOnlyWhenAnEngineCanAnswer)
+{
+    AppState& st = start();
+    llm->isAvailable = false;
+    st.askKorvane(QVariant());
+    EXPECT_FALSE(st.assistant()->chatOpen());
+    ASSERT_TRUE(st.toastMsg().has_value());
+    EXPECT_TRUE(st.toastMsg()->contains(QStringLiteral("on-device model"))) << st.toastMsg()->toStdString();
+
+    llm->isAvailable = true;
+    st.askKorvane(QVariant());
+    EXPECT_TRUE(st.assistant()->chatOpen());
+    EXPECT_EQ(st.assistant()->chatKind(), QStringLiteral("Ask Korvane"));
+    EXPECT_EQ(st.assistant()->chatEngineName(), QStringLiteral("onDevice"));
+    EXPECT_EQ(st.assistant()->messages()->count(), 1);
+    EXPECT_EQ(st.askEngine(), QStringLiteral("onDevice"));
 }

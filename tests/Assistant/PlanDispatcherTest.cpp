@@ -261,7 +261,7 @@ TEST_F(PlanDispatcherTest, RefinementRepliesCarryTheInterpretation)
     ASSERT_EQ(chat.messages.size(), 1);
     EXPECT_EQ(lastReply(), QStringLiteral("Refined."));
     EXPECT_EQ(chat.messages.last().activity, interpretationOf(p));
-    EXPECT_TRUE(chat.thinking); // as the refinement left it
+    EXPECT_FALSE(chat.thinking); // the turn ends with the refinement
 
     refines = false;
     EXPECT_TRUE(dispatch(p, QStringLiteral("hmm")));

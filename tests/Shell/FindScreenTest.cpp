@@ -562,11 +562,11 @@ TEST_F(FindScreenTest, ARightClickOpensTheFilesMenu)
         // The chat opens on the file; collecting asks for a collection.
         rightClickFirst();
         choose("Chat with file (no engine)");
-        EXPECT_TRUE(state->chatOpen());
-        ASSERT_EQ(state->chatScope().size(), 1);
-        EXPECT_EQ(state->chatScope().first().path, first.path);
-        EXPECT_EQ(state->chatTitle(), first.name);
-        state->setChatOpen(false);
+        EXPECT_TRUE(state->assistant()->chatOpen());
+        ASSERT_EQ(state->assistant()->chat().scopeFiles.size(), 1);
+        EXPECT_EQ(state->assistant()->chat().scopeFiles.first().path, first.path);
+        EXPECT_EQ(state->assistant()->chatTitle(), first.name);
+        state->assistant()->setChatOpen(false);
         settle(100);
         rightClickFirst();
         choose("Add to File Collection…");

@@ -96,7 +96,7 @@ TEST_F(ShellWindowTest, SheetsFollowTheirFlagsAndTheToastClearsOnTheClock)
 
         // Two overlays at once: the later one in the table lies on top.
         state->sources()->setIndexPopupOpen(true);
-        state->setChatOpen(true);
+        state->assistant()->setChatOpen(true);
         settle(50);
         auto* index = item("overlay:IndexPopup");
         auto* chat = item("overlay:ChatView");

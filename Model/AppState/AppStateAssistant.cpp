@@ -1,0 +1,55 @@
+// The file assistant's conversation (`AppState.assistant`): what it reaches of
+// the rest of the application, and the entries that open it.
+#include "Model/AppState/AppState.h"
+
+#include "Model/Engines/AgentCLI.h"
+#include "Model/Engines/CloudSettings.h"
+#include "Model/Engines/InsightTools.h"
+#include "Model/Engines/OnDeviceChat.h"
+#include "Model/Engines/OnDeviceLLM.h"
+
+AssistantState* AppState::makeAssistant()
+{
+    AssistantState::Services s;
+    s.aiFeaturesEnabled = [this] { return m_enrichment->aiFeaturesEnabled(); };
+    std::shared_ptr<OnDeviceLLM> llm = m_services.onDeviceLLM;
+    s.onDeviceAvailability = [llm] {
+        if (llm->available())
+            return LocalModel::Availability::available;
+        const LocalModel::Availability why = llm->availability();
+        return why == LocalModel::Availability::available ? LocalModel::Availability::noModel : why;
+    };
+    // The model object stays the engine's own; the planner shares it.
+    s.onDeviceModel = std::shared_ptr<LocalModel>(llm, &llm->model());
+    s.makeSession = [this, llm](std::function<void(const QString&)> onActivity) -> std::shared_ptr<LocalSession> {
+        InsightTools& tools = insightTools();
+        OnDeviceChat::ChatToolSet set;
+        set.run = [&tools](const QString& name, const QJsonObject& args) { return tools.run(name, args); };
+        return OnDeviceChat::makeChatSession(llm->model(), set, std::move(onActivity));
+    };
+    s.cloudConfig = [] { return CloudSettings::shared().savedConfig(); };
+    s.cloudModelName = [] { return CloudSettings::shared().model(); };
+    s.installedAgents = [] { return AgentTools::installed(); };
+    s.setToolScope = [this](const Files& files) {
+        insightTools().setScope(std::vector<ScannedFile>(files.begin(), files.end()));
+    };
+    s.roots = [this] { return m_sources ? m_sources->roots() : QList<SuggestedRoot>(); };
+    s.contentSearch = [this](const QString& terms, int limit) {
+        return runSearch(terms, std::nullopt, std::nullopt, limit, std::nullopt);
+    };
+    s.analyzedCount = [this] { return qint64(analyzedIds().size()); };
+    return new AssistantState(featureContext(), std::move(s), this);
+}
+
+void AppState::askKorvane(const OptText& initial)
+{
+    if (linkActions.ask)
+        linkActions.ask(initial);
+    else
+        m_assistant->askKorvane(initial);
+}
+
+void AppState::askKorvane(const QVariant& initial)
+{
+    askKorvane(initial.isNull() || !initial.isValid() ? OptText() : OptText(initial.toString()));
+}

@@ -1,0 +1,462 @@
+#include "Model/Assistant/AssistantState.h"
+
+#include "Model/Assistant/MetadataAnswers.h"
+#include "Model/Assistant/ModelPlanning.h"
+#include "Model/Assistant/PlanningEngines.h"
+#include "Model/Assistant/Refinement.h"
+#include "Model/Models/FileRowModel.h"
+#include "Model/Models/NotBuilt.h"
+#include "Model/Models/NumberText.h"
+#include "Model/Store/SQLiteStore.h"
+
+#include <QJsonObject>
+#include <QPointer>
+
+
+const QString AssistantState::noOnDeviceGreeting = QStringLiteral(
+    "On-device chat needs an on-device model (Settings → On-device model). Alternatively, add your own cloud "
+    "LLM key under Settings → Cloud AI.");
+const QString AssistantState::emptyScopeGreeting =
+    QStringLiteral("No files in scope. Enrich or nominate some files, then chat across them.");
+
+namespace {
+
+// The library chat's scope: the most recently modified files with an embedding.
+constexpr int kLibraryScope = 5000;
+
+std::optional<AgentCLI::Provider> providerOf(AppStateTypes::ChatEngine engine)
+{
+    switch (engine) {
+    case AppStateTypes::ChatEngine::claudeCode:
+        return AgentCLI::Provider::ClaudeCode;
+    case AppStateTypes::ChatEngine::codex:
+        return AgentCLI::Provider::Codex;
+    case AppStateTypes::ChatEngine::cursor:
+        return AgentCLI::Provider::Cursor;
+    default:
+        return std::nullopt;
+    }
+}
+
+QVariantMap clarificationMap(const AssistantPendingClarification& q)
+{
+    return {{QStringLiteral("question"), q.question},
+            {QStringLiteral("missingField"), q.missingField},
+            {QStringLiteral("choices"), q.choices}};
+}
+
+ChatMsg assistantMessage(const QString& text)
+{
+    ChatMsg m;
+    m.role = ChatMsg::Role::assistant;
+    m.text = text;
+    return m;
+}
+
+} // namespace
+
+AssistantState::AssistantState(FeatureContext context, Services services, QObject* parent)
+    : QObject(parent)
+    , m_context(std::move(context))
+    , m_services(std::move(services))
+    , m_messages(new ChatMessageModel(this))
+{
+    refreshEngines();
+}
+
+AssistantState::~AssistantState() = default;
+
+// ---- The engine choice
+
+bool AssistantState::engineAvailable(ChatEngine engine) const
+{
+    switch (engine) {
+    case ChatEngine::onDevice:
+        return (!m_services.aiFeaturesEnabled || m_services.aiFeaturesEnabled()) && m_services.onDeviceAvailability
+            && m_services.onDeviceAvailability() == LocalModel::Availability::available;
+    case ChatEngine::cloud:
+        return m_services.cloudConfig && m_services.cloudConfig().has_value();
+    default:
+        return m_services.installedAgents && m_services.installedAgents().contains(*providerOf(engine));
+    }
+}
+
+QString AssistantState::engineTitle(ChatEngine engine) const
+{
+    switch (engine) {
+    case ChatEngine::onDevice:
+        return QStringLiteral("On-device");
+    case ChatEngine::cloud: {
+        const QString model = m_services.cloudModelName ? m_services.cloudModelName() : QString();
+        return model.isEmpty() ? QStringLiteral("Cloud") : model;
+    }
+    case ChatEngine::claudeCode:
+        return QStringLiteral("Claude Code");
+    case ChatEngine::codex:
+        return QStringLiteral("Codex CLI");
+    case ChatEngine::cursor:
+        return QStringLiteral("Cursor CLI");
+    }
+    return {};
+}
+
+QList<AssistantState::ChatEngine> AssistantState::usableEngines() const
+{
+    QList<ChatEngine> out;
+    for (ChatEngine e : AppStateTypes::allChatEngines())
+        if (engineAvailable(e))
+            out << e;
+    return out;
+}
+
+QString AssistantState::unavailableMessage() const
+{
+    const LocalModel::Availability why =
+        m_services.onDeviceAvailability ? m_services.onDeviceAvailability() : LocalModel::Availability::noModel;
+    if (why == LocalModel::Availability::available)
+        return QStringLiteral("The on-device model is switched off. Turn on “Use the on-device model in Korvane” in "
+                              "Settings, or add a cloud LLM key under Settings → Cloud AI.");
+    return LocalModel::message(why);
+}
+
+void AssistantState::setChatEngine(const QString& engine)
+{
+    if (const std::optional<ChatEngine> e = AppStateTypes::chatEngineFromRaw(engine))
+        setChatEngine(*e);
+}
+
+void AssistantState::setChatEngine(ChatEngine engine)
+{
+    if (!engineAvailable(engine))
+        return;
+    const bool changed = engine != m_engine;
+    m_engine = engine;
+    if (engine == ChatEngine::onDevice) {
+        if (m_services.setToolScope)
+            m_services.setToolScope(m_chat.scopeFiles);
+        m_session = m_services.makeSession ? m_services.makeSession([this](const QString& l) { addActivity(l); })
+                                           : nullptr;
+    } else {
+        m_session.reset();
+    }
+    if (changed)
+        Q_EMIT chatEngineChanged();
+}
+
+void AssistantState::refreshEngines()
+{
+    QVariantList list;
+    for (ChatEngine e : usableEngines())
+        list << QVariantMap{{QStringLiteral("id"), rawValue(e)}, {QStringLiteral("title"), engineTitle(e)}};
+    publishAvailableEngines(list);
+    Q_EMIT chatEngineChanged(); // the cloud title follows the settings
+}
+
+// ---- The conversation
+
+void AssistantState::askKorvane(const QVariant& initial)
+{
+    askKorvane(initial.isNull() || !initial.isValid() ? std::nullopt : std::optional<QString>(initial.toString()));
+}
+
+void AssistantState::askKorvane(const std::optional<QString>& initial)
+{
+    const bool onDevice = engineAvailable(ChatEngine::onDevice);
+    const bool cloud = m_services.cloudConfig && m_services.cloudConfig().has_value();
+    const bool agent = m_services.installedAgents && !m_services.installedAgents().isEmpty();
+    if (!onDevice && !cloud && !agent) {
+        m_context.flashToast(unavailableMessage());
+        return;
+    }
+    QList<ScannedFile> scope;
+    if (SQLiteStore* store = m_context.store()) {
+        const std::vector<ScannedFile> files = store->recentEmbeddedFiles(kLibraryScope);
+        scope = QList<ScannedFile>(files.begin(), files.end());
+    }
+    const qint64 analyzed = m_services.analyzedCount ? m_services.analyzedCount() : 0;
+    const QString title = analyzed > 0
+        ? QStringLiteral("your library · ") + groupedNumber(analyzed) + QStringLiteral(" AI-ready files")
+        : QStringLiteral("your library");
+    startChat(scope, title, QStringLiteral("Ask Korvane"));
+    if (initial) {
+        const QString question = initial->trimmed();
+        if (!question.isEmpty())
+            sendChat(question);
+    }
+}
+
+void AssistantState::startChat(const QList<ScannedFile>& scope, const QString& title, const QString& kind)
+{
+    ++m_conversation;
+    setChatKind(kind);
+    setChatTitle(title);
+    m_chat = AssistantChat{};
+    m_chat.scopeFiles = scope;
+    // A turn of the previous conversation no longer holds this one up; its
+    // answer is dropped when it arrives.
+
+    // The engine: the on-device model, else the cloud, else the first usable.
+    bool madeSession = false;
+    ChatEngine engine = ChatEngine::onDevice;
+    if (engineAvailable(ChatEngine::onDevice)) {
+        engine = ChatEngine::onDevice;
+        madeSession = true;
+    } else if (engineAvailable(ChatEngine::cloud)) {
+        engine = ChatEngine::cloud;
+    } else if (const QList<ChatEngine> usable = usableEngines(); !usable.isEmpty()) {
+        engine = usable.first();
+    }
+    m_engine = engine;
+    refreshEngines();
+    if (m_services.setToolScope)
+        m_services.setToolScope(scope);
+    m_session.reset();
+    if (madeSession && m_services.makeSession)
+        m_session = m_services.makeSession([this](const QString& l) { addActivity(l); });
+    setChatOpen(true);
+
+    QString greeting;
+    if (!m_session && engine != ChatEngine::cloud)
+        greeting = noOnDeviceGreeting;
+    else if (scope.isEmpty())
+        greeting = emptyScopeGreeting;
+    else if (scope.size() == 1 && engine == ChatEngine::cloud)
+        greeting = QStringLiteral("Ask me anything across ") + title
+            + QStringLiteral(". I'll retrieve the most relevant passages on-device, then answer via your cloud model (")
+            + (m_services.cloudModelName ? m_services.cloudModelName() : QString()) + QStringLiteral(").");
+    else if (scope.size() == 1)
+        greeting = QStringLiteral("Ask me anything across ") + title
+            + QStringLiteral(". I'll retrieve the most relevant passages on-device and answer with citations.");
+    else
+        greeting = QStringLiteral("Type a few keywords or a question — I'll search ") + title
+            + QStringLiteral(" and show the matching files, then can summarize any of them for you.");
+    m_chat.messages = {assistantMessage(greeting)};
+    publish();
+}
+
+void AssistantState::startChat(const QVariantList& scope, const QString& title, const QString& kind)
+{
+    QList<ScannedFile> files;
+    for (const QVariant& v : scope)
+        files << FileRowModel::fromMap(v.toMap());
+    startChat(files, title, kind);
+}
+
+void AssistantState::closeChat()
+{
+    setChatOpen(false);
+    m_session.reset();
+    const QList<ChatMsg> messages = m_chat.messages;
+    const bool thinking = m_chat.thinking;
+    m_chat = AssistantChat{};
+    m_chat.messages = messages;
+    m_chat.thinking = thinking;
+    publish();
+}
+
+void AssistantState::sendChat(const QString& text)
+{
+    TurnRouting::sendChat(m_chat, world(), reading(), text, owners());
+    publish();
+}
+
+void AssistantState::runSuggestion(const QString& id)
+{
+    TurnRouting::runSuggestion(m_chat, world(), reading(), id, owners());
+    publish();
+}
+
+void AssistantState::exploreFolder(const QString& path)
+{
+    TurnRouting::exploreFolder(m_chat, world(), reading(), path, owners());
+    publish();
+}
+
+void AssistantState::correctInterpretation()
+{
+    TurnRouting::correctInterpretation(m_chat);
+    publish();
+}
+
+// ---- The working set's list
+
+void AssistantState::toggleSelection(qint64 id)
+{
+    if (m_chat.resultSet)
+        m_chat.resultSet->toggleSelection(id);
+    publish();
+}
+
+void AssistantState::selectAll()
+{
+    if (m_chat.resultSet)
+        m_chat.resultSet->selectAll();
+    publish();
+}
+
+void AssistantState::clearSelection()
+{
+    if (m_chat.resultSet)
+        m_chat.resultSet->clearSelection();
+    publish();
+}
+
+void AssistantState::loadMore()
+{
+    if (m_chat.resultSet)
+        m_chat.resultSet->loadMore();
+    publish();
+}
+
+void AssistantState::exclude(qint64 id)
+{
+    if (m_chat.resultSet)
+        m_chat.resultSet->exclude(id);
+    publish();
+}
+
+// ---- What the routes reach
+
+AssistantWorld AssistantState::world() const
+{
+    AssistantWorld w;
+    w.store = m_context.store();
+    if (m_services.roots)
+        w.roots = m_services.roots();
+    w.now = m_context.now();
+    w.setToolScope = m_services.setToolScope;
+    return w;
+}
+
+AssistantTurnPlanner::RequestReading AssistantState::reading() const
+{
+    const QDateTime now = m_context.now();
+    return m_services.reading ? m_services.reading(now) : AssistantTurnPlanner::RequestReading::system(now);
+}
+
+std::function<void(std::function<void()>)> AssistantState::later()
+{
+    QPointer<AssistantState> self(this);
+    const quint64 conversation = m_conversation;
+    return [self, conversation](std::function<void()> step) {
+        if (!self || self->m_conversation != conversation)
+            return;
+        step();
+        self->publish();
+    };
+}
+
+void AssistantState::notYet(const QString& reply, const char* what)
+{
+    NotBuilt::note(what);
+    m_chat.reply(reply);
+    m_chat.thinking = false;
+}
+
+TurnRouting::RouteOwners AssistantState::owners()
+{
+    TurnRouting::RouteOwners o;
+    o.dispatch.resolveSource = [this](const std::optional<QString>& name, const QString& request) {
+        return resolveAssistantSource(name, request, world());
+    };
+    o.dispatch.refine = [this](const QString& request) { return refineAssistantResults(m_chat, world(), request); };
+    o.dispatch.summarizeSelection = [this] {
+        notYet(QStringLiteral("I can't summarize files from the chat yet."), "AssistantState summaries");
+    };
+    o.dispatch.compareSelection = [this] {
+        notYet(QStringLiteral("I can't compare files from the chat yet."), "AssistantState comparisons");
+    };
+    o.dispatch.prepareAction = [this](AssistantActionKind) {
+        notYet(QStringLiteral("I can't carry out file actions from the chat yet; nothing was changed."),
+               "AssistantState file actions");
+    };
+    o.metadata = [this](const QuestionRoutes::MetadataIntent& intent, const QString&) {
+        auto deliver = later();
+        auto post = [this, deliver](ChatMsg msg) {
+            deliver([this, msg] {
+                m_chat.messages << msg;
+                m_chat.thinking = false;
+            });
+        };
+        if (SQLiteStore* store = m_context.store())
+            MetadataAnswers::answer(*store, intent.kind, intent.group, this, post);
+        else
+            post(MetadataAnswers::message(intent.kind, intent.group, {}));
+    };
+    o.planWithModel = [this](const QString& request, const AssistantPlannerContext& context) {
+        PlanningEngines::Engines engines;
+        QPointer<AssistantState> self(this);
+        engines.engine = [self] { return self ? self->m_engine : ChatEngine::onDevice; };
+        if (engineAvailable(ChatEngine::onDevice))
+            engines.onDeviceModel = m_services.onDeviceModel;
+        engines.cloudConfig = m_services.cloudConfig ? m_services.cloudConfig
+                                                     : std::function<std::optional<CloudLLM::Config>()>(
+                                                           [] { return std::optional<CloudLLM::Config>(); });
+        engines.agentLimits = m_services.agentPlanLimits;
+        auto deliver = later();
+        AssistantTurnPlanner::planAssistantTurn(
+            request, context, reading(), PlanningEngines::request(this, std::move(engines)),
+            [this, deliver, request](const AssistantTurnPlan& plan) {
+                deliver([this, request, plan] {
+                    TurnRouting::routeMessage(m_chat, world(), reading(), request, plan, std::nullopt, owners());
+                });
+            });
+    };
+    o.summarizeFiles = [this](const QList<ScannedFile>&) {
+        notYet(QStringLiteral("I can't summarize files from the chat yet."), "AssistantState summaries");
+    };
+    o.contentSearch = m_services.contentSearch;
+    o.groundedAnswer = [this](const TurnRouting::GroundedRequest&) {
+        notYet(QStringLiteral("I can't answer questions from your files' contents yet. Ask me to find files by "
+                              "type, folder, size or date instead."),
+               "AssistantState grounded answers");
+    };
+    return o;
+}
+
+void AssistantState::addActivity(const QString& line)
+{
+    QPointer<AssistantState> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, line] {
+            if (!self)
+                return;
+            self->m_chat.activity << line;
+            self->publish();
+        },
+        Qt::QueuedConnection);
+}
+
+void AssistantState::publish()
+{
+    m_messages->setMessages(m_chat.messages);
+    publishChatThinking(m_chat.thinking);
+    publishChatActivity(m_chat.activity);
+    publishPendingClarification(m_chat.pendingClarification ? QVariant(clarificationMap(*m_chat.pendingClarification))
+                                                            : QVariant::fromValue(nullptr));
+    publishLastInterpretation(m_chat.lastInterpretation
+                                  ? QVariant(m_chat.lastInterpretation->toJson().toVariantMap())
+                                  : QVariant::fromValue(nullptr));
+    publishPhase(rawValue(m_chat.session.phase));
+    publishArtifact(m_chat.session.artifact ? QVariant(m_chat.session.artifact->toJson().toVariantMap())
+                                            : QVariant::fromValue(nullptr));
+    QVariantList suggestions;
+    for (const AssistantSuggestedAction& s : m_chat.session.suggestions)
+        suggestions << QVariantMap{{QStringLiteral("id"), s.id},
+                                   {QStringLiteral("label"), s.label},
+                                   {QStringLiteral("isDefault"), s.isDefault}};
+    publishSuggestions(suggestions);
+    publishHasResultSet(m_chat.resultSet.has_value());
+    int visible = 0;
+    int picked = 0;
+    if (m_chat.resultSet) {
+        for (const ScannedFile& f : m_chat.resultSet->visibleFiles()) {
+            ++visible;
+            if (m_chat.resultSet->selectedIDs.contains(f.id))
+                ++picked;
+        }
+    }
+    publishResultCount(visible);
+    publishSelectedCount(picked);
+}

@@ -1,0 +1,171 @@
+// The chat panel's conversation with the file assistant ("Ask Korvane",
+// "Chat with file"): which engine answers, the messages, the busy flag, the
+// working set, the open question and the follow-ups on offer. Requests go
+// through the fixed routes of TurnRouting; this object holds the
+// conversation, gives the routes what they need of the application, and
+// publishes what a route changed.
+#pragma once
+
+#include "Model/Assistant/AssistantChat.h"
+#include "Model/Assistant/ChatMessageModel.h"
+#include "Model/Assistant/TurnPlanner.h"
+#include "Model/Assistant/TurnRouting.h"
+#include "Model/Engines/AgentCLI.h"
+#include "Model/Engines/CloudLLM.h"
+#include "Model/Engines/LocalModel.h"
+#include "Model/Models/FeatureContext.h"
+#include "Model/Models/Published.h"
+#include "Model/Models/StateTypes.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+
+class AssistantState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The assistant's conversation belongs to AppState")
+
+public:
+    using ChatEngine = AppStateTypes::ChatEngine;
+
+    struct Services {
+        // The AI features switch of Settings. Unset: on.
+        std::function<bool()> aiFeaturesEnabled;
+        // The on-device model's state, asked afresh. Unset: no model.
+        std::function<LocalModel::Availability()> onDeviceAvailability;
+        // The model the on-device engine plans with; none: it has no reply.
+        std::shared_ptr<LocalModel> onDeviceModel;
+        // A chat session of the on-device engine over the reading tools (its
+        // tools report activity through `onActivity`, from any thread); none
+        // when no model can run.
+        std::function<std::shared_ptr<LocalSession>(std::function<void(const QString&)> onActivity)> makeSession;
+        // The user's saved cloud configuration. Unset: none.
+        std::function<std::optional<CloudLLM::Config>()> cloudConfig;
+        // The stored cloud model name (the engine's title). Unset: empty.
+        std::function<QString()> cloudModelName;
+        // Agent tools found on this computer. Unset: none.
+        std::function<QList<AgentCLI::Provider>()> installedAgents;
+        // The time limits of planning requests to agent tools.
+        AgentCLI::Limits agentPlanLimits{AgentCLI::kPlanTimeoutSeconds};
+        // Replaces the file scope of the engines' reading tools (under their lock).
+        std::function<void(const QList<ScannedFile>&)> setToolScope;
+        // The user's sources, in their order.
+        std::function<QList<SuggestedRoot>()> roots;
+        // The Find screen's content search (files and folders for the words).
+        std::function<QList<ScannedFile>(const QString& terms, int limit)> contentSearch;
+        // How many files have an analysis (the library chat's title).
+        std::function<qint64()> analyzedCount;
+        // How a request's dates and home folders are read at a moment.
+        // Unset: the system's zone and folders.
+        std::function<AssistantTurnPlanner::RequestReading(const QDateTime& now)> reading;
+    };
+
+    AssistantState(FeatureContext context, Services services, QObject* parent = nullptr);
+    ~AssistantState() override;
+
+    KORVANE_PROPERTY(bool, chatOpen, setChatOpen, false)
+    // "Ask Korvane" or "Chat with file".
+    KORVANE_PROPERTY(QString, chatKind, setChatKind)
+    // "your library", "your library · N AI-ready files" or the file's name.
+    KORVANE_PROPERTY(QString, chatTitle, setChatTitle)
+    // A turn is under way; a new request is ignored until it ends.
+    KORVANE_PROPERTY(bool, chatThinking, publishChatThinking, false)
+    // Activity lines of the turn under way.
+    KORVANE_PROPERTY(QStringList, chatActivity, publishChatActivity)
+    // The engine of the conversation (its raw name) and its title.
+    Q_PROPERTY(QString chatEngine READ chatEngineName NOTIFY chatEngineChanged)
+    Q_PROPERTY(QString chatEngineTitle READ chatEngineTitleText NOTIFY chatEngineChanged)
+public:
+    Q_SIGNAL void chatEngineChanged();
+
+private:
+    // The usable engines in their fixed order: [{id, title}].
+    KORVANE_PROPERTY(QVariantList, availableEngines, publishAvailableEngines)
+    Q_PROPERTY(ChatMessageModel* messages READ messages CONSTANT)
+    // The open question: null or {question, missingField, choices}.
+    KORVANE_PROPERTY(QVariant, pendingClarification, publishPendingClarification)
+    // The plan the dispatcher ran last: null or the plan's fields.
+    KORVANE_PROPERTY(QVariant, lastInterpretation, publishLastInterpretation)
+    // Where the assistant stands ("idle", "workingSetReady", ...).
+    KORVANE_PROPERTY(QString, phase, publishPhase)
+    // The card of the last answer (null or its fields) and the follow-ups on
+    // offer ([{id, label, isDefault}]).
+    KORVANE_PROPERTY(QVariant, artifact, publishArtifact)
+    KORVANE_PROPERTY(QVariantList, suggestions, publishSuggestions)
+    // The working set: whether there is one, its visible and picked files.
+    KORVANE_PROPERTY(bool, hasResultSet, publishHasResultSet, false)
+    KORVANE_PROPERTY(int, resultCount, publishResultCount, 0)
+    KORVANE_PROPERTY(int, selectedCount, publishSelectedCount, 0)
+
+public:
+    ChatMessageModel* messages() const { return m_messages; }
+    ChatEngine chatEngine() const { return m_engine; }
+    QString chatEngineName() const { return rawValue(m_engine); }
+    QString chatEngineTitleText() const { return engineTitle(m_engine); }
+    // The whole conversation state, as the routes see it.
+    const AssistantChat& chat() const { return m_chat; }
+
+    // ---- The engine choice
+    bool engineAvailable(ChatEngine engine) const;
+    QString engineTitle(ChatEngine engine) const;
+    QList<ChatEngine> usableEngines() const;
+    // The toast of the entry gates when no engine can answer: why the
+    // on-device model cannot run.
+    QString unavailableMessage() const;
+    // Switches the engine when it is usable; anything else changes nothing.
+    Q_INVOKABLE void setChatEngine(const QString& engine);
+    void setChatEngine(ChatEngine engine);
+    // Reads the usable engines again (after a settings change).
+    Q_INVOKABLE void refreshEngines();
+
+    // ---- The conversation
+    // Opens a library chat and sends `initial` (a text, or null) as its first request.
+    Q_INVOKABLE void askKorvane(const QVariant& initial = {});
+    void askKorvane(const std::optional<QString>& initial);
+    // Opens the chat panel on `scope`.
+    void startChat(const QList<ScannedFile>& scope, const QString& title, const QString& kind);
+    Q_INVOKABLE void startChat(const QVariantList& scope, const QString& title, const QString& kind);
+    // Hides the panel and forgets the working state; the messages stay.
+    Q_INVOKABLE void closeChat();
+    Q_INVOKABLE void sendChat(const QString& text);
+    Q_INVOKABLE void runSuggestion(const QString& id);
+    Q_INVOKABLE void exploreFolder(const QString& path);
+    Q_INVOKABLE void correctInterpretation();
+
+    // ---- The working set's list
+    Q_INVOKABLE void toggleSelection(qint64 id);
+    Q_INVOKABLE void selectAll();
+    Q_INVOKABLE void clearSelection();
+    Q_INVOKABLE void loadMore();
+    Q_INVOKABLE void exclude(qint64 id);
+
+    // The greeting texts.
+    static const QString noOnDeviceGreeting;
+    static const QString emptyScopeGreeting;
+
+private:
+    AssistantWorld world() const;
+    AssistantTurnPlanner::RequestReading reading() const;
+    TurnRouting::RouteOwners owners();
+    // Publishes every field of the conversation that changed.
+    void publish();
+    // Runs `step` on the conversation now, unless a new chat began since `turn`;
+    // then only the busy flag of the dropped turn is cleared.
+    std::function<void(std::function<void()>)> later();
+    void addActivity(const QString& line);
+    void notYet(const QString& reply, const char* what);
+
+    FeatureContext m_context;
+    Services m_services;
+    AssistantChat m_chat;
+    ChatEngine m_engine = ChatEngine::onDevice;
+    std::shared_ptr<LocalSession> m_session; // the on-device engine's session
+    ChatMessageModel* m_messages = nullptr;
+    quint64 m_conversation = 0; // counts startChat calls
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};

@@ -1,0 +1,48 @@
+// The messages of a conversation, oldest first, one row per message: who
+// wrote it, its text, the files shown with it and the activity lines kept with
+// an answer. A reply added at the end is inserted as one row, a message
+// changed in place (a streamed answer) reports that row only, so the chat's
+// list keeps its place while the conversation grows.
+#pragma once
+
+#include "Model/Models/ChatRecords.h"
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QtQml/qqmlregistration.h>
+
+class ChatMessageModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("A conversation's messages belong to its state object")
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    enum Role {
+        IdRole = Qt::UserRole + 1,
+        RoleRole,      // "user" or "assistant"
+        TextRole,
+        FilesRole,     // the files as row objects
+        FileCountRole,
+        ActivityRole,  // list of text
+    };
+    Q_ENUM(Role)
+
+    explicit ChatMessageModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+    int count() const { return int(m_messages.size()); }
+    const QList<ChatMsg>& messages() const { return m_messages; }
+
+    // Shows `next`: rows added after the messages already shown are inserted,
+    // changed rows reported; any other change resets the list.
+    void setMessages(const QList<ChatMsg>& next);
+
+Q_SIGNALS:
+    void countChanged();
+
+private:
+    QList<ChatMsg> m_messages;
+};
