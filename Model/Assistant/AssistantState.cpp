@@ -396,9 +396,14 @@ TurnRouting::RouteOwners AssistantState::owners()
         auto deliver = later();
         AssistantTurnPlanner::planAssistantTurn(
             request, context, reading(), PlanningEngines::request(this, std::move(engines)),
-            [this, deliver, request](const AssistantTurnPlan& plan) {
-                deliver([this, request, plan] {
-                    TurnRouting::routeMessage(m_chat, world(), reading(), request, plan, std::nullopt, owners());
+            [this, deliver, request, context](const AssistantTurnPlan& plan) {
+                deliver([this, request, context, plan] {
+                    // The model gave nothing usable when its plan is the fixed fallback.
+                    const AssistantTurnPlanner::RequestReading r = reading();
+                    const AssistantTurnPlan fallback = AssistantTurnPlanner::fallback(request, context, r);
+                    const bool fromFallback =
+                        plan == fallback || plan == AssistantTurnPlanner::validated(fallback, request, context, r);
+                    TurnRouting::routeMessage(m_chat, world(), r, request, plan, std::nullopt, owners(), fromFallback);
                 });
             });
     };

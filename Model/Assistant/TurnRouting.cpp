@@ -173,7 +173,7 @@ void sendChat(AssistantChat& chat, const AssistantWorld& world, const AssistantT
 void routeMessage(AssistantChat& chat, const AssistantWorld& world,
                   const AssistantTurnPlanner::RequestReading& reading, const QString& text,
                   const std::optional<AssistantTurnPlan>& preplanned, const std::optional<QString>& displayText,
-                  const RouteOwners& owners)
+                  const RouteOwners& owners, bool fallback)
 {
     // 1–4: the request, the busy guard and the user's message.
     const QString request = text.trimmed();
@@ -186,7 +186,7 @@ void routeMessage(AssistantChat& chat, const AssistantWorld& world,
         chat.thinking = true;
         chat.lastRequest = request;
     }
-    const bool groundedPlan = preplanned && preplanned->intent == AssistantIntent::groundedQuestion;
+    const bool groundedPlan = preplanned && preplanned->intent == AssistantIntent::groundedQuestion && !fallback;
     const QString lower = request.toLower();
 
     // 5: an early metadata question, unless the request speaks of folders or an order.
@@ -205,7 +205,8 @@ void routeMessage(AssistantChat& chat, const AssistantWorld& world,
                 owners.planWithModel(request, context);
                 return;
             }
-            // Without a planning engine the deterministic fallback decides.
+            // Without a planning engine the deterministic fallback decides,
+            // and the deterministic routes below still come first.
             if (dispatch(chat, world, AssistantTurnPlanner::fallback(request, context, reading), request, owners))
                 return;
         } else {

@@ -78,10 +78,14 @@ void sendChat(AssistantChat& chat, const AssistantWorld& world, const AssistantT
 // Routes one request. Without a plan the request is dropped while a turn is
 // under way, and is otherwise shown as the user's message (or `displayText`).
 // A caller that passes a plan has shown the message and set the busy flag.
+// A grounded-question plan sends the request straight on to the answer from
+// the files' content, unless it is only the `fallback` of a planning model
+// that gave no usable plan: then the deterministic routes (refinement,
+// actions, summaries, the structured and content searches) still come first.
 void routeMessage(AssistantChat& chat, const AssistantWorld& world,
                   const AssistantTurnPlanner::RequestReading& reading, const QString& text,
                   const std::optional<AssistantTurnPlan>& preplanned, const std::optional<QString>& displayText,
-                  const RouteOwners& owners);
+                  const RouteOwners& owners, bool fallback = false);
 
 // A follow-up button of the session, by its id; ignored while a turn is under
 // way or for an id the session does not offer.

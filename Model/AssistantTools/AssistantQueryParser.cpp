@@ -239,11 +239,21 @@ const QStringList& stopWords()
     return words;
 }
 
-QString keywordsOf(const QString& r)
+// A size unit, alone or with the digits after a decimal point ("25mb" of
+// "2.25mb"): part of a size the request gave, not a word to find in names.
+bool sizeUnit(const QString& token)
+{
+    static const QRegularExpression unit(QStringLiteral("^[0-9]*[mg]b$"));
+    return unit.match(token).hasMatch();
+}
+
+// `sized`: the request gave a size bound, so its units are no keywords (else
+// "pdfs over 5 mb" would look for "mb" in every name and find nothing).
+QString keywordsOf(const QString& r, bool sized)
 {
     QStringList kept;
     for (const QString& token : tokens(r)) {
-        if (token.toUcs4().size() < 2 || stopWords().contains(token) || integer(token))
+        if (token.toUcs4().size() < 2 || stopWords().contains(token) || integer(token) || (sized && sizeUnit(token)))
             continue;
         kept << token;
     }
@@ -345,7 +355,7 @@ AssistantSearchFilters parse(const QString& request, const QDateTime& now, const
     }
 
     applySizes(r, f);
-    f.keywords = keywordsOf(r);
+    f.keywords = keywordsOf(r, f.minBytes || f.maxBytes);
     return f;
 }
 

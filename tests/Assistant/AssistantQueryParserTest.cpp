@@ -85,8 +85,8 @@ TEST_F(QueryParser, ReferenceRequests)
          {.keywords = "summer", .group = "Images", .photoTakenAfter = s(2023, 12, 1),
           .photoTakenBefore = s(2024, 3, 1)}},
         {"winter", {.keywords = "winter", .modifiedAfter = s(2025, 6, 1), .modifiedBefore = s(2025, 9, 1)}},
-        {"files over 1.5 gb", {.keywords = "gb", .minBytes = 1'500'000'000}},
-        {"under 200mb", {.keywords = "200mb", .maxBytes = 200'000'000}},
+        {"files over 1.5 gb", {.minBytes = 1'500'000'000}},
+        {"under 200mb", {.maxBytes = 200'000'000}},
         {"documents i opened last month",
          {.keywords = "opened", .group = "Documents", .accessedAfter = s(2025, 2, 15, 10)}},
         {"old duplicates on my desktop",
@@ -100,7 +100,7 @@ TEST_F(QueryParser, ReferenceRequests)
         {"2023-2024", {.modifiedAfter = s(2023, 1, 1), .modifiedBefore = s(2024, 1, 1)}},
         {"files in 2023 from last week", {.modifiedAfter = s(2023, 1, 1), .modifiedBefore = s(2024, 1, 1)}},
         {"", {}},
-        {"pdfs from last week over 5 mb", {.keywords = "mb", .group = "PDF", .modifiedAfter = s(2025, 3, 8, 10),
+        {"pdfs from last week over 5 mb", {.group = "PDF", .modifiedAfter = s(2025, 3, 8, 10),
                                            .minBytes = 5'000'000}},
         {"largest files in downloads",
          {.keywords = "largest", .sourcePrefix = "/home/ann/Downloads", .sort = AssistantSearchSort::largest}},
@@ -181,12 +181,13 @@ TEST_F(QueryParser, RelativeDatesClampToShorterMonths)
 TEST_F(QueryParser, SizesPickOneSide)
 {
     expectCases({
-        {"under 10 mb", {.keywords = "mb", .maxBytes = 10'000'000}},
-        {"clips over 2.25MB", {.keywords = "clips 25mb", .minBytes = 2'250'000}},
+        {"under 10 mb", {.maxBytes = 10'000'000}},
+        {"clips over 2.25MB", {.keywords = "clips", .minBytes = 2'250'000}},
         // The gigabyte bound replaces a megabyte bound on the same side.
-        {"smaller than 2 gb and larger than 100 mb", {.keywords = "smaller gb and mb", .maxBytes = 2'000'000'000}},
-        {"larger than 100 mb", {.keywords = "mb", .minBytes = 100'000'000}},
-        {"over 0.5 gb or 300 mb", {.keywords = "gb or mb", .minBytes = 500'000'000}},
+        {"smaller than 2 gb and larger than 100 mb", {.keywords = "smaller and", .maxBytes = 2'000'000'000}},
+        {"larger than 100 mb", {.minBytes = 100'000'000}},
+        {"over 0.5 gb or 300 mb", {.keywords = "or", .minBytes = 500'000'000}},
+        // Units are part of a size only where a size was read.
         {"over mb", {.keywords = "mb"}},
         // Too many bytes for a 64-bit count: no bound at all.
         {"over 99999999999999999 gb", {.keywords = "gb"}},

@@ -6,7 +6,9 @@
 #include "tests/Assistant/ConversationDriver.h"
 
 #include <QAbstractItemModelTester>
+#include <QCoreApplication>
 #include <QSignalSpy>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -211,4 +213,20 @@ TEST(AssistantStateTest, TheScreensSeeTheUsersMessageAndTheBusyFlagBeforeTheAnsw
     st.startChat({file("a.pdf")}, QStringLiteral("a.pdf"), QStringLiteral("Chat with file"));
     EXPECT_EQ(reset.count(), 1);
     EXPECT_EQ(st.messages()->count(), 1);
+}
+
+TEST(AssistantStateTest, ANewConversationDropsTheAnswerOfTheTurnBeforeIt)
+{
+    ConversationDriver d;
+    d.open();
+    AssistantState& st = d.state();
+    st.sendChat(QStringLiteral("how many pdf files do I have?")); // answered off the main thread
+    ASSERT_TRUE(st.chatThinking());
+    st.startChat(QList<ScannedFile>{}, QStringLiteral("a.pdf"), QStringLiteral("Chat with file"));
+    EXPECT_FALSE(st.chatThinking()) << "the new conversation is not held up by the old turn";
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(st.chat().messages.size(), 1);
+    EXPECT_EQ(st.chat().messages[0].text, AssistantState::emptyScopeGreeting);
 }
