@@ -6,7 +6,7 @@
 #pragma once
 
 #include "Model/Assistant/AssistantChat.h"
-#include "Model/Assistant/FileActionKind.h"
+#include "Model/AssistantTools/AssistantActionKind.h"
 #include "Model/Assistant/TurnPlan.h"
 #include "Model/AssistantTools/AssistantSearchFilters.h"
 #include "Model/Models/ScannedFile.h"

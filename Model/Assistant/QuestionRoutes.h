@@ -8,7 +8,7 @@
 // text, so a word also matches inside a longer one ("zipper" says zip).
 #pragma once
 
-#include "Model/Assistant/FileActionKind.h"
+#include "Model/AssistantTools/AssistantActionKind.h"
 #include "Model/Models/ScannedFile.h"
 
 #include <QList>

@@ -6,7 +6,7 @@
 // and names and forgiving only about missing fields.
 #pragma once
 
-#include "Model/Assistant/FileActionKind.h"
+#include "Model/AssistantTools/AssistantActionKind.h"
 
 #include <QJsonObject>
 #include <QJsonValue>

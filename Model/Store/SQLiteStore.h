@@ -371,6 +371,11 @@ public:
     void setExposure(const QString& path, bool allowContent);
     // Unshares the path and every row below it.
     void removeExposure(const QString& path);
+    // Whether the path's own row is shared, and with content allowed; none
+    // when it is not shared.
+    std::optional<bool> exposure(const QString& path);
+    // Unshares the path's own row only; rows below it stay as they are.
+    void removeExposureRow(const QString& path);
     // Shares every index row at or below the folder with content allowed,
     // except rows in sensitive places (SensitivePaths, links followed);
     // returns the number of files (not folders) shared.

@@ -86,6 +86,26 @@ void SQLiteStore::removeExposure(const QString& path)
     });
 }
 
+std::optional<bool> SQLiteStore::exposure(const QString& path)
+{
+    return onForeground([&](sqlite3* conn) -> std::optional<bool> {
+        sqlite3_stmt* stmt =
+            prepareBound(conn, QStringLiteral("SELECT allow_content FROM mcp_exposure WHERE path = ?"), {path});
+        if (!stmt)
+            return std::nullopt;
+        std::optional<bool> out;
+        if (sqlite3_step(stmt) == SQLITE_ROW)
+            out = sqlite3_column_int64(stmt, 0) != 0;
+        sqlite3_finalize(stmt);
+        return out;
+    });
+}
+
+void SQLiteStore::removeExposureRow(const QString& path)
+{
+    onQueue(wq, [&](sqlite3* conn) { stepBound(conn, QStringLiteral("DELETE FROM mcp_exposure WHERE path = ?"), {path}); });
+}
+
 qint64 SQLiteStore::exposeUnder(const QString& path)
 {
     // Which rows may be shared is decided on the file system (links followed),

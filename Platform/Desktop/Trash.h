@@ -15,4 +15,8 @@ struct Report {
 // Moves each path to the Trash, one at a time; any thread.
 Report moveToTrash(const QStringList& paths);
 
+// Moves one item to the Trash; `location` (when given) receives where it now
+// is, when the Trash reports it.
+bool moveItem(const QString& path, QString* location = nullptr);
+
 } // namespace Trash

@@ -1,6 +1,6 @@
 // The planned-turn record: its intents and their texts, the action kinds it
 // carries, and its JSON form as a planning model writes it.
-#include "Model/Assistant/FileActionKind.h"
+#include "Model/AssistantTools/AssistantActionKind.h"
 #include "Model/Assistant/TurnPlan.h"
 
 #include <QJsonArray>

@@ -1,0 +1,19 @@
+#include "Model/Assistant/StoreActionIndex.h"
+
+#include "Model/Store/SQLiteStore.h"
+
+FileAssistantTools::Index storeActionIndex(SQLiteStore& store)
+{
+    SQLiteStore* s = &store;
+    FileAssistantTools::Index index;
+    index.fileRow = [s](const QString& path) { return s->fileRow(path); };
+    index.deleteByPaths = [s](const QStringList& paths) { s->deleteByPaths(paths); };
+    index.deleteUnder = [s](const QString& folder) { s->deleteUnder(folder); };
+    index.exposure = [s](const QString& path) { return s->exposure(path); };
+    index.setExposure = [s](const QString& path, bool allowContent) { s->setExposure(path, allowContent); };
+    index.removeExposureRow = [s](const QString& path) { s->removeExposureRow(path); };
+    index.exportFilteredDatabase = [s](const QStringList& paths, const QString& destination) {
+        return s->exportFilteredDatabase(paths, destination);
+    };
+    return index;
+}
