@@ -38,11 +38,11 @@ AppState::AppState(AppServices services, QObject* parent) : QObject(parent), m_s
     m_enrichment = makeEnrichment();
     m_find = new FindState(featureContext(), findServices(), this);
     m_preferences = makePreferences();
-    m_assistant = makeAssistant();
     connect(this, &AppState::groupCountsChanged, m_find, &FindState::refreshTypeFacets);
     m_home = new HomeState(featureContext(), this);
     m_compression = makeCompression();
     m_prompts = new PromptHost(this);
+    m_assistant = makeAssistant();
     m_collections = makeCollections();
     readInitialState();
     m_sources = std::make_unique<SourcesState>(featureContext(), *m_scanner, *m_deviceWatcher);

@@ -20,6 +20,7 @@
 
 #include "Model/AppState/AppServices.h"
 #include "Model/AppState/AppStateQml.h"
+#include "Model/AppState/AssistantPrompts.h"
 #include "Model/Assistant/AssistantState.h"
 #include "Model/Models/StateTypes.h"
 #include "Model/Models/SettingsKeys.h"
@@ -524,6 +525,7 @@ public:
 private:
     AssistantState* makeAssistant();
     AssistantState* m_assistant = nullptr;
+    std::unique_ptr<AssistantPrompts> m_assistantPrompts; // over m_prompts
 
     // ---- The settings screen's panels (AppStatePreferences.cpp) ----
 public:

@@ -2,6 +2,10 @@
 // the rest of the application, and the entries that open it.
 #include "Model/AppState/AppState.h"
 
+#include "Model/AppState/AssistantPrompts.h"
+#include "Platform/Desktop/DesktopClipboard.h"
+#include <QDesktopServices>
+
 #include "Model/Engines/AgentCLI.h"
 #include "Model/Engines/CloudSettings.h"
 #include "Model/Engines/InsightTools.h"
@@ -38,6 +42,16 @@ AssistantState* AppState::makeAssistant()
         return runSearch(terms, std::nullopt, std::nullopt, limit, std::nullopt);
     };
     s.analyzedCount = [this] { return qint64(analyzedIds().size()); };
+    m_assistantPrompts = std::make_unique<AssistantPrompts>(*m_prompts);
+    s.prompter = m_assistantPrompts.get();
+    s.copyText = [](const QString& text) { DesktopClipboard::putText(text); };
+    s.openUrl = [this](const QUrl& url) {
+        if (openExternalURL)
+            openExternalURL(url);
+        else
+            QDesktopServices::openUrl(url);
+    };
+    s.refreshIndexStats = [this] { refreshIndexStats(); };
     return new AssistantState(featureContext(), std::move(s), this);
 }
 

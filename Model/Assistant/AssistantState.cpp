@@ -1,9 +1,11 @@
 #include "Model/Assistant/AssistantState.h"
 
+#include "Model/Assistant/ActionQml.h"
 #include "Model/Assistant/MetadataAnswers.h"
 #include "Model/Assistant/ModelPlanning.h"
 #include "Model/Assistant/PlanningEngines.h"
 #include "Model/Assistant/Refinement.h"
+#include "Model/Assistant/StoreActionIndex.h"
 #include "Model/Models/FileRowModel.h"
 #include "Model/Models/NotBuilt.h"
 #include "Model/Models/NumberText.h"
@@ -65,6 +67,81 @@ AssistantState::AssistantState(FeatureContext context, Services services, QObjec
 }
 
 AssistantState::~AssistantState() = default;
+
+namespace {
+
+// Answers every question with "cancel" where no window can ask it.
+class CancellingPrompter : public AssistantPrompter {
+public:
+    void chooseFolder(const FolderQuestion&, Answer answer) override { answer(std::nullopt); }
+    void chooseSaveFile(const SaveQuestion&, Answer answer) override { answer(std::nullopt); }
+    void askText(const TextQuestion&, Answer answer) override { answer(std::nullopt); }
+    void askSecret(const TextQuestion&, Answer answer) override { answer(std::nullopt); }
+    void confirm(const TextQuestion&, std::function<void(bool)> answer) override { answer(false); }
+};
+
+} // namespace
+
+AssistantActionFlow* AssistantState::actions()
+{
+    if (m_actions)
+        return m_actions.get();
+    SQLiteStore* store = m_context.store();
+    if (!store)
+        return nullptr;
+    static CancellingPrompter cancelling;
+    AssistantActionFlow::Services s;
+    s.toast = [this](const QString& t) { m_context.flashToast(t); };
+    s.copyText = m_services.copyText;
+    s.openUrl = m_services.openUrl;
+    s.refreshIndexStats = m_services.refreshIndexStats;
+    s.changed = [this] { publish(); };
+    s.today = [this] { return m_context.now().date(); };
+    auto tools = std::make_shared<FileAssistantTools>(storeActionIndex(*store), m_services.journalPath);
+    m_actions = std::make_unique<AssistantActionFlow>(
+        m_chat, std::move(tools), m_services.prompter ? *m_services.prompter : cancelling, std::move(s));
+    m_actions->refreshReceipts();
+    return m_actions.get();
+}
+
+void AssistantState::prepareAssistantAction(const QString& kind)
+{
+    const std::optional<AssistantActionKind> k = assistantActionKind(kind);
+    AssistantActionFlow* flow = actions();
+    if (!k || !flow)
+        return;
+    flow->prepare(*k);
+    publish();
+}
+
+void AssistantState::confirmAssistantAction()
+{
+    if (AssistantActionFlow* flow = actions())
+        flow->confirm();
+    publish();
+}
+
+void AssistantState::cancelAssistantAction()
+{
+    if (AssistantActionFlow* flow = actions())
+        flow->dismiss();
+    publish();
+}
+
+void AssistantState::cancelAssistantOperation()
+{
+    if (AssistantActionFlow* flow = actions())
+        flow->stop();
+    publish();
+}
+
+void AssistantState::undoAssistantReceipt(const QString& receiptID)
+{
+    const QUuid id = QUuid::fromString(receiptID);
+    if (AssistantActionFlow* flow = actions(); flow && !id.isNull())
+        flow->undo(id);
+    publish();
+}
 
 // ---- The engine choice
 
@@ -231,6 +308,9 @@ void AssistantState::startChat(const QList<ScannedFile>& scope, const QString& t
         greeting = QStringLiteral("Type a few keywords or a question — I'll search ") + title
             + QStringLiteral(" and show the matching files, then can summarize any of them for you.");
     m_chat.messages = {assistantMessage(greeting)};
+    // Receipts of earlier conversations show again in a new one.
+    if (AssistantActionFlow* flow = actions())
+        flow->refreshReceipts();
     publish();
 }
 
@@ -366,9 +446,12 @@ TurnRouting::RouteOwners AssistantState::owners()
     o.dispatch.compareSelection = [this] {
         notYet(QStringLiteral("I can't compare files from the chat yet."), "AssistantState comparisons");
     };
-    o.dispatch.prepareAction = [this](AssistantActionKind) {
-        notYet(QStringLiteral("I can't carry out file actions from the chat yet; nothing was changed."),
-               "AssistantState file actions");
+    o.dispatch.prepareAction = [this](AssistantActionKind kind) {
+        if (AssistantActionFlow* flow = actions())
+            flow->prepare(kind);
+        else
+            notYet(QStringLiteral("I can't plan file actions before the index is open; nothing was changed."),
+                   "AssistantState file actions without an index");
     };
     o.metadata = [this](const QuestionRoutes::MetadataIntent& intent, const QString&) {
         auto deliver = later();
@@ -464,4 +547,11 @@ void AssistantState::publish()
     }
     publishResultCount(visible);
     publishSelectedCount(picked);
+    if (m_actions) {
+        const AssistantActionState& a = m_actions->state();
+        publishActionPlan(actionPlanForQml(a.plan));
+        publishActionBusy(a.busy);
+        publishExecutingPlanID(a.executingPlanID ? a.executingPlanID->toString(QUuid::WithoutBraces) : QString());
+        publishReceipts(receiptsForQml(a.receipts));
+    }
 }

@@ -6,6 +6,7 @@
 // publishes what a route changed.
 #pragma once
 
+#include "Model/Assistant/ActionFlow.h"
 #include "Model/Assistant/AssistantChat.h"
 #include "Model/Assistant/ChatMessageModel.h"
 #include "Model/Assistant/TurnPlanner.h"
@@ -63,6 +64,17 @@ public:
         // How a request's dates and home folders are read at a moment.
         // Unset: the system's zone and folders.
         std::function<AssistantTurnPlanner::RequestReading(const QDateTime& now)> reading;
+
+        // ---- File actions
+        // Asks what an action needs (folders, names, passwords, go-aheads).
+        // Unset: every question is cancelled.
+        AssistantPrompter* prompter = nullptr;
+        std::function<void(const QString& text)> copyText;
+        std::function<void(const QUrl& url)> openUrl;
+        // The index changed under an action (trash): refresh its figures.
+        std::function<void()> refreshIndexStats;
+        // Where the action journal lives. Unset: the data folder's.
+        QString journalPath;
     };
 
     AssistantState(FeatureContext context, Services services, QObject* parent = nullptr);
@@ -101,6 +113,12 @@ private:
     KORVANE_PROPERTY(bool, hasResultSet, publishHasResultSet, false)
     KORVANE_PROPERTY(int, resultCount, publishResultCount, 0)
     KORVANE_PROPERTY(int, selectedCount, publishSelectedCount, 0)
+    // The file action awaiting confirmation (null or its plan), whether an
+    // action or an undo runs and which plan, and the newest receipts.
+    KORVANE_PROPERTY(QVariant, actionPlan, publishActionPlan)
+    KORVANE_PROPERTY(bool, actionBusy, publishActionBusy, false)
+    KORVANE_PROPERTY(QString, executingPlanID, publishExecutingPlanID)
+    KORVANE_PROPERTY(QVariantList, receipts, publishReceipts)
 
 public:
     ChatMessageModel* messages() const { return m_messages; }
@@ -137,6 +155,18 @@ public:
     Q_INVOKABLE void exploreFolder(const QString& path);
     Q_INVOKABLE void correctInterpretation();
 
+    // ---- File actions on the working set
+    // Asks what the kind (its raw name) needs and previews the plan.
+    Q_INVOKABLE void prepareAssistantAction(const QString& kind);
+    Q_INVOKABLE void confirmAssistantAction();
+    // Dismisses the preview.
+    Q_INVOKABLE void cancelAssistantAction();
+    // Stops the running action before its next item.
+    Q_INVOKABLE void cancelAssistantOperation();
+    Q_INVOKABLE void undoAssistantReceipt(const QString& receiptID);
+    // The action flow, made on first use (null without an index).
+    AssistantActionFlow* actions();
+
     // ---- The working set's list
     Q_INVOKABLE void toggleSelection(qint64 id);
     Q_INVOKABLE void selectAll();
@@ -165,6 +195,7 @@ private:
     AssistantChat m_chat;
     ChatEngine m_engine = ChatEngine::onDevice;
     std::shared_ptr<LocalSession> m_session; // the on-device engine's session
+    std::unique_ptr<AssistantActionFlow> m_actions;
     ChatMessageModel* m_messages = nullptr;
     quint64 m_conversation = 0; // counts startChat calls
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -13,6 +13,8 @@ QString kindName(Prompt::Kind kind)
         return QStringLiteral("choice");
     case Prompt::Kind::open:
         return QStringLiteral("open");
+    case Prompt::Kind::save:
+        return QStringLiteral("save");
     }
     return QStringLiteral("alert");
 }
@@ -56,6 +58,7 @@ void PromptHost::showFront()
     setButtons(p.buttons);
     setWarning(p.warning);
     setValue(p.value);
+    setSecret(p.secret);
     setChoices(p.choices);
     setChoice(p.choice);
     setPick(pickName(p.pick));
@@ -77,7 +80,7 @@ void PromptHost::answer(int button, const QString& text, int choice, const QList
     for (const QUrl& url : urls)
         if (url.isLocalFile())
             a.paths << url.toLocalFile();
-    if (done.prompt.kind == Prompt::Kind::open && a.paths.isEmpty())
+    if ((done.prompt.kind == Prompt::Kind::open || done.prompt.kind == Prompt::Kind::save) && a.paths.isEmpty())
         a.button = -1;
     setPending(false);
     if (done.answered)

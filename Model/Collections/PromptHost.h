@@ -26,8 +26,10 @@ public:
 
     // The prompt shown, while `pending`.
     KORVANE_PROPERTY(bool, pending, setPending, false)
-    // "alert", "text", "choice" or "open".
+    // "alert", "text", "choice", "open" or "save".
     KORVANE_PROPERTY(QString, kind, setKind)
+    // A text prompt whose field hides what is typed.
+    KORVANE_PROPERTY(bool, secret, setSecret, false)
     KORVANE_PROPERTY(QString, title, setTitle)
     KORVANE_PROPERTY(QString, message, setMessage)
     KORVANE_PROPERTY(QStringList, buttons, setButtons)

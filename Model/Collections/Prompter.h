@@ -1,6 +1,7 @@
 // How an operation asks the user something: an alert with buttons, an alert
-// with a one-line text field, an alert with a pop-up choice, or an open panel
-// for files and folders. Asking never blocks: the answer comes back through
+// with a one-line text field (plain or secret), an alert with a pop-up
+// choice, an open panel for files and folders, or a save panel for one new
+// file. Asking never blocks: the answer comes back through
 // the callback once the user has chosen (on the main thread), so no nested
 // event loop runs while a prompt is up. The window's prompt host answers in
 // the application; tests answer from a script.
@@ -12,7 +13,7 @@
 #include <functional>
 
 struct Prompt {
-    enum class Kind { alert, text, choice, open };
+    enum class Kind { alert, text, choice, open, save };
     enum class Pick { files, folders, filesAndFolders };
 
     Kind kind = Kind::alert;
@@ -21,8 +22,10 @@ struct Prompt {
     // Buttons in order: the first confirms, "Cancel" is usually the last.
     QStringList buttons;
     bool warning = false;
-    // text: the field's initial text; open: the file name to start on.
+    // text: the field's initial text; open, save: the file name to start on.
     QString value;
+    // text: the field hides what is typed, and nothing of it is kept.
+    bool secret = false;
     // choice: the pop-up's entries and the one chosen at first.
     QStringList choices;
     int choice = 0;
@@ -52,6 +55,20 @@ struct Prompt {
         Prompt p = alert(std::move(title), std::move(message), {confirm, QStringLiteral("Cancel")});
         p.kind = Kind::choice;
         p.choices = std::move(choices);
+        return p;
+    }
+    static Prompt secretText(QString title, QString message, const QString& confirm)
+    {
+        Prompt p = text(std::move(title), std::move(message), QString(), confirm);
+        p.secret = true;
+        return p;
+    }
+    static Prompt save(QString title, QString message, QString suggestedName, const QString& confirm)
+    {
+        Prompt p = alert(std::move(title), std::move(message), {confirm, QStringLiteral("Cancel")});
+        p.kind = Kind::save;
+        p.value = std::move(suggestedName);
+        p.createFolders = true;
         return p;
     }
     static Prompt open(QString title, QString message, Pick pick, bool multiple)

@@ -1,6 +1,6 @@
 // The question an operation is waiting on (AppState.prompts): an alert with
-// its buttons, a one-line name field, a pop-up choice, or the choice of files
-// or folders. The first button confirms and sits on the right; Escape or a
+// its buttons, a one-line name field (or a hidden password field), a pop-up
+// choice, the choice of files or folders, or where to save a new file. The first button confirms and sits on the right; Escape or a
 // click outside the card is "Cancel". Files come from Qt's file dialog and
 // folders from its folder dialog; where both may be chosen the card offers
 // one button for each.
@@ -19,6 +19,7 @@ Item {
     readonly property bool isText: host.kind === "text"
     readonly property bool isChoice: host.kind === "choice"
     readonly property bool isOpen: host.kind === "open"
+    readonly property bool isSave: host.kind === "save"
     // Chosen so far in the open panels (files and folders add up).
     property var picked: []
 
@@ -34,12 +35,15 @@ Item {
     }
 
     function confirm() {
-        if (isOpen) {
+        if (isOpen || isSave) {
             if (picked.length > 0)
                 host.answer(0, "", -1, picked);
             return;
         }
-        host.answer(0, field.text, choice.currentIndex, []);
+        // A password is not kept in the field once it is handed over.
+        const typed = field.text;
+        field.text = "";
+        host.answer(0, typed, choice.currentIndex, []);
     }
     function press(index) {
         if (index === 0)
@@ -105,7 +109,7 @@ Item {
                     border.width: 1; border.color: Vesperin.charBright
                     Symbol {
                         anchors.centerIn: parent
-                        name: dialog.host.warning ? "exclamationmark.triangle" : dialog.isOpen ? "folder" : "folder.fill"
+                        name: dialog.host.warning ? "exclamationmark.triangle" : dialog.host.secret ? "lock" : dialog.isOpen || dialog.isSave ? "folder" : "folder.fill"
                         size: 16
                         color: dialog.host.warning ? Vesperin.solar : Vesperin.aurora
                     }
@@ -144,6 +148,7 @@ Item {
                     anchors.fill: parent
                     anchors.leftMargin: 10; anchors.rightMargin: 10
                     background: null
+                    echoMode: dialog.host.secret ? TextInput.Password : TextInput.Normal
                     color: Vesperin.fg
                     font.family: Vesperin.sans; font.pixelSize: 13
                     onAccepted: dialog.confirm()
@@ -162,16 +167,25 @@ Item {
                 font.family: Vesperin.sans; font.pixelSize: 13
             }
 
-            // Files, folders, or both: what is chosen so far.
+            // Files, folders, or both, or where a new file goes: what is chosen so far.
             Column {
-                visible: dialog.isOpen
+                visible: dialog.isOpen || dialog.isSave
                 width: parent.width
                 spacing: 8
                 Row {
                     spacing: 10
                     CTA {
+                        objectName: "promptPickSave"
+                        visible: dialog.isSave
+                        title: "Choose Location…"
+                        icon: "folder"
+                        ghost: true
+                        small: true
+                        onClicked: savePanel.open()
+                    }
+                    CTA {
                         objectName: "promptPickFiles"
-                        visible: dialog.host.pick !== "folders"
+                        visible: dialog.isOpen && dialog.host.pick !== "folders"
                         title: dialog.host.multiple ? "Choose Files…" : "Choose File…"
                         icon: "doc"
                         ghost: true
@@ -180,7 +194,7 @@ Item {
                     }
                     CTA {
                         objectName: "promptPickFolder"
-                        visible: dialog.host.pick !== "files"
+                        visible: dialog.isOpen && dialog.host.pick !== "files"
                         title: "Choose Folder…"
                         icon: "folder"
                         ghost: true
@@ -220,7 +234,7 @@ Item {
                             title: modelData
                             small: true
                             ghost: index !== 0
-                            disabled: index === 0 && dialog.isOpen && dialog.picked.length === 0
+                            disabled: index === 0 && (dialog.isOpen || dialog.isSave) && dialog.picked.length === 0
                             onClicked: dialog.press(index)
                         }
                     }
@@ -235,6 +249,17 @@ Item {
         fileMode: dialog.host.multiple ? FileDialog.OpenFiles : FileDialog.OpenFile
         currentFolder: ShellKit.homeFolder()
         onAccepted: dialog.take(selectedFiles)
+    }
+    FileDialog {
+        id: savePanel
+        title: dialog.host.title
+        fileMode: FileDialog.SaveFile
+        currentFolder: ShellKit.homeFolder()
+        selectedFile: dialog.host.value === "" ? "" : ShellKit.homeFolder() + "/" + dialog.host.value
+        onAccepted: {
+            dialog.picked = [selectedFile];
+            dialog.confirm();
+        }
     }
     FolderDialog {
         id: folderPanel
