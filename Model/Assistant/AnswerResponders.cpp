@@ -109,7 +109,9 @@ void respondOnDevice(const AnswerTarget& target, const AnswerEngines& engines, s
     std::shared_ptr<LocalModel> model = engines.onDeviceModel;
     auto deliver = [target, attached, done](const QString& text) {
         onMain(target, [target, attached, done, text] {
-            target.apply([&](AssistantChat& chat) { chat.messages << answerMessage(text, attached, takeActivity(chat)); });
+            target.apply([&](AssistantChat& chat) {
+                chat.messages << answerMessage(text, attached, takeActivity(chat));
+            });
             finish(done);
         });
     };
@@ -120,11 +122,10 @@ void respondOnDevice(const AnswerTarget& target, const AnswerEngines& engines, s
     // The second try, in a new session made on the main thread (the reading
     // tools belong to it) and kept as the conversation's session.
     auto second = [target, model, prompt, deliver] {
-        target.apply([&](AssistantChat& chat) {
-            chat.activity << (target.insights
-                                  ? QStringLiteral("On-device context filled up — retrying in a fresh session")
-                                  : QStringLiteral("On-device context filled up — retrying in a fresh agent session"));
-        });
+        const QString line = target.insights
+            ? QStringLiteral("On-device context filled up — retrying in a fresh session")
+            : QStringLiteral("On-device context filled up — retrying in a fresh agent session");
+        target.apply([&](AssistantChat& chat) { chat.activity << line; });
         std::shared_ptr<LocalSession> fresh = target.freshSession ? target.freshSession() : nullptr;
         QThreadPool::globalInstance()->start([model, fresh, prompt, deliver] {
             const OnDeviceChat::ChatReply reply = OnDeviceChat::chatRespond(*model, fresh.get(), prompt);

@@ -93,7 +93,8 @@ QString onDeviceSummary(LocalModel* model, const QList<FileText>& files)
         if (!f.text.isEmpty() && model)
             briefing = OnDeviceSummaries::deepAnalyze(*model, f.text, f.file.name);
         if (briefing && !briefing->isEmpty())
-            parts << (files.size() == 1 ? *briefing : QStringLiteral("**") + f.file.name + QStringLiteral("**\n") + *briefing);
+            parts << (files.size() == 1 ? *briefing
+                                        : QStringLiteral("**") + f.file.name + QStringLiteral("**\n") + *briefing);
         else
             parts << QStringLiteral("**") + f.file.name + QStringLiteral("** — ")
                     + (f.cached.isEmpty() ? noTextPart : f.cached);
@@ -132,7 +133,8 @@ QString summaryPrompt(const QList<FileText>& files)
         if (!f.cached.isEmpty())
             block += QStringLiteral("\nIndexed summary: ") + f.cached;
         block += QLatin1Char('\n')
-            + (f.text.isEmpty() ? QStringLiteral("(no extractable text)") : TextPrefix::prefix(f.text, promptTextChars));
+            + (f.text.isEmpty() ? QStringLiteral("(no extractable text)")
+                                : TextPrefix::prefix(f.text, promptTextChars));
         blocks << block;
     }
     return QStringLiteral("Summarize the following file") + (one ? QString() : QStringLiteral("s"))

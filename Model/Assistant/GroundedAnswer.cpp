@@ -70,7 +70,8 @@ void answer(const AnswerTarget& target, const Turn& turn, const Services& servic
     QThreadPool::globalInstance()->start([target, turn, services, question] {
         const GroundedEvidence::Evidence evidence =
             services.gather ? services.gather(question) : GroundedEvidence::Evidence{};
-        AnswerResponders::onMain(target, [target, turn, services, evidence] { write(target, turn, services, evidence); });
+        AnswerResponders::onMain(target,
+                                 [target, turn, services, evidence] { write(target, turn, services, evidence); });
     });
 }
 

@@ -36,7 +36,8 @@ std::optional<QString> photoBlock(SQLiteStore& store, const QString& question, Q
     for (const auto& [place, count] : locations.places)
         entries << place + QStringLiteral(" — ") + QString::number(count) + QStringLiteral(" photo") + plural(count);
     return QStringLiteral("PHOTO LOCATIONS (from ") + QString::number(locations.geotagged)
-        + QStringLiteral(" geotagged of ") + QString::number(locations.total) + QStringLiteral(" photos' GPS metadata):\n")
+        + QStringLiteral(" geotagged of ") + QString::number(locations.total)
+        + QStringLiteral(" photos' GPS metadata):\n")
         + entries.join(QStringLiteral("; "));
 }
 

@@ -39,7 +39,8 @@ QString intro(const QString& label, const QList<ScannedFile>& shown, const QStri
         + QStringLiteral(" are already shown to them as thumbnails. Reply with ONE short, friendly sentence "
                          "introducing the results (e.g. \"Here are the ")
         + k + QLatin1Char(' ') + label
-        + QStringLiteral(" about …\"). Do NOT say you couldn't find anything and do NOT list every filename.\nFILES: ")
+        + QStringLiteral(" about …\"). Do NOT say you couldn't find anything and do NOT list every "
+                         "filename.\nFILES: ")
         + names.join(QStringLiteral(", ")) + QStringLiteral("\nREQUEST: ") + question;
 }
 

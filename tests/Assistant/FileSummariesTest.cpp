@@ -67,7 +67,8 @@ protected:
     {
         QList<ScannedFile> out;
         for (int i = 1; i <= n; ++i)
-            out << addFile(QString("f%1.txt").arg(i, 2, 10, QChar('0')), QByteArray("text of file ") + QByteArray::number(i));
+            out << addFile(QString("f%1.txt").arg(i, 2, 10, QChar('0')),
+                           QByteArray("text of file ") + QByteArray::number(i));
         return out;
     }
 };
@@ -138,7 +139,8 @@ TEST_F(FileSummariesTest, AgentSummaryTakesTheFirstTwelveFiles)
     summarize(ChatEngine::claudeCode, files);
 
     const QString input = agentInput();
-    EXPECT_TRUE(input.contains("Summarize the following files for the owner: a 2–3 sentence overview per file, then"));
+    EXPECT_TRUE(
+        input.contains("Summarize the following files for the owner: a 2–3 sentence overview per file, then"));
     EXPECT_EQ(input.count("\n### "), 12);
     EXPECT_FALSE(input.contains("f13.txt"));
     EXPECT_TRUE(input.contains("### empty.bin\nPath: " + files[1].path + "\n(no extractable text)"));
