@@ -524,6 +524,8 @@ public:
 
 private:
     AssistantState* makeAssistant();
+    // What the assistant's answers read of the files (AppStateGrounding.cpp).
+    void fillAssistantReaders(AssistantState::Services& s);
     AssistantState* m_assistant = nullptr;
     std::unique_ptr<AssistantPrompts> m_assistantPrompts; // over m_prompts
 

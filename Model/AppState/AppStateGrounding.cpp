@@ -46,6 +46,23 @@ InsightTools& AppState::insightTools()
     return *m_insightTools;
 }
 
+void AppState::fillAssistantReaders(AssistantState::Services& s)
+{
+    s.extractText = &extractedText;
+    const Settings settings = m_settings;
+    s.readablePath = [this, settings](const QString& path) -> std::optional<QString> {
+        const ToolAccess access(store(), chosenRoots(settings));
+        if (const auto granted = access.readable(path))
+            return granted->realPath;
+        return std::nullopt;
+    };
+    s.manifest = [this](const QList<ScannedFile>& files, bool cloud) { return documentManifest(files, cloud); };
+    s.answerEngines.cloudTools.specs = &InsightTools::openAISpecs;
+    s.answerEngines.cloudTools.run = [this](const QString& name, const QJsonObject& args) {
+        return insightTools().run(name, args);
+    };
+}
+
 QString AppState::documentManifest(const Files& files, bool cloud) const
 {
     const ToolAccess access(store(), chosenRoots(m_settings));

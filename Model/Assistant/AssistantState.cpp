@@ -1,6 +1,7 @@
 #include "Model/Assistant/AssistantState.h"
 
 #include "Model/Assistant/ActionQml.h"
+#include "Model/Assistant/GroundedAnswer.h"
 #include "Model/Assistant/MetadataAnswers.h"
 #include "Model/Assistant/ModelPlanning.h"
 #include "Model/Assistant/PlanningEngines.h"
@@ -269,6 +270,7 @@ void AssistantState::startChat(const QList<ScannedFile>& scope, const QString& t
     setChatTitle(title);
     m_chat = AssistantChat{};
     m_chat.scopeFiles = scope;
+    m_cloudHistory->clear();
     // A turn of the previous conversation no longer holds this one up; its
     // answer is dropped when it arrives.
 
@@ -331,6 +333,7 @@ void AssistantState::closeChat()
     m_chat = AssistantChat{};
     m_chat.messages = messages;
     m_chat.thinking = thinking;
+    m_cloudHistory->clear();
     publish();
 }
 
@@ -441,10 +444,11 @@ TurnRouting::RouteOwners AssistantState::owners()
     };
     o.dispatch.refine = [this](const QString& request) { return refineAssistantResults(m_chat, world(), request); };
     o.dispatch.summarizeSelection = [this] {
-        notYet(QStringLiteral("I can't summarize files from the chat yet."), "AssistantState summaries");
+        FileSummaries::summarizeAssistantSelection(m_chat, answerTarget(), m_engine, summaryServices());
     };
     o.dispatch.compareSelection = [this] {
-        notYet(QStringLiteral("I can't compare files from the chat yet."), "AssistantState comparisons");
+        FileSummaries::compareAssistantSelection(m_chat, answerTarget(), m_engine, [this] { return m_session; },
+                                                 summaryServices());
     };
     o.dispatch.prepareAction = [this](AssistantActionKind kind) {
         if (AssistantActionFlow* flow = actions())
@@ -490,16 +494,92 @@ TurnRouting::RouteOwners AssistantState::owners()
                 });
             });
     };
-    o.summarizeFiles = [this](const QList<ScannedFile>&) {
-        notYet(QStringLiteral("I can't summarize files from the chat yet."), "AssistantState summaries");
+    o.summarizeFiles = [this](const QList<ScannedFile>& files) {
+        FileSummaries::summarizeChatFiles(answerTarget(), m_engine, files, summaryServices());
     };
     o.contentSearch = m_services.contentSearch;
-    o.groundedAnswer = [this](const TurnRouting::GroundedRequest&) {
-        notYet(QStringLiteral("I can't answer questions from your files' contents yet. Ask me to find files by "
-                              "type, folder, size or date instead."),
-               "AssistantState grounded answers");
-    };
+    o.groundedAnswer = [this](const TurnRouting::GroundedRequest& r) { groundedAnswer(r); };
     return o;
+}
+
+AnswerTarget AssistantState::answerTarget()
+{
+    AnswerTarget t;
+    t.context = this;
+    auto deliver = later();
+    t.apply = [this, deliver](const std::function<void(AssistantChat&)>& step) {
+        deliver([this, step] { step(m_chat); });
+    };
+    QPointer<AssistantState> self(this);
+    t.activity = [self](const QString& line) {
+        if (self)
+            self->addActivity(line);
+    };
+    t.history = m_cloudHistory;
+    t.freshSession = [this] {
+        m_session = m_services.makeSession ? m_services.makeSession([this](const QString& l) { addActivity(l); })
+                                           : nullptr;
+        return m_session;
+    };
+    return t;
+}
+
+AnswerEngines AssistantState::answerEngines() const
+{
+    AnswerEngines e = m_services.answerEngines;
+    if (!e.onDeviceModel)
+        e.onDeviceModel = m_services.onDeviceModel;
+    if (!e.cloudConfig)
+        e.cloudConfig = m_services.cloudConfig;
+    return e;
+}
+
+FileSummaries::Services AssistantState::summaryServices() const
+{
+    FileSummaries::Services s;
+    s.engines = answerEngines();
+    s.store = m_context.store();
+    s.extractText = m_services.extractText;
+    s.readablePath = m_services.readablePath;
+    s.manifest = m_services.manifest;
+    s.toast = m_context.toast;
+    return s;
+}
+
+void AssistantState::groundedAnswer(const TurnRouting::GroundedRequest& request)
+{
+    GroundedEvidence::Readers readers;
+    readers.store = m_context.store();
+    readers.readablePath = m_services.readablePath;
+    readers.retrieval.extract = m_services.extractText;
+    readers.manifest = m_services.manifest;
+    GroundedAnswer::Services s;
+    s.engines = answerEngines();
+    s.gather = [readers](const GroundedEvidence::Question& q) { return GroundedEvidence::gather(q, readers); };
+    s.showResults = [this](AssistantChat& chat, const QString& query, const QList<ScannedFile>& files,
+                           const AssistantSearchFilters& filters) {
+        setAssistantResults(chat, world(), query, files, filters);
+    };
+    GroundedAnswer::answer(answerTarget(), {request, m_engine, m_session}, s);
+}
+
+void AssistantState::summarizeAssistantSelection()
+{
+    FileSummaries::summarizeAssistantSelection(m_chat, answerTarget(), m_engine, summaryServices());
+    publish();
+}
+
+void AssistantState::compareAssistantSelection()
+{
+    FileSummaries::compareAssistantSelection(m_chat, answerTarget(), m_engine, [this] { return m_session; },
+                                             summaryServices());
+    publish();
+}
+
+void AssistantState::exploreChatFile(const QVariantMap& file)
+{
+    FileSummaries::exploreChatFile(m_chat, answerTarget(), m_engine, FileRowModel::fromMap(file), summaryServices());
+    publish();
 }
 
 void AssistantState::addActivity(const QString& line)

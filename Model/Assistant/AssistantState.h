@@ -7,7 +7,9 @@
 #pragma once
 
 #include "Model/Assistant/ActionFlow.h"
+#include "Model/Assistant/AnswerResponders.h"
 #include "Model/Assistant/AssistantChat.h"
+#include "Model/Assistant/FileSummaries.h"
 #include "Model/Assistant/ChatMessageModel.h"
 #include "Model/Assistant/TurnPlanner.h"
 #include "Model/Assistant/TurnRouting.h"
@@ -75,6 +77,20 @@ public:
         std::function<void()> refreshIndexStats;
         // Where the action journal lives. Unset: the data folder's.
         QString journalPath;
+
+        // ---- Answers written from the files' content
+        // The engines' side of an answer: the on-device model, the cloud
+        // configuration and reading tools, agent time limits. Its cloud
+        // configuration, when unset, is taken from `cloudConfig` above.
+        AnswerEngines answerEngines;
+        // A file's text (any thread); unset: no file has text.
+        Retrieval::Extractor extractText;
+        // Where an engine may read a file (its resolved path), nothing when it
+        // may not (any thread). Unset: every file at its own path.
+        std::function<std::optional<QString>(const QString& path)> readablePath;
+        // The documents manifest of files, for a large-context engine when
+        // `cloud` (any thread).
+        std::function<QString(const QList<ScannedFile>& files, bool cloud)> manifest;
     };
 
     AssistantState(FeatureContext context, Services services, QObject* parent = nullptr);
@@ -164,6 +180,12 @@ public:
     // Stops the running action before its next item.
     Q_INVOKABLE void cancelAssistantOperation();
     Q_INVOKABLE void undoAssistantReceipt(const QString& receiptID);
+
+    // ---- Summaries and comparisons of the working set's selection
+    Q_INVOKABLE void summarizeAssistantSelection();
+    Q_INVOKABLE void compareAssistantSelection();
+    // The Read button of a file shown in the chat.
+    Q_INVOKABLE void exploreChatFile(const QVariantMap& file);
     // The action flow, made on first use (null without an index).
     AssistantActionFlow* actions();
 
@@ -189,6 +211,11 @@ private:
     std::function<void(std::function<void()>)> later();
     void addActivity(const QString& line);
     void notYet(const QString& reply, const char* what);
+    // Where an answer from an engine goes: this conversation, while it lasts.
+    AnswerTarget answerTarget();
+    AnswerEngines answerEngines() const;
+    FileSummaries::Services summaryServices() const;
+    void groundedAnswer(const TurnRouting::GroundedRequest& request);
 
     FeatureContext m_context;
     Services m_services;
@@ -196,6 +223,7 @@ private:
     ChatEngine m_engine = ChatEngine::onDevice;
     std::shared_ptr<LocalSession> m_session; // the on-device engine's session
     std::unique_ptr<AssistantActionFlow> m_actions;
+    std::shared_ptr<CloudHistory> m_cloudHistory = std::make_shared<CloudHistory>();
     ChatMessageModel* m_messages = nullptr;
     quint64 m_conversation = 0; // counts startChat calls
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
