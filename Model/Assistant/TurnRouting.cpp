@@ -165,6 +165,7 @@ void sendChat(AssistantChat& chat, const AssistantWorld& world, const AssistantT
     if (text.trimmed().isEmpty())
         return;
     chat.messages << userMessage(text);
+    chat.activity.clear();
     chat.thinking = true;
     chat.lastRequest = text;
     routeMessage(chat, world, reading, text, plan, std::nullopt, owners);
@@ -183,6 +184,8 @@ void routeMessage(AssistantChat& chat, const AssistantWorld& world,
         return;
     if (!preplanned) {
         chat.messages << userMessage(displayText.value_or(request));
+        // Lines a declined plan left behind belong to an earlier turn.
+        chat.activity.clear();
         chat.thinking = true;
         chat.lastRequest = request;
     }
