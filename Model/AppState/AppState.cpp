@@ -43,6 +43,7 @@ AppState::AppState(AppServices services, QObject* parent) : QObject(parent), m_s
     m_compression = makeCompression();
     m_prompts = new PromptHost(this);
     m_assistant = makeAssistant();
+    m_insights = makeInsights();
     m_collections = makeCollections();
     readInitialState();
     m_sources = std::make_unique<SourcesState>(featureContext(), *m_scanner, *m_deviceWatcher);
@@ -141,6 +142,7 @@ void AppState::readInitialState()
                                 s.cloudDownloadEnabled, s.requireIdle});
     m_find->setRecentSearches(FindState::keptRecentSearches(s.recentSearches));
     m_appearance = s.appearance;
+    m_insights->restoreEngine(s.insightsEngine);
 
     SlackAccounts& slack = *m_services.slack;
     trace("slackConnections");

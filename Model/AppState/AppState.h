@@ -22,6 +22,7 @@
 #include "Model/AppState/AppStateQml.h"
 #include "Model/AppState/AssistantPrompts.h"
 #include "Model/Assistant/AssistantState.h"
+#include "Model/Assistant/InsightsState.h"
 #include "Model/Models/StateTypes.h"
 #include "Model/Models/SettingsKeys.h"
 #include "Platform/TimerSource.h"
@@ -230,8 +231,6 @@ public:
     bool vlmDownloaded() const;
     // The folders in which the mounted cloud drives (`cloudMounted`) live.
     QStringList cloudMountPaths() const;
-    // The insights selection, kept to files shared with assistants.
-    static IdSet keepShared(const IdSet& selection, const IdSet& nominated);
     // Rows by path; of rows with one path, the first read stays.
     static QHash<QString, ScannedFile> filesByPath(const QList<ScannedFile>& rows);
     // Collapses a folder of the folder-size tree: it and every folder below
@@ -290,7 +289,6 @@ public:
     Q_INVOKABLE void reloadCleanupRows();
     Q_INVOKABLE void refreshGlacier();
     Q_INVOKABLE void refreshLocalClients();
-    Q_INVOKABLE void prepareInsights();
     Q_INVOKABLE void prepareStudio();
 
     // ==== Published state, by feature ====
@@ -363,9 +361,6 @@ private:
     KORVANE_PROPERTY(int, packageItemCount, setPackageItemCount, 0)
     KORVANE_PROPERTY(QString, packageProposedName, setPackageProposedName)
     KORVANE_PROPERTY(QUrl, packageFolder, setPackageFolder)
-
-    // -- Insights
-    KORVANE_VALUE(IdSet, insightsSelected, setInsightsSelected)
 
     // -- Studio
     KORVANE_VALUE(Files, studioSources, setStudioSources)
@@ -524,10 +519,37 @@ public:
 
 private:
     AssistantState* makeAssistant();
-    // What the assistant's answers read of the files (AppStateGrounding.cpp).
-    void fillAssistantReaders(AssistantState::Services& s);
+    // Which engines can answer, for both conversations.
+    EngineChoice engineChoice();
+    // Makes an on-device chat session over the reading tools.
+    using SessionMaker = std::function<std::shared_ptr<LocalSession>(std::function<void(const QString&)> onActivity)>;
+    SessionMaker chatSessionMaker();
+    // What the answers of both conversations read of the files
+    // (AppStateGrounding.cpp).
+    template <class Services>
+    void fillAssistantReaders(Services& s);
     AssistantState* m_assistant = nullptr;
     std::unique_ptr<AssistantPrompts> m_assistantPrompts; // over m_prompts
+
+    // ---- The Insights screen's conversation (AppStateInsights.cpp) ----
+public:
+    Q_PROPERTY(InsightsState* insights READ insights CONSTANT)
+    InsightsState* insights() const { return m_insights; }
+    // The screen switch and the cloud settings panel prepare the screen.
+    Q_INVOKABLE void prepareInsights()
+    {
+        if (m_insights)
+            m_insights->prepareInsights();
+    }
+
+private:
+    InsightsState* makeInsights();
+    // Shares a file for Insights, content allowed; a sensitive place is
+    // refused and named. True when the file is shared afterwards.
+    bool shareForInsights(const ScannedFile& file);
+    // Stops sharing a file: shared set, allow-list, share groups.
+    void unshareForInsights(const ScannedFile& file);
+    InsightsState* m_insights = nullptr;
 
     // ---- The settings screen's panels (AppStatePreferences.cpp) ----
 public:
@@ -786,10 +808,8 @@ public:
     // Derived selections, in the order of the underlying list.
     Files selectedResultFiles() const { return m_find->selectedResultFiles(); }
     Files searchSelectedFiles() const { return m_find->searchSelectedFiles(); }
-    // Hands a file to the studio (images go to its media) or to insights
-    // (which shares it with assistants, content included).
+    // Hands a file to the studio (images go to its media).
     void addStudioSource(const ScannedFile& file);
-    void addInsightsFile(const ScannedFile& file);
     void browseRowTapped(qint64 id, const QList<qint64>& ordered, bool shift, bool toggle)
     {
         m_find->browseRowTapped(id, ordered, shift, toggle);

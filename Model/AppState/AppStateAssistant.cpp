@@ -12,28 +12,47 @@
 #include "Model/Engines/OnDeviceChat.h"
 #include "Model/Engines/OnDeviceLLM.h"
 
-AssistantState* AppState::makeAssistant()
+EngineChoice AppState::engineChoice()
 {
-    AssistantState::Services s;
-    s.aiFeaturesEnabled = [this] { return m_enrichment->aiFeaturesEnabled(); };
+    EngineChoice c;
+    c.aiFeaturesEnabled = [this] { return m_enrichment->aiFeaturesEnabled(); };
     std::shared_ptr<OnDeviceLLM> llm = m_services.onDeviceLLM;
-    s.onDeviceAvailability = [llm] {
+    c.onDeviceAvailability = [llm] {
         if (llm->available())
             return LocalModel::Availability::available;
         const LocalModel::Availability why = llm->availability();
         return why == LocalModel::Availability::available ? LocalModel::Availability::noModel : why;
     };
-    // The model object stays the engine's own; the planner shares it.
-    s.onDeviceModel = std::shared_ptr<LocalModel>(llm, &llm->model());
-    s.makeSession = [this, llm](std::function<void(const QString&)> onActivity) -> std::shared_ptr<LocalSession> {
+    c.cloudConfig = [] { return CloudSettings::shared().savedConfig(); };
+    c.cloudModelName = [] { return CloudSettings::shared().model(); };
+    c.installedAgents = [] { return AgentTools::installed(); };
+    return c;
+}
+
+AppState::SessionMaker AppState::chatSessionMaker()
+{
+    std::shared_ptr<OnDeviceLLM> llm = m_services.onDeviceLLM;
+    return [this, llm](std::function<void(const QString&)> onActivity) -> std::shared_ptr<LocalSession> {
         InsightTools& tools = insightTools();
         OnDeviceChat::ChatToolSet set;
         set.run = [&tools](const QString& name, const QJsonObject& args) { return tools.run(name, args); };
         return OnDeviceChat::makeChatSession(llm->model(), set, std::move(onActivity));
     };
-    s.cloudConfig = [] { return CloudSettings::shared().savedConfig(); };
-    s.cloudModelName = [] { return CloudSettings::shared().model(); };
-    s.installedAgents = [] { return AgentTools::installed(); };
+}
+
+AssistantState* AppState::makeAssistant()
+{
+    AssistantState::Services s;
+    const EngineChoice engines = engineChoice();
+    s.aiFeaturesEnabled = engines.aiFeaturesEnabled;
+    s.onDeviceAvailability = engines.onDeviceAvailability;
+    std::shared_ptr<OnDeviceLLM> llm = m_services.onDeviceLLM;
+    // The model object stays the engine's own; the planner shares it.
+    s.onDeviceModel = std::shared_ptr<LocalModel>(llm, &llm->model());
+    s.makeSession = chatSessionMaker();
+    s.cloudConfig = engines.cloudConfig;
+    s.cloudModelName = engines.cloudModelName;
+    s.installedAgents = engines.installedAgents;
     s.setToolScope = [this](const Files& files) {
         insightTools().setScope(std::vector<ScannedFile>(files.begin(), files.end()));
     };

@@ -13,11 +13,7 @@ CollectionsState* AppState::makeCollections()
     s.studioHasDocument = [] { return false; };
     s.setStudioPendingHandoff = [this](const Files& files) { setStudioPendingHandoffFiles(files); };
     s.addStudioSource = [this](const ScannedFile& file) { addStudioSource(file); };
-    s.addInsightsFile = [this](const ScannedFile& file) {
-        const bool wasShared = m_nominated.contains(file.id);
-        addInsightsFile(file);
-        return !wasShared && m_nominated.contains(file.id);
-    };
+    s.addInsightsFile = [this](const ScannedFile& file) { return m_insights->addInsightsFile(file); };
     s.mountedCloudDrives = [this] { return QStringList(m_cloudMounted.begin(), m_cloudMounted.end()); };
     s.packageFilesAsZip = [this](const Files& files, const OptText& suggestedName, std::function<void()> clear) {
         packageFilesAsZip(files, suggestedName, std::move(clear));

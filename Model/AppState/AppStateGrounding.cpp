@@ -46,7 +46,8 @@ InsightTools& AppState::insightTools()
     return *m_insightTools;
 }
 
-void AppState::fillAssistantReaders(AssistantState::Services& s)
+template <class Services>
+void AppState::fillAssistantReaders(Services& s)
 {
     s.extractText = &extractedText;
     const Settings settings = m_settings;
@@ -62,6 +63,8 @@ void AppState::fillAssistantReaders(AssistantState::Services& s)
         return insightTools().run(name, args);
     };
 }
+template void AppState::fillAssistantReaders(AssistantState::Services&);
+template void AppState::fillAssistantReaders(InsightsState::Services&);
 
 QString AppState::documentManifest(const Files& files, bool cloud) const
 {

@@ -1,4 +1,4 @@
-// Cross-screen hand-offs (studio, insights), derived selections and the
+// Cross-screen hand-offs (studio), derived selections and the
 // quick file actions of the per-file menu.
 #include "Model/AppState/AppState.h"
 
@@ -47,25 +47,6 @@ void AppState::addStudioSource(const ScannedFile& file)
     Files sources = m_studioSources;
     sources << file;
     setStudioSources(sources);
-}
-
-void AppState::addInsightsFile(const ScannedFile& file)
-{
-    // Insights read what is shared: a file in a sensitive place is neither.
-    if (isSensitivePath(file.path)) {
-        flashToast(QStringLiteral("Not shared (sensitive location): ") + file.name);
-        return;
-    }
-    if (!m_nominated.contains(file.id)) {
-        IdSet nominated = m_nominated;
-        nominated.insert(file.id);
-        setNominated(nominated);
-        store().setExposure(file.path, true);
-        NotBuilt::note("AppState::computeSharedGroups (AI access: shared lists)");
-    }
-    IdSet selected = m_insightsSelected;
-    selected.insert(file.id);
-    setInsightsSelected(selected);
 }
 
 void AppState::copyToPasteboard(const ScannedFile& file) { DesktopClipboard::putFiles({file.path}); }

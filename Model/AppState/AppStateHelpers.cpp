@@ -94,11 +94,6 @@ QStringList AppState::cloudMountPaths() const
     return out;
 }
 
-AppState::IdSet AppState::keepShared(const IdSet& selection, const IdSet& nominated)
-{
-    return IdSet(selection).intersect(nominated);
-}
-
 QHash<QString, ScannedFile> AppState::filesByPath(const QList<ScannedFile>& rows)
 {
     QHash<QString, ScannedFile> out;

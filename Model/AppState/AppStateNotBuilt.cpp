@@ -41,12 +41,6 @@ void AppState::refreshLocalClients()
     NotBuilt::note("AppState::refreshLocalClients (access: assistant applications)");
 }
 
-
-void AppState::prepareInsights()
-{
-    NotBuilt::note("AppState::prepareInsights (insights: engine and scope)");
-}
-
 void AppState::prepareStudio()
 {
     NotBuilt::note("AppState::prepareStudio (studio: brand kits and projects)");

@@ -8,6 +8,8 @@ SettingsState* AppState::makePreferences()
     s.cloudAI.secrets = m_services.secrets;
     s.cloudAI.configChanged = [this] {
         prepareInsights();
+        if (m_insights)
+            m_insights->refreshEngines();
         if (m_assistant)
             m_assistant->refreshEngines();
     };

@@ -27,20 +27,6 @@ namespace {
 // The library chat's scope: the most recently modified files with an embedding.
 constexpr int kLibraryScope = 5000;
 
-std::optional<AgentCLI::Provider> providerOf(AppStateTypes::ChatEngine engine)
-{
-    switch (engine) {
-    case AppStateTypes::ChatEngine::claudeCode:
-        return AgentCLI::Provider::ClaudeCode;
-    case AppStateTypes::ChatEngine::codex:
-        return AgentCLI::Provider::Codex;
-    case AppStateTypes::ChatEngine::cursor:
-        return AgentCLI::Provider::Cursor;
-    default:
-        return std::nullopt;
-    }
-}
-
 QVariantMap clarificationMap(const AssistantPendingClarification& q)
 {
     return {{QStringLiteral("question"), q.question},
@@ -146,56 +132,19 @@ void AssistantState::undoAssistantReceipt(const QString& receiptID)
 
 // ---- The engine choice
 
-bool AssistantState::engineAvailable(ChatEngine engine) const
+EngineChoice AssistantState::engineChoice() const
 {
-    switch (engine) {
-    case ChatEngine::onDevice:
-        return (!m_services.aiFeaturesEnabled || m_services.aiFeaturesEnabled()) && m_services.onDeviceAvailability
-            && m_services.onDeviceAvailability() == LocalModel::Availability::available;
-    case ChatEngine::cloud:
-        return m_services.cloudConfig && m_services.cloudConfig().has_value();
-    default:
-        return m_services.installedAgents && m_services.installedAgents().contains(*providerOf(engine));
-    }
+    return {m_services.aiFeaturesEnabled, m_services.onDeviceAvailability, m_services.cloudConfig,
+            m_services.cloudModelName, m_services.installedAgents};
 }
 
-QString AssistantState::engineTitle(ChatEngine engine) const
-{
-    switch (engine) {
-    case ChatEngine::onDevice:
-        return QStringLiteral("On-device");
-    case ChatEngine::cloud: {
-        const QString model = m_services.cloudModelName ? m_services.cloudModelName() : QString();
-        return model.isEmpty() ? QStringLiteral("Cloud") : model;
-    }
-    case ChatEngine::claudeCode:
-        return QStringLiteral("Claude Code");
-    case ChatEngine::codex:
-        return QStringLiteral("Codex CLI");
-    case ChatEngine::cursor:
-        return QStringLiteral("Cursor CLI");
-    }
-    return {};
-}
+bool AssistantState::engineAvailable(ChatEngine engine) const { return engineChoice().available(engine); }
 
-QList<AssistantState::ChatEngine> AssistantState::usableEngines() const
-{
-    QList<ChatEngine> out;
-    for (ChatEngine e : AppStateTypes::allChatEngines())
-        if (engineAvailable(e))
-            out << e;
-    return out;
-}
+QString AssistantState::engineTitle(ChatEngine engine) const { return engineChoice().title(engine); }
 
-QString AssistantState::unavailableMessage() const
-{
-    const LocalModel::Availability why =
-        m_services.onDeviceAvailability ? m_services.onDeviceAvailability() : LocalModel::Availability::noModel;
-    if (why == LocalModel::Availability::available)
-        return QStringLiteral("The on-device model is switched off. Turn on “Use the on-device model in Korvane” in "
-                              "Settings, or add a cloud LLM key under Settings → Cloud AI.");
-    return LocalModel::message(why);
-}
+QList<AssistantState::ChatEngine> AssistantState::usableEngines() const { return engineChoice().usable(); }
+
+QString AssistantState::unavailableMessage() const { return engineChoice().unavailableMessage(); }
 
 void AssistantState::setChatEngine(const QString& engine)
 {

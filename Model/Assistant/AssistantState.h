@@ -11,6 +11,7 @@
 #include "Model/Assistant/AssistantChat.h"
 #include "Model/Assistant/FileSummaries.h"
 #include "Model/Assistant/ChatMessageModel.h"
+#include "Model/Assistant/EngineChoice.h"
 #include "Model/Assistant/TurnPlanner.h"
 #include "Model/Assistant/TurnRouting.h"
 #include "Model/Engines/AgentCLI.h"
@@ -145,6 +146,7 @@ public:
     const AssistantChat& chat() const { return m_chat; }
 
     // ---- The engine choice
+    EngineChoice engineChoice() const;
     bool engineAvailable(ChatEngine engine) const;
     QString engineTitle(ChatEngine engine) const;
     QList<ChatEngine> usableEngines() const;

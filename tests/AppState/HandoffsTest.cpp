@@ -62,15 +62,15 @@ TEST_F(AppStateTest, StudioAndInsightsHandOffs)
 
     addFiles({fileEntry("/p/report.pdf")});
     const ScannedFile report = withId(fileEntry("/p/report.pdf"), 42);
-    st.addInsightsFile(report);
-    st.addInsightsFile(report);
-    EXPECT_EQ(st.insightsSelected(), AppState::IdSet{42});
+    st.insights()->addInsightsFile(report);
+    st.insights()->addInsightsFile(report);
+    EXPECT_EQ(st.insights()->insightsSelected(), AppState::IdSet{42});
     EXPECT_EQ(st.nominated(), AppState::IdSet{42});
     EXPECT_EQ(dbText("SELECT COUNT(*) || ':' || allow_content FROM mcp_exposure WHERE path = '/p/report.pdf'"), "1:1");
 
     // A file in a sensitive place is neither shared nor picked.
-    st.addInsightsFile(withId(fileEntry(home.home() + "/.kube/config"), 43));
-    EXPECT_EQ(st.insightsSelected(), AppState::IdSet{42});
+    st.insights()->addInsightsFile(withId(fileEntry(home.home() + "/.kube/config"), 43));
+    EXPECT_EQ(st.insights()->insightsSelected(), AppState::IdSet{42});
     EXPECT_EQ(dbText("SELECT COUNT(*) FROM mcp_exposure"), "1");
     EXPECT_EQ(st.toastMsg(), QStringLiteral("Not shared (sensitive location): config"));
 }
@@ -326,7 +326,7 @@ TEST_F(AppStateTest, ACollectionGoesToTheStudioAndInsightsThroughTheStateHandOff
     addFiles({fileEntry("/p/notes.txt")});
     st.fileCollections()->setCollectionSelectedPaths({"/p/notes.txt"});
     st.fileCollections()->sendCollectionToInsights();
-    EXPECT_EQ(st.insightsSelected(), AppState::IdSet{3});
+    EXPECT_EQ(st.insights()->insightsSelected(), AppState::IdSet{3});
     EXPECT_EQ(st.toastMsg(), QString::fromUtf8("Added 1 file to AI Insights — 1 newly shared with assistants"));
     EXPECT_EQ(st.screen(), AppScreen::insights);
 }

@@ -92,9 +92,6 @@ TEST_F(AppStateTest, SetAndPathRulesOfOtherFeatures)
     st.setCloudMounted({"Work Drive"});
     EXPECT_EQ(st.cloudMountPaths(), QStringList{home.home() + "/Korvane Drives/Work Drive"});
 
-    EXPECT_EQ(AppState::keepShared({1, 2, 3}, {2, 3, 4}), (AppState::IdSet{2, 3}));
-    EXPECT_TRUE(AppState::keepShared({1}, {}).isEmpty());
-
     ScannedFile first = fileEntry("/p/x"), second = fileEntry("/p/x");
     first.id = 1;
     second.id = 2;

@@ -1,0 +1,69 @@
+// The Insights screen's conversation (`AppState.insights`): what it reaches of
+// the rest of the application, above all what is shared with outside
+// assistants, which Insights reads.
+#include "Model/AppState/AppState.h"
+
+#include "Model/AppState/StartupSettings.h"
+#include "Model/Assistant/InsightsScope.h"
+#include "Model/Engines/InsightTools.h"
+#include "Model/Enrichment/NLP.h"
+#include "Model/Models/NotBuilt.h"
+#include "Model/Store/SQLiteStore.h"
+
+InsightsState* AppState::makeInsights()
+{
+    InsightsState::Services s;
+    s.engines = engineChoice();
+    s.makeSession = chatSessionMaker();
+    s.setToolScope = [this](const Files& files) {
+        insightTools().setScope(std::vector<ScannedFile>(files.begin(), files.end()));
+    };
+    s.nominated = [this] { return nominated(); };
+    s.share = [this](const ScannedFile& file) { return shareForInsights(file); };
+    s.unshare = [this](const ScannedFile& file) { unshareForInsights(file); };
+    s.ftsReady = [this] { return ftsReady(); };
+    s.orderSQL = [this] { return orderSQL(); };
+    s.embedder = [this] { return queryEmbedder ? queryEmbedder : SearchPipeline::Embedder(&NLP::embed); };
+    std::shared_ptr<OnDeviceLLM> llm = m_services.onDeviceLLM;
+    s.answerEngines.onDeviceModel = std::shared_ptr<LocalModel>(llm, &llm->model());
+    fillAssistantReaders(s);
+    auto* insights = new InsightsState(featureContext(), std::move(s), this);
+    // The scope and the shared list follow what is shared.
+    connect(this, &AppState::nominatedChanged, insights, &InsightsState::sharedFilesChanged);
+    return insights;
+}
+
+bool AppState::shareForInsights(const ScannedFile& file)
+{
+    // Insights read what is shared: a file in a sensitive place is neither.
+    if (isSensitivePath(file.path)) {
+        flashToast(QStringLiteral("Not shared (sensitive location): ") + file.name);
+        return false;
+    }
+    if (!m_nominated.contains(file.id)) {
+        IdSet shared = m_nominated;
+        shared.insert(file.id);
+        store().setExposure(file.path, true);
+        setNominated(shared);
+        NotBuilt::note("AppState::computeSharedGroups (AI access: shared lists)");
+    }
+    return true;
+}
+
+void AppState::unshareForInsights(const ScannedFile& file)
+{
+    IdSet shared = m_nominated;
+    shared.remove(file.id);
+    setNominated(shared);
+    // Waits for the write queue; a failed delete is logged by the store and
+    // the rest goes on.
+    store().removeExposure(file.path);
+    // The groups as saved; one that cannot be read is left as it is rather
+    // than replaced by what could be read of it.
+    if (const auto groups = ShareGroup::listFromJson(m_settings.object(SettingsKeys::shareGroups))) {
+        const QList<ShareGroup> kept = InsightsScope::withoutPath(*groups, file.path);
+        if (kept != *groups)
+            m_settings.setValue(SettingsKeys::shareGroups, ShareGroup::listToJson(kept));
+    }
+    NotBuilt::note("AppState::computeSharedGroups (AI access: shared lists)");
+}

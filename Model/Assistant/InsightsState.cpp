@@ -1,0 +1,372 @@
+#include "Model/Assistant/InsightsState.h"
+
+#include "Model/Assistant/GroundedAnswer.h"
+#include "Model/Assistant/InsightsBriefing.h"
+#include "Model/Assistant/InsightsScope.h"
+#include "Model/Assistant/InsightsSearch.h"
+#include "Model/AssistantTools/AssistantQueryParser.h"
+#include "Model/Models/SettingsKeys.h"
+#include "Model/Store/SQLiteStore.h"
+#include "Platform/Settings.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
+#include <QThreadPool>
+
+namespace {
+
+QVariantList rowsOf(const QList<ScannedFile>& files)
+{
+    QVariantList rows;
+    rows.reserve(files.size());
+    for (const ScannedFile& f : files)
+        rows << FileRowModel::toMap(f);
+    return rows;
+}
+
+ChatMsg userMessage(const QString& text)
+{
+    ChatMsg m;
+    m.role = ChatMsg::Role::user;
+    m.text = text;
+    return m;
+}
+
+} // namespace
+
+InsightsState::InsightsState(FeatureContext context, Services services, QObject* parent)
+    : QObject(parent)
+    , m_context(std::move(context))
+    , m_services(std::move(services))
+    , m_messages(new ChatMessageModel(this))
+    , m_filesModel(new FileRowModel(this))
+{
+    connect(this, &InsightsState::insightsSelectedChanged, this, &InsightsState::filesChanged);
+    refreshEngines();
+}
+
+InsightsState::~InsightsState() = default;
+
+// ---- Scope
+
+InsightsState::IdSet InsightsState::nominated() const
+{
+    return m_services.nominated ? m_services.nominated() : IdSet();
+}
+
+InsightsState::Files InsightsState::sharedRows() const
+{
+    SQLiteStore* store = m_context.store();
+    const IdSet ids = nominated();
+    if (!store || ids.isEmpty())
+        return {};
+    const std::vector<ScannedFile> rows = store->files(std::vector<qint64>(ids.begin(), ids.end()));
+    return Files(rows.begin(), rows.end());
+}
+
+InsightsState::Files InsightsState::insightsScope() const
+{
+    return InsightsScope::scope(m_insightsSelected, sharedRows(), m_insightsFiles);
+}
+
+InsightsState::Files InsightsState::mcpEnabledFiles() const { return InsightsScope::sharedByName(sharedRows()); }
+
+QVariantList InsightsState::insightsScopeRows() const { return rowsOf(insightsScope()); }
+
+QVariantList InsightsState::mcpEnabledFileRows() const { return rowsOf(mcpEnabledFiles()); }
+
+void InsightsState::setSelection(const IdSet& ids)
+{
+    publishInsightsSelected(ids);
+    m_filesModel->setSelectedIds(ids);
+}
+
+void InsightsState::prepareInsights()
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    Files prepared;
+    if (SQLiteStore* store = m_context.store())
+        for (const ScannedFile& f : store->recentEmbeddedFiles(InsightsScope::preparedFiles))
+            if (!f.isDir)
+                prepared << f;
+    m_insightsFiles = prepared;
+    m_filesModel->setFiles(prepared);
+    setSelection(InsightsScope::keepShared(m_insightsSelected, nominated()));
+    Q_EMIT filesChanged();
+    if (m_services.setToolScope)
+        m_services.setToolScope(insightsScope());
+    // A chosen engine that cannot answer gives way for now; the setting keeps the choice.
+    if (!m_services.engines.available(m_engine)) {
+        const QList<ChatEngine> usable = m_services.engines.usable();
+        if (!usable.isEmpty() && usable.first() != m_engine) {
+            m_engine = usable.first();
+            Q_EMIT insightsEngineChanged();
+        }
+    }
+    makeSessionIfMissing();
+}
+
+void InsightsState::toggleInsightsSelect(const ScannedFile& file)
+{
+    IdSet ids = m_insightsSelected;
+    if (!ids.remove(file.id))
+        ids.insert(file.id);
+    setSelection(ids);
+}
+
+void InsightsState::toggleInsightsSelect(const QVariantMap& file) { toggleInsightsSelect(FileRowModel::fromMap(file)); }
+
+bool InsightsState::addInsightsFile(const ScannedFile& file)
+{
+    const bool wasShared = nominated().contains(file.id);
+    if (!m_services.share || !m_services.share(file))
+        return false;
+    IdSet ids = m_insightsSelected;
+    ids.insert(file.id);
+    setSelection(ids);
+    Q_EMIT filesChanged();
+    return !wasShared;
+}
+
+void InsightsState::addInsightsFile(const QVariantMap& file) { addInsightsFile(FileRowModel::fromMap(file)); }
+
+void InsightsState::removeSharedFile(const ScannedFile& file)
+{
+    if (m_services.unshare)
+        m_services.unshare(file);
+    Q_EMIT filesChanged();
+}
+
+void InsightsState::removeSharedFile(const QVariantMap& file) { removeSharedFile(FileRowModel::fromMap(file)); }
+
+// ---- The sidebar search
+
+void InsightsState::korvaneSearch(const QString& query, const std::optional<QString>& group,
+                                  std::function<void(const Files&)> done)
+{
+    const InsightsSearch::Query q = InsightsSearch::query(
+        query, group.value_or(QString()), m_services.ftsReady && m_services.ftsReady(),
+        m_services.orderSQL ? m_services.orderSQL() : SearchPipeline::orderSQL(SortField::modified, false));
+    std::shared_ptr<SQLiteStore> store = m_context.sharedStore();
+    const SearchPipeline::Embedder embed = m_services.embedder ? m_services.embedder() : SearchPipeline::Embedder();
+    QPointer<InsightsState> self(this);
+    QThreadPool::globalInstance()->start([self, store, q, embed, done = std::move(done)] {
+        const Files found = store ? InsightsSearch::run(*store, q, embed) : Files();
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, found, done] {
+                if (self && done)
+                    done(found);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+int InsightsState::korvaneSearch(const QString& query, const QString& group)
+{
+    const int request = ++m_searches;
+    QPointer<InsightsState> self(this);
+    korvaneSearch(query, group.isEmpty() ? std::nullopt : std::optional<QString>(group), [self, request](const Files& found) {
+        if (self)
+            Q_EMIT self->korvaneSearchFinished(request, rowsOf(found));
+    });
+    return request;
+}
+
+// ---- The engine
+
+void InsightsState::restoreEngine(ChatEngine engine)
+{
+    if (engine == m_engine)
+        return;
+    m_engine = engine;
+    Q_EMIT insightsEngineChanged();
+}
+
+void InsightsState::setInsightsEngine(ChatEngine engine)
+{
+    const bool changed = engine != m_engine;
+    m_engine = engine;
+    if (m_context.settings)
+        m_context.settings->setText(SettingsKeys::insightsEngine, rawValue(engine));
+    makeSessionIfMissing();
+    if (changed)
+        Q_EMIT insightsEngineChanged();
+}
+
+void InsightsState::setInsightsEngine(const QString& engine)
+{
+    if (const std::optional<ChatEngine> e = AppStateTypes::chatEngineFromRaw(engine))
+        setInsightsEngine(*e);
+}
+
+void InsightsState::refreshEngines()
+{
+    QVariantList list;
+    for (ChatEngine e : m_services.engines.usable())
+        list << QVariantMap{{QStringLiteral("id"), rawValue(e)}, {QStringLiteral("title"), m_services.engines.title(e)}};
+    publishAvailableEngines(list);
+    Q_EMIT insightsEngineChanged(); // the cloud title follows the settings
+}
+
+std::shared_ptr<LocalSession> InsightsState::newSession()
+{
+    if (!m_services.makeSession || !m_services.engines.onDeviceUsable())
+        return nullptr;
+    QPointer<InsightsState> self(this);
+    return m_services.makeSession([self](const QString& line) {
+        if (self)
+            self->addActivity(line);
+    });
+}
+
+void InsightsState::makeSessionIfMissing()
+{
+    if (m_engine == ChatEngine::onDevice && !m_session)
+        m_session = newSession();
+}
+
+// ---- The conversation
+
+bool InsightsState::refused() const
+{
+    if (!m_services.engines.usable().isEmpty())
+        return false;
+    m_context.flashToast(m_services.engines.unavailableMessage());
+    return true;
+}
+
+void InsightsState::sendInsights(const QString& text)
+{
+    if (refused())
+        return;
+    if (m_insightsFiles.isEmpty())
+        prepareInsights();
+    sendMessage(text);
+}
+
+void InsightsState::sendMessage(const QString& text)
+{
+    const QString request = text.trimmed();
+    if (request.isEmpty() || m_chat.thinking)
+        return;
+    m_chat.messages << userMessage(request);
+    m_chat.thinking = true;
+
+    const Files scope = insightsScope();
+    if (m_services.setToolScope)
+        m_services.setToolScope(scope);
+    m_chat.activity.clear();
+    TurnRouting::GroundedRequest r;
+    r.request = request;
+    r.scope = scope;
+    r.withManifest = InsightsScope::withManifest(scope.size(), !m_insightsSelected.isEmpty());
+    r.filters = AssistantQueryParser::parse(request, m_context.now());
+
+    GroundedEvidence::Readers readers;
+    readers.store = m_context.store();
+    readers.readablePath = m_services.readablePath;
+    readers.retrieval.extract = m_services.extractText;
+    readers.manifest = m_services.manifest;
+    GroundedAnswer::Services s;
+    s.engines = answerEngines();
+    s.gather = [readers](const GroundedEvidence::Question& q) { return GroundedEvidence::gather(q, readers); };
+    GroundedAnswer::answer(answerTarget(), {r, m_engine, m_session}, s);
+    publish();
+}
+
+void InsightsState::clearInsights()
+{
+    m_chat.messages.clear();
+    m_chat.activity.clear();
+    m_cloudHistory->clear();
+    m_session = newSession();
+    publish();
+}
+
+void InsightsState::summarizeInsightsScope()
+{
+    if (refused() || m_chat.thinking)
+        return;
+    if (m_insightsFiles.isEmpty())
+        prepareInsights();
+    const Files scope = insightsScope().mid(0, InsightsBriefing::maxFiles);
+    const int files = int(scope.size());
+    if (files == 0) {
+        m_context.flashToast(InsightsBriefing::emptyScopeToast);
+        return;
+    }
+    if (files <= InsightsBriefing::questionUpTo) {
+        sendMessage(InsightsBriefing::smallScopeRequest(files));
+        return;
+    }
+    m_chat.messages << userMessage(InsightsBriefing::briefingRequest(files));
+    m_chat.thinking = true;
+    m_chat.activity.clear();
+    InsightsBriefing::Run run;
+    run.scope = scope;
+    run.engine = m_engine; // a later switch does not change this run
+    run.engineTitle = m_services.engines.title(m_engine);
+    run.store = m_context.sharedStore();
+    InsightsBriefing::start(answerTarget(), run, answerEngines());
+    publish();
+}
+
+AnswerTarget InsightsState::answerTarget()
+{
+    AnswerTarget t;
+    t.insights = true;
+    t.context = this;
+    // Clearing the conversation does not stop what is under way: its answer
+    // still lands in the (emptied) conversation.
+    QPointer<InsightsState> self(this);
+    t.apply = [self](const std::function<void(AssistantChat&)>& step) {
+        if (!self)
+            return;
+        step(self->m_chat);
+        self->publish();
+    };
+    t.activity = [self](const QString& line) {
+        if (self)
+            self->addActivity(line);
+    };
+    t.history = m_cloudHistory;
+    t.freshSession = [self] {
+        if (!self)
+            return std::shared_ptr<LocalSession>();
+        self->m_session = self->newSession();
+        return self->m_session;
+    };
+    return t;
+}
+
+AnswerEngines InsightsState::answerEngines() const
+{
+    AnswerEngines e = m_services.answerEngines;
+    if (!e.cloudConfig)
+        e.cloudConfig = m_services.engines.cloudConfig;
+    return e;
+}
+
+void InsightsState::addActivity(const QString& line)
+{
+    // The tools report from their own threads; the line lands on this one.
+    QPointer<InsightsState> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, line] {
+            if (!self)
+                return;
+            self->m_chat.activity << line;
+            self->publish();
+        },
+        Qt::QueuedConnection);
+}
+
+void InsightsState::publish()
+{
+    m_messages->setMessages(m_chat.messages);
+    publishInsightsThinking(m_chat.thinking);
+    publishInsightsActivity(m_chat.activity);
+}
