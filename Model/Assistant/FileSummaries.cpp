@@ -1,5 +1,6 @@
 #include "Model/Assistant/FileSummaries.h"
 
+#include "Model/Assistant/EngineChoice.h"
 #include "Model/Engines/OnDeviceSummaries.h"
 #include "Model/Engines/TextPrefix.h"
 #include "Model/Store/SQLiteStore.h"
@@ -20,20 +21,6 @@ namespace {
 using AppStateTypes::ChatEngine;
 
 QString plural(qsizetype n) { return n == 1 ? QString() : QStringLiteral("s"); }
-
-std::optional<AgentCLI::Provider> agentOf(ChatEngine engine)
-{
-    switch (engine) {
-    case ChatEngine::claudeCode:
-        return AgentCLI::Provider::ClaudeCode;
-    case ChatEngine::codex:
-        return AgentCLI::Provider::Codex;
-    case ChatEngine::cursor:
-        return AgentCLI::Provider::Cursor;
-    default:
-        return std::nullopt;
-    }
-}
 
 ChatMsg userLine(const QString& text)
 {
@@ -61,7 +48,7 @@ void respondRemotely(const AnswerTarget& target, ChatEngine engine, const QStrin
         else
             AnswerResponders::respondViaCloud(target, services.engines, prompt, question, attached, clearBusy(target));
     } else {
-        AnswerResponders::respondViaAgentCLI(target, services.engines, *agentOf(engine), prompt, question, attached,
+        AnswerResponders::respondViaAgentCLI(target, services.engines, *EngineChoice::agentOf(engine), prompt, question, attached,
                                              clearBusy(target));
     }
 }

@@ -1,5 +1,6 @@
 #include "Model/Assistant/GroundedAnswer.h"
 
+#include "Model/Assistant/EngineChoice.h"
 #include "Model/Assistant/GroundedPrompts.h"
 
 #include <QThreadPool>
@@ -9,20 +10,6 @@ namespace GroundedAnswer {
 namespace {
 
 using AppStateTypes::ChatEngine;
-
-std::optional<AgentCLI::Provider> agentOf(ChatEngine engine)
-{
-    switch (engine) {
-    case ChatEngine::claudeCode:
-        return AgentCLI::Provider::ClaudeCode;
-    case ChatEngine::codex:
-        return AgentCLI::Provider::Codex;
-    case ChatEngine::cursor:
-        return AgentCLI::Provider::Cursor;
-    default:
-        return std::nullopt;
-    }
-}
 
 // With the evidence in, on the main thread: what is shown, the prompt, the engine.
 void write(const AnswerTarget& target, const Turn& turn, const Services& services,
@@ -51,7 +38,7 @@ void write(const AnswerTarget& target, const Turn& turn, const Services& service
     else if (turn.engine == ChatEngine::cloud)
         AnswerResponders::respondViaCloudAgent(target, services.engines, prompt, r.request, shown, done);
     else
-        AnswerResponders::respondViaAgentCLI(target, services.engines, *agentOf(turn.engine), prompt, r.request,
+        AnswerResponders::respondViaAgentCLI(target, services.engines, *EngineChoice::agentOf(turn.engine), prompt, r.request,
                                              shown, done);
 }
 
