@@ -21,8 +21,13 @@ void AppServices::fillDefaults()
         makeScanner = [] { return std::make_unique<FileScanner>(); };
     if (!sharedDownloader)
         sharedDownloader = [] { return VLMDownloader::shared(); };
+    // The bridge keeps its token where the other secrets are.
     if (!makeHTTPServer)
-        makeHTTPServer = [] { return std::make_unique<MCPHTTPServer>(); };
+        makeHTTPServer = [secrets = secrets] {
+            MCPHTTPServer::Options options;
+            options.secrets = secrets;
+            return std::make_unique<MCPHTTPServer>(options);
+        };
     if (!captionModel)
         captionModel = std::make_shared<VisionCaption>();
     if (!onDeviceLLM)

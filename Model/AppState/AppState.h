@@ -18,6 +18,7 @@
 // below names its file.
 #pragma once
 
+#include "Model/Access/LocalClients.h"
 #include "Model/AppState/AppServices.h"
 #include "Model/AppState/AppStateQml.h"
 #include "Model/AppState/AssistantPrompts.h"
@@ -288,7 +289,6 @@ public:
     Q_INVOKABLE void refreshTrashInfo();
     Q_INVOKABLE void reloadCleanupRows();
     Q_INVOKABLE void refreshGlacier();
-    Q_INVOKABLE void refreshLocalClients();
     Q_INVOKABLE void prepareStudio();
 
     // ==== Published state, by feature ====
@@ -374,6 +374,7 @@ private:
     KORVANE_PROPERTY(bool, httpRunning, setHttpRunning, false)
     KORVANE_PROPERTY(QString, httpURL, setHttpURL)
     KORVANE_PROPERTY(QString, httpToken, setHttpToken)
+    KORVANE_VALUE(QList<LocalClient>, localClients, setLocalClients)
     KORVANE_PROPERTY(bool, chatGPTGuideOpen, setChatGPTGuideOpen, false)
 
     // -- Library cleanup, duplicates and folder sizes
@@ -626,6 +627,29 @@ public:
     // Publishes the bridge's status; starts it when "korvane.httpEnabled" is
     // set or PELLITH_HTTP is "1".
     void setupHTTPStatus();
+    // Stops the bridge when it runs, else starts it (korvane-mcp beside this
+    // executable, port 11456), and records the choice as "korvane.httpEnabled"
+    // for the next launch, even when the start then fails.
+    Q_INVOKABLE void toggleHTTP();
+    // The client configuration for the bridge: its address (the default one
+    // while it is off) and the bearer token published last.
+    Q_INVOKABLE QString httpConfigJSON() const;
+
+    // ---- Assistant clients (AppStateClients.cpp) ----
+public:
+    // Detects the assistant clients in the background and publishes them as
+    // `localClients`; returns at once.
+    Q_INVOKABLE void refreshLocalClients();
+    // Writes korvane-mcp into the configuration of the listed client `id`,
+    // shows the outcome as a toast and detects again; an id not listed does
+    // nothing.
+    Q_INVOKABLE void connectClient(const QString& id);
+    // Where detection looks for installed applications (tests point it elsewhere).
+    LocalClients::Desktop clientDesktop = LocalClients::currentDesktop();
+
+private:
+    void detectLocalClients();
+    LatestRun m_clientsRun;
 
     // ---- Search (FindState; AppStateSearch.cpp) ----
 public:

@@ -89,3 +89,29 @@ void AppState::setupHTTPStatus()
     if (fromSetting || qgetenv("PELLITH_HTTP") == "1")
         httpServer().start(mcpServerPath(), httpDefaultPort);
 }
+
+void AppState::toggleHTTP()
+{
+    const bool wasRunning = m_httpRunning;
+    if (wasRunning)
+        httpServer().stop();
+    else
+        httpServer().start(mcpServerPath(), httpDefaultPort);
+    m_settings.setBool(httpEnabledKey, !wasRunning);
+}
+
+QString AppState::httpConfigJSON() const
+{
+    // Address and token need no escaping: digits, letters, ':', '/' and '.'.
+    return QStringList{
+        QStringLiteral("{"),
+        QStringLiteral("  \"mcpServers\": {"),
+        QStringLiteral("    \"korvane\": {"),
+        QStringLiteral("      \"url\": \"") + chatGPTURL() + QStringLiteral("\","),
+        QStringLiteral("      \"headers\": { \"Authorization\": \"Bearer ") + m_httpToken + QStringLiteral("\" }"),
+        QStringLiteral("    }"),
+        QStringLiteral("  }"),
+        QStringLiteral("}"),
+    }
+        .join(QLatin1Char('\n'));
+}

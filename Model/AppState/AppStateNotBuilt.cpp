@@ -36,11 +36,6 @@ void AppState::refreshGlacier()
     NotBuilt::note("AppState::refreshGlacier (glacier: Glacier records)");
 }
 
-void AppState::refreshLocalClients()
-{
-    NotBuilt::note("AppState::refreshLocalClients (access: assistant applications)");
-}
-
 void AppState::prepareStudio()
 {
     NotBuilt::note("AppState::prepareStudio (studio: brand kits and projects)");

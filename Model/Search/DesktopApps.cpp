@@ -1,16 +1,12 @@
 #include "Model/Search/DesktopApps.h"
 
 #include "Model/Search/NameCollation.h"
-#include "Platform/Paths.h"
 
 #include <QCollator>
 #include <QDir>
 #include <QDirIterator>
-#include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QSet>
-#include <QTextStream>
 
 #include <algorithm>
 
@@ -41,47 +37,6 @@ void walk(const QString& root, const QString& folder, int depth, QList<std::pair
 }
 
 } // namespace
-
-QStringList applicationFolders()
-{
-    return Paths::applicationFolders() << QStringLiteral("/var/lib/flatpak/exports/share/applications");
-}
-
-std::optional<Entry> readEntry(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-        return std::nullopt;
-    QTextStream in(&f);
-    bool inMain = false;
-    QHash<QString, QString> keys;
-    while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
-            continue;
-        if (line.startsWith(QLatin1Char('['))) {
-            inMain = line == QLatin1String("[Desktop Entry]");
-            continue;
-        }
-        if (!inMain)
-            continue;
-        const int eq = line.indexOf(QLatin1Char('='));
-        if (eq <= 0)
-            continue;
-        const QString key = line.left(eq).trimmed();
-        if (!keys.contains(key))
-            keys.insert(key, line.mid(eq + 1).trimmed());
-    }
-    if (keys.value(QStringLiteral("Type")) != QLatin1String("Application"))
-        return std::nullopt;
-    if (keys.value(QStringLiteral("NoDisplay")) == QLatin1String("true") ||
-        keys.value(QStringLiteral("Hidden")) == QLatin1String("true"))
-        return std::nullopt;
-    const QString name = keys.value(QStringLiteral("Name"));
-    if (name.isEmpty())
-        return std::nullopt;
-    return Entry{name, path, keys.value(QStringLiteral("Exec"))};
-}
 
 QList<ScannedFile> load(const QStringList& folders)
 {

@@ -1,9 +1,11 @@
 // Installed applications: the desktop entries (*.desktop) of the XDG data
 // folders, offered to every search as entries with negative ids. Opening one
-// starts it the way the desktop does (FileOpener, through gio).
+// starts it the way the desktop does (FileOpener, through gio). The entries
+// themselves are read by Platform/DesktopApps.h.
 #pragma once
 
 #include "Model/Models/ScannedFile.h"
+#include "Platform/DesktopApps.h"
 
 #include <QList>
 #include <QString>
@@ -13,18 +15,6 @@
 
 namespace DesktopApps {
 
-struct Entry {
-    QString name;     // Name=
-    QString path;     // the .desktop file
-    QString exec;     // Exec= as written
-};
-
-// The desktop's application folders, highest precedence first (the user's,
-// then $XDG_DATA_DIRS), and the system's flatpak exports.
-QStringList applicationFolders();
-// The [Desktop Entry] group of one file; nothing for a file that is not a
-// shown application (Type other than Application, NoDisplay, Hidden, no Name).
-std::optional<Entry> readEntry(const QString& path);
 // Every shown application of `folders` (walked four levels deep), one per
 // desktop-file id (the first folder wins), in name order, as entries with
 // ids -1, -2, ...: ext "app", group "Applications", a package.

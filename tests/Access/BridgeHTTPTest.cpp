@@ -1,0 +1,100 @@
+// Reading a request from the bytes received so far, and writing responses.
+#include "Model/Access/BridgeHTTP.h"
+
+#include <QSet>
+#include <gtest/gtest.h>
+
+using namespace BridgeHTTP;
+
+TEST(BridgeHTTP, ARequestIsReadOnceItsHeadAndAnnouncedBodyAreIn)
+{
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        ParseState state;
+        QString body;
+    };
+    const Limits limits{256, 64};
+    const Case cases[] = {
+        {"no blank line yet", "POST /mcp HTTP/1.1\r\nContent-Length: 2\r\n", ParseState::incomplete, {}},
+        {"body short of its length", "POST /mcp HTTP/1.1\r\nContent-Length: 4\r\n\r\n{}", ParseState::incomplete, {}},
+        {"body in full", "POST /mcp HTTP/1.1\r\ncontent-length:\t4 \r\n\r\n{  }", ParseState::complete, "{  }"},
+        {"a length that is no number", "POST /mcp HTTP/1.1\r\nContent-Length: four\r\n\r\n{", ParseState::complete, "{"},
+        {"a head that is not UTF-8", "POST /mcp\xff HTTP/1.1\r\n\r\n", ParseState::incomplete, {}},
+        {"a request line of one word", "POST\r\n\r\n", ParseState::incomplete, {}},
+        {"a body that is not UTF-8", "POST /mcp HTTP/1.1\r\n\r\n\xff\xfe", ParseState::complete, ""},
+        {"a body announced too large", "POST /mcp HTTP/1.1\r\nContent-Length: 65\r\n\r\n", ParseState::bodyTooLarge, {}},
+        {"a head with no end in sight", "POST /mcp HTTP/1.1\r\nX: " + QByteArray(300, 'a'), ParseState::headTooLarge, {}},
+    };
+    for (const Case& c : cases) {
+        const Parsed p = parse(c.bytes, limits);
+        EXPECT_EQ(p.state, c.state) << c.what;
+        if (c.state == ParseState::complete)
+            EXPECT_EQ(p.request.body, c.body) << c.what;
+    }
+
+    const Parsed p = parse("POST  /mcp?x=1  HTTP/1.1\r\nX-A: 1\r\nno colon here\r\nx-a : 2\r\n\r\n");
+    EXPECT_EQ(p.request.method, "POST");
+    EXPECT_EQ(p.request.path, "/mcp?x=1");
+    EXPECT_EQ(p.request.headers, (QHash<QString, QString>{{"x-a", "2"}}));
+}
+
+TEST(BridgeHTTP, OnlyRequestsAndNotificationsGoToTheChild)
+{
+    const QString token(32, QLatin1Char('a'));
+    auto request = [&](const QString& body) {
+        Request r{"POST", "/mcpx", {{"authorization", "Bearer " + token}}, body};
+        return handle(r, token);
+    };
+    // The message goes as one line: line feeds become spaces, ends trimmed.
+    const auto forwarded = request(" {\"jsonrpc\": \"2.0\",\n \"id\": \"a\",\n \"method\": \"ping\"}\n\n");
+    ASSERT_TRUE(std::holds_alternative<Forward>(forwarded));
+    const Forward f = std::get<Forward>(forwarded);
+    EXPECT_EQ(f.line, "{\"jsonrpc\": \"2.0\",  \"id\": \"a\",  \"method\": \"ping\"}");
+    EXPECT_TRUE(f.expectsReply);
+    EXPECT_EQ(f.id, QJsonValue("a"));
+    EXPECT_FALSE(std::get<Forward>(request(R"({"method":"notifications/initialized"})")).expectsReply);
+    EXPECT_TRUE(std::get<Forward>(request(R"({"id":null,"method":"ping"})")).expectsReply);
+
+    for (const char* refused : {"", "   ", "[]", "42", "{", R"({"id":1})", R"({"id":1,"method":7})",
+                                R"({"jsonrpc":"2.0","id":1,"error":{"code":1,"message":"x"}})"}) {
+        const auto r = request(QString::fromUtf8(refused));
+        ASSERT_TRUE(std::holds_alternative<Reply>(r)) << refused;
+        EXPECT_EQ(std::get<Reply>(r).status, "400 Bad Request") << refused;
+    }
+    // Without a running token nothing gets through, not even "Bearer ".
+    EXPECT_EQ(std::get<Reply>(handle(Request{"POST", "/mcp", {{"authorization", "Bearer "}}, "{}"}, QString())).status,
+              "401 Unauthorized");
+}
+
+TEST(BridgeHTTP, ResponsesCountBytesAndRepliesFollowTheChildsAnswer)
+{
+    const QByteArray body = "{\"text\":\"caf\xc3\xa9\"}";
+    EXPECT_EQ(responseBytes({"200 OK", body}),
+              "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 16\r\n"
+              "Access-Control-Allow-Origin: *\r\nConnection: close\r\n\r\n" + body);
+
+    Forward request{"{}", true, QJsonValue(1)};
+    EXPECT_EQ(replyTo(request, QByteArray("{\"id\":1}")).body, "{\"id\":1}");
+    EXPECT_EQ(replyTo(request, std::nullopt).body,
+              R"({"jsonrpc":"2.0","error":{"code":-32603,"message":"no response"}})");
+    Forward notification{"{}", false, {}};
+    EXPECT_EQ(replyTo(notification, std::nullopt).status, "202 Accepted");
+    EXPECT_TRUE(replyTo(notification, std::nullopt).body.isEmpty());
+}
+
+TEST(BridgeHTTP, TokensAreFreshHexAndComparedWhole)
+{
+    QSet<QString> seen;
+    for (int i = 0; i < 50; ++i) {
+        const QString t = newToken();
+        EXPECT_TRUE(isToken(t)) << t.toStdString();
+        seen << t;
+    }
+    EXPECT_EQ(seen.size(), 50);
+    EXPECT_FALSE(isToken(QString(32, QLatin1Char('A'))));
+    EXPECT_FALSE(isToken(QString(31, QLatin1Char('a'))));
+    EXPECT_TRUE(sameSecret("Bearer abc", "Bearer abc"));
+    EXPECT_FALSE(sameSecret("Bearer abd", "Bearer abc"));
+    EXPECT_FALSE(sameSecret("Bearer ab", "Bearer abc"));
+}

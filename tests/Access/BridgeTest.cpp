@@ -1,0 +1,264 @@
+// The loopback bridge over real sockets on 127.0.0.1 with the real
+// korvane-mcp as its child: what each request is answered, the limits on
+// what a connection may send, and a child that dies or hangs.
+#include "tests/Access/BridgeFixture.h"
+
+#include "Model/Access/BridgeHTTP.h"
+#include "tests/support/LogCapture.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <csignal>
+#include <cerrno>
+
+namespace {
+
+const QByteArray kNoResponse = R"({"jsonrpc":"2.0","error":{"code":-32603,"message":"no response"}})";
+
+QByteArray toolsList(int id)
+{
+    return R"({"jsonrpc":"2.0","id":)" + QByteArray::number(id) + R"(,"method":"tools/list"})";
+}
+
+// What korvane-mcp itself answers `line` over standard input and output.
+QByteArray directAnswer(const QByteArray& line)
+{
+    QByteArray out = runMcp(line + '\n').out;
+    EXPECT_TRUE(out.endsWith('\n'));
+    out.chop(1);
+    return out;
+}
+
+// The process state letter of /proc/<pid>/stat ('Z' once it has ended).
+char processState(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close > 0 && close + 2 < text.size() ? text.at(close + 2) : 0;
+}
+
+bool processGone(qint64 pid) { return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH; }
+
+} // namespace
+
+TEST_F(BridgeTest, AnswersPreflightRefusesAStrangerAndForwardsRequests)
+{
+    startBridge();
+    ASSERT_TRUE(BridgeHTTP::isToken(bridge->token())) << bridge->token().toStdString();
+
+    const HttpResponse options = sendRaw(bridge->port(), {"OPTIONS /anything HTTP/1.1\r\nHost: x\r\n\r\n"});
+    EXPECT_EQ(options.status, "204 No Content");
+    EXPECT_EQ(options.headers, (QMap<QByteArray, QByteArray>{{"Content-Type", "application/json"},
+                                                             {"Content-Length", "0"},
+                                                             {"Access-Control-Allow-Origin", "*"},
+                                                             {"Connection", "close"}}));
+    EXPECT_TRUE(options.body.isEmpty());
+
+    struct Case {
+        const char* what;
+        QByteArray request;
+        QByteArray status;
+        QByteArray body;
+    };
+    const QByteArray list = toolsList(1);
+    const QByteArray token = bridge->token().toUtf8();
+    const Case cases[] = {
+        {"no token", postRequest(list, QByteArray()), "401 Unauthorized", R"({"error":"unauthorized"})"},
+        {"lower-case scheme", postRequest(list, "bearer " + token), "401 Unauthorized", R"({"error":"unauthorized"})"},
+        {"another token", postRequest(list, "Bearer " + QByteArray(32, 'a')), "401 Unauthorized",
+         R"({"error":"unauthorized"})"},
+        {"GET", "GET /mcp HTTP/1.1\r\nAuthorization: Bearer " + token + "\r\n\r\n", "404 Not Found",
+         R"({"error":"not found"})"},
+        {"another path", postRequest(list, "Bearer " + token, "/api"), "404 Not Found", R"({"error":"not found"})"},
+        {"a response object", postRequest(R"({"jsonrpc":"2.0","id":5,"result":{}})", "Bearer " + token),
+         "400 Bad Request", R"({"error":"invalid json-rpc"})"},
+        {"a batch", postRequest("[" + list + "]", "Bearer " + token), "400 Bad Request", R"({"error":"invalid json-rpc"})"},
+        {"a notification", postRequest(R"({"jsonrpc":"2.0","method":"notifications/initialized"})", "Bearer " + token),
+         "202 Accepted", ""},
+    };
+    for (const Case& c : cases) {
+        const HttpResponse r = sendRaw(bridge->port(), {c.request});
+        EXPECT_EQ(r.status, c.status) << c.what;
+        EXPECT_EQ(r.body, c.body) << c.what;
+    }
+
+    // The child's own line, whatever the header's spelling or the request's layout.
+    const HttpResponse answered = post(list);
+    EXPECT_EQ(answered.status, "200 OK");
+    EXPECT_EQ(answered.body, directAnswer(list));
+    EXPECT_EQ(answered.headers.value("Content-Length"), QByteArray::number(answered.body.size()));
+    const QByteArray shouted = "POST /mcp HTTP/1.1\r\nAUTHORIZATION: Bearer " + token + "\r\nCONTENT-LENGTH: "
+        + QByteArray::number(list.size()) + "\r\n\r\n" + list;
+    EXPECT_EQ(sendRaw(bridge->port(), {shouted}).body, directAnswer(list));
+    const QByteArray pretty = QJsonDocument::fromJson(toolsList(7)).toJson(QJsonDocument::Indented);
+    ASSERT_TRUE(pretty.contains('\n'));
+    EXPECT_EQ(post(pretty).body, directAnswer(toolsList(7)));
+    const QByteArray nullId = R"({"jsonrpc":"2.0","id":null,"method":"ping"})";
+    EXPECT_EQ(post(nullId).body, R"({"jsonrpc":"2.0","result":{},"id":null})");
+}
+
+TEST_F(BridgeTest, ABodyInPiecesIsAnsweredOnceItIsAllIn)
+{
+    startBridge();
+    const QByteArray request = postRequest(toolsList(3), bearer());
+    const qsizetype cut = request.size() - 10;
+    const HttpResponse r = sendRaw(bridge->port(), {request.left(cut), request.mid(cut)}, 150);
+    EXPECT_EQ(r.status, "200 OK");
+    EXPECT_EQ(r.body, directAnswer(toolsList(3)));
+}
+
+TEST_F(BridgeTest, OversizeRequestsAreRefusedAndIdleConnectionsClosed)
+{
+    MCPHTTPServer::Options options;
+    options.maxHeadBytes = 1024;
+    options.maxBodyBytes = 4096;
+    options.idleTimeoutMs = 300;
+    startBridge(options);
+
+    QByteArray big = R"({"jsonrpc":"2.0","id":1,"method":"tools/list","params":{"pad":")" + QByteArray(5000, 'x') + "\"}}";
+    HttpResponse r = post(big);
+    EXPECT_EQ(r.status, "413 Payload Too Large");
+    EXPECT_EQ(r.body, R"({"error":"request too large"})");
+
+    r = sendRaw(bridge->port(), {"POST /mcp HTTP/1.1\r\nX-Filler: " + QByteArray(2000, 'y') + "\r\n"});
+    EXPECT_EQ(r.status, "431 Request Header Fields Too Large");
+    EXPECT_EQ(r.body, R"({"error":"request too large"})");
+
+    // A head that never ends: closed without a word.
+    r = sendRaw(bridge->port(), {"POST /mcp HTTP/1.1\r\nHost: 127.0.0.1\r\n"});
+    EXPECT_FALSE(r.answered);
+    // A body that never comes in full: the same.
+    r = sendRaw(bridge->port(), {"POST /mcp HTTP/1.1\r\nAuthorization: " + bearer() + "\r\nContent-Length: 50\r\n\r\n{"});
+    EXPECT_FALSE(r.answered);
+
+    // Within the limits all is well.
+    EXPECT_EQ(post(toolsList(2)).body, directAnswer(toolsList(2)));
+}
+
+TEST_F(BridgeTest, AChildThatWasKilledIsReplaced)
+{
+    startBridge();
+    const qint64 first = bridge->childPid();
+    ASSERT_GT(first, 0);
+    ASSERT_EQ(::kill(pid_t(first), SIGKILL), 0);
+    ASSERT_TRUE(eventually([&] { return processState(first) == 'Z'; }));
+
+    const HttpResponse r = post(toolsList(4));
+    EXPECT_EQ(r.status, "200 OK");
+    EXPECT_EQ(r.body, directAnswer(toolsList(4)));
+    EXPECT_NE(bridge->childPid(), first);
+    EXPECT_GT(bridge->childPid(), 0);
+    EXPECT_TRUE(processGone(first)); // reaped
+}
+
+TEST_F(BridgeTest, AHungChildGetsTheNoResponseReplyAndTheNextRequestANewChild)
+{
+    MCPHTTPServer::Options options;
+    options.exchangeTimeoutMs = 800;
+    startBridge(options);
+    const qint64 first = bridge->childPid();
+    ASSERT_EQ(::kill(pid_t(first), SIGSTOP), 0);
+
+    HttpResponse r = post(toolsList(1));
+    EXPECT_EQ(r.status, "200 OK");
+    EXPECT_EQ(r.body, kNoResponse);
+
+    // The reply of the stopped child, had it come late, belongs to no one:
+    // the next request is answered by a new child, with its own id.
+    r = post(toolsList(2));
+    EXPECT_EQ(r.body, directAnswer(toolsList(2)));
+    EXPECT_NE(bridge->childPid(), first);
+    EXPECT_TRUE(eventually([&] { return processGone(first); }));
+}
+
+TEST_F(BridgeTest, StopClosesTheListenerAndEndsTheChild)
+{
+    startBridge();
+    const quint16 port = bridge->port();
+    const qint64 child = bridge->childPid();
+    const QString token = bridge->token();
+    bridge->stop();
+    EXPECT_EQ(bridge->childPid(), 0);
+    EXPECT_TRUE(eventually([&] { return reports == QList<bool>{true, false}; }));
+    EXPECT_TRUE(eventually([&] { return processGone(child); }));
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+    EXPECT_FALSE(socket.waitForConnected(2000));
+    EXPECT_EQ(bridge->token(), token); // kept for the next start
+
+    bridge->start(mcpBinary(), 0);
+    ASSERT_TRUE(eventually([&] { return bridge->running(); }));
+    EXPECT_EQ(reports, (QList<bool>{true, false, true}));
+    EXPECT_EQ(post(toolsList(5)).body, directAnswer(toolsList(5)));
+}
+
+TEST_F(BridgeTest, WhatCannotStartStaysStopped)
+{
+    LogCapture log;
+    QList<bool> lostReports;
+    MCPHTTPServer lost(MCPHTTPServer::Options{secrets});
+    lost.onStatus = [&](bool r) { lostReports << r; };
+    const QString notExecutable = home.root() + "/korvane-mcp";
+    ASSERT_TRUE(writeFile(notExecutable, "#!/bin/sh\n"));
+    for (const QString& path : {home.root() + "/missing", notExecutable}) {
+        lost.start(path, 0);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(lost.childPid(), 0);
+        EXPECT_FALSE(lost.running());
+    }
+
+    // A port that is taken: the log says why and the child is gone again.
+    startBridge();
+    lost.start(mcpBinary(), bridge->port());
+    const auto listenerError = [&] {
+        const QStringList lines = log.lines();
+        return std::count_if(lines.cbegin(), lines.cend(),
+                             [](const QString& l) { return l.startsWith("MCPHTTP: listener error "); });
+    };
+    EXPECT_TRUE(eventually([&] { return listenerError() == 1; })) << log.lines().join('\n').toStdString();
+    EXPECT_EQ(lost.childPid(), 0);
+    EXPECT_FALSE(lost.running());
+    EXPECT_TRUE(lostReports.isEmpty());
+}
+
+TEST_F(BridgeTest, TheTokenLivesInTheKeyringAndNeverInTheLog)
+{
+    LogCapture log;
+    startBridge();
+    const QString token = bridge->token();
+    EXPECT_EQ(secrets->items.value(MCPHTTPServer::tokenService + '|' + MCPHTTPServer::tokenAccount), token);
+
+    // The next run of the application finds the same token.
+    bridge.reset();
+    startBridge();
+    EXPECT_EQ(bridge->token(), token);
+
+    // One the keyring already had is taken as it is; a malformed one is replaced.
+    const QString stored = QString(32, QLatin1Char('c'));
+    secrets->items[MCPHTTPServer::tokenService + '|' + MCPHTTPServer::tokenAccount] = stored;
+    bridge.reset();
+    startBridge();
+    EXPECT_EQ(bridge->token(), stored);
+    secrets->items[MCPHTTPServer::tokenService + '|' + MCPHTTPServer::tokenAccount] = "short";
+    bridge.reset();
+    startBridge();
+    EXPECT_NE(bridge->token(), "short");
+    EXPECT_EQ(bridge->token().size(), 32);
+
+    // A keyring that keeps nothing: the token holds for this run only.
+    secrets->items.clear();
+    secrets->refuse = true;
+    bridge.reset();
+    startBridge();
+    EXPECT_EQ(bridge->token().size(), 32);
+    EXPECT_TRUE(secrets->items.isEmpty());
+    EXPECT_EQ(post(toolsList(6)).body, directAnswer(toolsList(6)));
+    EXPECT_TRUE(log.lines().contains("MCPHTTP: the keyring did not keep the bridge's token; it holds until Korvane quits"));
+    for (const QString& line : log.lines())
+        EXPECT_FALSE(line.contains(bridge->token()) || line.contains(token) || line.contains(stored));
+}
