@@ -266,6 +266,21 @@ TEST_F(ChatScreenTest, TheHeaderOffersAChoiceOnlyBetweenTwoEnginesAndLeadsToTheM
               QStringLiteral("Ask a question about this file…"));
     EXPECT_EQ(textOf(QStringLiteral("chatTitle")), QStringLiteral("minutes.pdf"));
 
+    // A click inside the panel keeps it open; one on the backdrop closes it.
+    // Opened again, the field is empty and has the keys.
+    typeText(QStringLiteral("half a question"));
+    clickOn(item(QStringLiteral("chatPanel")), QPointF(400, 300));
+    EXPECT_TRUE(chat().chatOpen());
+    clickOn(item(QStringLiteral("chatBackdrop")), QPointF(20, 400));
+    settle(300);
+    EXPECT_FALSE(chat().chatOpen());
+    EXPECT_FALSE(item(QStringLiteral("chatView")));
+    state->askKorvane(QVariant());
+    settle(400);
+    ASSERT_TRUE(item(QStringLiteral("chatInput")));
+    EXPECT_EQ(textOf(QStringLiteral("chatInput")), QString());
+    EXPECT_TRUE(item(QStringLiteral("chatInput"))->hasActiveFocus());
+
     // The status button closes the chat and opens the model's settings.
     click(QStringLiteral("chatStatusButton"));
     settle(400);
@@ -334,6 +349,17 @@ TEST_F(ChatScreenTest, TheCardsUnderTheConversationKeepTheirOrder)
     answered();
     EXPECT_EQ(slotOrder(), (QStringList{"chatFolderCard", "chatSuggestions", "chatInterpretation"}));
     EXPECT_EQ(textOf(QStringLiteral("chatInterpretationText")), QStringLiteral("Interpreted as folder overview"));
+    // The answer's "Work performed" opens on a click to its lines, in order.
+    const QStringList activity = chat().chat().messages.last().activity;
+    ASSERT_FALSE(activity.isEmpty());
+    EXPECT_TRUE(shown(QStringLiteral("chatWorkLine")).isEmpty());
+    QList<QQuickItem*> toggles = shown(QStringLiteral("chatWorkToggle"));
+    ASSERT_FALSE(toggles.isEmpty());
+    clickOn(toggles.last());
+    QStringList lines;
+    for (QQuickItem* l : shown(QStringLiteral("chatWorkLine")))
+        lines << l->property("text").toString();
+    EXPECT_EQ(lines, activity);
 
     // "Largest folders" ranks its thirteen folders: twelve rows and the count.
     click(QStringLiteral("chatSuggestion:Largest folders"));
@@ -421,6 +447,10 @@ TEST_F(ChatScreenTest, AWorkingSetPagesItsFilesAndTheToolbarActsOnThem)
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
     EXPECT_TRUE(showing(QStringLiteral("chatApplying")));
     EXPECT_FALSE(showing(QStringLiteral("chatApplyingCancel"))) << "no plan is known to be running";
+    chat().publishChatThinking(true);
+    settle(100);
+    EXPECT_EQ(slotOrder().mid(slotOrder().size() - 2), (QStringList{"chatWorking", "chatApplying"}));
+    chat().publishChatThinking(false);
     click(QStringLiteral("assistantNone"));
     EXPECT_TRUE(textOf(QStringLiteral("assistantSelectionLine")).startsWith(QStringLiteral("0 selected")));
     chat().publishActionBusy(false);
