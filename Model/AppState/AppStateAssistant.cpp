@@ -71,6 +71,7 @@ AssistantState* AppState::makeAssistant()
             QDesktopServices::openUrl(url);
     };
     s.refreshIndexStats = [this] { refreshIndexStats(); };
+    s.reveal = [this](const QString& path) { showInFiles(path); };
     fillAssistantReaders(s);
     return new AssistantState(featureContext(), std::move(s), this);
 }

@@ -177,6 +177,7 @@ void AssistantState::refreshEngines()
         list << QVariantMap{{QStringLiteral("id"), rawValue(e)}, {QStringLiteral("title"), engineTitle(e)}};
     publishAvailableEngines(list);
     Q_EMIT chatEngineChanged(); // the cloud title follows the settings
+    publishEngineStatus();
 }
 
 // ---- The conversation
@@ -236,6 +237,7 @@ void AssistantState::startChat(const QList<ScannedFile>& scope, const QString& t
     }
     m_engine = engine;
     refreshEngines();
+    setResultsAsList(false); // a new panel shows cards first
     if (m_services.setToolScope)
         m_services.setToolScope(scope);
     m_session.reset();
@@ -276,6 +278,7 @@ void AssistantState::startChat(const QVariantList& scope, const QString& title, 
 void AssistantState::closeChat()
 {
     setChatOpen(false);
+    setResultsAsList(false);
     m_session.reset();
     const QList<ChatMsg> messages = m_chat.messages;
     const bool thinking = m_chat.thinking;
@@ -583,4 +586,5 @@ void AssistantState::publish()
         publishExecutingPlanID(a.executingPlanID ? a.executingPlanID->toString(QUuid::WithoutBraces) : QString());
         publishReceipts(receiptsForQml(a.receipts));
     }
+    publishPanel();
 }

@@ -76,6 +76,8 @@ public:
         std::function<void(const QUrl& url)> openUrl;
         // The index changed under an action (trash): refresh its figures.
         std::function<void()> refreshIndexStats;
+        // Shows an item selected in the file manager (a receipt's Reveal).
+        std::function<void(const QString& path)> reveal;
         // Where the action journal lives. Unset: the data folder's.
         QString journalPath;
 
@@ -136,6 +138,64 @@ private:
     KORVANE_PROPERTY(bool, actionBusy, publishActionBusy, false)
     KORVANE_PROPERTY(QString, executingPlanID, publishExecutingPlanID)
     KORVANE_PROPERTY(QVariantList, receipts, publishReceipts)
+
+    // ---- What the chat panel shows (ChatPanelState.cpp)
+    // The files under a message as list rows (true) or cards; cards whenever
+    // a chat opens.
+    KORVANE_PROPERTY(bool, resultsAsList, setResultsAsList, false)
+    KORVANE_PROPERTY(QString, inputPlaceholder, publishInputPlaceholder)
+    // Two or more usable engines: the header offers the choice.
+    KORVANE_PROPERTY(bool, enginePickerShown, publishEnginePickerShown, false)
+    // The on-device model's status, whichever engine answers: its text,
+    // whether it shows as a button to the model's settings (the text is then
+    // its tooltip), and whether the model can run.
+    KORVANE_PROPERTY(QString, onDeviceStatus, publishOnDeviceStatus)
+    KORVANE_PROPERTY(bool, onDeviceStatusOpensSettings, publishOnDeviceStatusOpensSettings, false)
+    KORVANE_PROPERTY(bool, onDeviceAvailable, publishOnDeviceAvailable, false)
+    // "Interpreted as …" for the last planned turn; empty without one.
+    KORVANE_PROPERTY(QString, interpretationLine, publishInterpretationLine)
+    // The folder card of the last answer (ChatPresentation::folderCard): null
+    // unless the list shows one.
+    KORVANE_PROPERTY(QVariant, folderCard, publishFolderCard)
+    // The newest receipt (null without one), as an entry of `receipts`.
+    KORVANE_PROPERTY(QVariant, latestReceipt, publishLatestReceipt)
+    // The toolbar's "N selected · <bytes>".
+    KORVANE_PROPERTY(QString, selectionLine, publishSelectionLine)
+    // The outside assistant the next carried-out share hands off to.
+    KORVANE_PROPERTY(QString, shareTarget, publishShareTarget)
+    // The toolbar's tables: [{label, request}] (an empty label is a divider)
+    // and [{title, symbol, action}].
+    Q_PROPERTY(QVariantList refineMenu READ refineMenu CONSTANT)
+    Q_PROPERTY(QVariantList actionStrip READ actionStrip CONSTANT)
+
+public:
+    // The working set changed: a new one, its selection, exclusions or page.
+    Q_SIGNAL void workingSetChanged();
+    static QVariantList refineMenu();
+    static QVariantList actionStrip();
+    // The files of message `messageId`, in order; none for an unknown id.
+    QList<ScannedFile> messageFiles(const QString& messageId) const;
+    // The ids of the working set's files (excluded ones too); empty without one.
+    const QSet<qint64>& workingSetIds() const { return m_workingSetIds; }
+    // An entry of `actionStrip`: a summary, a comparison, a file action or a
+    // share; nothing while an action or an undo runs.
+    Q_INVOKABLE void toolbarAction(const QString& action);
+    // Names the outside assistant, then prepares the share for it.
+    Q_INVOKABLE void prepareShare(const QString& target);
+    // Shows a receipt's first output in the file manager.
+    Q_INVOKABLE void revealReceipt(const QString& receiptID);
+    // The status button: closes the chat and opens the model's settings.
+    Q_INVOKABLE void openModelSettings();
+    // One more page of a message's list of `listCount` files.
+    Q_INVOKABLE void loadMore(int listCount);
+
+private:
+    // Publishes what the panel derives from the conversation.
+    void publishPanel();
+    // Publishes the engine picker and the on-device status.
+    void publishEngineStatus();
+    std::optional<AssistantResultSet> m_shownSet; // the working set last published
+    QSet<qint64> m_workingSetIds;
 
 public:
     ChatMessageModel* messages() const { return m_messages; }

@@ -169,8 +169,13 @@ void summarizeAssistantSelection(AssistantChat& chat, const AnswerTarget& target
     if (!chat.resultSet || chat.thinking)
         return;
     const QList<ScannedFile> selected = chat.resultSet->selectedFiles();
-    if (selected.isEmpty())
+    if (selected.isEmpty()) {
+        // Nothing picked after "None" (or nothing left to show): say so
+        // rather than leave the button without an answer.
+        if (services.toast)
+            services.toast(QStringLiteral("Select at least one file first."));
         return;
+    }
     chat.messages << userLine(QStringLiteral("Summarize ") + QString::number(selected.size())
                               + QStringLiteral(" selected file") + plural(selected.size()));
     chat.thinking = true;

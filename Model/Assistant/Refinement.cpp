@@ -208,6 +208,7 @@ bool refineAssistantResults(AssistantChat& chat, const AssistantWorld& world, co
             set.files = refinementMatches(set.files, filter, world.store);
             set.excludedIDs.clear();
             set.selectedIDs.clear();
+            set.noneChosen = false; // the kept files are picked again
             for (const ScannedFile& f : std::as_const(set.files))
                 set.selectedIDs.insert(f.id);
             set.totalMatches = int(set.files.size());

@@ -15,7 +15,7 @@ QList<ScannedFile> AssistantResultSet::visibleFiles() const
 QList<ScannedFile> AssistantResultSet::selectedFiles() const
 {
     if (selectedIDs.isEmpty())
-        return visibleFiles();
+        return noneChosen ? QList<ScannedFile>() : visibleFiles();
     QList<ScannedFile> selected;
     for (const ScannedFile& file : files)
         if (!excludedIDs.contains(file.id) && selectedIDs.contains(file.id))
@@ -30,7 +30,7 @@ ChangeSelection AssistantResultSet::selectionForChange() const
         if (!excludedIDs.contains(file.id) && selectedIDs.contains(file.id))
             out.files.append(file);
     // Picked identifiers that are no longer visible pick nothing either.
-    if (out.files.isEmpty()) {
+    if (out.files.isEmpty() && !noneChosen) {
         out.files = visibleFiles();
         out.needsAllConfirmation = !out.files.isEmpty();
     }
@@ -45,6 +45,7 @@ void AssistantResultSet::toggleSelection(qint64 id)
 
 void AssistantResultSet::selectAll()
 {
+    noneChosen = false;
     selectedIDs.clear();
     for (const ScannedFile& file : files)
         if (!excludedIDs.contains(file.id))
@@ -54,13 +55,16 @@ void AssistantResultSet::selectAll()
 void AssistantResultSet::clearSelection()
 {
     selectedIDs.clear();
+    noneChosen = true;
 }
 
-void AssistantResultSet::loadMore()
+void AssistantResultSet::loadMore(std::optional<int> listCount)
 {
-    const auto visible = std::count_if(files.cbegin(), files.cend(),
-                                       [this](const ScannedFile& file) { return !excludedIDs.contains(file.id); });
-    displayLimit = std::min(displayLimit + pageSize, int(visible));
+    // The list that is paged is the one that is counted: capping at the
+    // visible files instead would leave the last files of a list that still
+    // shows its excluded ones out of reach for good.
+    const int count = listCount.value_or(int(files.size()));
+    displayLimit = std::max(displayLimit, std::min(displayLimit + pageSize, count));
 }
 
 void AssistantResultSet::exclude(qint64 id)

@@ -14,10 +14,11 @@
 
 #include <optional>
 
-// The files an action that changes files may act on. With nothing explicitly
-// picked this is the whole visible set, and the caller must have the user
-// confirm "all N files" before acting: an emptied selection (cleared, or its
-// last picked file excluded) must never quietly become every file of the set.
+// The files an action that changes files may act on. With nothing picked
+// this is the whole visible set, and the caller must have the user confirm
+// "all N files" before acting: an emptied selection (its last picked file
+// excluded or unticked) must never quietly become every file of the set.
+// After the user chose "None" it is no files at all.
 struct ChangeSelection {
     QList<ScannedFile> files;
     bool needsAllConfirmation = false;
@@ -35,15 +36,19 @@ struct AssistantResultSet {
     QSet<qint64> excludedIDs;      // removed from view without leaving `files`
     AssistantSearchFilters filters;
     int totalMatches = 0;
-    int displayLimit = pageSize;   // how many visible files the list shows
+    int displayLimit = pageSize;   // how many files the chat's lists show
     QDateTime createdAt;
+    // The user chose "None": an empty selection then picks no file, until
+    // "All" (or a refinement that picks its files) picks again.
+    bool noneChosen = false;
 
     bool operator==(const AssistantResultSet&) const = default;
 
     // `files` less the excluded ones, in order.
     QList<ScannedFile> visibleFiles() const;
     // The picked visible files in list order; with nothing picked, every visible
-    // file (reading answers such as summaries work on the whole set then).
+    // file (reading answers such as summaries work on the whole set then),
+    // except after "None", when it is no file.
     QList<ScannedFile> selectedFiles() const;
     // What an action that moves, renames, trashes or otherwise changes files
     // works on; reading answers keep using selectedFiles().
@@ -52,7 +57,11 @@ struct AssistantResultSet {
     // The chat list's selection and paging. Identifiers need not be in the set.
     void toggleSelection(qint64 id);
     void selectAll();      // every visible file
-    void clearSelection(); // nothing picked: reading answers see every visible file
-    void loadMore();       // one more page, at most the visible count
+    void clearSelection(); // "None": no file is picked, and none counts as all
+    // One more page of a list of `listCount` files that shows the first
+    // `displayLimit` of them, at most up to that count; the limit never
+    // shrinks. The working set's own list (excluded files stay in it, as
+    // the chat shows them) unless another is given.
+    void loadMore(std::optional<int> listCount = std::nullopt);
     void exclude(qint64 id);
 };

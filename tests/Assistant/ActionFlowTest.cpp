@@ -176,6 +176,31 @@ TEST_F(ActionFlowTest, AnEmptySelectionNeedsAnExplicitAllFilesConfirmation)
     EXPECT_EQ(flow->state().plan->sources, QStringList{chat.resultSet->files.first().path});
 }
 
+TEST_F(ActionFlowTest, AfterNoneEveryActionAsksForAFileFirst)
+{
+    workingSet(3, 3);
+    chat.resultSet->clearSelection(); // the toolbar's "None"
+    for (AssistantActionKind kind : {AssistantActionKind::trash, AssistantActionKind::move,
+                                     AssistantActionKind::reorganize, AssistantActionKind::zip,
+                                     AssistantActionKind::shareAI}) {
+        toasts.clear();
+        flow->prepare(kind);
+        EXPECT_EQ(toasts, QStringList{"Select at least one file first."}) << rawValue(kind).toStdString();
+    }
+    EXPECT_TRUE(prompter.asked.isEmpty()) << prompter.asked.join(", ").toStdString();
+    EXPECT_FALSE(flow->state().plan.has_value());
+
+    // A file picked after "None" is what the action takes.
+    chat.resultSet->toggleSelection(chat.resultSet->files[1].id);
+    flow->prepare(AssistantActionKind::trash);
+    ASSERT_TRUE(flow->state().plan.has_value());
+    EXPECT_EQ(flow->state().plan->sources, QStringList{chat.resultSet->files[1].path});
+    // "All" picks every file again.
+    chat.resultSet->selectAll();
+    flow->prepare(AssistantActionKind::trash);
+    EXPECT_EQ(flow->state().plan->sources.size(), 3);
+}
+
 TEST_F(ActionFlowTest, CopyPreviewConfirmAndUndo)
 {
     workingSet(3, 2);

@@ -38,7 +38,7 @@ QStringList names(std::initializer_list<int> ids)
     return out;
 }
 
-TEST(WorkingSetTest, ToggleTwiceRestoresAndClearingMeansEveryVisibleFileForReading)
+TEST(WorkingSetTest, ToggleTwiceRestoresAndNonePicksNothingUntilAll)
 {
     AssistantResultSet set = freshSet(4);
     set.toggleSelection(2);
@@ -46,14 +46,22 @@ TEST(WorkingSetTest, ToggleTwiceRestoresAndClearingMeansEveryVisibleFileForReadi
     set.toggleSelection(2);
     EXPECT_EQ(set.selectedIDs, (QSet<qint64>{1, 2, 3, 4}));
 
+    // "None" means no file, for reading answers and for actions alike.
     set.exclude(4);
     set.clearSelection();
     EXPECT_TRUE(set.selectedIDs.isEmpty());
-    EXPECT_EQ(fileNames(set.selectedFiles()), fileNames(set.visibleFiles()));
-    EXPECT_EQ(fileNames(set.selectedFiles()), names({1, 2, 3}));
+    EXPECT_TRUE(set.selectedFiles().isEmpty());
+    EXPECT_EQ(set.selectionForChange(), ChangeSelection{});
+    // Picking after "None" picks just that; unpicking it again leaves none.
+    set.toggleSelection(3);
+    EXPECT_EQ(fileNames(set.selectedFiles()), names({3}));
+    set.toggleSelection(3);
+    EXPECT_TRUE(set.selectedFiles().isEmpty());
 
     set.selectAll(); // the visible files only
     EXPECT_EQ(set.selectedIDs, (QSet<qint64>{1, 2, 3}));
+    EXPECT_FALSE(set.noneChosen);
+    EXPECT_EQ(fileNames(set.selectedFiles()), names({1, 2, 3}));
 }
 
 TEST(WorkingSetTest, ExcludingDropsAFileFromBothListsButKeepsItInTheSet)
@@ -66,20 +74,32 @@ TEST(WorkingSetTest, ExcludingDropsAFileFromBothListsButKeepsItInTheSet)
     EXPECT_EQ(set.totalMatches, 3);
 }
 
-TEST(WorkingSetTest, LoadMoreGrowsByAPageUpToTheVisibleCount)
+TEST(WorkingSetTest, LoadMorePagesTheListItCountsUpToItsEnd)
 {
+    // The chat keeps excluded files in the set's own list, so paging counts
+    // them too: the 301st file is reachable although one file is excluded.
     AssistantResultSet set = freshSet(301);
-    set.exclude(301);
+    set.exclude(5);
     EXPECT_EQ(set.displayLimit, 120);
-    for (int expected : {240, 300, 300}) {
+    for (int expected : {240, 301, 301}) {
         set.loadMore();
         EXPECT_EQ(set.displayLimit, expected);
     }
 
+    // Another list (an older message) is paged up to its own count, and a
+    // shorter one never takes the limit back.
+    AssistantResultSet other = freshSet(10);
+    other.loadMore(500);
+    EXPECT_EQ(other.displayLimit, 240);
+    other.loadMore(300);
+    EXPECT_EQ(other.displayLimit, 300);
+    other.loadMore(12);
+    EXPECT_EQ(other.displayLimit, 300);
+
     AssistantResultSet small = freshSet(3); // a new set starts at one page whatever its size
     EXPECT_EQ(small.displayLimit, 120);
     small.loadMore();
-    EXPECT_EQ(small.displayLimit, 3);
+    EXPECT_EQ(small.displayLimit, 120);
 }
 
 TEST(WorkingSetTest, AChangingActionGetsTheExplicitSelectionOrMustConfirmAllFiles)
@@ -88,9 +108,9 @@ TEST(WorkingSetTest, AChangingActionGetsTheExplicitSelectionOrMustConfirmAllFile
     // A new set has every file picked: acting on all of them is what the user sees.
     EXPECT_EQ(set.selectionForChange(), (ChangeSelection{set.files, false}));
 
-    set.clearSelection();
-    set.toggleSelection(2);
-    set.toggleSelection(4);
+    set.toggleSelection(1);
+    set.toggleSelection(3);
+    set.toggleSelection(5);
     EXPECT_EQ(set.selectionForChange(), (ChangeSelection{{file(2), file(4)}, false}));
 
     // Excluding the last picked file of a partial selection empties it: reading
@@ -101,13 +121,14 @@ TEST(WorkingSetTest, AChangingActionGetsTheExplicitSelectionOrMustConfirmAllFile
     EXPECT_EQ(fileNames(set.selectedFiles()), names({1, 3, 5}));
     EXPECT_EQ(set.selectionForChange(), (ChangeSelection{{file(1), file(3), file(5)}, true}));
 
-    set.clearSelection();
-    EXPECT_TRUE(set.selectionForChange().needsAllConfirmation);
-
     // Picked identifiers that are not among the visible files pick nothing.
     set.toggleSelection(4);
     set.toggleSelection(99);
     EXPECT_EQ(set.selectionForChange(), (ChangeSelection{{file(1), file(3), file(5)}, true}));
+
+    // After "None" nothing is acted on and nobody is asked.
+    set.clearSelection();
+    EXPECT_EQ(set.selectionForChange(), ChangeSelection{});
 
     // Nothing visible: nothing to act on and nothing to confirm.
     AssistantResultSet empty;

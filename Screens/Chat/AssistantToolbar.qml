@@ -1,0 +1,154 @@
+// The panel under the working set's files: how many files an action would
+// take and their size, All and None, cards or rows, the Refine menu, and the
+// strip of actions. An action only prepares a plan; the preview card below
+// carries it out. The strip is disabled while an action or an undo runs.
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Korvane.Theme
+import Korvane.Shell
+import Korvane.Assistant
+
+Rectangle {
+    id: toolbar
+    objectName: "assistantToolbar"
+    required property AssistantState assistant
+
+    implicitHeight: column.implicitHeight + 18
+    radius: 9
+    color: Vesperin.vesperin
+    border.width: 1
+    border.color: Vesperin.char
+
+    component PlainLink: Text {
+        id: link
+        signal clicked()
+        color: mouse.containsMouse ? Vesperin.aurora : Vesperin.fg
+        font.family: Vesperin.mono
+        font.pixelSize: 9
+        font.weight: Font.Medium
+        MouseArea {
+            id: mouse
+            anchors.fill: parent
+            anchors.margins: -4
+            hoverEnabled: true
+            cursorShape: Qt.PointingHandCursor
+            onClicked: link.clicked()
+        }
+    }
+
+    Column {
+        id: column
+        x: 9
+        y: 9
+        width: parent.width - 18
+        spacing: 7
+
+        RowLayout {
+            width: parent.width
+            spacing: 10
+            Text {
+                objectName: "assistantSelectionLine"
+                text: toolbar.assistant.selectionLine
+                color: Vesperin.fgMuted
+                font.family: Vesperin.mono
+                font.pixelSize: 9
+                font.weight: Font.Medium
+            }
+            Item { Layout.fillWidth: true }
+            PlainLink {
+                objectName: "assistantAll"
+                text: "All"
+                onClicked: toolbar.assistant.selectAll()
+            }
+            PlainLink {
+                objectName: "assistantNone"
+                text: "None"
+                onClicked: toolbar.assistant.clearSelection()
+            }
+            Item {
+                id: layoutSwitch
+                objectName: "assistantLayoutSwitch"
+                implicitWidth: 14
+                implicitHeight: 14
+                Symbol {
+                    anchors.centerIn: parent
+                    name: toolbar.assistant.resultsAsList ? "square.grid.2x2" : "list.bullet"
+                    size: 12
+                    color: switchMouse.containsMouse ? Vesperin.aurora : Vesperin.fg
+                }
+                MouseArea {
+                    id: switchMouse
+                    anchors.fill: parent
+                    anchors.margins: -4
+                    hoverEnabled: true
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: toolbar.assistant.resultsAsList = !toolbar.assistant.resultsAsList
+                }
+                ToolTip.visible: switchMouse.containsMouse
+                ToolTip.text: toolbar.assistant.resultsAsList ? "Grid view" : "List view"
+                ToolTip.delay: 500
+            }
+            Item {
+                id: refine
+                objectName: "assistantRefine"
+                implicitWidth: refineRow.implicitWidth
+                implicitHeight: refineRow.implicitHeight
+                Row {
+                    id: refineRow
+                    spacing: 3
+                    PlainLink {
+                        text: "Refine"
+                        onClicked: refineMenu.popup(refine, 0, refine.height + 6)
+                    }
+                    Symbol {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "chevron.down"
+                        size: 8
+                        color: Vesperin.fg
+                    }
+                }
+                BarMenu {
+                    id: refineMenu
+                    objectName: "assistantRefineMenu"
+                    Instantiator {
+                        model: toolbar.assistant.refineMenu
+                        delegate: RefineEntry {
+                            required property var modelData
+                            text: modelData.label
+                            onTriggered: toolbar.assistant.sendChat(modelData.request)
+                        }
+                        onObjectAdded: (index, object) => refineMenu.insertItem(index, object)
+                        onObjectRemoved: (index, object) => refineMenu.removeItem(object)
+                    }
+                }
+            }
+        }
+
+        // The actions, scrolling sideways when they do not fit.
+        Flickable {
+            objectName: "assistantStrip"
+            width: parent.width
+            height: strip.implicitHeight
+            contentWidth: strip.implicitWidth
+            clip: true
+            flickableDirection: Flickable.HorizontalFlick
+            boundsBehavior: Flickable.StopAtBounds
+            Row {
+                id: strip
+                spacing: 6
+                Repeater {
+                    model: toolbar.assistant.actionStrip
+                    AssistantButton {
+                        required property var modelData
+                        title: modelData.title
+                        symbol: modelData.symbol
+                        enabled: !toolbar.assistant.actionBusy
+                        onClicked: toolbar.assistant.toolbarAction(modelData.action)
+                    }
+                }
+            }
+        }
+    }
+}

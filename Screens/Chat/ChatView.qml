@@ -1,0 +1,127 @@
+// The chat panel over the main window: a person talks with the file
+// assistant about one file or the whole library, picks the engine that
+// answers and sends questions. Everything it shows comes from
+// `AppState.assistant`; its own state is the typed text and the focus. The
+// root view makes it anew each time the chat opens.
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Korvane.Theme
+import Korvane.Shell
+import Korvane.Assistant
+
+Item {
+    id: chat
+    objectName: "chatView"
+    // The conversation shown: the application's (a test may show another).
+    property AssistantState assistant: AppState.assistant
+    // The text being typed.
+    property alias draft: input.text
+
+    // Sends the typed text as it stands (the assistant trims it); nothing
+    // while the field is empty or an answer is being made, and the text then
+    // stays in the field.
+    function send() {
+        if (input.text.length === 0 || assistant.chatThinking)
+            return;
+        const text = input.text;
+        input.text = "";
+        assistant.sendChat(text);
+    }
+
+    // The field takes the keys once the panel is up.
+    Component.onCompleted: Qt.callLater(() => input.forceActiveFocus())
+
+    // 1. The backdrop: a click anywhere on it closes the chat.
+    Rectangle {
+        objectName: "chatBackdrop"
+        anchors.fill: parent
+        color: Qt.rgba(0, 0, 0, 0.5)
+        MouseArea {
+            anchors.fill: parent
+            onClicked: chat.assistant.closeChat()
+        }
+    }
+
+    // 2. The panel.
+    Rectangle {
+        id: panel
+        objectName: "chatPanel"
+        width: 820
+        height: 640
+        anchors.centerIn: parent
+        radius: 14
+        color: Vesperin.onyx
+        border.width: 1
+        border.color: Vesperin.charBright
+
+        // Clicks inside the panel never reach the backdrop.
+        MouseArea { anchors.fill: parent }
+
+        ColumnLayout {
+            anchors.fill: parent
+            anchors.margins: 1
+            spacing: 0
+
+            ChatHeader {
+                Layout.fillWidth: true
+                assistant: chat.assistant
+            }
+            Hairline { Layout.fillWidth: true }
+            ChatMessageList {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                assistant: chat.assistant
+            }
+            Hairline { Layout.fillWidth: true }
+
+            // The input bar.
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.leftMargin: 14
+                Layout.rightMargin: 14
+                Layout.topMargin: 12
+                Layout.bottomMargin: 12
+                spacing: 10
+
+                TextField {
+                    id: input
+                    objectName: "chatInput"
+                    Layout.fillWidth: true
+                    background: Item {}
+                    leftPadding: 0
+                    rightPadding: 0
+                    color: Vesperin.fg
+                    placeholderText: chat.assistant.inputPlaceholder
+                    placeholderTextColor: Vesperin.fgFaint
+                    selectionColor: Vesperin.auroraSoft
+                    selectedTextColor: Vesperin.fg
+                    font.family: Vesperin.sans
+                    font.pixelSize: 14
+                    onAccepted: chat.send()
+                }
+                Item {
+                    id: sendButton
+                    objectName: "chatSend"
+                    readonly property bool usable: input.text.length > 0 && !chat.assistant.chatThinking
+                    implicitWidth: 24
+                    implicitHeight: 24
+                    Symbol {
+                        anchors.centerIn: parent
+                        name: "arrow.up.circle.fill"
+                        size: 22
+                        weight: 1.1
+                        color: sendButton.usable ? Vesperin.aurora : Vesperin.fgFaint
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        enabled: sendButton.usable
+                        cursorShape: sendButton.usable ? Qt.PointingHandCursor : Qt.ArrowCursor
+                        onClicked: chat.send()
+                    }
+                }
+            }
+        }
+    }
+}

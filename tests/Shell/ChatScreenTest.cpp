@@ -1,0 +1,620 @@
+// The chat panel over the main window, as a person uses it: the header's
+// engine picker and on-device status, sending with Return (and not while an
+// answer is being made), the cards under the conversation in their order,
+// the working set's files (paging, picking, excluding, cards and rows), the
+// toolbar's strip while an action runs, and a receipt's buttons. Light and
+// dark, wide and narrow; set KORVANE_SHOTS_DIR to keep the screenshots.
+#include "tests/Shell/ShellWindowFixture.h"
+
+#include "Model/Assistant/AssistantState.h"
+#include "Model/Engines/AgentTools.h"
+#include "Model/Models/FileRowModel.h"
+#include "tests/Engines/FakeChatServer.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+const QStringList kSchemes{QStringLiteral("light"), QStringLiteral("dark")};
+
+// Every visible item under `from` whose name starts with `prefix`, in tree order.
+void collect(QQuickItem* from, const QString& prefix, QList<QQuickItem*>& out)
+{
+    if (!from || !from->isVisible())
+        return;
+    if (from->objectName().startsWith(prefix))
+        out << from;
+    for (QQuickItem* c : from->childItems())
+        collect(c, prefix, out);
+}
+
+} // namespace
+
+class ChatScreenTest : public ShellWindowTest {
+protected:
+    void TearDown() override
+    {
+        AgentTools::setFixedFoldersForTest(std::nullopt);
+        AgentTools::clearCacheForTest();
+        ShellWindowTest::TearDown();
+    }
+
+    AssistantState& chat() { return *state->assistant(); }
+    QString docs() const { return home.home() + QStringLiteral("/Documents"); }
+
+    // A file of `bytes` on disk and in the index.
+    ScannedFile onDisk(const QString& path, qint64 bytes)
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("%PDF-1.4 fixture\n");
+        f.resize(bytes);
+        f.close();
+        ScannedFile e = fileEntry(path, bytes);
+        e.group = QStringLiteral("PDF");
+        e.modified = double(now.toSecsSinceEpoch() - 86400);
+        return e;
+    }
+
+    ScannedFile picture(const QString& path, QColor colour)
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QImage img(320, 240, QImage::Format_RGB32);
+        img.fill(colour);
+        EXPECT_TRUE(img.save(path, "JPG"));
+        ScannedFile e = fileEntry(path, QFileInfo(path).size());
+        e.group = QStringLiteral("Images");
+        e.modified = double(now.toSecsSinceEpoch() - 7200);
+        return e;
+    }
+
+    // Three reports (two over 5 MB), notes, two photos, and thirteen
+    // project folders with a file each.
+    void library(int extraImages = 0)
+    {
+        QList<ScannedFile> files{
+            fileEntry(docs(), 0, true),
+            fileEntry(docs() + "/Reports", 0, true),
+            onDisk(docs() + "/Reports/annual report.pdf", 6'200'000),
+            onDisk(docs() + "/Reports/budget 2025.pdf", 7'500'000),
+            onDisk(docs() + "/Reports/minutes.pdf", 210'000),
+            onDisk(docs() + "/Reports/scanned contract.pdf", 5'600'000),
+            picture(home.home() + "/Pictures/beach.jpg", QColor(40, 120, 200)),
+            picture(home.home() + "/Pictures/harbour at dusk.jpg", QColor(220, 140, 60)),
+            fileEntry(docs() + "/Projects", 0, true),
+        };
+        for (int i = 1; i <= 13; ++i) {
+            const QString folder = docs() + QStringLiteral("/Projects/project %1").arg(i, 2, 10, QLatin1Char('0'));
+            files << fileEntry(folder, 0, true) << onDisk(folder + "/plan.pdf", 10'000 * i);
+        }
+        for (int i = 0; i < extraImages; ++i) {
+            ScannedFile e = fileEntry(home.home() + QStringLiteral("/Pictures/shot %1.jpg").arg(i, 3, 10, QLatin1Char('0')), 900);
+            e.group = QStringLiteral("Images");
+            e.modified = double(now.toSecsSinceEpoch() - 9000 - i);
+            files << e;
+        }
+        addFiles(files);
+    }
+
+    // Agent tools on this computer that answer after `delay` seconds.
+    void agents(const QStringList& executables, const QString& delay = QStringLiteral("0"))
+    {
+        const QString bin = home.home() + QStringLiteral("/.local/bin");
+        for (const QString& exe : executables) {
+            ASSERT_TRUE(writeFile(bin + "/" + exe, "#!/bin/sh\ncat > /dev/null\nsleep " + delay.toUtf8()
+                                                       + "\necho 'The reports cover revenue and the 2025 budget.'\n"));
+            ASSERT_EQ(::chmod(QFile::encodeName(bin + "/" + exe).constData(), 0755), 0);
+        }
+        AgentTools::setFixedFoldersForTest(QStringList{});
+        AgentTools::clearCacheForTest();
+    }
+
+    // The main window with the library chat open.
+    QQuickWindow* openChat(const QString& scheme)
+    {
+        QQuickWindow* w = openOnScreen(QStringLiteral("home"), scheme);
+        if (!w)
+            return nullptr;
+        state->askKorvane(QVariant());
+        settle(400);
+        return w;
+    }
+
+    QList<QQuickItem*> shown(const QString& prefix)
+    {
+        QList<QQuickItem*> out;
+        collect(window()->contentItem(), prefix, out);
+        return out;
+    }
+    bool showing(const QString& name) { return item(name) && item(name)->isVisible(); }
+    QString textOf(const QString& name) { return item(name) ? item(name)->property("text").toString() : QString(); }
+
+    // Scrolls the chat's list so that `it` (a part of its content) is in view.
+    void bringIntoView(QQuickItem* it)
+    {
+        // A button of the sideways strip first scrolls the strip.
+        QQuickItem* strip = it ? it->parentItem() : nullptr;
+        while (strip && strip->objectName() != QLatin1String("assistantStrip"))
+            strip = strip->parentItem();
+        if (strip) {
+            const QRectF r = it->mapRectToItem(strip, QRectF(0, 0, it->width(), it->height()));
+            if (r.right() > strip->width() || r.left() < 0) {
+                strip->setProperty("contentX", strip->property("contentX").toDouble() + r.right() - strip->width());
+                settle(100);
+            }
+        }
+        QQuickItem* list = item(QStringLiteral("chatMessages"));
+        if (!list || !it || !list->isAncestorOf(it))
+            return;
+        const QRectF r = it->mapRectToItem(list, QRectF(0, 0, it->width(), it->height()));
+        double shift = 0;
+        if (r.top() < 0)
+            shift = r.top() - 8;
+        else if (r.bottom() > list->height())
+            shift = r.bottom() - list->height() + 8;
+        if (shift != 0) {
+            list->setProperty("contentY", list->property("contentY").toDouble() + shift);
+            settle(100);
+        }
+    }
+
+    void clickOn(QQuickItem* it, QPointF at = {-1, -1}, Qt::MouseButton button = Qt::LeftButton)
+    {
+        ASSERT_TRUE(it);
+        bringIntoView(it);
+        const QPointF p = at.x() < 0 ? QPointF(it->width() / 2, it->height() / 2) : at;
+        QTest::mouseClick(window(), button, {}, it->mapToScene(p).toPoint());
+        settle(120);
+    }
+    void click(const QString& name) { clickOn(item(name)); }
+
+    // Types into the focused field, key by key.
+    void typeText(const QString& text)
+    {
+        for (const QChar c : text)
+            QTest::keyClick(window(), c.toLatin1());
+    }
+    // Types into the chat's field and presses Return.
+    void send(const QString& text)
+    {
+        typeText(text);
+        QTest::keyClick(window(), Qt::Key_Return);
+        settle(100);
+    }
+    void answered()
+    {
+        ASSERT_TRUE(waitUntil([this] { return !chat().chatThinking(); }, 30000));
+        settle(400);
+    }
+    // Pictures with the pointer out of the way (no hover tooltips).
+    void chatShots(QQuickWindow* w, const QString& name)
+    {
+        QTest::mouseMove(w, QPoint(2, w->height() - 2));
+        settle(100);
+        shots(w, name);
+    }
+    // The names of the visible footer slots, top to bottom.
+    QStringList slotOrder()
+    {
+        QQuickItem* footer = item(QStringLiteral("chatFooter"));
+        QList<std::pair<double, QString>> found;
+        for (QQuickItem* c : footer ? footer->childItems() : QList<QQuickItem*>{})
+            if (c->isVisible() && !c->objectName().isEmpty())
+                found << std::pair{c->y(), c->objectName()};
+        std::sort(found.begin(), found.end());
+        QStringList out;
+        for (const auto& f : found)
+            out << f.second;
+        return out;
+    }
+};
+
+TEST_F(ChatScreenTest, TheHeaderOffersAChoiceOnlyBetweenTwoEnginesAndLeadsToTheModelSettings)
+{
+    library();
+    agents({QStringLiteral("claude")});
+    QQuickWindow* w = openChat(QStringLiteral("light"));
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    ASSERT_TRUE(showing(QStringLiteral("chatView"))) << g_shellWarnings.join("\n").toStdString();
+    EXPECT_EQ(textOf(QStringLiteral("chatKind")), QStringLiteral("ASK KORVANE"));
+    EXPECT_EQ(item(QStringLiteral("chatInput"))->property("placeholderText").toString(),
+              QStringLiteral("Ask anything across your files…"));
+    // One usable engine: no picker. No model file: the status is the way to its settings.
+    EXPECT_FALSE(showing(QStringLiteral("chatEnginePicker")));
+    ASSERT_TRUE(showing(QStringLiteral("chatStatusButton")));
+    EXPECT_EQ(textOf(QStringLiteral("chatStatusButton")), QStringLiteral("Turn on the on-device model"));
+
+    // A second tool: the picker lists both, the current one ticked.
+    agents({QStringLiteral("codex")});
+    chat().refreshEngines();
+    settle(100);
+    ASSERT_TRUE(showing(QStringLiteral("chatEnginePicker")));
+    EXPECT_EQ(textOf(QStringLiteral("chatEngineLabel")), QStringLiteral("Claude Code"));
+    click(QStringLiteral("chatEnginePicker"));
+    settle(300);
+    // Overlays are made by a Repeater: their menus are found under the view.
+    QObject* menu = item(QStringLiteral("chatView"))->findChild<QObject*>(QStringLiteral("chatEngineMenu"));
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(menu->property("visible").toBool());
+    QStringList entries;
+    for (int i = 0; i < menu->property("count").toInt(); ++i) {
+        QQuickItem* entry = nullptr;
+        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, i));
+        entries << entry->property("text").toString() + "|" + entry->property("symbol").toString();
+    }
+    EXPECT_EQ(entries, (QStringList{"Claude Code|checkmark", "Codex CLI|"}));
+    QQuickItem* codex = nullptr;
+    QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, codex), Q_ARG(int, 1));
+    clickOn(codex);
+    settle(300);
+    EXPECT_EQ(chat().chatEngineName(), QStringLiteral("codex"));
+    EXPECT_EQ(textOf(QStringLiteral("chatEngineLabel")), QStringLiteral("Codex CLI"));
+
+    // A chat about one file asks about that file.
+    chat().startChat(QList<ScannedFile>{fileEntry(docs() + "/Reports/minutes.pdf")}, QStringLiteral("minutes.pdf"),
+                     QStringLiteral("Chat with file"));
+    settle(300);
+    EXPECT_EQ(item(QStringLiteral("chatInput"))->property("placeholderText").toString(),
+              QStringLiteral("Ask a question about this file…"));
+    EXPECT_EQ(textOf(QStringLiteral("chatTitle")), QStringLiteral("minutes.pdf"));
+
+    // A click inside the panel keeps it open; one on the backdrop closes it.
+    // Opened again, the field is empty and has the keys.
+    typeText(QStringLiteral("half a question"));
+    clickOn(item(QStringLiteral("chatPanel")), QPointF(400, 300));
+    EXPECT_TRUE(chat().chatOpen());
+    clickOn(item(QStringLiteral("chatBackdrop")), QPointF(20, 400));
+    settle(300);
+    EXPECT_FALSE(chat().chatOpen());
+    EXPECT_FALSE(item(QStringLiteral("chatView")));
+    state->askKorvane(QVariant());
+    settle(400);
+    ASSERT_TRUE(item(QStringLiteral("chatInput")));
+    EXPECT_EQ(textOf(QStringLiteral("chatInput")), QString());
+    EXPECT_TRUE(item(QStringLiteral("chatInput"))->hasActiveFocus());
+
+    // The status button closes the chat and opens the model's settings.
+    click(QStringLiteral("chatStatusButton"));
+    settle(400);
+    EXPECT_FALSE(chat().chatOpen());
+    EXPECT_EQ(state->screen(), AppScreen::settings);
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+TEST_F(ChatScreenTest, ReturnSendsTheTextAsTypedButNotWhileAnAnswerIsBeingMade)
+{
+    library();
+    agents({QStringLiteral("claude")}, QStringLiteral("1.5"));
+    QQuickWindow* w = openChat(QStringLiteral("dark"));
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    QQuickItem* input = item(QStringLiteral("chatInput"));
+    ASSERT_TRUE(input);
+    EXPECT_TRUE(input->hasActiveFocus()) << "the field takes the keys when the chat opens";
+    const int greeting = chat().messages()->count();
+
+    // Return with nothing typed does nothing.
+    QTest::keyClick(w, Qt::Key_Return);
+    settle(50);
+    EXPECT_EQ(chat().messages()->count(), greeting);
+    EXPECT_FALSE(item(QStringLiteral("chatSend"))->property("usable").toBool());
+
+    // A question the engine answers: sent as typed, the field empties and
+    // the working line shows while the tool thinks.
+    send(QStringLiteral("what do the reports say about revenue?"));
+    EXPECT_EQ(input->property("text").toString(), QString());
+    EXPECT_EQ(chat().chat().messages.value(greeting).text, QStringLiteral("what do the reports say about revenue?"));
+    ASSERT_TRUE(chat().chatThinking());
+    EXPECT_TRUE(showing(QStringLiteral("chatWorking")));
+
+    // Return while it thinks keeps the draft and sends nothing.
+    const int during = chat().messages()->count();
+    send(QStringLiteral("and the budget?"));
+    EXPECT_EQ(input->property("text").toString(), QStringLiteral("and the budget?"));
+    EXPECT_EQ(chat().messages()->count(), during);
+    EXPECT_FALSE(item(QStringLiteral("chatSend"))->property("usable").toBool());
+    shot(w, QStringLiteral("chat-thinking-dark"));
+
+    // Once the answer is in, Return sends it.
+    answered();
+    EXPECT_FALSE(showing(QStringLiteral("chatWorking")));
+    EXPECT_TRUE(item(QStringLiteral("chatSend"))->property("usable").toBool());
+    QTest::keyClick(w, Qt::Key_Return);
+    settle(100);
+    EXPECT_EQ(input->property("text").toString(), QString());
+    EXPECT_TRUE(chat().chat().messages.last().text == QStringLiteral("and the budget?")
+                || chat().chat().messages.value(during + 1).text == QStringLiteral("and the budget?"));
+    answered();
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+TEST_F(ChatScreenTest, TheCardsUnderTheConversationKeepTheirOrder)
+{
+    library();
+    agents({QStringLiteral("claude")});
+    QQuickWindow* w = openChat(QStringLiteral("light"));
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    // An empty conversation shows no card at all.
+    EXPECT_EQ(slotOrder(), QStringList{});
+
+    // A folder answer: its card, the next actions, how the request was read.
+    chat().exploreFolder(docs() + "/Projects");
+    answered();
+    EXPECT_EQ(slotOrder(), (QStringList{"chatFolderCard", "chatSuggestions", "chatInterpretation"}));
+    EXPECT_EQ(textOf(QStringLiteral("chatInterpretationText")), QStringLiteral("Interpreted as folder overview"));
+    // The answer's "Work performed" opens on a click to its lines, in order.
+    const QStringList activity = chat().chat().messages.last().activity;
+    ASSERT_FALSE(activity.isEmpty());
+    EXPECT_TRUE(shown(QStringLiteral("chatWorkLine")).isEmpty());
+    QList<QQuickItem*> toggles = shown(QStringLiteral("chatWorkToggle"));
+    ASSERT_FALSE(toggles.isEmpty());
+    clickOn(toggles.last());
+    QStringList lines;
+    for (QQuickItem* l : shown(QStringLiteral("chatWorkLine")))
+        lines << l->property("text").toString();
+    EXPECT_EQ(lines, activity);
+
+    // "Largest folders" ranks its thirteen folders: twelve rows and the count.
+    click(QStringLiteral("chatSuggestion:Largest folders"));
+    answered();
+    EXPECT_EQ(shown(QStringLiteral("chatFolderRow:")).size(), 12);
+    EXPECT_TRUE(showing(QStringLiteral("chatFolderCardCount")));
+    EXPECT_EQ(textOf(QStringLiteral("chatFolderCardCount")), QStringLiteral("Showing 12 of 13"));
+    chatShots(w, QStringLiteral("chat-folder-card-light"));
+
+    // Correcting the reading asks a question, which takes the line's place.
+    click(QStringLiteral("chatCorrect"));
+    EXPECT_EQ(slotOrder(), (QStringList{"chatFolderCard", "chatSuggestions", "chatClarification"}));
+    EXPECT_EQ(shown(QStringLiteral("chatChoice:")).size(), 4);
+
+    // A row with a folder explores it.
+    chat().sendChat(QStringLiteral("Explore a folder"));
+    answered();
+    const int before = chat().messages()->count();
+    QList<QQuickItem*> rows = shown(QStringLiteral("chatFolderRow:"));
+    if (!rows.isEmpty()) {
+        clickOn(rows.first());
+        answered();
+        EXPECT_GT(chat().messages()->count(), before);
+    }
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+TEST_F(ChatScreenTest, AWorkingSetPagesItsFilesAndTheToolbarActsOnThem)
+{
+    library(119); // with the two photos: 121 images
+    agents({QStringLiteral("claude")});
+    QQuickWindow* w = openChat(QStringLiteral("light"));
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    send(QStringLiteral("find images"));
+    answered();
+    ASSERT_TRUE(chat().hasResultSet());
+    ASSERT_EQ(chat().chat().resultSet->files.size(), 121);
+
+    // 120 cards, every one picked, and the button for the last one.
+    EXPECT_EQ(shown(QStringLiteral("chatCard:")).size(), 120) << g_shellWarnings.join("\n").toStdString();
+    EXPECT_EQ(shown(QStringLiteral("chatCardSelect")).size(), 120);
+    EXPECT_EQ(textOf(QStringLiteral("chatLoadMore")), QStringLiteral("+1 more · Load next 120"));
+    ASSERT_TRUE(showing(QStringLiteral("assistantToolbar")));
+    EXPECT_EQ(textOf(QStringLiteral("assistantSelectionLine")).left(13), QStringLiteral("121 selected "));
+    click(QStringLiteral("chatLoadMore"));
+    settle(300);
+    EXPECT_EQ(shown(QStringLiteral("chatCard:")).size(), 121);
+    EXPECT_FALSE(showing(QStringLiteral("chatLoadMore")));
+
+    // A card's mark unpicks the file; its exclude control drops it from the
+    // set but not from the grid.
+    QQuickItem* beach = item(QStringLiteral("chatCard:beach.jpg"));
+    ASSERT_TRUE(beach);
+    clickOn(findItem(beach, QStringLiteral("chatCardSelect")));
+    EXPECT_TRUE(textOf(QStringLiteral("assistantSelectionLine")).startsWith(QStringLiteral("120 selected")));
+    clickOn(findItem(beach, QStringLiteral("chatCardExclude")));
+    EXPECT_TRUE(chat().chat().resultSet->excludedIDs.size() == 1);
+    EXPECT_TRUE(item(QStringLiteral("chatCard:beach.jpg")));
+    EXPECT_EQ(chat().messages()->count(), chat().chat().messages.size()) << "no message for a mark";
+
+    // None leaves nothing picked; an action then asks for a file first.
+    click(QStringLiteral("assistantNone"));
+    EXPECT_TRUE(textOf(QStringLiteral("assistantSelectionLine")).startsWith(QStringLiteral("0 selected")));
+    click(QStringLiteral("assistantButton:Trash"));
+    EXPECT_EQ(state->toastMsg().value_or(QString()), QStringLiteral("Select at least one file first."));
+    EXPECT_TRUE(chat().actionPlan().isNull());
+    click(QStringLiteral("assistantAll"));
+    EXPECT_TRUE(textOf(QStringLiteral("assistantSelectionLine")).startsWith(QStringLiteral("120 selected")));
+
+    // The switch shows the same files as rows, and back.
+    click(QStringLiteral("assistantLayoutSwitch"));
+    settle(300);
+    EXPECT_EQ(shown(QStringLiteral("chatRow:")).size(), 121);
+    EXPECT_EQ(shown(QStringLiteral("chatCard:")).size(), 0);
+    click(QStringLiteral("assistantLayoutSwitch"));
+    settle(300);
+    EXPECT_EQ(shown(QStringLiteral("chatCard:")).size(), 121);
+
+    // While an action runs, every strip button is off and the first row still works.
+    chat().publishActionBusy(true);
+    settle(100);
+    QList<QQuickItem*> strip = shown(QStringLiteral("assistantButton:"));
+    ASSERT_EQ(strip.size(), 14);
+    for (QQuickItem* b : strip)
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    EXPECT_TRUE(showing(QStringLiteral("chatApplying")));
+    EXPECT_FALSE(showing(QStringLiteral("chatApplyingCancel"))) << "no plan is known to be running";
+    chat().publishChatThinking(true);
+    settle(100);
+    EXPECT_EQ(slotOrder().mid(slotOrder().size() - 2), (QStringList{"chatWorking", "chatApplying"}));
+    chat().publishChatThinking(false);
+    click(QStringLiteral("assistantNone"));
+    EXPECT_TRUE(textOf(QStringLiteral("assistantSelectionLine")).startsWith(QStringLiteral("0 selected")));
+    chat().publishActionBusy(false);
+    settle(100);
+    for (QQuickItem* b : shown(QStringLiteral("assistantButton:")))
+        EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+TEST_F(ChatScreenTest, ScreenshotsOfAConversationWithAWorkingSetAndAStreamingAnswer)
+{
+    library();
+    agents({QStringLiteral("claude")});
+    for (const QString& scheme : kSchemes) {
+        QQuickWindow* w = openChat(scheme);
+        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+        // Both sides of the conversation and a folder card, then a working set
+        // (a folder answer ends a working set, so the two follow each other).
+        chat().exploreFolder(docs() + "/Reports");
+        answered();
+        ASSERT_TRUE(showing(QStringLiteral("chatFolderCard")));
+        chatShots(w, QStringLiteral("chat-folder-") + scheme);
+        send(QStringLiteral("find images"));
+        answered();
+        ASSERT_TRUE(showing(QStringLiteral("assistantToolbar")));
+        chatShots(w, QStringLiteral("chat-working-set-") + scheme);
+        click(QStringLiteral("assistantLayoutSwitch"));
+        settle(300);
+        chatShots(w, QStringLiteral("chat-working-set-list-") + scheme);
+        chat().closeChat();
+        engine.reset();
+    }
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+TEST_F(ChatScreenTest, ScreenshotsOfAnAnswerAsItStreamsIn)
+{
+    library();
+    // A conversation answered by a cloud endpoint on this computer, whose
+    // answer stalls after its first words.
+    FakeChatServer server;
+    FakeChatServer::Answer stream = FakeChatServer::events(
+        {"data: {\"choices\":[{\"delta\":{\"content\":\"The annual report shows revenue up 12% on the year, \"}}]}",
+         "data: {\"choices\":[{\"delta\":{\"content\":\"driven by the new subscription plans. The budget for \"}}]}"});
+    stream.hold = true;
+    for (int i = 0; i < 2; ++i)
+        server.push(stream);
+    for (const QString& scheme : kSchemes) {
+        QQuickWindow* w = openOnScreen(QStringLiteral("home"), scheme);
+        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+        FeatureContext context;
+        context.openStore = [this] { return store.get(); };
+        context.clock = [this] { return now; };
+        AssistantState::Services s;
+        s.cloudConfig = [&server]() -> std::optional<CloudLLM::Config> {
+            CloudLLM::Config c;
+            c.baseURL = server.base();
+            c.model = QStringLiteral("gpt-4o-mini");
+            c.apiKey = QStringLiteral("test-key");
+            return c;
+        };
+        s.cloudModelName = [] { return QStringLiteral("gpt-4o-mini"); };
+        AssistantState cloud(context, s);
+        cloud.startChat(QList<ScannedFile>{}, QStringLiteral("your library"), QStringLiteral("Ask Korvane"));
+        cloud.sendChat(QStringLiteral("find pdfs over 5 mb"));
+        ASSERT_TRUE(waitUntil([&] { return !cloud.chatThinking(); }));
+        chat().setChatOpen(true);
+        settle(300);
+        QQuickItem* view = item(QStringLiteral("chatView"));
+        ASSERT_TRUE(view);
+        view->setProperty("assistant", QVariant::fromValue(&cloud));
+        settle(200);
+        // A click on a card asks for the file to be read; the answer streams in.
+        clickOn(item(QStringLiteral("chatCard:annual report.pdf")));
+        ASSERT_TRUE(waitUntil([&] {
+            const QList<ChatMsg>& m = cloud.chat().messages;
+            return !m.isEmpty() && m.last().text.contains(QStringLiteral("The budget for"));
+        }));
+        settle(300);
+        EXPECT_TRUE(cloud.chatThinking());
+        EXPECT_TRUE(showing(QStringLiteral("chatWorking")));
+        chatShots(w, QStringLiteral("chat-streaming-") + scheme);
+        view->setProperty("assistant", QVariant::fromValue(state->assistant()));
+        chat().closeChat();
+        engine.reset();
+    }
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+// Tried as a new user would: ask for big PDFs, pick two, zip them after
+// reading the preview, find the zip, undo, and find it gone.
+TEST_F(ChatScreenTest, ANewUserZipsTwoBigPdfsAndUndoesIt)
+{
+    library();
+    agents({QStringLiteral("claude")});
+    QStringList revealed;
+    QQuickWindow* w = openChat(QStringLiteral("light"));
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    state->revealInFiles = [&](const QString& path) { revealed << path; };
+
+    send(QStringLiteral("pdfs over 5 mb"));
+    answered();
+    ASSERT_TRUE(chat().hasResultSet()) << chat().chat().messages.last().text.toStdString();
+    QStringList found;
+    for (const ScannedFile& f : chat().chat().resultSet->files)
+        found << f.name;
+    found.sort();
+    EXPECT_EQ(found, (QStringList{"annual report.pdf", "budget 2025.pdf", "scanned contract.pdf"}));
+    EXPECT_EQ(shown(QStringLiteral("chatCard:")).size(), 3);
+
+    // Pick two: none first, then their marks.
+    click(QStringLiteral("assistantNone"));
+    clickOn(findItem(item(QStringLiteral("chatCard:annual report.pdf")), QStringLiteral("chatCardSelect")));
+    clickOn(findItem(item(QStringLiteral("chatCard:budget 2025.pdf")), QStringLiteral("chatCardSelect")));
+    EXPECT_EQ(textOf(QStringLiteral("assistantSelectionLine")), QStringLiteral("2 selected · 13.7 MB"));
+
+    // ZIP asks where to save, then previews the plan; nothing exists yet.
+    click(QStringLiteral("assistantButton:ZIP"));
+    ASSERT_TRUE(state->prompts()->pending());
+    EXPECT_EQ(state->prompts()->kind(), QStringLiteral("save"));
+    QDir().mkpath(home.home() + "/Desktop");
+    const QString zip = home.home() + "/Desktop/big reports.zip";
+    state->prompts()->answer(0, QString(), -1, {QUrl::fromLocalFile(zip)});
+    settle(300);
+    ASSERT_TRUE(showing(QStringLiteral("chatActionPreview")));
+    EXPECT_EQ(textOf(QStringLiteral("chatPreviewTitle")), QStringLiteral("Review: Make ZIP package"));
+    EXPECT_EQ(textOf(QStringLiteral("chatPreviewCount")), QStringLiteral("2 items · 13.7 MB"));
+    EXPECT_EQ(textOf(QStringLiteral("chatPreviewDestination")), QStringLiteral("Destination: ") + zip);
+    QStringList lines;
+    for (QQuickItem* l : shown(QStringLiteral("chatPreviewLine")))
+        lines << l->property("text").toString();
+    EXPECT_EQ(lines, (QStringList{docs() + "/Reports/annual report.pdf", docs() + "/Reports/budget 2025.pdf"}));
+    EXPECT_EQ(textOf(QStringLiteral("chatPreviewConfirm")), QStringLiteral("Confirm"));
+    EXPECT_FALSE(QFileInfo::exists(zip));
+    chatShots(w, QStringLiteral("chat-zip-preview-light"));
+
+    // Confirm: the zip is made, the receipt offers Undo and Reveal.
+    click(QStringLiteral("chatPreviewConfirm"));
+    ASSERT_TRUE(waitUntil([this] { return !chat().actionBusy(); }, 30000));
+    settle(400);
+    EXPECT_FALSE(showing(QStringLiteral("chatActionPreview")));
+    ASSERT_TRUE(QFileInfo(zip).isFile()) << chat().chat().messages.last().text.toStdString();
+    EXPECT_GT(QFileInfo(zip).size(), 0);
+    EXPECT_EQ(chat().chat().messages.last().text, QStringLiteral("Make ZIP package: 2 succeeded"));
+    ASSERT_TRUE(showing(QStringLiteral("chatReceipt")));
+    EXPECT_EQ(textOf(QStringLiteral("chatReceiptMessage")), QStringLiteral("Make ZIP package: 2 succeeded"));
+    EXPECT_TRUE(showing(QStringLiteral("chatReceiptUndo")));
+    ASSERT_TRUE(showing(QStringLiteral("chatReceiptReveal")));
+    click(QStringLiteral("chatReceiptReveal"));
+    EXPECT_EQ(revealed, QStringList{zip});
+    chatShots(w, QStringLiteral("chat-zip-receipt-light"));
+
+    // Undo takes the zip away again; the card says so and offers no second undo.
+    click(QStringLiteral("chatReceiptUndo"));
+    ASSERT_TRUE(waitUntil([this] { return !chat().actionBusy(); }, 30000));
+    settle(400);
+    EXPECT_FALSE(QFileInfo::exists(zip));
+    EXPECT_TRUE(chat().chat().messages.last().text.endsWith(QStringLiteral(" · Undone")))
+        << chat().chat().messages.last().text.toStdString();
+    EXPECT_FALSE(showing(QStringLiteral("chatReceiptUndo")));
+    EXPECT_EQ(item(QStringLiteral("chatReceiptSymbol"))->property("name").toString(),
+              QStringLiteral("arrow.uturn.backward.circle"));
+    // The originals are where they were.
+    EXPECT_TRUE(QFileInfo::exists(docs() + "/Reports/annual report.pdf"));
+    EXPECT_TRUE(QFileInfo::exists(docs() + "/Reports/budget 2025.pdf"));
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
