@@ -226,6 +226,7 @@ Q_SIGNALS:
     void filesChanged();
 
 private:
+    friend struct InsightsStateTestPeer;
     // Stops here, with the reason as a toast, when no engine at all can answer.
     bool refused() const;
     // The question path: the user's message, the busy flag, the scope to the
