@@ -225,7 +225,7 @@ QVariant InsightsChipModel::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> InsightsChipModel::roleNames() const
 {
-    return {{KeyRole, "key"},   {TitleRole, "title"}, {IconRole, "icon"}, {HelpRole, "help"},
+    return {{KeyRole, "key"},   {TitleRole, "title"}, {IconRole, "symbol"}, {HelpRole, "help"},
             {LightRole, "light"}, {DarkRole, "dark"}, {OnRole, "on"},     {HasDotRole, "hasDot"}};
 }
 

@@ -15,6 +15,7 @@
 #include <QtQml/qqmlregistration.h>
 
 class InsightsState;
+Q_MOC_INCLUDE("Model/Assistant/InsightsState.h")
 
 class InsightsSidebarModel : public QObject {
     Q_OBJECT

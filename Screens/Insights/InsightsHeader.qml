@@ -115,7 +115,7 @@ Item {
                         id: engineChip
                         required property string key
                         required property string title
-                        required property string icon
+                        required property string symbol
                         required property string help
                         required property bool on
                         objectName: "engineChip:" + key
@@ -135,12 +135,12 @@ Item {
                                 id: chipLabel
                                 anchors.centerIn: parent
                                 spacing: 5
-                                Symbol { name: engineChip.icon; size: 10; color: engineChip.on ? Vesperin.aurora : Vesperin.fgFaint; anchors.verticalCenter: parent.verticalCenter }
+                                Symbol { name: engineChip.symbol; size: 10; color: engineChip.on ? Vesperin.aurora : Vesperin.fgFaint; anchors.verticalCenter: parent.verticalCenter }
                                 Text {
                                     width: Math.min(implicitWidth, 140)
                                     text: engineChip.title
                                     color: engineChip.on ? Vesperin.fg : Vesperin.fgMuted
-                                    font.family: Vesperin.sans; font.pixelSize: 11.5; font.weight: Font.Medium
+                                    font.family: Vesperin.sans; font.pixelSize: 11; font.weight: Font.Medium
                                     elide: Text.ElideMiddle
                                     anchors.verticalCenter: parent.verticalCenter
                                 }

@@ -6,6 +6,7 @@ import QtQuick
 import QtQuick.Controls
 import Korvane.Theme
 import Korvane.Shell
+import Korvane.Assistant
 
 FocusScope {
     id: screen

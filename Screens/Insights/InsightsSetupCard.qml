@@ -30,7 +30,7 @@ Item {
                 width: parent.width
                 text: setupRow.title
                 color: Vesperin.fg
-                font.family: Vesperin.sans; font.pixelSize: 13.5; font.weight: Font.Medium
+                font.family: Vesperin.sans; font.pixelSize: 13; font.weight: Font.Medium
                 wrapMode: Text.Wrap
             }
             Text {

@@ -7,6 +7,7 @@ import QtQuick
 import QtQuick.Controls
 import Korvane.Theme
 import Korvane.Shell
+import Korvane.Assistant
 
 Rectangle {
     id: sidebar
@@ -62,7 +63,7 @@ Rectangle {
                             Text {
                                 text: tab.modelData.title
                                 color: tab.shown ? Vesperin.fg : Vesperin.fgMuted
-                                font.family: Vesperin.sans; font.pixelSize: 11.5; font.weight: Font.Medium
+                                font.family: Vesperin.sans; font.pixelSize: 11; font.weight: Font.Medium
                                 anchors.verticalCenter: parent.verticalCenter
                             }
                         }
@@ -152,6 +153,7 @@ Rectangle {
                 required property double size
                 width: ListView.view.width
                 objectName: "sharedRow:" + file.name
+                entry: file
                 picked: selected
                 sharedRow: true
                 detail: sidebar.app.byteText(size)
@@ -185,7 +187,7 @@ Rectangle {
                 text: side.sharedTotal > 0 ? "No files match that filter."
                                            : "No files have AI access yet — add them from Find files, or on the AI access screen."
                 color: Vesperin.fgMuted
-                font.family: Vesperin.sans; font.pixelSize: 11.5
+                font.family: Vesperin.sans; font.pixelSize: 11
                 lineHeight: 1.2
                 wrapMode: Text.Wrap
             }
@@ -247,6 +249,7 @@ Rectangle {
                 required property string path
                 width: ListView.view.width
                 objectName: "resultRow:" + file.name
+                entry: file
                 picked: selected
                 sharedRow: false
                 detail: side.folderOf(path)
@@ -264,7 +267,7 @@ Rectangle {
                   ? "Search every indexed file — even ones not yet AI-ready — and give them AI access. They join the MCP Enabled list and are picked for analysis; their content is read on the fly when you ask. Pick a type chip to browse by kind."
                   : side.noMatchText
             color: Vesperin.fgMuted
-            font.family: Vesperin.sans; font.pixelSize: 11.5
+            font.family: Vesperin.sans; font.pixelSize: 11
             lineHeight: 1.2
             wrapMode: Text.Wrap
         }

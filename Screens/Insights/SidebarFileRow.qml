@@ -8,7 +8,7 @@ import Korvane.Shell
 
 AbstractButton {
     id: row
-    property var file: ({})
+    property var entry: ({})
     property bool picked: false
     // A shared file (with the revoke button) rather than a search result.
     property bool sharedRow: true
@@ -43,14 +43,14 @@ AbstractButton {
                 size: 13
                 color: row.picked ? Vesperin.aurora : (row.sharedRow ? Vesperin.fgFaint : Vesperin.fgMuted)
             }
-            V2Thumb { file: row.file; anchors.verticalCenter: parent.verticalCenter }
+            V2Thumb { file: row.entry; anchors.verticalCenter: parent.verticalCenter }
             Column {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 1
                 width: content.width - 13 - 30 - 16 - (revokeButton.visible ? revokeButton.width + 8 : 0)
                 Text {
                     width: parent.width
-                    text: row.file.name || ""
+                    text: row.entry.name || ""
                     color: Vesperin.fg
                     font.family: Vesperin.sans; font.pixelSize: 12; font.weight: Font.Medium
                     elide: Text.ElideMiddle
@@ -59,7 +59,7 @@ AbstractButton {
                     width: parent.width
                     text: row.detail
                     color: Vesperin.fgFaint
-                    font.family: Vesperin.mono; font.pixelSize: 8.5; font.weight: Font.Medium
+                    font.family: Vesperin.mono; font.pixelSize: 8; font.weight: Font.Medium
                     elide: row.sharedRow ? Text.ElideRight : Text.ElideLeft
                 }
             }

@@ -10,7 +10,7 @@ import Korvane.Shell
 Flickable {
     id: strip
     objectName: "typeFilterStrip"
-    // The chips (key, title, light, dark, on, hasDot).
+    // The chips (key, title, light, dark, on, hasDot; symbol and help unused).
     property var chips
     signal chosen(string key)
 

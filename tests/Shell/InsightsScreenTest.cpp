@@ -45,7 +45,9 @@ protected:
             QImage img(320, 240, QImage::Format_RGB32);
             img.fill(colour);
             ASSERT_TRUE(img.save(path, "JPG"));
-            files << fileEntry(path, 2'400'000);
+            ScannedFile f = fileEntry(path, 2'400'000);
+            f.group = QStringLiteral("Images");
+            files << f;
         }
         for (const QString& name : {"Quarterly budget review 2025.xlsx", "trip notes.md", "supplier contract.pdf"}) {
             const QString path = h + "/Documents/" + name;
@@ -53,7 +55,9 @@ protected:
             QFile f(path);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write("some text");
-            files << fileEntry(path, 48'000);
+            ScannedFile doc = fileEntry(path, 48'000);
+            doc.group = QStringLiteral("Documents");
+            files << doc;
         }
         addFiles(files);
     }
@@ -66,6 +70,14 @@ protected:
         QTest::mouseClick(window(), Qt::LeftButton, {}, it->mapToScene(QPointF(it->width() / 2, it->height() / 2)).toPoint());
         settle(150);
         return it;
+    }
+
+    // Pictures with the pointer off the screen's items (no hover, no tooltip).
+    void still(QQuickWindow* w, const QString& name)
+    {
+        QTest::mouseMove(w, QPoint(w->width() - 5, w->height() - 5));
+        settle(100);
+        shots(w, name);
     }
 
     QString textOf(const QString& name) { return item(name) ? item(name)->property("text").toString() : QString(); }
@@ -89,7 +101,7 @@ TEST_F(InsightsScreenTest, WithoutAnEngineTheSetUpCardFillsTheScreen)
         EXPECT_EQ(textOf("insightsScopeLine"), "No AI-ready files yet — enrich some first");
         EXPECT_EQ(textOf("insightsSelectionText"), "Nothing picked — analyzing the whole AI-ready library");
         EXPECT_TRUE(shown("insightsOpenAccess"));
-        shots(w, "insights-setup-" + scheme);
+        still(w, "insights-setup-" + scheme);
 
         click("insightsOpenSettings");
         EXPECT_EQ(state->screen(), AppScreen::settings);
@@ -132,12 +144,16 @@ TEST_F(InsightsScreenTest, AScopeTheWelcomeAndABriefing)
         EXPECT_EQ(textOf("insightsScopeLine"), "Analyzing 2 picked files");
         EXPECT_EQ(textOf("insightsSelectionText"), "2 picked for analysis");
         EXPECT_EQ(item("insightsQuestion")->property("placeholderText").toString(), "Ask about the 2 picked files…");
-        shots(w, "insights-welcome-" + scheme);
+        still(w, "insights-welcome-" + scheme);
 
         // Send stays off for blank text and goes with a word.
         item("insightsQuestion")->setProperty("text", "   ");
         settle(50);
         EXPECT_FALSE(item("insightsSend")->isEnabled());
+        item("insightsQuestion")->setProperty("text", " why? ");
+        settle(50);
+        EXPECT_TRUE(item("insightsSend")->isEnabled());
+        item("insightsQuestion")->setProperty("text", "");
 
         // A briefing: the question, the steps and the answer with its files.
         ChatMsg ask;
@@ -157,7 +173,7 @@ TEST_F(InsightsScreenTest, AScopeTheWelcomeAndABriefing)
         EXPECT_TRUE(shown("insightsTranscript"));
         EXPECT_FALSE(shown("insightsEmptyState"));
         EXPECT_TRUE(shown("insightsClear"));
-        shots(w, "insights-briefing-" + scheme);
+        still(w, "insights-briefing-" + scheme);
 
         // Working: the steps so far and the working line.
         ChatMsg next;
@@ -168,7 +184,7 @@ TEST_F(InsightsScreenTest, AScopeTheWelcomeAndABriefing)
         EXPECT_EQ(textOf("insightsWorkingText"), "Working on-device…");
         EXPECT_FALSE(item("insightsSummarize")->isEnabled());
         EXPECT_TRUE(item("insightsClear")->isEnabled());
-        shots(w, "insights-working-" + scheme);
+        still(w, "insights-working-" + scheme);
         InsightsStateTestPeer::show(insights, {ask, answer, next});
 
         // The Find files tab with a type chip.
@@ -181,7 +197,7 @@ TEST_F(InsightsScreenTest, AScopeTheWelcomeAndABriefing)
         timers->advance(250);
         EXPECT_TRUE(QTest::qWaitFor([&] { return item("resultRow:beach.jpg") != nullptr; }, 10000));
         settle(200);
-        shots(w, "insights-find-" + scheme);
+        still(w, "insights-find-" + scheme);
         click("insightsClear");
         EXPECT_EQ(insights.messages()->count(), 0);
         engine.reset();
