@@ -187,6 +187,17 @@ TEST_F(InsightsScreenTest, AScopeTheWelcomeAndABriefing)
         still(w, "insights-working-" + scheme);
         InsightsStateTestPeer::show(insights, {ask, answer, next});
 
+        // The cross stops sharing one file and leaves the picks alone.
+        QQuickItem* supplier = item("sharedRow:supplier contract.pdf");
+        ASSERT_TRUE(supplier);
+        QQuickItem* revoke = findItem(supplier, "revokeButton");
+        ASSERT_TRUE(revoke);
+        QTest::mouseClick(w, Qt::LeftButton, {}, revoke->mapToScene(QPointF(8, 8)).toPoint());
+        settle(150);
+        EXPECT_EQ(state->nominated().size(), 5);
+        EXPECT_FALSE(item("sharedRow:supplier contract.pdf") && item("sharedRow:supplier contract.pdf")->isVisible());
+        EXPECT_EQ(insights.insightsSelected().size(), 2);
+
         // The Find files tab with a type chip.
         click("insightsTab:search");
         EXPECT_TRUE(shown("insightsSearchPane"));
