@@ -57,6 +57,7 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
+#include <QThreadPool>
 #include <QProcess>
 #include <QSet>
 #include <QString>
@@ -551,6 +552,10 @@ private:
     // Stops sharing a file: shared set, allow-list, share groups.
     void unshareForInsights(const ScannedFile& file);
     InsightsState* m_insights = nullptr;
+    // Writes and deletes of allow-list rows for Insights, one at a time in
+    // the order asked, off the main thread.
+    void writeExposureLater(std::function<void(SQLiteStore&)> write);
+    QThreadPool* m_exposureWrites = nullptr;
 
     // ---- The settings screen's panels (AppStatePreferences.cpp) ----
 public:

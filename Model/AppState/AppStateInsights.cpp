@@ -5,6 +5,7 @@
 
 #include "Model/AppState/StartupSettings.h"
 #include "Model/Assistant/InsightsScope.h"
+#include "Model/Engines/CloudSettings.h"
 #include "Model/Engines/InsightTools.h"
 #include "Model/Enrichment/NLP.h"
 #include "Model/Models/NotBuilt.h"
@@ -26,10 +27,13 @@ InsightsState* AppState::makeInsights()
     s.embedder = [this] { return queryEmbedder ? queryEmbedder : SearchPipeline::Embedder(&NLP::embed); };
     std::shared_ptr<OnDeviceLLM> llm = m_services.onDeviceLLM;
     s.answerEngines.onDeviceModel = std::shared_ptr<LocalModel>(llm, &llm->model());
+    s.analyzedCount = [this] { return qint64(m_analyzedIds.size()); };
+    s.cloudBaseURL = [] { return CloudSettings::shared().baseURL(); };
     fillAssistantReaders(s);
     auto* insights = new InsightsState(featureContext(), std::move(s), this);
     // The scope and the shared list follow what is shared.
     connect(this, &AppState::nominatedChanged, insights, &InsightsState::sharedFilesChanged);
+    connect(this, &AppState::analyzedIdsChanged, insights, &InsightsState::refreshPresentation);
     return insights;
 }
 
@@ -43,7 +47,8 @@ bool AppState::shareForInsights(const ScannedFile& file)
     if (!m_nominated.contains(file.id)) {
         IdSet shared = m_nominated;
         shared.insert(file.id);
-        store().setExposure(file.path, true);
+        const QString path = file.path;
+        writeExposureLater([path](SQLiteStore& s) { s.setExposure(path, true); });
         setNominated(shared);
         NotBuilt::note("AppState::computeSharedGroups (AI access: shared lists)");
     }
@@ -55,9 +60,9 @@ void AppState::unshareForInsights(const ScannedFile& file)
     IdSet shared = m_nominated;
     shared.remove(file.id);
     setNominated(shared);
-    // Waits for the write queue; a failed delete is logged by the store and
-    // the rest goes on.
-    store().removeExposure(file.path);
+    // A failed delete is logged by the store and the rest goes on.
+    const QString path = file.path;
+    writeExposureLater([path](SQLiteStore& s) { s.removeExposure(path); });
     // The groups as saved; one that cannot be read is left as it is rather
     // than replaced by what could be read of it.
     if (const auto groups = ShareGroup::listFromJson(m_settings.object(SettingsKeys::shareGroups))) {
@@ -66,4 +71,19 @@ void AppState::unshareForInsights(const ScannedFile& file)
             m_settings.setValue(SettingsKeys::shareGroups, ShareGroup::listToJson(kept));
     }
     NotBuilt::note("AppState::computeSharedGroups (AI access: shared lists)");
+}
+
+void AppState::writeExposureLater(std::function<void(SQLiteStore&)> write)
+{
+    // The shared set above is the application's own record and changes at
+    // once; the allow-list rows korvane-mcp reads follow on the write queue
+    // without holding up the screen.
+    if (!m_exposureWrites) {
+        m_exposureWrites = new QThreadPool(this);
+        m_exposureWrites->setMaxThreadCount(1);
+    }
+    std::shared_ptr<SQLiteStore> s = m_store;
+    if (!s)
+        return;
+    m_exposureWrites->start([s, write = std::move(write)] { write(*s); });
 }

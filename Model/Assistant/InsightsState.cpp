@@ -8,11 +8,13 @@
 #include "Model/Models/SettingsKeys.h"
 #include "Model/Store/SQLiteStore.h"
 #include "Platform/Settings.h"
+#include "Platform/TimerSource.h"
 
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 
 namespace {
 
@@ -41,8 +43,12 @@ InsightsState::InsightsState(FeatureContext context, Services services, QObject*
     , m_services(std::move(services))
     , m_messages(new ChatMessageModel(this))
     , m_filesModel(new FileRowModel(this))
+    , m_engineChips(new InsightsChipModel(this))
 {
     connect(this, &InsightsState::insightsSelectedChanged, this, &InsightsState::filesChanged);
+    connect(this, &InsightsState::filesChanged, this, &InsightsState::refreshPresentation);
+    connect(this, &InsightsState::insightsEngineChanged, this, &InsightsState::refreshPresentation);
+    reloadShared();
     refreshEngines();
 }
 
@@ -55,22 +61,30 @@ InsightsState::IdSet InsightsState::nominated() const
     return m_services.nominated ? m_services.nominated() : IdSet();
 }
 
-InsightsState::Files InsightsState::sharedRows() const
+void InsightsState::reloadShared()
 {
     SQLiteStore* store = m_context.store();
     const IdSet ids = nominated();
-    if (!store || ids.isEmpty())
-        return {};
-    const std::vector<ScannedFile> rows = store->files(std::vector<qint64>(ids.begin(), ids.end()));
-    return Files(rows.begin(), rows.end());
+    Files rows;
+    if (store && !ids.isEmpty()) {
+        const std::vector<ScannedFile> found = store->files(std::vector<qint64>(ids.begin(), ids.end()));
+        rows = Files(found.begin(), found.end());
+    }
+    m_shared = InsightsScope::sharedByName(rows);
+}
+
+void InsightsState::sharedFilesChanged()
+{
+    reloadShared();
+    Q_EMIT filesChanged();
 }
 
 InsightsState::Files InsightsState::insightsScope() const
 {
-    return InsightsScope::scope(m_insightsSelected, sharedRows(), m_insightsFiles);
+    return InsightsScope::scope(m_insightsSelected, m_shared, m_insightsFiles);
 }
 
-InsightsState::Files InsightsState::mcpEnabledFiles() const { return InsightsScope::sharedByName(sharedRows()); }
+InsightsState::Files InsightsState::mcpEnabledFiles() const { return m_shared; }
 
 QVariantList InsightsState::insightsScopeRows() const { return rowsOf(insightsScope()); }
 
@@ -92,6 +106,7 @@ void InsightsState::prepareInsights()
                 prepared << f;
     m_insightsFiles = prepared;
     m_filesModel->setFiles(prepared);
+    reloadShared();
     setSelection(InsightsScope::keepShared(m_insightsSelected, nominated()));
     Q_EMIT filesChanged();
     if (m_services.setToolScope)
@@ -105,6 +120,7 @@ void InsightsState::prepareInsights()
         }
     }
     makeSessionIfMissing();
+    refreshEngines();
 }
 
 void InsightsState::toggleInsightsSelect(const ScannedFile& file)
@@ -125,17 +141,36 @@ bool InsightsState::addInsightsFile(const ScannedFile& file)
     IdSet ids = m_insightsSelected;
     ids.insert(file.id);
     setSelection(ids);
-    Q_EMIT filesChanged();
     return !wasShared;
 }
 
 void InsightsState::addInsightsFile(const QVariantMap& file) { addInsightsFile(FileRowModel::fromMap(file)); }
 
+void InsightsState::later(int ms, QObject* context, std::function<void()> fn)
+{
+    if (m_context.timers)
+        m_context.timers->singleShot(ms, context, std::move(fn));
+    else
+        QTimer::singleShot(ms, context, std::move(fn));
+}
+
+void InsightsState::clearInsightsSelection() { setSelection({}); }
+
+void InsightsState::unpickInsightsFile(qint64 id)
+{
+    if (!m_insightsSelected.contains(id))
+        return;
+    IdSet ids = m_insightsSelected;
+    ids.remove(id);
+    setSelection(ids);
+}
+
 void InsightsState::removeSharedFile(const ScannedFile& file)
 {
+    // The shared list follows once the store has let go of the file
+    // (sharedFilesChanged).
     if (m_services.unshare)
         m_services.unshare(file);
-    Q_EMIT filesChanged();
 }
 
 void InsightsState::removeSharedFile(const QVariantMap& file) { removeSharedFile(FileRowModel::fromMap(file)); }
@@ -208,6 +243,60 @@ void InsightsState::refreshEngines()
         list << QVariantMap{{QStringLiteral("id"), rawValue(e)}, {QStringLiteral("title"), m_services.engines.title(e)}};
     publishAvailableEngines(list);
     Q_EMIT insightsEngineChanged(); // the cloud title follows the settings
+}
+
+void InsightsState::refreshPresentation()
+{
+    namespace P = InsightsPresentation;
+    const EngineChoice& engines = m_services.engines;
+    const QList<ChatEngine> usable = engines.usable();
+    const QString model = engines.cloudModelName ? engines.cloudModelName() : QString();
+    QString baseURL;
+    if (m_services.cloudBaseURL)
+        baseURL = m_services.cloudBaseURL();
+    else if (engines.cloudConfig)
+        if (const std::optional<CloudLLM::Config> c = engines.cloudConfig())
+            baseURL = c->baseURL;
+    const QString host = P::cloudHost(baseURL);
+    const bool setUp = !usable.isEmpty();
+
+    publishEngineSetUp(setUp);
+    publishScopeLine(P::scopeLine(m_insightsSelected.size(), m_shared.size(),
+                                  m_services.analyzedCount ? m_services.analyzedCount() : 0));
+    const P::Badge badge = P::engineBadge(usable.isEmpty() ? std::nullopt : std::optional(usable.first()), model);
+    publishEngineBadge({{QStringLiteral("text"), badge.text},
+                        {QStringLiteral("tint"), badge.tint},
+                        {QStringLiteral("filled"), badge.filled}});
+    publishShowsEnginePicker(usable.size() >= 2);
+    QList<InsightsChip> chips;
+    for (ChatEngine e : usable) {
+        const P::EngineMeta meta = P::engineMeta(e, model, host);
+        InsightsChip chip;
+        chip.key = rawValue(e);
+        chip.title = meta.title;
+        chip.icon = meta.icon;
+        chip.help = meta.help;
+        chip.on = e == m_engine;
+        chips << chip;
+    }
+    m_engineChips->setChips(chips);
+    const QString source = P::answerSource(m_engine, host);
+    publishAnswerSource(source);
+    publishEmptySubtitle(P::emptySubtitle(m_engine, source));
+    publishWorkingText(P::workingText(m_engine, source));
+    publishEngineNotice(setUp ? P::engineNotice(m_engine, source) : QString());
+    publishQuestionPlaceholder(P::questionPlaceholder(m_insightsSelected.size()));
+    const LocalModel::Availability why =
+        engines.onDeviceAvailability ? engines.onDeviceAvailability() : LocalModel::Availability::noModel;
+    publishOnDeviceStatus(LocalModel::message(why));
+    publishOnDeviceNeedsModel(why == LocalModel::Availability::noModel
+                              || why == LocalModel::Availability::modelUnreadable);
+    publishStatusTint(engines.onDeviceUsable() ? QStringLiteral("aurora") : QStringLiteral("fgFaint"));
+}
+
+bool InsightsState::canSend(const QString& draft) const
+{
+    return !InsightsPresentation::sendDisabled(draft, m_chat.thinking, m_engineSetUp);
 }
 
 std::shared_ptr<LocalSession> InsightsState::newSession()

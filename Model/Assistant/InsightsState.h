@@ -17,6 +17,7 @@
 #include "Model/Assistant/ChatMessageModel.h"
 #include "Model/Assistant/CloudHistory.h"
 #include "Model/Assistant/EngineChoice.h"
+#include "Model/Assistant/InsightsPresentation.h"
 #include "Model/Engines/LocalModel.h"
 #include "Model/Engines/Retrieval.h"
 #include "Model/Models/FeatureContext.h"
@@ -65,6 +66,10 @@ public:
         // its path leaves the share groups (a group left empty goes), and the
         // lists of the AI access screen are recomputed.
         std::function<void(const ScannedFile&)> unshare;
+        // The number of files with an analysis (AI-ready). Unset: none.
+        std::function<qint64()> analyzedCount;
+        // The cloud endpoint's base URL as set. Unset: the saved configuration's.
+        std::function<QString()> cloudBaseURL;
 
         // ---- The sidebar search
         // The full-text name index may be used.
@@ -109,13 +114,43 @@ public:
     // The files the user picked (row ids of shared files).
     KORVANE_VALUE(IdSet, insightsSelected, publishInsightsSelected)
     // The files a question or a briefing covers now, and every shared file by
-    // name, as row objects; both are read from the index afresh on each read.
+    // name, as row objects. The shared files are read from the index once
+    // each time what is shared changes, and kept.
     Q_PROPERTY(QVariantList insightsScope READ insightsScopeRows NOTIFY filesChanged)
     Q_PROPERTY(QVariantList mcpEnabledFiles READ mcpEnabledFileRows NOTIFY filesChanged)
+    Q_PROPERTY(int mcpEnabledCount READ mcpEnabledCount NOTIFY filesChanged)
+    Q_PROPERTY(int pickedCount READ pickedCount NOTIFY insightsSelectedChanged)
+
+    // ---- What the screen shows (InsightsPresentation), kept current
+    // Some engine can answer: the on-device model with the AI features on, a
+    // saved cloud configuration, or an agent tool.
+    KORVANE_PROPERTY(bool, engineSetUp, publishEngineSetUp, false)
+    KORVANE_PROPERTY(QString, scopeLine, publishScopeLine)
+    // {text, tint (a palette token), filled} of the first usable engine.
+    KORVANE_PROPERTY(QVariantMap, engineBadge, publishEngineBadge)
+    // Two or more engines can answer: the picker shows instead of the badge.
+    KORVANE_PROPERTY(bool, showsEnginePicker, publishShowsEnginePicker, false)
+    Q_PROPERTY(InsightsChipModel* engineChips READ engineChips CONSTANT)
+    KORVANE_PROPERTY(QString, answerSource, publishAnswerSource)
+    KORVANE_PROPERTY(QString, emptySubtitle, publishEmptySubtitle)
+    KORVANE_PROPERTY(QString, workingText, publishWorkingText)
+    // Empty for the on-device engine and while nothing is set up.
+    KORVANE_PROPERTY(QString, engineNotice, publishEngineNotice)
+    KORVANE_PROPERTY(QString, questionPlaceholder, publishQuestionPlaceholder)
+    // The on-device model's state in words, whether Settings can mend it (a
+    // model to choose), and the palette token of the set-up card's dot.
+    KORVANE_PROPERTY(QString, onDeviceStatus, publishOnDeviceStatus)
+    KORVANE_PROPERTY(bool, onDeviceNeedsModel, publishOnDeviceNeedsModel, false)
+    KORVANE_PROPERTY(QString, statusTint, publishStatusTint)
 
 public:
     ChatMessageModel* messages() const { return m_messages; }
     FileRowModel* insightsFilesModel() const { return m_filesModel; }
+    InsightsChipModel* engineChips() const { return m_engineChips; }
+    int mcpEnabledCount() const { return int(m_shared.size()); }
+    int pickedCount() const { return int(m_insightsSelected.size()); }
+    // A question may be sent now (InsightsPresentation::sendDisabled).
+    Q_INVOKABLE bool canSend(const QString& draft) const;
     ChatEngine insightsEngine() const { return m_engine; }
     QString insightsEngineName() const { return rawValue(m_engine); }
     QString insightsEngineTitle() const { return m_services.engines.title(m_engine); }
@@ -147,6 +182,10 @@ public:
     // was newly shared (the collections' "Send to AI Insights").
     bool addInsightsFile(const ScannedFile& file);
     Q_INVOKABLE void addInsightsFile(const QVariantMap& file);
+    // Unpicks every file (the scope falls back to every shared file).
+    Q_INVOKABLE void clearInsightsSelection();
+    // Unpicks one file, if picked.
+    Q_INVOKABLE void unpickInsightsFile(qint64 id);
     // Stops sharing one file with outside assistants; its pick stays until
     // the next prepareInsights.
     void removeSharedFile(const ScannedFile& file);
@@ -172,20 +211,28 @@ public:
     // Reads the usable engines again (after a settings change).
     Q_INVOKABLE void refreshEngines();
 
-    // What is shared changed elsewhere: the scope and the shared list read anew.
-    void sharedFilesChanged() { Q_EMIT filesChanged(); }
+    // Runs `fn` on this thread after `ms` (on the application's timers),
+    // unless `context` is gone by then.
+    void later(int ms, QObject* context, std::function<void()> fn);
+
+    // What is shared changed: the shared list is read anew, once.
+    void sharedFilesChanged();
+    // Works out what the screen shows again (after the engines, the
+    // AI-ready count or the settings changed).
+    Q_INVOKABLE void refreshPresentation();
 
 Q_SIGNALS:
     void insightsEngineChanged();
     void filesChanged();
 
 private:
+    friend struct InsightsStateTestPeer;
     // Stops here, with the reason as a toast, when no engine at all can answer.
     bool refused() const;
     // The question path: the user's message, the busy flag, the scope to the
     // tools, then the answer from the files' content.
     void sendMessage(const QString& text);
-    Files sharedRows() const;
+    void reloadShared();
     IdSet nominated() const;
     void setSelection(const IdSet& ids);
     void makeSessionIfMissing();
@@ -205,5 +252,7 @@ private:
     Files m_insightsFiles;
     ChatMessageModel* m_messages = nullptr;
     FileRowModel* m_filesModel = nullptr;
+    InsightsChipModel* m_engineChips = nullptr;
+    Files m_shared; // every shared file, by name
     int m_searches = 0; // the sidebar searches asked for
 };

@@ -66,7 +66,9 @@ TEST_F(AppStateTest, StudioAndInsightsHandOffs)
     st.insights()->addInsightsFile(report);
     EXPECT_EQ(st.insights()->insightsSelected(), AppState::IdSet{42});
     EXPECT_EQ(st.nominated(), AppState::IdSet{42});
-    EXPECT_EQ(dbText("SELECT COUNT(*) || ':' || allow_content FROM mcp_exposure WHERE path = '/p/report.pdf'"), "1:1");
+    EXPECT_TRUE(waitUntil([&] {
+        return dbText("SELECT COUNT(*) || ':' || allow_content FROM mcp_exposure WHERE path = '/p/report.pdf'") == "1:1";
+    })) << "written off the main thread";
 
     // A file in a sensitive place is neither shared nor picked.
     st.insights()->addInsightsFile(withId(fileEntry(home.home() + "/.kube/config"), 43));

@@ -62,7 +62,8 @@ TEST_F(AppStateTest, UnsharingFromInsightsUpdatesTheSharedSetTheAllowListAndTheG
 
     st.insights()->removeSharedFile(a);
     EXPECT_EQ(st.nominated(), AppState::IdSet{b.id});
-    EXPECT_EQ(dbText("SELECT group_concat(path) FROM mcp_exposure"), "/p/b.txt");
+    // The allow-list row goes on the write queue, off the main thread.
+    EXPECT_TRUE(waitUntil([&] { return dbText("SELECT group_concat(path) FROM mcp_exposure") == "/p/b.txt"; }));
     const auto kept = AppState::ShareGroup::listFromJson(Settings().object(SettingsKeys::shareGroups));
     ASSERT_TRUE(kept.has_value());
     ASSERT_EQ(kept->size(), 1) << "the group that held only the file is gone";

@@ -6,9 +6,11 @@
 #include "Model/Assistant/InsightsState.h"
 
 #include "Model/Assistant/InsightsBriefing.h"
+#include "Model/Assistant/InsightsSidebarModel.h"
 
 #include "Model/Models/SettingsKeys.h"
 #include "Platform/Settings.h"
+#include "Platform/TimerSource.h"
 #include "tests/Assistant/AnswerFixture.h"
 
 #include <QAbstractItemModelTester>
@@ -38,6 +40,9 @@ protected:
     QList<AgentCLI::Provider> agents;
     int sessionsMade = 0;
     QList<QPair<int, bool>> manifests; // (files, cloud) the manifest was asked for
+    qint64 analyzed = 0;
+    QString baseURL = QStringLiteral("https://api.example.com/v1");
+    TimerSource* timers = nullptr;
     std::unique_ptr<InsightsState> state;
 
     void SetUp() override
@@ -58,6 +63,7 @@ protected:
         c.settings = &settings;
         c.clock = [] { return QDateTime(QDate(2025, 3, 15), QTime(10, 0)); };
         c.toast = [this](const QString& t) { toasts << t; };
+        c.timers = timers;
         InsightsState::Services s;
         s.engines.aiFeaturesEnabled = [this] { return aiOn; };
         s.engines.onDeviceAvailability = [this] {
@@ -75,16 +81,21 @@ protected:
         };
         s.setToolScope = [this](const QList<ScannedFile>& files) { toolScopes << files; };
         s.nominated = [this] { return shared; };
+        // As the application does, a change of what is shared is told back.
         s.share = [this](const ScannedFile& f) {
             if (f.path.contains("/.ssh/"))
                 return false;
             shared.insert(f.id);
+            state->sharedFilesChanged();
             return true;
         };
         s.unshare = [this](const ScannedFile& f) {
             shared.remove(f.id);
             unshared << f.path;
+            state->sharedFilesChanged();
         };
+        s.analyzedCount = [this] { return analyzed; };
+        s.cloudBaseURL = [this] { return baseURL; };
         s.answerEngines = engines();
         s.answerEngines.cloudConfig = nullptr; // from the engine choice
         s.manifest = [this](const QList<ScannedFile>& files, bool cloud) {
@@ -348,4 +359,230 @@ TEST_F(InsightsStateTest, TheEngineIsStoredAndSessionsFollowTheRules)
     onDevice = false;
     st.clearInsights();
     EXPECT_FALSE(st.insightsSession());
+}
+
+namespace {
+
+// Delays that run only when the test moves the clock on.
+class StepTimers : public TimerSource {
+public:
+    void singleShot(int ms, QObject* context, std::function<void()> fn) override
+    {
+        m_pending.push_back({m_now + ms, context, std::move(fn)});
+    }
+    void advance(int ms)
+    {
+        m_now += ms;
+        QList<Pending> due;
+        for (auto it = m_pending.begin(); it != m_pending.end();) {
+            if (it->due <= m_now) {
+                due << *it;
+                it = m_pending.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (const Pending& p : due)
+            if (p.context)
+                p.fn();
+    }
+
+private:
+    struct Pending {
+        qint64 due;
+        QPointer<QObject> context;
+        std::function<void()> fn;
+    };
+    QList<Pending> m_pending;
+    qint64 m_now = 0;
+};
+
+QStringList rowNames(const FileRowModel* model)
+{
+    QStringList out;
+    for (const ScannedFile& f : model->files())
+        out << f.name;
+    return out;
+}
+
+QStringList chipStates(const InsightsChipModel* chips)
+{
+    QStringList out;
+    for (const InsightsChip& c : chips->rows())
+        out << (c.on ? "[" + c.title + "]" : c.title);
+    return out;
+}
+
+} // namespace
+
+TEST_F(InsightsStateTest, TheEngineControlAndTheSetUpCardFollowTheUsableEngines)
+{
+    onDevice = false;
+    InsightsState& st = make();
+    // Nothing can answer: the unfilled badge, the set-up card's texts.
+    EXPECT_FALSE(st.engineSetUp());
+    EXPECT_FALSE(st.showsEnginePicker());
+    EXPECT_EQ(st.engineBadge().value("text").toString(), "No AI engine set up");
+    EXPECT_FALSE(st.engineBadge().value("filled").toBool());
+    EXPECT_EQ(st.engineNotice(), "") << "no notice while nothing is set up";
+    EXPECT_EQ(st.onDeviceStatus(), LocalModel::message(LocalModel::Availability::noModel));
+    EXPECT_TRUE(st.onDeviceNeedsModel());
+    EXPECT_EQ(st.statusTint(), "fgFaint");
+    EXPECT_FALSE(st.canSend("a question"));
+
+    // One engine: a badge naming it, whatever is chosen.
+    agents = {AgentCLI::Provider::Codex};
+    st.restoreEngine(Engine::onDevice);
+    st.refreshEngines();
+    EXPECT_TRUE(st.engineSetUp());
+    EXPECT_FALSE(st.showsEnginePicker());
+    EXPECT_EQ(st.engineBadge().value("text").toString(), "Codex CLI");
+    EXPECT_EQ(st.engineBadge().value("tint").toString(), "sky");
+
+    // Two engines: the picker in the fixed order, the chosen one lit.
+    onDevice = true;
+    st.refreshEngines();
+    EXPECT_TRUE(st.showsEnginePicker());
+    EXPECT_EQ(chipStates(st.engineChips()), (QStringList{"[On-device]", "Codex CLI"}));
+    EXPECT_EQ(st.engineNotice(), "");
+    EXPECT_EQ(st.workingText(), "Working on-device…");
+    EXPECT_EQ(st.statusTint(), "aurora");
+    st.setInsightsEngine("codex");
+    EXPECT_EQ(chipStates(st.engineChips()), (QStringList{"On-device", "[Codex CLI]"}));
+    EXPECT_EQ(st.engineNotice(),
+              "Codex CLI runs locally on your ChatGPT subscription — document excerpts go to its model.");
+    EXPECT_EQ(st.emptySubtitle(), "The most relevant passages are retrieved on-device, then answered via Codex CLI.");
+    EXPECT_TRUE(st.canSend(" a question "));
+    EXPECT_FALSE(st.canSend(" \t "));
+
+    // The AI features off with the model ready: the row still reads ready,
+    // the dot is faint.
+    aiOn = false;
+    st.refreshEngines();
+    EXPECT_EQ(st.onDeviceStatus(), "On-device · private");
+    EXPECT_FALSE(st.onDeviceNeedsModel());
+    EXPECT_EQ(st.statusTint(), "fgFaint");
+}
+
+TEST_F(InsightsStateTest, TheScopeLineFollowsPicksSharedFilesAndTheAIReadyCount)
+{
+    const QList<ScannedFile> files = addEmbedded("doc", 3);
+    analyzed = 1;
+    InsightsState& st = make();
+    EXPECT_EQ(st.scopeLine(), "Across 1 AI-ready files");
+    share({files[0]});
+    st.sharedFilesChanged();
+    EXPECT_EQ(st.scopeLine(), "Across 1 MCP-enabled file");
+    st.toggleInsightsSelect(files[0]);
+    st.toggleInsightsSelect(files[2]); // not shared: a pick still counts
+    EXPECT_EQ(st.scopeLine(), "Analyzing 2 picked files");
+    EXPECT_EQ(st.questionPlaceholder(), "Ask about the 2 picked files…");
+}
+
+TEST_F(InsightsStateTest, TheSidebarListsPicksRevokesAndOffersTenTypeChips)
+{
+    const QList<ScannedFile> files = addEmbedded("doc", 3);
+    share(files);
+    InsightsState& st = make();
+    st.prepareInsights();
+    InsightsSidebarModel side;
+    side.setInsights(&st);
+    QAbstractItemModelTester tester(side.shared());
+    EXPECT_EQ(rowNames(side.shared()), (QStringList{"doc00.txt", "doc01.txt", "doc02.txt"}));
+    EXPECT_EQ(side.selectionText(), "Nothing picked — analyzing all 3 MCP-enabled files");
+
+    side.toggle(FileRowModel::toMap(files[1]));
+    side.toggle(FileRowModel::toMap(files[2]));
+    EXPECT_EQ(side.selectionText(), "2 picked for analysis");
+    EXPECT_EQ(side.shared()->selectedIds(), (QSet<qint64>{files[1].id, files[2].id}));
+
+    // Revoking unshares and unpicks that file only.
+    side.revoke(FileRowModel::toMap(files[2]));
+    EXPECT_EQ(rowNames(side.shared()), (QStringList{"doc00.txt", "doc01.txt"}));
+    EXPECT_EQ(st.insightsSelected(), QSet<qint64>{files[1].id});
+    EXPECT_EQ(side.selectionText(), "1 picked for analysis");
+    side.clearPicks();
+    EXPECT_EQ(side.selectionText(), "Nothing picked — analyzing all 2 MCP-enabled files");
+    EXPECT_EQ(shared.size(), 2) << "clearing leaves the files shared";
+
+    side.setFilter(" 01 ");
+    EXPECT_EQ(rowNames(side.shared()), QStringList{"doc01.txt"});
+    side.setFilter("zzz");
+    EXPECT_EQ(side.shared()->count(), 0);
+    EXPECT_EQ(side.sharedTotal(), 2) << "the pane says the filter matched nothing";
+
+    // "All" and the nine groups; a chip is lit by its exact name.
+    EXPECT_EQ(chipStates(side.typeChips()),
+              (QStringList{"[All]", "Images", "PDF", "Design", "RAW", "Spreadsheets", "Documents", "Data", "Code",
+                           "Archives"}));
+    side.setSearchGroup("Images");
+    side.setSearchGroup("Images"); // clicking the lit chip keeps it lit
+    EXPECT_EQ(chipStates(side.typeChips()).mid(0, 2), (QStringList{"All", "[Images]"}));
+    EXPECT_EQ(side.noMatchText(), "No images match.");
+    side.setSearchGroup("images");
+    EXPECT_FALSE(chipStates(side.typeChips()).join(",").contains('[')) << "another letter case lights nothing";
+    side.setSearchGroup("");
+    EXPECT_EQ(chipStates(side.typeChips()).first(), "[All]");
+}
+
+TEST_F(InsightsStateTest, TheSidebarSearchWaitsForAPauseAndDropsALateList)
+{
+    addEmbedded("budget", 2);
+    addFile("report.pdf", QByteArray());
+    StepTimers steps;
+    timers = &steps;
+    InsightsState& st = make();
+    InsightsSidebarModel side;
+    side.setInsights(&st);
+    side.setTab("search");
+    side.setSearchShown(true);
+    EXPECT_TRUE(side.searchIdle());
+
+    // Typed and erased within the pause: no search at all.
+    side.setQuery("bud");
+    steps.advance(100);
+    side.setQuery("  ");
+    EXPECT_TRUE(side.searchIdle());
+    steps.advance(1000);
+    EXPECT_EQ(side.searchesRun(), 0);
+
+    side.setQuery("budget");
+    steps.advance(249);
+    EXPECT_EQ(side.searchesRun(), 0);
+    steps.advance(1);
+    EXPECT_EQ(side.searchesRun(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return side.results()->count() == 2; }, 10000));
+
+    // A search under way when the query changes again: its list is dropped,
+    // and the last list stays until the new one arrives.
+    side.setQuery("report");
+    steps.advance(250);
+    side.setQuery("report.pdf");
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rowNames(side.results()).size(), 2) << "the late list is dropped";
+    steps.advance(250);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowNames(side.results()) == QStringList{"report.pdf"}; }, 10000));
+    EXPECT_EQ(side.searchesRun(), 3);
+
+    // A pick from the results shares it; a second click unpicks and keeps it shared.
+    const QVariantMap report = FileRowModel::toMap(side.results()->files().first());
+    side.choose(report);
+    EXPECT_TRUE(st.insightsSelected().contains(report.value("id").toLongLong()));
+    EXPECT_TRUE(side.results()->selectedIds().contains(report.value("id").toLongLong()));
+    side.choose(report);
+    EXPECT_TRUE(st.insightsSelected().isEmpty());
+    EXPECT_TRUE(shared.contains(report.value("id").toLongLong()));
+
+    // Leaving the pane stops what is pending; coming back searches again.
+    side.setQuery("budget");
+    side.setSearchShown(false);
+    steps.advance(500);
+    EXPECT_EQ(side.searchesRun(), 3);
+    side.setSearchShown(true);
+    steps.advance(250);
+    EXPECT_EQ(side.searchesRun(), 4);
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
 }

@@ -1,0 +1,219 @@
+// The AI Insights screen inside the main window: with no engine the set-up
+// card; with the on-device engine a scope of shared and picked files, the
+// empty conversation and then a briefing with its steps and files; the
+// sidebar's tabs, picks and type chips. Light and dark, wide and narrow; set
+// KORVANE_SHOTS_DIR to keep the screenshots.
+#include "tests/Shell/ShellWindowFixture.h"
+
+#include "Model/Assistant/InsightsBriefing.h"
+#include "Model/Assistant/InsightsState.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QTest>
+
+// Shows a conversation as if the engines had written it.
+struct InsightsStateTestPeer {
+    static void show(InsightsState& s, const QList<ChatMsg>& messages, bool thinking = false,
+                     const QStringList& activity = {})
+    {
+        s.m_chat.messages = messages;
+        s.m_chat.thinking = thinking;
+        s.m_chat.activity = activity;
+        s.publish();
+    }
+};
+
+namespace {
+
+const QStringList kSchemes{QStringLiteral("light"), QStringLiteral("dark")};
+
+class InsightsScreenTest : public ShellWindowTest {
+protected:
+    QList<ScannedFile> files;
+
+    // Three photos, two documents and a sheet, on disk and in the index.
+    void fillLibrary()
+    {
+        const QString h = home.home();
+        const QList<std::pair<QString, QColor>> photos{{h + "/Pictures/harbour at dusk.jpg", QColor(220, 140, 60)},
+                                                       {h + "/Pictures/beach.jpg", QColor(40, 120, 200)},
+                                                       {h + "/Pictures/market stalls.jpg", QColor(90, 160, 80)}};
+        for (const auto& [path, colour] : photos) {
+            QDir().mkpath(QFileInfo(path).path());
+            QImage img(320, 240, QImage::Format_RGB32);
+            img.fill(colour);
+            ASSERT_TRUE(img.save(path, "JPG"));
+            ScannedFile f = fileEntry(path, 2'400'000);
+            f.group = QStringLiteral("Images");
+            files << f;
+        }
+        for (const QString& name : {"Quarterly budget review 2025.xlsx", "trip notes.md", "supplier contract.pdf"}) {
+            const QString path = h + "/Documents/" + name;
+            QDir().mkpath(QFileInfo(path).path());
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("some text");
+            ScannedFile doc = fileEntry(path, 48'000);
+            doc.group = QStringLiteral("Documents");
+            files << doc;
+        }
+        addFiles(files);
+    }
+
+    QQuickItem* click(const QString& name)
+    {
+        QQuickItem* it = item(name);
+        if (!it)
+            return nullptr;
+        QTest::mouseClick(window(), Qt::LeftButton, {}, it->mapToScene(QPointF(it->width() / 2, it->height() / 2)).toPoint());
+        settle(150);
+        return it;
+    }
+
+    // Pictures with the pointer off the screen's items (no hover, no tooltip).
+    void still(QQuickWindow* w, const QString& name)
+    {
+        QTest::mouseMove(w, QPoint(w->width() - 5, w->height() - 5));
+        settle(100);
+        shots(w, name);
+    }
+
+    QString textOf(const QString& name) { return item(name) ? item(name)->property("text").toString() : QString(); }
+    bool shown(const QString& name) { return item(name) && item(name)->isVisible(); }
+};
+
+TEST_F(InsightsScreenTest, WithoutAnEngineTheSetUpCardFillsTheScreen)
+{
+    llm->isAvailable = false;
+    for (const QString& scheme : kSchemes) {
+        QQuickWindow* w = openOnScreen("insights", scheme);
+        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+        ASSERT_TRUE(item("insightsScreen")) << g_shellWarnings.join("\n").toStdString();
+        EXPECT_TRUE(shown("insightsSetupCard"));
+        EXPECT_FALSE(shown("insightsEmptyState"));
+        EXPECT_FALSE(shown("insightsSummarize"));
+        EXPECT_EQ(item("insightsEngineBadge")->property("text").toString(), "No AI engine set up");
+        EXPECT_FALSE(item("insightsQuestion")->isEnabled());
+        EXPECT_FALSE(item("insightsSend")->isEnabled());
+        EXPECT_FALSE(shown("insightsEngineNotice"));
+        EXPECT_EQ(textOf("insightsScopeLine"), "No AI-ready files yet — enrich some first");
+        EXPECT_EQ(textOf("insightsSelectionText"), "Nothing picked — analyzing the whole AI-ready library");
+        EXPECT_TRUE(shown("insightsOpenAccess"));
+        still(w, "insights-setup-" + scheme);
+
+        click("insightsOpenSettings");
+        EXPECT_EQ(state->screen(), AppScreen::settings);
+        engine.reset();
+    }
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+TEST_F(InsightsScreenTest, AScopeTheWelcomeAndABriefing)
+{
+    fillLibrary();
+    llm->isAvailable = true;
+    for (const QString& scheme : kSchemes) {
+        QQuickWindow* w = open(true, scheme);
+        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+        state->setLaunching(false);
+        state->setShowWalkthrough(false);
+        QStringList paths;
+        for (const ScannedFile& f : files)
+            paths << f.path;
+        state->nominatePaths(paths);
+        state->goScreen("insights");
+        settle(700);
+        InsightsState& insights = *state->insights();
+        ASSERT_TRUE(item("insightsScreen")) << g_shellWarnings.join("\n").toStdString();
+        EXPECT_TRUE(shown("insightsEmptyState"));
+        EXPECT_EQ(textOf("insightsScopeLine"), "Across 6 MCP-enabled files");
+        EXPECT_EQ(textOf("insightsEmptySubtitle"),
+                  "Passages are retrieved and answered entirely on this computer — nothing leaves it.");
+        EXPECT_EQ(item("insightsEngineBadge")->property("text").toString(), "On-device · private");
+        EXPECT_TRUE(shown("insightsSummarize"));
+        EXPECT_FALSE(shown("insightsClear"));
+        EXPECT_FALSE(shown("insightsEngineNotice"));
+        EXPECT_TRUE(item("insightsQuestion")->hasActiveFocus()) << "the question field takes the keys";
+
+        // Picks in the sidebar narrow the scope.
+        ASSERT_TRUE(item("sharedRow:beach.jpg"));
+        click("sharedRow:beach.jpg");
+        click("sharedRow:trip notes.md");
+        EXPECT_EQ(textOf("insightsScopeLine"), "Analyzing 2 picked files");
+        EXPECT_EQ(textOf("insightsSelectionText"), "2 picked for analysis");
+        EXPECT_EQ(item("insightsQuestion")->property("placeholderText").toString(), "Ask about the 2 picked files…");
+        still(w, "insights-welcome-" + scheme);
+
+        // Send stays off for blank text and goes with a word.
+        item("insightsQuestion")->setProperty("text", "   ");
+        settle(50);
+        EXPECT_FALSE(item("insightsSend")->isEnabled());
+        item("insightsQuestion")->setProperty("text", " why? ");
+        settle(50);
+        EXPECT_TRUE(item("insightsSend")->isEnabled());
+        item("insightsQuestion")->setProperty("text", "");
+
+        // A briefing: the question, the steps and the answer with its files.
+        ChatMsg ask;
+        ask.text = InsightsBriefing::briefingRequest(6);
+        ChatMsg answer;
+        answer.role = ChatMsg::Role::assistant;
+        answer.activity = {"Read 6 cached summaries", "Condensed 2 batches", "Wrote the synthesis"};
+        answer.text = "Across these files, three themes stand out:\n\n"
+                      "1. Travel — harbour, beach and market photos from one trip, with notes that list the "
+                      "ferry times and the places to eat.\n"
+                      "2. Money — the quarterly budget review tracks spend against plan; travel came in 8% over.\n"
+                      "3. Suppliers — the contract renews in March and sets a 30-day notice period.";
+        answer.files = QList<ScannedFile>{*openStore().fileRow(files[0].path), *openStore().fileRow(files[1].path),
+                                          *openStore().fileRow(files[2].path), *openStore().fileRow(files[3].path)};
+        InsightsStateTestPeer::show(insights, {ask, answer});
+        settle(200);
+        EXPECT_TRUE(shown("insightsTranscript"));
+        EXPECT_FALSE(shown("insightsEmptyState"));
+        EXPECT_TRUE(shown("insightsClear"));
+        still(w, "insights-briefing-" + scheme);
+
+        // Working: the steps so far and the working line.
+        ChatMsg next;
+        next.text = "Which of these mention the ferry?";
+        InsightsStateTestPeer::show(insights, {ask, answer, next}, true, {"Searched 6 files for “ferry”"});
+        settle(200);
+        EXPECT_TRUE(shown("insightsWorking"));
+        EXPECT_EQ(textOf("insightsWorkingText"), "Working on-device…");
+        EXPECT_FALSE(item("insightsSummarize")->isEnabled());
+        EXPECT_TRUE(item("insightsClear")->isEnabled());
+        still(w, "insights-working-" + scheme);
+        InsightsStateTestPeer::show(insights, {ask, answer, next});
+
+        // The cross stops sharing one file and leaves the picks alone.
+        QQuickItem* supplier = item("sharedRow:supplier contract.pdf");
+        ASSERT_TRUE(supplier);
+        QQuickItem* revoke = findItem(supplier, "revokeButton");
+        ASSERT_TRUE(revoke);
+        QTest::mouseClick(w, Qt::LeftButton, {}, revoke->mapToScene(QPointF(8, 8)).toPoint());
+        settle(150);
+        EXPECT_EQ(state->nominated().size(), 5);
+        EXPECT_FALSE(item("sharedRow:supplier contract.pdf") && item("sharedRow:supplier contract.pdf")->isVisible());
+        EXPECT_EQ(insights.insightsSelected().size(), 2);
+
+        // The Find files tab with a type chip.
+        click("insightsTab:search");
+        EXPECT_TRUE(shown("insightsSearchPane"));
+        EXPECT_TRUE(textOf("insightsSearchText").startsWith("Search every indexed file"));
+        click("typeChip:Images");
+        EXPECT_EQ(item("insightsSidebar")->property("model").value<QObject*>()->property("searchGroup").toString(),
+                  "Images");
+        timers->advance(250);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return item("resultRow:beach.jpg") != nullptr; }, 10000));
+        settle(200);
+        still(w, "insights-find-" + scheme);
+        click("insightsClear");
+        EXPECT_EQ(insights.messages()->count(), 0);
+        engine.reset();
+    }
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+} // namespace
