@@ -5,6 +5,7 @@
 // one index. Target: the bridge adds at most 2 ms.
 //
 //   bench_mcp_bridge [files [rounds]]   (default 20000 files, 200 rounds)
+#include "bench/MachineLine.h"
 #include "bench/McpChild.h"
 #include "Model/Access/MCPHTTPServer.h"
 #include "Model/Store/SQLiteStore.h"
@@ -120,24 +121,6 @@ std::string searchFiles(int id, const std::string& query)
 {
     return R"({"jsonrpc":"2.0","id":)" + std::to_string(id)
         + R"(,"method":"tools/call","params":{"name":"search_files","arguments":{"query":")" + query + R"("}}})";
-}
-
-void printMachine()
-{
-    QFile cpu(QStringLiteral("/proc/cpuinfo"));
-    QString model;
-    if (cpu.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : cpu.readAll().split('\n')) {
-            if (line.startsWith("model name")) {
-                model = QString::fromUtf8(line.mid(line.indexOf(':') + 1)).trimmed();
-                break;
-            }
-        }
-    }
-    double load[3] = {0, 0, 0};
-    getloadavg(load, 3);
-    std::printf("machine: %s, %u threads, load average %.2f\n", model.toUtf8().constData(),
-                std::thread::hardware_concurrency(), load[0]);
 }
 
 void report(const char* what, const std::vector<double>& direct, const std::vector<double>& bridged)

@@ -5,6 +5,7 @@
 //
 //   bench_mcp_server [files [home]]   (default 100000 files, a temporary home;
 //                                      a given home keeps the index for profiling)
+#include "bench/MachineLine.h"
 #include "bench/McpChild.h"
 #include "Model/Store/SQLiteStore.h"
 #include "Platform/SentenceEmbedding.h"
@@ -119,24 +120,6 @@ std::string toolCall(int id, const char* name, const std::string& args)
 {
     return "{\"jsonrpc\":\"2.0\",\"id\":" + std::to_string(id) + ",\"method\":\"tools/call\",\"params\":{\"name\":\""
         + name + "\",\"arguments\":" + args + "}}";
-}
-
-void printMachine()
-{
-    QFile cpu(QStringLiteral("/proc/cpuinfo"));
-    QString model;
-    if (cpu.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : cpu.readAll().split('\n')) {
-            if (line.startsWith("model name")) {
-                model = QString::fromUtf8(line.mid(line.indexOf(':') + 1)).trimmed();
-                break;
-            }
-        }
-    }
-    double load[3] = {0, 0, 0};
-    getloadavg(load, 3);
-    std::printf("machine: %s, %u threads, load average %.2f\n", model.toUtf8().constData(),
-                std::thread::hardware_concurrency(), load[0]);
 }
 
 } // namespace
