@@ -6,6 +6,7 @@
 #include "Model/Access/MCPHTTPServer.h"
 #include "tests/Preferences/MemorySecrets.h"
 #include "tests/mcp-server/McpFixture.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -18,20 +19,6 @@
 #include <memory>
 
 inline QString mcpBinary() { return QStringLiteral(KORVANE_BIN_DIR "/korvane-mcp"); }
-
-// Processes events until `pred` holds or `ms` pass.
-template <class Pred>
-bool eventually(Pred pred, int ms = 10000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!pred()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
 
 struct HttpResponse {
     bool answered = false;    // a status line came back
@@ -99,7 +86,7 @@ protected:
         bridge = std::make_unique<MCPHTTPServer>(options);
         bridge->onStatus = [this](bool running) { reports << running; };
         bridge->start(mcpBinary(), 0);
-        EXPECT_TRUE(eventually([this] { return bridge->running(); })) << "the bridge did not become ready";
+        EXPECT_TRUE(waitUntil([this] { return bridge->running(); })) << "the bridge did not become ready";
         return *bridge;
     }
 

@@ -146,7 +146,7 @@ TEST_F(BridgeTest, AChildThatWasKilledIsReplaced)
     const qint64 first = bridge->childPid();
     ASSERT_GT(first, 0);
     ASSERT_EQ(::kill(pid_t(first), SIGKILL), 0);
-    ASSERT_TRUE(eventually([&] { return processState(first) == 'Z'; }));
+    ASSERT_TRUE(waitUntil([&] { return processState(first) == 'Z'; }));
 
     const HttpResponse r = post(toolsList(4));
     EXPECT_EQ(r.status, "200 OK");
@@ -173,7 +173,7 @@ TEST_F(BridgeTest, AHungChildGetsTheNoResponseReplyAndTheNextRequestANewChild)
     r = post(toolsList(2));
     EXPECT_EQ(r.body, directAnswer(toolsList(2)));
     EXPECT_NE(bridge->childPid(), first);
-    EXPECT_TRUE(eventually([&] { return processGone(first); }));
+    EXPECT_TRUE(waitUntil([&] { return processGone(first); }));
 }
 
 TEST_F(BridgeTest, StopClosesTheListenerAndEndsTheChild)
@@ -184,15 +184,15 @@ TEST_F(BridgeTest, StopClosesTheListenerAndEndsTheChild)
     const QString token = bridge->token();
     bridge->stop();
     EXPECT_EQ(bridge->childPid(), 0);
-    EXPECT_TRUE(eventually([&] { return reports == QList<bool>{true, false}; }));
-    EXPECT_TRUE(eventually([&] { return processGone(child); }));
+    EXPECT_TRUE(waitUntil([&] { return reports == QList<bool>{true, false}; }));
+    EXPECT_TRUE(waitUntil([&] { return processGone(child); }));
     QTcpSocket socket;
     socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
     EXPECT_FALSE(socket.waitForConnected(2000));
     EXPECT_EQ(bridge->token(), token); // kept for the next start
 
     bridge->start(mcpBinary(), 0);
-    ASSERT_TRUE(eventually([&] { return bridge->running(); }));
+    ASSERT_TRUE(waitUntil([&] { return bridge->running(); }));
     EXPECT_EQ(reports, (QList<bool>{true, false, true}));
     EXPECT_EQ(post(toolsList(5)).body, directAnswer(toolsList(5)));
 }
@@ -220,7 +220,7 @@ TEST_F(BridgeTest, WhatCannotStartStaysStopped)
         return std::count_if(lines.cbegin(), lines.cend(),
                              [](const QString& l) { return l.startsWith("MCPHTTP: listener error "); });
     };
-    EXPECT_TRUE(eventually([&] { return listenerError() == 1; })) << log.lines().join('\n').toStdString();
+    EXPECT_TRUE(waitUntil([&] { return listenerError() == 1; })) << log.lines().join('\n').toStdString();
     EXPECT_EQ(lost.childPid(), 0);
     EXPECT_FALSE(lost.running());
     EXPECT_TRUE(lostReports.isEmpty());

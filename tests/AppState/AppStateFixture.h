@@ -15,6 +15,7 @@
 #include "tests/support/SqliteFile.h"
 #include "tests/support/StoreTestPeer.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -147,20 +148,6 @@ struct FakeVolumes : VolumeEvents {
 };
 
 inline constexpr quint64 GiB = 1ull << 30;
-
-// Processes events until `pred` holds or `ms` pass; returns whether it held.
-template <class Pred>
-bool waitUntil(Pred pred, int ms = 10000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!pred()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
 
 // One file (or folder) row as the scanner would write it.
 inline ScannedFile fileEntry(const QString& path, qint64 size = 10, bool isDir = false)
