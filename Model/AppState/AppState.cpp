@@ -43,6 +43,7 @@ AppState::AppState(AppServices services, QObject* parent) : QObject(parent), m_s
     m_compression = makeCompression();
     m_prompts = new PromptHost(this);
     m_assistant = makeAssistant();
+    m_access = makeAccess();
     m_insights = makeInsights();
     m_collections = makeCollections();
     readInitialState();

@@ -18,6 +18,7 @@
 // below names its file.
 #pragma once
 
+#include "Model/Access/AccessState.h"
 #include "Model/Access/LocalClients.h"
 #include "Model/AppState/AppServices.h"
 #include "Model/AppState/AppStateQml.h"
@@ -557,6 +558,21 @@ private:
     void writeExposureLater(std::function<void(SQLiteStore&)> write);
     QThreadPool* m_exposureWrites = nullptr;
 
+    // ---- What outside assistants may read (AppStateShareGroups.cpp) ----
+public:
+    Q_PROPERTY(AccessState* access READ access CONSTANT)
+    AccessState* access() const { return m_access; }
+    // The sharing operations by their own names (AccessState has them all).
+    void shareDirWithAI(const QString& path) { m_access->shareDirWithAI(path); }
+    void shareFilteredType(const QString& group) { m_access->shareFilteredType(group); }
+    void clearNominations() { m_access->clearNominations(); }
+    void removeSharedGroup(const QString& id) { m_access->removeSharedGroup(id); }
+    void openProvider(const QString& name) { m_access->openProvider(name); }
+
+private:
+    AccessState* makeAccess();
+    AccessState* m_access = nullptr;
+
     // ---- The settings screen's panels (AppStatePreferences.cpp) ----
 public:
     // Cloud AI, data engine and the "Stay local" line: `AppState.preferences`.
@@ -639,6 +655,8 @@ public:
     // The client configuration for the bridge: its address (the default one
     // while it is off) and the bearer token published last.
     Q_INVOKABLE QString httpConfigJSON() const;
+    // The same with `token` in place of the published one.
+    QString httpConfigJSON(const QString& token) const;
 
     // ---- Assistant clients (AppStateClients.cpp) ----
 public:

@@ -100,7 +100,9 @@ void AppState::toggleHTTP()
     m_settings.setBool(httpEnabledKey, !wasRunning);
 }
 
-QString AppState::httpConfigJSON() const
+QString AppState::httpConfigJSON() const { return httpConfigJSON(m_httpToken); }
+
+QString AppState::httpConfigJSON(const QString& token) const
 {
     // Address and token need no escaping: digits, letters, ':', '/' and '.'.
     return QStringList{
@@ -108,7 +110,7 @@ QString AppState::httpConfigJSON() const
         QStringLiteral("  \"mcpServers\": {"),
         QStringLiteral("    \"korvane\": {"),
         QStringLiteral("      \"url\": \"") + chatGPTURL() + QStringLiteral("\","),
-        QStringLiteral("      \"headers\": { \"Authorization\": \"Bearer ") + m_httpToken + QStringLiteral("\" }"),
+        QStringLiteral("      \"headers\": { \"Authorization\": \"Bearer ") + token + QStringLiteral("\" }"),
         QStringLiteral("    }"),
         QStringLiteral("  }"),
         QStringLiteral("}"),

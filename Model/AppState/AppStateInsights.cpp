@@ -8,7 +8,6 @@
 #include "Model/Engines/CloudSettings.h"
 #include "Model/Engines/InsightTools.h"
 #include "Model/Enrichment/NLP.h"
-#include "Model/Models/NotBuilt.h"
 #include "Model/Store/SQLiteStore.h"
 
 InsightsState* AppState::makeInsights()
@@ -50,7 +49,7 @@ bool AppState::shareForInsights(const ScannedFile& file)
         const QString path = file.path;
         writeExposureLater([path](SQLiteStore& s) { s.setExposure(path, true); });
         setNominated(shared);
-        NotBuilt::note("AppState::computeSharedGroups (AI access: shared lists)");
+        m_access->refreshSharedGroups();
     }
     return true;
 }
@@ -70,7 +69,8 @@ void AppState::unshareForInsights(const ScannedFile& file)
         if (kept != *groups)
             m_settings.setValue(SettingsKeys::shareGroups, ShareGroup::listToJson(kept));
     }
-    NotBuilt::note("AppState::computeSharedGroups (AI access: shared lists)");
+    m_access->loadShareGroups();
+    m_access->refreshSharedGroups();
 }
 
 void AppState::writeExposureLater(std::function<void(SQLiteStore&)> write)

@@ -4,6 +4,9 @@
 // the HTTP bridge and never puts its token or configuration anywhere.
 #include "Model/AppState/AppState.h"
 
+#include "Model/Access/AssistantHandoffs.h"
+#include "Platform/Desktop/AppLauncher.h"
+
 #include "Model/Models/NotBuilt.h"
 
 #include <QDir>
@@ -176,7 +179,14 @@ void AppState::finishLinkShare(const QStringList& paths, const QString& provider
         line += QLatin1Char('s');
     line += QStringLiteral(" to the MCP allow list");
     if (!provider.isEmpty()) {
-        const bool opened = linkActions.openProviderApp ? linkActions.openProviderApp(provider) : false;
+        // A link opens the provider's web application only: it never starts
+        // the bridge, keeps a switch or puts the bridge's token anywhere.
+        bool opened = false;
+        if (linkActions.openProviderApp) {
+            opened = linkActions.openProviderApp(provider);
+        } else if (const std::optional<QUrl> web = AssistantHandoffs::providerWebApp(provider)) {
+            opened = AppLauncher::openWebAddress(*web);
+        }
         if (opened)
             line += QStringLiteral(" · opened ") + providerName(provider);
     }

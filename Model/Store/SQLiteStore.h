@@ -140,6 +140,10 @@ public:
     std::vector<std::pair<qint64, float>> semanticRank(const std::vector<float>& query, int limit);
     // Rows by id, most recently modified first, at most 5000.
     std::vector<ScannedFile> files(const std::vector<qint64>& ids);
+    // Every row of type group `group` (under `scope` when given), in the order
+    // of `orderSQL` (an ORDER BY expression the application built), at most `limit`.
+    std::vector<ScannedFile> filesOfGroup(const QString& group, const std::optional<QString>& scope,
+                                          const QString& orderSQL, int limit);
     // Name-and-type filter over `fromJoin`: every space-separated word must match
     // the name, the extension, the group, the entities or the summary.
     static Clause whereClause(const QString& text, const std::optional<QString>& group,

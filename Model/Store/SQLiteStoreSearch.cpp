@@ -327,3 +327,13 @@ QStringList SQLiteStore::mergeUnique(const QStringList& first, const QStringList
     }
     return out;
 }
+
+std::vector<ScannedFile> SQLiteStore::filesOfGroup(const QString& group, const std::optional<QString>& scope,
+                                                   const QString& orderSQL, int limit)
+{
+    const auto [where, args] = whereClause(QString(), group, scope);
+    const QString sql = QStringLiteral("SELECT ") + QLatin1String(selectCols) + QLatin1Char(' ') + QLatin1String(fromJoin)
+                        + where + QStringLiteral(" ORDER BY ") + orderSQL + QStringLiteral(" LIMIT ")
+                        + QString::number(limit);
+    return rows(sql, args, limit);
+}

@@ -392,6 +392,11 @@ Rectangle {
                         symbol: "sparkles"
                         onTriggered: AppState.enrichFilteredType(typeRow.group)
                     }
+                    MenuEntry {
+                        text: "Share with AI"
+                        symbol: "point.3.connected.trianglepath.dotted"
+                        onTriggered: AppState.access.shareFilteredType(typeRow.group)
+                    }
                 }
             }
         }

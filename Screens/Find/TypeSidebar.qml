@@ -154,6 +154,10 @@ Rectangle {
                         text: "Prep for AI"
                         onTriggered: sidebar.app.enrichFilteredType(row.group)
                     }
+                    MenuItem {
+                        text: "Share with AI"
+                        onTriggered: sidebar.app.access.shareFilteredType(row.group)
+                    }
                 }
             }
         }

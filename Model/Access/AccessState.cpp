@@ -1,0 +1,370 @@
+#include "Model/Access/AccessState.h"
+
+#include "Model/Access/AssistantHandoffs.h"
+#include "Model/Access/SharedGroups.h"
+#include "Model/Models/NumberText.h"
+#include "Model/Models/SettingsKeys.h"
+#include "Model/Store/SQLiteStore.h"
+#include "Platform/Settings.h"
+#include "Platform/TimerSource.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <vector>
+
+namespace {
+
+QString filesWord(qint64 n) { return n == 1 ? QStringLiteral(" file") : QStringLiteral(" files"); }
+
+QStringList localPaths(const QVariantList& urls)
+{
+    QStringList out;
+    for (const QVariant& v : urls) {
+        const QUrl url = v.toUrl();
+        const QString path = url.isLocalFile() ? url.toLocalFile() : v.toString();
+        if (!path.isEmpty())
+            out << path;
+    }
+    return out;
+}
+
+} // namespace
+
+AccessState::AccessState(FeatureContext context, Services services, QObject* parent)
+    : QObject(parent), m_context(std::move(context)), m_services(std::move(services)),
+      m_groupsModel(new SharedGroupModel(this)), m_looseModel(new FileRowModel(this))
+{
+}
+
+QVariantList AccessState::shareGroupRows() const
+{
+    QVariantList out;
+    for (const ShareGroup& g : m_shareGroups)
+        out << g.toJson().toVariantMap();
+    return out;
+}
+
+void AccessState::setAiAccessGrid(bool on)
+{
+    if (m_aiAccessGrid == on)
+        return;
+    m_aiAccessGrid = on;
+    Q_EMIT aiAccessGridChanged();
+}
+
+QList<LocalClient> AccessState::sharableAssistants() const
+{
+    return AssistantHandoffs::sharableAssistants(m_services.localClients ? m_services.localClients()
+                                                                         : QList<LocalClient>{});
+}
+
+QVariantList AccessState::sharableAssistantRows() const
+{
+    QVariantList out;
+    for (const LocalClient& c : sharableAssistants())
+        out << QVariantMap{{QStringLiteral("id"), c.id}, {QStringLiteral("name"), c.name}, {QStringLiteral("icon"), c.icon}};
+    return out;
+}
+
+// ---- Saved groups
+
+void AccessState::setShareGroups(const QList<ShareGroup>& groups)
+{
+    m_shareGroups = groups;
+    Q_EMIT shareGroupsChanged();
+}
+
+void AccessState::ensureLoaded()
+{
+    if (!m_loaded)
+        loadShareGroups();
+}
+
+void AccessState::saveShareGroups()
+{
+    m_loaded = true;
+    if (m_context.settings)
+        m_context.settings->setValue(SettingsKeys::shareGroups, ShareGroup::listToJson(m_shareGroups));
+}
+
+void AccessState::loadShareGroups()
+{
+    m_loaded = true;
+    if (!m_context.settings)
+        return;
+    // A stored list that cannot be read leaves the groups as they are.
+    if (const auto groups = ShareGroup::listFromJson(m_context.settings->object(SettingsKeys::shareGroups)))
+        setShareGroups(*groups);
+}
+
+// ---- Display
+
+std::pair<QList<AccessState::SharedDisplayGroup>, AccessState::Files> AccessState::computeSharedGroups() const
+{
+    SQLiteStore* s = store();
+    const IdSet ids = m_services.nominated ? m_services.nominated() : IdSet{};
+    if (!s || ids.isEmpty())
+        return {};
+    const std::vector<ScannedFile> rows = s->files(std::vector<qint64>(ids.cbegin(), ids.cend()));
+    const QString home = m_services.homeFolder ? m_services.homeFolder() : QDir::homePath();
+    SharedGroups::Display d = SharedGroups::compute(rows, m_shareGroups, home);
+    return {d.groups, d.loose};
+}
+
+void AccessState::refreshSharedGroups()
+{
+    const auto [groups, loose] = computeSharedGroups();
+    m_groupsModel->setGroups(groups);
+    m_looseModel->setFiles(loose);
+}
+
+void AccessState::prepareScreen()
+{
+    loadShareGroups();
+    refreshSharedGroups();
+}
+
+// ---- Sharing
+
+void AccessState::recordDirGroup(const QString& path)
+{
+    ensureLoaded();
+    SQLiteStore* s = store();
+    if (!s || path.isEmpty())
+        return;
+    const IdSet ids = m_services.nominated ? m_services.nominated() : IdSet{};
+    const std::vector<ScannedFile> rows = s->files(std::vector<qint64>(ids.cbegin(), ids.cend()));
+    const QString prefix = path == QLatin1String("/") ? path : path + QLatin1Char('/');
+    QStringList kept;
+    for (const ScannedFile& f : rows) {
+        if (f.path == path || f.path.startsWith(prefix))
+            kept << f.path;
+    }
+    if (kept.isEmpty())
+        return;
+    const QString home = m_services.homeFolder ? m_services.homeFolder() : QDir::homePath();
+    const ShareGroup group{QStringLiteral("dir:") + path, SharedGroups::lastComponent(path), QStringLiteral("dir"),
+                           SharedGroups::abbreviate(path, home), kept};
+    setShareGroups(SharedGroups::merged(m_shareGroups, group));
+    saveShareGroups();
+}
+
+void AccessState::shareDirWithAI(const QString& path)
+{
+    const qint64 count = m_services.nominatePaths ? m_services.nominatePaths({path}) : 0;
+    recordDirGroup(path);
+    refreshSharedGroups();
+    toast(QStringLiteral("Shared ") + groupedNumber(count) + filesWord(count) + QStringLiteral(" with AI"));
+}
+
+void AccessState::shareChosenFolders(const QVariantList& urls) { shareFolders(localPaths(urls)); }
+
+void AccessState::shareChosenFiles(const QVariantList& urls) { shareFiles(localPaths(urls)); }
+
+void AccessState::shareFolders(const QStringList& paths)
+{
+    if (paths.isEmpty())
+        return;
+    qint64 total = 0;
+    for (const QString& p : paths) {
+        total += m_services.nominatePaths ? m_services.nominatePaths({p}) : 0;
+        recordDirGroup(QDir::cleanPath(p));
+    }
+    refreshSharedGroups();
+    if (total < 1)
+        toast(QStringLiteral("Those folders aren't indexed yet — add them in Sources first, then share."));
+    else
+        toast(QStringLiteral("Shared ") + groupedNumber(total) + filesWord(total) + QStringLiteral(" with your assistant"));
+}
+
+void AccessState::shareFiles(const QStringList& paths)
+{
+    if (paths.isEmpty())
+        return;
+    const qint64 total = m_services.nominatePaths ? m_services.nominatePaths(paths) : 0;
+    refreshSharedGroups();
+    if (total < 1)
+        toast(QStringLiteral("Nothing added — those files are always-blocked or couldn't be read."));
+    else
+        toast(QStringLiteral("Shared ") + groupedNumber(total) + filesWord(total) + QStringLiteral(" with your assistant"));
+}
+
+void AccessState::shareFilteredType(const QString& group)
+{
+    const std::optional<QString> scope = m_services.scopePath ? m_services.scopePath() : std::nullopt;
+    const QString scopeLabel = scope ? SharedGroups::lastComponent(*scope) : QStringLiteral("all sources");
+    toast(QStringLiteral("Sharing ") + group + QStringLiteral(" in ") + scopeLabel + QStringLiteral(" with AI…"));
+
+    const QString order = m_services.orderSQL ? m_services.orderSQL() : QStringLiteral("file.modified DESC");
+    std::shared_ptr<SQLiteStore> s = m_context.sharedStore();
+    if (!s)
+        return;
+    QPointer<AccessState> self(this);
+    const QString today = QLocale().toString(m_context.now().date(), QStringLiteral("d MMM"));
+    (void)QtConcurrent::run([self, s, order, group, scope, scopeLabel, today] {
+        const std::vector<ScannedFile> rows = s->filesOfGroup(group, scope, order, 100000);
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, rows, group, scope, scopeLabel, today] {
+                if (!self)
+                    return;
+                if (rows.empty()) {
+                    self->toast(QStringLiteral("No ") + group + QStringLiteral(" in ") + scopeLabel
+                                + QStringLiteral(" to share"));
+                    return;
+                }
+                QStringList paths;
+                paths.reserve(qsizetype(rows.size()));
+                for (const ScannedFile& f : rows)
+                    paths << f.path;
+                const qint64 count = self->m_services.nominatePaths ? self->m_services.nominatePaths(paths) : 0;
+                self->ensureLoaded();
+                const ShareGroup set{QStringLiteral("set:") + group + QLatin1Char('|') + scope.value_or(QStringLiteral("all")),
+                                     scopeLabel + QStringLiteral(" — ") + group + QStringLiteral(" · ") + today,
+                                     QStringLiteral("set"),
+                                     groupedNumber(qint64(rows.size())) + QStringLiteral(" files · shared set"), paths};
+                self->setShareGroups(SharedGroups::merged(self->m_shareGroups, set));
+                self->saveShareGroups();
+                self->refreshSharedGroups();
+                self->toast(QStringLiteral("Shared ") + groupedNumber(count) + QLatin1Char(' ') + group
+                            + QStringLiteral(" in ") + scopeLabel + QStringLiteral(" with your assistant"));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void AccessState::unshareRows(const Files& files)
+{
+    if (files.isEmpty())
+        return;
+    IdSet ids = m_services.nominated ? m_services.nominated() : IdSet{};
+    SQLiteStore* s = store();
+    for (const ScannedFile& f : files) {
+        ids.remove(f.id);
+        // The row of this path only: a folder row's files are shown, and
+        // unshared, on their own.
+        if (s)
+            s->removeExposureRow(f.path);
+    }
+    if (m_services.setNominated)
+        m_services.setNominated(ids);
+}
+
+void AccessState::clearNominations()
+{
+    if (m_services.setNominated)
+        m_services.setNominated({});
+    if (SQLiteStore* s = store())
+        s->clearExposure();
+    setShareGroups({});
+    saveShareGroups();
+    m_groupsModel->setGroups({});
+    m_looseModel->setFiles({});
+}
+
+void AccessState::removeSharedGroup(const QString& id)
+{
+    ensureLoaded();
+    Files shown;
+    for (const SharedDisplayGroup& g : m_groupsModel->groups()) {
+        if (g.id == id) {
+            shown = g.files;
+            break;
+        }
+    }
+    unshareRows(shown);
+    QList<ShareGroup> kept;
+    for (const ShareGroup& g : std::as_const(m_shareGroups)) {
+        if (g.id != id)
+            kept << g;
+    }
+    setShareGroups(kept);
+    saveShareGroups();
+    refreshSharedGroups();
+}
+
+void AccessState::removeSharedFile(const QVariantMap& file) { removeSharedFile(FileRowModel::fromMap(file)); }
+
+void AccessState::removeSharedFile(const ScannedFile& file)
+{
+    if (m_services.unshareFile)
+        m_services.unshareFile(file);
+    // The unshare also took the path out of the saved groups.
+    loadShareGroups();
+    refreshSharedGroups();
+}
+
+// ---- Hand-offs
+
+void AccessState::copyFilePrompt(const QVariantMap& file) { copyFilePrompt(FileRowModel::fromMap(file)); }
+
+void AccessState::copyFilePrompt(const ScannedFile& file)
+{
+    if (m_services.copyText)
+        m_services.copyText(AssistantHandoffs::filePrompt(file));
+    toast(QStringLiteral("Prompt copied — paste into your assistant"));
+}
+
+void AccessState::copyGroupPrompt(const QString& id)
+{
+    for (const SharedDisplayGroup& g : m_groupsModel->groups()) {
+        if (g.id == id)
+            return copyGroupPrompt(g);
+    }
+}
+
+void AccessState::copyGroupPrompt(const SharedDisplayGroup& group)
+{
+    if (m_services.copyText)
+        m_services.copyText(AssistantHandoffs::groupPrompt(group.kind, group.label));
+    toast(QStringLiteral("Prompt copied — paste into your assistant"));
+}
+
+void AccessState::openFileInAssistant(const QVariantMap& file, const QString& clientId)
+{
+    const QList<LocalClient> clients = m_services.localClients ? m_services.localClients() : QList<LocalClient>{};
+    for (const LocalClient& c : clients) {
+        if (c.id == clientId)
+            return openFileInAssistant(FileRowModel::fromMap(file), c);
+    }
+}
+
+void AccessState::openFileInAssistant(const ScannedFile& file, const LocalClient& client)
+{
+    if (m_services.copyText)
+        m_services.copyText(AssistantHandoffs::filePrompt(file));
+    toast(QStringLiteral("Prompt copied — paste into ") + client.name);
+    // The message shows before the other application takes the focus; a
+    // state object gone by then opens nothing.
+    auto open = m_services.openClientApp;
+    if (!open)
+        return;
+    auto run = [open, client] { open(client); };
+    if (m_context.timers)
+        m_context.timers->singleShot(handoffDelayMs, this, run);
+    else
+        TimerSource().singleShot(handoffDelayMs, this, run);
+}
+
+void AccessState::openProvider(const QString& name)
+{
+    const std::optional<QUrl> web = AssistantHandoffs::providerWebApp(name);
+    if (!web)
+        return;
+    QString token;
+    if (m_services.bridgeRunning && !m_services.bridgeRunning()) {
+        // The published token follows only with the bridge's ready report;
+        // the configuration carries the token of this start.
+        token = m_services.startBridge ? m_services.startBridge() : QString();
+    } else if (m_services.bridgeToken) {
+        token = m_services.bridgeToken();
+    }
+    if (m_services.copyText && m_services.bridgeConfig)
+        m_services.copyText(m_services.bridgeConfig(token));
+    if (m_services.openWebApp)
+        m_services.openWebApp(*web);
+}

@@ -1,0 +1,164 @@
+// What outside assistants may read, as the AI access screen manages it
+// (`AppState.access`): the saved share groups, the shared files grouped for
+// display, and handing shared files to an assistant. Whether a path is
+// readable depends on its allow-list row alone (the store's mcp_exposure,
+// which korvane-mcp reads on every request); the groups only name paths for
+// display. The allow-list and the set of shared row ids belong to AppState
+// and are reached through the services below.
+//
+// Main thread only; the type-set query runs on another thread and comes back
+// here to publish.
+#pragma once
+
+#include "Model/Access/LocalClients.h"
+#include "Model/Access/SharedGroupModel.h"
+#include "Model/Models/FeatureContext.h"
+#include "Model/Models/FileRowModel.h"
+#include "Model/Models/StateTypes.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QUrl>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <optional>
+
+class AccessState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("AI access belongs to AppState")
+
+public:
+    using ShareGroup = AppStateTypes::ShareGroup;
+    using SharedDisplayGroup = AppStateTypes::SharedDisplayGroup;
+    using IdSet = QSet<qint64>;
+    using Files = QList<ScannedFile>;
+
+    struct Services {
+        // The shared row ids as AppState publishes them, and replacing them.
+        std::function<IdSet()> nominated;
+        std::function<void(const IdSet&)> setNominated;
+        // The shared row ids as the allow-list has them now.
+        std::function<IdSet()> sharedIds;
+        // Shares paths (sensitive places skipped); the number of files shared.
+        std::function<qint64(const QStringList&)> nominatePaths;
+        // Stops sharing one file: shared ids, allow-list, saved groups.
+        std::function<void(const ScannedFile&)> unshareFile;
+        // Find's source scope, else its folder scope; none for everything.
+        std::function<std::optional<QString>()> scopePath;
+        // Find's result order, as an ORDER BY expression.
+        std::function<QString()> orderSQL;
+        // The assistant clients as last detected.
+        std::function<QList<LocalClient>()> localClients;
+        // Puts plain text on the clipboard.
+        std::function<void(const QString&)> copyText;
+        // Brings a client's application forward: its first installed desktop
+        // id, else its first existing program; false when it has neither.
+        std::function<bool(const LocalClient&)> openClientApp;
+        // Opens a web application in the default browser.
+        std::function<void(const QUrl&)> openWebApp;
+        // The loopback bridge: running now; starting it (and keeping that
+        // choice for the next launch) gives the new start's token; its client
+        // configuration for a token.
+        std::function<bool()> bridgeRunning;
+        std::function<QString()> startBridge;
+        std::function<QString()> bridgeToken;
+        std::function<QString(const QString& token)> bridgeConfig;
+        // The home folder, shown as "~".
+        std::function<QString()> homeFolder;
+    };
+
+    AccessState(FeatureContext context, Services services, QObject* parent = nullptr);
+
+    // ---- Published state
+    Q_PROPERTY(QVariantList shareGroups READ shareGroupRows NOTIFY shareGroupsChanged)
+    Q_PROPERTY(SharedGroupModel* sharedGroupsCache READ sharedGroupsModel CONSTANT)
+    Q_PROPERTY(FileRowModel* looseSharedFiles READ looseFilesModel CONSTANT)
+    // Shared files as a grid (true) or a list; for this run only.
+    Q_PROPERTY(bool aiAccessGrid READ aiAccessGrid WRITE setAiAccessGrid NOTIFY aiAccessGridChanged)
+    // The installed assistant clients a file can be read in: [{id, name, icon}].
+    Q_PROPERTY(QVariantList sharableAssistants READ sharableAssistantRows NOTIFY clientsChanged)
+
+    const QList<ShareGroup>& shareGroups() const { return m_shareGroups; }
+    QVariantList shareGroupRows() const;
+    SharedGroupModel* sharedGroupsModel() const { return m_groupsModel; }
+    FileRowModel* looseFilesModel() const { return m_looseModel; }
+    const QList<SharedDisplayGroup>& sharedGroupsCache() const { return m_groupsModel->groups(); }
+    const Files& looseSharedFiles() const { return m_looseModel->files(); }
+    bool aiAccessGrid() const { return m_aiAccessGrid; }
+    void setAiAccessGrid(bool on);
+    QList<LocalClient> sharableAssistants() const;
+    QVariantList sharableAssistantRows() const;
+
+    // ---- Sharing
+    // Shares a folder (every indexed row at or under it), records its block,
+    // refreshes the lists and says how many files were shared.
+    Q_INVOKABLE void shareDirWithAI(const QString& path);
+    // Records the folder's block from the shared rows under it (none when
+    // none is shared) and saves the groups.
+    void recordDirGroup(const QString& path);
+    // What the open panels chose: folders each with its block; files with none.
+    Q_INVOKABLE void shareChosenFolders(const QVariantList& urls);
+    Q_INVOKABLE void shareChosenFiles(const QVariantList& urls);
+    void shareFolders(const QStringList& paths);
+    void shareFiles(const QStringList& paths);
+    // Shares every indexed file of a type group in Find's scope as a set.
+    Q_INVOKABLE void shareFilteredType(const QString& group);
+    // Unshares everything and forgets every group.
+    Q_INVOKABLE void clearNominations();
+    // Unshares the files a displayed block shows and forgets the block.
+    Q_INVOKABLE void removeSharedGroup(const QString& id);
+    // Unshares one file and refreshes the lists.
+    Q_INVOKABLE void removeSharedFile(const QVariantMap& file);
+    void removeSharedFile(const ScannedFile& file);
+    void saveShareGroups();
+    void loadShareGroups();
+    // The shared files grouped for display (changes nothing).
+    std::pair<QList<SharedDisplayGroup>, Files> computeSharedGroups() const;
+    // computeSharedGroups() published as sharedGroupsCache and looseSharedFiles.
+    Q_INVOKABLE void refreshSharedGroups();
+    // The screen came into view: saved groups re-read, lists recomputed.
+    Q_INVOKABLE void prepareScreen();
+
+    // ---- Handing files to assistants
+    Q_INVOKABLE void copyFilePrompt(const QVariantMap& file);
+    void copyFilePrompt(const ScannedFile& file);
+    // The prompt for the displayed block `id` (nothing when there is none).
+    Q_INVOKABLE void copyGroupPrompt(const QString& id);
+    void copyGroupPrompt(const SharedDisplayGroup& group);
+    // The prompt on the clipboard, then (1.1 s later, so the message is seen)
+    // the client's application comes forward.
+    Q_INVOKABLE void openFileInAssistant(const QVariantMap& file, const QString& clientId);
+    void openFileInAssistant(const ScannedFile& file, const LocalClient& client);
+    // Makes sure the bridge runs, puts its client configuration on the
+    // clipboard and opens the provider's web application; an unknown name
+    // does nothing.
+    Q_INVOKABLE void openProvider(const QString& name);
+
+    // How long openFileInAssistant waits before the other application takes
+    // the focus.
+    static constexpr int handoffDelayMs = 1100;
+
+Q_SIGNALS:
+    void shareGroupsChanged();
+    void aiAccessGridChanged();
+    void clientsChanged();
+
+private:
+    void ensureLoaded();
+    void setShareGroups(const QList<ShareGroup>& groups);
+    void toast(const QString& message) const { m_context.flashToast(message); }
+    SQLiteStore* store() const { return m_context.store(); }
+    void unshareRows(const Files& files);
+
+    FeatureContext m_context;
+    Services m_services;
+    QList<ShareGroup> m_shareGroups;
+    bool m_loaded = false;
+    bool m_aiAccessGrid = false;
+    SharedGroupModel* m_groupsModel = nullptr;
+    FileRowModel* m_looseModel = nullptr;
+};
