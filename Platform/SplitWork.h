@@ -1,16 +1,23 @@
 // Work over a range of items split across threads: the calling thread takes
-// the first run, helper threads the others, and whatever no thread could be
-// started for runs on the calling thread too. Every item is in exactly one
-// run, whatever the number of threads.
+// part, the threads of one process-wide pool the rest, and every item is in
+// exactly one run, whatever the number of threads. The pool's threads start
+// once and wait between calls, so a short call pays no thread start-up; the
+// calling thread also runs whatever runs no pool thread has picked up yet, so
+// a call finishes even when every pool thread is busy elsewhere (or when the
+// call is made from a pool thread).
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
-#include <system_error>
+#include <functional>
 #include <thread>
-#include <vector>
 
 namespace SplitWork {
+
+// Runs task(0) … task(count - 1), each once, on the calling thread and the
+// pool's threads; returns when all are done. An exception of a task is
+// thrown here after every other task has finished (the first one, if several).
+void runTasks(size_t count, const std::function<void(size_t)>& task);
 
 // Calls work(begin, end) over [0, n): at most `threads` runs (0: one per
 // core), each at least `perRun` items long, every run but the last a
@@ -26,21 +33,9 @@ void run(size_t n, size_t perRun, unsigned threads, size_t align, Work&& work)
         return;
     }
     align = std::max<size_t>(1, align);
-    const size_t step = (n / parts + align - 1) / align * align;
-    std::vector<std::jthread> helpers; // joined when they go, also if `work` throws here
-    helpers.reserve(parts - 1);
-    size_t begin = step; // the calling thread takes the first run
-    for (; begin < n; begin += step) {
-        const size_t end = std::min(n, begin + step);
-        try {
-            helpers.emplace_back([&work, begin, end] { work(begin, end); });
-        } catch (const std::system_error&) {
-            break; // no thread to be had: the rest runs here
-        }
-    }
-    work(size_t(0), std::min(n, step));
-    if (begin < n)
-        work(begin, n);
+    const size_t step = ((n + parts - 1) / parts + align - 1) / align * align;
+    const size_t runs = (n + step - 1) / step;
+    runTasks(runs, [&work, step, n](size_t i) { work(i * step, std::min(n, (i + 1) * step)); });
 }
 
 } // namespace SplitWork

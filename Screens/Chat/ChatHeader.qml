@@ -149,7 +149,9 @@ Item {
                         header.assistant.openModelSettings();
                 }
             }
+            // Never once the panel is closing (its window is going away).
             ToolTip.visible: statusMouse.containsMouse && (status.isButton || statusText.truncated)
+                             && header.assistant.chatOpen && Window.window !== null
             ToolTip.text: header.assistant.onDeviceStatus
             ToolTip.delay: 500
         }
