@@ -113,6 +113,11 @@ void fillIndex(const QString& dbPath, int count)
     for (sqlite3_stmt* st : {file, share, analysis, embedding})
         sqlite3_finalize(st);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    // What the application does once its first scan has finished: the name
+    // index is built and marked as such.
+    sqlite3_exec(db, "INSERT INTO file_fts(file_fts) VALUES('rebuild');"
+                     "INSERT OR REPLACE INTO meta(key,value) VALUES('fts_built','1');",
+                 nullptr, nullptr, nullptr);
     sqlite3_close_v2(db);
 }
 
@@ -168,6 +173,28 @@ int main(int argc, char** argv)
         if (i >= 5) // warm-up
             searches.push_back(ms(Clock::now() - t0));
     }
+    // A rare name (one file's number) and an absent one, each checked: the
+    // rare one finds exactly its file, the absent one nothing.
+    std::vector<double> rare, absent;
+    for (int i = 0; i < 45; ++i) {
+        const int n = (i * 7919) % files;
+        const std::string fragment = "-" + std::to_string(n) + ".txt";
+        auto t0 = Clock::now();
+        std::string reply = mcp.request(toolCall(400 + i, "search_files", "{\"query\":\"" + fragment + "\"}"));
+        const double rareMs = ms(Clock::now() - t0);
+        if (reply.find(fragment) == std::string::npos)
+            std::abort();
+        const std::string missing = "qzx" + std::to_string(i);
+        t0 = Clock::now();
+        reply = mcp.request(toolCall(500 + i, "search_files", "{\"query\":\"" + missing + "\"}"));
+        const double absentMs = ms(Clock::now() - t0);
+        if (reply.find("/home/bench/") != std::string::npos)
+            std::abort();
+        if (i >= 5) {
+            rare.push_back(rareMs);
+            absent.push_back(absentMs);
+        }
+    }
     // The first call after a change reads the vectors; later ones find them kept.
     std::vector<double> firstCalls;
     auto meaningSearch = [&](int idBase) {
@@ -198,6 +225,10 @@ int main(int argc, char** argv)
                 percentile(starts, 0.5), percentile(starts, 0), starts.size());
     std::printf("search_files:              p50 %.1f ms, p90 %.1f ms (target 20 ms, %zu calls)\n",
                 percentile(searches, 0.5), percentile(searches, 0.9), searches.size());
+    std::printf("search_files, rare name:   p50 %.1f ms, p95 %.1f ms (target 5 ms, %zu calls)\n",
+                percentile(rare, 0.5), percentile(rare, 0.95), rare.size());
+    std::printf("search_files, absent name: p50 %.1f ms, p95 %.1f ms (target 5 ms, %zu calls)\n",
+                percentile(absent, 0.5), percentile(absent, 0.95), absent.size());
     std::printf("semantic_search:           p50 %.1f ms, p90 %.1f ms (target 150 ms, %zu calls, all %d files "
                 "nominated)\n",
                 percentile(meanings, 0.5), percentile(meanings, 0.9), meanings.size(), files);

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <ctime>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -267,11 +268,46 @@ qint64 MCPStore::listedFileCount() const
 
 QJsonArray MCPStore::searchFiles(const QString& queryText, qint64 limit) const
 {
-    const QString sql = QStringLiteral("SELECT %1 FROM %2 AND f.name LIKE ?1 ESCAPE '\\' "
-                                       "ORDER BY f.modified DESC LIMIT %3")
+    const qint64 cap = clampLimit(limit, 1, 500);
+    const QString like = FolderScope::containsPattern(queryText);
+    const QString tail = QStringLiteral(" ORDER BY f.modified DESC LIMIT %1").arg(cap);
+    // A fragment in few names: the trigram name index hands over its
+    // candidates at once, where the walk below would pass every listed row to
+    // find them. The index folds case beyond ASCII, so its candidates include
+    // every name the LIKE below accepts, and that LIKE still decides.
+    if (const std::optional<QString> phrase = nameIndexPhrase(queryText)) {
+        const qint64 rows = scalar(QStringLiteral("SELECT COALESCE(MAX(rowid),0) FROM file"));
+        // Past this many candidates, walking the time order reaches the limit sooner.
+        const qint64 enough = std::max<qint64>(cap, qint64(std::ceil(std::sqrt(double(cap) * double(rows)))));
+        const qint64 candidates = scalar(
+            QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM file_fts WHERE file_fts MATCH ?1 LIMIT %1)").arg(enough),
+            {*phrase});
+        if (candidates < enough) {
+            const QString sql =
+                QStringLiteral("SELECT %1 FROM %2 AND f.rowid IN (SELECT rowid FROM file_fts WHERE file_fts MATCH ?2) "
+                               "AND f.name LIKE ?1 ESCAPE '\\'")
+                    .arg(QLatin1String(kFileColumns), QLatin1String(kListedFiles))
+                + tail;
+            return fileObjects(sql, {like, *phrase});
+        }
+    }
+    const QString sql = QStringLiteral("SELECT %1 FROM %2 AND f.name LIKE ?1 ESCAPE '\\'")
                             .arg(QLatin1String(kFileColumns), QLatin1String(kListedFiles))
-                            .arg(clampLimit(limit, 1, 500));
-    return fileObjects(sql, {FolderScope::containsPattern(queryText)});
+                        + tail;
+    return fileObjects(sql, {like});
+}
+
+std::optional<QString> MCPStore::nameIndexPhrase(const QString& queryText) const
+{
+    // Trigrams: a fragment of fewer than three characters is in no phrase.
+    if (queryText.toUcs4().size() < 3)
+        return std::nullopt;
+    // The index is exact only once the application has built it.
+    if (scalar(QStringLiteral("SELECT COUNT(*) FROM meta WHERE key='fts_built' AND value='1'")) != 1)
+        return std::nullopt;
+    QString phrase = queryText;
+    phrase.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + phrase + QLatin1Char('"');
 }
 
 std::optional<QJsonObject> MCPStore::metadata(const QString& path) const

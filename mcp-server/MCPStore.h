@@ -134,6 +134,9 @@ private:
     bool query(sqlite3* conn, const QString& sql, const QStringList& binds, RowFn&& row) const;
     // File objects of rows that start with the six file columns.
     QJsonArray fileObjects(const QString& sql, const QStringList& binds) const;
+    // `queryText` as one phrase of the trigram name index; nothing when the
+    // index cannot answer it (too short, or not built).
+    std::optional<QString> nameIndexPhrase(const QString& queryText) const;
     // The nominated rows among `path` and the folders above it: path and allow_content.
     std::vector<QStringList> nominationsAbove(const QString& path) const;
     bool scanEmbeddings(const char* sql, const EmbeddingVisitor& visit) const;

@@ -2,6 +2,7 @@
 // objects they return, the sensitive-path test and the audit connection.
 #include "mcp-server/MCPStore.h"
 #include "tests/mcp-server/McpFixture.h"
+#include "tests/support/SqliteFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -110,7 +111,8 @@ TEST(MCPStore, NameSearchEscapesPatternsAndFoldsOnlyAsciiCase)
     TempHome home;
     IndexFixture index(home);
     const QStringList files = {"/d/report 50%.txt", "/d/report 50.txt", "/d/a_b.txt", "/d/axb.txt",
-                               "/d/back\\slash.txt", "/d/README.md", "/d/Été.txt", "/d/été notes.txt"};
+                               "/d/back\\slash.txt", "/d/README.md", "/d/Été.txt", "/d/été notes.txt",
+                               "/d/quote \"q\".txt"};
     qint64 t = 1000;
     for (const QString& f : files) {
         index.file(f, QString(), 1, t++);
@@ -130,12 +132,29 @@ TEST(MCPStore, NameSearchEscapesPatternsAndFoldsOnlyAsciiCase)
         {"readme", {"/d/README.md"}},
         {"été", {"/d/été notes.txt"}},
         {"report", {"/d/report 50.txt", "/d/report 50%.txt"}},
+        {"e \"q", {"/d/quote \"q\".txt"}},
+        {"nowhere", {}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(paths(store->searchFiles(c.query, 50)), c.expected) << c.query.toStdString();
+    // The same answers through the name index and, as before the application
+    // built it, by walking every listed name.
+    for (const bool indexBuilt : {true, false}) {
+        SCOPED_TRACE(indexBuilt ? "name index" : "walk");
+        if (indexBuilt) {
+            // What the application does once its first scan has finished.
+            index.run("INSERT INTO file_fts(file_fts) VALUES('rebuild')");
+            index.run("INSERT OR REPLACE INTO meta(key,value) VALUES('fts_built','1')");
+        } else {
+            index.run("DELETE FROM meta WHERE key='fts_built'");
+        }
+        ASSERT_EQ(SqliteFile::queryText(index.dbPath(), "SELECT COUNT(*) FROM meta WHERE key='fts_built'"),
+                  indexBuilt ? "1" : "0");
+        auto searcher = MCPStore::init();
+        for (const Case& c : cases)
+            EXPECT_EQ(paths(searcher->searchFiles(c.query, 50)), c.expected) << c.query.toStdString();
+    }
     EXPECT_EQ(store->searchFiles("", 50).size(), files.size());
     EXPECT_EQ(store->searchFiles("", 0).size(), 1);
-    EXPECT_EQ(paths(store->searchFiles("", 0)), QStringList{"/d/été notes.txt"});
+    EXPECT_EQ(paths(store->searchFiles("", 0)), QStringList{"/d/quote \"q\".txt"});
 }
 
 TEST(MCPStore, PackageMembersAreEverythingBelowTheFolderCaseSensitively)
