@@ -3,6 +3,7 @@
 #include "Model/AppState/StateOrderings.h"
 
 #include "tests/support/TempHome.h"
+#include "tests/support/Names.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -23,14 +24,6 @@ ScannedFile file(qint64 id, const QString& name, qint64 size = 0, double modifie
     f.modified = modified;
     f.accessed = accessed;
     return f;
-}
-
-QStringList names(const QList<ScannedFile>& files)
-{
-    QStringList out;
-    for (const ScannedFile& f : files)
-        out << f.name;
-    return out;
 }
 
 QList<qint64> ids(const QList<ScannedFile>& files)
@@ -71,9 +64,9 @@ TEST_F(OrderingsTest, NameComparisonsPlainLocalizedAndLowerCased)
 {
     QList<ScannedFile> files{file(1, "Zeta"), file(2, "alpha"), file(3, "Beta")};
     sortByPlainName(files);
-    EXPECT_EQ(names(files), (QStringList{"Beta", "Zeta", "alpha"}));
+    EXPECT_EQ(namesOf(files), (QStringList{"Beta", "Zeta", "alpha"}));
     sortAssistantResults(files, ResultOrder::name);
-    EXPECT_EQ(names(files), (QStringList{"alpha", "Beta", "Zeta"}));
+    EXPECT_EQ(namesOf(files), (QStringList{"alpha", "Beta", "Zeta"}));
 
     QList<ScannedFile> clustered{file(1, "report.txt"), file(2, "b.txt"), file(3, "Report.txt")};
     sortByLowerName(clustered);

@@ -5,6 +5,7 @@
 #include "AppStateFixture.h"
 
 #include "Model/Models/SettingsKeys.h"
+#include "tests/support/Names.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,14 +47,6 @@ protected:
         QStringList out;
         for (const auto& g : access().sharedGroupsCache())
             out << g.id;
-        return out;
-    }
-
-    QStringList names(const QList<ScannedFile>& files)
-    {
-        QStringList out;
-        for (const ScannedFile& f : files)
-            out << f.name;
         return out;
     }
 
@@ -115,7 +108,7 @@ TEST_F(ShareGroupsTest, ASharedFolderIsOneBlockMergedOnEveryShare)
 
     // The newest block claims its files; the older sub block keeps nothing.
     EXPECT_EQ(blockIds(), (QStringList{"dir:" + h + "/Docs", "dir:" + h + "/Music"}));
-    EXPECT_EQ(names(access().sharedGroupsCache()[0].files), (QStringList{"Docs", "a.txt", "b.txt", "c.txt", "sub"}));
+    EXPECT_EQ(namesOf(access().sharedGroupsCache()[0].files), (QStringList{"Docs", "a.txt", "b.txt", "c.txt", "sub"}));
 
     // Saved as the whole list, and read back by a new run.
     const auto saved = AppState::ShareGroup::listFromJson(settings().object(SettingsKeys::shareGroups));
@@ -154,7 +147,7 @@ TEST_F(ShareGroupsTest, ChosenFoldersAndFilesSayWhatWasShared)
     // A folder records its block; chosen files record none and show loose.
     ASSERT_EQ(access().shareGroups().size(), 1);
     EXPECT_EQ(access().shareGroups()[0].id, "dir:" + h + "/Music");
-    EXPECT_EQ(names(access().looseSharedFiles()), QStringList{"a.txt"});
+    EXPECT_EQ(namesOf(access().looseSharedFiles()), QStringList{"a.txt"});
 }
 
 TEST_F(ShareGroupsTest, ATypeSetSharesTheGroupInFindsScope)
@@ -210,7 +203,7 @@ TEST_F(ShareGroupsTest, UnsharingByBlockByFileAndAll)
     waitUntil([&] { return sharedPaths() == QStringList{h + "/Music"}; });
     EXPECT_FALSE(state->nominated().contains(song.id));
     EXPECT_EQ(access().shareGroups()[0].paths, QStringList{h + "/Music"});
-    EXPECT_EQ(names(access().sharedGroupsCache()[0].files), QStringList{"Music"});
+    EXPECT_EQ(namesOf(access().sharedGroupsCache()[0].files), QStringList{"Music"});
 
     access().clearNominations();
     EXPECT_EQ(sharedPaths(), QStringList{});

@@ -2,6 +2,7 @@
 // shared file by name, else the prepared list), which picks survive, when a
 // question carries the manifest, and how an unshared path leaves the groups.
 #include "Model/Assistant/InsightsScope.h"
+#include "tests/support/Names.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +16,6 @@ ScannedFile row(qint64 id, const char* name, bool isDir = false)
     f.path = QStringLiteral("/h/") + f.name;
     f.isDir = isDir;
     return f;
-}
-
-QStringList names(const QList<ScannedFile>& files)
-{
-    QStringList out;
-    for (const ScannedFile& f : files)
-        out << f.name;
-    return out;
 }
 
 AppStateTypes::ShareGroup group(const char* id, QStringList paths)
@@ -52,7 +45,7 @@ TEST(InsightsScopeTest, TheScopeIsThePicksAmongTheSharedElseTheSharedByNameElseT
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(names(InsightsScope::scope(c.picked, c.shared, prepared)), c.want);
+        EXPECT_EQ(namesOf(InsightsScope::scope(c.picked, c.shared, prepared)), c.want);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "Platform/Settings.h"
 #include "Platform/TimerSource.h"
 #include "tests/Assistant/AnswerFixture.h"
+#include "tests/support/Names.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -19,14 +20,6 @@
 namespace {
 
 using Engine = AppStateTypes::ChatEngine;
-
-QStringList namesOf(const QList<ScannedFile>& files)
-{
-    QStringList out;
-    for (const ScannedFile& f : files)
-        out << f.name;
-    return out;
-}
 
 class InsightsStateTest : public AnswerFixture {
 protected:

@@ -2,6 +2,7 @@
 // the sort leave and in what order, the card and pane texts, and which linked
 // file the keys act on and where the arrows move it.
 #include "Model/Collections/CollectionsView.h"
+#include "tests/support/Names.h"
 
 #include <QLocale>
 
@@ -19,14 +20,6 @@ FileCollection collection(const QString& name, double updated, qint64 size)
     c.updatedAt = updated;
     c.totalSize = size;
     return c;
-}
-
-QStringList names(const QList<FileCollection>& list)
-{
-    QStringList out;
-    for (const FileCollection& c : list)
-        out << c.name;
-    return out;
 }
 
 // In the store's order: most recently updated first, then by name.
@@ -54,7 +47,7 @@ TEST(CollectionsView, SearchAndSortTable)
         {"", Sort::size, {"Birch", "Q3 Reports", "birch", "cedar", "two  spaces", "aster"}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(names(CollectionsView::visible(kStore, c.query, c.sort)), c.expected)
+        EXPECT_EQ(namesOf(CollectionsView::visible(kStore, c.query, c.sort)), c.expected)
             << c.query.toStdString() << " " << int(c.sort);
 }
 

@@ -2,6 +2,7 @@
 // and schemas as the model sees them, and what reaches the dispatchers when
 // the model calls them.
 #include "Model/Engines/OnDeviceToolCatalogue.h"
+#include "tests/support/Names.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,14 +12,6 @@
 namespace Catalogue = OnDeviceToolCatalogue;
 
 namespace {
-
-QStringList names(const QList<LocalTool>& tools)
-{
-    QStringList out;
-    for (const LocalTool& t : tools)
-        out << t.name;
-    return out;
-}
 
 const LocalTool& named(const QList<LocalTool>& tools, const QString& name)
 {
@@ -54,8 +47,8 @@ TEST(OnDeviceToolCatalogueTest, ChatAndStudioSetsInOrder)
     const QStringList chat{"list_scope",        "search_index",     "search_files", "folder_inventory",
                            "list_folder_children", "folder_breakdown", "scoped_files", "type_breakdown",
                            "retrieve_passages", "get_summary",      "read_chunk",   "analyze_folder"};
-    EXPECT_EQ(names(Catalogue::chatTools({}, {}, false)), chat);
-    EXPECT_EQ(names(Catalogue::chatTools({}, {}, true)), chat + QStringList{"sql_query"});
+    EXPECT_EQ(namesOf(Catalogue::chatTools({}, {}, false)), chat);
+    EXPECT_EQ(namesOf(Catalogue::chatTools({}, {}, true)), chat + QStringList{"sql_query"});
 
     const QStringList studio{"list_sources", "read_chunk", "retrieve_passages", "render_chart", "render_map"};
     struct Case {
@@ -66,7 +59,7 @@ TEST(OnDeviceToolCatalogueTest, ChatAndStudioSetsInOrder)
                                      {true, false, {"sql_query"}},
                                      {false, true, {"run_python"}},
                                      {true, true, {"sql_query", "run_python"}}})
-        EXPECT_EQ(names(Catalogue::studioTools({}, {}, c.sql, c.python)), studio + c.extra);
+        EXPECT_EQ(namesOf(Catalogue::studioTools({}, {}, c.sql, c.python)), studio + c.extra);
 }
 
 TEST(OnDeviceToolCatalogueTest, DescriptionsAndGuidesAsTheModelReadsThem)

@@ -2,6 +2,7 @@
 // that share letters are near) and texts served from memory: which files are
 // read, in which order, how texts are cut into windows and how passages rank.
 #include "Model/Engines/Retrieval.h"
+#include "tests/support/Names.h"
 
 #include <QHash>
 
@@ -62,14 +63,6 @@ struct Fixture {
     }
 };
 
-QStringList names(const std::vector<Passage>& ps)
-{
-    QStringList out;
-    for (const Passage& p : ps)
-        out << p.name;
-    return out;
-}
-
 TEST(RetrievalTest, ContentTermsAreNormalisedWordsOfThreeOrMoreThatAreNotStopWords)
 {
     const struct {
@@ -127,7 +120,7 @@ TEST(RetrievalTest, LexicalPrefixLosesRepeatsAndSmallScopesAreReadUnranked)
     const ScannedFile a = file(1, "a.txt"), b = file(2, "b.txt"), c = file(3, "c.txt");
     const auto ps = Retrieval::passages("ledger", {a, b, c}, {}, {a, a, b}, 2, 10, nullptr, fx.readers());
     // Equal scores (the text bonus alone) keep the reading order.
-    EXPECT_EQ(names(ps), (QStringList{"a.txt", "b.txt", "c.txt"}));
+    EXPECT_EQ(namesOf(ps), (QStringList{"a.txt", "b.txt", "c.txt"}));
     EXPECT_EQ(fx.extracted, (QStringList{"/docs/a.txt", "/docs/b.txt", "/docs/c.txt"}));
 }
 
@@ -181,13 +174,13 @@ TEST(RetrievalTest, PassagesRankByBonusesAndMeaningBestFirst)
     EXPECT_EQ(ps[0], (Passage{"quarterly-report.jpg", "/docs/quarterly-report.jpg",
                               QString::fromUtf8("File matched by name: quarterly-report.jpg \u2014 at "
                                                 "/docs/quarterly-report.jpg. No extractable text.")}));
-    EXPECT_EQ(names(ps), (QStringList{"quarterly-report.jpg", "plain.txt", "notes.txt"}));
+    EXPECT_EQ(namesOf(ps), (QStringList{"quarterly-report.jpg", "plain.txt", "notes.txt"}));
 
     // A metadata line is one more passage after the windows.
     ps = Retrieval::passages("quarterly", {notes}, {}, {}, 16, 10,
                              [](const ScannedFile&) { return std::optional<QString>("quarterly photo"); },
                              fx.readers());
-    EXPECT_EQ(names(ps), (QStringList{"notes.txt", "notes.txt"}));
+    EXPECT_EQ(namesOf(ps), (QStringList{"notes.txt", "notes.txt"}));
     EXPECT_EQ(ps[0].text, QStringLiteral("quarterly photo"));
 
     // With the model, meaning orders passages that earn no bonus.
@@ -197,7 +190,7 @@ TEST(RetrievalTest, PassagesRankByBonusesAndMeaningBestFirst)
     fx.texts["/docs/c.txt"] = QStringLiteral("mmmm");
     ps = Retrieval::passages("zebra", {file(1, "a.txt"), file(2, "b.txt"), file(3, "c.txt")}, {}, {}, 16, 2,
                              nullptr, fx.readers());
-    EXPECT_EQ(names(ps), (QStringList{"b.txt", "a.txt"})); // capped at 2, c.txt is orthogonal
+    EXPECT_EQ(namesOf(ps), (QStringList{"b.txt", "a.txt"})); // capped at 2, c.txt is orthogonal
 }
 
 TEST(RetrievalTest, CosineNeedsEqualNonZeroVectors)

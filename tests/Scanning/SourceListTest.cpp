@@ -3,19 +3,12 @@
 #include "tests/AppState/AppStateFixture.h"
 
 #include "Model/Scanning/SystemLocations.h"
+#include "tests/support/Names.h"
 
 #include <QDir>
 #include <QJsonArray>
 
 namespace {
-
-QStringList names(const QList<SuggestedRoot>& roots)
-{
-    QStringList out;
-    for (const SuggestedRoot& r : roots)
-        out << r.name;
-    return out;
-}
 
 SuggestedRoot entry(const QString& path, bool selected = false)
 {
@@ -172,9 +165,9 @@ TEST_F(SourceListTest, VolumePassTurnsSavedDriveIntoDriveEntry)
 TEST(OrderedByPersistedTest, SavedFirstThenOthersInPreviousOrder)
 {
     const QList<SuggestedRoot> list = {entry("/A", true), entry("/C"), entry("/B", true), entry("/D")};
-    EXPECT_EQ(names(SourcesState::orderedByPersisted(list, {"/B", "/A"})), (QStringList{"B", "A", "C", "D"}));
-    EXPECT_EQ(names(SourcesState::orderedByPersisted(list, {})), (QStringList{"A", "C", "B", "D"}));
-    EXPECT_EQ(names(SourcesState::orderedByPersisted(list, {"/gone", "/D"})), (QStringList{"D", "A", "C", "B"}));
+    EXPECT_EQ(namesOf(SourcesState::orderedByPersisted(list, {"/B", "/A"})), (QStringList{"B", "A", "C", "D"}));
+    EXPECT_EQ(namesOf(SourcesState::orderedByPersisted(list, {})), (QStringList{"A", "C", "B", "D"}));
+    EXPECT_EQ(namesOf(SourcesState::orderedByPersisted(list, {"/gone", "/D"})), (QStringList{"D", "A", "C", "B"}));
 }
 
 TEST_F(SourceListTest, MoveRootFollowsTheDrag)
@@ -193,7 +186,7 @@ TEST_F(SourceListTest, MoveRootFollowsTheDrag)
     for (const Case& c : cases) {
         s.sources()->setRoots({entry("/A", true), entry("/B", true), entry("/C"), entry("/D", true)});
         s.sources()->moveRoot(c.from, c.to);
-        EXPECT_EQ(names(s.sources()->roots()), c.expected) << c.from.toStdString() << " -> " << c.to.toStdString();
+        EXPECT_EQ(namesOf(s.sources()->roots()), c.expected) << c.from.toStdString() << " -> " << c.to.toStdString();
     }
     s.sources()->setRoots({entry("/A", true), entry("/B", true), entry("/C"), entry("/D", true)});
     s.sources()->moveRoot("/D", "/A");
@@ -240,7 +233,7 @@ TEST_F(SourceListTest, DraggedOrderIsReadBackAtTheNextStart)
     s.sources()->setRoots({entry(paths[0], true), entry(paths[1], true), entry(paths[2], true),
                            entry(paths[3], true)});
     s.sources()->moveRoot(paths[0], paths[2]); // A dragged below C
-    EXPECT_EQ(names(s.sources()->roots()), (QStringList{"B", "C", "A", "D"}));
+    EXPECT_EQ(namesOf(s.sources()->roots()), (QStringList{"B", "C", "A", "D"}));
 
     stop();
     AppState& again = start();

@@ -7,6 +7,7 @@
 
 #include "tests/Search/SearchTestSupport.h"
 #include "tests/AppState/AppStateFixture.h"
+#include "tests/support/Names.h"
 
 namespace {
 
@@ -21,11 +22,6 @@ void writeEntry(const QString& path, const QString& body)
 QString app(const QString& name, const QString& extra = {})
 {
     return QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=/usr/bin/%1 %U\n%2").arg(name, extra);
-}
-
-QStringList names(const QList<ScannedFile>& files)
-{
-    return namesOf(files);
 }
 
 } // namespace
@@ -44,7 +40,7 @@ TEST(DesktopApps, LoadsShownApplicationsInNameOrder)
     writeEntry(system.filePath("other/Dup.desktop"), app("Preview"));     // same name, other id: both
 
     const auto apps = DesktopApps::load({user.path(), system.path() + "/", "/nonexistent/folder"});
-    EXPECT_EQ(names(apps), (QStringList{"Deep", "Firefox Private", "Preview", "Preview", "TextEdit"}));
+    EXPECT_EQ(namesOf(apps), (QStringList{"Deep", "Firefox Private", "Preview", "Preview", "TextEdit"}));
     for (int i = 0; i < apps.size(); ++i) {
         EXPECT_EQ(apps[i].id, -(i + 1));
         EXPECT_EQ(apps[i].ext, "app");
@@ -78,7 +74,7 @@ TEST(DesktopApps, Matching)
         {"b", 6, {"B1", "B2", "B3", "B4", "B5", "B6"}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(names(DesktopApps::matches(apps, c.query, c.limit)), c.expected) << c.query.toStdString();
+        EXPECT_EQ(namesOf(DesktopApps::matches(apps, c.query, c.limit)), c.expected) << c.query.toStdString();
 }
 
 // The path the app takes for an application found by search: its entry is

@@ -8,6 +8,7 @@
 #include "Model/Search/SearchExecutor.h"
 #include "Model/Search/SearchPipeline.h"
 #include "tests/Search/SearchTestSupport.h"
+#include "tests/support/Names.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -29,11 +30,6 @@ std::vector<float> axis(int i)
     std::vector<float> v(8, 0.0f);
     v[size_t(i)] = 1.0f;
     return v;
-}
-
-QStringList names(const QList<ScannedFile>& files)
-{
-    return namesOf(files);
 }
 
 ScannedFile app(qint64 id, const QString& name)
@@ -88,7 +84,7 @@ TEST_F(FindResults, EmptyTextListsNewestFirstWithoutFacets)
     state->refreshResults();
     EXPECT_EQ(exec->jobs.size(), 1u); // the listing, and no facets
     exec->drain();
-    EXPECT_EQ(names(state->find()->displayResults()), (QStringList{"report.pdf", "manual.pdf", "old report.pdf"}));
+    EXPECT_EQ(namesOf(state->find()->displayResults()), (QStringList{"report.pdf", "manual.pdf", "old report.pdf"}));
     EXPECT_FALSE(state->find()->resultsCapped());
     EXPECT_TRUE(state->find()->searchFacetGroups().isEmpty());
     EXPECT_EQ(state->find()->selectedFileObj()->name, "report.pdf");
@@ -101,7 +97,7 @@ TEST_F(FindResults, ExtensionQueryListsThatExtensionOnly)
     state->find()->setSearchText(QStringLiteral(".pdf"));
     state->refreshResults();
     exec->drain();
-    EXPECT_EQ(names(state->find()->displayResults()), (QStringList{"report.pdf", "manual.pdf", "old report.pdf"}));
+    EXPECT_EQ(namesOf(state->find()->displayResults()), (QStringList{"report.pdf", "manual.pdf", "old report.pdf"}));
     EXPECT_TRUE(state->find()->semanticScores().isEmpty());
     EXPECT_EQ(state->find()->resultCount(), 3);
 }
@@ -111,7 +107,7 @@ TEST_F(FindResults, SynchronousSearchPutsApplicationsFirst)
     state->find()->setSearchText(QStringLiteral("budget"));
     state->refreshResults();
     exec->drain();
-    const QStringList got = names(state->find()->displayResults());
+    const QStringList got = namesOf(state->find()->displayResults());
     ASSERT_GE(got.size(), 4);
     EXPECT_EQ(got[0], "Budgeteer");
     EXPECT_EQ(got[1], "Budget.xlsx"); // exact stem beats the prefix match
@@ -123,19 +119,19 @@ TEST_F(FindResults, SynchronousSearchPutsApplicationsFirst)
     state->find()->setTypeFilter(QStringLiteral("Spreadsheets"));
     state->refreshResults();
     exec->drain();
-    EXPECT_EQ(names(state->find()->displayResults()), (QStringList{"Budget.xlsx", "budget2024.xlsx"}));
+    EXPECT_EQ(namesOf(state->find()->displayResults()), (QStringList{"Budget.xlsx", "budget2024.xlsx"}));
 }
 
 TEST_F(FindResults, CombinedSearchPublishesInTheBackground)
 {
     state->setHasEmbeddings(true);
     state->find()->setSearchText(QStringLiteral("holiday budget"));
-    const QStringList before = names(state->find()->displayResults());
+    const QStringList before = namesOf(state->find()->displayResults());
     state->refreshResults();
-    EXPECT_EQ(names(state->find()->displayResults()), before); // nothing until the search comes back
+    EXPECT_EQ(namesOf(state->find()->displayResults()), before); // nothing until the search comes back
     ASSERT_EQ(exec->jobs.size(), 2u);                // facets, then the search
     exec->finish(1);
-    const QStringList got = names(state->find()->displayResults());
+    const QStringList got = namesOf(state->find()->displayResults());
     ASSERT_FALSE(got.isEmpty());
     EXPECT_EQ(got.front(), "beach.jpg");
     EXPECT_FLOAT_EQ(state->find()->semanticScores().value(state->find()->displayResults().front().id), 1.0f);
@@ -154,8 +150,8 @@ TEST_F(FindResults, OnlyTheLatestSearchPublishes)
     // Finish the newer search first, the older one last: the older is dropped.
     for (auto it = searches.rbegin(); it != searches.rend(); ++it)
         exec->finish(*it);
-    EXPECT_TRUE(names(state->find()->displayResults()).contains("report.pdf"));
-    EXPECT_FALSE(names(state->find()->displayResults()).contains("manual.pdf"));
+    EXPECT_TRUE(namesOf(state->find()->displayResults()).contains("report.pdf"));
+    EXPECT_FALSE(namesOf(state->find()->displayResults()).contains("manual.pdf"));
 
     // A plain search after a combined one: the late combined result is dropped too.
     state->find()->setSearchText(QStringLiteral("beach"));
@@ -167,7 +163,7 @@ TEST_F(FindResults, OnlyTheLatestSearchPublishes)
     const size_t plain = exec->jobs.size() - 1;
     exec->finish(plain);
     exec->finish(pending);
-    EXPECT_EQ(names(state->find()->displayResults()), (QStringList{"manual.pdf"}));
+    EXPECT_EQ(namesOf(state->find()->displayResults()), (QStringList{"manual.pdf"}));
 }
 
 TEST_F(FindResults, MeaningModeRanksWholeIndexNewestFirst)
@@ -178,7 +174,7 @@ TEST_F(FindResults, MeaningModeRanksWholeIndexNewestFirst)
     state->find()->setSearchText(QStringLiteral("seaside"));
     state->refreshResults();
     exec->finish(exec->jobs.size() - 1);
-    EXPECT_EQ(names(state->find()->displayResults()), (QStringList{"beach.jpg", "manual.pdf"}));
+    EXPECT_EQ(namesOf(state->find()->displayResults()), (QStringList{"beach.jpg", "manual.pdf"}));
     EXPECT_EQ(state->find()->semanticScores().size(), 2);
     EXPECT_FALSE(state->find()->resultsCapped());
 }
@@ -313,7 +309,7 @@ TEST_F(FindResults, AThousandRowAnswerReachesTheListAsOneReset)
         EXPECT_EQ(resets.size(), a.resets) << a.query;
         ASSERT_EQ(rows->rowCount(), 1000) << a.query;
         EXPECT_EQ(rows->index(0).data(FileRowModel::NameRole).toString(), a.first);
-        EXPECT_EQ(names(rows->files()), names(state->find()->displayResults()));
+        EXPECT_EQ(namesOf(rows->files()), namesOf(state->find()->displayResults()));
     }
     EXPECT_EQ(inserts.size(), 0);
     EXPECT_EQ(removes.size(), 0);
@@ -327,11 +323,11 @@ TEST_F(FindResults, OfflineSourcesAreHiddenUnlessScopedInside)
     state->find()->setSearchText(QStringLiteral(".jpg"));
     state->refreshResults();
     exec->drain();
-    EXPECT_EQ(names(state->find()->displayResults()), (QStringList{"b.jpg", "beach.jpg"}));
+    EXPECT_EQ(namesOf(state->find()->displayResults()), (QStringList{"b.jpg", "beach.jpg"}));
     state->find()->setScopeRootPath(QStringLiteral("/media/u/Photo"));
     state->refreshResults();
     exec->drain();
-    EXPECT_EQ(names(state->find()->displayResults()), (QStringList{"a.jpg"}));
+    EXPECT_EQ(namesOf(state->find()->displayResults()), (QStringList{"a.jpg"}));
 }
 
 TEST_F(FindResults, QuickSearch)
@@ -341,7 +337,7 @@ TEST_F(FindResults, QuickSearch)
     std::optional<QStringList> got;
     auto search = [&](const char* text) {
         state->palette()->quickSearch(run, &panel, QString::fromUtf8(text), 24,
-                                      [&](const QList<ScannedFile>& rows) { got = names(rows); });
+                                      [&](const QList<ScannedFile>& rows) { got = namesOf(rows); });
     };
     const size_t before = exec->jobs.size();
     search("  ");
@@ -364,7 +360,7 @@ TEST_F(FindResults, PaletteGroupsAndTopHit)
     EXPECT_EQ(state->palette()->paletteTopHit()->name, "Budgeteer");
     ASSERT_FALSE(state->palette()->paletteGroups().isEmpty());
     EXPECT_EQ(state->palette()->paletteGroups().front().title, "Spreadsheets");
-    EXPECT_EQ(names(state->palette()->paletteGroups().front().items), (QStringList{"Budget.xlsx", "budget2024.xlsx"}));
+    EXPECT_EQ(namesOf(state->palette()->paletteGroups().front().items), (QStringList{"Budget.xlsx", "budget2024.xlsx"}));
     EXPECT_EQ(state->palette()->paletteFlat().front().name, "Budgeteer");
     EXPECT_EQ(state->palette()->paletteTotal(), state->palette()->paletteFlat().size());
     EXPECT_EQ(state->palette()->paletteSelection(), 0);
@@ -431,14 +427,14 @@ TEST_F(FindResults, SubmitRemembersTheQueryAndRunsTheSearch)
     exec->drain();
     EXPECT_EQ(state->find()->recentSearches(), (QStringList{"report", "beach"})); // trimmed, no repeat in another case
     EXPECT_EQ(state->find()->submittedQuery(), " report ");
-    EXPECT_EQ(names(state->find()->displayResults()), (QStringList{"report.pdf", "old report.pdf"}));
+    EXPECT_EQ(namesOf(state->find()->displayResults()), (QStringList{"report.pdf", "old report.pdf"}));
 
     // One character is searched but not remembered.
     state->find()->setSearchText(QStringLiteral("m"));
     state->submitSearch();
     exec->drain();
     EXPECT_EQ(state->find()->recentSearches(), (QStringList{"report", "beach"}));
-    EXPECT_TRUE(names(state->find()->displayResults()).contains("manual.pdf"));
+    EXPECT_TRUE(namesOf(state->find()->displayResults()).contains("manual.pdf"));
 
     state->keywordSource = [](const QString&) { return QStringList{QStringLiteral("manual")}; };
     state->find()->setSearchMode(SearchMode::ai);
@@ -448,7 +444,7 @@ TEST_F(FindResults, SubmitRemembersTheQueryAndRunsTheSearch)
     EXPECT_EQ(state->find()->recentSearches().front(), "where is the printer manual");
     ASSERT_TRUE(waitUntil([this] { return !state->find()->aiThinking(); }));
     EXPECT_EQ(state->find()->aiKeywords(), (QStringList{"manual"}));
-    EXPECT_EQ(names(state->find()->displayResults()), (QStringList{"manual.pdf"}));
+    EXPECT_EQ(namesOf(state->find()->displayResults()), (QStringList{"manual.pdf"}));
 }
 
 // A search link runs its search once: one facet count and one combined
@@ -513,9 +509,9 @@ TEST_F(FindResults, AnOlderSlowerSearchNeverOverwritesANewerOne)
         state->refreshResults();
         const size_t newer = exec->jobs.size() - 1;
         exec->finish(newer);
-        EXPECT_EQ(names(state->find()->displayResults()), c.expected) << c.second;
+        EXPECT_EQ(namesOf(state->find()->displayResults()), c.expected) << c.second;
         exec->finish(older); // the slower, older search ends last
-        EXPECT_EQ(names(state->find()->displayResults()), c.expected) << c.first << " after " << c.second;
+        EXPECT_EQ(namesOf(state->find()->displayResults()), c.expected) << c.first << " after " << c.second;
         EXPECT_EQ(state->find()->submittedQuery(), QString::fromUtf8(c.second));
         exec->drain();
     }
@@ -533,7 +529,7 @@ TEST_F(FindResults, SearchesAndBrowseListingsShareOneNewestRun)
     exec->finish(listing);
     exec->finish(search);
     EXPECT_EQ(state->find()->browsePath(), QStringLiteral("/h/pics"));
-    EXPECT_FALSE(names(state->find()->displayResults()).contains("manual.pdf"));
+    EXPECT_FALSE(namesOf(state->find()->displayResults()).contains("manual.pdf"));
 
     state->find()->browseRoot(QStringLiteral("/h/docs"));
     const size_t docs = exec->jobs.size() - 1;
@@ -541,7 +537,7 @@ TEST_F(FindResults, SearchesAndBrowseListingsShareOneNewestRun)
     exec->finish(exec->jobs.size() - 1);
     exec->finish(docs);
     EXPECT_FALSE(state->find()->browsePath());
-    EXPECT_EQ(names(state->find()->displayResults()), (QStringList{"manual.pdf"}));
+    EXPECT_EQ(namesOf(state->find()->displayResults()), (QStringList{"manual.pdf"}));
 }
 
 TEST_F(FindResults, TheResultListFollowsTheResultsAndTheSelectionByRow)
@@ -555,7 +551,7 @@ TEST_F(FindResults, TheResultListFollowsTheResultsAndTheSelectionByRow)
     state->refreshResults();
     exec->drain();
     EXPECT_EQ(resets.size(), 1);
-    EXPECT_EQ(names(rows->files()), names(state->find()->displayResults()));
+    EXPECT_EQ(namesOf(rows->files()), namesOf(state->find()->displayResults()));
     ASSERT_EQ(rows->count(), 2);
 
     const qint64 second = state->find()->displayResults().at(1).id;
@@ -570,5 +566,5 @@ TEST_F(FindResults, TheResultListFollowsTheResultsAndTheSelectionByRow)
     state->refreshResults();
     exec->drain();
     EXPECT_EQ(resets.size(), 2); // other files: a new list
-    EXPECT_EQ(names(rows->files()), QStringList{"beach.jpg"});
+    EXPECT_EQ(namesOf(rows->files()), QStringList{"beach.jpg"});
 }

@@ -4,6 +4,7 @@
 
 #include "Model/Models/ScannedFile.h"
 #include "Model/Search/SearchExecutor.h"
+#include "tests/support/Names.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,19 +22,6 @@ inline void writeTestFile(const QString& path, int bytes = 1)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(QByteArray(bytes, 'x'));
-}
-
-template <class List>
-QStringList namesOf(const List& files)
-{
-    QStringList out;
-    for (const auto& f : files) {
-        if constexpr (requires { f.file; })
-            out << f.file.name;
-        else
-            out << f.name;
-    }
-    return out;
 }
 
 // Runs each job at once, on the calling thread.
