@@ -1,6 +1,6 @@
 // Index store benchmark: builds a synthetic index through the scan writer and
 // times the first scan, an unchanged re-scan, a 3-letter name search (trigram
-// index) and a 2-word enriched-content search.
+// index), a 2-word enriched-content search and opening the index again.
 //
 //   bench_store_index [rows] [--name-index-later] [--words50] [--scan-only]     (rows default 1000000)
 //
@@ -320,6 +320,21 @@ int main(int argc, char** argv)
         &hits);
     std::printf("searchEnriched (2 words, limit 1001):              p50 %.2f ms, p95 %.2f ms (%lld hits)\n",
                 enriched.p50, enriched.p95, hits);
+
+    // What every start pays before the first screen: opening the index again
+    // (here beside the open one, as a second launch would).
+    std::vector<double> opens;
+    for (int i = 0; i < 7; ++i) {
+        QElapsedTimer t;
+        t.start();
+        {
+            SQLiteStore again(dir.path());
+        }
+        opens.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    std::sort(opens.begin(), opens.end());
+    std::printf("open the existing index:                          p50 %.1f ms, min %.1f ms (%zu opens)\n",
+                opens[opens.size() / 2], opens.front(), opens.size());
     std::printf("load average at end: %s\n", qPrintable(loadAverage()));
     return 0;
 }

@@ -17,6 +17,9 @@ namespace {
 struct SchemaStatement {
     const char* sql;
     bool ignoreFailure;
+    // Skipped when this index exists already: work that only an index made
+    // before it needs.
+    const char* unlessIndex = nullptr;
 };
 
 constexpr SchemaStatement kSchema[] = {
@@ -37,7 +40,9 @@ constexpr SchemaStatement kSchema[] = {
      false},
     // Of several rows with one path (possible before the unique index existed),
     // the one with the smallest row id stays.
-    {"DELETE FROM file WHERE rowid NOT IN (SELECT MIN(rowid) FROM file GROUP BY path);", false},
+    // Once the unique index exists there are none, and the statement would read
+    // the whole table at every start.
+    {"DELETE FROM file WHERE rowid NOT IN (SELECT MIN(rowid) FROM file GROUP BY path);", false, "idx_file_path_u"},
     {"CREATE UNIQUE INDEX IF NOT EXISTS idx_file_path_u ON file(path);", false},
     {"CREATE INDEX IF NOT EXISTS idx_file_grp ON file(grp);", false},
     {"CREATE INDEX IF NOT EXISTS idx_file_ext ON file(ext);", false},
@@ -187,8 +192,14 @@ void SQLiteStore::openAll()
 
     db = StoreSql::openConnection(m_dbPath, rw, 10000);
     if (db) {
-        for (const SchemaStatement& s : kSchema)
+        for (const SchemaStatement& s : kSchema) {
+            if (s.unlessIndex
+                && scalarOnBound(db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name=?"),
+                                 {QString::fromLatin1(s.unlessIndex)})
+                       > 0)
+                continue;
             execSchema(s.sql, s.ignoreFailure);
+        }
     }
     readDB = StoreSql::openConnection(m_dbPath, ro, 2000);
     if (readDB) {
