@@ -7,6 +7,7 @@
 #include <QtEndian>
 
 #include <array>
+#include <QHash>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -231,9 +232,15 @@ struct SentenceEmbedding::Lexicon {
     std::array<MappedFile, 4> exceptions;
 
     // Per-word vectors, sparse and unit length; words repeat a lot in a library.
-    mutable std::mutex cacheMutex;
-    mutable std::unordered_map<QString, Sparse> cache;
-    static constexpr size_t kCacheLimit = 200000;
+    // Split by the word's hash into shards with a lock each, so enrichment
+    // workers looking up words at once seldom wait for one another.
+    struct CacheShard {
+        std::mutex lock;
+        std::unordered_map<QString, Sparse> words;
+    };
+    static constexpr size_t kCacheShards = 64;
+    static constexpr size_t kCacheLimit = 200000 / kCacheShards; // words per shard
+    mutable std::array<CacheShard, kCacheShards> cache;
 
     bool load(const QString& folder)
     {
@@ -421,16 +428,17 @@ struct SentenceEmbedding::Lexicon {
     Sparse word(const QString& w, bool collocation) const
     {
         const QString key = collocation ? QStringLiteral("_") + w : w;
+        CacheShard& shard = cache[qHash(key) % kCacheShards];
         {
-            std::lock_guard lock(cacheMutex);
-            if (auto it = cache.find(key); it != cache.end())
+            std::lock_guard lock(shard.lock);
+            if (auto it = shard.words.find(key); it != shard.words.end())
                 return it->second;
         }
         Sparse s = computeWord(w, collocation);
-        std::lock_guard lock(cacheMutex);
-        if (cache.size() >= kCacheLimit)
-            cache.clear();
-        cache.emplace(key, s);
+        std::lock_guard lock(shard.lock);
+        if (shard.words.size() >= kCacheLimit)
+            shard.words.clear();
+        shard.words.emplace(key, s);
         return s;
     }
 
