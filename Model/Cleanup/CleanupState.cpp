@@ -75,7 +75,7 @@ CleanupState::CleanupState(FeatureContext context, Services services, QObject* p
 
 CleanupState::~CleanupState()
 {
-    *m_alive = false;
+    *m_stopping = true;
     if (m_dupCancel)
         *m_dupCancel = true;
     if (m_semCancel)
@@ -842,7 +842,7 @@ void CleanupState::semDupTrashOlder(const QString& groupId)
     }
     const QString message = QStringLiteral("The newest file, “") + it->files.first().name + QStringLiteral("”, is kept. ")
         + plural(paths.size(), QStringLiteral("file"), QStringLiteral("files")) + QStringLiteral(" (") + bytesText(bytes)
-        + QStringLiteral(") move to the Trash — recoverable until you empty it.");
+        + QStringLiteral(") will move to the Trash — recoverable until you empty it.");
     ask(Prompt::alert(moveTitle(paths.size()), message, {QStringLiteral("Move to Trash"), QStringLiteral("Cancel")}, true),
         [this, paths] {
             trashSemPaths(paths, [this](const QStringList& moved) {
@@ -872,7 +872,7 @@ void CleanupState::semDupTrashAllOlder()
         return;
     QString message = QStringLiteral("The newest file of each set is kept. ")
         + plural(paths.size(), QStringLiteral("file"), QStringLiteral("files")) + QStringLiteral(" (") + bytesText(bytes)
-        + QStringLiteral(") move to the Trash — recoverable until you empty it.");
+        + QStringLiteral(") will move to the Trash — recoverable until you empty it.");
     if (leftOut)
         message += QStringLiteral(" Sets that only have similar names stay as they are.");
     ask(Prompt::alert(moveTitle(paths.size()), message, {QStringLiteral("Move to Trash"), QStringLiteral("Cancel")}, true),
@@ -962,9 +962,11 @@ void CleanupState::loadDirChildren(const QString& path)
             publishDirChildren(path, children);
             const auto measure = m_services.measureFolder;
             QPointer<CleanupState> self(this);
+            const auto stopping = m_stopping;
             for (const QString& folder : toMeasure) {
-                m_measurePool.start([self, measure, path, folder] {
-                    const qint64 bytes = measure ? measure(folder) : DiskFacts::folderStatsOnDisk(folder).bytes;
+                m_measurePool.start([self, measure, path, folder, stopping] {
+                    const qint64 bytes =
+                        measure ? measure(folder) : DiskFacts::folderStatsOnDisk(folder, stopping.get()).bytes;
                     post(self, [self, path, folder, bytes] {
                         if (!self->m_dirChildren.contains(path))
                             return;

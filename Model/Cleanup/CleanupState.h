@@ -273,5 +273,6 @@ private:
     QHash<QString, int> m_dirShown;
     // At most six folders of the tree are measured at once.
     QThreadPool m_measurePool;
-    std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
+    // Set when the state goes: running measurements stop walking.
+    std::shared_ptr<std::atomic<bool>> m_stopping = std::make_shared<std::atomic<bool>>(false);
 };

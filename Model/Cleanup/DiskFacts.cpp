@@ -35,7 +35,7 @@ std::optional<ItemSize> itemSize(const QString& path)
     return ItemSize{qint64(st.st_blocks) * 512, qint64(st.st_size)};
 }
 
-FolderStats folderStatsOnDisk(const QString& folder)
+FolderStats folderStatsOnDisk(const QString& folder, const std::atomic<bool>* stop)
 {
     FolderStats out;
     std::error_code ec;
@@ -44,6 +44,8 @@ FolderStats folderStatsOnDisk(const QString& folder)
         return out;
     const fs::recursive_directory_iterator end;
     while (it != end) {
+        if (stop && stop->load())
+            break;
         const fs::path p = it->path();
         if (isHiddenName(p)) {
             it.disable_recursion_pending();

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <optional>
 
 namespace DiskFacts {
@@ -29,7 +30,8 @@ struct FolderStats {
     qint64 bytes = 0;
     qint64 fileCount = 0;
 };
-FolderStats folderStatsOnDisk(const QString& folder);
+// The walk stops early (with what it has) once `stop` is set.
+FolderStats folderStatsOnDisk(const QString& folder, const std::atomic<bool>* stop = nullptr);
 
 // Whether a file the index lists is still there. `missing` only when the
 // answer is certain: the path does not exist (ENOENT), the nearest existing

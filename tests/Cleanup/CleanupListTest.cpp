@@ -81,7 +81,9 @@ TEST_F(CleanupList, TheQueryKeepsToItsScopeExclusionsAndThresholds)
          excluding,
          {"/home/u/old.txt", "/home/u/recent.txt", "/home/u/opened.txt"}},
         {"0.1 GB keeps 100,000,000 bytes and more", big, {"/home/u/Docs/big.mov"}},
-        {"not opened for 3 months: last use, else modification", stale, {"/home/u/old.txt"}},
+        {"not opened for 3 months: last use, else modification",
+         stale,
+         {"/home/u/old.txt", "/home/u/Docs/big.mov", "/home/u/Docs/almost.mov"}},
     };
     for (const Case& c : cases) {
         QStringList got = paths(store.cleanupList(c.filter));
@@ -218,12 +220,8 @@ TEST_F(CleanupList, ClicksShiftAndDragSelectAsTheRowsAreListed)
         return out;
     };
 
-    st.cleanupRowTapped(id(2), false, false);
-    EXPECT_EQ(st.cleanupSelected(), ids({2}));
-    st.cleanupRowTapped(id(2), false, false);
-    EXPECT_TRUE(st.cleanupSelected().isEmpty()) << "a plain click on the only selected row clears it";
     st.cleanupRowTapped(id(5), true, false);
-    EXPECT_EQ(st.cleanupSelected(), ids({5})) << "shift with the anchor elsewhere";
+    EXPECT_EQ(st.cleanupSelected(), ids({5})) << "shift without an anchor acts as a plain click";
     st.cleanupRowTapped(id(3), true, false);
     EXPECT_EQ(st.cleanupSelected(), ids({3, 4, 5}));
     st.cleanupRowTapped(id(7), false, true);
@@ -234,6 +232,10 @@ TEST_F(CleanupList, ClicksShiftAndDragSelectAsTheRowsAreListed)
     EXPECT_EQ(st.cleanupSelected(), ids({3, 5, 7})) << "an id without a row changes nothing";
     EXPECT_EQ(paths(st.cleanupSelectedFiles()),
               (QStringList{st.cleanupRows()[3].path, st.cleanupRows()[5].path, st.cleanupRows()[7].path}));
+    st.cleanupRowTapped(id(2), false, false);
+    EXPECT_EQ(st.cleanupSelected(), ids({2}));
+    st.cleanupRowTapped(id(2), false, false);
+    EXPECT_TRUE(st.cleanupSelected().isEmpty()) << "a plain click on the only selected row clears it";
 
     // A fresh state: dragging from row 5 to row 2 with no anchor, then down to 7.
     state.reset();

@@ -82,13 +82,16 @@ TEST(SimilarNames, ContentSetsAreCutToTheAreaAndNameSetsNeedMoreThanANameToBeRem
     // invoice_000123 / invoice_000124: different documents, similar names.
     SemDupGroup invoices;
     invoices.byName = true;
+    invoices.wastedBytes = 800;
     invoices.files = {named("/home/u/inv/invoice_000124.pdf", 900, 2), named("/home/u/inv/invoice_000123.pdf", 800, 1)};
     SemDupGroup copies;
     copies.byName = true;
+    copies.wastedBytes = 700;
     copies.files = {named("/home/u/pics/trip_to_the_mountains_2.jpg", 700, 2),
                     named("/home/u/pics/trip_to_the_mountains_1.jpg", 700, 1)};
     SemDupGroup scans;
     scans.byName = true;
+    scans.wastedBytes = 640;
     scans.files = {named("/home/u/scan/contract_signed_v2.pdf", 650, 2), named("/home/u/scan/contract_signed_v1.pdf", 640, 1)};
     const QList<std::pair<QList<ScannedFile>, float>> content{
         {{named("/home/u/scan/contract_signed_v2.pdf", 650, 2), named("/home/u/scan/contract_signed_v1.pdf", 640, 1)},
@@ -154,7 +157,7 @@ TEST_F(SimilarScan, TheScanFindsBothKindsAndRemovalAsksWithCountAndSize)
     EXPECT_TRUE(st.semDupScanning());
     ASSERT_TRUE(settle([&] { return st.semDupScanned(); }));
     ASSERT_EQ(st.semDupGroups().size(), 3);
-    EXPECT_EQ(toasts.last().left(32), "Found 3 near-duplicate sets · 19");
+    EXPECT_EQ(toasts.last(), "Found 3 near-duplicate sets · 185.0 kB recoverable");
     EXPECT_EQ(st.semDupFileCount(), 3);
 
     QString invoices, minutes;
@@ -175,7 +178,7 @@ TEST_F(SimilarScan, TheScanFindsBothKindsAndRemovalAsksWithCountAndSize)
     st.semDupTrashOlder(minutes);
     ASSERT_EQ(prompter.asked.size(), 1);
     EXPECT_EQ(prompter.asked[0].title, "Move 1 older copy to the Trash?");
-    EXPECT_EQ(prompter.asked[0].message, "The newest file, “meeting_minutes_march_v2.txt”, is kept. 1 file (60 kB) move "
+    EXPECT_EQ(prompter.asked[0].message, "The newest file, “meeting_minutes_march_v2.txt”, is kept. 1 file (60.0 kB) will move "
                                          "to the Trash — recoverable until you empty it.");
     ASSERT_TRUE(settle([&] { return toasts.last().startsWith("Moved"); }));
     EXPECT_EQ(toasts.last(), "Moved 1 duplicate to Trash");
