@@ -95,7 +95,9 @@ QStringList trashFolders()
     QStringList out{homeTrash()};
     const QString suffix = QStringLiteral("/.Trash-") + QString::number(::getuid());
     for (const MountTable::Mount& m : MountTable::current()) {
-        if (m.mountPoint == QLatin1String("/"))
+        // The root's Trash is the home one; a network or FUSE mount could
+        // hang a look at its folders.
+        if (m.mountPoint == QLatin1String("/") || MountTable::isRemoteOrFuse(m.fsType))
             continue;
         const QString t = m.mountPoint + suffix;
         if (QFileInfo(t + QStringLiteral("/files")).isDir() && !out.contains(t))

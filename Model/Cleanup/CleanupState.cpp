@@ -14,6 +14,7 @@
 #include "Platform/Paths.h"
 #include "Platform/TimerSource.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 #include <QUuid>
@@ -1009,6 +1010,58 @@ void CleanupState::setDirSortByGrowth(bool on)
     for (const QString& folder : folders)
         if (m_dirChildren.contains(folder))
             publishDirChildren(folder, m_dirAll.value(folder));
+}
+
+void CleanupState::trashSelectedDir()
+{
+    if (!m_dirSelected || m_dirSelected->isMore)
+        return;
+    const DirChild node = *m_dirSelected;
+    const QList<MountTable::Mount> mounts = m_services.mounts ? m_services.mounts() : MountTable::current();
+    const bool volumeRoot = std::any_of(mounts.cbegin(), mounts.cend(),
+                                        [&](const MountTable::Mount& m) { return m.mountPoint == node.path; });
+    const QString homeFolder = QDir::cleanPath(Paths::homeFolder());
+    if (node.path == QLatin1String("/") || QDir::cleanPath(node.path) == homeFolder || volumeRoot) {
+        m_context.flashToast(QStringLiteral("“") + node.name + QStringLiteral("” can't be moved to the Trash"));
+        return;
+    }
+    const auto move = [this, node] {
+        std::shared_ptr<SQLiteStore> store = m_context.sharedStore();
+        const auto mover = m_services.moveToTrash;
+        background(this, executor(), [this, store, mover, node]() -> std::function<void()> {
+            const bool moved = mover ? mover(node.path) : Trash::moveItem(node.path);
+            if (moved && store)
+                store->deleteUnder(node.path);
+            return [this, node, moved] {
+                if (!moved) {
+                    m_context.flashToast(QStringLiteral("Couldn't move “") + node.name + QStringLiteral("” to the Trash"));
+                    return;
+                }
+                const auto drop = [&](QMap<QString, QList<DirChild>>& lists) {
+                    lists.remove(node.path);
+                    for (auto it = lists.begin(); it != lists.end(); ++it)
+                        it.value().removeIf([&](const DirChild& c) { return c.path == node.path; });
+                };
+                drop(m_dirChildren);
+                drop(m_dirAll);
+                Q_EMIT dirChildrenChanged();
+                collapseDirSubtree(node.path);
+                setDirSelected(std::nullopt);
+                if (m_services.refreshIndexStats)
+                    m_services.refreshIndexStats();
+                m_context.flashToast(QStringLiteral("Moved “") + node.name + QStringLiteral("” to Trash"));
+            };
+        });
+    };
+    if (!node.isDir) {
+        move();
+        return;
+    }
+    const QString message = QStringLiteral("The folder and everything in it (") + bytesText(node.bytes)
+        + QStringLiteral(") will move to the Trash — recoverable until you empty it.");
+    ask(Prompt::alert(QStringLiteral("Move “") + node.name + QStringLiteral("” to the Trash?"), message,
+                      {QStringLiteral("Move to Trash"), QStringLiteral("Cancel")}, true),
+        move);
 }
 
 void CleanupState::openArchiveSheet(const QString& path)

@@ -241,6 +241,10 @@ public:
     Q_INVOKABLE void openArchiveSheet(const QString& path);
     Q_INVOKABLE void collapseDirSubtree(const QString& path);
     void loadDirChildren(const QString& path);
+    // Moves the selected node to the Trash: a folder only after the user
+    // confirms (with its size); never "/", the home folder or a mounted
+    // volume's root. Only a move that succeeded changes the tree and the index.
+    Q_INVOKABLE void trashSelectedDir();
 
 private:
     void publishRows(const Files& rows);

@@ -199,4 +199,45 @@ TEST_F(FolderTreeState, ShowingMoreAndSwitchingTheOrderKeepEachFoldersPage)
     EXPECT_EQ(st.dirChildren().value(folder).size(), 12);
 }
 
+TEST_F(FolderTreeState, TrashingAFolderAsksFirstAndNeverTakesAVolumeOrTheHomeFolder)
+{
+    const ScannedFile inside = file("album/one.jpg", QByteArray(3000, '1'));
+    services.mounts = [] { return QList<MountTable::Mount>{{"/media/u/Drive", "ext4", "/dev/sdb1"}}; };
+    CleanupState& st = make();
+    st.loadDirChildren(files());
+    ASSERT_TRUE(settle([&] { return st.dirChildren().contains(files()); }));
+    const DirChild album = st.dirChildren().value(files()).first();
+    ASSERT_EQ(album.name, "album");
+
+    struct Refused {
+        QString path, name;
+    };
+    for (const Refused& r : {Refused{"/", "/"}, Refused{home.home(), "home"}, Refused{"/media/u/Drive", "Drive"}}) {
+        DirChild node;
+        node.path = r.path;
+        node.name = r.name;
+        node.isDir = true;
+        st.selectDir(node);
+        st.trashSelectedDir();
+        EXPECT_EQ(toasts.last(), "“" + r.name + "” can't be moved to the Trash");
+        st.selectDir(node);
+    }
+    EXPECT_TRUE(prompter.asked.isEmpty());
+
+    st.selectDir(album);
+    prompter.cancel();
+    st.trashSelectedDir();
+    ASSERT_EQ(prompter.asked.size(), 1);
+    EXPECT_EQ(prompter.asked[0].title, "Move “album” to the Trash?");
+    EXPECT_TRUE(QFileInfo::exists(inside.path));
+
+    prompter.confirm();
+    st.trashSelectedDir();
+    ASSERT_TRUE(settle([&] { return toasts.last() == "Moved “album” to Trash"; }));
+    EXPECT_FALSE(QFileInfo::exists(inside.path));
+    EXPECT_FALSE(indexed(inside.path));
+    EXPECT_FALSE(st.dirSelected());
+    EXPECT_TRUE(st.dirChildren().value(files()).isEmpty());
+}
+
 } // namespace
