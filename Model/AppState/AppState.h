@@ -42,6 +42,7 @@
 #include "Model/Search/FindState.h"
 #include "Model/Search/SearchPipeline.h"
 #include "Model/GlobalHotKey/GlobalHotKey.h"
+#include "Model/Cleanup/CleanupState.h"
 #include "Model/Collections/CollectionsState.h"
 #include "Model/Collections/PromptHost.h"
 #include "Model/Guide/HomeState.h"
@@ -236,9 +237,6 @@ public:
     QStringList cloudMountPaths() const;
     // Rows by path; of rows with one path, the first read stays.
     static QHash<QString, ScannedFile> filesByPath(const QList<ScannedFile>& rows);
-    // Collapses a folder of the folder-size tree: it and every folder below
-    // it leave `dirExpanded`.
-    Q_INVOKABLE void collapseDirSubtree(const QString& path);
 
     // ---- Enrichment (AppStateEnrichment.cpp) ----
     // The job queue, the background and caption passes, the schedule and the
@@ -286,10 +284,6 @@ public:
     // Start-up and navigation call these; each feature's own file replaces them.
 
     void refreshExternalDrives();
-    Q_INVOKABLE void loadCleanup();
-    Q_INVOKABLE void refreshCleanupSpace();
-    Q_INVOKABLE void refreshTrashInfo();
-    Q_INVOKABLE void reloadCleanupRows();
     Q_INVOKABLE void refreshGlacier();
     Q_INVOKABLE void prepareStudio();
 
@@ -380,8 +374,6 @@ private:
     KORVANE_PROPERTY(bool, chatGPTGuideOpen, setChatGPTGuideOpen, false)
 
     // -- Library cleanup, duplicates and folder sizes
-    KORVANE_VALUE(std::optional<CleanupData>, cleanupData, setCleanupData)
-    KORVANE_VALUE(TextSet, dirExpanded, setDirExpanded)
 
     // -- Compression, Glacier, optimise and archives
     KORVANE_VALUE(QList<DriveInfo>, externalDrives, setExternalDrives)
@@ -1057,6 +1049,24 @@ private:
     PromptHost* m_prompts = nullptr;
     CollectionsState* m_collections = nullptr;
 
+    // ---- Library clean-up and duplicates (CleanupState; AppStateCleanup.cpp) ----
+public:
+    // The clean-up lists, the Bin, duplicates and the folder-size tree.
+    Q_PROPERTY(CleanupState* cleanup READ cleanup CONSTANT)
+    CleanupState* cleanup() const { return m_cleanup; }
+    // What screen navigation and start-up call.
+    Q_INVOKABLE void loadCleanup() { m_cleanup->loadCleanup(); }
+    Q_INVOKABLE void refreshCleanupSpace() { m_cleanup->refreshCleanupSpace(); }
+    Q_INVOKABLE void refreshTrashInfo() { m_cleanup->refreshTrashInfo(); }
+    Q_INVOKABLE void reloadCleanupRows() { m_cleanup->reloadCleanupRows(); }
+    Q_INVOKABLE void collapseDirSubtree(const QString& path) { m_cleanup->collapseDirSubtree(path); }
+    void optimiseSource(const SuggestedRoot& root) { m_cleanup->optimiseSource(root); }
+
+private:
+    CleanupState* makeCleanup();
+    CleanupState* m_cleanup = nullptr;
+
+public:
     // ---- Home screen and user guide (AppStateHome.cpp) ----
 public:
     // The feature cards, the guide's topics and the tour's cards: `AppState.home`.

@@ -103,12 +103,3 @@ QHash<QString, ScannedFile> AppState::filesByPath(const QList<ScannedFile>& rows
     return out;
 }
 
-void AppState::collapseDirSubtree(const QString& path)
-{
-    const QString below = path + QLatin1Char('/');
-    TextSet kept;
-    for (const QString& p : m_dirExpanded)
-        if (p != path && !p.startsWith(below))
-            kept.insert(p);
-    setDirExpanded(kept);
-}

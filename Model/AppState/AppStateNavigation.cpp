@@ -32,7 +32,7 @@ void AppState::goScreen(AppScreen target)
         run("refreshIndexStats", &AppState::refreshIndexStats);
         break;
     case AppScreen::cleanup:
-        if (!m_cleanupData)
+        if (!m_cleanup->cleanupData())
             run("loadCleanup", &AppState::loadCleanup);
         else
             run("refreshCleanupSpace", &AppState::refreshCleanupSpace);

@@ -11,26 +11,6 @@ void AppState::refreshExternalDrives()
     NotBuilt::note("AppState::refreshExternalDrives (cleanup: external drives)");
 }
 
-void AppState::loadCleanup()
-{
-    NotBuilt::note("AppState::loadCleanup (cleanup: clean-up figures)");
-}
-
-void AppState::refreshCleanupSpace()
-{
-    NotBuilt::note("AppState::refreshCleanupSpace (cleanup: volume space)");
-}
-
-void AppState::refreshTrashInfo()
-{
-    NotBuilt::note("AppState::refreshTrashInfo (cleanup: Trash listing)");
-}
-
-void AppState::reloadCleanupRows()
-{
-    NotBuilt::note("AppState::reloadCleanupRows (cleanup: clean-up rows)");
-}
-
 void AppState::refreshGlacier()
 {
     NotBuilt::note("AppState::refreshGlacier (glacier: Glacier records)");

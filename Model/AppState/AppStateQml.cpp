@@ -13,7 +13,6 @@ QVariant optionalText(const std::optional<QString>& v) { return v ? QVariant(*v)
 
 QVariant toQml(AppScreen v) { return rawValue(v); }
 QVariant toQml(FlowStep v) { return rawValue(v); }
-QVariant toQml(CleanupSort v) { return rawValue(v); }
 QVariant toQml(GlobalHotKey::Choice v) { return GlobalHotKey::rawValue(v); }
 
 QVariant toQml(const ImageMeta& v)
@@ -45,40 +44,6 @@ QVariant toQml(const ChatMsg& v)
                        {"activity", v.activity}};
 }
 
-QVariant toQml(const DupGroup& v)
-{
-    return QVariantMap{{"id", toQml(v.id)}, {"size", v.size}, {"paths", v.paths}, {"name", v.name()}};
-}
-
-QVariant toQml(const SemDupGroup& v)
-{
-    return QVariantMap{{"id", toQml(v.id)},
-                       {"files", toQml(v.files)},
-                       {"similarity", double(v.similarity)},
-                       {"wastedBytes", v.wastedBytes}};
-}
-
-QVariant toQml(const AStat& v)
-{
-    return QVariantMap{{"id", toQml(v.id)}, {"name", v.name}, {"count", v.count}, {"size", v.size}};
-}
-
-QVariant toQml(const ADup& v)
-{
-    return QVariantMap{{"id", toQml(v.id)}, {"name", v.name}, {"size", v.size}, {"count", v.count}};
-}
-
-QVariant toQml(const CleanupData& v)
-{
-    return QVariantMap{{"freeBytes", v.freeBytes},
-                       {"totalBytes", v.totalBytes},
-                       {"indexedBytes", v.indexedBytes},
-                       {"largest", toQml(v.largest)},
-                       {"oldest", toQml(v.oldest)},
-                       {"duplicates", toQml(v.duplicates)},
-                       {"byType", toQml(v.byType)}};
-}
-
 QVariant toQml(const GlacierItem& v)
 {
     return QVariantMap{{"id", v.id},
@@ -92,27 +57,10 @@ QVariant toQml(const GlacierItem& v)
                        {"archivedAt", v.archivedAt}};
 }
 
-QVariant toQml(const DriveInfo& v)
-{
-    return QVariantMap{{"name", v.name}, {"path", v.path}, {"total", v.total}, {"free", v.free}};
-}
-
 QVariant toQml(const DriveArchive& v)
 {
     return QVariantMap{
         {"name", v.name}, {"path", v.path}, {"size", v.size}, {"volume", v.volume}, {"isLocal", v.isLocal}};
-}
-
-QVariant toQml(const DirChild& v)
-{
-    return QVariantMap{{"name", v.name},
-                       {"path", v.path},
-                       {"bytes", v.bytes},
-                       {"fileCount", v.fileCount},
-                       {"isDir", v.isDir},
-                       {"isMore", v.isMore},
-                       {"indexed", v.indexed},
-                       {"recentBytes", v.recentBytes}};
 }
 
 QVariant toQml(const SelectedAnalysis& v)
@@ -127,7 +75,6 @@ using ::toQml;
 QVariant toQml(Appearance v) { return rawValue(v); }
 QVariant toQml(ChatEngine v) { return rawValue(v); }
 QVariant toQml(GlacierStatus v) { return rawValue(v); }
-QVariant toQml(DupMode v) { return rawValue(v); }
 QVariant toQml(EncTab v) { return rawValue(v); }
 QVariant toQml(EncMethod v) { return rawValue(v); }
 QVariant toQml(PackageScope v) { return rawValue(v); }
@@ -165,12 +112,6 @@ QVariant toQml(const PackageItem& v)
                        {"modified", v.modified},
                        {"fileId", v.fileId ? QVariant(*v.fileId) : QVariant()},
                        {"enriched", v.enriched}};
-}
-
-QVariant toQml(const TrashEntry& v)
-{
-    return QVariantMap{
-        {"name", v.name}, {"path", v.path}, {"size", v.size}, {"deleted", v.deleted}, {"isDir", v.isDir}};
 }
 
 } // namespace AppStateTypes

@@ -11,6 +11,7 @@
 #include "Model/Models/Published.h"
 #include "Model/GlobalHotKey/GlobalHotKey.h"
 #include "Model/Models/ChatRecords.h"
+#include "Model/Cleanup/CleanupQml.h"
 #include "Model/Models/CleanupRecords.h"
 #include "Model/Models/Collections.h"
 #include "Model/Models/DriveRecords.h"
@@ -47,27 +48,18 @@ struct SelectedAnalysis {
 
 QVariant toQml(AppScreen v);
 QVariant toQml(FlowStep v);
-QVariant toQml(CleanupSort v);
 QVariant toQml(GlobalHotKey::Choice v);
 
 QVariant toQml(const ImageMeta& v);
 QVariant toQml(const ChatMsg& v);
-QVariant toQml(const DupGroup& v);
-QVariant toQml(const SemDupGroup& v);
-QVariant toQml(const AStat& v);
-QVariant toQml(const ADup& v);
-QVariant toQml(const CleanupData& v);
 QVariant toQml(const GlacierItem& v);
-QVariant toQml(const DriveInfo& v);
 QVariant toQml(const DriveArchive& v);
-QVariant toQml(const DirChild& v);
 QVariant toQml(const SelectedAnalysis& v);
 
 namespace AppStateTypes {
 QVariant toQml(Appearance v);
 QVariant toQml(ChatEngine v);
 QVariant toQml(GlacierStatus v);
-QVariant toQml(DupMode v);
 QVariant toQml(EncTab v);
 QVariant toQml(EncMethod v);
 QVariant toQml(PackageScope v);
@@ -78,6 +70,5 @@ QVariant toQml(const VaultInfo& v);
 QVariant toQml(const EncItem& v);
 QVariant toQml(const GlacierUnitVM& v);
 QVariant toQml(const PackageItem& v);
-QVariant toQml(const TrashEntry& v);
 } // namespace AppStateTypes
 

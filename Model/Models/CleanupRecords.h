@@ -1,6 +1,7 @@
 // Duplicate sets and the figures of the clean-up screen.
 #pragma once
 
+#include "Model/Models/Enums.h"
 #include "Model/Models/ScannedFile.h"
 
 #include <QList>
@@ -8,11 +9,16 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <optional>
+
 // A set of exact duplicates. Identity: random `id`.
 struct DupGroup {
     QUuid id = QUuid::createUuid();
     qint64 size = 0;
     QStringList paths;
+    // SHA-256 of the content every copy had when the set was found (lowercase
+    // hex); removal checks each copy against it again before moving anything.
+    QString digest;
 
     // Last path component of the first path; empty when there are no paths.
     QString name() const
@@ -34,6 +40,12 @@ struct SemDupGroup {
     QList<ScannedFile> files;
     float similarity = 0;
     qint64 wastedBytes = 0; // sum of sizes less the largest member's size
+    // Found by shared file names alone (no content comparison); such a set
+    // is shown as "similar names", never with a percentage.
+    bool byName = false;
+    // Removal is offered: a content set, or a name set whose copies also
+    // match by size or by their stored content vectors.
+    bool removable = true;
 };
 
 // One figure of a breakdown by type group. Identity: random `id`.
@@ -60,4 +72,16 @@ struct CleanupData {
     QList<ScannedFile> oldest;
     QList<ADup> duplicates;
     QList<AStat> byType;
+};
+
+// What the clean-up list shows: the store builds its statement from this.
+struct CleanupListFilter {
+    std::optional<QString> scope;    // a folder and everything below it
+    QStringList outsideAreas;        // without a scope: folders below which other drives live
+    QStringList excludedFolders;     // never listed below these (cloud mounts, offline sources)
+    std::optional<QString> group;    // type group, matched without regard to case
+    qint64 minBytes = 0;             // 0: no minimum
+    std::optional<qint64> lastUsedBefore; // seconds since 1970; last use (else modification) at or before
+    CleanupSort sort = CleanupSort::largest;
+    int limit = 300;
 };

@@ -106,6 +106,12 @@ constexpr SchemaStatement kSchema[] = {
      "glacier_path TEXT, codec TEXT, name TEXT, ext TEXT, orig_size INTEGER, comp_size INTEGER, "
      "archived_at INTEGER);",
      false},
+    // SHA-256 digests of file contents, keyed by path and valid only while
+    // the file keeps the size and modification time they were computed for
+    // (the exact-duplicate scan reads a file again only when it changed).
+    {"CREATE TABLE IF NOT EXISTS content_digest(path TEXT PRIMARY KEY, size INTEGER NOT NULL, "
+     "mtime_ns INTEGER NOT NULL, sha256 TEXT NOT NULL);",
+     false},
     {"CREATE VIRTUAL TABLE IF NOT EXISTS file_fts USING fts5(name, content='file', content_rowid='rowid', "
      "tokenize='trigram');",
      false},

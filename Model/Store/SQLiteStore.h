@@ -330,6 +330,26 @@ public:
     std::vector<ScannedFile> largestFiles(int limit);
     std::vector<ScannedFile> oldestFiles(int limit);
 
+    // ---- Clean-up list and content digests (SQLiteStoreCleanup.cpp) ----
+    // Bytes of every row that is not a package.
+    qint64 indexedBytes();
+    // The statement of the clean-up list: `cols`, the filter's conditions,
+    // its order and limit; `args` receives the values to bind (?1, ?2, ...).
+    static QString cleanupListSql(const CleanupListFilter& filter, QStringList& args);
+    // The clean-up list's rows (at most filter.limit).
+    std::vector<ScannedFile> cleanupList(const CleanupListFilter& filter);
+    // A content digest computed earlier for a file of exactly this size and
+    // modification time (nanoseconds since 1970), else none.
+    struct ContentDigest {
+        QString path;
+        qint64 size = 0;
+        qint64 mtimeNs = 0;
+        QString sha256;
+    };
+    std::optional<QString> cachedDigest(const QString& path, qint64 size, qint64 mtimeNs);
+    // Keeps digests for later scans (replacing what a path had), on the write queue.
+    void storeDigests(const std::vector<ContentDigest>& digests);
+
     // ---- Duplicate candidates (SQLiteStoreDuplicates.cpp) ----
     // Name-and-size pairs shared by several rows (exact, case-sensitive names),
     // largest total first.

@@ -84,9 +84,9 @@ TEST(StateHelpers, HelperProgramFallsBackToTheInstalledPath)
 TEST_F(AppStateTest, SetAndPathRulesOfOtherFeatures)
 {
     AppState& st = start();
-    st.setDirExpanded({"/a", "/a/b", "/a/b/c", "/a/bc"});
+    st.cleanup()->setDirExpanded({"/a", "/a/b", "/a/b/c", "/a/bc"});
     st.collapseDirSubtree("/a/b");
-    EXPECT_EQ(st.dirExpanded(), (AppState::TextSet{"/a", "/a/bc"}));
+    EXPECT_EQ(st.cleanup()->dirExpanded(), (AppState::TextSet{"/a", "/a/bc"}));
 
     EXPECT_TRUE(st.cloudMountPaths().isEmpty());
     st.setCloudMounted({"Work Drive"});

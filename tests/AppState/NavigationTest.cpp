@@ -34,7 +34,7 @@ TEST_F(AppStateTest, EachScreenStartsItsOwnRefreshOnEveryArrival)
 TEST_F(AppStateTest, TheCleanupScreenLoadsOnceThenRefreshesTheSpaceOnly)
 {
     AppState& st = start();
-    st.setCleanupData(CleanupData{});
+    st.cleanup()->setCleanupData(CleanupData{});
     steps.clear();
     st.goScreen(AppScreen::cleanup);
     EXPECT_EQ(steps, (QStringList{"refreshCleanupSpace", "refreshTrashInfo", "reloadCleanupRows", "refreshGlacier"}));

@@ -1,0 +1,27 @@
+// The clean-up features (`AppState.cleanup`): what they reach of the rest of
+// the application.
+#include "Model/AppState/AppState.h"
+
+#include "Model/Cleanup/DiskFacts.h"
+#include "Model/Models/NotBuilt.h"
+
+CleanupState* AppState::makeCleanup()
+{
+    CleanupState::Services s;
+    s.prompter = m_prompts;
+    s.volumeSpace = [] { return volumeSpace(); };
+    s.externalDrives = [this] { return externalDrives(); };
+    s.refreshExternalDrives = [this] { refreshExternalDrives(); };
+    s.cloudMountPaths = [this] { return cloudMountPaths(); };
+    s.offlineSourcePaths = [this] { return offlineSourcePaths(); };
+    s.refreshIndexStats = [this] { refreshIndexStats(); };
+    s.refreshResults = [this] { refreshResults(); };
+    s.loadAnalytics = [this] { refreshIndexStats(); };
+    s.optimizeDrive = [this] { return optimizeDrive(); };
+    s.roots = [this] { return m_sources ? roots() : QList<SuggestedRoot>(); };
+    s.rootBytes = [this] { return rootBytes(); };
+    s.rootCounts = [this] { return rootCounts(); };
+    s.rootRecentBytes = [this] { return rootRecentBytes(); };
+    s.openArchiveSheet = [](const QString&) { NotBuilt::note("AppState::openArchiveSheet (glacier: archive sheet)"); };
+    return new CleanupState(featureContext(), std::move(s), this);
+}

@@ -1,0 +1,37 @@
+// The user's Trash as the clean-up screen shows it ("the Bin"): the
+// top-level items of the freedesktop Trash folders (the home Trash under
+// $XDG_DATA_HOME/Trash and each mounted drive's .Trash-$UID), their sizes
+// and deletion dates, and emptying them for good. Stateless; any thread.
+#pragma once
+
+#include "Model/Models/StateTypes.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Entries are TrashEntry (StateTypes.h): `deleted` is 0 when not known.
+namespace Bin {
+
+using AppStateTypes::TrashEntry;
+
+struct Listing {
+    QList<TrashEntry> entries; // largest first; equal sizes keep the listing order
+    qint64 bytes = 0;
+    bool unreadable = false;   // a Trash folder exists but cannot be listed
+};
+
+// The home Trash: $XDG_DATA_HOME/Trash (default ~/.local/share/Trash).
+QString homeTrash();
+// The home Trash, then the .Trash-$UID folder of each mounted drive that has one.
+QStringList trashFolders();
+
+// Lists the `files` folders of these Trash folders. Folders are sized by a
+// walk that shares `budget` units (one per walked item) across the listing.
+Listing list(const QStringList& trashFolders, int budget = 100000);
+
+// Deletes the entries for good (folders with their contents, links never
+// followed) together with their .trashinfo; returns the number that failed.
+int empty(const QList<TrashEntry>& entries);
+
+} // namespace Bin

@@ -1,0 +1,282 @@
+// The clean-up features (`AppState.cleanup`): the clean-up summary and the
+// library scope of the library health screen; the clean-up list of the
+// largest, oldest or least-used files of a scope (the internal disk, a drive
+// or a folder) with its filters and selection, or the Apps list; the Bin
+// (the user's Trash) with emptying and moving files there; exact duplicates
+// (library and drive scans) and near duplicates with keep-one removal; and
+// the folder-size tree of the sources and mounted drives.
+//
+// Main thread only. Listings, scans and moves copy their inputs here, run on
+// the executor and publish back here; a list reload publishes only while it
+// is the newest (`cleanupSeq`), and the exact and similar scans stop at the
+// next check once cancelled. Files only ever go to the Trash; emptying the
+// Bin after a confirmation is the one deletion.
+#pragma once
+
+#include "Model/Cleanup/CleanupModels.h"
+#include "Model/Cleanup/CleanupQml.h"
+#include "Model/Cleanup/FolderTree.h"
+#include "Model/Collections/Prompter.h"
+#include "Model/Models/CleanupRecords.h"
+#include "Model/Models/DriveRecords.h"
+#include "Model/Models/FeatureContext.h"
+#include "Model/Models/FileRowModel.h"
+#include "Model/Models/Published.h"
+#include "Model/Models/ScanRecords.h"
+#include "Model/Models/StateTypes.h"
+#include "Model/Search/SearchExecutor.h"
+
+#include "Platform/MountTable.h"
+
+#include <QHash>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QThreadPool>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class CleanupState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The clean-up state belongs to AppState")
+
+public:
+    using OptText = std::optional<QString>;
+    using TextSet = QSet<QString>;
+    using IdSet = QSet<qint64>;
+    using CountMap = QMap<QString, qint64>;
+    using Files = QList<ScannedFile>;
+    using DupMode = AppStateTypes::DupMode;
+    using TrashEntry = AppStateTypes::TrashEntry;
+
+    // What the clean-up features reach of the rest of the application and of
+    // the computer. Unset entries fall back to the real computer (or to
+    // nothing, for the hand-offs to other features).
+    struct Services {
+        Prompter* prompter = nullptr;
+        // Where background work runs (the thread pool when unset).
+        std::shared_ptr<SearchExecutor> executor;
+        // Free and total bytes of the home folder's volume.
+        std::function<std::pair<qint64, qint64>()> volumeSpace;
+        std::function<QList<DriveInfo>()> externalDrives;
+        std::function<void()> refreshExternalDrives;
+        // Folders of the mounted cloud drives, and sources whose drive is offline.
+        std::function<QStringList()> cloudMountPaths;
+        std::function<TextSet()> offlineSourcePaths;
+        std::function<void()> refreshIndexStats;
+        std::function<void()> refreshResults;
+        std::function<void()> loadAnalytics;
+        // The drive chosen on the Optimise screen, for the drive scan.
+        std::function<OptText()> optimizeDrive;
+        // The folder tree's sources and their index figures.
+        std::function<QList<SuggestedRoot>()> roots;
+        std::function<CountMap()> rootBytes;
+        std::function<CountMap()> rootCounts;
+        std::function<CountMap()> rootRecentBytes;
+        std::function<QList<FolderTree::Volume>()> volumes;
+        // Bytes on disk below a folder (the folder tree's measurement).
+        std::function<qint64(const QString&)> measureFolder;
+        // Moves one item to the Trash; true when it moved.
+        std::function<bool(const QString&)> moveToTrash;
+        std::function<QStringList()> trashFolders;
+        std::function<QStringList()> appsFolders;
+        std::function<QList<MountTable::Mount>()> mounts;
+        QString user; // the user whose mount areas apply; this process's when empty
+        // Opens the archive sheet for a folder.
+        std::function<void(const QString&)> openArchiveSheet;
+    };
+
+    CleanupState(FeatureContext context, Services services, QObject* parent = nullptr);
+    ~CleanupState() override;
+
+    // ---- Summary, scopes and the clean-up list ----
+    KORVANE_VALUE(std::optional<CleanupData>, cleanupData, setCleanupData)
+    KORVANE_PROPERTY(bool, cleanupLoading, setCleanupLoading, false)
+    KORVANE_VALUE(OptText, libraryScope, setLibraryScope)
+    KORVANE_PROPERTY(QString, libraryScopeName, setLibraryScopeName)
+    KORVANE_VALUE(QList<AStat>, libraryByType, setLibraryByType)
+    KORVANE_PROPERTY(qint64, libraryBytes, setLibraryBytes, 0)
+    KORVANE_PROPERTY(qint64, libraryFiles, setLibraryFiles, 0)
+    KORVANE_VALUE(OptText, cleanupScope, publishCleanupScope)
+    KORVANE_PROPERTY(QString, cleanupScopeName, setCleanupScopeName)
+    KORVANE_VALUE(CleanupSort, cleanupSort, publishCleanupSort, CleanupSort::largest)
+    // A type group the list is limited to; none for every group.
+    KORVANE_VALUE(OptText, cleanupTypeFilter, publishCleanupTypeFilter)
+    // The list shows the applications and their data folders instead of files.
+    KORVANE_PROPERTY(bool, cleanupShowsApps, publishCleanupShowsApps, false)
+    // Size threshold in gigabytes (1,000,000,000 bytes); 0 for none.
+    KORVANE_PROPERTY(double, cleanupMinGB, setCleanupMinGB, 0)
+    KORVANE_PROPERTY(int, cleanupNotOpenedMonths, setCleanupNotOpenedMonths, 0)
+    KORVANE_VALUE(IdSet, cleanupSelected, setCleanupSelected)
+    KORVANE_VALUE(IdSet, glacierDepartingIDs, setGlacierDepartingIDs)
+    KORVANE_VALUE(IdSet, trashDepartingIDs, setTrashDepartingIDs)
+
+public:
+    Q_PROPERTY(FileRowModel* rows READ rowModel CONSTANT)
+    FileRowModel* rowModel() const { return m_rowModel; }
+    const Files& cleanupRows() const { return m_rows; }
+    int cleanupSeq() const { return m_seq; }
+
+    Q_INVOKABLE void loadCleanup();
+    Q_INVOKABLE void refreshCleanupSpace();
+    void optimiseSource(const SuggestedRoot& root);
+    Q_INVOKABLE void optimiseSource(const QString& path);
+    Q_INVOKABLE void clearLibraryScope();
+    Q_INVOKABLE void openCleanupForScope();
+    Q_INVOKABLE void pickCleanupFolder();
+    // The scope: "" for the internal disk, else a drive's or a folder's path.
+    Q_INVOKABLE void setCleanupScope(const QString& path, const QString& name);
+    Q_INVOKABLE void setCleanupSort(const QString& raw);
+    // "" for every type group.
+    Q_INVOKABLE void setCleanupTypeFilter(const QString& group);
+    Q_INVOKABLE void setCleanupShowsApps(bool apps);
+    Q_INVOKABLE void reloadCleanupRows();
+    Q_INVOKABLE void cleanupRowTapped(qint64 id, bool shift, bool cmd);
+    Q_INVOKABLE void cleanupDragOver(qint64 id);
+    Files cleanupSelectedFiles() const;
+    // (used, total, free) of the scope's volume.
+    struct VolumeStats {
+        qint64 used = 0;
+        qint64 total = 0;
+        qint64 free = 0;
+    };
+    VolumeStats cleanupVolumeStats() const;
+    Q_INVOKABLE QVariantMap cleanupVolumeStatsQml() const;
+    QList<DriveInfo> cleanupExternalVolumes() const;
+    Q_INVOKABLE QVariantList cleanupExternalVolumesQml() const;
+    // The bytes the size filter starts at (0.1 → 100,000,000).
+    static qint64 minBytesFor(double gigabytes);
+
+    // ---- The Bin ----
+    KORVANE_PROPERTY(qint64, trashBytes, setTrashBytes, 0)
+    KORVANE_PROPERTY(bool, trashLoading, setTrashLoading, false)
+    KORVANE_PROPERTY(bool, trashUnreadable, setTrashUnreadable, false)
+    KORVANE_PROPERTY(bool, trashListOpen, setTrashListOpen, false)
+    KORVANE_PROPERTY(bool, trashEmptying, setTrashEmptying, false)
+
+public:
+    Q_PROPERTY(TrashEntryModel* trashEntries READ trashModel CONSTANT)
+    TrashEntryModel* trashModel() const { return m_trashModel; }
+    const QList<TrashEntry>& trashEntries() const { return m_trashModel->rows(); }
+    Q_INVOKABLE void refreshTrashInfo();
+    Q_INVOKABLE void emptyTrash();
+    Q_INVOKABLE void trashSelected();
+    // Moves the paths to the Trash one by one and removes the index rows at
+    // and below each moved path; `done` gets the moved paths, their logical
+    // bytes and the paths that stayed.
+    using MoveDone = std::function<void(const QStringList& moved, qint64 bytes, const QStringList& failed)>;
+    void trashPaths(const QStringList& paths, MoveDone done);
+
+    // ---- Exact duplicates ----
+    KORVANE_PROPERTY(bool, dupScanning, setDupScanning, false)
+    KORVANE_VALUE(OptText, dupStatus, setDupStatus)
+    KORVANE_PROPERTY(qint64, dupReclaimable, setDupReclaimable, 0)
+    KORVANE_VALUE(DupMode, dupMode, publishDupMode, DupMode::exact)
+
+public:
+    Q_PROPERTY(DupGroupModel* dupGroups READ dupModel CONSTANT)
+    DupGroupModel* dupModel() const { return m_dupModel; }
+    const QList<DupGroup>& dupGroups() const { return m_dupModel->rows(); }
+    Q_INVOKABLE void setDupMode(const QString& raw);
+    Q_INVOKABLE void findExactDuplicates();
+    Q_INVOKABLE void findDuplicates();
+    // Stops the running exact scan at its next check.
+    Q_INVOKABLE void cancelDuplicateScan();
+    Q_INVOKABLE void removeDuplicates(const QString& groupId);
+    Q_INVOKABLE void removeAllDuplicates();
+    // The library scan's minimum size.
+    static qint64 exactMinBytesFor(double gigabytes);
+
+    // ---- Near duplicates ----
+    KORVANE_PROPERTY(bool, semDupScanning, setSemDupScanning, false)
+    KORVANE_PROPERTY(bool, semDupScanned, setSemDupScanned, false)
+    KORVANE_VALUE(std::optional<DupMode>, cleanupDupMode, publishCleanupDupMode)
+
+public:
+    Q_PROPERTY(SemDupGroupModel* semDupGroups READ semDupModel CONSTANT)
+    SemDupGroupModel* semDupModel() const { return m_semModel; }
+    const QList<SemDupGroup>& semDupGroups() const { return m_semModel->rows(); }
+    Q_PROPERTY(qint64 semDupWastedTotal READ semDupWastedTotal NOTIFY semDupGroupsChanged)
+    qint64 semDupWastedTotal() const;
+    Q_PROPERTY(qint64 semDupFileCount READ semDupFileCount NOTIFY semDupGroupsChanged)
+    qint64 semDupFileCount() const;
+    Q_SIGNAL void semDupGroupsChanged();
+    Q_INVOKABLE void scanSemanticDuplicates();
+    Q_INVOKABLE void cancelSimilarScan();
+    // Both ask first, with the number of files and their size.
+    Q_INVOKABLE void semDupTrashOlder(const QString& groupId);
+    Q_INVOKABLE void semDupTrashAllOlder();
+    // "" turns the duplicate results off; "Exact" or "Similar (AI)" shows them.
+    Q_INVOKABLE void setCleanupDupMode(const QString& raw);
+    void setCleanupDupMode(std::optional<DupMode> mode);
+    static qint64 similarMinBytesFor(double gigabytes);
+
+    // ---- Folder-size tree ----
+    KORVANE_VALUE(TextSet, dirExpanded, setDirExpanded)
+    KORVANE_VALUE(TextSet, dirLoading, setDirLoading)
+    KORVANE_VALUE(std::optional<DirChild>, dirSelected, setDirSelected)
+    KORVANE_PROPERTY(bool, dirSortByGrowth, publishDirSortByGrowth, false)
+
+public:
+    // Visible children of each loaded folder, in display order.
+    Q_PROPERTY(QVariant dirChildren READ dirChildrenQml NOTIFY dirChildrenChanged)
+    QVariant dirChildrenQml() const { return toQml(m_dirChildren); }
+    Q_SIGNAL void dirChildrenChanged();
+    const QMap<QString, QList<DirChild>>& dirChildren() const { return m_dirChildren; }
+    const QMap<QString, QList<DirChild>>& dirAllChildren() const { return m_dirAll; }
+    QList<DirChild> dirTreeRoots() const;
+    Q_INVOKABLE QVariantList dirTreeRootsQml() const { return toQml(dirTreeRoots()).toList(); }
+    void toggleDir(const DirChild& node);
+    Q_INVOKABLE void toggleDir(const QVariantMap& node) { toggleDir(dirChildFromQml(node)); }
+    void selectDir(const DirChild& node);
+    Q_INVOKABLE void selectDir(const QVariantMap& node) { selectDir(dirChildFromQml(node)); }
+    Q_INVOKABLE void loadMoreChildren(const QString& morePath);
+    Q_INVOKABLE void setDirSortByGrowth(bool on);
+    Q_INVOKABLE void openArchiveSheet(const QString& path);
+    Q_INVOKABLE void collapseDirSubtree(const QString& path);
+    void loadDirChildren(const QString& path);
+    // Moves the selected node to the Trash: a folder only after the user
+    // confirms (with its size); never "/", the home folder or a mounted
+    // volume's root. Only a move that succeeded changes the tree and the index.
+    Q_INVOKABLE void trashSelectedDir();
+
+private:
+    void publishRows(const Files& rows);
+    void reloadAppsRows();
+    QStringList excludedFolders() const;
+    QString user() const;
+    std::shared_ptr<SearchExecutor> executor() const;
+    bool moveItem(const QString& path) const;
+    void publishDupGroups(const QList<DupGroup>& groups);
+    void publishSemGroups(const QList<SemDupGroup>& groups);
+    void trashSemPaths(const QStringList& paths, std::function<void(const QStringList& moved)> done);
+    void startExactScan(bool drive);
+    void publishDirChildren(const QString& path, QList<DirChild> children);
+    void ask(const Prompt& prompt, std::function<void()> confirmed);
+
+    FeatureContext m_context;
+    Services m_services;
+    Files m_rows;
+    FileRowModel* m_rowModel = nullptr;
+    TrashEntryModel* m_trashModel = nullptr;
+    DupGroupModel* m_dupModel = nullptr;
+    SemDupGroupModel* m_semModel = nullptr;
+    int m_seq = 0;
+    std::optional<int> m_anchor;
+    // The cancel flags of the running scans (the newest of each kind).
+    std::shared_ptr<std::atomic<bool>> m_dupCancel;
+    std::shared_ptr<std::atomic<bool>> m_semCancel;
+    QMap<QString, QList<DirChild>> m_dirChildren;
+    QMap<QString, QList<DirChild>> m_dirAll;
+    QHash<QString, int> m_dirShown;
+    // At most six folders of the tree are measured at once.
+    QThreadPool m_measurePool;
+    // Set when the state goes: running measurements stop walking.
+    std::shared_ptr<std::atomic<bool>> m_stopping = std::make_shared<std::atomic<bool>>(false);
+};

@@ -1,0 +1,66 @@
+// The folder-size tree's rules that need no state: the order of a folder's
+// children, the visible page with its summary row ("+H smaller · show P
+// more"), which paths lie below a folder, the root nodes from the sources
+// and the mounted volumes, and one folder's children merged from the index
+// and the disk. Pure functions except where a function says it reads the disk.
+#pragma once
+
+#include "Model/Models/DriveRecords.h"
+#include "Model/Models/ScanRecords.h"
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+namespace FolderTree {
+
+inline constexpr int kTopN = 8;
+inline constexpr int kPageSize = 10;
+
+// The six characters that end the path of a folder's summary row.
+QString moreSuffix();
+// The folder of a summary row's path; none for any other path.
+std::optional<QString> folderOfMore(const QString& path);
+
+// Largest first, stable; in growth order by 30-day growth first, then size.
+void sortChildren(QList<DirChild>& children, bool byGrowth);
+// The first `shown` children, then the summary row of the rest (when any).
+QList<DirChild> page(const QString& folder, const QList<DirChild>& sorted, int shown);
+
+// `path` lies below `folder` (every other path lies below "/").
+bool isBelow(const QString& folder, const QString& path);
+// `expanded` without `path` and every path below it.
+QSet<QString> collapse(const QSet<QString>& expanded, const QString& path);
+
+// A mounted volume as the tree shows it; a missing value is empty.
+struct Volume {
+    QString path;
+    std::optional<QString> name;
+    std::optional<qint64> total;
+    std::optional<qint64> available;
+    std::optional<bool> browsable;
+};
+// The mounted volumes worth showing (reads the mount table): no pseudo file
+// systems (proc, sysfs, tmpfs, overlay, squashfs, snaps, ...) and none that
+// is not ready.
+QList<Volume> mountedVolumes();
+// What the volume at "/" is called when it has no label.
+QString systemDiskLabel();
+
+// The root nodes: the selected sources with their index figures, then the
+// volumes not already listed; sorted.
+QList<DirChild> roots(const QList<SuggestedRoot>& sources, const QMap<QString, qint64>& bytes,
+                      const QMap<QString, qint64>& counts, const QMap<QString, qint64>& recent,
+                      const QList<Volume>& volumes, bool byGrowth);
+
+// Children of `folder` from the index (by name, winning) and from the disk
+// listing (reads the disk). `toMeasure` receives the disk-only folders to
+// size later, in listing order, unless they are system areas.
+QHash<QString, DirChild> mergeChildren(const QString& folder, const QList<DirChild>& indexed,
+                                       QStringList& toMeasure);
+
+} // namespace FolderTree

@@ -1,0 +1,203 @@
+// Exact duplicates: the library scan over the index and a temporary tree,
+// the drive scan, cancelling, removal that checks every copy again, honest
+// reports, and the digest cache of a second scan.
+#include "tests/Cleanup/CleanupFixture.h"
+
+#include "Model/Cleanup/ExactDuplicates.h"
+
+#include <QAbstractItemModelTester>
+
+#include <fcntl.h>
+
+namespace {
+
+constexpr int kSize = 1100000; // above the 1 MB minimum
+
+class ExactDups : public CleanupFixture {
+protected:
+    // Three copies (the middle one oldest), and two files of the same size
+    // with other contents.
+    QStringList threeCopies()
+    {
+        const QByteArray same(kSize, 's');
+        file("copies/c.bin", same, 1700000300);
+        file("copies/a.bin", same, 1700000100);
+        file("copies/b.bin", same, 1700000200);
+        QByteArray other(kSize, 'o');
+        file("other/x.bin", other);
+        other[0] = 'p';
+        file("other/y.bin", other);
+        return {files() + "/copies/a.bin", files() + "/copies/b.bin", files() + "/copies/c.bin"};
+    }
+
+    void scan(CleanupState& st)
+    {
+        st.findExactDuplicates();
+        ASSERT_TRUE(settle([&] { return !st.dupScanning(); }));
+    }
+};
+
+TEST_F(ExactDups, ThreeCopiesFormOneSetThatKeepsTheOldest)
+{
+    const QStringList copies = threeCopies();
+    CleanupState& st = make();
+    QAbstractItemModelTester tester(st.dupModel());
+    scan(st);
+    ASSERT_EQ(st.dupGroups().size(), 1) << "same size with other content is no set";
+    const DupGroup g = st.dupGroups().first();
+    EXPECT_EQ(g.paths, copies) << "oldest first";
+    EXPECT_EQ(g.size, kSize);
+    EXPECT_EQ(st.dupReclaimable(), 2 * kSize);
+    EXPECT_EQ(st.dupStatus(), "1 duplicate set · 2.2 MB reclaimable");
+
+    st.removeDuplicates(g.id.toString());
+    ASSERT_TRUE(settle([&] { return !toasts.isEmpty(); }));
+    EXPECT_EQ(toasts.last(), "Removed 2 duplicates · 2.2 MB reclaimed");
+    EXPECT_TRUE(QFileInfo::exists(copies[0]));
+    EXPECT_TRUE(indexed(copies[0]));
+    for (const QString& extra : copies.mid(1)) {
+        EXPECT_FALSE(QFileInfo::exists(extra));
+        EXPECT_FALSE(indexed(extra));
+        EXPECT_TRUE(QFileInfo::exists(trash() + "/files/" + QFileInfo(extra).fileName()));
+    }
+    EXPECT_TRUE(st.dupGroups().isEmpty());
+    EXPECT_EQ(st.dupReclaimable(), 0);
+}
+
+TEST_F(ExactDups, AKeeperChangedSinceTheScanStopsItsSetFromBeingRemoved)
+{
+    const QStringList copies = threeCopies();
+    CleanupState& st = make();
+    scan(st);
+    ASSERT_EQ(st.dupGroups().size(), 1);
+    // The kept copy is edited: same size, other content.
+    ASSERT_TRUE(writeFile(copies[0], QByteArray(kSize, 'e')));
+
+    prompter.confirm();
+    st.removeAllDuplicates();
+    ASSERT_EQ(prompter.asked.size(), 1);
+    EXPECT_EQ(prompter.asked[0].title, "Move 2 duplicate files to the Trash?");
+    EXPECT_EQ(prompter.asked[0].message, "One copy of each set is kept (the oldest). The 2 extra copies (2.2 MB) move "
+                                         "to the Trash — recoverable until you empty it.");
+    EXPECT_EQ(prompter.asked[0].buttons, (QStringList{"Move to Trash", "Cancel"}));
+    ASSERT_TRUE(settle([&] { return !toasts.isEmpty(); }));
+    EXPECT_EQ(toasts.last(), "Nothing removed — 1 set skipped: changed since the scan");
+    for (const QString& path : copies)
+        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+}
+
+TEST_F(ExactDups, CopiesThatCouldNotBeMovedAreReportedAndStayListed)
+{
+    const QStringList copies = threeCopies();
+    services.moveToTrash = [&](const QString& path) { return path != copies[2] && QFile::moveToTrash(path); };
+    CleanupState& st = make();
+    scan(st);
+    st.removeDuplicates(st.dupGroups().first().id.toString());
+    ASSERT_TRUE(settle([&] { return !toasts.isEmpty(); }));
+    EXPECT_EQ(toasts.last(), "Removed 1 duplicate · 1.1 MB reclaimed — 1 couldn't be moved");
+    ASSERT_EQ(st.dupGroups().size(), 1);
+    EXPECT_EQ(st.dupGroups().first().paths, (QStringList{copies[0], copies[2]}));
+    EXPECT_EQ(st.dupReclaimable(), kSize);
+    EXPECT_TRUE(indexed(copies[2]));
+}
+
+TEST_F(ExactDups, CancellingPublishesOnlyScanCancelled)
+{
+    threeCopies();
+    auto manual = std::make_shared<ManualExecutor>();
+    services.executor = manual;
+    CleanupState& st = make();
+    st.findExactDuplicates();
+    EXPECT_EQ(st.dupStatus(), "Finding same-size files…");
+    st.findExactDuplicates();
+    st.findDuplicates();
+    EXPECT_EQ(manual->jobs.size(), 1u) << "one exact scan at a time";
+    st.cancelDuplicateScan();
+    manual->runAll();
+    EXPECT_FALSE(st.dupScanning());
+    EXPECT_EQ(st.dupStatus(), "Scan cancelled.");
+    EXPECT_TRUE(st.dupGroups().isEmpty());
+    EXPECT_EQ(st.dupReclaimable(), 0);
+}
+
+TEST_F(ExactDups, TheDriveScanSkipsHiddenEntriesEmptyFilesAndTheArchiveFolder)
+{
+    const QString drive = home.root() + "/drive";
+    for (const QString& rel : {"a/one.txt", "b/two.txt", ".hidden/three.txt", "a/.four.txt", "Vesperin Glacier/five.txt",
+                               "Vesperin Glacier Old/six.txt"})
+        ASSERT_TRUE(writeFile(drive + "/" + rel, "same content"));
+    ASSERT_TRUE(writeFile(drive + "/e1", ""));
+    ASSERT_TRUE(writeFile(drive + "/e2", ""));
+    services.optimizeDrive = [&] { return std::optional<QString>(drive); };
+    CleanupState& st = make();
+    st.findDuplicates();
+    ASSERT_TRUE(settle([&] { return !st.dupScanning(); }));
+    ASSERT_EQ(st.dupGroups().size(), 1);
+    QStringList got = st.dupGroups().first().paths;
+    got.sort();
+    EXPECT_EQ(got, (QStringList{drive + "/a/one.txt", drive + "/b/two.txt"}));
+
+    ASSERT_TRUE(QFile::remove(drive + "/b/two.txt"));
+    st.findDuplicates();
+    ASSERT_TRUE(settle([&] { return !st.dupScanning(); }));
+    EXPECT_EQ(st.dupStatus(), "No duplicates found.");
+}
+
+TEST_F(ExactDups, ASecondScanTakesDigestsOfUnchangedFilesFromTheCache)
+{
+    const QStringList copies = threeCopies();
+    std::vector<std::pair<QString, qint64>> candidates;
+    for (const QString& p : copies)
+        candidates.emplace_back(p, kSize);
+    std::atomic<bool> cancel{false};
+    const auto first = ExactDuplicates::libraryScan(candidates, cancel, {}, &store);
+    ASSERT_EQ(first.groups.size(), 1);
+
+    // Change c.bin's content behind the cache's back: same size, same time.
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(copies[2]).constData(), &before), 0);
+    ASSERT_TRUE(writeFile(copies[2], QByteArray(kSize, 'z')));
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(copies[2]).constData(), times, 0), 0);
+    EXPECT_EQ(store.cachedDigest(copies[2], kSize, qint64(before.st_mtim.tv_sec) * 1000000000 + before.st_mtim.tv_nsec),
+              first.groups.first().digest);
+
+    const auto second = ExactDuplicates::libraryScan(candidates, cancel, {}, &store);
+    ASSERT_EQ(second.groups.size(), 1);
+    EXPECT_EQ(second.groups.first().paths.size(), 3) << "the unchanged key was not read again";
+
+    // A new modification time makes the file count as changed.
+    setModified(copies[2], 1700000999);
+    const auto third = ExactDuplicates::libraryScan(candidates, cancel, {}, &store);
+    ASSERT_EQ(third.groups.size(), 1);
+    EXPECT_EQ(third.groups.first().paths.size(), 2);
+}
+
+TEST(ExactDupText, DigestsOrderAndStatusLines)
+{
+    TempHome home;
+    const QString abc = home.root() + "/abc";
+    ASSERT_TRUE(writeFile(abc, "abc"));
+    EXPECT_EQ(ExactDuplicates::sha256File(abc), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_FALSE(ExactDuplicates::sha256File(home.root() + "/missing"));
+    EXPECT_EQ(ExactDuplicates::oldestFirst({home.root() + "/missing", abc}), (QStringList{abc, home.root() + "/missing"}))
+        << "a copy without a readable date never stays";
+
+    PinnedLocale locale;
+    DupGroup g;
+    g.size = 1000;
+    g.paths = {"/a", "/b"};
+    ExactDuplicates::Result none, one, two, cancelled;
+    one.groups = {g};
+    one.reclaimable = 1000;
+    two.groups = {g, g};
+    two.reclaimable = 2000;
+    cancelled.cancelled = true;
+    EXPECT_EQ(ExactDuplicates::resultText(none, false), "No exact duplicates found.");
+    EXPECT_EQ(ExactDuplicates::resultText(none, true), "No duplicates found.");
+    EXPECT_EQ(ExactDuplicates::resultText(one, false), "1 duplicate set · 1.0 kB reclaimable");
+    EXPECT_EQ(ExactDuplicates::resultText(two, false), "2 duplicate sets · 2.0 kB reclaimable");
+    EXPECT_EQ(ExactDuplicates::resultText(cancelled, false), "Scan cancelled.");
+}
+
+} // namespace

@@ -1,0 +1,243 @@
+// The folder-size tree: roots from sources and volumes, paging with the
+// summary row, growth order, opening and closing, and a folder's children
+// merged from a fixture index and a temporary tree with injected measuring.
+#include "tests/Cleanup/CleanupFixture.h"
+
+#include "Model/Cleanup/FolderTree.h"
+
+#include <QMutex>
+
+namespace {
+
+DirChild child(const QString& name, qint64 bytes, qint64 recent = 0, qint64 files = 1)
+{
+    DirChild c;
+    c.name = name;
+    c.path = "/f/" + name;
+    c.bytes = bytes;
+    c.recentBytes = recent;
+    c.fileCount = files;
+    return c;
+}
+
+TEST(FolderTreePaging, ShowsEightThenTenMoreWithASummaryOfTheRest)
+{
+    struct Case {
+        int children, shown;
+        int visible;        // real children shown
+        int hidden;         // children in the summary row (0: no row)
+        const char* label;
+    };
+    const Case cases[] = {
+        {8, 8, 8, 0, nullptr},
+        {9, 8, 8, 1, "+1 smaller · show 1 more"},
+        {30, 8, 8, 22, "+22 smaller · show 10 more"},
+        {30, 18, 18, 12, "+12 smaller · show 10 more"},
+        {30, 28, 28, 2, "+2 smaller · show 2 more"},
+        {30, 30, 30, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        QList<DirChild> all;
+        for (int i = 0; i < c.children; ++i)
+            all << child(QString("c%1").arg(i), 1000 - i, i, 2);
+        const QList<DirChild> page = FolderTree::page("/f", all, c.shown);
+        ASSERT_EQ(page.size(), c.visible + (c.hidden ? 1 : 0)) << c.children << "/" << c.shown;
+        if (!c.hidden)
+            continue;
+        const DirChild& more = page.last();
+        EXPECT_EQ(more.name, c.label);
+        EXPECT_TRUE(more.isMore);
+        EXPECT_FALSE(more.isDir);
+        EXPECT_EQ(more.path, QString("/f/") + QChar(1) + "more");
+        qint64 bytes = 0, recent = 0, files = 0;
+        for (int i = c.visible; i < c.children; ++i) {
+            bytes += all[i].bytes;
+            recent += all[i].recentBytes;
+            files += all[i].fileCount;
+        }
+        EXPECT_EQ(more.bytes, bytes);
+        EXPECT_EQ(more.recentBytes, recent);
+        EXPECT_EQ(more.fileCount, files);
+        EXPECT_EQ(FolderTree::folderOfMore(more.path), "/f");
+    }
+    EXPECT_FALSE(FolderTree::folderOfMore("/f/more"));
+}
+
+TEST(FolderTreeOrder, GrowthOrderFallsBackToSizeAndRootsComeFromSourcesThenVolumes)
+{
+    QList<DirChild> kids{child("a", 10, 5), child("b", 30, 5), child("c", 20, 9)};
+    FolderTree::sortChildren(kids, true);
+    EXPECT_EQ(kids[0].name, "c");
+    EXPECT_EQ(kids[1].name, "b") << "equal growth: the larger first";
+    FolderTree::sortChildren(kids, false);
+    EXPECT_EQ(kids[0].name, "b");
+
+    SuggestedRoot docs;
+    docs.name = "Documents";
+    docs.path = "/home/u/Documents";
+    docs.selected = true;
+    SuggestedRoot drive;
+    drive.name = "/media/u/Drive"; // a name with a slash shows the last component
+    drive.url = QUrl::fromLocalFile("/media/u/Drive");
+    drive.selected = true;
+    SuggestedRoot unused;
+    unused.name = "Music";
+    unused.path = "/home/u/Music";
+    const QMap<QString, qint64> bytes{{"/home/u/Documents", 500}, {"/media/u/Drive", 900}};
+    QList<FolderTree::Volume> volumes(4);
+    volumes[0].path = "/";
+    volumes[0].total = 1000;
+    volumes[0].available = 400;
+    volumes[1].path = "/media/u/Drive"; // already a source
+    volumes[1].total = 5000;
+    volumes[2].path = "/mnt/Hidden";
+    volumes[2].browsable = false;
+    volumes[3].path = "/mnt/Odd";
+    volumes[3].name = "Odd";
+    volumes[3].total = 10;
+    volumes[3].available = 20;
+    const QList<DirChild> roots = FolderTree::roots({docs, drive, unused}, bytes, {}, {}, volumes, false);
+    QStringList names;
+    for (const DirChild& r : roots)
+        names << r.name + "=" + QString::number(r.bytes) + (r.indexed ? "i" : "");
+    EXPECT_EQ(names, (QStringList{"Drive=900i", "System disk=600", "Documents=500i", "Odd=0"}));
+}
+
+TEST(FolderTreePaths, ClosingAFolderClosesEverythingBelowIt)
+{
+    const QSet<QString> open{"/", "/a", "/a/b", "/a/b/c", "/a/bc", "/z"};
+    EXPECT_EQ(FolderTree::collapse(open, "/a/b"), (QSet<QString>{"/", "/a", "/a/bc", "/z"}));
+    EXPECT_TRUE(FolderTree::collapse(open, "/").isEmpty());
+}
+
+class FolderTreeState : public CleanupFixture {};
+
+TEST_F(FolderTreeState, ChildrenMergeTheIndexWithTheDiskAndGetMeasured)
+{
+    const QString root = files();
+    file("indexed/a.bin", QByteArray(3000, 'a'));
+    file("indexed/b.bin", QByteArray(2000, 'b'));
+    ASSERT_TRUE(writeFile(root + "/disk-only/x.bin", QByteArray(5000, 'x')));
+    ASSERT_TRUE(writeFile(root + "/loose.bin", QByteArray(100, 'l')));
+    ASSERT_TRUE(writeFile(root + "/.hidden/h.bin", QByteArray(100, 'h')));
+    QMutex mutex;
+    QStringList measured;
+    services.measureFolder = [&](const QString& path) {
+        QMutexLocker lock(&mutex);
+        measured << path;
+        return qint64(777777);
+    };
+    SuggestedRoot source;
+    source.name = "files";
+    source.path = root;
+    source.selected = true;
+    SuggestedRoot other;
+    other.name = "other";
+    other.path = home.root();
+    other.selected = true;
+    services.roots = [&] { return QList<SuggestedRoot>{source, other}; };
+    services.volumes = [] { return QList<FolderTree::Volume>(); };
+    CleanupState& st = make();
+
+    st.toggleDir(st.dirTreeRoots().first());
+    EXPECT_TRUE(st.dirExpanded().contains(root) || st.dirExpanded().contains(home.root()));
+    const auto rootNode = [&](const QString& path) {
+        for (const DirChild& r : st.dirTreeRoots())
+            if (r.path == path)
+                return r;
+        return DirChild{};
+    };
+    st.toggleDir(rootNode(home.root()));
+    st.toggleDir(rootNode(root));
+    EXPECT_EQ(st.dirExpanded(), (CleanupState::TextSet{root})) << "one root open at a time";
+    ASSERT_TRUE(settle([&] {
+        const auto kids = st.dirChildren().value(root);
+        return kids.size() == 3 && kids.first().bytes == 777777;
+    }));
+    const QList<DirChild> kids = st.dirChildren().value(root);
+    EXPECT_EQ(kids[0].name, "disk-only");
+    EXPECT_FALSE(kids[0].indexed);
+    EXPECT_TRUE(kids[0].isDir);
+    EXPECT_EQ(kids[1].name, "indexed");
+    EXPECT_TRUE(kids[1].indexed);
+    EXPECT_EQ(kids[1].bytes, 5000);
+    EXPECT_EQ(kids[1].fileCount, 2);
+    EXPECT_EQ(kids[2].name, "loose.bin");
+    EXPECT_EQ(kids[2].fileCount, 1);
+    EXPECT_TRUE(measured.contains(root + "/disk-only"));
+    EXPECT_FALSE(measured.contains(root + "/indexed")) << "a folder the index knows is not measured";
+    EXPECT_TRUE(st.dirLoading().isEmpty());
+
+    st.selectDir(kids[1]);
+    EXPECT_EQ(st.dirSelected()->path, kids[1].path);
+    st.selectDir(kids[1]);
+    EXPECT_FALSE(st.dirSelected());
+
+    st.toggleDir(rootNode(root));
+    EXPECT_TRUE(st.dirExpanded().isEmpty());
+    EXPECT_EQ(st.dirChildren().value(root).size(), 3) << "loaded children stay";
+}
+
+TEST_F(FolderTreeState, ShowingMoreAndSwitchingTheOrderKeepEachFoldersPage)
+{
+    for (int i = 0; i < 12; ++i)
+        file(QString("many/f%1.bin").arg(i, 2, 10, QChar('0')), QByteArray(1000 + i * 10, 'x'), 1700000000);
+    const QString folder = files() + "/many";
+    CleanupState& st = make();
+    st.loadDirChildren(folder);
+    ASSERT_TRUE(settle([&] { return st.dirChildren().contains(folder); }));
+    ASSERT_EQ(st.dirChildren().value(folder).size(), 9);
+    const QString more = st.dirChildren().value(folder).last().path;
+    st.loadMoreChildren(folder + "/not-more");
+    st.loadMoreChildren("/never/loaded/" + QString(QChar(1)) + "more");
+    EXPECT_EQ(st.dirChildren().value(folder).size(), 9);
+    st.loadMoreChildren(more);
+    EXPECT_EQ(st.dirChildren().value(folder).size(), 12);
+    EXPECT_EQ(st.dirChildren().value(folder).first().name, "f11.bin");
+    st.setDirSortByGrowth(true);
+    EXPECT_TRUE(st.dirSortByGrowth());
+    EXPECT_EQ(st.dirChildren().value(folder).size(), 12);
+}
+
+TEST_F(FolderTreeState, TrashingAFolderAsksFirstAndNeverTakesAVolumeOrTheHomeFolder)
+{
+    const ScannedFile inside = file("album/one.jpg", QByteArray(3000, '1'));
+    services.mounts = [] { return QList<MountTable::Mount>{{"/media/u/Drive", "ext4", "/dev/sdb1"}}; };
+    CleanupState& st = make();
+    st.loadDirChildren(files());
+    ASSERT_TRUE(settle([&] { return st.dirChildren().contains(files()); }));
+    const DirChild album = st.dirChildren().value(files()).first();
+    ASSERT_EQ(album.name, "album");
+
+    struct Refused {
+        QString path, name;
+    };
+    for (const Refused& r : {Refused{"/", "/"}, Refused{home.home(), "home"}, Refused{"/media/u/Drive", "Drive"}}) {
+        DirChild node;
+        node.path = r.path;
+        node.name = r.name;
+        node.isDir = true;
+        st.selectDir(node);
+        st.trashSelectedDir();
+        EXPECT_EQ(toasts.last(), "“" + r.name + "” can't be moved to the Trash");
+        st.selectDir(node);
+    }
+    EXPECT_TRUE(prompter.asked.isEmpty());
+
+    st.selectDir(album);
+    prompter.cancel();
+    st.trashSelectedDir();
+    ASSERT_EQ(prompter.asked.size(), 1);
+    EXPECT_EQ(prompter.asked[0].title, "Move “album” to the Trash?");
+    EXPECT_TRUE(QFileInfo::exists(inside.path));
+
+    prompter.confirm();
+    st.trashSelectedDir();
+    ASSERT_TRUE(settle([&] { return toasts.last() == "Moved “album” to Trash"; }));
+    EXPECT_FALSE(QFileInfo::exists(inside.path));
+    EXPECT_FALSE(indexed(inside.path));
+    EXPECT_FALSE(st.dirSelected());
+    EXPECT_TRUE(st.dirChildren().value(files()).isEmpty());
+}
+
+} // namespace
