@@ -6,11 +6,6 @@
 
 #include "Model/Models/NotBuilt.h"
 
-void AppState::refreshExternalDrives()
-{
-    NotBuilt::note("AppState::refreshExternalDrives (cleanup: external drives)");
-}
-
 void AppState::loadCleanup()
 {
     NotBuilt::note("AppState::loadCleanup (cleanup: clean-up figures)");

@@ -1,0 +1,335 @@
+#include "Model/Drive/DriveState.h"
+
+#include "Model/Drive/DriveJobs.h"
+#include "Model/Drive/DriveReorganize.h"
+#include "Model/Models/NumberText.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QThreadPool>
+#include <QVariantMap>
+
+namespace {
+
+const QString kIndexingRuns = QStringLiteral("Indexing is running — try again when it finishes.");
+
+QString grouped(qint64 n) { return groupedNumber(n); }
+
+} // namespace
+
+DriveState::DriveState(FeatureContext context, Services services, QObject* parent)
+    : QObject(parent), m_context(std::move(context)), m_services(std::move(services))
+{
+    if (!m_services.volumes)
+        m_services.volumes = [] { return DriveList::systemVolumes(); };
+    if (m_services.mountPrefixes.isEmpty())
+        m_services.mountPrefixes = DriveList::mountPrefixes();
+}
+
+DriveState::~DriveState()
+{
+    if (m_cancel)
+        m_cancel->store(true);
+}
+
+void DriveState::post(std::function<void(DriveState&)> fn)
+{
+    QPointer<DriveState> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, fn = std::move(fn)] {
+            if (self)
+                fn(*self);
+        },
+        Qt::QueuedConnection);
+}
+
+QString DriveState::driveName(const QString& drive) const { return QFileInfo(QDir::cleanPath(drive)).fileName(); }
+
+std::optional<DriveInfo> DriveState::optimizeDriveInfo() const
+{
+    for (const DriveInfo& d : externalDrives())
+        if (d.path == optimizeDrive())
+            return d;
+    return std::nullopt;
+}
+
+QVariantList DriveState::driveList() const
+{
+    QVariantList out;
+    for (const DriveInfo& d : externalDrives())
+        out << QVariantMap{{QStringLiteral("name"), d.name},
+                           {QStringLiteral("path"), d.path},
+                           {QStringLiteral("total"), d.total},
+                           {QStringLiteral("free"), d.free}};
+    return out;
+}
+
+// -- Drives and the chosen one
+
+void DriveState::refreshExternalDrives()
+{
+    const QStringList cloud = m_services.cloudFolders ? m_services.cloudFolders() : QStringList();
+    const auto volumes = m_services.volumes;
+    const QStringList prefixes = m_services.mountPrefixes;
+    QPointer<DriveState> self(this);
+    QThreadPool::globalInstance()->start([self, volumes, cloud, prefixes] {
+        const QList<DriveInfo> drives = DriveList::externalDrives(volumes(), cloud, prefixes);
+        if (self)
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self, drives] {
+                    if (self)
+                        self->publishDrives(drives);
+                },
+                Qt::QueuedConnection);
+    });
+}
+
+void DriveState::publishDrives(const QList<DriveInfo>& drives)
+{
+    if (drives == m_drives)
+        return;
+    m_drives = drives;
+    emit externalDrivesChanged();
+    bool kept = false;
+    for (const DriveInfo& d : drives)
+        kept = kept || d.path == optimizeDrive();
+    if (!kept)
+        setOptimizeDrive(drives.isEmpty() ? QString() : drives.first().path);
+    if (drives.isEmpty() && m_services.optimizeShowing && m_services.optimizeShowing())
+        m_context.showScreen(QStringLiteral("find"));
+    refreshOptimizeStats();
+    refreshDriveManifest();
+}
+
+void DriveState::selectOptimizeDrive(const QString& path)
+{
+    setOptimizeDrive(path);
+    setDriveGlacierEstimate(QString());
+    refreshOptimizeStats();
+    refreshDriveManifest();
+}
+
+void DriveState::refreshOptimizeStats()
+{
+    const QString drive = optimizeDrive();
+    if (drive.isEmpty() || !m_services.indexedCount) {
+        setOptimizeIndexedCount(0);
+        return;
+    }
+    const auto count = m_services.indexedCount;
+    QPointer<DriveState> self(this);
+    QThreadPool::globalInstance()->start([self, count, drive] {
+        const qint64 n = count(drive);
+        if (self)
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self, drive, n] {
+                    if (self && self->optimizeDrive() == drive)
+                        self->setOptimizeIndexedCount(n);
+                },
+                Qt::QueuedConnection);
+    });
+}
+
+void DriveState::refreshDriveManifest()
+{
+    const QString drive = optimizeDrive();
+    if (drive.isEmpty()) {
+        m_manifest.reset();
+        m_archived.clear();
+        setDriveManifestState(QString());
+        setDriveMovesRecorded(0);
+        setDriveArchiveCount(0);
+        setDriveManifestUnreadable(false);
+        setArchivedCount(0);
+        setDriveGlacierEstimate(QString());
+        return;
+    }
+    const auto archived = m_services.archivedPaths;
+    QPointer<DriveState> self(this);
+    QThreadPool::globalInstance()->start([self, archived, drive] {
+        const DriveManifestStore::Loaded loaded = DriveManifestStore::read(drive);
+        const QStringList paths = archived ? archived(drive) : QStringList();
+        if (!self)
+            return;
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, drive, loaded, paths] {
+                if (!self || self->optimizeDrive() != drive)
+                    return;
+                const bool present = loaded.status != DriveManifestStore::Status::missing;
+                self->m_manifest = present ? std::optional<DriveManifest>(loaded.manifest) : std::nullopt;
+                self->m_archived = QSet<QString>(paths.begin(), paths.end());
+                self->setDriveManifestUnreadable(loaded.status == DriveManifestStore::Status::unreadable);
+                self->setDriveManifestState(present ? DriveManifest::stateName(loaded.manifest.state) : QString());
+                self->setDriveMovesRecorded(present ? loaded.manifest.reorg.size() : 0);
+                self->setDriveArchiveCount(present ? loaded.manifest.archives.size() : 0);
+                self->setArchivedCount(self->m_archived.size());
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+// -- Reorganise and restore
+
+void DriveState::reorganizeDriveByType()
+{
+    const QString drive = optimizeDrive();
+    const bool scanning = m_services.scanning && m_services.scanning();
+    if (drive.isEmpty() || reorganizing() || scanning) {
+        if (scanning)
+            m_context.flashToast(kIndexingRuns);
+        return;
+    }
+    if (const QString running = DriveJobs::runningOn(drive); !running.isEmpty()) {
+        m_context.flashToast(DriveJobs::busyText(running));
+        return;
+    }
+    const QString name = driveName(drive);
+    const Prompt prompt = Prompt::alert(
+        QStringLiteral("Reorganize “%1” by type?").arg(name),
+        QStringLiteral("Korvane moves every file into “Korvane Organized/<Type>” folders (Images, Documents, Code, …). "
+                       "Nothing is deleted, and a recovery record is written to the drive so you can restore the "
+                       "exact previous layout at any time."),
+        {QStringLiteral("Reorganize"), QStringLiteral("Cancel")});
+    const auto go = [this, drive](const PromptAnswer& answer) {
+        if (answer.confirmed())
+            startRun(false, drive);
+    };
+    if (m_services.prompter)
+        m_services.prompter->ask(prompt, go);
+}
+
+void DriveState::restoreDriveLayout()
+{
+    const QString drive = optimizeDrive();
+    const bool scanning = m_services.scanning && m_services.scanning();
+    if (drive.isEmpty() || reorganizing() || scanning) {
+        if (scanning)
+            m_context.flashToast(kIndexingRuns);
+        return;
+    }
+    if (const QString running = DriveJobs::runningOn(drive); !running.isEmpty()) {
+        m_context.flashToast(DriveJobs::busyText(running));
+        return;
+    }
+    const DriveManifestStore::Loaded loaded = DriveManifestStore::read(drive);
+    if (loaded.status == DriveManifestStore::Status::unreadable) {
+        m_context.flashToast(DriveReorganize::unreadableRecordText());
+        return;
+    }
+    if (loaded.manifest.reorg.isEmpty()) {
+        m_context.flashToast(DriveReorganize::nothingToUndoText());
+        return;
+    }
+    const QString name = driveName(drive);
+    const Prompt prompt = Prompt::alert(
+        QStringLiteral("Restore the previous layout on “%1”?").arg(name),
+        QStringLiteral("Korvane moves the %1 reorganized files back to exactly where they were before, and removes "
+                       "the now-empty “Korvane Organized” folders.")
+            .arg(grouped(loaded.manifest.reorg.size())),
+        {QStringLiteral("Restore Layout"), QStringLiteral("Cancel")});
+    const auto go = [this, drive](const PromptAnswer& answer) {
+        if (answer.confirmed())
+            startRun(true, drive);
+    };
+    if (m_services.prompter)
+        m_services.prompter->ask(prompt, go);
+}
+
+void DriveState::stopReorganize()
+{
+    if (m_cancel)
+        m_cancel->store(true);
+}
+
+void DriveState::startRun(bool restoring, const QString& drive)
+{
+    if (reorganizing())
+        return;
+    QString running;
+    std::shared_ptr<DriveJobs::Claim> claim =
+        DriveJobs::claim(drive, restoring ? QStringLiteral("Restore Layout") : QStringLiteral("Reorganize"), &running);
+    if (!claim) {
+        m_context.flashToast(DriveJobs::busyText(running));
+        return;
+    }
+    setReorganizing(true);
+    setReorgProgress(0);
+    setReorgTotal(0);
+    setReorgStatus(restoring ? QStringLiteral("Restoring previous layout…") : QStringLiteral("Scanning the drive…"));
+    m_cancel = std::make_shared<std::atomic_bool>(false);
+    const auto cancel = m_cancel;
+    const QString name = driveName(drive);
+    QPointer<DriveState> self(this);
+    const auto send = [self](std::function<void(DriveState&)> fn) {
+        if (self)
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self, fn] {
+                    if (self)
+                        fn(*self);
+                },
+                Qt::QueuedConnection);
+    };
+
+    QThreadPool::globalInstance()->start([claim, cancel, drive, name, restoring, send] {
+        std::atomic<qint64> total = 0;
+        DriveReorganize::Hooks hooks;
+        hooks.cancelled = [cancel] { return cancel->load(); };
+        hooks.counted = [&total, send, restoring](int n) {
+            total = n;
+            send([n, restoring](DriveState& s) {
+                s.setReorgTotal(n);
+                if (!restoring)
+                    s.setReorgStatus(QStringLiteral("Reorganizing %1 files…").arg(grouped(n)));
+            });
+        };
+        hooks.progress = [&total, send, restoring](int p) {
+            const qint64 t = total;
+            send([p, t, restoring](DriveState& s) {
+                s.setReorgProgress(p);
+                s.setReorgStatus((restoring ? QStringLiteral("Restoring %1 of %2…") : QStringLiteral("Reorganizing %1 of %2…"))
+                                     .arg(grouped(p), grouped(t)));
+            });
+        };
+        const DriveReorganize::Result r =
+            restoring ? DriveReorganize::restore(drive, hooks) : DriveReorganize::reorganize(drive, hooks);
+        send([r, drive, name, restoring, claim](DriveState& s) {
+            s.setReorganizing(false);
+            s.setReorgProgress(s.reorgTotal());
+            QString toast;
+            if (!r.started) {
+                s.setReorgStatus(r.error);
+                toast = r.error;
+            } else if (restoring) {
+                s.setReorgStatus(r.stopped ? QStringLiteral("Stopped — %1 restored.").arg(grouped(r.moved))
+                                           : QStringLiteral("Restored %1 files to the previous layout.").arg(grouped(r.moved)));
+                toast = r.stopped ? QStringLiteral("Restore stopped — %1 moved").arg(grouped(r.moved))
+                                  : QStringLiteral("Restored the previous layout on %1").arg(name);
+            } else {
+                s.setReorgStatus(r.stopped && r.saved ? QStringLiteral("Stopped — %1 moved.").arg(grouped(r.moved))
+                                                      : QStringLiteral("Reorganized %1 files by type.").arg(grouped(r.moved)));
+                toast = r.stopped && r.saved ? QStringLiteral("Reorganize stopped — %1 moved").arg(grouped(r.moved))
+                                             : QStringLiteral("Reorganized %1 files by type on %2").arg(grouped(r.moved), name);
+            }
+            if (r.started && (!r.saved || r.failed > 0) && !r.error.isEmpty())
+                toast = r.error;
+            else if (r.started && r.failed > 0)
+                toast += QStringLiteral(" · %1 could not be moved").arg(grouped(r.failed));
+            s.m_context.flashToast(toast);
+            if (r.started && s.optimizeDrive() == drive) {
+                s.m_manifest = r.manifest;
+                s.setDriveManifestUnreadable(false);
+                s.setDriveManifestState(DriveManifest::stateName(r.manifest.state));
+                s.setDriveMovesRecorded(r.manifest.reorg.size());
+                s.setDriveArchiveCount(r.manifest.archives.size());
+            }
+            if (r.started && s.m_services.indexFolder)
+                s.m_services.indexFolder(drive);
+            emit s.reorganizeFinished();
+        });
+    });
+}
