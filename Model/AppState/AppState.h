@@ -1040,6 +1040,7 @@ public:
     Q_INVOKABLE void reorganizeDriveByType() { m_drives->reorganizeDriveByType(); }
     Q_INVOKABLE void restoreDriveLayout() { m_drives->restoreDriveLayout(); }
     Q_INVOKABLE void refreshOptimizeStats() { m_drives->refreshOptimizeStats(); }
+    Q_INVOKABLE void glacierizeDrive() { m_drives->glacierizeDrive(); }
 
 private:
     DriveState* makeDrives();

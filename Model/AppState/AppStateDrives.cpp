@@ -25,6 +25,14 @@ DriveState* AppState::makeDrives()
     };
     s.optimizeShowing = [this] { return screen() == AppScreen::optimize; };
     s.prompter = m_prompts;
+    s.markArchived = [store](const QString& path, const QString& archive, const QString& entry) {
+        if (const auto db = store())
+            db->markArchived(path, archive, entry);
+    };
+    s.refreshAfterGlacier = [this] {
+        refreshGlacier();
+        refreshIndexStats();
+    };
     auto* drives = new DriveState(featureContext(), std::move(s), this);
     // The drive list and the chosen drive stay app-wide values as well (home,
     // navigation and the compression's Glacier folders read them).

@@ -1,5 +1,6 @@
 #include "Model/Drive/DriveState.h"
 
+#include "Model/Drive/DriveGlacierRun.h"
 #include "Model/Drive/DriveJobs.h"
 #include "Model/Drive/DriveReorganize.h"
 #include "Model/Models/NumberText.h"
@@ -30,6 +31,8 @@ DriveState::~DriveState()
 {
     if (m_cancel)
         m_cancel->store(true);
+    if (m_glacierCancel)
+        m_glacierCancel->store(true);
 }
 
 void DriveState::post(std::function<void(DriveState&)> fn)
@@ -330,6 +333,161 @@ void DriveState::startRun(bool restoring, const QString& drive)
             if (r.started && s.m_services.indexFolder)
                 s.m_services.indexFolder(drive);
             emit s.reorganizeFinished();
+        });
+    });
+}
+
+// -- Cold storage of the whole drive
+
+namespace {
+
+QString plural(qint64 n, const QString& word) { return grouped(n) + QLatin1Char(' ') + word + (n == 1 ? "" : "s"); }
+
+QString bytesOrDash(qint64 n) { return n >= 1 ? byteSizeText(n) : QStringLiteral("—"); }
+
+} // namespace
+
+void DriveState::glacierizeDrive()
+{
+    const QString drive = optimizeDrive();
+    if (drive.isEmpty() || glacierizing())
+        return;
+    if (const QString running = DriveJobs::runningOn(drive); !running.isEmpty()) {
+        m_context.flashToast(DriveJobs::busyText(running));
+        return;
+    }
+    const Prompt prompt = Prompt::alert(
+        QStringLiteral("Glacierize “%1”?").arg(driveName(drive)),
+        QStringLiteral("Korvane descends 1–2 levels into large folders and compresses each sub-folder (and group of "
+                       "loose files) into its own verified archive in the Glacier Archive on the drive — so a huge "
+                       "folder is split into many small archives rather than one that can fail. After each passes "
+                       "its integrity check, those originals move to the Trash to reclaim space. Restore any "
+                       "sub-folder or a single file later from the Glacier Archive tab."),
+        {QStringLiteral("Glacierize"), QStringLiteral("Cancel")}, true);
+    const auto go = [this, drive](const PromptAnswer& answer) {
+        if (answer.confirmed())
+            startGlacier(drive);
+    };
+    if (m_services.prompter)
+        m_services.prompter->ask(prompt, go);
+}
+
+void DriveState::stopGlacierize()
+{
+    if (m_glacierCancel)
+        m_glacierCancel->store(true);
+}
+
+void DriveState::setUnit(const QString& label, const QString& key, const QVariant& value)
+{
+    QVariantList units = glacierUnits();
+    for (QVariant& u : units) {
+        QVariantMap m = u.toMap();
+        if (m.value(QStringLiteral("id")).toString() != label)
+            continue;
+        m.insert(key, value);
+        u = m;
+        setGlacierUnits(units);
+        return;
+    }
+}
+
+void DriveState::startGlacier(const QString& drive)
+{
+    if (glacierizing())
+        return;
+    QString running;
+    std::shared_ptr<DriveJobs::Claim> claim = DriveJobs::claim(drive, QStringLiteral("Glacierize"), &running);
+    if (!claim) {
+        m_context.flashToast(DriveJobs::busyText(running));
+        return;
+    }
+    setGlacierizing(true);
+    setGlacierizeTotal(0);
+    setGlacierizeProgress(0);
+    setGlacierizeStatus(QStringLiteral("Scanning the drive…"));
+    setGlacierUnits({});
+    m_glacierCancel = std::make_shared<std::atomic_bool>(false);
+    const auto cancel = m_glacierCancel;
+    const QString name = driveName(drive);
+    QPointer<DriveState> self(this);
+    const auto send = [self](std::function<void(DriveState&)> fn) {
+        if (self)
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self, fn] {
+                    if (self)
+                        fn(*self);
+                },
+                Qt::QueuedConnection);
+    };
+    DriveGlacierRun::Hooks hooks;
+    hooks.cancelled = [cancel] { return cancel->load(); };
+    hooks.planned = [send](const GlacierUnit& u) {
+        send([u](DriveState& s) {
+            QVariantList units = s.glacierUnits();
+            units << QVariantMap{{QStringLiteral("id"), u.label},
+                                 {QStringLiteral("bytes"), u.bytes},
+                                 {QStringLiteral("status"), QStringLiteral("pending")},
+                                 {QStringLiteral("frac"), 0.0}};
+            s.setGlacierUnits(units);
+            s.setGlacierizeTotal(units.size());
+            s.setGlacierizeStatus(QStringLiteral("Planning — %1 found…").arg(plural(units.size(), QStringLiteral("archive"))));
+        });
+    };
+    hooks.started = [send](int i, const GlacierUnit& u, qint64 bytes) {
+        send([i, u, bytes](DriveState& s) {
+            s.setGlacierizeProgress(i);
+            s.setGlacierizeStatus(QStringLiteral("Archiving “%1” (%2 of %3)…").arg(u.label).arg(i + 1).arg(s.glacierizeTotal()));
+            s.setUnit(u.label, QStringLiteral("status"), QStringLiteral("archiving"));
+            s.setUnit(u.label, QStringLiteral("bytes"), bytes);
+        });
+    };
+    hooks.finished = [send](int, const GlacierUnit& u, bool done) {
+        send([u, done](DriveState& s) {
+            if (done)
+                s.setUnit(u.label, QStringLiteral("frac"), 1.0);
+            s.setUnit(u.label, QStringLiteral("status"), done ? QStringLiteral("done") : QStringLiteral("failed"));
+        });
+    };
+    hooks.markArchived = m_services.markArchived;
+    hooks.trash = m_services.trash;
+    const Compressor::Toolbox tools = m_services.tools;
+
+    QThreadPool::globalInstance()->start([claim, drive, name, hooks, tools, send] {
+        const DriveGlacierRun::Result r = DriveGlacierRun::run(drive, tools, hooks);
+        send([r, name, claim](DriveState& s) {
+            s.setGlacierizing(false);
+            if (!r.planned) {
+                s.setGlacierizeStatus(QString());
+                s.m_context.flashToast(QStringLiteral("Nothing to glacierize on this drive."));
+                emit s.glacierizeFinished();
+                return;
+            }
+            s.setGlacierizeProgress(s.glacierizeTotal());
+            QString status;
+            if (r.stopped && r.error.isEmpty()) {
+                status = QStringLiteral("Stopped — %1 so far.").arg(plural(r.done, QStringLiteral("archive")));
+            } else {
+                status = QStringLiteral("Glacierized %1").arg(plural(r.done, QStringLiteral("item")));
+                if (r.failed > 0)
+                    status += QStringLiteral(" · %1 failed").arg(r.failed);
+                status += QStringLiteral(" · %1 reclaimed").arg(bytesOrDash(r.reclaimed));
+            }
+            s.setGlacierizeStatus(status);
+            QString toast = QStringLiteral("Glacierized %1 on %2 · %3 reclaimed")
+                                .arg(plural(r.done, QStringLiteral("item")), name, bytesOrDash(r.reclaimed));
+            if (!r.error.isEmpty())
+                toast = r.error;
+            else if (!r.notTrashed.isEmpty())
+                toast += QStringLiteral(" · %1 could not go to the Trash").arg(plural(r.notTrashed.size(), QStringLiteral("item")));
+            s.m_context.flashToast(toast);
+            if (s.m_services.refreshAfterGlacier)
+                s.m_services.refreshAfterGlacier();
+            s.refreshExternalDrives();
+            s.refreshOptimizeStats();
+            s.refreshDriveManifest();
+            emit s.glacierizeFinished();
         });
     });
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "Model/Collections/Prompter.h"
+#include "Model/Drive/Compressor.h"
 #include "Model/Drive/DriveList.h"
 #include "Model/Drive/DriveManifest.h"
 #include "Model/Models/FeatureContext.h"
@@ -46,6 +47,12 @@ public:
         // goes back to Find).
         std::function<bool()> optimizeShowing;
         Prompter* prompter = nullptr;
+        // The cold-archive run: index marks, the Trash (default: the desktop
+        // Trash), the tools, and the refreshes after a run.
+        std::function<void(const QString& path, const QString& archive, const QString& entry)> markArchived;
+        std::function<bool(const QString& path)> trash;
+        Compressor::Toolbox tools = Compressor::Toolbox::system();
+        std::function<void()> refreshAfterGlacier;
     };
 
     DriveState(FeatureContext context, Services services, QObject* parent = nullptr);
@@ -69,6 +76,14 @@ public:
     KORVANE_PROPERTY(QString, reorgStatus, setReorgStatus)
     KORVANE_PROPERTY(qint64, reorgProgress, setReorgProgress, 0)
     KORVANE_PROPERTY(qint64, reorgTotal, setReorgTotal, 0)
+    // The running or last cold-archive run of the chosen drive, and its
+    // units as {id, bytes, status ("pending", "archiving", "done",
+    // "failed"), frac}.
+    KORVANE_PROPERTY(bool, glacierizing, setGlacierizing, false)
+    KORVANE_PROPERTY(QString, glacierizeStatus, setGlacierizeStatus)
+    KORVANE_PROPERTY(qint64, glacierizeProgress, setGlacierizeProgress, 0)
+    KORVANE_PROPERTY(qint64, glacierizeTotal, setGlacierizeTotal, 0)
+    KORVANE_PROPERTY(QVariantList, glacierUnits, setGlacierUnits)
 
 public:
     const QList<DriveInfo>& externalDrives() const { return m_drives; }
@@ -87,6 +102,10 @@ public:
     Q_INVOKABLE void restoreDriveLayout();
     // Stops the running reorganise or restore after the file in hand.
     Q_INVOKABLE void stopReorganize();
+    // Asks, then puts the chosen drive into cold storage unit by unit.
+    Q_INVOKABLE void glacierizeDrive();
+    // Stops the cold-archive run after the unit in hand.
+    Q_INVOKABLE void stopGlacierize();
 
     QVariantList driveList() const;
 
@@ -94,10 +113,13 @@ signals:
     void externalDrivesChanged();
     // A run ended (for tests and the screens).
     void reorganizeFinished();
+    void glacierizeFinished();
 
 private:
     void publishDrives(const QList<DriveInfo>& drives);
     void startRun(bool restoring, const QString& drive);
+    void startGlacier(const QString& drive);
+    void setUnit(const QString& label, const QString& key, const QVariant& value);
     void post(std::function<void(DriveState&)> fn);
     QString driveName(const QString& drive) const;
 
@@ -107,4 +129,5 @@ private:
     std::optional<DriveManifest> m_manifest;
     QSet<QString> m_archived;
     std::shared_ptr<std::atomic_bool> m_cancel;
+    std::shared_ptr<std::atomic_bool> m_glacierCancel;
 };

@@ -62,6 +62,8 @@ protected:
     bool optimizeShowing = true;
     ScriptedPrompter prompter;
     std::unique_ptr<DriveState> state;
+    QStringList marked;
+    int trashCount = 0;
 
     QString mount(const QString& name) const { return tmp.path() + "/media/" + name; }
 
@@ -85,6 +87,12 @@ protected:
         s.indexFolder = [this](const QString& p) { indexed << p; };
         s.optimizeShowing = [this] { return optimizeShowing; };
         s.prompter = &prompter;
+        s.tools = Compressor::Toolbox{{"/usr/bin", "/bin"}};
+        s.markArchived = [this](const QString& p, const QString&, const QString&) { marked << p; };
+        s.trash = [this](const QString& p) {
+            QDir().mkpath(tmp.path() + "/trash");
+            return QFile::rename(p, tmp.path() + "/trash/" + QString::number(trashCount++));
+        };
         state = std::make_unique<DriveState>(context, s);
         return *state;
     }
@@ -183,6 +191,42 @@ TEST_F(DriveStateTest, ReorganiseAndRestoreRunThroughThePromptAndOneJobPerDrive)
     put(mount("Backup") + "/.korvane/manifest.json", "damaged");
     s.restoreDriveLayout();
     EXPECT_EQ(toasts.takeLast().left(40), QString("The recovery record on this drive can't be read").left(40));
+}
+
+TEST_F(DriveStateTest, GlacierizeAsksArchivesAndReports)
+{
+    addDrive("Backup");
+    put(mount("Backup") + "/notes.txt", QByteArray(20000, 'n'));
+    put(mount("Backup") + "/Docs/a.txt", QByteArray(30000, 'a'));
+    DriveState& s = make();
+    refresh();
+
+    prompter.confirm = false;
+    s.glacierizeDrive();
+    EXPECT_EQ(prompter.asked.takeLast().title, "Glacierize “Backup”?");
+    EXPECT_FALSE(s.glacierizing());
+    EXPECT_FALSE(QFileInfo::exists(mount("Backup") + "/Vesperin Glacier"));
+
+    prompter.confirm = true;
+    bool finished = false;
+    QObject::connect(&s, &DriveState::glacierizeFinished, [&] { finished = true; });
+    s.glacierizeDrive();
+    EXPECT_TRUE(s.glacierizing());
+    s.reorganizeDriveByType();
+    EXPECT_EQ(toasts.takeLast(), DriveJobs::busyText("Glacierize")) << "one job per drive";
+    ASSERT_TRUE(waitUntil([&] { return finished; }));
+    EXPECT_TRUE(s.glacierizeStatus().startsWith("Glacierized 2 items · ")) << s.glacierizeStatus().toStdString();
+    EXPECT_TRUE(toasts.last().startsWith("Glacierized 2 items on Backup · ")) << toasts.last().toStdString();
+    ASSERT_EQ(s.glacierUnits().size(), 2);
+    EXPECT_EQ(s.glacierUnits()[0].toMap().value("id"), "Files");
+    EXPECT_EQ(s.glacierUnits()[1].toMap().value("status"), "done");
+    EXPECT_EQ(marked, QStringList({mount("Backup") + "/notes.txt", mount("Backup") + "/Docs/a.txt"}));
+    EXPECT_TRUE(waitUntil([&] { return s.driveManifestState() == "glacierized"; }, 2000));
+
+    finished = false;
+    s.glacierizeDrive();
+    ASSERT_TRUE(waitUntil([&] { return finished; }));
+    EXPECT_EQ(toasts.last(), "Nothing to glacierize on this drive.");
 }
 
 } // namespace
