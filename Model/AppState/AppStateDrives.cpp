@@ -29,6 +29,10 @@ DriveState* AppState::makeDrives()
         if (const auto db = store())
             db->markArchived(path, archive, entry);
     };
+    s.clearArchived = [store](const QString& path) {
+        if (const auto db = store())
+            db->clearArchived(path);
+    };
     s.refreshAfterGlacier = [this] {
         refreshGlacier();
         refreshIndexStats();

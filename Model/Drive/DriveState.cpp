@@ -1,5 +1,6 @@
 #include "Model/Drive/DriveState.h"
 
+#include "Model/Drive/ArchivedFileRestore.h"
 #include "Model/Drive/DriveGlacierRun.h"
 #include "Model/Drive/DriveJobs.h"
 #include "Model/Drive/DriveReorganize.h"
@@ -489,5 +490,56 @@ void DriveState::startGlacier(const QString& drive)
             s.refreshDriveManifest();
             emit s.glacierizeFinished();
         });
+    });
+}
+
+void DriveState::restoreArchivedFile(const QString& path, const QString& archive, const QString& entry)
+{
+    if (!unGlaciering().isEmpty() || path.isEmpty() || archive.isEmpty())
+        return;
+    // The drive whose record lists the archive: the listed drive holding it.
+    QString drive;
+    for (const DriveInfo& d : m_drives)
+        if (archive.startsWith(d.path + QLatin1Char('/')))
+            drive = d.path;
+    QString running;
+    std::shared_ptr<DriveJobs::Claim> claim;
+    if (!drive.isEmpty()) {
+        claim = DriveJobs::claim(drive, QStringLiteral("Restore"), &running);
+        if (!claim) {
+            m_context.flashToast(DriveJobs::busyText(running));
+            return;
+        }
+    }
+    setUnGlaciering(path);
+    const Compressor::Toolbox tools = m_services.tools;
+    QPointer<DriveState> self(this);
+    QThreadPool::globalInstance()->start([self, claim, path, archive, entry, drive, tools] {
+        const ArchivedFileRestore::Outcome out = ArchivedFileRestore::restore(path, archive, entry, drive, tools);
+        if (!self)
+            return;
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, claim, out, path] {
+                if (!self)
+                    return;
+                DriveState& s = *self;
+                s.setUnGlaciering(QString());
+                if (!out.ok) {
+                    s.m_context.flashToast(out.error);
+                    return;
+                }
+                if (s.m_services.clearArchived)
+                    s.m_services.clearArchived(path);
+                s.m_archived.remove(path);
+                s.setArchivedCount(s.m_archived.size());
+                const QString name = QFileInfo(out.placedPath).fileName();
+                s.m_context.flashToast(out.renamed
+                                           ? QStringLiteral("Restored “%1” beside the newer file at its place").arg(name)
+                                           : QStringLiteral("Restored “%1”").arg(name));
+                s.refreshDriveManifest();
+                emit s.archivedFileRestored(out.placedPath);
+            },
+            Qt::QueuedConnection);
     });
 }

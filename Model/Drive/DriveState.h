@@ -53,6 +53,8 @@ public:
         std::function<bool(const QString& path)> trash;
         Compressor::Toolbox tools = Compressor::Toolbox::system();
         std::function<void()> refreshAfterGlacier;
+        // After one archived file came back: clear its archive mark (path).
+        std::function<void(const QString& path)> clearArchived;
     };
 
     DriveState(FeatureContext context, Services services, QObject* parent = nullptr);
@@ -84,6 +86,8 @@ public:
     KORVANE_PROPERTY(qint64, glacierizeProgress, setGlacierizeProgress, 0)
     KORVANE_PROPERTY(qint64, glacierizeTotal, setGlacierizeTotal, 0)
     KORVANE_PROPERTY(QVariantList, glacierUnits, setGlacierUnits)
+    // The archived file being restored; empty when none.
+    KORVANE_PROPERTY(QString, unGlaciering, setUnGlaciering)
 
 public:
     const QList<DriveInfo>& externalDrives() const { return m_drives; }
@@ -106,6 +110,9 @@ public:
     Q_INVOKABLE void glacierizeDrive();
     // Stops the cold-archive run after the unit in hand.
     Q_INVOKABLE void stopGlacierize();
+    // Brings one archived file back next to where it was, from its archive
+    // and entry (the index marks of the file).
+    Q_INVOKABLE void restoreArchivedFile(const QString& path, const QString& archive, const QString& entry);
 
     QVariantList driveList() const;
 
@@ -114,6 +121,7 @@ signals:
     // A run ended (for tests and the screens).
     void reorganizeFinished();
     void glacierizeFinished();
+    void archivedFileRestored(const QString& placedPath);
 
 private:
     void publishDrives(const QList<DriveInfo>& drives);
