@@ -153,8 +153,9 @@ TEST_F(DriveGlacierTest, AStoppedRunResumesAndEverythingComesBackExactly)
     EXPECT_GT(r2.reclaimed, 0);
     const DriveManifest all = DriveManifestStore::load(drive());
     ASSERT_EQ(all.archives.size(), units);
-    EXPECT_EQ(layout(), QStringList({"Big/", "photo.jpg\t616c726561647920 25"}))
-        << "only the already compressed file and the emptied split folder stay";
+    // The resumed plan sees "Big" holding only "Sub" now and takes it whole.
+    EXPECT_EQ(layout(), QStringList({"photo.jpg\t616c726561647920 25"}))
+        << "only the already compressed loose file stays";
     EXPECT_TRUE(QFileInfo::exists(at("Vesperin Glacier/Projects-1.tar.zst")));
     EXPECT_EQ(get(at("Vesperin Glacier/Projects.tar.zst")), "an older archive of the same name");
 
