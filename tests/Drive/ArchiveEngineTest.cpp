@@ -244,4 +244,38 @@ TEST_F(ArchiveEngineTest, SingleFileCodecsRoundTripByteExact)
     }
 }
 
+// A stand-in duckdb notes every statement it gets. Parquet is a conversion
+// beside the original; a path with a pattern character never reaches it.
+TEST_F(ArchiveEngineTest, ParquetConvertKeepsTheOriginalAndNeverTakesPatternPaths)
+{
+    const QString bin = at("bin");
+    const QString log = at("duckdb.log");
+    put(bin + "/duckdb", QStringLiteral(R"(#!/usr/bin/python3
+import re, sys
+open('%1', 'a').write(sys.argv[2] + '\n')
+m = re.search(r"\) TO '(.*)' \(FORMAT", sys.argv[2])
+if m:
+    open(m.group(1).replace("''", "'"), 'w').write('PAR1')
+)").arg(log).toUtf8());
+    QFile::setPermissions(bin + "/duckdb", QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    Compressor::Toolbox withDuck{{bin, "/usr/bin", "/bin"}};
+
+    put(at("t/data.csv"), "a,b\n1,2\n");
+    const auto converted = Compressor::compress(at("t/data.csv"), Compressor::Codec::parquet, withDuck);
+    ASSERT_TRUE(converted);
+    EXPECT_EQ(*converted, at("t/data.parquet"));
+    EXPECT_EQ(get(at("t/data.csv")), "a,b\n1,2\n") << "the original stays";
+    EXPECT_TRUE(get(log).startsWith("COPY (SELECT * FROM read_csv_auto('"));
+
+    for (const char* name : {"t/a[1].csv", "t/any*.csv", "t/what?.csv"}) {
+        SCOPED_TRACE(name);
+        put(at(name), "a,b\n");
+        const QByteArray before = get(log);
+        EXPECT_FALSE(Compressor::compress(at(name), Compressor::Codec::parquet, withDuck));
+        EXPECT_EQ(get(log), before) << "duckdb was not started";
+    }
+    put(at("t/notes.json"), "{}");
+    EXPECT_FALSE(Compressor::compress(at("t/notes.json"), Compressor::Codec::parquet, withDuck));
+}
+
 } // namespace
