@@ -86,7 +86,7 @@ Result run(const QString& driveRoot, const KorvaneArchive::Toolbox& tools, const
         const KorvaneArchive::Listing listing =
             written ? KorvaneArchive::listMembers(archive, tools) : KorvaneArchive::Listing{};
         const bool packed = written && listing.complete && KorvaneArchive::verifyArchive(archive, tools)
-            && KorvaneArchive::missingFiles(archive, expected, tools).isEmpty();
+            && KorvaneArchive::missingFiles(listing, expected).isEmpty();
         if (!packed) {
             if (written)
                 QFile::remove(archive);

@@ -576,7 +576,11 @@ QStringList listEntries(const QString& archive, const Toolbox& tools)
 QStringList missingFiles(const QString& archive, const QList<QPair<QString, qint64>>& expected,
                          const Toolbox& tools)
 {
-    const Listing listing = listMembers(archive, tools);
+    return missingFiles(listMembers(archive, tools), expected);
+}
+
+QStringList missingFiles(const Listing& listing, const QList<QPair<QString, qint64>>& expected)
+{
     QStringList missing;
     QHash<QString, qint64> files;
     if (listing.complete)

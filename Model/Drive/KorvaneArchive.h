@@ -91,6 +91,8 @@ QStringList listEntries(const QString& archive, const Toolbox& tools);
 // cannot be listed completely lacks everything.
 QStringList missingFiles(const QString& archive, const QList<QPair<QString, qint64>>& expected,
                          const Toolbox& tools);
+// The same against a listing already made.
+QStringList missingFiles(const Listing& listing, const QList<QPair<QString, qint64>>& expected);
 
 // Extracts one file member of a ".tar.zst" to `destination` + "/" + entry.
 Extraction extractEntry(const QString& archive, const QString& entry, const QString& destination,
