@@ -32,6 +32,7 @@
 #include "Model/Models/FeatureContext.h"
 #include "Model/Scanning/SourcesState.h"
 #include "Model/Drive/CompressState.h"
+#include "Model/Drive/DriveState.h"
 #include "Model/Enrichment/EnrichmentState.h"
 #include "Model/Scanning/SystemLocations.h"
 #include "Model/Engines/OnDeviceLLM.h"
@@ -1020,6 +1021,22 @@ public:
 private:
     CompressState* makeCompression();
     CompressState* m_compression = nullptr;
+
+    // ---- Drive tools (DriveState; AppStateDrives.cpp) ----
+public:
+    // The external drives, the Optimise drive, reorganise and layout restore:
+    // `AppState.drives`.
+    Q_PROPERTY(DriveState* drives READ drives CONSTANT)
+    DriveState* drives() const { return m_drives; }
+    Q_INVOKABLE void selectOptimizeDrive(const QString& path) { m_drives->selectOptimizeDrive(path); }
+    Q_INVOKABLE void reorganizeDriveByType() { m_drives->reorganizeDriveByType(); }
+    Q_INVOKABLE void restoreDriveLayout() { m_drives->restoreDriveLayout(); }
+    Q_INVOKABLE void refreshOptimizeStats() { m_drives->refreshOptimizeStats(); }
+    Q_INVOKABLE void glacierizeDrive() { m_drives->glacierizeDrive(); }
+
+private:
+    DriveState* makeDrives();
+    DriveState* m_drives = nullptr;
 
 public:
     // ---- File collections (CollectionsState; AppStateCollections.cpp) ----

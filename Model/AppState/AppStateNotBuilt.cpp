@@ -6,11 +6,6 @@
 
 #include "Model/Models/NotBuilt.h"
 
-void AppState::refreshExternalDrives()
-{
-    NotBuilt::note("AppState::refreshExternalDrives (cleanup: external drives)");
-}
-
 void AppState::refreshGlacier()
 {
     NotBuilt::note("AppState::refreshGlacier (glacier: Glacier records)");

@@ -73,7 +73,7 @@ void AppState::wireSources()
     connect(s, &SourcesState::enrichFolderRequested, m_enrichment, &EnrichmentState::requestEnrichFolder);
     connect(s, &SourcesState::folderProgress, this, [this](const QString& path, qint64 files) {
         if (optimizeDrive() == path)
-            setOptimizeIndexedCount(files);
+            m_drives->setOptimizeIndexedCount(files);
     });
     connect(s, &SourcesState::offlineSourcesFound, this, [this](const TextSet& offline) {
         if (offline == offlineSourcePaths())

@@ -119,7 +119,7 @@ void CompressState::confirmCompress(bool toGlacier)
     if (m_context.settings)
         m_context.settings->setBool(SettingsKeys::compressToGlacier, toGlacier);
     setCompressSheetOpen(false);
-    const Codec codec = Compressor::bestTabular(m_services.tools);
+    const Codec codec = Compressor::bestLossless(m_services.tools);
     if (m_source == CompressSource::find && !m_explicitFiles && m_services.clearFindSelection)
         m_services.clearFindSelection();
     m_sheetFiles.clear();
@@ -171,7 +171,9 @@ void CompressState::runCompress(const Files& files, Codec codec)
 
     RunSetup setup;
     setup.files = files;
-    setup.codec = codec;
+    // The originals go to the Trash, so only a lossless copy may stand in for
+    // them; Parquet is a conversion that keeps its original.
+    setup.codec = codec == Codec::parquet ? Compressor::bestLossless(m_services.tools) : codec;
     setup.toGlacier = compressToGlacier();
     setup.glacierRoot = root();
     setup.drivePaths = m_services.drivePaths ? m_services.drivePaths() : QStringList();

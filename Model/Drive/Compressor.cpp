@@ -1,6 +1,7 @@
 #include "Model/Drive/Compressor.h"
 
 #include "Model/Drive/GlacierFolders.h"
+#include "Platform/SafeMove.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -120,6 +121,11 @@ Codec bestTabular(const Toolbox& tools)
     return Codec::zip;
 }
 
+Codec bestLossless(const Toolbox& tools)
+{
+    return binary({QStringLiteral("zstd")}, tools).isEmpty() ? Codec::zip : Codec::zstd;
+}
+
 bool applies(Codec codec, const QString& ext)
 {
     if (codec != Codec::parquet)
@@ -164,6 +170,56 @@ std::optional<QString> compress(const QString& source, Codec codec, const Toolbo
         return std::nullopt;
     // A name already taken is never replaced: the next free one is used.
     return GlacierFolders::moveToFreeName(part, folder, name);
+}
+
+bool decompress(const QString& copy, Codec codec, const QString& destination, const Toolbox& tools)
+{
+    const QFileInfo target(destination);
+    if (!QFileInfo(copy).isFile() || target.exists() || target.isSymLink())
+        return false;
+    QDir().mkpath(target.absolutePath());
+    QTemporaryDir work(target.absolutePath() + QStringLiteral("/.korvane-restore-XXXXXX"));
+    if (!work.isValid())
+        return false;
+    const QString part = work.filePath(QStringLiteral("part"));
+    bool ok = false;
+    switch (codec) {
+    case Codec::zstd: {
+        const QString zstd = binary({QStringLiteral("zstd")}, tools);
+        ok = !zstd.isEmpty()
+            && run(zstd,
+                   {QStringLiteral("-d"), QStringLiteral("-q"), QStringLiteral("--long=27"), QStringLiteral("-o"), part,
+                    QStringLiteral("--"), copy},
+                   tools.timeoutMs);
+        break;
+    }
+    case Codec::zip: {
+        // The one regular file the zip holds, unpacked into the work folder.
+        const QString unzip = binary({QStringLiteral("unzip")}, tools);
+        const QString out = work.filePath(QStringLiteral("out"));
+        if (unzip.isEmpty() || !QDir().mkpath(out)
+            || !run(unzip, {QStringLiteral("-qq"), QStringLiteral("-n"), copy, QStringLiteral("-d"), out},
+                    tools.timeoutMs))
+            break;
+        const QFileInfoList files = QDir(out).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+        for (const QFileInfo& f : files)
+            if (!f.isSymLink() && f.isFile()) {
+                ok = QFile::rename(f.filePath(), part);
+                break;
+            }
+        break;
+    }
+    case Codec::parquet: {
+        const QString duckdb = binary({QStringLiteral("duckdb")}, tools);
+        ok = !duckdb.isEmpty() && globFree(copy) && globFree(part)
+            && run(duckdb,
+                   {QStringLiteral("-c"), QStringLiteral("COPY (SELECT * FROM read_parquet(") + sqlQuoted(copy)
+                        + QStringLiteral(")) TO ") + sqlQuoted(part) + QStringLiteral(" (FORMAT CSV, HEADER);")},
+                   tools.timeoutMs);
+        break;
+    }
+    }
+    return ok && QFileInfo(part).isFile() && SafeMove::move(part, target.absoluteFilePath());
 }
 
 bool verify(const QString& copy, Codec codec, const Toolbox& tools)

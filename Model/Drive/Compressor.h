@@ -43,6 +43,12 @@ QString binary(const QStringList& names, const Toolbox& tools);
 // when zstd is found, else zip. Looked up afresh on every call.
 Codec bestTabular(const Toolbox& tools);
 
+// The codec for copies whose original goes to the Trash: only the lossless
+// ones (zstd when found, else zip). Parquet rewrites the text (separators,
+// quoting, inferred types), so it stays an explicit conversion that keeps
+// the original.
+Codec bestLossless(const Toolbox& tools);
+
 // Whether the codec takes a file with that extension (Parquet only tabular text).
 bool applies(Codec codec, const QString& ext);
 
@@ -55,6 +61,11 @@ QString outputName(const QString& sourceName, Codec codec);
 // (the progress reads that file's growing size).
 std::optional<QString> compress(const QString& source, Codec codec, const Toolbox& tools,
                                 const std::function<void(const QString& path)>& writing = {});
+
+// Writes the original of `copy` to `destination`, which must not exist yet
+// (nothing is ever replaced); the bytes go to a work file beside it first.
+// Parquet comes back as comma-separated text with a header line.
+bool decompress(const QString& copy, Codec codec, const QString& destination, const Toolbox& tools);
 
 // The integrity test of a copy `compress` wrote: zstd -t, unzip -tqq, or
 // reading the Parquet file back.

@@ -1,8 +1,10 @@
-// The compression state (AppState.compression) as a type of Korvane.Shell,
+// The compression state (AppState.compression) and the drive tools
+// (AppState.drives) as types of Korvane.Shell,
 // so views that import the shell read its properties by name.
 #pragma once
 
 #include "Model/Drive/CompressState.h"
+#include "Model/Drive/DriveState.h"
 
 #include <QtQml/qqmlregistration.h>
 
@@ -11,4 +13,11 @@ struct CompressStateType {
     QML_FOREIGN(CompressState)
     QML_NAMED_ELEMENT(CompressState)
     QML_UNCREATABLE("The compression state belongs to AppState")
+};
+
+struct DriveStateType {
+    Q_GADGET
+    QML_FOREIGN(DriveState)
+    QML_NAMED_ELEMENT(DriveState)
+    QML_UNCREATABLE("The drive tools state belongs to AppState")
 };

@@ -150,28 +150,32 @@ TEST_F(CompressTest, ZipCopiesHoldTheFileUnderItsOwnName)
     EXPECT_EQ(p.readAllStandardOutput().trimmed(), "-x.csv");
 }
 
-// duckdb is not installed here; a stand-in that always fails plays its part.
-TEST_F(CompressTest, AFailingTabularCodecFallsBackToZstdAndOtherTypesAreSkipped)
+// duckdb is not installed here; a stand-in that would succeed (and leaves a
+// mark when called) plays its part. The originals of a run go to the Trash,
+// so the run never uses the lossy Parquet conversion: every copy is zstd.
+TEST_F(CompressTest, ARunAskedForParquetKeepsOnlyLosslessCopies)
 {
     const QString bin = home.root() + "/bin";
-    ASSERT_TRUE(writeFile(bin + "/duckdb", "#!/bin/sh\nexit 1\n"));
+    const QString mark = home.root() + "/duckdb-called";
+    ASSERT_TRUE(writeFile(bin + "/duckdb", ("#!/bin/sh\ntouch '" + mark + "'\nexit 0\n").toUtf8()));
     QFile::setPermissions(bin + "/duckdb", QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     tools.folders.prepend(bin);
     EXPECT_EQ(Compressor::bestTabular(tools), Compressor::Codec::parquet);
+    EXPECT_EQ(Compressor::bestLossless(tools), Compressor::Codec::zstd);
 
     settings.setBool("korvane.compressToGlacier", true);
-    const ScannedFile table = textFile("table.csv");
-    const ScannedFile photo = textFile("photo.jpg");
+    const ScannedFile table = textFile("table.tsv");
+    const QByteArray original = read(table.path);
     CompressState& c = make();
-    c.runCompress({table, photo}, Compressor::Codec::parquet);
+    c.runCompress({table}, Compressor::Codec::parquet);
     finish();
 
+    EXPECT_FALSE(QFileInfo::exists(mark));
     const QList<GlacierItem> items = openStore().glacierItems();
     ASSERT_EQ(items.size(), 1);
     EXPECT_EQ(items[0].codec, "Zstd");
-    EXPECT_EQ(items[0].glacierPath, glacierRoot() + "/table.csv.zst");
-    EXPECT_TRUE(QFileInfo::exists(photo.path));
-    EXPECT_TRUE(c.compressStatus().endsWith(" · 1 sent to Glacier · 1 skipped")) << c.compressStatus().toStdString();
+    EXPECT_EQ(items[0].glacierPath, glacierRoot() + "/table.tsv.zst");
+    EXPECT_EQ(unzstd(items[0].glacierPath), original);
 }
 
 TEST_F(CompressTest, CodecChoiceFollowsTheToolsFound)

@@ -1,0 +1,53 @@
+// What the drive tools (DriveState) read of the rest of the application: the
+// cloud-drive mounts, the index counts, indexing, the prompt host and the
+// shown screen; and the app-wide drive values kept in step with it.
+#include "Model/AppState/AppState.h"
+
+#include "Model/Store/SQLiteStore.h"
+
+DriveState* AppState::makeDrives()
+{
+    DriveState::Services s;
+    s.cloudFolders = [this] { return cloudMountPaths(); };
+    const auto store = [this] { return m_store; };
+    s.indexedCount = [store](const QString& path) -> qint64 {
+        const auto db = store();
+        return db ? db->indexedCount(path, std::nullopt) : 0;
+    };
+    s.archivedPaths = [store](const QString& path) {
+        const auto db = store();
+        return db ? db->archivedPaths(path) : QStringList();
+    };
+    s.scanning = [this] { return m_sources && scanning(); };
+    s.indexFolder = [this](const QString& path) {
+        if (m_sources)
+            m_sources->indexFolder(path, true);
+    };
+    s.optimizeShowing = [this] { return screen() == AppScreen::optimize; };
+    s.prompter = m_prompts;
+    s.markArchived = [store](const QString& path, const QString& archive, const QString& entry) {
+        if (const auto db = store())
+            db->markArchived(path, archive, entry);
+    };
+    s.clearArchived = [store](const QString& path) {
+        if (const auto db = store())
+            db->clearArchived(path);
+    };
+    s.refreshAfterGlacier = [this] {
+        refreshGlacier();
+        refreshIndexStats();
+    };
+    auto* drives = new DriveState(featureContext(), std::move(s), this);
+    // The drive list and the chosen drive stay app-wide values as well (home,
+    // navigation and the compression's Glacier folders read them).
+    connect(drives, &DriveState::externalDrivesChanged, this,
+            [this, drives] { setExternalDrives(drives->externalDrives()); });
+    connect(drives, &DriveState::optimizeDriveChanged, this, [this, drives] {
+        setOptimizeDrive(drives->optimizeDrive().isEmpty() ? OptText() : OptText(drives->optimizeDrive()));
+    });
+    connect(drives, &DriveState::optimizeIndexedCountChanged, this,
+            [this, drives] { setOptimizeIndexedCount(drives->optimizeIndexedCount()); });
+    return drives;
+}
+
+void AppState::refreshExternalDrives() { m_drives->refreshExternalDrives(); }

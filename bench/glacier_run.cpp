@@ -1,0 +1,86 @@
+// Cold-archive run throughput: generates a mixed tree (text, binary and
+// already compressed files in nested folders; default 40 MB), copies it, and
+// times the drive run over one copy (plan, pack, test, list, record, trash)
+// beside one `tar -c | zstd -12 --long=27 -T0` of the other copy in the same run.
+//
+//   bench_glacier_run [megabytes]
+#include "Model/Drive/DriveGlacierRun.h"
+#include "bench/MachineLine.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+void write(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
+}
+
+// About `megabytes` MB of files: 3 top folders of 20 folders of 10 files.
+qint64 generate(const QString& root, int megabytes)
+{
+    QRandomGenerator rng(42);
+    const qint64 perFile = qint64(megabytes) * 1000 * 1000 / 600;
+    qint64 total = 0;
+    for (int a = 0; a < 3; ++a)
+        for (int b = 0; b < 20; ++b)
+            for (int c = 0; c < 10; ++c) {
+                QByteArray bytes;
+                const QString base = QStringLiteral("%1/top%2/dir%3/file%4").arg(root).arg(a).arg(b).arg(c);
+                if (c % 3 == 0) {
+                    bytes.resize(perFile);
+                    for (qsizetype i = 0; i < bytes.size(); ++i)
+                        bytes[i] = char(rng.bounded(256));
+                    write(base + ".jpg", bytes);
+                } else {
+                    while (bytes.size() < perFile)
+                        bytes += "row " + QByteArray::number(rng.bounded(1000)) + ",alpha,beta,gamma\n";
+                    write(base + (c % 3 == 1 ? ".csv" : ".txt"), bytes);
+                }
+                total += bytes.size();
+            }
+    return total;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int megabytes = argc > 1 ? std::atoi(argv[1]) : 40;
+    QTemporaryDir tmp;
+    const QString drive = tmp.path() + "/drive";
+    const QString plain = tmp.path() + "/plain";
+    const qint64 bytes = generate(drive, megabytes);
+    QProcess::execute("/bin/cp", {"-a", drive, plain});
+    printMachine();
+
+    QElapsedTimer t;
+    t.start();
+    DriveGlacierRun::Hooks hooks;
+    hooks.trash = [](const QString& p) { return QFileInfo(p).isDir() ? QDir(p).removeRecursively() : QFile::remove(p); };
+    const DriveGlacierRun::Result r = DriveGlacierRun::run(drive, Compressor::Toolbox::system(), hooks);
+    const double runSecs = t.nsecsElapsed() / 1e9;
+
+    t.restart();
+    QProcess::execute("/bin/sh", {"-c", QStringLiteral("tar -cf - -C '%1' . | zstd -q -12 --long=27 -T0 -o '%2/all.tar.zst'")
+                                            .arg(plain, tmp.path())});
+    const double tarSecs = t.nsecsElapsed() / 1e9;
+
+    std::printf("tree: %.1f MB in 600 files\n", bytes / 1e6);
+    std::printf("drive run: %d units done, %d failed, %.2f s, %.1f MB/s\n", r.done, r.failed, runSecs,
+                bytes / 1e6 / runSecs);
+    std::printf("tar | zstd, one archive: %.2f s, %.1f MB/s\n", tarSecs, bytes / 1e6 / tarSecs);
+    return r.failed == 0 ? 0 : 1;
+}
