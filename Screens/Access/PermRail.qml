@@ -65,5 +65,5 @@ AbstractButton {
             name: "chevron.left"; size: 12; weight: 1.5; color: Vesperin.fgFaint
         }
     }
-    onClicked: app.access.permOpen = true
+    onClicked: rail.app.access.permOpen = true
 }

@@ -63,6 +63,30 @@ Column {
         color: Vesperin.fgFaint
         font.family: Vesperin.sans; font.pixelSize: 11.5
     }
+    // ChatGPT starts no helper of its own: it reaches korvane-mcp through the
+    // loopback bridge, set up in the connector sheet.
+    AbstractButton {
+        objectName: "openConnectSheet"
+        leftPadding: 12; rightPadding: 12; topPadding: 7; bottomPadding: 7
+        hoverEnabled: true
+        contentItem: Row {
+            spacing: 7
+            Symbol { anchors.verticalCenter: parent.verticalCenter; name: "bubble.left.and.bubble.right.fill"; size: 11; color: Vesperin.aurora }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Connect ChatGPT…"
+                color: Vesperin.aurora
+                font.family: Vesperin.mono; font.pixelSize: 10.5; font.weight: Font.DemiBold
+            }
+        }
+        background: Rectangle {
+            radius: 8
+            color: parent.hovered ? Vesperin.auroraSoft : "transparent"
+            border.width: 1
+            border.color: Qt.rgba(Vesperin.aurora.r, Vesperin.aurora.g, Vesperin.aurora.b, 0.4)
+        }
+        onClicked: column.app.chatGPTGuideOpen = true
+    }
     Column {
         objectName: "agentsSection"
         visible: column.agents.length > 0

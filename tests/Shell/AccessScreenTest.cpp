@@ -438,8 +438,10 @@ TEST_F(ConnectSheetTest, TheTokenIsShownMaskedAndCopiedInFull)
     for (const QString& scheme : kSchemes) {
         QQuickWindow* w = openOnScreen("access", scheme);
         ASSERT_TRUE(w && screenItem()) << g_shellWarnings.join("\n").toStdString();
-        state->setChatGPTGuideOpen(true);
+        // The tools column opens the sheet.
+        press("openConnectSheet");
         settle(300);
+        EXPECT_TRUE(state->chatGPTGuideOpen());
         ASSERT_TRUE(sheetItem()) << g_shellWarnings.join("\n").toStdString();
 
         // The bridge off: the default address and a token-less header.
