@@ -3,6 +3,7 @@
 // take a configuration snippet instead.
 pragma ComponentBehavior: Bound
 import QtQuick
+import QtQuick.Controls
 import Korvane.Theme
 import Korvane.Shell
 
