@@ -3,7 +3,6 @@
 // the permissions. At 980 wide or more the columns stand side by side and the
 // permissions fold into a rail; narrower, they stack. The screen only reads
 // AppState and calls its operations.
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Korvane.Theme

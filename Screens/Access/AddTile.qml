@@ -22,7 +22,7 @@ AbstractButton {
                 elide: Text.ElideRight
                 text: tile.title
                 color: Vesperin.aurora
-                font.family: Vesperin.sans; font.pixelSize: 12.5; font.weight: Font.DemiBold
+                font.family: Vesperin.sans; font.pixelSize: 13; font.weight: Font.DemiBold
             }
         }
     }

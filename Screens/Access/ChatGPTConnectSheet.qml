@@ -2,7 +2,6 @@
 // button that starts it), the steps in ChatGPT's settings, the three values
 // to paste with a copy button each (the token shown masked, copied in full),
 // the tunnel caveat, and a footer that opens ChatGPT or closes the sheet.
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Korvane.Theme
@@ -84,7 +83,7 @@ Rectangle {
         Text {
             text: field.label.toUpperCase()
             color: Vesperin.fgFaint
-            font.family: Vesperin.mono; font.pixelSize: 8.5; font.weight: Font.Medium; font.letterSpacing: 0.6
+            font.family: Vesperin.mono; font.pixelSize: 9; font.weight: Font.Medium; font.letterSpacing: 0.6
         }
         Row {
             width: parent.width

@@ -29,7 +29,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         text: head.title
         color: Vesperin.fg
-        font.family: Vesperin.sans; font.pixelSize: 13.5; font.weight: Font.DemiBold; font.letterSpacing: -0.135
+        font.family: Vesperin.sans; font.pixelSize: 14; font.weight: Font.DemiBold; font.letterSpacing: -0.135
     }
     Text {
         objectName: head.trailingName
@@ -40,7 +40,7 @@ Item {
         text: head.trailing
         elide: Text.ElideRight
         color: Vesperin.fgFaint
-        font.family: Vesperin.mono; font.pixelSize: 10.5; font.weight: Font.Medium; font.letterSpacing: 0.5
+        font.family: Vesperin.mono; font.pixelSize: 11; font.weight: Font.Medium; font.letterSpacing: 0.5
     }
     Row {
         id: end

@@ -188,7 +188,7 @@ Column {
         text: "Everything inside a shared folder becomes readable. You can also add from <font color=\"" + Vesperin.aurora
               + "\">Find</font>"
         color: Vesperin.fgFaint
-        font.family: Vesperin.sans; font.pixelSize: 11.5
+        font.family: Vesperin.sans; font.pixelSize: 12
     }
 
     SharedFileMenu { id: fileMenu; app: column.app }

@@ -49,7 +49,7 @@ Column {
             anchors.verticalCenter: parent.verticalCenter
             text: "Permissions"
             color: Vesperin.fg
-            font.family: Vesperin.sans; font.pixelSize: 13.5; font.weight: Font.DemiBold; font.letterSpacing: -0.135
+            font.family: Vesperin.sans; font.pixelSize: 14; font.weight: Font.DemiBold; font.letterSpacing: -0.135
         }
         Text {
             objectName: "permCaption"
@@ -58,7 +58,7 @@ Column {
             anchors.verticalCenter: parent.verticalCenter
             text: "WHAT IT MAY DO"
             color: Vesperin.fgFaint
-            font.family: Vesperin.mono; font.pixelSize: 10.5; font.weight: Font.Medium; font.letterSpacing: 0.5
+            font.family: Vesperin.mono; font.pixelSize: 11; font.weight: Font.Medium; font.letterSpacing: 0.5
         }
         IconButton {
             objectName: "permCollapse"
@@ -90,7 +90,7 @@ Column {
                     anchors.verticalCenter: parent.verticalCenter
                     text: "korvane-mcp"
                     color: Vesperin.fg
-                    font.family: Vesperin.sans; font.pixelSize: 13.5; font.weight: Font.DemiBold
+                    font.family: Vesperin.sans; font.pixelSize: 14; font.weight: Font.DemiBold
                 }
                 DotPill { anchors.verticalCenter: parent.verticalCenter; text: "Read-only"; tint: Vesperin.aurora; filled: true }
             }
@@ -124,7 +124,7 @@ Column {
                 wrapMode: Text.WordWrap
                 text: "Discover across your whole library"
                 color: Vesperin.fg
-                font.family: Vesperin.sans; font.pixelSize: 13.5; font.weight: Font.DemiBold
+                font.family: Vesperin.sans; font.pixelSize: 14; font.weight: Font.DemiBold
             }
             Text {
                 width: parent.width
@@ -176,7 +176,7 @@ Column {
             Text {
                 text: "Always blocked"
                 color: Vesperin.solar
-                font.family: Vesperin.sans; font.pixelSize: 12.5; font.weight: Font.DemiBold
+                font.family: Vesperin.sans; font.pixelSize: 13; font.weight: Font.DemiBold
             }
             Text {
                 width: parent.width
@@ -186,7 +186,7 @@ Column {
                 text: "Passwords, keys and private folders (<font face=\"" + Vesperin.mono + "\" color=\"" + Vesperin.solar
                       + "\">.ssh, Keychains, .env</font>, browser data) — even inside a shared folder."
                 color: soft
-                font.family: Vesperin.sans; font.pixelSize: 11.5
+                font.family: Vesperin.sans; font.pixelSize: 12
             }
         }
     }

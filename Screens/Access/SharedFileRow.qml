@@ -43,14 +43,14 @@ Rectangle {
             text: row.file.name || ""
             elide: Text.ElideMiddle
             color: Vesperin.fg
-            font.family: Vesperin.sans; font.pixelSize: row.inGroup ? 12.5 : 13; font.weight: Font.Medium
+            font.family: Vesperin.sans; font.pixelSize: 13; font.weight: Font.Medium
         }
         Text {
             width: parent.width
             text: AppState.abbreviated(row.app.access.folderOf(row.file.path || ""))
             elide: Text.ElideMiddle
             color: Vesperin.fgFaint
-            font.family: Vesperin.mono; font.pixelSize: row.inGroup ? 9.5 : 10; font.weight: Font.Medium
+            font.family: Vesperin.mono; font.pixelSize: 10; font.weight: Font.Medium
         }
     }
     Row {

@@ -72,7 +72,7 @@ Rectangle {
         elide: Text.ElideRight
         text: tile.client.name || ""
         color: Vesperin.fg
-        font.family: Vesperin.sans; font.pixelSize: 12.5; font.weight: Font.DemiBold
+        font.family: Vesperin.sans; font.pixelSize: 13; font.weight: Font.DemiBold
     }
     Item {
         anchors.top: name.bottom; anchors.topMargin: 5
@@ -109,7 +109,7 @@ Rectangle {
                 anchors.centerIn: parent
                 text: tile.app.access.clientAction(tile.client)
                 color: tile.client.connected && !tile.agent ? Vesperin.fgMuted : Vesperin.aurora
-                font.family: Vesperin.mono; font.pixelSize: 10.5; font.weight: Font.DemiBold
+                font.family: Vesperin.mono; font.pixelSize: 11; font.weight: Font.DemiBold
             }
         }
         background: Item {}

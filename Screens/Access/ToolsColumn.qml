@@ -62,7 +62,7 @@ Column {
         wrapMode: Text.WordWrap
         text: "Linked tools query Korvane for where things are — they read only what's in the left column, never the raw disk."
         color: Vesperin.fgFaint
-        font.family: Vesperin.sans; font.pixelSize: 11.5
+        font.family: Vesperin.sans; font.pixelSize: 12
     }
     // ChatGPT starts no helper of its own: it reaches korvane-mcp through the
     // loopback bridge, set up in the connector sheet.
@@ -77,7 +77,7 @@ Column {
                 anchors.verticalCenter: parent.verticalCenter
                 text: "Connect ChatGPT…"
                 color: Vesperin.aurora
-                font.family: Vesperin.mono; font.pixelSize: 10.5; font.weight: Font.DemiBold
+                font.family: Vesperin.mono; font.pixelSize: 11; font.weight: Font.DemiBold
             }
         }
         background: Rectangle {

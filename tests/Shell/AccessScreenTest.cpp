@@ -78,14 +78,14 @@ protected:
         for (int i = 1; i <= count; ++i)
             put(projects() + QStringLiteral("/section %1.pdf").arg(i, 3, 10, QLatin1Char('0')));
         put(docs() + "/supplier contract.pdf");
-        put(docs() + "/trip notes.md");
+        put(home.home() + "/Notes/trip notes.md");
         addFiles(files);
     }
 
     void shareFixture()
     {
         state->access()->shareFolders({projects()});
-        state->access()->shareFiles({docs() + "/supplier contract.pdf", docs() + "/trip notes.md"});
+        state->access()->shareFiles({docs() + "/supplier contract.pdf", home.home() + "/Notes/trip notes.md"});
         settle(50);
     }
 
