@@ -3,6 +3,7 @@
 // the permissions. At 980 wide or more the columns stand side by side and the
 // permissions fold into a rail; narrower, they stack. The screen only reads
 // AppState and calls its operations.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Korvane.Theme
@@ -81,78 +82,73 @@ Item {
                     width: parent.width
                     app: accessScreen.app
                 }
-                Loader {
-                    id: layout
-                    objectName: accessScreen.wide ? "wideLayout" : "narrowLayout"
-                    width: parent.width
-                    sourceComponent: accessScreen.wide ? wideLayout : narrowLayout
+                // One of the two layouts, made afresh when the width crosses 980.
+                Repeater {
+                    model: accessScreen.wide ? 1 : 0
+                    Item {
+                        id: row
+                        width: content.width
+                        // The open column, or the rail; the two other columns share the rest.
+                        property real panelWidth: accessScreen.access.permOpen ? accessScreen.permPanelWidth : 58
+                        Behavior on panelWidth { NumberAnimation { duration: 220; easing.type: Easing.OutQuad } }
+                        readonly property real columnWidth: Math.max(0, (width - 36 - panelWidth) / 2)
+                        implicitHeight: Math.max(files.implicitHeight, tools.implicitHeight,
+                                                 accessScreen.access.permOpen ? perms.implicitHeight : rail.height)
+                        FilesColumn {
+                            id: files
+                            width: row.columnWidth
+                            screen: accessScreen
+                        }
+                        ToolsColumn {
+                            id: tools
+                            x: row.columnWidth + 18
+                            width: row.columnWidth
+                            screen: accessScreen
+                        }
+                        Item {
+                            x: row.width - row.panelWidth
+                            width: row.panelWidth
+                            height: row.height
+                            clip: true
+                            PermissionsColumn {
+                                id: perms
+                                x: accessScreen.access.permOpen ? 0 : 40
+                                width: accessScreen.permPanelWidth
+                                visible: opacity > 0
+                                opacity: accessScreen.access.permOpen ? 1 : 0
+                                Behavior on opacity { NumberAnimation { duration: 220; easing.type: Easing.OutQuad } }
+                                Behavior on x { NumberAnimation { duration: 220; easing.type: Easing.OutQuad } }
+                                screen: accessScreen
+                                collapsible: true
+                                accessOn: accessScreen.app.mcpEnabled
+                                libraryOn: accessScreen.app.libraryMetaEnabled
+                            }
+                            PermRail {
+                                id: rail
+                                visible: opacity > 0
+                                opacity: accessScreen.access.permOpen ? 0 : 1
+                                Behavior on opacity { NumberAnimation { duration: 220; easing.type: Easing.OutQuad } }
+                                app: accessScreen.app
+                            }
+                        }
+                    }
                 }
-            }
-        }
-    }
-
-    Component {
-        id: wideLayout
-        Item {
-            id: row
-            // The open column, or the rail; the two other columns share the rest.
-            property real panelWidth: accessScreen.access.permOpen ? accessScreen.permPanelWidth : 58
-            Behavior on panelWidth { NumberAnimation { duration: 220; easing.type: Easing.OutQuad } }
-            readonly property real columnWidth: Math.max(0, (width - 36 - panelWidth) / 2)
-            implicitHeight: Math.max(files.implicitHeight, tools.implicitHeight,
-                                     accessScreen.access.permOpen ? perms.implicitHeight : rail.height)
-            FilesColumn {
-                id: files
-                width: row.columnWidth
-                screen: accessScreen
-            }
-            ToolsColumn {
-                id: tools
-                x: row.columnWidth + 18
-                width: row.columnWidth
-                screen: accessScreen
-            }
-            Item {
-                x: row.width - row.panelWidth
-                width: row.panelWidth
-                height: row.height
-                clip: true
-                PermissionsColumn {
-                    id: perms
-                    x: accessScreen.access.permOpen ? 0 : 40
-                    width: accessScreen.permPanelWidth
-                    visible: opacity > 0
-                    opacity: accessScreen.access.permOpen ? 1 : 0
-                    Behavior on opacity { NumberAnimation { duration: 220; easing.type: Easing.OutQuad } }
-                    Behavior on x { NumberAnimation { duration: 220; easing.type: Easing.OutQuad } }
-                    screen: accessScreen
-                    collapsible: true
-                    accessOn: accessScreen.app.mcpEnabled
-                    libraryOn: accessScreen.app.libraryMetaEnabled
+                Repeater {
+                    model: accessScreen.wide ? 0 : 1
+                    Column {
+                        width: content.width
+                        spacing: 28
+                        FilesColumn { width: parent.width; screen: accessScreen }
+                        ToolsColumn { width: parent.width; screen: accessScreen }
+                        PermissionsColumn {
+                            width: parent.width
+                            screen: accessScreen
+                            collapsible: false
+                            accessOn: accessScreen.app.mcpEnabled
+                            libraryOn: accessScreen.app.libraryMetaEnabled
+                        }
+                    }
                 }
-                PermRail {
-                    id: rail
-                    visible: opacity > 0
-                    opacity: accessScreen.access.permOpen ? 0 : 1
-                    Behavior on opacity { NumberAnimation { duration: 220; easing.type: Easing.OutQuad } }
-                    app: accessScreen.app
-                }
-            }
-        }
-    }
-
-    Component {
-        id: narrowLayout
-        Column {
-            spacing: 28
-            FilesColumn { width: parent.width; screen: accessScreen }
-            ToolsColumn { width: parent.width; screen: accessScreen }
-            PermissionsColumn {
-                width: parent.width
-                screen: accessScreen
-                collapsible: false
-                accessOn: accessScreen.app.mcpEnabled
-                libraryOn: accessScreen.app.libraryMetaEnabled
             }
         }
     }

@@ -28,18 +28,19 @@ Rectangle {
     function copy(text, key) {
         app.copyText(text);
         copied = key;
-        resetLater.createObject(sheet, {key: key});
+        resetLater.createObject(sheet, {host: sheet, key: key});
     }
 
     Component {
         id: resetLater
         Timer {
+            property var host
             property string key
             interval: 1800
             running: true
             onTriggered: {
-                if (sheet.copied === key)
-                    sheet.copied = "";
+                if (host.copied === key)
+                    host.copied = "";
                 destroy();
             }
         }

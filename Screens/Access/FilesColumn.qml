@@ -122,7 +122,7 @@ Column {
         Repeater {
             model: column.access.sharedGroupsCache
             GroupBlock {
-                width: parent.width
+                width: column.width
                 screen: column.screen
                 menu: fileMenu
             }
@@ -135,7 +135,7 @@ Column {
                 model: column.grid ? null : column.access.looseSharedFiles
                 SharedFileRow {
                     required file
-                    width: parent.width
+                    width: column.width
                     app: column.app
                     menu: fileMenu
                 }

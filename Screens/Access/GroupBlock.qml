@@ -128,7 +128,7 @@ Rectangle {
                 model: block.open && !block.grid && block.files ? block.page.shown : 0
                 SharedFileRow {
                     required property int index
-                    width: parent.width
+                    width: block.width - 24
                     inGroup: true
                     app: block.app
                     menu: block.menu

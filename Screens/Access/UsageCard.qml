@@ -72,7 +72,7 @@ Rectangle {
                 model: card.prompts
                 ExamplePrompt {
                     required property string modelData
-                    width: parent.width
+                    width: body.width
                     app: card.app
                     text: modelData
                 }
