@@ -1,5 +1,6 @@
 #include "Model/Access/AccessState.h"
 
+#include "Model/Access/AccessPresentation.h"
 #include "Model/Access/AssistantHandoffs.h"
 #include "Model/Access/SharedGroups.h"
 #include "Model/Models/NumberText.h"
@@ -69,6 +70,97 @@ QVariantList AccessState::sharableAssistantRows() const
         out << QVariantMap{{QStringLiteral("id"), c.id}, {QStringLiteral("name"), c.name}, {QStringLiteral("icon"), c.icon}};
     return out;
 }
+
+bool AccessState::permOpen() const
+{
+    return m_context.settings && m_context.settings->boolValue(SettingsKeys::aiAccessPermOpen, false);
+}
+
+void AccessState::setPermOpen(bool open)
+{
+    if (!m_context.settings || permOpen() == open)
+        return;
+    m_context.settings->setBool(SettingsKeys::aiAccessPermOpen, open);
+    Q_EMIT permOpenChanged();
+}
+
+// ---- Presentation
+
+namespace {
+
+std::optional<int> storedLimit(const QVariant& stored)
+{
+    bool ok = false;
+    const int n = stored.toInt(&ok);
+    return stored.isValid() && !stored.isNull() && ok ? std::optional<int>(n) : std::nullopt;
+}
+
+LocalClient clientFrom(const QVariantMap& m)
+{
+    LocalClient c;
+    c.id = m.value(QStringLiteral("id")).toString();
+    c.name = m.value(QStringLiteral("name")).toString();
+    c.category = m.value(QStringLiteral("category")).toString() == QLatin1String("agent") ? LocalClient::Category::agent
+                                                                                          : LocalClient::Category::client;
+    c.installed = m.value(QStringLiteral("installed")).toBool();
+    c.connected = m.value(QStringLiteral("connected")).toBool();
+    return c;
+}
+
+} // namespace
+
+bool AccessState::isWide(double width) const { return AccessPresentation::isWide(width); }
+QString AccessState::filesSuffix(qint64 count) const { return AccessPresentation::filesSuffix(count); }
+QString AccessState::headerTitle(qint64 count) const { return AccessPresentation::headerTitle(count); }
+QString AccessState::statusPill(bool accessOn, qint64 count) const
+{
+    return AccessPresentation::statusPill(accessOn, count);
+}
+QString AccessState::filesHeader(qint64 groups, qint64 files) const
+{
+    return AccessPresentation::filesHeader(groups, files);
+}
+
+QVariantMap AccessState::groupPage(int total, const QVariant& stored) const
+{
+    const AccessPresentation::Page p = AccessPresentation::page(total, storedLimit(stored));
+    return {{QStringLiteral("limit"), p.limit},
+            {QStringLiteral("shown"), p.shown},
+            {QStringLiteral("remaining"), p.remaining},
+            {QStringLiteral("moreText"), p.moreText}};
+}
+
+int AccessState::nextGroupLimit(const QVariant& stored) const
+{
+    return AccessPresentation::nextLimit(storedLimit(stored));
+}
+
+QString AccessState::linkedHeader(const QVariant& clients) const
+{
+    QList<LocalClient> list;
+    for (const QVariant& v : clients.toList())
+        list << clientFrom(v.toMap());
+    return AccessPresentation::linkedHeader(list);
+}
+
+QVariantMap AccessState::clientStatus(const QVariantMap& client) const
+{
+    using AccessPresentation::Status;
+    const Status s = AccessPresentation::status(clientFrom(client));
+    static const char* kinds[] = {"linked", "installed", "agent", "none"};
+    return {{QStringLiteral("text"), AccessPresentation::statusText(s)},
+            {QStringLiteral("kind"), QString::fromLatin1(kinds[int(s)])}};
+}
+
+QString AccessState::clientAction(const QVariantMap& client) const
+{
+    return AccessPresentation::actionLabel(clientFrom(client));
+}
+
+QString AccessState::maskedSecret(const QString& value) const { return AccessPresentation::maskedSecret(value); }
+QString AccessState::bridgeDetail(qint64 sharedCount) const { return AccessPresentation::bridgeDetail(sharedCount); }
+QString AccessState::tunnelCommand(const QString& url) const { return AccessPresentation::tunnelCommand(url); }
+QString AccessState::folderOf(const QString& path) const { return AccessPresentation::folderOf(path); }
 
 // ---- Saved groups
 

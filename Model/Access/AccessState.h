@@ -81,6 +81,9 @@ public:
     Q_PROPERTY(bool aiAccessGrid READ aiAccessGrid WRITE setAiAccessGrid NOTIFY aiAccessGridChanged)
     // The installed assistant clients a file can be read in: [{id, name, icon}].
     Q_PROPERTY(QVariantList sharableAssistants READ sharableAssistantRows NOTIFY clientsChanged)
+    // The screen's permissions column is open in the wide layout (else the
+    // rail shows); kept in the settings as "korvane.aiAccess.permOpen".
+    Q_PROPERTY(bool permOpen READ permOpen WRITE setPermOpen NOTIFY permOpenChanged)
 
     const QList<ShareGroup>& shareGroups() const { return m_shareGroups; }
     QVariantList shareGroupRows() const;
@@ -92,6 +95,29 @@ public:
     void setAiAccessGrid(bool on);
     QList<LocalClient> sharableAssistants() const;
     QVariantList sharableAssistantRows() const;
+    bool permOpen() const;
+    void setPermOpen(bool open);
+
+    // ---- What the screen and the connector sheet show (AccessPresentation)
+    Q_INVOKABLE bool isWide(double width) const;
+    Q_INVOKABLE QString filesSuffix(qint64 count) const;
+    Q_INVOKABLE QString headerTitle(qint64 count) const;
+    Q_INVOKABLE QString statusPill(bool accessOn, qint64 count) const;
+    Q_INVOKABLE QString filesHeader(qint64 groups, qint64 files) const;
+    // A block's paging: {limit, shown, remaining, moreText}; `stored` is its
+    // page size, or undefined while the user has not paged it.
+    Q_INVOKABLE QVariantMap groupPage(int total, const QVariant& stored) const;
+    Q_INVOKABLE int nextGroupLimit(const QVariant& stored) const;
+    // The tools column's header, a tile's status {text, kind} ("linked",
+    // "installed", "agent", "none") and its button, from client objects as
+    // AppState.localClients offers them.
+    Q_INVOKABLE QString linkedHeader(const QVariant& clients) const;
+    Q_INVOKABLE QVariantMap clientStatus(const QVariantMap& client) const;
+    Q_INVOKABLE QString clientAction(const QVariantMap& client) const;
+    Q_INVOKABLE QString maskedSecret(const QString& value) const;
+    Q_INVOKABLE QString bridgeDetail(qint64 sharedCount) const;
+    Q_INVOKABLE QString tunnelCommand(const QString& url) const;
+    Q_INVOKABLE QString folderOf(const QString& path) const;
 
     // ---- Sharing
     // Shares a folder (every indexed row at or under it), records its block,
@@ -146,6 +172,7 @@ Q_SIGNALS:
     void shareGroupsChanged();
     void aiAccessGridChanged();
     void clientsChanged();
+    void permOpenChanged();
 
 private:
     void ensureLoaded();

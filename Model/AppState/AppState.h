@@ -635,6 +635,14 @@ public:
     Q_INVOKABLE QString chatGPTURL() const;
     // The bridge's default port.
     static constexpr quint16 httpDefaultPort = 11456;
+    // Opens ChatGPT for adding the bridge as a connector (its web application;
+    // through `openExternalURL` when a test set it). Failures are not reported.
+    Q_INVOKABLE void openChatGPTApp();
+    // Plain text on the clipboard, without a word; with the toast "Prompt copied".
+    Q_INVOKABLE void copyText(const QString& text);
+    Q_INVOKABLE void copyPrompt(const QString& text);
+    // copyMCPConfig() for an agent framework, named in the toast.
+    Q_INVOKABLE void copyAgentConfig(const QString& name);
     // Read the markers into the switches (at start and when the screen shows).
     Q_INVOKABLE void loadMCPEnabled();
     Q_INVOKABLE void loadLibraryMeta();

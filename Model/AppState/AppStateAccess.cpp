@@ -3,6 +3,8 @@
 #include "Model/AppState/AppState.h"
 
 #include "Model/Access/MCPHTTPServer.h"
+#include "Platform/Desktop/AppLauncher.h"
+#include "Platform/Desktop/DesktopClipboard.h"
 #include "Platform/Paths.h"
 
 #include <QDir>
@@ -68,6 +70,30 @@ QString AppState::chatGPTURL() const
     if (!m_httpURL.isEmpty())
         return m_httpURL;
     return QStringLiteral("http://127.0.0.1:%1/mcp").arg(httpDefaultPort);
+}
+
+void AppState::openChatGPTApp()
+{
+    // ChatGPT has no desktop application here: its web application stands in.
+    const QUrl url(QStringLiteral("https://chatgpt.com/"));
+    if (openExternalURL)
+        openExternalURL(url);
+    else
+        AppLauncher::openWebAddress(url);
+}
+
+void AppState::copyText(const QString& text) { DesktopClipboard::putText(text); }
+
+void AppState::copyPrompt(const QString& text)
+{
+    DesktopClipboard::putText(text);
+    flashToast(QStringLiteral("Prompt copied"));
+}
+
+void AppState::copyAgentConfig(const QString& name)
+{
+    copyMCPConfig();
+    flashToast(QStringLiteral("MCP config copied for ") + name);
 }
 
 void AppState::setupHTTPStatus()

@@ -42,6 +42,7 @@ inline const QString globalHotkey = QStringLiteral("korvane.globalHotkey");
 inline const QString appearance = QStringLiteral("korvane.appearance");
 inline const QString shareGroups = QStringLiteral("korvane.shareGroups");
 inline const QString httpEnabled = QStringLiteral("korvane.httpEnabled");
+inline const QString aiAccessPermOpen = QStringLiteral("korvane.aiAccess.permOpen");
 inline const QString loginDisabledByUser = QStringLiteral("korvane.loginDisabledByUser");
 inline const QString loginItemSetup = QStringLiteral("korvane.loginItemSetup");
 inline const QString mcpContentMigrated = QStringLiteral("korvane.mcpContentMigrated");

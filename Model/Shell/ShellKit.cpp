@@ -1,6 +1,7 @@
 #include "Model/Shell/ShellKit.h"
 
 
+#include "Model/Access/LocalClients.h"
 #include "Model/Engines/AskEngine.h"
 #include "Model/Models/TypeGroups.h"
 #include "Model/Models/Vesperin.h"
@@ -161,6 +162,23 @@ QString ShellKit::typeIcon(const QString& ext) const
     return name.isEmpty() ? QString() : QStringLiteral("image://typeicon/") + name;
 }
 
+namespace {
+
+std::optional<QImage> clientIconImage(const QString& id)
+{
+    for (const LocalClient& c : LocalClients::catalog())
+        if (c.id == id)
+            return ClientIconCache::icon(c);
+    return std::nullopt;
+}
+
+} // namespace
+
+QString ShellKit::clientIcon(const QString& id) const
+{
+    return clientIconImage(id) ? QStringLiteral("image://clienticon/") + id : QString();
+}
+
 bool ShellKit::prefersApplicationIcon(const QString& ext, bool compact) const
 {
     static const QStringList design{QStringLiteral("psd"),  QStringLiteral("psb"),  QStringLiteral("ai"),
@@ -192,6 +210,26 @@ public:
         QImage img = QIcon::fromTheme(id).pixmap(edge, edge).toImage();
         if (img.isNull()) {
             img = QImage(edge, edge, QImage::Format_ARGB32_Premultiplied);
+            img.fill(Qt::transparent);
+        }
+        if (size)
+            *size = img.size();
+        return img;
+    }
+};
+
+// image://clienticon/<client id>: the icon of an assistant client's application.
+class ClientIconProvider : public QQuickImageProvider {
+public:
+    ClientIconProvider()
+        : QQuickImageProvider(QQuickImageProvider::Image)
+    {
+    }
+    QImage requestImage(const QString& id, QSize* size, const QSize&) override
+    {
+        QImage img = clientIconImage(id).value_or(QImage());
+        if (img.isNull()) {
+            img = QImage(1, 1, QImage::Format_ARGB32_Premultiplied);
             img.fill(Qt::transparent);
         }
         if (size)
@@ -237,6 +275,7 @@ void registerTypes(QQmlEngine& engine)
     Q_UNUSED(registered);
     engine.addImageProvider(QStringLiteral("symbol"), new SymbolImageProvider);
     engine.addImageProvider(QStringLiteral("typeicon"), new TypeIconProvider);
+    engine.addImageProvider(QStringLiteral("clienticon"), new ClientIconProvider);
 }
 
 } // namespace ShellQml

@@ -50,6 +50,9 @@ public:
     Q_INVOKABLE QColor badgeColor(const QString& ext, bool isDir) const;
     // image://typeicon/<name>, or empty when the desktop has no icon for it.
     Q_INVOKABLE QString typeIcon(const QString& ext) const;
+    // The icon of the assistant client `id` of the catalogue as an image
+    // address; empty when its application has none here.
+    Q_INVOKABLE QString clientIcon(const QString& id) const;
     // Compact rows show heavy design files by their application's icon.
     Q_INVOKABLE bool prefersApplicationIcon(const QString& ext, bool compact) const;
     // The colour of a type group (a Vesperin hue), fgMuted for none.

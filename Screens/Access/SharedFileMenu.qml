@@ -1,0 +1,54 @@
+// The context menu of a shared file: copy a prompt, read it in an installed
+// assistant, show it in the file manager, stop sharing it.
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Korvane.Theme
+import Korvane.Shell
+
+BarMenu {
+    id: menu
+    objectName: "sharedFileMenu"
+    property var app: AppState
+    property var file: ({})
+    readonly property var assistants: app.access.sharableAssistants
+
+    function openFor(f) {
+        menu.file = f;
+        menu.popup();
+    }
+
+    MenuEntry {
+        text: "Copy prompt"
+        symbol: "doc.on.doc"
+        onTriggered: menu.app.access.copyFilePrompt(menu.file)
+    }
+    Instantiator {
+        model: menu.assistants
+        delegate: MenuEntry {
+            required property var modelData
+            text: "Read in " + modelData.name
+            symbol: "arrow.up.forward.app"
+            onTriggered: menu.app.access.openFileInAssistant(menu.file, modelData.id)
+        }
+        onObjectAdded: (index, object) => menu.insertItem(1 + index, object)
+        onObjectRemoved: (index, object) => menu.removeItem(object)
+    }
+    MenuEntry {
+        text: "No assistant apps installed"
+        enabled: false
+        visible: menu.assistants.length === 0
+        height: visible ? implicitHeight : 0
+    }
+    MenuSeparator {}
+    MenuEntry {
+        text: "Show in Files"
+        symbol: "folder"
+        onTriggered: menu.app.showInFiles(menu.file)
+    }
+    MenuEntry {
+        text: "Stop sharing"
+        symbol: "xmark.circle"
+        onTriggered: menu.app.access.removeSharedFile(menu.file)
+    }
+}

@@ -1,0 +1,81 @@
+// One shared file as a row: a loose row (a card of its own) or, `inGroup`,
+// a smaller row inside an open block. Copy a prompt, stop sharing, and the
+// file's menu on a right click.
+import QtQuick
+import QtQuick.Controls
+import Korvane.Theme
+import Korvane.Shell
+
+Rectangle {
+    id: row
+    property var app: AppState
+    property var file: ({})
+    property bool inGroup: false
+    property var menu: null
+    objectName: (inGroup ? "fileRow:" : "looseRow:") + (file.name || "")
+
+    implicitHeight: Math.max(texts.implicitHeight, icon.height) + (inGroup ? 14 : 22)
+    radius: inGroup ? 8 : 11
+    color: inGroup ? Vesperin.vesperin : Vesperin.onyx
+    border.width: inGroup ? 0 : 1
+    border.color: Vesperin.char
+
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.RightButton
+        onClicked: if (row.menu) row.menu.openFor(row.file)
+    }
+    V2FileIcon {
+        id: icon
+        anchors.left: parent.left; anchors.leftMargin: row.inGroup ? 10 : 14
+        anchors.verticalCenter: parent.verticalCenter
+        ext: row.file.ext || ""
+        isDir: !!row.file.isDir
+    }
+    Column {
+        id: texts
+        anchors.left: icon.right; anchors.leftMargin: 11
+        anchors.right: buttons.left; anchors.rightMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 2
+        Text {
+            width: parent.width
+            text: row.file.name || ""
+            elide: Text.ElideMiddle
+            color: Vesperin.fg
+            font.family: Vesperin.sans; font.pixelSize: 13; font.weight: Font.Medium
+        }
+        Text {
+            width: parent.width
+            text: AppState.abbreviated(row.app.access.folderOf(row.file.path || ""))
+            elide: Text.ElideMiddle
+            color: Vesperin.fgFaint
+            font.family: Vesperin.mono; font.pixelSize: 10; font.weight: Font.Medium
+        }
+    }
+    Row {
+        id: buttons
+        anchors.right: parent.right; anchors.rightMargin: row.inGroup ? 10 : 14
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: row.inGroup ? 4 : 6
+        IconButton {
+            objectName: "copyFile:" + (row.file.name || "")
+            symbol: "doc.on.doc"
+            edge: row.inGroup ? 22 : 24
+            symbolSize: row.inGroup ? 9 : 10
+            framed: !row.inGroup
+            tip: "Copy a prompt asking your assistant to read this file"
+            onClicked: row.app.access.copyFilePrompt(row.file)
+        }
+        IconButton {
+            objectName: "stopFile:" + (row.file.name || "")
+            symbol: "xmark"
+            weight: 2
+            edge: row.inGroup ? 22 : 24
+            symbolSize: row.inGroup ? 9 : 10
+            framed: !row.inGroup
+            tip: "Stop sharing this file"
+            onClicked: row.app.access.removeSharedFile(row.file)
+        }
+    }
+}

@@ -1,0 +1,66 @@
+// One shared file as a grid cell: its picture with the copy button over the
+// corner, and its name. Stopping is in the file's menu (right click).
+import QtQuick
+import QtQuick.Controls
+import Korvane.Theme
+import Korvane.Shell
+
+Rectangle {
+    id: cell
+    property var app: AppState
+    property var file: ({})
+    property var menu: null
+    objectName: "gridCell:" + (file.name || "")
+
+    implicitHeight: 8 + 92 + 6 + 30 + 8
+    radius: 9
+    color: Vesperin.vesperin
+    border.width: 1
+    border.color: Vesperin.char
+
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.RightButton
+        onClicked: if (cell.menu) cell.menu.openFor(cell.file)
+    }
+    Rectangle {
+        id: picture
+        x: 8; y: 8
+        width: parent.width - 16
+        height: 92
+        radius: 8
+        color: Vesperin.vesperin
+        clip: true
+        V2Thumb {
+            anchors.fill: parent
+            file: cell.file
+            big: true
+        }
+        IconButton {
+            anchors.right: parent.right; anchors.rightMargin: 4
+            anchors.top: parent.top; anchors.topMargin: 4
+            objectName: "copyCell:" + (cell.file.name || "")
+            symbol: "doc.on.doc"
+            edge: 22
+            symbolSize: 9
+            ink: Vesperin.fg
+            fill: Vesperin.onyx
+            tip: "Copy a prompt asking your assistant to read this file"
+            onClicked: cell.app.access.copyFilePrompt(cell.file)
+        }
+    }
+    Text {
+        anchors.top: picture.bottom; anchors.topMargin: 6
+        x: 8
+        width: parent.width - 16
+        height: 30
+        text: cell.file.name || ""
+        maximumLineCount: 2
+        wrapMode: Text.WrapAnywhere
+        elide: Text.ElideRight
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        color: Vesperin.fg
+        font.family: Vesperin.sans; font.pixelSize: 11; font.weight: Font.Medium
+    }
+}

@@ -1,0 +1,103 @@
+// The middle column: the assistant applications korvane-mcp can be wired
+// into, each with its status and link button, and the agent frameworks that
+// take a configuration snippet instead.
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Korvane.Theme
+import Korvane.Shell
+
+Column {
+    id: column
+    objectName: "toolsColumn"
+    property var screen
+    readonly property var app: screen.app
+    readonly property var all: app.localClients || []
+    readonly property var clients: all.filter(c => c.category !== "agent")
+    readonly property var agents: all.filter(c => c.category === "agent")
+    spacing: 10
+
+    component TileGrid: Item {
+        id: grid
+        property var app
+        property var entries: []
+        // Cells from 150 to 220 wide, 10 apart, centred.
+        readonly property int columns: Math.max(1, Math.floor((width + 10) / 160))
+        readonly property real cellWidth: Math.min(220, (width - (columns - 1) * 10) / columns)
+        implicitHeight: tiles.implicitHeight
+        Grid {
+            id: tiles
+            anchors.horizontalCenter: parent.horizontalCenter
+            columns: grid.columns
+            spacing: 10
+            Repeater {
+                model: grid.entries
+                ToolTile {
+                    required property var modelData
+                    width: grid.cellWidth
+                    app: grid.app
+                    client: modelData
+                }
+            }
+        }
+    }
+
+    ColHeader {
+        width: parent.width
+        title: "Connected AI tools"
+        icon: "point.3.connected.trianglepath.dotted"
+        tint: Vesperin.aurora
+        trailing: column.app.access.linkedHeader(column.all)
+        trailingName: "toolsTrailing"
+    }
+    TileGrid {
+        objectName: "clientGrid"
+        width: parent.width
+        app: column.app
+        entries: column.clients
+    }
+    Text {
+        x: 2
+        width: parent.width - 4
+        wrapMode: Text.WordWrap
+        text: "Linked tools query Korvane for where things are — they read only what's in the left column, never the raw disk."
+        color: Vesperin.fgFaint
+        font.family: Vesperin.sans; font.pixelSize: 12
+    }
+    // ChatGPT starts no helper of its own: it reaches korvane-mcp through the
+    // loopback bridge, set up in the connector sheet.
+    AbstractButton {
+        objectName: "openConnectSheet"
+        leftPadding: 12; rightPadding: 12; topPadding: 7; bottomPadding: 7
+        hoverEnabled: true
+        contentItem: Row {
+            spacing: 7
+            Symbol { anchors.verticalCenter: parent.verticalCenter; name: "bubble.left.and.bubble.right.fill"; size: 11; color: Vesperin.aurora }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Connect ChatGPT…"
+                color: Vesperin.aurora
+                font.family: Vesperin.mono; font.pixelSize: 11; font.weight: Font.DemiBold
+            }
+        }
+        background: Rectangle {
+            radius: 8
+            color: parent.hovered ? Vesperin.auroraSoft : "transparent"
+            border.width: 1
+            border.color: Qt.rgba(Vesperin.aurora.r, Vesperin.aurora.g, Vesperin.aurora.b, 0.4)
+        }
+        onClicked: column.app.chatGPTGuideOpen = true
+    }
+    Column {
+        objectName: "agentsSection"
+        visible: column.agents.length > 0
+        width: parent.width
+        spacing: 10
+        SecLabel { width: parent.width; text: "AI agents & controllers" }
+        TileGrid {
+            width: parent.width
+            app: column.app
+            entries: column.agents
+        }
+    }
+}
