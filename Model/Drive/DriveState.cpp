@@ -267,17 +267,7 @@ void DriveState::startRun(bool restoring, const QString& drive)
     m_cancel = std::make_shared<std::atomic_bool>(false);
     const auto cancel = m_cancel;
     const QString name = driveName(drive);
-    QPointer<DriveState> self(this);
-    const auto send = [self](std::function<void(DriveState&)> fn) {
-        if (self)
-            QMetaObject::invokeMethod(
-                self.data(),
-                [self, fn] {
-                    if (self)
-                        fn(*self);
-                },
-                Qt::QueuedConnection);
-    };
+    const auto send = sender();
 
     QThreadPool::globalInstance()->start([claim, cancel, drive, name, restoring, send] {
         std::atomic<qint64> total = 0;
@@ -411,17 +401,7 @@ void DriveState::startGlacier(const QString& drive)
     m_glacierCancel = std::make_shared<std::atomic_bool>(false);
     const auto cancel = m_glacierCancel;
     const QString name = driveName(drive);
-    QPointer<DriveState> self(this);
-    const auto send = [self](std::function<void(DriveState&)> fn) {
-        if (self)
-            QMetaObject::invokeMethod(
-                self.data(),
-                [self, fn] {
-                    if (self)
-                        fn(*self);
-                },
-                Qt::QueuedConnection);
-    };
+    const auto send = sender();
     DriveGlacierRun::Hooks hooks;
     hooks.cancelled = [cancel] { return cancel->load(); };
     hooks.planned = [send](const GlacierUnit& u) {
@@ -542,4 +522,21 @@ void DriveState::restoreArchivedFile(const QString& path, const QString& archive
             },
             Qt::QueuedConnection);
     });
+}
+
+std::function<void(std::function<void(DriveState&)>)> DriveState::sender()
+{
+    // A run's reports come back on this object's thread and are dropped once
+    // the object is gone.
+    QPointer<DriveState> self(this);
+    return [self](std::function<void(DriveState&)> fn) {
+        if (self)
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self, fn] {
+                    if (self)
+                        fn(*self);
+                },
+                Qt::QueuedConnection);
+    };
 }

@@ -129,6 +129,8 @@ private:
     void startGlacier(const QString& drive);
     void setUnit(const QString& label, const QString& key, const QVariant& value);
     void post(std::function<void(DriveState&)> fn);
+    // Hands a function over to this object's thread, for work on other threads.
+    std::function<void(std::function<void(DriveState&)>)> sender();
     QString driveName(const QString& drive) const;
 
     FeatureContext m_context;
