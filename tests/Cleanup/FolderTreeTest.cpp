@@ -150,9 +150,11 @@ TEST_F(FolderTreeState, ChildrenMergeTheIndexWithTheDiskAndGetMeasured)
     st.toggleDir(rootNode(home.root()));
     st.toggleDir(rootNode(root));
     EXPECT_EQ(st.dirExpanded(), (CleanupState::TextSet{root})) << "one root open at a time";
+    // Settled: the children listed, the disk-only folder measured and the
+    // folder no longer loading (each arrives on its own).
     ASSERT_TRUE(settle([&] {
         const auto kids = st.dirChildren().value(root);
-        return kids.size() == 3 && kids.first().bytes == 777777;
+        return kids.size() == 3 && kids.first().bytes == 777777 && st.dirLoading().isEmpty();
     }));
     const QList<DirChild> kids = st.dirChildren().value(root);
     EXPECT_EQ(kids[0].name, "disk-only");
