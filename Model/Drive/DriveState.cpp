@@ -178,19 +178,26 @@ void DriveState::refreshDriveManifest()
 
 // -- Reorganise and restore
 
-void DriveState::reorganizeDriveByType()
+bool DriveState::layoutJobMayStart(const QString& drive)
 {
-    const QString drive = optimizeDrive();
     const bool scanning = m_services.scanning && m_services.scanning();
     if (drive.isEmpty() || reorganizing() || scanning) {
         if (scanning)
             m_context.flashToast(kIndexingRuns);
-        return;
+        return false;
     }
     if (const QString running = DriveJobs::runningOn(drive); !running.isEmpty()) {
         m_context.flashToast(DriveJobs::busyText(running));
-        return;
+        return false;
     }
+    return true;
+}
+
+void DriveState::reorganizeDriveByType()
+{
+    const QString drive = optimizeDrive();
+    if (!layoutJobMayStart(drive))
+        return;
     const QString name = driveName(drive);
     const Prompt prompt = Prompt::alert(
         QStringLiteral("Reorganize “%1” by type?").arg(name),
@@ -209,16 +216,8 @@ void DriveState::reorganizeDriveByType()
 void DriveState::restoreDriveLayout()
 {
     const QString drive = optimizeDrive();
-    const bool scanning = m_services.scanning && m_services.scanning();
-    if (drive.isEmpty() || reorganizing() || scanning) {
-        if (scanning)
-            m_context.flashToast(kIndexingRuns);
+    if (!layoutJobMayStart(drive))
         return;
-    }
-    if (const QString running = DriveJobs::runningOn(drive); !running.isEmpty()) {
-        m_context.flashToast(DriveJobs::busyText(running));
-        return;
-    }
     const DriveManifestStore::Loaded loaded = DriveManifestStore::read(drive);
     if (loaded.status == DriveManifestStore::Status::unreadable) {
         m_context.flashToast(DriveReorganize::unreadableRecordText());

@@ -125,6 +125,10 @@ signals:
 
 private:
     void publishDrives(const QList<DriveInfo>& drives);
+    // Whether a reorganise or restore may start on `drive`: one is chosen, no
+    // layout run or indexing is going on (said in a toast) and no other job
+    // holds the drive (said too).
+    bool layoutJobMayStart(const QString& drive);
     void startRun(bool restoring, const QString& drive);
     void startGlacier(const QString& drive);
     void setUnit(const QString& label, const QString& key, const QVariant& value);
