@@ -6,6 +6,7 @@
 //   plan: {"env": {...}, "calls": [{"name": "...", "arguments": {...}}, ...]}
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js";
+import { runCalls } from "./mcp-plan.mjs";
 
 const [command, planText] = process.argv.slice(2);
 const plan = JSON.parse(planText ?? "{}");
@@ -24,12 +25,8 @@ const result = {
   server: client.getServerVersion(),
   instructions: client.getInstructions(),
   tools: (await client.listTools()).tools,
-  calls: [],
+  calls: await runCalls(client, plan),
 };
-for (const call of plan.calls ?? []) {
-  const r = await client.callTool({ name: call.name, arguments: call.arguments ?? {} });
-  result.calls.push({ name: call.name, isError: r.isError === true, text: r.content?.[0]?.text ?? null });
-}
 await client.close();
 result.serverStderr = serverStderr;
 process.stdout.write(JSON.stringify(result));

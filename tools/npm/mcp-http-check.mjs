@@ -7,6 +7,7 @@
 //   plan: {"calls": [{"name": "...", "arguments": {...}}, ...]}
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StreamableHTTPClientTransport } from "@modelcontextprotocol/sdk/client/streamableHttp.js";
+import { runCalls } from "./mcp-plan.mjs";
 
 const [url, token, planText] = process.argv.slice(2);
 const plan = JSON.parse(planText ?? "{}");
@@ -28,12 +29,8 @@ await client.connect(transport);
 const result = {
   server: client.getServerVersion(),
   tools: (await client.listTools()).tools,
-  calls: [],
+  calls: await runCalls(client, plan),
 };
-for (const call of plan.calls ?? []) {
-  const r = await client.callTool({ name: call.name, arguments: call.arguments ?? {} });
-  result.calls.push({ name: call.name, isError: r.isError === true, text: r.content?.[0]?.text ?? null });
-}
 await client.close();
 result.transportErrors = transportErrors;
 process.stdout.write(JSON.stringify(result));
