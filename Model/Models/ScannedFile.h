@@ -30,6 +30,8 @@ struct DirRow {
     QString content; // children's names joined by spaces, at most 280 characters
 };
 
+// Its members hold no pointer into the row itself, so lists move rows bytewise.
+Q_DECLARE_TYPEINFO(ScannedFile, Q_RELOCATABLE_TYPE);
 Q_DECLARE_METATYPE(ScannedFile)
 
 // A row as QML reads it: a plain object with the field names as keys

@@ -903,7 +903,7 @@ void FileScanner::scan(const QStringList& rootsIn, int maxCollect, ScanWriter* w
                 }
                 if (writer)
                     writer->write(row);
-                if (item.kind != WalkItem::Kind::Folder && gathered.size() < maxCollect)
+                if (onFiles && item.kind != WalkItem::Kind::Folder && gathered.size() < maxCollect)
                     gathered.append(row);
 
                 if (entryCounter % 400 == 0)

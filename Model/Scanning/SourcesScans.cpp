@@ -84,8 +84,10 @@ void SourcesState::startScan()
     walkRoots = rootPaths;
     const qint64 id = takeScanId();
     QPointer<SourcesState> self(this);
+    // The screens read the new rows back from the index; the batch report only
+    // says that rows were written, so the walk gathers none for it.
     m_scanner.scan(
-        rootPaths, maxCollect, m_context.store(), id, nullptr,
+        rootPaths, 0, m_context.store(), id, nullptr,
         [self](const ScanSnapshot& snap) {
             if (!self)
                 return;
