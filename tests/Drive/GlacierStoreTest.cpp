@@ -252,9 +252,11 @@ TEST_F(FolderArchiveTest, AnArchiveThatFailsItsChecksIsDeletedAndTheFolderKept)
     DriveTree::put(source + "/a.txt", "a");
     // A zstd that writes something but fails every test.
     const QString fake = home.root() + "/fakebin";
-    DriveTree::put(fake + "/zstd", "#!/bin/sh\nfor a; do last=$a; done\n"
-                                   "case \"$1\" in -t) exit 1;; esac\n"
-                                   "cat > /dev/null; prev=''; for a; do [ \"$prev\" = -o ] && echo junk > \"$a\"; prev=$a; done\n");
+    DriveTree::put(fake + "/zstd", "#!/bin/sh\n"
+                                   "prev=''; out=''\n"
+                                   "for a; do [ \"$prev\" = -o ] && out=$a; prev=$a; done\n"
+                                   "[ -n \"$out\" ] || exit 1\n"
+                                   "cat > /dev/null; echo junk > \"$out\"\n");
     QFile::setPermissions(fake + "/zstd", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     tools = Compressor::Toolbox{{fake, "/usr/bin", "/bin"}};
     CompressState& c = make();
