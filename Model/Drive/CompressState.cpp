@@ -1,6 +1,7 @@
 #include "Model/Drive/CompressState.h"
 
 #include "Model/Drive/CompressText.h"
+#include "Model/Drive/DriveJobs.h"
 #include "Model/Drive/FolderArchive.h"
 #include "Model/Drive/RestoredRow.h"
 #include "Model/Drive/GlacierFolders.h"
@@ -10,6 +11,7 @@
 #include "Model/Store/SQLiteStore.h"
 #include "Platform/Desktop/FileOpener.h"
 #include "Platform/Desktop/Trash.h"
+#include "Platform/FolderScope.h"
 #include "Platform/Settings.h"
 
 #include <QCoreApplication>
@@ -586,16 +588,31 @@ void CompressState::startArchive(const QString& source, const QString& destinati
     if (archiving())
         return;
     const QString name = QFileInfo(source).fileName();
+    // A folder on an external drive is read while no other drive job moves
+    // files there.
+    std::shared_ptr<DriveJobs::Claim> claim;
+    const QStringList drives = m_services.drivePaths ? m_services.drivePaths() : QStringList();
+    for (const QString& drive : drives) {
+        if (drive.isEmpty() || !FolderScope::contains(drive, source))
+            continue;
+        QString running;
+        claim = DriveJobs::claim(drive, QStringLiteral("Archive"), &running);
+        if (!claim) {
+            m_context.flashToast(DriveJobs::busyText(running));
+            return;
+        }
+        break;
+    }
     setArchiving(true);
     setArchiveName(name);
     setArchiveStartedAt(m_context.now());
     const std::shared_ptr<SQLiteStore> store = m_services.sharedStore ? m_services.sharedStore() : nullptr;
     const Compressor::Toolbox tools = m_services.tools;
     const QPointer<CompressState> self(this);
-    QThreadPool::globalInstance()->start([source, destination, name, store, tools, self] {
+    QThreadPool::globalInstance()->start([source, destination, name, store, tools, self, claim] {
         const qint64 folderBytes = store ? store->bytesUnder(source) : 0;
         const FolderArchive::Result r = FolderArchive::archive(source, destination, tools);
-        post(self, [r, source, name, folderBytes](CompressState& c) {
+        post(self, [r, source, name, folderBytes, claim](CompressState& c) {
             c.setArchiving(false);
             c.setArchiveStartedAt(QDateTime());
             if (c.m_services.refreshDriveArchives)

@@ -517,7 +517,8 @@ void DriveState::restoreArchivedFile(const QString& path, const QString& archive
                 DriveState& s = *self;
                 s.setUnGlaciering(QString());
                 if (!out.ok) {
-                    s.m_context.flashToast(out.error);
+                    s.m_context.flashToast(QStringLiteral("Couldn't restore “%1”. %2")
+                                               .arg(QFileInfo(path).fileName(), out.error));
                     return;
                 }
                 s.reindexRestored({qMakePair(path, out.placedPath)});

@@ -360,6 +360,17 @@ TEST_F(DriveArchivesStateTest, RestoringAnArchivedFileReindexesItAndUnGlaciering
     s.restoreArchivedFile(QVariant(mount("Backup") + "/other.txt"));
     EXPECT_EQ(toasts.last(), "“other.txt” isn't archived.");
 
+    // An archive that is gone: the file stays archived.
+    const QString ghost = mount("Backup") + "/ghost.txt";
+    marks.insert(ghost, {mount("Backup") + "/Vesperin Glacier/gone.tar.zst", "ghost.txt"});
+    s.restoreArchivedFile(QVariant(ghost));
+    EXPECT_EQ(toasts.last(), "Restoring “ghost.txt”…");
+    ASSERT_TRUE(waitUntil([&] { return toasts.last().startsWith("Couldn't restore “ghost.txt”."); }));
+    EXPECT_TRUE(marks.contains(ghost));
+    EXPECT_TRUE(cleared.isEmpty());
+    EXPECT_TRUE(indexed.isEmpty());
+    marks.remove(ghost);
+
     QString placed;
     QObject::connect(&s, &DriveState::archivedFileRestored, [&](const QString& p) { placed = p; });
     QVariantMap row{{"path", mount("Backup") + "/Docs/a.txt"}, {"name", "a.txt"}};
@@ -379,8 +390,10 @@ TEST_F(DriveArchivesStateTest, RestoringAnArchivedFileReindexesItAndUnGlaciering
     prompter.confirm = true;
     bool finished = false;
     QObject::connect(&s, &DriveState::unGlacierFinished, [&](bool) { finished = true; });
+    ASSERT_TRUE(waitUntil([&] { return DriveJobs::runningOn(mount("Backup")).isEmpty(); }, 2000));
     {
         auto held = DriveJobs::claim(mount("Backup"), "Reorganize");
+        ASSERT_TRUE(held);
         s.unGlacierDrive();
         ASSERT_TRUE(waitUntil([&] { return !toasts.isEmpty() && toasts.last() == DriveJobs::busyText("Reorganize"); }));
     }
@@ -397,7 +410,7 @@ TEST_F(DriveArchivesStateTest, RestoringAnArchivedFileReindexesItAndUnGlaciering
                                     mount("Backup") + "/Pics/c.txt=archived c"}));
     EXPECT_TRUE(marks.isEmpty());
     EXPECT_TRUE(DriveManifestStore::load(mount("Backup")).archives.isEmpty());
-    EXPECT_TRUE(DriveJobs::runningOn(mount("Backup")).isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return DriveJobs::runningOn(mount("Backup")).isEmpty(); }, 2000));
 
     s.unGlacierDrive();
     EXPECT_EQ(toasts.last(), "No archives to un-glacier on this drive.");

@@ -1,6 +1,7 @@
 // The Glacier register of compressed files (listing, restore, removal, big
 // tabular counts) and folder archives with the offer to trash the folder, on
 // a real index store, real zstd and the real Trash of a temporary home.
+#include "Model/Drive/DriveJobs.h"
 #include "Model/Drive/FolderArchive.h"
 
 #include "tests/Drive/CompressFixture.h"
@@ -244,6 +245,24 @@ TEST_F(FolderArchiveTest, AChosenFolderAndTheTrashOfferForgetTheFolder)
     EXPECT_FALSE(openStore().fileRow(source + "/a.txt").has_value());
     EXPECT_EQ(forgotten, QStringList({source}));
     EXPECT_TRUE(toasts.last().startsWith("Moved “Old” to Trash — ")) << toasts.last().toStdString();
+}
+
+TEST_F(FolderArchiveTest, AFolderOnADriveWaitsForTheDrivesOtherJob)
+{
+    drives = {home.root() + "/media/Backup"};
+    const QString source = drives[0] + "/Photos";
+    DriveTree::put(source + "/a.txt", QByteArray(5000, 'a'));
+    CompressState& c = make();
+    {
+        auto held = DriveJobs::claim(drives[0], "Reorganize");
+        c.openArchiveSheet(source);
+        c.runArchive(true);
+        EXPECT_EQ(toasts.last(), DriveJobs::busyText("Reorganize"));
+        EXPECT_FALSE(c.archiving());
+    }
+    prompter.confirm = false;
+    EXPECT_EQ(archiveOf(source, true), drives[0] + "/Vesperin Glacier/Photos.tar.zst");
+    EXPECT_TRUE(waitUntil([&] { return DriveJobs::runningOn(drives[0]).isEmpty(); }, 2000));
 }
 
 TEST_F(FolderArchiveTest, AnArchiveThatFailsItsChecksIsDeletedAndTheFolderKept)
