@@ -255,6 +255,7 @@ TEST_F(DriveArchivesStateTest, ListsBrowsesCappedAndRestoresOneEntryIntoAChosenF
     DriveState& s = make();
     refresh();
     const QString archive = mount("Backup") + "/Vesperin Glacier/Big.tar.zst";
+    QDir().mkpath(mount("Backup") + "/Vesperin Glacier");
     ASSERT_TRUE(KorvaneArchive::archiveItems(mount("Backup"), {"Big"}, archive, kTools));
 
     bool listed = false;

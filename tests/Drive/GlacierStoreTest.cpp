@@ -113,7 +113,8 @@ TEST_F(GlacierStoreTest, ARestoreThatCannotWorkKeepsTheCopyAndItsRecord)
     const qint64 idB = idOf("b.csv");
     openStore().removeGlacier(idB);
     openStore().addGlacier(b.path, glacierRoot() + "/b.csv.zst", "Brotli", "b.csv", "csv", b.size, 10);
-    refresh();
+    c.refreshGlacier();
+    ASSERT_TRUE(waitUntil([&] { return idOf("b.csv") > idB; }));
     EXPECT_FALSE(restore(idOf("b.csv")));
     EXPECT_EQ(c.glacierStatus(), "Unknown codec — can't restore b.csv.");
     timers->advance(CompressState::glacierStatusHoldMs);
