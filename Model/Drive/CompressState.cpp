@@ -229,6 +229,7 @@ void CompressState::finishRun(const QString& status)
         m_services.refreshLibrary();
     if (m_services.refreshGlacier)
         m_services.refreshGlacier();
+    refreshBigTabular();
     const auto close = [this] {
         setCompressing(false);
         setCompressFinished(false);
