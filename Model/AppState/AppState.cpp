@@ -40,8 +40,8 @@ AppState::AppState(AppServices services, QObject* parent) : QObject(parent), m_s
     m_preferences = makePreferences();
     connect(this, &AppState::groupCountsChanged, m_find, &FindState::refreshTypeFacets);
     m_home = new HomeState(featureContext(), this);
-    m_compression = makeCompression();
     m_prompts = new PromptHost(this);
+    m_compression = makeCompression();
     m_assistant = makeAssistant();
     m_access = makeAccess();
     m_insights = makeInsights();

@@ -20,5 +20,25 @@ CompressState* AppState::makeCompression()
     s.sharedStore = [this] { return m_store; };
     s.refreshLibrary = [this] { refreshIndexStats(); };
     s.refreshGlacier = [this] { refreshGlacier(); };
-    return new CompressState(featureContext(), std::move(s), this);
+    s.prompter = m_prompts;
+    s.refreshDriveArchives = [this] {
+        if (m_drives)
+            m_drives->refreshDriveArchives();
+    };
+    auto* compression = new CompressState(featureContext(), std::move(s), this);
+    // The sheet and the progress overlay are app-wide flags as well
+    // (navigation shows and closes sheets by them).
+    connect(compression, &CompressState::archiveSheetOpenChanged, this,
+            [this, compression] { setArchiveSheetOpen(compression->archiveSheetOpen()); });
+    connect(this, &AppState::archiveSheetOpenChanged, compression,
+            [this, compression] { compression->setArchiveSheetOpen(archiveSheetOpen()); });
+    connect(compression, &CompressState::archivingChanged, this,
+            [this, compression] { setArchiving(compression->archiving()); });
+    return compression;
+}
+
+void AppState::refreshGlacier()
+{
+    if (m_compression)
+        m_compression->refreshGlacier();
 }

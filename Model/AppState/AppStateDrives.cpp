@@ -3,6 +3,7 @@
 // shown screen; and the app-wide drive values kept in step with it.
 #include "Model/AppState/AppState.h"
 
+#include "Model/Drive/RestoredRow.h"
 #include "Model/Store/SQLiteStore.h"
 
 DriveState* AppState::makeDrives()
@@ -33,6 +34,17 @@ DriveState* AppState::makeDrives()
         if (const auto db = store())
             db->clearArchived(path);
     };
+    s.archivedInfo = [store](const QString& path) -> std::optional<QPair<QString, QString>> {
+        const auto db = store();
+        const auto info = db ? db->archivedInfo(path) : std::nullopt;
+        if (!info)
+            return std::nullopt;
+        return qMakePair(info->archivePath, info->entry);
+    };
+    s.indexFile = [store](const QString& path) {
+        if (const auto db = store())
+            db->indexSingle(RestoredRow::forFile(path));
+    };
     s.refreshAfterGlacier = [this] {
         refreshGlacier();
         refreshIndexStats();
@@ -47,6 +59,11 @@ DriveState* AppState::makeDrives()
     });
     connect(drives, &DriveState::optimizeIndexedCountChanged, this,
             [this, drives] { setOptimizeIndexedCount(drives->optimizeIndexedCount()); });
+    connect(drives, &DriveState::archiveBrowseOpenChanged, this,
+            [this, drives] { setArchiveBrowseOpen(drives->archiveBrowseOpen()); });
+    // Navigation closes the browse sheet through the app-wide flag.
+    connect(this, &AppState::archiveBrowseOpenChanged, drives,
+            [this, drives] { drives->setArchiveBrowseOpen(archiveBrowseOpen()); });
     return drives;
 }
 

@@ -6,11 +6,6 @@
 
 #include "Model/Models/NotBuilt.h"
 
-void AppState::refreshGlacier()
-{
-    NotBuilt::note("AppState::refreshGlacier (glacier: Glacier records)");
-}
-
 void AppState::prepareStudio()
 {
     NotBuilt::note("AppState::prepareStudio (studio: brand kits and projects)");

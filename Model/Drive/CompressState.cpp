@@ -1,11 +1,17 @@
 #include "Model/Drive/CompressState.h"
 
 #include "Model/Drive/CompressText.h"
+#include "Model/Drive/DriveJobs.h"
+#include "Model/Drive/FolderArchive.h"
+#include "Model/Drive/RestoredRow.h"
 #include "Model/Drive/GlacierFolders.h"
 #include "Model/Models/FileRowModel.h"
+#include "Model/Models/NumberText.h"
 #include "Model/Models/SettingsKeys.h"
 #include "Model/Store/SQLiteStore.h"
+#include "Platform/Desktop/FileOpener.h"
 #include "Platform/Desktop/Trash.h"
+#include "Platform/FolderScope.h"
 #include "Platform/Settings.h"
 
 #include <QCoreApplication>
@@ -13,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 
@@ -37,6 +44,9 @@ CompressState::CompressState(FeatureContext context, Services services, QObject*
         m_services.trash = [](const QString& path) { return Trash::moveToTrash({path}).failed.isEmpty(); };
     if (!m_services.glacierRoot)
         m_services.glacierRoot = [] { return GlacierFolders::glacierDir(); };
+    if (!m_services.reveal)
+        m_services.reveal = [](const QString& path) { FileOpener::reveal(path); };
+    m_items = new GlacierItemModel(this);
     if (m_context.settings) {
         m_compressToGlacier = m_context.settings->boolValue(SettingsKeys::compressToGlacier);
         m_keepGlacierOnSourceDrive = m_context.settings->flag(SettingsKeys::keepGlacierOnSourceDrive).value_or(true);
@@ -219,6 +229,7 @@ void CompressState::finishRun(const QString& status)
         m_services.refreshLibrary();
     if (m_services.refreshGlacier)
         m_services.refreshGlacier();
+    refreshBigTabular();
     const auto close = [this] {
         setCompressing(false);
         setCompressFinished(false);
@@ -320,4 +331,344 @@ QString CompressState::statsLine() const
 {
     const qint64 seconds = compressFileStart() ? compressFileStart()->secsTo(m_context.now()) : 0;
     return CompressText::statsLine(compressOutBytes(), compressSaved(), seconds);
+}
+
+// ---- The Glacier register ----
+
+void GlacierItemModel::setRows(const QList<GlacierItem>& rows)
+{
+    const auto same = [](const GlacierItem& a, const GlacierItem& b) { return a.id == b.id; };
+    const auto equal = [](const GlacierItem& a, const GlacierItem& b) {
+        return a.id == b.id && a.origPath == b.origPath && a.glacierPath == b.glacierPath && a.codec == b.codec
+            && a.name == b.name && a.ext == b.ext && a.origSize == b.origSize && a.compSize == b.compSize
+            && a.archivedAt == b.archivedAt;
+    };
+    replaceRows(rows, same, equal, [this] { emit countChanged(); });
+}
+
+QVariant GlacierItemModel::data(const QModelIndex& index, int role) const
+{
+    const GlacierItem* row = rowAt(index);
+    if (!row)
+        return {};
+    switch (role) {
+    case IdRole:
+        return row->id;
+    case OrigPathRole:
+        return row->origPath;
+    case GlacierPathRole:
+        return row->glacierPath;
+    case CodecRole:
+        return row->codec;
+    case Qt::DisplayRole:
+    case NameRole:
+        return row->name;
+    case ExtRole:
+        return row->ext;
+    case OrigSizeRole:
+        return row->origSize;
+    case CompSizeRole:
+        return row->compSize;
+    case ArchivedAtRole:
+        return row->archivedAt;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> GlacierItemModel::roleNames() const
+{
+    return {{IdRole, "id"},           {OrigPathRole, "origPath"}, {GlacierPathRole, "glacierPath"},
+            {CodecRole, "codec"},     {NameRole, "name"},         {ExtRole, "ext"},
+            {OrigSizeRole, "origSize"}, {CompSizeRole, "compSize"}, {ArchivedAtRole, "archivedAt"}};
+}
+
+std::optional<GlacierItem> GlacierItemModel::find(qint64 id) const
+{
+    for (const GlacierItem& item : m_rows)
+        if (item.id == id)
+            return item;
+    return std::nullopt;
+}
+
+void CompressState::refreshGlacier()
+{
+    const std::shared_ptr<SQLiteStore> store = m_services.sharedStore ? m_services.sharedStore() : nullptr;
+    if (!store)
+        return;
+    const QPointer<CompressState> self(this);
+    QThreadPool::globalInstance()->start([store, self] {
+        const QList<GlacierItem> items = store->glacierItems();
+        const SQLiteStore::GlacierStats stats = store->glacierStats();
+        post(self, [items, stats](CompressState& c) {
+            c.m_items->setRows(items);
+            c.setGlacierCount(stats.count);
+            c.setGlacierOrigBytes(stats.orig);
+            c.setGlacierCompBytes(stats.comp);
+            emit c.glacierRefreshed();
+        });
+    });
+}
+
+QString CompressState::restoreTarget(const QString& origPath)
+{
+    const auto taken = [](const QString& p) {
+        const QFileInfo f(p);
+        return f.exists() || f.isSymLink();
+    };
+    if (!taken(origPath))
+        return origPath;
+    const QFileInfo info(origPath);
+    const QString name = info.fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot > 0 ? name.left(dot) : name;
+    const QString ext = dot > 0 ? name.mid(dot) : QString();
+    const QDir dir = info.dir();
+    for (int n = 1;; ++n) {
+        const QString candidate = dir.filePath(base + QStringLiteral(" (restored)")
+                                               + (n > 1 ? QLatin1Char(' ') + QString::number(n) : QString()) + ext);
+        if (!taken(candidate))
+            return candidate;
+    }
+}
+
+void CompressState::restoreFromGlacier(qint64 id)
+{
+    if (glacierBusy())
+        return;
+    const std::optional<GlacierItem> found = m_items->find(id);
+    if (!found)
+        return;
+    const GlacierItem item = *found;
+    setGlacierBusy(true);
+    setGlacierStatus(QStringLiteral("Restoring %1…").arg(item.name));
+    const std::shared_ptr<SQLiteStore> store = m_services.sharedStore ? m_services.sharedStore() : nullptr;
+    const Compressor::Toolbox tools = m_services.tools;
+    const QDateTime now = m_context.now();
+    const QPointer<CompressState> self(this);
+    QThreadPool::globalInstance()->start([item, store, tools, now, self] {
+        const std::optional<Codec> codec = Compressor::codecFromRaw(item.codec);
+        if (!codec) {
+            post(self, [item](CompressState& c) {
+                c.setGlacierBusy(false);
+                c.setGlacierStatus(QStringLiteral("Unknown codec — can't restore %1.").arg(item.name));
+                emit c.glacierRestoreFinished(false);
+            });
+            return;
+        }
+        // Written under a name nothing holds; decompress never replaces a
+        // file, so one appearing meanwhile only moves the restore on a name.
+        bool ok = false;
+        QString target;
+        for (int attempt = 0; attempt < 3 && !ok; ++attempt) {
+            target = restoreTarget(item.origPath);
+            ok = Compressor::decompress(item.glacierPath, *codec, target, tools);
+            if (!ok && !QFileInfo::exists(target))
+                break;
+        }
+        if (ok) {
+            if (store) {
+                store->indexSingle(RestoredRow::forFile(target, item.origSize, now));
+                store->removeGlacier(item.id);
+            }
+            QFile::remove(item.glacierPath);
+        }
+        post(self, [item, ok, target](CompressState& c) {
+            c.setGlacierBusy(false);
+            c.setGlacierStatus(ok ? QStringLiteral("Restored %1.").arg(QFileInfo(target).fileName())
+                                  : QStringLiteral("Couldn't restore %1. The archive is still in the Glacier.")
+                                        .arg(item.name));
+            c.refreshGlacier();
+            if (c.m_services.refreshLibrary)
+                c.m_services.refreshLibrary();
+            const QString shown = c.glacierStatus();
+            const auto clear = [&c, shown] {
+                if (c.glacierStatus() == shown && !c.glacierBusy())
+                    c.setGlacierStatus(QString());
+            };
+            if (c.m_context.timers)
+                c.m_context.timers->singleShot(glacierStatusHoldMs, &c, clear);
+            emit c.glacierRestoreFinished(ok);
+        });
+    });
+}
+
+void CompressState::removeFromGlacier(qint64 id)
+{
+    const std::optional<GlacierItem> found = m_items->find(id);
+    if (!found || !m_services.prompter)
+        return;
+    if (glacierBusy()) {
+        m_context.flashToast(QStringLiteral("A restore is running — try again when it finishes."));
+        return;
+    }
+    const GlacierItem item = *found;
+    const Prompt prompt = Prompt::alert(
+        QStringLiteral("Remove “%1” from the Glacier?").arg(item.name),
+        QStringLiteral("Its compressed copy is the only copy left (the original is already in the Trash). It moves "
+                       "to the Trash as well and stays recoverable until you empty the Trash."),
+        {QStringLiteral("Move to Trash"), QStringLiteral("Cancel")}, true);
+    const QPointer<CompressState> self(this);
+    m_services.prompter->ask(prompt, [self, item](const PromptAnswer& answer) {
+        if (!self || !answer.confirmed())
+            return;
+        const std::shared_ptr<SQLiteStore> store = self->m_services.sharedStore ? self->m_services.sharedStore() : nullptr;
+        const auto trash = self->m_services.trash;
+        QThreadPool::globalInstance()->start([self, item, store, trash] {
+            // A copy that is gone already leaves nothing to keep track of; one
+            // that could not go to the Trash keeps its record.
+            const bool gone = !QFileInfo(item.glacierPath).exists() && !QFileInfo(item.glacierPath).isSymLink();
+            const bool ok = gone || trash(item.glacierPath);
+            if (ok && store)
+                store->removeGlacier(item.id);
+            post(self, [item, ok](CompressState& c) {
+                if (!ok)
+                    c.m_context.flashToast(QStringLiteral("Couldn't move “%1” to the Trash.").arg(item.name));
+                c.refreshGlacier();
+                emit c.glacierRemoveFinished(ok);
+            });
+        });
+    });
+}
+
+void CompressState::refreshBigTabular()
+{
+    const std::shared_ptr<SQLiteStore> store = m_services.sharedStore ? m_services.sharedStore() : nullptr;
+    if (!store)
+        return;
+    const qint64 threshold = qint64(compressThresholdGB() * 1e9);
+    const QPointer<CompressState> self(this);
+    QThreadPool::globalInstance()->start([store, threshold, self] {
+        const auto [count, bytes] = store->sizeStatsOver(threshold, {QStringLiteral("csv"), QStringLiteral("tsv")});
+        post(self, [count, bytes](CompressState& c) {
+            c.setBigTabularCount(count);
+            c.setBigTabularBytes(bytes);
+            emit c.bigTabularRefreshed();
+        });
+    });
+}
+
+// ---- Folder archives ----
+
+void CompressState::openArchiveSheet(const QString& path)
+{
+    m_archivePath = path;
+    setArchiveSheetOpen(true);
+}
+
+void CompressState::runArchive(bool toGlacier)
+{
+    setArchiveSheetOpen(false);
+    if (archiving() || m_archivePath.isEmpty())
+        return;
+    const QString source = QDir::cleanPath(m_archivePath);
+    const QString name = QFileInfo(source).fileName();
+    if (toGlacier) {
+        const QString folder = glacierDir(source);
+        QDir().mkpath(folder);
+        startArchive(source, folder);
+        return;
+    }
+    if (!m_services.prompter)
+        return;
+    Prompt prompt = Prompt::open(
+        QStringLiteral("Save Archive"),
+        QStringLiteral("Choose where to save the compressed archive of “%1” (e.g. an external drive)").arg(name),
+        Prompt::Pick::folders, false);
+    prompt.buttons = QStringList{QStringLiteral("Save Archive Here"), QStringLiteral("Cancel")};
+    prompt.createFolders = true;
+    const QPointer<CompressState> self(this);
+    m_services.prompter->ask(prompt, [self, source](const PromptAnswer& answer) {
+        if (self && answer.confirmed() && !answer.paths.isEmpty())
+            self->startArchive(source, answer.paths.first());
+    });
+}
+
+void CompressState::startArchive(const QString& source, const QString& destination)
+{
+    if (archiving())
+        return;
+    const QString name = QFileInfo(source).fileName();
+    // A folder on an external drive is read while no other drive job moves
+    // files there.
+    std::shared_ptr<DriveJobs::Claim> claim;
+    const QStringList drives = m_services.drivePaths ? m_services.drivePaths() : QStringList();
+    for (const QString& drive : drives) {
+        if (drive.isEmpty() || !FolderScope::contains(drive, source))
+            continue;
+        QString running;
+        claim = DriveJobs::claim(drive, QStringLiteral("Archive"), &running);
+        if (!claim) {
+            m_context.flashToast(DriveJobs::busyText(running));
+            return;
+        }
+        break;
+    }
+    setArchiving(true);
+    setArchiveName(name);
+    setArchiveStartedAt(m_context.now());
+    const std::shared_ptr<SQLiteStore> store = m_services.sharedStore ? m_services.sharedStore() : nullptr;
+    const Compressor::Toolbox tools = m_services.tools;
+    const QPointer<CompressState> self(this);
+    QThreadPool::globalInstance()->start([source, destination, name, store, tools, self, claim] {
+        const qint64 folderBytes = store ? store->bytesUnder(source) : 0;
+        const FolderArchive::Result r = FolderArchive::archive(source, destination, tools);
+        post(self, [r, source, name, folderBytes, claim](CompressState& c) {
+            c.setArchiving(false);
+            c.setArchiveStartedAt(QDateTime());
+            if (c.m_services.refreshDriveArchives)
+                c.m_services.refreshDriveArchives();
+            emit c.archiveFinished(r.archive);
+            if (!r.written) {
+                c.m_context.flashToast(FolderArchive::notArchivedText(name));
+                return;
+            }
+            if (!r.verified) {
+                c.m_context.flashToast(FolderArchive::failedCheckText(name));
+                return;
+            }
+            c.m_services.reveal(r.archive);
+            c.m_context.flashToast(FolderArchive::archivedText(name, folderBytes, r.archiveBytes));
+            c.offerTrashOriginal(source, name, folderBytes, qMax<qint64>(0, folderBytes - r.archiveBytes));
+        });
+    });
+}
+
+void CompressState::offerTrashOriginal(const QString& path, const QString& name, qint64 folderBytes, qint64 saved)
+{
+    if (!m_services.prompter)
+        return;
+    const auto bytes = [](qint64 n) { return n >= 1 ? byteSizeText(n) : QStringLiteral("—"); };
+    const Prompt prompt = Prompt::alert(
+        QStringLiteral("Move “%1” to the Trash?").arg(name),
+        QStringLiteral("The archive is verified complete. You can move the original folder (%1) to the Trash to "
+                       "reclaim about %2 of space now — it stays recoverable until you empty the Trash. The "
+                       "archive remains in the Glacier Archive.")
+            .arg(bytes(folderBytes), bytes(saved)),
+        {QStringLiteral("Move to Trash"), QStringLiteral("Keep Original")}, true);
+    const QPointer<CompressState> self(this);
+    m_services.prompter->ask(prompt, [self, path, name, saved, bytes](const PromptAnswer& answer) {
+        if (!self || !answer.confirmed())
+            return;
+        const auto trash = self->m_services.trash;
+        const std::shared_ptr<SQLiteStore> store = self->m_services.sharedStore ? self->m_services.sharedStore() : nullptr;
+        QThreadPool::globalInstance()->start([self, path, name, saved, bytes, trash, store] {
+            const bool ok = trash(path);
+            if (ok && store)
+                store->deleteUnder(path);
+            post(self, [path, name, saved, bytes, ok](CompressState& c) {
+                if (!ok) {
+                    c.m_context.flashToast(QStringLiteral("Couldn't move “%1” to the Trash.").arg(name));
+                } else {
+                    if (c.m_services.folderTrashed)
+                        c.m_services.folderTrashed(path);
+                    if (c.m_services.refreshLibrary)
+                        c.m_services.refreshLibrary();
+                    c.m_context.flashToast(
+                        QStringLiteral("Moved “%1” to Trash — %2 reclaimed").arg(name, bytes(saved)));
+                }
+                emit c.archivedFolderTrashed(path, ok);
+            });
+        });
+    });
 }

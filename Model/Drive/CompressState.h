@@ -15,9 +15,12 @@
 // drawer's one file), so the count it announces is what the run gets.
 #pragma once
 
+#include "Model/Collections/Prompter.h"
 #include "Model/Drive/Compressor.h"
 #include "Model/Models/FeatureContext.h"
+#include "Model/Models/GlacierItem.h"
 #include "Model/Models/Published.h"
+#include "Model/Models/RowListModel.h"
 #include "Model/Models/ScannedFile.h"
 #include "Model/Models/StateTypes.h"
 #include "Platform/TimerSource.h"
@@ -33,6 +36,37 @@
 #include <optional>
 
 class SQLiteStore;
+
+// The Glacier register, newest first (`AppState.compression.glacierItems`),
+// with the roles id, origPath, glacierPath, codec, name, ext, origSize,
+// compSize and archivedAt (seconds since 1970).
+class GlacierItemModel : public RowListModel<GlacierItem> {
+    Q_OBJECT
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    enum Role {
+        IdRole = Qt::UserRole + 1,
+        OrigPathRole,
+        GlacierPathRole,
+        CodecRole,
+        NameRole,
+        ExtRole,
+        OrigSizeRole,
+        CompSizeRole,
+        ArchivedAtRole
+    };
+    using RowListModel::RowListModel;
+    int count() const { return rowCount(); }
+    void setRows(const QList<GlacierItem>& rows);
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+    // The row with that id, if listed.
+    std::optional<GlacierItem> find(qint64 id) const;
+
+signals:
+    void countChanged();
+};
 
 class CompressState : public QObject {
     Q_OBJECT
@@ -61,7 +95,19 @@ public:
         std::function<bool(const QString& path)> trash;
         // Where zstd, zip and duckdb are found.
         Compressor::Toolbox tools = Compressor::Toolbox::system();
+        // Asks before a Glacier copy or an archived folder goes to the Trash,
+        // and for a folder to archive into.
+        Prompter* prompter = nullptr;
+        // Shows a file selected in the file manager (default: FileOpener::reveal).
+        std::function<void(const QString& path)> reveal;
+        // The archives found may have changed (a folder archive was written).
+        std::function<void()> refreshDriveArchives;
+        // A folder went to the Trash after its archive: the views forget it.
+        std::function<void(const QString& path)> folderTrashed;
     };
+
+    // How long a restore's status line stays.
+    static constexpr int glacierStatusHoldMs = 5000;
 
     // How often the size of the copy being written is read during a file,
     // and how long the finished card stays.
@@ -93,6 +139,28 @@ public:
     KORVANE_PROPERTY(qint64, compressSaved, setCompressSaved, 0)
     KORVANE_PROPERTY(QString, compressStatus, setCompressStatus)
 
+    // -- The Glacier register
+    Q_PROPERTY(GlacierItemModel* glacierItems READ glacierItems CONSTANT)
+    KORVANE_PROPERTY(qint64, glacierCount, setGlacierCount, 0)
+    KORVANE_PROPERTY(qint64, glacierOrigBytes, setGlacierOrigBytes, 0)
+    KORVANE_PROPERTY(qint64, glacierCompBytes, setGlacierCompBytes, 0)
+    // A restore from the register runs (one at a time), and its status line
+    // (empty when none).
+    KORVANE_PROPERTY(bool, glacierBusy, setGlacierBusy, false)
+    KORVANE_PROPERTY(QString, glacierStatus, setGlacierStatus)
+    // Big tabular files: ".csv" and ".tsv" files of at least the threshold
+    // (gigabytes of 10^9 bytes), counted in the index.
+    KORVANE_PROPERTY(double, compressThresholdGB, setCompressThresholdGB, 1.0)
+    KORVANE_PROPERTY(qint64, bigTabularCount, setBigTabularCount, 0)
+    KORVANE_PROPERTY(qint64, bigTabularBytes, setBigTabularBytes, 0)
+
+    // -- Folder archives
+    KORVANE_PROPERTY(bool, archiveSheetOpen, setArchiveSheetOpen, false)
+    KORVANE_PROPERTY(bool, archiving, setArchiving, false)
+    KORVANE_PROPERTY(QString, archiveName, setArchiveName)
+    // When the running archive started; invalid when none runs.
+    KORVANE_PROPERTY(QDateTime, archiveStartedAt, setArchiveStartedAt)
+
 public:
     // Which selection the sheet was opened for.
     CompressSource compressSheetSource() const { return m_source; }
@@ -120,6 +188,30 @@ public:
     QString glacierDir() const;
     QString glacierDir(const QString& sourcePath) const;
 
+    // -- The Glacier register
+    GlacierItemModel* glacierItems() const { return m_items; }
+    // Reads the register and its sums again.
+    Q_INVOKABLE void refreshGlacier();
+    // Writes the original of one item back (at its former path, or
+    // "name (restored).ext" beside a file that stands there now), indexes
+    // it and forgets the compressed copy.
+    Q_INVOKABLE void restoreFromGlacier(qint64 id);
+    // Asks, then moves one item's compressed copy to the Trash and forgets it.
+    Q_INVOKABLE void removeFromGlacier(qint64 id);
+    // Counts the big tabular files again.
+    Q_INVOKABLE void refreshBigTabular();
+    // Where a restored item goes: `origPath` while nothing is there, else
+    // "base (restored).ext", then "base (restored) 2.ext", ... in its folder.
+    static QString restoreTarget(const QString& origPath);
+
+    // -- Folder archives
+    // Opens the archive sheet for a folder.
+    Q_INVOKABLE void openArchiveSheet(const QString& path);
+    // Archives the sheet's folder into its Glacier folder (true) or a folder
+    // the user picks, tests it and offers to move the folder to the Trash.
+    Q_INVOKABLE void runArchive(bool toGlacier);
+    const QString& archivePath() const { return m_archivePath; }
+
     // -- The card's texts and figures, from the published values
     Q_INVOKABLE static QString sheetTitle(qint64 count);
     Q_INVOKABLE static QString counterText(qint64 done, qint64 total);
@@ -129,8 +221,18 @@ public:
     // The statistics line now: the seconds count from the current file's start.
     Q_INVOKABLE QString statsLine() const;
 
+signals:
+    void glacierRefreshed();
+    void glacierRestoreFinished(bool ok);
+    void glacierRemoveFinished(bool ok);
+    void bigTabularRefreshed();
+    void archiveFinished(const QString& archive);
+    void archivedFolderTrashed(const QString& path, bool ok);
+
 private:
     struct RunSetup;
+    void startArchive(const QString& source, const QString& destination);
+    void offerTrashOriginal(const QString& path, const QString& name, qint64 folderBytes, qint64 saved);
     static void work(const RunSetup& setup, QPointer<CompressState> self);
     // Hands `fn` to the main thread; dropped when the state is gone.
     static void post(QPointer<CompressState> self, std::function<void(CompressState&)> fn);
@@ -147,4 +249,6 @@ private:
     QString m_writingPath;
     std::unique_ptr<TimerSource::Handle> m_outputPoll;
     QFuture<void> m_run;
+    GlacierItemModel* m_items = nullptr;
+    QString m_archivePath;
 };

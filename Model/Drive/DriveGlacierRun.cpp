@@ -128,16 +128,37 @@ Result run(const QString& driveRoot, const KorvaneArchive::Toolbox& tools, const
             break;
         }
         result.manifest = next;
-        if (hooks.markArchived)
-            for (const QString& entry : entries)
-                hooks.markArchived(unit.parentPath + QLatin1Char('/') + entry, archive, entry);
+        QStringList kept;
         for (const QString& item : unit.names) {
             const QString path = unit.parentPath + QLatin1Char('/') + item;
-            if (!trash(path))
+            if (!trash(path)) {
                 result.notTrashed << path;
+                kept << item;
+            }
+        }
+        // A file still in its place is not archived: it gets no index mark,
+        // and the record drops its entries again.
+        const auto stillThere = [&kept](const QString& entry) {
+            for (const QString& item : kept)
+                if (entry == item || entry.startsWith(item + QLatin1Char('/')))
+                    return true;
+            return false;
+        };
+        if (hooks.markArchived)
+            for (const QString& entry : entries)
+                if (!stillThere(entry))
+                    hooks.markArchived(unit.parentPath + QLatin1Char('/') + entry, archive, entry);
+        if (!kept.isEmpty()) {
+            DriveManifest trimmed = result.manifest;
+            for (const DriveManifest::Entry& e : record.entries)
+                if (stillThere(e.entryPath))
+                    trimmed.removeEntry(record.archiveRel, e.origRel, now());
+            if (DriveManifestStore::save(trimmed, root, nullptr, now()))
+                result.manifest = trimmed;
         }
         ++result.done;
-        result.reclaimed += qMax<qint64>(0, bytes - comp);
+        if (kept.size() < unit.names.size())
+            result.reclaimed += qMax<qint64>(0, bytes - comp);
         if (hooks.finished)
             hooks.finished(i, unit, true);
     }

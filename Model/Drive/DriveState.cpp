@@ -1,13 +1,20 @@
 #include "Model/Drive/DriveState.h"
 
 #include "Model/Drive/ArchivedFileRestore.h"
+#include "Model/Drive/DriveArchives.h"
 #include "Model/Drive/DriveGlacierRun.h"
 #include "Model/Drive/DriveJobs.h"
 #include "Model/Drive/DriveReorganize.h"
+#include "Model/Drive/GlacierEstimate.h"
+#include "Model/Drive/GlacierFolders.h"
+#include "Model/Models/FileRowModel.h"
 #include "Model/Models/NumberText.h"
+
+#include "Platform/Desktop/FileOpener.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 #include <QThreadPool>
 #include <QVariantMap>
 
@@ -26,6 +33,11 @@ DriveState::DriveState(FeatureContext context, Services services, QObject* paren
         m_services.volumes = [] { return DriveList::systemVolumes(); };
     if (m_services.mountPrefixes.isEmpty())
         m_services.mountPrefixes = DriveList::mountPrefixes();
+    if (!m_services.glacierRoot)
+        m_services.glacierRoot = [] { return GlacierFolders::glacierDir(); };
+    if (!m_services.reveal)
+        m_services.reveal = [](const QString& path) { FileOpener::reveal(path); };
+    m_archives = new DriveArchiveModel(this);
 }
 
 DriveState::~DriveState()
@@ -505,18 +517,18 @@ void DriveState::restoreArchivedFile(const QString& path, const QString& archive
                 DriveState& s = *self;
                 s.setUnGlaciering(QString());
                 if (!out.ok) {
-                    s.m_context.flashToast(out.error);
+                    s.m_context.flashToast(QStringLiteral("Couldn't restore “%1”. %2")
+                                               .arg(QFileInfo(path).fileName(), out.error));
                     return;
                 }
-                if (s.m_services.clearArchived)
-                    s.m_services.clearArchived(path);
-                s.m_archived.remove(path);
-                s.setArchivedCount(s.m_archived.size());
+                s.reindexRestored({qMakePair(path, out.placedPath)});
                 const QString name = QFileInfo(out.placedPath).fileName();
                 s.m_context.flashToast(out.renamed
                                            ? QStringLiteral("Restored “%1” beside the newer file at its place").arg(name)
-                                           : QStringLiteral("Restored “%1”").arg(name));
+                                           : QStringLiteral("Restored “%1” from Glacier").arg(name));
                 s.refreshDriveManifest();
+                s.refreshDriveArchives();
+                s.m_services.reveal(out.placedPath);
                 emit s.archivedFileRestored(out.placedPath);
             },
             Qt::QueuedConnection);
@@ -538,4 +550,406 @@ std::function<void(std::function<void(DriveState&)>)> DriveState::sender()
                 },
                 Qt::QueuedConnection);
     };
+}
+
+// -- The list of cold archives
+
+void DriveArchiveModel::setRows(const QList<DriveArchive>& rows)
+{
+    const auto same = [](const DriveArchive& a, const DriveArchive& b) { return a.path == b.path; };
+    const auto equal = [](const DriveArchive& a, const DriveArchive& b) {
+        return a.name == b.name && a.path == b.path && a.size == b.size && a.volume == b.volume
+            && a.isLocal == b.isLocal;
+    };
+    replaceRows(rows, same, equal, [this] { emit countChanged(); });
+}
+
+QVariant DriveArchiveModel::data(const QModelIndex& index, int role) const
+{
+    const DriveArchive* row = rowAt(index);
+    if (!row)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case NameRole:
+        return row->name;
+    case PathRole:
+        return row->path;
+    case SizeRole:
+        return row->size;
+    case VolumeRole:
+        return row->volume;
+    case IsLocalRole:
+        return row->isLocal;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> DriveArchiveModel::roleNames() const
+{
+    return {{NameRole, "name"}, {PathRole, "path"}, {SizeRole, "size"}, {VolumeRole, "volume"}, {IsLocalRole, "isLocal"}};
+}
+
+QVariantMap DriveArchiveModel::get(int row) const
+{
+    if (row < 0 || row >= m_rows.size())
+        return {};
+    const DriveArchive& a = m_rows[row];
+    return {{QStringLiteral("name"), a.name},
+            {QStringLiteral("path"), a.path},
+            {QStringLiteral("size"), a.size},
+            {QStringLiteral("volume"), a.volume},
+            {QStringLiteral("isLocal"), a.isLocal}};
+}
+
+QString DriveState::driveHolding(const QString& path) const
+{
+    for (const DriveInfo& d : m_drives)
+        if (path.startsWith(d.path + QLatin1Char('/')))
+            return d.path;
+    return QString();
+}
+
+void DriveState::reindexRestored(const QList<QPair<QString, QString>>& files)
+{
+    for (const auto& [path, placed] : files) {
+        if (m_services.clearArchived)
+            m_services.clearArchived(path);
+        if (m_services.indexFile) {
+            // The indexed path shows what stands there now (a newer file kept
+            // in place included); a copy placed beside it gets its own row.
+            if (QFileInfo(path).isFile())
+                m_services.indexFile(path);
+            if (placed != path)
+                m_services.indexFile(placed);
+        }
+        m_archived.remove(path);
+    }
+    setArchivedCount(m_archived.size());
+}
+
+void DriveState::restoreArchivedFile(const QVariant& file)
+{
+    QString path;
+    QString name;
+    if (file.metaType().id() == QMetaType::QString) {
+        path = file.toString();
+    } else {
+        const ScannedFile f = FileRowModel::fromMap(file.toMap());
+        path = f.path;
+        name = f.name;
+    }
+    if (path.isEmpty())
+        return;
+    if (name.isEmpty())
+        name = QFileInfo(path).fileName();
+    const auto info = m_services.archivedInfo ? m_services.archivedInfo(path) : std::nullopt;
+    if (!info) {
+        m_context.flashToast(QStringLiteral("“%1” isn't archived.").arg(name));
+        return;
+    }
+    if (!unGlaciering().isEmpty())
+        return;
+    m_context.flashToast(QStringLiteral("Restoring “%1”…").arg(name));
+    restoreArchivedFile(path, info->first, info->second);
+}
+
+void DriveState::refreshDriveArchives()
+{
+    const QString local = m_services.glacierRoot();
+    const QList<DriveInfo> drives = m_drives;
+    const auto send = sender();
+    QThreadPool::globalInstance()->start([local, drives, send] {
+        const QList<DriveArchive> found = DriveArchives::find(local, drives);
+        send([found](DriveState& s) {
+            s.m_archives->setRows(found);
+            emit s.driveArchivesRefreshed();
+        });
+    });
+}
+
+void DriveState::browseArchive(const QString& archivePath)
+{
+    if (archivePath.isEmpty())
+        return;
+    m_browsePath = archivePath;
+    setArchiveBrowseName(QFileInfo(archivePath).fileName());
+    setArchiveBrowseEntries({});
+    setArchiveBrowseTotal(0);
+    setArchiveBrowseLoading(true);
+    setArchiveBrowseOpen(true);
+    const Compressor::Toolbox tools = m_services.tools;
+    const auto send = sender();
+    QThreadPool::globalInstance()->start([archivePath, tools, send] {
+        const QStringList entries = KorvaneArchive::listEntries(archivePath, tools);
+        send([archivePath, entries](DriveState& s) {
+            // A listing of an archive no longer browsed is dropped.
+            if (s.m_browsePath != archivePath)
+                return;
+            s.setArchiveBrowseEntries(entries.mid(0, DriveArchives::maxBrowseRows));
+            s.setArchiveBrowseTotal(entries.size());
+            s.setArchiveBrowseLoading(false);
+        });
+    });
+}
+
+namespace {
+
+Prompt restoreHere(const QString& message)
+{
+    Prompt p = Prompt::open(QStringLiteral("Restore"), message, Prompt::Pick::folders, false);
+    p.buttons = QStringList{QStringLiteral("Restore Here"), QStringLiteral("Cancel")};
+    p.createFolders = true;
+    return p;
+}
+
+QString chosenFolder(const PromptAnswer& answer)
+{
+    return answer.confirmed() && !answer.paths.isEmpty() ? answer.paths.first() : QString();
+}
+
+QString conflictNote(const QStringList& conflicts)
+{
+    if (conflicts.isEmpty())
+        return QString();
+    return QStringLiteral(" · %1 placed beside newer files").arg(plural(conflicts.size(), QStringLiteral("file")));
+}
+
+} // namespace
+
+void DriveState::restoreArchiveEntry(const QString& entry)
+{
+    const QString archive = m_browsePath;
+    if (archive.isEmpty() || entry.isEmpty() || !m_services.prompter)
+        return;
+    const QString last = entry.section(QLatin1Char('/'), -1);
+    const Prompt prompt = restoreHere(QStringLiteral("Where should “%1” be restored to?").arg(last));
+    const Compressor::Toolbox tools = m_services.tools;
+    QPointer<DriveState> self(this);
+    m_services.prompter->ask(prompt, [self, archive, entry, last, tools](const PromptAnswer& answer) {
+        const QString folder = chosenFolder(answer);
+        if (!self || folder.isEmpty())
+            return;
+        const auto send = self->sender();
+        QThreadPool::globalInstance()->start([archive, entry, last, folder, tools, send] {
+            const KorvaneArchive::Extraction x = KorvaneArchive::extractEntry(archive, entry, folder, tools);
+            send([x, last](DriveState& s) {
+                if (!x.ok || x.placed.isEmpty()) {
+                    s.m_context.flashToast(QStringLiteral("Couldn't restore “%1”.").arg(last));
+                    return;
+                }
+                const QString placed = x.placed.first();
+                s.m_services.reveal(placed);
+                s.m_context.flashToast(x.conflicts.isEmpty()
+                                           ? QStringLiteral("Restored “%1”").arg(last)
+                                           : QStringLiteral("Restored “%1” as “%2” beside the file already there")
+                                                 .arg(last, QFileInfo(placed).fileName()));
+                emit s.archiveEntryRestored(placed);
+            });
+        });
+    });
+}
+
+void DriveState::unGlacier(const QString& archivePath)
+{
+    if (!unGlaciering().isEmpty() || archivePath.isEmpty() || !m_services.prompter)
+        return;
+    const QString name = QFileInfo(archivePath).fileName();
+    const Prompt prompt = restoreHere(QStringLiteral("Where should “%1” be un-glaciered to?").arg(name));
+    QPointer<DriveState> self(this);
+    m_services.prompter->ask(prompt, [self, archivePath](const PromptAnswer& answer) {
+        const QString folder = chosenFolder(answer);
+        if (self && !folder.isEmpty())
+            self->startUnGlacier(archivePath, folder);
+    });
+}
+
+void DriveState::startUnGlacier(const QString& archivePath, const QString& folder)
+{
+    if (!unGlaciering().isEmpty())
+        return;
+    // Unpacking onto a drive is that drive's job while it runs.
+    const QString drive = driveHolding(QDir::cleanPath(folder) + QLatin1Char('/'));
+    std::shared_ptr<DriveJobs::Claim> claim;
+    if (!drive.isEmpty()) {
+        QString running;
+        claim = DriveJobs::claim(drive, QStringLiteral("Un-glacier"), &running);
+        if (!claim) {
+            m_context.flashToast(DriveJobs::busyText(running));
+            return;
+        }
+    }
+    setUnGlaciering(archivePath);
+    setUnGlacierFrac(0);
+    setUnGlacierBytes(0);
+    const QString name = QFileInfo(archivePath).fileName();
+    const qint64 archiveSize = QFileInfo(archivePath).size();
+    const qint64 baseline = DriveArchives::folderBytes(folder);
+    const Compressor::Toolbox tools = m_services.tools;
+    const auto send = sender();
+    const auto done = std::make_shared<std::atomic_bool>(false);
+
+    // The watcher reads the destination's growth until the unpacking ends;
+    // its reports are dropped once the restore is no longer running.
+    QThreadPool::globalInstance()->start([folder, archivePath, archiveSize, baseline, done, send] {
+        while (!done->load()) {
+            const qint64 restored = qMax<qint64>(0, DriveArchives::folderBytes(folder, done.get()) - baseline);
+            if (done->load())
+                break;
+            send([archivePath, restored, archiveSize](DriveState& s) {
+                if (s.unGlaciering() != archivePath)
+                    return;
+                s.setUnGlacierBytes(restored);
+                s.setUnGlacierFrac(DriveArchives::unGlacierFraction(restored, archiveSize));
+            });
+            for (int i = 0; i < 14 && !done->load(); ++i)
+                QThread::msleep(50);
+        }
+    });
+    QThreadPool::globalInstance()->start([claim, archivePath, folder, name, tools, done, send] {
+        const KorvaneArchive::Extraction x = KorvaneArchive::unarchiveDirectory(archivePath, folder, tools);
+        done->store(true);
+        send([x, folder, name, claim](DriveState& s) {
+            s.setUnGlaciering(QString());
+            s.setUnGlacierFrac(0);
+            s.setUnGlacierBytes(0);
+            if (!x.ok) {
+                s.m_context.flashToast(x.error.isEmpty() ? QStringLiteral("Couldn't restore “%1”.").arg(name)
+                                                         : QStringLiteral("Couldn't restore “%1”. %2").arg(name, x.error));
+                emit s.unGlacierFinished(false);
+                return;
+            }
+            s.m_services.reveal(folder);
+            s.m_context.flashToast(
+                QStringLiteral("Un-glaciered “%1” — index it from Sources to search it.").arg(name)
+                + conflictNote(x.conflicts));
+            emit s.unGlacierFinished(true);
+        });
+    });
+}
+
+void DriveState::unGlacierInPlace(const QString& archivePath)
+{
+    if (!unGlaciering().isEmpty() || archivePath.isEmpty())
+        return;
+    const QString drive = driveHolding(archivePath);
+    if (drive.isEmpty()) {
+        m_context.flashToast(DriveArchives::notInRecordText(QFileInfo(archivePath).fileName()));
+        return;
+    }
+    startInPlace(archivePath, drive, false);
+}
+
+void DriveState::unGlacierDrive()
+{
+    const QString drive = optimizeDrive();
+    if (drive.isEmpty() || !unGlaciering().isEmpty() || !m_services.prompter)
+        return;
+    if (const QString running = DriveJobs::runningOn(drive); !running.isEmpty()) {
+        m_context.flashToast(DriveJobs::busyText(running));
+        return;
+    }
+    const DriveManifestStore::Loaded loaded = DriveManifestStore::read(drive);
+    if (loaded.status == DriveManifestStore::Status::unreadable) {
+        m_context.flashToast(QStringLiteral("The recovery record on this drive can't be read, so its archives can't "
+                                            "be put back in place. It is left as it is in “.korvane/manifest.json”."));
+        return;
+    }
+    if (loaded.manifest.archives.isEmpty()) {
+        m_context.flashToast(QStringLiteral("No archives to un-glacier on this drive."));
+        return;
+    }
+    const Prompt prompt = Prompt::alert(
+        QStringLiteral("Un-glacier “%1”?").arg(driveName(drive)),
+        QStringLiteral("Korvane unpacks the %1 back to where their files were. Nothing on the drive is replaced: a "
+                       "file that stands at its old place now is kept, and the restored copy goes beside it. The "
+                       "archives stay in the Glacier Archive.")
+            .arg(plural(loaded.manifest.archives.size(), QStringLiteral("archive"))),
+        {QStringLiteral("Un-glacier"), QStringLiteral("Cancel")});
+    QPointer<DriveState> self(this);
+    m_services.prompter->ask(prompt, [self, drive](const PromptAnswer& answer) {
+        if (self && answer.confirmed())
+            self->startInPlace(QString(), drive, true);
+    });
+}
+
+void DriveState::startInPlace(const QString& archivePath, const QString& drive, bool wholeDrive)
+{
+    if (!unGlaciering().isEmpty())
+        return;
+    QString running;
+    std::shared_ptr<DriveJobs::Claim> claim = DriveJobs::claim(drive, QStringLiteral("Un-glacier"), &running);
+    if (!claim) {
+        m_context.flashToast(DriveJobs::busyText(running));
+        return;
+    }
+    setUnGlaciering(wholeDrive ? drive : archivePath);
+    setUnGlacierFrac(0);
+    setUnGlacierBytes(0);
+    const QString label = wholeDrive ? driveName(drive) : QFileInfo(archivePath).fileName();
+    const Compressor::Toolbox tools = m_services.tools;
+    const auto send = sender();
+    QThreadPool::globalInstance()->start([claim, archivePath, drive, wholeDrive, label, tools, send] {
+        DriveArchives::DriveRestore r;
+        if (wholeDrive) {
+            r = DriveArchives::restoreDrive(drive, tools, {}, [send, drive](int done, int total) {
+                send([drive, done, total](DriveState& s) {
+                    if (s.unGlaciering() == drive && total > 0)
+                        s.setUnGlacierFrac(qMin(0.97, double(done) / total));
+                });
+            });
+        } else {
+            r.units << DriveArchives::restoreUnit(drive, archivePath, tools);
+            r.failed = r.units.first().ok ? 0 : 1;
+            r.error = r.units.first().error;
+            r.ok = r.failed == 0;
+        }
+        send([r, drive, label, claim](DriveState& s) {
+            s.setUnGlaciering(QString());
+            s.setUnGlacierFrac(0);
+            s.setUnGlacierBytes(0);
+            QList<QPair<QString, QString>> files;
+            QStringList conflicts;
+            for (const DriveArchives::UnitRestore& u : r.units) {
+                files += u.files;
+                conflicts += u.conflicts;
+            }
+            s.reindexRestored(files);
+            QString toast;
+            if (files.isEmpty() && !r.error.isEmpty())
+                toast = r.error;
+            else
+                toast = QStringLiteral("Un-glaciered “%1” — %2 back in place").arg(label, plural(files.size(), QStringLiteral("file")))
+                    + conflictNote(conflicts);
+            if (!files.isEmpty() && !r.error.isEmpty())
+                toast += QStringLiteral(" · %1").arg(r.error);
+            s.m_context.flashToast(toast);
+            if (s.m_services.refreshAfterGlacier)
+                s.m_services.refreshAfterGlacier();
+            s.refreshDriveManifest();
+            s.refreshDriveArchives();
+            emit s.unGlacierFinished(r.ok);
+        });
+    });
+}
+
+void DriveState::estimateDriveGlacierSavings()
+{
+    const QString drive = optimizeDrive();
+    if (drive.isEmpty() || driveEstimating())
+        return;
+    setDriveEstimating(true);
+    setDriveGlacierEstimate(QStringLiteral("Estimating…"));
+    const auto send = sender();
+    QThreadPool::globalInstance()->start([drive, send] {
+        const GlacierEstimate::Totals t = GlacierEstimate::estimate(drive);
+        send([drive, t](DriveState& s) {
+            s.setDriveEstimating(false);
+            // A result for a drive no longer chosen is dropped.
+            if (s.optimizeDrive() == drive)
+                s.setDriveGlacierEstimate(GlacierEstimate::text(t));
+            emit s.estimateFinished();
+        });
+    });
 }

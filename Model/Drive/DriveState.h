@@ -13,8 +13,10 @@
 #include "Model/Drive/Compressor.h"
 #include "Model/Drive/DriveList.h"
 #include "Model/Drive/DriveManifest.h"
+#include "Model/Models/DriveRecords.h"
 #include "Model/Models/FeatureContext.h"
 #include "Model/Models/Published.h"
+#include "Model/Models/RowListModel.h"
 
 #include <QObject>
 #include <QPointer>
@@ -24,6 +26,26 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+// The cold archives found (`AppState.drives.driveArchives`), with the roles
+// name, path, size, volume and isLocal.
+class DriveArchiveModel : public RowListModel<DriveArchive> {
+    Q_OBJECT
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    enum Role { NameRole = Qt::UserRole + 1, PathRole, SizeRole, VolumeRole, IsLocalRole };
+    using RowListModel::RowListModel;
+    int count() const { return rowCount(); }
+    void setRows(const QList<DriveArchive>& rows);
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+    // One row as {name, path, size, volume, isLocal}; empty out of range.
+    Q_INVOKABLE QVariantMap get(int row) const;
+
+signals:
+    void countChanged();
+};
 
 class DriveState : public QObject {
     Q_OBJECT
@@ -55,6 +77,15 @@ public:
         std::function<void()> refreshAfterGlacier;
         // After one archived file came back: clear its archive mark (path).
         std::function<void(const QString& path)> clearArchived;
+        // The archive and entry an indexed file's marks name; nothing when
+        // the file is not archived.
+        std::function<std::optional<QPair<QString, QString>>(const QString& path)> archivedInfo;
+        // Writes the index row of the file at `path` from what is on disk.
+        std::function<void(const QString& path)> indexFile;
+        // The application's own Glacier folder (default: GlacierFolders::glacierDir()).
+        std::function<QString()> glacierRoot;
+        // Shows a file selected in the file manager (default: FileOpener::reveal).
+        std::function<void(const QString& path)> reveal;
     };
 
     DriveState(FeatureContext context, Services services, QObject* parent = nullptr);
@@ -86,8 +117,24 @@ public:
     KORVANE_PROPERTY(qint64, glacierizeProgress, setGlacierizeProgress, 0)
     KORVANE_PROPERTY(qint64, glacierizeTotal, setGlacierizeTotal, 0)
     KORVANE_PROPERTY(QVariantList, glacierUnits, setGlacierUnits)
-    // The archived file being restored; empty when none.
+    // The archived file or the archive being restored; empty when none. One
+    // restore runs at a time.
     KORVANE_PROPERTY(QString, unGlaciering, setUnGlaciering)
+    // Progress of a whole-archive restore: 0 to 0.97 while it runs, and the bytes so far.
+    KORVANE_PROPERTY(double, unGlacierFrac, setUnGlacierFrac, 0.0)
+    KORVANE_PROPERTY(qint64, unGlacierBytes, setUnGlacierBytes, 0)
+    // The savings estimate of the chosen drive is being worked out.
+    KORVANE_PROPERTY(bool, driveEstimating, setDriveEstimating, false)
+    // The archive being browsed: shown, its name, its first entries (at most
+    // DriveArchives::maxBrowseRows), how many it has in all, and the listing
+    // still being read.
+    KORVANE_PROPERTY(bool, archiveBrowseOpen, setArchiveBrowseOpen, false)
+    KORVANE_PROPERTY(QString, archiveBrowseName, setArchiveBrowseName)
+    KORVANE_PROPERTY(QStringList, archiveBrowseEntries, setArchiveBrowseEntries)
+    KORVANE_PROPERTY(qint64, archiveBrowseTotal, setArchiveBrowseTotal, 0)
+    KORVANE_PROPERTY(bool, archiveBrowseLoading, setArchiveBrowseLoading, false)
+    // The cold archives found by the last scan (at most DriveArchives::maxListed).
+    Q_PROPERTY(DriveArchiveModel* driveArchives READ driveArchives CONSTANT)
 
 public:
     const QList<DriveInfo>& externalDrives() const { return m_drives; }
@@ -113,6 +160,31 @@ public:
     // Brings one archived file back next to where it was, from its archive
     // and entry (the index marks of the file).
     Q_INVOKABLE void restoreArchivedFile(const QString& path, const QString& archive, const QString& entry);
+    // The same for an indexed file (a row object, or its path), from its
+    // index marks; says so when the file isn't archived.
+    Q_INVOKABLE void restoreArchivedFile(const QVariant& file);
+
+    // -- Cold archives
+    DriveArchiveModel* driveArchives() const { return m_archives; }
+    // Finds the archives of the local Glacier folder and the drives again.
+    Q_INVOKABLE void refreshDriveArchives();
+    // Opens the browse sheet on an archive (its path) and lists its entries.
+    Q_INVOKABLE void browseArchive(const QString& archivePath);
+    Q_INVOKABLE void closeArchiveBrowse() { setArchiveBrowseOpen(false); }
+    // Asks for a folder, then unpacks one entry of the browsed archive there.
+    Q_INVOKABLE void restoreArchiveEntry(const QString& entry);
+    // Asks for a folder, then unpacks the whole archive there.
+    Q_INVOKABLE void unGlacier(const QString& archivePath);
+    // Puts one archived unit of a drive back where it was, from the drive's
+    // recovery record (nothing is replaced; newer files are kept).
+    Q_INVOKABLE void unGlacierInPlace(const QString& archivePath);
+    // Asks, then puts every archived unit of the chosen drive back in place.
+    Q_INVOKABLE void unGlacierDrive();
+    // Estimates what cold-archiving the chosen drive would save
+    // (`driveGlacierEstimate`).
+    Q_INVOKABLE void estimateDriveGlacierSavings();
+    // The path of the archive being browsed.
+    const QString& archiveBrowsePath() const { return m_browsePath; }
 
     QVariantList driveList() const;
 
@@ -122,6 +194,10 @@ signals:
     void reorganizeFinished();
     void glacierizeFinished();
     void archivedFileRestored(const QString& placedPath);
+    void driveArchivesRefreshed();
+    void archiveEntryRestored(const QString& placedPath);
+    void unGlacierFinished(bool ok);
+    void estimateFinished();
 
 private:
     void publishDrives(const QList<DriveInfo>& drives);
@@ -136,6 +212,12 @@ private:
     // Hands a function over to this object's thread, for work on other threads.
     std::function<void(std::function<void(DriveState&)>)> sender();
     QString driveName(const QString& drive) const;
+    // The listed drive that holds `path`; empty when none.
+    QString driveHolding(const QString& path) const;
+    void startUnGlacier(const QString& archivePath, const QString& folder);
+    void startInPlace(const QString& archivePath, const QString& drive, bool wholeDrive);
+    // Index rows and marks of files that came back: (indexed path, placed path).
+    void reindexRestored(const QList<QPair<QString, QString>>& files);
 
     FeatureContext m_context;
     Services m_services;
@@ -144,4 +226,6 @@ private:
     QSet<QString> m_archived;
     std::shared_ptr<std::atomic_bool> m_cancel;
     std::shared_ptr<std::atomic_bool> m_glacierCancel;
+    DriveArchiveModel* m_archives = nullptr;
+    QString m_browsePath;
 };

@@ -12,6 +12,28 @@
 #include <QFile>
 #include <QFileInfo>
 
+// Answers prompts from a script: alerts by `confirm`, open panels with
+// `folder` (empty: cancelled).
+class CompressPrompter : public Prompter {
+public:
+    QList<Prompt> asked;
+    bool confirm = true;
+    QString folder;
+    void ask(const Prompt& prompt, std::function<void(const PromptAnswer&)> answered) override
+    {
+        asked << prompt;
+        PromptAnswer a;
+        if (prompt.kind == Prompt::Kind::open) {
+            a.button = folder.isEmpty() ? 1 : 0;
+            if (!folder.isEmpty())
+                a.paths << folder;
+        } else {
+            a.button = confirm ? 0 : 1;
+        }
+        answered(a);
+    }
+};
+
 class CompressTest : public ::testing::Test {
 protected:
     QString folder() const { return home.home() + QStringLiteral("/Docs"); }
@@ -63,6 +85,10 @@ protected:
         s.refreshGlacier = [this] { ++glacierRefreshes; };
         s.glacierRoot = [this] { return glacierRoot(); };
         s.tools = tools;
+        s.prompter = &prompter;
+        s.reveal = [this](const QString& p) { revealed << p; };
+        s.refreshDriveArchives = [this] { ++archiveRefreshes; };
+        s.folderTrashed = [this](const QString& p) { forgotten << p; };
         state = std::make_unique<CompressState>(context, s);
         return *state;
     }
@@ -102,6 +128,10 @@ protected:
     int selectionClears = 0;
     int libraryRefreshes = 0;
     int glacierRefreshes = 0;
+    int archiveRefreshes = 0;
+    CompressPrompter prompter;
+    QStringList revealed;
+    QStringList forgotten;
     qint64 scanId = 0;
     std::unique_ptr<CompressState> state;
 };

@@ -202,6 +202,25 @@ TEST_F(DriveGlacierTest, FailedUnitsAndAnUnwritableRecordKeepEveryOriginal)
     EXPECT_EQ(layout(), before);
 }
 
+TEST_F(DriveGlacierTest, AnItemThatCannotGoToTheTrashIsNeitherMarkedNorRecorded)
+{
+    put(at("Docs/a.txt"), QByteArray(4000, 'a'));
+    put(at("Stuck/b.txt"), QByteArray(4000, 'b'));
+    DriveGlacierRun::Hooks h = hooks();
+    const auto trash = h.trash;
+    h.trash = [trash](const QString& p) { return !p.endsWith("/Stuck") && trash(p); };
+    const DriveGlacierRun::Result r = DriveGlacierRun::run(drive(), tools, h);
+    EXPECT_EQ(r.done, 2);
+    EXPECT_EQ(r.notTrashed, QStringList({at("Stuck")}));
+    ASSERT_EQ(marks.size(), 1);
+    EXPECT_EQ(marks[0][0], at("Docs/a.txt"));
+    const DriveManifest m = DriveManifestStore::load(drive());
+    ASSERT_EQ(m.archives.size(), 1);
+    EXPECT_EQ(m.archives[0].label, "Docs");
+    EXPECT_EQ(r.manifest, m);
+    EXPECT_EQ(get(at("Stuck/b.txt")), QByteArray(4000, 'b'));
+}
+
 TEST_F(DriveGlacierTest, NothingToArchive)
 {
     put(at(".hidden"), "h");

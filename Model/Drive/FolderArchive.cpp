@@ -1,0 +1,66 @@
+#include "Model/Drive/FolderArchive.h"
+
+#include "Model/Models/NumberText.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+namespace FolderArchive {
+
+namespace {
+
+QString bytesOrDash(qint64 n) { return n >= 1 ? byteSizeText(n) : QStringLiteral("—"); }
+
+} // namespace
+
+QList<QPair<QString, qint64>> expectedFiles(const QString& folder)
+{
+    QList<QPair<QString, qint64>> files;
+    const QFileInfo root(folder);
+    const QDir parent(root.absolutePath());
+    QDirIterator it(root.absoluteFilePath(), QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo f = it.fileInfo();
+        if (!f.isSymLink() && f.isFile())
+            files << qMakePair(parent.relativeFilePath(f.absoluteFilePath()), f.size());
+    }
+    return files;
+}
+
+Result archive(const QString& folder, const QString& destination, const KorvaneArchive::Toolbox& tools)
+{
+    Result r;
+    const QList<QPair<QString, qint64>> expected = expectedFiles(folder);
+    const std::optional<QString> written = KorvaneArchive::archiveDirectory(folder, destination, tools);
+    if (!written)
+        return r;
+    r.written = true;
+    const KorvaneArchive::Listing listing = KorvaneArchive::listMembers(*written, tools);
+    r.missing = listing.complete ? KorvaneArchive::missingFiles(listing, expected) : QStringList{QStringLiteral("*")};
+    r.verified = KorvaneArchive::verifyArchive(*written, tools) && listing.complete && r.missing.isEmpty();
+    if (!r.verified) {
+        QFile::remove(*written);
+        return r;
+    }
+    r.archive = *written;
+    r.archiveBytes = QFileInfo(*written).size();
+    return r;
+}
+
+QString archivedText(const QString& name, qint64 folderBytes, qint64 archiveBytes)
+{
+    return QStringLiteral("Archived “%1”: %2 → %3 · verified").arg(name, bytesOrDash(folderBytes), bytesOrDash(archiveBytes));
+}
+
+QString failedCheckText(const QString& name)
+{
+    return QStringLiteral("Archive of “%1” failed its integrity check — original kept.").arg(name);
+}
+
+QString notArchivedText(const QString& name) { return QStringLiteral("Couldn't archive “%1”.").arg(name); }
+
+} // namespace FolderArchive

@@ -1,0 +1,33 @@
+// One folder packed into one archive: "<name>.tar.zst" (a zip holding the
+// folder itself when zstd is missing) under a free name in the destination,
+// then tested, listed and checked to hold every file of the folder with its
+// size. An archive that fails any check is deleted (it is the engine's own
+// file); the folder itself is never touched here. Blocking, for a worker.
+#pragma once
+
+#include "Model/Drive/KorvaneArchive.h"
+
+namespace FolderArchive {
+
+struct Result {
+    // The archive kept; empty when none was written or it failed its checks.
+    QString archive;
+    bool written = false;
+    bool verified = false;
+    qint64 archiveBytes = 0;
+    // Files of the folder the archive lacked (when it failed that check).
+    QStringList missing;
+};
+
+// The regular files below `folder` (hidden ones too, links left out) as
+// paths relative to the folder's parent ("Photos/2019/a.jpg") with sizes.
+QList<QPair<QString, qint64>> expectedFiles(const QString& folder);
+
+Result archive(const QString& folder, const QString& destination, const KorvaneArchive::Toolbox& tools);
+
+// The toasts of a folder archive ("—" for sizes below 1 byte).
+QString archivedText(const QString& name, qint64 folderBytes, qint64 archiveBytes);
+QString failedCheckText(const QString& name);
+QString notArchivedText(const QString& name);
+
+} // namespace FolderArchive

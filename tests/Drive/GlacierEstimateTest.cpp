@@ -1,0 +1,98 @@
+// The cold-archive savings estimate: the ratio per kind of file, the walk
+// over a drive and its line, and the estimate through the drive tools' state.
+#include "Model/Drive/DriveState.h"
+#include "Model/Drive/GlacierEstimate.h"
+#include "Model/Models/NumberText.h"
+
+#include "tests/Drive/DriveTree.h"
+#include "tests/support/WaitUntil.h"
+
+using namespace DriveTree;
+
+namespace {
+
+TEST(GlacierEstimateTest, RatioByKindAlreadyCompressedFirst)
+{
+    struct Case {
+        const char* name;
+        double ratio;
+    };
+    const Case cases[] = {
+        {"report.PDF", 0.98},   // already compressed wins over the PDF group
+        {"letter.docx", 0.98},  {"photo.jpg", 0.98}, {"backup.zip", 0.98},
+        {"notes.txt", 0.28},    {"table.csv", 0.28}, {"main.py", 0.28}, {"data.json", 0.28},
+        {"scan.tiff", 0.97},    {"shot.CR2", 0.70},  {"art.psd", 0.80}, {"old.tar", 0.98},
+        {"movie.xyz", 0.60},    {"Makefile", 0.60},  {"v1.2/readme", 0.60},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(GlacierEstimate::ratio(c.name), c.ratio) << c.name;
+}
+
+TEST(GlacierEstimateTest, WalksTheDriveLeavingOutHiddenEmptyAndProtectedEntries)
+{
+    QTemporaryDir tmp;
+    const QString drive = tmp.path() + "/X";
+    put(drive + "/.hidden.txt", QByteArray(5000, 'h'));
+    put(drive + "/.cache/inner.txt", QByteArray(5000, 'h'));
+    put(drive + "/empty.txt", "");
+    put(drive + "/.korvane/manifest.json", QByteArray(5000, 'm'));
+    put(drive + "/Vesperin Glacier/a.tar.zst", QByteArray(5000, 'z'));
+    put(drive + "/Korvane Organized/Documents/b.txt", QByteArray(5000, 'b'));
+    QDir().mkpath(drive + "/hollow");
+    EXPECT_EQ(GlacierEstimate::estimate(drive).total, 0);
+    EXPECT_EQ(GlacierEstimate::text(GlacierEstimate::estimate(drive)), "Nothing to glacierize on this drive.");
+
+    put(drive + "/Docs/big.txt", QByteArray(1000000, 't'));
+    const GlacierEstimate::Totals one = GlacierEstimate::estimate(drive);
+    EXPECT_EQ(one.total, 1000000);
+    EXPECT_EQ(one.compressed, 280000);
+    EXPECT_EQ(one.saved(), 720000);
+    EXPECT_EQ(GlacierEstimate::text(one), "Estimated ~" + byteSizeText(720000) + " saved  ·  " + byteSizeText(1000000)
+                                              + " → ~" + byteSizeText(280000));
+
+    // Only zip files: 2 % saved.
+    QTemporaryDir zips;
+    put(zips.path() + "/a.zip", QByteArray(50000, 'a'));
+    put(zips.path() + "/b/c.zip", QByteArray(50000, 'c'));
+    const GlacierEstimate::Totals z = GlacierEstimate::estimate(zips.path());
+    EXPECT_EQ(z.total, 100000);
+    EXPECT_EQ(z.saved(), 2000);
+
+    // Nothing saved reads "—".
+    EXPECT_EQ(GlacierEstimate::text({100, 100}), "Estimated ~— saved  ·  " + byteSizeText(100) + " → ~" + byteSizeText(100));
+}
+
+TEST(GlacierEstimateTest, TheStatePublishesTheLineOnlyForTheDriveStillChosen)
+{
+    QTemporaryDir tmp;
+    const QString a = tmp.path() + "/media/A";
+    const QString b = tmp.path() + "/media/B";
+    put(a + "/notes.txt", QByteArray(1000000, 't'));
+    QDir().mkpath(b);
+    DriveState::Services s;
+    s.volumes = [&] {
+        return QList<DriveList::Volume>{{a, "A", false, true, true, 10, 5}, {b, "B", false, true, true, 10, 5}};
+    };
+    s.mountPrefixes = {tmp.path() + "/media"};
+    DriveState state(FeatureContext{}, s);
+    state.refreshExternalDrives();
+    ASSERT_TRUE(waitUntil([&] { return !state.optimizeDrive().isEmpty(); }));
+    ASSERT_EQ(state.optimizeDrive(), a);
+
+    bool finished = false;
+    QObject::connect(&state, &DriveState::estimateFinished, [&] { finished = true; });
+    state.estimateDriveGlacierSavings();
+    EXPECT_TRUE(state.driveEstimating());
+    EXPECT_EQ(state.driveGlacierEstimate(), "Estimating…");
+    ASSERT_TRUE(waitUntil([&] { return finished; }));
+    EXPECT_FALSE(state.driveEstimating());
+    EXPECT_TRUE(state.driveGlacierEstimate().startsWith("Estimated ~" + byteSizeText(720000)));
+
+    finished = false;
+    state.estimateDriveGlacierSavings();
+    state.selectOptimizeDrive(b);
+    ASSERT_TRUE(waitUntil([&] { return finished; }));
+    EXPECT_EQ(state.driveGlacierEstimate(), "") << "the other drive's result is dropped";
+}
+
+} // namespace
