@@ -1082,6 +1082,14 @@ public:
     // The folder-size tree's "add to package" and the Find screen's type rows.
     Q_INVOKABLE void addDirToPackage(const QString& path);
     Q_INVOKABLE void packageFilteredType(const QString& group);
+    // The package sheet's "From nominated" and "From search".
+    Q_INVOKABLE void addNominatedToPackage();
+    Q_INVOKABLE void addSearchResultsToPackage();
+    // The migrate block's tiles.
+    Q_PROPERTY(int analyzedCount READ analyzedCount NOTIFY analyzedIdsChanged)
+    Q_PROPERTY(int nominatedCount READ nominatedCount NOTIFY nominatedChanged)
+    int analyzedCount() const { return int(m_analyzedIds.size()); }
+    int nominatedCount() const { return int(m_nominated.size()); }
 
 private:
     BundlesState* makeBundles();

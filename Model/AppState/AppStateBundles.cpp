@@ -55,3 +55,14 @@ BundlesState* AppState::makeBundles()
 
 void AppState::addDirToPackage(const QString& path) { m_bundles->addDirToPackage(path); }
 void AppState::packageFilteredType(const QString& group) { m_bundles->packageFilteredType(group); }
+
+void AppState::addNominatedToPackage()
+{
+    if (!m_store)
+        return;
+    const IdSet ids = nominated();
+    const std::vector<ScannedFile> rows = m_store->files(std::vector<qint64>(ids.begin(), ids.end()));
+    m_bundles->addPackageScannedFiles(QList<ScannedFile>(rows.begin(), rows.end()));
+}
+
+void AppState::addSearchResultsToPackage() { m_bundles->addPackageScannedFiles(m_find->displayResults()); }

@@ -76,7 +76,8 @@ QVariantList BundlesState::packageItemsQml() const
                            {QStringLiteral("size"), v.size},
                            {QStringLiteral("modified"), v.modified},
                            {QStringLiteral("fileId"), v.fileId ? QVariant(*v.fileId) : QVariant()},
-                           {QStringLiteral("enriched"), v.enriched}};
+                           {QStringLiteral("enriched"), v.enriched},
+                           {QStringLiteral("group"), TypeGroups::group(v.ext).value_or(QString())}};
     return out;
 }
 
@@ -235,13 +236,6 @@ void BundlesState::clearPackage()
         return;
     m_items.clear();
     emit packageItemsChanged();
-}
-
-void BundlesState::chooseTab(int tab)
-{
-    setPackageTab(tab);
-    setPackageResultPath(QString());
-    setImportResult(QString());
 }
 
 // ---- building a transfer bundle ----------------------------------------------------

@@ -129,9 +129,6 @@ public:
     // bridge on. `done` runs once that is settled; gives whether anything was written.
     void restoreSettings(const QVariantMap& snapshot, std::function<void(bool wrote)> done);
 
-    // The sheet's segment: a press clears the result path and the import message.
-    Q_INVOKABLE void chooseTab(int tab);
-
 signals:
     void packageItemsChanged();
     void packageFinished();
