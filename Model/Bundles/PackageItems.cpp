@@ -21,8 +21,11 @@ double timeOf(const QFileInfo& info, double now)
     return t.isValid() ? double(t.toMSecsSinceEpoch()) / 1000.0 : now;
 }
 
+// The regular files below `folder` in path order (the listing's own order
+// depends on the file system).
 void walk(const QString& folder, double now, QList<Candidate>& out)
 {
+    QList<Candidate> found;
     // QDir::Hidden is left out, so hidden entries are neither listed nor entered.
     QDirIterator it(folder, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::System,
                     QDirIterator::Subdirectories);
@@ -31,8 +34,10 @@ void walk(const QString& folder, double now, QList<Candidate>& out)
         const QFileInfo info = it.fileInfo();
         if (info.isSymLink() || !info.isFile())
             continue;
-        out << Candidate{info.filePath(), info.size(), timeOf(info, now)};
+        found << Candidate{info.filePath(), info.size(), timeOf(info, now)};
     }
+    std::sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) { return a.path < b.path; });
+    out << found;
 }
 
 QString extensionOf(const QString& name)
