@@ -30,7 +30,7 @@ Column {
 
     component AddBtn: AbstractButton {
         id: add
-        property string icon
+        property string symbol
         property string label
         hoverEnabled: true
         implicitWidth: addRow.implicitWidth + 18
@@ -46,7 +46,7 @@ Column {
                 id: addRow
                 anchors.centerIn: parent
                 spacing: 5
-                Symbol { anchors.verticalCenter: parent.verticalCenter; name: add.icon; size: 9; color: Vesperin.aurora }
+                Symbol { anchors.verticalCenter: parent.verticalCenter; name: add.symbol; size: 9; color: Vesperin.aurora }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     text: add.label
@@ -96,19 +96,19 @@ Column {
                 AddBtn {
                     id: addFiles
                     objectName: "addFiles"
-                    icon: "plus"
+                    symbol: "plus"
                     label: "Add files / folders…"
                     onClicked: block.bundles.addPackageFilesPanel()
                 }
                 AddBtn {
                     objectName: "addNominated"
-                    icon: "checkmark.seal.fill"
+                    symbol: "checkmark.seal.fill"
                     label: "From nominated"
                     onClicked: block.app.addNominatedToPackage()
                 }
                 AddBtn {
                     objectName: "addSearch"
-                    icon: "magnifyingglass"
+                    symbol: "magnifyingglass"
                     label: "From search"
                     onClicked: block.app.addSearchResultsToPackage()
                 }
@@ -338,7 +338,7 @@ Column {
             SheetButton {
                 id: build
                 objectName: "buildPackage"
-                icon: "shippingbox"
+                symbol: "shippingbox"
                 label: "Choose destination & build"
                 enabled: block.count > 0
                 onClicked: block.bundles.pickPackageDestinationAndBuild()

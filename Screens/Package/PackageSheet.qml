@@ -164,7 +164,7 @@ Rectangle {
                     SheetButton {
                         id: exportButton
                         objectName: "exportMigration"
-                        icon: "arrow.up.right.square"
+                        symbol: "arrow.up.right.square"
                         label: "Export migration…"
                         onClicked: sheet.bundles.pickMigrationDestinationAndExport()
                     }
@@ -240,7 +240,7 @@ Rectangle {
                     SheetButton {
                         id: importButton
                         objectName: "importBundle"
-                        icon: "tray.and.arrow.down"
+                        symbol: "tray.and.arrow.down"
                         label: "Choose bundle & import…"
                         enabled: !sheet.bundles.importing
                         onClicked: sheet.bundles.pickAndImportBundle()

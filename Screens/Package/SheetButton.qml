@@ -7,7 +7,7 @@ import Korvane.Shell
 
 AbstractButton {
     id: button
-    property string icon
+    property string symbol
     property string label
     implicitWidth: content.implicitWidth + 28
     implicitHeight: content.implicitHeight + 14
@@ -24,8 +24,8 @@ AbstractButton {
             spacing: 6
             Symbol {
                 anchors.verticalCenter: parent.verticalCenter
-                visible: button.icon !== ""
-                name: button.icon
+                visible: button.symbol !== ""
+                name: button.symbol
                 size: 11
                 color: Vesperin.onAccent
             }
