@@ -43,6 +43,7 @@
 #include "Model/Search/FindState.h"
 #include "Model/Search/SearchPipeline.h"
 #include "Model/GlobalHotKey/GlobalHotKey.h"
+#include "Model/Bundles/BundlesState.h"
 #include "Model/Cleanup/CleanupState.h"
 #include "Model/Collections/CollectionsState.h"
 #include "Model/Collections/PromptHost.h"
@@ -386,8 +387,6 @@ private:
 
     // -- Transfer bundles
     KORVANE_PROPERTY(bool, packageOpen, setPackageOpen, false)
-    KORVANE_PROPERTY(bool, importing, setImporting, false)
-    KORVANE_PROPERTY(QString, importStatus, setImportStatus)
 
     // -- Vaults and protected files
     KORVANE_VALUE(OptText, unlockVaultPath, setUnlockVaultPath)
@@ -1074,6 +1073,29 @@ private:
     PromptHost* m_prompts = nullptr;
     CollectionsState* m_collections = nullptr;
 
+public:
+    // ---- Transfer bundles (BundlesState; AppStateBundles.cpp) ----
+    // The package, building, migration and import: `AppState.bundles`. The
+    // sheet itself stays an app-wide flag (`packageOpen`).
+    Q_PROPERTY(BundlesState* bundles READ bundles CONSTANT)
+    BundlesState* bundles() const { return m_bundles; }
+    // The folder-size tree's "add to package" and the Find screen's type rows.
+    Q_INVOKABLE void addDirToPackage(const QString& path);
+    Q_INVOKABLE void packageFilteredType(const QString& group);
+    // The package sheet's "From nominated" and "From search".
+    Q_INVOKABLE void addNominatedToPackage();
+    Q_INVOKABLE void addSearchResultsToPackage();
+    // The migrate block's tiles.
+    Q_PROPERTY(int analyzedCount READ analyzedCount NOTIFY analyzedIdsChanged)
+    Q_PROPERTY(int nominatedCount READ nominatedCount NOTIFY nominatedChanged)
+    int analyzedCount() const { return int(m_analyzedIds.size()); }
+    int nominatedCount() const { return int(m_nominated.size()); }
+
+private:
+    BundlesState* makeBundles();
+    BundlesState* m_bundles = nullptr;
+
+public:
     // ---- Library clean-up and duplicates (CleanupState; AppStateCleanup.cpp) ----
 public:
     // The clean-up lists, the Bin, duplicates and the folder-size tree.

@@ -209,7 +209,7 @@ ApplicationWindow {
     LinkShareSheet { anchors.fill: parent; app: root.app }
 
     // The password and place of a zip package, while one is asked for.
-    PackageSheet { anchors.fill: parent; app: root.app }
+    ZipPackageSheet { anchors.fill: parent; app: root.app }
 
     // The quick preview of a file (Space in a file list), its own window.
     FilePreview {}

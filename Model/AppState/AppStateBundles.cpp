@@ -1,0 +1,68 @@
+// What transfer bundles (BundlesState) read of the rest of the application:
+// the package sheet, the enrichment run and its switches, the Find scope and
+// order, the refreshes after an import and the file manager.
+#include "Model/AppState/AppState.h"
+
+#include "Model/Store/SQLiteStore.h"
+#include "Platform/SensitivePaths.h"
+
+BundlesState* AppState::makeBundles()
+{
+    BundlesState::Services s;
+    s.prompter = m_prompts;
+    s.openSheet = [this](int tab) {
+        m_bundles->setPackageTab(tab);
+        setPackageOpen(true);
+    };
+    s.modelSummariesAllowed = [this] {
+        const auto options = m_enrichment->extractOptions();
+        return !options.isEmpty() && options.first().on && m_enrichment->aiFeaturesEnabled() && llmAvailable();
+    };
+    s.analyzedIds = [this] { return analyzedIds(); };
+    s.enrich = [this](const QList<ScannedFile>& rows, bool useModel, std::function<void()> done) {
+        m_enrichment->enrichConcurrently(rows, useModel, [this, done](const QList<EnrichOutcome>& outcomes) {
+            m_enrichment->ingestEnrichOutcomes(outcomes);
+            done();
+        });
+    };
+    s.findScope = [this] {
+        if (const OptText scope = m_find->sourceScope())
+            return *scope;
+        if (const OptText root = m_find->scopeRootPath())
+            return *root;
+        return QString();
+    };
+    s.findOrder = [this] { return orderSQL(); };
+    s.afterImport = [this] {
+        if (!m_store)
+            return;
+        setHasEmbeddings(m_store->scalar(QStringLiteral("SELECT EXISTS(SELECT 1 FROM embedding LIMIT 1)")) == 1);
+        setNominated(m_store->ids(QStringLiteral("SELECT f.rowid FROM mcp_exposure m JOIN file f ON f.path = m.path")));
+        setAnalyzedIds(m_store->ids(QStringLiteral("SELECT f.rowid FROM analysis a JOIN file f ON f.path = a.path")));
+        refreshIndexStats();
+        refreshResults();
+    };
+    s.reloadSettings = [this] {
+        if (m_sources) {
+            m_sources->loadRoots();
+            m_sources->loadCustomGroups();
+        }
+    };
+    s.reveal = [this](const QString& path) { showInFiles(path); };
+    s.sensitive = [](const QString& path) { return SensitivePaths::isSensitiveText(path); };
+    return new BundlesState(featureContext(), std::move(s), this);
+}
+
+void AppState::addDirToPackage(const QString& path) { m_bundles->addDirToPackage(path); }
+void AppState::packageFilteredType(const QString& group) { m_bundles->packageFilteredType(group); }
+
+void AppState::addNominatedToPackage()
+{
+    if (!m_store)
+        return;
+    const IdSet ids = nominated();
+    const std::vector<ScannedFile> rows = m_store->files(std::vector<qint64>(ids.begin(), ids.end()));
+    m_bundles->addPackageScannedFiles(QList<ScannedFile>(rows.begin(), rows.end()));
+}
+
+void AppState::addSearchResultsToPackage() { m_bundles->addPackageScannedFiles(m_find->displayResults()); }

@@ -1,0 +1,130 @@
+// A transfer build or migration export while it runs, and its result after:
+// the loader, the bar, the counter with its percentage, the status line, and
+// "Show in Files" / "Done" once a bundle exists.
+import QtQuick
+import QtQuick.Controls
+import Korvane.Theme
+import Korvane.Shell
+
+Column {
+    id: block
+    objectName: "progressBlock"
+    property var bundles
+    signal done()
+    spacing: 14
+
+    readonly property real fraction: bundles.packageCompressing ? bundles.packageCompressFrac
+                                     : (bundles.packageTotal !== 0 ? bundles.packageDone / bundles.packageTotal : 0)
+    readonly property string percent: Math.trunc(fraction * 100) + "%"
+
+    KorvaneLoader {
+        objectName: "packageLoader"
+        width: parent.width
+        height: block.bundles.packaging ? 180 : 0
+        visible: opacity > 0
+        opacity: block.bundles.packaging ? 1 : 0
+        Behavior on opacity { NumberAnimation { duration: 200 } }
+        progress: block.bundles.packageCompressing ? undefined : block.fraction
+        accent: Vesperin.aurora
+        density: 13
+        variation: "scan"
+        buildSeconds: 6
+    }
+
+    Rectangle {
+        objectName: "packageBar"
+        width: parent.width
+        height: 6
+        radius: 3
+        color: Vesperin.char
+        Rectangle {
+            width: Math.max(0, Math.min(1, block.fraction)) * parent.width
+            height: parent.height
+            radius: 3
+            color: Vesperin.aurora
+            Behavior on width { NumberAnimation { duration: 300; easing.type: Easing.OutCubic } }
+        }
+    }
+
+    Item {
+        width: parent.width
+        height: counter.implicitHeight
+        Text {
+            id: counter
+            objectName: "packageCounter"
+            text: block.bundles.packageCompressing ? "Compressing .korvane"
+                  : AppState.groupedText(block.bundles.packageDone) + " / " + AppState.groupedText(block.bundles.packageTotal) + " files"
+            color: Vesperin.fg
+            font.family: Vesperin.mono
+            font.pixelSize: 11
+            font.weight: Font.Medium
+        }
+        Text {
+            objectName: "packagePercent"
+            anchors.right: parent.right
+            visible: block.bundles.packaging
+            text: block.percent
+            color: Vesperin.aurora
+            font.family: Vesperin.mono
+            font.pixelSize: 11
+            font.weight: Font.DemiBold
+        }
+    }
+
+    Text {
+        objectName: "packageStatus"
+        width: parent.width
+        text: block.bundles.packageStatus
+        color: Vesperin.fgMuted
+        font.family: Vesperin.mono
+        font.pixelSize: 10
+        font.weight: Font.Medium
+        wrapMode: Text.WordWrap
+        maximumLineCount: 2
+        elide: Text.ElideRight
+    }
+
+    Item {
+        visible: block.bundles.packageResultPath !== ""
+        width: parent.width
+        height: doneButton.height
+        AbstractButton {
+            id: reveal
+            objectName: "revealBundle"
+            anchors.verticalCenter: parent.verticalCenter
+            implicitWidth: revealRow.implicitWidth + 24
+            implicitHeight: revealRow.implicitHeight + 12
+            hoverEnabled: true
+            onClicked: block.bundles.revealPackageResult()
+            background: Rectangle {
+                radius: 7
+                color: reveal.hovered ? Vesperin.auroraSoft : "transparent"
+                border.width: 1
+                border.color: Qt.rgba(Vesperin.aurora.r, Vesperin.aurora.g, Vesperin.aurora.b, 0.4)
+            }
+            contentItem: Item {
+                Row {
+                    id: revealRow
+                    anchors.centerIn: parent
+                    spacing: 6
+                    Symbol { anchors.verticalCenter: parent.verticalCenter; name: "folder"; size: 12; color: Vesperin.aurora }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "Reveal bundle"
+                        color: Vesperin.aurora
+                        font.family: Vesperin.sans
+                        font.pixelSize: 12
+                        font.weight: Font.DemiBold
+                    }
+                }
+            }
+        }
+        SheetButton {
+            id: doneButton
+            objectName: "packageDone"
+            anchors.right: parent.right
+            label: "Done"
+            onClicked: block.done()
+        }
+    }
+}

@@ -1,0 +1,252 @@
+// The Package & transfer sheet: a header, the mode picker (Transfer, Migrate,
+// Import) and the block of the chosen mode. Transfer and Migrate show the
+// progress block while a bundle is written and until its result is cleared.
+// The sheet only shows the published bundle state and calls its operations.
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Korvane.Theme
+import Korvane.Shell
+
+Rectangle {
+    id: sheet
+    objectName: "packageTransferSheet"
+    property var app: AppState
+    readonly property var bundles: app.bundles
+    readonly property var modes: ["Transfer", "Migrate", "Import"]
+    // 0 transfer, 1 migrate, 2 import; taken from packageTab when shown.
+    property int mode: 0
+    readonly property bool showsProgress: mode !== 2 && (bundles.packaging || bundles.packageResultPath !== "")
+
+    implicitWidth: 480
+    implicitHeight: column.implicitHeight + 48
+    width: 480
+    height: implicitHeight
+    color: Vesperin.onyx
+    radius: 12
+    clip: true
+
+    Component.onCompleted: {
+        const tab = bundles.packageTab;
+        if (tab >= 0 && tab <= 2)
+            mode = tab;
+    }
+
+    function close() { app.packageOpen = false; }
+    function choose(index) {
+        mode = index;
+        bundles.packageResultPath = "";
+        bundles.importResult = "";
+    }
+
+    component Prose: Text {
+        width: parent ? parent.width : 0
+        textFormat: Text.StyledText
+        color: Vesperin.fgMuted
+        font.family: Vesperin.sans
+        font.pixelSize: 12
+        wrapMode: Text.WordWrap
+        lineHeight: 1.15
+    }
+
+    Column {
+        id: column
+        x: 24
+        y: 24
+        width: sheet.width - 48
+        spacing: 18
+
+        Column {
+            width: parent.width
+            spacing: 4
+            Text {
+                text: "Package & transfer"
+                color: Vesperin.fg
+                font.family: Vesperin.sans
+                font.pixelSize: 20
+                font.weight: Font.Bold
+            }
+            Text {
+                width: parent.width
+                text: "Move files and their intelligence between computers — the enriched index travels with them."
+                color: Vesperin.fgMuted
+                font.family: Vesperin.sans
+                font.pixelSize: 12
+                wrapMode: Text.WordWrap
+            }
+        }
+
+        // The mode picker.
+        Rectangle {
+            objectName: "modePicker"
+            width: parent.width
+            height: 30
+            radius: 7
+            color: Vesperin.vesperin
+            border.width: 1
+            border.color: Vesperin.char
+            Row {
+                anchors.fill: parent
+                anchors.margins: 1
+                Repeater {
+                    model: sheet.modes
+                    delegate: AbstractButton {
+                        id: segment
+                        required property int index
+                        required property string modelData
+                        objectName: "mode:" + modelData
+                        width: (sheet.width - 48 - 2) / 3
+                        height: 28
+                        onClicked: sheet.choose(index)
+                        background: Rectangle {
+                            radius: 6
+                            color: sheet.mode === segment.index ? Vesperin.onyx : "transparent"
+                        }
+                        contentItem: Text {
+                            text: segment.modelData
+                            horizontalAlignment: Text.AlignHCenter
+                            verticalAlignment: Text.AlignVCenter
+                            color: sheet.mode === segment.index ? Vesperin.aurora : Vesperin.fgMuted
+                            font.family: Vesperin.mono
+                            font.pixelSize: 10
+                            font.weight: Font.Medium
+                            font.letterSpacing: 0.4
+                        }
+                    }
+                }
+            }
+        }
+
+        PackageProgress {
+            visible: sheet.showsProgress
+            width: parent.width
+            bundles: sheet.bundles
+            onDone: {
+                sheet.bundles.packageResultPath = "";
+                sheet.close();
+            }
+        }
+
+        PackageConfig {
+            visible: sheet.mode === 0 && !sheet.showsProgress
+            width: parent.width
+            app: sheet.app
+            onCancel: sheet.close()
+        }
+
+        // Migrate: the index and settings only.
+        Column {
+            objectName: "migrateBlock"
+            visible: sheet.mode === 1 && !sheet.showsProgress
+            width: parent.width
+            spacing: 16
+            Prose {
+                text: "Move your enriched index + settings to a new computer. <b>No files are copied</b> — use this when your files already live on the new computer (copied or synced) at the same paths. The new computer is instantly as smart as this one."
+            }
+            Row {
+                spacing: 18
+                PackageSummary { label: "Indexed"; value: sheet.app.groupedText(sheet.app.totalIndexed) }
+                PackageSummary { label: "Enriched"; value: sheet.app.groupedText(sheet.app.analyzedCount) }
+                PackageSummary { label: "Nominated"; value: sheet.app.groupedText(sheet.app.nominatedCount) }
+            }
+            Item {
+                width: parent.width
+                height: exportButton.height
+                Row {
+                    anchors.right: parent.right
+                    spacing: 10
+                    TextButton {
+                        anchors.verticalCenter: parent.verticalCenter
+                        objectName: "migrateCancel"
+                        label: "Cancel"
+                        onClicked: sheet.close()
+                    }
+                    SheetButton {
+                        id: exportButton
+                        objectName: "exportMigration"
+                        symbol: "arrow.up.right.square"
+                        label: "Export migration…"
+                        onClicked: sheet.bundles.pickMigrationDestinationAndExport()
+                    }
+                }
+            }
+        }
+
+        // Import: merge a bundle into this index.
+        Column {
+            objectName: "importBlock"
+            visible: sheet.mode === 2
+            width: parent.width
+            spacing: 16
+            Prose {
+                text: "Import a Korvane bundle from another computer or a drive. The enriched index <b>merges into yours</b>; if the bundle includes files, you pick where they land and Korvane <b>rebases their paths automatically</b> so search and chat just work."
+            }
+            Column {
+                visible: sheet.bundles.importing
+                width: parent.width
+                spacing: 10
+                KorvaneLoader {
+                    width: parent.width
+                    height: 150
+                    accent: Vesperin.aurora
+                    density: 13
+                    variation: "scan"
+                    buildSeconds: 6
+                }
+                Text {
+                    objectName: "importStatus"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: sheet.bundles.importStatus !== "" ? sheet.bundles.importStatus : "Working…"
+                    color: Vesperin.fg
+                    font.family: Vesperin.mono
+                    font.pixelSize: 11
+                    font.weight: Font.Medium
+                }
+            }
+            Row {
+                visible: !sheet.bundles.importing && sheet.bundles.importResult !== ""
+                width: parent.width
+                spacing: 8
+                Symbol {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "checkmark.seal.fill"
+                    size: 13
+                    color: Vesperin.aurora
+                }
+                Text {
+                    objectName: "importResult"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width - 21
+                    text: sheet.bundles.importResult
+                    color: Vesperin.fg
+                    font.family: Vesperin.mono
+                    font.pixelSize: 11
+                    font.weight: Font.Medium
+                    wrapMode: Text.WordWrap
+                }
+            }
+            Item {
+                width: parent.width
+                height: importButton.height
+                Row {
+                    anchors.right: parent.right
+                    spacing: 10
+                    TextButton {
+                        anchors.verticalCenter: parent.verticalCenter
+                        objectName: "importCancel"
+                        label: "Cancel"
+                        onClicked: sheet.close()
+                    }
+                    SheetButton {
+                        id: importButton
+                        objectName: "importBundle"
+                        symbol: "tray.and.arrow.down"
+                        label: "Choose bundle & import…"
+                        enabled: !sheet.bundles.importing
+                        onClicked: sheet.bundles.pickAndImportBundle()
+                    }
+                }
+            }
+        }
+    }
+}

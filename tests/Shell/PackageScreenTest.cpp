@@ -1,0 +1,176 @@
+// The Package & transfer page and sheet inside the main window: the cards
+// open the sheet on their mode, the mode picker, the transfer block with a
+// package (badges, tiles, the not-yet-searchable section, the build button),
+// the progress block while a build runs and its result after a real build,
+// the migrate tiles and the import block. Light and dark; set
+// KORVANE_SHOTS_DIR to keep the screenshots.
+#include "tests/Shell/ShellWindowFixture.h"
+
+#include "Model/Bundles/BundlesState.h"
+#include "tests/support/PinnedLocale.h"
+#include "tests/support/WaitUntil.h"
+
+#include <QFile>
+#include <QTest>
+
+namespace {
+
+const QStringList kSchemes{QStringLiteral("light"), QStringLiteral("dark")};
+
+void visibleNamed(QQuickItem* from, const QString& name, QList<QQuickItem*>& out)
+{
+    if (!from || !from->isVisible())
+        return;
+    if (from->objectName() == name)
+        out << from;
+    for (QQuickItem* c : from->childItems())
+        visibleNamed(c, name, out);
+}
+
+} // namespace
+
+class PackageScreenTest : public ShellWindowTest {
+protected:
+    QQuickItem* shown(const QString& name)
+    {
+        QList<QQuickItem*> all;
+        visibleNamed(window()->contentItem(), name, all);
+        return all.isEmpty() ? nullptr : all.first();
+    }
+    QString textOf(const QString& name)
+    {
+        QQuickItem* it = shown(name);
+        return it ? it->property("text").toString() : QStringLiteral("<hidden>");
+    }
+    void press(const QString& name)
+    {
+        QQuickItem* it = shown(name);
+        ASSERT_TRUE(it) << name.toStdString();
+        QMetaObject::invokeMethod(it, "clicked");
+        settle(80);
+    }
+    QString docs() const { return home.home() + QStringLiteral("/Documents/Harbour bid"); }
+
+    void makeFiles()
+    {
+        for (int i = 1; i <= 3; ++i) {
+            QDir().mkpath(docs());
+            QFile f(docs() + QStringLiteral("/section %1.pdf").arg(i));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(1500 * i, 'x'));
+        }
+        QFile notes(docs() + "/notes");
+        ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+        notes.write("");
+    }
+};
+
+TEST_F(PackageScreenTest, CardsOpenTheSheetOnTheirModeAndTheBlocksFollowTheState)
+{
+    PinnedLocale english;
+    makeFiles();
+    for (const QString& scheme : kSchemes) {
+        QQuickWindow* w = openOnScreen("package", scheme);
+        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+        ASSERT_TRUE(shown("packageScreen")) << g_shellWarnings.join("\n").toStdString();
+        BundlesState* b = state->bundles();
+        shots(w, "package-screen-" + scheme);
+
+        // "Export index & settings" opens the sheet on Migrate and exports nothing.
+        press("packageCard:1");
+        EXPECT_TRUE(state->packageOpen());
+        EXPECT_EQ(b->packageTab(), 1);
+        ASSERT_TRUE(shown("migrateBlock"));
+        EXPECT_FALSE(b->packaging());
+        EXPECT_EQ(textOf("summary:Indexed"), "0");
+        shot(w, "package-sheet-migrate-" + scheme);
+
+        // The picker switches blocks and never writes packageTab.
+        press("mode:Import");
+        EXPECT_TRUE(shown("importBlock"));
+        EXPECT_FALSE(shown("migrateBlock"));
+        EXPECT_EQ(b->packageTab(), 1);
+        b->setImportResult("Imported 1,204 files + settings into your index.");
+        settle(50);
+        EXPECT_EQ(textOf("importResult"), "Imported 1,204 files + settings into your index.");
+        shot(w, "package-sheet-import-" + scheme);
+        press("mode:Import");
+        EXPECT_EQ(b->importResult(), "") << "a segment press clears the last result";
+
+        // Transfer: empty, then a package of files.
+        press("mode:Transfer");
+        ASSERT_TRUE(shown("transferBlock"));
+        EXPECT_TRUE(shown("packageHint"));
+        EXPECT_FALSE(shown("clearPackage"));
+        EXPECT_FALSE(shown("notSearchable"));
+        EXPECT_FALSE(shown("buildPackage")->isEnabled());
+        EXPECT_EQ(textOf("summary:Size"), "—");
+        b->addPackagePaths({docs()});
+        ASSERT_TRUE(waitUntil([&] { return b->packageCount() == 4; }));
+        settle(100);
+        EXPECT_TRUE(shown("buildPackage")->isEnabled());
+        EXPECT_TRUE(shown("clearPackage"));
+        EXPECT_EQ(textOf("summary:Files"), "4");
+        EXPECT_NE(textOf("summary:Size"), "—");
+        ASSERT_TRUE(shown("notSearchable"));
+        EXPECT_TRUE(shown("packageRow:section 1.pdf"));
+        shot(w, "package-sheet-transfer-" + scheme);
+
+        // While a build runs (its progress as published), then a real one.
+        b->setPackaging(true);
+        b->setPackageTotal(25);
+        b->setPackageDone(10);
+        b->setPackageStatus("Copying — section 10.pdf");
+        settle(350);
+        ASSERT_TRUE(shown("progressBlock"));
+        EXPECT_FALSE(shown("transferBlock"));
+        EXPECT_EQ(textOf("packageCounter"), "10 / 25 files");
+        EXPECT_EQ(textOf("packagePercent"), "40%");
+        b->setPackageCompressing(true);
+        b->setPackageCompressFrac(0.995);
+        settle(50);
+        EXPECT_EQ(textOf("packageCounter"), "Compressing .korvane");
+        EXPECT_EQ(textOf("packagePercent"), "99%");
+        shot(w, "package-sheet-building-" + scheme);
+        press("mode:Migrate");
+        EXPECT_TRUE(shown("progressBlock")) << "a running build shows in Migrate too";
+        b->setPackageCompressing(false);
+        b->setPackaging(false);
+        press("mode:Transfer");
+
+        const QString out = home.root() + "/out-" + scheme;
+        QDir().mkpath(out);
+        b->setPackageEnrichFirst(false);
+        ASSERT_TRUE(b->buildPackage(out));
+        ASSERT_TRUE(waitUntil([&] { return !b->packaging(); }, 60000));
+        settle(300);
+        EXPECT_TRUE(textOf("packageStatus").startsWith("Done — 4 files")) << textOf("packageStatus").toStdString();
+        EXPECT_EQ(textOf("packageCounter"), "4 / 4 files");
+        EXPECT_FALSE(shown("packagePercent"));
+        EXPECT_TRUE(shown("revealBundle"));
+        EXPECT_TRUE(QFile::exists(b->packageResultPath()));
+        shot(w, "package-sheet-result-" + scheme);
+
+        // "Done" clears the result and closes the sheet; the package stays.
+        press("packageDone");
+        EXPECT_EQ(b->packageResultPath(), "");
+        EXPECT_FALSE(state->packageOpen());
+        EXPECT_EQ(b->packageCount(), 4);
+        b->clearPackage();
+
+        // "Import a bundle…" opens on Import; an index outside 0–2 leaves Transfer.
+        press("packageCard:2");
+        EXPECT_TRUE(shown("importBlock"));
+        state->setPackageOpen(false);
+        settle(300);
+        b->setPackageTab(7);
+        state->setPackageOpen(true);
+        settle(300);
+        EXPECT_TRUE(shown("transferBlock"));
+        state->setPackageOpen(false);
+        settle(300);
+        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+        engine.reset();
+        stop();
+    }
+}
