@@ -2,7 +2,6 @@
 // (at most 60 rows; the count, the summary and "Remove all extras" cover them all).
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
 import Korvane.Theme
 import Korvane.Shell
 import Korvane.Cleanup

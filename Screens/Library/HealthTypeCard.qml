@@ -3,7 +3,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
-import Korvane.Theme
 import Korvane.Shell
 
 Rectangle {

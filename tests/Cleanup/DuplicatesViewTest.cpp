@@ -47,7 +47,7 @@ TEST(DuplicatesText, SetRowsCountCopiesWithoutGroupingAndDashesForNoBytes)
         {3, 10000000, "3 copies · 10.0 MB each · 20.0 MB reclaimable", "Remove 2"},
         {3, 10, "3 copies · 10 bytes each · 20 bytes reclaimable", "Remove 2"},
         {2, 0, "2 copies · — each · — reclaimable", "Remove 1"},
-        {1234, 1, "1234 copies · 1 byte each · 1,233 bytes reclaimable", "Remove 1233"},
+        {1234, 1, "1234 copies · 1 byte each · 1.2 kB reclaimable", "Remove 1233"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(exactRowLine(c.copies, c.size), QString::fromUtf8(c.line)) << c.copies;

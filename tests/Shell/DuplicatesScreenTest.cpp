@@ -179,6 +179,7 @@ TEST_F(DuplicatesScreenTest, ExactScanListsSetsAndRemoveAllExtrasAsksFirst)
         EXPECT_EQ(cleanup().dupGroups().size(), 3);
         EXPECT_TRUE(QFileInfo::exists(lib() + "/Backup/holiday-cut.mov"));
     }
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
 TEST_F(DuplicatesScreenTest, SimilarModeScansOnFirstChoiceAndListsItsSets)
@@ -234,6 +235,7 @@ TEST_F(DuplicatesScreenTest, SimilarModeScansOnFirstChoiceAndListsItsSets)
         EXPECT_FALSE(cleanup().semDupScanning()) << "a mode with sets is only shown again";
         EXPECT_EQ(cleanup().semDupGroups().size(), 3);
     }
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
 TEST_F(DuplicatesScreenTest, LibraryHealthForTheLibraryAndForOneFolder)
@@ -276,6 +278,8 @@ TEST_F(DuplicatesScreenTest, LibraryHealthForTheLibraryAndForOneFolder)
         press("healthAllSources");
         EXPECT_FALSE(cleanup().libraryScope());
         EXPECT_EQ(textOf("healthTitle"), "Library health");
+
+        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 
         // "Open clean up" with a scope opens the clean-up screen on that folder.
         cleanup().optimiseSource(lib() + "/Scans");
