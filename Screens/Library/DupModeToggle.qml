@@ -40,7 +40,7 @@ Rectangle {
                     text: modeButton.modelData
                     color: modeButton.chosen ? Vesperin.vesperin : Vesperin.fgMuted
                     font.family: Vesperin.sans
-                    font.pixelSize: 12.5
+                    font.pixelSize: 13
                     font.weight: Font.Medium
                 }
                 MouseArea {

@@ -178,6 +178,7 @@ TEST_F(DuplicatesScreenTest, ExactScanListsSetsAndRemoveAllExtrasAsksFirst)
         settle(100);
         EXPECT_EQ(cleanup().dupGroups().size(), 3);
         EXPECT_TRUE(QFileInfo::exists(lib() + "/Backup/holiday-cut.mov"));
+        engine.reset();
     }
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
@@ -234,6 +235,7 @@ TEST_F(DuplicatesScreenTest, SimilarModeScansOnFirstChoiceAndListsItsSets)
         click("dupMode:Similar (AI)");
         EXPECT_FALSE(cleanup().semDupScanning()) << "a mode with sets is only shown again";
         EXPECT_EQ(cleanup().semDupGroups().size(), 3);
+        engine.reset();
     }
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
@@ -288,5 +290,6 @@ TEST_F(DuplicatesScreenTest, LibraryHealthForTheLibraryAndForOneFolder)
         EXPECT_EQ(cleanup().cleanupScope(), std::optional<QString>(lib() + "/Scans"));
         EXPECT_EQ(state->screenQml().toString(), "cleanup");
         cleanup().clearLibraryScope();
+        engine.reset();
     }
 }
