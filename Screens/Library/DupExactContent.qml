@@ -1,6 +1,5 @@
 // The Exact mode of the Duplicates screen: the scan's card, then the sets
 // (at most 60 rows; the count, the summary and "Remove all extras" cover them all).
-pragma ComponentBehavior: Bound
 import QtQuick
 import Korvane.Theme
 import Korvane.Shell
@@ -33,7 +32,7 @@ Column {
             font.pixelSize: 13
             wrapMode: Text.WordWrap
         }
-        right: [
+        controls: [
             Text {
                 objectName: "dupExactScanning"
                 visible: exact.card.scanning
@@ -101,8 +100,8 @@ Column {
                     required property real size
                     required property int copies
                     width: parent ? parent.width : 0
-                    visible: index < LibraryScreenTexts.shownSets
-                    active: visible
+                    active: index < LibraryScreenTexts.shownSets
+                    visible: active
                     sourceComponent: DupExactRow {
                         cleanup: exact.cleanup
                         groupId: slot.groupId

@@ -5,8 +5,8 @@ import Korvane.Shell
 
 Rectangle {
     id: card
-    default property alias left: leftColumn.data
-    property alias right: rightRow.data
+    default property alias details: leftColumn.data
+    property alias controls: rightRow.data
 
     width: parent ? parent.width : 600
     height: Math.max(leftColumn.implicitHeight, rightRow.implicitHeight) + 36

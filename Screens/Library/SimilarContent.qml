@@ -1,7 +1,6 @@
 // The Similar (AI) mode of the Duplicates screen: the near-duplicate scan's
 // card, then the sets as cards (at most 60; the count, the summary and the
 // keep-newest-of-each button cover them all). Each removal asks first.
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Korvane.Theme
@@ -57,7 +56,7 @@ Column {
             font.pixelSize: 13
             wrapMode: Text.WordWrap
         }
-        right: [
+        controls: [
             BusyIndicator {
                 objectName: "similarBusy"
                 visible: similar.card.scanning
@@ -151,8 +150,8 @@ Column {
                     required property bool byName
                     required property bool removable
                     width: parent ? parent.width : 0
-                    visible: index < LibraryScreenTexts.shownSets
-                    active: visible
+                    active: index < LibraryScreenTexts.shownSets
+                    visible: active
                     sourceComponent: SimilarSetCard {
                         cleanup: similar.cleanup
                         groupId: slot.groupId
