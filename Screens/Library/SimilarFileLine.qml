@@ -30,12 +30,13 @@ Rectangle {
             Layout.fillWidth: true
             Layout.minimumWidth: 40
             spacing: 2
-            RowLayout {
+            Row {
+                id: nameRow
                 Layout.fillWidth: true
                 spacing: 6
                 Text {
-                    Layout.fillWidth: true
-                    Layout.maximumWidth: implicitWidth
+                    width: Math.min(implicitWidth, nameRow.width - (keptPill.visible ? keptPill.width + 6 : 0))
+                    anchors.verticalCenter: parent.verticalCenter
                     text: line.file.name || ""
                     elide: Text.ElideMiddle
                     color: Vesperin.fg
@@ -44,12 +45,13 @@ Rectangle {
                     font.weight: Font.Medium
                 }
                 DotPill {
+                    id: keptPill
                     objectName: "similarKept"
                     visible: line.kept
+                    anchors.verticalCenter: parent.verticalCenter
                     text: "newest — kept"
                     tint: Vesperin.aurora
                 }
-                Item { Layout.fillWidth: true }
             }
             Text {
                 Layout.fillWidth: true

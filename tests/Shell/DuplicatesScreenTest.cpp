@@ -217,6 +217,7 @@ TEST_F(DuplicatesScreenTest, SimilarModeScansOnFirstChoiceAndListsItsSets)
         still(w, "duplicates-similar-" + scheme);
 
         // Keeping the newest of a set asks first.
+        settle(300);
         QQuickItem* minutes = shown("similarSet:meeting_minutes_march_v2.txt");
         ASSERT_TRUE(minutes);
         QQuickItem* keep = findItem(minutes, "similarKeep");
