@@ -1,5 +1,6 @@
 // The Exact mode of the Duplicates screen: the scan's card, then the sets
 // (at most 60 rows; the count, the summary and "Remove all extras" cover them all).
+pragma ComponentBehavior: Bound
 import QtQuick
 import Korvane.Theme
 import Korvane.Shell
@@ -92,23 +93,10 @@ Column {
             spacing: 7
             Repeater {
                 model: exact.cleanup.dupGroups
-                delegate: Loader {
-                    id: slot
+                delegate: DupExactRow {
                     required property int index
-                    required property string groupId
-                    required property string name
-                    required property real size
-                    required property int copies
-                    width: parent ? parent.width : 0
-                    active: index < LibraryScreenTexts.shownSets
-                    visible: active
-                    sourceComponent: DupExactRow {
-                        cleanup: exact.cleanup
-                        groupId: slot.groupId
-                        name: slot.name
-                        size: slot.size
-                        copies: slot.copies
-                    }
+                    visible: index < LibraryScreenTexts.shownSets
+                    cleanup: exact.cleanup
                 }
             }
         }

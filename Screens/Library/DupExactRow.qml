@@ -11,10 +11,10 @@ Rectangle {
     id: row
     objectName: "dupRow:" + name
     required property CleanupState cleanup
-    property string groupId
-    property string name
-    property real size
-    property int copies
+    required property string groupId
+    required property string name
+    required property real size
+    required property int copies
 
     width: parent ? parent.width : 600
     height: layout.implicitHeight + 20

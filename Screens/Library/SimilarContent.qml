@@ -1,6 +1,7 @@
 // The Similar (AI) mode of the Duplicates screen: the near-duplicate scan's
 // card, then the sets as cards (at most 60; the count, the summary and the
 // keep-newest-of-each button cover them all). Each removal asks first.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Korvane.Theme
@@ -139,29 +140,10 @@ Column {
             spacing: 10
             Repeater {
                 model: similar.cleanup.semDupGroups
-                delegate: Loader {
-                    id: slot
+                delegate: SimilarSetCard {
                     required property int index
-                    required property string groupId
-                    required property var files
-                    required property real similarity
-                    required property string label
-                    required property real wastedBytes
-                    required property bool byName
-                    required property bool removable
-                    width: parent ? parent.width : 0
-                    active: index < LibraryScreenTexts.shownSets
-                    visible: active
-                    sourceComponent: SimilarSetCard {
-                        cleanup: similar.cleanup
-                        groupId: slot.groupId
-                        files: slot.files
-                        similarity: slot.similarity
-                        label: slot.label
-                        wastedBytes: slot.wastedBytes
-                        byName: slot.byName
-                        removable: slot.removable
-                    }
+                    visible: index < LibraryScreenTexts.shownSets
+                    cleanup: similar.cleanup
                 }
             }
         }

@@ -13,13 +13,13 @@ Rectangle {
     id: card
     objectName: "similarSet:" + (files.length > 0 ? files[0].name : "")
     required property CleanupState cleanup
-    property string groupId
-    property var files: []
-    property real similarity
-    property string label
-    property real wastedBytes
-    property bool byName
-    property bool removable: true
+    required property string groupId
+    required property var files
+    required property real similarity
+    required property string label
+    required property real wastedBytes
+    required property bool byName
+    required property bool removable
     readonly property string tone: LibraryScreenTexts.pillTone(similarity, byName)
 
     width: parent ? parent.width : 600
