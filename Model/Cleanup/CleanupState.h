@@ -90,6 +90,8 @@ public:
         QString user; // the user whose mount areas apply; this process's when empty
         // Opens the archive sheet for a folder.
         std::function<void(const QString&)> openArchiveSheet;
+        // Shows the paths selected in the file manager.
+        std::function<void(const QStringList&)> reveal;
     };
 
     CleanupState(FeatureContext context, Services services, QObject* parent = nullptr);
@@ -116,6 +118,9 @@ public:
     KORVANE_VALUE(IdSet, cleanupSelected, setCleanupSelected)
     KORVANE_VALUE(IdSet, glacierDepartingIDs, setGlacierDepartingIDs)
     KORVANE_VALUE(IdSet, trashDepartingIDs, setTrashDepartingIDs)
+    // What the library health screen says could be reclaimed in the library
+    // scope (the whole library without one); none while it is worked out.
+    KORVANE_VALUE(std::optional<qint64>, healthReclaimable, setHealthReclaimable)
 
 public:
     Q_PROPERTY(FileRowModel* rows READ rowModel CONSTANT)
@@ -152,6 +157,9 @@ public:
     Q_INVOKABLE QVariantList cleanupExternalVolumesQml() const;
     // The bytes the size filter starts at (0.1 → 100,000,000).
     static qint64 minBytesFor(double gigabytes);
+    // Works out `healthReclaimable` for the current library scope
+    // (CleanupStateScreens.cpp).
+    Q_INVOKABLE void refreshHealthReclaimable();
 
     // ---- The Bin ----
     KORVANE_PROPERTY(qint64, trashBytes, setTrashBytes, 0)
@@ -192,6 +200,11 @@ public:
     Q_INVOKABLE void removeAllDuplicates();
     // The library scan's minimum size.
     static qint64 exactMinBytesFor(double gigabytes);
+    // The Duplicates screen's mode buttons: shows the mode and scans it when
+    // it has no sets and no scan of it runs (CleanupStateScreens.cpp).
+    Q_INVOKABLE void chooseDupMode(const QString& raw);
+    // Shows every copy of an exact set in the file manager.
+    Q_INVOKABLE void revealDupGroup(const QString& groupId);
 
     // ---- Near duplicates ----
     KORVANE_PROPERTY(bool, semDupScanning, setSemDupScanning, false)

@@ -181,7 +181,10 @@ QString label(const SemDupGroup& g)
         return QStringLiteral("similar names");
     if (g.similarity >= 0.999f)
         return QStringLiteral("identical");
-    return QString::number(int(std::floor(double(g.similarity) * 100))) + QStringLiteral("% similar");
+    // In single precision, as the similarity is kept: 0.96f × 100 is 96 there,
+    // while the same product in double precision falls just short of 96.
+    const float percent = g.similarity * 100.0f;
+    return QString::number(int(percent)) + QStringLiteral("% similar");
 }
 
 QString foundText(const QList<SemDupGroup>& groups)

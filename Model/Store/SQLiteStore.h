@@ -270,6 +270,10 @@ public:
     std::vector<std::pair<QString, qint64>> extCounts(const QString& group, const std::optional<QString>& scope);
     QList<AStat> typeBreakdown();
     QList<AStat> typeBreakdown(const std::optional<QString>& scope);
+    // What clearing out the library (or the folder `scope`) could give back
+    // (SQLiteStoreHealth.cpp): the extra copies of every name-and-size set
+    // (one copy kept) plus every other file of `largeFrom` bytes or more.
+    qint64 reclaimEstimate(const std::optional<QString>& scope, qint64 largeFrom);
     GlacierStats glacierStats();
     // Bytes of the database file with its -wal and -shm companions.
     qint64 sizeBytes() const;

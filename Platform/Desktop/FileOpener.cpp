@@ -128,16 +128,23 @@ Action decide(const QString& path, const QString& ext, bool isPackage)
     return isRunnable(path) ? Action::reveal : Action::open;
 }
 
-void reveal(const QString& path)
+void reveal(const QString& path) { reveal(QStringList{path}); }
+
+void reveal(const QStringList& paths)
 {
+    if (paths.isEmpty())
+        return;
+    QStringList uris;
+    for (const QString& p : paths)
+        uris << QUrl::fromLocalFile(p).toString();
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
+    call << uris << QString();
     const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
     if (reply.type() == QDBusMessage::ReplyMessage)
         return;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(paths.first()).absolutePath()));
 }
 
 void open(const QString& path, const QString& ext, bool isPackage)

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace FileOpener {
 
@@ -23,5 +24,8 @@ void open(const QString& path, const QString& ext, bool isPackage);
 // Shows the item selected in the file manager (FileManager1 over D-Bus),
 // else opens the folder that holds it.
 void reveal(const QString& path);
+// Several items at once (the copies of one file in different folders); the
+// fallback opens the folder of the first.
+void reveal(const QStringList& paths);
 
 } // namespace FileOpener

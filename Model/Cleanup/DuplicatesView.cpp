@@ -1,0 +1,82 @@
+#include "Model/Cleanup/DuplicatesView.h"
+
+#include "Model/Models/NumberText.h"
+
+#include <algorithm>
+
+namespace DuplicatesView {
+
+QString bytes(qint64 n) { return n >= 1 ? byteSizeText(n) : QStringLiteral("—"); }
+
+QString setsTitle(qint64 sets) { return groupedNumber(sets) + QStringLiteral(" duplicate sets"); }
+
+QString reclaimableRun(qint64 n) { return QStringLiteral("  ·  ") + bytes(n) + QStringLiteral(" reclaimable"); }
+
+QString recoverableRun(qint64 n) { return QStringLiteral("  ·  ") + bytes(n) + QStringLiteral(" recoverable"); }
+
+ExactCard exactCard(qint64 sets, bool scanning, const std::optional<QString>& status)
+{
+    ExactCard c;
+    c.summary = sets > 0;
+    if (!c.summary)
+        c.leftText = status.value_or(
+            QStringLiteral("Scan every indexed file for byte-for-byte identical copies (SHA-256 verified)."));
+    c.scanning = scanning;
+    if (scanning) {
+        c.scanningText = status.value_or(QStringLiteral("Scanning…"));
+        return c;
+    }
+    c.removeAll = sets > 0;
+    c.scanTitle = sets > 0 ? QStringLiteral("Re-scan") : QStringLiteral("Find duplicates");
+    c.scanGhost = sets > 0;
+    return c;
+}
+
+QString exactNote(qint64 sets)
+{
+    if (sets <= kShownSets)
+        return {};
+    return QStringLiteral("Showing the 60 largest sets of ") + groupedNumber(sets)
+        + QStringLiteral(" — “Remove all extras” clears them all.");
+}
+
+QString exactRowLine(qint64 copies, qint64 size)
+{
+    return QString::number(copies) + QStringLiteral(" copies · ") + bytes(size) + QStringLiteral(" each · ")
+        + bytes(size * std::max<qint64>(copies - 1, 0)) + QStringLiteral(" reclaimable");
+}
+
+QString removeTitle(qint64 copies) { return QStringLiteral("Remove ") + QString::number(copies - 1); }
+
+SimilarCard similarCard(qint64 sets, bool scanning, bool scanned, qint64 extraCopies)
+{
+    SimilarCard c;
+    if (scanned && sets > 0) {
+        c.left = SimilarCard::Left::summary;
+        c.extraText = groupedNumber(extraCopies)
+            + QStringLiteral(" extra copies — keeping the newest of each frees the space above.");
+    } else if (scanned) {
+        c.left = SimilarCard::Left::nothingFound;
+    }
+    c.scanning = scanning;
+    c.scanTitle = scanned ? QStringLiteral("Re-scan") : QStringLiteral("Find duplicates");
+    return c;
+}
+
+QString similarNote(qint64 sets)
+{
+    if (sets <= kShownSets)
+        return {};
+    return QStringLiteral("Showing the 60 largest sets of ") + groupedNumber(sets) + QLatin1Char('.');
+}
+
+QString pillTone(const SemDupGroup& g)
+{
+    if (g.byName)
+        return QStringLiteral("sky");
+    return g.similarity >= 0.999f ? QStringLiteral("signal") : QStringLiteral("solar");
+}
+
+QString copiesText(qint64 files) { return QString::number(files) + QStringLiteral(" copies"); }
+
+} // namespace DuplicatesView
