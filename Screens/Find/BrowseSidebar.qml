@@ -397,6 +397,11 @@ Rectangle {
                         symbol: "point.3.connected.trianglepath.dotted"
                         onTriggered: AppState.access.shareFilteredType(typeRow.group)
                     }
+                    MenuEntry {
+                        text: "Create Korvane bundle (incl. index)"
+                        symbol: "shippingbox"
+                        onTriggered: AppState.packageFilteredType(typeRow.group)
+                    }
                 }
             }
         }

@@ -158,6 +158,10 @@ Rectangle {
                         text: "Share with AI"
                         onTriggered: sidebar.app.access.shareFilteredType(row.group)
                     }
+                    MenuItem {
+                        text: "Create Korvane bundle (incl. index)"
+                        onTriggered: sidebar.app.packageFilteredType(row.group)
+                    }
                 }
             }
         }
