@@ -3,6 +3,7 @@
 #include "Model/Cleanup/CleanupSupport.h"
 
 #include "Model/Cleanup/Bin.h"
+#include "Model/Cleanup/CleanupScreenView.h"
 #include "Model/Cleanup/DiskFacts.h"
 #include "Model/Store/SQLiteStore.h"
 
@@ -95,20 +96,27 @@ void CleanupState::trashSelected()
     if (files.isEmpty())
         return;
     QStringList paths;
-    for (const ScannedFile& f : files)
+    bool allFiles = true;
+    for (const ScannedFile& f : files) {
         paths << f.path;
-    trashPaths(paths, [this](const QStringList& moved, qint64, const QStringList& failed) {
+        allFiles = allFiles && !f.isDir;
+    }
+    // The toast waits for the move: it tells what moved and what stayed.
+    trashPaths(paths, [this, allFiles](const QStringList& moved, qint64, const QStringList& failed) {
         IdSet leaving;
-        for (const ScannedFile& f : m_rows)
+        IdSet stayed;
+        for (const ScannedFile& f : m_rows) {
             if (moved.contains(f.path))
                 leaving.insert(f.id);
-        setCleanupSelected({});
+            else if (failed.contains(f.path))
+                stayed.insert(f.id);
+        }
+        // What could not be moved stays selected, so it can be looked at.
+        IdSet keep = m_cleanupSelected;
+        keep.intersect(stayed);
+        setCleanupSelected(keep);
         setTrashDepartingIDs(m_trashDepartingIDs + leaving);
-        QString toast = QStringLiteral("Moved ") + plural(moved.size(), QStringLiteral("item"), QStringLiteral("items"))
-            + QStringLiteral(" to Trash");
-        if (!failed.isEmpty())
-            toast += QStringLiteral(" — ") + groupedNumber(failed.size()) + QStringLiteral(" couldn't be moved");
-        m_context.flashToast(toast);
+        m_context.flashToast(CleanupScreenView::trashToast(moved.size(), failed.size(), allFiles));
         const auto finish = [this, leaving] {
             Files kept;
             for (const ScannedFile& f : m_rows)
