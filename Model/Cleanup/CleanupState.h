@@ -92,6 +92,8 @@ public:
         std::function<void(const QString&)> openArchiveSheet;
         // Shows the paths selected in the file manager.
         std::function<void(const QStringList&)> reveal;
+        // Opens a folder in the file manager.
+        std::function<void(const QString&)> openFolder;
     };
 
     CleanupState(FeatureContext context, Services services, QObject* parent = nullptr);
@@ -144,6 +146,19 @@ public:
     Q_INVOKABLE void reloadCleanupRows();
     Q_INVOKABLE void cleanupRowTapped(qint64 id, bool shift, bool cmd);
     Q_INVOKABLE void cleanupDragOver(qint64 id);
+    // The row a drag selection starts from becomes the anchor; an id that is
+    // not listed leaves no anchor (CleanupStateScreens.cpp).
+    Q_INVOKABLE void setCleanupAnchorId(qint64 id);
+    std::optional<int> cleanupAnchorIndex() const { return m_anchor; }
+    Q_INVOKABLE void clearCleanupSelection() { setCleanupSelected({}); }
+    // A chip of the clean-up filter bar: `group` is "sort", "notOpened",
+    // "size", "type" or "duplicates"; `value` the chip's value (null for
+    // "All" and "Off"); `apps` marks the applications list's chip. Every
+    // chip but "Off" rebuilds the list or starts its duplicate scan.
+    Q_INVOKABLE void chooseCleanupFilter(const QString& group, const QVariant& value, bool apps);
+    // The application is active again: the free space and the Bin are read
+    // anew; the list stays as it is.
+    Q_INVOKABLE void refreshOnActivation();
     Files cleanupSelectedFiles() const;
     // (used, total, free) of the scope's volume.
     struct VolumeStats {
@@ -175,6 +190,9 @@ public:
     Q_INVOKABLE void refreshTrashInfo();
     Q_INVOKABLE void emptyTrash();
     Q_INVOKABLE void trashSelected();
+    // Opens the home Trash in the file manager; shows one of its items there.
+    Q_INVOKABLE void openTrashFolder();
+    Q_INVOKABLE void revealTrashEntry(const QString& path);
     // Moves the paths to the Trash one by one and removes the index rows at
     // and below each moved path; `done` gets the moved paths, their logical
     // bytes and the paths that stayed.

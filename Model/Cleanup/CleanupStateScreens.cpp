@@ -1,6 +1,9 @@
-// The clean-up state's operations for the Duplicates and library health
-// screens.
+// The clean-up state's operations for the clean-up, Duplicates and library
+// health screens.
 #include "Model/Cleanup/CleanupState.h"
+
+#include "Model/Cleanup/Bin.h"
+#include "Model/Cleanup/CleanupScreenView.h"
 
 #include "Model/Cleanup/LibraryHealth.h"
 #include "Model/Search/LatestRun.h"
@@ -8,7 +11,11 @@
 
 #include "Platform/Desktop/FileOpener.h"
 
+#include <QDesktopServices>
+#include <QUrl>
 #include <QUuid>
+
+#include <algorithm>
 
 void CleanupState::chooseDupMode(const QString& raw)
 {
@@ -54,4 +61,66 @@ void CleanupState::refreshHealthReclaimable()
                 setHealthReclaimable(bytes);
         };
     });
+}
+
+// ---- The clean-up screen ----
+
+void CleanupState::setCleanupAnchorId(qint64 id)
+{
+    const auto it = std::find_if(m_rows.cbegin(), m_rows.cend(), [id](const ScannedFile& f) { return f.id == id; });
+    m_anchor = it == m_rows.cend() ? std::nullopt : std::optional<int>(int(it - m_rows.cbegin()));
+}
+
+void CleanupState::chooseCleanupFilter(const QString& group, const QVariant& value, bool apps)
+{
+    using G = CleanupScreenView::ChipGroup;
+    const auto g = CleanupScreenView::groupFromKey(group);
+    if (!g)
+        return;
+    const bool none = value.isNull() || !value.isValid();
+    switch (*g) {
+    case G::sort:
+        setCleanupSort(value.toString());
+        break;
+    case G::notOpened:
+        setCleanupNotOpenedMonths(value.toInt());
+        break;
+    case G::size:
+        setCleanupMinGB(value.toDouble());
+        break;
+    case G::type:
+        if (apps)
+            setCleanupShowsApps(true);
+        else
+            setCleanupTypeFilter(none ? QString() : value.toString());
+        break;
+    case G::duplicates:
+        // "Off" only hides the results; the list is as it was.
+        setCleanupDupMode(none ? QString() : value.toString());
+        return;
+    }
+    reloadCleanupRows();
+}
+
+void CleanupState::refreshOnActivation()
+{
+    refreshCleanupSpace();
+    refreshTrashInfo();
+}
+
+void CleanupState::openTrashFolder()
+{
+    const QString folder = Bin::homeTrash() + QStringLiteral("/files");
+    if (m_services.openFolder)
+        m_services.openFolder(folder);
+    else
+        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+void CleanupState::revealTrashEntry(const QString& path)
+{
+    if (m_services.reveal)
+        m_services.reveal({path});
+    else
+        FileOpener::reveal(path);
 }

@@ -40,7 +40,7 @@ TEST_F(BinTest, MovingTheSelectionTrashesTheFilesAndTheirIndexRows)
 
     st.trashSelected();
     ASSERT_TRUE(settle([&] { return !toasts.isEmpty() && !st.cleanupLoading() && !st.trashLoading(); }));
-    EXPECT_EQ(toasts.first(), "Moved 2 items to Trash");
+    EXPECT_EQ(toasts.first(), "Moved 2 files to Trash");
     EXPECT_TRUE(st.cleanupSelected().isEmpty());
     EXPECT_TRUE(st.trashDepartingIDs().isEmpty());
     ASSERT_EQ(st.cleanupRows().size(), 1);

@@ -1,0 +1,135 @@
+// The Bin: listing and emptying the Trash, and moving files there.
+#include "Model/Cleanup/CleanupState.h"
+#include "Model/Cleanup/CleanupSupport.h"
+
+#include "Model/Cleanup/Bin.h"
+#include "Model/Cleanup/CleanupScreenView.h"
+#include "Model/Cleanup/DiskFacts.h"
+#include "Model/Store/SQLiteStore.h"
+
+#include "Platform/Desktop/Trash.h"
+#include "Platform/TimerSource.h"
+
+using namespace CleanupSupport;
+
+// ---- The Bin ----
+
+void CleanupState::refreshTrashInfo()
+{
+    if (m_trashLoading)
+        return;
+    setTrashLoading(true);
+    const auto folders = m_services.trashFolders;
+    background(this, executor(), [this, folders]() -> std::function<void()> {
+        const Bin::Listing listing = Bin::list(folders ? folders() : Bin::trashFolders());
+        return [this, listing] {
+            m_trashModel->setEntries(listing.entries);
+            setTrashBytes(listing.bytes);
+            setTrashUnreadable(listing.unreadable);
+            setTrashLoading(false);
+        };
+    });
+}
+
+void CleanupState::emptyTrash()
+{
+    const QList<TrashEntry> entries = m_trashModel->rows();
+    if (entries.isEmpty() || m_trashEmptying)
+        return;
+    const QString message = QStringLiteral("This permanently deletes ")
+        + plural(entries.size(), QStringLiteral("item"), QStringLiteral("items")) + QStringLiteral(" (")
+        + bytesText(m_trashBytes) + QStringLiteral("). This can't be undone.");
+    ask(Prompt::alert(QStringLiteral("Empty the Bin?"), message,
+                      {QStringLiteral("Empty Bin"), QStringLiteral("Cancel")}, true),
+        [this, entries] {
+            setTrashEmptying(true);
+            background(this, executor(), [this, entries]() -> std::function<void()> {
+                const int failed = Bin::empty(entries);
+                return [this, failed] {
+                    setTrashEmptying(false);
+                    refreshTrashInfo();
+                    refreshCleanupSpace();
+                    m_context.flashToast(failed == 0 ? QStringLiteral("Bin emptied")
+                                                     : QStringLiteral("Bin emptied — ")
+                                             + plural(failed, QStringLiteral("item"), QStringLiteral("items"))
+                                             + QStringLiteral(" couldn't be deleted"));
+                };
+            });
+        });
+}
+
+void CleanupState::trashPaths(const QStringList& paths, MoveDone done)
+{
+    if (paths.isEmpty())
+        return;
+    std::shared_ptr<SQLiteStore> store = m_context.sharedStore();
+    const auto move = m_services.moveToTrash;
+    background(this, executor(), [this, store, move, paths, done]() -> std::function<void()> {
+        QStringList moved, failed;
+        qint64 bytes = 0;
+        for (const QString& path : paths) {
+            const auto size = DiskFacts::itemSize(path);
+            const bool ok = move ? move(path) : Trash::moveItem(path);
+            if (!ok) {
+                failed << path;
+                continue;
+            }
+            moved << path;
+            bytes += size ? size->logical : 0;
+            // The item and, for a folder, everything that was below it.
+            if (store)
+                store->deleteUnder(path);
+        }
+        return [this, moved, bytes, failed, done] {
+            if (!moved.isEmpty() && m_services.refreshIndexStats)
+                m_services.refreshIndexStats();
+            if (m_services.refreshExternalDrives)
+                m_services.refreshExternalDrives();
+            done(moved, bytes, failed);
+        };
+    });
+}
+
+void CleanupState::trashSelected()
+{
+    const Files files = cleanupSelectedFiles();
+    if (files.isEmpty())
+        return;
+    QStringList paths;
+    bool allFiles = true;
+    for (const ScannedFile& f : files) {
+        paths << f.path;
+        allFiles = allFiles && !f.isDir;
+    }
+    // The toast waits for the move: it tells what moved and what stayed.
+    trashPaths(paths, [this, allFiles](const QStringList& moved, qint64, const QStringList& failed) {
+        IdSet leaving;
+        IdSet stayed;
+        for (const ScannedFile& f : m_rows) {
+            if (moved.contains(f.path))
+                leaving.insert(f.id);
+            else if (failed.contains(f.path))
+                stayed.insert(f.id);
+        }
+        // What could not be moved stays selected, so it can be looked at.
+        IdSet keep = m_cleanupSelected;
+        keep.intersect(stayed);
+        setCleanupSelected(keep);
+        setTrashDepartingIDs(m_trashDepartingIDs + leaving);
+        m_context.flashToast(CleanupScreenView::trashToast(moved.size(), failed.size(), allFiles));
+        const auto finish = [this, leaving] {
+            Files kept;
+            for (const ScannedFile& f : m_rows)
+                if (!leaving.contains(f.id))
+                    kept << f;
+            publishRows(kept);
+            setTrashDepartingIDs(m_trashDepartingIDs - leaving);
+            reloadCleanupRows();
+        };
+        if (m_context.timers)
+            m_context.timers->singleShot(400, this, finish);
+        else
+            finish();
+        refreshTrashInfo();
+    });
+}

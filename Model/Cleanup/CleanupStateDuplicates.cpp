@@ -1,0 +1,353 @@
+// Exact duplicates (library and drive scans) and near duplicates, with
+// keep-one removal.
+#include "Model/Cleanup/CleanupState.h"
+#include "Model/Cleanup/CleanupSupport.h"
+
+#include "Model/Cleanup/ExactDuplicates.h"
+#include "Model/Cleanup/SimilarDuplicates.h"
+#include "Model/Store/SQLiteStore.h"
+
+#include "Platform/Desktop/Trash.h"
+
+#include <QUuid>
+
+#include <algorithm>
+
+using namespace CleanupSupport;
+
+// ---- Exact duplicates ----
+
+qint64 CleanupState::exactMinBytesFor(double gigabytes)
+{
+    // The same gigabyte as every other clean-up list; 1 MB without a filter.
+    return gigabytes > 0 ? minBytesFor(gigabytes) : 1000000;
+}
+
+void CleanupState::setDupMode(const QString& raw)
+{
+    if (const auto mode = AppStateTypes::dupModeFromRaw(raw))
+        publishDupMode(*mode);
+}
+
+void CleanupState::publishDupGroups(const QList<DupGroup>& groups)
+{
+    m_dupModel->setGroups(groups);
+    qint64 total = 0;
+    for (const DupGroup& g : groups)
+        total += g.size * qint64(std::max<qsizetype>(0, g.paths.size() - 1));
+    setDupReclaimable(total);
+}
+
+void CleanupState::findExactDuplicates() { startExactScan(false); }
+
+void CleanupState::findDuplicates() { startExactScan(true); }
+
+void CleanupState::startExactScan(bool drive)
+{
+    if (m_dupScanning)
+        return;
+    OptText driveRoot;
+    if (drive) {
+        driveRoot = m_services.optimizeDrive ? m_services.optimizeDrive() : OptText();
+        if (!driveRoot)
+            return;
+    }
+    setDupScanning(true);
+    publishDupGroups({});
+    setDupStatus(drive ? QStringLiteral("Scanning files…") : QStringLiteral("Finding same-size files…"));
+    const qint64 minBytes = exactMinBytesFor(m_cleanupMinGB);
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    m_dupCancel = cancel;
+    std::shared_ptr<SQLiteStore> store = m_context.sharedStore();
+    QPointer<CleanupState> self(this);
+    executor()->run([self, cancel, store, minBytes, driveRoot] {
+        const auto status = [self, cancel](const QString& text) {
+            post(self, [self, cancel, text] {
+                if (self->m_dupScanning && self->m_dupCancel == cancel && !cancel->load())
+                    self->setDupStatus(text);
+            });
+        };
+        ExactDuplicates::Result r;
+        if (driveRoot) {
+            r = ExactDuplicates::driveScan(*driveRoot, *cancel, status, store.get());
+        } else {
+            const auto candidates = store ? store->duplicateSizeCandidates(minBytes)
+                                          : std::vector<std::pair<QString, qint64>>();
+            r = ExactDuplicates::libraryScan(candidates, *cancel, status, store.get());
+        }
+        const QString text = ExactDuplicates::resultText(r, bool(driveRoot));
+        post(self, [self, r, text] {
+            self->setDupScanning(false);
+            if (!r.cancelled)
+                self->publishDupGroups(r.groups);
+            self->setDupStatus(text);
+        });
+    });
+}
+
+void CleanupState::cancelDuplicateScan()
+{
+    if (m_dupCancel)
+        *m_dupCancel = true;
+}
+
+void CleanupState::removeDuplicates(const QString& groupId)
+{
+    const QUuid id(groupId);
+    const QList<DupGroup> all = m_dupModel->rows();
+    const auto it = std::find_if(all.cbegin(), all.cend(), [&](const DupGroup& g) { return g.id == id; });
+    if (it == all.cend() || it->paths.size() < 2)
+        return;
+    const DupGroup group = *it;
+    std::shared_ptr<SQLiteStore> store = m_context.sharedStore();
+    const auto move = m_services.moveToTrash;
+    background(this, executor(), [this, store, move, group]() -> std::function<void()> {
+        const ExactDuplicates::Removal r = ExactDuplicates::removeExtras({group}, [&](const QString& path) {
+            const bool ok = move ? move(path) : Trash::moveItem(path);
+            if (ok && store)
+                store->deleteUnder(path);
+            return ok;
+        });
+        return [this, group, r] {
+            QList<DupGroup> groups;
+            for (const DupGroup& g : m_dupModel->rows()) {
+                if (g.id != group.id)
+                    groups << g;
+                else if (!r.remaining.isEmpty())
+                    groups << r.remaining.first();
+            }
+            publishDupGroups(groups);
+            if (r.moved > 0 && m_services.refreshIndexStats)
+                m_services.refreshIndexStats();
+            if (m_services.refreshExternalDrives)
+                m_services.refreshExternalDrives();
+            m_context.flashToast(ExactDuplicates::removalText(r));
+        };
+    });
+}
+
+void CleanupState::removeAllDuplicates()
+{
+    const QList<DupGroup> sets = m_dupModel->rows();
+    qint64 extras = 0;
+    for (const DupGroup& g : sets)
+        extras += std::max<qsizetype>(0, g.paths.size() - 1);
+    if (extras == 0)
+        return;
+    const QString title = QStringLiteral("Move ") + groupedNumber(extras) + QStringLiteral(" duplicate file")
+        + (extras == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" to the Trash?");
+    const QString message = QStringLiteral("One copy of each set is kept (the oldest). The ") + groupedNumber(extras)
+        + QStringLiteral(" extra copies (") + bytesText(m_dupReclaimable)
+        + QStringLiteral(") move to the Trash — recoverable until you empty it.");
+    ask(Prompt::alert(title, message, {QStringLiteral("Move to Trash"), QStringLiteral("Cancel")}, true),
+        [this, sets] {
+            std::shared_ptr<SQLiteStore> store = m_context.sharedStore();
+            const auto move = m_services.moveToTrash;
+            background(this, executor(), [this, store, move, sets]() -> std::function<void()> {
+                const ExactDuplicates::Removal r = ExactDuplicates::removeExtras(sets, [&](const QString& path) {
+                    const bool ok = move ? move(path) : Trash::moveItem(path);
+                    if (ok && store)
+                        store->deleteUnder(path);
+                    return ok;
+                });
+                return [this, r] {
+                    publishDupGroups(r.remaining);
+                    if (r.remaining.isEmpty())
+                        setDupStatus(std::nullopt);
+                    if (r.moved > 0 && m_services.refreshIndexStats)
+                        m_services.refreshIndexStats();
+                    if (m_services.refreshExternalDrives)
+                        m_services.refreshExternalDrives();
+                    m_context.flashToast(ExactDuplicates::removalText(r));
+                };
+            });
+        });
+}
+
+// ---- Near duplicates ----
+
+qint64 CleanupState::similarMinBytesFor(double gigabytes)
+{
+    return std::max<qint64>(50000, minBytesFor(gigabytes));
+}
+
+qint64 CleanupState::semDupWastedTotal() const
+{
+    qint64 total = 0;
+    for (const SemDupGroup& g : m_semModel->rows())
+        total += g.wastedBytes;
+    return total;
+}
+
+qint64 CleanupState::semDupFileCount() const
+{
+    qint64 n = 0;
+    for (const SemDupGroup& g : m_semModel->rows())
+        n += std::max<qsizetype>(0, g.files.size() - 1);
+    return n;
+}
+
+void CleanupState::publishSemGroups(const QList<SemDupGroup>& groups)
+{
+    m_semModel->setGroups(groups);
+    Q_EMIT semDupGroupsChanged();
+}
+
+void CleanupState::scanSemanticDuplicates()
+{
+    if (m_semDupScanning)
+        return;
+    const bool wasScanned = m_semDupScanned;
+    setSemDupScanning(true);
+    setSemDupScanned(false);
+    SimilarDuplicates::Area area;
+    area.scope = m_cleanupScope;
+    area.excluded = excludedFolders();
+    if (!area.scope)
+        area.outsideAreas = {QStringLiteral("/media"), QStringLiteral("/run/media"), QStringLiteral("/mnt")};
+    const qint64 minBytes = similarMinBytesFor(m_cleanupMinGB);
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    m_semCancel = cancel;
+    std::shared_ptr<SQLiteStore> store = m_context.sharedStore();
+    background(this, executor(), [this, store, area, minBytes, cancel, wasScanned]() -> std::function<void()> {
+        QList<SemDupGroup> groups;
+        if (store && !cancel->load()) {
+            const auto files = store->filesForNameDup(area.scope, minBytes, area.excluded, !area.scope, 400000);
+            QList<SemDupGroup> byName;
+            if (!cancel->load())
+                byName = SimilarDuplicates::clusterByName(Files(files.begin(), files.end()), cancel.get());
+            QList<std::pair<QList<ScannedFile>, float>> content;
+            if (!cancel->load())
+                content = store->duplicateGroups(0.96f);
+            groups = SimilarDuplicates::merge(byName, content, area);
+        }
+        const bool cancelled = cancel->load();
+        return [this, groups, cancelled, wasScanned] {
+            setSemDupScanning(false);
+            if (cancelled) {
+                setSemDupScanned(wasScanned);
+                m_context.flashToast(QStringLiteral("Scan cancelled."));
+                return;
+            }
+            publishSemGroups(groups);
+            setSemDupScanned(true);
+            m_context.flashToast(SimilarDuplicates::foundText(groups));
+        };
+    });
+}
+
+void CleanupState::cancelSimilarScan()
+{
+    if (m_semCancel)
+        *m_semCancel = true;
+}
+
+void CleanupState::trashSemPaths(const QStringList& paths, std::function<void(const QStringList& moved)> done)
+{
+    trashPaths(paths, [this, done](const QStringList& moved, qint64, const QStringList& failed) {
+        if (m_services.refreshResults)
+            m_services.refreshResults();
+        QString toast = QStringLiteral("Moved ") + groupedNumber(moved.size()) + QStringLiteral(" duplicate")
+            + (moved.size() == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" to Trash");
+        if (!failed.isEmpty())
+            toast += QStringLiteral(" — ") + groupedNumber(failed.size()) + QStringLiteral(" couldn't be moved");
+        m_context.flashToast(toast);
+        done(moved);
+    });
+}
+
+namespace {
+
+// The sets without the moved files; a set left with one file is gone.
+QList<SemDupGroup> withoutMoved(const QList<SemDupGroup>& groups, const QStringList& moved)
+{
+    QList<SemDupGroup> out;
+    for (SemDupGroup g : groups) {
+        g.files.removeIf([&](const ScannedFile& f) { return moved.contains(f.path); });
+        if (g.files.size() >= 2)
+            out << g;
+    }
+    return out;
+}
+
+QString moveTitle(qint64 n)
+{
+    return QStringLiteral("Move ") + groupedNumber(n) + (n == 1 ? QStringLiteral(" older copy") : QStringLiteral(" older copies"))
+        + QStringLiteral(" to the Trash?");
+}
+
+} // namespace
+
+void CleanupState::semDupTrashOlder(const QString& groupId)
+{
+    const QUuid id(groupId);
+    const QList<SemDupGroup> all = m_semModel->rows();
+    const auto it = std::find_if(all.cbegin(), all.cend(), [&](const SemDupGroup& g) { return g.id == id; });
+    if (it == all.cend() || it->files.size() < 2)
+        return;
+    if (!it->removable) {
+        m_context.flashToast(QStringLiteral("These files only have similar names — compare them before removing any"));
+        return;
+    }
+    QStringList paths;
+    qint64 bytes = 0;
+    for (qsizetype i = 1; i < it->files.size(); ++i) {
+        paths << it->files[i].path;
+        bytes += it->files[i].size;
+    }
+    const QString message = QStringLiteral("The newest file, “") + it->files.first().name + QStringLiteral("”, is kept. ")
+        + plural(paths.size(), QStringLiteral("file"), QStringLiteral("files")) + QStringLiteral(" (") + bytesText(bytes)
+        + QStringLiteral(") will move to the Trash — recoverable until you empty it.");
+    ask(Prompt::alert(moveTitle(paths.size()), message, {QStringLiteral("Move to Trash"), QStringLiteral("Cancel")}, true),
+        [this, paths] {
+            trashSemPaths(paths, [this](const QStringList& moved) {
+                publishSemGroups(withoutMoved(m_semModel->rows(), moved));
+            });
+        });
+}
+
+void CleanupState::semDupTrashAllOlder()
+{
+    QStringList paths;
+    qint64 bytes = 0;
+    bool leftOut = false;
+    for (const SemDupGroup& g : m_semModel->rows()) {
+        if (g.files.size() < 2)
+            continue;
+        if (!g.removable) {
+            leftOut = true;
+            continue;
+        }
+        for (qsizetype i = 1; i < g.files.size(); ++i) {
+            paths << g.files[i].path;
+            bytes += g.files[i].size;
+        }
+    }
+    if (paths.isEmpty())
+        return;
+    QString message = QStringLiteral("The newest file of each set is kept. ")
+        + plural(paths.size(), QStringLiteral("file"), QStringLiteral("files")) + QStringLiteral(" (") + bytesText(bytes)
+        + QStringLiteral(") will move to the Trash — recoverable until you empty it.");
+    if (leftOut)
+        message += QStringLiteral(" Sets that only have similar names stay as they are.");
+    ask(Prompt::alert(moveTitle(paths.size()), message, {QStringLiteral("Move to Trash"), QStringLiteral("Cancel")}, true),
+        [this, paths] {
+            trashSemPaths(paths, [this](const QStringList& moved) {
+                publishSemGroups(withoutMoved(m_semModel->rows(), moved));
+            });
+        });
+}
+
+void CleanupState::setCleanupDupMode(const QString& raw)
+{
+    setCleanupDupMode(raw.isEmpty() ? std::nullopt : AppStateTypes::dupModeFromRaw(raw));
+}
+
+void CleanupState::setCleanupDupMode(std::optional<DupMode> mode)
+{
+    publishCleanupDupMode(mode);
+    if (mode == DupMode::exact && m_dupModel->rows().isEmpty() && !m_dupScanning)
+        findExactDuplicates();
+    else if (mode == DupMode::similar && m_semModel->rows().isEmpty() && !m_semDupScanning)
+        scanSemanticDuplicates();
+}

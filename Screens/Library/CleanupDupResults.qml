@@ -1,0 +1,118 @@
+// The duplicate results that replace the clean-up list while the filter bar's
+// DUPLICATES row is on "Exact" or "Similar (AI)": a header with the number of
+// sets and one action, the line of a running scan, then at most 80 exact
+// sets or 60 near-duplicate sets (the count and the bulk action cover all).
+pragma ComponentBehavior: Bound
+import QtQuick
+import Korvane.Theme
+import Korvane.Shell
+import Korvane.Cleanup
+
+Column {
+    id: results
+    objectName: "cleanupDupResults"
+    required property CleanupState cleanup
+    required property string mode
+    // "Exact" or "Similar (AI)"; empty while the results are off.
+    readonly property bool exact: mode === "Exact"
+    readonly property int sets: exact ? cleanup.dupGroups.count : cleanup.semDupGroups.count
+    readonly property bool scanning: exact ? cleanup.dupScanning : cleanup.semDupScanning
+    readonly property var header: CleanupScreenTexts.dupHeader(mode, sets, scanning)
+
+    readonly property string emptyText: CleanupScreenTexts.dupEmptyText(mode, sets, scanning, cleanup.dupStatus,
+                                                                        cleanup.semDupScanned)
+
+    width: parent ? parent.width : 600
+    spacing: 0
+
+    Item {
+        width: parent.width
+        height: Math.max(label.height, action.height)
+        SecLabel {
+            id: label
+            objectName: "cleanupDupLabel"
+            width: parent.width - (action.visible ? action.width + 12 : 0)
+            text: results.header.title
+            count: results.header.count
+        }
+        CTA {
+            id: action
+            objectName: "cleanupDupAction"
+            anchors.right: parent.right
+            anchors.verticalCenter: label.verticalCenter
+            anchors.verticalCenterOffset: 7
+            visible: results.header.action !== ""
+            title: results.header.action === "cancel" ? "Cancel"
+                 : results.header.action === "removeAll" ? "Remove all extras" : "Keep newest of each"
+            icon: results.header.action === "cancel" ? "xmark" : "trash"
+            ghost: results.header.action !== "removeAll"
+            small: true
+            onClicked: {
+                if (results.header.action === "cancel") {
+                    if (results.exact)
+                        results.cleanup.cancelDuplicateScan();
+                    else
+                        results.cleanup.cancelSimilarScan();
+                } else if (results.header.action === "removeAll") {
+                    results.cleanup.removeAllDuplicates();
+                } else {
+                    results.cleanup.semDupTrashAllOlder();
+                }
+            }
+        }
+    }
+    Text {
+        objectName: "cleanupDupScanning"
+        visible: text !== ""
+        topPadding: 6
+        width: parent.width
+        text: CleanupScreenTexts.dupScanningText(results.mode, results.scanning, results.cleanup.dupStatus)
+        wrapMode: Text.WordWrap
+        color: Vesperin.aurora
+        font.family: Vesperin.mono
+        font.pixelSize: 11
+        font.weight: Font.Medium
+    }
+    Text {
+        objectName: "cleanupDupEmpty"
+        visible: text !== ""
+        topPadding: 18
+        bottomPadding: 18
+        width: parent.width
+        text: results.emptyText
+        wrapMode: Text.WordWrap
+        color: Vesperin.fgFaint
+        font.family: Vesperin.sans
+        font.pixelSize: 13
+    }
+    Item { width: 1; height: 6 }
+    Column {
+        objectName: "cleanupExactSets"
+        visible: results.exact
+        width: parent.width
+        spacing: 7
+        Repeater {
+            model: results.mode === "Exact" ? results.cleanup.dupGroups : null
+            delegate: DupExactRow {
+                required property int index
+                visible: index < CleanupScreenTexts.exactRows
+                cleanup: results.cleanup
+                color: Vesperin.onyx
+            }
+        }
+    }
+    Column {
+        objectName: "cleanupSimilarSets"
+        visible: !results.exact
+        width: parent.width
+        spacing: 8
+        Repeater {
+            model: results.mode === "Similar (AI)" ? results.cleanup.semDupGroups : null
+            delegate: CleanupSimilarCard {
+                required property int index
+                visible: index < CleanupScreenTexts.similarCards
+                cleanup: results.cleanup
+            }
+        }
+    }
+}

@@ -1,0 +1,33 @@
+// A chip of the clean-up filter bar: a capsule filled with the accent while on.
+import QtQuick
+import Korvane.Theme
+import Korvane.Shell
+
+Rectangle {
+    id: chip
+    property string label
+    property bool on: false
+    signal clicked()
+
+    implicitWidth: text.implicitWidth + 20
+    implicitHeight: text.implicitHeight + 10
+    radius: height / 2
+    color: on ? Vesperin.aurora : "transparent"
+    border.width: 1
+    border.color: on ? "transparent" : Vesperin.char
+
+    Text {
+        id: text
+        anchors.centerIn: parent
+        text: chip.label
+        color: chip.on ? Vesperin.vesperin : Vesperin.fgMuted
+        font.family: Vesperin.mono
+        font.pixelSize: 10
+        font.weight: Font.Medium
+    }
+    MouseArea {
+        anchors.fill: parent
+        cursorShape: Qt.PointingHandCursor
+        onClicked: chip.clicked()
+    }
+}

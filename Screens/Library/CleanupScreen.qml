@@ -1,0 +1,285 @@
+// The "Free Disk Space" screen: finds space to reclaim in a scope (the system
+// disk, an external drive or a folder) and acts on it. The "Files" tab shows
+// the scope picker, the space tiles with the Bin, the filter bar and either
+// the largest, oldest or least-used files (selected by click or by dragging
+// over them, acted on from a floating bar) or the duplicate results; the
+// "Directories" tab shows the folder-size tree. The screen keeps only its tab
+// and the anchor of a drag; everything else is the clean-up state's.
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Korvane.Theme
+import Korvane.Shell
+import Korvane.Files
+import Korvane.Cleanup
+
+Rectangle {
+    id: screen
+    objectName: "cleanupScreen"
+    readonly property CleanupState cleanup: AppState.cleanup
+    // Off: "Files"; on: "Directories".
+    property bool showDirs: false
+    // The row the current drag selection started on.
+    property var dragAnchorID: null
+    readonly property int rowCount: cleanup.rows.count
+    readonly property int selectedCount: cleanup.cleanupSelected.length
+
+    color: Vesperin.vesperin
+
+    function openDirectories() {
+        showDirs = true;
+        if (Object.keys(AppState.rootBytes).length === 0)
+            AppState.refreshIndexStats();
+    }
+
+    // Where each drawn row lies in the list, top to bottom.
+    function rowRanges() {
+        const out = [];
+        for (let i = 0; i < rows.count; ++i) {
+            const r = rows.itemAt(i);
+            if (r && r.visible)
+                out.push({id: r.fileId, top: r.y, bottom: r.y + r.height});
+        }
+        return out;
+    }
+
+    function dragged(startY, currentY) {
+        const ranges = rowRanges();
+        if (dragAnchorID === null) {
+            const anchor = CleanupScreenTexts.rowAt(ranges, startY);
+            if (anchor !== null) {
+                dragAnchorID = anchor;
+                cleanup.setCleanupAnchorId(anchor);
+            }
+        }
+        const over = CleanupScreenTexts.rowAt(ranges, currentY);
+        if (over !== null)
+            cleanup.cleanupDragOver(over);
+    }
+
+    // Coming back from another application: the free space and the Bin may
+    // have changed there; the list stays as it is.
+    Connections {
+        target: Qt.application
+        function onStateChanged(state) {
+            if (state === Qt.ApplicationActive)
+                screen.cleanup.refreshOnActivation();
+        }
+    }
+
+    Column {
+        id: page
+        anchors.fill: parent
+        spacing: 0
+
+        Item {
+            id: header
+            width: parent.width
+            height: headerColumn.implicitHeight + 30 + 16
+            Column {
+                id: headerColumn
+                x: 40
+                y: 30
+                width: Math.min(1240, header.width - 80)
+                spacing: 16
+                Column {
+                    width: parent.width
+                    spacing: 6
+                    Text {
+                        width: parent.width
+                        text: "Free Disk Space"
+                        color: Vesperin.fg
+                        font.family: Vesperin.sans
+                        font.pixelSize: 24
+                        font.weight: Font.Bold
+                        font.letterSpacing: -0.36
+                    }
+                    Text {
+                        width: parent.width
+                        text: "Find space to reclaim and act on it safely. Nothing is ever hard-deleted — "
+                              + "originals go to the Trash."
+                        wrapMode: Text.WordWrap
+                        color: Vesperin.fgMuted
+                        font.family: Vesperin.sans
+                        font.pixelSize: 14
+                    }
+                }
+                Row {
+                    spacing: 8
+                    CleanupTabChip {
+                        objectName: "cleanupTabFiles"
+                        icon: "doc.on.doc"
+                        title: "Files"
+                        on: !screen.showDirs
+                        onClicked: screen.showDirs = false
+                    }
+                    CleanupTabChip {
+                        objectName: "cleanupTabDirectories"
+                        icon: "list.bullet"
+                        title: "Directories"
+                        on: screen.showDirs
+                        onClicked: screen.openDirectories()
+                    }
+                }
+            }
+        }
+
+        Loader {
+            id: tree
+            objectName: "cleanupDirectories"
+            width: parent.width
+            height: parent.height - header.height
+            active: screen.showDirs
+            visible: screen.showDirs
+            Component.onCompleted: setSource("DirectoryTreeView.qml", {app: AppState})
+        }
+
+        Flickable {
+            id: files
+            objectName: "cleanupFiles"
+            visible: !screen.showDirs
+            width: parent.width
+            height: parent.height - header.height
+            contentWidth: width
+            contentHeight: body.y + body.height + 60
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            // A drag over the rows selects them; it must not scroll the page.
+            interactive: false
+            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
+
+            WheelHandler {
+                onWheel: event => {
+                    const max = Math.max(0, files.contentHeight - files.height);
+                    files.contentY = Math.max(0, Math.min(max, files.contentY - event.angleDelta.y));
+                }
+            }
+
+            Column {
+                id: body
+                x: Math.max(40, (files.width - width) / 2)
+                width: Math.max(0, Math.min(920, files.width - 80))
+                spacing: 0
+
+                CleanupScopePicker { cleanup: screen.cleanup }
+                Item { width: 1; height: 12 }
+                RowLayout {
+                    id: metrics
+                    objectName: "cleanupMetrics"
+                    // The summary, the scope and the drives decide the volume's figures.
+                    readonly property var stats: (screen.cleanup.cleanupData, screen.cleanup.cleanupScope,
+                                                  AppState.externalDrives, screen.cleanup.cleanupVolumeStatsQml())
+                    readonly property var tiles: CleanupScreenTexts.metrics(stats, screen.cleanup.cleanupScope,
+                                                                            screen.cleanup.cleanupScopeName,
+                                                                            screen.rowCount)
+                    width: parent.width
+                    spacing: 12
+                    Repeater {
+                        model: metrics.tiles
+                        delegate: Metric {
+                            required property var modelData
+                            objectName: "metric:" + modelData.k
+                            Layout.fillWidth: true
+                            Layout.fillHeight: true
+                            Layout.preferredWidth: 1
+                            k: modelData.k
+                            v: modelData.v
+                            note: modelData.note
+                        }
+                    }
+                    CleanupBinCard {
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        Layout.preferredWidth: 1
+                        cleanup: screen.cleanup
+                    }
+                }
+                Item { width: 1; height: 12; visible: screen.cleanup.trashListOpen }
+                CleanupBinSection {
+                    visible: screen.cleanup.trashListOpen
+                    cleanup: screen.cleanup
+                }
+                Item { width: 1; height: 18 }
+                CleanupFilterBar { cleanup: screen.cleanup }
+
+                CleanupDupResults {
+                    visible: screen.cleanup.cleanupDupMode !== null
+                    cleanup: screen.cleanup
+                    mode: screen.cleanup.cleanupDupMode === null ? "" : String(screen.cleanup.cleanupDupMode)
+                }
+
+                Column {
+                    objectName: "cleanupList"
+                    visible: screen.cleanup.cleanupDupMode === null
+                    width: parent.width
+                    SecLabel {
+                        objectName: "cleanupListLabel"
+                        text: CleanupScreenTexts.listLabel
+                        count: AppState.groupedText(screen.rowCount)
+                    }
+                    Item {
+                        id: list
+                        objectName: "cleanlist"
+                        width: parent.width
+                        height: rowColumn.height + (screen.selectedCount > 0 ? 70 : 0)
+
+                        Column {
+                            id: rowColumn
+                            width: parent.width
+                            Repeater {
+                                id: rows
+                                model: screen.cleanup.rows
+                                delegate: CleanupRow {
+                                    required property int index
+                                    visible: index < CleanupScreenTexts.drawnRows
+                                    cleanup: screen.cleanup
+                                    onMenuRequested: (file, item, x, y) => actionsMenu.openFor(file, item, x, y)
+                                }
+                            }
+                            Text {
+                                objectName: "cleanupEmpty"
+                                visible: screen.rowCount === 0
+                                width: parent.width
+                                topPadding: 24
+                                bottomPadding: 24
+                                horizontalAlignment: Text.AlignHCenter
+                                text: CleanupScreenTexts.emptyList
+                                color: Vesperin.fgFaint
+                                font.family: Vesperin.sans
+                                font.pixelSize: 13
+                            }
+                        }
+                        DragHandler {
+                            id: dragSelect
+                            objectName: "cleanupDragSelect"
+                            target: null
+                            dragThreshold: 12
+                            xAxis.enabled: false
+                            grabPermissions: PointerHandler.CanTakeOverFromItems
+                            onCentroidChanged: {
+                                if (active)
+                                    screen.dragged(centroid.pressPosition.y, centroid.position.y);
+                            }
+                            onActiveChanged: {
+                                if (!active)
+                                    screen.dragAnchorID = null;
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    CleanupActionBar {
+        anchors.bottom: parent.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
+        visible: !screen.showDirs && screen.selectedCount > 0
+        cleanup: screen.cleanup
+    }
+
+    FileActionsMenu {
+        id: actionsMenu
+    }
+}

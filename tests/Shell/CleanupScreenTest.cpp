@@ -1,0 +1,335 @@
+// The "Free Disk Space" screen inside the main window, as a person uses it:
+// the largest files of the library, the "> 100 MB" list with two rows
+// selected by dragging over them and the action bar, the Bin opened from its
+// card, the exact duplicates in place of the list, and a first clean-up from
+// start to end (pick "Largest", click and Shift-click two big files, "Move to
+// Trash", then the toast, the Bin and the Trash folder). Light and dark, wide
+// and narrow; set KORVANE_SHOTS_DIR to keep the screenshots.
+#include "tests/Shell/ShellWindowFixture.h"
+
+#include "Model/Cleanup/CleanupState.h"
+#include "tests/support/PinnedLocale.h"
+#include "tests/support/WaitUntil.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QTest>
+
+namespace {
+
+const QStringList kSchemes{QStringLiteral("light"), QStringLiteral("dark")};
+
+void visibleNamed(QQuickItem* from, const QString& prefix, QList<QQuickItem*>& out)
+{
+    if (!from || !from->isVisible())
+        return;
+    if (from->objectName().startsWith(prefix))
+        out << from;
+    for (QQuickItem* c : from->childItems())
+        visibleNamed(c, prefix, out);
+}
+
+} // namespace
+
+class CleanupScreenTest : public ShellWindowTest {
+protected:
+    QString lib() const { return home.home() + QStringLiteral("/Library files"); }
+
+    // A small file on disk whose index row claims `size` bytes, last opened
+    // `accessed` (seconds since 1970, 0 for never recorded).
+    ScannedFile put(const QString& rel, qint64 size, const QString& group, double accessed,
+                    const QByteArray& bytes = "data")
+    {
+        const QString path = lib() + QLatin1Char('/') + rel;
+        EXPECT_TRUE(writeFile(path, bytes));
+        ScannedFile e = fileEntry(path, size);
+        e.group = group;
+        e.modified = 1650000000;
+        e.accessed = accessed;
+        return e;
+    }
+
+    // Files of many sizes and ages, three of them above 100 MB.
+    void fillLibrary()
+    {
+        addFiles({put("Movies/holiday-2024-4k.mov", 2'400'000'000, "Videos", 1700000000),
+                  put("Backups/old-laptop-disk.img", 850'000'000, "Archives", 1600000000),
+                  put("Projects/render-cache-final-v3.bin", 310'000'000, "Other", 0),
+                  put("Music/live-at-the-harbour.flac", 45'000'000, "Audio", 1710000000),
+                  put("Documents/annual-report.pdf", 2'000'000, "Documents", 1720000000),
+                  put("Documents/notes.txt", 12'000, "Documents", 1720000000),
+                  put("Pictures/harbour.jpg", 3'400'000, "Images", 1690000000)});
+    }
+
+    // Two byte-identical copies, for the exact duplicates.
+    void addDuplicates()
+    {
+        const QByteArray deck(1'600'000, 'd');
+        auto a = put("Decks/pitch.key", deck.size(), "Presentations", 0, deck);
+        auto b = put("Mail/pitch.key", deck.size(), "Presentations", 0, deck);
+        a.modified = 1700000100;
+        b.modified = 1700000200;
+        addFiles({a, b});
+    }
+
+    CleanupState& cleanup() { return *state->cleanup(); }
+
+    QQuickItem* shown(const QString& name)
+    {
+        QList<QQuickItem*> all;
+        visibleNamed(window()->contentItem(), name, all);
+        for (QQuickItem* it : all)
+            if (it->objectName() == name)
+                return it;
+        return nullptr;
+    }
+    int countShown(const QString& prefix)
+    {
+        QList<QQuickItem*> all;
+        visibleNamed(window()->contentItem(), prefix, all);
+        return int(all.size());
+    }
+    QString textOf(const QString& name)
+    {
+        QQuickItem* it = shown(name);
+        return it ? it->property("text").toString() : QStringLiteral("<hidden>");
+    }
+    QPoint centre(QQuickItem* it) { return it->mapToScene(QPointF(it->width() / 2, it->height() / 2)).toPoint(); }
+    void click(const QString& name, Qt::KeyboardModifiers mods = {})
+    {
+        QQuickItem* it = shown(name);
+        ASSERT_TRUE(it) << name.toStdString();
+        QTest::mouseClick(window(), Qt::LeftButton, mods, centre(it));
+        settle(150);
+    }
+    void press(const QString& name)
+    {
+        QQuickItem* it = shown(name);
+        ASSERT_TRUE(it) << name.toStdString();
+        QMetaObject::invokeMethod(it, "clicked");
+        settle(80);
+    }
+    // Brings `name` into view: the list scrolls by the wheel only.
+    void scrollTo(const QString& name)
+    {
+        auto* flick = qobject_cast<QQuickItem*>(item("cleanupFiles"));
+        QQuickItem* it = shown(name);
+        ASSERT_TRUE(flick && it) << name.toStdString();
+        const qreal inContent = it->mapToItem(flick->property("contentItem").value<QQuickItem*>(), QPointF(0, 0)).y();
+        const qreal max = std::max<qreal>(0, flick->property("contentHeight").toReal() - flick->height());
+        flick->setProperty("contentY", std::clamp<qreal>(inContent - 200, 0, max));
+        settle(100);
+    }
+    void waitForList(int rows)
+    {
+        ASSERT_TRUE(waitUntil([&] { return !cleanup().cleanupLoading() && cleanup().cleanupRows().size() == rows; },
+                              10000))
+            << cleanup().cleanupRows().size();
+        settle(150);
+    }
+    void still(QQuickWindow* w, const QString& name)
+    {
+        QTest::mouseMove(w, QPoint(w->width() - 5, w->height() - 5));
+        shots(w, name);
+    }
+    QString toast() const { return state->toastMsg().value_or(QString()); }
+};
+
+TEST_F(CleanupScreenTest, LargestThenBigFilesDragSelectedWithTheActionBar)
+{
+    PinnedLocale english;
+    fillLibrary();
+    for (const QString& scheme : kSchemes) {
+        QQuickWindow* w = openOnScreen("cleanup", scheme);
+        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+        ASSERT_TRUE(item("cleanupScreen")) << g_shellWarnings.join("\n").toStdString();
+        waitForList(7);
+
+        click("chip:sort:Largest");
+        waitForList(7);
+        EXPECT_TRUE(shown("chip:sort:Largest")->property("on").toBool());
+        EXPECT_EQ(shown("metric:Showing")->property("v").toString(), "7");
+        EXPECT_EQ(shown("metric:Free")->property("note").toString(), "System disk");
+        EXPECT_EQ(shown("cleanupListLabel")->property("count").toString(), "7");
+        EXPECT_EQ(countShown("cleanRow:"), 7);
+        EXPECT_EQ(textOf("cleanupScopeLabel"), "System disk");
+        EXPECT_FALSE(shown("cleanupActionBar"));
+        still(w, "cleanup-largest-" + scheme);
+
+        click("chip:size:> 100 MB");
+        waitForList(3);
+        EXPECT_EQ(shown("metric:Showing")->property("v").toString(), "3");
+        EXPECT_EQ(countShown("cleanRow:"), 3);
+
+        // A drag from the first row onto the second selects both.
+        const QPoint from = centre(shown("cleanRow:holiday-2024-4k.mov"));
+        const QPoint to = centre(shown("cleanRow:old-laptop-disk.img"));
+        QTest::mousePress(w, Qt::LeftButton, {}, from);
+        for (int i = 1; i <= 8; ++i)
+            QTest::mouseMove(w, from + (to - from) * i / 8);
+        QTest::mouseRelease(w, Qt::LeftButton, {}, to);
+        settle(150);
+        EXPECT_EQ(cleanup().cleanupSelected().size(), 2);
+        ASSERT_TRUE(shown("cleanupActionBar"));
+        EXPECT_EQ(textOf("cleanupSelectedCount"), "2 selected");
+        EXPECT_TRUE(shown("cleanRow:holiday-2024-4k.mov")->property("selected").toBool());
+        EXPECT_FALSE(shown("cleanRow:render-cache-final-v3.bin")->property("selected").toBool());
+        still(w, "cleanup-big-selected-" + scheme);
+
+        // The bar goes with the "Directories" tab and comes back on "Files".
+        click("cleanupTabDirectories");
+        EXPECT_FALSE(shown("cleanupActionBar"));
+        EXPECT_FALSE(shown("cleanupFilterBar"));
+        click("cleanupTabFiles");
+        EXPECT_TRUE(shown("cleanupActionBar"));
+
+        click("cleanupClearSelection");
+        EXPECT_TRUE(cleanup().cleanupSelected().isEmpty());
+        EXPECT_FALSE(shown("cleanupActionBar"));
+        click("chip:size:Any");
+        waitForList(7);
+    }
+}
+
+TEST_F(CleanupScreenTest, TheBinOpensFromItsCardAndFollowsTheApplicationComingBack)
+{
+    PinnedLocale english;
+    fillLibrary();
+    const QString trash = home.dataHome() + "/Trash";
+    ASSERT_TRUE(writeFile(trash + "/files/old-invoice-scan.pdf", QByteArray(180'000, 'p')));
+    ASSERT_TRUE(writeFile(trash + "/info/old-invoice-scan.pdf.trashinfo",
+                          "[Trash Info]\nPath=/home/u/old-invoice-scan.pdf\nDeletionDate=2026-11-02T10:15:00\n"));
+    ASSERT_TRUE(writeFile(trash + "/files/Screenshots/shot-1.png", QByteArray(420'000, 's')));
+    ASSERT_TRUE(writeFile(trash + "/files/draft.txt", QByteArray(900, 't')));
+    for (const QString& scheme : kSchemes) {
+        QQuickWindow* w = openOnScreen("cleanup", scheme);
+        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+        // What the window of the previous appearance said as it went.
+        g_shellWarnings.clear();
+        waitForList(7);
+        ASSERT_TRUE(waitUntil([&] { return !cleanup().trashLoading() && cleanup().trashEntries().size() == 3; }, 10000));
+        settle(100);
+        EXPECT_EQ(textOf("cleanupBinCount"), "3 items — click to view");
+        EXPECT_FALSE(shown("cleanupBinSection"));
+
+        click("cleanupBinCard");
+        ASSERT_TRUE(waitUntil([&] { return !cleanup().trashLoading(); }, 10000));
+        settle(150);
+        ASSERT_TRUE(shown("cleanupBinSection"));
+        EXPECT_EQ(countShown("binRow:"), 3);
+        EXPECT_TRUE(shown("binRow:Screenshots"));
+        ASSERT_TRUE(shown("cleanupBinEmpty"));
+        EXPECT_TRUE(shown("cleanupBinEmpty")->property("title").toString().startsWith("Empty Bin — free "));
+        still(w, "cleanup-bin-" + scheme);
+
+        // Something went to the Trash in another application: coming back
+        // reads the Bin again, the list stays as it was.
+        ASSERT_TRUE(writeFile(trash + "/files/from-elsewhere.zip", QByteArray(5000, 'z')));
+        const int seq = cleanup().cleanupSeq();
+        Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+        ASSERT_TRUE(waitUntil([&] { return !cleanup().trashLoading() && cleanup().trashEntries().size() == 4; }, 10000));
+        EXPECT_EQ(cleanup().cleanupSeq(), seq);
+        ASSERT_TRUE(QFile::remove(trash + "/files/from-elsewhere.zip"));
+
+        click("cleanupBinCard");
+        EXPECT_FALSE(shown("cleanupBinSection"));
+        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+    }
+}
+
+TEST_F(CleanupScreenTest, ExactDuplicatesReplaceTheList)
+{
+    PinnedLocale english;
+    fillLibrary();
+    addDuplicates();
+    for (const QString& scheme : kSchemes) {
+        QQuickWindow* w = openOnScreen("cleanup", scheme);
+        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+        waitForList(9);
+
+        click("chip:duplicates:Exact");
+        ASSERT_TRUE(waitUntil([&] { return !cleanup().dupScanning(); }, 10000));
+        settle(150);
+        EXPECT_TRUE(shown("chip:duplicates:Exact")->property("on").toBool());
+        EXPECT_FALSE(shown("cleanupList"));
+        ASSERT_TRUE(shown("cleanupDupResults")) << qmlProblems().join("\n").toStdString();
+        EXPECT_EQ(shown("cleanupDupLabel")->property("count").toString(), "1");
+        EXPECT_EQ(shown("cleanupDupAction")->property("title").toString(), "Remove all extras");
+        EXPECT_EQ(countShown("dupRow:"), 1);
+        EXPECT_EQ(textOf("dupRowLine"), "2 copies · 1.6 MB each · 1.6 MB reclaimable");
+        scrollTo("cleanupDupResults");
+        still(w, "cleanup-dups-exact-" + scheme);
+
+        // "Off" brings the list back as it was, without a rebuild.
+        const int seq = cleanup().cleanupSeq();
+        click("chip:duplicates:Off");
+        EXPECT_TRUE(shown("cleanupList"));
+        EXPECT_EQ(cleanup().cleanupSeq(), seq);
+    }
+}
+
+TEST_F(CleanupScreenTest, AFirstCleanUpMovesTwoBigFilesToTheTrash)
+{
+    PinnedLocale english;
+    fillLibrary();
+    QQuickWindow* w = openOnScreen("cleanup", "light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    waitForList(7);
+
+    click("chip:sort:Oldest");
+    waitForList(7);
+    click("chip:sort:Largest");
+    waitForList(7);
+    const ScannedFile first = cleanup().cleanupRows()[0];
+    const ScannedFile second = cleanup().cleanupRows()[1];
+    EXPECT_EQ(first.name, "holiday-2024-4k.mov");
+    EXPECT_EQ(second.name, "old-laptop-disk.img");
+
+    click("cleanRow:" + first.name);
+    click("cleanRow:" + second.name, Qt::ShiftModifier);
+    EXPECT_EQ(cleanup().cleanupSelected(), (QSet<qint64>{first.id, second.id}));
+    ASSERT_TRUE(shown("cleanupActionBar"));
+    EXPECT_EQ(textOf("cleanupSelectedCount"), "2 selected");
+
+    click("cleanupMoveToTrash");
+    ASSERT_TRUE(waitUntil([&] { return toast().startsWith("Moved"); }, 10000)) << toast().toStdString();
+    EXPECT_EQ(toast(), "Moved 2 files to Trash");
+    timers->advance(400);
+    ASSERT_TRUE(waitUntil([&] { return !cleanup().cleanupLoading() && !cleanup().trashLoading(); }, 10000));
+    settle(200);
+    EXPECT_EQ(cleanup().cleanupRows().size(), 5);
+    EXPECT_FALSE(shown("cleanRow:" + first.name));
+    EXPECT_FALSE(shown("cleanupActionBar"));
+    EXPECT_EQ(shown("metric:Showing")->property("v").toString(), "5");
+
+    for (const ScannedFile& f : {first, second}) {
+        EXPECT_FALSE(QFileInfo::exists(f.path));
+        EXPECT_TRUE(QFileInfo::exists(home.dataHome() + "/Trash/files/" + f.name)) << f.name.toStdString();
+    }
+    click("cleanupBinCard");
+    ASSERT_TRUE(waitUntil([&] { return !cleanup().trashLoading(); }, 10000));
+    settle(150);
+    EXPECT_TRUE(shown("binRow:" + first.name));
+    EXPECT_TRUE(shown("binRow:" + second.name));
+    still(w, "cleanup-after-trash-light");
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+TEST_F(CleanupScreenTest, AFullListCountsEveryRowAndDrawsTheFirst120)
+{
+    PinnedLocale english;
+    QList<ScannedFile> many;
+    for (int i = 0; i < 300; ++i)
+        many << put(QString("Bulk/part-%1.dat").arg(i, 3, 10, QLatin1Char('0')), 5'000'000 + i, "Other", 0);
+    addFiles(many);
+    QQuickWindow* w = openOnScreen("cleanup", "dark");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    waitForList(300);
+    EXPECT_EQ(shown("metric:Showing")->property("v").toString(), "300");
+    EXPECT_EQ(shown("cleanupListLabel")->property("count").toString(), "300");
+    EXPECT_EQ(countShown("cleanRow:"), 120);
+    EXPECT_TRUE(shown("cleanRow:part-299.dat")) << "largest first";
+    EXPECT_FALSE(shown("cleanRow:part-179.dat"));
+    EXPECT_FALSE(shown("cleanupEmpty"));
+}
