@@ -32,7 +32,7 @@ Rectangle {
             text: chip.name
             color: chip.selected ? Vesperin.fg : Vesperin.fgMuted
             font.family: Vesperin.sans
-            font.pixelSize: 12.5
+            font.pixelSize: 13
             font.weight: Font.Medium
         }
     }

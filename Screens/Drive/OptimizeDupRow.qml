@@ -56,7 +56,7 @@ Rectangle {
                 elide: Text.ElideMiddle
                 color: Vesperin.fg
                 font.family: Vesperin.sans
-                font.pixelSize: 12.5
+                font.pixelSize: 13
                 font.weight: Font.Medium
             }
             Text {

@@ -76,7 +76,7 @@ OptimizeCard {
                   + "appears."
             color: Vesperin.fgFaint
             font.family: Vesperin.sans
-            font.pixelSize: 11.5
+            font.pixelSize: 12
             wrapMode: Text.WordWrap
         }
         // The units as a tree (the Glacier page's tree view), scrolled
@@ -115,6 +115,8 @@ OptimizeCard {
             width: parent.width
             spacing: 10
             Symbol {
+                Layout.preferredWidth: 13
+                Layout.preferredHeight: 13
                 name: "gauge.with.dots.needle.33percent"
                 size: 13
                 color: Vesperin.sky

@@ -29,6 +29,8 @@ OptimizeCard {
             width: parent.width
             spacing: 12
             Symbol {
+                Layout.preferredWidth: 13
+                Layout.preferredHeight: 13
                 name: "arrow.uturn.backward.circle"
                 size: 13
                 color: Vesperin.aurora
@@ -54,6 +56,8 @@ OptimizeCard {
             width: parent.width
             spacing: 12
             Symbol {
+                Layout.preferredWidth: 13
+                Layout.preferredHeight: 13
                 name: "snowflake"
                 size: 13
                 color: Vesperin.sky

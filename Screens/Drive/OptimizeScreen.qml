@@ -79,6 +79,7 @@ Rectangle {
                 Metric {
                     objectName: "metricCapacity"
                     Layout.fillWidth: true
+                    Layout.fillHeight: true
                     Layout.preferredWidth: 1
                     k: "Capacity"
                     v: screen.hasDrive ? OptimizeTexts.bytes(screen.drive.total) : ""
@@ -87,6 +88,7 @@ Rectangle {
                 Metric {
                     objectName: "metricUsed"
                     Layout.fillWidth: true
+                    Layout.fillHeight: true
                     Layout.preferredWidth: 1
                     k: "Used"
                     v: screen.hasDrive ? OptimizeTexts.usedBytes(screen.drive.total, screen.drive.free) : ""
@@ -95,6 +97,7 @@ Rectangle {
                 Metric {
                     objectName: "metricFree"
                     Layout.fillWidth: true
+                    Layout.fillHeight: true
                     Layout.preferredWidth: 1
                     k: "Free"
                     v: screen.hasDrive ? OptimizeTexts.bytes(screen.drive.free) : ""
@@ -104,6 +107,7 @@ Rectangle {
                 Metric {
                     objectName: "metricIndexed"
                     Layout.fillWidth: true
+                    Layout.fillHeight: true
                     Layout.preferredWidth: 1
                     k: "Indexed"
                     v: OptimizeTexts.grouped(screen.drives.optimizeIndexedCount)
@@ -153,7 +157,7 @@ Rectangle {
                                 text: "Keep Glacier archives on this drive"
                                 color: Vesperin.fg
                                 font.family: Vesperin.sans
-                                font.pixelSize: 13.5
+                                font.pixelSize: 14
                                 font.weight: Font.Medium
                                 wrapMode: Text.WordWrap
                             }
@@ -163,7 +167,7 @@ Rectangle {
                                       + "itself — never copied onto your internal SSD."
                                 color: Vesperin.fgMuted
                                 font.family: Vesperin.sans
-                                font.pixelSize: 11.5
+                                font.pixelSize: 12
                                 wrapMode: Text.WordWrap
                             }
                         }
@@ -191,7 +195,7 @@ Rectangle {
                         text: screen.indexLook.line
                         color: Vesperin.fgMuted
                         font.family: Vesperin.sans
-                        font.pixelSize: 12.5
+                        font.pixelSize: 13
                         elide: Text.ElideRight
                     }
                     CTA {
