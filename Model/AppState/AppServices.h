@@ -5,6 +5,8 @@
 // Tests fill slots with fakes to observe and steer the start-up.
 #pragma once
 
+#include "Model/Drive/DriveList.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QtGlobal>
@@ -39,6 +41,10 @@ struct AppServices {
     // Where secrets are kept (the keyring; tests may hand in their own).
     std::shared_ptr<SecretStore> secrets;
     std::shared_ptr<VolumeEvents> volumeEvents;
+    // The mounted volumes and the folders external drives are mounted under,
+    // as the drive tools read them (empty: the system's).
+    std::function<QList<DriveList::Volume>()> driveVolumes;
+    QStringList driveMountPrefixes;
     std::shared_ptr<TimerSource> timers;
     // Installed physical memory in bytes.
     std::function<quint64()> physicalMemory;

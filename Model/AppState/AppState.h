@@ -1035,7 +1035,13 @@ public:
     // `AppState.drives`.
     Q_PROPERTY(DriveState* drives READ drives CONSTANT)
     DriveState* drives() const { return m_drives; }
-    Q_INVOKABLE void selectOptimizeDrive(const QString& path) { m_drives->selectOptimizeDrive(path); }
+    // The Optimise page's drive chips: a choice (also of the drive already
+    // chosen) starts the drive's duplicate card afresh.
+    Q_INVOKABLE void selectOptimizeDrive(const QString& path)
+    {
+        m_cleanup->clearDuplicates();
+        m_drives->selectOptimizeDrive(path);
+    }
     Q_INVOKABLE void reorganizeDriveByType() { m_drives->reorganizeDriveByType(); }
     Q_INVOKABLE void restoreDriveLayout() { m_drives->restoreDriveLayout(); }
     Q_INVOKABLE void refreshOptimizeStats() { m_drives->refreshOptimizeStats(); }

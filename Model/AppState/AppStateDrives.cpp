@@ -9,6 +9,8 @@
 DriveState* AppState::makeDrives()
 {
     DriveState::Services s;
+    s.volumes = m_services.driveVolumes;
+    s.mountPrefixes = m_services.driveMountPrefixes;
     s.cloudFolders = [this] { return cloudMountPaths(); };
     const auto store = [this] { return m_store; };
     s.indexedCount = [store](const QString& path) -> qint64 {

@@ -216,6 +216,9 @@ public:
     Q_INVOKABLE void cancelDuplicateScan();
     Q_INVOKABLE void removeDuplicates(const QString& groupId);
     Q_INVOKABLE void removeAllDuplicates();
+    // Empties the sets and their status line (a running scan goes on and
+    // still publishes its result).
+    void clearDuplicates();
     // The library scan's minimum size.
     static qint64 exactMinBytesFor(double gigabytes);
     // The Duplicates screen's mode buttons: shows the mode and scans it when

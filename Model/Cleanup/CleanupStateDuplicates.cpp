@@ -85,6 +85,12 @@ void CleanupState::startExactScan(bool drive)
     });
 }
 
+void CleanupState::clearDuplicates()
+{
+    publishDupGroups({});
+    setDupStatus(std::nullopt);
+}
+
 void CleanupState::cancelDuplicateScan()
 {
     if (m_dupCancel)

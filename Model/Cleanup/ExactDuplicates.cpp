@@ -45,21 +45,29 @@ public:
     {
         const std::optional<qint64> mtime = DiskFacts::modifiedNs(path);
         if (m_store && mtime) {
-            if (auto cached = m_store->cachedDigest(path, size, *mtime))
+            if (auto cached = m_store->cachedDigest(path, size, *mtime)) {
+                m_times.insert(path, *mtime);
                 return cached;
+            }
         }
         std::optional<QString> digest = sha256File(path);
-        if (digest && mtime && m_store) {
-            // The file changed while it was read: do not keep the digest.
-            if (DiskFacts::modifiedNs(path) == mtime)
-                m_fresh.push_back({path, size, *mtime, *digest});
-        }
+        if (!digest || !mtime)
+            return digest;
+        // A file that changed while it was read has no digest to trust.
+        if (DiskFacts::modifiedNs(path) != mtime)
+            return std::nullopt;
+        m_times.insert(path, *mtime);
+        if (m_store)
+            m_fresh.push_back({path, size, *mtime, *digest});
         return digest;
     }
+    // The modification time a path had when its digest was taken.
+    qint64 timeOf(const QString& path) const { return m_times.value(path, DupGroup::kUnknownTime); }
 
 private:
     SQLiteStore* m_store;
     std::vector<SQLiteStore::ContentDigest> m_fresh;
+    QHash<QString, qint64> m_times;
 };
 
 void finish(Result& r, const std::atomic<bool>& cancel)
@@ -76,7 +84,7 @@ void finish(Result& r, const std::atomic<bool>& cancel)
     }
 }
 
-void addSets(const QHash<QString, QStringList>& byDigest, qint64 size, Result& r)
+void addSets(const QHash<QString, QStringList>& byDigest, qint64 size, const Digests& digests, Result& r)
 {
     for (auto it = byDigest.cbegin(); it != byDigest.cend(); ++it) {
         if (it.value().size() < 2 || it.key().startsWith(QLatin1Char('?')))
@@ -85,6 +93,8 @@ void addSets(const QHash<QString, QStringList>& byDigest, qint64 size, Result& r
         g.size = size;
         g.paths = oldestFirst(it.value());
         g.digest = it.key();
+        for (const QString& path : g.paths)
+            g.mtimes << digests.timeOf(path);
         r.groups << g;
     }
 }
@@ -169,7 +179,7 @@ Result libraryScan(const std::vector<std::pair<QString, qint64>>& candidates, co
             if (const auto digest = digests.of(path, size))
                 byDigest[*digest] << path;
         }
-        addSets(byDigest, size, r);
+        addSets(byDigest, size, digests, r);
     }
     finish(r, cancel);
     return r;
@@ -223,7 +233,7 @@ Result driveScan(const QString& drive, const std::atomic<bool>& cancel, const St
             if (k % 25 == 0 && status)
                 status(hashingText(k, n));
         }
-        addSets(byDigest, size, r);
+        addSets(byDigest, size, digests, r);
     }
     finish(r, cancel);
     return r;
@@ -242,11 +252,16 @@ QString resultText(const Result& result, bool drive)
 Removal removeExtras(const QList<DupGroup>& sets, const MoveToTrash& move)
 {
     Removal r;
-    const auto matches = [](const QString& path, const DupGroup& g) {
+    // Size, modification time (when the scan read one) and content as found.
+    const auto matches = [](const DupGroup& g, qsizetype i) {
+        const QString& path = g.paths[i];
         struct stat st {};
         if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
             return false;
         if (qint64(st.st_size) != g.size)
+            return false;
+        const qint64 found = i < g.mtimes.size() ? g.mtimes[i] : DupGroup::kUnknownTime;
+        if (found != DupGroup::kUnknownTime && DiskFacts::modifiedNs(path) != found)
             return false;
         return !g.digest.isEmpty() && sha256File(path) == g.digest;
     };
@@ -254,14 +269,15 @@ Removal removeExtras(const QList<DupGroup>& sets, const MoveToTrash& move)
         if (g.paths.size() < 2)
             continue;
         bool unchanged = true;
-        for (const QString& path : g.paths)
-            unchanged = unchanged && matches(path, g);
+        for (qsizetype i = 0; i < g.paths.size() && unchanged; ++i)
+            unchanged = matches(g, i);
         if (!unchanged) {
             ++r.skippedSets;
             continue;
         }
         DupGroup left = g;
         left.paths = {g.paths.first()};
+        left.mtimes = g.mtimes.mid(0, 1);
         for (qsizetype i = 1; i < g.paths.size(); ++i) {
             const QString& path = g.paths[i];
             if (move(path)) {
@@ -271,6 +287,8 @@ Removal removeExtras(const QList<DupGroup>& sets, const MoveToTrash& move)
             } else {
                 ++r.failed;
                 left.paths << path;
+                if (i < g.mtimes.size())
+                    left.mtimes << g.mtimes[i];
             }
         }
         if (left.paths.size() >= 2)

@@ -1,5 +1,6 @@
 #include "Model/Drive/CompressState.h"
 
+#include "Model/Drive/ArchiveProgressText.h"
 #include "Model/Drive/CompressText.h"
 #include "Model/Drive/DriveJobs.h"
 #include "Model/Drive/FolderArchive.h"
@@ -604,11 +605,15 @@ void CompressState::startArchive(const QString& source, const QString& destinati
         }
         break;
     }
+    setArchiveMinimized(false);
+    setArchiveCancelling(false);
     setArchiving(true);
     setArchiveName(name);
     setArchiveStartedAt(m_context.now());
     const std::shared_ptr<SQLiteStore> store = m_services.sharedStore ? m_services.sharedStore() : nullptr;
-    const Compressor::Toolbox tools = m_services.tools;
+    m_archiveStop = std::make_shared<std::atomic_bool>(false);
+    Compressor::Toolbox tools = m_services.tools;
+    tools.stop = m_archiveStop;
     const QPointer<CompressState> self(this);
     QThreadPool::globalInstance()->start([source, destination, name, store, tools, self, claim] {
         const qint64 folderBytes = store ? store->bytesUnder(source) : 0;
@@ -616,9 +621,16 @@ void CompressState::startArchive(const QString& source, const QString& destinati
         post(self, [r, source, name, folderBytes, claim](CompressState& c) {
             c.setArchiving(false);
             c.setArchiveStartedAt(QDateTime());
+            c.setArchiveMinimized(false);
+            c.setArchiveCancelling(false);
+            c.m_archiveStop.reset();
             if (c.m_services.refreshDriveArchives)
                 c.m_services.refreshDriveArchives();
             emit c.archiveFinished(r.archive);
+            if (r.cancelled) {
+                c.m_context.flashToast(FolderArchive::cancelledText(name));
+                return;
+            }
             if (!r.written) {
                 c.m_context.flashToast(FolderArchive::notArchivedText(name));
                 return;
@@ -632,6 +644,32 @@ void CompressState::startArchive(const QString& source, const QString& destinati
             c.offerTrashOriginal(source, name, folderBytes, qMax<qint64>(0, folderBytes - r.archiveBytes));
         });
     });
+}
+
+void CompressState::cancelArchive()
+{
+    if (!archiving() || !m_archiveStop)
+        return;
+    *m_archiveStop = true;
+    setArchiveCancelling(true);
+}
+
+qint64 CompressState::archiveElapsed() const
+{
+    return ArchiveProgressText::elapsedSeconds(archiveStartedAt(), m_context.now());
+}
+
+QString CompressState::archiveRunningLine() const
+{
+    return ArchiveProgressText::runningLine(archiveElapsed(), archiveCancelling());
+}
+
+void CompressState::toggleKeepGlacierOnSourceDrive()
+{
+    const bool on = !keepGlacierOnSourceDrive();
+    publishKeepGlacierOnSourceDrive(on);
+    if (m_context.settings)
+        m_context.settings->setBool(SettingsKeys::keepGlacierOnSourceDrive, on);
 }
 
 void CompressState::offerTrashOriginal(const QString& path, const QString& name, qint64 folderBytes, qint64 saved)

@@ -31,6 +31,7 @@
 #include <QPointer>
 #include <QVariantList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -160,6 +161,10 @@ public:
     KORVANE_PROPERTY(QString, archiveName, setArchiveName)
     // When the running archive started; invalid when none runs.
     KORVANE_PROPERTY(QDateTime, archiveStartedAt, setArchiveStartedAt)
+    // The progress card is hidden to its corner pill (every run starts shown).
+    KORVANE_PROPERTY(bool, archiveMinimized, setArchiveMinimized, false)
+    // A stop of the running archive was asked for.
+    KORVANE_PROPERTY(bool, archiveCancelling, setArchiveCancelling, false)
 
 public:
     // Which selection the sheet was opened for.
@@ -211,6 +216,15 @@ public:
     // the user picks, tests it and offers to move the folder to the Trash.
     Q_INVOKABLE void runArchive(bool toGlacier);
     const QString& archivePath() const { return m_archivePath; }
+    // Stops the running archive: its tool is killed, the partial archive
+    // removed and the folder left as it was. Nothing while none runs.
+    Q_INVOKABLE void cancelArchive();
+    // The progress card's figures now: whole seconds since the run began,
+    // and the card's running line ("Compressing the whole folder · 42s").
+    Q_INVOKABLE qint64 archiveElapsed() const;
+    Q_INVOKABLE QString archiveRunningLine() const;
+    // The keep-on-drive switch: flips the setting and stores it.
+    Q_INVOKABLE void toggleKeepGlacierOnSourceDrive();
 
     // -- The card's texts and figures, from the published values
     Q_INVOKABLE static QString sheetTitle(qint64 count);
@@ -251,4 +265,5 @@ private:
     QFuture<void> m_run;
     GlacierItemModel* m_items = nullptr;
     QString m_archivePath;
+    std::shared_ptr<std::atomic_bool> m_archiveStop;
 };

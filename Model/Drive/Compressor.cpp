@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -250,7 +251,23 @@ bool verify(const QString& copy, Codec codec, const Toolbox& tools)
     return false;
 }
 
-bool run(const QString& program, const QStringList& args, int timeoutMs, const QString& workingFolder)
+bool waitOrStop(QProcess& process, int timeoutMs, const std::atomic_bool* stop)
+{
+    if (!stop)
+        return process.waitForFinished(timeoutMs);
+    QElapsedTimer clock;
+    clock.start();
+    while (!process.waitForFinished(200)) {
+        if (process.state() == QProcess::NotRunning)
+            return true;
+        if (stop->load() || clock.elapsed() >= timeoutMs)
+            return false;
+    }
+    return true;
+}
+
+bool run(const QString& program, const QStringList& args, int timeoutMs, const QString& workingFolder,
+         const std::atomic_bool* stop)
 {
     QProcess p;
     p.setProgram(program);
@@ -263,12 +280,12 @@ bool run(const QString& program, const QStringList& args, int timeoutMs, const Q
     p.start();
     if (!p.waitForStarted())
         return false;
-    if (!p.waitForFinished(timeoutMs)) {
+    if (!waitOrStop(p, timeoutMs, stop)) {
         p.kill();
         p.waitForFinished();
         return false;
     }
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 && !(stop && stop->load());
 }
 
 } // namespace Compressor

@@ -12,8 +12,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
+
+class QProcess;
 
 namespace Compressor {
 
@@ -30,6 +34,9 @@ struct Toolbox {
     QStringList folders;
     // A tool still running after this long is killed and counts as failed.
     int timeoutMs = 60 * 60 * 1000;
+    // Raised by whoever started the work: a tool still running is killed and
+    // counts as failed. None: the tools run to their end.
+    std::shared_ptr<const std::atomic_bool> stop = nullptr;
 
     // The application's own "bin" folder and its folder, then the absolute
     // folders of PATH, /usr/local/bin, /usr/bin and /bin (never the working folder).
@@ -72,8 +79,13 @@ bool decompress(const QString& copy, Codec codec, const QString& destination, co
 bool verify(const QString& copy, Codec codec, const Toolbox& tools);
 
 // Runs `program` with `args` (no shell), output to the null device; true when
-// it started and exited with status 0 within the time-out.
+// it started and exited with status 0 within the time-out and before `stop`
+// was raised.
 bool run(const QString& program, const QStringList& args, int timeoutMs,
-         const QString& workingFolder = QString());
+         const QString& workingFolder = QString(), const std::atomic_bool* stop = nullptr);
+
+// Waits for a started process to end; false (the process killed) when it is
+// still running after `timeoutMs` or once `stop` is raised.
+bool waitOrStop(QProcess& process, int timeoutMs, const std::atomic_bool* stop);
 
 } // namespace Compressor

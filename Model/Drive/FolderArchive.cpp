@@ -35,15 +35,24 @@ Result archive(const QString& folder, const QString& destination, const KorvaneA
 {
     Result r;
     const QList<QPair<QString, qint64>> expected = expectedFiles(folder);
+    const auto stopped = [&tools] { return tools.stop && tools.stop->load(); };
     const std::optional<QString> written = KorvaneArchive::archiveDirectory(folder, destination, tools);
+    if (stopped()) {
+        if (written)
+            QFile::remove(*written);
+        r.cancelled = true;
+        return r;
+    }
     if (!written)
         return r;
     r.written = true;
     const KorvaneArchive::Listing listing = KorvaneArchive::listMembers(*written, tools);
     r.missing = listing.complete ? KorvaneArchive::missingFiles(listing, expected) : QStringList{QStringLiteral("*")};
     r.verified = KorvaneArchive::verifyArchive(*written, tools) && listing.complete && r.missing.isEmpty();
-    if (!r.verified) {
+    if (!r.verified || stopped()) {
         QFile::remove(*written);
+        r.verified = false;
+        r.cancelled = stopped();
         return r;
     }
     r.archive = *written;
@@ -62,5 +71,10 @@ QString failedCheckText(const QString& name)
 }
 
 QString notArchivedText(const QString& name) { return QStringLiteral("Couldn't archive “%1”.").arg(name); }
+
+QString cancelledText(const QString& name)
+{
+    return QStringLiteral("Archive of “%1” cancelled — nothing was written, the folder is untouched.").arg(name);
+}
 
 } // namespace FolderArchive

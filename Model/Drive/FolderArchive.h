@@ -2,7 +2,8 @@
 // folder itself when zstd is missing) under a free name in the destination,
 // then tested, listed and checked to hold every file of the folder with its
 // size. An archive that fails any check is deleted (it is the engine's own
-// file); the folder itself is never touched here. Blocking, for a worker.
+// file); the folder itself is never touched here. Blocking, for a worker;
+// raising the toolbox's stop ends it early with nothing kept.
 #pragma once
 
 #include "Model/Drive/KorvaneArchive.h"
@@ -17,6 +18,8 @@ struct Result {
     qint64 archiveBytes = 0;
     // Files of the folder the archive lacked (when it failed that check).
     QStringList missing;
+    // The run was stopped (the toolbox's stop raised): nothing is kept.
+    bool cancelled = false;
 };
 
 // The regular files below `folder` (hidden ones too, links left out) as
@@ -29,5 +32,6 @@ Result archive(const QString& folder, const QString& destination, const KorvaneA
 QString archivedText(const QString& name, qint64 folderBytes, qint64 archiveBytes);
 QString failedCheckText(const QString& name);
 QString notArchivedText(const QString& name);
+QString cancelledText(const QString& name);
 
 } // namespace FolderArchive

@@ -40,7 +40,7 @@ struct Pipe {
 // `first | second`, standard error to the null device. The second process's
 // output is kept when `keepOutput`, else it goes to the null device too.
 Pipe pipeline(const QString& first, const QStringList& firstArgs, const QString& second,
-              const QStringList& secondArgs, bool keepOutput, int timeoutMs)
+              const QStringList& secondArgs, bool keepOutput, int timeoutMs, const std::atomic_bool* stop = nullptr)
 {
     Pipe result;
     QProcess a;
@@ -61,7 +61,7 @@ Pipe pipeline(const QString& first, const QStringList& firstArgs, const QString&
         return result;
     }
     // The second one first: it is the one whose output is read meanwhile.
-    const bool bDone = b.waitForFinished(timeoutMs);
+    const bool bDone = Compressor::waitOrStop(b, timeoutMs, stop);
     if (keepOutput)
         result.output = b.readAllStandardOutput();
     if (!bDone) {
@@ -71,12 +71,12 @@ Pipe pipeline(const QString& first, const QStringList& firstArgs, const QString&
         a.waitForFinished();
         return result;
     }
-    if (!a.waitForFinished(timeoutMs)) {
+    if (!Compressor::waitOrStop(a, timeoutMs, stop)) {
         a.kill();
         a.waitForFinished();
         return result;
     }
-    result.ok = a.exitStatus() == QProcess::NormalExit && a.exitCode() == 0
+    result.ok = !(stop && stop->load()) && a.exitStatus() == QProcess::NormalExit && a.exitCode() == 0
         && b.exitStatus() == QProcess::NormalExit && b.exitCode() == 0;
     return result;
 }
@@ -467,7 +467,7 @@ bool archiveItems(const QString& parent, const QStringList& names, const QString
     const bool ok = pipeline(tar, tarArgs, zstd,
                              {QStringLiteral("-12"), QStringLiteral("--long=27"), QStringLiteral("-T0"),
                               QStringLiteral("-q"), QStringLiteral("-f"), QStringLiteral("-o"), part},
-                             false, tools.timeoutMs)
+                             false, tools.timeoutMs, tools.stop.get())
                         .ok;
     return ok && QFileInfo(part).isFile() && SafeMove::move(part, target.absoluteFilePath());
 }
@@ -497,7 +497,7 @@ std::optional<QString> archiveDirectory(const QString& source, const QString& de
     const QString part = work.filePath(QStringLiteral("part.zip"));
     if (!Compressor::run(zip, {QStringLiteral("-r"), QStringLiteral("-y"), QStringLiteral("-q"), part,
                                QStringLiteral("--"), name},
-                         tools.timeoutMs, parent)
+                         tools.timeoutMs, parent, tools.stop.get())
         || !SafeMove::move(part, archive))
         return std::nullopt;
     return archive;

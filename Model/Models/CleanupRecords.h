@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <limits>
 #include <optional>
 
 // A set of exact duplicates. Identity: random `id`.
@@ -19,6 +20,11 @@ struct DupGroup {
     // SHA-256 of the content every copy had when the set was found (lowercase
     // hex); removal checks each copy against it again before moving anything.
     QString digest;
+    // The modification time (ns since 1970) each copy had when it was hashed,
+    // in the order of `paths`; removal checks it too. Empty, or kUnknownTime
+    // for a copy, where it could not be read.
+    QList<qint64> mtimes;
+    static constexpr qint64 kUnknownTime = std::numeric_limits<qint64>::min();
 
     // Last path component of the first path; empty when there are no paths.
     QString name() const

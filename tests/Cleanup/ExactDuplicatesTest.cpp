@@ -143,6 +143,62 @@ TEST_F(ExactDups, TheDriveScanSkipsHiddenEntriesEmptyFilesAndTheArchiveFolder)
     EXPECT_EQ(st.dupStatus(), "No duplicates found.");
 }
 
+// A drive's extras are checked again right before they go: a copy whose
+// size, modification time or content changed since the scan keeps its set
+// whole, and the toast says so; an untouched set goes as found.
+TEST_F(ExactDups, DriveExtrasChangedSinceTheScanAreKeptAndReported)
+{
+    struct Case {
+        const char* change;
+        std::function<void(const QString& extra)> apply;
+        bool removed;
+    };
+    const QByteArray same(4096, 'd');
+    const std::vector<Case> cases{
+        {"untouched", [](const QString&) {}, true},
+        {"touched (same bytes, new time)", [&](const QString& extra) { setModified(extra, 1700009999); }, false},
+        {"rewritten (same size)",
+         [&](const QString& extra) {
+             ASSERT_TRUE(writeFile(extra, QByteArray(4096, 'x')));
+             setModified(extra, 1700000200);
+         },
+         false},
+        {"grown", [&](const QString& extra) { ASSERT_TRUE(writeFile(extra, same + "more")); }, false},
+        {"gone", [](const QString& extra) { ASSERT_TRUE(QFile::remove(extra)); }, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        const QString drive = home.root() + "/drive" + QString::number(n++);
+        const QString keep = drive + "/old/photo.jpg";
+        const QString extra = drive + "/new/photo copy.jpg";
+        ASSERT_TRUE(writeFile(keep, same));
+        ASSERT_TRUE(writeFile(extra, same));
+        setModified(keep, 1700000100);
+        setModified(extra, 1700000200);
+        services.optimizeDrive = [drive] { return std::optional<QString>(drive); };
+        toasts.clear();
+        CleanupState& st = make();
+        st.findDuplicates();
+        ASSERT_TRUE(settle([&] { return !st.dupScanning(); }));
+        ASSERT_EQ(st.dupGroups().size(), 1);
+        EXPECT_EQ(st.dupGroups().first().paths, (QStringList{keep, extra}));
+
+        c.apply(extra);
+        st.removeDuplicates(st.dupGroups().first().id.toString());
+        ASSERT_TRUE(settle([&] { return !toasts.isEmpty(); }));
+        EXPECT_TRUE(QFileInfo::exists(keep));
+        if (c.removed) {
+            EXPECT_EQ(toasts.last(), "Removed 1 duplicate · 4.1 kB reclaimed");
+            EXPECT_FALSE(QFileInfo::exists(extra));
+        } else {
+            EXPECT_EQ(toasts.last(), "Nothing removed — 1 set skipped: changed since the scan");
+            EXPECT_EQ(QFileInfo::exists(extra), std::string(c.change) != "gone");
+        }
+        EXPECT_TRUE(st.dupGroups().isEmpty());
+    }
+}
+
 TEST_F(ExactDups, ASecondScanTakesDigestsOfUnchangedFilesFromTheCache)
 {
     const QStringList copies = threeCopies();

@@ -1,0 +1,91 @@
+// Card 2 of the Optimise page: the chosen drive's exact duplicates. It starts
+// and cancels the clean-up state's drive scan, shows its status line, lists
+// the first sets found and removes extras (all at once or one set at a time;
+// the oldest copy of each set stays).
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Layouts
+import Korvane.Theme
+import Korvane.Shell
+
+OptimizeCard {
+    id: card
+    readonly property var cleanup: AppState.cleanup
+    readonly property int sets: cleanup.dupGroups.count
+    readonly property var look: OptimizeTexts.dupCard(sets, cleanup.dupScanning, cleanup.dupStatus)
+
+    badge: "2"
+    title: "Find duplicates"
+    detail: "Group files by size, then confirm byte-for-byte with a SHA-256 hash. The oldest copy is kept; "
+            + "extras move to the Trash (recoverable)."
+
+    RowLayout {
+        objectName: "dupControls"
+        width: parent.width
+        spacing: 12
+        CardLine {
+            objectName: "dupStatus"
+            Layout.fillWidth: true
+            visible: card.look.statusShown
+            text: card.look.status
+            color: card.look.statusAccent ? Vesperin.aurora : Vesperin.fgFaint
+        }
+        Item {
+            Layout.fillWidth: true
+            visible: !card.look.statusShown
+        }
+        CTA {
+            objectName: "dupCancel"
+            visible: card.look.cancelShown
+            title: "Cancel"
+            icon: "xmark"
+            ghost: true
+            small: true
+            onClicked: card.cleanup.cancelDuplicateScan()
+        }
+        CTA {
+            objectName: "dupRemoveAll"
+            visible: card.look.removeAllShown
+            title: "Remove all extras"
+            icon: "trash"
+            small: true
+            onClicked: card.cleanup.removeAllDuplicates()
+        }
+        CTA {
+            objectName: "dupFind"
+            visible: card.look.findShown
+            title: "Find duplicates"
+            icon: "doc.on.doc"
+            ghost: card.look.findGhost
+            small: true
+            onClicked: card.cleanup.findDuplicates()
+        }
+    }
+
+    Column {
+        objectName: "dupList"
+        visible: card.sets > 0
+        width: parent.width
+        spacing: 7
+        Repeater {
+            model: card.cleanup.dupGroups
+            OptimizeDupRow {
+                required property int index
+                visible: index < OptimizeTexts.shownSets
+                cleanup: card.cleanup
+            }
+        }
+        Text {
+            objectName: "dupMore"
+            visible: card.look.moreLine !== ""
+            width: parent.width
+            topPadding: 2
+            text: card.look.moreLine
+            color: Vesperin.fgFaint
+            font.family: Vesperin.mono
+            font.pixelSize: 10
+            font.weight: Font.Medium
+            wrapMode: Text.WordWrap
+        }
+    }
+}

@@ -1,0 +1,448 @@
+// The Optimise page inside the main window, on a temporary folder standing in
+// for an external drive with indexed files and duplicates: no drive, the
+// figures and cards of one drive, a duplicate scan from card 2 and the
+// removal of one set, the running and finished forms of cards 3 and 4 with
+// card 5, two drives with their chips; then the archive sheet and the
+// archive progress card hidden to its pill and back. Light and dark, wide and
+// narrow; set KORVANE_SHOTS_DIR to keep the screenshots.
+#include "tests/Shell/ShellWindowFixture.h"
+
+#include "Model/Cleanup/CleanupState.h"
+#include "Model/Collections/PromptHost.h"
+#include "tests/support/PinnedLocale.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+namespace {
+
+const QStringList kSchemes{QStringLiteral("light"), QStringLiteral("dark")};
+
+void visibleNamed(QQuickItem* from, const QString& name, QList<QQuickItem*>& out)
+{
+    if (!from || !from->isVisible())
+        return;
+    if (from->objectName() == name || (name.endsWith(':') && from->objectName().startsWith(name)))
+        out << from;
+    for (QQuickItem* c : from->childItems())
+        visibleNamed(c, name, out);
+}
+
+} // namespace
+
+class OptimizeScreenTest : public ShellWindowTest {
+protected:
+    QString mediaRoot() const { return home.root() + QStringLiteral("/media/ann"); }
+    QString backup() const { return mediaRoot() + QStringLiteral("/Backup"); }
+    QString archive() const { return mediaRoot() + QStringLiteral("/Archive 2020"); }
+
+    void SetUp() override
+    {
+        ShellWindowTest::SetUp();
+        adjustServices = [this](AppServices& s) {
+            s.driveVolumes = [this] { return volumes; };
+            s.driveMountPrefixes = {mediaRoot()};
+        };
+    }
+
+    DriveList::Volume volume(const QString& path, const QString& name, qint64 total, qint64 free)
+    {
+        DriveList::Volume v;
+        v.path = path;
+        v.name = name;
+        v.internal = false;
+        v.removable = true;
+        v.total = total;
+        v.free = free;
+        return v;
+    }
+
+    // A file on the drive with its index row.
+    ScannedFile put(const QString& rel, const QByteArray& bytes, qint64 modified)
+    {
+        const QString path = backup() + QLatin1Char('/') + rel;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        const QDateTime t = QDateTime::fromSecsSinceEpoch(modified);
+        QFile touch(path);
+        touch.open(QIODevice::ReadWrite);
+        touch.setFileTime(t, QFileDevice::FileModificationTime);
+        touch.close();
+        ScannedFile e = fileEntry(path, bytes.size());
+        e.modified = double(modified);
+        return e;
+    }
+
+    // Two sets of copies (3 and 2) and some single files, all indexed.
+    void fillDrive()
+    {
+        const QByteArray raw(1048576, 'r'), deck(300000, 'd');
+        QList<ScannedFile> files;
+        files << put("Photos/2019/IMG_4021.CR2", raw, 1600000100)
+              << put("Backup of laptop/Pictures/IMG_4021.CR2", raw, 1600000200)
+              << put("Old exports/IMG_4021 (1).CR2", raw, 1600000300)
+              << put("Work/quarterly-review-presentation-final-version-approved.key", deck, 1600000100)
+              << put("Desktop copy/quarterly-review-presentation-final-version-approved.key", deck, 1600000200)
+              << put("Notes/todo.txt", "call the bank", 1600000100) << put("Music/demo.wav", QByteArray(5000, 'w'), 1600000100);
+        addFiles(files);
+    }
+
+    DriveState& drives() { return *state->drives(); }
+    CleanupState& cleanup() { return *state->cleanup(); }
+    CompressState& compression() { return *state->compression(); }
+
+    QQuickItem* shown(const QString& name)
+    {
+        QList<QQuickItem*> all;
+        visibleNamed(window()->contentItem(), name, all);
+        return all.isEmpty() ? nullptr : all.first();
+    }
+    int countShown(const QString& prefix)
+    {
+        QList<QQuickItem*> all;
+        visibleNamed(window()->contentItem(), prefix, all);
+        return int(all.size());
+    }
+    QString textOf(const QString& name)
+    {
+        QQuickItem* it = shown(name);
+        return it ? it->property("text").toString() : QStringLiteral("<hidden>");
+    }
+    QString titleOf(const QString& name)
+    {
+        QQuickItem* it = shown(name);
+        return it ? it->property("title").toString() : QStringLiteral("<hidden>");
+    }
+    void press(const QString& name)
+    {
+        QQuickItem* it = shown(name);
+        ASSERT_TRUE(it) << name.toStdString();
+        QMetaObject::invokeMethod(it, "clicked");
+        settle(100);
+    }
+    void click(const QString& name, std::optional<QPointF> at = std::nullopt)
+    {
+        QQuickItem* it = shown(name);
+        ASSERT_TRUE(it) << name.toStdString();
+        const QPointF point = at.value_or(QPointF(it->width() / 2, it->height() / 2));
+        QTest::mouseClick(window(), Qt::LeftButton, {}, it->mapToScene(point).toPoint());
+        settle(150);
+    }
+    // Scrolls the page so that `name` is in view.
+    void reveal(const QString& name)
+    {
+        QQuickItem* it = shown(name);
+        for (QQuickItem* p = it; p; p = p->parentItem()) {
+            if (p->inherits("QQuickFlickable")) {
+                const QPointF at = it->mapToItem(p->property("contentItem").value<QQuickItem*>(), QPointF(0, 0));
+                const qreal most = qMax<qreal>(0, p->property("contentHeight").toReal() - p->height());
+                p->setProperty("contentY", qBound<qreal>(0, at.y() - 40, most));
+                break;
+            }
+        }
+        settle(100);
+    }
+    void still(QQuickWindow* w, const QString& name)
+    {
+        QTest::mouseMove(w, QPoint(w->width() - 5, w->height() - 5));
+        shots(w, name);
+    }
+
+    QList<DriveList::Volume> volumes;
+};
+
+TEST_F(OptimizeScreenTest, WithoutADriveThePageSaysSoAndNothingElse)
+{
+    for (const QString& scheme : kSchemes) {
+        QQuickWindow* w = openOnScreen("optimize", scheme);
+        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+        ASSERT_TRUE(item("optimizeScreen")) << g_shellWarnings.join("\n").toStdString();
+        settle(300);
+        EXPECT_EQ(textOf("noDriveText"), "Connect an external drive to optimize it.");
+        EXPECT_FALSE(shown("driveContent"));
+        EXPECT_EQ(state->screenQml().toString(), "optimize") << "an empty list that stays empty keeps the page";
+        still(w, "optimize-nodrive-" + scheme);
+        engine.reset();
+        stop();
+    }
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+TEST_F(OptimizeScreenTest, OneDriveItsFiguresAndTheDuplicateCard)
+{
+    PinnedLocale english;
+    fillDrive();
+    volumes = {volume(backup(), "Backup", 2'000'000'000'000, 1'200'000'000'000)};
+    for (const QString& scheme : kSchemes) {
+        QQuickWindow* w = openOnScreen("optimize", scheme);
+        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+        ASSERT_TRUE(waitUntil([&] { return drives().optimizeIndexedCount() == 7; }, 10000));
+        settle(200);
+
+        // One drive: no chips; its figures; card 1 with the count.
+        EXPECT_EQ(drives().optimizeDrive(), backup());
+        EXPECT_FALSE(shown("driveSelector"));
+        EXPECT_EQ(shown("metricCapacity")->property("v").toString(), "2.0 TB");
+        EXPECT_EQ(shown("metricUsed")->property("v").toString(), "800.0 GB");
+        EXPECT_EQ(shown("metricFree")->property("v").toString(), "1.2 TB");
+        EXPECT_EQ(shown("metricIndexed")->property("v").toString(), "7");
+        EXPECT_EQ(textOf("indexLine"), "7 files indexed from this drive.");
+        EXPECT_EQ(titleOf("indexButton"), "Re-index drive");
+        EXPECT_FALSE(shown("indexButton")->property("disabled").toBool());
+        // Card 2 idle, card 5 absent (no record on the drive), the keep-on-drive note.
+        EXPECT_EQ(titleOf("dupFind"), "Find duplicates");
+        EXPECT_FALSE(shown("dupFind")->property("ghost").toBool());
+        EXPECT_FALSE(shown("dupRemoveAll"));
+        EXPECT_FALSE(shown("dupStatus"));
+        EXPECT_FALSE(shown("recoverCard"));
+        EXPECT_FALSE(shown("reorgUndo"));
+        EXPECT_EQ(textOf("glacierEstimate"), "Estimate how much space glacierizing would reclaim.");
+        EXPECT_TRUE(shown("glacierKeepNote"));
+        still(w, "optimize-drive-" + scheme);
+
+        // The keep-on-drive switch, twice, ends where it began.
+        click("keepOnDriveSwitch");
+        EXPECT_FALSE(compression().keepGlacierOnSourceDrive());
+        EXPECT_FALSE(Settings().flag("korvane.keepGlacierOnSourceDrive").value_or(true));
+        EXPECT_FALSE(shown("glacierKeepNote"));
+        click("keepOnDriveSwitch");
+        EXPECT_TRUE(compression().keepGlacierOnSourceDrive());
+        EXPECT_TRUE(Settings().flag("korvane.keepGlacierOnSourceDrive").value_or(false));
+
+        // A drive scan: two sets, the larger first, with their rows.
+        press("dupFind");
+        ASSERT_TRUE(waitUntil([&] { return !cleanup().dupScanning(); }, 10000));
+        settle(150);
+        EXPECT_EQ(textOf("dupStatus"), "2 duplicate sets · 2.4 MB reclaimable");
+        EXPECT_EQ(countShown("optimizeDupRow:"), 2);
+        EXPECT_TRUE(shown("dupRemoveAll"));
+        EXPECT_TRUE(shown("dupFind")->property("ghost").toBool());
+        QQuickItem* raw = shown("optimizeDupRow:IMG_4021.CR2");
+        ASSERT_TRUE(raw) << "the oldest copy names its set";
+        EXPECT_EQ(findItem(raw, "dupRowLine")->property("text").toString(),
+                  "3 copies · 1.0 MB each · 2.1 MB reclaimable");
+        EXPECT_EQ(findItem(raw, "dupRowRemove")->property("title").toString(), "Remove 2");
+        reveal("dupCard");
+        still(w, "optimize-duplicates-" + scheme);
+
+        // Removing one set: its extras go to the Trash and the row goes.
+        QMetaObject::invokeMethod(findItem(raw, "dupRowRemove"), "clicked");
+        ASSERT_TRUE(waitUntil([&] { return cleanup().dupGroups().size() == 1; }, 10000));
+        settle(150);
+        EXPECT_EQ(countShown("optimizeDupRow:"), 1);
+        EXPECT_TRUE(QFileInfo::exists(backup() + "/Photos/2019/IMG_4021.CR2"));
+        EXPECT_FALSE(QFileInfo::exists(backup() + "/Old exports/IMG_4021 (1).CR2"));
+
+        // Choosing the drive again starts the card afresh.
+        state->selectOptimizeDrive(backup());
+        settle(150);
+        EXPECT_EQ(countShown("optimizeDupRow:"), 0);
+        EXPECT_FALSE(shown("dupStatus"));
+        engine.reset();
+        stop();
+        // The next scheme starts from the same files.
+        fillDrive();
+    }
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+TEST_F(OptimizeScreenTest, RunningAndFinishedCardsAndTwoDrives)
+{
+    PinnedLocale english;
+    fillDrive();
+    volumes = {volume(backup(), "Backup", 2'000'000'000'000, 1'200'000'000'000)};
+    for (const QString& scheme : kSchemes) {
+        QQuickWindow* w = openOnScreen("optimize", scheme);
+        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+        ASSERT_TRUE(waitUntil([&] { return drives().optimizeIndexedCount() == 7; }, 10000));
+        settle(200);
+
+        // A reorganise that has not counted yet: status and Stop, no counter.
+        drives().setReorganizing(true);
+        drives().setReorgStatus(QString());
+        drives().setReorgTotal(0);
+        settle(100);
+        EXPECT_EQ(textOf("reorgRunStatus"), "Working…");
+        EXPECT_FALSE(shown("reorgCounter"));
+        EXPECT_TRUE(shown("reorgStop"));
+        EXPECT_FALSE(shown("reorgStart"));
+        drives().setReorgStatus("Moving files…");
+        drives().setReorgProgress(3);
+        drives().setReorgTotal(4);
+        // A cold-archive run still planning: spinner, 0/0 and the note.
+        drives().setGlacierizing(true);
+        drives().setGlacierizeStatus("Planning — 3 archives found…");
+        settle(100);
+        EXPECT_EQ(textOf("reorgCounter"), "3/4");
+        QQuickItem* bar = shown("reorgBar");
+        ASSERT_TRUE(bar);
+        EXPECT_NEAR(findItem(bar, "barFill")->width(), bar->width() * 0.75, 0.01);
+        EXPECT_EQ(textOf("glacierCounter"), "0/0");
+        EXPECT_TRUE(shown("glacierSpinner"));
+        EXPECT_TRUE(shown("glacierPlanning"));
+        EXPECT_FALSE(shown("glacierStart"));
+        reveal("reorgCard");
+        still(w, "optimize-running-" + scheme);
+
+        // Finished: the outcomes stay; a record with moves and archives brings card 5.
+        drives().setReorganizing(false);
+        drives().setGlacierizing(false);
+        drives().setReorgStatus("Reorganized 1,204 files by type.");
+        drives().setGlacierizeStatus("Glacierized 3 items · 1.2 GB reclaimed");
+        drives().setDriveGlacierEstimate("Estimated ~720 kB saved  ·  1.0 MB → ~280 kB");
+        drives().setDriveManifestState("glacierized");
+        drives().setDriveMovesRecorded(1204);
+        drives().setDriveArchiveCount(1);
+        drives().setArchivedCount(1);
+        settle(150);
+        EXPECT_EQ(textOf("reorgStatus"), "Reorganized 1,204 files by type.");
+        EXPECT_TRUE(shown("reorgUndo"));
+        EXPECT_EQ(textOf("glacierStatus"), "Glacierized 3 items · 1.2 GB reclaimed");
+        EXPECT_EQ(textOf("glacierEstimate"), "Estimated ~720 kB saved  ·  1.0 MB → ~280 kB");
+        EXPECT_TRUE(shown("recoverCard"));
+        EXPECT_EQ(textOf("recoverMovesLine"), "1,204 files reorganized — restorable to the previous layout.");
+        EXPECT_EQ(textOf("recoverArchivesLine"), "1 Glacier bundle · 1 file searchable & individually restorable.");
+        // Indexing holds "Reorganize" only.
+        state->sources()->setScanning(true);
+        settle(100);
+        EXPECT_TRUE(shown("reorgStart")->property("disabled").toBool());
+        EXPECT_FALSE(shown("reorgUndo")->property("disabled").toBool());
+        EXPECT_FALSE(shown("glacierStart")->property("disabled").toBool());
+        EXPECT_EQ(titleOf("indexButton"), "Indexing…");
+        state->sources()->setScanning(false);
+        reveal("glacierCard");
+        still(w, "optimize-done-" + scheme);
+
+        // "Open Glacier" goes to the Glacier page.
+        press("glacierOpen");
+        EXPECT_EQ(state->screenQml().toString(), "glacier");
+        state->goScreen("optimize");
+        settle(500);
+
+        // A second drive: both chips, the chosen one marked; choosing the other.
+        volumes << volume(archive(), "Archive 2020", 500'000'000'000, 0);
+        QDir().mkpath(archive());
+        drives().refreshExternalDrives();
+        ASSERT_TRUE(waitUntil([&] { return drives().externalDrives().size() == 2; }, 10000));
+        settle(200);
+        ASSERT_TRUE(shown("driveSelector"));
+        EXPECT_EQ(countShown("driveChip:"), 2);
+        EXPECT_TRUE(shown("driveChip:Backup")->property("selected").toBool());
+        EXPECT_FALSE(shown("driveChip:Archive 2020")->property("selected").toBool());
+        reveal("driveSelector");
+        still(w, "optimize-two-drives-" + scheme);
+        click("driveChip:Archive 2020");
+        ASSERT_TRUE(waitUntil([&] { return drives().optimizeDrive() == archive(); }, 5000));
+        settle(200);
+        EXPECT_TRUE(shown("driveChip:Archive 2020")->property("selected").toBool());
+        EXPECT_EQ(shown("metricFree")->property("v").toString(), "—");
+        EXPECT_EQ(shown("metricUsed")->property("v").toString(), "500.0 GB");
+        volumes.removeLast();
+        engine.reset();
+        stop();
+    }
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+TEST_F(OptimizeScreenTest, ArchiveSheetAndItsProgressCardWithThePill)
+{
+    PinnedLocale english;
+    const QString folder = home.home() + "/Projects/Photos 2019";
+    QDir().mkpath(folder);
+    QFile f(folder + "/beach.txt");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(20000, 'b'));
+    f.close();
+    for (const QString& scheme : kSchemes) {
+        QQuickWindow* w = openOnScreen("find", scheme);
+        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+
+        // Every opening starts on the managed folder.
+        compression().openArchiveSheet(folder);
+        settle(300);
+        ASSERT_TRUE(shown("archiveSheet"));
+        EXPECT_EQ(textOf("archiveSheetTitle"), "Archive to Glacier Archive");
+        EXPECT_TRUE(shown("archiveGlacierRow")->property("on").toBool());
+        EXPECT_FALSE(shown("archiveExternalRow")->property("on").toBool());
+        still(w, "archive-sheet-" + scheme);
+        click("archiveExternalRow");
+        EXPECT_TRUE(shown("archiveExternalRow")->property("on").toBool());
+        EXPECT_FALSE(shown("archiveGlacierRow")->property("on").toBool());
+        // The backdrop, the close button and Cancel each close it, starting nothing.
+        click("backdrop", QPointF(20, 20));
+        EXPECT_FALSE(compression().archiveSheetOpen());
+        compression().openArchiveSheet(folder);
+        settle(300);
+        EXPECT_TRUE(shown("archiveGlacierRow")->property("on").toBool()) << "the last choice is not kept";
+        click("archiveSheetClose");
+        EXPECT_FALSE(compression().archiveSheetOpen());
+        compression().openArchiveSheet(folder);
+        settle(300);
+        click("archiveSheetCancel");
+        EXPECT_FALSE(compression().archiveSheetOpen());
+        EXPECT_FALSE(compression().archiving());
+
+        // "Build archive" hands the choice on: a folder to pick first for
+        // "Choose a location…" (dismissed here: nothing starts) ...
+        compression().openArchiveSheet(folder);
+        settle(300);
+        click("archiveExternalRow");
+        click("archiveBuild");
+        EXPECT_FALSE(compression().archiveSheetOpen());
+        ASSERT_TRUE(state->prompts()->pending());
+        EXPECT_EQ(state->prompts()->title(), "Save Archive");
+        state->prompts()->dismiss();
+        settle(100);
+        EXPECT_FALSE(compression().archiving());
+        // ... and straight to work for the managed folder (a folder gone
+        // meanwhile ends in its toast).
+        const QString gone = home.home() + "/Projects/Gone";
+        compression().openArchiveSheet(gone);
+        settle(300);
+        click("archiveBuild");
+        EXPECT_FALSE(compression().archiveSheetOpen());
+        ASSERT_TRUE(waitUntil([&] { return !compression().archiving(); }, 10000));
+        settle(100);
+        EXPECT_EQ(state->toastMsg().value_or(""), QString("Couldn't archive “Gone”."));
+
+        // A long run as the card shows it: the title and whole seconds.
+        compression().setArchiveName("Photos 2019");
+        compression().setArchiveStartedAt(now.addMSecs(-42'900));
+        compression().setArchiving(true);
+        settle(300);
+        ASSERT_TRUE(shown("archiveCard"));
+        EXPECT_EQ(textOf("archiveTitle"), "Archiving Photos 2019…");
+        EXPECT_EQ(textOf("archiveRunning"), "Compressing the whole folder · 42s");
+        EXPECT_FALSE(shown("archivePill"));
+        // The dimmed area around the card does nothing.
+        click("archiveBackdrop", QPointF(20, 20));
+        EXPECT_TRUE(shown("archiveCard"));
+        still(w, "archive-progress-" + scheme);
+
+        // Hidden: the pill keeps counting and the window is usable again.
+        click("archiveHide");
+        EXPECT_TRUE(compression().archiveMinimized());
+        EXPECT_FALSE(shown("archiveCard"));
+        ASSERT_TRUE(shown("archivePill"));
+        EXPECT_EQ(textOf("archivePillName"), "Archiving Photos 2019");
+        EXPECT_EQ(textOf("archivePillLine"), "42s");
+        still(w, "archive-pill-" + scheme);
+        click("archivePillButton", QPointF(12, 12));
+        EXPECT_FALSE(compression().archiveMinimized());
+        EXPECT_TRUE(shown("archiveCard"));
+
+        // The end of the run takes both away.
+        compression().setArchiving(false);
+        settle(200);
+        EXPECT_FALSE(shown("archiveCard"));
+        EXPECT_FALSE(shown("archivePill"));
+        engine.reset();
+        stop();
+    }
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
