@@ -9,7 +9,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import Korvane.Theme
 import Korvane.Shell
 import Korvane.Cleanup
 
