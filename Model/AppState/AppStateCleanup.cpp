@@ -3,7 +3,7 @@
 #include "Model/AppState/AppState.h"
 
 #include "Model/Cleanup/DiskFacts.h"
-#include "Model/Models/NotBuilt.h"
+#include "Model/Drive/CompressState.h"
 
 CleanupState* AppState::makeCleanup()
 {
@@ -22,6 +22,6 @@ CleanupState* AppState::makeCleanup()
     s.rootBytes = [this] { return rootBytes(); };
     s.rootCounts = [this] { return rootCounts(); };
     s.rootRecentBytes = [this] { return rootRecentBytes(); };
-    s.openArchiveSheet = [](const QString&) { NotBuilt::note("AppState::openArchiveSheet (glacier: archive sheet)"); };
+    s.openArchiveSheet = [this](const QString& path) { compression()->openArchiveSheet(path); };
     return new CleanupState(featureContext(), std::move(s), this);
 }

@@ -279,6 +279,14 @@ public:
     // confirms (with its size); never "/", the home folder or a mounted
     // volume's root. Only a move that succeeded changes the tree and the index.
     Q_INVOKABLE void trashSelectedDir();
+    // The tree as the view draws it: boxes, links, size and bar scale, with
+    // each box's texts (CleanupStateTree.cpp).
+    Q_INVOKABLE QVariantMap dirTreeLayoutQml() const;
+    // The menu's "Move to Trash": selects the node (even when it is the
+    // selected one already) and moves it as trashSelectedDir does.
+    Q_INVOKABLE void trashDir(const QVariantMap& node);
+    // Replaces the mounted volumes the tree lists (tests).
+    void setTreeVolumes(std::function<QList<FolderTree::Volume>()> volumes);
 
 private:
     void publishRows(const Files& rows);

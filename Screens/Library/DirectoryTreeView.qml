@@ -1,0 +1,120 @@
+// The folder-size tree of the sources and mounted drives, drawn left to
+// right: roots in the first column, the children of each open folder in the
+// next, curved links between them. Each box shows a node's size (and in
+// growth order its 30-day growth) with a bar against the largest root. A
+// click selects a node and brings up the action bar; the chevron opens a
+// folder; the right button opens the node's menu. Every figure comes from
+// the clean-up state, which also lays the tree out; this view only draws it
+// and forwards clicks.
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Korvane.Shell
+import Korvane.Cleanup
+
+Item {
+    id: view
+    objectName: "directoryTreeView"
+    readonly property CleanupState cleanup: AppState.cleanup
+
+    // Laid out again whenever anything it depends on changes.
+    readonly property var tree: {
+        const deps = [view.cleanup.dirChildren, view.cleanup.dirExpanded, view.cleanup.dirLoading,
+                      view.cleanup.dirSelected, view.cleanup.dirSortByGrowth, AppState.rootBytes,
+                      AppState.rootCounts, AppState.rootRecentBytes, AppState.sources.roots];
+        return deps.length > 0 ? view.cleanup.dirTreeLayoutQml() : ({});
+    }
+    readonly property var selectedNode: tree.selected !== undefined ? tree.selected : null
+
+    anchors.fill: parent
+
+    function refreshStatsIfMissing() {
+        if (view.visible && Object.keys(AppState.rootBytes).length === 0)
+            AppState.refreshIndexStats();
+    }
+    Component.onCompleted: refreshStatsIfMissing()
+    onVisibleChanged: refreshStatsIfMissing()
+
+    Text {
+        objectName: "dirTreeEmpty"
+        visible: !view.tree.hasRoots
+        anchors.centerIn: parent
+        width: parent.width
+        height: Math.max(200, implicitHeight)
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        wrapMode: Text.WordWrap
+        text: "No indexed sources yet — add a folder under Sources first."
+        font.family: Vesperin.sans
+        font.pixelSize: 13
+        color: Vesperin.fgFaint
+    }
+
+    Flickable {
+        id: scroller
+        objectName: "dirTreeScroller"
+        visible: view.tree.hasRoots === true
+        anchors.fill: parent
+        // Room under the header that floats over the top-left corner.
+        topMargin: header.height + 14
+        contentWidth: drawing.width
+        contentHeight: drawing.height
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+        ScrollBar.horizontal: ScrollBar { policy: ScrollBar.AsNeeded }
+
+        Item {
+            id: drawing
+            objectName: "dirTreeDrawing"
+            width: view.tree.width || 0
+            // Extra room at the bottom while the action bar shows.
+            height: (view.tree.height || 0) + (view.selectedNode ? 72 : 0)
+
+            DirTreeLinks {
+                objectName: "dirTreeLinks"
+                width: view.tree.width || 0
+                height: view.tree.height || 0
+                model: view.tree.links || []
+            }
+            Repeater {
+                model: view.tree.nodes || []
+                delegate: DirTreeNode {
+                    cleanup: view.cleanup
+                    // Opened on the view: the boxes are made again on every change.
+                    onMenuRequested: (child, at, px, py) => {
+                        const p = at.mapToItem(view, px, py);
+                        menu.openFor(child, view, p.x, p.y);
+                    }
+                }
+            }
+        }
+    }
+
+    DirTreeHeader {
+        id: header
+        objectName: "dirTreeHeader"
+        cleanup: view.cleanup
+        x: 14
+        y: 14
+    }
+
+    DirTreeActionBar {
+        objectName: "dirTreeActionBar"
+        visible: view.selectedNode !== null
+        cleanup: view.cleanup
+        node: view.selectedNode
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.leftMargin: 24
+        anchors.rightMargin: 24
+        anchors.bottomMargin: 16
+        height: implicitHeight
+    }
+
+    DirTreeMenu {
+        id: menu
+        cleanup: view.cleanup
+    }
+}

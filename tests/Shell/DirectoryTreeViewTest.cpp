@@ -1,0 +1,364 @@
+// The folder-size tree on the clean-up screen's area of the main window, as
+// a person uses it: a library source with nested folders (some opened), a
+// drive that is not indexed, selecting a folder (the action bar), growth
+// order, the empty tree, the node menu and moving a folder to the Trash
+// after the confirmation. Light and dark, wide and narrow; set
+// KORVANE_SHOTS_DIR to keep the screenshots (dirtree-*.png).
+#include "tests/Shell/ShellWindowFixture.h"
+
+#include "Model/Cleanup/CleanupState.h"
+#include "Model/Collections/PromptHost.h"
+#include "Model/Drive/CompressState.h"
+#include "Model/Scanning/SourcesState.h"
+#include "tests/support/PinnedLocale.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QTest>
+
+namespace {
+
+const QStringList kSchemes{QStringLiteral("light"), QStringLiteral("dark")};
+
+void visibleNamed(QQuickItem* from, const QString& name, QList<QQuickItem*>& out)
+{
+    if (!from || !from->isVisible())
+        return;
+    if (from->objectName() == name)
+        out << from;
+    for (QQuickItem* c : from->childItems())
+        visibleNamed(c, name, out);
+}
+
+} // namespace
+
+class DirectoryTreeViewTest : public ShellWindowTest {
+protected:
+    QString lib() const { return home.home() + QStringLiteral("/Library files"); }
+    QString drive() const { return home.root() + QStringLiteral("/media/Backup Drive"); }
+
+    // A file on disk; its index row unless `indexed` is off.
+    ScannedFile put(const QString& path, qint64 size, qint64 modified)
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(size, 'x'));
+        f.close();
+        ScannedFile e = fileEntry(path, size);
+        e.modified = double(modified);
+        return e;
+    }
+
+    // Projects (alpha with two folders, beta), Photos, Music and a loose
+    // file in the source; a drive with two folders known only on disk.
+    void fillLibrary()
+    {
+        const qint64 recent = QDateTime::currentSecsSinceEpoch() - 3 * 86400;
+        const qint64 old = 1600000000;
+        QList<ScannedFile> files;
+        files << put(lib() + "/Projects/alpha/renders/final.mov", 4200000, recent)
+              << put(lib() + "/Projects/alpha/renders/draft.mov", 1800000, old)
+              << put(lib() + "/Projects/alpha/source/main.cpp", 600000, recent)
+              << put(lib() + "/Projects/beta/notes.txt", 900000, old)
+              << put(lib() + "/Photos/2025/harbour.jpg", 3100000, old)
+              << put(lib() + "/Photos/2025/bridge.jpg", 2700000, recent)
+              << put(lib() + "/Music/album/track01.flac", 1500000, old)
+              << put(lib() + "/budget.xlsx", 250000, recent);
+        addFiles(files);
+        put(drive() + "/Archive 2019/disk-image.iso", 5000, old);
+        put(drive() + "/Camera dumps/clip.mp4", 3000, old);
+    }
+
+    // The source selected and the drive as the only mounted volume (or
+    // neither).
+    void configure(bool withSource)
+    {
+        if (withSource) {
+            SuggestedRoot r;
+            r.name = "Library files";
+            r.path = lib();
+            r.selected = true;
+            state->sources()->setRoots({r});
+        }
+        const QString d = drive();
+        const bool showDrive = withSource;
+        state->cleanup()->setTreeVolumes([d, showDrive] {
+            QList<FolderTree::Volume> v;
+            if (showDrive)
+                v << FolderTree::Volume{d, QStringLiteral("Backup Drive"), 2000000000000, 1200000000000, true};
+            return v;
+        });
+    }
+
+    CleanupState& cleanup() { return *state->cleanup(); }
+
+    // Opens the main window on the clean-up screen and shows the tree in
+    // its body, over whatever the screen draws there.
+    QQuickWindow* openTree(const QString& scheme, bool withSource = true)
+    {
+        QQuickWindow* w = openOnScreen("cleanup", scheme);
+        if (!w)
+            return nullptr;
+        configure(withSource);
+        QQuickItem* body = item("screenBody");
+        EXPECT_TRUE(body);
+        QQmlComponent host(engine.get());
+        host.setData("import QtQuick\nimport Korvane.Shell\nimport Korvane.Library\n"
+                     "Rectangle { anchors.fill: parent; z: 10; color: Vesperin.vesperin; DirectoryTreeView {} }",
+                     QUrl(QStringLiteral("qrc:/DirTreeHost.qml")));
+        auto* hosted = qobject_cast<QQuickItem*>(host.create(engine->rootContext()));
+        EXPECT_TRUE(hosted) << host.errorString().toStdString();
+        if (!hosted)
+            return nullptr;
+        hosted->setParent(body);
+        hosted->setParentItem(body);
+        settle(300);
+        return w;
+    }
+
+    QQuickItem* shown(const QString& name)
+    {
+        QList<QQuickItem*> all;
+        visibleNamed(window()->contentItem(), name, all);
+        return all.isEmpty() ? nullptr : all.first();
+    }
+    QString textOf(const QString& name)
+    {
+        QQuickItem* it = shown(name);
+        return it ? it->property("text").toString() : QStringLiteral("<hidden>");
+    }
+    QQuickItem* inNode(const QString& node, const QString& name)
+    {
+        QQuickItem* n = shown("dirNode:" + node);
+        return n ? findItem(n, name) : nullptr;
+    }
+    void click(QQuickItem* it, Qt::MouseButton button = Qt::LeftButton)
+    {
+        ASSERT_TRUE(it);
+        QTest::mouseClick(window(), button, {}, it->mapToScene(QPointF(it->width() / 2, it->height() / 2)).toPoint());
+        settle(150);
+    }
+    void click(const QString& name, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QQuickItem* it = shown(name);
+        ASSERT_TRUE(it) << name.toStdString();
+        click(it, button);
+    }
+    void openFolder(const QString& name)
+    {
+        click("dirChevron:" + name);
+        ASSERT_TRUE(waitUntil([&] { return !cleanup().dirLoading().isEmpty() || shown("dirNode:" + name); }));
+        settle(300);
+    }
+    bool waitFor(const std::function<bool()>& pred)
+    {
+        return waitUntil([&] {
+            QCoreApplication::processEvents();
+            return pred();
+        }, 10000);
+    }
+    void still(QQuickWindow* w, const QString& name)
+    {
+        QTest::mouseMove(w, QPoint(w->width() - 5, w->height() - 5));
+        shots(w, name);
+    }
+};
+
+TEST_F(DirectoryTreeViewTest, OpensFoldersSelectsAndSwitchesToGrowthOrder)
+{
+    PinnedLocale english;
+    fillLibrary();
+    for (const QString& scheme : kSchemes) {
+        QQuickWindow* w = openTree(scheme);
+        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+        ASSERT_TRUE(waitFor([&] { return shown("dirNode:Library files") && state->rootBytes().contains(lib()); }));
+        ASSERT_TRUE(shown("dirNode:Backup Drive"));
+        ASSERT_TRUE(shown("dirTreeHeader"));
+        EXPECT_FALSE(shown("dirTreeEmpty"));
+        // The drive: used capacity, and a dashed outline since the index does not know it.
+        EXPECT_EQ(inNode("Backup Drive", "dirNodeBytes")->property("text").toString(), "800.0 GB");
+
+        // The chevron opens the source, then Projects and alpha below it.
+        if (!cleanup().dirExpanded().contains(lib()))
+            openFolder("Library files");
+        ASSERT_TRUE(waitFor([&] { return shown("dirNode:Projects") != nullptr; }));
+        if (!cleanup().dirExpanded().contains(lib() + "/Projects"))
+            openFolder("Projects");
+        ASSERT_TRUE(waitFor([&] { return shown("dirNode:alpha") != nullptr; }));
+        if (!cleanup().dirExpanded().contains(lib() + "/Projects/alpha"))
+            openFolder("alpha");
+        ASSERT_TRUE(waitFor([&] { return shown("dirNode:renders") != nullptr; }));
+        EXPECT_TRUE(shown("dirNode:budget.xlsx"));
+        EXPECT_EQ(inNode("Projects", "dirNodeBytes")->property("text").toString(), "7.5 MB");
+        EXPECT_EQ(textOf("dirNodeGrowth"), "<hidden>") << "no growth figures in size order";
+
+        // A click selects: the action bar names the folder and its files.
+        EXPECT_FALSE(shown("dirTreeActionBar"));
+        click("dirNodeArea:alpha");
+        ASSERT_TRUE(cleanup().dirSelected());
+        EXPECT_EQ(cleanup().dirSelected()->path, lib() + "/Projects/alpha");
+        ASSERT_TRUE(shown("dirTreeActionBar"));
+        EXPECT_EQ(textOf("dirBarName"), "alpha");
+        EXPECT_EQ(textOf("dirBarSummary"), "6.6 MB · 3 files");
+        EXPECT_TRUE(shown("dirBarArchive"));
+        still(w, "dirtree-open-selected-" + scheme);
+
+        // Clicking it again clears the selection and the bar.
+        click("dirNodeArea:alpha");
+        EXPECT_FALSE(cleanup().dirSelected());
+        EXPECT_FALSE(shown("dirTreeActionBar"));
+
+        // A file gets the bar without "Archive to Glacier".
+        click("dirNodeArea:budget.xlsx");
+        ASSERT_TRUE(shown("dirTreeActionBar"));
+        EXPECT_EQ(textOf("dirBarSummary"), "250.0 kB · 1 file");
+        EXPECT_FALSE(shown("dirBarArchive"));
+        click("dirBarClose");
+        EXPECT_FALSE(cleanup().dirSelected());
+
+        // Growth order: the 30-day growth on every box, the drive's a dash.
+        click("dirSortGrowth");
+        EXPECT_TRUE(cleanup().dirSortByGrowth());
+        EXPECT_EQ(inNode("Backup Drive", "dirNodeGrowth")->property("text").toString(), "—");
+        EXPECT_EQ(inNode("beta", "dirNodeGrowth")->property("text").toString(), "+0 · 30d");
+        EXPECT_EQ(inNode("renders", "dirNodeGrowth")->property("text").toString(), "+4.2 MB · 30d");
+        still(w, "dirtree-growth-" + scheme);
+        click("dirSortLargest");
+        EXPECT_FALSE(cleanup().dirSortByGrowth());
+
+        // The chevron closes a folder and everything open below it.
+        click("dirChevron:Projects");
+        EXPECT_FALSE(shown("dirNode:alpha"));
+        EXPECT_FALSE(cleanup().dirExpanded().contains(lib() + "/Projects/alpha"));
+        engine.reset();
+    }
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+TEST_F(DirectoryTreeViewTest, TheDriveOpensAsDashedFoldersMeasuredOnDisk)
+{
+    PinnedLocale english;
+    fillLibrary();
+    QQuickWindow* w = openTree("dark");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    ASSERT_TRUE(waitFor([&] { return shown("dirNode:Backup Drive") != nullptr; }));
+    openFolder("Backup Drive");
+    ASSERT_TRUE(waitFor([&] {
+        QQuickItem* n = inNode("Archive 2019", "dirNodeBytes");
+        return n && n->property("text").toString() != "—";
+    }));
+    // Measured on disk: allocated blocks, so at least the bytes written.
+    EXPECT_NE(inNode("Camera dumps", "dirNodeBytes")->property("text").toString(), "—");
+    // Opening the drive closed the source, so one root at most is open.
+    EXPECT_FALSE(cleanup().dirExpanded().contains(lib()));
+    still(w, "dirtree-drive-dark");
+}
+
+TEST_F(DirectoryTreeViewTest, WithoutSourcesOnlyTheMessageAndTheHeaderShow)
+{
+    for (const QString& scheme : kSchemes) {
+        QQuickWindow* w = openTree(scheme, false);
+        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+        EXPECT_EQ(textOf("dirTreeEmpty"), "No indexed sources yet — add a folder under Sources first.");
+        EXPECT_TRUE(shown("dirTreeHeader"));
+        EXPECT_FALSE(shown("dirTreeScroller"));
+        still(w, "dirtree-empty-" + scheme);
+        engine.reset();
+    }
+}
+
+TEST_F(DirectoryTreeViewTest, TheMenuActsOnTheNodeAndMoveToTrashAsksFirst)
+{
+    PinnedLocale english;
+    fillLibrary();
+    QQuickWindow* w = openTree("light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    QStringList revealed, opened;
+    state->revealInFiles = [&](const QString& path) { revealed << path; };
+    state->openFile = [&](const ScannedFile& f) { opened << f.path; };
+    ASSERT_TRUE(waitFor([&] { return shown("dirNode:Library files") != nullptr; }));
+    openFolder("Library files");
+    ASSERT_TRUE(waitFor([&] { return shown("dirNode:Photos") != nullptr; }));
+
+    const auto menuFor = [&](const QString& node) {
+        click("dirNodeArea:" + node, Qt::RightButton);
+        return shown("dirTreeMenu") ? shown("dirTreeMenu") : item("dirTreeMenu");
+    };
+    const QString photos = lib() + "/Photos";
+
+    // A folder's menu: every item, "Open in Files".
+    menuFor("Photos");
+    ASSERT_TRUE(shown("menuEntry:Show in Files"));
+    EXPECT_TRUE(shown("menuEntry:Open in Files"));
+    EXPECT_TRUE(shown("menuEntry:Add to Glacier Archive…"));
+    EXPECT_TRUE(shown("menuEntry:Add to Package && transfer"));
+    EXPECT_TRUE(shown("menuEntry:Share with AI"));
+    shot(w, "dirtree-menu-light");
+    click("menuEntry:Show in Files");
+    EXPECT_EQ(revealed, QStringList{photos});
+
+    menuFor("Photos");
+    click("menuEntry:Open in Files");
+    EXPECT_EQ(opened, QStringList{photos});
+
+    menuFor("Photos");
+    click("menuEntry:Copy path");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), photos);
+    EXPECT_EQ(state->toastMsg().value_or(QString()), "Copied path");
+
+    menuFor("Photos");
+    click("menuEntry:Add to Glacier Archive…");
+    EXPECT_TRUE(state->compression()->archiveSheetOpen());
+    EXPECT_EQ(state->compression()->archivePath(), photos);
+    state->compression()->setArchiveSheetOpen(false);
+    settle(200);
+
+    // A file's menu says "Open" and offers no archive.
+    menuFor("budget.xlsx");
+    EXPECT_TRUE(shown("menuEntry:Open"));
+    EXPECT_FALSE(shown("menuEntry:Open in Files"));
+    EXPECT_FALSE(shown("menuEntry:Add to Glacier Archive…"));
+    click("menuEntry:Open");
+    EXPECT_EQ(opened.last(), lib() + "/budget.xlsx");
+
+    // "Move to Trash" on a folder asks with its name and size; Cancel keeps it.
+    menuFor("Photos");
+    click("menuEntry:Move to Trash");
+    ASSERT_TRUE(state->prompts()->pending());
+    EXPECT_EQ(state->prompts()->title(), "Move “Photos” to the Trash?");
+    EXPECT_EQ(state->prompts()->message(),
+              "The folder and everything in it (5.8 MB) will move to the Trash — recoverable until you empty it.");
+    shot(w, "dirtree-trash-confirm-light");
+    state->prompts()->answer(1);
+    settle(200);
+    EXPECT_TRUE(QFileInfo::exists(photos));
+    EXPECT_TRUE(shown("dirNode:Photos"));
+
+    // The menu selected it (the action bar shows it); its item still moves
+    // the selected folder rather than clearing the selection.
+    ASSERT_TRUE(cleanup().dirSelected());
+    ASSERT_TRUE(waitFor([&] { return shown("dirTreeActionBar") != nullptr; }));
+    EXPECT_EQ(textOf("dirBarName"), "Photos");
+    menuFor("Photos");
+    click("menuEntry:Move to Trash");
+    ASSERT_TRUE(state->prompts()->pending());
+    state->prompts()->answer(0);
+    ASSERT_TRUE(waitFor([&] { return !QFileInfo::exists(photos); }));
+    ASSERT_TRUE(waitFor([&] { return !shown("dirNode:Photos"); }));
+    EXPECT_TRUE(QFileInfo::exists(home.dataHome() + "/Trash/files/Photos/2025/harbour.jpg"));
+    EXPECT_FALSE(shown("dirTreeActionBar"));
+
+    // The action bar's "Move to Trash" does the same for the selection.
+    click("dirNodeArea:Music");
+    click("dirBarTrash");
+    ASSERT_TRUE(state->prompts()->pending());
+    EXPECT_EQ(state->prompts()->title(), "Move “Music” to the Trash?");
+    state->prompts()->answer(0);
+    ASSERT_TRUE(waitFor([&] { return !shown("dirNode:Music"); }));
+    EXPECT_TRUE(QFileInfo::exists(home.dataHome() + "/Trash/files/Music/album/track01.flac"));
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
