@@ -35,6 +35,7 @@ Rectangle {
             width: parent.width
             height: 26 + 32
             Row {
+                id: header
                 x: 16
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - 32
@@ -47,7 +48,7 @@ Rectangle {
                 }
                 Column {
                     anchors.verticalCenter: parent.verticalCenter
-                    width: parent.width - 14 - 26 - 2 * parent.spacing
+                    width: header.width - 14 - 26 - 2 * header.spacing
                     spacing: 2
                     Text {
                         objectName: "browseTitle"
@@ -99,6 +100,7 @@ Rectangle {
             width: parent.width
             height: 22 + 20
             Row {
+                id: filterRow
                 x: 16
                 width: parent.width - 32
                 anchors.verticalCenter: parent.verticalCenter
@@ -113,7 +115,7 @@ Rectangle {
                     id: filter
                     objectName: "browseFilter"
                     anchors.verticalCenter: parent.verticalCenter
-                    width: parent.width - 12 - parent.spacing
+                    width: filterRow.width - 12 - filterRow.spacing
                     placeholderText: "Filter files…"
                     placeholderTextColor: Vesperin.fgFaint
                     color: Vesperin.fg

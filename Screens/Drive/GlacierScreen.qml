@@ -4,7 +4,6 @@
 // (each can be browsed entry by entry or restored whole into a folder). The
 // page only shows published state and calls the operations; it keeps just
 // which volume groups are open.
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Korvane.Theme

@@ -71,7 +71,7 @@ Item {
                 elide: Text.ElideMiddle
                 color: card.pending ? Vesperin.fgMuted : Vesperin.fg
                 font.family: Vesperin.sans
-                font.pixelSize: 10.5
+                font.pixelSize: 11
                 font.weight: Font.Medium
             }
             Text {
