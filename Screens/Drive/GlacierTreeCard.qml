@@ -48,8 +48,8 @@ Item {
                 visible: card.node.mark === "spinner"
                 running: visible
                 anchors.centerIn: parent
-                implicitWidth: 13
-                implicitHeight: 13
+                implicitWidth: 18
+                implicitHeight: 18
                 scale: 0.7
             }
             Symbol {

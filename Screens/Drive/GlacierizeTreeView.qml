@@ -16,7 +16,7 @@ Rectangle {
                                                       GlacierKit.driveName(drives.externalDrives, drives.optimizeDrive))
 
     implicitWidth: 600
-    implicitHeight: Math.max(160, Math.min(360, laid.height + 12))
+    implicitHeight: Math.max(160, Math.min(360, laid.height + 14))
     radius: 10
     color: Qt.rgba(Vesperin.vesperin.r, Vesperin.vesperin.g, Vesperin.vesperin.b, 0.5)
     border.width: 1

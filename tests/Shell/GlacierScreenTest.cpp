@@ -428,12 +428,17 @@ TEST_F(GlacierScreenTest, GlacierizeTreeFollowsTheRunsUnits)
             units << QVariantMap{{"id", planned[i].label}, {"bytes", i == 4 ? 0 : 1'500'000 * (i + 1)},
                                  {"status", states[i]}, {"frac", i == 3 ? 0.01 : (states[i] == "done" ? 1.0 : 0.0)}};
         drives().setGlacierUnits(units);
-        QQuickItem* tree = overlay("GlacierizeTreeView {}", QRectF(120, 200, 760, 0));
+        // On a card, as the Optimise page shows it.
+        QQuickItem* card = overlay("import Korvane.Shell\nRectangle { color: Vesperin.onyx; radius: 14; border.color: Vesperin.char\n"
+                                   "  GlacierizeTreeView { x: 18; y: 18; width: parent.width - 36 } }",
+                                   QRectF(120, 200, 760, 0));
+        ASSERT_TRUE(card);
+        QQuickItem* tree = findItem(card, "glacierizeTree");
         ASSERT_TRUE(tree);
-        tree->setHeight(tree->implicitHeight());
+        card->setHeight(tree->implicitHeight() + 36);
         settle(300);
         // Files, Documents, Photos (loose files, 2019, 2020) under "Drive".
-        EXPECT_EQ(tree->implicitHeight(), 14 * 2 + 5 * 40 + 12);
+        EXPECT_EQ(tree->implicitHeight(), 14 * 2 + 5 * 40 + 14);
         QQuickItem* root = findItem(tree, "treeCard:/Drive");
         ASSERT_TRUE(root);
         QQuickItem* photos = findItem(tree, "treeCard:Photos/Photos");
@@ -463,7 +468,7 @@ TEST_F(GlacierScreenTest, GlacierizeTreeFollowsTheRunsUnits)
         ASSERT_TRUE(photos);
         EXPECT_EQ(photos->property("status").toString(), "done");
         EXPECT_EQ(findItem(tree, "treeCard:/Drive")->property("status").toString(), "failed");
-        delete tree;
+        delete card;
         EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
         engine.reset();
         stop();
