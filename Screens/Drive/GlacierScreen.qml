@@ -4,6 +4,7 @@
 // (each can be browsed entry by entry or restored whole into a folder). The
 // page only shows published state and calls the operations; it keeps just
 // which volume groups are open.
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Korvane.Theme
@@ -20,6 +21,11 @@ Rectangle {
     property int archivesRevision: 0
     readonly property var archiveRows: GlacierKit.archiveRows(drives.driveArchives, expandedVolumes,
                                                               drives.unGlaciering, archivesRevision)
+
+    // What the hidden row of a slot shows.
+    readonly property var blankGroup: ({volume: "", isLocal: false, title: "", line: "", toggle: "", expanded: false})
+    readonly property var blankArchive: ({name: "", path: "", size: 0, volume: "", isLocal: false, line: "",
+                                          indented: false, restoring: false})
 
     function toggleVolume(volume: string) {
         const open = screen.expandedVolumes.slice();
@@ -167,30 +173,30 @@ Rectangle {
                 spacing: 8
                 Repeater {
                     model: screen.archiveRows
-                    Loader {
+                    // A group row or an archive row; the other one stays hidden.
+                    Item {
                         id: slot
                         required property var modelData
+                        readonly property bool isGroup: modelData.kind === "group"
                         width: parent ? parent.width : 0
-                        sourceComponent: modelData.kind === "group" ? groupRow : archiveRow
-                        Component {
+                        height: isGroup ? groupRow.height : archiveRow.height
+                        ArchiveGroupRow {
                             id: groupRow
-                            ArchiveGroupRow {
-                                objectName: "archiveGroup:" + slot.modelData.volume
-                                info: slot.modelData
-                                onToggled: screen.toggleVolume(slot.modelData.volume)
-                            }
+                            objectName: slot.isGroup ? "archiveGroup:" + slot.modelData.volume : ""
+                            visible: slot.isGroup
+                            info: slot.isGroup ? slot.modelData : screen.blankGroup
+                            onToggled: screen.toggleVolume(slot.modelData.volume)
                         }
-                        Component {
+                        ArchiveRow {
                             id: archiveRow
-                            ArchiveRow {
-                                objectName: "archive:" + slot.modelData.name
-                                info: slot.modelData
-                                restoreRunning: screen.drives.unGlaciering !== ""
-                                frac: screen.drives.unGlacierFrac
-                                restoredBytes: screen.drives.unGlacierBytes
-                                onBrowse: screen.drives.browseArchive(slot.modelData.path)
-                                onUnGlacier: screen.drives.unGlacier(slot.modelData.path)
-                            }
+                            objectName: slot.isGroup ? "" : "archive:" + slot.modelData.name
+                            visible: !slot.isGroup
+                            info: slot.isGroup ? screen.blankArchive : slot.modelData
+                            restoreRunning: screen.drives.unGlaciering !== ""
+                            frac: screen.drives.unGlacierFrac
+                            restoredBytes: screen.drives.unGlacierBytes
+                            onBrowse: screen.drives.browseArchive(slot.modelData.path)
+                            onUnGlacier: screen.drives.unGlacier(slot.modelData.path)
                         }
                     }
                 }
