@@ -7,6 +7,7 @@
 #include "Model/Drive/DriveReorganize.h"
 #include "Model/Drive/GlacierEstimate.h"
 #include "Model/Drive/GlacierFolders.h"
+#include "Model/Drive/GlacierScreenTexts.h"
 #include "Model/Models/FileRowModel.h"
 #include "Model/Models/NumberText.h"
 
@@ -675,6 +676,7 @@ void DriveState::browseArchive(const QString& archivePath)
         return;
     m_browsePath = archivePath;
     setArchiveBrowseName(QFileInfo(archivePath).fileName());
+    m_browseAll.clear();
     setArchiveBrowseEntries({});
     setArchiveBrowseTotal(0);
     setArchiveBrowseLoading(true);
@@ -687,11 +689,19 @@ void DriveState::browseArchive(const QString& archivePath)
             // A listing of an archive no longer browsed is dropped.
             if (s.m_browsePath != archivePath)
                 return;
+            s.m_browseAll = entries;
             s.setArchiveBrowseEntries(entries.mid(0, DriveArchives::maxBrowseRows));
             s.setArchiveBrowseTotal(entries.size());
             s.setArchiveBrowseLoading(false);
         });
     });
+}
+
+QVariantMap DriveState::archiveBrowseMatches(const QString& query) const
+{
+    const QStringList matched = GlacierScreenTexts::filterEntries(m_browseAll, query);
+    return QVariantMap{{QStringLiteral("rows"), matched.mid(0, DriveArchives::maxBrowseRows)},
+                       {QStringLiteral("matched"), matched.size()}};
 }
 
 namespace {

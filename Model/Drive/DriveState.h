@@ -185,6 +185,10 @@ public:
     Q_INVOKABLE void estimateDriveGlacierSavings();
     // The path of the archive being browsed.
     const QString& archiveBrowsePath() const { return m_browsePath; }
+    // The browsed archive's entries (all of them, not only the first ones
+    // published) that match a filter: {rows: the first
+    // DriveArchives::maxBrowseRows of them, matched: how many match}.
+    Q_INVOKABLE QVariantMap archiveBrowseMatches(const QString& query) const;
 
     QVariantList driveList() const;
 
@@ -228,4 +232,5 @@ private:
     std::shared_ptr<std::atomic_bool> m_glacierCancel;
     DriveArchiveModel* m_archives = nullptr;
     QString m_browsePath;
+    QStringList m_browseAll;
 };

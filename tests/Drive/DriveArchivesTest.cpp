@@ -274,6 +274,23 @@ TEST_F(DriveArchivesStateTest, ListsBrowsesCappedAndRestoresOneEntryIntoAChosenF
     EXPECT_EQ(s.archiveBrowseEntries().size(), DriveArchives::maxBrowseRows);
     EXPECT_EQ(s.archiveBrowseTotal(), DriveArchives::maxBrowseRows + 2);
 
+    // The sheet's filter looks through every entry, also those past the
+    // published first ones; a blank filter keeps all, capped for drawing.
+    QString unpublished;
+    for (int i = 0; i <= DriveArchives::maxBrowseRows && unpublished.isEmpty(); ++i) {
+        const QString e = QString("Big/f%1.txt").arg(i, 4, 10, QChar('0'));
+        if (!s.archiveBrowseEntries().contains(e))
+            unpublished = e;
+    }
+    if (unpublished.isEmpty())
+        unpublished = "Big/sub/deep.txt";
+    const QVariantMap one = s.archiveBrowseMatches("  " + unpublished.toUpper() + "\t");
+    EXPECT_EQ(one.value("rows").toStringList(), QStringList({unpublished}));
+    EXPECT_EQ(one.value("matched").toInt(), 1);
+    const QVariantMap all = s.archiveBrowseMatches(" \t ");
+    EXPECT_EQ(all.value("rows").toStringList().size(), DriveArchives::maxBrowseRows);
+    EXPECT_EQ(all.value("matched").toInt(), DriveArchives::maxBrowseRows + 2);
+
     // Cancelling the folder choice does nothing.
     prompter.folder.clear();
     s.restoreArchiveEntry("Big/sub/deep.txt");

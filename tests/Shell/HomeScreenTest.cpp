@@ -110,10 +110,10 @@ TEST_F(HomeScreenTest, DotsAndCardsOpenTheirFeature)
     // A feature that is not built yet opens its titled page.
     state->goScreen("home");
     settle(300);
-    homeState().showCard(10);
+    homeState().showCard(11);
     settle(500);
-    click(w, "featureCard:Glacier Archive");
-    EXPECT_EQ(state->screen(), AppScreen::glacier);
+    click(w, "featureCard:Encrypt");
+    EXPECT_EQ(state->screen(), AppScreen::encrypt);
     EXPECT_TRUE(item("placeholderScreen"));
 }
 

@@ -1,0 +1,65 @@
+// One entry of a browsed archive: its full path and "Restore".
+import QtQuick
+import QtQuick.Layouts
+import Korvane.Theme
+import Korvane.Shell
+
+Rectangle {
+    id: row
+    property string entry
+    signal restore()
+
+    objectName: "browseEntry:" + entry
+    implicitHeight: layout.implicitHeight + 14
+    radius: 8
+    color: Vesperin.onyx
+
+    RowLayout {
+        id: layout
+        anchors.fill: parent
+        anchors.leftMargin: 14
+        anchors.rightMargin: 14
+        anchors.topMargin: 7
+        anchors.bottomMargin: 7
+        spacing: 10
+        Symbol {
+            name: "doc"
+            size: 11
+            color: Vesperin.fgFaint
+        }
+        Text {
+            Layout.fillWidth: true
+            text: row.entry
+            elide: Text.ElideMiddle
+            color: Vesperin.fg
+            font.family: Vesperin.mono
+            font.pixelSize: 11
+            font.weight: Font.Medium
+        }
+        Rectangle {
+            objectName: "restoreEntry"
+            implicitWidth: label.implicitWidth + 18
+            implicitHeight: label.implicitHeight + 8
+            radius: height / 2
+            color: restoreMouse.containsMouse ? Vesperin.auroraSoft : "transparent"
+            border.width: 1
+            border.color: Qt.rgba(Vesperin.aurora.r, Vesperin.aurora.g, Vesperin.aurora.b, 0.40)
+            Text {
+                id: label
+                anchors.centerIn: parent
+                text: "Restore"
+                color: Vesperin.aurora
+                font.family: Vesperin.mono
+                font.pixelSize: 10
+                font.weight: Font.Medium
+            }
+            MouseArea {
+                id: restoreMouse
+                anchors.fill: parent
+                hoverEnabled: true
+                cursorShape: Qt.PointingHandCursor
+                onClicked: row.restore()
+            }
+        }
+    }
+}
