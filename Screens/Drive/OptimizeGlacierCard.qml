@@ -94,14 +94,7 @@ OptimizeCard {
             Loader {
                 id: tree
                 active: card.look.treeShown
-                source: ShellKit.viewUrl("GlacierizeTreeView")
-                onLoaded: {
-                    const layout = {colW: 230, rowH: 40, nodeW: 188, nodeH: 32, padX: 14, padY: 14};
-                    for (const key in layout) {
-                        if (key in tree.item)
-                            tree.item[key] = layout[key];
-                    }
-                }
+                sourceComponent: GlacierizeTreeView {}
             }
         }
     }

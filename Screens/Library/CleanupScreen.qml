@@ -132,7 +132,7 @@ Rectangle {
             height: parent.height - header.height
             active: screen.showDirs
             visible: screen.showDirs
-            Component.onCompleted: setSource("DirectoryTreeView.qml", {app: AppState})
+            sourceComponent: DirectoryTreeView {}
         }
 
         Flickable {
