@@ -7,54 +7,16 @@
 #include "Model/Bundles/BundleJobs.h"
 #include "Model/Bundles/PackageItems.h"
 #include "bench/MachineLine.h"
+#include "bench/MixedTree.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <cstdio>
-
-namespace {
-
-void write(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly))
-        f.write(bytes);
-}
-
-// About `megabytes` MB in 300 files, 3 folders of 10 folders of 10 files.
-qint64 generate(const QString& root, int megabytes)
-{
-    QRandomGenerator rng(7);
-    const qint64 perFile = qint64(megabytes) * 1000 * 1000 / 300;
-    qint64 total = 0;
-    for (int a = 0; a < 3; ++a)
-        for (int b = 0; b < 10; ++b)
-            for (int c = 0; c < 10; ++c) {
-                QByteArray bytes;
-                const QString base = QStringLiteral("%1/top%2/dir%3/file%4").arg(root).arg(a).arg(b).arg(c);
-                if (c % 3 == 0) {
-                    bytes.resize(perFile);
-                    for (qsizetype i = 0; i < bytes.size(); ++i)
-                        bytes[i] = char(rng.bounded(256));
-                    write(base + ".jpg", bytes);
-                } else {
-                    while (bytes.size() < perFile)
-                        bytes += "row " + QByteArray::number(rng.bounded(1000)) + ",alpha,beta,gamma\n";
-                    write(base + (c % 3 == 1 ? ".csv" : ".txt"), bytes);
-                }
-                total += bytes.size();
-            }
-    return total;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -62,7 +24,7 @@ int main(int argc, char** argv)
     const int megabytes = argc > 1 ? std::atoi(argv[1]) : 40;
     QTemporaryDir tmp;
     const QString tree = tmp.path() + "/tree";
-    const qint64 bytes = generate(tree, megabytes);
+    const qint64 bytes = MixedTree::generate(tree, megabytes, 10, 7);
     QDir().mkpath(tmp.path() + "/out");
     printMachine();
 

@@ -22,22 +22,11 @@ namespace {
 
 const QStringList kSchemes{QStringLiteral("light"), QStringLiteral("dark")};
 
-// Every visible item under `from` whose name starts with `prefix`, in tree order.
-void visibleNamed(QQuickItem* from, const QString& prefix, QList<QQuickItem*>& out)
-{
-    if (!from || !from->isVisible())
-        return;
-    if (from->objectName().startsWith(prefix))
-        out << from;
-    for (QQuickItem* c : from->childItems())
-        visibleNamed(c, prefix, out);
-}
-
 // The first visible item named `name` under `from`.
 QQuickItem* visibleItem(QQuickItem* from, const QString& name)
 {
     QList<QQuickItem*> all;
-    visibleNamed(from, name, all);
+    visibleNamedStarting(from, name, all);
     for (QQuickItem* it : all)
         if (it->objectName() == name)
             return it;
@@ -113,7 +102,7 @@ protected:
     int countShown(const QString& prefix)
     {
         QList<QQuickItem*> all;
-        visibleNamed(screenItem(), prefix, all);
+        visibleNamedStarting(screenItem(), prefix, all);
         return int(all.size());
     }
 

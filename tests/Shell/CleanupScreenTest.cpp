@@ -20,16 +20,6 @@ namespace {
 
 const QStringList kSchemes{QStringLiteral("light"), QStringLiteral("dark")};
 
-void visibleNamed(QQuickItem* from, const QString& prefix, QList<QQuickItem*>& out)
-{
-    if (!from || !from->isVisible())
-        return;
-    if (from->objectName().startsWith(prefix))
-        out << from;
-    for (QQuickItem* c : from->childItems())
-        visibleNamed(c, prefix, out);
-}
-
 } // namespace
 
 class CleanupScreenTest : public ShellWindowTest {
@@ -78,7 +68,7 @@ protected:
     QQuickItem* shown(const QString& name)
     {
         QList<QQuickItem*> all;
-        visibleNamed(window()->contentItem(), name, all);
+        visibleNamedStarting(window()->contentItem(), name, all);
         for (QQuickItem* it : all)
             if (it->objectName() == name)
                 return it;
@@ -87,7 +77,7 @@ protected:
     int countShown(const QString& prefix)
     {
         QList<QQuickItem*> all;
-        visibleNamed(window()->contentItem(), prefix, all);
+        visibleNamedStarting(window()->contentItem(), prefix, all);
         return int(all.size());
     }
     QString textOf(const QString& name)

@@ -19,17 +19,6 @@ namespace {
 
 const QStringList kSchemes{QStringLiteral("light"), QStringLiteral("dark")};
 
-// Every visible item under `from` whose name starts with `prefix`, in tree order.
-void visibleNamed(QQuickItem* from, const QString& prefix, QList<QQuickItem*>& out)
-{
-    if (!from || !from->isVisible())
-        return;
-    if (from->objectName().startsWith(prefix))
-        out << from;
-    for (QQuickItem* c : from->childItems())
-        visibleNamed(c, prefix, out);
-}
-
 } // namespace
 
 class DuplicatesScreenTest : public ShellWindowTest {
@@ -91,7 +80,7 @@ protected:
     QQuickItem* shown(const QString& name)
     {
         QList<QQuickItem*> all;
-        visibleNamed(window()->contentItem(), name, all);
+        visibleNamedStarting(window()->contentItem(), name, all);
         for (QQuickItem* it : all)
             if (it->objectName() == name)
                 return it;
@@ -105,7 +94,7 @@ protected:
     int countShown(const QString& prefix)
     {
         QList<QQuickItem*> all;
-        visibleNamed(window()->contentItem(), prefix, all);
+        visibleNamedStarting(window()->contentItem(), prefix, all);
         return int(all.size());
     }
     void press(const QString& name)

@@ -20,16 +20,6 @@ namespace {
 
 const QStringList kSchemes{QStringLiteral("light"), QStringLiteral("dark")};
 
-void visibleNamed(QQuickItem* from, const QString& name, QList<QQuickItem*>& out)
-{
-    if (!from || !from->isVisible())
-        return;
-    if (from->objectName() == name || (name.endsWith(':') && from->objectName().startsWith(name)))
-        out << from;
-    for (QQuickItem* c : from->childItems())
-        visibleNamed(c, name, out);
-}
-
 } // namespace
 
 class OptimizeScreenTest : public ShellWindowTest {
@@ -105,7 +95,7 @@ protected:
     int countShown(const QString& prefix)
     {
         QList<QQuickItem*> all;
-        visibleNamed(window()->contentItem(), prefix, all);
+        visibleNamedStarting(window()->contentItem(), prefix, all);
         return int(all.size());
     }
     QString textOf(const QString& name)

@@ -17,16 +17,6 @@ namespace {
 
 const QStringList kSchemes{QStringLiteral("light"), QStringLiteral("dark")};
 
-void visibleNamed(QQuickItem* from, const QString& name, QList<QQuickItem*>& out)
-{
-    if (!from || !from->isVisible())
-        return;
-    if (from->objectName() == name)
-        out << from;
-    for (QQuickItem* c : from->childItems())
-        visibleNamed(c, name, out);
-}
-
 } // namespace
 
 class PackageScreenTest : public ShellWindowTest {

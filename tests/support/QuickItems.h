@@ -29,6 +29,28 @@ inline QQuickItem* findItem(QQuickWindow* window, const QString& name)
     return window ? findItem(window->contentItem(), name) : nullptr;
 }
 
+// Every visible item under `from` (in tree order) whose object name is
+// `name`; the second form takes every name starting with `prefix`.
+inline void visibleNamed(QQuickItem* from, const QString& name, QList<QQuickItem*>& out)
+{
+    if (!from || !from->isVisible())
+        return;
+    if (from->objectName() == name)
+        out << from;
+    for (QQuickItem* c : from->childItems())
+        visibleNamed(c, name, out);
+}
+
+inline void visibleNamedStarting(QQuickItem* from, const QString& prefix, QList<QQuickItem*>& out)
+{
+    if (!from || !from->isVisible())
+        return;
+    if (from->objectName().startsWith(prefix))
+        out << from;
+    for (QQuickItem* c : from->childItems())
+        visibleNamedStarting(c, prefix, out);
+}
+
 // Every visible text inside `from`, with where its drawn lines lie in
 // `card` (a text squeezed below its content draws past its own box).
 inline void visibleTexts(QQuickItem* from, QQuickItem* card, QList<std::pair<QString, QRectF>>& out)
