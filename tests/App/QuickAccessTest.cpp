@@ -194,7 +194,15 @@ TEST_F(QuickAccessApp, ARestartedInstanceWaitsForTheOldOneInsteadOfHandingOver)
     while (visibleWindows("^Korvane$").isEmpty() && restarted.state() == QProcess::Running && !deadline.hasExpired())
         QThread::msleep(50);
     EXPECT_EQ(restarted.state(), QProcess::Running) << restarted.readAllStandardError().toStdString();
-    EXPECT_EQ(visibleWindows("^Korvane$").size(), 1);
+    // One search can miss a window that is being mapped, or stop on one the
+    // old instance is still tearing down: look again for a while.
+    QDeadlineTimer settled(20000);
+    QStringList shown = visibleWindows("^Korvane$");
+    while (shown.size() != 1 && restarted.state() == QProcess::Running && !settled.hasExpired()) {
+        QThread::msleep(100);
+        shown = visibleWindows("^Korvane$");
+    }
+    EXPECT_EQ(shown.size(), 1);
     EXPECT_TRUE(QFile::exists(runtime + "/korvane.sock"));
 
     restarted.terminate();
