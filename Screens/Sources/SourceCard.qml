@@ -209,9 +209,9 @@ Rectangle {
         onClicked: menu.popup()
     }
 
-    // Entries whose feature is not built into this version are left out.
-    readonly property bool canOptimise: typeof card.app.optimiseSource === "function"
-    readonly property bool canArchive: typeof card.app.openArchiveSheet === "function"
+    // Library health narrowed to this source, and the folder-archive sheet.
+    readonly property bool canOptimise: !!card.app.cleanup
+    readonly property bool canArchive: !!card.app.compression
 
     // Asks first, naming how many files (folders not counted) the source shares.
     function shareWithAI() {
@@ -239,8 +239,8 @@ Rectangle {
         MenuItem { text: "Prep for AI"; onTriggered: card.app.requestEnrich(card.location) }
         MenuItem { objectName: "shareWithAI"; text: "Share with AI"; onTriggered: card.shareWithAI() }
         MenuSeparator { visible: card.isIndexed && (card.canOptimise || card.canArchive); height: visible ? implicitHeight : 0 }
-        MenuItem { objectName: "optimiseSource"; text: "Clean up / Optimise"; visible: card.isIndexed && card.canOptimise; height: visible ? implicitHeight : 0; onTriggered: card.app.optimiseSource(card.location) }
-        MenuItem { objectName: "archiveSource"; text: "Add to Glacier Archive…"; visible: card.isIndexed && card.canArchive; height: visible ? implicitHeight : 0; onTriggered: card.app.openArchiveSheet(card.location) }
+        MenuItem { objectName: "optimiseSource"; text: "Clean up / Optimise"; visible: card.isIndexed && card.canOptimise; height: visible ? implicitHeight : 0; onTriggered: card.app.cleanup.optimiseSource(card.location) }
+        MenuItem { objectName: "archiveSource"; text: "Add to Glacier Archive…"; visible: card.isIndexed && card.canArchive; height: visible ? implicitHeight : 0; onTriggered: card.app.compression.openArchiveSheet(card.location) }
         MenuSeparator {}
         MenuItem { text: "Choose folders to index…"; visible: card.drive; height: visible ? implicitHeight : 0; onTriggered: folderPicker.open() }
         MenuItem { text: "Index entire drive"; visible: card.drive && !card.isIndexed; height: visible ? implicitHeight : 0; onTriggered: card.sources.indexFolder(card.location, true) }

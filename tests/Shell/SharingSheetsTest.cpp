@@ -188,14 +188,28 @@ TEST_F(SharingSheetsTest, ShareWithAIOnASourceCardCountsFilesAndShares)
             card->setProperty("isIndexed", true);
             settleEvents(50);
 
-            // Entries of features this version lacks are not offered.
+            // An indexed source offers library health narrowed to it and the
+            // folder-archive sheet.
             QObject* menu = card->findChild<QObject*>("sourceMenu");
             ASSERT_TRUE(menu);
-            for (const char* missing : {"optimiseSource", "archiveSource"}) {
-                QObject* entry = card->findChild<QObject*>(missing);
-                ASSERT_TRUE(entry) << missing;
-                EXPECT_FALSE(entry->property("visible").toBool()) << missing;
+            QMetaObject::invokeMethod(menu, "open");
+            settleEvents(100);
+            for (const char* offered : {"optimiseSource", "archiveSource"}) {
+                QObject* entry = card->findChild<QObject*>(offered);
+                ASSERT_TRUE(entry) << offered;
+                EXPECT_TRUE(entry->property("visible").toBool()) << offered;
             }
+            QMetaObject::invokeMethod(menu, "close");
+            settleEvents(100);
+            QMetaObject::invokeMethod(card->findChild<QObject*>("archiveSource"), "triggered");
+            settleEvents(50);
+            EXPECT_TRUE(state->compression()->archiveSheetOpen());
+            state->compression()->setArchiveSheetOpen(false);
+            QMetaObject::invokeMethod(card->findChild<QObject*>("optimiseSource"), "triggered");
+            settleEvents(50);
+            EXPECT_EQ(state->cleanup()->libraryScope().value_or(QString()), h + "/Docs");
+            EXPECT_EQ(state->screen(), AppScreen::library);
+            state->cleanup()->clearLibraryScope();
 
             QObject* share = card->findChild<QObject*>("shareWithAI");
             ASSERT_TRUE(share);
