@@ -622,8 +622,13 @@ bool pack(const QString& directory, const QString& zipPath, const Toolbox& tools
     if (!work.isValid())
         return false;
     const QString part = work.filePath(QStringLiteral("part.zip"));
-    return Compressor::run(zip, {QStringLiteral("-r"), QStringLiteral("-y"), QStringLiteral("-q"), part,
-                                 QStringLiteral(".")},
+    // Files that are compressed already are stored as they are: deflating
+    // them again costs most of the time and saves nothing.
+    static const QString stored = QStringLiteral(
+        ".jpg:.jpeg:.png:.gif:.webp:.heic:.heif:.avif:.mp4:.mov:.m4v:.mkv:.webm:.avi:.mp3:.m4a:.aac:.ogg:.opus:"
+        ".flac:.zip:.gz:.tgz:.bz2:.xz:.zst:.7z:.rar:.jar:.docx:.xlsx:.pptx:.odt:.ods:.odp:.epub:.parquet:.korvane");
+    return Compressor::run(zip, {QStringLiteral("-r"), QStringLiteral("-y"), QStringLiteral("-q"), QStringLiteral("-n"),
+                                 stored, part, QStringLiteral(".")},
                            tools.timeoutMs, directory)
         && SafeMove::move(part, target.absoluteFilePath());
 }
