@@ -284,3 +284,29 @@ TEST_F(SelectionActionsTest, ATagIsTrimmedAddedToEveryTickedFileAndABlankOneDoes
     for (const QString& path : {docs + "/a.txt", docs + "/b.txt"})
         EXPECT_EQ(st.store().userTags(path), QStringList{"Q3-deck"}) << path.toStdString();
 }
+
+TEST(SelectionGlacier, AnArchiveThatLacksAFileIsNotTrustedEvenWhenTheToolsSucceed)
+{
+    TempHome home;
+    SQLiteStore store;
+    const QString notes = home.root() + "/Notes";
+    ASSERT_TRUE(writeFile(notes + "/a.txt", "alpha"));
+    ASSERT_TRUE(writeFile(notes + "/b.txt", "beta"));
+    // A tar that leaves the last name out and still exits 0.
+    const QString fakeTools = home.root() + "/tools";
+    ASSERT_TRUE(writeFile(fakeTools + "/tar", "#!/bin/bash\ntouch \"$(dirname \"$0\")/ran\"\nexec /usr/bin/tar \"${@:1:$#-1}\"\n"));
+    ASSERT_TRUE(QFile::setPermissions(fakeTools + "/tar", QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    Compressor::Toolbox tools = Compressor::Toolbox::system();
+    tools.folders.prepend(fakeTools);
+    int trashed = 0;
+
+    const SelectionJobs::GlacierOutcome out = SelectionJobs::archiveToGlacier(
+        {fileEntry(notes + "/a.txt", 5), fileEntry(notes + "/b.txt", 4)}, store,
+        [&](const QString&) { return ++trashed, true; }, tools);
+    EXPECT_EQ(out.archived, 0);
+    EXPECT_EQ(out.notArchived, 2);
+    EXPECT_TRUE(QFileInfo::exists(fakeTools + "/ran"));
+    EXPECT_EQ(trashed, 0) << "nothing goes to the Trash";
+    EXPECT_TRUE(entriesOf(notes + "/Vesperin Glacier").isEmpty()) << "the incomplete archive is removed";
+    EXPECT_TRUE(store.glacierItems().isEmpty());
+}
