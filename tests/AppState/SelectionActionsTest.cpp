@@ -310,3 +310,28 @@ TEST(SelectionGlacier, AnArchiveThatLacksAFileIsNotTrustedEvenWhenTheToolsSuccee
     EXPECT_TRUE(entriesOf(notes + "/Vesperin Glacier").isEmpty()) << "the incomplete archive is removed";
     EXPECT_TRUE(store.glacierItems().isEmpty());
 }
+
+TEST_F(SelectionActionsTest, OverlappingJobsKeepTheStatusLineUntilTheLastEnds)
+{
+    const QString docs = home.root() + "/docs", one = home.root() + "/one", two = home.root() + "/two";
+    ASSERT_TRUE(writeFile(docs + "/a.txt", "a"));
+    ASSERT_TRUE(writeFile(docs + "/b.txt", "b"));
+    ASSERT_TRUE(QDir().mkpath(one));
+    ASSERT_TRUE(QDir().mkpath(two));
+    AppState& st = startWith({docs + "/a.txt", docs + "/b.txt"});
+
+    // Both start before either reports back (reports arrive through the event loop).
+    st.copySelectionToFolder();
+    st.prompts()->answer(0, {}, -1, {QUrl::fromLocalFile(one)});
+    st.find()->setSelectedResultIDs({st.store().fileRow(docs + "/a.txt")->id});
+    st.copySelectionToFolder();
+    st.prompts()->answer(0, {}, -1, {QUrl::fromLocalFile(two)});
+    EXPECT_EQ(st.selectionBusy(), QString("Copying 1…"));
+    QStringList lines;
+    QObject::connect(&st, &AppState::selectionBusyChanged, [&] { lines << st.selectionBusy(); });
+    ASSERT_TRUE(waitUntil([&] { return st.selectionBusy().isEmpty(); }));
+    EXPECT_EQ(lines.count(QString()), 1) << "the first job to end leaves the other's line";
+    EXPECT_EQ(lines.last(), QString());
+    EXPECT_EQ(entriesOf(one), QStringList({"a.txt", "b.txt"}));
+    EXPECT_EQ(entriesOf(two), QStringList{"a.txt"});
+}
