@@ -360,6 +360,9 @@ private:
     KORVANE_PROPERTY(QString, packageProposedName, setPackageProposedName)
     KORVANE_PROPERTY(QUrl, packageFolder, setPackageFolder)
 
+    // -- Jobs on the ticked search results: "Copying 3…" while any runs
+    KORVANE_PROPERTY(QString, selectionBusy, setSelectionBusy)
+
     // -- Studio
     KORVANE_VALUE(Files, studioSources, setStudioSources)
     // Files handed over while no studio document was open: the next new
@@ -804,6 +807,13 @@ public:
     std::function<void(const QString& path)> revealInFiles;
 
 private:
+    // Jobs on the ticked results may overlap: the status line is that of the
+    // latest job still running, and goes when the last one ends.
+    int beginSelectionJob(const QString& line);
+    void endSelectionJob(int job);
+    QList<QPair<int, QString>> m_selectionJobs;
+    int m_nextSelectionJob = 0;
+
     PaletteState::Services paletteServices();
 
 public:
@@ -947,6 +957,22 @@ public:
     // Writes the package (the testable half, without the prompt): the path it
     // got, or nothing.
     static std::optional<QString> writePackage(const Files& files, const QString& destination, const QString& password);
+
+    // ---- Actions on the search results ticked in Find (AppStateSelection.cpp) ----
+    // Each acts on selectedResultFiles and unticks them once it has run; a
+    // cancelled prompt keeps the ticks. Long jobs show `selectionBusy`.
+    // "Tag": asks for a tag and adds it to every ticked file.
+    Q_INVOKABLE void promptSelectionTag();
+    // "Copy to folder": asks for a folder and copies the items into it
+    // without replacing anything there.
+    Q_INVOKABLE void copySelectionToFolder();
+    // "Package as .zip": the ticked files packaged as one zip.
+    Q_INVOKABLE void zipResultSelection();
+    // "Archive to Glacier": after a warning, the ticked files (not folders) go
+    // into verified archives beside them, then to the Trash.
+    Q_INVOKABLE void glacierizeSelection();
+    // Moves one file to the Trash for the Glacier action (tests replace it).
+    std::function<bool(const QString& path)> trashForGlacier;
 
     // The first free name of the form "<base><suffix>.<ext>", "<base><suffix> 2.<ext>", ...
     static QString freeName(const QString& folder, const QString& base, const QString& suffix, const QString& ext);

@@ -13,6 +13,7 @@ Rectangle {
     property var app: AppState
     readonly property FindState find: app.find
     readonly property int selectedCount: find.selectedResultIDs ? find.selectedResultIDs.length : 0
+    readonly property bool busy: app.selectionBusy.length > 0
 
     implicitWidth: 256
     visible: selectedCount > 0
@@ -22,11 +23,15 @@ Rectangle {
         id: button
         property string symbol
         property string label
+        // An action that is not available is dimmed and says why on hover.
+        property bool available: true
+        property string unavailableReason
         signal activated
+        opacity: available && enabled ? 1 : 0.45
         width: parent ? parent.width : 200
         height: 32
         radius: 7
-        color: hover.hovered ? Vesperin.charBright : Vesperin.char
+        color: hover.hovered && available ? Vesperin.charBright : Vesperin.char
         HoverHandler { id: hover }
         Row {
             anchors.left: parent.left
@@ -49,9 +54,11 @@ Rectangle {
         }
         MouseArea {
             anchors.fill: parent
-            cursorShape: Qt.PointingHandCursor
-            onClicked: button.activated()
+            cursorShape: button.available ? Qt.PointingHandCursor : Qt.ArrowCursor
+            onClicked: if (button.available) button.activated()
         }
+        ToolTip.visible: !button.available && hover.hovered && button.unavailableReason.length > 0
+        ToolTip.text: button.unavailableReason
     }
 
     Flickable {
@@ -67,6 +74,8 @@ Rectangle {
         Column {
             id: column
             width: parent.width
+            // Nothing here reacts while a job on the selection runs.
+            enabled: !panel.busy
             spacing: 6
 
             Item {
@@ -115,10 +124,67 @@ Rectangle {
                 }
             }
 
+            Row {
+                objectName: "selectionBusyLine"
+                visible: panel.busy
+                width: parent.width
+                bottomPadding: 8
+                spacing: 8
+                BusyIndicator {
+                    anchors.verticalCenter: busyText.verticalCenter
+                    width: 16
+                    height: 16
+                    running: panel.busy
+                }
+                Text {
+                    id: busyText
+                    width: parent.width - 24
+                    text: panel.app.selectionBusy
+                    font.family: Vesperin.mono
+                    font.pixelSize: 11
+                    font.weight: Font.Medium
+                    color: Vesperin.fgMuted
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                }
+            }
+
             ActionButton {
                 symbol: "sparkles"
                 label: "Share with AI"
                 onActivated: panel.app.shareSelectionWithAI()
+            }
+            ActionButton {
+                objectName: "assignTagButton"
+                symbol: "tag"
+                label: "Assign tag…"
+                onActivated: panel.app.promptSelectionTag()
+            }
+            ActionButton {
+                objectName: "copyToFolderButton"
+                symbol: "folder"
+                label: "Copy to folder…"
+                onActivated: panel.app.copySelectionToFolder()
+            }
+            ActionButton {
+                objectName: "glacierButton"
+                symbol: "snowflake"
+                label: "Compress to Glacier…"
+                onActivated: panel.app.glacierizeSelection()
+            }
+            ActionButton {
+                objectName: "packageButton"
+                symbol: "doc.zipper"
+                label: "Package as one .zip…"
+                onActivated: panel.app.zipResultSelection()
+            }
+            ActionButton {
+                objectName: "passwordZipButton"
+                available: false
+                symbol: "lock"
+                label: "Password-protect .zip…"
+                unavailableReason: "Password-protected copies arrive with Korvane Encrypt."
             }
         }
     }

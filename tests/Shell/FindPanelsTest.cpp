@@ -47,7 +47,7 @@ protected:
         AppStateTest::TearDown();
     }
 
-    void showAndKeep(const QString& name, const QString& appearance, QSize size)
+    void showAndKeep(const QString& name, const QString& appearance, QSize size, const QString& shot = QString())
     {
         Vesperin::instance()->setAppearance(appearance);
         view = showKorvaneView(home.root() + "/qml", name, state.get(), size);
@@ -55,7 +55,7 @@ protected:
         settleEvents(200);
         const QImage img = view->grabWindow();
         ASSERT_FALSE(img.isNull());
-        keepShot(img, QStringLiteral("find-%1-%2").arg(name.toLower(), appearance));
+        keepShot(img, QStringLiteral("find-%1-%2").arg(shot.isEmpty() ? name.toLower() : shot, appearance));
         EXPECT_EQ(qmlProblemsIn(WarningLog::lines()), QStringList{});
     }
 
@@ -95,6 +95,11 @@ TEST_F(FindPanels, SelectionPanelActsOnTheTickedResults)
     EXPECT_EQ(state->find()->selectedResultIDs().size(), all);
     for (const QString& appearance : {QStringLiteral("light"), QStringLiteral("dark")})
         showAndKeep(QStringLiteral("SelectionPanel"), appearance, QSize(256, 420));
+    // While a job on the selection runs, its line shows and the actions rest.
+    state->setSelectionBusy(QStringLiteral("Archiving 12…"));
+    for (const QString& appearance : {QStringLiteral("light"), QStringLiteral("dark")})
+        showAndKeep(QStringLiteral("SelectionPanel"), appearance, QSize(256, 420), QStringLiteral("selectionpanel-busy"));
+    state->setSelectionBusy(QString());
 
     // Sharing leaves the sensitive place out and says so, then unticks.
     state->shareSelectionWithAI();

@@ -1,0 +1,173 @@
+// The actions of Find's selection panel on the ticked search results:
+// tagging, copying into a folder, packaging as one zip and archiving into
+// Glacier archives beside the files. The prompts run on the main thread; the
+// work runs in the background and reports back here.
+#include "Model/AppState/AppState.h"
+
+#include "Model/AppState/SelectionJobs.h"
+#include "Model/Models/NumberText.h"
+#include "Model/Store/SQLiteStore.h"
+#include "Platform/Desktop/Trash.h"
+
+#include <QFileInfo>
+#include <QPointer>
+
+namespace {
+
+// ⟨n⟩ ⟨noun⟩⟨s⟩
+QString counted(qint64 n, const QString& noun)
+{
+    return AppState::grouped(n) + QLatin1Char(' ') + noun + (n == 1 ? QString() : QStringLiteral("s"));
+}
+
+QString quoted(const QString& text) { return QChar(0x201C) + text + QChar(0x201D); }
+
+} // namespace
+
+int AppState::beginSelectionJob(const QString& line)
+{
+    const int job = ++m_nextSelectionJob;
+    m_selectionJobs.append({job, line});
+    setSelectionBusy(line);
+    return job;
+}
+
+void AppState::endSelectionJob(int job)
+{
+    m_selectionJobs.removeIf([job](const QPair<int, QString>& j) { return j.first == job; });
+    setSelectionBusy(m_selectionJobs.isEmpty() ? QString() : m_selectionJobs.last().second);
+}
+
+void AppState::promptSelectionTag()
+{
+    const qint64 n = m_find->selectedResultPaths().size();
+    if (n == 0)
+        return;
+    Prompt prompt = Prompt::text(QStringLiteral("Assign a tag"),
+                                 QStringLiteral("Tag ") + counted(n, QStringLiteral("selected file"))
+                                     + QStringLiteral(". The tag becomes searchable."),
+                                 QString(), QStringLiteral("Apply"));
+    QPointer<AppState> self(this);
+    m_prompts->ask(prompt, [self](const PromptAnswer& answer) {
+        if (!self || !answer.confirmed())
+            return;
+        const QString tag = answer.text.trimmed();
+        if (tag.isEmpty())
+            return;
+        const QStringList paths = self->m_find->selectedResultPaths();
+        const std::shared_ptr<SQLiteStore> store = self->m_store;
+        self->inBackground([self, store, paths, tag]() -> std::function<void()> {
+            for (const QString& path : paths)
+                store->addUserTag(path, tag);
+            return [self, paths, tag] {
+                if (!self)
+                    return;
+                self->flashToast(QStringLiteral("Tagged ") + counted(paths.size(), QStringLiteral("file"))
+                                 + QLatin1Char(' ') + quoted(tag));
+                self->m_find->clearResultSelection();
+            };
+        });
+    });
+}
+
+void AppState::copySelectionToFolder()
+{
+    const qint64 n = m_find->selectedResultFiles().size();
+    if (n == 0)
+        return;
+    Prompt panel = Prompt::open(QStringLiteral("Copy ") + counted(n, QStringLiteral("selected item"))
+                                    + QStringLiteral(" to") + QChar(0x2026),
+                                QString(), Prompt::Pick::folders, false);
+    panel.buttons = QStringList{QStringLiteral("Copy here"), QStringLiteral("Cancel")};
+    panel.createFolders = true;
+    QPointer<AppState> self(this);
+    m_prompts->ask(panel, [self](const PromptAnswer& answer) {
+        if (!self || !answer.confirmed() || answer.paths.isEmpty())
+            return;
+        const QString folder = answer.paths.first();
+        const QFileInfo target(folder);
+        if (!target.isDir() || !target.isWritable()) {
+            self->flashToast(QStringLiteral("Can't copy to ") + quoted(target.fileName().isEmpty() ? folder : target.fileName())
+                             + QStringLiteral(": the folder is missing or can't be written to."));
+            return;
+        }
+        QStringList sources;
+        for (const ScannedFile& f : self->m_find->selectedResultFiles())
+            sources << f.path;
+        const int job = self->beginSelectionJob(QStringLiteral("Copying ") + grouped(sources.size()) + QChar(0x2026));
+        self->inBackground([self, sources, folder, job]() -> std::function<void()> {
+            const SelectionJobs::CopyOutcome outcome = SelectionJobs::copyInto(sources, folder);
+            return [self, outcome, job] {
+                if (!self)
+                    return;
+                self->endSelectionJob(job);
+                QString text = QStringLiteral("Copied ") + counted(outcome.copied, QStringLiteral("item"));
+                if (outcome.failed > 0)
+                    text += QStringLiteral(" — ") + grouped(outcome.failed) + QStringLiteral(" couldn't be copied");
+                self->flashToast(text);
+                self->m_find->clearResultSelection();
+            };
+        });
+    });
+}
+
+void AppState::zipResultSelection()
+{
+    QPointer<FindState> find(m_find);
+    packageFilesAsZip(m_find->selectedResultFiles(), std::nullopt, [find] {
+        if (find)
+            find->clearResultSelection();
+    });
+}
+
+void AppState::glacierizeSelection()
+{
+    Files files;
+    for (const ScannedFile& f : m_find->selectedResultFiles())
+        if (!f.isDir)
+            files << f;
+    if (files.isEmpty()) {
+        flashToast(QStringLiteral("Select files (not folders) to archive."));
+        return;
+    }
+    const qint64 n = files.size();
+    const Prompt warning = Prompt::alert(
+        QStringLiteral("Archive ") + counted(n, QStringLiteral("file")) + QStringLiteral(" to Glacier?"),
+        QStringLiteral("Each is compressed into a verified archive in a ") + quoted(SelectionJobs::glacierFolderName)
+            + QStringLiteral(" folder beside it. After the integrity check passes, the originals move to the Trash "
+                             "to reclaim space — restore any of them later from the Glacier Archive tab."),
+        {QStringLiteral("Archive"), QStringLiteral("Cancel")}, true);
+    QPointer<AppState> self(this);
+    m_prompts->ask(warning, [self, files](const PromptAnswer& answer) {
+        if (!self || !answer.confirmed())
+            return;
+        const int job =
+            self->beginSelectionJob(QStringLiteral("Archiving ") + grouped(files.size()) + QChar(0x2026));
+        const std::shared_ptr<SQLiteStore> store = self->m_store;
+        std::function<bool(const QString&)> trash = self->trashForGlacier;
+        if (!trash)
+            trash = [](const QString& path) { return Trash::moveItem(path); };
+        self->inBackground([self, store, files, trash, job]() -> std::function<void()> {
+            const SelectionJobs::GlacierOutcome outcome =
+                SelectionJobs::archiveToGlacier(files, *store, trash, Compressor::Toolbox::system());
+            return [self, outcome, job] {
+                if (!self)
+                    return;
+                self->endSelectionJob(job);
+                QString text = QStringLiteral("Archived ") + counted(outcome.archived, QStringLiteral("file"))
+                    + QStringLiteral(" to Glacier — freed ")
+                    + (outcome.freed >= 1 ? sizeText(outcome.freed) : QString(QChar(0x2014)));
+                if (outcome.notTrashed > 0)
+                    text += QStringLiteral(" · ") + grouped(outcome.notTrashed)
+                        + QStringLiteral(" couldn't be moved to the Trash and stayed");
+                if (outcome.notArchived > 0)
+                    text += QStringLiteral(" · ") + grouped(outcome.notArchived)
+                        + QStringLiteral(" not archived (the archive failed its check)");
+                self->flashToast(text);
+                self->m_find->clearResultSelection();
+                self->refreshIndexStats();
+                self->refreshGlacier();
+            };
+        });
+    });
+}
