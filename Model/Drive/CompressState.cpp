@@ -6,6 +6,7 @@
 #include "Model/Drive/FolderArchive.h"
 #include "Model/Drive/RestoredRow.h"
 #include "Model/Drive/GlacierFolders.h"
+#include "Model/Drive/KorvaneArchive.h"
 #include "Model/Models/FileRowModel.h"
 #include "Model/Models/NumberText.h"
 #include "Model/Models/SettingsKeys.h"
@@ -23,6 +24,25 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
+
+
+namespace {
+
+// The codec of the records of a selection archived to the Glacier: several
+// files share one ".tar.zst", each record naming its member.
+constexpr const char* kSharedArchiveCodec = "korvane";
+
+// Whether a record other than `item` still refers to `item`'s archive.
+bool archiveStillNeeded(SQLiteStore& store, const GlacierItem& item)
+{
+    const QList<GlacierItem> all = store.glacierItems();
+    return std::any_of(all.cbegin(), all.cend(), [&](const GlacierItem& other) {
+        return other.id != item.id && other.glacierPath == item.glacierPath;
+    });
+}
+
+} // namespace
 
 // What a run takes with it off the main thread.
 struct CompressState::RunSetup {
@@ -448,6 +468,24 @@ void CompressState::restoreFromGlacier(qint64 id)
     const QDateTime now = m_context.now();
     const QPointer<CompressState> self(this);
     QThreadPool::globalInstance()->start([item, store, tools, now, self] {
+        // A selection archived to the Glacier shares one ".tar.zst" between
+        // its files: one member comes back, and the archive stays while
+        // another record still needs it.
+        if (item.codec == QLatin1String(kSharedArchiveCodec)) {
+            const QString folder = QFileInfo(item.origPath).absolutePath();
+            QDir().mkpath(folder);
+            const KorvaneArchive::Extraction out = KorvaneArchive::extractEntry(item.glacierPath, item.name, folder, tools);
+            const bool ok = out.ok && !out.placed.isEmpty();
+            const QString target = ok ? out.placed.first() : QString();
+            if (ok && store) {
+                store->indexSingle(RestoredRow::forFile(target, item.origSize, now));
+                store->removeGlacier(item.id);
+                if (!archiveStillNeeded(*store, item))
+                    QFile::remove(item.glacierPath);
+            }
+            post(self, [item, ok, target](CompressState& c) { c.finishGlacierRestore(item, ok, target); });
+            return;
+        }
         const std::optional<Codec> codec = Compressor::codecFromRaw(item.codec);
         if (!codec) {
             post(self, [item](CompressState& c) {
@@ -474,24 +512,26 @@ void CompressState::restoreFromGlacier(qint64 id)
             }
             QFile::remove(item.glacierPath);
         }
-        post(self, [item, ok, target](CompressState& c) {
-            c.setGlacierBusy(false);
-            c.setGlacierStatus(ok ? QStringLiteral("Restored %1.").arg(QFileInfo(target).fileName())
-                                  : QStringLiteral("Couldn't restore %1. The archive is still in the Glacier.")
-                                        .arg(item.name));
-            c.refreshGlacier();
-            if (c.m_services.refreshLibrary)
-                c.m_services.refreshLibrary();
-            const QString shown = c.glacierStatus();
-            const auto clear = [&c, shown] {
-                if (c.glacierStatus() == shown && !c.glacierBusy())
-                    c.setGlacierStatus(QString());
-            };
-            if (c.m_context.timers)
-                c.m_context.timers->singleShot(glacierStatusHoldMs, &c, clear);
-            emit c.glacierRestoreFinished(ok);
-        });
+        post(self, [item, ok, target](CompressState& c) { c.finishGlacierRestore(item, ok, target); });
     });
+}
+
+void CompressState::finishGlacierRestore(const GlacierItem& item, bool ok, const QString& target)
+{
+    setGlacierBusy(false);
+    setGlacierStatus(ok ? QStringLiteral("Restored %1.").arg(QFileInfo(target).fileName())
+                        : QStringLiteral("Couldn't restore %1. The archive is still in the Glacier.").arg(item.name));
+    refreshGlacier();
+    if (m_services.refreshLibrary)
+        m_services.refreshLibrary();
+    const QString shown = glacierStatus();
+    const auto clear = [this, shown] {
+        if (glacierStatus() == shown && !glacierBusy())
+            setGlacierStatus(QString());
+    };
+    if (m_context.timers)
+        m_context.timers->singleShot(glacierStatusHoldMs, this, clear);
+    emit glacierRestoreFinished(ok);
 }
 
 void CompressState::removeFromGlacier(qint64 id)
@@ -504,11 +544,22 @@ void CompressState::removeFromGlacier(qint64 id)
         return;
     }
     const GlacierItem item = *found;
-    const Prompt prompt = Prompt::alert(
-        QStringLiteral("Remove “%1” from the Glacier?").arg(item.name),
-        QStringLiteral("Its compressed copy is the only copy left (the original is already in the Trash). It moves "
-                       "to the Trash as well and stays recoverable until you empty the Trash."),
-        {QStringLiteral("Move to Trash"), QStringLiteral("Cancel")}, true);
+    const QList<GlacierItem>& rows = m_items->rows();
+    const bool sharesArchive = std::any_of(rows.cbegin(), rows.cend(), [&](const GlacierItem& other) {
+        return other.id != item.id && other.glacierPath == item.glacierPath;
+    });
+    const Prompt prompt = sharesArchive
+        ? Prompt::alert(QStringLiteral("Remove “%1” from the Glacier?").arg(item.name),
+                        QStringLiteral("It is stored in “%1” together with other files, which stay in the Glacier. "
+                                       "The archive keeps its copy until the last of them is removed; then it "
+                                       "moves to the Trash.")
+                            .arg(QFileInfo(item.glacierPath).fileName()),
+                        {QStringLiteral("Remove"), QStringLiteral("Cancel")}, true)
+        : Prompt::alert(
+            QStringLiteral("Remove “%1” from the Glacier?").arg(item.name),
+            QStringLiteral("Its compressed copy is the only copy left (the original is already in the Trash). It moves "
+                           "to the Trash as well and stays recoverable until you empty the Trash."),
+            {QStringLiteral("Move to Trash"), QStringLiteral("Cancel")}, true);
     const QPointer<CompressState> self(this);
     m_services.prompter->ask(prompt, [self, item](const PromptAnswer& answer) {
         if (!self || !answer.confirmed())
@@ -517,9 +568,11 @@ void CompressState::removeFromGlacier(qint64 id)
         const auto trash = self->m_services.trash;
         QThreadPool::globalInstance()->start([self, item, store, trash] {
             // A copy that is gone already leaves nothing to keep track of; one
-            // that could not go to the Trash keeps its record.
+            // that could not go to the Trash keeps its record. An archive that
+            // other records still need stays: only this record goes.
             const bool gone = !QFileInfo(item.glacierPath).exists() && !QFileInfo(item.glacierPath).isSymLink();
-            const bool ok = gone || trash(item.glacierPath);
+            const bool shared = store && archiveStillNeeded(*store, item);
+            const bool ok = gone || shared || trash(item.glacierPath);
             if (ok && store)
                 store->removeGlacier(item.id);
             post(self, [item, ok](CompressState& c) {

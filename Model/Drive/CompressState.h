@@ -244,6 +244,7 @@ signals:
     void archivedFolderTrashed(const QString& path, bool ok);
 
 private:
+    void finishGlacierRestore(const GlacierItem& item, bool ok, const QString& target);
     struct RunSetup;
     void startArchive(const QString& source, const QString& destination);
     void offerTrashOriginal(const QString& path, const QString& name, qint64 folderBytes, qint64 saved);

@@ -4,6 +4,7 @@
 #include "AppStateFixture.h"
 
 #include "Model/AppState/SelectionJobs.h"
+#include "Model/Drive/CompressState.h"
 #include "Model/Drive/KorvaneArchive.h"
 #include "tests/support/MediaFixtures.h"
 #include "Platform/Desktop/Trash.h"
@@ -171,6 +172,80 @@ TEST_F(SelectionActionsTest, GlacierArchivesTheTickedFilesThenTrashesRecordsAndU
     }
     paths.sort();
     EXPECT_EQ(paths, QStringList({notes + "/a.txt", notes + "/b.txt"}));
+}
+
+// The files of one archive come back one at a time: the archive stays while
+// another record needs it, and removing the last record trashes it.
+TEST_F(SelectionActionsTest, OneFileComesBackFromASharedArchiveWhichStaysForTheOther)
+{
+    const QString notes = home.root() + "/Notes";
+    ASSERT_TRUE(writeFile(notes + "/a.txt", QByteArray(4000, 'a')));
+    ASSERT_TRUE(writeFile(notes + "/b.txt", QByteArray(3000, 'b')));
+    AppState& st = startWith({notes + "/a.txt", notes + "/b.txt"});
+    st.glacierizeSelection();
+    st.prompts()->answer(0);
+    ASSERT_TRUE(waitUntil([&] { return st.toastMsg().has_value(); }));
+    const QString archive = notes + "/Vesperin Glacier/Notes selection.tar.zst";
+    ASSERT_TRUE(QFileInfo::exists(archive));
+
+    CompressState& c = *st.compression();
+    c.refreshGlacier();
+    ASSERT_TRUE(waitUntil([&] { return c.glacierItems()->rows().size() == 2; }));
+    const auto recordOf = [&](const QString& name) {
+        for (const GlacierItem& r : c.glacierItems()->rows())
+            if (r.name == name)
+                return r;
+        return GlacierItem{};
+    };
+
+    bool finished = false, restored = false;
+    QObject::connect(&c, &CompressState::glacierRestoreFinished, [&](bool ok) { finished = true; restored = ok; });
+    c.restoreFromGlacier(recordOf("a.txt").id);
+    ASSERT_TRUE(waitUntil([&] { return finished; }));
+    EXPECT_TRUE(restored);
+    QFile back(notes + "/a.txt");
+    ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+    EXPECT_EQ(back.readAll(), QByteArray(4000, 'a'));
+    EXPECT_TRUE(st.store().fileRow(notes + "/a.txt").has_value());
+    EXPECT_TRUE(QFileInfo::exists(archive)) << "b.txt still lives in it";
+    ASSERT_TRUE(waitUntil([&] { return c.glacierItems()->rows().size() == 1; }));
+
+    // Removing the last record asks, then the archive goes to the Trash.
+    bool removed = false;
+    QObject::connect(&c, &CompressState::glacierRemoveFinished, [&](bool ok) { removed = ok; });
+    c.removeFromGlacier(recordOf("b.txt").id);
+    ASSERT_TRUE(st.prompts()->pending());
+    st.prompts()->answer(0);
+    ASSERT_TRUE(waitUntil([&] { return removed; }));
+    EXPECT_FALSE(QFileInfo::exists(archive));
+    EXPECT_TRUE(QFileInfo::exists(trashFiles() + "/Notes selection.tar.zst"));
+    EXPECT_TRUE(st.store().glacierItems().isEmpty());
+}
+
+// Removing one record of a shared archive says so and keeps the archive.
+TEST_F(SelectionActionsTest, RemovingOneRecordOfASharedArchiveKeepsTheArchive)
+{
+    const QString notes = home.root() + "/Notes";
+    ASSERT_TRUE(writeFile(notes + "/a.txt", "alpha"));
+    ASSERT_TRUE(writeFile(notes + "/b.txt", "beta"));
+    AppState& st = startWith({notes + "/a.txt", notes + "/b.txt"});
+    st.glacierizeSelection();
+    st.prompts()->answer(0);
+    ASSERT_TRUE(waitUntil([&] { return st.toastMsg().has_value(); }));
+    const QString archive = notes + "/Vesperin Glacier/Notes selection.tar.zst";
+
+    CompressState& c = *st.compression();
+    c.refreshGlacier();
+    ASSERT_TRUE(waitUntil([&] { return c.glacierItems()->rows().size() == 2; }));
+    bool removed = false;
+    QObject::connect(&c, &CompressState::glacierRemoveFinished, [&](bool ok) { removed = ok; });
+    c.removeFromGlacier(c.glacierItems()->rows().first().id);
+    ASSERT_TRUE(st.prompts()->pending());
+    EXPECT_TRUE(st.prompts()->message().contains("together with other files")) << st.prompts()->message().toStdString();
+    st.prompts()->answer(0);
+    ASSERT_TRUE(waitUntil([&] { return removed; }));
+    EXPECT_TRUE(QFileInfo::exists(archive));
+    EXPECT_EQ(st.store().glacierItems().size(), 1);
 }
 
 TEST_F(SelectionActionsTest, AFileThatCannotBeTrashedKeepsItsRowAndGetsNoRecord)
