@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUuid>
 
 #include <cerrno>
 #include <cstring>
@@ -235,6 +236,32 @@ bool move(const QString& source, const QString& target, int* error)
 bool copy(const QString& source, const QString& target, int* error)
 {
     return copyTree(QFile::encodeName(source), QFile::encodeName(target), error);
+}
+
+CopyOutcome copyIntoFolder(const QStringList& sources, const QString& folder)
+{
+    CopyOutcome out;
+    const QDir dir(folder);
+    for (const QString& source : sources) {
+        const QString name = QFileInfo(source).fileName();
+        const QString temp =
+            dir.filePath(QStringLiteral(".korvane-copy-") + QUuid::createUuid().toString(QUuid::Id128));
+        if (name.isEmpty() || !copy(source, temp)) {
+            ++out.failed;
+            continue;
+        }
+        if (moveToFirstFree(temp, [&](int k) { return dir.filePath(numberedName(name, k)); }, nullptr, 99999)) {
+            ++out.copied;
+            continue;
+        }
+        const QFileInfo left(temp);
+        if (left.isDir() && !left.isSymLink())
+            QDir(temp).removeRecursively();
+        else
+            QFile::remove(temp);
+        ++out.failed;
+    }
+    return out;
 }
 
 } // namespace SafeMove

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -42,6 +43,17 @@ std::optional<QString> moveToFirstFree(const QString& source, const std::functio
 // ".bashrc 2" (a leading dot starts no extension); below 2 the name itself.
 // A path keeps its folder.
 QString numberedName(const QString& name, int n);
+
+struct CopyOutcome {
+    int copied = 0;
+    int failed = 0;
+};
+
+// Copies each item (a folder whole) into `folder`: first under a hidden
+// temporary name, then renamed to the first free name. Nothing there is ever
+// replaced ("report 2.pdf", "report 3.pdf", …, also when another program
+// takes a name meanwhile), and a copy that fails leaves nothing behind.
+CopyOutcome copyIntoFolder(const QStringList& sources, const QString& folder);
 
 // A plain sentence for an errno value from the calls above.
 QString describe(int error);

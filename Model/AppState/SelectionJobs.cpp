@@ -13,47 +13,6 @@
 
 namespace SelectionJobs {
 
-namespace {
-
-void removeItem(const QString& path)
-{
-    const QFileInfo info(path);
-    if (info.isDir() && !info.isSymLink())
-        QDir(path).removeRecursively();
-    else
-        QFile::remove(path);
-}
-
-} // namespace
-
-CopyOutcome copyInto(const QStringList& sources, const QString& folder)
-{
-    CopyOutcome out;
-    const QDir dir(folder);
-    for (const QString& source : sources) {
-        const QString name = QFileInfo(source).fileName();
-        // Copied whole under a hidden name first, then renamed to the first
-        // free name: a name taken meanwhile moves the copy on to the next one.
-        const QString temp =
-            dir.filePath(QStringLiteral(".korvane-copy-") + QUuid::createUuid().toString(QUuid::Id128));
-        if (name.isEmpty() || !SafeMove::copy(source, temp)) {
-            ++out.failed;
-            continue;
-        }
-        const bool placed =
-            SafeMove::moveToFirstFree(temp, [&](int k) { return dir.filePath(SafeMove::numberedName(name, k)); },
-                                      nullptr, 99999)
-                .has_value();
-        if (placed) {
-            ++out.copied;
-        } else {
-            removeItem(temp);
-            ++out.failed;
-        }
-    }
-    return out;
-}
-
 QString archiveName(const QString& parentFolder, const QStringList& names)
 {
     const QString label = names.size() == 1 ? names.first()

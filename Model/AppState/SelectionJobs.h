@@ -6,6 +6,7 @@
 
 #include "Model/Drive/Compressor.h"
 #include "Model/Models/ScannedFile.h"
+#include "Platform/SafeMove.h"
 
 #include <QList>
 #include <QString>
@@ -17,15 +18,14 @@ class SQLiteStore;
 
 namespace SelectionJobs {
 
-struct CopyOutcome {
-    int copied = 0;
-    int failed = 0;
-};
+using CopyOutcome = SafeMove::CopyOutcome;
 
-// Copies each item (a folder whole) into `folder`. Nothing there is ever
-// replaced: a taken name gives "report 2.pdf", "report 3.pdf", …, and a copy
-// that fails leaves nothing behind.
-CopyOutcome copyInto(const QStringList& sources, const QString& folder);
+// Copies each item (a folder whole) into `folder`, never replacing anything
+// (SafeMove::copyIntoFolder).
+inline CopyOutcome copyInto(const QStringList& sources, const QString& folder)
+{
+    return SafeMove::copyIntoFolder(sources, folder);
+}
 
 struct GlacierOutcome {
     // Files archived, moved to the Trash, recorded and dropped from the index.

@@ -36,48 +36,6 @@ QString quoted(const QString& name) { return QChar(0x201C) + name + QChar(0x201D
 
 std::vector<ScannedFile> toVector(const QList<ScannedFile>& files) { return {files.begin(), files.end()}; }
 
-void removeItem(const QString& path)
-{
-    const QFileInfo info(path);
-    if (info.isDir() && !info.isSymLink())
-        QDir(path).removeRecursively();
-    else
-        QFile::remove(path);
-}
-
-struct CopyOutcome {
-    int copied = 0;
-    int failed = 0;
-};
-
-// Copies each item whole into a hidden temporary name in `destination`, then
-// renames it to the first free name without replacing anything: a name
-// another program takes meanwhile moves the copy on to the next number, and
-// a copy that fails leaves nothing behind.
-CopyOutcome copyAll(const QStringList& sources, const QString& destination)
-{
-    CopyOutcome out;
-    for (const QString& source : sources) {
-        const QString name = QFileInfo(source).fileName();
-        const QString temp = QDir(destination).filePath(QStringLiteral(".korvane-copy-")
-                                                        + QUuid::createUuid().toString(QUuid::Id128));
-        if (name.isEmpty() || !SafeMove::copy(source, temp)) {
-            ++out.failed;
-            continue;
-        }
-        const bool placed = SafeMove::moveToFirstFree(
-                                temp, [&](int k) { return QDir(destination).filePath(SafeMove::numberedName(name, k)); },
-                                nullptr, 99999)
-                                .has_value();
-        if (placed) {
-            ++out.copied;
-        } else {
-            removeItem(temp);
-            ++out.failed;
-        }
-    }
-    return out;
-}
 
 } // namespace
 
@@ -715,10 +673,10 @@ void CollectionsState::copyCollectionFiles(const Files& files, const QString& de
     ++m_copyJobs;
     m_copyingFiles += sources.size();
     setCollectionBusy(QStringLiteral("Copying ") + groupedNumber(m_copyingFiles) + QStringLiteral("…"));
-    auto* watcher = new QFutureWatcher<CopyOutcome>(this);
+    auto* watcher = new QFutureWatcher<SafeMove::CopyOutcome>(this);
     const qint64 count = sources.size();
-    connect(watcher, &QFutureWatcher<CopyOutcome>::finished, this, [this, watcher, count] {
-        const CopyOutcome outcome = watcher->result();
+    connect(watcher, &QFutureWatcher<SafeMove::CopyOutcome>::finished, this, [this, watcher, count] {
+        const SafeMove::CopyOutcome outcome = watcher->result();
         watcher->deleteLater();
         --m_copyJobs;
         m_copyingFiles -= count;
@@ -732,5 +690,5 @@ void CollectionsState::copyCollectionFiles(const Files& files, const QString& de
         m_context.flashToast(text);
         Q_EMIT copyFinished(outcome.copied, outcome.failed);
     });
-    watcher->setFuture(QtConcurrent::run(copyAll, sources, destination));
+    watcher->setFuture(QtConcurrent::run(SafeMove::copyIntoFolder, sources, destination));
 }
