@@ -7,32 +7,11 @@
 #include "Model/Store/SQLiteStore.h"
 #include "Platform/Settings.h"
 #include "tests/AppState/AppStateFixture.h"
+#include "tests/Drive/ScriptedPrompter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-// Answers prompts from a script: alerts by `confirm`, open panels with
-// `folder` (empty: cancelled).
-class CompressPrompter : public Prompter {
-public:
-    QList<Prompt> asked;
-    bool confirm = true;
-    QString folder;
-    void ask(const Prompt& prompt, std::function<void(const PromptAnswer&)> answered) override
-    {
-        asked << prompt;
-        PromptAnswer a;
-        if (prompt.kind == Prompt::Kind::open) {
-            a.button = folder.isEmpty() ? 1 : 0;
-            if (!folder.isEmpty())
-                a.paths << folder;
-        } else {
-            a.button = confirm ? 0 : 1;
-        }
-        answered(a);
-    }
-};
 
 class CompressTest : public ::testing::Test {
 protected:
@@ -129,7 +108,7 @@ protected:
     int libraryRefreshes = 0;
     int glacierRefreshes = 0;
     int archiveRefreshes = 0;
-    CompressPrompter prompter;
+    ScriptedPrompter prompter;
     QStringList revealed;
     QStringList forgotten;
     qint64 scanId = 0;

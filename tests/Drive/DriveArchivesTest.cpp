@@ -9,6 +9,7 @@
 #include "Model/Models/NumberText.h"
 
 #include "tests/Drive/DriveTree.h"
+#include "tests/Drive/ScriptedPrompter.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QRegularExpression>
@@ -158,26 +159,6 @@ TEST(DriveArchivesTest, PuttingBackInPlaceRefusesWithoutAReadableRecord)
 
 // -- Through the drive tools' state
 
-class FolderPrompter : public Prompter {
-public:
-    QList<Prompt> asked;
-    QString folder; // empty: cancelled
-    bool confirm = true;
-    void ask(const Prompt& prompt, std::function<void(const PromptAnswer&)> answered) override
-    {
-        asked << prompt;
-        PromptAnswer a;
-        if (prompt.kind == Prompt::Kind::open) {
-            a.button = folder.isEmpty() ? 1 : 0;
-            if (!folder.isEmpty())
-                a.paths << folder;
-        } else {
-            a.button = confirm ? 0 : 1;
-        }
-        answered(a);
-    }
-};
-
 class DriveArchivesStateTest : public ::testing::Test {
 protected:
     QTemporaryDir tmp;
@@ -187,7 +168,7 @@ protected:
     QStringList indexed;
     QStringList cleared;
     QHash<QString, QPair<QString, QString>> marks;
-    FolderPrompter prompter;
+    ScriptedPrompter prompter;
     std::unique_ptr<DriveState> state;
 
     QString mount(const QString& name) const { return tmp.path() + "/media/" + name; }

@@ -65,26 +65,6 @@ protected:
 
     CleanupState& cleanup() { return *state->cleanup(); }
 
-    QQuickItem* shown(const QString& name)
-    {
-        QList<QQuickItem*> all;
-        visibleNamedStarting(window()->contentItem(), name, all);
-        for (QQuickItem* it : all)
-            if (it->objectName() == name)
-                return it;
-        return nullptr;
-    }
-    int countShown(const QString& prefix)
-    {
-        QList<QQuickItem*> all;
-        visibleNamedStarting(window()->contentItem(), prefix, all);
-        return int(all.size());
-    }
-    QString textOf(const QString& name)
-    {
-        QQuickItem* it = shown(name);
-        return it ? it->property("text").toString() : QStringLiteral("<hidden>");
-    }
     QPoint centre(QQuickItem* it) { return it->mapToScene(QPointF(it->width() / 2, it->height() / 2)).toPoint(); }
     void click(const QString& name, Qt::KeyboardModifiers mods = {})
     {
@@ -143,7 +123,7 @@ TEST_F(CleanupScreenTest, LargestThenBigFilesDragSelectedWithTheActionBar)
         EXPECT_EQ(shown("metric:Free")->property("note").toString(), "System disk");
         EXPECT_EQ(shown("cleanupListLabel")->property("count").toString(), "7");
         EXPECT_EQ(countShown("cleanRow:"), 7);
-        EXPECT_EQ(textOf("cleanupScopeLabel"), "System disk");
+        EXPECT_EQ(shownText("cleanupScopeLabel"), "System disk");
         EXPECT_FALSE(shown("cleanupActionBar"));
         still(w, "cleanup-largest-" + scheme);
 
@@ -162,7 +142,7 @@ TEST_F(CleanupScreenTest, LargestThenBigFilesDragSelectedWithTheActionBar)
         settle(150);
         EXPECT_EQ(cleanup().cleanupSelected().size(), 2);
         ASSERT_TRUE(shown("cleanupActionBar"));
-        EXPECT_EQ(textOf("cleanupSelectedCount"), "2 selected");
+        EXPECT_EQ(shownText("cleanupSelectedCount"), "2 selected");
         EXPECT_TRUE(shown("cleanRow:holiday-2024-4k.mov")->property("selected").toBool());
         EXPECT_FALSE(shown("cleanRow:render-cache-final-v3.bin")->property("selected").toBool());
         still(w, "cleanup-big-selected-" + scheme);
@@ -200,7 +180,7 @@ TEST_F(CleanupScreenTest, TheBinOpensFromItsCardAndFollowsTheApplicationComingBa
         waitForList(7);
         ASSERT_TRUE(waitUntil([&] { return !cleanup().trashLoading() && cleanup().trashEntries().size() == 3; }, 10000));
         settle(100);
-        EXPECT_EQ(textOf("cleanupBinCount"), "3 items — click to view");
+        EXPECT_EQ(shownText("cleanupBinCount"), "3 items — click to view");
         EXPECT_FALSE(shown("cleanupBinSection"));
 
         click("cleanupBinCard");
@@ -247,7 +227,7 @@ TEST_F(CleanupScreenTest, ExactDuplicatesReplaceTheList)
         EXPECT_EQ(shown("cleanupDupLabel")->property("count").toString(), "1");
         EXPECT_EQ(shown("cleanupDupAction")->property("title").toString(), "Remove all extras");
         EXPECT_EQ(countShown("dupRow:"), 1);
-        EXPECT_EQ(textOf("dupRowLine"), "2 copies · 1.6 MB each · 1.6 MB reclaimable");
+        EXPECT_EQ(shownText("dupRowLine"), "2 copies · 1.6 MB each · 1.6 MB reclaimable");
         scrollTo("cleanupDupResults");
         still(w, "cleanup-dups-exact-" + scheme);
 
@@ -280,7 +260,7 @@ TEST_F(CleanupScreenTest, AFirstCleanUpMovesTwoBigFilesToTheTrash)
     click("cleanRow:" + second.name, Qt::ShiftModifier);
     EXPECT_EQ(cleanup().cleanupSelected(), (QSet<qint64>{first.id, second.id}));
     ASSERT_TRUE(shown("cleanupActionBar"));
-    EXPECT_EQ(textOf("cleanupSelectedCount"), "2 selected");
+    EXPECT_EQ(shownText("cleanupSelectedCount"), "2 selected");
 
     click("cleanupMoveToTrash");
     ASSERT_TRUE(waitUntil([&] { return toast().startsWith("Moved"); }, 10000)) << toast().toStdString();

@@ -110,17 +110,6 @@ protected:
         return w;
     }
 
-    QQuickItem* shown(const QString& name)
-    {
-        QList<QQuickItem*> all;
-        visibleNamed(window()->contentItem(), name, all);
-        return all.isEmpty() ? nullptr : all.first();
-    }
-    QString textOf(const QString& name)
-    {
-        QQuickItem* it = shown(name);
-        return it ? it->property("text").toString() : QStringLiteral("<hidden>");
-    }
     QQuickItem* inNode(const QString& node, const QString& name)
     {
         QQuickItem* n = shown("dirNode:" + node);
@@ -184,7 +173,7 @@ TEST_F(DirectoryTreeViewTest, OpensFoldersSelectsAndSwitchesToGrowthOrder)
         ASSERT_TRUE(waitFor([&] { return shown("dirNode:renders") != nullptr; }));
         EXPECT_TRUE(shown("dirNode:budget.xlsx"));
         EXPECT_EQ(inNode("Projects", "dirNodeBytes")->property("text").toString(), "7.5 MB");
-        EXPECT_EQ(textOf("dirNodeGrowth"), "<hidden>") << "no growth figures in size order";
+        EXPECT_EQ(shownText("dirNodeGrowth"), "<hidden>") << "no growth figures in size order";
 
         // A click selects: the action bar names the folder and its files.
         EXPECT_FALSE(shown("dirTreeActionBar"));
@@ -192,8 +181,8 @@ TEST_F(DirectoryTreeViewTest, OpensFoldersSelectsAndSwitchesToGrowthOrder)
         ASSERT_TRUE(cleanup().dirSelected());
         EXPECT_EQ(cleanup().dirSelected()->path, lib() + "/Projects/alpha");
         ASSERT_TRUE(shown("dirTreeActionBar"));
-        EXPECT_EQ(textOf("dirBarName"), "alpha");
-        EXPECT_EQ(textOf("dirBarSummary"), "6.6 MB · 3 files");
+        EXPECT_EQ(shownText("dirBarName"), "alpha");
+        EXPECT_EQ(shownText("dirBarSummary"), "6.6 MB · 3 files");
         EXPECT_TRUE(shown("dirBarArchive"));
         still(w, "dirtree-open-selected-" + scheme);
 
@@ -205,7 +194,7 @@ TEST_F(DirectoryTreeViewTest, OpensFoldersSelectsAndSwitchesToGrowthOrder)
         // A file gets the bar without "Archive to Glacier".
         click("dirNodeArea:budget.xlsx");
         ASSERT_TRUE(shown("dirTreeActionBar"));
-        EXPECT_EQ(textOf("dirBarSummary"), "250.0 kB · 1 file");
+        EXPECT_EQ(shownText("dirBarSummary"), "250.0 kB · 1 file");
         EXPECT_FALSE(shown("dirBarArchive"));
         click("dirBarClose");
         EXPECT_FALSE(cleanup().dirSelected());
@@ -253,7 +242,7 @@ TEST_F(DirectoryTreeViewTest, WithoutSourcesOnlyTheMessageAndTheHeaderShow)
     for (const QString& scheme : kSchemes) {
         QQuickWindow* w = openTree(scheme, false);
         ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
-        EXPECT_EQ(textOf("dirTreeEmpty"), "No indexed sources yet — add a folder under Sources first.");
+        EXPECT_EQ(shownText("dirTreeEmpty"), "No indexed sources yet — add a folder under Sources first.");
         EXPECT_TRUE(shown("dirTreeHeader"));
         EXPECT_FALSE(shown("dirTreeScroller"));
         still(w, "dirtree-empty-" + scheme);
@@ -332,7 +321,7 @@ TEST_F(DirectoryTreeViewTest, TheMenuActsOnTheNodeAndMoveToTrashAsksFirst)
     // the selected folder rather than clearing the selection.
     ASSERT_TRUE(cleanup().dirSelected());
     ASSERT_TRUE(waitFor([&] { return shown("dirTreeActionBar") != nullptr; }));
-    EXPECT_EQ(textOf("dirBarName"), "Photos");
+    EXPECT_EQ(shownText("dirBarName"), "Photos");
     menuFor("Photos");
     click("menuEntry:Move to Trash");
     ASSERT_TRUE(state->prompts()->pending());

@@ -77,26 +77,6 @@ protected:
     }
 
     CleanupState& cleanup() { return *state->cleanup(); }
-    QQuickItem* shown(const QString& name)
-    {
-        QList<QQuickItem*> all;
-        visibleNamedStarting(window()->contentItem(), name, all);
-        for (QQuickItem* it : all)
-            if (it->objectName() == name)
-                return it;
-        return nullptr;
-    }
-    QString textOf(const QString& name)
-    {
-        QQuickItem* it = shown(name);
-        return it ? it->property("text").toString() : QStringLiteral("<hidden>");
-    }
-    int countShown(const QString& prefix)
-    {
-        QList<QQuickItem*> all;
-        visibleNamedStarting(window()->contentItem(), prefix, all);
-        return int(all.size());
-    }
     void press(const QString& name)
     {
         QQuickItem* it = shown(name);
@@ -130,7 +110,7 @@ TEST_F(DuplicatesScreenTest, ExactScanListsSetsAndRemoveAllExtrasAsksFirst)
 
         // Opening starts nothing: the description and "Find duplicates".
         EXPECT_FALSE(cleanup().dupScanning());
-        EXPECT_EQ(textOf("dupExactStatus"),
+        EXPECT_EQ(shownText("dupExactStatus"),
                   "Scan every indexed file for byte-for-byte identical copies (SHA-256 verified).");
         EXPECT_EQ(shown("dupScan")->property("title").toString(), "Find duplicates");
         EXPECT_FALSE(shown("dupRemoveAll"));
@@ -140,8 +120,8 @@ TEST_F(DuplicatesScreenTest, ExactScanListsSetsAndRemoveAllExtrasAsksFirst)
         ASSERT_TRUE(waitUntil([&] { return !cleanup().dupScanning(); }, 10000));
         settle(100);
 
-        EXPECT_EQ(textOf("dupSummaryTitle"), "3 duplicate sets");
-        EXPECT_EQ(textOf("dupSummaryDetail"), "  ·  7.6 MB reclaimable");
+        EXPECT_EQ(shownText("dupSummaryTitle"), "3 duplicate sets");
+        EXPECT_EQ(shownText("dupSummaryDetail"), "  ·  7.6 MB reclaimable");
         EXPECT_EQ(shown("dupScan")->property("title").toString(), "Re-scan");
         EXPECT_TRUE(shown("dupScan")->property("ghost").toBool());
         EXPECT_TRUE(shown("dupRemoveAll"));
@@ -190,8 +170,8 @@ TEST_F(DuplicatesScreenTest, SimilarModeScansOnFirstChoiceAndListsItsSets)
         const bool scanned = cleanup().semDupGroups().size() == 3;
         ASSERT_TRUE(scanned) << cleanup().semDupGroups().size();
 
-        EXPECT_EQ(textOf("dupSummaryTitle"), "3 duplicate sets");
-        EXPECT_EQ(textOf("similarExtra"), "3 extra copies — keeping the newest of each frees the space above.");
+        EXPECT_EQ(shownText("dupSummaryTitle"), "3 duplicate sets");
+        EXPECT_EQ(shownText("similarExtra"), "3 extra copies — keeping the newest of each frees the space above.");
         EXPECT_EQ(shown("similarScan")->property("title").toString(), "Re-scan");
         EXPECT_EQ(countShown("similarSet:"), 3);
         QQuickItem* names = shown("similarSet:invoice_000124.pdf");
@@ -242,7 +222,7 @@ TEST_F(DuplicatesScreenTest, LibraryHealthForTheLibraryAndForOneFolder)
                               10000));
         settle(150);
 
-        EXPECT_EQ(textOf("healthTitle"), "Library health");
+        EXPECT_EQ(shownText("healthTitle"), "Library health");
         EXPECT_FALSE(shown("healthAllSources"));
         EXPECT_EQ(shown("healthTile0")->property("k").toString(), "Findable files");
         EXPECT_EQ(shown("healthTile2")->property("k").toString(), "Could reclaim");
@@ -250,26 +230,26 @@ TEST_F(DuplicatesScreenTest, LibraryHealthForTheLibraryAndForOneFolder)
         EXPECT_EQ(shown("healthTile2")->property("v").toString(), "5.2 MB");
         EXPECT_EQ(countShown("healthType:"), 5);
         EXPECT_TRUE(shown("healthType:Video"));
-        EXPECT_EQ(textOf("healthReclaimTitle"), "Find space to reclaim");
+        EXPECT_EQ(shownText("healthReclaimTitle"), "Find space to reclaim");
         still(w, "library-health-" + scheme);
 
         // One folder: its own figures, "All sources" back to the whole library.
         cleanup().optimiseSource(lib() + "/Scans");
         ASSERT_TRUE(waitUntil([&] { return cleanup().libraryFiles() == 2 && cleanup().healthReclaimable(); }, 10000));
         settle(150);
-        EXPECT_EQ(textOf("healthTitle"), "Library health · Scans");
+        EXPECT_EQ(shownText("healthTitle"), "Library health · Scans");
         EXPECT_TRUE(shown("healthAllSources"));
         EXPECT_EQ(shown("healthTile0")->property("k").toString(), "Files here");
         EXPECT_EQ(shown("healthTile0")->property("v").toString(), "2");
         EXPECT_EQ(shown("healthTile1")->property("v").toString(), "2.4 MB");
         EXPECT_EQ(shown("healthTile2")->property("v").toString(), "—") << "nothing to reclaim in this folder";
         EXPECT_EQ(countShown("healthType:"), 1);
-        EXPECT_EQ(textOf("healthReclaimTitle"), "Clean up Scans");
+        EXPECT_EQ(shownText("healthReclaimTitle"), "Clean up Scans");
         still(w, "library-health-scoped-" + scheme);
 
         press("healthAllSources");
         EXPECT_FALSE(cleanup().libraryScope());
-        EXPECT_EQ(textOf("healthTitle"), "Library health");
+        EXPECT_EQ(shownText("healthTitle"), "Library health");
 
         EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 

@@ -86,23 +86,6 @@ protected:
     CleanupState& cleanup() { return *state->cleanup(); }
     CompressState& compression() { return *state->compression(); }
 
-    QQuickItem* shown(const QString& name)
-    {
-        QList<QQuickItem*> all;
-        visibleNamed(window()->contentItem(), name, all);
-        return all.isEmpty() ? nullptr : all.first();
-    }
-    int countShown(const QString& prefix)
-    {
-        QList<QQuickItem*> all;
-        visibleNamedStarting(window()->contentItem(), prefix, all);
-        return int(all.size());
-    }
-    QString textOf(const QString& name)
-    {
-        QQuickItem* it = shown(name);
-        return it ? it->property("text").toString() : QStringLiteral("<hidden>");
-    }
     QString titleOf(const QString& name)
     {
         QQuickItem* it = shown(name);
@@ -153,7 +136,7 @@ TEST_F(OptimizeScreenTest, WithoutADriveThePageSaysSoAndNothingElse)
         ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
         ASSERT_TRUE(item("optimizeScreen")) << g_shellWarnings.join("\n").toStdString();
         settle(300);
-        EXPECT_EQ(textOf("noDriveText"), "Connect an external drive to optimize it.");
+        EXPECT_EQ(shownText("noDriveText"), "Connect an external drive to optimize it.");
         EXPECT_FALSE(shown("driveContent"));
         EXPECT_EQ(state->screenQml().toString(), "optimize") << "an empty list that stays empty keeps the page";
         still(w, "optimize-nodrive-" + scheme);
@@ -181,7 +164,7 @@ TEST_F(OptimizeScreenTest, OneDriveItsFiguresAndTheDuplicateCard)
         EXPECT_EQ(shown("metricUsed")->property("v").toString(), "800.0 GB");
         EXPECT_EQ(shown("metricFree")->property("v").toString(), "1.2 TB");
         EXPECT_EQ(shown("metricIndexed")->property("v").toString(), "7");
-        EXPECT_EQ(textOf("indexLine"), "7 files indexed from this drive.");
+        EXPECT_EQ(shownText("indexLine"), "7 files indexed from this drive.");
         EXPECT_EQ(titleOf("indexButton"), "Re-index drive");
         EXPECT_FALSE(shown("indexButton")->property("disabled").toBool());
         // Card 2 idle, card 5 absent (no record on the drive), the keep-on-drive note.
@@ -191,7 +174,7 @@ TEST_F(OptimizeScreenTest, OneDriveItsFiguresAndTheDuplicateCard)
         EXPECT_FALSE(shown("dupStatus"));
         EXPECT_FALSE(shown("recoverCard"));
         EXPECT_FALSE(shown("reorgUndo"));
-        EXPECT_EQ(textOf("glacierEstimate"), "Estimate how much space glacierizing would reclaim.");
+        EXPECT_EQ(shownText("glacierEstimate"), "Estimate how much space glacierizing would reclaim.");
         EXPECT_TRUE(shown("glacierKeepNote"));
         still(w, "optimize-drive-" + scheme);
 
@@ -208,7 +191,7 @@ TEST_F(OptimizeScreenTest, OneDriveItsFiguresAndTheDuplicateCard)
         press("dupFind");
         ASSERT_TRUE(waitUntil([&] { return !cleanup().dupScanning(); }, 10000));
         settle(150);
-        EXPECT_EQ(textOf("dupStatus"), "2 duplicate sets · 2.4 MB reclaimable");
+        EXPECT_EQ(shownText("dupStatus"), "2 duplicate sets · 2.4 MB reclaimable");
         EXPECT_EQ(countShown("optimizeDupRow:"), 2);
         EXPECT_TRUE(shown("dupRemoveAll"));
         EXPECT_TRUE(shown("dupFind")->property("ghost").toBool());
@@ -257,7 +240,7 @@ TEST_F(OptimizeScreenTest, RunningAndFinishedCardsAndTwoDrives)
         drives().setReorgStatus(QString());
         drives().setReorgTotal(0);
         settle(100);
-        EXPECT_EQ(textOf("reorgRunStatus"), "Working…");
+        EXPECT_EQ(shownText("reorgRunStatus"), "Working…");
         EXPECT_FALSE(shown("reorgCounter"));
         EXPECT_TRUE(shown("reorgStop"));
         EXPECT_FALSE(shown("reorgStart"));
@@ -268,11 +251,11 @@ TEST_F(OptimizeScreenTest, RunningAndFinishedCardsAndTwoDrives)
         drives().setGlacierizing(true);
         drives().setGlacierizeStatus("Planning — 3 archives found…");
         settle(100);
-        EXPECT_EQ(textOf("reorgCounter"), "3/4");
+        EXPECT_EQ(shownText("reorgCounter"), "3/4");
         QQuickItem* bar = shown("reorgBar");
         ASSERT_TRUE(bar);
         EXPECT_NEAR(findItem(bar, "barFill")->width(), bar->width() * 0.75, 0.01);
-        EXPECT_EQ(textOf("glacierCounter"), "0/0");
+        EXPECT_EQ(shownText("glacierCounter"), "0/0");
         EXPECT_TRUE(shown("glacierSpinner"));
         EXPECT_TRUE(shown("glacierPlanning"));
         EXPECT_FALSE(shown("glacierStart"));
@@ -290,13 +273,13 @@ TEST_F(OptimizeScreenTest, RunningAndFinishedCardsAndTwoDrives)
         drives().setDriveArchiveCount(1);
         drives().setArchivedCount(1);
         settle(150);
-        EXPECT_EQ(textOf("reorgStatus"), "Reorganized 1,204 files by type.");
+        EXPECT_EQ(shownText("reorgStatus"), "Reorganized 1,204 files by type.");
         EXPECT_TRUE(shown("reorgUndo"));
-        EXPECT_EQ(textOf("glacierStatus"), "Glacierized 3 items · 1.2 GB reclaimed");
-        EXPECT_EQ(textOf("glacierEstimate"), "Estimated ~720 kB saved  ·  1.0 MB → ~280 kB");
+        EXPECT_EQ(shownText("glacierStatus"), "Glacierized 3 items · 1.2 GB reclaimed");
+        EXPECT_EQ(shownText("glacierEstimate"), "Estimated ~720 kB saved  ·  1.0 MB → ~280 kB");
         EXPECT_TRUE(shown("recoverCard"));
-        EXPECT_EQ(textOf("recoverMovesLine"), "1,204 files reorganized — restorable to the previous layout.");
-        EXPECT_EQ(textOf("recoverArchivesLine"), "1 Glacier bundle · 1 file searchable & individually restorable.");
+        EXPECT_EQ(shownText("recoverMovesLine"), "1,204 files reorganized — restorable to the previous layout.");
+        EXPECT_EQ(shownText("recoverArchivesLine"), "1 Glacier bundle · 1 file searchable & individually restorable.");
         // Indexing holds "Reorganize" only.
         state->sources()->setScanning(true);
         settle(100);
@@ -356,7 +339,7 @@ TEST_F(OptimizeScreenTest, ArchiveSheetAndItsProgressCardWithThePill)
         compression().openArchiveSheet(folder);
         settle(300);
         ASSERT_TRUE(shown("archiveSheet"));
-        EXPECT_EQ(textOf("archiveSheetTitle"), "Archive to Glacier Archive");
+        EXPECT_EQ(shownText("archiveSheetTitle"), "Archive to Glacier Archive");
         EXPECT_TRUE(shown("archiveGlacierRow")->property("on").toBool());
         EXPECT_FALSE(shown("archiveExternalRow")->property("on").toBool());
         still(w, "archive-sheet-" + scheme);
@@ -406,8 +389,8 @@ TEST_F(OptimizeScreenTest, ArchiveSheetAndItsProgressCardWithThePill)
         compression().setArchiving(true);
         settle(300);
         ASSERT_TRUE(shown("archiveCard"));
-        EXPECT_EQ(textOf("archiveTitle"), "Archiving Photos 2019…");
-        EXPECT_EQ(textOf("archiveRunning"), "Compressing the whole folder · 42s");
+        EXPECT_EQ(shownText("archiveTitle"), "Archiving Photos 2019…");
+        EXPECT_EQ(shownText("archiveRunning"), "Compressing the whole folder · 42s");
         EXPECT_FALSE(shown("archivePill"));
         // The dimmed area around the card does nothing.
         click("archiveBackdrop", QPointF(20, 20));
@@ -419,8 +402,8 @@ TEST_F(OptimizeScreenTest, ArchiveSheetAndItsProgressCardWithThePill)
         EXPECT_TRUE(compression().archiveMinimized());
         EXPECT_FALSE(shown("archiveCard"));
         ASSERT_TRUE(shown("archivePill"));
-        EXPECT_EQ(textOf("archivePillName"), "Archiving Photos 2019");
-        EXPECT_EQ(textOf("archivePillLine"), "42s");
+        EXPECT_EQ(shownText("archivePillName"), "Archiving Photos 2019");
+        EXPECT_EQ(shownText("archivePillLine"), "42s");
         still(w, "archive-pill-" + scheme);
         click("archivePillButton", QPointF(12, 12));
         EXPECT_FALSE(compression().archiveMinimized());

@@ -21,17 +21,6 @@ const QStringList kSchemes{QStringLiteral("light"), QStringLiteral("dark")};
 
 class PackageScreenTest : public ShellWindowTest {
 protected:
-    QQuickItem* shown(const QString& name)
-    {
-        QList<QQuickItem*> all;
-        visibleNamed(window()->contentItem(), name, all);
-        return all.isEmpty() ? nullptr : all.first();
-    }
-    QString textOf(const QString& name)
-    {
-        QQuickItem* it = shown(name);
-        return it ? it->property("text").toString() : QStringLiteral("<hidden>");
-    }
     void press(const QString& name)
     {
         QQuickItem* it = shown(name);
@@ -72,7 +61,7 @@ TEST_F(PackageScreenTest, CardsOpenTheSheetOnTheirModeAndTheBlocksFollowTheState
         EXPECT_EQ(b->packageTab(), 1);
         ASSERT_TRUE(shown("migrateBlock"));
         EXPECT_FALSE(b->packaging());
-        EXPECT_EQ(textOf("summary:Indexed"), "0");
+        EXPECT_EQ(shownText("summary:Indexed"), "0");
         shot(w, "package-sheet-migrate-" + scheme);
 
         // The picker switches blocks and never writes packageTab.
@@ -82,7 +71,7 @@ TEST_F(PackageScreenTest, CardsOpenTheSheetOnTheirModeAndTheBlocksFollowTheState
         EXPECT_EQ(b->packageTab(), 1);
         b->setImportResult("Imported 1,204 files + settings into your index.");
         settle(50);
-        EXPECT_EQ(textOf("importResult"), "Imported 1,204 files + settings into your index.");
+        EXPECT_EQ(shownText("importResult"), "Imported 1,204 files + settings into your index.");
         shot(w, "package-sheet-import-" + scheme);
         press("mode:Import");
         EXPECT_EQ(b->importResult(), "") << "a segment press clears the last result";
@@ -94,14 +83,14 @@ TEST_F(PackageScreenTest, CardsOpenTheSheetOnTheirModeAndTheBlocksFollowTheState
         EXPECT_FALSE(shown("clearPackage"));
         EXPECT_FALSE(shown("notSearchable"));
         EXPECT_FALSE(shown("buildPackage")->isEnabled());
-        EXPECT_EQ(textOf("summary:Size"), "—");
+        EXPECT_EQ(shownText("summary:Size"), "—");
         b->addPackagePaths({docs()});
         ASSERT_TRUE(waitUntil([&] { return b->packageCount() == 4; }));
         settle(100);
         EXPECT_TRUE(shown("buildPackage")->isEnabled());
         EXPECT_TRUE(shown("clearPackage"));
-        EXPECT_EQ(textOf("summary:Files"), "4");
-        EXPECT_NE(textOf("summary:Size"), "—");
+        EXPECT_EQ(shownText("summary:Files"), "4");
+        EXPECT_NE(shownText("summary:Size"), "—");
         ASSERT_TRUE(shown("notSearchable"));
         EXPECT_TRUE(shown("packageRow:section 1.pdf"));
         shot(w, "package-sheet-transfer-" + scheme);
@@ -114,13 +103,13 @@ TEST_F(PackageScreenTest, CardsOpenTheSheetOnTheirModeAndTheBlocksFollowTheState
         settle(350);
         ASSERT_TRUE(shown("progressBlock"));
         EXPECT_FALSE(shown("transferBlock"));
-        EXPECT_EQ(textOf("packageCounter"), "10 / 25 files");
-        EXPECT_EQ(textOf("packagePercent"), "40%");
+        EXPECT_EQ(shownText("packageCounter"), "10 / 25 files");
+        EXPECT_EQ(shownText("packagePercent"), "40%");
         b->setPackageCompressing(true);
         b->setPackageCompressFrac(0.995);
         settle(50);
-        EXPECT_EQ(textOf("packageCounter"), "Compressing .korvane");
-        EXPECT_EQ(textOf("packagePercent"), "99%");
+        EXPECT_EQ(shownText("packageCounter"), "Compressing .korvane");
+        EXPECT_EQ(shownText("packagePercent"), "99%");
         shot(w, "package-sheet-building-" + scheme);
         press("mode:Migrate");
         EXPECT_TRUE(shown("progressBlock")) << "a running build shows in Migrate too";
@@ -134,8 +123,8 @@ TEST_F(PackageScreenTest, CardsOpenTheSheetOnTheirModeAndTheBlocksFollowTheState
         ASSERT_TRUE(b->buildPackage(out));
         ASSERT_TRUE(waitUntil([&] { return !b->packaging(); }, 60000));
         settle(300);
-        EXPECT_TRUE(textOf("packageStatus").startsWith("Done — 4 files")) << textOf("packageStatus").toStdString();
-        EXPECT_EQ(textOf("packageCounter"), "4 / 4 files");
+        EXPECT_TRUE(shownText("packageStatus").startsWith("Done — 4 files")) << shownText("packageStatus").toStdString();
+        EXPECT_EQ(shownText("packageCounter"), "4 / 4 files");
         EXPECT_FALSE(shown("packagePercent"));
         EXPECT_TRUE(shown("revealBundle"));
         EXPECT_TRUE(QFile::exists(b->packageResultPath()));

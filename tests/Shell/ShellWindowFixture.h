@@ -84,6 +84,27 @@ protected:
     // Items made by Repeaters and Loaders are found through the item tree.
     QQuickItem* item(const QString& name) { return findItem(window(), name); }
 
+    // The first visible item named `name`, in tree order; how many visible
+    // items have names starting with `prefix`; the text of a visible item
+    // ("<hidden>" when none shows).
+    QQuickItem* shown(const QString& name)
+    {
+        QList<QQuickItem*> all;
+        visibleNamed(window()->contentItem(), name, all);
+        return all.isEmpty() ? nullptr : all.first();
+    }
+    int countShown(const QString& prefix)
+    {
+        QList<QQuickItem*> all;
+        visibleNamedStarting(window()->contentItem(), prefix, all);
+        return int(all.size());
+    }
+    QString shownText(const QString& name)
+    {
+        QQuickItem* it = shown(name);
+        return it ? it->property("text").toString() : QStringLiteral("<hidden>");
+    }
+
     // The sheets are made by an Instantiator, outside the item tree.
     QObject* sheet(const QString& flag)
     {
