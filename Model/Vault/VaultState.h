@@ -1,0 +1,144 @@
+// Vaults and protected files (`AppState.vault`): the items chosen for the
+// next vault, its key method and passwords, building it, the vaults in the
+// vault folder and unlocking one (the unlock sheet), and quick lock: one
+// password zip beside each chosen item, remembered with its password in the
+// protected-items list, which opens only after the owner check.
+//
+// Main thread only. Key checks, sealing, opening, zipping and the list's file
+// work run on the thread pool and publish back here. One build at a time
+// (`encrypting`), one quick lock at a time (`quickLocking`).
+//
+// Secrets do not linger: password fields are emptied after every attempt, the
+// list locks itself after a while without use, and a copied password is
+// marked secret for clipboard managers and taken off the clipboard after 45
+// seconds unless something else was copied meanwhile.
+#pragma once
+
+#include "Model/Collections/Prompter.h"
+#include "Model/Models/FeatureContext.h"
+#include "Model/Models/Published.h"
+#include "Model/Vault/ProtectedRegistry.h"
+#include "Model/Vault/VaultFile.h"
+#include "Model/Vault/VaultListModels.h"
+
+#include <QObject>
+#include <QSet>
+#include <QStringList>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class VaultState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The vault state belongs to AppState")
+
+public:
+    // What vaults reach of the rest of the application and the system.
+    struct Services {
+        Prompter* prompter = nullptr;
+        std::shared_ptr<VidaverEraru::KeyStore> keys;
+        std::shared_ptr<VidaverEraru::Presence> presence;
+        // "<data folder>/Vaults"; made when a vault is built.
+        QString vaultDir;
+        // The protected-items file (ProtectedRegistry::fileURL() in the app).
+        QString registryFile;
+        // (bytes, files) of a folder's contents (AppState.folderStatsOnDisk).
+        std::function<QPair<qint64, qint64>(const QString& folder)> folderStats;
+        // The prefix archives strip from member paths (AppState.packageStripPrefix).
+        std::function<QString(const QStringList& paths)> stripPrefix;
+        // Moves a file to the Trash; false when it could not.
+        std::function<bool(const QString& path)> trash;
+        // Shows a file or folder in the file manager.
+        std::function<void(const QString& path)> reveal;
+        // Puts a secret on the clipboard (marked secret); `clear` takes it off
+        // again when the clipboard still holds it.
+        std::function<void(const QString& secret)> copySecret;
+        std::function<void()> clearSecret;
+    };
+
+    VaultState(FeatureContext context, Services services, QObject* parent = nullptr);
+
+    // -- Vault tab
+    KORVANE_PROPERTY(QString, encMethod, setEncMethod, QStringLiteral("passwords")) // "passwords" | "touchID"
+    KORVANE_PROPERTY(QStringList, encPasswords, setEncPasswords, QStringList{QString(), QString(), QString()})
+    KORVANE_PROPERTY(bool, encrypting, setEncrypting, false)
+    KORVANE_PROPERTY(QString, encStatus, setEncStatus) // empty: none
+    KORVANE_PROPERTY(QString, unlockVaultName, setUnlockVaultName)
+    KORVANE_PROPERTY(QStringList, unlockPasswords, setUnlockPasswords, QStringList{QString(), QString(), QString()})
+    KORVANE_PROPERTY(bool, unlocking, setUnlocking, false)
+    KORVANE_PROPERTY(QString, encTab, setEncTab, QStringLiteral("vault")) // "vault" | "quick"
+    // Whether a fingerprint check can be made (asked anew by refreshBiometrics()).
+    KORVANE_PROPERTY(bool, biometricsAvailable, setBiometricsAvailable, false)
+    // The unlock sheet's vault; empty while no sheet is shown (AppState.unlockVaultPath mirrors it).
+    KORVANE_PROPERTY(QString, unlockVaultPath, setUnlockVaultPath)
+
+    // -- Quick-lock tab
+    KORVANE_PROPERTY(QString, quickPassword, setQuickPassword)
+    KORVANE_PROPERTY(bool, quickLocking, setQuickLocking, false)
+    KORVANE_PROPERTY(QString, quickStatus, setQuickStatus) // empty: none
+    KORVANE_PROPERTY(bool, registryUnlocked, setRegistryUnlocked, false)
+
+    // Rows: path, name, isDir, size.
+    Q_PROPERTY(EncItemModel* encItems READ encItemModel CONSTANT)
+    Q_PROPERTY(qint64 encBytes READ encBytes NOTIFY encItemsChanged)
+    Q_PROPERTY(int encCount READ encCount NOTIFY encItemsChanged)
+    // Rows: path, name, method, files, size.
+    Q_PROPERTY(VaultInfoModel* vaults READ vaultModel CONSTANT)
+    // Rows: name, originalPath, lockPath, isDir, date, password; empty while locked.
+    Q_PROPERTY(ProtectedItemModel* protectedItems READ protectedModel CONSTANT)
+
+public:
+    EncItemModel* encItemModel() { return &m_encItems; }
+    VaultInfoModel* vaultModel() { return &m_vaults; }
+    ProtectedItemModel* protectedModel() { return &m_protected; }
+    qint64 encBytes() const;
+    int encCount() const;
+
+    // -- Vaults
+    Q_INVOKABLE void addEncFilesPanel();
+    void addEncPaths(const QStringList& paths); // the panel's answer; also for tests and drops
+    Q_INVOKABLE void removeEncItem(const QString& path);
+    Q_INVOKABLE void clearEncItems();
+    Q_INVOKABLE void setEncPassword(int index, const QString& text);
+    Q_INVOKABLE void setUnlockPassword(int index, const QString& text);
+    Q_INVOKABLE void buildVault();
+    Q_INVOKABLE void refreshVaults();
+    Q_INVOKABLE void refreshBiometrics();
+    // Asks first; the key of a fingerprint vault goes only with the vault for good.
+    Q_INVOKABLE void removeVaultEntry(const QString& path);
+    Q_INVOKABLE void openVault(const QString& path);
+    Q_INVOKABLE void confirmUnlock();
+    Q_INVOKABLE void dismissUnlock();
+    QString uniqueVaultURL(const QString& base) const;
+
+    // -- Quick lock and the protected list
+    Q_INVOKABLE void unlockRegistry();
+    Q_INVOKABLE void lockRegistry();
+    Q_INVOKABLE void quickLock(bool folders);
+    Q_INVOKABLE void openProtected(const QString& lockPath);
+    Q_INVOKABLE void revealProtected(const QString& lockPath);
+    Q_INVOKABLE void removeProtected(const QString& lockPath, bool trashLock);
+    Q_INVOKABLE void copyProtectedPassword(const QString& lockPath);
+    // Any use of the unlocked list (the screen calls it); restarts the auto-lock wait.
+    Q_INVOKABLE void touchRegistry();
+
+    // Records zips made elsewhere (Find's selection lock) through the one
+    // queue; asks for the key when the list is locked. `done(ok)` on the main thread.
+    void recordProtected(const QList<ProtectedItem>& items, std::function<void(bool saved)> done);
+
+signals:
+    void encItemsChanged();
+    void vaultsChanged();
+    void protectedItemsChanged();
+
+private:
+    FeatureContext m_context;
+    Services m_services;
+    EncItemModel m_encItems;
+    VaultInfoModel m_vaults;
+    ProtectedItemModel m_protected;
+    std::optional<QByteArray> m_registryKey;
+};
