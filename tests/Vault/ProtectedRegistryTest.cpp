@@ -231,6 +231,21 @@ TEST_F(ProtectedRegistryTest, AFailedSaveLeavesTheEarlierFileWhole)
     EXPECT_EQ(namesIn(QFileInfo(file).absolutePath()), QStringList{"protected.registry"});
 }
 
+TEST_F(ProtectedRegistryTest, ASaveReplacesTheFileWholeNeverInPlace)
+{
+    ASSERT_TRUE(ProtectedRegistry::save(three, key, file).ok);
+    const QByteArray before = readAll(file);
+    // A reader that opened the list before the save still reads the whole
+    // earlier list: the new one is written beside it and renamed over it, so
+    // at no moment is the file half written.
+    QFile reader(file);
+    ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(ProtectedRegistry::save({item("new.txt", 5, "p")}, key, file).ok);
+    EXPECT_EQ(reader.readAll(), before);
+    EXPECT_EQ(ProtectedRegistry::load(key, file).items.size(), 1);
+    EXPECT_EQ(namesIn(QFileInfo(file).absolutePath()), QStringList{"protected.registry"});
+}
+
 TEST_F(ProtectedRegistryTest, UpdatesFromTwoThreadsAtOnceKeepBothRecords)
 {
     ASSERT_TRUE(ProtectedRegistry::save({item("first", 1, "p")}, key, file).ok);
