@@ -138,16 +138,23 @@ std::optional<QByteArray> fetchKey(VidaverEraru::KeyStore& keys, VidaverEraru::P
                                    const QString& reason)
 {
     const QString account = QString::fromLatin1(keyAccount);
-    if (keys.exists(account))
-        return VidaverEraru::ownerKey(keys, presence, account, reason);
-    QByteArray key(AesGcmBox::keyBytes, Qt::Uninitialized);
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(key.data()), int(key.size())) != 1)
-        return std::nullopt;
-    if (!keys.store(key, account)) {
-        AesGcmBox::wipe(key);
-        return std::nullopt;
+    {
+        // Two first calls at once make one key, not two where the later
+        // replaces the one the earlier has already sealed a list with.
+        static QMutex making;
+        QMutexLocker lock(&making);
+        if (!keys.exists(account)) {
+            QByteArray key(AesGcmBox::keyBytes, Qt::Uninitialized);
+            if (RAND_bytes(reinterpret_cast<unsigned char*>(key.data()), int(key.size())) != 1)
+                return std::nullopt;
+            if (!keys.store(key, account)) {
+                AesGcmBox::wipe(key);
+                return std::nullopt;
+            }
+            return key;
+        }
     }
-    return key;
+    return VidaverEraru::ownerKey(keys, presence, account, reason);
 }
 
 Loaded load(const QByteArray& key, const QString& file)

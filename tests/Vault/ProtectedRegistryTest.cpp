@@ -96,6 +96,29 @@ TEST_F(ProtectedRegistryTest, NoKeyWhenTheKeyringRefusesToStoreIt)
     EXPECT_TRUE(presence.ownerReasons.isEmpty());
 }
 
+TEST_F(ProtectedRegistryTest, TwoFirstCallsAtOnceMakeOneKey)
+{
+    // A keyring slow to answer: both callers would find no key and each make
+    // its own, the later replacing the earlier's.
+    struct SlowKeys : MemoryKeyStore {
+        bool exists(const QString& tag) override
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            return MemoryKeyStore::exists(tag);
+        }
+    } keys;
+    ScriptedPresence presence;
+    std::optional<QByteArray> a, b;
+    std::thread first([&] { a = ProtectedRegistry::fetchKey(keys, presence, "r"); });
+    std::thread second([&] { b = ProtectedRegistry::fetchKey(keys, presence, "r"); });
+    first.join();
+    second.join();
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(*a, *b);
+    EXPECT_EQ(keys.writes, 1);
+    EXPECT_EQ(presence.ownerReasons.size(), 1) << "the later caller reads the key after the owner check";
+}
+
 TEST_F(ProtectedRegistryTest, ARoundTripKeepsOrderDatesAndEveryField)
 {
     const auto saved = ProtectedRegistry::save(three, key, file);
