@@ -303,3 +303,26 @@ TEST_F(ProtectedRegistryTest, UpdatesFromTwoThreadsAtOnceKeepBothRecords)
     }
     EXPECT_EQ(names.last(), "first");
 }
+
+TEST(AesGcmBox, TheCombinedFormIsNonceCiphertextTag)
+{
+    const QByteArray key(32, '\x33');
+    for (const QByteArray& plain : {QByteArray(), QByteArray("x"), QByteArray(5000, 'p')}) {
+        const auto box = AesGcmBox::seal(plain, key);
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->size(), 12 + plain.size() + 16);
+        EXPECT_EQ(AesGcmBox::open(*box, key), plain);
+    }
+    // Keys of another length are refused both ways; so is a box too short
+    // to hold nonce and tag.
+    EXPECT_EQ(AesGcmBox::seal("x", QByteArray(16, 'k')), std::nullopt);
+    const auto box = AesGcmBox::seal("secret", key);
+    EXPECT_EQ(AesGcmBox::open(*box, QByteArray(31, '\x33')), std::nullopt);
+    EXPECT_EQ(AesGcmBox::open(box->left(27), key), std::nullopt);
+    // Any changed byte, the nonce and the tag included, fails the check.
+    for (const qsizetype at : {qsizetype(0), qsizetype(12), box->size() - 1}) {
+        QByteArray changed = *box;
+        changed[at] = char(changed[at] ^ 0x80);
+        EXPECT_EQ(AesGcmBox::open(changed, key), std::nullopt) << at;
+    }
+}
