@@ -99,7 +99,9 @@ LoginPassword::LoginPassword(Pam pam, QString pamFolder) : m_pam(std::move(pam))
 
 bool LoginPassword::check(const QString& password) const
 {
-    if (password.isEmpty() || !m_pam || onMainThread())
+    // PAM takes C strings: a password with a NUL in it would be checked as
+    // its part before the NUL.
+    if (password.isEmpty() || password.contains(QChar(0)) || !m_pam || onMainThread())
         return false;
     const QString user = currentUser();
     if (user.isEmpty())

@@ -24,7 +24,7 @@ public:
     explicit LoginPassword(Pam pam = systemPam(), QString pamFolder = QStringLiteral("/etc/pam.d"));
 
     // Whether `password` is the current user's login password. False at once
-    // for an empty password and when called on the main thread.
+    // for an empty password, one holding a NUL, and on the main thread.
     bool check(const QString& password) const;
 
     // "korvane" when <pamFolder>/korvane exists, else "login".

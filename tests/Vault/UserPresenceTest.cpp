@@ -228,11 +228,13 @@ TEST(LoginPassword, PamIsAskedForTheCurrentUserWithTheTypedPassword)
     EXPECT_EQ(calls.last().service, "korvane");
 }
 
-TEST(LoginPassword, NoCheckForAnEmptyPasswordOrOnTheMainThread)
+TEST(LoginPassword, NoCheckForAnEmptyPasswordANulOrOnTheMainThread)
 {
     int asked = 0;
     LoginPassword login([&](const QString&, const QString&, const QByteArray&) { return ++asked > 0; });
     EXPECT_FALSE(offMain([&] { return login.check(QString()); }));
+    // PAM would see only "secret" of it.
+    EXPECT_FALSE(offMain([&] { return login.check(QStringLiteral("secret") + QChar(0) + QStringLiteral("x")); }));
     EXPECT_FALSE(login.check("anything"));
     EXPECT_EQ(asked, 0);
 }
