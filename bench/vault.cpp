@@ -21,15 +21,6 @@
 
 #include <cstdio>
 
-namespace VidaverEraru {
-// Fingerprint vaults are not benched; this lets the bench link without the
-// keyring layer.
-__attribute__((weak)) std::optional<QByteArray> biometricKey(KeyStore&, Presence&, const QString&, const QString&)
-{
-    return std::nullopt;
-}
-} // namespace VidaverEraru
-
 namespace {
 
 // Relative path → SHA-256 of every file below `root`.

@@ -24,18 +24,6 @@
 
 using namespace VidaverEraru;
 
-namespace VidaverEraru {
-// Stands in for the keyring layer until it is part of the build: the check
-// first, the key store only when it passed.
-__attribute__((weak)) std::optional<QByteArray> biometricKey(KeyStore& keys, Presence& presence, const QString& tag,
-                                                             const QString& reason)
-{
-    if (!presence.authenticate(reason))
-        return std::nullopt;
-    return keys.read(tag);
-}
-} // namespace VidaverEraru
-
 namespace {
 
 const QStringList kPasswords{QStringLiteral("alpha-1"), QStringLiteral("bravo-2"), QStringLiteral("charlie-3")};

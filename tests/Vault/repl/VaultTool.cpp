@@ -21,15 +21,6 @@
 
 #include <unistd.h>
 
-namespace VidaverEraru {
-// Fingerprint vaults are not handled here; this stands in for the keyring
-// layer's check so the tool links on its own.
-__attribute__((weak)) std::optional<QByteArray> biometricKey(KeyStore&, Presence&, const QString&, const QString&)
-{
-    return std::nullopt;
-}
-} // namespace VidaverEraru
-
 namespace {
 
 qint64 peakKilobytes()
