@@ -43,6 +43,9 @@ constexpr qint64 chunkSize = qint64(1) << 20;
 // damaged or crafted file, and would otherwise be read into memory whole.
 constexpr qint64 maxHeaderLength = qint64(1) << 20;
 constexpr qint64 maxIter = 4294967295LL;
+// How long the tools may go without handing over any output before they
+// count as hung and are killed.
+constexpr int idleTimeoutMs = 10 * 60 * 1000;
 
 const QString kMethodPw = QStringLiteral("pw");
 const QString kMethodBio = QStringLiteral("bio");
@@ -208,8 +211,10 @@ bool writeVault(const QString& parent, const QStringList& names, const QString& 
         return false;
     }
 
-    const QDeadlineTimer deadline(tools.timeoutMs);
-    const auto stopped = [&] { return deadline.hasExpired() || (tools.stop && tools.stop->load()); };
+    // A seal of many gigabytes runs for hours, so only a pipeline that stops
+    // producing anything counts as hung.
+    QDeadlineTimer idle(idleTimeoutMs);
+    const auto stopped = [&] { return idle.hasExpired() || (tools.stop && tools.stop->load()); };
     QByteArray chunk(chunkSize, '\0');
     QByteArray sealed;
     for (;;) {
@@ -228,12 +233,13 @@ bool writeVault(const QString& parent, const QStringList& names, const QString& 
             return false;
         }
         written += got;
+        idle.setRemainingTime(idleTimeoutMs);
         if ((progress && !progress(written)) || stopped()) {
             killAll(packer, squeezer);
             return false;
         }
     }
-    if (!Compressor::waitOrStop(packer, int(std::max<qint64>(1, deadline.remainingTime())), tools.stop.get())) {
+    if (!Compressor::waitOrStop(packer, idleTimeoutMs, tools.stop.get())) {
         killAll(packer, squeezer);
         return false;
     }
@@ -433,7 +439,12 @@ bool open(const QString& path, const std::optional<QStringList>& passwords, cons
     if (plain.error() != QFileDevice::NoError)
         return false;
 
-    const auto unpacked = KorvaneArchive::unarchiveDirectory(plain.fileName(), to, Toolbox::system());
+    // The archive service's time-out covers a whole tool run: give large
+    // vaults at least ten seconds per MiB of payload.
+    Toolbox tools = Toolbox::system();
+    tools.timeoutMs = int(std::clamp<qint64>(prefix->payloadSize / (1 << 20) * 10000, tools.timeoutMs,
+                                             std::numeric_limits<int>::max()));
+    const auto unpacked = KorvaneArchive::unarchiveDirectory(plain.fileName(), to, tools);
     return unpacked.ok;
 }
 
