@@ -62,7 +62,8 @@ int main(int argc, char** argv)
     printMachine();
     const double mib = bytes / 1048576.0;
 
-    const QStringList passwords{QStringLiteral("first-pass"), QStringLiteral("second-pass"), QStringLiteral("third-pass")};
+    const QStringList passwords{QStringLiteral("first-pass"), QStringLiteral("second-pass"),
+                                QStringLiteral("third-pass")};
     const QString pwFile = tmp.path() + "/password";
     {
         QFile f(pwFile);
@@ -106,10 +107,12 @@ int main(int argc, char** argv)
     const double pipeOpenRate = mib / pipeOpenSecs;
     std::printf("tree: %.1f MiB in %lld files; vault %.1f MiB, pipeline output %.1f MiB\n", mib,
                 qint64(original.size()), QFileInfo(vault).size() / 1048576.0, QFileInfo(enc).size() / 1048576.0);
-    std::printf("seal: vault %.2f s, %.1f MiB/s (%s) | pipeline %.2f s, %.1f MiB/s (%s) | ratio %.2fx, goal >= 0.8x: %s\n",
+    std::printf("seal: vault %.2f s, %.1f MiB/s (%s) | pipeline %.2f s, %.1f MiB/s (%s) | "
+                "ratio %.2fx, goal >= 0.8x: %s\n",
                 sealSecs, sealRate, sealed ? "ok" : "FAILED", pipeSealSecs, pipeSealRate, pipeSealed ? "ok" : "FAILED",
                 sealRate / pipeSealRate, sealRate / pipeSealRate >= 0.8 ? "met" : "missed");
-    std::printf("open: vault %.2f s, %.1f MiB/s (%s) | pipeline %.2f s, %.1f MiB/s (%s) | ratio %.2fx, goal >= 0.8x: %s\n",
+    std::printf("open: vault %.2f s, %.1f MiB/s (%s) | pipeline %.2f s, %.1f MiB/s (%s) | "
+                "ratio %.2fx, goal >= 0.8x: %s\n",
                 openSecs, openRate, same ? "tree equal" : "TREE DIFFERS", pipeOpenSecs, pipeOpenRate,
                 pipeSame ? "tree equal" : "TREE DIFFERS", openRate / pipeOpenRate,
                 openRate / pipeOpenRate >= 0.8 ? "met" : "missed");

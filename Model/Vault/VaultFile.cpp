@@ -186,7 +186,9 @@ bool writeVault(const QString& parent, const QStringList& names, const QString& 
     if (!part.file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return false;
     const QByteArray json = header.toJson();
-    if (json.isEmpty() || !writeAll(part.file, QByteArray(magic, magicSize) + bigEndian32(quint32(json.size())) + json + nonce))
+    // A header no reader would take (a name of megabytes) makes no vault.
+    if (json.isEmpty() || json.size() > maxHeaderLength
+        || !writeAll(part.file, QByteArray(magic, magicSize) + bigEndian32(quint32(json.size())) + json + nonce))
         return false;
     qint64 written = part.file.pos();
 
@@ -198,8 +200,8 @@ bool writeVault(const QString& parent, const QStringList& names, const QString& 
     packer.setStandardErrorFile(QProcess::nullDevice());
     packer.setStandardOutputProcess(&squeezer);
     squeezer.setStandardErrorFile(QProcess::nullDevice());
-    squeezer.start(zstd, {QStringLiteral("-12"), QStringLiteral("--long=27"), QStringLiteral("-T0"), QStringLiteral("-q"),
-                          QStringLiteral("-c")});
+    squeezer.start(zstd, {QStringLiteral("-12"), QStringLiteral("--long=27"), QStringLiteral("-T0"),
+                          QStringLiteral("-q"), QStringLiteral("-c")});
     if (!squeezer.waitForStarted())
         return false;
     QStringList tarArgs{QStringLiteral("-cf"), QStringLiteral("-"), QStringLiteral("--hard-dereference"),
@@ -387,7 +389,8 @@ bool open(const QString& path, const std::optional<QStringList>& passwords, cons
     if (header.method == kMethodPw) {
         if (!passwords || !header.salt)
             return false;
-        const auto salt = QByteArray::fromBase64Encoding(header.salt->toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        const auto salt =
+            QByteArray::fromBase64Encoding(header.salt->toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
         const qint64 rounds = header.iter.value_or(defaultRounds);
         // Refused before deriving: a crafted count would keep this thread busy for hours.
         if (!salt || rounds < 1 || rounds > maxRounds)
