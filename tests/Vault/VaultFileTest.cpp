@@ -397,6 +397,48 @@ TEST_F(VaultFileTest, OneFlippedPayloadByteIsRefusedAndNothingIsUnpacked)
     expectNoLeftovers();
 }
 
+// Vaults come from elsewhere too: a payload whose members would land outside
+// the destination is refused, and link members are never made.
+TEST_F(VaultFileTest, UnsafeMembersAreNeverWrittenOutsideTheDestination)
+{
+    const QString src = scratch.filePath("src");
+    ASSERT_TRUE(writeFile(src + "/x.txt", "escaped\n"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/etc"), src + "/link"));
+    struct Case {
+        const char* what;
+        QString tarArgs;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"a member above the destination", "-P --transform=s,^,../, x.txt", false},
+        {"an absolute member", QStringLiteral("-P --transform=s,^,%1/, x.txt").arg(scratch.filePath("abs")), false},
+        {"a link member", "link x.txt", true},
+    };
+    const QByteArray secret = KeyDerivation::joinedPasswords(kPasswords);
+    const QByteArray salt(16, '\x01');
+    const QByteArray json = R"({"method":"pw","salt":")" + salt.toBase64() + R"(","iter":200000,"files":1,"name":"X"})";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QProcess pack;
+        pack.start("/bin/sh", {"-c", QStringLiteral("tar -cf - -C '%1' %2 | zstd -q -c").arg(src, c.tarArgs)});
+        ASSERT_TRUE(pack.waitForFinished(-1));
+        const QByteArray plain = pack.readAllStandardOutput();
+        ASSERT_FALSE(plain.isEmpty());
+        const QString path = vaults + "/unsafe.korvanevault";
+        QFile::remove(path);
+        ASSERT_TRUE(writeFile(path, vaultBytes(json, sealBox(plain, pbkdf2(secret, salt, 200000)))));
+        const QString out = dest("deep/out");
+        QDir(out).removeRecursively();
+        EXPECT_EQ(open(path, kPasswords, out, {}), c.opens);
+        EXPECT_FALSE(QFileInfo::exists(dest("deep/x.txt")));
+        EXPECT_FALSE(QFileInfo::exists(scratch.filePath("abs/x.txt")));
+        EXPECT_FALSE(QFileInfo(out + "/link").isSymLink());
+        if (c.opens)
+            EXPECT_EQ(readAll(out + "/x.txt"), "escaped\n");
+    }
+    expectNoLeftovers();
+}
+
 TEST_F(VaultFileTest, OpeningNeverReplacesWhatTheDestinationHolds)
 {
     const QString vault = sealPasswords();
