@@ -136,13 +136,14 @@ private:
             e.body = reply->rawHeader("Location");
         if (reply->hasRawHeader("Retry-After"))
             e.retryAfter = reply->rawHeader("Retry-After");
-        if (!e.wasCancelled && !e.sinkFailure && e.status == 0 && reply->error() != QNetworkReply::NoError) {
+        // Errors below 200 are the network's (refused, closed mid-answer,
+        // the idle time-out); those above mirror the HTTP status, which is
+        // judged on its own. An answer cut short never counts as complete.
+        const QNetworkReply::NetworkError error = reply->error();
+        if (!e.wasCancelled && !e.sinkFailure && error != QNetworkReply::NoError
+            && (int(error) < 200 || e.status == 0)) {
             e.transportFailed = true;
             e.errorText = reply->errorString();
-        }
-        if (e.status == 0 && reply->error() == QNetworkReply::OperationCanceledError && !e.wasCancelled
-            && !e.sinkFailure) {
-            e.transportFailed = true; // the idle time-out
         }
         reply->deleteLater();
         return e;

@@ -25,6 +25,7 @@ public:
         int status = 200;
         QByteArray body;
         QList<QPair<QByteArray, QByteArray>> headers;
+        qint64 claimedLength = -1; // a Content-Length beyond the body: the answer is cut short
     };
     struct Request {
         QString path;
@@ -128,7 +129,8 @@ private:
         QByteArray head = "HTTP/1.1 " + QByteArray::number(a.status) + " Answer\r\n";
         for (const auto& [name, value] : a.headers)
             head += name + ": " + value + "\r\n";
-        head += "Content-Length: " + QByteArray::number(a.body.size()) + "\r\nConnection: close\r\n\r\n";
+        head += "Content-Length: " + QByteArray::number(a.claimedLength >= 0 ? a.claimedLength : a.body.size())
+            + "\r\nConnection: close\r\n\r\n";
         s->write(head + a.body);
         s->disconnectFromHost();
     }

@@ -221,7 +221,7 @@ TEST_F(SlackAPIClientTest, DownloadReplacesTheDestinationOnlyWhenComplete)
     SlackRemoteFile file{"F1", "a.pdf", 5, 0, slack.url("/files/a.pdf").toString()};
 
     // Missing folders are made; the bytes are the answer's.
-    slack.script("/files/a.pdf", {{200, "first", {}}, {403, "denied", {}}, {200, "second version", {}}});
+    slack.script("/files/a.pdf", {{200, "first", {}}, {403, "denied", {}}});
     ASSERT_TRUE(client().download(file, dest).ok());
     EXPECT_EQ(readAll(dest), "first");
     EXPECT_EQ(slack.requests.last().authorization, "Bearer xoxp-test");
@@ -233,6 +233,16 @@ TEST_F(SlackAPIClientTest, DownloadReplacesTheDestinationOnlyWhenComplete)
     EXPECT_EQ(readAll(dest), "first");
     EXPECT_EQ(QDir(dir.filePath("Files/general")).entryList(QDir::Files | QDir::Hidden), QStringList{"F1--a.pdf"});
 
+    // An answer cut short is a network failure, not a shorter file.
+    slack.script("/files/a.pdf", {{200, "partial", {}, 1000}});
+    const auto cut = client().download(file, dest);
+    ASSERT_FALSE(cut.ok());
+    ASSERT_NE(cut.failure().platform(), nullptr);
+    EXPECT_EQ(cut.failure().platform()->domain, SlackPlatformError::Domain::network);
+    EXPECT_EQ(readAll(dest), "first");
+    EXPECT_EQ(QDir(dir.filePath("Files/general")).entryList(QDir::Files | QDir::Hidden), QStringList{"F1--a.pdf"});
+
+    slack.script("/files/a.pdf", {{200, "second version", {}}});
     ASSERT_TRUE(client().download(file, dest).ok());
     EXPECT_EQ(readAll(dest), "second version");
 
