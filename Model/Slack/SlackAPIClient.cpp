@@ -234,6 +234,9 @@ SlackAPIClient::SlackAPIClient(QString token, Options options) : m_token(std::mo
     // Only Slack itself or the loopback interface may receive the token.
     if (m_options.base.isEmpty() || !(m_options.base == slackBase() || isLoopback(m_options.base)))
         m_options.base = defaultBase();
+    // Method names are appended to the base.
+    if (!m_options.base.path().endsWith(QLatin1Char('/')))
+        m_options.base.setPath(m_options.base.path() + QLatin1Char('/'));
     if (!m_options.wait)
         m_options.wait = [cancel = m_options.cancel](double seconds) { return waitRealSleep(seconds, cancel); };
 }

@@ -208,9 +208,12 @@ TEST_F(SlackAPIClientTest, FilesArePagedWithinTheDateRange)
             EXPECT_EQ(sent[i].item("ts_to"), "199");
         }
     }
-    // Without a range, no bounds.
+    // Without a range, no bounds (and a base without its final slash still
+    // takes the method name after it).
     slack.script("/api/files.list", {page("F1", std::nullopt)});
-    ASSERT_TRUE(client().listFiles("C1", std::nullopt).ok());
+    SlackAPIClient::Options noSlash;
+    noSlash.base = slack.url("/api");
+    ASSERT_TRUE(SlackAPIClient("t", noSlash).listFiles("C1", std::nullopt).ok());
     EXPECT_EQ(slack.requests.last().queryNames(), (QStringList{"channel", "count", "page", "show_files_hidden_by_limit"}));
 }
 
