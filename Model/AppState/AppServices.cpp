@@ -9,14 +9,16 @@
 #include "Model/Scanning/DeviceWatcher.h"
 #include "Model/Scanning/FileScanner.h"
 #include "Model/Scanning/VolumeEvents.h"
-#include "Model/Slack/SlackAccounts.h"
+#include "Model/Slack/SlackStoredAccounts.h"
 #include "Platform/Desktop/DesktopIdleProbe.h"
+#include "Platform/Settings.h"
 #include "Platform/SystemMemory.h"
 
 void AppServices::fillDefaults()
 {
     if (!slack)
-        slack = std::make_shared<SlackAccounts>();
+        slack = secrets ? std::make_shared<SlackStoredAccounts>(std::make_shared<SlackKeychain>(secrets, Settings()))
+                        : std::make_shared<SlackStoredAccounts>();
     if (!makeScanner)
         makeScanner = [] { return std::make_unique<FileScanner>(); };
     if (!sharedDownloader)

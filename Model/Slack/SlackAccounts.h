@@ -1,7 +1,7 @@
-// Where the state object gets the user's Slack connections (from the keychain)
+// Where the state object gets the user's Slack connections (from the keyring)
 // and the per-workspace sync settings (from the settings file) when it starts.
-// The Slack feature supplies the real reader; until then this default finds
-// no connections.
+// SlackStoredAccounts is the real reader; this default finds no connections
+// (tests and benches that are not about Slack).
 #pragma once
 
 #include "Model/Models/NotBuilt.h"
@@ -28,4 +28,8 @@ public:
         NotBuilt::note("SlackWorkspaceStore.load");
         return {};
     }
+
+    // Why the last loadConnections() may have missed connections (the
+    // keyring did not answer); empty when it read everything.
+    virtual QString connectionsProblem() const { return {}; }
 };

@@ -48,6 +48,20 @@ public:
         return job.textData();
     }
 
+    Lookup lookup(const QString& service, const QString& account) override
+    {
+        QKeychain::ReadPasswordJob job(service);
+        onlyTheKeyring(job);
+        job.setKey(account);
+        if (!runJob(job))
+            return {Lookup::Status::unavailable, {}, QStringLiteral("the keyring did not answer")};
+        if (job.error() == QKeychain::EntryNotFound)
+            return {};
+        if (job.error() != QKeychain::NoError)
+            return {Lookup::Status::unavailable, {}, job.errorString()};
+        return {Lookup::Status::found, job.textData(), {}};
+    }
+
     Result write(const QString& service, const QString& account, const QString& secret) override
     {
         QKeychain::WritePasswordJob job(service);

@@ -22,6 +22,22 @@ public:
     // The secret stored under (service, account); nothing when there is none
     // or the keyring could not be asked.
     virtual std::optional<QString> read(const QString& service, const QString& account) = 0;
+
+    // A read that tells "nothing stored" from "the keyring did not answer",
+    // for callers that must not take a silent keyring for an empty one. The
+    // default knows only what read() says.
+    struct Lookup {
+        enum class Status { found, missing, unavailable };
+        Status status = Status::missing;
+        QString secret; // when found
+        QString error;  // the keyring's own words when unavailable
+    };
+    virtual Lookup lookup(const QString& service, const QString& account)
+    {
+        if (std::optional<QString> s = read(service, account))
+            return {Lookup::Status::found, *s, {}};
+        return {};
+    }
     virtual Result write(const QString& service, const QString& account, const QString& secret) = 0;
     // Removing a secret that is not there succeeds.
     virtual Result remove(const QString& service, const QString& account) = 0;

@@ -1,0 +1,59 @@
+#include "Model/Slack/SlackStoredAccounts.h"
+
+#include "Model/Slack/SlackWorkspaceStore.h"
+#include "Platform/Settings.h"
+
+SlackStoredAccounts::SlackStoredAccounts(std::shared_ptr<SlackKeychain> keychain) : m_keychain(std::move(keychain))
+{
+}
+
+SlackKeychain& SlackStoredAccounts::keychain()
+{
+    return m_keychain ? *m_keychain : SlackKeychain::shared();
+}
+
+QVariantMap SlackStoredAccounts::loadConnections()
+{
+    const SlackKeychain::Load load = keychain().loadAll();
+    {
+        QMutexLocker lock(&m_lock);
+        m_keyringAnswered = load.keyringAnswered;
+        m_problem = load.keyringAnswered
+            ? QString()
+            : QStringLiteral("The keyring did not answer, so Slack connections could not be read (%1).").arg(load.error);
+    }
+    QVariantMap out;
+    for (auto it = load.connections.cbegin(); it != load.connections.cend(); ++it)
+        out.insert(it.key(), QVariant::fromValue(*it));
+    return out;
+}
+
+QVariantMap SlackStoredAccounts::loadWorkspaces(const QVariantMap& connections, const Settings& settings)
+{
+    bool answered = true;
+    {
+        QMutexLocker lock(&m_lock);
+        answered = m_keyringAnswered;
+    }
+    SlackWorkspaceStore::Workspaces workspaces;
+    if (answered) {
+        QMap<QString, SlackConnection> byTeam;
+        for (auto it = connections.cbegin(); it != connections.cend(); ++it)
+            if (it->canConvert<SlackConnection>())
+                byTeam.insert(it.key(), it->value<SlackConnection>());
+        Settings writable = settings; // a handle on the same file
+        workspaces = SlackWorkspaceStore::load(byTeam, writable);
+    } else {
+        workspaces = SlackWorkspaceStore::read(settings).workspaces;
+    }
+    QVariantMap out;
+    for (auto it = workspaces.cbegin(); it != workspaces.cend(); ++it)
+        out.insert(it.key(), QVariant::fromValue(*it));
+    return out;
+}
+
+QString SlackStoredAccounts::connectionsProblem() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_problem;
+}
