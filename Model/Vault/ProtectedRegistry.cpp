@@ -143,7 +143,12 @@ std::optional<QByteArray> fetchKey(VidaverEraru::KeyStore& keys, VidaverEraru::P
         // replaces the one the earlier has already sealed a list with.
         static QMutex making;
         QMutexLocker lock(&making);
-        if (!keys.exists(account)) {
+        // A keyring that could not be asked is not an empty one: making a key
+        // then would replace the one the list is sealed with.
+        const std::optional<bool> present = keys.lookup(account);
+        if (!present)
+            return std::nullopt;
+        if (!*present) {
             QByteArray key(AesGcmBox::keyBytes, Qt::Uninitialized);
             if (RAND_bytes(reinterpret_cast<unsigned char*>(key.data()), int(key.size())) != 1)
                 return std::nullopt;

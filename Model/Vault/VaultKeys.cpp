@@ -29,6 +29,16 @@ public:
         return read(tag).has_value();
     }
 
+    std::optional<bool> lookup(const QString& tag) override
+    {
+        if (!m_secrets || tag.isEmpty())
+            return std::nullopt;
+        const SecretStore::Lookup found = m_secrets->lookup(QString::fromLatin1(keyService), tag);
+        if (found.status == SecretStore::Lookup::Status::unavailable)
+            return std::nullopt;
+        return found.status == SecretStore::Lookup::Status::found;
+    }
+
     std::optional<QByteArray> read(const QString& tag) override
     {
         if (!m_secrets || tag.isEmpty())

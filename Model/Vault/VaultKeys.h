@@ -30,6 +30,9 @@ public:
     virtual bool store(const QByteArray& key, const QString& tag) = 0;
     // Whether a key is stored under `tag` (no check, no prompt).
     virtual bool exists(const QString& tag) = 0;
+    // Whether anything is stored under `tag`, readable or not; nothing when
+    // the keyring could not be asked. What must never be written over asks this.
+    virtual std::optional<bool> lookup(const QString& tag) { return exists(tag); }
     // The key under `tag`; nothing when it is missing or not 32 bytes.
     virtual std::optional<QByteArray> read(const QString& tag) = 0;
     // Removing a missing key succeeds.

@@ -96,6 +96,21 @@ TEST_F(ProtectedRegistryTest, NoKeyWhenTheKeyringRefusesToStoreIt)
     EXPECT_TRUE(presence.ownerReasons.isEmpty());
 }
 
+TEST_F(ProtectedRegistryTest, AKeyringThatDoesNotAnswerIsNeverTakenForAnEmptyOne)
+{
+    // The keyring holds the list's key but cannot be asked right now: no new
+    // key may be made over it, or the list could never be opened again.
+    struct Silent : MemoryKeyStore {
+        std::optional<bool> lookup(const QString&) override { return std::nullopt; }
+    } keys;
+    const QByteArray stored(32, '\x33');
+    keys.keys.insert(ProtectedRegistry::keyAccount, stored);
+    ScriptedPresence presence;
+    EXPECT_EQ(ProtectedRegistry::fetchKey(keys, presence, "r"), std::nullopt);
+    EXPECT_EQ(keys.writes, 0);
+    EXPECT_EQ(keys.keys.value(ProtectedRegistry::keyAccount), stored);
+}
+
 TEST_F(ProtectedRegistryTest, TwoFirstCallsAtOnceMakeOneKey)
 {
     // A keyring slow to answer: both callers would find no key and each make
