@@ -111,4 +111,10 @@ Extraction unpack(const QString& zip, const QString& destination, const Toolbox&
 // empty, and without "." or ".." components.
 bool safeMemberPath(const QString& path);
 
+// Moves everything in the work folder `work` (real files and folders only;
+// links and special files are listed as skipped) into `destination`, never
+// replacing anything: a taken name gets a numbered one, reported as a
+// conflict. What could not be moved stays in `work`, named in the result.
+void placeWithoutReplacing(const QString& work, const QString& destination, Extraction& result);
+
 } // namespace KorvaneArchive

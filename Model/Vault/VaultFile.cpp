@@ -2,6 +2,7 @@
 
 #include "Model/Drive/Compressor.h"
 #include "Model/Drive/KorvaneArchive.h"
+#include "Model/Vault/TarUnpack.h"
 #include "Model/Vault/AesGcmStream.h"
 #include "Model/Vault/KeyDerivation.h"
 #include "Platform/Paths.h"
@@ -442,12 +443,8 @@ bool open(const QString& path, const std::optional<QStringList>& passwords, cons
     if (plain.error() != QFileDevice::NoError)
         return false;
 
-    // The archive service's time-out covers a whole tool run: give large
-    // vaults at least ten seconds per MiB of payload.
-    Toolbox tools = Toolbox::system();
-    tools.timeoutMs = int(std::clamp<qint64>(prefix->payloadSize / (1 << 20) * 10000, tools.timeoutMs,
-                                             std::numeric_limits<int>::max()));
-    const auto unpacked = KorvaneArchive::unarchiveDirectory(plain.fileName(), to, tools);
+    // One pass: the tag matched, so this is the archive the vault was sealed with.
+    const auto unpacked = TarUnpack::unpack(plain.fileName(), to);
     return unpacked.ok;
 }
 
