@@ -59,6 +59,22 @@ void SlackFileSyncService::cancel()
     m_client.cancel->store(true);
 }
 
+QString SlackFileSyncService::safeComponent(const QString& text)
+{
+    return SlackSafeName::component(text);
+}
+
+bool SlackFileSyncService::localFileMatches(const QString& path, const SlackRemoteFile& remote)
+{
+    return SlackLocalCopies::localFileMatches(path, remote);
+}
+
+bool SlackFileSyncService::reuseLocalFile(const QString& destination, const QStringList& candidates,
+                                          const SlackRemoteFile& remote)
+{
+    return SlackLocalCopies::reuseLocalFile(destination, candidates, remote);
+}
+
 QString SlackFileSyncService::workspaceFolder(const QString& destination, const SlackConnection& connection)
 {
     const QString name = SlackSafeName::joined(SlackSafeName::component(connection.teamName), QStringLiteral("-"),
@@ -163,8 +179,12 @@ SlackResult<SlackSyncSummary> SlackFileSyncService::sync(const SlackConnection& 
     // Trash, but only while it is still the file as downloaded: a copy the
     // user changed stays, and so does anything outside "Files".
     if (old) {
+        QSet<QString> kept;
+        for (const SlackSyncManifest::Record& r : std::as_const(manifest.files))
+            kept.insert(r.path);
         for (auto it = old->files.cbegin(); it != old->files.cend(); ++it) {
-            if (manifest.files.contains(it.key()) || !liesInside(it->path, realFiles))
+            if (manifest.files.contains(it.key()) || !liesInside(it->path, realFiles)
+                || kept.contains(QDir::cleanPath(QFileInfo(it->path).absoluteFilePath())))
                 continue;
             SlackRemoteFile recorded;
             recorded.size = it->size;

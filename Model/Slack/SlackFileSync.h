@@ -25,6 +25,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -64,6 +65,13 @@ public:
     SlackResult<SlackSyncSummary> sync(const SlackConnection& connection, const QList<SlackChannel>& channels,
                                        const QString& destination, const std::optional<SlackDateRange>& dateRange,
                                        const Progress& progress);
+
+    // The rules a run follows, under the names its callers know them by
+    // (SlackSafeName and SlackLocalCopies hold them).
+    static QString safeComponent(const QString& text);
+    static bool localFileMatches(const QString& path, const SlackRemoteFile& remote);
+    static bool reuseLocalFile(const QString& destination, const QStringList& candidates,
+                               const SlackRemoteFile& remote);
 
     // The workspace folder a run for `connection` fills.
     static QString workspaceFolder(const QString& destination, const SlackConnection& connection);

@@ -149,7 +149,7 @@ TEST(SlackSafeNameTest, UnsafeCharactersDotsAndBlanks)
         {longName, QString(180, QChar('a'))},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(SlackSafeName::component(c.in), c.out) << c.in.toStdString();
+        EXPECT_EQ(SlackFileSyncService::safeComponent(c.in), c.out) << c.in.toStdString();
 
     EXPECT_EQ(SlackFileSyncService::workspaceFolder("/d", {"x", std::nullopt, std::nullopt, "T01", "Acme/Design: EU", "U"}),
               "/d/Korvane Slack/Acme_Design_ EU-T01");
@@ -200,12 +200,12 @@ TEST(SlackLocalCopiesTest, SizeAndTimeDecideWhatMatches)
         {"neither", 0, 0, true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(SlackLocalCopies::localFileMatches(path, {"F", "f", c.size, c.timestamp, "u"}), c.matches) << c.what;
+        EXPECT_EQ(SlackFileSyncService::localFileMatches(path, {"F", "f", c.size, c.timestamp, "u"}), c.matches) << c.what;
 
-    EXPECT_FALSE(SlackLocalCopies::localFileMatches(home.root() + "/missing", {"F", "f", 0, 0, "u"}));
+    EXPECT_FALSE(SlackFileSyncService::localFileMatches(home.root() + "/missing", {"F", "f", 0, 0, "u"}));
     const QString link = home.root() + "/link.bin";
     ASSERT_TRUE(QFile::link(path, link));
-    EXPECT_FALSE(SlackLocalCopies::localFileMatches(link, {"F", "f", 0, 0, "u"})) << "a link is no copy";
+    EXPECT_FALSE(SlackFileSyncService::localFileMatches(link, {"F", "f", 0, 0, "u"})) << "a link is no copy";
 }
 
 // ---- whole runs --------------------------------------------------------------
@@ -295,6 +295,9 @@ TEST_F(SlackFileSyncTest, EarlierCopiesMoveIntoPlace)
     ASSERT_TRUE(SlackLocalCopies::setModificationTime(recorded, plan.timestamp + 1.5));
     ASSERT_TRUE(writeFile(flat, bytesOf(notes)));
     ASSERT_TRUE(SlackLocalCopies::setModificationTime(flat, notes.timestamp));
+    const QString duplicate = files + "/F1--Q3 plan.pdf"; // a second matching copy of F1
+    ASSERT_TRUE(writeFile(duplicate, bytesOf(plan)));
+    ASSERT_TRUE(SlackLocalCopies::setModificationTime(duplicate, plan.timestamp));
     SlackSyncManifest old;
     old.files.insert("F1", {recorded, plan.size, plan.timestamp});
     old.syncedAt = QDateTime::currentDateTimeUtc();
@@ -308,6 +311,7 @@ TEST_F(SlackFileSyncTest, EarlierCopiesMoveIntoPlace)
     EXPECT_TRUE(messages().contains("Already downloaded 1 of 2 · Q3 plan.pdf"));
     EXPECT_FALSE(QFileInfo::exists(recorded));
     EXPECT_FALSE(QFileInfo::exists(flat));
+    EXPECT_FALSE(QFileInfo::exists(duplicate)) << "the manifest's copy is taken, the duplicate goes";
     EXPECT_EQ(readAll(files + "/general/F1--Q3 plan.pdf"), bytesOf(plan));
     EXPECT_EQ(readAll(files + "/general/F2--notes.txt"), bytesOf(notes));
     EXPECT_EQ(SlackSyncManifest::read(manifestPath)->files.value("F1").path, files + "/general/F1--Q3 plan.pdf");
