@@ -73,6 +73,8 @@ constexpr const char* kAddRenamed = "INSERT INTO temp.fts_renamed(id, old_name) 
 // statistics refresh (or the next start) rebuilds it, and until then name
 // search keeps its non-FTS path.
 constexpr const char* kNameIndexStale = "DELETE FROM meta WHERE key='fts_built';";
+// One more change of the file rows, for the rows other connections keep (TableMark.h).
+constexpr const char* kCountFileChange = "UPDATE change_count SET n = n + 1 WHERE name = 'file';";
 // Near the top of the range SQLite hands out row ids at random, and a watermark
 // no longer tells new rows apart; the triggers then stay on.
 constexpr qint64 kWatermarkCeiling = std::numeric_limits<qint64>::max() / 2;
@@ -122,6 +124,7 @@ void SQLiteStore::beginScan(const QStringList& roots, qint64 scanId)
         currentScanId = scanId;
         currentRoots = roots;
         scanFaulted = false;
+        fileRowsChanged = false;
         walkIncomplete = false;
         keptFolders.clear();
         batchCount = 0;
@@ -311,6 +314,17 @@ void SQLiteStore::syncNameIndex(sqlite3* conn)
     ftsWatermark = scalarOnBound(conn, QString::fromLatin1(kMaxRowid), {});
 }
 
+void SQLiteStore::countFileChanges(sqlite3* conn)
+{
+    if (!fileRowsChanged)
+        return;
+    fileRowsChanged = false;
+    // Readers that keep file rows would go on serving the old ones: a count
+    // that cannot move makes the scan fail (it removes nothing), and is logged.
+    if (!StoreSql::exec(conn, kCountFileChange))
+        scanFailure(QString::fromLatin1(kCountFileChange));
+}
+
 void SQLiteStore::stopNameIndexUpkeep(sqlite3* conn, bool failed)
 {
     if (!ftsUpkeep)
@@ -387,6 +401,7 @@ void SQLiteStore::writeLocked(const ScannedFile& file)
     if (++batchCount >= kBatchRows) {
         flushPendingRows();
         syncNameIndex(db);
+        countFileChanges(db);
         if (!StoreSql::exec(db, "COMMIT;"))
             scanFailure(QStringLiteral("COMMIT;"));
         beginBatch(db);
@@ -400,6 +415,7 @@ void SQLiteStore::flushPendingRows()
     if (pendingRows.empty())
         return;
     const int n = int(pendingRows.size());
+    fileRowsChanged = true;
     // A full group reuses the scan's prepared statement; a shorter last one is prepared for itself.
     sqlite3_stmt* stmt = n == kUpsertGroup ? insertStmt : prepare(upsertSql(n));
     if (!stmt) {
@@ -550,6 +566,7 @@ void SQLiteStore::removeUnseen(sqlite3* conn, const QString& root)
         && gone > 0) {
         if (ftsUpkeep && !run(QString::fromLatin1(kUnindexGone)))
             stopNameIndexUpkeep(conn, true);
+        fileRowsChanged = true;
         run(QString::fromLatin1(kDeleteGone));
     }
     if (gone > 0)
@@ -571,6 +588,7 @@ void SQLiteStore::finishScan(bool cancelled)
         if (complete)
             for (const QString& root : std::as_const(currentRoots))
                 removeUnseen(c, root);
+        countFileChanges(c);
         if (!StoreSql::exec(c, "COMMIT;"))
             recordSQLiteError(c, QStringLiteral("COMMIT;"));
         restoreOrderIndexes(c);
