@@ -549,11 +549,14 @@ private:
     bool ftsUpkeep = false;
     qint64 ftsWatermark = 0;
     QHash<qint64, QString> renamedRows;
-    // The file rows' change count (TableMark.h) moves once per scan transaction
-    // that changed rows: the count triggers are off with the name index's.
-    // Called before each of the scan's commits.
-    void countFileChanges(sqlite3* conn);
-    bool fileRowsChanged = false; // the open scan transaction wrote or removed file rows
+    // The file rows' change count (TableMark.h), which the scan moves itself:
+    // its triggers are off with the name index's. Called for a change of file
+    // rows about to be made (`before`) and just made: inside a transaction
+    // once, before its first change, so no change commits without it; outside
+    // one (every statement commits by itself) after each change. False when a
+    // count due before the change could not move: the change is not made.
+    bool countFileChange(sqlite3* conn, bool before);
+    bool fileCountMoved = false; // the open scan transaction has moved the count
     // The writer connection's settings before the scan raised them.
     qint64 savedCacheSize = -2000;
     qint64 savedAutocheckpoint = 1000;

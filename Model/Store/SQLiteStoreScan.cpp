@@ -124,7 +124,7 @@ void SQLiteStore::beginScan(const QStringList& roots, qint64 scanId)
         currentScanId = scanId;
         currentRoots = roots;
         scanFaulted = false;
-        fileRowsChanged = false;
+        fileCountMoved = false;
         walkIncomplete = false;
         keptFolders.clear();
         batchCount = 0;
@@ -314,15 +314,19 @@ void SQLiteStore::syncNameIndex(sqlite3* conn)
     ftsWatermark = scalarOnBound(conn, QString::fromLatin1(kMaxRowid), {});
 }
 
-void SQLiteStore::countFileChanges(sqlite3* conn)
+bool SQLiteStore::countFileChange(sqlite3* conn, bool before)
 {
-    if (!fileRowsChanged)
-        return;
-    fileRowsChanged = false;
-    // Readers that keep file rows would go on serving the old ones: a count
-    // that cannot move makes the scan fail (it removes nothing), and is logged.
-    if (!StoreSql::exec(conn, kCountFileChange))
+    const bool inTransaction = !sqlite3_get_autocommit(conn);
+    if (before != inTransaction || (inTransaction && fileCountMoved))
+        return true;
+    // Readers that keep file rows would go on serving the old ones: a change
+    // whose count cannot move is not made, and the scan fails (it removes nothing).
+    if (!StoreSql::exec(conn, kCountFileChange)) {
         scanFailure(QString::fromLatin1(kCountFileChange));
+        return false;
+    }
+    fileCountMoved = inTransaction;
+    return true;
 }
 
 void SQLiteStore::stopNameIndexUpkeep(sqlite3* conn, bool failed)
@@ -401,9 +405,9 @@ void SQLiteStore::writeLocked(const ScannedFile& file)
     if (++batchCount >= kBatchRows) {
         flushPendingRows();
         syncNameIndex(db);
-        countFileChanges(db);
         if (!StoreSql::exec(db, "COMMIT;"))
             scanFailure(QStringLiteral("COMMIT;"));
+        fileCountMoved = false;
         beginBatch(db);
         batchCount = 0;
         dropOrderIndexesIfWorthIt(db);
@@ -415,7 +419,10 @@ void SQLiteStore::flushPendingRows()
     if (pendingRows.empty())
         return;
     const int n = int(pendingRows.size());
-    fileRowsChanged = true;
+    if (!countFileChange(db, true)) {
+        pendingRows.clear();
+        return;
+    }
     // A full group reuses the scan's prepared statement; a shorter last one is prepared for itself.
     sqlite3_stmt* stmt = n == kUpsertGroup ? insertStmt : prepare(upsertSql(n));
     if (!stmt) {
@@ -464,6 +471,7 @@ void SQLiteStore::flushPendingRows()
         if (single)
             sqlite3_finalize(single);
     }
+    countFileChange(db, false);
     pendingRows.clear();
 }
 
@@ -566,8 +574,8 @@ void SQLiteStore::removeUnseen(sqlite3* conn, const QString& root)
         && gone > 0) {
         if (ftsUpkeep && !run(QString::fromLatin1(kUnindexGone)))
             stopNameIndexUpkeep(conn, true);
-        fileRowsChanged = true;
-        run(QString::fromLatin1(kDeleteGone));
+        if (countFileChange(conn, true) && run(QString::fromLatin1(kDeleteGone)))
+            countFileChange(conn, false);
     }
     if (gone > 0)
         exec(kClearGone);
@@ -588,9 +596,9 @@ void SQLiteStore::finishScan(bool cancelled)
         if (complete)
             for (const QString& root : std::as_const(currentRoots))
                 removeUnseen(c, root);
-        countFileChanges(c);
         if (!StoreSql::exec(c, "COMMIT;"))
             recordSQLiteError(c, QStringLiteral("COMMIT;"));
+        fileCountMoved = false;
         restoreOrderIndexes(c);
         // Name-index merging a first scan held goes back on, in a transaction of its own.
         if (StoreSql::exec(c, "BEGIN IMMEDIATE TRANSACTION;")) {
