@@ -172,6 +172,16 @@ bool runSize(int files, const QString& home, const std::string& exe)
     sqlite3* marker = nullptr;
     sqlite3_open_v2(QFile::encodeName(dbPath).constData(), &marker, SQLITE_OPEN_READWRITE, nullptr);
     sqlite3_busy_timeout(marker, 10000);
+    // The walk's pages (the time index, the newest rows) read once for both
+    // plans before anything is timed.
+    for (const bool indexed : {true, false}) {
+        exec(marker, indexed ? "INSERT OR REPLACE INTO meta(key,value) VALUES('fts_built','1')"
+                             : "DELETE FROM meta WHERE key='fts_built'");
+        if (auto store = MCPStore::init(dbPath))
+            for (const Kind* k : {&frequent, &shortFragment})
+                for (const QString& q : k->queries)
+                    store->searchFiles(q, 50);
+    }
     bool same = true;
     for (const bool indexed : {true, false}) {
         exec(marker, indexed ? "INSERT OR REPLACE INTO meta(key,value) VALUES('fts_built','1')"
