@@ -102,6 +102,29 @@ constexpr SchemaStatement kSchema[] = {
     {"CREATE TRIGGER IF NOT EXISTS mcp_exposure_count_delete AFTER DELETE ON mcp_exposure BEGIN "
      "UPDATE change_count SET n = n + 1 WHERE name = 'mcp_exposure'; END;",
      false},
+    // The same for the file rows and the analyses, whose columns the store
+    // keeps in memory for its searches (names, content, vectors): a commit
+    // elsewhere leaves them kept (TableMark.h). Only changes of the columns
+    // kept count; a scan, which runs without triggers, counts its own batches.
+    {"INSERT OR IGNORE INTO change_count(name, n) VALUES('file', 0), ('analysis', 0);", false},
+    {"CREATE TRIGGER IF NOT EXISTS file_count_insert AFTER INSERT ON file BEGIN "
+     "UPDATE change_count SET n = n + 1 WHERE name = 'file'; END;",
+     false},
+    {"CREATE TRIGGER IF NOT EXISTS file_count_update AFTER UPDATE OF id, path, name, ext, grp, size, modified, "
+     "is_package, is_dir ON file BEGIN UPDATE change_count SET n = n + 1 WHERE name = 'file'; END;",
+     false},
+    {"CREATE TRIGGER IF NOT EXISTS file_count_delete AFTER DELETE ON file BEGIN "
+     "UPDATE change_count SET n = n + 1 WHERE name = 'file'; END;",
+     false},
+    {"CREATE TRIGGER IF NOT EXISTS analysis_count_insert AFTER INSERT ON analysis BEGIN "
+     "UPDATE change_count SET n = n + 1 WHERE name = 'analysis'; END;",
+     false},
+    {"CREATE TRIGGER IF NOT EXISTS analysis_count_update AFTER UPDATE ON analysis BEGIN "
+     "UPDATE change_count SET n = n + 1 WHERE name = 'analysis'; END;",
+     false},
+    {"CREATE TRIGGER IF NOT EXISTS analysis_count_delete AFTER DELETE ON analysis BEGIN "
+     "UPDATE change_count SET n = n + 1 WHERE name = 'analysis'; END;",
+     false},
     {"CREATE TABLE IF NOT EXISTS glacier(id INTEGER PRIMARY KEY AUTOINCREMENT, orig_path TEXT, "
      "glacier_path TEXT, codec TEXT, name TEXT, ext TEXT, orig_size INTEGER, comp_size INTEGER, "
      "archived_at INTEGER);",

@@ -17,6 +17,7 @@
 #include "Model/Models/Collections.h"
 #include "Model/Models/GlacierItem.h"
 #include "Model/Store/ScanWriter.h"
+#include "Model/Store/TableMark.h"
 #include "Model/AssistantTools/AssistantSearchFilters.h"
 #include "Platform/KeptVectors.h"
 
@@ -548,6 +549,14 @@ private:
     bool ftsUpkeep = false;
     qint64 ftsWatermark = 0;
     QHash<qint64, QString> renamedRows;
+    // The file rows' change count (TableMark.h), which the scan moves itself:
+    // its triggers are off with the name index's. Called for a change of file
+    // rows about to be made (`before`) and just made: inside a transaction
+    // once, before its first change, so no change commits without it; outside
+    // one (every statement commits by itself) after each change. False when a
+    // count due before the change could not move: the change is not made.
+    bool countFileChange(sqlite3* conn, bool before);
+    bool fileCountMoved = false; // the open scan transaction has moved the count
     // The writer connection's settings before the scan raised them.
     qint64 savedCacheSize = -2000;
     qint64 savedAutocheckpoint = 1000;
@@ -634,15 +643,15 @@ private:
     // order SQLite gave them: file ids[i] has the vector vectors.vector(i) (its
     // blob's whole floats). Rows without a blob are left out.
     struct StoredVectors {
-        std::optional<qint64> version; // PRAGMA data_version of the vector reader before the read
+        std::optional<StoreSql::TableMark> version; // of embedding and file on the vector reader, before the read
         std::vector<qint64> ids;
         KeptVectors vectors;
     };
-    // The kept vectors, read again when another connection (this store's
-    // writers or another process) committed since the last read. Runs under
-    // vectorMutex on `conn`; nothing is kept between calls unless `conn` is
-    // the pool's vector reader (a read-only connection of the meaning search
-    // alone, whose data_version moves with every write).
+    // The kept vectors, read again when the vectors or the file rows changed
+    // (by this store's writers or another process) since the last read. Runs
+    // under vectorMutex on `conn`; nothing is kept between calls unless `conn`
+    // is the pool's vector reader (a read-only connection of the meaning
+    // search alone).
     const StoredVectors& storedVectors(sqlite3* conn);
     // The pool's vector reader (SQLiteStoreReadPool.cpp); nullptr when it could not be opened.
     sqlite3* vectorReader();
@@ -657,8 +666,8 @@ private:
     // ---- Analysis rows kept for the content search (SQLiteStoreEnrichedCache.cpp) ----
     // searchEnriched matched and ranked in memory over the kept rows of
     // "analysis JOIN file" (the searchable columns and those a result carries),
-    // read on a read-only connection of their own and read again when its
-    // data_version shows a commit. Nothing when the kept rows cannot give
+    // read on a read-only connection of their own and read again when the
+    // analyses or the file rows changed. Nothing when the kept rows cannot give
     // exactly the statement's answer (an order, a term or a stored value they
     // do not serve, no connection): then the SQL answers.
     std::optional<std::vector<ScannedFile>> searchEnrichedKept(const QStringList& terms,

@@ -4,10 +4,11 @@
 // the filter and the score) and at a million files that is one page read
 // after another; the kept rows are matched with LIKE's own rules and ranked
 // as the statement would rank them, without reading the database again
-// until it changes.
+// until the analyses or the file rows change (TableMark.h).
 #include "Model/Store/SQLiteStore.h"
 #include "Model/Store/KeptText.h"
 #include "Model/Store/StoreSql.h"
+#include "Model/Store/TableMark.h"
 
 #include <sqlite3.h>
 
@@ -68,7 +69,7 @@ struct SQLiteStore::KeptAnalysis {
     std::mutex mutex; // guards everything below
     sqlite3* conn = nullptr;   // read-only, of the kept rows alone
     bool opened = false;       // an attempt to open conn was made
-    std::optional<qint64> version; // PRAGMA data_version of conn at the read; none: nothing kept
+    std::optional<StoreSql::TableMark> version; // the mark of analysis and file at the read; none: nothing kept
     bool exact = false;        // every kept value is of a form served in memory
     bool numbersExact = false; // every size and modification time is an integer or NULL
 
@@ -187,9 +188,9 @@ struct SQLiteStore::KeptAnalysis {
         return true;
     }
 
-    // Reads the rows again when another connection committed since they were
-    // read (the connection is opened at the first call); false when they could
-    // not be read. The caller holds `mutex`.
+    // Reads the rows again when the analyses or the file rows changed since
+    // they were read (the connection is opened at the first call); false when
+    // they could not be read. The caller holds `mutex`.
     bool refresh(const QString& dbPath)
     {
         if (!opened) {
@@ -198,9 +199,9 @@ struct SQLiteStore::KeptAnalysis {
         }
         if (!conn || !StoreSql::exec(conn, "BEGIN"))
             return false;
-        // The version and the rows read in one read transaction, so the kept
-        // rows are those of the state the version names.
-        const std::optional<qint64> now = StoreSql::dataVersion(conn);
+        // The mark and the rows read in one read transaction, so the kept
+        // rows are those of the state the mark names.
+        const std::optional<StoreSql::TableMark> now = StoreSql::tableMark(conn, {"analysis", "file"});
         const bool current = now && (version == now || load());
         StoreSql::endRead(conn);
         if (current)

@@ -8,10 +8,11 @@
 // The kept text of a name is what the trigram index compares: the name folded
 // by the index's own tokenizer, so a term is found in it exactly when the
 // index matches the term's phrase. The names are read again in the background
-// when another connection has committed; until then the index answers.
+// when the file rows have changed (TableMark.h); until then the index answers.
 #include "Model/Store/SQLiteStore.h"
 #include "Model/Store/KeptText.h"
 #include "Model/Store/StoreSql.h"
+#include "Model/Store/TableMark.h"
 #include "Platform/SplitWork.h"
 
 #include <QHash>
@@ -105,6 +106,9 @@ private:
     Fts5Tokenizer* m_tokenizer = nullptr;
 };
 
+// Where the file rows stood: the names, groups, numbers and row ids kept all come from them.
+std::optional<StoreSql::TableMark> fileMark(sqlite3* conn) { return StoreSql::tableMark(conn, {"file"}); }
+
 bool ascii(const char* s, size_t n)
 {
     for (size_t i = 0; i < n; ++i)
@@ -135,7 +139,7 @@ struct SQLiteStore::KeptNames {
     // the next), its group, size and modification time as the index's row reader
     // reads them, and the NULL bits.
     struct Rows {
-        std::optional<qint64> version; // PRAGMA data_version of conn at the read
+        std::optional<StoreSql::TableMark> version; // the file rows' mark at the read
         bool numbersExact = true;      // every size and modification time is an integer or NULL
         std::vector<qint64> ids, modified, size;
         std::vector<quint8> flags;
@@ -187,7 +191,7 @@ struct SQLiteStore::KeptNames {
 
     // Reads every name on conn (the caller holds connMutex and has begun a
     // read transaction) into `rows`.
-    ReadEnd read(std::optional<qint64> version, Rows& rows)
+    ReadEnd read(std::optional<StoreSql::TableMark> version, Rows& rows)
     {
         rows.version = version;
         const qint64 expected = SQLiteStore::scalarOnBound(conn, QStringLiteral("SELECT COUNT(*) FROM file"), {});
@@ -271,13 +275,13 @@ struct SQLiteStore::KeptNames {
         return ReadEnd::kept;
     }
 
-    // Reads the names again on conn when its data_version moved since the last
-    // read that kept them or refused them. The caller holds connMutex.
+    // Reads the names again on conn when the file rows' mark moved since the
+    // last read that kept them or refused them. The caller holds connMutex.
     void refreshLocked()
     {
         if (!StoreSql::exec(conn, "BEGIN"))
             return;
-        const std::optional<qint64> version = StoreSql::dataVersion(conn);
+        const std::optional<StoreSql::TableMark> version = fileMark(conn);
         bool current = false;
         {
             std::lock_guard<std::mutex> lock(keptMutex);
@@ -332,7 +336,7 @@ struct SQLiteStore::KeptNames {
     }
 
     // The kept names, and the version of the last read (kept or not).
-    std::pair<std::shared_ptr<const Rows>, std::optional<qint64>> current()
+    std::pair<std::shared_ptr<const Rows>, std::optional<StoreSql::TableMark>> current()
     {
         std::lock_guard<std::mutex> lock(keptMutex);
         return {kept, keptVersionTried};
@@ -345,7 +349,7 @@ struct SQLiteStore::KeptNames {
 
     std::mutex keptMutex; // guards kept and keptVersionTried
     std::shared_ptr<const Rows> kept;
-    std::optional<qint64> keptVersionTried; // the state last read, when it was kept or refused
+    std::optional<StoreSql::TableMark> keptVersionTried; // the state last read, when it was kept or refused
 
     std::atomic<bool> loading{false}; // a background read is started or runs
     std::atomic<int> waitedReads{0};  // reads a caller waits for (refreshKeptNames)
@@ -429,7 +433,7 @@ std::optional<std::vector<ScannedFile>> SQLiteStore::searchFTSKept(const QString
     };
     std::optional<EndRead> reading;
     reading.emplace(k.conn);
-    const std::optional<qint64> version = StoreSql::dataVersion(k.conn);
+    const std::optional<StoreSql::TableMark> version = fileMark(k.conn);
     const auto [kept, tried] = k.current();
     if (!version || !kept || kept->version != version) {
         reading.reset();

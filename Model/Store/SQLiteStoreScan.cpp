@@ -73,6 +73,8 @@ constexpr const char* kAddRenamed = "INSERT INTO temp.fts_renamed(id, old_name) 
 // statistics refresh (or the next start) rebuilds it, and until then name
 // search keeps its non-FTS path.
 constexpr const char* kNameIndexStale = "DELETE FROM meta WHERE key='fts_built';";
+// One more change of the file rows, for the rows other connections keep (TableMark.h).
+constexpr const char* kCountFileChange = "UPDATE change_count SET n = n + 1 WHERE name = 'file';";
 // Near the top of the range SQLite hands out row ids at random, and a watermark
 // no longer tells new rows apart; the triggers then stay on.
 constexpr qint64 kWatermarkCeiling = std::numeric_limits<qint64>::max() / 2;
@@ -122,6 +124,7 @@ void SQLiteStore::beginScan(const QStringList& roots, qint64 scanId)
         currentScanId = scanId;
         currentRoots = roots;
         scanFaulted = false;
+        fileCountMoved = false;
         walkIncomplete = false;
         keptFolders.clear();
         batchCount = 0;
@@ -311,6 +314,21 @@ void SQLiteStore::syncNameIndex(sqlite3* conn)
     ftsWatermark = scalarOnBound(conn, QString::fromLatin1(kMaxRowid), {});
 }
 
+bool SQLiteStore::countFileChange(sqlite3* conn, bool before)
+{
+    const bool inTransaction = !sqlite3_get_autocommit(conn);
+    if (before != inTransaction || (inTransaction && fileCountMoved))
+        return true;
+    // Readers that keep file rows would go on serving the old ones: a change
+    // whose count cannot move is not made, and the scan fails (it removes nothing).
+    if (!StoreSql::exec(conn, kCountFileChange)) {
+        scanFailure(QString::fromLatin1(kCountFileChange));
+        return false;
+    }
+    fileCountMoved = inTransaction;
+    return true;
+}
+
 void SQLiteStore::stopNameIndexUpkeep(sqlite3* conn, bool failed)
 {
     if (!ftsUpkeep)
@@ -389,6 +407,7 @@ void SQLiteStore::writeLocked(const ScannedFile& file)
         syncNameIndex(db);
         if (!StoreSql::exec(db, "COMMIT;"))
             scanFailure(QStringLiteral("COMMIT;"));
+        fileCountMoved = false;
         beginBatch(db);
         batchCount = 0;
         dropOrderIndexesIfWorthIt(db);
@@ -400,6 +419,10 @@ void SQLiteStore::flushPendingRows()
     if (pendingRows.empty())
         return;
     const int n = int(pendingRows.size());
+    if (!countFileChange(db, true)) {
+        pendingRows.clear();
+        return;
+    }
     // A full group reuses the scan's prepared statement; a shorter last one is prepared for itself.
     sqlite3_stmt* stmt = n == kUpsertGroup ? insertStmt : prepare(upsertSql(n));
     if (!stmt) {
@@ -448,6 +471,7 @@ void SQLiteStore::flushPendingRows()
         if (single)
             sqlite3_finalize(single);
     }
+    countFileChange(db, false);
     pendingRows.clear();
 }
 
@@ -550,7 +574,8 @@ void SQLiteStore::removeUnseen(sqlite3* conn, const QString& root)
         && gone > 0) {
         if (ftsUpkeep && !run(QString::fromLatin1(kUnindexGone)))
             stopNameIndexUpkeep(conn, true);
-        run(QString::fromLatin1(kDeleteGone));
+        if (countFileChange(conn, true) && run(QString::fromLatin1(kDeleteGone)))
+            countFileChange(conn, false);
     }
     if (gone > 0)
         exec(kClearGone);
@@ -573,6 +598,7 @@ void SQLiteStore::finishScan(bool cancelled)
                 removeUnseen(c, root);
         if (!StoreSql::exec(c, "COMMIT;"))
             recordSQLiteError(c, QStringLiteral("COMMIT;"));
+        fileCountMoved = false;
         restoreOrderIndexes(c);
         // Name-index merging a first scan held goes back on, in a transaction of its own.
         if (StoreSql::exec(c, "BEGIN IMMEDIATE TRANSACTION;")) {

@@ -2,19 +2,20 @@
 // 100,000 vectors (200 MB of blobs) per query costs far more than scoring them.
 #include "Model/Store/SQLiteStore.h"
 #include "Model/Store/StoreSql.h"
+#include "Model/Store/TableMark.h"
 
 #include <sqlite3.h>
 
 #include <cstring>
 
-using StoreSql::dataVersion;
-
 const SQLiteStore::StoredVectors& SQLiteStore::storedVectors(sqlite3* conn)
 {
-    // The vector reader never writes, so its counter moves with every write of
-    // the store's own connections as well as of other processes. The counter is
-    // read before the rows: a commit in between makes the next call read again.
-    const std::optional<qint64> version = conn && conn == vectorReader() ? dataVersion(conn) : std::nullopt;
+    // The vectors and the file rows they are joined to: their change counts
+    // move with every write of them, by the store's own connections or another
+    // process (TableMark.h). The mark is read before the rows: a commit in
+    // between makes the next call read again.
+    const std::optional<StoreSql::TableMark> version =
+        conn && conn == vectorReader() ? StoreSql::tableMark(conn, {"embedding", "file"}) : std::nullopt;
     if (version && vectorCache.version == version)
         return vectorCache;
     StoredVectors& kept = vectorCache;

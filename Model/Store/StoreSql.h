@@ -89,19 +89,6 @@ inline std::vector<float> columnVector(sqlite3_stmt* stmt, int i)
     return out;
 }
 
-// PRAGMA data_version of `conn`: it changes whenever another connection
-// commits to the database. Nothing when it cannot be read.
-inline std::optional<qint64> dataVersion(sqlite3* conn)
-{
-    sqlite3_stmt* stmt = nullptr;
-    std::optional<qint64> version;
-    if (sqlite3_prepare_v2(conn, "PRAGMA data_version", -1, &stmt, nullptr) == SQLITE_OK
-        && sqlite3_step(stmt) == SQLITE_ROW)
-        version = sqlite3_column_int64(stmt, 0);
-    sqlite3_finalize(stmt);
-    return version;
-}
-
 // Runs one statement with no arguments; true on success.
 // Opens one connection to the database file at `path` with the given open
 // flags and busy time-out; on failure the handle is released and nullptr returned.

@@ -76,40 +76,51 @@ TEST(SQLiteStoreSchema, SecondStartChangesNothingAndLogsNothing)
     EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join('\n').toStdString();
 }
 
-// korvane-mcp keeps vectors and nominations in memory by these counts: every
-// change of either table moves its count, nothing else does, and an index made
+// korvane-mcp keeps vectors and nominations, the store its names, analyses
+// and vectors in memory by these counts: every change of a counted table (of
+// the file columns kept) moves its count, nothing else does, and an index made
 // before the counts existed gets them at its next open.
-TEST(SQLiteStoreSchema, ChangeCountsFollowVectorsAndNominationsOnlyAndReachOlderIndexes)
+TEST(SQLiteStoreSchema, ChangeCountsFollowTheirTablesOnlyAndReachOlderIndexes)
 {
     TempHome home;
     { SQLiteStore first; }
     const QString db = home.korvaneData() + "/korvane.sqlite";
     QStringList older;
-    for (const char* table : {"embedding", "mcp_exposure"})
+    for (const char* table : {"embedding", "mcp_exposure", "file", "analysis"})
         for (const char* event : {"insert", "update", "delete"})
             older << QStringLiteral("DROP TRIGGER %1_count_%2").arg(table, event);
     older << "DROP TABLE change_count";
     ASSERT_TRUE(SqliteFile::exec(db, older));
     { SQLiteStore second; }
-    auto counts = [&] { return SqliteFile::queryColumn(db, "SELECT name||' '||n FROM change_count ORDER BY name"); };
-    EXPECT_EQ(counts(), QStringList({"embedding 0", "mcp_exposure 0"}));
+    // The counts of analysis, embedding, file and mcp_exposure, in this order.
+    auto counts = [&] {
+        return SqliteFile::queryColumn(db, "SELECT n FROM change_count ORDER BY name").join(' ');
+    };
+    EXPECT_EQ(counts(), "0 0 0 0");
 
     struct Step {
         const char* sql;
-        QStringList after;
+        const char* after;
     };
     const Step steps[] = {
-        {"INSERT INTO file(path, name) VALUES('/a', 'a')", {"embedding 0", "mcp_exposure 0"}},
-        {"INSERT INTO audit_event(ts, verb) VALUES(1, 'read')", {"embedding 0", "mcp_exposure 0"}},
-        {"INSERT INTO analysis(path, summary) VALUES('/a', 's')", {"embedding 0", "mcp_exposure 0"}},
-        {"INSERT INTO embedding(path, dim, vec) VALUES('/a', 1, x'00000000')", {"embedding 1", "mcp_exposure 0"}},
-        {"INSERT OR REPLACE INTO embedding(path, dim, vec) VALUES('/a', 1, x'0000803f')",
-         {"embedding 2", "mcp_exposure 0"}},
-        {"UPDATE embedding SET vec = x'00000040'", {"embedding 3", "mcp_exposure 0"}},
-        {"DELETE FROM embedding", {"embedding 4", "mcp_exposure 0"}},
-        {"INSERT INTO mcp_exposure(path, allow_content) VALUES('/a', 0)", {"embedding 4", "mcp_exposure 1"}},
-        {"UPDATE mcp_exposure SET allow_content = 1", {"embedding 4", "mcp_exposure 2"}},
-        {"DELETE FROM mcp_exposure", {"embedding 4", "mcp_exposure 3"}},
+        {"INSERT INTO file(path, name) VALUES('/a', 'a')", "0 0 1 0"},
+        {"INSERT INTO audit_event(ts, verb) VALUES(1, 'read')", "0 0 1 0"},
+        {"INSERT INTO analysis(path, summary) VALUES('/a', 's')", "1 0 1 0"},
+        {"UPDATE analysis SET summary = 't'", "2 0 1 0"},
+        {"INSERT INTO embedding(path, dim, vec) VALUES('/a', 1, x'00000000')", "2 1 1 0"},
+        {"INSERT OR REPLACE INTO embedding(path, dim, vec) VALUES('/a', 1, x'0000803f')", "2 2 1 0"},
+        {"UPDATE embedding SET vec = x'00000040'", "2 3 1 0"},
+        {"DELETE FROM embedding", "2 4 1 0"},
+        {"INSERT INTO mcp_exposure(path, allow_content) VALUES('/a', 0)", "2 4 1 1"},
+        {"UPDATE mcp_exposure SET allow_content = 1", "2 4 1 2"},
+        {"DELETE FROM mcp_exposure", "2 4 1 3"},
+        // Columns no kept row holds leave the file count alone.
+        {"UPDATE file SET accessed = 5, indexed_at = 6, scan_id = 7, glacier_path = '/g'", "2 4 1 3"},
+        {"UPDATE file SET size = 10", "2 4 2 3"},
+        {"UPDATE file SET path = '/b', name = 'b'", "2 4 3 3"},
+        {"INSERT OR REPLACE INTO file(path, name) VALUES('/b', 'b2')", "2 4 4 3"},
+        {"DELETE FROM file", "2 4 5 3"},
+        {"DELETE FROM analysis", "3 4 5 3"},
     };
     for (const Step& s : steps) {
         ASSERT_TRUE(SqliteFile::exec(db, {s.sql})) << s.sql;

@@ -133,6 +133,16 @@ TEST(MCPStore, NameSearchEscapesPatternsAndFoldsOnlyAsciiCase)
         {"été", {"/d/été notes.txt"}},
         {"report", {"/d/report 50.txt", "/d/report 50%.txt"}},
         {"e \"q", {"/d/quote \"q\".txt"}},
+        {"\"", {"/d/quote \"q\".txt"}},
+        {"%", {"/d/report 50%.txt"}},
+        {"_", {"/d/a_b.txt"}},
+        {"REPORT", {"/d/report 50.txt", "/d/report 50%.txt"}},
+        {"Été", {"/d/Été.txt"}},
+        // The index folds É and é alike; LIKE does not, and decides.
+        {"ÉTÉ", {}},
+        // One and two characters: no trigram, the walk answers.
+        {"md", {"/d/README.md"}},
+        {"a", {"/d/README.md", "/d/back\\slash.txt", "/d/axb.txt", "/d/a_b.txt"}},
         {"nowhere", {}},
     };
     // The same answers through the name index and, as before the application
@@ -155,6 +165,55 @@ TEST(MCPStore, NameSearchEscapesPatternsAndFoldsOnlyAsciiCase)
     EXPECT_EQ(store->searchFiles("", 50).size(), files.size());
     EXPECT_EQ(store->searchFiles("", 0).size(), 1);
     EXPECT_EQ(paths(store->searchFiles("", 0)), QStringList{"/d/quote \"q\".txt"});
+}
+
+// Whichever plan answers (the name index's candidates for a rare fragment,
+// the walk in time order for a frequent or short one, or the walk alone before
+// the index is built), only shared files outside sensitive places come back,
+// newest first, cut at the limit.
+TEST(MCPStore, NameSearchKeepsSharingRulesAndLimitsInEveryPlan)
+{
+    TempHome home;
+    IndexFixture index(home);
+    index.run("BEGIN");
+    for (int i = 0; i < 12; ++i) {
+        const QString p = QStringLiteral("/s/plan %1.txt").arg(i, 2, 10, QLatin1Char('0'));
+        index.file(p, QString(), 1, 100 + i);
+        index.nominate(p);
+    }
+    index.file("/s/plan alpha.txt", QString(), 1, 50);
+    index.nominate("/s/plan alpha.txt");
+    index.file("/s/plan beta.txt", QString(), 1, 500); // not shared
+    index.file("/s/.ssh/plan key", QString(), 1, 600); // shared, but in a sensitive place
+    index.nominate("/s/.ssh/plan key");
+    index.run("COMMIT");
+
+    struct Case {
+        QString query;
+        qint64 limit;
+        QStringList expected;
+    };
+    const std::vector<Case> cases = {
+        {"alpha", 50, {"/s/plan alpha.txt"}},       // one candidate: the index's plan
+        {"plan", 3, {"/s/plan 11.txt", "/s/plan 10.txt", "/s/plan 09.txt"}}, // many: the walk
+        {"plan 0", 2, {"/s/plan 09.txt", "/s/plan 08.txt"}},
+        {"beta", 50, {}},
+        {"key", 50, {}},
+        {"n 1", 500, {"/s/plan 11.txt", "/s/plan 10.txt"}},
+        {"pl", 1, {"/s/plan 11.txt"}},
+    };
+    for (const bool indexBuilt : {true, false}) {
+        SCOPED_TRACE(indexBuilt ? "name index" : "walk");
+        if (indexBuilt) {
+            index.run("INSERT INTO file_fts(file_fts) VALUES('rebuild')");
+            index.run("INSERT OR REPLACE INTO meta(key,value) VALUES('fts_built','1')");
+        } else {
+            index.run("DELETE FROM meta WHERE key='fts_built'");
+        }
+        auto store = MCPStore::init();
+        for (const Case& c : cases)
+            EXPECT_EQ(paths(store->searchFiles(c.query, c.limit)), c.expected) << c.query.toStdString();
+    }
 }
 
 TEST(MCPStore, PackageMembersAreEverythingBelowTheFolderCaseSensitively)

@@ -180,7 +180,7 @@ TEST(McpVectorCache, OnlyChangesOfVectorsOrNominationsReadThemAgain)
         TempHome home;
         IndexFixture index(home);
         if (!counted) {
-            for (const char* table : {"embedding", "mcp_exposure"})
+            for (const char* table : {"embedding", "mcp_exposure", "file", "analysis"})
                 for (const char* event : {"insert", "update", "delete"})
                     index.run(QStringLiteral("DROP TRIGGER %1_count_%2").arg(table, event));
             index.run("DROP TABLE change_count");
