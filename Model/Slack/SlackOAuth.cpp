@@ -134,7 +134,8 @@ Answer send(const QUrl& url, const Options& options, const std::optional<QByteAr
     poll.stop();
 
     answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    answer.body = reply->readAll();
+    if (reply->isOpen())
+        answer.body = reply->readAll();
     const QNetworkReply::NetworkError error = reply->error();
     if (wasCancelled)
         answer.transport = SlackFailure::cancelled();

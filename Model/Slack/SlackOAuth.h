@@ -33,8 +33,11 @@
 namespace SlackOAuth {
 
 inline constexpr char redirectURI[] = "korvane://slack-callback";
-// Used when neither the environment nor the build names a client id.
-inline constexpr char builtInClientID[] = "7309415526402.7311824963153";
+// Used when neither the environment nor the build names a client id: the
+// Slack app registered for the product, once there is one. While it is
+// empty, a build without an id says so rather than sending the user to
+// Slack with an id Slack does not know.
+inline constexpr char builtInClientID[] = "";
 // Seconds a renewed token lasts when Slack does not say.
 inline constexpr int defaultRefreshLifetime = 43200;
 

@@ -21,7 +21,7 @@ const QDateTime clock0 = QDateTime::fromSecsSinceEpoch(1800000000, Qt::UTC);
 // The example of RFC 7636, appendix B.
 const unsigned char rfcOctets[32] = {116, 24,  223, 180, 151, 153, 224, 37, 79, 250, 96,  125, 216, 173, 187, 186,
                                      22,  212, 37,  77,  105, 214, 191, 240, 91, 88,  5,  88,  83,  132, 141, 121};
-const char rfcVerifier[] = "dBjftJeZ4CVP-mJ92K9CHWbnHa_YtVtS0iMUtbt9-mY";
+const char rfcVerifier[] = "dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk";
 const char rfcChallenge[] = "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM";
 
 QString described(const SlackFailure& f)
@@ -126,8 +126,10 @@ TEST(SlackOAuthClientID, FirstNonEmptyOfEnvironmentBuildAndDefault)
     ClientIDEnvironment restore;
     qputenv("KORVANE_SLACK_CLIENT_ID", "999.from-env");
     EXPECT_EQ(SlackOAuth::clientID(), "999.from-env");
+    qunsetenv("KORVANE_SLACK_CLIENT_ID");
+    const QString withoutEnvironment = SlackOAuth::clientID();
     qputenv("KORVANE_SLACK_CLIENT_ID", "");
-    EXPECT_NE(SlackOAuth::clientID(), "");
+    EXPECT_EQ(SlackOAuth::clientID(), withoutEnvironment);
 }
 
 TEST(SlackOAuthAuthorize, QueryCarriesTheItemsInOrder)

@@ -68,7 +68,8 @@ protected:
     // What a later process reads from the keyring.
     std::optional<SlackConnection> stored(const QString& team = "T1")
     {
-        return SlackKeychain(keyring, settings).loadAll().connections.value(team);
+        const SlackKeychain::Connections all = SlackKeychain(keyring, settings).loadAll().connections;
+        return all.contains(team) ? std::optional<SlackConnection>(all.value(team)) : std::nullopt;
     }
 };
 
@@ -77,9 +78,10 @@ protected:
 TEST_F(SlackTokenProviderTest, TokensWithFiveMinutesLeftOrNoExpiryAreHandedOutAsTheyAre)
 {
     const SlackConnection tenMinutes = expiringIn(600);
-    const SlackConnection exactlyFive = expiringIn(300);
-    SlackConnection noExpiry = expiringIn(0);
-    noExpiry.teamID = "T2";
+    SlackConnection exactlyFive = expiringIn(300);
+    exactlyFive.teamID = "T2";
+    SlackConnection noExpiry = expiringIn(-3600);
+    noExpiry.teamID = "T3";
     noExpiry.expiresAt.reset();
 
     for (const SlackConnection& c : {tenMinutes, exactlyFive, noExpiry}) {
