@@ -1,7 +1,10 @@
-// A Slack on 127.0.0.1 for the Web API client: answers are scripted per path
-// (in order; a path with no answer left gets 404) and every request is kept
-// with its query items in the order sent and its Authorization header. It
-// runs on the test's thread; the client's own event loop serves it.
+// A Slack on 127.0.0.1 for the Web API client and the sign-in: answers are
+// scripted per path (in order), or made by a responder for the path once the
+// script is used up (neither: 404). Every request is kept with its method,
+// its query items and form fields in the order sent, and its Authorization
+// and Content-Type headers. It runs on the test's thread; the client's own
+// event loop serves it, or the test's when the client runs on another thread.
+// While `holding`, requests are recorded but answered only on release().
 #pragma once
 
 #include <QByteArray>
@@ -11,12 +14,16 @@
 #include <QList>
 #include <QMap>
 #include <QPair>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrl>
 #include <QUrlQuery>
 
 #include <deque>
+#include <functional>
+#include <utility>
+#include <vector>
 #include <memory>
 
 class FakeSlackServer : public QObject {
@@ -31,6 +38,24 @@ public:
         QString path;
         QList<QPair<QString, QString>> query; // decoded, in order
         QByteArray authorization;             // empty when not sent
+        QByteArray method;
+        QByteArray contentType;               // empty when not sent
+        QByteArray body;
+        QList<QPair<QString, QString>> form;  // the body's form fields, decoded, in order
+        QStringList formNames() const
+        {
+            QStringList names;
+            for (const auto& [name, value] : form)
+                names << name;
+            return names;
+        }
+        QString field(const QString& name) const
+        {
+            for (const auto& [n, value] : form)
+                if (n == name)
+                    return value;
+            return {};
+        }
         QStringList queryNames() const
         {
             QStringList names;
@@ -83,6 +108,21 @@ public:
             m_answers[path].push_back(std::move(a));
     }
 
+    using Responder = std::function<Answer(const Request&)>;
+    // Answers every request to `path` that the script has no answer for.
+    void respond(const QString& path, Responder responder) { m_responders[path] = std::move(responder); }
+
+    bool holding = false;
+    // Answers the requests held so far, in the order they came.
+    void release()
+    {
+        holding = false;
+        const auto held = std::exchange(m_held, {});
+        for (const auto& [socket, request] : held)
+            if (socket)
+                answer(socket, request);
+    }
+
     QList<Request> requests;
     QList<Request> requestsTo(const QString& path) const
     {
@@ -103,28 +143,51 @@ private:
             if (end < 0)
                 return;
             const QList<QByteArray> lines = buffer->left(end).split('\n');
-            buffer->clear();
+            qsizetype length = 0;
+            for (const QByteArray& l : lines)
+                if (l.toLower().startsWith("content-length:"))
+                    length = l.mid(15).trimmed().toLongLong();
+            if (buffer->size() < end + 4 + length)
+                return; // the body is still coming
             Request r;
+            r.body = buffer->mid(end + 4, length);
+            buffer->clear();
+            r.method = lines.value(0).split(' ').value(0);
             const QUrl target(QString::fromLatin1(lines.value(0).split(' ').value(1)));
             r.path = target.path();
             for (const auto& [name, value] : QUrlQuery(target).queryItems(QUrl::FullyDecoded))
                 r.query << qMakePair(name, value);
-            for (const QByteArray& l : lines)
+            for (const QByteArray& l : lines) {
                 if (l.toLower().startsWith("authorization:"))
                     r.authorization = l.mid(14).trimmed();
+                if (l.toLower().startsWith("content-type:"))
+                    r.contentType = l.mid(13).trimmed();
+            }
+            if (r.contentType == "application/x-www-form-urlencoded") {
+                // "+" stands for a space in a form; everything else is %-encoded.
+                QByteArray body = r.body;
+                body.replace('+', ' ');
+                for (const auto& [name, value] : QUrlQuery(QString::fromLatin1(body)).queryItems(QUrl::FullyDecoded))
+                    r.form << qMakePair(name, value);
+            }
             requests << r;
-            answer(s, r.path);
+            if (holding)
+                m_held.push_back({QPointer<QTcpSocket>(s), r});
+            else
+                answer(s, r);
         });
         QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
     }
 
-    void answer(QTcpSocket* s, const QString& path)
+    void answer(QTcpSocket* s, const Request& r)
     {
         Answer a{404, "missing", {}};
-        auto it = m_answers.find(path);
+        auto it = m_answers.find(r.path);
         if (it != m_answers.end() && !it->empty()) {
             a = it->front();
             it->pop_front();
+        } else if (m_responders.contains(r.path)) {
+            a = m_responders[r.path](r);
         }
         QByteArray head = "HTTP/1.1 " + QByteArray::number(a.status) + " Answer\r\n";
         for (const auto& [name, value] : a.headers)
@@ -137,4 +200,6 @@ private:
 
     QTcpServer m_server;
     QMap<QString, std::deque<Answer>> m_answers;
+    QMap<QString, Responder> m_responders;
+    std::vector<std::pair<QPointer<QTcpSocket>, Request>> m_held;
 };
