@@ -967,6 +967,10 @@ public:
     // "Copy to folder": asks for a folder and copies the items into it
     // without replacing anything there.
     Q_INVOKABLE void copySelectionToFolder();
+    // "Password-protect .zip": asks for a password and a folder, then writes
+    // one password zip per ticked item there and keeps the passwords in the
+    // protected-items list (after the owner check, before any zip is made).
+    Q_INVOKABLE void promptSelectionPassword();
     // "Package as .zip": the ticked files packaged as one zip.
     Q_INVOKABLE void zipResultSelection();
     // "Archive to Glacier": after a warning, the ticked files (not folders) go
