@@ -1,15 +1,17 @@
 // Packaging files as one zip: the package sheet's prompt and the background
-// write. Passwords stay in the process (libarchive, AES-256).
+// write. Passwords stay in the process (libarchive, AES-256); a package's
+// password is kept in the protected-items list.
 #include "Model/AppState/AppState.h"
 
 #include "Model/Models/FileRowModel.h"
-#include "Model/Models/NotBuilt.h"
+#include "Model/Vault/VaultState.h"
 #include "Platform/Log.h"
 #include "Platform/Media/ZipWriter.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QPointer>
 
 namespace {
 
@@ -114,13 +116,22 @@ QString AppState::confirmPackage(const QString& password, const QUrl& destinatio
             showInFiles(*made);
             if (secret.isEmpty()) {
                 flashToast(QStringLiteral("Packaged .zip created."));
-            } else {
-                // Passwords are kept once the protected-files registry exists.
-                NotBuilt::note("ProtectedRegistry::save (vaults: package passwords)");
-                flashToast(QStringLiteral("Packaged .zip created (couldn't save the password)."));
+                if (clear)
+                    clear();
+                return;
             }
-            if (clear)
-                clear();
+            // The password goes to the protected-items list (after the owner
+            // check); the toast says it is there only when it was saved.
+            const ProtectedItem item{QFileInfo(*made).fileName(), *made, *made, false, clock(), secret};
+            QPointer<AppState> self(this);
+            vault()->recordProtected({item}, [self, clear](bool saved) {
+                if (!self)
+                    return;
+                self->flashToast(saved ? QStringLiteral("Packaged .zip created — password saved in Encrypt.")
+                                       : QStringLiteral("Packaged .zip created (couldn't save the password)."));
+                if (clear)
+                    clear();
+            });
         };
     });
     return {};

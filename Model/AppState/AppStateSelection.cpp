@@ -1,12 +1,14 @@
 // The actions of Find's selection panel on the ticked search results:
-// tagging, copying into a folder, packaging as one zip and archiving into
-// Glacier archives beside the files. The prompts run on the main thread; the
-// work runs in the background and reports back here.
+// tagging, copying into a folder, a password zip of each, packaging as one
+// zip and archiving into Glacier archives beside the files. The prompts run
+// on the main thread; the work runs in the background and reports back here.
 #include "Model/AppState/AppState.h"
 
 #include "Model/AppState/SelectionJobs.h"
 #include "Model/Models/NumberText.h"
 #include "Model/Store/SQLiteStore.h"
+#include "Model/Vault/VaultState.h"
+#include "Model/Vault/ZipLock.h"
 #include "Platform/Desktop/Trash.h"
 
 #include <QFileInfo>
@@ -21,6 +23,8 @@ QString counted(qint64 n, const QString& noun)
 }
 
 QString quoted(const QString& text) { return QChar(0x201C) + text + QChar(0x201D); }
+
+constexpr qsizetype kMinLockPassword = 4;
 
 } // namespace
 
@@ -107,6 +111,109 @@ void AppState::copySelectionToFolder()
                 self->flashToast(text);
                 self->m_find->clearResultSelection();
             };
+        });
+    });
+}
+
+void AppState::promptSelectionPassword()
+{
+    const qint64 n = m_find->selectedResultFiles().size();
+    if (n == 0)
+        return;
+    const Prompt prompt = Prompt::secretText(QStringLiteral("Password-protect"),
+                                             QStringLiteral("Make a password-protected .zip of each of ")
+                                                 + counted(n, QStringLiteral("selected item"))
+                                                 + QStringLiteral(". You'll choose where to save them."),
+                                             QStringLiteral("Continue"));
+    QPointer<AppState> self(this);
+    m_prompts->ask(prompt, [self, n](const PromptAnswer& answer) {
+        if (!self || !answer.confirmed())
+            return;
+        // Taken as typed: spaces are part of a password.
+        const QString password = answer.text;
+        if (password.size() < kMinLockPassword) {
+            self->flashToast(QStringLiteral("Password must be at least 4 characters."));
+            return;
+        }
+        Prompt panel = Prompt::open(QStringLiteral("Choose where to save the password-protected .zip")
+                                        + (n == 1 ? QString() : QStringLiteral("s")) + QLatin1Char('.'),
+                                    QString(), Prompt::Pick::folders, false);
+        panel.buttons = QStringList{QStringLiteral("Save here"), QStringLiteral("Cancel")};
+        panel.createFolders = true;
+        self->m_prompts->ask(panel, [self, password](const PromptAnswer& chosen) {
+            if (!self || !chosen.confirmed() || chosen.paths.isEmpty())
+                return;
+            const QString folder = chosen.paths.first();
+            const QFileInfo target(folder);
+            if (!target.isDir() || !target.isWritable()) {
+                self->flashToast(QStringLiteral("Can't save to ")
+                                 + quoted(target.fileName().isEmpty() ? folder : target.fileName())
+                                 + QStringLiteral(": the folder is missing or can't be written to."));
+                return;
+            }
+            const Files files = self->m_find->selectedResultFiles();
+            if (files.isEmpty())
+                return;
+            const int job = self->beginSelectionJob(QStringLiteral("Locking ") + grouped(files.size()) + QChar(0x2026));
+            // The zips, once the list can take their passwords.
+            auto lock = [self, files, folder, password, job] {
+                self->inBackground([self, files, folder, password, job]() -> std::function<void()> {
+                    QList<ProtectedItem> made;
+                    for (const ScannedFile& f : files) {
+                        const QFileInfo source(f.path);
+                        const QString to = VidaverEraru::uniqueZipURL(f.path, folder);
+                        if (VidaverEraru::zipLock(source.absolutePath(), source.fileName(), password, to))
+                            made << ProtectedItem{source.fileName(), f.path, to, f.isDir, QDateTime(), password};
+                    }
+                    return [self, made, job, tried = files.size()]() mutable {
+                        if (!self)
+                            return;
+                        if (made.isEmpty()) {
+                            self->endSelectionJob(job);
+                            self->flashToast(QStringLiteral("Couldn't make the password-protected .zip")
+                                             + (tried == 1 ? QString() : QStringLiteral("s")) + QLatin1Char('.'));
+                            return;
+                        }
+                        const QDateTime now = self->clock();
+                        for (ProtectedItem& item : made)
+                            item.date = now;
+                        const qint64 locked = made.size();
+                        self->vault()->recordProtected(made, [self, locked, job](bool saved) {
+                            if (!self)
+                                return;
+                            self->endSelectionJob(job);
+                            const QString zips = counted(locked, QStringLiteral("password-protected .zip"));
+                            // Claimed only when the list really holds the passwords.
+                            self->flashToast(
+                                saved ? QStringLiteral("Saved ") + zips
+                                        + QStringLiteral(" — saved .zip passwords are stored in Korvane Encrypt.")
+                                      : QStringLiteral("Made ") + zips
+                                        + QStringLiteral(", but the password couldn't be saved to your list in "
+                                                         "Korvane Encrypt."));
+                            self->m_find->clearResultSelection();
+                        });
+                    };
+                });
+            };
+            VaultState* vault = self->vault();
+            if (vault->registryUnlocked()) {
+                lock();
+                return;
+            }
+            // The owner check comes before any zip is made: recording nothing
+            // asks for the list's key, and a refusal leaves the list locked.
+            vault->recordProtected({}, [self, lock, job](bool) {
+                if (!self)
+                    return;
+                if (!self->vault()->registryUnlocked()) {
+                    self->endSelectionJob(job);
+                    // Declined, or the keyring could not keep the list's key.
+                    self->flashToast(QStringLiteral("No .zip made — saving the password needs your fingerprint or "
+                                                    "login password, and your login keyring."));
+                    return;
+                }
+                lock();
+            });
         });
     });
 }

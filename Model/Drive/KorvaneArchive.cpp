@@ -411,7 +411,7 @@ Extraction extract(const QString& archive, const std::optional<QString>& only, c
 
 } // namespace
 
-void placeWithoutReplacing(const QString& work, const QString& destination, Extraction& result)
+void placeExtracted(const QString& work, const QString& destination, Extraction& result)
 {
     moveOut(work, destination, result);
 }

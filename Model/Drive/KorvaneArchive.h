@@ -107,14 +107,14 @@ bool pack(const QString& directory, const QString& zip, const Toolbox& tools);
 // Unpacks a zip container into `destination`, as `unarchiveDirectory` does.
 Extraction unpack(const QString& zip, const QString& destination, const Toolbox& tools, const Limits& limits = {});
 
+// Moves everything extracted into the work folder `work` into `destination`
+// without replacing anything: a taken name gets a numbered one ("name 2.ext",
+// listed in `conflicts`); links and special files are left out (`skipped`);
+// files that cannot be moved stay in `work` (`keptWorkFolder`, `error`).
+void placeExtracted(const QString& work, const QString& destination, Extraction& result);
+
 // Whether a member name may be written below a destination: relative, not
 // empty, and without "." or ".." components.
 bool safeMemberPath(const QString& path);
-
-// Moves everything in the work folder `work` (real files and folders only;
-// links and special files are listed as skipped) into `destination`, never
-// replacing anything: a taken name gets a numbered one, reported as a
-// conflict. What could not be moved stays in `work`, named in the result.
-void placeWithoutReplacing(const QString& work, const QString& destination, Extraction& result);
 
 } // namespace KorvaneArchive

@@ -152,7 +152,7 @@ Extraction unpack(const QString& archivePath, const QString& destination, const 
             ::futimens(out.fd, times);
         }
     }
-    KorvaneArchive::placeWithoutReplacing(work.path(), destination, result);
+    KorvaneArchive::placeExtracted(work.path(), destination, result);
     if (!result.keptWorkFolder.isEmpty())
         work.setAutoRemove(false);
     result.ok = result.error.isEmpty();

@@ -181,10 +181,9 @@ Rectangle {
             }
             ActionButton {
                 objectName: "passwordZipButton"
-                available: false
                 symbol: "lock"
                 label: "Password-protect .zip…"
-                unavailableReason: "Password-protected copies arrive with Korvane Encrypt."
+                onActivated: panel.app.promptSelectionPassword()
             }
         }
     }

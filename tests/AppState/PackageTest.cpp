@@ -3,6 +3,7 @@
 // and what a failure keeps.
 #include "AppStateFixture.h"
 
+#include "tests/Preferences/MemorySecrets.h"
 #include "tests/support/MediaFixtures.h"
 
 #include <QDir>
@@ -65,6 +66,10 @@ TEST_F(AppStateTest, PackagingNothingSaysSoAndAShortPasswordIsRefused)
 
 TEST_F(AppStateTest, APackageIsWrittenShownInFilesAndThenClears)
 {
+    // A keyring that keeps nothing: the password cannot be listed.
+    auto secrets = std::make_shared<MemorySecrets>();
+    secrets->refuse = true;
+    adjustServices = [secrets](AppServices& s) { s.secrets = secrets; };
     AppState& st = start();
     QStringList shown;
     st.revealInFiles = [&](const QString& path) { shown << path; };

@@ -95,6 +95,13 @@ TEST_F(FindPanels, SelectionPanelActsOnTheTickedResults)
     EXPECT_EQ(state->find()->selectedResultIDs().size(), all);
     for (const QString& appearance : {QStringLiteral("light"), QStringLiteral("dark")})
         showAndKeep(QStringLiteral("SelectionPanel"), appearance, QSize(256, 420));
+    // The lock button is live: it asks for the password.
+    QQuickItem* lock = findItem(view->rootObject(), QStringLiteral("passwordZipButton"));
+    ASSERT_NE(lock, nullptr);
+    EXPECT_TRUE(lock->property("available").toBool());
+    QMetaObject::invokeMethod(lock, "activated");
+    EXPECT_EQ(state->prompts()->title(), QStringLiteral("Password-protect"));
+    state->prompts()->dismiss();
     // While a job on the selection runs, its line shows and the actions rest.
     state->setSelectionBusy(QStringLiteral("Archiving 12…"));
     for (const QString& appearance : {QStringLiteral("light"), QStringLiteral("dark")})
