@@ -31,6 +31,7 @@ LIB_PKGS=(
   libgphoto2-dev libudev-dev
   libxcb1-dev libxcb-keysyms1-dev libxcb-screensaver0-dev
   qtkeychain-qt6-dev
+  libpam0g-dev
   python3-venv python3-pandas python3-matplotlib python3-openpyxl
 )
 

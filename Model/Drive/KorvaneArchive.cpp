@@ -411,6 +411,11 @@ Extraction extract(const QString& archive, const std::optional<QString>& only, c
 
 } // namespace
 
+void placeExtracted(const QString& work, const QString& destination, Extraction& result)
+{
+    moveOut(work, destination, result);
+}
+
 bool safeMemberPath(const QString& path)
 {
     if (path.isEmpty() || path.startsWith(QLatin1Char('/')))

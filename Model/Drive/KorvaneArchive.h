@@ -107,6 +107,12 @@ bool pack(const QString& directory, const QString& zip, const Toolbox& tools);
 // Unpacks a zip container into `destination`, as `unarchiveDirectory` does.
 Extraction unpack(const QString& zip, const QString& destination, const Toolbox& tools, const Limits& limits = {});
 
+// Moves everything extracted into the work folder `work` into `destination`
+// without replacing anything: a taken name gets a numbered one ("name 2.ext",
+// listed in `conflicts`); links and special files are left out (`skipped`);
+// files that cannot be moved stay in `work` (`keptWorkFolder`, `error`).
+void placeExtracted(const QString& work, const QString& destination, Extraction& result);
+
 // Whether a member name may be written below a destination: relative, not
 // empty, and without "." or ".." components.
 bool safeMemberPath(const QString& path);

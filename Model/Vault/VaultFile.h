@@ -20,6 +20,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace VidaverEraru {
@@ -61,11 +62,25 @@ QByteArray randomData(int count);
 bool seal(const QString& parent, const QStringList& names, const QString& to, const Method& method,
           const QString& name, const Keys& keys);
 
+// The same, telling `progress` the vault bytes written so far after each
+// chunk; answering false stops the seal, which then fails and leaves nothing.
+bool seal(const QString& parent, const QStringList& names, const QString& to, const Method& method,
+          const QString& name, const Keys& keys, const std::function<bool(qint64 written)>& progress);
+
 // Checks and decrypts the vault at `path` and unpacks it into `to` (made when
 // missing). `passwords` only for password vaults.
 bool open(const QString& path, const std::optional<QStringList>& passwords, const QString& to, const Keys& keys);
 
 // The header, or nothing when the file fails any header check.
 std::optional<Header> readHeader(const QString& path);
+
+// The owner-only folder (0700) where opening keeps the decrypted archive until
+// it is unpacked: $XDG_CACHE_HOME/Korvane/vault-work.
+QString workFolder();
+
+// Removes what an interrupted seal or open left behind: everything in the work
+// folder, and the unfinished vaults ("<vault>.part-<random>") directly in
+// `vaultFolder`. Runs at start, before any seal or open.
+void cleanLeftovers(const QString& vaultFolder);
 
 } // namespace VidaverEraru
