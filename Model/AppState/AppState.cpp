@@ -49,6 +49,7 @@ AppState::AppState(AppServices services, QObject* parent) : QObject(parent), m_s
     m_cleanup = makeCleanup();
     m_drives = makeDrives();
     m_bundles = makeBundles();
+    m_vault = makeVault();
     readInitialState();
     m_sources = std::make_unique<SourcesState>(featureContext(), *m_scanner, *m_deviceWatcher);
     wireSources();

@@ -44,6 +44,7 @@
 #include "Model/Search/SearchPipeline.h"
 #include "Model/GlobalHotKey/GlobalHotKey.h"
 #include "Model/Bundles/BundlesState.h"
+#include "Model/Vault/VaultState.h"
 #include "Model/Cleanup/CleanupState.h"
 #include "Model/Collections/CollectionsState.h"
 #include "Model/Collections/PromptHost.h"
@@ -1126,6 +1127,21 @@ public:
 private:
     BundlesState* makeBundles();
     BundlesState* m_bundles = nullptr;
+
+public:
+    // ---- Vaults and protected files (VaultState; AppStateVault.cpp) ----
+    // The vault tab, the unlock sheet, quick lock and the protected list:
+    // `AppState.vault`. `unlockVaultPath` above mirrors the vault's.
+    Q_PROPERTY(VaultState* vault READ vault CONSTANT)
+    VaultState* vault() const { return m_vault; }
+    // Relists the vault folder (the Encrypt screen, each time it shows).
+    Q_INVOKABLE void refreshVaults();
+    // Records password zips made elsewhere in the protected list.
+    void recordProtected(const QList<ProtectedItem>& items, std::function<void(bool saved)> done);
+
+private:
+    VaultState* makeVault();
+    VaultState* m_vault = nullptr;
 
 public:
     // ---- Library clean-up and duplicates (CleanupState; AppStateCleanup.cpp) ----

@@ -12,11 +12,6 @@ void AppState::openQuickSearch()
     paletteRefresh();
 }
 
-void AppState::dismissVaultUnlock()
-{
-    setUnlockVaultPath(std::nullopt);
-}
-
 QString AppState::askEngine() const
 {
     // The engine the library chat would start with.

@@ -20,8 +20,10 @@
 #include "Model/Vault/ProtectedRegistry.h"
 #include "Model/Vault/VaultFile.h"
 #include "Model/Vault/VaultListModels.h"
+#include "Platform/TimerSource.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
@@ -57,7 +59,15 @@ public:
         // again when the clipboard still holds it.
         std::function<void(const QString& secret)> copySecret;
         std::function<void()> clearSecret;
+        // The Trash looked into for removed fingerprint vaults (the home
+        // Trash when empty).
+        QString trashDir;
     };
+
+    // The list locks itself this long after its last use.
+    static constexpr int autoLockMs = 5 * 60 * 1000;
+    // A copied password is taken off the clipboard after this long.
+    static constexpr int clipboardMs = 45 * 1000;
 
     VaultState(FeatureContext context, Services services, QObject* parent = nullptr);
 
@@ -135,10 +145,36 @@ signals:
     void protectedItemsChanged();
 
 private:
+    // Runs `fn` on the main thread with this object, unless it is gone by then.
+    static void publish(QPointer<VaultState> self, std::function<void(VaultState&)> fn);
+    // Runs `work` on the thread pool.
+    static void inBackground(std::function<void()> work);
+    TimerSource& timers();
+    VidaverEraru::Keys vaultKeys() const;
+    QString registryFile() const;
+    QString trashDir() const;
+    std::optional<VaultInfo> listedVault(const QString& path) const;
+    std::optional<ProtectedItem> listedItem(const QString& lockPath) const;
+    void showEncItems(const QList<EncItem>& rows);
+    void mergeEncItems(const QList<EncItem>& batch);
+    void finishBuild(bool ok, const QString& name, const QString& vaultPath, bool touchID);
+    void decryptVault(const VaultInfo& info, const std::optional<QStringList>& passwords);
+    // The list as it now is under `key`: held, shown and unlocked.
+    void showRegistry(const QByteArray& key, const QList<ProtectedItem>& items);
+    // Tells about a list file that did not open, or was set aside.
+    void reportRegistryFile(bool unreadable, const QString& setAside);
+    void finishQuickLock(const QByteArray& key, const ProtectedRegistry::Updated& result, int locked);
+    void armAutoLock();
+
     FeatureContext m_context;
     Services m_services;
     EncItemModel m_encItems;
     VaultInfoModel m_vaults;
     ProtectedItemModel m_protected;
     std::optional<QByteArray> m_registryKey;
+    bool m_fetchingRegistry = false;
+    TimerSource m_ownTimers;
+    std::unique_ptr<Debounce> m_autoLock;
+    quint64 m_copies = 0;
+    quint64 m_listings = 0;
 };

@@ -1,0 +1,25 @@
+// The vault state as the application holds it: the unlock sheet's flag on
+// AppState follows the vault's, and dismissing the sheet forgets what was typed.
+#include "tests/AppState/AppStateFixture.h"
+
+TEST_F(AppStateTest, UnlockSheetFlagFollowsTheVaultAndDismissForgetsPasswords)
+{
+    AppState& app = start();
+    ASSERT_NE(app.vault(), nullptr);
+    const QString vault = Paths::dataFolder() + "/Vaults/old.korvanevault";
+    ASSERT_TRUE(writeFile(vault, "damaged"));
+
+    app.vault()->openVault(vault);
+    EXPECT_EQ(app.unlockVaultPath(), std::optional<QString>(vault));
+    app.vault()->setUnlockPasswords({"one", "two", ""});
+
+    app.dismissVaultUnlock();
+    EXPECT_EQ(app.unlockVaultPath(), std::nullopt);
+    EXPECT_TRUE(app.vault()->unlockVaultPath().isEmpty());
+    EXPECT_EQ(app.vault()->unlockPasswords(), (QStringList{"", "", ""}));
+
+    // The vault's own toasts are the application's.
+    app.vault()->openVault(vault);
+    app.vault()->confirmUnlock();
+    EXPECT_EQ(app.toastMsg(), std::optional<QString>("Enter all three passwords."));
+}
