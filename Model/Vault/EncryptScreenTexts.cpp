@@ -140,7 +140,9 @@ QVariantList quickMetrics(bool registryUnlocked, bool fingerprint, qint64 protec
     return {
         tile(QStringLiteral("Format"), QStringLiteral(".zip"), QStringLiteral("opens on any computer")),
         tile(QStringLiteral("Password table"), table, QStringLiteral("stored on this computer")),
-        tile(QStringLiteral("Protected"), count(protectedCount), QStringLiteral("files & folders")),
+        // The list is empty while locked: its count is not known then, not 0.
+        tile(QStringLiteral("Protected"), registryUnlocked ? count(protectedCount) : QStringLiteral("—"),
+             QStringLiteral("files & folders")),
     };
 }
 

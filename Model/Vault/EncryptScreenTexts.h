@@ -65,7 +65,8 @@ QString sheetButton(bool unlocking);
 // ---- Quick-lock tab
 
 // The three figures ({k, v, note}): the list's state ("Unlocked", or what
-// opens it) and the number of protected items.
+// opens it) and the number of protected items ("—" while the list is locked,
+// when it is not known).
 QVariantList quickMetrics(bool registryUnlocked, bool fingerprint, qint64 protectedCount);
 QString quickNote();
 QString emptyList();

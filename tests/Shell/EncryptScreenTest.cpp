@@ -282,6 +282,9 @@ TEST_F(EncryptScreenTest, FilledVaultTabListsItemsAndVaultsWithTheirButtons)
         EXPECT_LT(item("vault:Damaged")->mapToScene({0, 0}).y(), item("vault:Photos")->mapToScene({0, 0}).y());
         EXPECT_LT(item("vault:Photos")->mapToScene({0, 0}).y(), item("vault:Taxes 2024")->mapToScene({0, 0}).y());
         shots(w, "encrypt-vault-filled-" + scheme);
+        scrollTo(item("vaultsLabel"));
+        shots(w, "encrypt-vault-list-" + scheme);
+        scrollTop();
 
         // While a vault is decrypted, every unlock button waits.
         vault().setUnlocking(true);
@@ -386,6 +389,7 @@ TEST_F(EncryptScreenTest, TabsLiveInTheStateAndRevealedPasswordsLiveWithThePage)
         // Locked: no count, and the card says the login password opens it.
         EXPECT_EQ(metric("quickMetric0"), ".zip");
         EXPECT_EQ(metric("quickMetric1"), "Password");
+        EXPECT_EQ(metric("quickMetric2"), QString::fromUtf8("—"));
         EXPECT_FALSE(item("protectedLabel")->property("count").isValid());
         EXPECT_TRUE(visible("lockedCard"));
         EXPECT_EQ(text("lockedSentence"), EncryptScreenTexts::lockedSentence(false));

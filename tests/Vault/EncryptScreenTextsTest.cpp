@@ -107,8 +107,9 @@ TEST_F(EncryptScreenTextsTest, QuickLockFiguresAndLockedCardFollowTheListAndTheF
         QString table, count, sentenceWords, button, icon;
     };
     const Case cases[] = {
-        {false, true, 0, "Fingerprint", "0", "your fingerprint", "Unlock with fingerprint", "touchid"},
-        {false, false, 0, "Password", "0", "your login password", "Unlock", "lock.open"},
+        // Locked: the list is not loaded, so its size is not known.
+        {false, true, 0, "Fingerprint", s("—"), "your fingerprint", "Unlock with fingerprint", "touchid"},
+        {false, false, 0, "Password", s("—"), "your login password", "Unlock", "lock.open"},
         {true, false, 2500, "Unlocked", "2,500", "your login password", "Unlock", "lock.open"},
         {true, true, 1, "Unlocked", "1", "your fingerprint", "Unlock with fingerprint", "touchid"},
     };
@@ -123,6 +124,7 @@ TEST_F(EncryptScreenTextsTest, QuickLockFiguresAndLockedCardFollowTheListAndTheF
         EXPECT_EQ(lockedButton(c.fingerprint), c.button);
         EXPECT_EQ(lockedButtonIcon(c.fingerprint), c.icon);
     }
+    EXPECT_EQ(tiles(quickMetrics(true, false, 0)).last(), "Protected=0 (files & folders)");
     EXPECT_EQ(emptyList(), "Nothing locked yet. Set a password above and choose a file or folder.");
 }
 
