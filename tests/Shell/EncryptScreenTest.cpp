@@ -453,6 +453,22 @@ TEST_F(EncryptScreenTest, TabsLiveInTheStateAndRevealedPasswordsLiveWithThePage)
         click(inside("protected:salary.xlsx", "protectedCopy"));
         EXPECT_EQ(state->toastMsg().value_or(""), "Password copied");
 
+        // The row's "Unlock…" and its menu's "Unlock to…" ask the same question.
+        const QString where = QString::fromUtf8("Where should “salary.xlsx” be unlocked to?");
+        click(inside("protected:salary.xlsx", "protectedUnlock"));
+        ASSERT_TRUE(waitUntil([&] { return state->prompts()->pending(); }, 3000));
+        EXPECT_EQ(state->prompts()->message(), where);
+        state->prompts()->dismiss();
+        settle(200);
+        click(inside("protected:salary.xlsx", "protectedMore"));
+        QQuickItem* entry = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (entry = shown(QString::fromUtf8("menuEntry:Unlock to…"))) != nullptr; }, 3000));
+        click(entry);
+        ASSERT_TRUE(waitUntil([&] { return state->prompts()->pending(); }, 3000));
+        EXPECT_EQ(state->prompts()->message(), where);
+        state->prompts()->dismiss();
+        settle(200);
+
         const QList<ProtectedItem> rows = vault().protectedModel()->rows();
         click("lockTableButton");
         EXPECT_FALSE(vault().registryUnlocked());
