@@ -252,6 +252,7 @@ void qml_register_types_Korvane_Collections();
 void qml_register_types_Korvane_Assistant();
 void qml_register_types_Korvane_Cleanup();
 void qml_register_types_Korvane_Bundles();
+void qml_register_types_Korvane_Vault();
 void qml_register_types_Korvane_Shell();
 
 namespace ShellQml {
@@ -271,6 +272,7 @@ void registerTypes(QQmlEngine& engine)
         qml_register_types_Korvane_Assistant();
         qml_register_types_Korvane_Cleanup();
         qml_register_types_Korvane_Bundles();
+        qml_register_types_Korvane_Vault();
         qml_register_types_Korvane_Shell();
         return true;
     }();

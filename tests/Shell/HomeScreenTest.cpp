@@ -107,13 +107,21 @@ TEST_F(HomeScreenTest, DotsAndCardsOpenTheirFeature)
     click(w, "findEntry");
     EXPECT_EQ(state->screen(), AppScreen::find);
 
-    // A feature that is not built yet opens its titled page.
     state->goScreen("home");
     settle(300);
     homeState().showCard(11);
     settle(500);
     click(w, "featureCard:Encrypt");
     EXPECT_EQ(state->screen(), AppScreen::encrypt);
+    EXPECT_TRUE(item("encryptScreen"));
+
+    // A feature that is not built yet opens its titled page.
+    state->goScreen("home");
+    settle(300);
+    homeState().showCard(12);
+    settle(500);
+    click(w, "featureCard:Cloud Drives");
+    EXPECT_EQ(state->screen(), AppScreen::cloud);
     EXPECT_TRUE(item("placeholderScreen"));
 }
 

@@ -1,0 +1,227 @@
+// The "Secure vault" tab: the files and folders chosen for a new vault, the
+// key method and its passwords, the encrypt button with its status line, and
+// the vaults already made. Everything shown is the vault state's; every
+// action calls one of its operations.
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Layouts
+import Korvane.Theme
+import Korvane.Shell
+import Korvane.Vault
+
+Column {
+    id: section
+    objectName: "vaultSection"
+    required property VaultState vault
+    readonly property bool fingerprintMethod: vault.encMethod === "touchID"
+    readonly property int vaultCount: vaultRows.count
+
+    width: parent ? parent.width : 600
+    spacing: 16
+
+    // 1. The figures.
+    RowLayout {
+        width: parent.width
+        spacing: 12
+        Repeater {
+            model: EncryptKit.vaultMetrics(section.vault.encMethod, section.vaultCount)
+            Metric {
+                required property var modelData
+                required property int index
+                objectName: "vaultMetric" + index
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                Layout.fillHeight: true
+                k: modelData.k
+                v: modelData.v
+                note: modelData.note
+                valueSize: index === 0 ? 20 : 26
+                valueColor: index === 0 ? Vesperin.sky : undefined
+                mint: index === 2
+            }
+        }
+    }
+
+    // 2-4. The files to encrypt.
+    SecLabel {
+        objectName: "encItemsLabel"
+        text: "Files to encrypt"
+        count: EncryptKit.encItemsCount(section.vault.encCount, section.vault.encBytes)
+    }
+    Row {
+        spacing: 10
+        CTA {
+            objectName: "encAdd"
+            title: "Add files or folders…"
+            icon: "plus"
+            small: true
+            onClicked: section.vault.addEncFilesPanel()
+        }
+        CTA {
+            objectName: "encClear"
+            visible: section.vault.encCount > 0
+            title: "Clear"
+            icon: "xmark"
+            ghost: true
+            small: true
+            onClicked: section.vault.clearEncItems()
+        }
+    }
+    Column {
+        objectName: "encItems"
+        visible: section.vault.encCount > 0
+        width: parent.width
+        spacing: 8
+        Repeater {
+            model: section.vault.encItems
+            EncItemRow {
+                id: encRow
+                objectName: "encItem:" + encRow.name
+                onRemove: section.vault.removeEncItem(encRow.path)
+            }
+        }
+    }
+
+    // 5-7. The key method and its panel.
+    SecLabel {
+        text: "Lock behind"
+    }
+    Row {
+        spacing: 8
+        Chip {
+            objectName: "methodPasswords"
+            icon: "key.horizontal"
+            title: "Three passwords"
+            active: !section.fingerprintMethod
+            onClicked: section.vault.encMethod = "passwords"
+        }
+        Chip {
+            objectName: "methodFingerprint"
+            icon: "touchid"
+            title: EncryptKit.fingerprintChip(section.vault.biometricsAvailable)
+            active: section.fingerprintMethod
+            disabled: !section.vault.biometricsAvailable
+            onClicked: section.vault.encMethod = "touchID"
+        }
+    }
+    Column {
+        objectName: "passwordsPanel"
+        visible: !section.fingerprintMethod
+        width: parent.width
+        spacing: 10
+        Repeater {
+            model: 3
+            PasswordRow {
+                id: encPasswordRow
+                objectName: "encPassword" + encPasswordRow.index
+                value: section.vault.encPasswords[encPasswordRow.index] ?? ""
+                onEdited: text => section.vault.setEncPassword(encPasswordRow.index, text)
+            }
+        }
+        Text {
+            objectName: "passwordsCaption"
+            width: parent.width
+            text: EncryptKit.passwordsCaption
+            wrapMode: Text.WordWrap
+            color: Vesperin.fgFaint
+            font.family: Vesperin.sans
+            font.pixelSize: 12
+        }
+        PortabilityNote {
+            objectName: "passwordsNote"
+            icon: "macbook.and.iphone"
+            tint: Vesperin.aurora
+            text: EncryptKit.passwordsNote
+        }
+    }
+    Column {
+        objectName: "fingerprintPanel"
+        visible: section.fingerprintMethod
+        width: parent.width
+        spacing: 8
+        Text {
+            objectName: "fingerprintCaption"
+            width: parent.width
+            text: EncryptKit.fingerprintCaption
+            wrapMode: Text.WordWrap
+            color: Vesperin.fgMuted
+            font.family: Vesperin.sans
+            font.pixelSize: 12
+        }
+        PortabilityNote {
+            objectName: "fingerprintNote"
+            icon: "lock.laptopcomputer"
+            tint: Vesperin.sky
+            text: EncryptKit.fingerprintNote
+        }
+    }
+
+    // 8. The encrypt row.
+    Item {
+        width: parent.width
+        height: encryptButton.height + 4
+        Text {
+            objectName: "encStatus"
+            visible: section.vault.encStatus !== ""
+            anchors.left: parent.left
+            anchors.right: encryptControls.left
+            anchors.rightMargin: 12
+            anchors.verticalCenter: encryptControls.verticalCenter
+            text: section.vault.encStatus
+            elide: Text.ElideRight
+            color: section.vault.encrypting ? Vesperin.sky : Vesperin.fgMuted
+            font.family: Vesperin.mono
+            font.pixelSize: 11
+            font.weight: Font.Medium
+        }
+        Row {
+            id: encryptControls
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            spacing: 6
+            KorvaneLoader {
+                objectName: "encSpinner"
+                visible: section.vault.encrypting
+                anchors.verticalCenter: parent.verticalCenter
+                width: 16
+                height: 16
+                accent: Vesperin.sky
+                density: 6
+            }
+            CTA {
+                id: encryptButton
+                objectName: "encryptVault"
+                title: "Encrypt vault"
+                icon: "lock.fill"
+                small: true
+                disabled: section.vault.encCount === 0 || section.vault.encrypting
+                onClicked: section.vault.buildVault()
+            }
+        }
+    }
+
+    // 9. The vaults.
+    Column {
+        objectName: "vaultList"
+        visible: section.vaultCount > 0
+        width: parent.width
+        spacing: 10
+        SecLabel {
+            objectName: "vaultsLabel"
+            text: "Your vaults"
+            count: EncryptKit.count(section.vaultCount)
+        }
+        Repeater {
+            id: vaultRows
+            model: section.vault.vaults
+            VaultRow {
+                id: vaultRow
+                objectName: "vault:" + vaultRow.name
+                unlocking: section.vault.unlocking
+                onReveal: AppState.showInFiles({path: vaultRow.path})
+                onTrash: section.vault.removeVaultEntry(vaultRow.path)
+                onUnlock: section.vault.openVault(vaultRow.path)
+            }
+        }
+    }
+}

@@ -1,0 +1,581 @@
+// The Encrypt page and the vault unlock sheet inside the main window, over
+// the vault state filled as its operations would fill it: vault files in the
+// vault folder (one opened with passwords, one with the fingerprint, one
+// damaged), files chosen for a new vault, and an unlocked protected list.
+// The figures, rows and enabled states of both tabs, the tabs kept in the
+// state and the revealed passwords kept by the page, and the sheet shown
+// exactly while a vault waits to be unlocked. Light and dark, wide and
+// narrow; set KORVANE_SHOTS_DIR to keep the screenshots.
+#include "tests/Shell/ShellWindowFixture.h"
+
+#include "Model/Vault/EncryptScreenTexts.h"
+#include "Model/Vault/VaultState.h"
+#include "tests/Preferences/MemorySecrets.h"
+#include "tests/support/PinnedLocale.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+#include <QThreadPool>
+#include <QtEndian>
+
+namespace {
+
+const QStringList kSchemes{QStringLiteral("light"), QStringLiteral("dark")};
+
+bool write(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// A vault file as the vault format lays it out: the magic, the header's
+// length and header, then a nonce, a body and a tag (never opened here).
+QByteArray vaultBytes(const QJsonObject& header, int body)
+{
+    const QByteArray json = QJsonDocument(header).toJson(QJsonDocument::Compact);
+    QByteArray len(4, '\0');
+    qToBigEndian<quint32>(quint32(json.size()), len.data());
+    return "KVT1" + len + json + QByteArray(12, 'n') + QByteArray(body, 'c') + QByteArray(16, 't');
+}
+
+ProtectedItem protectedItem(const QString& dir, const QString& name, bool isDir, const QString& password, QDateTime date)
+{
+    return ProtectedItem{name, dir + "/" + name, dir + "/" + name + ".zip", isDir, date, password};
+}
+
+} // namespace
+
+class EncryptScreenTest : public ShellWindowTest {
+protected:
+    void SetUp() override
+    {
+        ShellWindowTest::SetUp();
+        adjustServices = [this](AppServices& s) { s.secrets = secrets; };
+    }
+
+    VaultState& vault() { return *state->vault(); }
+
+    QString text(const QString& name)
+    {
+        QQuickItem* it = item(name);
+        return it ? it->property("text").toString() : QStringLiteral("<missing>");
+    }
+    bool visible(const QString& name) { return shown(name) != nullptr; }
+    bool disabled(QQuickItem* it) { return it && it->property("disabled").toBool(); }
+    QQuickItem* inside(const QString& within, const QString& name) { return findItem(item(within), name); }
+    QString insideText(const QString& within, const QString& name)
+    {
+        QQuickItem* it = inside(within, name);
+        return it ? it->property("text").toString() : QStringLiteral("<missing>");
+    }
+    QString metric(const QString& name) { return item(name) ? item(name)->property("v").toString() : "<missing>"; }
+
+    void click(QQuickItem* it)
+    {
+        ASSERT_TRUE(it);
+        ASSERT_TRUE(it->isVisible());
+        // Scrolled into view first, as a person would.
+        const QRectF where = it->mapRectToScene(QRectF(0, 0, it->width(), it->height()));
+        if (where.bottom() > window()->height() || where.top() < 60)
+            scrollTo(it);
+        QTest::mouseClick(window(), Qt::LeftButton, {}, it->mapToScene(QPointF(it->width() / 2, it->height() / 2)).toPoint());
+        settle(200);
+    }
+    void click(const QString& name)
+    {
+        QQuickItem* it = shown(name);
+        ASSERT_TRUE(it) << name.toStdString();
+        click(it);
+    }
+    void type(QQuickItem* field, const QString& text)
+    {
+        ASSERT_TRUE(field);
+        click(field);
+        for (const QChar c : text)
+            QTest::keyClick(window(), c.toLatin1());
+        settle(50);
+    }
+
+    // Scrolls the page so that `it` is in view.
+    void scrollTo(QQuickItem* it)
+    {
+        QQuickItem* page = item("encryptScreen")->childItems().value(0);
+        ASSERT_TRUE(page && it);
+        QQuickItem* content = page->property("contentItem").value<QQuickItem*>();
+        ASSERT_TRUE(content);
+        const double y = it->mapToItem(content, QPointF(0, 0)).y();
+        page->setProperty("contentY", std::clamp(y - 120, 0.0, std::max(0.0, page->property("contentHeight").toDouble() - page->height())));
+        settle(100);
+    }
+    void scrollTop()
+    {
+        item("encryptScreen")->childItems().value(0)->setProperty("contentY", 0);
+        settle(100);
+    }
+
+    QString vaultDir() const { return Paths::dataFolder() + "/Vaults"; }
+
+    // Three vault files: "Taxes 2024" (passwords, 3 items), "Photos"
+    // (fingerprint, 1 item) and a damaged one.
+    void makeVaults()
+    {
+        ASSERT_TRUE(write(vaultDir() + "/Taxes 2024.korvanevault",
+                          vaultBytes({{"method", "pw"}, {"salt", "AAECAwQFBgcICQoLDA0ODw=="}, {"iter", 200000},
+                                      {"files", 3}, {"name", "Taxes 2024"}},
+                                     2'400'000)));
+        ASSERT_TRUE(write(vaultDir() + "/Photos.korvanevault",
+                          vaultBytes({{"method", "bio"}, {"keyTag", "0F8FAD5B-D9CB-469F-A165-70867728950E"},
+                                      {"files", 1}, {"name", "Photos"}},
+                                     5000)));
+        ASSERT_TRUE(write(vaultDir() + "/Damaged.korvanevault", "KVT1 not a vault"));
+    }
+
+    // Files chosen for the next vault: a folder of two files and an empty file.
+    void chooseItems()
+    {
+        const QString src = home.home() + "/Documents";
+        ASSERT_TRUE(write(src + "/Reports/q3.pdf", QByteArray(1'000'000, 'r')));
+        ASSERT_TRUE(write(src + "/Reports/q4.pdf", QByteArray(500'000, 'r')));
+        ASSERT_TRUE(write(src + "/empty-notes.txt", QByteArray()));
+        vault().addEncPaths({src + "/Reports", src + "/empty-notes.txt"});
+        ASSERT_TRUE(waitUntil([&] { return vault().encCount() == 2; }));
+        settle(100);
+    }
+
+    // The protected list unlocked (the first unlock makes the list's key
+    // without asking) with a folder and two files recorded in it, whose
+    // passwords are short, middling and long.
+    void unlockList()
+    {
+        // A fresh list each time (a list made by an earlier state object
+        // would ask for the login password).
+        secrets->items.clear();
+        QFile::remove(ProtectedRegistry::fileURL());
+        vault().unlockRegistry();
+        ASSERT_TRUE(waitUntil([&] { return vault().registryUnlocked(); }));
+        const QString dir = home.home() + "/Documents";
+        const QDateTime when(QDate(2026, 3, 14), QTime(9, 26), Qt::LocalTime);
+        bool saved = false;
+        vault().recordProtected({protectedItem(dir, "salary.xlsx", false, "correct-horse-battery", when.addDays(-30)),
+                                 protectedItem(dir, "passport-scan.pdf", false, "blue-heron", when.addDays(-2)),
+                                 protectedItem(dir, "Contracts", true, "abc", when)},
+                                [&](bool ok) { saved = ok; });
+        ASSERT_TRUE(waitUntil([&] { return saved && vault().protectedModel()->rowCount() == 3; }));
+        settle(100);
+    }
+
+    // The list as the next unlock shows it again (that unlock would ask for
+    // the login password, which a test cannot give).
+    void showListAgain(const QList<ProtectedItem>& rows)
+    {
+        vault().protectedModel()->show(rows);
+        Q_EMIT vault().protectedItemsChanged();
+        vault().setRegistryUnlocked(true);
+        settle(100);
+    }
+
+    // Opens the page and waits for its own refresh of the vault folder.
+    QQuickWindow* openPage(const QString& scheme)
+    {
+        QQuickWindow* w = openOnScreen("encrypt", scheme);
+        if (!w)
+            return nullptr;
+        QThreadPool::globalInstance()->waitForDone(20000);
+        settle(200);
+        return w;
+    }
+
+    void leaveAndReturn()
+    {
+        state->goScreen("home");
+        settle(300);
+        state->goScreen("encrypt");
+        settle(500);
+        QThreadPool::globalInstance()->waitForDone(20000);
+        settle(200);
+    }
+
+    bool sheetShown()
+    {
+        QObject* s = sheet("unlockVaultPath");
+        return s && s->property("visible").toBool() && shown("vaultUnlockSheet");
+    }
+
+    std::shared_ptr<MemorySecrets> secrets = std::make_shared<MemorySecrets>();
+    PinnedLocale locale;
+};
+
+TEST_F(EncryptScreenTest, EmptyVaultTabShowsTheFiguresTheMethodsAndNoLists)
+{
+    for (const QString& scheme : kSchemes) {
+        QQuickWindow* w = openPage(scheme);
+        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+        ASSERT_TRUE(shown("encryptScreen")) << g_shellWarnings.join("\n").toStdString();
+        EXPECT_TRUE(visible("vaultSection"));
+        EXPECT_FALSE(visible("quickSection"));
+        EXPECT_TRUE(item("tabVault")->property("active").toBool());
+
+        EXPECT_EQ(metric("vaultMetric0"), "AES-256");
+        EXPECT_EQ(metric("vaultMetric1"), "3 passwords");
+        EXPECT_EQ(metric("vaultMetric2"), "0");
+        // No items: no count, no "Clear", no list, and nothing to encrypt.
+        EXPECT_FALSE(item("encItemsLabel")->property("count").isValid());
+        EXPECT_FALSE(visible("encClear"));
+        EXPECT_FALSE(visible("encItems"));
+        EXPECT_TRUE(disabled(item("encryptVault")));
+        EXPECT_FALSE(visible("encStatus"));
+        EXPECT_FALSE(visible("vaultList"));
+
+        // A fingerprint can't be checked here: the chip says so and does nothing.
+        EXPECT_EQ(insideText("methodFingerprint", "chipTitle"), "Fingerprint (unavailable)");
+        EXPECT_TRUE(item("methodFingerprint")->property("disabled").toBool());
+        click("methodFingerprint");
+        EXPECT_EQ(vault().encMethod(), "passwords");
+        EXPECT_TRUE(visible("passwordsPanel"));
+        EXPECT_FALSE(visible("fingerprintPanel"));
+        EXPECT_EQ(text("passwordsCaption"), EncryptScreenTexts::passwordsCaption());
+        for (int i = 0; i < 3; ++i) {
+            QQuickItem* field = inside("encPassword" + QString::number(i), "passwordField" + QString::number(i));
+            ASSERT_TRUE(field);
+            EXPECT_EQ(field->property("echoMode").toInt(), 2); // TextInput.Password
+            EXPECT_EQ(field->property("placeholderText").toString(), "Password " + QString::number(i + 1));
+        }
+        shots(w, "encrypt-vault-empty-" + scheme);
+        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+        engine.reset();
+        stop();
+    }
+}
+
+TEST_F(EncryptScreenTest, FilledVaultTabListsItemsAndVaultsWithTheirButtons)
+{
+    makeVaults();
+    for (const QString& scheme : kSchemes) {
+        QQuickWindow* w = openPage(scheme);
+        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+        // The page's own refresh listed the vault folder.
+        ASSERT_TRUE(waitUntil([&] { return shown("vault:Taxes 2024") != nullptr; }));
+        chooseItems();
+
+        EXPECT_EQ(item("encItemsLabel")->property("count").toString(), QString::fromUtf8("2 · 1.5 MB"));
+        EXPECT_TRUE(visible("encClear"));
+        EXPECT_EQ(insideText("encItem:Reports", "encItemSize"), "1.5 MB");
+        EXPECT_EQ(inside("encItem:Reports", "encItemIcon")->property("name").toString(), "folder.fill");
+        EXPECT_EQ(insideText("encItem:empty-notes.txt", "encItemSize"), QString::fromUtf8("—"));
+        EXPECT_EQ(inside("encItem:empty-notes.txt", "encItemIcon")->property("name").toString(), "doc.fill");
+        EXPECT_FALSE(disabled(item("encryptVault")));
+
+        EXPECT_EQ(metric("vaultMetric2"), "3");
+        EXPECT_EQ(item("vaultsLabel")->property("count").toString(), "3");
+        EXPECT_EQ(insideText("vault:Taxes 2024", "vaultDetail"), QString::fromUtf8("3 passwords · 3 items · 2.4 MB"));
+        EXPECT_EQ(inside("vault:Taxes 2024", "vaultUnlock")->property("title").toString(), QString::fromUtf8("Unlock…"));
+        EXPECT_EQ(insideText("vault:Photos", "vaultDetail").section(QString::fromUtf8(" · "), 0, 1),
+                  QString::fromUtf8("Fingerprint · 1 item"));
+        EXPECT_EQ(inside("vault:Photos", "vaultUnlock")->property("title").toString(), "Unlock (fingerprint)");
+        EXPECT_EQ(insideText("vault:Damaged", "vaultDetail").section(QString::fromUtf8(" · "), 0, 1),
+                  QString::fromUtf8("3 passwords · 0 items"));
+        // Sorted by name.
+        EXPECT_LT(item("vault:Damaged")->mapToScene({0, 0}).y(), item("vault:Photos")->mapToScene({0, 0}).y());
+        EXPECT_LT(item("vault:Photos")->mapToScene({0, 0}).y(), item("vault:Taxes 2024")->mapToScene({0, 0}).y());
+        shots(w, "encrypt-vault-filled-" + scheme);
+        scrollTo(item("vaultsLabel"));
+        shots(w, "encrypt-vault-list-" + scheme);
+        scrollTop();
+
+        // While a vault is decrypted, every unlock button waits.
+        vault().setUnlocking(true);
+        settle(50);
+        for (const QString name : {"Taxes 2024", "Photos", "Damaged"})
+            EXPECT_TRUE(disabled(inside("vault:" + name, "vaultUnlock"))) << name.toStdString();
+        vault().setUnlocking(false);
+        settle(50);
+        EXPECT_FALSE(disabled(inside("vault:Photos", "vaultUnlock")));
+
+        // While one is built: the status line in the accent, the spinner, the button waits.
+        vault().setEncStatus(QString::fromUtf8("Encrypting 2 items…"));
+        vault().setEncrypting(true);
+        settle(50);
+        EXPECT_TRUE(visible("encSpinner"));
+        EXPECT_TRUE(disabled(item("encryptVault")));
+        EXPECT_EQ(text("encStatus"), QString::fromUtf8("Encrypting 2 items…"));
+        EXPECT_EQ(item("encStatus")->property("color").value<QColor>(), Vesperin::instance()->sky());
+        vault().setEncrypting(false);
+        settle(50);
+        EXPECT_FALSE(visible("encSpinner"));
+        EXPECT_EQ(item("encStatus")->property("color").value<QColor>(), Vesperin::instance()->fgMuted());
+
+        // Removing a row: the other stays and the label follows at once.
+        click(inside("encItem:Reports", "encItemRemove"));
+        EXPECT_EQ(vault().encCount(), 1);
+        EXPECT_FALSE(item("encItem:Reports"));
+        EXPECT_EQ(item("encItemsLabel")->property("count").toString(), QString::fromUtf8("1 · —"));
+        click("encClear");
+        EXPECT_EQ(vault().encCount(), 0);
+        EXPECT_FALSE(visible("encItems"));
+        EXPECT_TRUE(disabled(item("encryptVault")));
+
+        // "Show in Files" shows the vault file itself.
+        QString revealed;
+        state->revealInFiles = [&](const QString& path) { revealed = path; };
+        scrollTo(item("vault:Photos"));
+        click(inside("vault:Photos", "vaultReveal"));
+        EXPECT_EQ(revealed, vaultDir() + "/Photos.korvanevault");
+        scrollTop();
+
+        // A vault that arrives while another page shows is listed on return.
+        ASSERT_TRUE(write(vaultDir() + "/Archive " + scheme + ".korvanevault",
+                          vaultBytes({{"method", "pw"}, {"salt", "AAECAwQFBgcICQoLDA0ODw=="}, {"iter", 200000},
+                                      {"files", 1}, {"name", "Archive"}},
+                                     100)));
+        leaveAndReturn();
+        EXPECT_TRUE(waitUntil([&] { return item("vault:Archive " + scheme) != nullptr; }));
+        ASSERT_TRUE(QFile::remove(vaultDir() + "/Archive " + scheme + ".korvanevault"));
+        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+        engine.reset();
+        stop();
+    }
+}
+
+TEST_F(EncryptScreenTest, PasswordFieldsWriteTheStateAndTheFingerprintMethodShowsItsOwnPanel)
+{
+    QQuickWindow* w = openPage("light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    type(inside("encPassword1", "passwordField1"), "second");
+    EXPECT_EQ(vault().encPasswords(), (QStringList{"", "second", ""}));
+    // The state emptying the passwords empties the fields.
+    vault().setEncPasswords({"", "", ""});
+    settle(50);
+    EXPECT_EQ(inside("encPassword1", "passwordField1")->property("text").toString(), "");
+
+    // A fingerprint method chosen while no fingerprint can be checked: the
+    // chip stays faint and disabled but drawn chosen, and the panel explains.
+    vault().setEncMethod("touchID");
+    settle(50);
+    EXPECT_EQ(metric("vaultMetric1"), "Fingerprint");
+    EXPECT_TRUE(item("methodFingerprint")->property("active").toBool());
+    EXPECT_TRUE(item("methodFingerprint")->property("disabled").toBool());
+    EXPECT_FALSE(visible("passwordsPanel"));
+    EXPECT_TRUE(visible("fingerprintPanel"));
+    EXPECT_EQ(text("fingerprintCaption"), EncryptScreenTexts::fingerprintCaption());
+    click("methodPasswords");
+    EXPECT_EQ(vault().encMethod(), "passwords");
+
+    // With a fingerprint reader the chip reads plainly and chooses the method.
+    vault().setBiometricsAvailable(true);
+    settle(50);
+    EXPECT_EQ(insideText("methodFingerprint", "chipTitle"), "Fingerprint");
+    click("methodFingerprint");
+    EXPECT_EQ(vault().encMethod(), "touchID");
+    vault().setEncMethod("passwords");
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+TEST_F(EncryptScreenTest, TabsLiveInTheStateAndRevealedPasswordsLiveWithThePage)
+{
+    for (const QString& scheme : kSchemes) {
+        QQuickWindow* w = openPage(scheme);
+        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+        click("tabQuick");
+        EXPECT_EQ(vault().encTab(), "quick");
+        EXPECT_TRUE(visible("quickSection"));
+        EXPECT_FALSE(visible("vaultSection"));
+        click("tabQuick"); // the tab already shown: nothing changes
+        EXPECT_TRUE(visible("quickSection"));
+
+        // Locked: no count, and the card says the login password opens it.
+        EXPECT_EQ(metric("quickMetric0"), ".zip");
+        EXPECT_EQ(metric("quickMetric1"), "Password");
+        EXPECT_EQ(metric("quickMetric2"), QString::fromUtf8("—"));
+        EXPECT_FALSE(item("protectedLabel")->property("count").isValid());
+        EXPECT_TRUE(visible("lockedCard"));
+        EXPECT_EQ(text("lockedSentence"), EncryptScreenTexts::lockedSentence(false));
+        EXPECT_EQ(item("unlockRegistry")->property("title").toString(), "Unlock");
+        EXPECT_EQ(item("unlockRegistry")->property("icon").toString(), "lock.open");
+        EXPECT_FALSE(visible("protectedList"));
+        EXPECT_EQ(item("quickPassword")->property("echoMode").toInt(), 2);
+        EXPECT_EQ(item("quickPassword")->property("placeholderText").toString(), "Password for this item");
+        scrollTo(item("protectedLabel"));
+        shots(w, "encrypt-quick-locked-" + scheme);
+        scrollTop();
+
+        vault().setBiometricsAvailable(true);
+        settle(50);
+        EXPECT_EQ(metric("quickMetric1"), "Fingerprint");
+        EXPECT_EQ(text("lockedSentence"), EncryptScreenTexts::lockedSentence(true));
+        EXPECT_EQ(item("unlockRegistry")->property("title").toString(), "Unlock with fingerprint");
+        EXPECT_EQ(item("unlockRegistry")->property("icon").toString(), "touchid");
+        vault().setBiometricsAvailable(false);
+
+        unlockList();
+        EXPECT_EQ(metric("quickMetric1"), "Unlocked");
+        EXPECT_EQ(metric("quickMetric2"), "3");
+        EXPECT_EQ(item("protectedLabel")->property("count").toString(), "3");
+        EXPECT_FALSE(visible("lockedCard"));
+        EXPECT_TRUE(visible("lockTable"));
+        // Hidden passwords: 6 bullets for 3 characters, 10 for 10, 12 for 21.
+        const QString bullet(QChar(0x2022));
+        EXPECT_EQ(insideText("protected:Contracts", "protectedPassword"), bullet.repeated(6));
+        EXPECT_EQ(insideText("protected:passport-scan.pdf", "protectedPassword"), bullet.repeated(10));
+        EXPECT_EQ(insideText("protected:salary.xlsx", "protectedPassword"), bullet.repeated(12));
+        EXPECT_TRUE(insideText("protected:Contracts", "protectedDetail").startsWith(QString::fromUtf8("Folder · locked Mar 14, 2026, ")));
+        EXPECT_TRUE(insideText("protected:salary.xlsx", "protectedDetail").startsWith(QString::fromUtf8("File · locked ")));
+        EXPECT_EQ(inside("protected:Contracts", "protectedIcon")->property("name").toString(), "folder.fill");
+        EXPECT_EQ(inside("protected:salary.xlsx", "protectedIcon")->property("name").toString(), "doc.fill");
+
+        // Revealing one row leaves the others hidden.
+        click(inside("protected:passport-scan.pdf", "protectedEye"));
+        EXPECT_EQ(insideText("protected:passport-scan.pdf", "protectedPassword"), "blue-heron");
+        EXPECT_EQ(inside("protected:passport-scan.pdf", "protectedEye")->property("icon").toString(), "eye.slash");
+        EXPECT_EQ(insideText("protected:Contracts", "protectedPassword"), bullet.repeated(6));
+        scrollTo(item("protectedLabel"));
+        shots(w, "encrypt-quick-unlocked-" + scheme);
+        scrollTop();
+
+        // Switching tabs keeps it revealed.
+        click("tabVault");
+        EXPECT_TRUE(visible("vaultSection"));
+        click("tabQuick");
+        EXPECT_EQ(insideText("protected:passport-scan.pdf", "protectedPassword"), "blue-heron");
+
+        // Leaving the page hides it again; the tab stays.
+        leaveAndReturn();
+        EXPECT_TRUE(visible("quickSection"));
+        EXPECT_EQ(insideText("protected:passport-scan.pdf", "protectedPassword"), bullet.repeated(10));
+
+        // "Lock table" locks the list and forgets what was revealed.
+        click(inside("protected:Contracts", "protectedEye"));
+        EXPECT_EQ(insideText("protected:Contracts", "protectedPassword"), "abc");
+        // The copy button of a hidden row copies through the state.
+        click(inside("protected:salary.xlsx", "protectedCopy"));
+        EXPECT_EQ(state->toastMsg().value_or(""), "Password copied");
+
+        // The row's "Unlock…" and its menu's "Unlock to…" ask the same question.
+        const QString where = QString::fromUtf8("Where should “salary.xlsx” be unlocked to?");
+        click(inside("protected:salary.xlsx", "protectedUnlock"));
+        ASSERT_TRUE(waitUntil([&] { return state->prompts()->pending(); }, 3000));
+        EXPECT_EQ(state->prompts()->message(), where);
+        state->prompts()->dismiss();
+        settle(200);
+        click(inside("protected:salary.xlsx", "protectedMore"));
+        QQuickItem* entry = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (entry = shown(QString::fromUtf8("menuEntry:Unlock to…"))) != nullptr; }, 3000));
+        click(entry);
+        ASSERT_TRUE(waitUntil([&] { return state->prompts()->pending(); }, 3000));
+        EXPECT_EQ(state->prompts()->message(), where);
+        state->prompts()->dismiss();
+        settle(200);
+
+        const QList<ProtectedItem> rows = vault().protectedModel()->rows();
+        click("lockTableButton");
+        EXPECT_FALSE(vault().registryUnlocked());
+        EXPECT_TRUE(visible("lockedCard"));
+        EXPECT_FALSE(item("protectedLabel")->property("count").isValid());
+        showListAgain(rows);
+        EXPECT_EQ(insideText("protected:Contracts", "protectedPassword"), bullet.repeated(6));
+
+        vault().setEncTab("vault");
+        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+        engine.reset();
+        stop();
+    }
+}
+
+TEST_F(EncryptScreenTest, QuickLockButtonsWaitWhileALockRunsAndAnEmptyListSaysSo)
+{
+    QQuickWindow* w = openPage("light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    click("tabQuick");
+    type(item("quickPassword"), "hunter22");
+    EXPECT_EQ(vault().quickPassword(), "hunter22");
+
+    vault().setQuickStatus(QString::fromUtf8("Locking 2 items…"));
+    vault().setQuickLocking(true);
+    settle(50);
+    EXPECT_TRUE(disabled(item("lockFiles")));
+    EXPECT_TRUE(disabled(item("lockFolders")));
+    EXPECT_TRUE(visible("quickSpinner"));
+    EXPECT_EQ(item("quickStatus")->property("color").value<QColor>(), Vesperin::instance()->sky());
+    vault().setQuickLocking(false);
+    settle(50);
+    EXPECT_FALSE(disabled(item("lockFiles")));
+    EXPECT_FALSE(visible("quickSpinner"));
+    EXPECT_EQ(item("quickStatus")->property("color").value<QColor>(), Vesperin::instance()->fgMuted());
+
+    // Unlocked and empty: the sentence, the count 0 and no "Lock table".
+    vault().setRegistryUnlocked(true);
+    settle(50);
+    EXPECT_TRUE(visible("protectedEmpty"));
+    EXPECT_EQ(text("protectedEmpty"), "Nothing locked yet. Set a password above and choose a file or folder.");
+    EXPECT_EQ(item("protectedLabel")->property("count").toString(), "0");
+    EXPECT_FALSE(visible("lockTable"));
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+TEST_F(EncryptScreenTest, UnlockSheetShowsExactlyWhileAVaultWaitsToBeUnlocked)
+{
+    makeVaults();
+    for (const QString& scheme : kSchemes) {
+        QQuickWindow* w = openPage(scheme);
+        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+        ASSERT_TRUE(waitUntil([&] { return shown("vault:Taxes 2024") != nullptr; }));
+        EXPECT_FALSE(sheetShown());
+
+        click(inside("vault:Taxes 2024", "vaultUnlock"));
+        ASSERT_TRUE(waitUntil([&] { return sheetShown(); }, 3000));
+        EXPECT_EQ(text("unlockTitle"), QString::fromUtf8("Unlock “Taxes 2024”"));
+        EXPECT_EQ(item("unlockConfirm")->property("title").toString(), "Unlock & decrypt");
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(inside("unlockPassword" + QString::number(i), "passwordField" + QString::number(i))
+                          ->property("echoMode").toInt(),
+                      2);
+
+        // Two fields filled: Return confirms nothing; the button says what is missing.
+        type(inside("unlockPassword0", "passwordField0"), "first");
+        type(inside("unlockPassword1", "passwordField1"), "second");
+        EXPECT_EQ(vault().unlockPasswords(), (QStringList{"first", "second", ""}));
+        QTest::keyClick(window(), Qt::Key_Return);
+        settle(100);
+        EXPECT_TRUE(sheetShown());
+        EXPECT_FALSE(state->toastMsg().has_value());
+        click("unlockConfirm");
+        EXPECT_TRUE(sheetShown());
+        EXPECT_EQ(state->toastMsg().value_or(""), "Enter all three passwords.");
+        EXPECT_EQ(vault().unlockPasswords(), (QStringList{"first", "second", ""}));
+        shots(w, "encrypt-unlock-sheet-" + scheme);
+
+        // While a vault is decrypted the button waits and says so.
+        vault().setUnlocking(true);
+        settle(50);
+        EXPECT_EQ(item("unlockConfirm")->property("title").toString(), QString::fromUtf8("Unlocking…"));
+        EXPECT_TRUE(disabled(item("unlockConfirm")));
+        vault().setUnlocking(false);
+        settle(50);
+
+        // The close button ends it.
+        click("unlockClose");
+        ASSERT_TRUE(waitUntil([&] { return !sheetShown(); }, 3000));
+        EXPECT_FALSE(state->unlockVaultPath().has_value());
+        EXPECT_TRUE(vault().unlockVaultPath().isEmpty());
+
+        // A long name is cut in the middle and the close button stays in the sheet.
+        vault().setUnlockVaultName("Quarterly statements, receipts and correspondence with the accountant 2019-2024");
+        vault().setUnlockVaultPath(vaultDir() + "/Quarterly.korvanevault");
+        ASSERT_TRUE(waitUntil([&] { return sheetShown(); }, 3000));
+        QQuickItem* title = item("unlockTitle");
+        EXPECT_LE(title->property("contentWidth").toDouble(), title->width() + 0.5);
+        EXPECT_TRUE(title->property("truncated").toBool());
+        QQuickItem* close = item("unlockClose");
+        QQuickItem* card = item("vaultUnlockSheet");
+        EXPECT_LE(close->mapToItem(card, QPointF(close->width(), 0)).x(), card->width());
+        shots(w, "encrypt-unlock-sheet-long-" + scheme);
+        click("unlockClose");
+        ASSERT_TRUE(waitUntil([&] { return !sheetShown(); }, 3000));
+        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+        engine.reset();
+        stop();
+    }
+}
