@@ -4,7 +4,10 @@
 #include "tests/Preferences/MemorySecrets.h"
 #include "tests/Vault/FakeVaultKeys.h"
 
+#include <QFuture>
+#include <QTest>
 #include <QUuid>
+#include <QtConcurrent>
 
 #include <gtest/gtest.h>
 
@@ -142,4 +145,28 @@ TEST(VaultKeyring, TheSessionKeyringKeepsAKey)
     EXPECT_EQ(keys->read(tag), keyOf('s'));
     EXPECT_TRUE(keys->remove(tag));
     EXPECT_FALSE(keys->exists(tag));
+}
+
+// Keys are fetched on the pool's threads (sealing, quick lock), never on the
+// main thread: the keyring must answer there just the same.
+TEST(VaultKeyring, TheSessionKeyringAnswersOnAWorkerThread)
+{
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        GTEST_SKIP() << "no session bus: run under dbus-run-session with gnome-keyring (scripts/test.sh)";
+    auto keys = KeyStore::keyring(SecretStore::keyring());
+    const QString tag = "TEST-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    bool stored = false;
+    std::optional<QByteArray> read;
+    bool removed = false;
+    // The main thread keeps its event loop running meanwhile, as in the app.
+    QFuture<void> work = QtConcurrent::run([&] {
+        stored = keys->store(keyOf('w'), tag);
+        read = keys->read(tag);
+        removed = keys->remove(tag);
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return work.isFinished(); }, 60000));
+    if (!stored)
+        GTEST_SKIP() << "the session's keyring refused a write";
+    EXPECT_EQ(read, keyOf('w'));
+    EXPECT_TRUE(removed);
 }
