@@ -2,9 +2,9 @@
 
 #include "Model/Drive/Compressor.h"
 #include "Model/Drive/KorvaneArchive.h"
-#include "Model/Vault/TarUnpack.h"
 #include "Model/Vault/AesGcmStream.h"
 #include "Model/Vault/KeyDerivation.h"
+#include "Model/Vault/TarUnpack.h"
 #include "Platform/Paths.h"
 #include "Platform/SafeMove.h"
 
@@ -26,6 +26,8 @@
 #include <limits>
 #include <cmath>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -154,6 +156,24 @@ bool writeAll(QFile& file, const QByteArray& bytes)
 }
 
 // Removes a partly written vault unless it was put into place.
+// An exclusive lock on a folder for as long as this lives.
+struct InUse {
+    int fd = -1;
+    explicit InUse(const QString& folder)
+    {
+        fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0)
+            ::flock(fd, LOCK_EX);
+    }
+    ~InUse()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    InUse(const InUse&) = delete;
+    InUse& operator=(const InUse&) = delete;
+};
+
 struct PartFile {
     QFile file;
     bool keep = false;
@@ -186,6 +206,8 @@ bool writeVault(const QString& parent, const QStringList& names, const QString& 
     PartFile part(target + QStringLiteral(".part-") + QString::fromLatin1(suffix));
     if (!part.file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return false;
+    // Held while the vault is written: another process's clean-up leaves it alone.
+    ::flock(part.file.handle(), LOCK_EX);
     const QByteArray json = header.toJson();
     // A header no reader would take (a name of megabytes) makes no vault.
     if (json.isEmpty() || json.size() > maxHeaderLength
@@ -417,6 +439,8 @@ bool open(const QString& path, const std::optional<QStringList>& passwords, cons
     QTemporaryDir work(workFolder() + QStringLiteral("/open-XXXXXX"));
     if (!work.isValid())
         return false;
+    // Held while this open uses the folder: another process's clean-up leaves it alone.
+    const InUse inUse(work.path());
     QFile plain(work.filePath(QStringLiteral("payload.tar.zst")));
     if (!plain.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return false;

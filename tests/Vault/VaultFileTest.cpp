@@ -580,7 +580,7 @@ TEST_F(VaultFileTest, TwoGigabytesSealAndOpenInLittleMemory)
     expectNoLeftovers();
 }
 
-TEST_F(VaultFileTest, KilledSealLeavesNoPlaintextAndCleanupTakesThePart)
+TEST_F(VaultFileTest, KilledSealLeavesNoPlaintextAndCleanupTakesThePartOnlyOnceItsSealIsGone)
 {
     ASSERT_TRUE(QFileInfo(kTool).isExecutable());
     // Incompressible bytes, so the vault grows as the items are read.
@@ -599,6 +599,9 @@ TEST_F(VaultFileTest, KilledSealLeavesNoPlaintextAndCleanupTakesThePart)
     while (!p.canReadLine() && p.state() == QProcess::Running)
         p.waitForReadyRead(-1);
     ASSERT_EQ(p.readLine().trimmed(), "stalled");
+    // While the seal lives, a clean-up (another process starting) leaves its vault alone.
+    cleanLeftovers(vaults);
+    ASSERT_EQ(filesBelow(vaults).size(), 1);
     ::kill(pid_t(p.processId()), SIGKILL);
     p.waitForFinished(-1);
 
