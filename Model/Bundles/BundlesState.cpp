@@ -2,6 +2,7 @@
 
 #include "Model/Bundles/BundleJobs.h"
 #include "Model/Models/NumberText.h"
+#include "Model/Models/PostBack.h"
 #include "Model/Models/SettingsKeys.h"
 #include "Model/Models/TypeGroups.h"
 #include "Model/Store/SQLiteStore.h"
@@ -44,17 +45,7 @@ BundlesState::BundlesState(FeatureContext context, Services services, QObject* p
 {
 }
 
-void BundlesState::post(std::function<void(BundlesState&)> fn)
-{
-    QPointer<BundlesState> self(this);
-    QMetaObject::invokeMethod(
-        this,
-        [self, fn = std::move(fn)] {
-            if (self)
-                fn(*self);
-        },
-        Qt::QueuedConnection);
-}
+void BundlesState::post(std::function<void(BundlesState&)> fn) { postBack(QPointer<BundlesState>(this), std::move(fn)); }
 
 QString BundlesState::host() const
 {

@@ -9,6 +9,7 @@
 #include "Model/Drive/KorvaneArchive.h"
 #include "Model/Models/FileRowModel.h"
 #include "Model/Models/NumberText.h"
+#include "Model/Models/PostBack.h"
 #include "Model/Models/SettingsKeys.h"
 #include "Model/Store/SQLiteStore.h"
 #include "Platform/Desktop/FileOpener.h"
@@ -218,13 +219,7 @@ void CompressState::runCompress(const Files& files, Codec codec)
 
 void CompressState::post(QPointer<CompressState> self, std::function<void(CompressState&)> fn)
 {
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self, fn = std::move(fn)] {
-            if (self)
-                fn(*self);
-        },
-        Qt::QueuedConnection);
+    postBack(std::move(self), std::move(fn));
 }
 
 void CompressState::startFile(const QString& name, qint64 size)

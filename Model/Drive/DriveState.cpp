@@ -10,6 +10,7 @@
 #include "Model/Drive/GlacierScreenTexts.h"
 #include "Model/Models/FileRowModel.h"
 #include "Model/Models/NumberText.h"
+#include "Model/Models/PostBack.h"
 
 #include "Platform/Desktop/FileOpener.h"
 
@@ -49,17 +50,7 @@ DriveState::~DriveState()
         m_glacierCancel->store(true);
 }
 
-void DriveState::post(std::function<void(DriveState&)> fn)
-{
-    QPointer<DriveState> self(this);
-    QMetaObject::invokeMethod(
-        this,
-        [self, fn = std::move(fn)] {
-            if (self)
-                fn(*self);
-        },
-        Qt::QueuedConnection);
-}
+void DriveState::post(std::function<void(DriveState&)> fn) { postBack(QPointer<DriveState>(this), std::move(fn)); }
 
 QString DriveState::driveName(const QString& drive) const { return QFileInfo(QDir::cleanPath(drive)).fileName(); }
 

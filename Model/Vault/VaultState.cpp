@@ -4,6 +4,7 @@
 #include "Model/Vault/VaultState.h"
 
 #include "Model/Models/NumberText.h"
+#include "Model/Models/PostBack.h"
 #include "Model/Vault/RetiredVaultKeys.h"
 #include "Model/Vault/VaultPaths.h"
 #include "Platform/Settings.h"
@@ -68,13 +69,7 @@ VaultState::VaultState(FeatureContext context, Services services, QObject* paren
 
 void VaultState::publish(QPointer<VaultState> self, std::function<void(VaultState&)> fn)
 {
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self, fn = std::move(fn)] {
-            if (self)
-                fn(*self);
-        },
-        Qt::QueuedConnection);
+    postBack(std::move(self), std::move(fn));
 }
 
 void VaultState::inBackground(std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); }
