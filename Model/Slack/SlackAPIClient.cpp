@@ -1,5 +1,7 @@
 #include "Model/Slack/SlackAPIClient.h"
 
+#include "Model/Slack/SlackReplyWait.h"
+
 #include <QCollator>
 #include <QDir>
 #include <QEventLoop>
@@ -96,17 +98,8 @@ private:
 
         Exchange e;
         QNetworkReply* reply = m_nam.get(request);
-        QEventLoop loop;
-        QTimer poll;
-        poll.setInterval(cancelPollMs);
-        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (cancelled(m_options.cancel)) {
-                e.wasCancelled = true;
-                reply->abort();
-            }
-        });
         auto statusOf = [reply] { return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(); };
-        QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
+        const QMetaObject::Connection reading = QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
             const int status = statusOf();
             const bool success = status >= 200 && status <= 299;
             if (!sink || !success || e.sinkFailure) {
@@ -118,11 +111,8 @@ private:
                 reply->abort();
             }
         });
-        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        poll.start();
-        if (!reply->isFinished())
-            loop.exec();
-        poll.stop();
+        e.wasCancelled = waitForReply(reply, m_options.cancel);
+        QObject::disconnect(reading);
 
         e.status = statusOf();
         if (reply->bytesAvailable() > 0) {

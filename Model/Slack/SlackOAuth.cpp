@@ -1,9 +1,9 @@
 #include "Model/Slack/SlackOAuth.h"
 
 #include "Model/Slack/SlackAPIClient.h"
+#include "Model/Slack/SlackReplyWait.h"
 
 #include <QCryptographicHash>
-#include <QEventLoop>
 #include <QHash>
 #include <QHostAddress>
 #include <QJsonDocument>
@@ -11,7 +11,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTimer>
 #include <QUrlQuery>
 
 #include <openssl/rand.h>
@@ -25,7 +24,6 @@
 namespace SlackOAuth {
 namespace {
 
-constexpr int cancelPollMs = 50;
 // Characters a query value may hold as they are (the scopes' commas, the
 // redirect address); "&", "=", "+" and "#" are always encoded.
 const QByteArray queryLiterals = QByteArrayLiteral(",:/@?");
@@ -117,21 +115,7 @@ Answer send(const QUrl& url, const Options& options, const std::optional<QByteAr
         reply = nam.get(request);
     }
 
-    bool wasCancelled = false;
-    QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(cancelPollMs);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (options.cancel && options.cancel->load()) {
-            wasCancelled = true;
-            reply->abort();
-        }
-    });
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    poll.start();
-    if (!reply->isFinished())
-        loop.exec();
-    poll.stop();
+    const bool wasCancelled = waitForReply(reply, options.cancel);
 
     answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->isOpen())
