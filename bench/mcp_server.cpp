@@ -7,6 +7,7 @@
 //                                      a given home keeps the index for profiling)
 #include "bench/MachineLine.h"
 #include "bench/McpChild.h"
+#include "bench/Percentile.h"
 #include "Model/Store/SQLiteStore.h"
 #include "Platform/SentenceEmbedding.h"
 
@@ -33,14 +34,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-double percentile(std::vector<double> v, double p)
-{
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
-}
 
 const char* const kWords[] = {
     "invoice", "budget",   "garden",   "holiday", "contract", "meeting", "report",  "tax",     "recipe",

@@ -14,6 +14,7 @@
 //   bench_name_search_load [rows] [folder]   (default 1000000, /var/tmp/korvane-bench-name-load;
 //                                            the folder keeps the index for a later run)
 #include "bench/MachineLine.h"
+#include "bench/Percentile.h"
 #include "bench/SyntheticIndex.h"
 #include "Model/Store/SQLiteStore.h"
 #include "Platform/SplitWork.h"
@@ -38,14 +39,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-double percentile(std::vector<double> v, double p)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
-}
 
 // Splitting as it was: the calling thread takes the first run, a thread
 // started for this call each of the others.
