@@ -7,6 +7,7 @@
 #include "Model/Enrichment/VisionCaption.h"
 #include "Model/LoginItem/LoginItem.h"
 #include "Model/Scanning/VolumeEvents.h"
+#include "Model/Search/FindState.h"
 #include "Model/Slack/SlackAccounts.h"
 #include "Model/Store/SQLiteStore.h"
 #include "Platform/IdleProbe.h"
@@ -19,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QJsonValue>
 #include <QPointer>
 #include <QThread>
@@ -201,6 +203,31 @@ protected:
         steps.clear();
         state = std::make_unique<AppState>(services());
         return *state;
+    }
+
+    // Indexes the items, starts, and shows them as Find's results, every one
+    // ticked (the selection panel's actions work on these).
+    AppState& startWithTicked(const QStringList& paths)
+    {
+        QList<ScannedFile> rows;
+        for (const QString& p : paths)
+            rows << fileEntry(p, QFileInfo(p).size(), QFileInfo(p).isDir());
+        addFiles(rows);
+        AppState& st = start();
+        st.revealInFiles = [](const QString&) {};
+        AppState::Files shown;
+        AppState::IdSet ticked;
+        for (const QString& p : paths) {
+            const std::optional<ScannedFile> row = st.store().fileRow(p);
+            EXPECT_TRUE(row.has_value()) << p.toStdString();
+            if (row) {
+                shown << *row;
+                ticked.insert(row->id);
+            }
+        }
+        st.find()->setDisplayResults(shown);
+        st.find()->setSelectedResultIDs(ticked);
+        return st;
     }
 
     // Ends the state object after its name index is settled, so no background

@@ -23,30 +23,6 @@ QStringList entriesOf(const QString& folder)
 
 class SelectionActionsTest : public AppStateTest {
 protected:
-    // Indexes the files and shows them as Find's results, every one ticked.
-    AppState& startWith(const QStringList& paths)
-    {
-        QList<ScannedFile> rows;
-        for (const QString& p : paths)
-            rows << fileEntry(p, QFileInfo(p).size(), QFileInfo(p).isDir());
-        addFiles(rows);
-        AppState& st = start();
-        st.revealInFiles = [](const QString&) {};
-        AppState::Files shown;
-        AppState::IdSet ticked;
-        for (const QString& p : paths) {
-            const std::optional<ScannedFile> row = st.store().fileRow(p);
-            EXPECT_TRUE(row.has_value()) << p.toStdString();
-            if (row) {
-                shown << *row;
-                ticked.insert(row->id);
-            }
-        }
-        st.find()->setDisplayResults(shown);
-        st.find()->setSelectedResultIDs(ticked);
-        return st;
-    }
-
     QString trashFiles() const { return home.dataHome() + "/Trash/files"; }
 };
 
@@ -85,7 +61,7 @@ TEST_F(SelectionActionsTest, CopyToFolderAsksCopiesWithAFreeNameAndUnticks)
     ASSERT_TRUE(writeFile(docs + "/report.pdf", "r"));
     ASSERT_TRUE(writeFile(docs + "/b.txt", "b"));
     ASSERT_TRUE(writeFile(out + "/report.pdf", "there before"));
-    AppState& st = startWith({docs + "/report.pdf", docs + "/b.txt"});
+    AppState& st = startWithTicked({docs + "/report.pdf", docs + "/b.txt"});
 
     // Cancelled: nothing copied, the ticks stay.
     st.copySelectionToFolder();
@@ -113,7 +89,7 @@ TEST_F(SelectionActionsTest, PackagingTheTickedFilesListsBothAndUnticksOnlyOnSuc
     const QString docs = home.root() + "/docs";
     ASSERT_TRUE(writeFile(docs + "/a.txt", "alpha"));
     ASSERT_TRUE(writeFile(docs + "/b.txt", "beta"));
-    AppState& st = startWith({docs + "/a.txt", docs + "/b.txt"});
+    AppState& st = startWithTicked({docs + "/a.txt", docs + "/b.txt"});
 
     // A zip that cannot be written keeps the ticks.
     st.zipResultSelection();
@@ -137,7 +113,7 @@ TEST_F(SelectionActionsTest, GlacierArchivesTheTickedFilesThenTrashesRecordsAndU
     const QString notes = home.root() + "/Notes";
     ASSERT_TRUE(writeFile(notes + "/a.txt", QByteArray(4000, 'a')));
     ASSERT_TRUE(writeFile(notes + "/b.txt", QByteArray(3000, 'b')));
-    AppState& st = startWith({notes + "/a.txt", notes + "/b.txt"});
+    AppState& st = startWithTicked({notes + "/a.txt", notes + "/b.txt"});
 
     st.glacierizeSelection();
     ASSERT_TRUE(st.prompts()->pending());
@@ -181,7 +157,7 @@ TEST_F(SelectionActionsTest, OneFileComesBackFromASharedArchiveWhichStaysForTheO
     const QString notes = home.root() + "/Notes";
     ASSERT_TRUE(writeFile(notes + "/a.txt", QByteArray(4000, 'a')));
     ASSERT_TRUE(writeFile(notes + "/b.txt", QByteArray(3000, 'b')));
-    AppState& st = startWith({notes + "/a.txt", notes + "/b.txt"});
+    AppState& st = startWithTicked({notes + "/a.txt", notes + "/b.txt"});
     st.glacierizeSelection();
     st.prompts()->answer(0);
     ASSERT_TRUE(waitUntil([&] { return st.toastMsg().has_value(); }));
@@ -228,7 +204,7 @@ TEST_F(SelectionActionsTest, RemovingOneRecordOfASharedArchiveKeepsTheArchive)
     const QString notes = home.root() + "/Notes";
     ASSERT_TRUE(writeFile(notes + "/a.txt", "alpha"));
     ASSERT_TRUE(writeFile(notes + "/b.txt", "beta"));
-    AppState& st = startWith({notes + "/a.txt", notes + "/b.txt"});
+    AppState& st = startWithTicked({notes + "/a.txt", notes + "/b.txt"});
     st.glacierizeSelection();
     st.prompts()->answer(0);
     ASSERT_TRUE(waitUntil([&] { return st.toastMsg().has_value(); }));
@@ -253,7 +229,7 @@ TEST_F(SelectionActionsTest, AFileThatCannotBeTrashedKeepsItsRowAndGetsNoRecord)
     const QString notes = home.root() + "/Notes";
     ASSERT_TRUE(writeFile(notes + "/a.txt", "alpha"));
     ASSERT_TRUE(writeFile(notes + "/b.txt", "beta"));
-    AppState& st = startWith({notes + "/a.txt", notes + "/b.txt"});
+    AppState& st = startWithTicked({notes + "/a.txt", notes + "/b.txt"});
     st.trashForGlacier = [&](const QString& path) {
         return path.endsWith("/b.txt") ? false : Trash::moveItem(path);
     };
@@ -275,7 +251,7 @@ TEST_F(SelectionActionsTest, NothingIsArchivedWithoutFilesOrWhenCancelled)
     const QString docs = home.root() + "/docs";
     ASSERT_TRUE(writeFile(docs + "/Photos/x.jpg", "x"));
     ASSERT_TRUE(writeFile(docs + "/a.txt", "a"));
-    AppState& st = startWith({docs + "/Photos", docs + "/a.txt"});
+    AppState& st = startWithTicked({docs + "/Photos", docs + "/a.txt"});
 
     st.find()->setSelectedResultIDs({st.store().fileRow(docs + "/Photos")->id});
     st.glacierizeSelection();
@@ -342,7 +318,7 @@ TEST_F(SelectionActionsTest, ATagIsTrimmedAddedToEveryTickedFileAndABlankOneDoes
     const QString docs = home.root() + "/docs";
     ASSERT_TRUE(writeFile(docs + "/a.txt", "a"));
     ASSERT_TRUE(writeFile(docs + "/b.txt", "b"));
-    AppState& st = startWith({docs + "/a.txt", docs + "/b.txt"});
+    AppState& st = startWithTicked({docs + "/a.txt", docs + "/b.txt"});
 
     st.promptSelectionTag();
     EXPECT_EQ(st.prompts()->title(), QString("Assign a tag"));
@@ -393,7 +369,7 @@ TEST_F(SelectionActionsTest, OverlappingJobsKeepTheStatusLineUntilTheLastEnds)
     ASSERT_TRUE(writeFile(docs + "/b.txt", "b"));
     ASSERT_TRUE(QDir().mkpath(one));
     ASSERT_TRUE(QDir().mkpath(two));
-    AppState& st = startWith({docs + "/a.txt", docs + "/b.txt"});
+    AppState& st = startWithTicked({docs + "/a.txt", docs + "/b.txt"});
 
     // Both start before either reports back (reports arrive through the event loop).
     st.copySelectionToFolder();

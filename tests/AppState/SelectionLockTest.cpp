@@ -46,30 +46,6 @@ protected:
         adjustServices = [this](AppServices& s) { s.secrets = secrets; };
     }
 
-    // Indexes the items and shows them as Find's results, every one ticked.
-    AppState& startWith(const QStringList& paths)
-    {
-        QList<ScannedFile> rows;
-        for (const QString& p : paths)
-            rows << fileEntry(p, QFileInfo(p).size(), QFileInfo(p).isDir());
-        addFiles(rows);
-        AppState& st = start();
-        st.revealInFiles = [](const QString&) {};
-        AppState::Files shown;
-        AppState::IdSet ticked;
-        for (const QString& p : paths) {
-            const std::optional<ScannedFile> row = st.store().fileRow(p);
-            EXPECT_TRUE(row.has_value()) << p.toStdString();
-            if (row) {
-                shown << *row;
-                ticked.insert(row->id);
-            }
-        }
-        st.find()->setDisplayResults(shown);
-        st.find()->setSelectedResultIDs(ticked);
-        return st;
-    }
-
     // The list as saved, opened with the key the keyring holds.
     QList<ProtectedItem> savedList()
     {
@@ -98,7 +74,7 @@ TEST_F(SelectionLockTest, EachTickedItemGetsItsOwnZipInTheChosenFolderAndItsPass
     ASSERT_TRUE(writeFile(docs + "/photo.jpg", "jpeg"));
     ASSERT_TRUE(writeFile(docs + "/Notes/a.txt", "alpha"));
     ASSERT_TRUE(writeFile(out + "/photo.zip", "someone else's"));
-    AppState& st = startWith({docs + "/photo.jpg", docs + "/Notes"});
+    AppState& st = startWithTicked({docs + "/photo.jpg", docs + "/Notes"});
 
     st.promptSelectionPassword();
     ASSERT_TRUE(st.prompts()->pending());
@@ -150,7 +126,7 @@ TEST_F(SelectionLockTest, AShortPasswordOrACancelStopsBeforeAnyPanel)
     const QString docs = home.root() + "/docs", out = home.root() + "/out";
     ASSERT_TRUE(writeFile(docs + "/a.txt", "a"));
     ASSERT_TRUE(QDir().mkpath(out));
-    AppState& st = startWith({docs + "/a.txt"});
+    AppState& st = startWithTicked({docs + "/a.txt"});
     struct Case {
         int button;
         const char* password;
@@ -180,7 +156,7 @@ TEST_F(SelectionLockTest, ADeclinedOwnerCheckWritesNoZip)
     ASSERT_TRUE(QDir().mkpath(out));
     // The list has its key already, so reading it takes the owner check.
     secrets->items.insert(registryAccount, QString::fromLatin1(QByteArray(32, 'k').toBase64()));
-    AppState& st = startWith({docs + "/a.txt"});
+    AppState& st = startWithTicked({docs + "/a.txt"});
 
     lockInto(st, "long enough", out);
     // The check asks for the login password in the window; the user cancels.
@@ -205,7 +181,7 @@ TEST_F(SelectionLockTest, ZipsWhosePasswordCouldNotBeSavedAreNotClaimedListed)
     // The list's file leads into a folder that is not there: it cannot be written.
     ASSERT_TRUE(QDir().mkpath(QFileInfo(ProtectedRegistry::fileURL()).absolutePath()));
     ASSERT_TRUE(QFile::link(home.root() + "/nowhere/protected.registry", ProtectedRegistry::fileURL()));
-    AppState& st = startWith({docs + "/a.txt"});
+    AppState& st = startWithTicked({docs + "/a.txt"});
 
     lockInto(st, "long enough", out);
     ASSERT_TRUE(waitUntil([&] { return st.selectionBusy().isEmpty(); }));
