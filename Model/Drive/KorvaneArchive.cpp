@@ -16,13 +16,6 @@
 
 namespace KorvaneArchive {
 
-namespace {
-
-const QString kTarZst = QStringLiteral(".tar.zst");
-const QString kZip = QStringLiteral(".zip");
-
-// A tool found by the lookup, else at its fixed place in /usr/bin. zstd has
-// no fixed place: without it the callers take their fallbacks.
 QString tool(const QString& name, const Toolbox& tools)
 {
     const QString found = Compressor::binary({name}, tools);
@@ -31,6 +24,11 @@ QString tool(const QString& name, const Toolbox& tools)
     const QFileInfo fixed(QStringLiteral("/usr/bin/") + name);
     return fixed.isFile() && fixed.isExecutable() ? fixed.absoluteFilePath() : QString();
 }
+
+namespace {
+
+const QString kTarZst = QStringLiteral(".tar.zst");
+const QString kZip = QStringLiteral(".zip");
 
 struct Pipe {
     bool ok = false; // both started and exited with status 0

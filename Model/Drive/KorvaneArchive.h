@@ -28,6 +28,11 @@ namespace KorvaneArchive {
 
 using Compressor::Toolbox;
 
+// Where the tool `name` (tar, zstd, zip, unzip) is: the lookup's answer, else
+// its fixed place in /usr/bin; empty when missing. zstd has no fixed place:
+// without it the callers take their fallbacks.
+QString tool(const QString& name, const Toolbox& tools);
+
 // One member of an archive as its listing shows it.
 struct Member {
     enum class Kind { file, folder, symlink, hardlink, other };

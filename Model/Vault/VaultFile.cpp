@@ -36,6 +36,7 @@ namespace VidaverEraru {
 namespace {
 
 using Compressor::Toolbox;
+using KorvaneArchive::tool;
 
 constexpr int magicSize = 4;
 constexpr qint64 prefixSize = 8;
@@ -117,17 +118,6 @@ std::optional<Prefix> readPrefix(QFile& file)
     if (!header)
         return std::nullopt;
     return Prefix{*header, prefixSize + length, size - prefixSize - length};
-}
-
-// A tool found by the lookup, else at its fixed place in /usr/bin (tar only:
-// zstd has no fixed place).
-QString tool(const QString& name, const Toolbox& tools)
-{
-    const QString found = Compressor::binary({name}, tools);
-    if (!found.isEmpty() || name == QLatin1String("zstd"))
-        return found;
-    const QFileInfo fixed(QStringLiteral("/usr/bin/") + name);
-    return fixed.isFile() && fixed.isExecutable() ? fixed.absoluteFilePath() : QString();
 }
 
 // The tools die with the thread that started them, so a killed app leaves no
