@@ -1,12 +1,12 @@
 #include "Model/Cleanup/Bin.h"
 
+#include "Platform/Desktop/Trash.h"
 #include "Platform/MountTable.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QTextStream>
 
 #include <algorithm>
@@ -85,10 +85,7 @@ qint64 walkSize(const QString& folder, int& budget)
 
 } // namespace
 
-QString homeTrash()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Trash");
-}
+QString homeTrash() { return Trash::homeFolder(); }
 
 QStringList trashFolders()
 {

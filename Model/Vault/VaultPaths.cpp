@@ -1,7 +1,5 @@
 #include "Model/Vault/VaultPaths.h"
 
-#include "Platform/Paths.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -76,7 +74,5 @@ QStringList trashedCopies(const QString& trashDir, const QString& originalPath)
     }
     return copies;
 }
-
-QString homeTrash() { return Paths::userDataRoot() + QStringLiteral("/Trash"); }
 
 } // namespace VaultPaths

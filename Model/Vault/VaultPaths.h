@@ -33,7 +33,4 @@ QString makeFreshFolder(const QString& parent, const QString& name);
 // info/*.trashinfo) that were moved there from `originalPath`.
 QStringList trashedCopies(const QString& trashDir, const QString& originalPath);
 
-// The home Trash: $XDG_DATA_HOME/Trash.
-QString homeTrash();
-
 } // namespace VaultPaths

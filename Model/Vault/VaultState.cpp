@@ -7,6 +7,7 @@
 #include "Model/Models/PostBack.h"
 #include "Model/Vault/RetiredVaultKeys.h"
 #include "Model/Vault/VaultPaths.h"
+#include "Platform/Desktop/Trash.h"
 #include "Platform/Settings.h"
 
 #include <QCollator>
@@ -85,7 +86,7 @@ QString VaultState::registryFile() const
 
 QString VaultState::trashDir() const
 {
-    return m_services.trashDir.isEmpty() ? VaultPaths::homeTrash() : m_services.trashDir;
+    return m_services.trashDir.isEmpty() ? Trash::homeFolder() : m_services.trashDir;
 }
 
 qint64 VaultState::encBytes() const

@@ -1,5 +1,7 @@
 #include "Platform/Desktop/Trash.h"
 
+#include "Platform/Paths.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -30,5 +32,7 @@ Report moveToTrash(const QStringList& paths)
     }
     return r;
 }
+
+QString homeFolder() { return Paths::userDataRoot() + QStringLiteral("/Trash"); }
 
 } // namespace Trash

@@ -19,4 +19,7 @@ Report moveToTrash(const QStringList& paths);
 // is, when the Trash reports it.
 bool moveItem(const QString& path, QString* location = nullptr);
 
+// The home Trash: $XDG_DATA_HOME/Trash (files/ and info/ below it).
+QString homeFolder();
+
 } // namespace Trash
