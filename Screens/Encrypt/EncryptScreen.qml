@@ -30,10 +30,8 @@ Rectangle {
 
     color: Vesperin.vesperin
 
-    Component.onCompleted: {
-        vault.refreshVaults();
-        vault.refreshBiometrics();
-    }
+    // The listing asks for the fingerprint reader's state too.
+    Component.onCompleted: vault.refreshVaults()
 
     PageScaffold {
         anchors.fill: parent
