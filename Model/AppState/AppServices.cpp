@@ -16,9 +16,11 @@
 
 void AppServices::fillDefaults()
 {
+    if (!slackKeychain)
+        slackKeychain = secrets ? std::make_shared<SlackKeychain>(secrets, Settings())
+                                : std::shared_ptr<SlackKeychain>(std::shared_ptr<SlackKeychain>(), &SlackKeychain::shared());
     if (!slack)
-        slack = secrets ? std::make_shared<SlackStoredAccounts>(std::make_shared<SlackKeychain>(secrets, Settings()))
-                        : std::make_shared<SlackStoredAccounts>();
+        slack = std::make_shared<SlackStoredAccounts>(slackKeychain);
     if (!makeScanner)
         makeScanner = [] { return std::make_unique<FileScanner>(); };
     if (!sharedDownloader)

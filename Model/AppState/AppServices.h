@@ -23,12 +23,15 @@ class OnDeviceLLM;
 class SQLiteStore;
 class SecretStore;
 class SlackAccounts;
+class SlackKeychain;
 class TimerSource;
 class VisionCaption;
 class VLMDownloader;
 class VolumeEvents;
 
 struct AppServices {
+    // The Slack connections' keyring items, and the start-up readers over them.
+    std::shared_ptr<SlackKeychain> slackKeychain;
     std::shared_ptr<SlackAccounts> slack;
     // Made in start-up order: scanner, (store), device watcher, downloader, bridge.
     std::function<std::unique_ptr<FileScanner>()> makeScanner;

@@ -44,6 +44,7 @@
 #include "Model/Search/SearchPipeline.h"
 #include "Model/GlobalHotKey/GlobalHotKey.h"
 #include "Model/Bundles/BundlesState.h"
+#include "Model/Slack/SlackState.h"
 #include "Model/Vault/VaultState.h"
 #include "Model/Cleanup/CleanupState.h"
 #include "Model/Collections/CollectionsState.h"
@@ -421,8 +422,6 @@ public:
     // Cloud drives
     QMap<QString, QPointer<QProcess>> mountProcs;
 
-    // Slack sync
-    std::function<void(const QUrl&)> slackOAuthWaiter;
 
     // Packaging: what the open package sheet will zip, and what runs after it.
     Files packageFiles;
@@ -1131,6 +1130,23 @@ public:
 private:
     BundlesState* makeBundles();
     BundlesState* m_bundles = nullptr;
+
+public:
+    // ---- Slack sync (SlackState; AppStateSlack.cpp) ----
+    // The Slack section of the Sources screen and the channel picker:
+    // `AppState.slack`. `slackConnections` and `slackWorkspaces` above follow it.
+    Q_PROPERTY(SlackState* slack READ slack CONSTANT)
+    SlackState* slack() const { return m_slack; }
+    // The reload (the Sources screen each time it shows, the timer's and the
+    // headless start) and the scheduled runs (the 60-second timer, the
+    // headless start, which quits at dueSlackSyncsFinished()).
+    Q_INVOKABLE void refreshSlackFileSync();
+    Q_INVOKABLE void runDueSlackSyncs();
+    Q_SIGNAL void dueSlackSyncsFinished();
+
+private:
+    SlackState* makeSlack();
+    SlackState* m_slack = nullptr;
 
 public:
     // ---- Vaults and protected files (VaultState; AppStateVault.cpp) ----

@@ -125,11 +125,7 @@ void AppState::handleIncomingURL(const QUrl& url)
     }
     if (host == QLatin1String("slack-callback")) {
         emit activateRequested();
-        if (slackOAuthWaiter) {
-            auto waiter = std::move(slackOAuthWaiter);
-            slackOAuthWaiter = nullptr;
-            waiter(url);
-        }
+        m_slack->resumeSignIn(url);
         return;
     }
 

@@ -97,7 +97,9 @@ void AppDelegate::runHeadless()
     // without that signal the work is done when the call returns.
     const int finished = m_state->metaObject()->indexOfSignal("dueSlackSyncsFinished()");
     if (finished >= 0) {
-        connect(m_state.get(), SIGNAL(dueSlackSyncsFinished()), this, SIGNAL(headlessRunFinished()));
+        // Queued: the runs may all end before the event loop has started.
+        connect(m_state.get(), SIGNAL(dueSlackSyncsFinished()), this, SIGNAL(headlessRunFinished()),
+                Qt::QueuedConnection);
         invokeIfPresent("runDueSlackSyncs");
         return;
     }

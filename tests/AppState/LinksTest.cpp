@@ -91,11 +91,11 @@ TEST_F(LinksTest, SlackCallbackResumesTheWaitingSignInOnce)
 {
     AppState& st = startWithActions();
     QList<QUrl> resumed;
-    st.slackOAuthWaiter = [&](const QUrl& u) { resumed << u; };
+    st.slack()->oauthWaiter = [&](std::optional<QUrl> u) { resumed << u.value_or(QUrl()); };
     st.handleIncomingLink("korvane://slack-callback?code=abc");
     ASSERT_EQ(resumed.size(), 1);
     EXPECT_EQ(resumed.first().query(), "code=abc");
-    EXPECT_FALSE(st.slackOAuthWaiter);
+    EXPECT_FALSE(st.slack()->oauthWaiter);
     st.handleIncomingLink("korvane://slack-callback?code=again"); // nothing waiting
     EXPECT_EQ(resumed.size(), 1);
     EXPECT_EQ(activations, 2);

@@ -1,0 +1,75 @@
+// What Slack sync (SlackState) reaches of the rest of the application: the
+// keyring, the browser, the folder panel, the systemd timer, the index
+// sources and the scanner.
+#include "Model/AppState/AppState.h"
+
+#include "Model/Slack/SlackAccounts.h"
+#include "Model/Slack/SlackKeychain.h"
+#include "Model/Slack/SlackSyncSchedule.h"
+#include "Model/Slack/SlackTokenProvider.h"
+
+#include <QDesktopServices>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+
+// The start-up readers answer in variants; keep the values that are what
+// they say (a test's stand-in may answer with something else).
+template <class T>
+QMap<QString, T> typedValues(const QVariantMap& values)
+{
+    QMap<QString, T> out;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        if (it.value().metaType() == QMetaType::fromType<T>())
+            out.insert(it.key(), it.value().value<T>());
+    return out;
+}
+
+template <class T>
+QVariantMap variantValues(const QMap<QString, T>& values)
+{
+    QVariantMap out;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        out.insert(it.key(), QVariant::fromValue(it.value()));
+    return out;
+}
+
+} // namespace
+
+SlackState* AppState::makeSlack()
+{
+    SlackState::Services s;
+    s.keychain = m_services.slackKeychain;
+    s.accounts = m_services.slack;
+    s.tokens = std::make_shared<SlackTokenProvider>(*s.keychain);
+    s.openURL = [this](const QUrl& url) {
+        return openExternalURL ? openExternalURL(url) : QDesktopServices::openUrl(url);
+    };
+    s.prompter = m_prompts;
+    s.updateSchedule = [](bool enabled) {
+        // systemctl is a child process: never on the main thread.
+        (void)QtConcurrent::run([enabled] { SlackScheduleLauncher().updateRegistration(enabled); });
+    };
+    s.abbreviate = [](const QString& path) { return abbreviate(path); };
+    s.sources.roots = [this] { return m_sources->roots(); };
+    s.sources.setRoots = [this](const QList<SuggestedRoot>& roots) { m_sources->setRoots(roots); };
+    s.sources.saveRoots = [this] { m_sources->saveRoots(); };
+    s.sources.indexFolder = [this](const QString& path) { m_sources->indexFolder(path, false); };
+    s.sources.scanning = [this] { return m_sources->scanning(); };
+    s.sources.indexingFolder = [this] { return m_sources->indexingFolder(); };
+
+    auto* slack = new SlackState(featureContext(), std::move(s), typedValues<SlackConnection>(m_slackConnections),
+                                 typedValues<SlackWorkspaceSettings>(m_slackWorkspaces), this);
+    // AppState's own maps (the Home card and the "Stay local" line read
+    // them) follow the Slack state.
+    connect(slack, &SlackState::connectionsChanged, this,
+            [this, slack] { setSlackConnections(variantValues(slack->connections())); });
+    connect(slack, &SlackState::workspacesChanged, this,
+            [this, slack] { setSlackWorkspaces(variantValues(slack->workspaces())); });
+    connect(slack, &SlackState::dueSyncsFinished, this, &AppState::dueSlackSyncsFinished);
+    return slack;
+}
+
+void AppState::refreshSlackFileSync() { m_slack->refreshSlackFileSync(); }
+
+void AppState::runDueSlackSyncs() { m_slack->runDueSlackSyncs(); }
