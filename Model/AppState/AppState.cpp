@@ -54,6 +54,7 @@ AppState::AppState(AppServices services, QObject* parent) : QObject(parent), m_s
     m_sources = std::make_unique<SourcesState>(featureContext(), *m_scanner, *m_deviceWatcher);
     wireSources();
     m_slack = makeSlack();
+    m_cloud = makeCloud();
     connect(m_sources.get(), &SourcesState::rootsChanged, m_enrichment, &EnrichmentState::libraryChanged);
     connect(m_sources.get(), &SourcesState::customGroupsChanged, m_enrichment, &EnrichmentState::libraryChanged);
     wireHome();

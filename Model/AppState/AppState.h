@@ -44,6 +44,7 @@
 #include "Model/Search/SearchPipeline.h"
 #include "Model/GlobalHotKey/GlobalHotKey.h"
 #include "Model/Bundles/BundlesState.h"
+#include "Model/Cloud/CloudState.h"
 #include "Model/Slack/SlackState.h"
 #include "Model/Vault/VaultState.h"
 #include "Model/Cleanup/CleanupState.h"
@@ -1130,6 +1131,21 @@ public:
 private:
     BundlesState* makeBundles();
     BundlesState* m_bundles = nullptr;
+
+public:
+    // ---- Cloud drives (CloudState; AppStateCloud.cpp) ----
+    // The Cloud Drives screen and its add-connection sheet: `AppState.cloud`.
+    // `cloudMounted` above follows it.
+    Q_PROPERTY(CloudState* cloud READ cloud CONSTANT)
+    CloudState* cloud() const { return m_cloud; }
+    // Re-reads rclone, the connections and the mounts (the Cloud Drives
+    // screen and Find's sidebar); mounts the remembered drives (once per launch).
+    Q_INVOKABLE void refreshCloud();
+    Q_INVOKABLE void automountSaved();
+
+private:
+    CloudState* makeCloud();
+    CloudState* m_cloud = nullptr;
 
 public:
     // ---- Slack sync (SlackState; AppStateSlack.cpp) ----

@@ -254,6 +254,7 @@ void qml_register_types_Korvane_Cleanup();
 void qml_register_types_Korvane_Bundles();
 void qml_register_types_Korvane_Vault();
 void qml_register_types_Korvane_Slack();
+void qml_register_types_Korvane_Cloud();
 void qml_register_types_Korvane_Shell();
 
 namespace ShellQml {
@@ -275,6 +276,7 @@ void registerTypes(QQmlEngine& engine)
         qml_register_types_Korvane_Bundles();
         qml_register_types_Korvane_Vault();
         qml_register_types_Korvane_Slack();
+        qml_register_types_Korvane_Cloud();
         qml_register_types_Korvane_Shell();
         return true;
     }();

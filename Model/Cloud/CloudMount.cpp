@@ -1,0 +1,2 @@
+// Bodies to come.
+#include "Model/Cloud/CloudMount.h"

@@ -1,0 +1,128 @@
+// Cloud storage as folders: drives rclone (the connections it keeps in its
+// own configuration file, which the screens call connections) and mounts a
+// connection through FUSE (`rclone mount`) into "~/Korvane Drives/<name>".
+// Holds the catalogue of the providers the add-connection form offers.
+//
+// Stateless. Every operation that runs a child blocks its caller until the
+// child ends or its time-out passes (then the child is killed), so callers
+// run them off the main thread. The long-lived `rclone mount` child belongs
+// to CloudState; this file only builds its arguments.
+//
+// Secrets never reach a command line: the values of a connection's secret
+// fields go to rclone through the child's environment (or its standard
+// input), never as arguments, and nothing here logs them.
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QMetaType>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+
+namespace CloudMount {
+
+struct Field {
+    QString key;         // the rclone parameter
+    QString label;
+    bool secret = false; // masked in the form, never on a command line
+    QString placeholder;
+    bool operator==(const Field&) const = default;
+};
+
+struct Provider {
+    QString type;   // the rclone backend; the identity
+    QString name;   // "Google Drive"
+    QString symbol; // icon name
+    bool oauth = false; // connects by browser sign-in (no fields)
+    QList<Field> fields;
+    bool operator==(const Provider&) const = default;
+};
+
+struct Remote {
+    QString name;
+    QString type;
+    bool operator==(const Remote&) const = default;
+};
+
+struct SharedDrive {
+    QString id;
+    QString name;
+    bool operator==(const SharedDrive&) const = default;
+};
+
+// The eleven providers, in the form's order.
+const QList<Provider>& providers();
+std::optional<Provider> provider(const QString& type);
+
+// Where rclone is: $KORVANE_RCLONE when it names an executable (tests and
+// packagers), "<data folder>/bin/rclone", then /usr/local/bin, /usr/bin and
+// /bin. Looked up afresh on every call.
+std::optional<QString> rclonePath();
+// "<data folder>/bin" (not created here).
+QString appSupportBin();
+// "~/Korvane Drives" and "~/Korvane Drives/<name>".
+QString drivesFolder();
+QString connectionFolder(const QString& name);
+
+// A name that may become a folder and an argument: ASCII letters, digits,
+// "_" and "-", not starting with "-" (so never "." or "..").
+bool isValidName(const QString& name);
+
+// How long the short rclone commands may take.
+inline constexpr int commandTimeoutMs = 30'000;
+
+struct RunResult {
+    bool ok = false;       // started, ended by itself, exit status 0
+    bool timedOut = false; // killed after its time-out (or cancelled)
+    QString output;        // standard output and error together (UTF-8)
+};
+// Runs a program with `arguments`; `environment` adds to (or replaces
+// entries of) the inherited environment; `input` goes to its standard input.
+// A missing program gives failure with the text "tool not found".
+RunResult runStatus(const QString& program, const QStringList& arguments,
+                    const QMap<QString, QString>& environment = {}, int timeoutMs = commandTimeoutMs,
+                    const QByteArray& input = {}, std::shared_ptr<std::atomic_bool> cancel = {});
+// Standard output only; nothing on failure.
+std::optional<QString> runOut(const QString& program, const QStringList& arguments,
+                              int timeoutMs = commandTimeoutMs);
+
+// The configured connections, in rclone's order ("listremotes --long").
+QList<Remote> listRemotes();
+// Creates a connection with fields; an error text, or nothing on success.
+std::optional<QString> createRemote(const QString& name, const QString& type, const QMap<QString, QString>& params);
+// Creates a connection by browser sign-in (rclone opens the browser and
+// waits for the user; no time-out, but `cancel` ends it).
+std::optional<QString> createOAuthRemote(const QString& name, const QString& type,
+                                         std::shared_ptr<std::atomic_bool> cancel = {});
+// Removes a connection from rclone's configuration; false when rclone refused.
+bool deleteRemote(const QString& name);
+std::optional<QString> remoteType(const QString& name);
+QList<SharedDrive> sharedDrives(const QString& name);
+// What to mount for a connection (Google Drive: My Drive, Shared with me and
+// every shared drive combined).
+QString mountSource(const QString& name);
+QString sanitizeUpstreamName(const QString& name);
+// The arguments of the `rclone mount` child for a connection.
+QStringList mountArgs(const QString& name);
+
+// The connection's folder is a mount point (/proc/self/mountinfo).
+bool isMounted(const QString& name);
+
+enum class UnmountResult { unmounted, notMounted, busy, failed };
+// Unmounts the connection's folder: gracefully (`fusermount3 -u`); with
+// `force`, lazily when the graceful way found it busy. Removes the folder
+// when it is left empty.
+UnmountResult unmount(const QString& name, bool force = false);
+
+// FUSE can be used here: /dev/fuse and fusermount3.
+bool fuseAvailable();
+
+} // namespace CloudMount
+
+Q_DECLARE_METATYPE(CloudMount::Provider)
+Q_DECLARE_METATYPE(CloudMount::Remote)
