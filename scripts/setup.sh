@@ -33,6 +33,8 @@ LIB_PKGS=(
   qtkeychain-qt6-dev
   libpam0g-dev
   python3-venv python3-pandas python3-matplotlib python3-openpyxl
+  # Not linked but run: cloud drives mount through rclone over FUSE.
+  rclone fuse3
 )
 
 # What the test suite starts or drives: a virtual display, a private session
