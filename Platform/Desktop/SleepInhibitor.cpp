@@ -48,24 +48,32 @@ SleepInhibitor::SleepInhibitor(QDBusConnection bus, QString service) : m_bus(std
 {
 }
 
-std::function<void()> SleepInhibitor::hold(const QString& reason) const
+std::function<void()> SleepInhibitor::hold(const QString& reason, std::function<void(bool granted)> answered) const
 {
     auto hold = std::make_shared<Hold>();
     auto release = [hold] { hold->release(); };
-    if (!m_bus.isConnected())
+    if (!m_bus.isConnected()) {
+        if (answered)
+            answered(false);
         return release;
+    }
     QDBusMessage call = QDBusMessage::createMethodCall(m_service, QStringLiteral("/org/freedesktop/login1"),
                                                        QStringLiteral("org.freedesktop.login1.Manager"),
                                                        QStringLiteral("Inhibit"));
     call << QStringLiteral("sleep:idle") << QStringLiteral("Korvane") << reason << QStringLiteral("block");
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, 10000));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [hold](QDBusPendingCallWatcher* w) {
-        QDBusPendingReply<QDBusUnixFileDescriptor> reply = *w;
-        // No logind, or it said no: the job runs without an inhibitor. The
-        // copy is closed on exec, so no child process keeps it alive.
-        if (!reply.isError() && reply.value().isValid())
-            hold->take(::fcntl(reply.value().fileDescriptor(), F_DUPFD_CLOEXEC, 0));
-        w->deleteLater();
-    });
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [hold, answered = std::move(answered)](QDBusPendingCallWatcher* w) {
+                         QDBusPendingReply<QDBusUnixFileDescriptor> reply = *w;
+                         // No logind, or it said no: the job runs without an
+                         // inhibitor. The copy is closed on exec, so no child
+                         // process keeps it alive.
+                         const bool granted = !reply.isError() && reply.value().isValid();
+                         if (granted)
+                             hold->take(::fcntl(reply.value().fileDescriptor(), F_DUPFD_CLOEXEC, 0));
+                         if (answered)
+                             answered(granted);
+                         w->deleteLater();
+                     });
     return release;
 }

@@ -20,8 +20,9 @@ public:
     // Asks for an inhibitor ("Korvane", `reason`) and returns at once; the
     // returned function gives it up (or drops it as soon as logind's answer
     // arrives, when released before). Calling it again does nothing; any
-    // thread. Asking needs the calling thread's event loop.
-    std::function<void()> hold(const QString& reason) const;
+    // thread. Asking needs the calling thread's event loop. `answered`, when
+    // given, learns on that thread whether an inhibitor was granted.
+    std::function<void()> hold(const QString& reason, std::function<void(bool granted)> answered = {}) const;
 
 private:
     QDBusConnection m_bus;

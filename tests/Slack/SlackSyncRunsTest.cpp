@@ -535,23 +535,27 @@ TEST_F(SlackSyncRunsTest, ReloadPicksUpWhatAnotherProcessStored)
     EXPECT_EQ(st.workspaces().value("T1").lastSync, now);
 }
 
+// The keyring did not answer the reload: what the state knew stays, nothing
+// is taken for an earlier sign-in, and no keyring item or setting goes.
 TEST_F(SlackSyncRunsTest, ReloadWithoutAKeyringDropsNothing)
 {
     SlackWorkspaceSettings legacy = ready("T0", "Old");
     legacy.scopeVersion = 0;
     store({connection("T0", "Old"), connection("T1", "Acme")}, {legacy, ready("T1", "Acme")});
     keyring->silent = true;
-    SlackState& st = makeWith({});
+    SlackState& st = make();
+    // What an earlier, complete read gave.
+    st.setConnections({{"T0", connection("T0", "Old")}, {"T1", connection("T1", "Acme")}});
     const QJsonValue before = settings.object(SlackWorkspaceStore::documentKey);
     keyring->log.clear();
 
     st.refreshSlackFileSync();
 
+    EXPECT_EQ(st.connections().keys(), (QStringList{"T0", "T1"}));
     EXPECT_EQ(st.workspaces().keys(), (QStringList{"T0", "T1"}));
-    EXPECT_EQ(SlackWorkspaceStore::read(settings).workspaces.keys(), (QStringList{"T0", "T1"}));
     EXPECT_TRUE(keyring->log.filter("remove").isEmpty());
     EXPECT_TRUE(toasts.isEmpty());
+    EXPECT_EQ(settings.object(SlackWorkspaceStore::documentKey), before) << "the settings stay as they were";
     keyring->silent = false;
     EXPECT_TRUE(keyring->items.contains("T0"));
-    EXPECT_EQ(settings.object(SlackWorkspaceStore::documentKey), before) << "the settings stay as they were";
 }
