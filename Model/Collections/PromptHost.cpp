@@ -64,6 +64,7 @@ void PromptHost::showFront()
     setPick(pickName(p.pick));
     setMultiple(p.multiple);
     setCreateFolders(p.createFolders);
+    setFolder(p.folder.isEmpty() ? QUrl() : QUrl::fromLocalFile(p.folder));
     setPending(true);
 }
 

@@ -41,6 +41,8 @@ public:
     KORVANE_PROPERTY(QString, pick, setPick)
     KORVANE_PROPERTY(bool, multiple, setMultiple, false)
     KORVANE_PROPERTY(bool, createFolders, setCreateFolders, false)
+    // The folder an open panel starts in; empty: the home folder.
+    KORVANE_PROPERTY(QUrl, folder, setFolder)
 
 public:
     // The view's answer: the button pressed (-1: dismissed), the field's

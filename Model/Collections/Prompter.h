@@ -33,6 +33,8 @@ struct Prompt {
     Pick pick = Pick::files;
     bool multiple = false;
     bool createFolders = false;
+    // open: the folder the panel starts in (empty: the home folder).
+    QString folder;
 
     static Prompt alert(QString title, QString message, QStringList buttons, bool warning = false)
     {

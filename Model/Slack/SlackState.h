@@ -38,6 +38,7 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -237,6 +238,11 @@ private:
 
     // Sign-in bookkeeping.
     QUuid m_oauthAttemptID;
+    // Set by cancelSlackConnect(): the latest attempt's code exchange stops
+    // and its late answer is dropped.
+    std::shared_ptr<std::atomic_bool> m_oauthCancel;
+    void endSignIn(const QUuid& attempt, const std::optional<SlackFailure>& failure);
+    void finishSignIn(const QUuid& attempt, const SlackConnection& connection);
     // Single-workspace runs started from the screen, and the run over all.
     QSet<QString> m_syncTasks;
     bool m_syncAllTask = false;

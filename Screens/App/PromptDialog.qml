@@ -199,7 +199,12 @@ Item {
                         icon: "folder"
                         ghost: true
                         small: true
-                        onClicked: folderPanel.open()
+                        onClicked: {
+                            // Starts where the asker said, else at home.
+                            folderPanel.currentFolder = String(dialog.host.folder) !== "" ? dialog.host.folder
+                                                                                          : ShellKit.homeFolder();
+                            folderPanel.open();
+                        }
                     }
                 }
                 Text {

@@ -53,3 +53,16 @@ TEST(PromptHost, AnAnswerMayAskTheNextQuestion)
     EXPECT_EQ(paths, QStringList{"/tmp/x"});
     EXPECT_FALSE(host.pending());
 }
+
+TEST(PromptHost, AnOpenPanelStartsInItsFolder)
+{
+    PromptHost host;
+    Prompt panel = Prompt::open("Choose a folder", "", Prompt::Pick::folders, false);
+    panel.folder = "/srv/shared files";
+    host.ask(panel, [](const PromptAnswer&) {});
+    host.ask(Prompt::open("Choose a file", "", Prompt::Pick::files, false), [](const PromptAnswer&) {});
+    EXPECT_EQ(host.folder(), QUrl::fromLocalFile("/srv/shared files"));
+    host.dismiss();
+    // Without a folder of its own: empty, the view starts at home.
+    EXPECT_TRUE(host.folder().isEmpty());
+}
