@@ -224,9 +224,6 @@ private:
     void failSlackSync(std::shared_ptr<SyncRun> run, const SlackFailure& failure);
     // Runs `teamIDs` one after another from `index`, then `finished`.
     void runSlackSyncsInTurn(QStringList teamIDs, int index, bool automatic, std::function<void()> finished);
-    // The connection a run uses, its token good for a while (the token
-    // provider on the thread pool).
-    void runConnection(const QString& teamID, std::function<void(const SlackResult<SlackConnection>&)> done);
     // Calls `fn` once `ready` holds, looking every scanPollMs.
     void whenScanner(std::function<bool()> ready, std::function<void()> fn);
 

@@ -132,29 +132,11 @@ void SlackState::performSlackSync(const QString& teamID, bool automatic, std::fu
     const QString reason = QStringLiteral("Syncing Slack files for ") + settings.teamName;
     run->awake = std::make_shared<WakeHold>(m_services.holdAwake ? m_services.holdAwake(reason) : nullptr);
 
-    runConnection(teamID, [this, run](const SlackResult<SlackConnection>& connection) {
+    validSlackConnection(teamID, [this, run](const SlackResult<SlackConnection>& connection) {
         if (!connection.ok())
             return failSlackSync(run, connection.failure());
         run->connection = connection.value();
         syncWithConnection(run);
-    });
-}
-
-void SlackState::runConnection(const QString& teamID,
-                               std::function<void(const SlackResult<SlackConnection>&)> done)
-{
-    const SlackConnection stored = m_connections.value(teamID);
-    std::shared_ptr<SlackTokenProvider> tokens = m_services.tokens;
-    if (!tokens) {
-        done(stored);
-        return;
-    }
-    QPointer<SlackState> self(this);
-    (void)QtConcurrent::run([self, tokens, stored, done = std::move(done)]() mutable {
-        SlackResult<SlackConnection> result = tokens->valid(stored);
-        postBack<SlackState>(self, [result = std::move(result), done = std::move(done)](SlackState&) {
-            done(result);
-        });
     });
 }
 

@@ -289,6 +289,33 @@ TEST_F(SlackSyncRunsTest, FailuresDuringARunEndItAndAreRecordedForScheduledRuns)
     EXPECT_EQ(released, 3);
 }
 
+// Slack refuses the refresh token: the connection ends, the text is stored
+// and, for a scheduled run, recorded with the next time advanced.
+TEST_F(SlackSyncRunsTest, RefusedTokenEndsTheConnectionAndTheRun)
+{
+    SlackConnection expiring = connection("T1", "Acme");
+    expiring.refreshToken = "r1";
+    expiring.expiresAt = now.addSecs(60);
+    SlackWorkspaceSettings w = ready("T1", "Acme");
+    w.autoSyncFrequency = SlackAutoSyncFrequency::daily;
+    store({expiring}, {w});
+    server.script("/api/oauth.v2.user.access",
+                  {FakeSlackServer::json({{"ok", false}, {"error", "invalid_refresh_token"}})});
+    SlackState& st = make();
+
+    EXPECT_EQ(run("T1", true), false);
+    const QString text = "Your Slack session expired. Reconnect Slack to continue syncing.";
+    EXPECT_EQ(st.syncErrorsByTeam().value("T1"), text);
+    EXPECT_FALSE(st.connections().contains("T1"));
+    EXPECT_FALSE(keyring->items.contains("T1"));
+    EXPECT_TRUE(server.requestsTo("/api/files.list").isEmpty());
+    EXPECT_TRUE(st.syncingTeams().isEmpty());
+    EXPECT_EQ(released, 1);
+    const SlackWorkspaceSettings after = savedSettingsOf("T1");
+    EXPECT_EQ(after.lastAutoSyncError, text);
+    EXPECT_EQ(after.nextSyncAt, slackAutoSyncNextDate(SlackAutoSyncFrequency::daily, now));
+}
+
 TEST_F(SlackSyncRunsTest, OneRunPerWorkspaceAndNoRunOverAllWhileOneRuns)
 {
     SlackState& st = makeWith({ready("T1", "Acme"), ready("T2", "Beta")});
