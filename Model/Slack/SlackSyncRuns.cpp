@@ -71,7 +71,7 @@ struct SlackState::SyncRun {
     bool automatic = false;
     std::function<void(bool ok)> done;
     SlackWorkspaceSettings settings; // as the run found them
-    std::shared_ptr<WakeHold> awake;
+    std::unique_ptr<WakeHold> awake;
     SlackConnection connection;
 
     void end(bool ok)
@@ -86,7 +86,7 @@ struct SlackState::SyncRun {
 
 void SlackState::performSlackSync(const QString& teamID, bool automatic, std::function<void(bool ok)> done)
 {
-    auto fail = [&done](bool) {
+    auto fail = [&done] {
         if (done)
             done(false);
     };
@@ -95,23 +95,23 @@ void SlackState::performSlackSync(const QString& teamID, bool automatic, std::fu
         TextByTeam errors = m_syncErrorsByTeam;
         errors.insert(teamID, SlackSyncError::notConnected().errorDescription());
         setSyncErrorsByTeam(errors);
-        return fail(false);
+        return fail();
     }
     const SlackWorkspaceSettings settings = *found;
     if (!settings.downloadDestinationPath || settings.downloadDestinationPath->isEmpty()) {
         recordSlackSyncFailure(kNoDestination, teamID, automatic);
         if (!automatic)
             setPickerTeamID(teamID);
-        return fail(false);
+        return fail();
     }
     if (settings.selectedChannelIDs.isEmpty()) {
         recordSlackSyncFailure(SlackSyncError::noChannels().errorDescription(), teamID, automatic);
         if (!automatic)
             setPickerTeamID(teamID);
-        return fail(false);
+        return fail();
     }
     if (m_syncingTeams.contains(teamID))
-        return fail(false);
+        return fail();
 
     QSet<QString> syncing = m_syncingTeams;
     syncing.insert(teamID);
@@ -130,7 +130,7 @@ void SlackState::performSlackSync(const QString& teamID, bool automatic, std::fu
     run->done = std::move(done);
     run->settings = settings;
     const QString reason = QStringLiteral("Syncing Slack files for ") + settings.teamName;
-    run->awake = std::make_shared<WakeHold>(m_services.holdAwake ? m_services.holdAwake(reason) : nullptr);
+    run->awake = std::make_unique<WakeHold>(m_services.holdAwake ? m_services.holdAwake(reason) : nullptr);
 
     validSlackConnection(teamID, [this, run](const SlackResult<SlackConnection>& connection) {
         if (!connection.ok())
