@@ -7,6 +7,7 @@
 #include "Model/Slack/SlackKeychain.h"
 #include "Model/Slack/SlackSyncSchedule.h"
 #include "Model/Slack/SlackTokenProvider.h"
+#include "Platform/Desktop/SleepInhibitor.h"
 
 #include <QDesktopServices>
 #include <QtConcurrent/QtConcurrentRun>
@@ -50,6 +51,7 @@ SlackState* AppState::makeSlack()
         // systemctl is a child process: never on the main thread.
         (void)QtConcurrent::run([enabled] { SlackScheduleLauncher().updateRegistration(enabled); });
     };
+    s.holdAwake = [](const QString& reason) { return SleepInhibitor().hold(reason); };
     s.abbreviate = [](const QString& path) { return abbreviate(path); };
     s.sources.roots = [this] { return m_sources->roots(); };
     s.sources.setRoots = [this](const QList<SuggestedRoot>& roots) { m_sources->setRoots(roots); };

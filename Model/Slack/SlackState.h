@@ -216,6 +216,17 @@ private:
     // and saves; nothing without settings.
     bool editWorkspace(const QString& teamID, const std::function<void(SlackWorkspaceSettings&)>& change);
 
+    // ---- Sync runs: the steps of one run after its checks ----
+    struct SyncRun;
+    void syncWithConnection(std::shared_ptr<SyncRun> run);
+    void syncChannels(std::shared_ptr<SyncRun> run, const QList<SlackChannel>& channels);
+    void finishSlackSync(std::shared_ptr<SyncRun> run, const SlackSyncSummary& summary);
+    void failSlackSync(std::shared_ptr<SyncRun> run, const SlackFailure& failure);
+    // Runs `teamIDs` one after another from `index`, then `finished`.
+    void runSlackSyncsInTurn(QStringList teamIDs, int index, bool automatic, std::function<void()> finished);
+    // Calls `fn` once `ready` holds, looking every scanPollMs.
+    void whenScanner(std::function<bool()> ready, std::function<void()> fn);
+
     FeatureContext m_context;
     Services m_services;
     int m_revision = 0;

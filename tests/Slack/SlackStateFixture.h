@@ -92,6 +92,8 @@ protected:
         s.sources.indexFolder = [this](const QString& path) {
             indexed << path;
             indexing = path;
+            if (scanOnIndex)
+                scanning = true;
         };
         s.sources.scanning = [this] { return scanning; };
         s.sources.indexingFolder = [this] { return indexing; };
@@ -135,6 +137,8 @@ protected:
     int rootSaves = 0;
     QStringList indexed;
     bool scanning = false;
+    // Indexing a folder starts a scan (until the test ends it).
+    bool scanOnIndex = false;
     std::optional<QString> indexing;
 
     std::unique_ptr<SlackState> state;
