@@ -16,7 +16,6 @@ CloudState::~CloudState() = default;
 
 void CloudState::rowsChanged() { m_remoteRows->refresh(*this); }
 
-QVariantMap CloudState::cloudAddProvider() const { return {}; }
 void CloudState::refreshCloud() {}
 void CloudState::prepareRclone() {}
 void CloudState::startAddConnection(const QString&) {}
