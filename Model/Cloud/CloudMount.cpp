@@ -543,12 +543,17 @@ bool hasPendingUploads(const QString& name)
 {
     if (!isValidName(name))
         return false;
-    QDirIterator it(connectionCache(name) + QStringLiteral("/vfsMeta"), QDir::Files | QDir::Hidden,
-                    QDirIterator::Subdirectories);
+    // rclone keeps each cached file under vfs/ and its state under vfsMeta/
+    // (the same relative path): "Dirty" until it is uploaded. A file whose
+    // state is not written yet (it was closed a moment ago) is pending too.
+    const QString data = connectionCache(name) + QStringLiteral("/vfs");
+    const QString meta = connectionCache(name) + QStringLiteral("/vfsMeta");
+    QDirIterator it(data, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
-        QFile f(it.next());
+        const QString file = it.next();
+        QFile f(meta + file.mid(data.size()));
         if (!f.open(QIODevice::ReadOnly))
-            continue;
+            return true;
         if (QJsonDocument::fromJson(f.readAll()).object().value(QLatin1String("Dirty")).toBool())
             return true;
     }

@@ -20,6 +20,28 @@ namespace {
 // How often the background waits look again.
 constexpr int pollMs = 100;
 
+// rclone records a closed file a moment after the close returns, so "nothing
+// to upload" counts only once it has held for this long.
+constexpr int settleMs = 500;
+
+// Waits until the drive has nothing left to upload (true), or the time-out
+// passes or `alive` turns false (false).
+bool waitForUploads(const QString& name, int timeoutMs, const std::atomic_bool& alive)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    int quietMs = 0;
+    for (;;) {
+        if (CloudMount::hasPendingUploads(name))
+            quietMs = 0;
+        else if (quietMs >= settleMs)
+            return true;
+        if (deadline.hasExpired() || !alive.load())
+            return false;
+        QThread::msleep(pollMs);
+        quietMs += pollMs;
+    }
+}
+
 } // namespace
 
 // ---- Mounting ----
@@ -307,10 +329,7 @@ void CloudState::eject(const QString& name, bool force, std::function<void(bool 
     (void)QtConcurrent::run([self, name, force, timeoutMs, alive, done] {
         // Files written through the drive are uploaded in the background;
         // unmounting before they are would leave them behind.
-        QDeadlineTimer deadline(timeoutMs);
-        while (CloudMount::hasPendingUploads(name) && !deadline.hasExpired() && alive->load())
-            QThread::msleep(pollMs);
-        const bool uploading = CloudMount::hasPendingUploads(name);
+        const bool uploading = !waitForUploads(name, timeoutMs, *alive);
         std::optional<CloudMount::UnmountResult> result;
         if (!uploading || force)
             result = CloudMount::unmount(name, force);
@@ -390,8 +409,7 @@ void CloudState::unmountAll(std::function<void()> done)
         QMap<QString, CloudMount::UnmountResult> results;
         QDeadlineTimer deadline(timeoutMs);
         for (const QString& name : names) {
-            while (CloudMount::hasPendingUploads(name) && !deadline.hasExpired())
-                QThread::msleep(pollMs);
+            waitForUploads(name, int(std::max<qint64>(0, deadline.remainingTime())), std::atomic_bool(true));
             CloudMount::UnmountResult r = CloudMount::unmount(name, false);
             // The restart goes ahead: a drive still in use is let go lazily.
             if (r == CloudMount::UnmountResult::busy)
