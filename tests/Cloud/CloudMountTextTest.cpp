@@ -131,3 +131,21 @@ TEST(CloudMountText, CredentialsJoinTheirSectionOfAnOwnerOnlyFile)
     ASSERT_TRUE(writeFile(path, "# Encrypted rclone configuration File\n\nRCLONE_ENCRYPT_V0:\nabc\n"));
     EXPECT_TRUE(writeSection(path, "w1", {{"pass", "x"}}).has_value());
 }
+
+TEST(CloudMountText, TheCatalogueOffersElevenProvidersWithTheirSecrets)
+{
+    QStringList types, secrets;
+    for (const Provider& p : providers()) {
+        types << p.type;
+        EXPECT_EQ(p.oauth, p.fields.isEmpty()) << qPrintable(p.type);
+        for (const Field& f : p.fields)
+            if (f.secret)
+                secrets << p.type + "." + f.key;
+    }
+    EXPECT_EQ(types, (QStringList{"drive", "dropbox", "onedrive", "box", "pcloud", "mega", "s3", "b2", "swift", "webdav",
+                                  "sftp"}));
+    EXPECT_EQ(secrets, (QStringList{"mega.pass", "s3.secret_access_key", "b2.key", "swift.key", "webdav.pass",
+                                    "sftp.pass"}));
+    EXPECT_EQ(provider("s3")->name, "Amazon S3");
+    EXPECT_EQ(provider("nope"), std::nullopt);
+}
