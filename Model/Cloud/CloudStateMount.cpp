@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <unistd.h>
+
 namespace {
 
 // How often the background waits look again.
@@ -129,6 +131,10 @@ void CloudState::startMountChild(const QString& name, const QString& rclone, con
     // output goes nowhere.
     proc->setStandardOutputFile(QProcess::nullDevice());
     proc->setStandardErrorFile(QProcess::nullDevice());
+    // A session of its own: a drive outlives the application (quitting
+    // leaves it mounted), so signals meant for the application's terminal
+    // must not end it.
+    proc->setChildProcessModifier([] { ::setsid(); });
     auto ended = std::make_shared<std::atomic_bool>(false);
     // Set once the outcome is reported (a failed start, or the wait's end).
     auto settled = std::make_shared<bool>(false);

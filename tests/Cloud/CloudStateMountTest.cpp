@@ -223,3 +223,33 @@ TEST_F(CloudMountStateTest, RemovingAMountedConnectionAsksThenEjectsAndDeletes)
     EXPECT_TRUE(s.rememberedMounts().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(CloudMount::connectionFolder("loc")));
 }
+
+TEST_F(CloudMountStateTest, QuittingLeavesTheDriveMountedForTheNextStart)
+{
+    const QString cloud = localRemote("loc");
+    ASSERT_TRUE(writeFile(cloud + "/a.txt", "a"));
+    {
+        CloudState& first = make();
+        first.mountRemote("loc");
+        ASSERT_EQ(nextToast(), "Mounted “loc” — it's in your home folder under “Korvane Drives”");
+        state.reset(); // the application quits
+    }
+    EXPECT_TRUE(CloudMount::isMounted("loc"));
+    EXPECT_EQ(readAll(CloudMount::connectionFolder("loc") + "/a.txt"), "a") << "and it still answers";
+
+    // The next start takes it as mounted without starting a second rclone.
+    CloudState& next = make();
+    bool finished = false;
+    QObject scope;
+    QObject::connect(&next, &CloudState::automountFinished, &scope, [&] { finished = true; });
+    next.automountSaved();
+    ASSERT_TRUE(waitUntil([&] { return finished; }));
+    EXPECT_EQ(next.cloudMounted(), QStringList{"loc"});
+    EXPECT_TRUE(next.mountChildren().isEmpty());
+
+    // Ejecting it there unmounts it; the earlier run's rclone ends by itself.
+    next.unmountRemote("loc");
+    ASSERT_EQ(nextToast(), "Ejected “loc”");
+    EXPECT_FALSE(CloudMount::isMounted("loc"));
+    EXPECT_TRUE(next.rememberedMounts().isEmpty());
+}
