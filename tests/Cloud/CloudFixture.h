@@ -181,7 +181,7 @@ protected:
         s.roots = [this] { return roots; };
         s.setRoots = [this](const QList<SuggestedRoot>& r) { roots = r; };
         s.mountTimeoutMs = mountTimeoutMs;
-        s.unmountTimeoutMs = 20'000;
+        s.unmountTimeoutMs = unmountTimeoutMs;
         state = std::make_unique<CloudState>(context, s);
         return *state;
     }
@@ -227,6 +227,7 @@ protected:
     TimerSource timers;
     ScriptedPrompter prompter;
     int mountTimeoutMs = 20'000;
+    int unmountTimeoutMs = 20'000;
     QStringList toasts;
     QStringList revealed;
     QList<SuggestedRoot> roots;

@@ -253,3 +253,31 @@ TEST_F(CloudMountStateTest, QuittingLeavesTheDriveMountedForTheNextStart)
     EXPECT_FALSE(CloudMount::isMounted("loc"));
     EXPECT_TRUE(next.rememberedMounts().isEmpty());
 }
+
+TEST_F(CloudMountStateTest, AnEjectWhileWritesWaitForUploadSaysSoInsteadOfEjecting)
+{
+    auto server = std::make_unique<WebdavServer>(home.root() + "/server", "bob", "dav-pass");
+    ASSERT_TRUE(server->ready);
+    ASSERT_EQ(CloudMount::createRemote("w1", "webdav", {{"url", server->url()}, {"user", "bob"}, {"pass", "dav-pass"}}),
+              std::nullopt);
+    unmountTimeoutMs = 2000;
+    CloudState& s = make();
+    s.mountRemote("w1");
+    ASSERT_EQ(nextToast(), "Mounted “w1” — it's in your home folder under “Korvane Drives”");
+    const QString folder = CloudMount::connectionFolder("w1");
+    QDir(folder).entryList(); // the listing is kept, so new files need no server
+
+    server.reset(); // the cloud goes away
+    ASSERT_TRUE(writeFile(folder + "/unsent.txt", "not uploaded yet"));
+    prompter.confirm = false;
+    s.unmountRemote("w1");
+    ASSERT_EQ(nextToast(), "“w1” is still mounted.");
+    ASSERT_FALSE(prompter.asked.isEmpty());
+    EXPECT_EQ(prompter.asked.last().title, "“w1” is still busy");
+    EXPECT_TRUE(prompter.asked.last().message.contains("haven't finished uploading")) << qPrintable(prompter.asked.last().message);
+    EXPECT_TRUE(CloudMount::isMounted("w1"));
+    EXPECT_EQ(s.cloudMounted(), QStringList{"w1"});
+    EXPECT_EQ(s.rememberedMounts(), QStringList{"w1"});
+    EXPECT_FALSE(toasts.contains("Ejected “w1”"));
+    EXPECT_TRUE(CloudMount::hasPendingUploads("w1"));
+}
