@@ -89,7 +89,9 @@ struct RunResult {
 };
 // Runs a program with `arguments`; `environment` adds to (or replaces
 // entries of) the inherited environment; `input` goes to its standard input.
-// A missing program gives failure with the text "tool not found".
+// A missing program gives failure with the text "tool not found". A child
+// still running after `timeoutMs` (none when 0 or less) or once `cancel` is
+// set is killed.
 RunResult runStatus(const QString& program, const QStringList& arguments,
                     const QMap<QString, QString>& environment = {}, int timeoutMs = commandTimeoutMs,
                     const QByteArray& input = {}, std::shared_ptr<std::atomic_bool> cancel = {});
