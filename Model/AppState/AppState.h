@@ -420,9 +420,6 @@ public:
     // Search, browse and palette
 
 
-    // Cloud drives
-    QMap<QString, QPointer<QProcess>> mountProcs;
-
 
     // Packaging: what the open package sheet will zip, and what runs after it.
     Files packageFiles;
@@ -1221,14 +1218,10 @@ public:
     // Unmounts the cloud drives, starts a new instance of the application and
     // quits. When the new instance does not start, says so and stays open.
     Q_INVOKABLE void restartApp();
-    // Unmounts every cloud drive of `mountProcs` on a worker thread (each
-    // tool with a time-out), then, on the main thread, stops the mount
-    // processes, clears `mountProcs` and `cloudMounted` and calls `done`.
+    // Unmounts every cloud drive this run mounted (CloudState::unmountAll:
+    // off the main thread, each with a time-out), stops their rclone
+    // children, empties `cloudMounted` and calls `done`.
     void unmountAllCloud(std::function<void()> done = {});
-    static constexpr int unmountToolTimeoutMs = 10000;
-    // Runs one unmount tool (a name found in /usr/bin, /bin, /usr/sbin,
-    // /sbin) and waits at most `timeoutMs`; tests replace it.
-    std::function<void(const QString& tool, const QStringList& args, int timeoutMs)> runMountTool;
     // Starts a new instance of this program; false when it did not start.
     std::function<bool()> startNewInstance;
     // The argument a restart gives the new instance: it waits for this one

@@ -2,16 +2,9 @@
 // cloud drives are unmounted.
 #include "Model/AppState/AppState.h"
 
-#include "Platform/Paths.h"
-
-#include <QStandardPaths>
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
-#include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 void AppState::openSourceInBrowse(const SuggestedRoot& root) { openSourceInBrowse(rootLocation(root)); }
 
@@ -23,67 +16,7 @@ void AppState::openSourceInBrowse(const QString& location)
     m_find->browseRoot(location);
 }
 
-namespace {
-
-// Runs a system tool from the fixed system folders, never from the working
-// folder; one that is missing is skipped. Output is discarded; a tool that
-// outlives `timeoutMs` is killed.
-void runSystemTool(const QString& tool, const QStringList& args, int timeoutMs)
-{
-    const QString program = QStandardPaths::findExecutable(
-        tool, {QStringLiteral("/usr/bin"), QStringLiteral("/bin"), QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
-    if (program.isEmpty())
-        return;
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.start(program, args);
-    if (!p.waitForStarted(timeoutMs))
-        return;
-    if (!p.waitForFinished(timeoutMs)) {
-        p.kill();
-        p.waitForFinished(1000);
-    }
-}
-
-} // namespace
-
-void AppState::unmountAllCloud(std::function<void()> done)
-{
-    const QString drives = QDir(Paths::homeFolder()).filePath(QStringLiteral("Korvane Drives"));
-    QStringList folders;
-    for (auto it = mountProcs.cbegin(); it != mountProcs.cend(); ++it)
-        folders << drives + QLatin1Char('/') + it.key();
-    auto run = runMountTool ? runMountTool : runSystemTool;
-
-    QPointer<AppState> self(this);
-    auto finished = [self, done] {
-        if (!self)
-            return;
-        for (const QPointer<QProcess>& proc : std::as_const(self->mountProcs)) {
-            if (!proc || proc->state() == QProcess::NotRunning)
-                continue;
-            proc->terminate();
-            QTimer::singleShot(5000, proc.data(), [proc] {
-                if (proc && proc->state() != QProcess::NotRunning)
-                    proc->kill();
-            });
-        }
-        self->mountProcs.clear();
-        self->setCloudMounted({});
-        if (done)
-            done();
-    };
-    (void)QtConcurrent::run([self, folders, run, finished] {
-        for (const QString& folder : folders) {
-            run(QStringLiteral("fusermount3"), {QStringLiteral("-u"), folder}, unmountToolTimeoutMs);
-            run(QStringLiteral("umount"), {folder}, unmountToolTimeoutMs);
-            QDir().rmdir(folder);
-        }
-        if (self)
-            QMetaObject::invokeMethod(self.data(), finished, Qt::QueuedConnection);
-    });
-}
+void AppState::unmountAllCloud(std::function<void()> done) { m_cloud->unmountAll(std::move(done)); }
 
 void AppState::restartApp()
 {

@@ -12,9 +12,12 @@ class CloudRemoteRows : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Read through CloudState")
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
     enum Role { NameRole = Qt::UserRole + 1, TypeRole, ProviderNameRole, SymbolRole, MountedRole, BusyRole };
     explicit CloudRemoteRows(QObject* parent = nullptr);
+    int count() const { return int(m_rows.size()); }
+    Q_SIGNAL void countChanged();
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;

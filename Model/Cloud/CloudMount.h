@@ -9,8 +9,9 @@
 // to CloudState; this file only builds its arguments.
 //
 // Secrets never reach a command line: the values of a connection's secret
-// fields go to rclone through the child's environment (or its standard
-// input), never as arguments, and nothing here logs them.
+// fields go to rclone through its standard input (to be obscured) and into
+// its owner-only configuration file, never as arguments, and nothing here
+// logs them.
 #pragma once
 
 #include <QList>
@@ -19,6 +20,8 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+
+#include "Platform/MountTable.h"
 
 #include <atomic>
 #include <memory>
@@ -68,6 +71,9 @@ QString appSupportBin();
 // "~/Korvane Drives" and "~/Korvane Drives/<name>".
 QString drivesFolder();
 QString connectionFolder(const QString& name);
+// The connection's own rclone cache ("<cache folder>/rclone/<name>"): the
+// files written through the mount wait there until they are uploaded.
+QString connectionCache(const QString& name);
 
 // A name that may become a folder and an argument: ASCII letters, digits,
 // "_" and "-", not starting with "-" (so never "." or "..").
@@ -83,7 +89,9 @@ struct RunResult {
 };
 // Runs a program with `arguments`; `environment` adds to (or replaces
 // entries of) the inherited environment; `input` goes to its standard input.
-// A missing program gives failure with the text "tool not found".
+// A missing program gives failure with the text "tool not found". A child
+// still running after `timeoutMs` (none when 0 or less) or once `cancel` is
+// set is killed.
 RunResult runStatus(const QString& program, const QStringList& arguments,
                     const QMap<QString, QString>& environment = {}, int timeoutMs = commandTimeoutMs,
                     const QByteArray& input = {}, std::shared_ptr<std::atomic_bool> cancel = {});
@@ -93,6 +101,16 @@ std::optional<QString> runOut(const QString& program, const QStringList& argumen
 
 // The configured connections, in rclone's order ("listremotes --long").
 QList<Remote> listRemotes();
+// The lines of "listremotes --long": "name: type"; names outside
+// [A-Za-z0-9_.+-] and lines without a name are skipped.
+QList<Remote> parseRemotes(const QString& listing);
+// rclone's configuration file ("config file"); nothing without rclone.
+std::optional<QString> configFile();
+// Adds `entries` (key, value as stored) to the section [name] of the
+// configuration file at `configPath`, replacing earlier values of the same
+// keys; the file stays owner-only. An error text, or nothing on success.
+std::optional<QString> writeSection(const QString& configPath, const QString& name,
+                                    const QList<std::pair<QString, QString>>& entries);
 // Creates a connection with fields; an error text, or nothing on success.
 std::optional<QString> createRemote(const QString& name, const QString& type, const QMap<QString, QString>& params);
 // Creates a connection by browser sign-in (rclone opens the browser and
@@ -102,7 +120,14 @@ std::optional<QString> createOAuthRemote(const QString& name, const QString& typ
 // Removes a connection from rclone's configuration; false when rclone refused.
 bool deleteRemote(const QString& name);
 std::optional<QString> remoteType(const QString& name);
+// The first "type = x" line of "config show".
+std::optional<QString> parseRemoteType(const QString& show);
 QList<SharedDrive> sharedDrives(const QString& name);
+// A JSON array of {id, name} objects; anything else gives nothing.
+QList<SharedDrive> parseSharedDrives(const QByteArray& json);
+// The combined Google Drive view of a connection: My Drive, Shared with me
+// and each shared drive under a label of its own.
+QString combineSource(const QString& name, const QList<SharedDrive>& drives);
 // What to mount for a connection (Google Drive: My Drive, Shared with me and
 // every shared drive combined).
 QString mountSource(const QString& name);
@@ -110,8 +135,12 @@ QString sanitizeUpstreamName(const QString& name);
 // The arguments of the `rclone mount` child for a connection.
 QStringList mountArgs(const QString& name);
 
-// The connection's folder is a mount point (/proc/self/mountinfo).
+// The connection's folder is a mount point (/proc/self/mountinfo). Never
+// for a name isValidName refuses.
 bool isMounted(const QString& name);
+bool isMountedIn(const QList<MountTable::Mount>& mounts, const QString& name);
+// Files written through the connection's mount still wait for upload.
+bool hasPendingUploads(const QString& name);
 
 enum class UnmountResult { unmounted, notMounted, busy, failed };
 // Unmounts the connection's folder: gracefully (`fusermount3 -u`); with

@@ -25,8 +25,10 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class CloudState : public QObject {
     Q_OBJECT
@@ -98,9 +100,44 @@ public:
     // Unmounts every connection this run mounted and stops their children
     // (the restart); `done` on the main thread.
     void unmountAll(std::function<void()> done);
+    // Takes a running mount child as this run's own (as if mounted here).
+    void adoptMount(const QString& name, QProcess* proc);
+
+    // The remembered mounts, as stored; a name joins them when its drive
+    // mounts and leaves them when it is ejected. Stored as a set.
+    QStringList rememberedMounts() const;
+    void rememberMount(const QString& name);
+    void forgetMount(const QString& name);
+    // The connections with a running mount child of this run.
+    QStringList mountChildren() const { return m_mountProcs.keys(); }
+
+Q_SIGNALS:
+    // A refresh has published its results.
+    void refreshed();
+    // The quiet mounts at start have all ended (mounted or not).
+    void automountFinished();
 
 private:
     void rowsChanged();
+    static QString trimmedName(const QString& name);
+    void deleteConnection(const QString& name);
+    // The mount procedure; `finished` (optional) gets whether it mounted.
+    void beginMount(const QString& name, bool announce, std::function<void(bool mounted)> finished);
+    void startMountChild(const QString& name, const QString& rclone, const QStringList& args, bool announce,
+                         std::function<void(bool)> finished);
+    void watchChild(const QString& name, QProcess* proc);
+    void mounted(const QString& name, bool announce);
+    void mountFailed(const QString& name, QPointer<QProcess> child, bool announce, std::function<void(bool)> finished);
+    // Lets a child end by itself for `graceMs`, then terminates it (and kills
+    // it if it still runs); `done` once it has ended.
+    void stopChild(QPointer<QProcess> proc, int graceMs, std::function<void()> done);
+    void surfaceMountedDrive(const QString& name);
+    void dropSourceEntry(const QString& name);
+    // Ejects gracefully (waiting for uploads); when the drive is in use, asks
+    // whether to force it. `done` gets whether it was ejected.
+    void eject(const QString& name, bool force, std::function<void(bool ejected)> done);
+    void ejectDone(const QString& name, std::optional<CloudMount::UnmountResult> result,
+                   std::function<void(bool)> done);
 
     FeatureContext m_context;
     Services m_services;
@@ -108,4 +145,11 @@ private:
     CloudProviderRows* m_providerRows = nullptr;
     // The `rclone mount` children this run started, by connection name.
     QMap<QString, QPointer<QProcess>> m_mountProcs;
+    // False once this object is going: background waits give up.
+    std::shared_ptr<std::atomic_bool> m_alive = std::make_shared<std::atomic_bool>(true);
+    // Ends a browser sign-in that is waiting.
+    std::shared_ptr<std::atomic_bool> m_signIn;
+    // Counts form openings and closings, so a creation that ends after its
+    // form was closed leaves the new form alone.
+    int m_addGeneration = 0;
 };

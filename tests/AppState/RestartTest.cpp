@@ -4,7 +4,6 @@
 #include "tests/AppState/AppStateFixture.h"
 
 #include <QDir>
-#include <QMutex>
 #include <QProcess>
 
 TEST_F(AppStateTest, OpenSourceInBrowseShowsFindBrowsingTheSource)
@@ -20,35 +19,25 @@ TEST_F(AppStateTest, OpenSourceInBrowseShowsFindBrowsingTheSource)
 
 class RestartTest : public AppStateTest {
 protected:
-    struct ToolCall {
-        QString tool;
-        QStringList args;
-        bool onMainThread;
-    };
-
+    // A drive this run "mounted": a running child and its (not really
+    // mounted) folder.
     AppState& startWithMount()
     {
         AppState& s = start();
         mountFolder = home.home() + "/Korvane Drives/gdrive";
         QDir().mkpath(mountFolder);
-        mount = new QProcess(&s);
+        mount = new QProcess(s.cloud());
         mount->start("/bin/sleep", {"30"});
         EXPECT_TRUE(mount->waitForStarted());
-        s.mountProcs.insert("gdrive", mount);
-        s.setCloudMounted({"gdrive"});
-        s.runMountTool = [this](const QString& tool, const QStringList& args, int timeoutMs) {
-            EXPECT_EQ(timeoutMs, AppState::unmountToolTimeoutMs);
-            QMutexLocker lock(&mutex);
-            calls.push_back({tool, args, QThread::currentThread() == qApp->thread()});
-        };
+        s.cloud()->adoptMount("gdrive", mount);
+        s.cloud()->setCloudMounted({"gdrive"});
+        EXPECT_EQ(s.cloudMounted(), AppState::TextSet{"gdrive"});
         s.quitApp = [this] { ++quits; };
         return s;
     }
 
     QString mountFolder;
     QPointer<QProcess> mount;
-    QMutex mutex;
-    std::vector<ToolCall> calls;
     int quits = 0;
 };
 
@@ -62,16 +51,11 @@ TEST_F(RestartTest, ANewInstanceThatDoesNotStartLeavesThisOneOpen)
     QCoreApplication::processEvents();
     EXPECT_EQ(quits, 0);
 
-    // The drives were unmounted all the same, off the main thread.
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0].tool, "fusermount3");
-    EXPECT_EQ(calls[0].args, (QStringList{"-u", mountFolder}));
-    EXPECT_EQ(calls[1].tool, "umount");
-    EXPECT_EQ(calls[1].args, QStringList{mountFolder});
-    EXPECT_FALSE(calls[0].onMainThread || calls[1].onMainThread);
+    // The drives were let go all the same: the child stopped, the empty
+    // mount folder removed, nothing taken as mounted.
     EXPECT_FALSE(QFileInfo::exists(mountFolder)) << "the empty mount folder is removed";
-    EXPECT_TRUE(s.mountProcs.isEmpty());
     EXPECT_TRUE(s.cloudMounted().isEmpty());
+    EXPECT_TRUE(s.cloud()->cloudMounted().isEmpty());
     ASSERT_TRUE(waitUntil([&] { return !mount || mount->state() == QProcess::NotRunning; }));
 }
 

@@ -1,0 +1,120 @@
+// The Cloud Drives page: rclone's set-up while it is missing, the
+// configured connections with their mount state and actions, and the grid of
+// providers that opens the add-connection sheet. It keeps no state: it draws
+// the cloud state and calls one of its operations per control. Every showing
+// refreshes that state; the sheet shows exactly while the form is open, and
+// dismissing it (Escape) cancels the form.
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Korvane.Theme
+import Korvane.Shell
+import Korvane.Cloud
+
+Rectangle {
+    id: screen
+    objectName: "cloudDrivesScreen"
+    readonly property CloudState cloud: AppState.cloud
+    readonly property bool sheetWanted: cloud.cloudAddProviderType !== ""
+
+    color: Vesperin.vesperin
+
+    Component.onCompleted: {
+        cloud.refreshCloud();
+        if (sheetWanted)
+            addSheet.open();
+    }
+    onSheetWantedChanged: {
+        if (sheetWanted)
+            addSheet.open();
+        else
+            addSheet.close();
+    }
+
+    PageScaffold {
+        anchors.fill: parent
+        title: "Cloud Drives"
+        sub: "Mount Dropbox, Google Drive, S3, Box and more into a “Korvane Drives” folder in your home, "
+             + "where they behave like any other folder. Files stream on demand — each one downloads the first "
+             + "time you open it. rclone mounts each drive through FUSE, with no kernel module to add and no "
+             + "reboot. Your credentials stay in rclone's local config, never in the cloud."
+
+        Column {
+            width: parent.width
+            spacing: 0
+
+            CloudRcloneSection {
+                visible: !screen.cloud.rcloneReady
+                height: visible ? implicitHeight : 0
+                cloud: screen.cloud
+            }
+
+            Column {
+                objectName: "connectionsSection"
+                visible: screen.cloud.remotes.count > 0
+                width: parent.width
+                spacing: 0
+                SecLabel {
+                    objectName: "connectionsLabel"
+                    text: "Your connections"
+                    count: AppState.groupedText(screen.cloud.remotes.count)
+                }
+                Column {
+                    width: parent.width
+                    spacing: 8
+                    Repeater {
+                        model: screen.cloud.remotes
+                        CloudRemoteRow {
+                            cloud: screen.cloud
+                        }
+                    }
+                }
+            }
+
+            SecLabel {
+                objectName: "addDriveLabel"
+                text: "Add a cloud drive"
+            }
+            Grid {
+                objectName: "providerGrid"
+                width: parent.width
+                columns: 2
+                columnSpacing: 12
+                rowSpacing: 12
+                Repeater {
+                    model: screen.cloud.providers
+                    CloudProviderCard {
+                        width: (parent.width - 12) / 2
+                        available: screen.cloud.rcloneReady
+                        onPicked: type => screen.cloud.startAddConnection(type)
+                    }
+                }
+            }
+        }
+    }
+
+    Popup {
+        id: addSheet
+        objectName: "cloudAddPopup"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        dim: true
+        padding: 0
+        closePolicy: Popup.CloseOnEscape
+        // A dismissal by Escape closes the form; a close that follows the
+        // form closing has nothing left to cancel.
+        onClosed: {
+            if (screen.sheetWanted)
+                screen.cloud.cancelAddConnection();
+        }
+        Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, Vesperin.dark ? 0.55 : 0.28) }
+        enter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 180 } }
+        exit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 140 } }
+        background: Item {}
+        contentItem: CloudAddSheet {
+            cloud: screen.cloud
+            maxHeight: addSheet.parent ? addSheet.parent.height - 80 : 640
+        }
+    }
+}

@@ -1,0 +1,40 @@
+// A 26-point square that is only a symbol (the folder button, the row menu
+// and the sheet's close button), with a tooltip saying what it does.
+import QtQuick
+import QtQuick.Controls
+import Korvane.Theme
+import Korvane.Shell
+
+Rectangle {
+    id: button
+    property string icon
+    property string help
+    property bool bold: false
+    property color fill: Vesperin.vesperin
+    signal clicked()
+
+    width: 26
+    height: 26
+    radius: 7
+    color: fill
+    border.width: mouse.containsMouse ? 1 : 0
+    border.color: Vesperin.char
+
+    Symbol {
+        anchors.centerIn: parent
+        name: button.icon
+        size: 13
+        weight: button.bold ? 1.4 : 1
+        color: mouse.containsMouse ? Vesperin.fg : Vesperin.fgMuted
+    }
+    MouseArea {
+        id: mouse
+        anchors.fill: parent
+        hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
+        onClicked: button.clicked()
+    }
+    ToolTip.visible: mouse.containsMouse && button.help !== ""
+    ToolTip.text: button.help
+    ToolTip.delay: 500
+}
