@@ -110,7 +110,7 @@ Rectangle {
         }
         Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, Vesperin.dark ? 0.55 : 0.28) }
         enter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 180 } }
-        exit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 140 } }
+        // No fade on the way out: the form is already cleared by then.
         background: Item {}
         contentItem: CloudAddSheet {
             cloud: screen.cloud

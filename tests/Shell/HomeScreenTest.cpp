@@ -115,13 +115,21 @@ TEST_F(HomeScreenTest, DotsAndCardsOpenTheirFeature)
     EXPECT_EQ(state->screen(), AppScreen::encrypt);
     EXPECT_TRUE(item("encryptScreen"));
 
-    // A feature that is not built yet opens its titled page.
     state->goScreen("home");
     settle(300);
     homeState().showCard(12);
     settle(500);
     click(w, "featureCard:Cloud Drives");
     EXPECT_EQ(state->screen(), AppScreen::cloud);
+    EXPECT_TRUE(item("cloudDrivesScreen"));
+
+    // A feature that is not built yet opens its titled page.
+    state->goScreen("home");
+    settle(300);
+    homeState().showCard(6);
+    settle(500);
+    click(w, "featureCard:Studio");
+    EXPECT_EQ(state->screen(), AppScreen::studio);
     EXPECT_TRUE(item("placeholderScreen"));
 }
 
