@@ -273,11 +273,36 @@ Column {
                         }
                         BarMenu {
                             id: moreMenu
-                            MenuEntry {
+                            // Destructive: in the signal colour.
+                            MenuItem {
+                                id: disconnect
                                 objectName: "slackDisconnect"
                                 text: "Disconnect " + workspace.teamName
-                                symbol: "link.badge.minus"
+                                implicitHeight: 30
+                                implicitWidth: Math.max(230, disconnectRow.implicitWidth + 16)
                                 onTriggered: section.slack.disconnectSlack(workspace.teamID)
+                                contentItem: Row {
+                                    id: disconnectRow
+                                    spacing: 9
+                                    leftPadding: 4
+                                    Symbol {
+                                        name: "link.badge.minus"
+                                        size: 13
+                                        color: Vesperin.signal
+                                        anchors.verticalCenter: parent.verticalCenter
+                                    }
+                                    Text {
+                                        text: disconnect.text
+                                        color: Vesperin.signal
+                                        font.family: Vesperin.sans
+                                        font.pixelSize: 13
+                                        anchors.verticalCenter: parent.verticalCenter
+                                    }
+                                }
+                                background: Rectangle {
+                                    radius: 6
+                                    color: disconnect.highlighted ? Qt.rgba(Vesperin.signal.r, Vesperin.signal.g, Vesperin.signal.b, 0.1) : "transparent"
+                                }
                             }
                         }
                     }

@@ -227,6 +227,14 @@ TEST_F(SlackSectionScreenTest, OneConnectedWorkspaceShowsItsRow)
         scrollToSection();
         shots(w, "slack-one-" + scheme);
 
+        // The row's menu offers to disconnect the workspace.
+        click("slackMore");
+        ASSERT_TRUE(shown("slackDisconnect"));
+        EXPECT_EQ(shown("slackDisconnect")->property("text").toString(), "Disconnect Acme Corp");
+        shot(w, "slack-one-menu-" + scheme + "-wide");
+        QTest::keyClick(w, Qt::Key_Escape);
+        settle(300);
+
         // No conversation chosen: "Sync now" is off; loading: "Settings" is off.
         editWorkspace("T1", [](SlackWorkspaceSettings& s) { s.selectedChannelIDs.clear(); });
         EXPECT_TRUE(sectionTexts().contains("0 conversations · not synced yet"));
