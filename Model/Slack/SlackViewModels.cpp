@@ -63,9 +63,10 @@ QHash<int, QByteArray> SlackWorkspaceRows::roleNames() const
 
 QVariant SlackWorkspaceRows::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows.size())
+    static const QHash<int, QByteArray> names = SlackWorkspaceRows().roleNames();
+    if (!index.isValid() || index.row() >= m_rows.size() || !names.contains(role))
         return {};
-    return m_rows[index.row()].value(QString::fromLatin1(roleNames().value(role)));
+    return m_rows[index.row()].value(QString::fromLatin1(names.value(role)));
 }
 
 QString SlackWorkspaceRows::lastSyncText(const std::optional<QDateTime>& lastSync, const QDateTime& now)
@@ -168,9 +169,10 @@ QHash<int, QByteArray> SlackChannelRows::roleNames() const
 
 QVariant SlackChannelRows::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows.size())
+    static const QHash<int, QByteArray> names = SlackChannelRows().roleNames();
+    if (!index.isValid() || index.row() >= m_rows.size() || !names.contains(role))
         return {};
-    return m_rows[index.row()].value(QString::fromLatin1(roleNames().value(role)));
+    return m_rows[index.row()].value(QString::fromLatin1(names.value(role)));
 }
 
 void SlackChannelRows::setSearch(const QString& search)
