@@ -447,6 +447,17 @@ TEST_F(SlackSectionScreenTest, ThePickerShowsTheWorkspacesConversationsAndSettin
         settle(300);
         EXPECT_EQ(slack().pickerTeamID(), "");
         EXPECT_FALSE(shown("slackChannelPicker"));
+
+        // It opens again the next time a workspace's settings are asked for,
+        // with an empty search.
+        slack().pickerChannels()->setSearch("dm");
+        slack().setPickerTeamID("T1");
+        settle(300);
+        EXPECT_TRUE(shown("slackChannelPicker"));
+        EXPECT_EQ(slack().pickerChannels()->search(), "");
+        slack().closeSlackPicker();
+        settle(300);
+        EXPECT_FALSE(shown("slackChannelPicker"));
         engine.reset();
     }
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
