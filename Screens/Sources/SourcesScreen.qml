@@ -85,6 +85,8 @@ Flickable {
             Metric { width: parent.tile; k: "Index size"; v: screen.app.dbSizeBytes >= 1 ? screen.app.byteText(screen.app.dbSizeBytes) : "—"; note: "local database"; valueSize: 26 }
         }
 
+        SlackFileSyncSection { width: parent.width; app: screen.app }
+
         DeviceImportSection { width: parent.width; app: screen.app }
 
         SecLabel { text: "Indexed"; count: screen.app.groupedText(screen.indexed.count) }
@@ -142,6 +144,39 @@ Flickable {
             }
         }
         Item { width: 1; height: 24 }
+    }
+
+    // The settings sheet of a Slack workspace, while the Slack state names one.
+    Popup {
+        id: slackSheet
+        objectName: "slackPickerSheet"
+        readonly property string teamID: screen.app.slack.pickerTeamID
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: 620
+        height: Math.min(760, (parent ? parent.height : 760) - 24)
+        modal: true
+        dim: true
+        padding: 0
+        visible: teamID !== ""
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        // A new showing starts with an empty search.
+        onAboutToShow: screen.app.slack.pickerChannels.search = ""
+        // Dismissal (Escape, a click outside) closes the picker in the state.
+        onClosed: if (teamID !== "") screen.app.slack.closeSlackPicker()
+        Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, Vesperin.dark ? 0.55 : 0.28) }
+        enter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 180 } }
+        exit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 140 } }
+        background: SoftShadow {
+            radius: 14
+            blur: 34
+            offsetY: 14
+            color: Vesperin.dark ? Qt.rgba(0, 0, 0, 0.6) : Qt.rgba(0.08, 0.12, 0.24, 0.22)
+        }
+        contentItem: SlackChannelPicker {
+            slack: screen.app.slack
+            teamID: slackSheet.teamID
+        }
     }
 
     FolderPicker {
