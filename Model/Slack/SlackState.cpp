@@ -13,10 +13,10 @@
 SlackState::SlackState(FeatureContext context, Services services, Connections connections, Workspaces workspaces,
                        QObject* parent)
     : QObject(parent)
-    , m_context(std::move(context))
-    , m_services(std::move(services))
     , m_connections(std::move(connections))
     , m_workspaces(std::move(workspaces))
+    , m_context(std::move(context))
+    , m_services(std::move(services))
     , m_rows(new SlackWorkspaceRows(this))
     , m_pickerChannels(new SlackChannelRows(this))
 {
