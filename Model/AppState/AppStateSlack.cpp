@@ -5,6 +5,7 @@
 
 #include "Model/Slack/SlackAccounts.h"
 #include "Model/Slack/SlackKeychain.h"
+#include "Model/Slack/SlackMapEdits.h"
 #include "Model/Slack/SlackSyncSchedule.h"
 #include "Model/Slack/SlackTokenProvider.h"
 #include "Platform/Desktop/SleepInhibitor.h"
@@ -13,18 +14,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace {
-
-// The start-up readers answer in variants; keep the values that are what
-// they say (a test's stand-in may answer with something else).
-template <class T>
-QMap<QString, T> typedValues(const QVariantMap& values)
-{
-    QMap<QString, T> out;
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        if (it.value().metaType() == QMetaType::fromType<T>())
-            out.insert(it.key(), it.value().value<T>());
-    return out;
-}
 
 template <class T>
 QVariantMap variantValues(const QMap<QString, T>& values)
@@ -60,6 +49,7 @@ SlackState* AppState::makeSlack()
     s.sources.scanning = [this] { return m_sources->scanning(); };
     s.sources.indexingFolder = [this] { return m_sources->indexingFolder(); };
 
+    using SlackMapEdits::typedValues;
     auto* slack = new SlackState(featureContext(), std::move(s), typedValues<SlackConnection>(m_slackConnections),
                                  typedValues<SlackWorkspaceSettings>(m_slackWorkspaces), this);
     // AppState's own maps (the Home card and the "Stay local" line read

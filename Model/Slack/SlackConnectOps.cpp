@@ -7,10 +7,13 @@
 
 #include "Model/Models/PostBack.h"
 #include "Model/Slack/SlackKeychain.h"
+#include "Model/Slack/SlackMapEdits.h"
 #include "Model/Slack/SlackSyncSchedule.h"
 #include "Model/Slack/SlackTokenProvider.h"
 
 #include <QtConcurrent/QtConcurrentRun>
+
+using namespace SlackMapEdits;
 
 // ---- Signing in ----
 
@@ -90,9 +93,7 @@ void SlackState::finishSignIn(const QUuid& attempt, const SlackConnection& conne
     // The keyring may refuse (locked, absent): the connection still works
     // until Korvane quits, and the user learns that it will not last.
     const bool kept = !m_services.keychain || m_services.keychain->save(connection).ok;
-    Connections connections = m_connections;
-    connections.insert(team, connection);
-    setConnections(connections);
+    setConnections(with(m_connections, team, connection));
 
     Workspaces all = m_workspaces;
     const auto existing = all.constFind(team);
@@ -143,27 +144,13 @@ void SlackState::disconnectSlack(const QString& teamID)
     if (m_services.keychain)
         m_services.keychain->clear(teamID);
 
-    Connections connections = m_connections;
-    connections.remove(teamID);
-    setConnections(connections);
-    Workspaces workspaces = m_workspaces;
-    workspaces.remove(teamID);
-    setWorkspaces(workspaces);
-    ChannelLists channels = m_channelsByTeam;
-    channels.remove(teamID);
-    setChannelsByTeam(channels);
-    QSet<QString> loading = m_loadingTeams;
-    loading.remove(teamID);
-    setLoadingTeams(loading);
-    QSet<QString> syncing = m_syncingTeams;
-    syncing.remove(teamID);
-    setSyncingTeams(syncing);
-    ProgressByTeam progress = m_syncProgressByTeam;
-    progress.remove(teamID);
-    setSyncProgressByTeam(progress);
-    TextByTeam errors = m_syncErrorsByTeam;
-    errors.remove(teamID);
-    setSyncErrorsByTeam(errors);
+    setConnections(without(m_connections, teamID));
+    setWorkspaces(without(m_workspaces, teamID));
+    setChannelsByTeam(without(m_channelsByTeam, teamID));
+    setLoadingTeams(without(m_loadingTeams, teamID));
+    setSyncingTeams(without(m_syncingTeams, teamID));
+    setSyncProgressByTeam(without(m_syncProgressByTeam, teamID));
+    setSyncErrorsByTeam(without(m_syncErrorsByTeam, teamID));
     if (m_pickerTeamID == teamID)
         setPickerTeamID(QString());
 
@@ -186,17 +173,11 @@ void SlackState::loadSlackChannels(const QString& teamID)
 
 void SlackState::fetchSlackChannels(const QString& teamID, bool openPicker)
 {
-    QSet<QString> loading = m_loadingTeams;
-    loading.insert(teamID);
-    setLoadingTeams(loading);
-    TextByTeam errors = m_syncErrorsByTeam;
-    errors.remove(teamID);
-    setSyncErrorsByTeam(errors);
+    setLoadingTeams(withItem(m_loadingTeams, teamID));
+    setSyncErrorsByTeam(without(m_syncErrorsByTeam, teamID));
 
     auto finish = [teamID, openPicker](SlackState& st, const SlackResult<QList<SlackChannel>>& listed) {
-        QSet<QString> loading = st.m_loadingTeams;
-        loading.remove(teamID);
-        st.setLoadingTeams(loading);
+        st.setLoadingTeams(without(st.m_loadingTeams, teamID));
         // Disconnected while the list came: nothing of it is kept. (A
         // refused token also removes the connection, but keeps the settings
         // and wants its error shown.)
@@ -204,15 +185,11 @@ void SlackState::fetchSlackChannels(const QString& teamID, bool openPicker)
                    : !st.m_connections.contains(teamID) && !st.m_workspaces.contains(teamID))
             return;
         if (listed) {
-            ChannelLists channels = st.m_channelsByTeam;
-            channels.insert(teamID, listed.value());
-            st.setChannelsByTeam(channels);
+            st.setChannelsByTeam(with(st.m_channelsByTeam, teamID, listed.value()));
             if (openPicker)
                 st.setPickerTeamID(teamID);
         } else {
-            TextByTeam errors = st.m_syncErrorsByTeam;
-            errors.insert(teamID, listed.failure().description());
-            st.setSyncErrorsByTeam(errors);
+            st.setSyncErrorsByTeam(with(st.m_syncErrorsByTeam, teamID, listed.failure().description()));
         }
     };
 
@@ -250,12 +227,8 @@ void SlackState::validSlackConnection(const QString& teamID,
                 if (e && e->kind() == SlackSyncError::Kind::reconnectRequired) {
                     if (st.m_services.keychain)
                         st.m_services.keychain->clear(teamID);
-                    Connections connections = st.m_connections;
-                    connections.remove(teamID);
-                    st.setConnections(connections);
-                    ChannelLists channels = st.m_channelsByTeam;
-                    channels.remove(teamID);
-                    st.setChannelsByTeam(channels);
+                    st.setConnections(without(st.m_connections, teamID));
+                    st.setChannelsByTeam(without(st.m_channelsByTeam, teamID));
                 }
                 done(valid.failure());
                 return;
@@ -269,9 +242,7 @@ void SlackState::validSlackConnection(const QString& teamID,
             if (!(*current == valid.value())) {
                 if (st.m_services.keychain)
                     st.m_services.keychain->save(valid.value());
-                Connections connections = st.m_connections;
-                connections.insert(teamID, valid.value());
-                st.setConnections(connections);
+                st.setConnections(with(st.m_connections, teamID, valid.value()));
             }
             done(valid.value());
         });

@@ -11,12 +11,15 @@
 #include "Model/Models/PostBack.h"
 #include "Model/Slack/SlackAccounts.h"
 #include "Model/Slack/SlackKeychain.h"
+#include "Model/Slack/SlackMapEdits.h"
 #include "Model/Slack/SlackSyncSchedule.h"
 #include "Model/Slack/SlackTokenProvider.h"
 #include "Platform/TimerSource.h"
 
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
+
+using namespace SlackMapEdits;
 
 namespace {
 
@@ -54,16 +57,6 @@ QString entryFolder(const SuggestedRoot& root)
     return root.path;
 }
 
-template <class T>
-QMap<QString, T> typed(const QVariantMap& values)
-{
-    QMap<QString, T> out;
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        if (it.value().metaType() == QMetaType::fromType<T>())
-            out.insert(it.key(), it.value().value<T>());
-    return out;
-}
-
 } // namespace
 
 struct SlackState::SyncRun {
@@ -92,9 +85,8 @@ void SlackState::performSlackSync(const QString& teamID, bool automatic, std::fu
     };
     const auto found = m_workspaces.constFind(teamID);
     if (found == m_workspaces.constEnd() || !m_connections.contains(teamID)) {
-        TextByTeam errors = m_syncErrorsByTeam;
-        errors.insert(teamID, SlackSyncError::notConnected().errorDescription());
-        setSyncErrorsByTeam(errors);
+        setSyncErrorsByTeam(
+            with(m_syncErrorsByTeam, teamID, SlackSyncError::notConnected().errorDescription()));
         return fail();
     }
     const SlackWorkspaceSettings settings = *found;
@@ -113,16 +105,10 @@ void SlackState::performSlackSync(const QString& teamID, bool automatic, std::fu
     if (m_syncingTeams.contains(teamID))
         return fail();
 
-    QSet<QString> syncing = m_syncingTeams;
-    syncing.insert(teamID);
-    setSyncingTeams(syncing);
-    TextByTeam errors = m_syncErrorsByTeam;
-    errors.remove(teamID);
-    setSyncErrorsByTeam(errors);
-    ProgressByTeam progress = m_syncProgressByTeam;
-    progress.insert(teamID, SlackSyncProgress{0, int(settings.selectedChannelIDs.size()),
-                                              QStringLiteral("Starting sync…"), 0, 0});
-    setSyncProgressByTeam(progress);
+    setSyncingTeams(withItem(m_syncingTeams, teamID));
+    setSyncErrorsByTeam(without(m_syncErrorsByTeam, teamID));
+    const SlackSyncProgress starting{0, int(settings.selectedChannelIDs.size()), QStringLiteral("Starting sync…"), 0, 0};
+    setSyncProgressByTeam(with(m_syncProgressByTeam, teamID, starting));
 
     auto run = std::make_shared<SyncRun>();
     run->teamID = teamID;
@@ -155,9 +141,7 @@ void SlackState::syncWithConnection(std::shared_ptr<SyncRun> run)
         postBack<SlackState>(self, [run = std::move(run), listed = std::move(listed)](SlackState& st) mutable {
             if (!listed.ok())
                 return st.failSlackSync(run, listed.failure());
-            ChannelLists lists = st.m_channelsByTeam;
-            lists.insert(run->teamID, listed.value());
-            st.setChannelsByTeam(lists);
+            st.setChannelsByTeam(with(st.m_channelsByTeam, run->teamID, listed.value()));
             st.syncChannels(run, listed.value());
         });
     });
@@ -188,9 +172,7 @@ void SlackState::syncChannels(std::shared_ptr<SyncRun> run, const QList<SlackCha
                 // One main-thread step per report; a late one may land after
                 // the run has ended, and stays as the last word.
                 postBack<SlackState>(self, [teamID, report](SlackState& st) {
-                    ProgressByTeam progress = st.m_syncProgressByTeam;
-                    progress.insert(teamID, report);
-                    st.setSyncProgressByTeam(progress);
+                    st.setSyncProgressByTeam(with(st.m_syncProgressByTeam, teamID, report));
                 });
             });
         postBack<SlackState>(self, [run = std::move(run), result = std::move(result)](SlackState& st) mutable {
@@ -237,18 +219,14 @@ void SlackState::finishSlackSync(std::shared_ptr<SyncRun> run, const SlackSyncSu
 
 void SlackState::failSlackSync(std::shared_ptr<SyncRun> run, const SlackFailure& failure)
 {
-    QSet<QString> syncing = m_syncingTeams;
-    syncing.remove(run->teamID);
-    setSyncingTeams(syncing);
+    setSyncingTeams(without(m_syncingTeams, run->teamID));
     recordSlackSyncFailure(failure.description(), run->teamID, run->automatic);
     run->end(false);
 }
 
 void SlackState::recordSlackSyncFailure(const QString& message, const QString& teamID, bool automatic)
 {
-    TextByTeam errors = m_syncErrorsByTeam;
-    errors.insert(teamID, message);
-    setSyncErrorsByTeam(errors);
+    setSyncErrorsByTeam(with(m_syncErrorsByTeam, teamID, message));
     if (!automatic)
         return;
     // A failed scheduled run waits for the next regular time, not the next tick.
@@ -428,9 +406,9 @@ void SlackState::refreshSlackFileSync()
         return;
     const QVariantMap stored = m_services.accounts->loadConnections();
     const QString problem = m_services.accounts->connectionsProblem();
-    Connections connections = typed<SlackConnection>(stored);
+    Connections connections = typedValues<SlackConnection>(stored);
     Workspaces workspaces =
-        m_context.settings ? typed<SlackWorkspaceSettings>(m_services.accounts->loadWorkspaces(stored, *m_context.settings))
+        m_context.settings ? typedValues<SlackWorkspaceSettings>(m_services.accounts->loadWorkspaces(stored, *m_context.settings))
                            : m_workspaces;
 
     // The keyring did not answer: what it gave may lack connections, so keep

@@ -11,6 +11,7 @@
 #include "tests/support/SqliteFile.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/support/KeyringProbe.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -18,20 +19,6 @@
 #include <QUuid>
 
 #include <gtest/gtest.h>
-
-namespace {
-
-bool keyringReachable()
-{
-    const QString probe = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    const auto store = SecretStore::keyring();
-    const bool ok = store->write("korvane.test.probe", probe, "x").ok;
-    if (ok)
-        store->remove("korvane.test.probe", probe);
-    return ok;
-}
-
-} // namespace
 
 TEST(ScheduledSlackSync, DownloadsTheDueWorkspaceIndexesItAndExitsZero)
 {

@@ -6,6 +6,7 @@
 #include "Platform/Desktop/SecretStore.h"
 #include "Platform/Settings.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/KeyringProbe.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,16 +18,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-bool keyringReachable()
-{
-    const QString probe = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    const auto store = SecretStore::keyring();
-    const bool ok = store->write("korvane.test.probe", probe, "x").ok;
-    if (ok)
-        store->remove("korvane.test.probe", probe);
-    return ok;
-}
 
 std::unique_ptr<CloudAIState> makeCloudAI(Settings& settings, QStringList& toasts)
 {

@@ -11,10 +11,14 @@
 #include "Model/Slack/SlackAccounts.h"
 #include "Model/Slack/SlackState.h"
 #include "tests/support/PinnedLocale.h"
+#include "tests/Slack/SlackSamples.h"
 
 #include <QTest>
 
 namespace {
+
+using SlackSamples::channel;
+using SlackSamples::connection;
 
 const QStringList kSchemes{QStringLiteral("light"), QStringLiteral("dark")};
 
@@ -38,27 +42,6 @@ struct ShownSlack : SlackAccounts {
         return out;
     }
 };
-
-SlackConnection connection(const QString& teamID, const QString& name)
-{
-    SlackConnection c;
-    c.accessToken = QStringLiteral("xoxp-") + teamID;
-    c.teamID = teamID;
-    c.teamName = name;
-    c.userID = QStringLiteral("U1");
-    return c;
-}
-
-SlackChannel channel(const QString& id, const QString& name, SlackConversationKind kind, bool archived = false)
-{
-    SlackChannel c;
-    c.id = id;
-    c.name = name;
-    c.kind = kind;
-    c.isPrivate = kind != SlackConversationKind::publicChannel;
-    c.isArchived = archived;
-    return c;
-}
 
 // Every visible text under `from`, in tree order.
 QStringList visibleTextsUnder(QQuickItem* from)
@@ -278,7 +261,7 @@ TEST_F(SlackSectionScreenTest, TwoWorkspacesOneSyncingOneFailed)
         slack().setSyncProgressByTeam(
             {{"T1", SlackSyncProgress{3, 12, "Downloading quarterly-report-final-v2.pdf (3 of 12)", 5 * 1048576 + 209715,
                                       24 * 1048576}}});
-        slack().setSyncErrorsByTeam({{"T2", "Slack: Reconnect Slack: the sign-in has expired. Connect the workspace again to keep syncing its files."}});
+        slack().setSyncErrorsByTeam({{"T2", "Your Slack session expired. Reconnect Slack to continue syncing."}});
         settle(150);
 
         const QStringList texts = sectionTexts();

@@ -4,26 +4,13 @@
 #include "Model/Slack/SlackKeychain.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/KeyringProbe.h"
 
 #include <QCoreApplication>
 #include <QProcess>
 #include <QUuid>
 
 #include <gtest/gtest.h>
-
-namespace {
-
-bool keyringReachable()
-{
-    const QString probe = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    const auto store = SecretStore::keyring();
-    const bool ok = store->write("korvane.test.probe", probe, "x").ok;
-    if (ok)
-        store->remove("korvane.test.probe", probe);
-    return ok;
-}
-
-} // namespace
 
 TEST(SlackSessionKeyring, ConnectionsAreStoredReadBackAndCleared)
 {

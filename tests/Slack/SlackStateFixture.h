@@ -15,6 +15,7 @@
 #include "tests/Drive/ScriptedPrompter.h"
 #include "tests/Slack/FakeSlackServer.h"
 #include "tests/Slack/MemoryKeyring.h"
+#include "tests/Slack/SlackSamples.h"
 #include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -25,12 +26,7 @@ protected:
     // does not expire.
     static SlackConnection connection(const QString& teamID, const QString& teamName)
     {
-        SlackConnection c;
-        c.accessToken = QStringLiteral("xoxp-") + teamID;
-        c.teamID = teamID;
-        c.teamName = teamName;
-        c.userID = QStringLiteral("U1");
-        return c;
+        return SlackSamples::connection(teamID, teamName);
     }
 
     // Stores connections (keyring) and settings (settings file) as an earlier

@@ -9,8 +9,12 @@
 #include "tests/Slack/SlackStateFixture.h"
 #include "tests/support/PinnedLocale.h"
 #include "tests/support/PinnedTimeZone.h"
+#include "tests/Slack/SlackSamples.h"
 
 namespace {
+
+using SlackSamples::channel;
+using SlackSamples::connection;
 
 QDateTime local(int y, int m, int d, int h = 0, int min = 0, int s = 0)
 {
@@ -25,17 +29,6 @@ SlackWorkspaceSettings workspace(const QString& teamID, const QString& name, int
     for (int i = 0; i < selected; ++i)
         w.selectedChannelIDs.insert(QStringLiteral("C%1").arg(i));
     return w;
-}
-
-SlackChannel channel(const QString& id, const QString& name, SlackConversationKind kind, bool archived = false)
-{
-    SlackChannel c;
-    c.id = id;
-    c.name = name;
-    c.kind = kind;
-    c.isPrivate = kind != SlackConversationKind::publicChannel;
-    c.isArchived = archived;
-    return c;
 }
 
 QVariant cell(QAbstractListModel& model, int row, int role) { return model.data(model.index(row), role); }
