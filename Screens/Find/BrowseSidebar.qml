@@ -22,8 +22,13 @@ Rectangle {
     color: Vesperin.onyx
     implicitWidth: 220
 
-    // Each time Browse shows, the drives of the sources are looked at again.
-    onVisibleChanged: if (visible) AppState.sources.refreshSourceConnectivity()
+    // Each time Browse shows, the drives of the sources and the mounted cloud
+    // drives are looked at again.
+    onVisibleChanged: if (visible) {
+        AppState.sources.refreshSourceConnectivity();
+        AppState.refreshCloud();
+    }
+    Component.onCompleted: if (visible) AppState.refreshCloud()
 
     function toggleType(group) {
         const next = Object.assign({}, expandedTypes);
