@@ -1,6 +1,7 @@
 // Writing a whole buffer to a file descriptor: write(2) may take less than it
 // was given, or be interrupted, and both mean "go on", not "failed". Used by
-// the no-replace copies of SafeMove and korvane-mcp's reply lines.
+// the no-replace copies of SafeMove, korvane-mcp's reply lines and the
+// vault's unpacking (at the offsets of sparse members).
 #pragma once
 
 #include <cerrno>
@@ -20,6 +21,23 @@ inline bool writeAll(int fd, const char* data, size_t size, ssize_t (*write)(int
         }
         data += n;
         size -= size_t(n);
+    }
+    return true;
+}
+
+// The same at `offset` through pwrite(2); the descriptor's position is not used.
+inline bool writeAllAt(int fd, const char* data, size_t size, off_t offset)
+{
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, data, size, offset);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= size_t(n);
+        offset += n;
     }
     return true;
 }

@@ -2,9 +2,9 @@
 
 #include "Model/Engines/CloudStream.h"
 #include "Model/Engines/NetworkThread.h"
+#include "Platform/LoopbackHost.h"
 
 #include <QCollator>
-#include <QHostAddress>
 #include <QJsonDocument>
 #include <QMutex>
 #include <QPointer>
@@ -36,14 +36,6 @@ RejectedEffort& rejectedEffort()
 QString effortKey(const Config& config)
 {
     return config.baseURL + u'|' + config.model;
-}
-
-bool isLoopbackHost(const QString& host)
-{
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
 }
 
 QString invalidURL()

@@ -2,9 +2,9 @@
 
 #include "Model/Models/SettingsKeys.h"
 #include "Platform/Desktop/SecretStore.h"
+#include "Platform/LoopbackHost.h"
 #include "Platform/Settings.h"
 
-#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -24,14 +24,6 @@ QString trimmedDraft(const QString& s)
     while (e > b && (s[e - 1] == u' ' || s[e - 1] == u'\t'))
         --e;
     return s.mid(b, e - b);
-}
-
-bool isLoopbackHost(const QString& host)
-{
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress a(host);
-    return !a.isNull() && a.isLoopback();
 }
 
 } // namespace

@@ -1,12 +1,12 @@
 #include "Model/Slack/SlackAPIClient.h"
 
 #include "Model/Slack/SlackReplyWait.h"
+#include "Platform/LoopbackHost.h"
 
 #include <QCollator>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -23,11 +23,7 @@ constexpr int cancelPollMs = 50;
 
 bool isLoopback(const QUrl& url)
 {
-    const QString host = url.host();
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
+    return isLoopbackHost(url.host());
 }
 
 bool sameOrigin(const QUrl& a, const QUrl& b)

@@ -2,10 +2,10 @@
 
 #include "Model/Slack/SlackAPIClient.h"
 #include "Model/Slack/SlackReplyWait.h"
+#include "Platform/LoopbackHost.h"
 
 #include <QCryptographicHash>
 #include <QHash>
-#include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -42,11 +42,7 @@ QString authorizationFailed(QString code)
 
 bool isLoopback(const QUrl& url)
 {
-    const QString host = url.host();
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
+    return isLoopbackHost(url.host());
 }
 
 bool isWebAddress(const QUrl& url)

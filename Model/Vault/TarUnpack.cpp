@@ -1,5 +1,7 @@
 #include "Model/Vault/TarUnpack.h"
 
+#include "Platform/WriteAll.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -31,23 +33,6 @@ struct Fd {
             ::close(fd);
     }
 };
-
-// Writes `size` bytes at `offset`, going on after short writes.
-bool writeAt(int fd, const char* data, size_t size, la_int64_t offset)
-{
-    while (size > 0) {
-        const ssize_t n = ::pwrite(fd, data, size, offset);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= size_t(n);
-        offset += n;
-    }
-    return true;
-}
 
 QString memberName(archive_entry* entry)
 {
@@ -131,7 +116,7 @@ Extraction unpack(const QString& archivePath, const QString& destination, const 
         la_int64_t offset = 0;
         int got = ARCHIVE_OK;
         while ((got = archive_read_data_block(reader.get(), &block, &size, &offset)) == ARCHIVE_OK) {
-            if (!writeAt(out.fd, static_cast<const char*>(block), size, offset)) {
+            if (!writeAllAt(out.fd, static_cast<const char*>(block), size, offset)) {
                 result.error = QStringLiteral("The destination folder can't be written.");
                 return result;
             }
