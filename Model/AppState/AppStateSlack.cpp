@@ -13,19 +13,6 @@
 #include <QDesktopServices>
 #include <QtConcurrent/QtConcurrentRun>
 
-namespace {
-
-template <class T>
-QVariantMap variantValues(const QMap<QString, T>& values)
-{
-    QVariantMap out;
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        out.insert(it.key(), QVariant::fromValue(it.value()));
-    return out;
-}
-
-} // namespace
-
 SlackState* AppState::makeSlack()
 {
     SlackState::Services s;
@@ -55,9 +42,9 @@ SlackState* AppState::makeSlack()
     // AppState's own maps (the Home card and the "Stay local" line read
     // them) follow the Slack state.
     connect(slack, &SlackState::connectionsChanged, this,
-            [this, slack] { setSlackConnections(variantValues(slack->connections())); });
+            [this, slack] { setSlackConnections(SlackMapEdits::variantValues(slack->connections())); });
     connect(slack, &SlackState::workspacesChanged, this,
-            [this, slack] { setSlackWorkspaces(variantValues(slack->workspaces())); });
+            [this, slack] { setSlackWorkspaces(SlackMapEdits::variantValues(slack->workspaces())); });
     connect(slack, &SlackState::dueSyncsFinished, this, &AppState::dueSlackSyncsFinished);
     return slack;
 }

@@ -1,6 +1,6 @@
 // One key's change to a copy of a published map or set, for its setter:
-// setSyncErrorsByTeam(without(m_syncErrorsByTeam, teamID)); and the typed
-// values of a variant map.
+// setSyncErrorsByTeam(without(m_syncErrorsByTeam, teamID)); and a map's
+// values to and from variants.
 #pragma once
 
 #include <QMap>
@@ -42,6 +42,16 @@ QMap<QString, T> typedValues(const QVariantMap& values)
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         if (it.value().metaType() == QMetaType::fromType<T>())
             out.insert(it.key(), it.value().value<T>());
+    return out;
+}
+
+// The same map with every value in a variant.
+template <class T>
+QVariantMap variantValues(const QMap<QString, T>& values)
+{
+    QVariantMap out;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        out.insert(it.key(), QVariant::fromValue(it.value()));
     return out;
 }
 

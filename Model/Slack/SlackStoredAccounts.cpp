@@ -1,5 +1,6 @@
 #include "Model/Slack/SlackStoredAccounts.h"
 
+#include "Model/Slack/SlackMapEdits.h"
 #include "Model/Slack/SlackWorkspaceStore.h"
 #include "Platform/Settings.h"
 
@@ -22,10 +23,7 @@ QVariantMap SlackStoredAccounts::loadConnections()
             ? QString()
             : QStringLiteral("The keyring did not answer, so Slack connections could not be read (%1).").arg(load.error);
     }
-    QVariantMap out;
-    for (auto it = load.connections.cbegin(); it != load.connections.cend(); ++it)
-        out.insert(it.key(), QVariant::fromValue(*it));
-    return out;
+    return SlackMapEdits::variantValues(load.connections);
 }
 
 QVariantMap SlackStoredAccounts::loadWorkspaces(const QVariantMap& connections, const Settings& settings)
@@ -46,10 +44,7 @@ QVariantMap SlackStoredAccounts::loadWorkspaces(const QVariantMap& connections, 
     } else {
         workspaces = SlackWorkspaceStore::read(settings).workspaces;
     }
-    QVariantMap out;
-    for (auto it = workspaces.cbegin(); it != workspaces.cend(); ++it)
-        out.insert(it.key(), QVariant::fromValue(*it));
-    return out;
+    return SlackMapEdits::variantValues(workspaces);
 }
 
 QString SlackStoredAccounts::connectionsProblem() const

@@ -9,6 +9,7 @@
 #include "tests/Shell/ShellWindowFixture.h"
 
 #include "Model/Slack/SlackAccounts.h"
+#include "Model/Slack/SlackMapEdits.h"
 #include "Model/Slack/SlackState.h"
 #include "tests/support/PinnedLocale.h"
 #include "tests/Slack/SlackSamples.h"
@@ -27,19 +28,10 @@ const QStringList kSchemes{QStringLiteral("light"), QStringLiteral("dark")};
 struct ShownSlack : SlackAccounts {
     SlackState::Connections connections;
     SlackState::Workspaces workspaces;
-    QVariantMap loadConnections() override
-    {
-        QVariantMap out;
-        for (auto it = connections.cbegin(); it != connections.cend(); ++it)
-            out.insert(it.key(), QVariant::fromValue(it.value()));
-        return out;
-    }
+    QVariantMap loadConnections() override { return SlackMapEdits::variantValues(connections); }
     QVariantMap loadWorkspaces(const QVariantMap&, const Settings&) override
     {
-        QVariantMap out;
-        for (auto it = workspaces.cbegin(); it != workspaces.cend(); ++it)
-            out.insert(it.key(), QVariant::fromValue(it.value()));
-        return out;
+        return SlackMapEdits::variantValues(workspaces);
     }
 };
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Model/Slack/SlackKeychain.h"
+#include "Model/Slack/SlackMapEdits.h"
 #include "Model/Slack/SlackState.h"
 #include "Model/Slack/SlackStoredAccounts.h"
 #include "Model/Slack/SlackTokenProvider.h"
@@ -95,14 +96,9 @@ protected:
         s.sources.indexingFolder = [this] { return indexing; };
 
         const QVariantMap stored = accounts->loadConnections();
-        SlackState::Connections connections;
-        for (auto it = stored.cbegin(); it != stored.cend(); ++it)
-            connections.insert(it.key(), it.value().value<SlackConnection>());
-        const QVariantMap storedSettings = accounts->loadWorkspaces(stored, settings);
-        SlackState::Workspaces workspaces;
-        for (auto it = storedSettings.cbegin(); it != storedSettings.cend(); ++it)
-            workspaces.insert(it.key(), it.value().value<SlackWorkspaceSettings>());
-        state = std::make_unique<SlackState>(context, s, connections, workspaces);
+        state = std::make_unique<SlackState>(
+            context, s, SlackMapEdits::typedValues<SlackConnection>(stored),
+            SlackMapEdits::typedValues<SlackWorkspaceSettings>(accounts->loadWorkspaces(stored, settings)));
         return *state;
     }
 
