@@ -16,6 +16,8 @@
 #include "Platform/SystemMemory.h"
 #include "Platform/Desktop/SingleInstance.h"
 
+#include "Platform/Web/OffscreenWeb.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QQuickWindow>
@@ -38,6 +40,8 @@ int main(int argc, char* argv[])
     if (headless)
         qputenv("QT_QPA_PLATFORM", "offscreen"); // never needs a display
 
+    // The studio's offscreen pages need their scheme before the application.
+    OffscreenWeb::prepare();
     // A QApplication: the tray item is a QSystemTrayIcon.
     QApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Korvane"));

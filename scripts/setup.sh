@@ -33,6 +33,11 @@ LIB_PKGS=(
   qtkeychain-qt6-dev
   libpam0g-dev
   python3-venv python3-pandas python3-matplotlib python3-openpyxl
+  # The studio's offscreen pages (PDF export, layout audit, charts, maps):
+  # QtWebEngine, with Mesa's software GL for WebGL maps.
+  qt6-webengine-dev qt6-webengine-dev-tools qml6-module-qtwebengine libgl1-mesa-dri
+  # Not linked but run: studio data scripts run inside a bubblewrap sandbox.
+  bubblewrap
   # Not linked but run: cloud drives mount through rclone over FUSE.
   rclone fuse3
 )
@@ -86,6 +91,14 @@ fi
 if [ -f "$here/tools/icons/package.json" ] && [ ! -d "$here/tools/icons/node_modules/lucide-static" ]; then
   echo "setup: installing the pinned icon set"
   (cd "$here/tools/icons" && npm ci --no-audit --no-fund --ignore-scripts)
+fi
+
+# The chart and map libraries of the studio's offscreen pages (d3, maplibre-gl,
+# deck.gl, h3-js), pinned; the build copies their browser bundles into the
+# application's resources.
+if [ -f "$here/tools/web/package.json" ] && [ ! -f "$here/tools/web/node_modules/deck.gl/dist.min.js" ]; then
+  echo "setup: installing the pinned chart and map libraries"
+  (cd "$here/tools/web" && npm ci --no-audit --no-fund --ignore-scripts)
 fi
 
 # DuckDB for the korvane-duckdb command (the assistant's sql_query tool): the

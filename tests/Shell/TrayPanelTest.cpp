@@ -218,7 +218,8 @@ TEST_F(TrayPanelTest, TheControllerTogglesANewPanelEachTime)
     engine.addImportPath(home.root() + "/qml");
     ShellQml::registerTypes(engine);
     TrayController tray(st, engine, korvaneView("TrayPanel"));
-    EXPECT_FALSE(tray.hasTrayIcon()); // no QApplication here
+    // Test programs run a widgets application, so the tray item exists.
+    EXPECT_TRUE(tray.hasTrayIcon());
     EXPECT_EQ(Settings().flag("korvane.menuBarPositionSeeded"), true);
 
     tray.toggle();

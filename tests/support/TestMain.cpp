@@ -1,13 +1,18 @@
 // main() of every test program: a Qt application (offscreen unless a display
 // platform was chosen) so tests can use Qt's event loop, timers and images.
-#include <QGuiApplication>
+// A widgets application with the private page scheme registered, so tests
+// can also load offscreen web pages (without WebGL on the offscreen platform).
+#include "Platform/Web/OffscreenWeb.h"
+
+#include <QApplication>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    OffscreenWeb::prepare();
     ::testing::InitGoogleTest(&argc, argv);
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }
