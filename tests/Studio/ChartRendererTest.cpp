@@ -681,7 +681,9 @@ TEST_F(ChartRendererTest, TextsComeBackAsWellFormedXml)
     // must still parse.
     Spec spec = specOf("line", {"A&B", "<C>"}, {{"x < y", {1, 2}}, {"\"q\"", {2, 1}}});
     spec.title = QStringLiteral("Q1\u00a0growth <b>&amp;</b>");
-    spec.subtitle = QStringLiteral("caf\u00e9 \U0001F600");
+    // Line and paragraph separators and a closing script tag travel inside
+    // the script call untouched.
+    spec.subtitle = QStringLiteral("caf\u00e9 \U0001F600 \u2028\u2029 </script>");
     const Svg svg = draw(spec);
     EXPECT_EQ(svg.first("text", "title")->text, spec.title);
     EXPECT_EQ(svg.first("text", "subtitle")->text, spec.subtitle);
@@ -780,6 +782,32 @@ TEST_F(ChartRendererTest, FailuresGiveNothing)
         spec.width = bad;
         EXPECT_FALSE(renderWith(renderer, spec).has_value());
     }
+}
+
+TEST_F(ChartRendererTest, AnUnfinishedLoadIsDrawnAnyway)
+{
+    // The drawing script stops the page's load once it has defined the
+    // drawing function: the load ends as failed, and the chart is drawn all
+    // the same.
+    const std::optional<QString> bundled = [] {
+        QFile f(OffscreenWeb::bundledStudioDir() + QStringLiteral("/chart.js"));
+        return f.open(QIODevice::ReadOnly) ? std::optional<QString>(QString::fromUtf8(f.readAll())) : std::nullopt;
+    }();
+    ASSERT_TRUE(bundled);
+    QTemporaryDir scripts;
+    ASSERT_TRUE(scripts.isValid());
+    QFile f(scripts.path() + QStringLiteral("/chart.js"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bundled->toUtf8() + "\nwindow.stop();\n");
+    f.close();
+
+    ChartRenderer r;
+    ChartRenderer::Options o;
+    o.scriptDir = scripts.path();
+    r.setOptions(o);
+    const std::optional<QString> svg = renderWith(r, specOf("bar", {"A", "B"}, {{"", {12000, 15000}}}));
+    ASSERT_TRUE(svg.has_value());
+    EXPECT_EQ(parse(*svg).texts("values"), (QStringList {"12k", "15k"}));
 }
 
 TEST_F(ChartRendererTest, RequestAsTheDrawingScriptReadsIt)
