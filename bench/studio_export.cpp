@@ -61,9 +61,18 @@ QMap<QString, HelperPeak>& helperPeaks()
     return peaks;
 }
 
+// The largest resident memory of all helpers together at one sample.
+long& helpersTogetherKb()
+{
+    static long kb = 0;
+    return kb;
+}
+
 void sampleHelpers()
 {
+    long together = 0;
     for (const QString& pid : descendants()) {
+        together += std::max(0L, statusKb(pid, "VmRSS:"));
         const long hwm = statusKb(pid, "VmHWM:");
         if (hwm < 0)
             continue;
@@ -72,6 +81,7 @@ void sampleHelpers()
             peak.command = commandOf(pid);
         peak.kb = std::max(peak.kb, hwm);
     }
+    helpersTogetherKb() = std::max(helpersTogetherKb(), together);
 }
 
 // One export, its time in milliseconds and its page count.
@@ -211,7 +221,9 @@ int main(int argc, char** argv)
         children += it->kb;
         std::printf("  helper %s %s: %.1f MB\n", qPrintable(it.key()), qPrintable(it->command), it->kb / 1024.0);
     }
-    std::printf("peak memory of the web engine's helpers (each one's peak, summed): %.1f MB\n", children / 1024.0);
+    std::printf("peak memory of the web engine's helpers (each one's peak, summed): %.1f MB; "
+                "most resident at one time: %.1f MB\n",
+                children / 1024.0, helpersTogetherKb() / 1024.0);
     // The last export's page goes before the web engine does.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return 0;
