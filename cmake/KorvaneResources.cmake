@@ -15,7 +15,7 @@ set(_web_libs
   "maplibre-gl/LICENSE.txt|LICENSE.maplibre-gl"
   "deck.gl/dist.min.js|deck.min.js"
   "deck.gl/LICENSE|LICENSE.deck.gl"
-  "h3-js/dist/browser/h3-js.js|h3-js.js"
+  "h3-js/dist/h3-js.umd.js|h3-js.js"
   "h3-js/LICENSE|LICENSE.h3-js")
 
 file(GLOB_RECURSE _resource_files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/resources/*)
