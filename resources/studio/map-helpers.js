@@ -342,8 +342,15 @@
     return out;
   }
 
+  // Text with the value of every access_token parameter masked, so that a
+  // tile address never carries the user's token into errors, logs or the
+  // console.
+  function redact(text) {
+    return String(text).replace(/(access_token(?:=|%3D))[^&#\s"'<>)\]]+/gi, '$1[hidden]');
+  }
+
   return {
     DEFAULT_RAMP, LABEL_LIMIT, LABEL_FONT,
-    num, settings, colorAt, domain, normalise, bounds, fits, labelColor, labelItems, layers,
+    redact, num, settings, colorAt, domain, normalise, bounds, fits, labelColor, labelItems, layers,
   };
 });

@@ -10,12 +10,29 @@
   window.__korvaneMapErr = '';
   window.__korvaneLog = '';
 
+  const redact = window.KorvaneMap ? window.KorvaneMap.redact : String;
+
   window.onerror = function (message, source, line) {
-    window.__korvaneMapErr += String(message) + ' @' + line + '\n';
+    window.__korvaneMapErr += redact(message) + ' @' + line + '\n';
   };
 
-  function err(line) { window.__korvaneMapErr += line + '\n'; }
-  function log(line) { window.__korvaneLog += line + '\n'; }
+  // Library messages reach the application's log through the console: keep
+  // tokens out of them.
+  ['log', 'info', 'warn', 'error', 'debug'].forEach(function (k) {
+    const f = console[k];
+    if (typeof f !== 'function') return;
+    console[k] = function () {
+      const args = Array.prototype.map.call(arguments, function (a) {
+        if (typeof a === 'string') return redact(a);
+        if (a instanceof Error) return redact(a.message);
+        return a;
+      });
+      return f.apply(console, args);
+    };
+  });
+
+  function err(line) { window.__korvaneMapErr += redact(line) + '\n'; }
+  function log(line) { window.__korvaneLog += redact(line) + '\n'; }
   function ready() { window.__korvaneMapReady = true; }
   function readyAfter(ms) { setTimeout(ready, ms); }
   function messageOf(e) { return e && e.message ? e.message : String(e); }
