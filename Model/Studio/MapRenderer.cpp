@@ -1,5 +1,7 @@
 #include "Model/Studio/MapRenderer.h"
 
+#include "Model/Preferences/DataEngineState.h"
+#include "Platform/Desktop/SecretStore.h"
 #include "Platform/Web/OffscreenWeb.h"
 
 #include <QFileInfo>
@@ -103,7 +105,16 @@ MapRenderer::~MapRenderer()
 
 MapRenderer& MapRenderer::shared()
 {
-    static MapRenderer* renderer = new MapRenderer();
+    static MapRenderer* renderer = [] {
+        Options options;
+        // The token the data engine settings keep in the keyring, read at
+        // every render so that a change applies to the next map.
+        options.mapboxToken = [] {
+            static const std::shared_ptr<SecretStore> keyring = SecretStore::keyring();
+            return keyring->read(DataEngineState::tokenService, DataEngineState::tokenAccount).value_or(QString());
+        };
+        return new MapRenderer(options);
+    }();
     return *renderer;
 }
 

@@ -16,9 +16,10 @@
 // When the page has WebGL no more (Qt's offscreen platform, a machine without
 // GL) the render writes no PNG, returns false and says so in `lastError`.
 //
-// The Mapbox access token is never kept here nor shown: it comes from the
-// keyring through `Options::mapboxToken` at each render, and every
-// "access_token=…" in the page's error and log texts is masked.
+// The Mapbox access token is never kept here nor shown: it is read at each
+// render through `Options::mapboxToken` (for the shared renderer, the keyring
+// entry the data engine settings write), and every "access_token=…" in the
+// page's error and log texts and console lines is masked.
 //
 // The gradient library, the ramps and the basemap styles are in
 // MapGradients.cpp.
