@@ -264,6 +264,9 @@
         },
         radiusPixels: Math.max(12, 7 * base),
         intensity: 1.1,
+        // A still picture: rebuild the weights right after the camera fits
+        // instead of half a second later, or the snapshot can miss them.
+        debounceTimeout: 0,
         colorRange: stops.map(p => colorAt(p[0], p[1], cfg)),
       } });
     } else if (s.layer === 'h3') {

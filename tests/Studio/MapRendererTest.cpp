@@ -246,11 +246,12 @@ TEST(MapRenderer, EveryKindDrawsItsLayer)
              s.layer = "h3";
              s.h3Field = "cell";
              s.rows = {h3Row("86be0e35fffffff", -33.84, 151.19, 1, "a"), h3Row("86be08c9fffffff", -33.88, 151.0, 5, "b"),
-                       h3Row("86be08d9fffffff", -34.0, 151.13, 9, "c"), h3Row("86be0e217ffffff", -33.69, 151.33, 3, "d")};
+                       h3Row("86be08d9fffffff", -34.0, 151.13, 9, "c"), h3Row("86be0e217ffffff", -33.69, 151.33, 3, "d"),
+                       h3Row("not-a-cell", -33.5, 151.5, 4, "e")};
              s.style.elevation = 3000;
              s.style.labelField = "name";
          },
-         "init ok; layers=2; rows=4"},
+         "init ok; layers=2; rows=5"},
         {"arcs",
          [arc](MapRenderer::Spec& s) {
              s.layer = "arcs";

@@ -167,6 +167,7 @@ test('layer settings per kind', () => {
   const heat = H.layers(s('heatmap', { radius: 1 }))[0].props;
   assert.equal(heat.radiusPixels, 12);
   assert.equal(heat.intensity, 1.1);
+  assert.equal(heat.debounceTimeout, 0, 'weights follow the fitted camera at once');
   assert.deepEqual(heat.colorRange.map(c => c[3]), [40, 120, 180, 220, 240, 255]);
   assert.deepEqual([{ v: -5 }, { v: 'x' }, { v: 3 }].map(heat.getWeight), [0, 1, 3]);
 
