@@ -202,7 +202,14 @@ Outcome run(const Spec& spec, const std::function<void(const QString&)>& onLine)
     std::vector<rlimit> limitValues;
     std::vector<int> limitResources;
     for (const Limit& l : spec.limits) {
-        limitValues.push_back(rlimit{rlim_t(l.value), rlim_t(l.value)});
+        // A limit above this process's own hard limit could not be set
+        // without privileges; the lower one stays.
+        rlim_t value = rlim_t(l.value);
+        rlimit current;
+        if (::getrlimit(static_cast<__rlimit_resource_t>(l.resource), &current) == 0
+            && current.rlim_max != RLIM_INFINITY && value > current.rlim_max)
+            value = current.rlim_max;
+        limitValues.push_back(rlimit{value, value});
         limitResources.push_back(l.resource);
     }
     const long maxFd = std::max(1024L, ::sysconf(_SC_OPEN_MAX));

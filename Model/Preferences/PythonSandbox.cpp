@@ -57,9 +57,11 @@ QStringList arguments(const Run& run)
          << QStringLiteral("--size") << QString::number(tmpBytes) << QStringLiteral("--tmpfs") << QStringLiteral("/tmp")
          << QStringLiteral("--dir") << home;
     args << QStringLiteral("--ro-bind") << source(run.venv) << inside(run.venv);
-    // A data file that is gone by now is simply absent; the script finds out.
+    // Only files: a folder named as data would show everything in it. A data
+    // file that is gone by now is simply absent; the script finds out.
     for (const QString& file : run.readOnly)
-        args << QStringLiteral("--ro-bind-try") << source(file) << inside(file);
+        if (!QFileInfo(file).isDir())
+            args << QStringLiteral("--ro-bind-try") << source(file) << inside(file);
     // Last, so the output folder stays writable whatever was bound above it.
     args << QStringLiteral("--bind") << source(run.outDir) << inside(run.outDir);
     args << QStringLiteral("--chdir") << inside(run.outDir);

@@ -28,7 +28,7 @@ std::optional<QString> find(const QString& preferred);
 struct Run {
     QString venv;                  // the environment folder
     QString outDir;                // writable, and the working folder
-    QStringList readOnly;          // the data files, bound read-only
+    QStringList readOnly;          // the data files, bound read-only (folders are not)
     QString script;                // the script file (inside outDir)
     int statusFd = 3;              // where bubblewrap reports its state
 };

@@ -325,7 +325,8 @@ TEST_F(PythonScripts, TheScriptReadsOnlyTheSystemItsEnvironmentAndItsData)
               "        print('read', p)\n"
               "    except OSError as e:\n"
               "        print('denied', p)\n";
-    const PythonRuntime::RunResult r = run(script, {{"sales.csv", data}});
+    // A folder named as data is not opened up to the script.
+    const PythonRuntime::RunResult r = run(script, {{"sales.csv", data}, {"home", home.home()}});
     ASSERT_EQ(r.status, 0) << r.output.toStdString();
     for (const auto& c : cases)
         EXPECT_TRUE(r.output.split('\n').contains((c.readable ? "read " : "denied ") + c.path))
