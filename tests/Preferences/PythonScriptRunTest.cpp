@@ -20,7 +20,7 @@
 
 namespace {
 
-struct PythonScripts : ::testing::Test {
+struct PythonRuntimeScripts : ::testing::Test {
     // One environment for the whole suite: making it checks the imports,
     // which takes a few seconds.
     static inline QTemporaryDir* envDir = nullptr;
@@ -80,7 +80,7 @@ struct PythonScripts : ::testing::Test {
 
 } // namespace
 
-TEST_F(PythonScripts, NamesTheDataAndReportsWhatTheScriptWrote)
+TEST_F(PythonRuntimeScripts, NamesTheDataAndReportsWhatTheScriptWrote)
 {
     const QString sales = dataFile("Q1 sales (final).xlsx", "not really a workbook");
     const QString first = dataFile("a.csv", "x\n1\n");
@@ -101,7 +101,7 @@ TEST_F(PythonScripts, NamesTheDataAndReportsWhatTheScriptWrote)
 }
 
 
-TEST_F(PythonScripts, ChartsAndTablesFromTheSystemsPackages)
+TEST_F(PythonRuntimeScripts, ChartsAndTablesFromTheSystemsPackages)
 {
     // Entries that were there before are not new, even when rewritten.
     writeFile(out + "/old.csv", "x\n");
@@ -136,7 +136,7 @@ print(plt.get_backend())
     EXPECT_TRUE(QFileInfo::exists(out + "/script-notes.txt")) << "only left out of the report";
 }
 
-TEST_F(PythonScripts, TheOutputIsCappedAtTwentyFourThousandCharacters)
+TEST_F(PythonRuntimeScripts, TheOutputIsCappedAtTwentyFourThousandCharacters)
 {
     const struct {
         const char* script;
@@ -167,7 +167,7 @@ TEST_F(PythonScripts, TheOutputIsCappedAtTwentyFourThousandCharacters)
     }
 }
 
-TEST_F(PythonScripts, ATimeOutEndsTheScriptAndEverythingItStarted)
+TEST_F(PythonRuntimeScripts, ATimeOutEndsTheScriptAndEverythingItStarted)
 {
     const QByteArray token = "917.25" + QByteArray::number(QUuid::createUuid().data1 % 1000);
     const QString script = QStringLiteral(R"(import subprocess, time
@@ -193,7 +193,7 @@ time.sleep(600)
     EXPECT_FALSE(QDir(out).entryList().join(' ').contains("script-"));
 }
 
-TEST_F(PythonScripts, NothingRunsWhenTheScriptCannotStart)
+TEST_F(PythonRuntimeScripts, NothingRunsWhenTheScriptCannotStart)
 {
     const QString notReady = home.root() + "/envs/empty";
     QDir().mkpath(notReady);
@@ -244,7 +244,7 @@ TEST_F(PythonScripts, NothingRunsWhenTheScriptCannotStart)
     }
 }
 
-TEST_F(PythonScripts, TheScriptHasNoNetwork)
+TEST_F(PythonRuntimeScripts, TheScriptHasNoNetwork)
 {
     QTcpServer listener;
     ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
@@ -263,7 +263,7 @@ except OSError as e:
     EXPECT_FALSE(listener.hasPendingConnections()) << "nothing reached the listener";
 }
 
-TEST_F(PythonScripts, TheScriptWritesOnlyIntoItsOwnFolder)
+TEST_F(PythonRuntimeScripts, TheScriptWritesOnlyIntoItsOwnFolder)
 {
     const QString data = dataFile("sales.csv", "a\n1\n");
     const QString outside = home.root() + "/work/escaped.txt";   // beside the output folder
@@ -295,7 +295,7 @@ TEST_F(PythonScripts, TheScriptWritesOnlyIntoItsOwnFolder)
     EXPECT_TRUE(r.files.isEmpty());
 }
 
-TEST_F(PythonScripts, TheScriptReadsOnlyTheSystemItsEnvironmentAndItsData)
+TEST_F(PythonRuntimeScripts, TheScriptReadsOnlyTheSystemItsEnvironmentAndItsData)
 {
     const QString data = dataFile("sales.csv", "a\n1\n");
     const QString sibling = dataFile("payroll.csv", "secret\n");
@@ -333,7 +333,7 @@ TEST_F(PythonScripts, TheScriptReadsOnlyTheSystemItsEnvironmentAndItsData)
             << c.path.toStdString() << "\n" << r.output.toStdString();
 }
 
-TEST_F(PythonScripts, NoVariableOfTheApplicationReachesTheScript)
+TEST_F(PythonRuntimeScripts, NoVariableOfTheApplicationReachesTheScript)
 {
     struct Set {
         const char* name;
@@ -369,7 +369,7 @@ TEST_F(PythonScripts, NoVariableOfTheApplicationReachesTheScript)
     EXPECT_TRUE(got.contains("PATH=" + envDir->path() + "/venv/bin:/usr/local/bin:/usr/bin:/bin"));
 }
 
-TEST_F(PythonScripts, ScriptsRunWithinResourceLimits)
+TEST_F(PythonRuntimeScripts, ScriptsRunWithinResourceLimits)
 {
     const PythonRuntime::RunResult defaults = run(
         "import resource as r\n"
@@ -396,7 +396,7 @@ TEST_F(PythonScripts, ScriptsRunWithinResourceLimits)
     EXPECT_LE(QFileInfo(out + "/big.bin").size(), 1024 * 1024);
 }
 
-TEST(PythonEnvKey, NamesBecomeVariableSuffixes)
+TEST(PythonRuntimeEnvKey, NamesBecomeVariableSuffixes)
 {
     const struct {
         const char* name;
