@@ -37,9 +37,9 @@ QString inside(const QString& path) { return QDir::cleanPath(QFileInfo(path).abs
 
 std::optional<QString> find(const QString& preferred)
 {
-    const QStringList candidates = preferred.isEmpty()
-                                       ? QStringList{QStringLiteral("/usr/bin/bwrap"), QStringLiteral("/usr/local/bin/bwrap")}
-                                       : QStringList{preferred};
+    const QStringList candidates =
+        preferred.isEmpty() ? QStringList{QStringLiteral("/usr/bin/bwrap"), QStringLiteral("/usr/local/bin/bwrap")}
+                            : QStringList{preferred};
     for (const QString& c : candidates) {
         const QFileInfo f(c);
         if (f.isFile() && f.isExecutable())
@@ -76,7 +76,9 @@ QStringList environment(const QString& venv, const QStringList& extra)
     const QProcessEnvironment app = QProcessEnvironment::systemEnvironment();
     bool hasLang = false;
     for (const QString& name : app.keys()) {
-        if (name == QLatin1String("LANG") || name == QLatin1String("LANGUAGE") || name.startsWith(QLatin1String("LC_"))) {
+        const bool locale = name == QLatin1String("LANG") || name == QLatin1String("LANGUAGE")
+                            || name.startsWith(QLatin1String("LC_"));
+        if (locale) {
             env << name + QLatin1Char('=') + app.value(name);
             hasLang = hasLang || name == QLatin1String("LANG");
         }

@@ -195,12 +195,15 @@ PythonRuntime::RunResult PythonRuntime::runScript(const QString& script, const Q
     });
     if (!outcome.status)
         return couldntRun(outcome.launchError);
-    // bubblewrap reports the end of a script it started; without that report
-    // it failed before the script ran (no namespaces allowed, a folder it
-    // could not mount) and said why.
-    if (!outcome.timedOut && !PythonSandbox::scriptEnded(watch.status) && *outcome.status != 0)
+    // bubblewrap reports the end of a script it started; when it exits with
+    // its own failure status without that report, it failed before the
+    // script ran (no namespaces allowed, a folder it could not mount) and
+    // said why.
+    if (!outcome.timedOut && !PythonSandbox::scriptEnded(watch.status) && *outcome.status == 1) {
+        const QString why = sandboxLines.join(QStringLiteral("; "));
         return couldntRun(QStringLiteral("the sandbox couldn't start")
-                          + (sandboxLines.isEmpty() ? QString() : QStringLiteral(" (") + sandboxLines.join(QStringLiteral("; ")) + QLatin1Char(')')));
+                          + (why.isEmpty() ? QString() : QStringLiteral(" (") + why + QLatin1Char(')')));
+    }
 
     const QSet<QString> after = entries(outDir);
     for (const QString& name : after)

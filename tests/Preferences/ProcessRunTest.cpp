@@ -163,9 +163,16 @@ TEST(ProcessRun, TheGivenEnvironmentAndLimitsAreAllTheChildHas)
     qunsetenv("KORVANE_TEST_INHERITED");
     EXPECT_EQ(inherited.lines, QStringList{"yes"}) << "no environment given: the child inherits ours";
 
-    const Ran limited = runShell("ulimit -n; ulimit -c", 30, 3000, std::nullopt, {{RLIMIT_NOFILE, 77}, {RLIMIT_CORE, 0}});
+    const Ran limited =
+        runShell("ulimit -n; ulimit -c", 30, 3000, std::nullopt, {{RLIMIT_NOFILE, 77}, {RLIMIT_CORE, 0}});
     ASSERT_EQ(limited.outcome.status, 0);
     EXPECT_EQ(limited.lines, (QStringList{"77", "0"}));
+    // More than our own hard limit is not asked for (that would fail the launch).
+    rlimit files;
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
+    const Ran capped = runShell("ulimit -Hn", 30, 3000, std::nullopt, {{RLIMIT_NOFILE, 1ull << 40}});
+    ASSERT_EQ(capped.outcome.status, 0) << capped.outcome.launchError.toStdString();
+    EXPECT_EQ(capped.lines, QStringList{QString::number(files.rlim_max)});
 
     // Only the three standard streams reach the child.
     const Ran fds = runShell("ls /proc/$$/fd");

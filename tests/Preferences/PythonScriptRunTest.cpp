@@ -377,11 +377,14 @@ TEST_F(PythonRuntimeScripts, ScriptsRunWithinResourceLimits)
         "    print(n, *r.getrlimit(getattr(r, n)))\n");
     ASSERT_EQ(defaults.status, 0) << defaults.output.toStdString();
     const std::vector<ProcessRun::Limit> limits = PythonRuntime::scriptLimits();
-    const std::pair<const char*, int> names[] = {{"RLIMIT_AS", RLIMIT_AS},         {"RLIMIT_CPU", RLIMIT_CPU},
-                                                 {"RLIMIT_FSIZE", RLIMIT_FSIZE},   {"RLIMIT_NOFILE", RLIMIT_NOFILE},
+    const std::pair<const char*, int> names[] = {{"RLIMIT_AS", RLIMIT_AS},
+                                                 {"RLIMIT_CPU", RLIMIT_CPU},
+                                                 {"RLIMIT_FSIZE", RLIMIT_FSIZE},
+                                                 {"RLIMIT_NOFILE", RLIMIT_NOFILE},
                                                  {"RLIMIT_CORE", RLIMIT_CORE}};
     for (const auto& [name, resource] : names) {
-        const auto it = std::find_if(limits.begin(), limits.end(), [&](const auto& l) { return l.resource == resource; });
+        const auto it =
+            std::find_if(limits.begin(), limits.end(), [&](const auto& l) { return l.resource == resource; });
         ASSERT_NE(it, limits.end()) << name;
         EXPECT_TRUE(defaults.output.contains(QStringLiteral("%1 %2 %2\n").arg(name).arg(it->value)))
             << name << "\n" << defaults.output.toStdString();
