@@ -6,7 +6,10 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QDirIterator>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
@@ -58,6 +61,22 @@ QSet<QString> entries(const QString& folder)
     const QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
                                                      | QDir::NoDotAndDotDot);
     return QSet<QString>(names.begin(), names.end());
+}
+
+// The paths under `folder` (at any depth, links not followed) that are neither
+// plain files nor folders — links, pipes, sockets, devices — each with where
+// it leads (empty when it is no link).
+QHash<QString, QString> unusualEntries(const QString& folder)
+{
+    QHash<QString, QString> found;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        if (info.isSymLink() || !(info.isFile() || info.isDir()))
+            found.insert(info.filePath(), info.symLinkTarget());
+    }
+    return found;
 }
 
 // The sandbox's first process, watched from outside: the sandbox is gone only
@@ -138,6 +157,7 @@ PythonRuntime::RunResult PythonRuntime::runScript(const QString& script, const Q
     }
     QDir().mkpath(outDir);
     const QSet<QString> before = entries(outDir);
+    const QHash<QString, QString> unusualBefore = unusualEntries(outDir);
 
     const QString scriptPath = QDir(outDir).filePath(
         QStringLiteral("script-%1.py").arg(QDateTime::currentSecsSinceEpoch()));
@@ -205,6 +225,13 @@ PythonRuntime::RunResult PythonRuntime::runScript(const QString& script, const Q
                           + (why.isEmpty() ? QString() : QStringLiteral(" (") + why + QLatin1Char(')')));
     }
 
+    // A link the script made would point whoever reads its output at a file
+    // the sandbox kept from it, and reading a pipe it made would never end:
+    // what the script leaves of either kind is removed.
+    const QHash<QString, QString> unusualAfter = unusualEntries(outDir);
+    for (auto it = unusualAfter.begin(); it != unusualAfter.end(); ++it)
+        if (!unusualBefore.contains(it.key()) || unusualBefore.value(it.key()) != it.value())
+            QFile::remove(it.key());
     const QSet<QString> after = entries(outDir);
     for (const QString& name : after)
         if (!before.contains(name) && !name.startsWith(QLatin1String("script-")) && !name.startsWith(QLatin1Char('.')))

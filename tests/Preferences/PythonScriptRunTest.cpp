@@ -295,6 +295,36 @@ TEST_F(PythonRuntimeScripts, TheScriptWritesOnlyIntoItsOwnFolder)
     EXPECT_TRUE(r.files.isEmpty());
 }
 
+TEST_F(PythonRuntimeScripts, LinksAndPipesTheScriptLeavesAreRemoved)
+{
+    // Inside the sandbox a link to the user's key leads nowhere; outside it
+    // would hand the key to whoever reads the output.
+    const QString key = home.home() + "/.ssh/id_ed25519";
+    writeFile(key, "-----BEGIN OPENSSH PRIVATE KEY-----\n");
+    writeFile(out + "/kept.txt", "the user's own");
+    QFile::link(out + "/kept.txt", out + "/own-link.txt");
+    QFile::link(out + "/kept.txt", out + "/retargeted.txt");
+    const QString script = QStringLiteral(R"(import os
+os.symlink('%1', 'leak.txt')
+os.remove('kept.txt')
+os.symlink('%1', 'kept.txt')
+os.mkfifo('pipe')
+os.mkdir('parts')
+os.symlink('%1', 'parts/deep.txt')
+os.remove('retargeted.txt')
+os.symlink('%1', 'retargeted.txt')
+open('parts/table.csv', 'w').write('a\n')
+open('result.csv', 'w').write('b\n')
+)").arg(key);
+    const PythonRuntime::RunResult r = run(script);
+    ASSERT_EQ(r.status, 0) << r.output.toStdString();
+    EXPECT_EQ(r.files, (QStringList{"parts", "result.csv"}));
+    for (const char* gone : {"leak.txt", "kept.txt", "pipe", "parts/deep.txt", "retargeted.txt"})
+        EXPECT_FALSE(QFileInfo(out + "/" + gone).isSymLink() || QFileInfo::exists(out + "/" + gone)) << gone;
+    EXPECT_TRUE(QFileInfo::exists(out + "/parts/table.csv"));
+    EXPECT_TRUE(QFileInfo(out + "/own-link.txt").isSymLink()) << "a link that was there before stays";
+}
+
 TEST_F(PythonRuntimeScripts, TheScriptReadsOnlyTheSystemItsEnvironmentAndItsData)
 {
     const QString data = dataFile("sales.csv", "a\n1\n");
