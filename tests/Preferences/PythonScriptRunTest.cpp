@@ -32,6 +32,13 @@ struct PythonRuntimeScripts : ::testing::Test {
             skipReason = QStringLiteral("bubblewrap is not installed (scripts/setup.sh)");
             return;
         }
+        QProcess sandbox;
+        sandbox.start(QStringLiteral("/usr/bin/bwrap"), {"--unshare-all", "--ro-bind", "/", "/", "/bin/true"});
+        if (!sandbox.waitForFinished(60000) || sandbox.exitStatus() != QProcess::NormalExit || sandbox.exitCode() != 0) {
+            skipReason = QStringLiteral("bubblewrap cannot make its namespaces on this machine: ")
+                         + QString::fromLocal8Bit(sandbox.readAllStandardError()).trimmed();
+            return;
+        }
         QProcess probe;
         probe.start(QStringLiteral("/usr/bin/python3"), {"-c", "import venv, pandas, matplotlib, openpyxl"});
         if (!probe.waitForFinished(60000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0) {
