@@ -200,6 +200,25 @@ time.sleep(600)
     EXPECT_FALSE(QDir(out).entryList().join(' ').contains("script-"));
 }
 
+TEST_F(PythonRuntimeScripts, NothingTheScriptStartedOutlivesIt)
+{
+    // A child in a session of its own, its output elsewhere, left running.
+    const QByteArray token = "918.25" + QByteArray::number(QUuid::createUuid().data1 % 1000);
+    const QString script = QStringLiteral(R"(import subprocess
+subprocess.Popen(['/usr/bin/sleep', '%1'], start_new_session=True,
+                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+print('started', flush=True)
+)").arg(QString::fromLatin1(token));
+    QList<qint64> sleepers;
+    const PythonRuntime::RunResult r = runtime().runScript(script, {}, out, 60, [&](const QString& line) {
+        if (line == "started")
+            sleepers = pidsWithArgument(token);
+    });
+    EXPECT_EQ(r.status, 0) << r.output.toStdString();
+    ASSERT_EQ(sleepers.size(), 1) << "the script's child was running";
+    EXPECT_FALSE(isRunning(sleepers.first()));
+}
+
 TEST_F(PythonRuntimeScripts, NothingRunsWhenTheScriptCannotStart)
 {
     const QString notReady = home.root() + "/envs/empty";
