@@ -19,6 +19,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <chrono>
 #include <future>
 #include <mutex>
 
@@ -34,6 +35,7 @@ constexpr qsizetype kMaxRendererError = 400;
 // draws one figure at a time and refuses a second.
 std::mutex chartTurn;
 std::mutex mapTurn;
+constexpr std::chrono::minutes kMainThreadWait {5};
 
 // Starts `start` on the main thread and waits for the value it hands to its
 // callback. On the main thread itself the wait runs the event loop; from
@@ -60,6 +62,11 @@ T onMainThread(const std::function<void(std::function<void(T)>)>& start, std::mu
     std::future<T> future = promise->get_future();
     QMetaObject::invokeMethod(
         app, [start, promise] { start([promise](T v) { promise->set_value(std::move(v)); }); }, Qt::QueuedConnection);
+    // The renderers end every render within a minute or two on their own;
+    // this only keeps a worker from waiting forever on a main thread that
+    // stopped running its loop (the application quitting).
+    if (future.wait_for(kMainThreadWait) != std::future_status::ready)
+        return fallback;
     return future.get();
 }
 
@@ -147,35 +154,18 @@ std::optional<QString> geoJsonText(const QString& path)
 
 } // namespace
 
-ToolAnswer StudioTools::renderChart(const QJsonObject& args)
+ChartRenderer::Spec StudioTools::chartRequest(const QJsonObject& spec, const Context& ctx)
 {
-    const QJsonObject spec = specMap(args);
-    const QString type = textOr(spec, "type", QStringLiteral("bar")).toLower();
-    QStringList types = ChartRenderer::supportedTypes();
-    std::sort(types.begin(), types.end());
-    if (!types.contains(type))
-        return {QStringLiteral("Unsupported chart type '%1'. Use: %2.").arg(type, types.join(QStringLiteral(", "))),
-                QStringLiteral("Bad chart type")};
-
-    QStringList labels;
-    for (const QJsonValue& v : spec.value(QStringLiteral("x")).toArray())
-        labels << plainText(v);
-    QList<ChartRenderer::Series> series = readSeries(spec);
-    const bool round = type == QLatin1String("pie") || type == QLatin1String("donut");
-    if ((labels.isEmpty() && !round) || series.isEmpty())
-        return {QStringLiteral("render_chart needs `x` labels and at least one series of numbers."),
-                QStringLiteral("Chart spec incomplete")};
-
-    const Context ctx = context();
-    if (!ctx.mediaDir)
-        return {QStringLiteral("No project folder to save the chart into."), QStringLiteral("Chart without a project")};
-
     ChartRenderer::Spec chart;
-    chart.type = type;
+    chart.type = textOr(spec, "type", QStringLiteral("bar")).toLower();
     chart.title = textOr(spec, "title", {});
     chart.subtitle = textOr(spec, "subtitle", {});
-    chart.xLabels = labels.mid(0, kMaxLabels);
-    chart.series = series.mid(0, kMaxSeries);
+    for (const QJsonValue& v : spec.value(QStringLiteral("x")).toArray()) {
+        if (chart.xLabels.size() == kMaxLabels)
+            break;
+        chart.xLabels << plainText(v);
+    }
+    chart.series = readSeries(spec).mid(0, kMaxSeries);
     for (const QJsonValue& c : spec.value(QStringLiteral("colors")).toArray())
         if (c.isString())
             chart.colors << c.toString();
@@ -187,6 +177,66 @@ ToolAnswer StudioTools::renderChart(const QJsonObject& args)
         chart.foreground = ctx.foreground.isEmpty() ? QStringLiteral("#1a1a1a") : ctx.foreground;
     chart.width = clamped(numberOr(spec, "width", 900), 320, 2400);
     chart.height = clamped(numberOr(spec, "height", 540), 220, 1600);
+    return chart;
+}
+
+MapRecipe StudioTools::mapRecipe(const QJsonObject& spec)
+{
+    MapStyle style;
+    style.gradient = textOr(spec, "ramp", QStringLiteral("brand"));
+    style.reversed = boolOr(spec, "reverse_ramp", false);
+    style.scale = textOr(spec, "scale", QStringLiteral("linear")).toLower();
+    style.basemap = textOr(spec, "basemap", QStringLiteral("dark")).toLower();
+    style.fillOpacity = clamped(numberOr(spec, "fill_opacity", 0.85), 0.05, 1);
+    style.strokeOpacity = clamped(numberOr(spec, "stroke_opacity", 0.15), 0, 1);
+    style.radius = clamped(numberOr(spec, "radius", 6), 1, 40);
+    style.sizeByValue = boolOr(spec, "size_by_value", false);
+    style.elevation = std::max(numberOr(spec, "elevation", 0), 0.0);
+    style.coverage = clamped(numberOr(spec, "coverage", 1), 0.3, 1);
+    style.labelField = textOr(spec, "label_field", {});
+    style.labelSize = clamped(numberOr(spec, "label_size", 11), 7, 28);
+    style.labelColor = textOr(spec, "label_color", {});
+    if (style.labelColor.isEmpty())
+        style.labelColor = QStringLiteral("#ffffff");
+
+    MapRecipe recipe;
+    recipe.dataPath = textOr(spec, "data_path", {}).trimmed();
+    recipe.layer = textOr(spec, "layer", QStringLiteral("points")).toLower();
+    recipe.latField = textOr(spec, "lat_field", QStringLiteral("lat"));
+    recipe.lngField = textOr(spec, "lng_field", QStringLiteral("lng"));
+    recipe.valueField = textOr(spec, "value_field", {});
+    recipe.h3Field = textOr(spec, "h3_field", QStringLiteral("h3"));
+    recipe.srcLatField = textOr(spec, "src_lat_field", QStringLiteral("src_lat"));
+    recipe.srcLngField = textOr(spec, "src_lng_field", QStringLiteral("src_lng"));
+    recipe.dstLatField = textOr(spec, "dst_lat_field", QStringLiteral("dst_lat"));
+    recipe.dstLngField = textOr(spec, "dst_lng_field", QStringLiteral("dst_lng"));
+    recipe.width = clamped(numberOr(spec, "width", 1200), 400, 2400);
+    recipe.height = clamped(numberOr(spec, "height", 760), 300, 1600);
+    recipe.style = style;
+    return recipe;
+}
+
+ToolAnswer StudioTools::renderChart(const QJsonObject& args)
+{
+    const QJsonObject spec = specMap(args);
+    const QString type = textOr(spec, "type", QStringLiteral("bar")).toLower();
+    QStringList types = ChartRenderer::supportedTypes();
+    std::sort(types.begin(), types.end());
+    if (!types.contains(type))
+        return {QStringLiteral("Unsupported chart type '%1'. Use: %2.").arg(type, types.join(QStringLiteral(", "))),
+                QStringLiteral("Bad chart type")};
+
+    const bool hasLabels = !spec.value(QStringLiteral("x")).toArray().isEmpty();
+    const bool round = type == QLatin1String("pie") || type == QLatin1String("donut");
+    if ((!hasLabels && !round) || readSeries(spec).isEmpty())
+        return {QStringLiteral("render_chart needs `x` labels and at least one series of numbers."),
+                QStringLiteral("Chart spec incomplete")};
+
+    const Context ctx = context();
+    if (!ctx.mediaDir)
+        return {QStringLiteral("No project folder to save the chart into."), QStringLiteral("Chart without a project")};
+
+    const ChartRenderer::Spec chart = chartRequest(spec, ctx);
 
     ChartRenderer* renderer = m_services.chartRenderer;
     const std::optional<QString> svg = onMainThread<std::optional<QString>>(
@@ -249,50 +299,19 @@ ToolAnswer StudioTools::renderMap(const QJsonObject& args)
         map.rows = *rows;
     }
 
-    MapStyle style;
-    style.gradient = textOr(spec, "ramp", QStringLiteral("brand"));
-    style.reversed = boolOr(spec, "reverse_ramp", false);
-    style.scale = textOr(spec, "scale", QStringLiteral("linear")).toLower();
-    style.basemap = textOr(spec, "basemap", QStringLiteral("dark")).toLower();
-    style.fillOpacity = clamped(numberOr(spec, "fill_opacity", 0.85), 0.05, 1);
-    style.strokeOpacity = clamped(numberOr(spec, "stroke_opacity", 0.15), 0, 1);
-    style.radius = clamped(numberOr(spec, "radius", 6), 1, 40);
-    style.sizeByValue = boolOr(spec, "size_by_value", false);
-    style.elevation = std::max(numberOr(spec, "elevation", 0), 0.0);
-    style.coverage = clamped(numberOr(spec, "coverage", 1), 0.3, 1);
-    style.labelField = textOr(spec, "label_field", {});
-    style.labelSize = clamped(numberOr(spec, "label_size", 11), 7, 28);
-    style.labelColor = textOr(spec, "label_color", {});
-    if (style.labelColor.isEmpty())
-        style.labelColor = QStringLiteral("#ffffff");
-
-    map.latField = textOr(spec, "lat_field", QStringLiteral("lat"));
-    map.lngField = textOr(spec, "lng_field", QStringLiteral("lng"));
-    map.valueField = textOr(spec, "value_field", {});
-    map.h3Field = textOr(spec, "h3_field", QStringLiteral("h3"));
-    map.srcLatField = textOr(spec, "src_lat_field", QStringLiteral("src_lat"));
-    map.srcLngField = textOr(spec, "src_lng_field", QStringLiteral("src_lng"));
-    map.dstLatField = textOr(spec, "dst_lat_field", QStringLiteral("dst_lat"));
-    map.dstLngField = textOr(spec, "dst_lng_field", QStringLiteral("dst_lng"));
-    map.width = clamped(numberOr(spec, "width", 1200), 400, 2400);
-    map.height = clamped(numberOr(spec, "height", 760), 300, 1600);
-    map.style = style;
-    map.ramp = MapRenderer::rampStops(style.gradient, ctx.brandColors);
-
-    MapRecipe recipe;
-    recipe.dataPath = dataPath;
-    recipe.layer = layer;
-    recipe.latField = map.latField;
-    recipe.lngField = map.lngField;
-    recipe.valueField = map.valueField;
-    recipe.h3Field = map.h3Field;
-    recipe.srcLatField = map.srcLatField;
-    recipe.srcLngField = map.srcLngField;
-    recipe.dstLatField = map.dstLatField;
-    recipe.dstLngField = map.dstLngField;
-    recipe.width = map.width;
-    recipe.height = map.height;
-    recipe.style = style;
+    const MapRecipe recipe = mapRecipe(spec);
+    map.latField = recipe.latField;
+    map.lngField = recipe.lngField;
+    map.valueField = recipe.valueField;
+    map.h3Field = recipe.h3Field;
+    map.srcLatField = recipe.srcLatField;
+    map.srcLngField = recipe.srcLngField;
+    map.dstLatField = recipe.dstLatField;
+    map.dstLngField = recipe.dstLngField;
+    map.width = recipe.width;
+    map.height = recipe.height;
+    map.style = recipe.style;
+    map.ramp = MapRenderer::rampStops(recipe.style.gradient, ctx.brandColors);
 
     const QString name = nextArtifactName(QStringLiteral("map"), QStringLiteral("png"), *ctx.mediaDir);
     const QString png = QDir(*ctx.mediaDir).filePath(name);

@@ -18,7 +18,8 @@
 #include "Model/Engines/InsightTools.h"
 #include "Model/Engines/ToolAnswer.h"
 #include "Model/Preferences/PythonRuntime.h"
-#include "Model/Studio/BrandKitStore.h"
+#include "Model/Studio/ChartRenderer.h"
+#include "Model/Studio/MapStyle.h"
 #include "Platform/ProcessRunner.h"
 
 #include <QJsonArray>
@@ -33,7 +34,6 @@
 #include <optional>
 #include <vector>
 
-class ChartRenderer;
 class MapRenderer;
 class SQLiteStore;
 class ToolAccess;
@@ -128,6 +128,12 @@ public:
     // The settings a tool reads: `spec_json` when it holds a JSON object
     // text, else the arguments themselves.
     static QJsonObject specMap(const QJsonObject& args);
+    // The chart request of a spec map: defaults, cuts (500 labels, 6 series
+    // of at most 500 numbers) and the size clamped to 320–2400 × 220–1600.
+    static ChartRenderer::Spec chartRequest(const QJsonObject& spec, const Context& ctx);
+    // The map recipe of a spec map: the trimmed data path, the lower-case
+    // layer, the field names and the clamped style and size.
+    static MapRecipe mapRecipe(const QJsonObject& spec);
 
 private:
     ToolAnswer listSources() const;
