@@ -248,11 +248,15 @@ ToolAnswer StudioTools::renderChart(const QJsonObject& args)
         return {QStringLiteral("Chart rendering failed — check the spec (series lengths must match x)."),
                 QStringLiteral("Chart render failed")};
 
-    const QString name = nextArtifactName(QStringLiteral("chart"), QStringLiteral("svg"), *ctx.mediaDir);
-    QSaveFile file(QDir(*ctx.mediaDir).filePath(name));
+    const QString name = reserveArtifactName(QStringLiteral("chart"), QStringLiteral("svg"), *ctx.mediaDir);
+    const QString path = QDir(*ctx.mediaDir).filePath(name);
+    QSaveFile file(path);
     const QByteArray bytes = svg->toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return {QStringLiteral("Couldn't save the chart: ") + file.errorString(), QStringLiteral("Chart save failed")};
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        const QString why = file.errorString();
+        QFile::remove(path); // the empty placeholder, if it was made
+        return {QStringLiteral("Couldn't save the chart: ") + why, QStringLiteral("Chart save failed")};
+    }
     registerArtifact(QStringLiteral("media/") + name);
 
     return {QStringLiteral("Chart saved as media/%1 (%2×%3 SVG). Reference it in the HTML as <img src=\"media/%1\">.")
@@ -313,7 +317,8 @@ ToolAnswer StudioTools::renderMap(const QJsonObject& args)
     map.style = recipe.style;
     map.ramp = MapRenderer::rampStops(recipe.style.gradient, ctx.brandColors);
 
-    const QString name = nextArtifactName(QStringLiteral("map"), QStringLiteral("png"), *ctx.mediaDir);
+    // Named (and the name taken) before the render, which may take a while.
+    const QString name = reserveArtifactName(QStringLiteral("map"), QStringLiteral("png"), *ctx.mediaDir);
     const QString png = QDir(*ctx.mediaDir).filePath(name);
     const qsizetype rowCount = map.rows.size();
     MapRenderer* renderer = m_services.mapRenderer;
@@ -330,6 +335,7 @@ ToolAnswer StudioTools::renderMap(const QJsonObject& args)
         },
         mapTurn, false);
     if (!drawn) {
+        QFile::remove(png); // the placeholder: the renderer replaces the file only on success
         QString result = QStringLiteral("Map rendering failed — check the field names against the data columns.");
         if (!rendererError.isEmpty())
             result += QStringLiteral(" Renderer said: ") + rendererError.left(kMaxRendererError);

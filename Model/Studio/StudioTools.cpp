@@ -8,6 +8,7 @@
 #include "Platform/Web/OffscreenWeb.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QMutex>
@@ -331,6 +332,22 @@ QString StudioTools::nextArtifactName(const QString& prefix, const QString& ext,
     for (int n = 1;; ++n) {
         const QString name = QStringLiteral("%1-%2.%3").arg(prefix).arg(n).arg(ext);
         if (!taken.contains(name))
+            return name;
+    }
+}
+
+QString StudioTools::reserveArtifactName(const QString& prefix, const QString& ext, const QString& folder)
+{
+    static QMutex naming;
+    QMutexLocker lock(&naming);
+    for (;;) {
+        const QString name = nextArtifactName(prefix, ext, folder);
+        QFile placeholder(QDir(folder).filePath(name));
+        if (placeholder.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return name;
+        // Made by someone else since the listing: look again; anything else
+        // (no folder, no right to write) is for the writer to report.
+        if (!placeholder.exists())
             return name;
     }
 }

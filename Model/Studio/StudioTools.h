@@ -102,6 +102,10 @@ public:
     // The smallest free "<prefix>-<n>.<ext>" in `folder` (an unreadable
     // folder counts as empty). The name is taken only once a file has it.
     static QString nextArtifactName(const QString& prefix, const QString& ext, const QString& folder);
+    // The same name, taken at once by an empty file, so that two figures
+    // drawn at the same time never get one name; the placeholder is not
+    // made when the folder cannot be written (the later write then fails).
+    static QString reserveArtifactName(const QString& prefix, const QString& ext, const QString& folder);
 
     // Whether the map renderer's libraries (deck.min.js, maplibre-gl.js) are
     // bundled.

@@ -159,6 +159,41 @@ TEST_F(StudioFigureTools, AChartAskedForFromAWorkerIsDrawnOnTheMainThread)
     EXPECT_TRUE(answer->result.startsWith("Chart saved as media/chart-1.svg")) << answer->result.toStdString();
 }
 
+TEST_F(StudioFigureTools, ChartsAskedForTogetherGetNamesOfTheirOwn)
+{
+    // One model step's calls run at the same time: both charts are saved.
+    setContext({});
+    QJsonObject sales = salesChart();
+    QJsonObject costs = salesChart();
+    costs.insert("title", "Costs");
+    std::vector<ToolAnswer> answers(2);
+    std::atomic<int> done = 0;
+    std::thread a([&] {
+        answers[0] = tools->run("render_chart", sales);
+        ++done;
+    });
+    std::thread b([&] {
+        answers[1] = tools->run("render_chart", costs);
+        ++done;
+    });
+    const bool finished = waitUntil([&] { return done.load() == 2; }, 120000);
+    a.join();
+    b.join();
+    ASSERT_TRUE(finished);
+    QStringList saved = tools->artifacts();
+    saved.sort();
+    EXPECT_EQ(saved, (QStringList {"media/chart-1.svg", "media/chart-2.svg"}));
+    QStringList titles;
+    for (const QString& name : {QString("chart-1.svg"), QString("chart-2.svg")}) {
+        QFile f(media() + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+        const QString svg = QString::fromUtf8(f.readAll());
+        titles << (svg.contains(">Costs<") ? "Costs" : svg.contains(">Sales<") ? "Sales" : "?");
+    }
+    titles.sort();
+    EXPECT_EQ(titles, (QStringList {"Costs", "Sales"}));
+}
+
 TEST_F(StudioFigureTools, MapSettingsTakeDefaultsAndClamps)
 {
     const MapRecipe defaults = StudioTools::mapRecipe({{"data_path", "  /data/x.csv \n"}});
@@ -290,4 +325,25 @@ TEST_F(StudioFigureTools, MapsAreSavedWithTheirRecipes)
     EXPECT_TRUE(run("render_map", args).result.startsWith("Map saved as media/map-2.png"));
     EXPECT_TRUE(QFileInfo(media() + "/map-2.json").isFile());
     EXPECT_EQ(tools->artifacts(), (QStringList {"media/map-1.png", "media/map-2.png"}));
+
+    // Two maps of one model step, asked for at once: a map is named before
+    // it is drawn, and the second must not take the first one's name.
+    tools->setArtifacts({});
+    std::atomic<int> done = 0;
+    auto draw = [&] {
+        tools->run("render_map", args);
+        ++done;
+    };
+    std::thread a(draw), b(draw);
+    const bool finished = waitUntil([&] { return done.load() == 2; }, 180000);
+    a.join();
+    b.join();
+    ASSERT_TRUE(finished);
+    QStringList together = tools->artifacts();
+    together.sort();
+    EXPECT_EQ(together, (QStringList {"media/map-3.png", "media/map-4.png"}));
+    for (const char* n : {"map-3", "map-4"}) {
+        EXPECT_EQ(QImage(media() + "/" + n + ".png").size(), QSize(1280, 800)) << n;
+        EXPECT_TRUE(MapRecipe::read(media() + "/" + n + ".png").has_value()) << n;
+    }
 }
