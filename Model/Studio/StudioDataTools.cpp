@@ -118,6 +118,10 @@ std::optional<QList<QJsonObject>> StudioTools::loadRows(const QString& path, con
         return std::nullopt;
     if (!kRowKinds.contains(QFileInfo(path).suffix().toLower()) || !QDir::isAbsolutePath(path))
         return std::nullopt;
+    // The map restyle hands over the path of a recipe file, which anyone
+    // may have edited.
+    if (SensitivePaths::isSensitive(path))
+        return std::nullopt;
     // A private, empty working folder: nothing DuckDB might look for there.
     QTemporaryDir scratch;
     if (!scratch.isValid())

@@ -107,13 +107,13 @@ public:
     // made when the folder cannot be written (the later write then fails).
     static QString reserveArtifactName(const QString& prefix, const QString& ext, const QString& folder);
 
-    // Whether the map renderer's libraries (deck.min.js, maplibre-gl.js) are
-    // bundled.
+    // Whether the map page's files are bundled: deck.gl, MapLibre with its
+    // worker, h3-js and our page scripts.
     static bool mapRendererAvailable();
 
     // The rows of a csv/tsv/txt, parquet or json/ndjson file, at most 20,000,
-    // read by korvane-duckdb; nothing when they cannot be loaded. Blocks its
-    // thread for up to `limits`. `h3Field` is accepted for the map restyle's
+    // read by korvane-duckdb; nothing when they cannot be loaded or the file
+    // lies in a sensitive place. Blocks its thread for up to `limits`. `h3Field` is accepted for the map restyle's
     // sake but no cell centres are added (see StudioDataTools.cpp).
     static std::optional<QList<QJsonObject>> loadRows(const QString& path, const QString& h3Field = {},
                                                       const ProcessRunner::Limits& limits = {90 * 1000, 3 * 1000});

@@ -46,6 +46,8 @@ TEST_F(StudioDataTools, LoadsRowsThroughTheLockedDownCommand)
     writeFile(dir + "/places.geojson", "{\"type\":\"FeatureCollection\",\"features\":[]}");
     writeFile(dir + "/book.xlsx", "PK");
     writeFile(dir + "/empty.csv", "a,b\n");
+    writeFile(home.home() + "/.ssh/known.csv", "host\nexample\n");
+    QFile::link(home.home() + "/.ssh/known.csv", dir + "/innocent.csv");
 
     const std::optional<QList<QJsonObject>> flights = StudioTools::loadRows(dir + "/O'Hare flights.csv");
     ASSERT_TRUE(flights.has_value());
@@ -66,6 +68,7 @@ TEST_F(StudioDataTools, LoadsRowsThroughTheLockedDownCommand)
         {"places.geojson", std::nullopt, {}}, // tabular to the listing, but no row reader
         {"book.xlsx", std::nullopt, {}},
         {"missing.csv", std::nullopt, {}},
+        {"innocent.csv", std::nullopt, {}}, // a link into ~/.ssh
     };
     for (const Case& c : cases) {
         const std::optional<QList<QJsonObject>> rows = StudioTools::loadRows(dir + "/" + c.name);
