@@ -35,6 +35,11 @@ qint64 steadyMilliseconds()
 
 QString progressText(const QString& answer, const QLocale& locale)
 {
+    return progressText(answer, [&answer] { return StudioText::length(answer); }, locale);
+}
+
+QString progressText(const QString& answer, const std::function<qsizetype()>& length, const QLocale& locale)
+{
     if (StudioEditBlocks::hasEditMarker(answer)) {
         const qsizetype ready = answer.count(QStringView(StudioEditBlocks::kReplaceMarker));
         if (ready < 1)
@@ -42,7 +47,7 @@ QString progressText(const QString& answer, const QLocale& locale)
         return QStringLiteral("Writing targeted edits… ") + QString::number(ready) + QStringLiteral(" ready");
     }
     if (answer.size() >= kCountFrom) {
-        const qsizetype count = StudioText::length(answer);
+        const qsizetype count = length();
         if (count >= kCountFrom)
             return QStringLiteral("Writing… ") + locale.toString(qlonglong(count)) + QStringLiteral(" characters");
     }
@@ -79,13 +84,14 @@ DraftFeed::DraftFeed(Clock clock)
 void DraftFeed::restart()
 {
     m_lastPush.reset();
+    m_length.reset();
 }
 
 DraftFeed::Update DraftFeed::feed(const QString& answer, const BrandKit* kit,
                                   const std::optional<StudioPageSpec>& page, const QLocale& locale)
 {
     Update update;
-    update.progress = progressText(answer, locale);
+    update.progress = progressText(answer, [this, &answer] { return m_length(answer); }, locale);
     const qint64 now = m_clock();
     if (m_lastPush && now - *m_lastPush <= kPushIntervalMs)
         return update;

@@ -18,6 +18,7 @@
 
 #include "Model/Studio/BrandKitStore.h"
 #include "Model/Studio/StudioPageSpec.h"
+#include "Model/Studio/StudioText.h"
 
 #include <QLocale>
 #include <QString>
@@ -37,6 +38,9 @@ inline constexpr qint64 kPushIntervalMs = 400; // live pushes are more than this
 // The progress line of a partial answer; counts use the locale's digit
 // grouping.
 QString progressText(const QString& answer, const QLocale& locale = QLocale());
+// The same, with the answer's length in user-perceived characters counted by
+// the caller (`length` is asked only when the count is shown).
+QString progressText(const QString& answer, const std::function<qsizetype()>& length, const QLocale& locale);
 
 // The live draft of a partial answer: from the first document start to the
 // end, when it is long enough to show (both size tests). Nothing otherwise.
@@ -71,6 +75,7 @@ public:
 private:
     Clock m_clock;
     std::optional<qint64> m_lastPush;
+    StudioText::GrowingLength m_length; // the answer only grows: count what is new
 };
 
 // The document part of an answer: trimmed, from the first "<!doctype" or

@@ -17,4 +17,18 @@ bool longerThan(const QString& text, qsizetype count);
 // The first `count` user-perceived characters.
 QString prefix(const QString& text, qsizetype count);
 
+// The length of a text that only grows (a streamed answer, handed over whole
+// each time), counting only what was added since the last call. A text that
+// does not continue the last one is counted afresh.
+class GrowingLength {
+public:
+    qsizetype operator()(const QString& text);
+    void reset();
+
+private:
+    QString m_last;          // the text counted last (shared, not copied)
+    qsizetype m_stable = 0;  // where its last-but-one character began
+    qsizetype m_before = 0;  // the characters before that point
+};
+
 } // namespace StudioText

@@ -270,3 +270,18 @@ TEST(StudioDrafts, BaseStylesheetIsInjectedIntoFirstBuildsAndMarkedRewritesOnly)
     EXPECT_EQ(edited.kind, Resolution::Kind::Edits);
     EXPECT_EQ(edited.html, QString(withMarker).replace(QStringLiteral("old"), QStringLiteral("new")));
 }
+
+TEST(StudioDrafts, StreamedProgressCountsLikeAFreshCount)
+{
+    // The feed counts only what each partial added; the line must read as if
+    // the whole answer were counted each time, whatever the pieces cut.
+    QString answer;
+    for (int i = 0; i < 150; ++i)
+        answer += QStringLiteral("e\u0301👩\u200D💻 ");
+    DraftFeed feed([] { return qint64(0); });
+    for (qsizetype end = 0; end <= answer.size(); end += 5) {
+        const QString partial = answer.left(end);
+        ASSERT_EQ(feed.feed(partial, nullptr, std::nullopt, kEnglish).progress, progressText(partial, kEnglish)) << end;
+    }
+    EXPECT_EQ(feed.feed(answer, nullptr, std::nullopt, kEnglish).progress, QStringLiteral("Writing… 450 characters"));
+}
