@@ -263,15 +263,15 @@ void start(QObject* context, const Request& request, const Options& options,
         const Result result = run(
             request,
             [&](const QString& line) {
-                if (!onActivity || !target)
-                    return;
-                QMetaObject::invokeMethod(
-                    target, [target, onActivity, line] { onActivity(line); }, Qt::QueuedConnection);
+                if (QObject* context = target.data(); context && onActivity)
+                    QMetaObject::invokeMethod(
+                        context, [target, onActivity, line] { if (target) onActivity(line); },
+                        Qt::QueuedConnection);
             },
             options);
-        if (!done || !target)
-            return;
-        QMetaObject::invokeMethod(target, [done, result] { done(result); }, Qt::QueuedConnection);
+        if (QObject* context = target.data(); context && done)
+            QMetaObject::invokeMethod(
+                context, [target, done, result] { if (target) done(result); }, Qt::QueuedConnection);
     });
 }
 

@@ -106,6 +106,11 @@ TEST_F(StudioScriptCatalog, DescribesUpToEightyColumnsOfAnyReadableKind)
     };
     for (const auto& kind : kinds)
         EXPECT_EQ(describeColumns(source(kind.name, kind.bytes).path), kind.columns) << kind.name;
+
+    QFile parquet(KORVANE_SOURCE_DIR "/tests/Engines/fixtures/trips.parquet");
+    ASSERT_TRUE(parquet.open(QIODevice::ReadOnly));
+    EXPECT_EQ(describeColumns(source("trips.parquet", parquet.readAll()).path),
+              (QStringList{"city VARCHAR", "year INTEGER", "photos INTEGER"}));
 }
 
 TEST_F(StudioScriptCatalog, AFileThatCannotBeDescribedLosesOnlyItsColumnsLine)
