@@ -2,6 +2,7 @@
 #include "Model/Studio/StudioDrafts.h"
 
 #include "Model/Studio/StudioEditBlocks.h"
+#include "Model/Studio/StudioPrompts.h"
 #include "Model/Studio/StudioScaffold.h"
 #include "Model/Studio/StudioText.h"
 
@@ -11,7 +12,6 @@ namespace StudioDrafts {
 
 namespace {
 
-const QString kBaseMarker = QStringLiteral("/*KORVANE-BASE*/");
 
 // The first "<!doctype" or "<html", any case; -1 without either.
 qsizetype documentStart(QStringView text)
@@ -71,7 +71,7 @@ std::optional<QString> liveDraft(const QString& answer)
 
 QString withBaseStyle(const QString& html, const BrandKit* kit, const std::optional<StudioPageSpec>& page)
 {
-    if (!html.contains(kBaseMarker))
+    if (!html.contains(QStringView(StudioPrompts::kBaseMarker)))
         return html;
     return StudioScaffold::inject(html, kit, page);
 }

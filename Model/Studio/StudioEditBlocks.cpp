@@ -102,8 +102,11 @@ std::optional<Span> placeOf(const QString& snippet, const QString& document)
 {
     if (!snippet.isEmpty()) {
         const qsizetype first = document.indexOf(snippet);
-        if (first >= 0 && document.indexOf(snippet, first + 1) < 0)
+        if (first >= 0) {
+            if (document.indexOf(snippet, first + 1) >= 0)
+                return std::nullopt; // more than one place: the model's meaning is unknown
             return Span{first, snippet.size()};
+        }
     }
     return lineMatch(snippet, document);
 }

@@ -5,10 +5,11 @@
 // the replacement and a line ">>>>>>> REPLACE". Blocks are applied in order,
 // each to the document as the blocks before left it. A block is applied only
 // where its snippet picks out one place: the snippet's one exact occurrence,
-// else the one run of whole lines that equals the snippet line by line when
-// indentation and trailing blanks are ignored. A snippet that is found
-// nowhere, or in more than one place, changes nothing and is counted as
-// skipped, so an edit never lands on a place the model did not mean.
+// else (when it occurs nowhere as written) the one run of whole lines that
+// equals the snippet line by line when indentation and trailing blanks are
+// ignored. A snippet that is found nowhere, or in more than one place, changes
+// nothing and is counted as skipped, so an edit never lands on a place the
+// model did not mean.
 //
 // Pure functions; any thread. The block expression runs on PCRE2
 // (QRegularExpression), which copes with the lazy runs over documents of
@@ -53,8 +54,9 @@ struct Span {
 // when no run of lines matches, or when more than one does.
 std::optional<Span> lineMatch(const QString& snippet, const QString& document);
 
-// Where a block's snippet applies: its exact occurrence when it occurs once,
-// else lineMatch. None when it picks out no single place.
+// Where a block's snippet applies: its exact occurrence when it occurs once;
+// when it does not occur at all, lineMatch. None when it picks out no single
+// place (a snippet found twice as text is not rescued by the line match).
 std::optional<Span> placeOf(const QString& snippet, const QString& document);
 
 struct Result {
