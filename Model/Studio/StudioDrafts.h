@@ -12,7 +12,8 @@
 // blocks applied to it, a new or rewritten document, or a reply for the
 // conversation.
 //
-// `DraftFeed` keeps the time of the last live push; its clock is injectable.
+// `DraftFeed` keeps the time of the last live push (its clock is injectable)
+// and the running character count of the answer.
 // Everything else is pure. Any thread (the studio calls it on the main one).
 #pragma once
 
@@ -80,7 +81,8 @@ private:
 
 // The document part of an answer: trimmed, from the first "<!doctype" or
 // "<html" (any case) through the end of the last "</html>", or to the end
-// when there is none. Nothing when the answer holds no document start.
+// when there is none or it lies before the start. Nothing when the answer
+// holds no document start.
 std::optional<QString> extractHTMLDocument(const QString& answer);
 
 // What a complete answer becomes.
