@@ -60,6 +60,8 @@ struct StudioScriptCatalog : ::testing::Test {
 TEST_F(StudioScriptCatalog, ListsTheDataFilesWithTheirColumnsAndNamesTheRest)
 {
     requireDuckdb();
+    if (IsSkipped())
+        return;
     QByteArray csv = "region,revenue,\"units, sold\"\n";
     while (csv.size() < 1450) // 1.5 kB on disk
         csv += "North,1200.5,3\nSouth,800.25,4\n";
@@ -80,6 +82,8 @@ TEST_F(StudioScriptCatalog, ListsTheDataFilesWithTheirColumnsAndNamesTheRest)
 TEST_F(StudioScriptCatalog, DescribesUpToEightyColumnsOfAnyReadableKind)
 {
     requireDuckdb();
+    if (IsSkipped())
+        return;
     QStringList header;
     QStringList row;
     for (int i = 1; i <= 90; ++i) {
