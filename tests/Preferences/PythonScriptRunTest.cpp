@@ -208,6 +208,8 @@ TEST_F(PythonRuntimeScripts, NothingTheScriptStartedOutlivesIt)
 subprocess.Popen(['/usr/bin/sleep', '%1'], start_new_session=True,
                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 print('started', flush=True)
+import time
+time.sleep(1.5)  # still running while the test looks for the child
 )").arg(QString::fromLatin1(token));
     QList<qint64> sleepers;
     const PythonRuntime::RunResult r = runtime().runScript(script, {}, out, 60, [&](const QString& line) {
