@@ -3,6 +3,7 @@
 // and what it cannot reach.
 #include "Model/Preferences/PythonRuntime.h"
 #include "tests/Preferences/ProcessProbe.h"
+#include "tests/support/SandboxedPython.h"
 #include "tests/support/TempHome.h"
 
 #include <QDir>
@@ -28,28 +29,11 @@ struct PythonRuntimeScripts : ::testing::Test {
 
     static void SetUpTestSuite()
     {
-        if (!QFileInfo(QStringLiteral("/usr/bin/bwrap")).isExecutable()) {
-            skipReason = QStringLiteral("bubblewrap is not installed (scripts/setup.sh)");
+        skipReason = SandboxedPython::unavailableReason();
+        if (!skipReason.isEmpty())
             return;
-        }
-        QProcess sandbox;
-        sandbox.start(QStringLiteral("/usr/bin/bwrap"), {"--unshare-all", "--ro-bind", "/", "/", "/bin/true"});
-        if (!sandbox.waitForFinished(60000) || sandbox.exitStatus() != QProcess::NormalExit || sandbox.exitCode() != 0) {
-            skipReason = QStringLiteral("bubblewrap cannot make its namespaces on this machine: ")
-                         + QString::fromLocal8Bit(sandbox.readAllStandardError()).trimmed();
-            return;
-        }
-        QProcess probe;
-        probe.start(QStringLiteral("/usr/bin/python3"), {"-c", "import venv, pandas, matplotlib, openpyxl"});
-        if (!probe.waitForFinished(60000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0) {
-            skipReason = QStringLiteral("Debian's python3 with pandas, matplotlib and openpyxl is not installed");
-            return;
-        }
         envDir = new QTemporaryDir;
-        PythonRuntime maker({envDir->path() + "/venv", {"/usr/bin/python3"}, 120000});
-        QStringList log;
-        if (const auto failure = maker.bootstrap([&](const QString& l) { log << l; }))
-            skipReason = QStringLiteral("the environment could not be made: ") + *failure + "\n" + log.join('\n');
+        skipReason = SandboxedPython::make(envDir->path() + "/venv");
     }
     static void TearDownTestSuite()
     {

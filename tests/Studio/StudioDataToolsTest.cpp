@@ -1,6 +1,7 @@
 // run_python in the real sandboxed environment, the row loader over the real
 // korvane-duckdb, and which data files the tools may open at all.
 #include "Model/Engines/SqlQueryTool.h"
+#include "tests/support/SandboxedPython.h"
 #include "tests/Studio/StudioToolsFixture.h"
 
 #include <QProcess>
@@ -152,27 +153,11 @@ protected:
 
     static void SetUpTestSuite()
     {
-        if (!QFileInfo(QStringLiteral("/usr/bin/bwrap")).isExecutable()) {
-            skipReason = QStringLiteral("bubblewrap is not installed (scripts/setup.sh)");
+        skipReason = SandboxedPython::unavailableReason();
+        if (!skipReason.isEmpty())
             return;
-        }
-        QProcess sandbox;
-        sandbox.start(QStringLiteral("/usr/bin/bwrap"), {"--unshare-all", "--ro-bind", "/", "/", "/bin/true"});
-        if (!sandbox.waitForFinished(60000) || sandbox.exitStatus() != QProcess::NormalExit || sandbox.exitCode() != 0) {
-            skipReason = QStringLiteral("bubblewrap cannot make its namespaces on this machine: ")
-                         + QString::fromLocal8Bit(sandbox.readAllStandardError()).trimmed();
-            return;
-        }
-        QProcess probe;
-        probe.start(QStringLiteral("/usr/bin/python3"), {"-c", "import venv, pandas, matplotlib"});
-        if (!probe.waitForFinished(60000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0) {
-            skipReason = QStringLiteral("Debian's python3 with pandas and matplotlib is not installed");
-            return;
-        }
         envDir = new QTemporaryDir;
-        const PythonRuntime maker({envDir->path() + "/venv", {"/usr/bin/python3"}, 120000});
-        if (const auto failure = maker.bootstrap([](const QString&) {}))
-            skipReason = QStringLiteral("the environment could not be made: ") + *failure;
+        skipReason = SandboxedPython::make(envDir->path() + "/venv");
     }
     static void TearDownTestSuite()
     {
