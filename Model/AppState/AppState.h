@@ -1132,6 +1132,13 @@ public:
     // Refreshes the brand kits and projects and checks the engine (switching
     // to the studio screen).
     Q_INVOKABLE void prepareStudio() { m_studio->prepare(); }
+    // The studio's entry points from its sidebar and start sheets.
+    Q_INVOKABLE void startNewStudioDocument(const QString& name, double width, double height, const QString& label)
+    {
+        m_studio->startNewDocument(name, width, height, label);
+    }
+    Q_INVOKABLE void openStudioProject(const QString& id) { m_studio->openProject(id); }
+    Q_INVOKABLE void useStudioProjectAsBase(const QString& id) { m_studio->useProjectAsBase(id); }
     // The document's source files, and the files handed over while no
     // document was open (the next new document starts with them).
     const Files& studioSources() const { return m_studio->sourceFiles(); }

@@ -378,3 +378,23 @@ TEST_F(AppStateTest, AnOpenStudioDocumentTakesAHandedOverCollectionAtOnce)
     EXPECT_TRUE(st.studioPendingHandoffFiles().isEmpty());
     EXPECT_EQ(st.studio()->versions().size(), 1);
 }
+
+TEST_F(AppStateTest, TheStudioEntryPointsReachTheStudioState)
+{
+    AppState& st = start();
+    st.setStudioPendingHandoffFiles({fileEntry("/p/brief.md")});
+    st.startNewStudioDocument(QStringLiteral(" Deck "), 1280, 720, QStringLiteral("16:9"));
+    EXPECT_EQ(st.studio()->docName(), QStringLiteral("Deck"));
+    EXPECT_EQ(st.studio()->page(), (StudioPageSpec{1280, 720, QStringLiteral("16:9")}));
+    EXPECT_EQ(st.studioSources().size(), 1);
+    EXPECT_TRUE(st.studioPendingHandoffFiles().isEmpty());
+
+    st.studio()->pushVersion(QStringLiteral("<p>1</p>"), QStringLiteral("Built"));
+    const QString id = *st.studio()->projectID();
+    st.useStudioProjectAsBase(id);
+    EXPECT_EQ(st.studio()->docName(), QStringLiteral("Deck — new"));
+    EXPECT_NE(st.studio()->projectID(), id);
+    st.openStudioProject(id);
+    EXPECT_EQ(st.studio()->projectID(), id);
+    EXPECT_EQ(st.toastMsg(), QStringLiteral("Opened “Deck”"));
+}
