@@ -178,6 +178,17 @@ std::optional<QString> decodeUtf8(const QByteArray& bytes)
     return text;
 }
 
+std::optional<QString> readUtf8File(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return decodeUtf8(bytes);
+}
+
 std::optional<QString> readUtf8Prefix(const QString& path, qint64 maxBytes)
 {
     RegularFile f(path);

@@ -33,6 +33,10 @@ QByteArray dropCutUtf8Tail(const QByteArray& bytes);
 // Strict UTF-8 decoding: nothing when `bytes` are not valid UTF-8.
 std::optional<QString> decodeUtf8(const QByteArray& bytes);
 
+// The whole text of a small file the app owns (a stylesheet, a page script):
+// nothing when it is missing, unreadable or not valid UTF-8.
+std::optional<QString> readUtf8File(const QString& path);
+
 // The text of a file read as UTF-8: its first `maxBytes` bytes, without a
 // sequence cut by that limit (a broken sequence the file itself ends with is
 // invalid). Nothing when the file cannot be read, is not valid UTF-8, or holds

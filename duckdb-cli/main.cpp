@@ -1,12 +1,15 @@
 // korvane-duckdb: one read-only query over one data file, for the assistant's
-// sql_query tool.
+// sql_query tool, and the rows of one data file, for the studio's maps.
 //
 //   korvane-duckdb <file> <query>
+//   korvane-duckdb --rows <file> <limit>
 //
-// The file is exposed as the view `t`, the query runs as
-// `SELECT * FROM (<query>) LIMIT 200`, and the rows are written to standard
-// output as CSV with a header line (nothing at all when there are no rows).
-// Errors go to standard error with a non-zero exit status.
+// The file is exposed as the view `t`. The first form runs the query as
+// `SELECT * FROM (<query>) LIMIT 200` and writes the rows to standard output
+// as CSV with a header line (nothing at all when there are no rows). The
+// second runs `SELECT * FROM t LIMIT <limit>` and writes the rows as one JSON
+// array of objects (numbers and booleans as JSON ones, NULL as null, anything
+// else as text). Errors go to standard error with a non-zero exit status.
 //
 // The query comes from a language model that may have read hostile text, so
 // before it runs the database is locked down: no extension is fetched or
@@ -17,7 +20,11 @@
 // otherwise adds it to the allowed places.
 #include <duckdb.h>
 
+#include <fcntl.h>
+
+#include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -84,6 +91,67 @@ void writeField(std::string& line, std::string_view value)
     line += '"';
 }
 
+void writeJsonString(std::string& out, std::string_view value)
+{
+    out += '"';
+    for (char c : value) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+// One cell as JSON: numbers and booleans as such (a number that is not finite
+// as null), everything else as its text.
+void writeJsonValue(std::string& out, duckdb_result* result, duckdb_type type, idx_t c, idx_t r)
+{
+    if (duckdb_value_is_null(result, c, r)) {
+        out += "null";
+        return;
+    }
+    switch (type) {
+    case DUCKDB_TYPE_BOOLEAN:
+        out += duckdb_value_boolean(result, c, r) ? "true" : "false";
+        return;
+    case DUCKDB_TYPE_TINYINT:
+    case DUCKDB_TYPE_SMALLINT:
+    case DUCKDB_TYPE_INTEGER:
+    case DUCKDB_TYPE_BIGINT:
+    case DUCKDB_TYPE_UTINYINT:
+    case DUCKDB_TYPE_USMALLINT:
+    case DUCKDB_TYPE_UINTEGER:
+        out += std::to_string(duckdb_value_int64(result, c, r));
+        return;
+    case DUCKDB_TYPE_FLOAT:
+    case DUCKDB_TYPE_DOUBLE:
+    case DUCKDB_TYPE_DECIMAL: {
+        const double v = duckdb_value_double(result, c, r);
+        if (!std::isfinite(v)) {
+            out += "null";
+            return;
+        }
+        char buffer[64];
+        const auto written = std::to_chars(buffer, buffer + sizeof buffer, v);
+        out.append(buffer, written.ptr);
+        return;
+    }
+    default:
+        break;
+    }
+    char* text = duckdb_value_varchar(result, c, r);
+    writeJsonString(out, text ? text : "");
+    duckdb_free(text);
+}
+
 class Database {
 public:
     ~Database()
@@ -123,8 +191,8 @@ public:
     }
 
     // Runs exactly one statement (a prepared statement cannot hold two) and
-    // writes its rows as CSV.
-    bool printQuery(const std::string& sql, std::string& error)
+    // writes its rows as CSV, or as JSON.
+    bool printQuery(const std::string& sql, std::string& error, bool json = false)
     {
         duckdb_prepared_statement prepared = nullptr;
         if (duckdb_prepare(m_con, sql.c_str(), &prepared) != DuckDBSuccess) {
@@ -144,7 +212,23 @@ public:
         }
         const idx_t columns = duckdb_column_count(&result);
         const idx_t rows = duckdb_row_count(&result);
-        if (rows > 0) {
+        if (json) {
+            std::string out = "[";
+            for (idx_t r = 0; r < rows; ++r) {
+                out += r ? ",{" : "{";
+                for (idx_t c = 0; c < columns; ++c) {
+                    if (c)
+                        out += ',';
+                    const char* name = duckdb_column_name(&result, c);
+                    writeJsonString(out, name ? name : "");
+                    out += ':';
+                    writeJsonValue(out, &result, duckdb_column_type(&result, c), c, r);
+                }
+                out += '}';
+            }
+            out += "]\n";
+            std::fwrite(out.data(), 1, out.size(), stdout);
+        } else if (rows > 0) {
             std::string out;
             for (idx_t c = 0; c < columns; ++c) {
                 if (c)
@@ -180,16 +264,36 @@ private:
 
 int main(int argc, char** argv)
 {
-    if (argc != 3)
-        return fail("usage: korvane-duckdb <file> <query>", 2);
+    const bool rowsMode = argc == 4 && std::string_view(argv[1]) == "--rows";
+    if (argc != 3 && !rowsMode)
+        return fail("usage: korvane-duckdb <file> <query> | korvane-duckdb --rows <file> <limit>", 2);
+    const char* fileArg = rowsMode ? argv[2] : argv[1];
+    std::string limit;
+    if (rowsMode) {
+        limit = argv[3];
+        if (limit.empty() || limit.size() > 9 || limit.find_first_not_of("0123456789") != std::string::npos)
+            return fail("the row limit must be a whole number", 2);
+    }
 
     char resolved[PATH_MAX];
-    if (!realpath(argv[1], resolved))
-        return fail(std::string("cannot open ") + argv[1]);
+    if (!realpath(fileArg, resolved))
+        return fail(std::string("cannot open ") + fileArg);
     const std::string file = resolved;
     const std::string reader = readerFor(lowerExtension(file));
     if (reader.empty())
         return fail("unsupported file type: " + file, 2);
+
+    // DuckDB reads a path holding *, ? or [ as a pattern, which would name
+    // other files (or none). Such a file is handed over as its open
+    // descriptor's path, which holds no pattern characters and leads to
+    // exactly this file.
+    std::string readable = file;
+    if (file.find_first_of("*?[]{}") != std::string::npos) {
+        const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return fail("cannot open " + file);
+        readable = "/proc/self/fd/" + std::to_string(fd);
+    }
 
     Database db;
     std::string error;
@@ -200,7 +304,7 @@ int main(int argc, char** argv)
         "SET temp_directory=''",
         "SET autoinstall_known_extensions=false",
         "SET autoload_known_extensions=false",
-        "SET allowed_paths=[" + quoted(file) + "]",
+        "SET allowed_paths=[" + quoted(readable) + "]",
         "SET enable_external_access=false",
         "SET lock_configuration=true",
     };
@@ -208,8 +312,13 @@ int main(int argc, char** argv)
         if (!db.exec(statement, error))
             return fail("could not lock the database down: " + error);
 
-    if (!db.exec("CREATE VIEW t AS SELECT * FROM " + reader + "(" + quoted(file) + ")", error))
+    if (!db.exec("CREATE VIEW t AS SELECT * FROM " + reader + "(" + quoted(readable) + ")", error))
         return fail(error);
+    if (rowsMode) {
+        if (!db.printQuery("SELECT * FROM t LIMIT " + limit, error, true))
+            return fail(error);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     // The line break keeps a trailing "--" comment in the query from hiding
     // the closing parenthesis.
     if (!db.printQuery("SELECT * FROM (" + std::string(argv[2]) + "\n) LIMIT 200", error))

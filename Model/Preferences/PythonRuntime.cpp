@@ -13,6 +13,8 @@ PythonRuntime::PythonRuntime(Options options)
                          ? QStringList{QStringLiteral("/usr/bin/python3"), QStringLiteral("/usr/local/bin/python3")}
                          : options.interpreters)
     , m_stepTimeoutMs(options.stepTimeoutMs)
+    , m_sandbox(options.sandbox)
+    , m_limits(options.limits ? *options.limits : scriptLimits())
 {
 }
 

@@ -2,6 +2,7 @@
 
 #include "Model/Studio/BrandKitZip.h"
 #include "Platform/Desktop/Trash.h"
+#include "Platform/PlainText.h"
 #include "Platform/Paths.h"
 
 #include <QCollator>
@@ -29,22 +30,6 @@ const QString kDigest = QStringLiteral("digest.css");
 const QString kSource = QStringLiteral("source.html");
 const QString kNotes = QStringLiteral("notes.md");
 const QString kAssets = QStringLiteral("assets");
-
-// The file's text when it reads and is valid UTF-8.
-std::optional<QString> readText(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
-}
 
 bool writeText(const QString& path, const QString& text)
 {
@@ -106,7 +91,7 @@ BrandKit finishKit(const QString& folder, const QString& id, const QString& sour
 
 std::optional<BrandKit> importSingle(const QString& file, const QString& root)
 {
-    const std::optional<QString> text = readText(file);
+    const std::optional<QString> text = PlainText::readUtf8File(file);
     if (!text || text->isEmpty())
         return std::nullopt;
     const QString suffix = QFileInfo(file).suffix().toLower();
@@ -195,7 +180,7 @@ std::optional<BrandKit> importZip(const QString& zip, const QString& root, const
     QStringList sections;
     QStringList taken;
     for (const QFileInfo& sheet : sheets) {
-        const std::optional<QString> text = readText(sheet.filePath());
+        const std::optional<QString> text = PlainText::readUtf8File(sheet.filePath());
         if (!text || text->isEmpty() || taken.contains(*text))
             continue;
         taken << *text;
@@ -208,7 +193,7 @@ std::optional<BrandKit> importZip(const QString& zip, const QString& root, const
         for (const QFileInfo& html : found.htmlFiles)
             if (html.size() > largest.size())
                 largest = html;
-        const std::optional<QString> text = readText(largest.filePath());
+        const std::optional<QString> text = PlainText::readUtf8File(largest.filePath());
         css = text ? extractCSS(*text) : QString();
     }
     if (trimmedEmpty(css))
@@ -223,7 +208,7 @@ std::optional<BrandKit> importZip(const QString& zip, const QString& root, const
 
     QString notes;
     if (found.readme) {
-        if (const std::optional<QString> text = readText(found.readme->filePath())) {
+        if (const std::optional<QString> text = PlainText::readUtf8File(found.readme->filePath())) {
             notes = leadingCharacters(*text, 12000);
             writeText(QDir(folder).filePath(kNotes), notes);
         }
@@ -286,7 +271,7 @@ QString extractCSS(const QString& html)
 QString cachedDigest(const QString& folder, const QString& css)
 {
     const QString path = QDir(folder).filePath(kDigest);
-    if (const std::optional<QString> cached = readText(path); cached && !cached->isEmpty())
+    if (const std::optional<QString> cached = PlainText::readUtf8File(path); cached && !cached->isEmpty())
         return *cached;
     const QString digest = distillDigest(css);
     writeText(path, digest);
@@ -327,8 +312,8 @@ std::optional<BrandKit> load(const QString& folder)
     kit.colors = stringList(manifest.value(QStringLiteral("colors")));
     kit.fonts = stringList(manifest.value(QStringLiteral("fonts")));
     kit.assets = stringList(manifest.value(QStringLiteral("assets")));
-    kit.css = readText(QDir(folder).filePath(kStyle)).value_or(QString());
-    kit.notes = readText(QDir(folder).filePath(kNotes)).value_or(QString());
+    kit.css = PlainText::readUtf8File(QDir(folder).filePath(kStyle)).value_or(QString());
+    kit.notes = PlainText::readUtf8File(QDir(folder).filePath(kNotes)).value_or(QString());
     kit.digest = cachedDigest(folder, kit.css);
     kit.hasSourceHTML = QFileInfo::exists(QDir(folder).filePath(kSource));
     kit.folder = folder;

@@ -1,6 +1,7 @@
 #include "Model/Studio/ChartRenderer.h"
 
 #include "Platform/Web/OffscreenWeb.h"
+#include "Platform/PlainText.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -17,23 +18,6 @@
 #include <utility>
 
 namespace {
-
-// The text of a UTF-8 file, or nothing when it is missing, unreadable or not
-// UTF-8.
-std::optional<QString> readUtf8(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text = decoder(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
-}
 
 // Calls `done` from the event loop, so a caller always gets its answer after
 // `render` returned.
@@ -109,7 +93,7 @@ std::optional<QString> ChartRenderer::libraryText() const
 {
     if (m_options.libraryDir.isEmpty())
         return bundledJS(QStringLiteral("d3.min"));
-    return readUtf8(m_options.libraryDir + QStringLiteral("/d3.min.js"));
+    return PlainText::readUtf8File(m_options.libraryDir + QStringLiteral("/d3.min.js"));
 }
 
 std::optional<QString> ChartRenderer::drawingScriptText() const
@@ -117,7 +101,7 @@ std::optional<QString> ChartRenderer::drawingScriptText() const
     const QString dir = m_options.scriptDir.isEmpty() ? OffscreenWeb::bundledStudioDir() : m_options.scriptDir;
     if (dir.isEmpty())
         return std::nullopt;
-    return readUtf8(dir + QStringLiteral("/chart.js"));
+    return PlainText::readUtf8File(dir + QStringLiteral("/chart.js"));
 }
 
 std::optional<QByteArray> ChartRenderer::requestJson(const Spec& spec)

@@ -426,35 +426,56 @@ void Page::grab(const QRectF& rect, double scale, std::function<void(QImage)> do
     d->view->setZoomFactor(zoom);
     d->view->resize(QSize(qCeil(rect.width() * zoom), qCeil(rect.height() * zoom)));
     // A hidden spacer keeps the document at least as tall and wide as the
-    // rectangle, so the last page can scroll fully into view.
+    // rectangle, so the last page can scroll fully into view. A small marker
+    // of a colour unique to this grab sits in the viewport's corner until a
+    // grabbed frame shows it: only then is the frame known to be drawn at the
+    // new size and position (a stale or blank frame can repeat itself). The
+    // marker then goes, and the first steady frame without it is the picture.
+    const int mark = 1 + (d->nextAsyncId % 250);
     const QString body = QStringLiteral(
         "let s=document.getElementById('__kwSpacer');"
         "if(!s){s=document.createElement('div');s.id='__kwSpacer';"
         "s.style.cssText='position:absolute;width:1px;height:1px;visibility:hidden;pointer-events:none;margin:0;padding:0';"
         "document.documentElement.appendChild(s);}"
         "s.style.left=(%1-1)+'px';s.style.top=(%2-1)+'px';"
+        "let m=document.getElementById('__kwMark');"
+        "if(!m){m=document.createElement('div');m.id='__kwMark';document.documentElement.appendChild(m);}"
+        "m.style.cssText='position:fixed;left:0;top:0;width:4px;height:4px;margin:0;padding:0;border:0;"
+        "pointer-events:none;z-index:2147483647;background:rgb(1,254,%5)';"
         "window.scrollTo(%3,%4);"
         "await new Promise(r=>requestAnimationFrame(()=>requestAnimationFrame(r)));"
         "return [window.scrollX,window.scrollY];")
                              .arg(rect.right())
                              .arg(rect.bottom())
                              .arg(rect.x())
-                             .arg(rect.y());
+                             .arg(rect.y())
+                             .arg(mark);
     QPointer<Page> self(this);
-    runAsync(body, std::chrono::seconds(5), [self, cancelId, finish, rect, zoom](std::optional<QVariant>) {
+    runAsync(body, std::chrono::seconds(5), [self, cancelId, finish, rect, zoom, mark](std::optional<QVariant>) {
         if (!self)
             return;
-        // The compositor delivers the frame drawn at the new position a
-        // little later: grab until two grabs in a row agree.
-        self->settleAndGrab(cancelId, finish, rect, zoom, QImage(), 0);
+        self->settleAndGrab(cancelId, finish, rect, zoom, mark, QImage(), 0);
     });
 }
 
-void Page::settleAndGrab(int cancelId, std::function<void(QImage)> finish, QRectF rect, double zoom,
+namespace {
+bool showsMark(const QImage& image, double zoom, int mark)
+{
+    const QPoint at(qFloor(2 * zoom), qFloor(2 * zoom));
+    if (image.isNull() || !image.rect().contains(at))
+        return false;
+    const QColor c = image.pixelColor(at);
+    return std::abs(c.red() - 1) <= 3 && std::abs(c.green() - 254) <= 3 && std::abs(c.blue() - mark) <= 3;
+}
+} // namespace
+
+// Phase one (`previous` null): grab until the marker shows, then remove it.
+// Phase two: grab until the marker is gone and two grabs in a row agree.
+void Page::settleAndGrab(int cancelId, std::function<void(QImage)> finish, QRectF rect, double zoom, int mark,
                          QImage previous, int attempt)
 {
     QPointer<Page> self(this);
-    QTimer::singleShot(attempt == 0 ? 60 : 50, this, [self, cancelId, finish, rect, zoom, previous, attempt] {
+    QTimer::singleShot(attempt == 0 ? 30 : 40, this, [self, cancelId, finish, rect, zoom, mark, previous, attempt] {
         if (!self)
             return;
         QImage image = self->d->view->grab().toImage();
@@ -463,9 +484,28 @@ void Page::settleAndGrab(int cancelId, std::function<void(QImage)> finish, QRect
             image = image.copy(QRect(QPoint(0, 0), want));
         if (!image.isNull())
             image = image.convertToFormat(QImage::Format_RGB32);
-        const bool stable = !image.isNull() && image == previous;
-        if (!stable && attempt < 20) {
-            self->settleAndGrab(cancelId, finish, rect, zoom, image, attempt + 1);
+        constexpr int kMaxAttempts = 75; // about 3 s per phase
+        const bool markerPhase = previous.isNull() && mark > 0;
+        if (markerPhase) {
+            if (!showsMark(image, zoom, mark) && attempt < kMaxAttempts) {
+                self->settleAndGrab(cancelId, finish, rect, zoom, mark, QImage(), attempt + 1);
+                return;
+            }
+            // The frame is current: take the marker away and wait for the
+            // frame without it.
+            self->runAsync(QStringLiteral("const m=document.getElementById('__kwMark');if(m)m.remove();"
+                                          "await new Promise(r=>requestAnimationFrame(()=>requestAnimationFrame(r)));"
+                                          "return true;"),
+                           std::chrono::seconds(5), [self, cancelId, finish, rect, zoom, mark](std::optional<QVariant>) {
+                               if (self)
+                                   self->settleAndGrab(cancelId, finish, rect, zoom, -mark, QImage(), 0);
+                           });
+            return;
+        }
+        const bool stable = !image.isNull() && !showsMark(image, zoom, -mark) && image == previous;
+        if (!stable && attempt < kMaxAttempts) {
+            self->settleAndGrab(cancelId, finish, rect, zoom, mark, image.isNull() ? QImage(1, 1, QImage::Format_RGB32) : image,
+                                attempt + 1);
             return;
         }
         if (self->d->forget(cancelId))

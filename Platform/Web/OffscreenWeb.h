@@ -116,7 +116,7 @@ public:
     QWebEngineView* view() const;
 
 private:
-    void settleAndGrab(int cancelId, std::function<void(QImage)> finish, QRectF rect, double zoom,
+    void settleAndGrab(int cancelId, std::function<void(QImage)> finish, QRectF rect, double zoom, int mark,
                        QImage previous, int attempt);
     struct Impl;
     std::unique_ptr<Impl> d;

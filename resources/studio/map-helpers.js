@@ -127,6 +127,22 @@
     return (n - dom.vmin) / dom.span;
   }
 
+  // [lng, lat] of an H3 row: the loader's "__lng"/"__lat" columns when it
+  // gave them, else the centre of the row's cell from h3-js in the page (the
+  // row loader adds no centres); null when neither is there.
+  function cellCentre(r, s) {
+    if (present(r.__lat) && present(r.__lng)) return [num(r.__lng), num(r.__lat)];
+    const lib = typeof globalThis !== 'undefined' ? globalThis.h3 : undefined;
+    const cell = s.h3 ? r[s.h3] : undefined;
+    if (!lib || typeof lib.cellToLatLng !== 'function' || typeof cell !== 'string' || !cell) return null;
+    try {
+      const ll = lib.cellToLatLng(cell);
+      return Array.isArray(ll) && ll.length >= 2 ? [ll[1], ll[0]] : null;
+    } catch (e) {
+      return null;
+    }
+  }
+
   // The longitude/latitude box of everything the request draws.
   function bounds(s) {
     const box = { minLng: Infinity, minLat: Infinity, maxLng: -Infinity, maxLat: -Infinity };
@@ -145,7 +161,8 @@
         add(r[s.slng], r[s.slat]);
         add(r[s.dlng], r[s.dlat]);
       } else if (s.layer === 'h3') {
-        add(r.__lng, r.__lat);
+        const c = cellCentre(r, s);
+        if (c) add(c[0], c[1]);
       } else {
         add(r[s.lng], r[s.lat]);
       }
@@ -202,8 +219,9 @@
       const v = r[field];
       if (!present(v)) continue;
       if (s.layer === 'h3') {
-        if (!present(r.__lat) || !present(r.__lng)) continue;
-        items.push({ position: [num(r.__lng), num(r.__lat)], text: String(v) });
+        const c = cellCentre(r, s);
+        if (!c || c[0] === null || c[1] === null) continue;
+        items.push({ position: c, text: String(v) });
       } else {
         const lng = num(r[s.lng]);
         if (lng === null) continue;

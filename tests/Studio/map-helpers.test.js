@@ -103,6 +103,17 @@ test('camera bounds', () => {
 
   const h3 = H.bounds({ layer: 'h3', rows: [{ h: 'x' }] });
   assert.equal(H.fits(h3), false, 'h3 rows without a centre add nothing');
+  // With h3-js in the page, a row's cell gives its centre.
+  globalThis.h3 = { cellToLatLng: (c) => { if (c !== '85283473fffffff') throw new Error('bad cell'); return [37.3, -122.0]; } };
+  try {
+    const cells = H.bounds({ layer: 'h3', h3: 'h', rows: [{ h: '85283473fffffff' }, { h: 'nonsense' }, { h: 7 }] });
+    assert.deepEqual(cells, { minLng: -122.0, minLat: 37.3, maxLng: -122.0, maxLat: 37.3 });
+    const cellLabels = H.labelItems({ layer: 'h3', h3: 'h', opt: { labelField: 'n' },
+      rows: [{ n: 'a', h: '85283473fffffff' }, { n: 'b', h: 'nonsense' }] });
+    assert.deepEqual(cellLabels, [{ position: [-122.0, 37.3], text: 'a' }]);
+  } finally {
+    delete globalThis.h3;
+  }
 
   const geo = H.bounds({ layer: 'geojson', rows: [], geojson: { type: 'FeatureCollection', features: [
     { geometry: { type: 'MultiPolygon', coordinates: [[[[10, 20], [11, 21], [12, 19], [10, 20]]]] } },

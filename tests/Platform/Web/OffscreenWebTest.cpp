@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QTcpServer>
+#include <QtMath>
 #include <QTemporaryDir>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
@@ -143,6 +144,9 @@ TEST(OffscreenWeb, GrabsARectangleAtAScaleAndPrintsToPdf)
         const QColor centre = image.pixelColor(image.width() / 2, image.height() / 2);
         EXPECT_GT(centre.blue(), 200) << scale;
         EXPECT_LT(centre.red(), 60) << scale << " " << centre.name().toStdString();
+        // The corner holds the page too: the frame marker never stays in a picture.
+        const QColor corner = image.pixelColor(qFloor(2 * scale), qFloor(2 * scale));
+        EXPECT_EQ(corner.name(), centre.name()) << scale;
     }
 
     QTemporaryDir dir;

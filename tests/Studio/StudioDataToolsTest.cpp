@@ -1,0 +1,208 @@
+// run_python in the real sandboxed environment, the row loader over the real
+// korvane-duckdb, and which data files the tools may open at all.
+#include "Model/Engines/SqlQueryTool.h"
+#include "tests/support/SandboxedPython.h"
+#include "tests/Studio/StudioToolsFixture.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+QString rowsCsv(int n)
+{
+    QString text = "city,lat,lng\n";
+    for (int i = 0; i < n; ++i)
+        text += QStringLiteral("c%1,%2,%3\n").arg(i).arg(40 + (i % 100) / 100.0).arg(-70 - (i % 50) / 100.0);
+    return text;
+}
+
+} // namespace
+
+using StudioDataTools = StudioToolsFixture;
+
+TEST_F(StudioDataTools, RunPythonNeedsAScriptAndAProjectFolder)
+{
+    setContext({});
+    EXPECT_EQ(run("run_python", {{"script", "  \n\t \n"}}),
+              (ToolAnswer {"run_python needs a script.", "Empty python script"}));
+    setContext({}, false);
+    EXPECT_EQ(run("run_python", {{"script", "print(1)"}}),
+              (ToolAnswer {"No project folder to write outputs into.", "Python without a project"}));
+}
+
+TEST_F(StudioDataTools, LoadsRowsThroughTheLockedDownCommand)
+{
+    if (!SqlQueryTool::locate())
+        GTEST_SKIP() << "korvane-duckdb is not built (scripts/setup.sh installs DuckDB)";
+    const QString dir = home.root() + "/data";
+    writeFile(dir + "/O'Hare flights.csv", "code,lat,lng,ok\nORD,41.97,-87.9,true\nMDW,41.78,-87.75,false\n");
+    // Pattern characters in a name: DuckDB must not read x[1].csv as x1.csv.
+    writeFile(dir + "/x[1].csv", "a\n1\n");
+    writeFile(dir + "/x1.csv", "a\n2\n");
+    writeFile(dir + "/all*.csv", "a\n3\n");
+    writeFile(dir + "/allx.csv", "a\n4\n");
+    writeFile(dir + "/big.csv", rowsCsv(30000).toUtf8());
+    writeFile(dir + "/lines.ndjson", "{\"v\":1}\n{\"v\":null}\n");
+    writeFile(dir + "/places.geojson", "{\"type\":\"FeatureCollection\",\"features\":[]}");
+    writeFile(dir + "/book.xlsx", "PK");
+    writeFile(dir + "/empty.csv", "a,b\n");
+    writeFile(home.home() + "/.ssh/known.csv", "host\nexample\n");
+    QFile::link(home.home() + "/.ssh/known.csv", dir + "/innocent.csv");
+
+    const std::optional<QList<QJsonObject>> flights = StudioTools::loadRows(dir + "/O'Hare flights.csv");
+    ASSERT_TRUE(flights.has_value());
+    ASSERT_EQ(flights->size(), 2);
+    EXPECT_EQ(flights->at(0), (QJsonObject {{"code", "ORD"}, {"lat", 41.97}, {"lng", -87.9}, {"ok", true}}));
+
+    struct Case {
+        const char* name;
+        std::optional<int> rows;
+        std::optional<QJsonValue> first;
+    };
+    const std::vector<Case> cases {
+        {"x[1].csv", 1, QJsonValue(1)},
+        {"all*.csv", 1, QJsonValue(3)},
+        {"big.csv", StudioTools::kMaxRows, {}},
+        {"lines.ndjson", 2, QJsonValue(1)},
+        {"empty.csv", 0, {}},
+        {"places.geojson", std::nullopt, {}}, // tabular to the listing, but no row reader
+        {"book.xlsx", std::nullopt, {}},
+        {"missing.csv", std::nullopt, {}},
+        {"innocent.csv", std::nullopt, {}}, // a link into ~/.ssh
+    };
+    for (const Case& c : cases) {
+        const std::optional<QList<QJsonObject>> rows = StudioTools::loadRows(dir + "/" + c.name);
+        ASSERT_EQ(rows.has_value(), c.rows.has_value()) << c.name;
+        if (!rows)
+            continue;
+        EXPECT_EQ(rows->size(), *c.rows) << c.name;
+        if (c.first)
+            EXPECT_EQ(rows->first().value(rows->first().keys().first()), *c.first) << c.name;
+    }
+}
+
+TEST_F(StudioDataTools, NeverFetchesTheH3ExtensionAndGivesThePlainRows)
+{
+    if (!SqlQueryTool::locate())
+        GTEST_SKIP() << "korvane-duckdb is not built (scripts/setup.sh installs DuckDB)";
+    const QString csv = home.root() + "/data/cells.csv";
+    writeFile(csv, "cell,v\n8828308281fffff,3\n");
+    const std::optional<QList<QJsonObject>> rows = StudioTools::loadRows(csv, "ce\"ll");
+    ASSERT_TRUE(rows.has_value());
+    EXPECT_EQ(rows->first(), (QJsonObject {{"cell", "8828308281fffff"}, {"v", 3}}));
+    EXPECT_FALSE(QFileInfo::exists(home.home() + "/.duckdb")) << "no extension was installed";
+
+    // The command itself refuses to install or load an extension, whatever
+    // it is asked.
+    QProcess duck;
+    duck.setWorkingDirectory(home.root());
+    duck.start(*SqlQueryTool::locate(), {csv, "SELECT 1 FROM t; INSTALL h3 FROM community; LOAD h3"});
+    ASSERT_TRUE(duck.waitForFinished(60000));
+    EXPECT_NE(duck.exitCode(), 0);
+    EXPECT_FALSE(QFileInfo::exists(home.home() + "/.duckdb"));
+}
+
+TEST_F(StudioDataTools, OpensOnlySourcesArtifactsAndReadableIndexedFiles)
+{
+    if (!SqlQueryTool::locate())
+        GTEST_SKIP() << "korvane-duckdb is not built (scripts/setup.sh installs DuckDB)";
+    // Header-only files: a file the tools may open ends at "no rows", before
+    // any rendering.
+    const QString csv = "city,lat,lng\n";
+    const ScannedFile source = file(home.root() + "/elsewhere/source.csv", csv.toUtf8());
+    const ScannedFile indexedInScope = indexed(docs() + "/indexed.csv", csv.toUtf8());
+    const ScannedFile stranger = file(home.root() + "/elsewhere/stranger.csv", csv.toUtf8());
+    const ScannedFile secret = file(home.home() + "/.ssh/hosts.csv", csv.toUtf8());
+    writeFile(media() + "/extract.csv", csv.toUtf8());
+    QDir().mkpath(media());
+    QFile::link(stranger.path, media() + "/link-out.csv");
+
+    struct Case {
+        QString path;
+        bool opens;
+    };
+    const std::vector<Case> cases {
+        {source.path, true},
+        {indexedInScope.path, true},
+        {media() + "/extract.csv", true},
+        {stranger.path, false},
+        {secret.path, false},               // even as a source of the document
+        {media() + "/link-out.csv", false}, // a link out of the artifacts folder
+        {media() + "/../media/extract.csv", true},
+        {"relative/extract.csv", false},
+    };
+    StudioTools::Context ctx;
+    ctx.sources = {source, secret};
+    ctx.mediaDir = media();
+    tools->setContext(ctx);
+    for (const Case& c : cases) {
+        const ToolAnswer a = run("render_map", {{"data_path", c.path}, {"layer", "points"}});
+        if (c.opens)
+            EXPECT_EQ(a, (ToolAnswer {"The data file has no rows.", "Map data empty"})) << c.path.toStdString();
+        else
+            EXPECT_EQ(a, (ToolAnswer {"Data file not found: " + c.path, "Map data missing"})) << c.path.toStdString();
+    }
+}
+
+// The real environment, made once for the suite, with scripts in bubblewrap.
+class StudioPythonTool : public StudioToolsFixture {
+protected:
+    static inline QTemporaryDir* envDir = nullptr;
+    static inline QString skipReason;
+
+    static void SetUpTestSuite()
+    {
+        skipReason = SandboxedPython::unavailableReason();
+        if (!skipReason.isEmpty())
+            return;
+        envDir = new QTemporaryDir;
+        skipReason = SandboxedPython::make(envDir->path() + "/venv");
+    }
+    static void TearDownTestSuite()
+    {
+        delete envDir;
+        envDir = nullptr;
+    }
+    void SetUp() override
+    {
+        if (!skipReason.isEmpty())
+            GTEST_SKIP() << skipReason.toStdString();
+        StudioToolsFixture::SetUp();
+        services.python = [] { return PythonRuntime({envDir->path() + "/venv", {"/usr/bin/python3"}}); };
+        services.pythonTimeoutSeconds = 60;
+        makeTools();
+    }
+};
+
+TEST_F(StudioPythonTool, WritesFiguresAndTablesAndRegistersOnlyTheImages)
+{
+    const ScannedFile sales = file(docs() + "/sales.csv", "month,sales\nJan,3\nFeb,5\nMar,4\n");
+    const ScannedFile brief = file(docs() + "/brief.pdf", "%PDF-1.4");
+    const ScannedFile hidden = file(home.home() + "/.ssh/keys.csv", "k\n1\n");
+    setContext({sales, brief, hidden});
+    const QString script = R"(import os, sys
+import pandas as pd
+import matplotlib.pyplot as plt
+print(sorted(k for k in os.environ if k.startswith('KORVANE_DS_')))
+df = pd.read_csv(os.environ['KORVANE_DS_SALES'])
+ax = df.plot(x='month', y='sales', kind='bar')
+ax.figure.savefig('chart-a.png')
+ax.figure.savefig(os.path.join(os.environ['KORVANE_OUT'], 'chart-b.PNG'), format='png')
+plt.close(ax.figure)
+df.to_csv('summary.csv', index=False)
+)";
+    const ToolAnswer a = run("run_python", {{"script", script}});
+    EXPECT_EQ(a.result, "OK (exit 0)\n--- output ---\n['KORVANE_DS_SALES']\n\nFILES WRITTEN to " + media()
+                            + ":\nmedia/chart-a.png\nmedia/chart-b.PNG\nmedia/summary.csv")
+        << a.result.toStdString();
+    EXPECT_EQ(a.activity, "Ran Python — 3 files written");
+    EXPECT_EQ(tools->artifacts(), (QStringList {"media/chart-a.png", "media/chart-b.PNG"}));
+    EXPECT_TRUE(QFileInfo(media() + "/summary.csv").isFile());
+
+    // A quiet script that writes nothing.
+    EXPECT_EQ(run("run_python", {{"script", "x = 1\n"}}), (ToolAnswer {"OK (exit 0)", "Ran Python — ok"}));
+    // A failing one: its code, its output, and the tool does not retry.
+    const ToolAnswer failed = run("run_python", {{"script", "import sys\nprint('half')\nsys.exit(3)\n"}});
+    EXPECT_EQ(failed, (ToolAnswer {"FAILED (exit 3)\n--- output ---\nhalf\n", "Python script failed (exit 3)"}));
+}
