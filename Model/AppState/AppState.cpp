@@ -41,6 +41,7 @@ AppState::AppState(AppServices services, QObject* parent) : QObject(parent), m_s
     connect(this, &AppState::groupCountsChanged, m_find, &FindState::refreshTypeFacets);
     m_home = new HomeState(featureContext(), this);
     m_prompts = new PromptHost(this);
+    m_studio = makeStudio();
     m_compression = makeCompression();
     m_assistant = makeAssistant();
     m_access = makeAccess();
@@ -150,6 +151,7 @@ void AppState::readInitialState()
     m_find->setRecentSearches(FindState::keptRecentSearches(s.recentSearches));
     m_appearance = s.appearance;
     m_insights->restoreEngine(s.insightsEngine);
+    m_studio->restoreChoices(s.studioBrandID, s.studioEngine);
 
     SlackAccounts& slack = *m_services.slack;
     trace("slackConnections");

@@ -45,6 +45,7 @@
 #include "Model/GlobalHotKey/GlobalHotKey.h"
 #include "Model/Bundles/BundlesState.h"
 #include "Model/Cloud/CloudState.h"
+#include "Model/Studio/StudioState.h"
 #include "Model/Slack/SlackState.h"
 #include "Model/Vault/VaultState.h"
 #include "Model/Cleanup/CleanupState.h"
@@ -285,12 +286,11 @@ public:
     Q_INVOKABLE void requestDetailFolderFacts(const QVariantMap& file);
 
 public:
-    // ---- Operations of features built later (AppStateNotBuilt.cpp) ----
+    // ---- Operations of features built later (defined with their features) ----
     // Start-up and navigation call these; each feature's own file replaces them.
 
     void refreshExternalDrives();
     Q_INVOKABLE void refreshGlacier();
-    Q_INVOKABLE void prepareStudio();
 
     // ==== Published state, by feature ====
 
@@ -365,12 +365,6 @@ private:
 
     // -- Jobs on the ticked search results: "Copying 3…" while any runs
     KORVANE_PROPERTY(QString, selectionBusy, setSelectionBusy)
-
-    // -- Studio
-    KORVANE_VALUE(Files, studioSources, setStudioSources)
-    // Files handed over while no studio document was open: the next new
-    // document starts with them.
-    KORVANE_VALUE(Files, studioPendingHandoffFiles, setStudioPendingHandoffFiles)
 
     // -- AI access and the HTTP bridge
     KORVANE_PROPERTY(bool, mcpEnabled, setMcpEnabled, true)
@@ -989,7 +983,7 @@ public:
     // Studio media of features not built yet; tests replace it.
     std::function<void(const QList<QUrl>&)> addStudioMediaFn;
     // The studio's image types: they go to its media.
-    inline static const QStringList studioImageExts = {"png", "jpg", "jpeg", "gif", "webp", "svg", "heic", "tif", "tiff"};
+    inline static const QStringList& studioImageExts = StudioState::imageExts;
 
     // ---- Search mode and recent searches (FindState; AppStateSearch.cpp) ----
 public:
@@ -1128,6 +1122,33 @@ public:
 private:
     BundlesState* makeBundles();
     BundlesState* m_bundles = nullptr;
+
+public:
+    // ---- Document studio (StudioState; AppStateStudio.cpp) ----
+    // The studio's open document, projects, brand kits and engine:
+    // `AppState.studio`.
+    Q_PROPERTY(StudioState* studio READ studio CONSTANT)
+    StudioState* studio() const { return m_studio; }
+    // Refreshes the brand kits and projects and checks the engine (switching
+    // to the studio screen).
+    Q_INVOKABLE void prepareStudio() { m_studio->prepare(); }
+    // The studio's entry points from its sidebar and start sheets.
+    Q_INVOKABLE void startNewStudioDocument(const QString& name, double width, double height, const QString& label)
+    {
+        m_studio->startNewDocument(name, width, height, label);
+    }
+    Q_INVOKABLE void openStudioProject(const QString& id) { m_studio->openProject(id); }
+    Q_INVOKABLE void useStudioProjectAsBase(const QString& id) { m_studio->useProjectAsBase(id); }
+    // The document's source files, and the files handed over while no
+    // document was open (the next new document starts with them).
+    const Files& studioSources() const { return m_studio->sourceFiles(); }
+    void setStudioSources(const Files& files) { m_studio->setSourceFiles(files); }
+    const Files& studioPendingHandoffFiles() const { return m_studio->pendingHandoffFiles; }
+    void setStudioPendingHandoffFiles(const Files& files) { m_studio->pendingHandoffFiles = files; }
+
+private:
+    StudioState* makeStudio();
+    StudioState* m_studio = nullptr;
 
 public:
     // ---- Cloud drives (CloudState; AppStateCloud.cpp) ----

@@ -9,8 +9,8 @@ CollectionsState* AppState::makeCollections()
 {
     CollectionsState::Services s;
     s.prompter = m_prompts;
-    // The studio keeps no document yet: every hand-off waits for the next one.
-    s.studioHasDocument = [] { return false; };
+    // Without an open document, a hand-off waits for the next new one.
+    s.studioHasDocument = [this] { return !m_studio->versions().isEmpty(); };
     s.setStudioPendingHandoff = [this](const Files& files) { setStudioPendingHandoffFiles(files); };
     s.addStudioSource = [this](const ScannedFile& file) { addStudioSource(file); };
     s.addInsightsFile = [this](const ScannedFile& file) { return m_insights->addInsightsFile(file); };

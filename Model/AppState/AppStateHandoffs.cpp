@@ -2,7 +2,6 @@
 // quick file actions of the per-file menu.
 #include "Model/AppState/AppState.h"
 
-#include "Model/Models/NotBuilt.h"
 #include "Model/Store/SQLiteStore.h"
 #include "Platform/Desktop/DesktopClipboard.h"
 #include "Platform/Desktop/FileOpener.h"
@@ -31,23 +30,7 @@ std::pair<QString, QString> splitName(const QString& name)
 
 } // namespace
 
-void AppState::addStudioSource(const ScannedFile& file)
-{
-    if (studioImageExts.contains(file.ext.toLower())) {
-        const QList<QUrl> media{QUrl::fromLocalFile(file.path)};
-        if (addStudioMediaFn)
-            addStudioMediaFn(media);
-        else
-            NotBuilt::note("AppState::addStudioMedia (studio: media)");
-        return;
-    }
-    for (const ScannedFile& f : m_studioSources)
-        if (f.path == file.path)
-            return;
-    Files sources = m_studioSources;
-    sources << file;
-    setStudioSources(sources);
-}
+void AppState::addStudioSource(const ScannedFile& file) { m_studio->addSource(file); }
 
 void AppState::copyToPasteboard(const ScannedFile& file) { DesktopClipboard::putFiles({file.path}); }
 

@@ -362,3 +362,39 @@ TEST_F(AppStateTest, AddingRowsToACollectionAsksThroughTheWindowsPromptsAndRepor
     EXPECT_EQ(st.fileCollections()->collections().first().itemCount, 1);
     EXPECT_EQ(st.toastMsg(), QStringLiteral("Added 1 item"));
 }
+
+TEST_F(AppStateTest, AnOpenStudioDocumentTakesAHandedOverCollectionAtOnce)
+{
+    AppState& st = start();
+    st.studio()->pushVersion(QStringLiteral("<p>1</p>"), QStringLiteral("Built"));
+    CollectionItem item;
+    item.path = QStringLiteral("/p/brief.md");
+    item.file = withId(fileEntry(item.path), 1);
+    st.fileCollections()->setCollectionItems({item});
+
+    st.fileCollections()->sendCollectionToStudio();
+    ASSERT_EQ(st.studioSources().size(), 1);
+    EXPECT_EQ(st.studio()->sources()->rowCount(), 1);
+    EXPECT_TRUE(st.studioPendingHandoffFiles().isEmpty());
+    EXPECT_EQ(st.studio()->versions().size(), 1);
+}
+
+TEST_F(AppStateTest, TheStudioEntryPointsReachTheStudioState)
+{
+    AppState& st = start();
+    st.setStudioPendingHandoffFiles({fileEntry("/p/brief.md")});
+    st.startNewStudioDocument(QStringLiteral(" Deck "), 1280, 720, QStringLiteral("16:9"));
+    EXPECT_EQ(st.studio()->docName(), QStringLiteral("Deck"));
+    EXPECT_EQ(st.studio()->page(), (StudioPageSpec{1280, 720, QStringLiteral("16:9")}));
+    EXPECT_EQ(st.studioSources().size(), 1);
+    EXPECT_TRUE(st.studioPendingHandoffFiles().isEmpty());
+
+    st.studio()->pushVersion(QStringLiteral("<p>1</p>"), QStringLiteral("Built"));
+    const QString id = *st.studio()->projectID();
+    st.useStudioProjectAsBase(id);
+    EXPECT_EQ(st.studio()->docName(), QStringLiteral("Deck — new"));
+    EXPECT_NE(st.studio()->projectID(), id);
+    st.openStudioProject(id);
+    EXPECT_EQ(st.studio()->projectID(), id);
+    EXPECT_EQ(st.toastMsg(), QStringLiteral("Opened “Deck”"));
+}

@@ -1,0 +1,247 @@
+// The document studio's open document (`AppState.studio`): its versions and
+// the one on show, the conversation, sources, media and page size, the state
+// of the running turn, the saved projects, the brand kits and the chosen
+// brand and engine. One document is open at a time; every change of the
+// versions or of the version on show saves the project folder at once, so
+// there is no save command and no unsaved state.
+//
+// Main thread only. The operations that replace the open document (new,
+// open) are refused while a turn runs (`thinking`).
+#pragma once
+
+#include "Model/Assistant/ChatMessageModel.h"
+#include "Model/Collections/Prompter.h"
+#include "Model/Models/ChatRecords.h"
+#include "Model/Models/FeatureContext.h"
+#include "Model/Models/FileRowModel.h"
+#include "Model/Models/Published.h"
+#include "Model/Models/ScannedFile.h"
+#include "Model/Models/StateTypes.h"
+#include "Model/Studio/BrandKitStore.h"
+#include "Model/Studio/StudioListModels.h"
+#include "Model/Studio/StudioPageSpec.h"
+#include "Model/Studio/StudioProject.h"
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <optional>
+
+// A page size as QML reads it: {w, h, label}.
+QVariant toQml(const StudioPageSpec& page);
+
+class StudioState : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The studio state belongs to AppState")
+
+public:
+    using ChatEngine = AppStateTypes::ChatEngine;
+
+    struct Services {
+        // The open panel of the style-guide import.
+        Prompter* prompter = nullptr;
+        // The folder of the project folders; empty: StudioProjectStore::root().
+        QString projectsRoot;
+        // The folder of the brand kits; empty: BrandKitStore::defaultRoot().
+        QString brandKitsRoot;
+        // Whether an engine can run now, and the usable ones in their fixed
+        // order. Unset: every engine, and none.
+        std::function<bool(ChatEngine)> engineAvailable;
+        std::function<QList<ChatEngine>()> usableEngines;
+        // The index's row of a path; unset: the context's store.
+        std::function<std::optional<ScannedFile>(const QString& path)> fileRow;
+        // Copies pictures into the document's media (the studio's media).
+        std::function<void(const QList<QUrl>&)> addMedia;
+        // Moves a folder to the Trash; unset: the freedesktop Trash.
+        std::function<bool(const QString& folder)> moveToTrash;
+    };
+
+    // The image types that go to a document's media, compared in lower case.
+    inline static const QStringList imageExts = {"png", "jpg", "jpeg", "gif", "webp", "svg", "heic", "tif", "tiff"};
+    // The toast of new and open while a turn runs.
+    static QString busyMessage() { return QStringLiteral("Wait for the current generation to finish (or stop it) first."); }
+
+    StudioState(FeatureContext context, Services services, QObject* parent = nullptr);
+    ~StudioState() override;
+
+    // ---- Published state ----
+
+    // The chosen brand kit's id (settings "korvane.studio.brand"); null: none chosen.
+    KORVANE_VALUE(std::optional<QString>, brandID, publishBrandID)
+    KORVANE_PROPERTY(bool, thinking, setThinking, false)
+    // Every version as a whole HTML document, oldest first, and the one on show.
+    KORVANE_PROPERTY(QStringList, versions, setVersions)
+    KORVANE_PROPERTY(int, versionIx, setVersionIx, -1)
+    // One note per version, same index as `versions`.
+    KORVANE_PROPERTY(QStringList, versionNotes, setVersionNotes)
+    // The running turn: the streamed draft, its progress line, activity and plan.
+    KORVANE_PROPERTY(QString, liveHTML, setLiveHTML)
+    KORVANE_PROPERTY(QString, progress, setProgress)
+    KORVANE_PROPERTY(QStringList, activity, setActivity)
+    KORVANE_PROPERTY(QStringList, plan, setPlan)
+    KORVANE_PROPERTY(int, planDone, setPlanDone, 0)
+    // Project-relative path of the map whose style panel is open; null: none.
+    KORVANE_VALUE(std::optional<QString>, mapStyling, setMapStyling)
+    // The open project's id (its folder's name); null before the first save.
+    KORVANE_VALUE(std::optional<QString>, projectID, setProjectID)
+    // Project-relative media paths ("media/<name>") and staged screenshots.
+    KORVANE_PROPERTY(QStringList, media, setMedia)
+    KORVANE_PROPERTY(QStringList, pendingShots, setPendingShots)
+    // The document's name as the user gave it; empty when unnamed.
+    KORVANE_PROPERTY(QString, docName, setDocName)
+    // The page size ({w, h, label}); null: none chosen.
+    KORVANE_VALUE(std::optional<StudioPageSpec>, page, setPage)
+
+    // The lists, published to C++ readers as values and to QML as models.
+    KORVANE_PUBLISHED_(QList<ChatMsg>, messageList, setMessageList)
+    KORVANE_PUBLISHED_(QList<ScannedFile>, sourceFiles, setSourceFiles)
+    KORVANE_PUBLISHED_(QList<StudioProject>, projectList, setProjectList)
+    KORVANE_PUBLISHED_(QList<BrandKit>, kitList, setKitList)
+    // The engine that writes documents (settings "korvane.studioEngine").
+    KORVANE_PUBLISHED_(ChatEngine, engine, publishEngine, ChatEngine::cloud)
+
+    Q_PROPERTY(ChatMessageModel* messages READ messages CONSTANT)
+    Q_PROPERTY(FileRowModel* sources READ sources CONSTANT)
+    Q_PROPERTY(StudioProjectRows* projects READ projects CONSTANT)
+    Q_PROPERTY(BrandKitRows* brandKits READ brandKits CONSTANT)
+    // The engine's name: "onDevice", "cloud", "claudeCode", "codex", "cursor".
+    Q_PROPERTY(QString engineName READ engineName NOTIFY engineChanged)
+    // Derived: the effective brand kit ({id, name, colors, fonts, folder} or
+    // null), the document on show and whether a later version exists.
+    Q_PROPERTY(QVariant brand READ brandQml NOTIFY brandChanged)
+    Q_PROPERTY(QString html READ html NOTIFY htmlChanged)
+    Q_PROPERTY(bool canRedo READ canRedo NOTIFY canRedoChanged)
+
+public:
+    ChatMessageModel* messages() const { return m_messages; }
+    FileRowModel* sources() const { return m_sources; }
+    StudioProjectRows* projects() const { return m_projects; }
+    BrandKitRows* brandKits() const { return m_brandKits; }
+    QString engineName() const { return AppStateTypes::rawValue(m_engine); }
+
+    // The chosen kit, else the first kit by name; none only without kits.
+    std::optional<BrandKit> brand() const;
+    QVariant brandQml() const;
+    // The version on show; empty when none is.
+    QString html() const;
+    bool canRedo() const;
+    // The number the next pushed version gets (versions after the one on
+    // show are dropped by the push), and the note tag naming it: "(vN).".
+    Q_INVOKABLE int nextVersionNumber() const;
+    Q_INVOKABLE QString nextVersionTag() const;
+
+    // ---- Plain state ----
+
+    // Files handed over from another screen: the next new document takes
+    // them, opening a project drops them.
+    QList<ScannedFile> pendingHandoffFiles;
+    // The request the triage answered with questions (the next message
+    // answers them).
+    std::optional<QString> pendingBrief;
+    // Set once the screen has made its first offer in this run.
+    bool promptedNewDoc = false;
+
+    // The brand and engine stored in the settings, read once at start.
+    void restoreChoices(const std::optional<QString>& brandID, ChatEngine engine);
+
+    // ---- Document and versions (StudioStateVersions.cpp) ----
+
+    // Refreshes the kits and the projects and puts a usable engine in place of
+    // an unusable choice (in memory only).
+    Q_INVOKABLE void prepare();
+    // Stores `html` as the newest version with its note, announces it in the
+    // conversation with the turn's activity and saves the project. A version
+    // pushed while an older one is on show replaces every later version.
+    void pushVersion(const QString& html, const QString& note, const QStringList& activity = {});
+    // A stopped turn's partial draft: stored as the newest version after
+    // every version the document has, whichever is on show, so a stop never
+    // drops a finished version. The note is "Stopped — kept the partial
+    // draft (vN).".
+    void keepPartialDraft(const QString& html, const QStringList& activity = {});
+    Q_INVOKABLE void undo();
+    Q_INVOKABLE void redo();
+    Q_INVOKABLE void showVersion(int index);
+    // Copies an older version to the end as the newest one.
+    Q_INVOKABLE void restoreVersion(int index);
+    // Empties the document; keeps its sources, the brand, engine and plan.
+    Q_INVOKABLE void clear();
+
+    // Adds one file: pictures go to the media, other files to the sources
+    // (once per path).
+    void addSource(const ScannedFile& file);
+    // Rebuilds `media` from the open project's media folder.
+    void loadMedia();
+    // The open project's id, made now when the document has none yet.
+    QString ensureProjectID();
+    // The open project's folder; empty when no id is set.
+    QString projectFolder() const;
+
+    // ---- Projects (StudioStateProjects.cpp) ----
+
+    // Saves the open document (nothing before its first version).
+    void persist();
+    void startNewDocument(const QString& name, const StudioPageSpec& page);
+    Q_INVOKABLE void startNewDocument(const QString& name, double width, double height, const QString& label);
+    void openProject(const StudioProject& project);
+    void cloneProject(const StudioProject& project);
+    void useProjectAsBase(const StudioProject& project);
+    void toggleTemplate(const StudioProject& project);
+    void renameProject(const StudioProject& project, const QString& name);
+    Q_INVOKABLE void renameDocument(const QString& name);
+    // Moves the project's folder to the Trash; empties the document when it
+    // is the open one.
+    void deleteProject(const StudioProject& project);
+    // The same, for the project with this id in `projects`.
+    Q_INVOKABLE void openProject(const QString& id);
+    Q_INVOKABLE void cloneProject(const QString& id);
+    Q_INVOKABLE void useProjectAsBase(const QString& id);
+    Q_INVOKABLE void toggleTemplate(const QString& id);
+    Q_INVOKABLE void renameProject(const QString& id, const QString& name);
+    Q_INVOKABLE void deleteProject(const QString& id);
+
+    // ---- Brand and engine (StudioStateBrand.cpp) ----
+
+    void setEngine(ChatEngine engine);
+    Q_INVOKABLE void setEngine(const QString& name);
+    void setBrand(const std::optional<BrandKit>& kit);
+    // By id; an empty id chooses none.
+    Q_INVOKABLE void setBrand(const QString& kitID);
+    // Asks for a style guide and imports it as a new kit.
+    Q_INVOKABLE void importBrandKit();
+    // Imports a chosen style guide (the second half of importBrandKit).
+    void importBrandKitFrom(const QString& file);
+    // Moves the kit's folder to the Trash.
+    void deleteBrandKit(const BrandKit& kit);
+    void renameBrandKit(const BrandKit& kit, const QString& name);
+    Q_INVOKABLE void deleteBrandKit(const QString& kitID);
+    Q_INVOKABLE void renameBrandKit(const QString& kitID, const QString& name);
+
+Q_SIGNALS:
+    void brandChanged();
+    void htmlChanged();
+    void canRedoChanged();
+
+private:
+    QString projectsRoot() const;
+    QString brandKitsRoot() const;
+    std::optional<StudioProject> projectWithID(const QString& id) const;
+    std::optional<BrandKit> kitWithID(const QString& id) const;
+    void reloadProjects();
+    void reloadKits();
+    void appendMessage(ChatMsg::Role role, const QString& text, const QStringList& activity);
+    bool refuseWhileThinking();
+    bool moveFolderToTrash(const QString& folder);
+
+    FeatureContext m_context;
+    Services m_services;
+    ChatMessageModel* m_messages = nullptr;
+    FileRowModel* m_sources = nullptr;
+    StudioProjectRows* m_projects = nullptr;
+    BrandKitRows* m_brandKits = nullptr;
+};
