@@ -21,38 +21,14 @@
 
 namespace {
 
-struct PythonRuntimeScripts : ::testing::Test {
-    // One environment for the whole suite: making it checks the imports,
-    // which takes a few seconds.
-    static inline QTemporaryDir* envDir = nullptr;
-    static inline QString skipReason;
-
-    static void SetUpTestSuite()
-    {
-        skipReason = SandboxedPython::unavailableReason();
-        if (!skipReason.isEmpty())
-            return;
-        envDir = new QTemporaryDir;
-        skipReason = SandboxedPython::make(envDir->path() + "/venv");
-    }
-    static void TearDownTestSuite()
-    {
-        delete envDir;
-        envDir = nullptr;
-    }
-    void SetUp() override
-    {
-        if (!skipReason.isEmpty())
-            GTEST_SKIP() << skipReason.toStdString();
-    }
-
+struct PythonRuntimeScripts : SandboxedPython::Suite<> {
     TempHome home;
     QString out = home.root() + "/work/out";
     QStringList lines;
 
     PythonRuntime runtime(PythonRuntime::Options extra = {}) const
     {
-        extra.folder = envDir->path() + "/venv";
+        extra.folder = venv();
         extra.interpreters = {"/usr/bin/python3"};
         return PythonRuntime(extra);
     }

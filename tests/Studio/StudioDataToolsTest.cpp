@@ -146,30 +146,14 @@ TEST_F(StudioDataTools, OpensOnlySourcesArtifactsAndReadableIndexedFiles)
 }
 
 // The real environment, made once for the suite, with scripts in bubblewrap.
-class StudioPythonTool : public StudioToolsFixture {
+class StudioPythonTool : public SandboxedPython::Suite<StudioToolsFixture> {
 protected:
-    static inline QTemporaryDir* envDir = nullptr;
-    static inline QString skipReason;
-
-    static void SetUpTestSuite()
-    {
-        skipReason = SandboxedPython::unavailableReason();
-        if (!skipReason.isEmpty())
-            return;
-        envDir = new QTemporaryDir;
-        skipReason = SandboxedPython::make(envDir->path() + "/venv");
-    }
-    static void TearDownTestSuite()
-    {
-        delete envDir;
-        envDir = nullptr;
-    }
     void SetUp() override
     {
-        if (!skipReason.isEmpty())
-            GTEST_SKIP() << skipReason.toStdString();
-        StudioToolsFixture::SetUp();
-        services.python = [] { return PythonRuntime({envDir->path() + "/venv", {"/usr/bin/python3"}}); };
+        SandboxedPython::Suite<StudioToolsFixture>::SetUp();
+        if (IsSkipped())
+            return;
+        services.python = [] { return PythonRuntime({venv(), {"/usr/bin/python3"}}); };
         services.pythonTimeoutSeconds = 60;
         makeTools();
     }

@@ -22,31 +22,7 @@ using namespace StudioScriptEngine;
 
 namespace {
 
-struct StudioScriptEngineRun : ::testing::Test {
-    // One environment for the whole suite: making it checks the imports,
-    // which takes a few seconds.
-    static inline QTemporaryDir* envDir = nullptr;
-    static inline QString skipReason;
-
-    static void SetUpTestSuite()
-    {
-        skipReason = SandboxedPython::unavailableReason();
-        if (!skipReason.isEmpty())
-            return;
-        envDir = new QTemporaryDir;
-        skipReason = SandboxedPython::make(envDir->path() + "/venv");
-    }
-    static void TearDownTestSuite()
-    {
-        delete envDir;
-        envDir = nullptr;
-    }
-    void SetUp() override
-    {
-        if (!skipReason.isEmpty())
-            GTEST_SKIP() << skipReason.toStdString();
-    }
-
+struct StudioScriptEngineRun : SandboxedPython::Suite<> {
     TempHome home;
     PinnedLocale locale;
     FakeChatServer server;
@@ -57,7 +33,7 @@ struct StudioScriptEngineRun : ::testing::Test {
 
     static RunScript runner()
     {
-        const QString folder = envDir->path() + "/venv";
+        const QString folder = venv();
         return [folder](const QString& script, const QList<PythonRuntime::Dataset>& datasets, const QString& outDir,
                         double timeout, const std::function<void(const QString&)>& onLine) {
             return PythonRuntime({folder, {"/usr/bin/python3"}}).runScript(script, datasets, outDir, timeout, onLine);

@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 namespace SandboxedPython {
 
@@ -39,5 +41,37 @@ inline QString make(const QString& folder)
         return QStringLiteral("the environment could not be made: ") + *failure + "\n" + log.join('\n');
     return {};
 }
+
+// A fixture base whose suite shares one real environment, made once (making
+// it checks the imports, which takes a few seconds); its tests skip with the
+// reason when scripts cannot run here.
+template <class Base = ::testing::Test>
+class Suite : public Base {
+protected:
+    static inline QTemporaryDir* envDir = nullptr;
+    static inline QString skipReason;
+
+    static void SetUpTestSuite()
+    {
+        skipReason = unavailableReason();
+        if (!skipReason.isEmpty())
+            return;
+        envDir = new QTemporaryDir;
+        skipReason = make(venv());
+    }
+    static void TearDownTestSuite()
+    {
+        delete envDir;
+        envDir = nullptr;
+    }
+    void SetUp() override
+    {
+        if (!skipReason.isEmpty())
+            GTEST_SKIP() << skipReason.toStdString();
+        Base::SetUp();
+    }
+    // The environment's folder.
+    static QString venv() { return envDir->path() + QStringLiteral("/venv"); }
+};
 
 } // namespace SandboxedPython
