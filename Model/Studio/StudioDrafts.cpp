@@ -1,5 +1,6 @@
 // Streamed drafts and the resolution of a complete answer.
 #include "Model/Studio/StudioDrafts.h"
+#include "Model/Engines/TextPrefix.h"
 
 #include "Model/Studio/StudioEditBlocks.h"
 #include "Model/Studio/StudioPrompts.h"
@@ -35,7 +36,7 @@ qint64 steadyMilliseconds()
 
 QString progressText(const QString& answer, const QLocale& locale)
 {
-    return progressText(answer, [&answer] { return StudioText::length(answer); }, locale);
+    return progressText(answer, [&answer] { return TextPrefix::length(answer); }, locale);
 }
 
 QString progressText(const QString& answer, const std::function<qsizetype()>& length, const QLocale& locale)

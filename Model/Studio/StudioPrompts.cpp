@@ -1,5 +1,6 @@
 // The writing model's system text and request prompt.
 #include "Model/Studio/StudioPrompts.h"
+#include "Model/Engines/TextPrefix.h"
 
 #include "Model/Studio/StudioScaffold.h"
 #include "Model/Studio/StudioText.h"
@@ -114,14 +115,14 @@ QString brandBlock(const BrandKit& kit)
                + withoutSecrets(kit.assets.join(QLatin1Char('\n'))) + QStringLiteral("\n");
     const QString tokens = StudioText::longerThan(kit.digest, kDigestMinChars)
                                ? kit.digest
-                               : StudioText::prefix(kit.css, kCssTokenChars);
+                               : TextPrefix::prefix(kit.css, kCssTokenChars);
     out += QStringLiteral(
                "\n--- BRAND STYLE TOKENS (distilled from the brand's stylesheet — use these variables, fonts and "
                "component looks) ---\n")
            + withoutSecrets(tokens) + QStringLiteral("\n--- END BRAND STYLE ---");
     if (!kit.notes.isEmpty())
         out += QStringLiteral("\n\n--- BRAND GUIDELINES (from the design system's README) ---\n")
-               + withoutSecrets(StudioText::prefix(kit.notes, kGuidelineChars)) + QStringLiteral("\n--- END GUIDELINES ---");
+               + withoutSecrets(TextPrefix::prefix(kit.notes, kGuidelineChars)) + QStringLiteral("\n--- END GUIDELINES ---");
     return out;
 }
 

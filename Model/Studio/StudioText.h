@@ -1,21 +1,17 @@
 // Text lengths of the studio as a reader counts them: one per user-perceived
 // character (grapheme cluster), so a letter written with several code points
-// counts once and a cut never splits it. Any thread.
+// counts once and a cut never splits it. Any thread. Plain lengths and
+// prefixes are TextPrefix's; these are the studio's cheaper checks of long and
+// growing texts.
 #pragma once
 
 #include <QString>
 
 namespace StudioText {
 
-// The number of user-perceived characters.
-qsizetype length(const QString& text);
-
 // Whether `text` has more than `count` user-perceived characters; stops
 // counting once it knows, so long texts cost little.
 bool longerThan(const QString& text, qsizetype count);
-
-// The first `count` user-perceived characters.
-QString prefix(const QString& text, qsizetype count);
 
 // The length of a text that only grows (a streamed answer, handed over whole
 // each time), counting only what was added since the last call. A text that

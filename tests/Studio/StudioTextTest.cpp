@@ -2,9 +2,13 @@
 // grows a piece at a time.
 #include "Model/Studio/StudioText.h"
 
+#include "Model/Engines/TextPrefix.h"
+
 #include <gtest/gtest.h>
 
 using namespace StudioText;
+using TextPrefix::length;
+using TextPrefix::prefix;
 
 namespace {
 
