@@ -1,5 +1,6 @@
 #include "Platform/Web/OffscreenWeb.h"
 
+#include "Platform/FolderScope.h"
 #include "Platform/ResourceBundle.h"
 
 #include <QBuffer>
@@ -79,7 +80,7 @@ QString resolveAsset(const PageEntry& entry, const QString& urlPath)
     if (root.isEmpty())
         return {};
     const QString file = QFileInfo(root + QLatin1Char('/') + rel).canonicalFilePath();
-    if (file.isEmpty() || !file.startsWith(root + QLatin1Char('/')) || !QFileInfo(file).isFile())
+    if (file.isEmpty() || !FolderScope::contains(root, file) || !QFileInfo(file).isFile())
         return {};
     return file;
 }
