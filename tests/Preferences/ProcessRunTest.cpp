@@ -104,24 +104,24 @@ TEST(ProcessRun, ALaunchFailureSaysWhy)
 
 TEST(ProcessRun, TheTimeLimitEndsTheWholeGroup)
 {
-    const QString token = QString("833.%1").arg(QUuid::createUuid().data1 % 100000);
+    // The shell reports its background sleep's pid once the sleep runs as
+    // itself, so the test need not find it while the group may already be gone.
     QList<qint64> sleepers;
-    const auto findSleepers = [&](const QString& token) {
-        return [&sleepers, token](const QString& line) {
-            if (line == "started")
-                sleepers = pidsWithArgument(token.toLatin1());
-        };
+    const auto noteSleeper = [&sleepers](const QString& line) {
+        if (line.startsWith("started "))
+            sleepers << line.mid(8).toLongLong();
     };
-    // "started" once the background sleep is running as itself.
     const auto startSleep = [](const QString& token) {
         return "sleep " + token + " > /dev/null 2>&1 & while ! grep -qs " + token + " /proc/$!/cmdline; do :; done; "
-               "echo started";
+               "echo started $!";
     };
-    const Ran ran = runShell(startSleep(token) + "; wait", 0.5, 3000, {}, {}, findSleepers(token));
+    const QString token = QString("833.%1").arg(QUuid::createUuid().data1 % 100000);
+    const Ran ran = runShell(startSleep(token) + "; wait", 0.5, 3000, {}, {}, noteSleeper);
     EXPECT_TRUE(ran.outcome.timedOut);
     EXPECT_EQ(ran.outcome.status, 15);
-    EXPECT_EQ(ran.lines, (QStringList{"started", QString::fromUtf8("(timed out after 0s \u2014 terminating)")}));
     ASSERT_EQ(sleepers.size(), 1);
+    EXPECT_EQ(ran.lines, (QStringList{QString("started %1").arg(sleepers.first()),
+                                      QString::fromUtf8("(timed out after 0s \u2014 terminating)")}));
     EXPECT_FALSE(isRunning(sleepers.first())) << "the shell's child is still running";
 
     // A program that ignores the request to stop is killed after the grace.
@@ -132,8 +132,7 @@ TEST(ProcessRun, TheTimeLimitEndsTheWholeGroup)
     // Something the program left running in its group goes when it ends.
     const QString leftToken = QString("844.%1").arg(QUuid::createUuid().data1 % 100000);
     sleepers.clear();
-    const Ran left =
-        runShell(startSleep(leftToken), 30, 3000, {}, {}, findSleepers(leftToken));
+    const Ran left = runShell(startSleep(leftToken), 30, 3000, {}, {}, noteSleeper);
     EXPECT_EQ(left.outcome.status, 0);
     EXPECT_FALSE(left.outcome.timedOut);
     ASSERT_EQ(sleepers.size(), 1);
