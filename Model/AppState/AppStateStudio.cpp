@@ -3,7 +3,11 @@
 #include "Model/AppState/AppState.h"
 
 #include "Model/Assistant/EngineChoice.h"
+#include "Model/Engines/CloudSettings.h"
+#include "Model/Engines/OnDeviceLLM.h"
 #include "Model/Models/NotBuilt.h"
+#include "Model/Preferences/DataEngineState.h"
+#include "Platform/Desktop/SecretStore.h"
 
 StudioState* AppState::makeStudio()
 {
@@ -16,6 +20,25 @@ StudioState* AppState::makeStudio()
             addStudioMediaFn(urls);
         else
             NotBuilt::note("AppState::addStudioMedia (studio: media)");
+    };
+    std::shared_ptr<OnDeviceLLM> llm = m_services.onDeviceLLM;
+    s.engines.onDeviceModel = std::shared_ptr<LocalModel>(llm, &llm->model());
+    s.engines.cloudConfig = [] { return CloudSettings::shared().savedConfig(); };
+    s.anyEngineCanWrite = [this] {
+        const EngineChoice choice = engineChoice();
+        return choice.onDeviceUsable() || choice.cloudConfig() || !choice.installedAgents().isEmpty();
+    };
+    s.noEngineMessage = [this] { return engineChoice().unavailableMessage(); };
+    s.sourceManifest = [this](const QList<ScannedFile>& files) { return documentManifest(files, true); };
+    s.secrets = [] {
+        QStringList values;
+        if (const std::optional<CloudLLM::Config> config = CloudSettings::shared().savedConfig())
+            values << config->apiKey;
+        static const std::shared_ptr<SecretStore> keyring = SecretStore::keyring();
+        if (const std::optional<QString> token =
+                keyring->read(DataEngineState::tokenService, DataEngineState::tokenAccount))
+            values << *token;
+        return values;
     };
     return new StudioState(featureContext(), std::move(s), this);
 }

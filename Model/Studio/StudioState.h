@@ -18,6 +18,8 @@
 #include "Model/Models/ScannedFile.h"
 #include "Model/Models/StateTypes.h"
 #include "Model/Studio/BrandKitStore.h"
+#include "Model/Studio/StudioDrafts.h"
+#include "Model/Studio/StudioEngineRunner.h"
 #include "Model/Studio/StudioListModels.h"
 #include "Model/Studio/StudioPageSpec.h"
 #include "Model/Studio/StudioProject.h"
@@ -29,7 +31,10 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include <QElapsedTimer>
+
 #include <functional>
+#include <memory>
 #include <optional>
 
 // A page size as QML reads it: {w, h, label}.
@@ -60,6 +65,19 @@ public:
         std::function<void(const QList<QUrl>&)> addMedia;
         // Moves a folder to the Trash; unset: the freedesktop Trash.
         std::function<bool(const QString& folder)> moveToTrash;
+
+        // ---- What a turn reaches ----
+        // The engines the studio writes with.
+        StudioEngineRunner::Engines engines;
+        // Whether any engine can write now (the on-device model with the AI
+        // features on, a saved cloud configuration, an installed agent tool),
+        // and the toast when none can. Unset: `usableEngines` is asked.
+        std::function<bool()> anyEngineCanWrite;
+        std::function<QString()> noEngineMessage;
+        // The source manifest of a first build's prompt (cloud sized).
+        std::function<QString(const QList<ScannedFile>&)> sourceManifest;
+        // Values no prompt may carry (the cloud key, the map token, …).
+        std::function<QStringList()> secrets;
     };
 
     // The image types that go to a document's media, compared in lower case.
@@ -222,6 +240,55 @@ public:
     Q_INVOKABLE void deleteBrandKit(const QString& kitID);
     Q_INVOKABLE void renameBrandKit(const QString& kitID, const QString& name);
 
+    // ---- The studio turn (StudioStateTurn.cpp) ----
+
+    // Accepts a message and starts its turn; ignores an empty message or one
+    // sent while a turn runs; says why when no engine can write.
+    Q_INVOKABLE void send(const QString& text);
+    // Stops the running turn (nothing when none runs).
+    Q_INVOKABLE void stop();
+    // Whether the running turn was asked to stop.
+    bool stopRequested() const;
+    // The flag a stage hands to work that can stop early; set by `stop`.
+    CloudLLM::Cancel turnCancel() const;
+    // Ends a stopped turn: a long enough live draft becomes a version.
+    void finishStoppedTurn();
+    // Ticks the plan checklist up to `n` steps (never down, never past its end).
+    void advancePlan(int n);
+    // The turn's activity log, with the approach first; clears the log state.
+    QStringList takeActivity();
+    // One partial answer (the whole answer so far) of the running turn.
+    void handlePartial(const QString& answer);
+    // Closes the running stage: "label — 3.4s" goes to the activity unless
+    // the stage took less than a second and `force` is false.
+    void markStage(const QString& label, bool force = false);
+    // "3.4" below ten seconds, whole seconds from ten.
+    static QString stageDuration(qint64 ms);
+    // Restarts the stage clock without a line.
+    void restartStageClock();
+    // Runs an engine for the turn and its stages; `onPartial` and `done` run
+    // on the main thread while this object lives. The turn's stop stops it.
+    void runEngine(ChatEngine engine, const QString& system, const QString& prompt, const QStringList& images,
+                   const QStringList& imagePaths, std::function<void(const QString&)> onPartial,
+                   std::function<void(const StudioEngineRunner::Outcome&)> done);
+    // The data conventions of agent engines for `request` ("" without data
+    // work); makes the project id and its media folder when needed.
+    QString cliDataConventions(const QString& request);
+    // The project's media folder, made now (with the project id) when needed.
+    QString ensureMediaFolder();
+
+    // ---- The turn's stages (each ends by calling `done` on the main thread
+    // and never fails: a failure gives nothing) ----
+
+    // Pictures from the PDF sources go to the media.
+    void ingestSources(const QString& request, std::function<void()> done);
+    bool wantsScriptEngine(const QString& request) const;
+    void runScriptEngine(const QString& request, std::function<void(const QString& analysis)> done);
+    bool wantsAnalysis(const QString& request) const;
+    void runAnalysis(const QString& request, std::function<void(const QString& analysis)> done);
+    // Moves content out of the page margins of the newest version.
+    void runLayoutGovernor(ChatEngine engine, std::function<void()> done);
+
 Q_SIGNALS:
     void brandChanged();
     void htmlChanged();
@@ -238,8 +305,19 @@ private:
     bool refuseWhileThinking();
     bool moveFolderToTrash(const QString& folder);
 
+    struct Turn;
+    void turnStep(const std::shared_ptr<Turn>& turn, int stage);
+    void runWriting(const std::shared_ptr<Turn>& turn);
+    void finishAnswer(const std::shared_ptr<Turn>& turn, const StudioEngineRunner::Outcome& outcome);
+    void failTurn(const QString& error);
+    bool anyEngineCanWrite() const;
+
     FeatureContext m_context;
     Services m_services;
+    // The running (or last) turn; its stop flag and running engine.
+    std::shared_ptr<Turn> m_turn;
+    QElapsedTimer m_stageClock;
+    StudioDrafts::DraftFeed m_draftFeed;
     ChatMessageModel* m_messages = nullptr;
     FileRowModel* m_sources = nullptr;
     StudioProjectRows* m_projects = nullptr;
