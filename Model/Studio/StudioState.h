@@ -23,7 +23,10 @@
 #include "Model/Studio/StudioListModels.h"
 #include "Model/Studio/StudioPageSpec.h"
 #include "Model/Studio/StudioProject.h"
+#include "Model/Studio/MapRenderer.h"
+#include "Model/Studio/StudioScriptEngine.h"
 
+#include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QStringList>
@@ -33,9 +36,12 @@
 
 #include <QElapsedTimer>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
+
+class StudioTools;
 
 // A page size as QML reads it: {w, h, label}.
 QVariant toQml(const StudioPageSpec& page);
@@ -78,6 +84,32 @@ public:
         std::function<QString(const QList<ScannedFile>&)> sourceManifest;
         // Values no prompt may carry (the cloud key, the map token, …).
         std::function<QStringList()> secrets;
+
+        // ---- Analysis, layout governor and map restyle ----
+        // The studio's tool set (one for the life of the application, made on
+        // first use); unset or none: no tool-loop analysis.
+        std::function<StudioTools*()> tools;
+        // Whether the private Python environment is ready; unset: the user's
+        // environment is asked.
+        std::function<bool()> pythonReady;
+        // How the script engine runs its scripts and reaches duckdb; its
+        // cancel flag is the turn's.
+        StudioScriptEngine::Options scriptEngine;
+        // The page-overflow audit (`done` on the main thread); unset: the
+        // shared LayoutAuditor.
+        std::function<void(const QString& html, std::function<void(QStringList)> done)> audit;
+        // How long the layout governor waits for one audit before it counts
+        // it as clean and goes on.
+        std::chrono::milliseconds auditTimeout{15000};
+        // The document with its local assets resolved against the folders, so
+        // an offscreen layout sees the real images; unset: the text as it is.
+        std::function<QString(const QString& html, const QStringList& roots)> inlineAssets;
+        // The map restyle's row loader (blocks a worker thread) and renderer
+        // (`done` on the main thread); unset: StudioTools::loadRows and the
+        // shared MapRenderer.
+        std::function<std::optional<QList<QJsonObject>>(const QString& path, const QString& h3Field)> loadRows;
+        std::function<void(const MapRenderer::Spec& spec, const QString& pngPath, std::function<void(bool)> done)>
+            renderMap;
     };
 
     // The image types that go to a document's media, compared in lower case.
@@ -288,6 +320,28 @@ public:
     void runAnalysis(const QString& request, std::function<void(const QString& analysis)> done);
     // Moves content out of the page margins of the newest version.
     void runLayoutGovernor(ChatEngine engine, std::function<void()> done);
+
+    // ---- Analysis, layout governor, map restyle and template pages
+    // (StudioStateAnalysis.cpp, StudioStateGovernor.cpp,
+    // StudioStateMapRestyle.cpp, StudioStateTemplates.cpp) ----
+
+    // The activity sink of the turn's stages: callable from any thread; each
+    // line reaches `activity` and `progress` on the main thread while a turn
+    // runs and is dropped once it has ended.
+    std::function<void(const QString&)> activitySink();
+    // Draws a map figure of the media (its project-relative path) again from
+    // the recipe beside it with a new style: the PNG is replaced in place and
+    // the recipe takes the style. `done(false)` and nothing changed on disk
+    // when there is no project, no readable recipe, no data or the render
+    // fails. No version is made. `done` runs on the main thread.
+    void restyleMap(const QString& mediaPath, const MapStyle& style, std::function<void(bool)> done);
+    // The same for the map style panel; the style map carries MapStyle's
+    // JSON keys (missing ones take their defaults). Ends with `mapRestyled`.
+    Q_INVOKABLE void restyleMap(const QString& mediaPath, const QVariantMap& style);
+    Q_SIGNAL void mapRestyled(const QString& mediaPath, bool ok);
+    // Adds a premade page (by template id, exact) as the last page of the
+    // version on show, as a new version; an unknown id changes nothing.
+    Q_INVOKABLE void insertTemplatePage(const QString& id);
 
 Q_SIGNALS:
     void brandChanged();
