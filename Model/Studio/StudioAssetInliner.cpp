@@ -44,9 +44,14 @@ struct Entry {
     QString uri;
 };
 
+// The cache is emptied once the encoded pictures it holds pass this many
+// characters, so a long session does not keep every picture it ever showed.
+constexpr qsizetype kCacheBudget = 256 * 1024 * 1024;
+
 struct Cache {
     QMutex mutex;
     QHash<QString, Entry> entries;
+    qsizetype held = 0;
 };
 
 Cache& cache()
@@ -142,7 +147,14 @@ std::optional<QString> encoded(const QString& path)
     // read again next time.
     if (const std::optional<Stamp> after = stampOf(path); after && *after == *stamp) {
         QMutexLocker lock(&c.mutex);
+        if (const auto old = c.entries.constFind(path); old != c.entries.constEnd())
+            c.held -= old->uri.size();
+        if (c.held + uri.size() > kCacheBudget) {
+            c.entries.clear();
+            c.held = 0;
+        }
         c.entries.insert(path, Entry {*stamp, uri});
+        c.held += uri.size();
     }
     return uri;
 }
@@ -243,6 +255,7 @@ void clearCache()
     Cache& c = cache();
     QMutexLocker lock(&c.mutex);
     c.entries.clear();
+    c.held = 0;
 }
 
 } // namespace StudioAssetInliner
