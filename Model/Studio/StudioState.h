@@ -34,11 +34,11 @@
 
 #include <QElapsedTimer>
 
-class StudioPdfExporter;
-
 #include <functional>
 #include <memory>
 #include <optional>
+
+class StudioPdfExporter;
 
 // A page size as QML reads it: {w, h, label}.
 QVariant toQml(const StudioPageSpec& page);
@@ -369,7 +369,6 @@ private:
     // A turn that starts while editing ends it unsaved.
     void endEditingForTurn();
 
-public:
 Q_SIGNALS:
     void brandChanged();
     void htmlChanged();
