@@ -20,11 +20,14 @@
 #include "Model/Studio/BrandKitStore.h"
 #include "Model/Studio/StudioDrafts.h"
 #include "Model/Studio/StudioEngineRunner.h"
+#include "Model/Studio/StudioImageryPlan.h"
 #include "Model/Studio/StudioListModels.h"
 #include "Model/Studio/StudioPageSpec.h"
 #include "Model/Studio/StudioProject.h"
 
+#include <QImage>
 #include <QList>
+#include <QMimeData>
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
@@ -78,6 +81,10 @@ public:
         std::function<QString(const QList<ScannedFile>&)> sourceManifest;
         // Values no prompt may carry (the cloud key, the map token, …).
         std::function<QStringList()> secrets;
+
+        // ---- Sources, mining and media ----
+        // What the clipboard holds; unset: the application's clipboard.
+        std::function<const QMimeData*()> clipboard;
     };
 
     // The image types that go to a document's media, compared in lower case.
@@ -288,6 +295,40 @@ public:
     void runAnalysis(const QString& request, std::function<void(const QString& analysis)> done);
     // Moves content out of the page margins of the newest version.
     void runLayoutGovernor(ChatEngine engine, std::function<void()> done);
+
+    // ---- Sources, PDF mining and media (StudioStateSources.cpp,
+    // StudioStateIngest.cpp, StudioStateMedia.cpp) ----
+
+    // Asks for a folder and adds what it holds.
+    Q_INVOKABLE void addFolder();
+    // Walks a folder: up to 60 new documents become sources, its pictures go
+    // to the media; one toast tells what was added.
+    void addFolderPath(const QString& folder);
+    Q_INVOKABLE void addFolderURL(const QUrl& folder) { addFolderPath(folder.toLocalFile()); }
+    // Removes a source with the media mined from it and its mined marker.
+    void removeSource(const ScannedFile& file);
+    Q_INVOKABLE void removeSource(const QString& path);
+
+    // Copies dropped or chosen pictures into the media; folders are walked.
+    Q_INVOKABLE void addMedia(const QList<QUrl>& urls);
+    Q_INVOKABLE void removeMedia(const QString& path);
+    Q_INVOKABLE void removePendingShot(const QString& path);
+    // Stages the clipboard's pictures as screenshots for the next message;
+    // false when there was none (the key press then goes on).
+    Q_INVOKABLE bool pasteImagesFromClipboard();
+    // Writes a picture as a staged screenshot (longest side at most 1600).
+    bool stageScreenshot(const QImage& image);
+    // The file of a project-relative path; empty when no project is open.
+    Q_INVOKABLE QString mediaFilePath(const QString& path) const;
+    QUrl mediaURL(const QString& path) const;
+    // The folders relative asset paths resolve against: the brand kit's,
+    // then the open project's.
+    QStringList assetRoots() const;
+
+    // Asks the studio's engine which pages to render and whether to pull
+    // the pictures of each PDF; nothing when there is no usable plan.
+    void planImagery(const QString& request, const QList<StudioPdfMining::Digest>& digests,
+                     std::function<void(std::optional<QList<StudioImageryPlan::Pick>>)> done);
 
 Q_SIGNALS:
     void brandChanged();
