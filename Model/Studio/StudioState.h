@@ -64,7 +64,8 @@ public:
         std::function<QList<ChatEngine>()> usableEngines;
         // The index's row of a path; unset: the context's store.
         std::function<std::optional<ScannedFile>(const QString& path)> fileRow;
-        // Copies pictures into the document's media (the studio's media).
+        // Takes the pictures handed to the media in place of `addMedia`
+        // (the application routes them; tests record them). Unset: addMedia.
         std::function<void(const QList<QUrl>&)> addMedia;
         // Moves a folder to the Trash; unset: the freedesktop Trash.
         std::function<bool(const QString& folder)> moveToTrash;

@@ -29,6 +29,11 @@ TEST_F(StudioSourcesTest, CopiedPicturesTakeTheNextFreeName)
     EXPECT_EQ(st->media(), (QStringList{"media/photo.png", "media/photo-2.png", "media/team.JPG"}));
     EXPECT_EQ(toasts.last(), "Added photo-2.png, team.JPG — tell the model where to place them");
     EXPECT_EQ(mediaFiles(), (QStringList{"photo-2.png", "photo.png", "team.JPG"}));
+
+    // A picture handed over as a source joins the media instead.
+    st->addSource(file(put("shots/diagram.WEBP", "w")));
+    EXPECT_TRUE(st->sourceFiles().isEmpty());
+    EXPECT_EQ(st->media().last(), "media/diagram.WEBP");
 }
 
 TEST_F(StudioSourcesTest, DropsWithoutPicturesAndFailedCopies)
