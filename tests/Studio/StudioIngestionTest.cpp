@@ -142,3 +142,21 @@ TEST_F(StudioSourcesTest, AStopBeforeMiningLeavesTheRestForTheNextTurn)
     EXPECT_FALSE(mediaFiles().contains("doc1.mined"));
     EXPECT_TRUE(st->progress().isEmpty());
 }
+
+TEST_F(StudioSourcesTest, ATurnMinesItsPdfSourcesBeforeWriting)
+{
+    usable = {ChatEngine::onDevice};
+    st->restoreChoices(std::nullopt, ChatEngine::onDevice);
+    st->addSource(StudioSources::recordFor(pdf("Report.pdf", {noisyJpeg(140, 100, 21)})));
+    const QString page = "<!doctype html><html><head><style id=\"korvane-base\">/*KORVANE-BASE*/</style></head><body>"
+                         + QString(400, 'x') + "<img src=\"media/Report-fig01.jpg\"></body></html>";
+    model->answer = [page](const QString&, const QString&) { return ScriptedReply::ok(page); };
+
+    st->send("a one-page summary");
+    ASSERT_TRUE(waitUntil([&] { return !st->thinking(); }, 30000));
+    EXPECT_EQ(st->media(), QStringList{"media/Report-fig01.jpg"});
+    ASSERT_EQ(model->requests.size(), 1); // the writing call only: no plan for one PDF
+    EXPECT_TRUE(model->requests.at(0).instructions.contains("media/Report-fig01.jpg"));
+    EXPECT_EQ(st->versions().size(), 1);
+    EXPECT_TRUE(st->progress().isEmpty());
+}
