@@ -172,3 +172,23 @@ TEST(StudioPdfMining, DigestStopsOnceTheFileBudgetIsSpent)
     EXPECT_EQ(large.at(0).text.count("[[PAGE "), 60);
     EXPECT_EQ(large.at(0).pageCount, 70);
 }
+
+TEST(PdfImageStreams, FindsThePicturesQtPdfWriterStores)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("qt.pdf");
+    {
+        QPdfWriter writer(path);
+        QPainter painter(&writer);
+        painter.drawImage(QRectF(100, 100, 4000, 3000), QImage::fromData(noisyJpeg(400, 300, 4), "JPEG"));
+        writer.newPage();
+        painter.drawText(QPointF(500, 500), "text only");
+    }
+    const PdfImageStreams pdf(path);
+    ASSERT_TRUE(pdf.isOpen());
+    EXPECT_EQ(pdf.pageCount(), 2);
+    const QList<PdfImageStreams::Image> images = pdf.imagesOnPage(0);
+    ASSERT_EQ(images.size(), 1);
+    EXPECT_EQ(QImage::fromData(images.first().data, "JPEG").size(), QSize(400, 300));
+    EXPECT_TRUE(pdf.imagesOnPage(1).isEmpty());
+}
