@@ -1,5 +1,5 @@
-// The turn's stages that have nothing to do yet: no analysis, no layout
-// governor.
+// The turn's stages that have nothing to do yet: no source ingestion, no
+// analysis, no layout governor.
 #include "Model/Studio/StudioState.h"
 
 bool StudioState::wantsScriptEngine(const QString&) const { return false; }
