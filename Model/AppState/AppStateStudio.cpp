@@ -6,7 +6,6 @@
 #include "Model/Engines/CloudSettings.h"
 #include "Model/Engines/OnDeviceLLM.h"
 #include "Model/Enrichment/Content.h"
-#include "Model/Models/NotBuilt.h"
 #include "Model/Preferences/DataEngineState.h"
 #include "Model/Studio/StudioTools.h"
 #include "Platform/Desktop/SecretStore.h"
@@ -21,7 +20,7 @@ StudioState* AppState::makeStudio()
         if (addStudioMediaFn)
             addStudioMediaFn(urls);
         else
-            NotBuilt::note("AppState::addStudioMedia (studio: media)");
+            m_studio->addMedia(urls);
     };
     std::shared_ptr<OnDeviceLLM> llm = m_services.onDeviceLLM;
     s.engines.onDeviceModel = std::shared_ptr<LocalModel>(llm, &llm->model());

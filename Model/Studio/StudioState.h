@@ -20,6 +20,7 @@
 #include "Model/Studio/BrandKitStore.h"
 #include "Model/Studio/StudioDrafts.h"
 #include "Model/Studio/StudioEngineRunner.h"
+#include "Model/Studio/StudioImageryPlan.h"
 #include "Model/Studio/StudioListModels.h"
 #include "Model/Studio/StudioPageSpec.h"
 #include "Model/Studio/StudioProjectDrawer.h"
@@ -28,7 +29,9 @@
 #include "Model/Studio/StudioScriptEngine.h"
 
 #include <QJsonObject>
+#include <QImage>
 #include <QList>
+#include <QMimeData>
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
@@ -69,7 +72,8 @@ public:
         std::function<QList<ChatEngine>()> usableEngines;
         // The index's row of a path; unset: the context's store.
         std::function<std::optional<ScannedFile>(const QString& path)> fileRow;
-        // Copies pictures into the document's media (the studio's media).
+        // Takes the pictures handed to the media in place of `addMedia`
+        // (the application routes them; tests record them). Unset: addMedia.
         std::function<void(const QList<QUrl>&)> addMedia;
         // Moves a folder to the Trash; unset: the freedesktop Trash.
         std::function<bool(const QString& folder)> moveToTrash;
@@ -117,6 +121,9 @@ public:
         StudioPdfExporter* pdfExporter = nullptr;
         // Shows a folder selected in the file manager; unset: FileOpener.
         std::function<void(const QString& path)> reveal;
+        // ---- Sources, mining and media ----
+        // What the clipboard holds; unset: the application's clipboard.
+        std::function<const QMimeData*()> clipboard;
     };
 
     // The image types that go to a document's media, compared in lower case.
@@ -349,6 +356,7 @@ public:
     // Adds a premade page (by template id, exact) as the last page of the
     // version on show, as a new version; an unknown id changes nothing.
     Q_INVOKABLE void insertTemplatePage(const QString& id);
+
     // ---- Export, manual editing and the projects drawer
     // (StudioStateExport.cpp, StudioStateEditing.cpp, StudioStateDrawer.cpp) ----
 
@@ -419,6 +427,41 @@ private:
     void pushEditedVersion(const QString& html, const QString& notePrefix);
     // A turn that starts while editing ends it unsaved.
     void endEditingForTurn();
+
+public:
+    // ---- Sources, PDF mining and media (StudioStateSources.cpp,
+    // StudioStateIngest.cpp, StudioStateMedia.cpp) ----
+
+    // Asks for a folder and adds what it holds.
+    Q_INVOKABLE void addFolder();
+    // Walks a folder: up to 60 new documents become sources, its pictures go
+    // to the media; one toast tells what was added.
+    void addFolderPath(const QString& folder);
+    Q_INVOKABLE void addFolderURL(const QUrl& folder) { addFolderPath(folder.toLocalFile()); }
+    // Removes a source with the media mined from it and its mined marker.
+    void removeSource(const ScannedFile& file);
+    Q_INVOKABLE void removeSource(const QString& path);
+
+    // Copies dropped or chosen pictures into the media; folders are walked.
+    Q_INVOKABLE void addMedia(const QList<QUrl>& urls);
+    Q_INVOKABLE void removeMedia(const QString& path);
+    Q_INVOKABLE void removePendingShot(const QString& path);
+    // Stages the clipboard's pictures as screenshots for the next message;
+    // false when there was none (the key press then goes on).
+    Q_INVOKABLE bool pasteImagesFromClipboard();
+    // Writes a picture as a staged screenshot (longest side at most 1600).
+    bool stageScreenshot(const QImage& image);
+    // The file of a project-relative path; empty when no project is open.
+    Q_INVOKABLE QString mediaFilePath(const QString& path) const;
+    QUrl mediaURL(const QString& path) const;
+    // The folders relative asset paths resolve against: the brand kit's,
+    // then the open project's.
+    QStringList assetRoots() const;
+
+    // Asks the studio's engine which pages to render and whether to pull
+    // the pictures of each PDF; nothing when there is no usable plan.
+    void planImagery(const QString& request, const QList<StudioPdfMining::Digest>& digests,
+                     std::function<void(std::optional<QList<StudioImageryPlan::Pick>>)> done);
 
 Q_SIGNALS:
     void brandChanged();
