@@ -108,7 +108,7 @@ public:
         // it as clean and goes on.
         std::chrono::milliseconds auditTimeout{15000};
         // The document with its local assets resolved against the folders, so
-        // an offscreen layout sees the real images; unset: the text as it is.
+        // an offscreen layout sees the real images; unset: StudioAssetInliner.
         std::function<QString(const QString& html, const QStringList& roots)> inlineAssets;
         // The map restyle's row loader (blocks a worker thread) and renderer
         // (`done` on the main thread); unset: StudioTools::loadRows and the
@@ -454,9 +454,6 @@ public:
     // The file of a project-relative path; empty when no project is open.
     Q_INVOKABLE QString mediaFilePath(const QString& path) const;
     QUrl mediaURL(const QString& path) const;
-    // The folders relative asset paths resolve against: the brand kit's,
-    // then the open project's.
-    QStringList assetRoots() const;
 
     // Asks the studio's engine which pages to render and whether to pull
     // the pictures of each PDF; nothing when there is no usable plan.

@@ -11,6 +11,7 @@
 #include "Model/Studio/StudioState.h"
 
 #include "Model/Studio/LayoutAuditor.h"
+#include "Model/Studio/StudioAssetInliner.h"
 #include "Model/Studio/LayoutGovernorTexts.h"
 #include "Model/Studio/StudioDrafts.h"
 #include "Model/Studio/StudioEditBlocks.h"
@@ -19,22 +20,6 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
-
-namespace {
-
-// The folders the document's local assets resolve against: the brand kit's
-// folder, then the project folder.
-QStringList assetFolders(const std::optional<BrandKit>& kit, const QString& projectFolder)
-{
-    QStringList roots;
-    if (kit && !kit->folder.isEmpty())
-        roots << kit->folder;
-    if (!projectFolder.isEmpty())
-        roots << projectFolder;
-    return roots;
-}
-
-} // namespace
 
 void StudioState::runLayoutGovernor(ChatEngine engine, std::function<void()> done)
 {
@@ -53,10 +38,10 @@ void StudioState::runLayoutGovernor(ChatEngine engine, std::function<void()> don
     // findings on the main thread, exactly once, also when the auditor never
     // answers.
     const auto auditShown = [self](std::function<void(QStringList)> then) {
-        const QString resolved = self->m_services.inlineAssets
-                                     ? self->m_services.inlineAssets(
-                                           self->html(), assetFolders(self->brand(), self->projectFolder()))
-                                     : self->html();
+        const QString resolved =
+            self->m_services.inlineAssets
+                ? self->m_services.inlineAssets(self->html(), self->documentAssetRoots())
+                : StudioAssetInliner::inlineLocalAssets(self->html(), self->documentAssetRoots());
         auto answered = std::make_shared<bool>(false);
         auto once = [self, answered, then](const QStringList& findings) {
             if (*answered || !self)

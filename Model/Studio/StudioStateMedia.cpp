@@ -193,13 +193,3 @@ QUrl StudioState::mediaURL(const QString& path) const
     const QString file = mediaFilePath(path);
     return file.isEmpty() ? QUrl() : QUrl::fromLocalFile(file);
 }
-
-QStringList StudioState::assetRoots() const
-{
-    QStringList roots;
-    if (const std::optional<BrandKit> kit = brand(); kit && !kit->folder.isEmpty())
-        roots << kit->folder;
-    if (m_projectID)
-        roots << projectFolder();
-    return roots;
-}

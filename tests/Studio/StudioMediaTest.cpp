@@ -127,7 +127,7 @@ TEST_F(StudioSourcesTest, RemovingMediaAndScreenshotsDeletesTheirFiles)
 
 TEST_F(StudioSourcesTest, MediaPathsAndAssetFoldersResolveAgainstTheProject)
 {
-    EXPECT_TRUE(st->assetRoots().isEmpty());
+    EXPECT_TRUE(st->documentAssetRoots().isEmpty());
     EXPECT_TRUE(st->mediaURL("media/a.png").isEmpty());
     EXPECT_TRUE(st->mediaFilePath("media/a.png").isEmpty());
 
@@ -135,6 +135,6 @@ TEST_F(StudioSourcesTest, MediaPathsAndAssetFoldersResolveAgainstTheProject)
     st->prepare();
     st->setBrand(acme);
     st->addMedia({QUrl::fromLocalFile(put("a.png"))});
-    EXPECT_EQ(st->assetRoots(), (QStringList{acme.folder, openFolder()}));
+    EXPECT_EQ(st->documentAssetRoots(), (QStringList{acme.folder, openFolder()}));
     EXPECT_EQ(st->mediaURL("media/a.png"), QUrl::fromLocalFile(openFolder() + "/media/a.png"));
 }
