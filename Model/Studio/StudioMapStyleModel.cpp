@@ -106,6 +106,12 @@ void StudioMapStyleModel::apply()
     done(false);
 }
 
+void StudioMapStyleModel::close()
+{
+    if (m_studio)
+        m_studio->setMapStyling(std::nullopt);
+}
+
 bool StudioMapStyleModel::strokeShown(const QString& layer) { return layer != QLatin1String("heatmap"); }
 
 bool StudioMapStyleModel::radiusShown(const QString& layer)

@@ -160,6 +160,9 @@ public:
     // or `restyleFailed`. Nothing while a restyle runs.
     Q_INVOKABLE void apply();
 
+    // Closes the panel: the studio styles no map any more.
+    Q_INVOKABLE void close();
+
     // The restyle the panel asks for; unset: the studio's map restyle.
     Restyle restyle;
 

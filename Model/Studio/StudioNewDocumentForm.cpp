@@ -71,9 +71,9 @@ QString StudioNewDocumentForm::sizeLine() const
     return page ? StudioPageFormats::sizeLine(*page) : QString();
 }
 
-QSizeF StudioNewDocumentForm::previewSize(const QString& id) const
+QSizeF StudioNewDocumentForm::previewSize(const QString& id, bool landscape)
 {
-    return StudioPageFormats::previewSize(format(id), m_landscape);
+    return StudioPageFormats::previewSize(format(id), landscape);
 }
 
 bool StudioNewDocumentForm::create()

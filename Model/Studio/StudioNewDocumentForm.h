@@ -54,8 +54,9 @@ public:
     std::optional<StudioPageSpec> spec() const;
     bool hasSpec() const { return spec().has_value(); }
     QString sizeLine() const;
-    // The page picture of a card at the current orientation.
-    Q_INVOKABLE QSizeF previewSize(const QString& id) const;
+    // The page picture of a card at an orientation (the sheet's, passed so a
+    // binding follows it).
+    Q_INVOKABLE static QSizeF previewSize(const QString& id, bool landscape);
 
     // Starts the document (name trimmed, "Untitled document" when blank) and
     // says whether it asked; false without a page or a studio. The studio

@@ -1,15 +1,17 @@
-// The start sheet's project browser as a list: one row per saved project kept
-// by the search and the period, in the order of StudioProjectGroups, each
-// carrying the number of its group so the list can head every group with its
-// title and count. It regroups whenever the studio's projects or brand kits,
-// the query or the period change; the relative dates are read at that moment.
+// The start sheet's project browser: the search text and the period it is
+// given, and the saved projects they keep as a list (`rows`) in the order of
+// StudioProjectGroups, each row carrying the number of its group so the list
+// can head every group with its title and count. It regroups whenever the
+// studio's projects or brand kits, the query or the period change (the list
+// is made again: nothing is kept between two groupings); the relative dates
+// are read at that moment.
 #pragma once
 
 #include "Model/Models/Published.h"
-#include "Model/Models/RowListModel.h"
 #include "Model/Studio/StudioProjectGroups.h"
 #include "Model/Studio/StudioState.h"
 
+#include <QAbstractListModel>
 #include <QDateTime>
 #include <QPointer>
 #include <QVariantList>
@@ -17,17 +19,44 @@
 
 #include <functional>
 
-
-
 struct StudioBrowserRow {
     StudioProject project;
-    int group = 0;
     QString meta;
-
-    bool operator==(const StudioBrowserRow&) const = default;
+    // The group as the list's section: "<number>\x1f<title>\x1f<count>"
+    // (titles may repeat, so the number tells two groups apart).
+    QString section;
 };
 
-class StudioProjectBrowserModel : public RowListModel<StudioBrowserRow> {
+// One row per kept project: its id, name, meta line, template flag, tooltip
+// and group.
+class StudioProjectBrowserRows : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Read through the project browser")
+
+public:
+    enum Role {
+        IdRole = Qt::UserRole + 1,
+        NameRole,
+        MetaRole,
+        IsTemplateRole,
+        TooltipRole,
+        SectionRole, // the group: number, title and count (see StudioBrowserRow)
+    };
+    Q_ENUM(Role)
+
+    explicit StudioProjectBrowserRows(QObject* parent = nullptr);
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+    const QList<StudioBrowserRow>& rows() const { return m_rows; }
+    void setRows(const QList<StudioBrowserRow>& rows);
+
+private:
+    QList<StudioBrowserRow> m_rows;
+};
+
+class StudioProjectBrowserModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
 
@@ -37,41 +66,28 @@ class StudioProjectBrowserModel : public RowListModel<StudioBrowserRow> {
     KORVANE_PROPERTY(QString, dateFilter, setDateFilter, QStringLiteral("all"))
     // The period chips, in order: {raw, label}.
     Q_PROPERTY(QVariantList filters READ filters CONSTANT)
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
+    Q_PROPERTY(StudioProjectBrowserRows* rows READ rows CONSTANT)
+    Q_PROPERTY(int count READ count NOTIFY regrouped)
     // The text an empty list shows.
     Q_PROPERTY(QString emptyMessage READ emptyMessage NOTIFY queryChanged)
 
 public:
-    enum Role {
-        IdRole = Qt::UserRole + 1,
-        NameRole,
-        MetaRole,
-        IsTemplateRole,
-        TooltipRole,
-        SectionRole, // the group's number as text (titles may repeat)
-    };
-    Q_ENUM(Role)
-
     explicit StudioProjectBrowserModel(QObject* parent = nullptr);
 
     StudioState* studio() const { return m_studio; }
     void setStudio(StudioState* studio);
     static QVariantList filters();
-    int count() const { return int(m_rows.size()); }
+    StudioProjectBrowserRows* rows() const { return m_rows; }
+    int count() const { return m_rows->rowCount(); }
     QString emptyMessage() const { return StudioProjectGroups::emptyMessage(m_query); }
     const QList<StudioProjectGroups::Group>& groups() const { return m_groups; }
 
-    // A group's title ("TEMPLATES" is drawn from "Templates") and the number
-    // of its projects after the filters.
+    // A group's title and the number of its projects after the filters.
     Q_INVOKABLE QString groupTitle(int group) const;
     Q_INVOKABLE int groupCount(int group) const;
-    Q_INVOKABLE bool groupIsTemplates(int group) const;
 
     // A row's action: opens a project, starts a new document from a template.
     Q_INVOKABLE void activate(const QString& id);
-
-    QVariant data(const QModelIndex& index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
 
     // The current moment; unset: the system clock.
     std::function<QDateTime()> clock;
@@ -79,9 +95,10 @@ public:
 
 Q_SIGNALS:
     void studioChanged();
-    void countChanged();
+    void regrouped();
 
 private:
     QPointer<StudioState> m_studio;
     QList<StudioProjectGroups::Group> m_groups;
+    StudioProjectBrowserRows* m_rows = nullptr;
 };

@@ -213,24 +213,28 @@ TEST_F(StudioStateTest, BrowserListFollowsTheProjectsKitsAndFilters)
     ASSERT_EQ(st->projectList().size(), 3);
 
     StudioProjectBrowserModel model;
-    QAbstractItemModelTester tester(&model);
+    StudioProjectBrowserRows& list = *model.rows();
+    QAbstractItemModelTester tester(&list);
     model.clock = [now] { return now; };
     model.setStudio(st.get());
     auto rows = [&] {
         QStringList out;
-        for (int i = 0; i < model.rowCount(); ++i) {
-            const QModelIndex ix = model.index(i);
-            const int group = ix.data(StudioProjectBrowserModel::SectionRole).toInt();
+        for (int i = 0; i < list.rowCount(); ++i) {
+            const QModelIndex ix = list.index(i);
+            const QStringList section = ix.data(StudioProjectBrowserRows::SectionRole).toString().split(QChar(0x1f));
+            const int group = section.value(0).toInt();
+            EXPECT_EQ(section.value(1), model.groupTitle(group));
+            EXPECT_EQ(section.value(2).toInt(), model.groupCount(group));
             out << model.groupTitle(group) + "(" + QString::number(model.groupCount(group)) + ")/" +
-                       ix.data(StudioProjectBrowserModel::NameRole).toString();
+                       ix.data(StudioProjectBrowserRows::NameRole).toString();
         }
         return out.join(", ");
     };
     EXPECT_EQ(rows(), "Templates(1)/Deck, Acme(1)/Quarterly report, No design system(1)/Loose notes");
-    EXPECT_EQ(model.index(0).data(StudioProjectBrowserModel::TooltipRole).toString(),
+    EXPECT_EQ(list.index(0).data(StudioProjectBrowserRows::TooltipRole).toString(),
               "Start a new document from “Deck” — pages and brand carry over, the chat doesn't");
-    EXPECT_EQ(model.index(1).data(StudioProjectBrowserModel::TooltipRole).toString(), "Open “Quarterly report”");
-    EXPECT_EQ(model.index(1).data(StudioProjectBrowserModel::MetaRole).toString(), "v1 · 1 hour ago");
+    EXPECT_EQ(list.index(1).data(StudioProjectBrowserRows::TooltipRole).toString(), "Open “Quarterly report”");
+    EXPECT_EQ(list.index(1).data(StudioProjectBrowserRows::MetaRole).toString(), "v1 · 1 hour ago");
 
     // A renamed kit renames its group; a deleted one sends its projects to "No design system".
     st->renameBrandKit(acme.id, "Acme Blue");
@@ -241,11 +245,11 @@ TEST_F(StudioStateTest, BrowserListFollowsTheProjectsKitsAndFilters)
     model.setQuery("  NOTES ");
     EXPECT_EQ(rows(), "No design system(1)/Loose notes");
     model.setQuery("zzz");
-    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(model.count(), 0);
     EXPECT_EQ(model.emptyMessage(), "No projects match “zzz”");
     model.setQuery("");
     model.setDateFilter("today");
-    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(model.count(), 3);
     EXPECT_EQ(model.emptyMessage(), "No projects in this period");
 
     // A row opens its project; a template's row starts a new document from it.
