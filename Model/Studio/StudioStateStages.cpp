@@ -3,13 +3,3 @@
 #include "Model/Studio/StudioState.h"
 
 void StudioState::ingestSources(const QString&, std::function<void()> done) { done(); }
-
-bool StudioState::wantsScriptEngine(const QString&) const { return false; }
-
-void StudioState::runScriptEngine(const QString&, std::function<void(const QString&)> done) { done({}); }
-
-bool StudioState::wantsAnalysis(const QString&) const { return false; }
-
-void StudioState::runAnalysis(const QString&, std::function<void(const QString&)> done) { done({}); }
-
-void StudioState::runLayoutGovernor(ChatEngine, std::function<void()> done) { done(); }
