@@ -1,6 +1,5 @@
 #include "Model/Studio/StudioMapStyleModel.h"
 
-#include "Model/Models/NotBuilt.h"
 #include "Model/Studio/MapRenderer.h"
 #include "Model/Studio/StudioState.h"
 
@@ -98,12 +97,12 @@ void StudioMapStyleModel::apply()
             self->m_recipe->style = style;
         Q_EMIT self->applied();
     };
-    if (restyle) {
+    if (restyle)
         restyle(rel, style, done);
-        return;
-    }
-    NotBuilt::note("StudioState::restyleMap (studio: map restyle)");
-    done(false);
+    else if (m_studio)
+        m_studio->restyleMap(rel, style, done);
+    else
+        done(false);
 }
 
 void StudioMapStyleModel::close()

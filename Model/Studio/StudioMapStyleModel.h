@@ -163,7 +163,8 @@ public:
     // Closes the panel: the studio styles no map any more.
     Q_INVOKABLE void close();
 
-    // The restyle the panel asks for; unset: the studio's map restyle.
+    // The restyle the panel asks for; unset: the studio's map restyle
+    // (StudioState::restyleMap).
     Restyle restyle;
 
 Q_SIGNALS:

@@ -323,9 +323,13 @@ TEST_F(StudioStartScreensTest, MapStylePanelFollowsTheLayer)
         EXPECT_FALSE(visible("slider:Radius"));
         shots(w, "studio-map-style-h3-" + scheme);
 
-        // Apply with no restyle to reach reports the failure as a toast.
+        // The recipe's data file is not there: Apply ends with the toast and
+        // can be pressed again.
         click("mapStyleApply");
-        EXPECT_EQ(state->toastMsg(), std::optional<QString>("Couldn't restyle the map — is the source data still on disk?"));
+        EXPECT_TRUE(waitUntil([&] {
+            return state->toastMsg() == std::optional<QString>("Couldn't restyle the map — is the source data still on disk?");
+        }));
+        settle(100);
         EXPECT_TRUE(item("mapStyleApply")->isEnabled());
 
         // A picture without a recipe only explains.

@@ -5,6 +5,7 @@
 #include "Model/Studio/MapRenderer.h"
 #include "Model/Studio/StudioMapStyleModel.h"
 #include "tests/Studio/StudioStateFixture.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QSignalSpy>
 
@@ -21,6 +22,12 @@ MapRecipe recipe(const QString& layer, const QString& valueField = {})
     r.width = 800;
     r.height = 500;
     return r;
+}
+
+QByteArray readBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace
@@ -228,12 +235,17 @@ TEST_F(MapStyleModelTest, ApplySendsASnapshotAndReportsTheOutcome)
     answer(true);
     EXPECT_EQ(applied.size(), 1);
 
-    // Without a restyle to call, Apply fails plainly.
-    StudioMapStyleModel bare;
-    bare.setStudio(st.get());
-    bare.setRel(rel);
-    QSignalSpy bareFailed(&bare, &StudioMapStyleModel::restyleFailed);
-    bare.apply();
-    EXPECT_EQ(bareFailed.size(), 1);
-    EXPECT_FALSE(bare.applying());
+    // The studio's own restyle: the recipe's data file is gone, so it fails
+    // and the map and its recipe stay as they were.
+    StudioMapStyleModel real;
+    real.setStudio(st.get());
+    real.setRel(rel);
+    QSignalSpy realFailed(&real, &StudioMapStyleModel::restyleFailed);
+    const QByteArray recipeBefore = readBytes(MapRecipe::pathFor(st->projectFolder() + "/" + rel));
+    real.setRadius(12);
+    real.apply();
+    ASSERT_TRUE(waitUntil([&] { return !real.applying(); }));
+    EXPECT_EQ(realFailed.size(), 1);
+    EXPECT_EQ(readBytes(MapRecipe::pathFor(st->projectFolder() + "/" + rel)), recipeBefore);
+    EXPECT_EQ(real.radius(), 12);
 }
