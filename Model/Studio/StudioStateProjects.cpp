@@ -147,6 +147,10 @@ void StudioState::openProject(const StudioProject& project)
 
 void StudioState::cloneProject(const StudioProject& project)
 {
+    // Refused before the copy is made: opening it would be refused anyway and
+    // leave a stray project behind.
+    if (refuseWhileThinking())
+        return;
     const std::optional<StudioProject> copy = StudioProjectStore::clone(project, projectsRoot());
     if (!copy) {
         m_context.flashToast(QStringLiteral("Couldn't clone the project"));
@@ -160,6 +164,8 @@ void StudioState::cloneProject(const StudioProject& project)
 
 void StudioState::useProjectAsBase(const StudioProject& project)
 {
+    if (refuseWhileThinking())
+        return;
     const std::optional<StudioProject> base = StudioProjectStore::cloneAsBase(project, projectsRoot());
     if (!base) {
         m_context.flashToast(QStringLiteral("Couldn't start from that template"));

@@ -1,6 +1,7 @@
 // The studio's project commands: a new document (with hand-off files), opening
 // a saved project, clone and use-as-base, the template flag, renaming, and
-// deleting to the Trash; new and open are refused while a turn runs.
+// deleting to the Trash; new, open, clone and use as base are refused while a
+// turn runs.
 #include "tests/Studio/StudioStateFixture.h"
 
 #include <QAbstractItemModelTester>
@@ -96,7 +97,8 @@ TEST_F(StudioStateTest, NewAndOpenAreRefusedWhileATurnRuns)
     const QList<Case> cases = {
         {"new document", [](StudioState& s) { s.startNewDocument("Next", 794, 1123, "A4"); }},
         {"open", [](StudioState& s) { s.openProject(QStringLiteral("P1")); }},
-        {"clone opens only when idle", [](StudioState& s) { s.cloneProject(QStringLiteral("P1")); }},
+        {"clone", [](StudioState& s) { s.cloneProject(QStringLiteral("P1")); }},
+        {"use as base", [](StudioState& s) { s.useProjectAsBase(QStringLiteral("P1")); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -106,10 +108,16 @@ TEST_F(StudioStateTest, NewAndOpenAreRefusedWhileATurnRuns)
         st->setDocName("Current");
         st->pendingHandoffFiles = {file("/p/x.pdf")};
         const QString id = *st->projectID();
+        const QStringList folders = QDir(projectsRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        const int listed = int(st->projectList().size());
         st->setThinking(true);
         toasts.clear();
 
         c.act(*st);
+        // Refused before anything is copied: no stray project folder.
+        EXPECT_EQ(QDir(projectsRoot()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), folders);
+        EXPECT_EQ(st->projectList().size(), listed);
+        EXPECT_EQ(toasts.size(), 1);
         EXPECT_EQ(toasts.last(), "Wait for the current generation to finish (or stop it) first.");
         EXPECT_EQ(st->projectID(), id);
         EXPECT_EQ(st->versions(), QStringList({"<p>1</p>", "<p>2</p>"}));
