@@ -24,6 +24,7 @@
 #include "Model/Studio/StudioPageSpec.h"
 #include "Model/Studio/StudioProject.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QStringList>
@@ -78,6 +79,26 @@ public:
         std::function<QString(const QList<ScannedFile>&)> sourceManifest;
         // Values no prompt may carry (the cloud key, the map token, …).
         std::function<QStringList()> secrets;
+
+        // ---- What the sidebar reaches ----
+        // The index search (at most 60 files, folders left out; `done` runs
+        // on this thread) and the files opened to AI assistants, by name.
+        // Unset: nothing found, nothing shared.
+        std::function<void(const QString& query, const std::optional<QString>& group,
+                           std::function<void(const QList<ScannedFile>&)> done)>
+            searchIndex;
+        std::function<QList<ScannedFile>()> sharedFiles;
+        // The cloud engine's model name as its settings store it.
+        std::function<QString()> cloudModelName;
+        // Media file name → the path it was copied or mined from, for the open
+        // project. Unset: the "mediaOrigins" object of its manifest.json.
+        std::function<QHash<QString, QString>()> mediaOrigins;
+        // The source and media operations of the sources side. Unset: the
+        // plain list edits (a removed media file or screenshot is deleted).
+        std::function<void(const ScannedFile&)> removeSource;
+        std::function<void(const QString& path)> removeMedia;
+        std::function<void(const QString& path)> removePendingShot;
+        std::function<void()> addFolder;
     };
 
     // The image types that go to a document's media, compared in lower case.
@@ -288,6 +309,33 @@ public:
     void runAnalysis(const QString& request, std::function<void(const QString& analysis)> done);
     // Moves content out of the page margins of the newest version.
     void runLayoutGovernor(ChatEngine engine, std::function<void()> done);
+
+    // ---- The sidebar (StudioStateSidebar.cpp) ----
+
+    // The index search and the shared files that the sources section lists.
+    void searchIndex(const QString& query, const std::optional<QString>& group,
+                     std::function<void(const QList<ScannedFile>&)> done);
+    QList<ScannedFile> sharedFiles() const;
+    QString cloudModelName() const;
+    // The engines that can write now, in their fixed order.
+    QList<ChatEngine> usableEngineList() const;
+    // A toast over the main window.
+    void flashToast(const QString& message) const { m_context.flashToast(message); }
+    // Runs `fn` after `ms` on the state's timers (tests advance them).
+    void later(int ms, QObject* context, std::function<void()> fn);
+    // Where a document's picture paths resolve: the brand kit's folder, then
+    // the open project's folder (each when there is one).
+    QStringList assetRoots() const;
+    // Media file name → the path it came from (see Services::mediaOrigins).
+    QHash<QString, QString> mediaOrigins() const;
+    // The sidebar's list edits: a source out (with what was mined from it),
+    // a media file or a staged screenshot out (deleted from the project), a
+    // folder in, and dropped files handed to the media.
+    void removeSourceFile(const ScannedFile& file);
+    Q_INVOKABLE void removeMediaPath(const QString& path);
+    Q_INVOKABLE void removeStagedShot(const QString& path);
+    Q_INVOKABLE void addSourceFolder();
+    Q_INVOKABLE void dropFiles(const QList<QUrl>& urls);
 
 Q_SIGNALS:
     void brandChanged();
