@@ -256,6 +256,28 @@ TEST_F(StudioSidebarScreenTest, AFullDocumentWithARunningTurn)
         EXPECT_TRUE(item("studioSend")->isEnabled());
         EXPECT_EQ(item("studioDraft")->property("placeholderText").toString(), "What should change?");
 
+        // A new message glides the conversation to its end; a new activity
+        // line does not move it.
+        auto* flick = item("studioMessages");
+        ASSERT_TRUE(flick);
+        QList<ChatMsg> many = studio().messageList();
+        for (int i = 0; i < 12; ++i) {
+            ChatMsg m;
+            m.role = i % 2 ? ChatMsg::Role::assistant : ChatMsg::Role::user;
+            m.text = QStringLiteral("Message %1 about the layout of the brief").arg(i);
+            many << m;
+        }
+        studio().setMessageList(many);
+        settle(600);
+        const qreal bottom = flick->property("contentHeight").toReal() - flick->height();
+        EXPECT_NEAR(flick->property("contentY").toReal(), bottom, 1.0);
+        flick->setProperty("contentY", 0);
+        studio().setThinking(true);
+        studio().setActivity({"Sized up the brief — 1.2s", "Planned the approach", "Read 3 sources"});
+        settle(600);
+        EXPECT_EQ(flick->property("contentY").toReal(), 0);
+        studio().setThinking(false);
+
         // Removing the last image and screenshot hides both strips.
         QQuickItem* removeShot = item("studioRemoveShot");
         ASSERT_TRUE(removeShot);

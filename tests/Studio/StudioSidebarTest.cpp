@@ -531,6 +531,11 @@ TEST_F(StudioSidebarModelTest, PlaceholderAndMediaHintFollowTheDocument)
     EXPECT_EQ(side.placeholder(), "What should change?");
     st->setMedia({"media/logo.png", "media/chart-a.svg"});
     EXPECT_EQ(side.mediaHint(), "Say where each goes — e.g. “put logo.png in the header”.");
+    // Dropped files go to the media as dropped, in their order.
+    const QList<QUrl> dropped{QUrl::fromLocalFile("/in/b.png"), QUrl::fromLocalFile("/in/folder"),
+                              QUrl::fromLocalFile("/in/a.txt")};
+    side.drop(dropped);
+    EXPECT_EQ(handedToMedia, dropped);
     // Removing a screenshot drops every entry of it and its file.
     const QString folder = st->projectFolder();
     ASSERT_TRUE(writeFile(folder + "/media/shot-1.png", "png"));
