@@ -212,10 +212,10 @@ void StudioSidebarModel::pick(const QVariantMap& file)
         StudioSourcePick::pickFor(f, m_studio->sourceFiles(), m_studio->media(), m_studio->mediaOrigins());
     switch (p.action) {
     case StudioSourcePick::Action::removeMedia:
-        m_studio->removeMediaPath(p.mediaPath);
+        m_studio->removeMedia(p.mediaPath);
         break;
     case StudioSourcePick::Action::removeSource:
-        m_studio->removeSourceFile(f);
+        m_studio->removeSource(f);
         break;
     case StudioSourcePick::Action::add:
         m_studio->addSource(f);
@@ -227,13 +227,13 @@ void StudioSidebarModel::pick(const QVariantMap& file)
 void StudioSidebarModel::removeSource(const QVariantMap& file)
 {
     if (m_studio)
-        m_studio->removeSourceFile(FileRowModel::fromMap(file));
+        m_studio->removeSource(FileRowModel::fromMap(file));
 }
 
 void StudioSidebarModel::drop(const QList<QUrl>& urls)
 {
     if (m_studio)
-        m_studio->dropFiles(urls);
+        m_studio->addMedia(urls);
 }
 
 bool StudioSidebarModel::sendDisabled(const QString& draft) const

@@ -100,7 +100,7 @@ FileDragArea {
             anchors.verticalCenter: parent.verticalCenter
             background: Item {}
             contentItem: Symbol { name: "xmark"; size: 6; weight: 1.6; color: Vesperin.fgFaint }
-            onClicked: chip.studio.removeMediaPath(chip.path)
+            onClicked: chip.studio.removeMedia(chip.path)
         }
     }
 }

@@ -100,7 +100,7 @@ Item {
                                 anchors.verticalCenter: parent.verticalCenter
                                 background: Item {}
                                 contentItem: Symbol { name: "xmark"; size: 6; weight: 1.6; color: Vesperin.fgFaint }
-                                onClicked: strip.studio.removeStagedShot(shot.modelData)
+                                onClicked: strip.studio.removePendingShot(shot.modelData)
                             }
                         }
                     }

@@ -36,7 +36,7 @@ Item {
                 symbol: "folder.badge.plus"
                 word: "Folder"
                 help: "Add every supported document and image in a folder as source material"
-                onClicked: section.studio.addSourceFolder()
+                onClicked: section.studio.addFolder()
             }
         }
         Text {

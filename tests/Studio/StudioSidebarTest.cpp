@@ -440,26 +440,24 @@ TEST_F(StudioSidebarModelTest, SharedTabFiltersAndSaysWhyItIsEmpty)
 
 TEST_F(StudioSidebarModelTest, RowsKnowTheDocumentsFilesByOriginAndClicksTakeThemOut)
 {
-    // An open project whose media holds a copy of /pics/photo.png under
-    // photo-2.png and the user's own unrelated photo.png.
+    // The user's own photo.png goes to the media first; a picked
+    // /pics/photo.png is then copied as photo-2.png, its origin recorded.
     st->pushVersion("<p>1</p>", "note 1");
     const QString folder = st->projectFolder();
     ASSERT_FALSE(folder.isEmpty());
-    ASSERT_TRUE(writeFile(folder + "/media/photo.png", "mine"));
-    ASSERT_TRUE(writeFile(folder + "/media/photo-2.png", "copy"));
-    QFile manifestFile(folder + "/manifest.json");
-    ASSERT_TRUE(manifestFile.open(QIODevice::ReadOnly));
-    QJsonObject manifest = QJsonDocument::fromJson(manifestFile.readAll()).object();
-    manifestFile.close();
-    manifest.insert("mediaOrigins", QJsonObject{{"photo-2.png", "/pics/photo.png"}});
-    ASSERT_TRUE(writeFile(folder + "/manifest.json", QJsonDocument(manifest).toJson()));
-    st->setMedia({"media/photo.png", "media/photo-2.png"});
+    const QString mine = home.root() + "/mine/photo.png";
+    const QString picked = home.root() + "/pics/photo.png";
+    ASSERT_TRUE(writeFile(mine, "mine"));
+    ASSERT_TRUE(writeFile(picked, "copy"));
+    st->addMedia({QUrl::fromLocalFile(mine)});
+    st->addMedia({QUrl::fromLocalFile(picked)});
+    ASSERT_EQ(st->media(), QStringList({"media/photo.png", "media/photo-2.png"}));
     st->setSourceFiles({fileAt("/work/q3.pdf", 3)});
 
     side.setQuery("photo");
     timers.advance(250);
     ASSERT_EQ(searches.size(), 1);
-    const ScannedFile copied = fileAt("/pics/photo.png", 1);
+    const ScannedFile copied = fileAt(picked, 1);
     const ScannedFile lookalike = fileAt("/elsewhere/photo.png", 2);
     const ScannedFile source = fileAt("/work/q3.pdf", 3);
     searches[0].done({copied, lookalike, source});
@@ -531,16 +529,20 @@ TEST_F(StudioSidebarModelTest, PlaceholderAndMediaHintFollowTheDocument)
     EXPECT_EQ(side.placeholder(), "What should change?");
     st->setMedia({"media/logo.png", "media/chart-a.svg"});
     EXPECT_EQ(side.mediaHint(), "Say where each goes — e.g. “put logo.png in the header”.");
-    // Dropped files go to the media as dropped, in their order.
-    const QList<QUrl> dropped{QUrl::fromLocalFile("/in/b.png"), QUrl::fromLocalFile("/in/folder"),
-                              QUrl::fromLocalFile("/in/a.txt")};
-    side.drop(dropped);
-    EXPECT_EQ(handedToMedia, dropped);
+    // Dropped pictures are copied into the media; anything else is refused
+    // with a word.
+    ASSERT_TRUE(writeFile(home.root() + "/in/b.png", "png"));
+    ASSERT_TRUE(writeFile(home.root() + "/in/a.txt", "text"));
+    side.drop({QUrl::fromLocalFile(home.root() + "/in/a.txt")});
+    EXPECT_EQ(toasts.value(0), "Drop image files or folders to add them to the document");
+    side.drop({QUrl::fromLocalFile(home.root() + "/in/a.txt"), QUrl::fromLocalFile(home.root() + "/in/b.png")});
+    EXPECT_EQ(st->media(), QStringList({"media/logo.png", "media/chart-a.svg", "media/b.png"}));
+    EXPECT_EQ(st->mediaOrigins().value("b.png"), home.root() + "/in/b.png");
     // Removing a screenshot drops every entry of it and its file.
     const QString folder = st->projectFolder();
     ASSERT_TRUE(writeFile(folder + "/media/shot-1.png", "png"));
     st->setPendingShots({"media/shot-1.png", "media/shot-1.png"});
-    st->removeStagedShot("media/shot-1.png");
+    st->removePendingShot("media/shot-1.png");
     EXPECT_TRUE(st->pendingShots().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(folder + "/media/shot-1.png"));
 }
