@@ -3,6 +3,7 @@
 #include "Model/AppState/AppState.h"
 
 #include "Model/Assistant/EngineChoice.h"
+#include "Model/Assistant/InsightsState.h"
 #include "Model/Engines/CloudSettings.h"
 #include "Model/Engines/OnDeviceLLM.h"
 #include "Model/Enrichment/Content.h"
@@ -60,5 +61,15 @@ StudioState* AppState::makeStudio()
         }
         return tools->get();
     };
+    // The sidebar's index search and shared files are the Insights sidebar's.
+    s.searchIndex = [this](const QString& query, const std::optional<QString>& group,
+                           std::function<void(const QList<ScannedFile>&)> done) {
+        if (m_insights)
+            m_insights->korvaneSearch(query, group, std::move(done));
+        else if (done)
+            done({});
+    };
+    s.sharedFiles = [this] { return m_insights ? m_insights->mcpEnabledFiles() : QList<ScannedFile>(); };
+    s.cloudModelName = [] { return CloudSettings::shared().model(); };
     return new StudioState(featureContext(), std::move(s), this);
 }

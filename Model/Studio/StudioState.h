@@ -28,6 +28,7 @@
 #include "Model/Studio/MapRenderer.h"
 #include "Model/Studio/StudioScriptEngine.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QImage>
 #include <QList>
@@ -124,6 +125,16 @@ public:
         // ---- Sources, mining and media ----
         // What the clipboard holds; unset: the application's clipboard.
         std::function<const QMimeData*()> clipboard;
+        // ---- What the sidebar reaches ----
+        // The index search (at most 60 files, folders left out; `done` runs
+        // on this thread) and the files opened to AI assistants, by name.
+        // Unset: nothing found, nothing shared.
+        std::function<void(const QString& query, const std::optional<QString>& group,
+                           std::function<void(const QList<ScannedFile>&)> done)>
+            searchIndex;
+        std::function<QList<ScannedFile>()> sharedFiles;
+        // The cloud engine's model name as its settings store it.
+        std::function<QString()> cloudModelName;
     };
 
     // The image types that go to a document's media, compared in lower case.
@@ -459,6 +470,24 @@ public:
     // the pictures of each PDF; nothing when there is no usable plan.
     void planImagery(const QString& request, const QList<StudioPdfMining::Digest>& digests,
                      std::function<void(std::optional<QList<StudioImageryPlan::Pick>>)> done);
+
+public:
+    // ---- The sidebar (StudioStateSidebar.cpp) ----
+
+    // The index search and the shared files that the sources section lists.
+    void searchIndex(const QString& query, const std::optional<QString>& group,
+                     std::function<void(const QList<ScannedFile>&)> done);
+    QList<ScannedFile> sharedFiles() const;
+    QString cloudModelName() const;
+    // The engines that can write now, in their fixed order.
+    QList<ChatEngine> usableEngineList() const;
+    // A toast over the main window.
+    void flashToast(const QString& message) const { m_context.flashToast(message); }
+    // Runs `fn` after `ms` on the state's timers (tests advance them).
+    void later(int ms, QObject* context, std::function<void()> fn);
+    // Media file name → the path it was copied or mined from, for the open
+    // project (its manifest's record).
+    QHash<QString, QString> mediaOrigins() const;
 
 Q_SIGNALS:
     void brandChanged();

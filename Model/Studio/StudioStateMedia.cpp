@@ -69,6 +69,9 @@ void StudioState::addMedia(const QList<QUrl>& urls)
     const QString folder = ensureMediaFolder();
     QStringList media = m_media;
     int added = 0;
+    // Where each copy came from: the sidebar knows a picked picture by it,
+    // whatever name the copy got.
+    StudioMediaOrigins::Map origins;
     for (const QString& image : images) {
         const QString name = freeName(folder, QFileInfo(image).fileName());
         if (!QFileInfo(image).isFile() || !QFile::copy(image, folder + QLatin1Char('/') + name))
@@ -76,8 +79,11 @@ void StudioState::addMedia(const QList<QUrl>& urls)
         const QString path = QStringLiteral("media/") + name;
         if (!media.contains(path))
             media << path;
+        origins.insert(name, QFileInfo(image).absoluteFilePath());
         ++added;
     }
+    if (!origins.isEmpty())
+        StudioMediaOrigins::record(projectFolder(), origins);
     setMedia(media);
     if (added == 0) {
         m_context.flashToast(QStringLiteral("Couldn't copy the dropped image") + (images.size() == 1 ? "" : "s"));

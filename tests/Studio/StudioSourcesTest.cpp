@@ -128,7 +128,10 @@ TEST_F(StudioSourcesTest, RemovingASourceTakesOnlyWhatWasMinedFromIt)
     EXPECT_EQ(sourcePaths(), QStringList{home.root() + "/files/plan.md"});
     EXPECT_EQ(st->media(), (QStringList{"media/logo.png", "media/Q3-Report-p01.jpg"}));
     EXPECT_EQ(mediaFiles(), (QStringList{"Q3-Report-p01.jpg", "logo.png"}));
-    EXPECT_TRUE(StudioMediaOrigins::read(openFolder()).isEmpty());
+    // Nothing is recorded for the report any more; the user's own pictures
+    // keep the record of where they were copied from.
+    EXPECT_TRUE(StudioMediaOrigins::filesOf(StudioMediaOrigins::read(openFolder()), report).isEmpty());
+    EXPECT_EQ(StudioMediaOrigins::read(openFolder()).value("Q3-Report-p01.jpg"), home.root() + "/files/mine/Q3-Report-p01.jpg");
 
     // Added back, it is mined again, under a stem of its own now that the
     // user's picture holds the plain one.
