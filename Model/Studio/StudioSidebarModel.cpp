@@ -275,7 +275,7 @@ void StudioSidebarModel::chooseEngine(const QString& raw)
 
 QVariantMap StudioSidebarModel::mediaChip(const QString& path) const
 {
-    return StudioMediaChip::describe(path, m_studio ? m_studio->assetRoots() : QStringList()).toMap();
+    return StudioMediaChip::describe(path, m_studio ? m_studio->documentAssetRoots() : QStringList()).toMap();
 }
 
 QString StudioSidebarModel::shotFile(const QString& path) const
