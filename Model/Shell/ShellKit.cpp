@@ -255,7 +255,7 @@ void qml_register_types_Korvane_Bundles();
 void qml_register_types_Korvane_Vault();
 void qml_register_types_Korvane_Slack();
 void qml_register_types_Korvane_Cloud();
-void qml_register_types_Korvane_Studio();
+void qml_register_types_Korvane_StudioModel();
 void qml_register_types_Korvane_Shell();
 
 namespace ShellQml {
@@ -278,7 +278,7 @@ void registerTypes(QQmlEngine& engine)
         qml_register_types_Korvane_Vault();
         qml_register_types_Korvane_Slack();
         qml_register_types_Korvane_Cloud();
-        qml_register_types_Korvane_Studio();
+        qml_register_types_Korvane_StudioModel();
         qml_register_types_Korvane_Shell();
         return true;
     }();
