@@ -106,7 +106,8 @@ void StudioPageThumbnails::start(const QString& html, const QStringList& roots)
     }
     m_page->resize(QSize(int(kViewWidth), 1200));
     QPointer<StudioPageThumbnails> self(this);
-    m_page->load(html.toUtf8(), [self, renderId](bool ok) {
+    // The byte-order mark has the page read as UTF-8 whatever its head says.
+    m_page->load(html.toUtf8().prepend("\xEF\xBB\xBF"), [self, renderId](bool ok) {
         if (!self || renderId != self->m_renderId)
             return;
         if (!ok) {

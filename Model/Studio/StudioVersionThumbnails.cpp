@@ -62,7 +62,8 @@ void StudioVersionThumbnails::pump()
     ensurePage(m_wantRoots);
     QPointer<StudioVersionThumbnails> self(this);
     m_page->resize(QSize(kWidth, kHeight));
-    m_page->load(next.html.toUtf8(), [self](bool ok) {
+    // The byte-order mark has the page read as UTF-8 whatever its head says.
+    m_page->load(next.html.toUtf8().prepend("\xEF\xBB\xBF"), [self](bool ok) {
         if (!self)
             return;
         const size_t key = self->m_currentKey;

@@ -58,7 +58,7 @@ public:
             auto* buffer = new QBuffer(job);
             buffer->setData(it->html);
             buffer->open(QIODevice::ReadOnly);
-            job->reply("text/html", buffer);
+            job->reply("text/html;charset=utf-8", buffer);
             return;
         }
         const QString file = resolve(url.host(), path);
