@@ -1,6 +1,7 @@
 #include "Model/Studio/StudioPageThumbnails.h"
 
 #include "Model/Studio/StudioPreviewScripts.h"
+#include "Model/Studio/StudioWebView.h"
 #include "Platform/Web/OffscreenWeb.h"
 
 #include <QDir>
@@ -57,6 +58,23 @@ QVariant StudioPageThumbnails::data(const QModelIndex& index, int role) const
 QHash<int, QByteArray> StudioPageThumbnails::roleNames() const
 {
     return {{ThumbIdRole, "thumbId"}, {FracRole, "frac"}, {ImageRole, "image"}};
+}
+
+void StudioPageThumbnails::setStudio(StudioState* studio)
+{
+    if (m_studio == studio)
+        return;
+    disconnect(m_studioLink);
+    m_studio = studio;
+    if (studio) {
+        auto follow = [this] {
+            if (m_studio)
+                render(m_studio->html(), StudioWebView::assetRoots(*m_studio));
+        };
+        m_studioLink = connect(studio, &StudioState::htmlChanged, this, follow);
+        follow();
+    }
+    Q_EMIT studioChanged();
 }
 
 void StudioPageThumbnails::setRendering(bool on)

@@ -10,8 +10,11 @@
 // with no pictures, so later documents are rendered again.
 #pragma once
 
+#include "Model/Studio/StudioState.h"
+
 #include <QAbstractListModel>
 #include <QImage>
+#include <QPointer>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
@@ -28,6 +31,9 @@ class StudioPageThumbnails : public QAbstractListModel {
     QML_ELEMENT
     Q_PROPERTY(bool rendering READ rendering NOTIFY renderingChanged)
     Q_PROPERTY(int count READ rowCount NOTIFY thumbsChanged)
+    // The studio whose version on show is pictured (never a streamed draft);
+    // none: only explicit renders.
+    Q_PROPERTY(StudioState* studio READ studio WRITE setStudio NOTIFY studioChanged)
 
 public:
     struct PageThumb {
@@ -52,6 +58,9 @@ public:
     // rendered again; during a render it waits as the newest document.
     Q_INVOKABLE void render(const QString& html, const QStringList& roots = {});
 
+    StudioState* studio() const { return m_studio; }
+    void setStudio(StudioState* studio);
+
     QList<PageThumb> thumbs() const { return m_thumbs; }
     bool rendering() const { return m_rendering; }
     QString currentHTML() const { return m_currentHTML; }
@@ -72,6 +81,7 @@ public:
 
 Q_SIGNALS:
     void renderingChanged();
+    void studioChanged();
     void thumbsChanged();
     // A render ended (with or without pictures).
     void finished();
@@ -83,6 +93,8 @@ private:
     void setRendering(bool on);
 
     QList<PageThumb> m_thumbs;
+    QPointer<StudioState> m_studio;
+    QMetaObject::Connection m_studioLink;
     std::unique_ptr<OffscreenWeb::Page> m_page;
     QStringList m_pageRoots;
     QString m_currentHTML;

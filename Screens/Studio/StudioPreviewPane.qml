@@ -73,6 +73,8 @@ Item {
     }
     readonly property bool hasDocument: html !== "" || (studio !== null && studio.page !== null && studio.page !== undefined)
 
+    Rectangle { anchors.fill: parent; color: Vesperin.vesperin }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0

@@ -10,6 +10,7 @@ ScrollView {
     property string text
     ScrollBar.vertical.policy: ScrollBar.AlwaysOn
     contentWidth: availableWidth
+    background: Rectangle { color: Vesperin.vesperin }
 
     TextEdit {
         objectName: "studioSourceText"

@@ -2,7 +2,7 @@
 // place in the document, a document pictured once, bursts collapsed into the
 // newest document, and a page that never loads ending its render.
 #include "Model/Studio/StudioPageThumbnails.h"
-#include "tests/support/TempHome.h"
+#include "tests/Studio/StudioStateFixture.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QSignalSpy>
@@ -123,4 +123,25 @@ TEST(StudioPageThumbnails, MeasurementAnswersThatAreNotPagesGiveNothing)
     ASSERT_TRUE(m);
     ASSERT_EQ(m->pages.size(), 2);
     EXPECT_EQ(m->pages[0].second, 0); // a missing height counts as 0
+}
+
+class StudioPageThumbnailsFollow : public StudioStateTest {};
+
+// Following a studio: the version on show is pictured, a streamed draft is not.
+TEST_F(StudioPageThumbnailsFollow, TheVersionOnShowIsPicturedNotTheDraft)
+{
+    StudioPageThumbnails thumbs;
+    thumbs.setTiming(fast());
+    QSignalSpy finished(&thumbs, &StudioPageThumbnails::finished);
+    st->pushVersion(pages(2), QStringLiteral("Built (v1)."));
+    thumbs.setStudio(st.get());
+    ASSERT_TRUE(waitUntil([&] { return finished.size() == 1; }, 60000));
+    EXPECT_EQ(thumbs.rowCount(), 2);
+    st->setThinking(true);
+    st->setLiveHTML(pages(3));
+    QTest::qWait(100);
+    EXPECT_FALSE(thumbs.rendering());
+    st->pushVersion(pages(3), QStringLiteral("Rebuilt (v2)."));
+    ASSERT_TRUE(waitUntil([&] { return finished.size() == 2; }, 60000));
+    EXPECT_EQ(thumbs.rowCount(), 3);
 }
