@@ -289,6 +289,10 @@ public:
     // Moves content out of the page margins of the newest version.
     void runLayoutGovernor(ChatEngine engine, std::function<void()> done);
 
+    // ---- The preview (StudioWebView) ----
+    // The panels the preview asks with (the replacement of a picture).
+    Prompter* prompter() const { return m_services.prompter; }
+
 Q_SIGNALS:
     void brandChanged();
     void htmlChanged();

@@ -159,13 +159,14 @@ void StudioWebView::scrollToFraction(double fraction)
 void StudioWebView::replaceImage(const QString& id)
 {
     const QString reduced = Scripts::reduceId(id);
-    if (!m_prompter)
+    Prompter* prompter = m_prompter ? m_prompter : (m_studio ? m_studio->prompter() : nullptr);
+    if (!prompter)
         return;
     Prompt panel = Prompt::open(QStringLiteral("Replace image"),
                                 QStringLiteral("Choose the image that should replace the one you clicked."),
                                 Prompt::Pick::files, false);
     QPointer<StudioWebView> self(this);
-    m_prompter->ask(panel, [self, reduced](const PromptAnswer& answer) {
+    prompter->ask(panel, [self, reduced](const PromptAnswer& answer) {
         if (self && answer.confirmed() && !answer.paths.isEmpty())
             self->replaceImageWith(reduced, answer.paths.first());
     });

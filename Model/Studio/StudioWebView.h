@@ -111,8 +111,8 @@ public:
     // The web view's answer to the script of `ticket`.
     Q_INVOKABLE void scriptFinished(int ticket, const QVariant& result);
 
-    // The open panel of "Replace image"; a script without an answer within
-    // `timeout` is answered with nothing.
+    // The open panel of "Replace image" (unset: the followed studio's); a
+    // script without an answer within `timeout` is answered with nothing.
     void setPrompter(Prompter* prompter) { m_prompter = prompter; }
     void setScriptTimeout(std::chrono::milliseconds timeout) { m_scriptTimeout = timeout; }
     // The address the page of this bridge is served at, for a view of its

@@ -154,7 +154,7 @@ TEST_F(StudioWebViewFiles, DroppedPicturesAreReportedUnlessEditing)
 
     // Replacing asks for a file; an unknown type changes nothing.
     web.setEditingActive(false);
-    web.setPrompter(&prompter);
+    web.setStudio(st.get()); // its open panel asks
     prompter.folder = home.root() + QStringLiteral("/in/notes.pdf");
     const int before = int(view.scripts.size());
     web.replaceImage(QStringLiteral("ctx1"));
