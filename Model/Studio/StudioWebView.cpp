@@ -4,7 +4,6 @@
 #include "Model/Studio/StudioPreviewScripts.h"
 #include "Model/Studio/StudioState.h"
 #include "Platform/Web/LivePreviewPages.h"
-#include "Platform/Web/OffscreenWeb.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -84,7 +83,6 @@ QString StudioWebView::pageText(const QString& html) const
 
 void StudioWebView::showPage(const QString& page, const QStringList& roots)
 {
-    m_roots = roots;
     LivePreviewPages::setPage(m_host, page.toUtf8(), page.isEmpty() ? QStringList() : roots);
     m_pageUrl = LivePreviewPages::indexUrl(m_host, ++m_generation);
     Q_EMIT pageUrlChanged();
@@ -117,7 +115,6 @@ void StudioWebView::loadStreaming(const QString& html, const QStringList& roots)
     if (!quoted)
         return;
     // A reload (or a view made later) shows the newest text too.
-    m_roots = roots;
     LivePreviewPages::setPage(m_host, page.toUtf8(), roots);
     runScript(Scripts::streamingWrite(*quoted), nullptr);
 }

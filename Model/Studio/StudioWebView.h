@@ -29,13 +29,9 @@
 #include <chrono>
 #include <functional>
 #include <map>
-#include <memory>
 #include <optional>
 
 class Prompter;
-namespace OffscreenWeb {
-class Page;
-}
 class QQmlWebChannel;
 
 
@@ -109,12 +105,6 @@ public:
     Q_INVOKABLE void replaceImage(const QString& id);
     void replaceImageWith(const QString& id, const QString& file);
     Q_INVOKABLE void removeImage(const QString& id);
-    // Prints the page as shown into a PDF at `path` when the document
-    // exporter made nothing: on the document's page size, else on the size
-    // of its uniform pages, else on A4 (794 × 1123 CSS pixels), with no
-    // margins. `done` tells whether a file was written.
-    void printFallbackPDF(const QString& path, const std::optional<StudioPageSpec>& page,
-                          std::function<void(bool ok)> done);
 
     // A message the page posted.
     void handleMessage(const QVariant& body);
@@ -146,13 +136,10 @@ private:
     void runScript(const QString& script, std::function<void(const QVariant&)> done);
     void showPage(const QString& page, const QStringList& roots);
     void follow();
-    void printPage(const QString& html, QSizeF paper, const QString& path, std::function<void(bool)> done);
 
     QString m_host;
     QString m_nonce;
     QString m_loaded;
-    QStringList m_roots;
-    std::unique_ptr<OffscreenWeb::Page> m_printPage;
     QUrl m_pageUrl;
     quint64 m_generation = 0;
     bool m_streaming = false;

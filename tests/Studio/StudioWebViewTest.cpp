@@ -6,7 +6,6 @@
 #include "Model/Studio/StudioPreviewScripts.h"
 #include "Model/Studio/StudioWebView.h"
 #include "Platform/Web/LivePreviewPages.h"
-#include "tests/Studio/PdfProbe.h"
 #include "tests/Studio/StudioStateFixture.h"
 #include "tests/support/WaitUntil.h"
 
@@ -288,72 +287,4 @@ TEST_F(StudioWebViewFiles, ARealPreviewPageShowsTheDocumentAndTalksBack)
     EXPECT_TRUE(html.contains(QStringLiteral("src=\"media/chart.png\"")));
     EXPECT_FALSE(html.contains(QStringLiteral("data-korvane")));
     EXPECT_FALSE(html.contains(QStringLiteral("Content-Security-Policy")));
-}
-
-
-// The print fallback reads the page back and prints it on paper of its
-// pages: the document's size when given, else its uniform pages, else A4.
-TEST_F(StudioWebViewFiles, PrintFallbackFitsThePaperToThePages)
-{
-    QWebEngineProfile profile;
-    LivePreviewPages::installOn(&profile);
-    QWebEnginePage page(&profile);
-    StudioWebView web;
-    bool loaded = false;
-    QObject::connect(&page, &QWebEnginePage::loadFinished, [&](bool) { loaded = true; });
-    QObject::connect(&web, &StudioWebView::pageUrlChanged, [&] {
-        loaded = false;
-        page.load(web.pageUrl());
-    });
-    QObject::connect(&web, &StudioWebView::scriptRequested, [&](const QString& script, int ticket) {
-        QPointer<StudioWebView> bridge(&web);
-        page.runJavaScript(script, [bridge, ticket](const QVariant& v) {
-            if (bridge && ticket)
-                bridge->scriptFinished(ticket, v);
-        });
-    });
-    const auto pages = [](int count, int w, int h) {
-        QString html = QStringLiteral("<!DOCTYPE html><html><head><style>body{margin:0}</style></head><body>");
-        for (int i = 0; i < count; ++i)
-            html += QStringLiteral("<section style=\"width:%1px;height:%2px\">Page %3</section>").arg(w).arg(h).arg(i + 1);
-        return html + QStringLiteral("</body></html>");
-    };
-    const struct {
-        QString html;
-        std::optional<StudioPageSpec> spec;
-        QSizeF paper;
-    } cases[] = {
-        {pages(3, 794, 1123), std::nullopt, {794, 1125}},
-        {pages(3, 600, 400), StudioPageSpec {1280, 720, QStringLiteral("16:9")}, {1280, 722}},
-        {pages(2, 300, 900), std::nullopt, {794, 1125}}, // not under 2.5 × width
-        {pages(1, 700, 3000), std::nullopt, {794, 1125}}, // one long page
-    };
-    int n = 0;
-    for (const auto& c : cases) {
-        web.load(c.html, {});
-        ASSERT_TRUE(waitUntil([&] { return loaded; }, 20000));
-        const QString pdf = home.root() + QStringLiteral("/print%1.pdf").arg(++n);
-        std::optional<bool> ok;
-        web.printFallbackPDF(pdf, c.spec, [&](bool v) { ok = v; });
-        ASSERT_TRUE(waitUntil([&] { return ok.has_value(); }, 30000));
-        ASSERT_TRUE(*ok) << n;
-        const QList<QSizeF> sizes = PdfProbe::pageSizes(pdf);
-        ASSERT_FALSE(sizes.isEmpty()) << n;
-        EXPECT_NEAR(sizes.first().width(), c.paper.width(), 1) << n;
-        EXPECT_NEAR(sizes.first().height(), c.paper.height(), 1) << n;
-    }
-
-    // The print style is added once however often the fallback runs, and
-    // never reaches the read-back page.
-    std::optional<QVariant> count;
-    for (int i = 0; i < 2; ++i)
-        page.runJavaScript(StudioPreviewScripts::printFix());
-    page.runJavaScript(QStringLiteral("document.querySelectorAll('#korvane-print-fix').length"),
-                       [&](const QVariant& v) { count = v; });
-    ASSERT_TRUE(waitUntil([&] { return count.has_value(); }));
-    EXPECT_EQ(count->toInt(), 1);
-    std::optional<std::optional<QString>> harvested;
-    web.harvestHTML([&](std::optional<QString> html) { harvested = html; });
-    ASSERT_TRUE(waitUntil([&] { return harvested.has_value(); }));
-    EXPECT_FALSE(harvested->value_or(QString()).contains(QStringLiteral("korvane-print-fix")));
 }
