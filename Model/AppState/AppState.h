@@ -980,7 +980,7 @@ public:
     // Puts the MCP client configuration for korvane-mcp on the clipboard.
     Q_INVOKABLE void copyMCPConfig();
     static QString mcpConfigText(const QString& serverPath);
-    // Studio media of features not built yet; tests replace it.
+    // Takes the studio's media hand-offs in place of the studio (tests).
     std::function<void(const QList<QUrl>&)> addStudioMediaFn;
     // The studio's image types: they go to its media.
     inline static const QStringList& studioImageExts = StudioState::imageExts;

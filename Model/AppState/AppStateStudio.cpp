@@ -5,8 +5,9 @@
 #include "Model/Assistant/EngineChoice.h"
 #include "Model/Engines/CloudSettings.h"
 #include "Model/Engines/OnDeviceLLM.h"
-#include "Model/Models/NotBuilt.h"
+#include "Model/Enrichment/Content.h"
 #include "Model/Preferences/DataEngineState.h"
+#include "Model/Studio/StudioTools.h"
 #include "Platform/Desktop/SecretStore.h"
 
 StudioState* AppState::makeStudio()
@@ -19,7 +20,7 @@ StudioState* AppState::makeStudio()
         if (addStudioMediaFn)
             addStudioMediaFn(urls);
         else
-            NotBuilt::note("AppState::addStudioMedia (studio: media)");
+            m_studio->addMedia(urls);
     };
     std::shared_ptr<OnDeviceLLM> llm = m_services.onDeviceLLM;
     s.engines.onDeviceModel = std::shared_ptr<LocalModel>(llm, &llm->model());
@@ -39,6 +40,25 @@ StudioState* AppState::makeStudio()
                 keyring->read(DataEngineState::tokenService, DataEngineState::tokenAccount))
             values << *token;
         return values;
+    };
+    // The analysis stage's tool set: one for the life of the application
+    // state, made on first use; its reading tools see the chosen sources.
+    auto tools = std::make_shared<std::unique_ptr<StudioTools>>();
+    s.tools = [this, tools]() -> StudioTools* {
+        if (!*tools) {
+            StudioTools::Services services;
+            const Settings settings = m_settings;
+            services.reader.roots = [settings] {
+                return settings.textList(SettingsKeys::selectedRoots).value_or(QStringList());
+            };
+            services.reader.extractText = [](const QString& path, const QString& ext) -> std::optional<QString> {
+                if (auto extracted = Content::extractText(path, ext))
+                    return extracted->text;
+                return std::nullopt;
+            };
+            *tools = std::make_unique<StudioTools>(store(), std::move(services));
+        }
+        return tools->get();
     };
     return new StudioState(featureContext(), std::move(s), this);
 }

@@ -1,7 +1,6 @@
 #include "Model/Studio/StudioPageThumbnails.h"
 
 #include "Model/Studio/StudioPreviewScripts.h"
-#include "Model/Studio/StudioWebView.h"
 #include "Platform/Web/OffscreenWeb.h"
 
 #include <QDir>
@@ -69,7 +68,7 @@ void StudioPageThumbnails::setStudio(StudioState* studio)
     if (studio) {
         auto follow = [this] {
             if (m_studio)
-                render(m_studio->html(), StudioWebView::assetRoots(*m_studio));
+                render(m_studio->html(), m_studio->documentAssetRoots());
         };
         m_studioLink = connect(studio, &StudioState::htmlChanged, this, follow);
         follow();

@@ -366,6 +366,9 @@ std::optional<StudioProject> StudioProjectStore::save(const Draft& draft, const 
         {QStringLiteral("versionNotes"), QJsonArray::fromStringList(draft.notes)},
         {QStringLiteral("isTemplate"), storedFlag.isBool() && storedFlag.toBool()},
     };
+    // Which source each mined media file came from (StudioMediaOrigins).
+    if (previous && previous->value(QLatin1String("mediaOrigins")).isObject())
+        manifest.insert(QStringLiteral("mediaOrigins"), previous->value(QLatin1String("mediaOrigins")));
     if (draft.page) {
         manifest.insert(QStringLiteral("pageW"), draft.page->w);
         manifest.insert(QStringLiteral("pageH"), draft.page->h);

@@ -5,7 +5,8 @@
 //                   null), "sourcePaths", "versionIx", "updatedAt" (seconds
 //                   since 1970), "messages" ([{"role","text"}]),
 //                   "versionNotes", "isTemplate" and, for documents with a
-//                   page size, "pageW", "pageH", "pageLabel";
+//                   page size, "pageW", "pageH", "pageLabel"; a save keeps
+//                   "mediaOrigins" (StudioMediaOrigins) as it finds it;
 //   v001.html …     one full HTML document per version, numbered from 1
 //                   ("v%03d.html", so v1000.html follows v999.html);
 //   media/          the images the HTML refers to as "media/<name>".

@@ -116,6 +116,8 @@ void StudioState::addSource(const ScannedFile& file)
     if (imageExts.contains(file.ext.toLower())) {
         if (m_services.addMedia)
             m_services.addMedia({QUrl::fromLocalFile(file.path)});
+        else
+            addMedia({QUrl::fromLocalFile(file.path)});
         return;
     }
     const bool present = std::any_of(m_sourceFiles.begin(), m_sourceFiles.end(),

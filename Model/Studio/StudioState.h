@@ -20,11 +20,18 @@
 #include "Model/Studio/BrandKitStore.h"
 #include "Model/Studio/StudioDrafts.h"
 #include "Model/Studio/StudioEngineRunner.h"
+#include "Model/Studio/StudioImageryPlan.h"
 #include "Model/Studio/StudioListModels.h"
 #include "Model/Studio/StudioPageSpec.h"
+#include "Model/Studio/StudioProjectDrawer.h"
 #include "Model/Studio/StudioProject.h"
+#include "Model/Studio/MapRenderer.h"
+#include "Model/Studio/StudioScriptEngine.h"
 
+#include <QJsonObject>
+#include <QImage>
 #include <QList>
+#include <QMimeData>
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
@@ -33,9 +40,13 @@
 
 #include <QElapsedTimer>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
+
+class StudioTools;
+class StudioPdfExporter;
 
 // A page size as QML reads it: {w, h, label}.
 QVariant toQml(const StudioPageSpec& page);
@@ -61,7 +72,8 @@ public:
         std::function<QList<ChatEngine>()> usableEngines;
         // The index's row of a path; unset: the context's store.
         std::function<std::optional<ScannedFile>(const QString& path)> fileRow;
-        // Copies pictures into the document's media (the studio's media).
+        // Takes the pictures handed to the media in place of `addMedia`
+        // (the application routes them; tests record them). Unset: addMedia.
         std::function<void(const QList<QUrl>&)> addMedia;
         // Moves a folder to the Trash; unset: the freedesktop Trash.
         std::function<bool(const QString& folder)> moveToTrash;
@@ -78,6 +90,40 @@ public:
         std::function<QString(const QList<ScannedFile>&)> sourceManifest;
         // Values no prompt may carry (the cloud key, the map token, …).
         std::function<QStringList()> secrets;
+
+        // ---- Analysis, layout governor and map restyle ----
+        // The studio's tool set (one for the life of the application, made on
+        // first use); unset or none: no tool-loop analysis.
+        std::function<StudioTools*()> tools;
+        // Whether the private Python environment is ready; unset: the user's
+        // environment is asked.
+        std::function<bool()> pythonReady;
+        // How the script engine runs its scripts and reaches duckdb; its
+        // cancel flag is the turn's.
+        StudioScriptEngine::Options scriptEngine;
+        // The page-overflow audit (`done` on the main thread); unset: the
+        // shared LayoutAuditor.
+        std::function<void(const QString& html, std::function<void(QStringList)> done)> audit;
+        // How long the layout governor waits for one audit before it counts
+        // it as clean and goes on.
+        std::chrono::milliseconds auditTimeout{15000};
+        // The document with its local assets resolved against the folders, so
+        // an offscreen layout sees the real images; unset: the text as it is.
+        std::function<QString(const QString& html, const QStringList& roots)> inlineAssets;
+        // The map restyle's row loader (blocks a worker thread) and renderer
+        // (`done` on the main thread); unset: StudioTools::loadRows and the
+        // shared MapRenderer.
+        std::function<std::optional<QList<QJsonObject>>(const QString& path, const QString& h3Field)> loadRows;
+        std::function<void(const MapRenderer::Spec& spec, const QString& pngPath, std::function<void(bool)> done)>
+            renderMap;
+        // ---- Export and the projects drawer ----
+        // The PDF exporter; unset: the process-wide one.
+        StudioPdfExporter* pdfExporter = nullptr;
+        // Shows a folder selected in the file manager; unset: FileOpener.
+        std::function<void(const QString& path)> reveal;
+        // ---- Sources, mining and media ----
+        // What the clipboard holds; unset: the application's clipboard.
+        std::function<const QMimeData*()> clipboard;
     };
 
     // The image types that go to a document's media, compared in lower case.
@@ -288,6 +334,134 @@ public:
     void runAnalysis(const QString& request, std::function<void(const QString& analysis)> done);
     // Moves content out of the page margins of the newest version.
     void runLayoutGovernor(ChatEngine engine, std::function<void()> done);
+
+    // ---- Analysis, layout governor, map restyle and template pages
+    // (StudioStateAnalysis.cpp, StudioStateGovernor.cpp,
+    // StudioStateMapRestyle.cpp, StudioStateTemplates.cpp) ----
+
+    // The activity sink of the turn's stages: callable from any thread; each
+    // line reaches `activity` and `progress` on the main thread while a turn
+    // runs and is dropped once it has ended.
+    std::function<void(const QString&)> activitySink();
+    // Draws a map figure of the media (its project-relative path) again from
+    // the recipe beside it with a new style: the PNG is replaced in place and
+    // the recipe takes the style. `done(false)` and nothing changed on disk
+    // when there is no project, no readable recipe, no data or the render
+    // fails. No version is made. `done` runs on the main thread.
+    void restyleMap(const QString& mediaPath, const MapStyle& style, std::function<void(bool)> done);
+    // The same for the map style panel; the style map carries MapStyle's
+    // JSON keys (missing ones take their defaults). Ends with `mapRestyled`.
+    Q_INVOKABLE void restyleMap(const QString& mediaPath, const QVariantMap& style);
+    Q_SIGNAL void mapRestyled(const QString& mediaPath, bool ok);
+    // Adds a premade page (by template id, exact) as the last page of the
+    // version on show, as a new version; an unknown id changes nothing.
+    Q_INVOKABLE void insertTemplatePage(const QString& id);
+
+    // ---- Export, manual editing and the projects drawer
+    // (StudioStateExport.cpp, StudioStateEditing.cpp, StudioStateDrawer.cpp) ----
+
+    // The folders that "assets/…" and "media/…" pictures resolve against: the
+    // brand kit's folder, then the open project's folder.
+    QStringList documentAssetRoots() const;
+    // The name the PDF save panel proposes: the trimmed document name, or
+    // "Document", with ".pdf".
+    QString pdfFileName() const;
+    // Asks where to save the document on show as a PDF and exports it there.
+    Q_INVOKABLE void exportPDF();
+    // The export itself (the second half of exportPDF): "Exporting PDF…",
+    // then the offscreen exporter; when it writes no page, the print path.
+    void exportPDFTo(const QString& path);
+    // Asks where to save the document on show as one self-contained HTML file
+    // ("Document.html") and writes it there.
+    Q_INVOKABLE void exportHTML();
+    // Writes the self-contained document to `path` (atomically); says so when
+    // the write fails.
+    bool exportHTMLTo(const QString& path);
+    // The print path of the PDF export: prints into `path` at `page` and
+    // reports whether a file was written. The preview sets it to print the
+    // live page; unset, the document is printed from an offscreen page.
+    std::function<void(const QString& html, const std::optional<StudioPageSpec>& page, const QString& path,
+                       std::function<void(bool ok)> done)>
+        printFallback;
+
+    // Manual editing: on while the page is edited in the preview; the HTML
+    // source editor's text.
+    KORVANE_PROPERTY(bool, editing, setEditing, false)
+    KORVANE_PROPERTY(QString, htmlDraft, setHtmlDraft)
+    Q_PROPERTY(bool canApplyDraft READ canApplyDraft NOTIFY htmlDraftChanged)
+
+public:
+    // Starts editing the version on show (the draft becomes its HTML). A
+    // turn that starts meanwhile ends editing without saving.
+    Q_INVOKABLE void beginEditing();
+    // Ends editing with the page read back from the preview: stores it as a
+    // new version ("Manual edits saved (vN).") when it is longer than 100
+    // characters and differs from the version on show. Pictures stay files:
+    // inlined pictures go back to their "media/…" or "assets/…" references,
+    // and new embedded pictures are written to the project's media. False
+    // when nothing was stored (the preview then reloads the stored version).
+    Q_INVOKABLE bool saveEdits(const QString& harvested);
+    // Ends editing without storing anything.
+    Q_INVOKABLE void discardEdits();
+    // Whether the source draft can be applied: not blank and not the
+    // version on show.
+    bool canApplyDraft() const;
+    // Ends editing and stores the source draft as typed ("HTML source edit
+    // applied (vN).").
+    Q_INVOKABLE void applyHTMLDraft();
+
+    // The projects drawer: templates under "TEMPLATES", then the other
+    // projects under "PROJECTS" (no labels without templates).
+    Q_PROPERTY(StudioProjectDrawerRows* projectDrawer READ projectDrawer CONSTANT)
+    StudioProjectDrawerRows* projectDrawer();
+    // Rebuilds the drawer's rows (their relative times read from now).
+    Q_INVOKABLE void refreshProjectDrawer();
+    // Runs a row menu command ("open", "clone", "base", "template", "reveal",
+    // "delete") on the project with this id; true when the drawer closes.
+    Q_INVOKABLE bool runProjectCommand(const QString& id, const QString& command);
+    // Shows the project's folder in the file manager.
+    Q_INVOKABLE void revealProject(const QString& id);
+
+private:
+    StudioProjectDrawerRows* m_projectDrawer = nullptr;
+    void pushEditedVersion(const QString& html, const QString& notePrefix);
+    // A turn that starts while editing ends it unsaved.
+    void endEditingForTurn();
+
+public:
+    // ---- Sources, PDF mining and media (StudioStateSources.cpp,
+    // StudioStateIngest.cpp, StudioStateMedia.cpp) ----
+
+    // Asks for a folder and adds what it holds.
+    Q_INVOKABLE void addFolder();
+    // Walks a folder: up to 60 new documents become sources, its pictures go
+    // to the media; one toast tells what was added.
+    void addFolderPath(const QString& folder);
+    Q_INVOKABLE void addFolderURL(const QUrl& folder) { addFolderPath(folder.toLocalFile()); }
+    // Removes a source with the media mined from it and its mined marker.
+    void removeSource(const ScannedFile& file);
+    Q_INVOKABLE void removeSource(const QString& path);
+
+    // Copies dropped or chosen pictures into the media; folders are walked.
+    Q_INVOKABLE void addMedia(const QList<QUrl>& urls);
+    Q_INVOKABLE void removeMedia(const QString& path);
+    Q_INVOKABLE void removePendingShot(const QString& path);
+    // Stages the clipboard's pictures as screenshots for the next message;
+    // false when there was none (the key press then goes on).
+    Q_INVOKABLE bool pasteImagesFromClipboard();
+    // Writes a picture as a staged screenshot (longest side at most 1600).
+    bool stageScreenshot(const QImage& image);
+    // The file of a project-relative path; empty when no project is open.
+    Q_INVOKABLE QString mediaFilePath(const QString& path) const;
+    QUrl mediaURL(const QString& path) const;
+    // The folders relative asset paths resolve against: the brand kit's,
+    // then the open project's.
+    QStringList assetRoots() const;
+
+    // Asks the studio's engine which pages to render and whether to pull
+    // the pictures of each PDF; nothing when there is no usable plan.
+    void planImagery(const QString& request, const QList<StudioPdfMining::Digest>& digests,
+                     std::function<void(std::optional<QList<StudioImageryPlan::Pick>>)> done);
 
     // ---- The preview (StudioWebView) ----
     // The panels the preview asks with (the replacement of a picture).

@@ -1,7 +1,6 @@
 #include "Model/Studio/StudioVersionHistory.h"
 
 #include "Model/Studio/StudioState.h"
-#include "Model/Studio/StudioWebView.h"
 
 StudioVersionHistory::StudioVersionHistory(QObject* parent) : QAbstractListModel(parent)
 {
@@ -32,7 +31,7 @@ void StudioVersionHistory::setStudio(StudioState* studio)
 void StudioVersionHistory::requestPictures()
 {
     if (m_studio)
-        m_renderer.request(m_studio->versions(), StudioWebView::assetRoots(*m_studio));
+        m_renderer.request(m_studio->versions(), m_studio->documentAssetRoots());
 }
 
 void StudioVersionHistory::reload()

@@ -1,6 +1,7 @@
 #include "Model/Studio/StudioWebView.h"
 
 #include "Model/Collections/Prompter.h"
+#include "Model/Studio/StudioManualEdits.h"
 #include "Model/Studio/StudioPreviewScripts.h"
 #include "Model/Studio/StudioState.h"
 #include "Platform/Web/LivePreviewPages.h"
@@ -64,16 +65,6 @@ void StudioWebView::setEditingActive(bool on)
         return;
     m_editing = on;
     Q_EMIT editingActiveChanged();
-}
-
-QStringList StudioWebView::assetRoots(const StudioState& studio)
-{
-    QStringList roots;
-    if (const std::optional<BrandKit> kit = studio.brand(); kit && !kit->folder.isEmpty())
-        roots << kit->folder;
-    if (const QString project = studio.projectFolder(); !project.isEmpty())
-        roots << project;
-    return roots;
 }
 
 QString StudioWebView::pageText(const QString& html) const
@@ -261,7 +252,7 @@ void StudioWebView::follow()
 {
     if (!m_studio)
         return;
-    const QStringList roots = assetRoots(*m_studio);
+    const QStringList roots = m_studio->documentAssetRoots();
     if (!m_studio->liveHTML().isEmpty())
         loadStreaming(m_studio->liveHTML(), roots);
     else
@@ -275,8 +266,16 @@ void StudioWebView::keepEditedPage(const QString& label)
         if (!self || !self->m_studio || !html || html->isEmpty())
             return;
         StudioState* studio = self->m_studio;
-        const QString note = label + QStringLiteral(" (v") + QString::number(studio->versions().size() + 1)
-            + QStringLiteral(").");
-        studio->pushVersion(*html, note, {});
+        // A picture placed or replaced in the page arrives embedded: it is
+        // written to the media and referenced by its path.
+        const QString stored = studio->html();
+        const QString mediaFolder = html->contains(QLatin1String("data:image/")) ? studio->ensureMediaFolder() : QString();
+        const StudioManualEdits::Result kept
+            = StudioManualEdits::keepPicturesAsFiles(*html, stored, studio->documentAssetRoots(), mediaFolder);
+        if (kept.html == stored)
+            return;
+        if (!kept.written.isEmpty())
+            studio->loadMedia();
+        studio->pushVersion(kept.html, label + QLatin1Char(' ') + studio->nextVersionTag(), {});
     });
 }

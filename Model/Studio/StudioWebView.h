@@ -74,12 +74,10 @@ public:
     void setStudio(StudioState* studio);
     // Keeps the page as changed in the preview (a picture replaced, placed or
     // removed) as a new version of the followed studio, noted
-    // "<label> (vN)."; nothing when the page gives no text.
+    // "<label> (vN)."; pictures it embeds are written to the media and
+    // referenced by path. Nothing when the page gives no text or no change.
     Q_INVOKABLE void keepEditedPage(const QString& label);
 
-    // The folders a document's relative addresses resolve against: the
-    // brand kit's folder, then the project's folder (those that exist).
-    static QStringList assetRoots(const StudioState& studio);
     // The page the web view is given for a document: the document with the
     // script policy and the preview chrome.
     QString pageText(const QString& html) const;

@@ -18,7 +18,7 @@ Item {
     property var studio: null
     // The screen's flags.
     property bool showSource: false
-    property bool editing: false
+    property bool editing: studio ? studio.editing : false
     property bool showNavigator: true
     property bool showProjects: false
     // The pieces the screen makes and puts in (left empty, they take no

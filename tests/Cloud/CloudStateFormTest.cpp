@@ -3,6 +3,8 @@
 // remembered mounts, and removing a connection that is not mounted.
 #include "tests/Cloud/CloudFixture.h"
 
+#include <QUuid>
+
 TEST_F(CloudStateTest, OpeningTheFormFillsTheNameAndEmptyFields)
 {
     CloudState& s = make();
@@ -93,7 +95,9 @@ TEST_F(CloudStateTest, ARefusedCreationKeepsTheFormWithRclonesWords)
 TEST_F(CloudStateTest, CancellingTheFormEndsAWaitingSignIn)
 {
     CloudState& s = make();
-    fakeRclone("exec sleep 60\n");
+    // A length of sleep no other process on this machine uses, to find it by.
+    const QString sleeper = QStringLiteral("sleep 60.%1").arg(QUuid::createUuid().data1 % 100000);
+    fakeRclone(("exec " + sleeper + "\n").toUtf8());
     s.startAddConnection("drive");
     EXPECT_EQ(s.cloudAddName(), "GoogleDrive");
     s.submitAddConnection();
@@ -103,7 +107,7 @@ TEST_F(CloudStateTest, CancellingTheFormEndsAWaitingSignIn)
     // The sign-in child ends; its late answer leaves the closed form alone.
     ASSERT_TRUE(waitUntil([&] {
         QProcess ps;
-        ps.start("/usr/bin/pgrep", {"-f", "sleep 60"});
+        ps.start("/usr/bin/pgrep", {"-f", sleeper});
         ps.waitForFinished();
         return ps.readAllStandardOutput().trimmed().isEmpty();
     }));

@@ -135,15 +135,14 @@ TEST_F(SharingSheetsTest, ALinkShareIsShownAndSharesOnlyWhenConfirmed)
 
             // Cancel and Escape (a dismissal) share nothing.
             QMetaObject::invokeMethod(findItem(w, "linkShareCancel"), "clicked");
-            settleEvents(250);
+            // The sheet closes with its exit animation, slower on a busy machine.
+            EXPECT_TRUE(waitUntil([&] { return !sheet->property("visible").toBool(); }));
             EXPECT_FALSE(state->linkShareOpen());
-            EXPECT_FALSE(sheet->property("visible").toBool());
             state->handleIncomingLink(link);
             settleEvents(250);
             ASSERT_TRUE(sheet->property("visible").toBool());
             QMetaObject::invokeMethod(sheet, "close");
-            settleEvents(250);
-            EXPECT_FALSE(state->linkShareOpen());
+            EXPECT_TRUE(waitUntil([&] { return !state->linkShareOpen() && !sheet->property("visible").toBool(); }));
             EXPECT_TRUE(sharedPaths().isEmpty());
         }
 
@@ -164,9 +163,8 @@ TEST_F(SharingSheetsTest, ALinkShareIsShownAndSharesOnlyWhenConfirmed)
         state->handleIncomingLink(link);
         settleEvents(250);
         QMetaObject::invokeMethod(findItem(w, "linkShareConfirm"), "clicked");
-        settleEvents(250);
+        EXPECT_TRUE(waitUntil([&] { return !sheet->property("visible").toBool(); }));
         EXPECT_FALSE(state->linkShareOpen());
-        EXPECT_FALSE(sheet->property("visible").toBool());
         EXPECT_EQ(sharedPaths(), (QStringList{h + "/Docs", h + "/Docs/a.txt", h + "/Docs/sub", h + "/Docs/sub/b.txt"}));
         EXPECT_EQ(state->finderToast(), QString("Added 2 files to the MCP allow list"));
 

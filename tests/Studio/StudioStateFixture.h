@@ -35,6 +35,8 @@ protected:
     QMap<QString, ScannedFile> index; // the index's rows by path
     QList<ChatEngine> usable{ChatEngine::cloud};
     std::function<bool(const QString&)> trash; // unset: the real Trash
+    // The engines a turn writes with; unset: none set up.
+    StudioEngineRunner::Engines engines;
     std::unique_ptr<StudioState> st = make();
 
     std::unique_ptr<StudioState> make()
@@ -54,6 +56,11 @@ protected:
         s.addMedia = [this](const QList<QUrl>& urls) { media << urls; };
         s.moveToTrash = [this](const QString& folder) {
             return trash ? trash(folder) : Trash::moveItem(folder);
+        };
+        s.engines.onDeviceModel = engines.onDeviceModel;
+        s.engines.agentLimits = engines.agentLimits;
+        s.engines.cloudConfig = [this] {
+            return engines.cloudConfig ? engines.cloudConfig() : std::optional<CloudLLM::Config>();
         };
         return std::make_unique<StudioState>(std::move(context), std::move(s));
     }

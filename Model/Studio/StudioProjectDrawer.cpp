@@ -1,0 +1,181 @@
+#include "Model/Studio/StudioProjectDrawer.h"
+
+#include <QVariantMap>
+
+#include <algorithm>
+
+namespace {
+
+QString counted(qint64 n, const char* unit)
+{
+    return QStringLiteral("%1 %2%3").arg(n).arg(QLatin1String(unit)).arg(n == 1 ? QString() : QStringLiteral("s"));
+}
+
+// Whole calendar months from `from` to `to` (from ≤ to), cut toward zero.
+int wholeMonths(const QDateTime& from, const QDateTime& to)
+{
+    int months = (to.date().year() - from.date().year()) * 12 + (to.date().month() - from.date().month());
+    while (months > 0 && from.addMonths(months) > to)
+        --months;
+    return months;
+}
+
+} // namespace
+
+namespace StudioProjectDrawer {
+
+QString relativeTime(const QDateTime& date, const QDateTime& now)
+{
+    if (!date.isValid() || !now.isValid())
+        return {};
+    const bool past = date <= now;
+    const QDateTime from = past ? date : now;
+    const QDateTime to = past ? now : date;
+    const qint64 seconds = from.secsTo(to);
+    if (seconds < 1)
+        return QStringLiteral("now");
+
+    struct Named {
+        const char* unit;
+        const char* last;
+        const char* next;
+    };
+    auto phrase = [past](qint64 n, const Named& named) {
+        if (n == 1 && named.last)
+            return QString::fromLatin1(past ? named.last : named.next);
+        const QString amount = counted(n, named.unit);
+        return past ? amount + QStringLiteral(" ago") : QStringLiteral("in ") + amount;
+    };
+
+    const int months = wholeMonths(from, to);
+    if (months >= 12)
+        return phrase(months / 12, {"year", "last year", "next year"});
+    if (months >= 1)
+        return phrase(months, {"month", "last month", "next month"});
+    const qint64 days = seconds / 86400;
+    if (days >= 7)
+        return phrase(days / 7, {"week", "last week", "next week"});
+    if (days >= 1)
+        return phrase(days, {"day", "yesterday", "tomorrow"});
+    if (seconds >= 3600)
+        return phrase(seconds / 3600, {"hour", nullptr, nullptr});
+    if (seconds >= 60)
+        return phrase(seconds / 60, {"minute", nullptr, nullptr});
+    return phrase(seconds, {"second", nullptr, nullptr});
+}
+
+QString meta(const StudioProject& project, const QDateTime& now)
+{
+    QStringList pieces;
+    pieces << QStringLiteral("v%1").arg(project.versionCount);
+    if (project.pageLabel && !project.pageLabel->isEmpty())
+        pieces << *project.pageLabel;
+    if (!project.sourcePaths.isEmpty())
+        pieces << counted(project.sourcePaths.size(), "source");
+    const QString since = relativeTime(project.updatedAt, now);
+    if (!since.isEmpty())
+        pieces << since;
+    return pieces.join(QStringLiteral(" · "));
+}
+
+QList<MenuItem> menu(const StudioProject& project)
+{
+    QList<MenuItem> items;
+    items.append({QStringLiteral("open"), QStringLiteral("Open")});
+    items.append({QStringLiteral("clone"), QStringLiteral("Clone as a base")});
+    if (project.isTemplate)
+        items.append({QStringLiteral("base"), QStringLiteral("New document from this template")});
+    items.append({QStringLiteral("template"),
+                  project.isTemplate ? QStringLiteral("Remove from templates") : QStringLiteral("Save as template")});
+    items.append({QStringLiteral("rename"), QStringLiteral("Rename…")});
+    items.append({QStringLiteral("reveal"), QStringLiteral("Show in Files")});
+    items.append({QStringLiteral("delete"), QStringLiteral("Delete project"), true, true});
+    return items;
+}
+
+bool closesDrawer(const QString& command)
+{
+    return command == QLatin1String("open") || command == QLatin1String("clone") || command == QLatin1String("base");
+}
+
+QList<Row> rows(const QList<StudioProject>& projects, const std::optional<QString>& currentID, const QDateTime& now)
+{
+    auto rowOf = [&](const StudioProject& p) {
+        Row r;
+        r.project = p;
+        r.current = currentID && *currentID == p.id;
+        r.meta = meta(p, now);
+        return r;
+    };
+    auto label = [](const QString& text) {
+        Row r;
+        r.section = true;
+        r.label = text;
+        return r;
+    };
+    QList<Row> templates;
+    QList<Row> others;
+    for (const StudioProject& p : projects)
+        (p.isTemplate ? templates : others) << rowOf(p);
+    if (templates.isEmpty())
+        return others;
+    QList<Row> out;
+    out << label(QStringLiteral("TEMPLATES")) << templates << label(QStringLiteral("PROJECTS")) << others;
+    return out;
+}
+
+} // namespace StudioProjectDrawer
+
+StudioProjectDrawerRows::StudioProjectDrawerRows(QObject* parent) : RowListModel<StudioProjectDrawer::Row>(parent) {}
+
+QVariant StudioProjectDrawerRows::data(const QModelIndex& index, int role) const
+{
+    const StudioProjectDrawer::Row* r = rowAt(index);
+    if (!r)
+        return {};
+    switch (role) {
+    case IsSectionRole: return r->section;
+    case LabelRole: return r->label;
+    case IdRole: return r->project.id;
+    case NameRole: return r->project.name;
+    case MetaRole: return r->meta;
+    case IsCurrentRole: return r->current;
+    case IsTemplateRole: return r->project.isTemplate;
+    case FolderRole: return r->project.folder;
+    case MenuRole: {
+        if (r->section)
+            return QVariantList();
+        QVariantList items;
+        for (const StudioProjectDrawer::MenuItem& item : StudioProjectDrawer::menu(r->project))
+            items << QVariantMap{{QStringLiteral("command"), item.command},
+                                 {QStringLiteral("text"), item.text},
+                                 {QStringLiteral("destructive"), item.destructive},
+                                 {QStringLiteral("dividerBefore"), item.dividerBefore}};
+        return items;
+    }
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> StudioProjectDrawerRows::roleNames() const
+{
+    return {{IsSectionRole, "isSection"}, {LabelRole, "label"},         {IdRole, "id"},
+            {NameRole, "name"},           {MetaRole, "meta"},           {IsCurrentRole, "isCurrent"},
+            {IsTemplateRole, "isTemplate"}, {FolderRole, "folder"},     {MenuRole, "menu"}};
+}
+
+int StudioProjectDrawerRows::projectCount() const
+{
+    return int(std::count_if(m_rows.begin(), m_rows.end(), [](const StudioProjectDrawer::Row& r) { return !r.section; }));
+}
+
+void StudioProjectDrawerRows::setRows(const QList<StudioProjectDrawer::Row>& rows)
+{
+    replaceRows(
+        rows,
+        [](const StudioProjectDrawer::Row& a, const StudioProjectDrawer::Row& b) {
+            return a.section == b.section && (a.section ? a.label == b.label : a.project.id == b.project.id);
+        },
+        [](const StudioProjectDrawer::Row& a, const StudioProjectDrawer::Row& b) { return a == b; },
+        [this] { Q_EMIT countChanged(); });
+}

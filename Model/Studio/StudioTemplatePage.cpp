@@ -1,0 +1,46 @@
+#include "Model/Studio/StudioTemplatePage.h"
+
+#include "Model/Studio/LayoutGovernorTexts.h"
+#include "Model/Studio/StudioScaffold.h"
+
+namespace StudioTemplatePage {
+
+std::optional<Output> insert(const Input& in)
+{
+    const QList<StudioScaffold::PageTemplate>& all = StudioScaffold::templates();
+    const auto found = std::find_if(all.begin(), all.end(),
+                                    [&](const StudioScaffold::PageTemplate& t) { return t.id == in.templateID; });
+    if (found == all.end())
+        return std::nullopt;
+
+    const QString markup = StudioScaffold::pageMarkup(in.templateID, in.kit, in.docName, in.today);
+    if (in.html.isEmpty())
+        return Output{skeleton(markup, in.kit, in.page, in.docName), found->name};
+
+    QString html = in.html;
+    const qsizetype close = html.lastIndexOf(QLatin1String("</body>"), -1, Qt::CaseInsensitive);
+    if (close >= 0)
+        html.insert(close, markup + QLatin1Char('\n'));
+    else
+        html += markup;
+    if (!html.contains(LayoutGovernorTexts::baseStyleMarker))
+        html = StudioScaffold::inject(html, in.kit, in.page);
+    return Output{html, found->name};
+}
+
+QString skeleton(const QString& pageMarkup, const BrandKit* kit, const std::optional<StudioPageSpec>& page,
+                 const QString& docName)
+{
+    return QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>")
+           + (docName.isEmpty() ? QStringLiteral("Untitled document") : docName)
+           + QStringLiteral("</title>\n<style id=\"korvane-base\">\n") + StudioScaffold::css(kit, page)
+           + QStringLiteral("\n</style>\n<style></style>\n</head>\n<body>\n") + pageMarkup
+           + QStringLiteral("\n</body>\n</html>");
+}
+
+QString note(const QString& templateName, int versionNumber)
+{
+    return QStringLiteral("Added a %1 page (v%2).").arg(templateName).arg(versionNumber);
+}
+
+} // namespace StudioTemplatePage

@@ -1,0 +1,116 @@
+// Premade pages: the skeleton of an empty document, where the page goes in an
+// existing one, the base stylesheet it keeps or gains, and the version notes.
+#include "Model/Studio/StudioScaffold.h"
+#include "Model/Studio/StudioTemplatePage.h"
+#include "tests/Studio/StudioStateFixture.h"
+
+namespace {
+
+const QDate day(2026, 3, 14);
+
+StudioTemplatePage::Input input(const QString& html, const QString& id)
+{
+    StudioTemplatePage::Input in;
+    in.html = html;
+    in.templateID = id;
+    in.today = day;
+    return in;
+}
+
+} // namespace
+
+TEST(StudioTemplatePage, EmptyDocumentBecomesTheSkeletonAroundThePage)
+{
+    const StudioPageSpec a4{794, 1123, "A4"};
+    for (const QString& name : {QString(), QStringLiteral("Field report")}) {
+        StudioTemplatePage::Input in = input({}, "cover");
+        in.docName = name;
+        in.page = a4;
+        const std::optional<StudioTemplatePage::Output> out = StudioTemplatePage::insert(in);
+        ASSERT_TRUE(out.has_value());
+        EXPECT_EQ(out->templateName, "Cover");
+        const QString expected =
+            "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>"
+            + (name.isEmpty() ? QStringLiteral("Untitled document") : name)
+            + "</title>\n<style id=\"korvane-base\">\n" + StudioScaffold::css(nullptr, a4)
+            + "\n</style>\n<style></style>\n</head>\n<body>\n"
+            + StudioScaffold::pageMarkup("cover", nullptr, name, day) + "\n</body>\n</html>";
+        EXPECT_EQ(out->html, expected);
+    }
+}
+
+TEST(StudioTemplatePage, PageGoesBeforeTheLastClosingBodyTag)
+{
+    const QString page = StudioScaffold::pageMarkup("section", nullptr, {}, day);
+    const QString head = "<html><head><style id=\"korvane-base\">x</style></head>";
+    struct Case {
+        const char* what;
+        QString html;
+        QString expected;
+    };
+    const QList<Case> cases = {
+        {"lower case", head + "<body><p>a</p></body></html>", head + "<body><p>a</p>" + page + "\n</body></html>"},
+        {"capitals", head + "<BODY><p>a</p></BODY></HTML>", head + "<BODY><p>a</p>" + page + "\n</BODY></HTML>"},
+        {"two closing tags", head + "<body>a</body><body>b</body>", head + "<body>a</body><body>b" + page + "\n</body>"},
+        {"no closing tag", head + "<body><p>a</p>", head + "<body><p>a</p>" + page},
+    };
+    for (const Case& c : cases) {
+        const std::optional<StudioTemplatePage::Output> out = StudioTemplatePage::insert(input(c.html, "section"));
+        ASSERT_TRUE(out.has_value()) << c.what;
+        EXPECT_EQ(out->html, c.expected) << c.what;
+    }
+}
+
+TEST(StudioTemplatePage, DocumentWithoutTheBaseBlockGainsIt)
+{
+    const QString pasted = "<html><head><title>t</title></head><body><p>mine</p></body></html>";
+    const std::optional<StudioTemplatePage::Output> out = StudioTemplatePage::insert(input(pasted, "kpi"));
+    ASSERT_TRUE(out.has_value());
+    EXPECT_TRUE(out->html.contains("<style id=\"korvane-base\">"));
+    EXPECT_TRUE(out->html.contains(StudioScaffold::pageMarkup("kpi", nullptr, {}, day) + "\n</body>"));
+    EXPECT_EQ(out->templateName, "KPI dashboard");
+}
+
+TEST(StudioTemplatePage, EveryTemplateIsFoundByItsExactId)
+{
+    for (const StudioScaffold::PageTemplate& t : StudioScaffold::templates())
+        EXPECT_TRUE(StudioTemplatePage::insert(input({}, t.id)).has_value()) << t.id.toStdString();
+    for (const char* id : {"Cover", "cover ", "", "page"})
+        EXPECT_FALSE(StudioTemplatePage::insert(input({}, id)).has_value()) << id;
+    EXPECT_EQ(StudioTemplatePage::note("KPI dashboard", 3), "Added a KPI dashboard page (v3).");
+}
+
+using TemplateInsert = StudioStateTest;
+
+TEST_F(TemplateInsert, EachInsertionIsOneVersion)
+{
+    st->insertTemplatePage("cover");
+    ASSERT_EQ(st->versions().size(), 1);
+    EXPECT_EQ(st->versionNotes(), QStringList{"Added a Cover page (v1)."});
+    EXPECT_EQ(st->messageList().last().text, "Added a Cover page (v1).");
+    EXPECT_TRUE(st->html().startsWith("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>Untitled "
+                                      "document</title>"));
+    EXPECT_EQ(versionFileNames(), QStringList{"v001.html"}); // saved at once
+
+    st->insertTemplatePage("Cover"); // not an id: nothing happens
+    EXPECT_EQ(st->versions().size(), 1);
+
+    st->insertTemplatePage("kpi");
+    ASSERT_EQ(st->versions().size(), 2);
+    EXPECT_EQ(st->versionNotes().last(), "Added a KPI dashboard page (v2).");
+    EXPECT_TRUE(st->html().startsWith(st->versions().first().section("</body>", 0, 0)));
+    EXPECT_TRUE(st->html().contains(StudioScaffold::pageMarkup("kpi", nullptr, {}) + "\n</body>"));
+}
+
+TEST_F(TemplateInsert, AnOlderVersionOnShowTakesThePage)
+{
+    pushVersions(3);
+    st->showVersion(0);
+    st->insertTemplatePage("table");
+    // The push replaces the versions after the one on show (see pushVersion),
+    // so the note names the version it becomes.
+    ASSERT_EQ(st->versions().size(), 2);
+    EXPECT_TRUE(st->html().startsWith("<p>1</p>"));
+    EXPECT_TRUE(st->html().contains("class=\"page"));
+    EXPECT_EQ(st->versionNotes().last(), "Added a Data table page (v2).");
+}
