@@ -18,6 +18,8 @@
 
 #include "Platform/Web/OffscreenWeb.h"
 
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+
 #include <QApplication>
 #include <QFile>
 #include <QQuickWindow>
@@ -42,6 +44,8 @@ int main(int argc, char* argv[])
 
     // The studio's offscreen pages need their scheme before the application.
     OffscreenWeb::prepare();
+    // The studio's live preview is a QML web view.
+    QtWebEngineQuick::initialize();
     // A QApplication: the tray item is a QSystemTrayIcon.
     QApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Korvane"));

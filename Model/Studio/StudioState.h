@@ -489,6 +489,10 @@ public:
     // project (its manifest's record).
     QHash<QString, QString> mediaOrigins() const;
 
+    // ---- The preview (StudioWebView) ----
+    // The panels the preview asks with (the replacement of a picture).
+    Prompter* prompter() const { return m_services.prompter; }
+
 Q_SIGNALS:
     void brandChanged();
     void htmlChanged();

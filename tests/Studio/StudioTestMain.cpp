@@ -4,6 +4,8 @@
 // software GL); elsewhere they run on the offscreen platform without it.
 #include "Platform/Web/OffscreenWeb.h"
 
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -15,6 +17,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     OffscreenWeb::prepare();
+    // The studio's live preview is a QML web view.
+    QtWebEngineQuick::initialize();
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();

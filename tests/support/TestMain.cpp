@@ -4,6 +4,8 @@
 // can also load offscreen web pages (without WebGL on the offscreen platform).
 #include "Platform/Web/OffscreenWeb.h"
 
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -12,6 +14,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     OffscreenWeb::prepare();
+    // The studio's live preview is a QML web view.
+    QtWebEngineQuick::initialize();
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();

@@ -1,0 +1,98 @@
+// The live page of the studio document: a web view on the preview's own
+// profile (no network, no files beyond the document's folders) that loads
+// what the bridge says, runs the bridge's scripts and carries its message
+// channel. A right click on a picture opens its menu; a picture file dropped
+// onto the page goes in at that point, other drops are handed on.
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtWebEngine
+import Korvane.Theme
+import Korvane.StudioModel
+
+Rectangle {
+    id: live
+    objectName: "studioLivePreview"
+    color: "white"
+
+    required property StudioWebView web
+    // Whether a single picture dropped onto the page goes into it.
+    property bool acceptsPointDrops: false
+    signal filesDropped(var urls)
+    readonly property alias view: view
+
+    WebEngineView {
+        id: view
+        objectName: "studioWebView"
+        anchors.fill: parent
+        profile: live.web.profile
+        webChannel: live.web.channel
+        url: live.web.pageUrl
+        backgroundColor: "white"
+        settings.javascriptEnabled: true
+        settings.javascriptCanOpenWindows: false
+        settings.javascriptCanAccessClipboard: false
+        settings.javascriptCanPaste: false
+        settings.localContentCanAccessFileUrls: false
+        settings.localContentCanAccessRemoteUrls: false
+        settings.pluginsEnabled: false
+        settings.pdfViewerEnabled: false
+        settings.printElementBackgrounds: true
+        settings.navigateOnDropEnabled: false
+        settings.dnsPrefetchEnabled: false
+        // Links in the document never take the preview elsewhere.
+        onNavigationRequested: request => {
+            if (request.navigationType === WebEngineNavigationRequest.LinkClickedNavigation)
+                request.reject();
+        }
+    }
+
+    Connections {
+        target: live.web
+        function onScriptRequested(script, ticket) {
+            view.runJavaScript(script, function(result) {
+                if (ticket !== 0)
+                    live.web.scriptFinished(ticket, result);
+            });
+        }
+        function onImageMenuRequested(id) {
+            imageMenu.imageId = id;
+            imageMenu.popup();
+        }
+    }
+
+    BarMenu {
+        id: imageMenu
+        objectName: "studioImageMenu"
+        property string imageId
+        MenuEntry {
+            text: "Replace image…"
+            symbol: "photo"
+            onTriggered: live.web.replaceImage(imageMenu.imageId)
+        }
+        MenuEntry {
+            text: "Remove image"
+            symbol: "trash"
+            onTriggered: live.web.removeImage(imageMenu.imageId)
+        }
+    }
+
+    // The web view takes drops itself otherwise; only file drags stop here.
+    DropArea {
+        anchors.fill: parent
+        keys: ["text/uri-list"]
+        onEntered: drag => {
+            if (!drag.hasUrls)
+                drag.accepted = false;
+        }
+        onDropped: drop => {
+            const urls = drop.urls.filter(u => String(u).startsWith("file:"));
+            if (urls.length === 0)
+                return;
+            drop.accept(Qt.CopyAction);
+            const path = decodeURIComponent(String(urls[0]).replace(/^file:\/\//, ""));
+            if (live.acceptsPointDrops && urls.length === 1 && live.web.insertImage(path, drop.x, drop.y))
+                return;
+            live.filesDropped(urls);
+        }
+    }
+}
