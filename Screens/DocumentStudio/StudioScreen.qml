@@ -1,0 +1,207 @@
+// The document studio: the studio's left column (the conversation, sources
+// and brand), a hairline, then the preview column: the toolbar with the
+// document's title and commands above the preview row, which holds the
+// document area, the page navigator and the map style panel. The sidebar,
+// the document area, the map panel and the two start sheets are views of
+// their own, loaded by name and handed the studio state (and this screen's
+// controller when they take one); a view that is not there leaves its place
+// empty.
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Korvane.Theme
+import Korvane.Shell
+import Korvane.Studio
+
+FocusScope {
+    id: screen
+    objectName: "studioScreen"
+    property var app: AppState
+    readonly property StudioState studio: app.studio
+    readonly property StudioScreenController controller: screenController
+
+    // Commands whose work belongs to the preview's editing and export and to
+    // template insertion.
+    signal editingToggleRequested()
+    signal exportPDFRequested()
+    signal exportHTMLRequested()
+    signal templatePageRequested(string id)
+
+    // The URL of a view of the studio's modules by its name, or "" while it
+    // is not built.
+    function viewIfBuilt(name: string): string {
+        return ShellKit.viewUrl(name);
+    }
+
+    StudioScreenController {
+        id: screenController
+        studio: screen.studio
+        onEditingToggleRequested: screen.editingToggleRequested()
+        onExportPDFRequested: screen.exportPDFRequested()
+        onExportHTMLRequested: screen.exportHTMLRequested()
+        onTemplatePageRequested: id => screen.templatePageRequested(id)
+    }
+
+    Rectangle { anchors.fill: parent; color: Vesperin.vesperin }
+
+    Loader {
+        id: sidebar
+        objectName: "studioSidebarSlot"
+        height: parent.height
+        width: item ? item.implicitWidth : 0
+        source: screen.viewIfBuilt("StudioSidebar")
+    }
+    Binding { target: sidebar.item; property: "studio"; value: screen.studio; when: sidebar.status === Loader.Ready }
+
+    Rectangle {
+        id: divider
+        anchors.left: sidebar.right
+        width: 1; height: parent.height
+        color: Vesperin.char
+    }
+
+    Item {
+        id: previewColumn
+        objectName: "studioPreviewColumn"
+        anchors.left: divider.right; anchors.right: parent.right
+        height: parent.height
+
+        StudioToolbar {
+            id: toolbar
+            objectName: "studioToolbar"
+            width: parent.width
+            controller: screenController
+        }
+
+        Item {
+            id: previewRow
+            anchors.top: toolbar.bottom; anchors.bottom: parent.bottom
+            width: parent.width
+            clip: true
+
+            Loader {
+                id: pane
+                objectName: "studioPreviewSlot"
+                anchors.left: parent.left
+                anchors.right: navigatorColumn.visible ? navigatorColumn.left : mapColumn.left
+                height: parent.height
+                source: screen.viewIfBuilt("StudioPreviewPane")
+            }
+
+            Row {
+                id: navigatorColumn
+                objectName: "studioNavigatorColumn"
+                visible: screenController.navigatorShown
+                anchors.right: mapColumn.left
+                height: parent.height
+                Rectangle { width: 1; height: parent.height; color: Vesperin.char }
+                StudioNavigator {
+                    objectName: "studioNavigator"
+                    width: 132
+                    height: parent.height
+                    controller: screenController
+                }
+            }
+
+            Row {
+                id: mapColumn
+                anchors.right: parent.right
+                height: parent.height
+                width: mapPanel.item ? mapPanel.item.implicitWidth + 1 : 0
+                Rectangle { visible: mapPanel.item !== null; width: 1; height: parent.height; color: Vesperin.char }
+                Loader {
+                    id: mapPanel
+                    height: parent.height
+                    active: screen.studio.mapStyling !== null
+                    source: screen.viewIfBuilt("MapStylePanel")
+                }
+            }
+        }
+    }
+
+    // The sheets: the new-document sheet and the start chooser. A sheet
+    // closes itself by clearing its flag on the controller.
+    Popup {
+        id: newDocSheet
+        objectName: "studioNewDocSheet"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        dim: true
+        padding: 0
+        closePolicy: Popup.CloseOnEscape
+        contentItem: Loader {
+            id: newDocContent
+            active: newDocSheet.visible
+            source: screen.viewIfBuilt("NewDocumentSheet")
+        }
+        onClosed: screenController.showNewDoc = false
+    }
+    Popup {
+        id: startSheet
+        objectName: "studioStartSheet"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        dim: true
+        padding: 0
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        contentItem: Loader {
+            id: startContent
+            active: startSheet.visible
+            source: screen.viewIfBuilt("StudioStartSheet")
+        }
+        onClosed: screenController.startChooserClosed()
+    }
+
+    // Hand the studio (and the controller, where taken) to the loaded views.
+    Repeater {
+        model: [pane, mapPanel, newDocContent, startContent]
+        Item {
+            id: handOver
+            required property Loader modelData
+            Binding {
+                target: handOver.modelData.item
+                property: "studio"
+                value: screen.studio
+                when: handOver.modelData.status === Loader.Ready
+            }
+            Binding {
+                target: handOver.modelData.item
+                property: "controller"
+                value: screenController
+                when: handOver.modelData.status === Loader.Ready && ("controller" in handOver.modelData.item)
+            }
+        }
+    }
+    // The rendered pages come from the preview; a click on one asks it to scroll.
+    Binding {
+        target: screenController
+        property: "pageThumbs"
+        value: pane.item ? pane.item["pageThumbs"] : []
+        when: pane.status === Loader.Ready && ("pageThumbs" in pane.item)
+    }
+
+    Connections {
+        target: screenController
+        function onScrollRequested(frac: real) {
+            const body = pane.item;
+            if (body && typeof body["scrollToFraction"] === "function")
+                body["scrollToFraction"](frac);
+        }
+        function onShowNewDocChanged() {
+            if (screenController.showNewDoc && screen.viewIfBuilt("NewDocumentSheet") !== "")
+                newDocSheet.open();
+            else
+                newDocSheet.close();
+        }
+        function onShowStartChanged() {
+            if (screenController.showStart && screen.viewIfBuilt("StudioStartSheet") !== "")
+                startSheet.open();
+            else
+                startSheet.close();
+        }
+    }
+
+    Component.onCompleted: screenController.appeared()
+}
