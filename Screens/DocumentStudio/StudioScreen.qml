@@ -26,6 +26,8 @@ FocusScope {
     signal exportPDFRequested()
     signal exportHTMLRequested()
     signal templatePageRequested(string id)
+    // A turn started during manual editing: the page leaves editing unsaved.
+    signal editingAbandoned()
 
     // The URL of a view of the studio's modules by its name, or "" while it
     // is not built.
@@ -40,6 +42,7 @@ FocusScope {
         onExportPDFRequested: screen.exportPDFRequested()
         onExportHTMLRequested: screen.exportHTMLRequested()
         onTemplatePageRequested: id => screen.templatePageRequested(id)
+        onEditingAbandoned: screen.editingAbandoned()
     }
 
     Rectangle { anchors.fill: parent; color: Vesperin.vesperin }

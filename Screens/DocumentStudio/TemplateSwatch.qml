@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 // A miniature of one premade page for the "Add a page" picker, drawn from
 // bars and blocks in three colours: `ink` for headings, `soft` for body
 // copy, `accent` for the brand's accent. The frame around it (112 points

@@ -133,6 +133,17 @@ TEST_F(StudioScreenTest, DocumentWithVersionsStepsAndListsItsPages)
         EXPECT_TRUE(item("studioPage:1") && item("studioPage:3") && item("studioPage:4"));
         EXPECT_FALSE(item("studioPage:2"));
         shots(w, "studio-document-" + scheme);
+        EXPECT_FALSE(item("studioExportPDFPill")->property("compact").toBool());
+
+        // Beside the studio's own left column the row runs out of room: the
+        // pills keep their symbols and drop their labels.
+        w->resize(880, 760);
+        shot(w, "studio-document-tight-" + scheme);
+        EXPECT_TRUE(item("studioExportPDFPill")->property("compact").toBool());
+        EXPECT_GE(item("studioTitleField")->width(), 160);
+        w->resize(1320, 880);
+        settle(200);
+        EXPECT_FALSE(item("studioExportPDFPill")->property("compact").toBool());
 
         // Previous, then next twice to the newest.
         click("studioPreviousVersion");
@@ -205,8 +216,10 @@ TEST_F(StudioScreenTest, ManualEditingFreezesTheToolbar)
         shots(w, "studio-editing-" + scheme);
 
         // A turn starts: editing ends unsaved and only Edit is off.
+        QSignalSpy abandoned(item("studioScreen"), SIGNAL(editingAbandoned()));
         studio().setThinking(true);
         settle(200);
+        EXPECT_EQ(abandoned.count(), 1);
         EXPECT_FALSE(c->editing());
         EXPECT_FALSE(item("studioEditPill")->isEnabled());
         EXPECT_TRUE(item("studioExportPDFPill")->isEnabled());
