@@ -1,5 +1,7 @@
 #include "Model/Studio/StudioScreenController.h"
 
+#include <QCoreApplication>
+
 StudioScreenController::StudioScreenController(QObject* parent)
     : QObject(parent)
     , m_pages(new StudioPageRows(this))
@@ -8,6 +10,11 @@ StudioScreenController::StudioScreenController(QObject* parent)
     connect(this, &StudioScreenController::editingChanged, this, &StudioScreenController::derivedChanged);
     connect(this, &StudioScreenController::showNavigatorChanged, this, &StudioScreenController::derivedChanged);
     m_templates->setTemplates(StudioScreenRules::orderedTemplates(std::nullopt));
+}
+
+StudioScreenController::~StudioScreenController()
+{
+    disappeared();
 }
 
 void StudioScreenController::setStudio(StudioState* studio)
@@ -184,6 +191,27 @@ void StudioScreenController::appeared()
         setShowStart(true);
     else if (first.offer == StudioScreenRules::FirstRunOffer::newDocument)
         setShowNewDoc(true);
+    // One filter at most; a second appearance keeps the first.
+    if (!m_pasteFilter && QCoreApplication::instance()) {
+        m_pasteFilter = new StudioPasteFilter([this] { return m_studio && m_studio->pasteClipboardImages(); }, this);
+        QCoreApplication::instance()->installEventFilter(m_pasteFilter);
+    }
+}
+
+void StudioScreenController::disappeared()
+{
+    if (!m_pasteFilter)
+        return;
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->removeEventFilter(m_pasteFilter);
+    delete m_pasteFilter;
+    m_pasteFilter = nullptr;
+}
+
+void StudioScreenController::dropFiles(const QList<QUrl>& urls)
+{
+    if (m_studio)
+        m_studio->addDroppedFiles(urls);
 }
 
 void StudioScreenController::startChooserClosed()

@@ -12,6 +12,7 @@
 
 #include "Model/Models/Published.h"
 #include "Model/Studio/StudioNavigatorModels.h"
+#include "Model/Studio/StudioPasteKeys.h"
 #include "Model/Studio/StudioScreenRules.h"
 #include "Model/Studio/StudioState.h"
 
@@ -74,6 +75,8 @@ class StudioScreenController : public QObject {
 
 public:
     explicit StudioScreenController(QObject* parent = nullptr);
+    // Takes the Ctrl+V filter away with the screen.
+    ~StudioScreenController() override;
 
     StudioState* studio() const { return m_studio; }
     void setStudio(StudioState* studio);
@@ -105,9 +108,15 @@ public:
     void setPages(const QList<StudioPageThumb>& pages);
 
     // The screen came into view: refresh the studio, put the document's name
-    // in the title field and, once per run on a blank studio, offer the start
-    // chooser (with saved projects) or the new-document sheet (with a brand).
+    // in the title field, once per run on a blank studio offer the start
+    // chooser (with saved projects) or the new-document sheet (with a brand),
+    // and start catching Ctrl+V for clipboard images.
     Q_INVOKABLE void appeared();
+    // The screen went away: Ctrl+V pastes as usual again.
+    Q_INVOKABLE void disappeared();
+    bool catchesPaste() const { return m_pasteFilter != nullptr; }
+    // Files dropped on the preview area while it shows no page.
+    Q_INVOKABLE void dropFiles(const QList<QUrl>& urls);
     // The start chooser closed, by any means.
     Q_INVOKABLE void startChooserClosed();
     // Applies the title field: a non-blank text renames the document, a blank
@@ -159,4 +168,5 @@ private:
     StudioPageRows* m_pages = nullptr;
     StudioTemplateRows* m_templates = nullptr;
     QList<QMetaObject::Connection> m_connections;
+    StudioPasteFilter* m_pasteFilter = nullptr;
 };

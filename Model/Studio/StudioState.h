@@ -78,6 +78,9 @@ public:
         std::function<QString(const QList<ScannedFile>&)> sourceManifest;
         // Values no prompt may carry (the cloud key, the map token, …).
         std::function<QStringList()> secrets;
+        // Takes the images on the clipboard as screenshots for the next
+        // message; true when it took any. Unset: nothing is taken.
+        std::function<bool()> pasteClipboardImages;
     };
 
     // The image types that go to a document's media, compared in lower case.
@@ -288,6 +291,14 @@ public:
     void runAnalysis(const QString& request, std::function<void(const QString& analysis)> done);
     // Moves content out of the page margins of the newest version.
     void runLayoutGovernor(ChatEngine engine, std::function<void()> done);
+
+    // ---- The studio screen (StudioStateScreen.cpp) ----
+
+    // Files dropped on the preview go to the document's media.
+    Q_INVOKABLE void addDroppedFiles(const QList<QUrl>& urls);
+    // The screen's Ctrl+V: true when clipboard images were taken for the
+    // next message (the key is then used up).
+    bool pasteClipboardImages();
 
 Q_SIGNALS:
     void brandChanged();

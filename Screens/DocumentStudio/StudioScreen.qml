@@ -82,6 +82,18 @@ FocusScope {
             width: parent.width
             clip: true
 
+            // Files dropped where the preview shows no page (the web view takes
+            // its own drops) go to the document's media.
+            DropArea {
+                objectName: "studioPreviewDrop"
+                anchors.fill: pane
+                onDropped: drop => {
+                    if (!drop.hasUrls)
+                        return;
+                    screenController.dropFiles(drop.urls);
+                    drop.accept(Qt.CopyAction);
+                }
+            }
             Loader {
                 id: pane
                 objectName: "studioPreviewSlot"
@@ -207,4 +219,5 @@ FocusScope {
     }
 
     Component.onCompleted: screenController.appeared()
+    Component.onDestruction: screenController.disappeared()
 }

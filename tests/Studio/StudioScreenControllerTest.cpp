@@ -8,6 +8,9 @@
 #include "tests/Studio/StudioStateFixture.h"
 
 #include <QAbstractItemModelTester>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QWindow>
 #include <QSignalSpy>
 
 namespace {
@@ -271,4 +274,92 @@ TEST_F(StudioScreenTest, NavigatorShowsHintSpinnerThenThePagesWithTheirOwnNumber
 
     screen.toggleNavigator();
     EXPECT_FALSE(screen.navigatorShown());
+}
+
+namespace {
+
+// A window that counts the keys it receives.
+class KeyWindow : public QWindow {
+public:
+    int keys = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent*) override { ++keys; }
+};
+
+} // namespace
+
+TEST_F(StudioScreenTest, CtrlVTakesClipboardImagesOnlyWhileTheScreenShows)
+{
+    int offers = 0;
+    bool images = true;
+    FeatureContext context;
+    context.settings = &settings;
+    StudioState::Services services;
+    services.pasteClipboardImages = [&] {
+        ++offers;
+        return images;
+    };
+    StudioState studio(context, services);
+    StudioScreenController shown;
+    shown.setStudio(&studio);
+    KeyWindow window;
+    const auto press = [&](int key, Qt::KeyboardModifiers modifiers) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers, QStringLiteral("v"));
+        QCoreApplication::sendEvent(&window, &event);
+    };
+
+    press(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(offers, 0) << "not before the screen shows";
+    EXPECT_EQ(window.keys, 1);
+
+    shown.appeared();
+    shown.appeared(); // one filter, however often it shows
+    window.keys = 0;
+    struct Case {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"Ctrl+V", Qt::Key_V, Qt::ControlModifier, true},
+        {"Ctrl+Shift+V", Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier, false},
+        {"Ctrl+Alt+V", Qt::Key_V, Qt::ControlModifier | Qt::AltModifier, false},
+        {"Ctrl+V on the keypad", Qt::Key_V, Qt::ControlModifier | Qt::KeypadModifier, false},
+        {"V", Qt::Key_V, Qt::NoModifier, false},
+        {"Ctrl+C", Qt::Key_C, Qt::ControlModifier, false},
+    };
+    for (const Case& c : cases) {
+        offers = 0;
+        window.keys = 0;
+        press(c.key, c.modifiers);
+        EXPECT_EQ(offers, c.offered ? 1 : 0) << c.name;
+        // Taken images use the key up; anything else reaches the window.
+        EXPECT_EQ(window.keys, c.offered ? 0 : 1) << c.name;
+    }
+
+    // No images on the clipboard: the key pastes as usual.
+    images = false;
+    offers = 0;
+    press(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(offers, 1);
+    EXPECT_EQ(window.keys, 2);
+
+    // Gone with the screen.
+    images = true;
+    shown.disappeared();
+    EXPECT_FALSE(shown.catchesPaste());
+    press(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(offers, 1);
+    EXPECT_EQ(window.keys, 3);
+}
+
+TEST_F(StudioScreenTest, FilesDroppedOnThePreviewGoToTheMedia)
+{
+    const QList<QUrl> urls{QUrl::fromLocalFile("/pics/logo.png"), QUrl::fromLocalFile("/docs/brief.pdf")};
+    screen.dropFiles(urls);
+    EXPECT_EQ(media, urls);
+    screen.dropFiles({});
+    EXPECT_EQ(media.size(), 2);
 }
