@@ -47,7 +47,6 @@ Rectangle {
         id: picker
         objectName: "studioTemplatePopup"
         parent: addPage
-        padding: 0
         x: -width - 6
         y: {
             const win = addPage.Window.window;
@@ -56,11 +55,16 @@ Rectangle {
             return Math.min(-10, room);
         }
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-        background: Rectangle {
-            color: Vesperin.onyx
-            radius: 10
-            border.width: 1
-            border.color: Vesperin.charBright
+        padding: 1
+        background: Item {
+            SoftShadow { anchors.fill: parent; radius: 10; blur: 18; offsetY: 6 }
+            Rectangle {
+                anchors.fill: parent
+                color: Vesperin.onyx
+                radius: 10
+                border.width: 1
+                border.color: Vesperin.charBright
+            }
         }
         contentItem: StudioTemplatePicker {
             controller: navigator.controller

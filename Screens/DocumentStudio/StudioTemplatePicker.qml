@@ -12,7 +12,8 @@ Rectangle {
     id: picker
     required property StudioScreenController controller
 
-    color: Vesperin.onyx
+    // The popup's rounded card (on onyx) shows through.
+    color: "transparent"
     implicitWidth: content.implicitWidth + 28
     implicitHeight: content.implicitHeight + 28
 
@@ -81,10 +82,11 @@ Rectangle {
                             }
                             Text {
                                 anchors.horizontalCenter: parent.horizontalCenter
-                                width: Math.min(implicitWidth, 124)
+                                width: Math.min(implicitWidth, 128)
                                 text: cell.blurb
                                 color: Vesperin.fgFaint
                                 font.family: Vesperin.mono; font.pixelSize: 8; font.weight: Font.Medium
+                                font.letterSpacing: -0.3
                                 elide: Text.ElideRight
                                 maximumLineCount: 1
                             }

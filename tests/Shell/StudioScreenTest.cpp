@@ -117,7 +117,7 @@ TEST_F(StudioScreenTest, DocumentWithVersionsStepsAndListsItsPages)
         document();
         settle(200);
         StudioScreenController* c = controller();
-        ASSERT_TRUE(c);
+        ASSERT_TRUE(c) << g_shellWarnings.join("\n").toStdString();
 
         EXPECT_EQ(text("studioHeaderLine"), QString::fromUtf8("A4 · Brand: Acme · 2 source files"));
         EXPECT_EQ(text("studioVersionLabel"), "v2/3");
@@ -201,7 +201,7 @@ TEST_F(StudioScreenTest, ManualEditingFreezesTheToolbar)
         document();
         settle(200);
         StudioScreenController* c = controller();
-        ASSERT_TRUE(c);
+        ASSERT_TRUE(c) << g_shellWarnings.join("\n").toStdString();
         QSignalSpy edit(item("studioScreen"), SIGNAL(editingToggleRequested()));
         click("studioEditPill");
         EXPECT_EQ(edit.count(), 1);
