@@ -2,10 +2,10 @@
 // and brand), a hairline, then the preview column: the toolbar with the
 // document's title and commands above the preview row, which holds the
 // document area, the page navigator and the map style panel. The sidebar,
-// the document area, the map panel and the two start sheets are views of
-// their own, loaded by name and handed the studio state (and this screen's
-// controller when they take one); a view that is not there leaves its place
-// empty.
+// the document area, the map panel, the version history and the two start
+// sheets are views of their own, loaded by name and handed the studio state
+// (and this screen's controller when they take one); a view that is not
+// there leaves its place empty.
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
@@ -51,7 +51,7 @@ FocusScope {
         id: sidebar
         objectName: "studioSidebarSlot"
         height: parent.height
-        width: item ? item.implicitWidth : 0
+        width: item ? (item as Item).implicitWidth : 0
         source: screen.viewIfBuilt("StudioSidebar")
     }
     Binding { target: sidebar.item; property: "studio"; value: screen.studio; when: sidebar.status === Loader.Ready }
@@ -122,7 +122,7 @@ FocusScope {
                 id: mapColumn
                 anchors.right: parent.right
                 height: parent.height
-                width: mapPanel.item ? mapPanel.item.implicitWidth + 1 : 0
+                width: mapPanel.item ? (mapPanel.item as Item).implicitWidth + 1 : 0
                 Rectangle { visible: mapPanel.item !== null; width: 1; height: parent.height; color: Vesperin.char }
                 Loader {
                     id: mapPanel
@@ -169,9 +169,26 @@ FocusScope {
         onClosed: screenController.startChooserClosed()
     }
 
+    // The version history hangs from the toolbar's version label.
+    Popup {
+        id: versionsPopup
+        objectName: "studioVersionsPopup"
+        parent: toolbar.historyAnchor
+        y: parent.height + 8
+        x: parent.width / 2 - width / 2
+        padding: 0
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        contentItem: Loader {
+            id: versionsContent
+            active: versionsPopup.visible
+            source: screen.viewIfBuilt("VersionHistoryPopover")
+        }
+        onClosed: screenController.showVersions = false
+    }
+
     // Hand the studio (and the controller, where taken) to the loaded views.
     Repeater {
-        model: [pane, mapPanel, newDocContent, startContent]
+        model: [pane, mapPanel, newDocContent, startContent, versionsContent]
         Item {
             id: handOver
             required property Loader modelData
@@ -209,6 +226,12 @@ FocusScope {
                 newDocSheet.open();
             else
                 newDocSheet.close();
+        }
+        function onShowVersionsChanged() {
+            if (screenController.showVersions && screen.viewIfBuilt("VersionHistoryPopover") !== "")
+                versionsPopup.open();
+            else
+                versionsPopup.close();
         }
         function onShowStartChanged() {
             if (screenController.showStart && screen.viewIfBuilt("StudioStartSheet") !== "")
