@@ -259,6 +259,23 @@ void StudioWebView::follow()
         load(m_studio->html(), roots);
 }
 
+void StudioWebView::finishEditing()
+{
+    QPointer<StudioWebView> self(this);
+    harvestHTML([self](std::optional<QString> html) {
+        if (!self || !self->m_studio)
+            return;
+        StudioState* studio = self->m_studio;
+        const bool stored = html && studio->saveEdits(*html);
+        if (stored)
+            return;
+        if (studio->editing())
+            studio->discardEdits();
+        self->forgetLoaded();
+        self->load(studio->html(), studio->documentAssetRoots());
+    });
+}
+
 void StudioWebView::keepEditedPage(const QString& label)
 {
     QPointer<StudioWebView> self(this);

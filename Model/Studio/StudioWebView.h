@@ -77,6 +77,10 @@ public:
     // "<label> (vN)."; pictures it embeds are written to the media and
     // referenced by path. Nothing when the page gives no text or no change.
     Q_INVOKABLE void keepEditedPage(const QString& label);
+    // Ends manual editing with the page read back: its edits become a version
+    // when they change the document; a page that cannot be read back, or that
+    // changed nothing, ends editing unsaved and shows the stored version again.
+    Q_INVOKABLE void finishEditing();
 
     // The page the web view is given for a document: the document with the
     // script policy and the preview chrome.

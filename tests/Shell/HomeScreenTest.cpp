@@ -123,14 +123,14 @@ TEST_F(HomeScreenTest, DotsAndCardsOpenTheirFeature)
     EXPECT_EQ(state->screen(), AppScreen::cloud);
     EXPECT_TRUE(item("cloudDrivesScreen"));
 
-    // A feature that is not built yet opens its titled page.
     state->goScreen("home");
     settle(300);
     homeState().showCard(6);
     settle(500);
     click(w, "featureCard:Studio");
     EXPECT_EQ(state->screen(), AppScreen::studio);
-    EXPECT_TRUE(item("placeholderScreen"));
+    EXPECT_TRUE(item("studioScreen"));
+    EXPECT_FALSE(item("placeholderScreen"));
 }
 
 TEST_F(HomeScreenTest, TourOverHomeRunsOnItsButtons)

@@ -1,0 +1,297 @@
+// The document studio: the studio's left column (the conversation, sources
+// and brand), a hairline, then the preview column: the toolbar with the
+// document's title and commands above the preview row, which holds the
+// document area, the page navigator and the map style panel. The sidebar,
+// the document area, the map panel, the version history and the two start
+// sheets are views of their own, loaded by name and handed the studio state
+// (and this screen's controller when they take one); a view that is not
+// there leaves its place empty.
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Korvane.Theme
+import Korvane.Shell
+import Korvane.StudioModel
+
+FocusScope {
+    id: screen
+    objectName: "studioScreen"
+    property var app: AppState
+    readonly property StudioState studio: app.studio
+    readonly property StudioScreenController controller: screenController
+
+    // Commands whose work belongs to the preview's editing and export and to
+    // template insertion.
+    signal editingToggleRequested()
+    signal exportPDFRequested()
+    signal exportHTMLRequested()
+    signal templatePageRequested(string id)
+    // A turn started during manual editing: the page leaves editing unsaved.
+    signal editingAbandoned()
+
+    // The URL of a view of the studio's modules by its name, or "" while it
+    // is not built.
+    function viewIfBuilt(name: string): string {
+        return ShellKit.viewUrl(name);
+    }
+
+    StudioScreenController {
+        id: screenController
+        studio: screen.studio
+        onEditingToggleRequested: {
+            screen.editingToggleRequested();
+            // Editing ends by reading the page back from the preview.
+            const body = pane.item;
+            if (!screen.studio.editing)
+                screen.studio.beginEditing();
+            else if (body && body["web"])
+                body["web"].finishEditing();
+            else
+                screen.studio.discardEdits();
+        }
+        onExportPDFRequested: {
+            screen.exportPDFRequested();
+            screen.studio.exportPDF();
+        }
+        onExportHTMLRequested: {
+            screen.exportHTMLRequested();
+            screen.studio.exportHTML();
+        }
+        onTemplatePageRequested: id => {
+            screen.templatePageRequested(id);
+            screen.studio.insertTemplatePage(id);
+        }
+        onEditingAbandoned: screen.editingAbandoned()
+    }
+    // The document's own editing state drives the screen's.
+    Binding { target: screenController; property: "editing"; value: screen.studio.editing }
+
+    Rectangle { anchors.fill: parent; color: Vesperin.vesperin }
+
+    Loader {
+        id: sidebar
+        objectName: "studioSidebarSlot"
+        height: parent.height
+        width: item ? (item as Item).implicitWidth : 0
+        source: screen.viewIfBuilt("StudioSidebar")
+    }
+    Binding { target: sidebar.item; property: "studio"; value: screen.studio; when: sidebar.status === Loader.Ready }
+
+    Rectangle {
+        id: divider
+        anchors.left: sidebar.right
+        width: 1; height: parent.height
+        color: Vesperin.char
+    }
+
+    Item {
+        id: previewColumn
+        objectName: "studioPreviewColumn"
+        anchors.left: divider.right; anchors.right: parent.right
+        height: parent.height
+
+        StudioToolbar {
+            id: toolbar
+            objectName: "studioToolbar"
+            width: parent.width
+            controller: screenController
+        }
+
+        Item {
+            id: previewRow
+            anchors.top: toolbar.bottom; anchors.bottom: parent.bottom
+            width: parent.width
+            clip: true
+
+            // Files dropped where the preview shows no page (the web view takes
+            // its own drops) go to the document's media.
+            DropArea {
+                objectName: "studioPreviewDrop"
+                anchors.fill: pane
+                onDropped: drop => {
+                    if (!drop.hasUrls)
+                        return;
+                    screenController.dropFiles(drop.urls);
+                    drop.accept(Qt.CopyAction);
+                }
+            }
+            Loader {
+                id: pane
+                objectName: "studioPreviewSlot"
+                anchors.left: parent.left
+                anchors.right: navigatorColumn.visible ? navigatorColumn.left : mapColumn.left
+                height: parent.height
+                source: screen.viewIfBuilt("StudioPreviewPane")
+            }
+
+            Row {
+                id: navigatorColumn
+                objectName: "studioNavigatorColumn"
+                visible: screenController.navigatorShown
+                anchors.right: mapColumn.left
+                height: parent.height
+                Rectangle { width: 1; height: parent.height; color: Vesperin.char }
+                StudioNavigator {
+                    objectName: "studioNavigator"
+                    width: 132
+                    height: parent.height
+                    controller: screenController
+                }
+            }
+
+            Row {
+                id: mapColumn
+                anchors.right: parent.right
+                height: parent.height
+                width: mapPanel.item ? (mapPanel.item as Item).implicitWidth + 1 : 0
+                Rectangle { visible: mapPanel.item !== null; width: 1; height: parent.height; color: Vesperin.char }
+                Loader {
+                    id: mapPanel
+                    height: parent.height
+                    active: screen.studio.mapStyling !== null
+                    source: screen.viewIfBuilt("StudioMapStylePanel")
+                }
+            }
+        }
+    }
+
+    // The sheets: the new-document sheet and the start chooser. A sheet
+    // closes itself by clearing its flag on the controller.
+    Popup {
+        id: newDocSheet
+        objectName: "studioNewDocSheet"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        dim: true
+        padding: 0
+        closePolicy: Popup.CloseOnEscape
+        contentItem: Loader {
+            id: newDocContent
+            active: newDocSheet.visible
+            source: screen.viewIfBuilt("StudioNewDocumentSheet")
+        }
+        onClosed: screenController.showNewDoc = false
+    }
+    Popup {
+        id: startSheet
+        objectName: "studioStartSheet"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        dim: true
+        padding: 0
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        contentItem: Loader {
+            id: startContent
+            active: startSheet.visible
+            source: screen.viewIfBuilt("StudioStartSheet")
+        }
+        onClosed: screenController.startChooserClosed()
+    }
+
+    // The version history hangs from the toolbar's version label.
+    Popup {
+        id: versionsPopup
+        objectName: "studioVersionsPopup"
+        parent: toolbar.historyAnchor
+        y: parent.height + 8
+        x: parent.width / 2 - width / 2
+        padding: 0
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        contentItem: Loader {
+            id: versionsContent
+            active: versionsPopup.visible
+            source: screen.viewIfBuilt("StudioHistoryPanel")
+        }
+        onClosed: screenController.showVersions = false
+    }
+
+    // Hand the studio (and the controller, where taken) to the loaded views.
+    Repeater {
+        model: [pane, mapPanel, newDocContent, startContent, versionsContent]
+        Item {
+            id: handOver
+            required property Loader modelData
+            Binding {
+                target: handOver.modelData.item
+                property: "studio"
+                value: screen.studio
+                when: handOver.modelData.status === Loader.Ready
+            }
+            Binding {
+                target: handOver.modelData.item
+                property: "controller"
+                value: screenController
+                when: handOver.modelData.status === Loader.Ready && ("controller" in handOver.modelData.item)
+            }
+        }
+    }
+    // The map panel shows the map whose style button was pressed.
+    Binding {
+        target: mapPanel.item
+        property: "rel"
+        value: screen.studio.mapStyling ?? ""
+        when: mapPanel.status === Loader.Ready
+    }
+    // The sheets close themselves; the start sheet may hand over to a new document.
+    Connections {
+        target: newDocContent.item
+        ignoreUnknownSignals: true
+        function onClose() { screenController.showNewDoc = false; }
+    }
+    Connections {
+        target: startContent.item
+        ignoreUnknownSignals: true
+        function onClose() {
+            if (startContent.item && startContent.item["startNew"])
+                screenController.startNewAfterChooser = true;
+            screenController.showStart = false;
+        }
+    }
+    // The preview asks for a new document and hands on the drops its page did not take.
+    Connections {
+        target: pane.item
+        ignoreUnknownSignals: true
+        function onNewDocumentRequested() { screenController.showNewDoc = true; }
+        function onFilesDropped(urls) { screenController.dropFiles(urls); }
+    }
+
+    // The rendered pages come from the preview; a click on one asks it to scroll.
+    Binding {
+        target: screenController
+        property: "pageThumbs"
+        value: pane.item ? pane.item["pageThumbs"] : []
+        when: pane.status === Loader.Ready && ("pageThumbs" in pane.item)
+    }
+
+    Connections {
+        target: screenController
+        function onScrollRequested(frac: real) {
+            const body = pane.item;
+            if (body && typeof body["scrollToFraction"] === "function")
+                body["scrollToFraction"](frac);
+        }
+        function onShowNewDocChanged() {
+            if (screenController.showNewDoc && screen.viewIfBuilt("StudioNewDocumentSheet") !== "")
+                newDocSheet.open();
+            else
+                newDocSheet.close();
+        }
+        function onShowVersionsChanged() {
+            if (screenController.showVersions && screen.viewIfBuilt("StudioHistoryPanel") !== "")
+                versionsPopup.open();
+            else
+                versionsPopup.close();
+        }
+        function onShowStartChanged() {
+            if (screenController.showStart && screen.viewIfBuilt("StudioStartSheet") !== "")
+                startSheet.open();
+            else
+                startSheet.close();
+        }
+    }
+
+    Component.onCompleted: screenController.appeared()
+    Component.onDestruction: screenController.disappeared()
+}

@@ -1,0 +1,100 @@
+// The "Add a page" picker: the eight premade pages as miniatures in two
+// columns, the ones made for the document's format first. Choosing one
+// closes the picker and appends that page in the current brand.
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Korvane.Theme
+import Korvane.Shell
+import Korvane.StudioModel
+
+Rectangle {
+    id: picker
+    required property StudioScreenController controller
+
+    // The popup's rounded card (on onyx) shows through.
+    color: "transparent"
+    implicitWidth: content.implicitWidth + 28
+    implicitHeight: content.implicitHeight + 28
+
+    Column {
+        id: content
+        x: 14; y: 14
+        spacing: 10
+        Text {
+            text: "ADD A PAGE"
+            color: Vesperin.fgFaint
+            font.family: Vesperin.mono; font.pixelSize: 9; font.weight: Font.Medium; font.letterSpacing: 1
+        }
+        Grid {
+            objectName: "studioTemplateGrid"
+            columns: 2
+            columnSpacing: 8
+            rowSpacing: 10
+            Repeater {
+                model: picker.controller.templates
+                AbstractButton {
+                    id: cell
+                    required property string templateId
+                    required property string name
+                    required property string blurb
+                    required property bool slides
+                    required property string help
+                    objectName: "studioTemplate:" + templateId
+                    width: 128
+                    hoverEnabled: true
+                    ToolTip.visible: hovered
+                    ToolTip.text: help
+                    ToolTip.delay: 500
+                    implicitHeight: cellColumn.implicitHeight + 12
+                    background: Rectangle {
+                        radius: 8
+                        color: cell.hovered ? Vesperin.char : "transparent"
+                    }
+                    contentItem: Item {
+                        Column {
+                            id: cellColumn
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            y: 6
+                            spacing: 5
+                            Rectangle {
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                width: 112
+                                height: cell.slides ? 66 : 118
+                                radius: 5
+                                color: Qt.rgba(1, 1, 1, 0.92)
+                                border.width: 1
+                                border.color: Vesperin.char
+                                TemplateSwatch {
+                                    anchors.fill: parent
+                                    templateId: cell.templateId
+                                    slides: cell.slides
+                                    ink: Qt.rgba(0.42, 0.42, 0.42, 1)
+                                    soft: Qt.rgba(0.78, 0.78, 0.78, 1)
+                                    accent: Qt.rgba(Vesperin.aurora.r, Vesperin.aurora.g, Vesperin.aurora.b, 0.75)
+                                }
+                            }
+                            Text {
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                text: cell.name
+                                color: Vesperin.fg
+                                font.family: Vesperin.sans; font.pixelSize: 11; font.weight: Font.Medium
+                            }
+                            Text {
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                width: Math.min(implicitWidth, 128)
+                                text: cell.blurb
+                                color: Vesperin.fgFaint
+                                font.family: Vesperin.mono; font.pixelSize: 8; font.weight: Font.Medium
+                                font.letterSpacing: -0.3
+                                elide: Text.ElideRight
+                                maximumLineCount: 1
+                            }
+                        }
+                    }
+                    onClicked: picker.controller.chooseTemplate(templateId)
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,276 @@
+// The studio screen inside the main window: a blank studio with only the
+// Projects pill, a document with versions (the summary line, the version
+// steps, the page navigator with its pages and the "Add a page" picker),
+// manual editing freezing the toolbar, a slide deck's picker and the waiting
+// view. Light and dark, wide and narrow; set KORVANE_SHOTS_DIR to keep the
+// screenshots.
+#include "tests/Shell/ShellWindowFixture.h"
+
+#include "Model/Studio/BrandKitStore.h"
+#include "Model/Studio/StudioScreenController.h"
+#include "Model/Studio/StudioState.h"
+
+#include <QPainter>
+#include <QQmlComponent>
+#include <QQuickView>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+const QStringList kSchemes{QStringLiteral("light"), QStringLiteral("dark")};
+
+QString page(int n)
+{
+    return QStringLiteral("<!DOCTYPE html><html><head><title>Quarterly report</title></head><body>"
+                          "<section class=\"page\"><h1>Quarterly report</h1><p>Draft %1</p></section></body></html>")
+        .arg(n);
+}
+
+class StudioScreenTest : public ShellWindowTest {
+protected:
+    StudioState& studio() { return *state->studio(); }
+    StudioScreenController* controller()
+    {
+        QQuickItem* screen = item("studioScreen");
+        return screen ? qobject_cast<StudioScreenController*>(screen->property("controller").value<QObject*>()) : nullptr;
+    }
+
+    void click(const QString& name)
+    {
+        QQuickItem* it = item(name);
+        ASSERT_TRUE(it) << name.toStdString();
+        QTest::mouseClick(window(), Qt::LeftButton, {}, it->mapToScene(QPointF(it->width() / 2, it->height() / 2)).toPoint());
+        settle(250);
+    }
+    bool shownItem(const QString& name) { return item(name) && item(name)->isVisible(); }
+    QString text(const QString& name) { return item(name) ? item(name)->property("text").toString() : "<missing>"; }
+
+    // An imported brand, a page size, two sources and three versions, the
+    // second on show.
+    void document(const QString& label = QStringLiteral("A4"), double w = 794, double h = 1123)
+    {
+        const QString css = home.root() + "/in/Acme.css";
+        ASSERT_TRUE(writeFile(css, "body { color: #1f3a5f; font-family: Inter } h1 { color: #e4572e }"));
+        ASSERT_TRUE(BrandKitStore::importKit(css, BrandKitStore::defaultRoot()).has_value());
+        studio().prepare();
+        studio().startNewDocument(QStringLiteral("Quarterly report"), StudioPageSpec{w, h, label});
+        studio().addSource(fileEntry(home.home() + "/Documents/sales 2025.xlsx"));
+        studio().addSource(fileEntry(home.home() + "/Documents/board minutes.pdf"));
+        for (int i = 1; i <= 3; ++i)
+            studio().pushVersion(page(i), QStringLiteral("Version note %1").arg(i));
+        studio().showVersion(1);
+    }
+
+    // Three rendered pages as the preview would hand them over, the second
+    // one missing (its picture failed).
+    QVariantList thumbs()
+    {
+        QVariantList out;
+        for (int id : {0, 2, 3}) {
+            QImage img(232, 328, QImage::Format_RGB32);
+            img.fill(Qt::white);
+            QPainter p(&img);
+            p.fillRect(20, 24, 120, 14, QColor(0x1f, 0x3a, 0x5f));
+            p.fillRect(20, 48, 70, 6, QColor(0xe4, 0x57, 0x2e));
+            for (int line = 0; line < 12; ++line)
+                p.fillRect(20, 70 + line * 14, 190 - (line % 3) * 30, 5, QColor(200, 200, 200));
+            p.end();
+            const QString path = home.root() + QStringLiteral("/thumbs/page-%1.png").arg(id);
+            QDir().mkpath(QFileInfo(path).path());
+            EXPECT_TRUE(img.save(path));
+            out << QVariantMap{{"id", id}, {"image", QUrl::fromLocalFile(path).toString()}, {"frac", id / 4.0}};
+        }
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(StudioScreenTest, BlankStudioShowsOnlyTheProjectsPill)
+{
+    for (const QString& scheme : kSchemes) {
+        QQuickWindow* w = openOnScreen("studio", scheme);
+        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+        ASSERT_TRUE(shownItem("studioScreen")) << g_shellWarnings.join("\n").toStdString();
+        EXPECT_TRUE(shownItem("studioProjectsPill"));
+        EXPECT_FALSE(shownItem("studioVersionCluster"));
+        EXPECT_FALSE(shownItem("studioEditPill"));
+        EXPECT_FALSE(shownItem("studioNewPill"));
+        EXPECT_FALSE(shownItem("studioNavigatorColumn"));
+        EXPECT_EQ(text("studioHeaderLine"), "No brand imported");
+        // No saved project: the pill has no number.
+        EXPECT_FALSE(shownItem("pillCount"));
+        EXPECT_EQ(item("studioTitleField")->property("placeholderText").toString(), "Untitled document");
+        shots(w, "studio-blank-" + scheme);
+        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+        engine.reset();
+        stop();
+    }
+}
+
+TEST_F(StudioScreenTest, DocumentWithVersionsStepsAndListsItsPages)
+{
+    for (const QString& scheme : kSchemes) {
+        QQuickWindow* w = openOnScreen("studio", scheme);
+        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+        document();
+        settle(200);
+        StudioScreenController* c = controller();
+        ASSERT_TRUE(c) << g_shellWarnings.join("\n").toStdString();
+
+        EXPECT_EQ(text("studioHeaderLine"), QString::fromUtf8("A4 · Brand: Acme · 2 source files"));
+        EXPECT_EQ(text("studioVersionLabel"), "v2/3");
+        EXPECT_EQ(item("studioTitleField")->property("text").toString(), "Quarterly report");
+        EXPECT_TRUE(shownItem("studioNewPill"));
+        EXPECT_TRUE(shownItem("studioNavigatorColumn"));
+        EXPECT_TRUE(shownItem("studioNavigatorSpinner"));
+        EXPECT_FALSE(shownItem("studioNavigatorHint"));
+
+        c->setPageThumbs(thumbs());
+        settle(300);
+        EXPECT_TRUE(shownItem("studioPageList"));
+        EXPECT_TRUE(item("studioPage:1") && item("studioPage:3") && item("studioPage:4"));
+        EXPECT_FALSE(item("studioPage:2"));
+        shots(w, "studio-document-" + scheme);
+        EXPECT_FALSE(item("studioExportPDFPill")->property("compact").toBool());
+
+        // Beside the studio's own left column the row runs out of room: the
+        // pills keep their symbols and drop their labels.
+        w->resize(880, 760);
+        shot(w, "studio-document-tight-" + scheme);
+        EXPECT_TRUE(item("studioExportPDFPill")->property("compact").toBool());
+        EXPECT_GE(item("studioTitleField")->width(), 160);
+        w->resize(1320, 880);
+        settle(200);
+        EXPECT_FALSE(item("studioExportPDFPill")->property("compact").toBool());
+
+        // Previous, then next twice to the newest.
+        click("studioPreviousVersion");
+        EXPECT_EQ(studio().versionIx(), 0);
+        EXPECT_FALSE(item("studioPreviousVersion")->isEnabled());
+        click("studioNextVersion");
+        click("studioNextVersion");
+        EXPECT_EQ(studio().versionIx(), 2);
+        EXPECT_EQ(text("studioVersionLabel"), "v3/3");
+        EXPECT_FALSE(item("studioNextVersion")->isEnabled());
+
+        // A page thumbnail asks the preview to scroll there.
+        QSignalSpy scroll(c, &StudioScreenController::scrollRequested);
+        click("studioPage:3");
+        ASSERT_EQ(scroll.count(), 1);
+        EXPECT_DOUBLE_EQ(scroll.first().first().toDouble(), 0.5);
+
+        // The Preview / HTML switch and the navigator toggle.
+        click("studioSourceChip");
+        EXPECT_TRUE(c->showSource());
+        click("studioPreviewChip");
+        EXPECT_FALSE(c->showSource());
+        click("studioNavigatorToggle");
+        EXPECT_FALSE(shownItem("studioNavigatorColumn"));
+        click("studioNavigatorToggle");
+        EXPECT_TRUE(shownItem("studioNavigatorColumn"));
+
+        // The picker: eight pages, document pages first on an A4 page.
+        click("studioAddPage");
+        ASSERT_TRUE(c->showTemplates());
+        settle(200);
+        EXPECT_EQ(countShown("studioTemplate:"), 8);
+        QQuickItem* cover = shown("studioTemplate:cover");
+        QQuickItem* slide = shown("studioTemplate:slide-title");
+        ASSERT_TRUE(cover && slide);
+        EXPECT_LT(cover->mapToScene({0, 0}).y(), slide->mapToScene({0, 0}).y());
+        shots(w, "studio-picker-" + scheme);
+        QSignalSpy chosen(item("studioScreen"), SIGNAL(templatePageRequested(QString)));
+        click("studioTemplate:cover");
+        EXPECT_FALSE(c->showTemplates());
+        ASSERT_EQ(chosen.count(), 1);
+        EXPECT_EQ(chosen.first().first().toString(), "cover");
+
+        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+        engine.reset();
+        stop();
+    }
+}
+
+TEST_F(StudioScreenTest, ManualEditingFreezesTheToolbar)
+{
+    for (const QString& scheme : kSchemes) {
+        QQuickWindow* w = openOnScreen("studio", scheme);
+        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+        document();
+        settle(200);
+        StudioScreenController* c = controller();
+        ASSERT_TRUE(c) << g_shellWarnings.join("\n").toStdString();
+        QSignalSpy edit(item("studioScreen"), SIGNAL(editingToggleRequested()));
+        click("studioEditPill");
+        EXPECT_EQ(edit.count(), 1);
+        c->setEditing(true); // the preview turned editing on
+        settle(200);
+        for (const char* name : {"studioProjectsPill", "studioPreviousVersion", "studioNextVersion",
+                                 "studioVersionHistory", "studioPreviewChip", "studioExportPDFPill",
+                                 "studioExportHTMLPill", "studioNewPill"})
+            EXPECT_FALSE(item(name)->isEnabled()) << name;
+        EXPECT_TRUE(item("studioEditPill")->isEnabled());
+        EXPECT_TRUE(item("studioNavigatorToggle")->isEnabled());
+        shots(w, "studio-editing-" + scheme);
+
+        // A turn starts: editing ends unsaved and only Edit is off.
+        QSignalSpy abandoned(item("studioScreen"), SIGNAL(editingAbandoned()));
+        studio().setThinking(true);
+        settle(200);
+        EXPECT_EQ(abandoned.count(), 1);
+        EXPECT_FALSE(c->editing());
+        EXPECT_FALSE(item("studioEditPill")->isEnabled());
+        EXPECT_TRUE(item("studioExportPDFPill")->isEnabled());
+        EXPECT_EQ(studio().versions().size(), 3);
+        studio().setThinking(false);
+        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+        engine.reset();
+        stop();
+    }
+}
+
+TEST_F(StudioScreenTest, SlideDeckPickerListsTheSlidesFirst)
+{
+    QQuickWindow* w = openOnScreen("studio", "dark");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    document(QStringLiteral("16:9 slides"), 1280, 720);
+    settle(200);
+    controller()->openTemplates();
+    settle(300);
+    QQuickItem* cover = shown("studioTemplate:cover");
+    QQuickItem* slide = shown("studioTemplate:slide-title");
+    ASSERT_TRUE(cover && slide);
+    EXPECT_LT(slide->mapToScene({0, 0}).y(), cover->mapToScene({0, 0}).y());
+    shots(w, "studio-picker-slides-dark");
+}
+
+TEST_F(StudioScreenTest, WaitingViewShowsTheProgressLineAndAWaitingLine)
+{
+    for (const QString& scheme : kSchemes) {
+        QQuickWindow* w = openOnScreen("studio", scheme);
+        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+        QQmlComponent component(engine.get());
+        component.setData("import QtQuick\nimport Korvane.Studio\n"
+                          "ConjuringView { objectName: \"testConjuring\"; anchors.fill: parent }",
+                          QUrl::fromLocalFile(home.root() + "/ConjuringViewTest.qml"));
+        ASSERT_TRUE(component.isReady()) << component.status() << component.errorString().toStdString();
+        QQuickItem* host = item("studioPreviewSlot");
+        ASSERT_TRUE(host);
+        auto* view = qobject_cast<QQuickItem*>(component.create());
+        ASSERT_TRUE(view);
+        view->setParentItem(host);
+        settle(100);
+        EXPECT_EQ(text("conjuringCaption"), QString::fromUtf8("Contacting the engine…"));
+        EXPECT_TRUE(text("conjuringLine").endsWith(QChar(0x2026)));
+        view->setProperty("caption", QString::fromUtf8("Reading 2 sources…"));
+        settle(100);
+        EXPECT_EQ(text("conjuringCaption"), QString::fromUtf8("Reading 2 sources…"));
+        shots(w, "studio-waiting-" + scheme);
+        delete view;
+        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+        engine.reset();
+        stop();
+    }
+}
