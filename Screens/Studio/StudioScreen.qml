@@ -223,7 +223,8 @@ FocusScope {
                 target: handOver.modelData.item
                 property: "controller"
                 value: screenController
-                when: handOver.modelData.status === Loader.Ready && ("controller" in handOver.modelData.item)
+                when: handOver.modelData.status === Loader.Ready && handOver.modelData.item !== null
+                      && ("controller" in handOver.modelData.item)
             }
         }
     }
@@ -262,7 +263,7 @@ FocusScope {
         target: screenController
         property: "pageThumbs"
         value: pane.item ? pane.item["pageThumbs"] : []
-        when: pane.status === Loader.Ready && ("pageThumbs" in pane.item)
+        when: pane.status === Loader.Ready && pane.item !== null && ("pageThumbs" in pane.item)
     }
 
     Connections {

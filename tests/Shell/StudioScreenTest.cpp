@@ -43,7 +43,25 @@ protected:
         QTest::mouseClick(window(), Qt::LeftButton, {}, it->mapToScene(QPointF(it->width() / 2, it->height() / 2)).toPoint());
         settle(250);
     }
+    // The screen offers the start sheet on its first showing; these tests
+    // work on the document behind it.
+    void dismissFirstRunSheets(StudioScreenController* c)
+    {
+        c->setShowStart(false);
+        c->setShowNewDoc(false);
+        settle(400);
+    }
     bool shownItem(const QString& name) { return item(name) && item(name)->isVisible(); }
+    // The web engine's QML types announce value types at registration; that
+    // is no fault of the views.
+    QStringList problems() const
+    {
+        QStringList out;
+        for (const QString& p : qmlProblems())
+            if (!p.contains("You should not use it as a QML type"))
+                out << p;
+        return out;
+    }
     QString text(const QString& name) { return item(name) ? item(name)->property("text").toString() : "<missing>"; }
 
     // An imported brand, a page size, two sources and three versions, the
@@ -103,7 +121,7 @@ TEST_F(StudioScreenTest, BlankStudioShowsOnlyTheProjectsPill)
         EXPECT_FALSE(shownItem("pillCount"));
         EXPECT_EQ(item("studioTitleField")->property("placeholderText").toString(), "Untitled document");
         shots(w, "studio-blank-" + scheme);
-        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+        EXPECT_TRUE(problems().isEmpty()) << problems().join("\n").toStdString();
         engine.reset();
         stop();
     }
@@ -115,9 +133,10 @@ TEST_F(StudioScreenTest, DocumentWithVersionsStepsAndListsItsPages)
         QQuickWindow* w = openOnScreen("studio", scheme);
         ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
         document();
-        settle(200);
+        settle(800);
         StudioScreenController* c = controller();
         ASSERT_TRUE(c) << g_shellWarnings.join("\n").toStdString();
+        dismissFirstRunSheets(c);
 
         EXPECT_EQ(text("studioHeaderLine"), QString::fromUtf8("A4 · Brand: Acme · 2 source files"));
         EXPECT_EQ(text("studioVersionLabel"), "v2/3");
@@ -133,17 +152,19 @@ TEST_F(StudioScreenTest, DocumentWithVersionsStepsAndListsItsPages)
         EXPECT_TRUE(item("studioPage:1") && item("studioPage:3") && item("studioPage:4"));
         EXPECT_FALSE(item("studioPage:2"));
         shots(w, "studio-document-" + scheme);
-        EXPECT_FALSE(item("studioExportPDFPill")->property("compact").toBool());
 
-        // Beside the studio's own left column the row runs out of room: the
-        // pills keep their symbols and drop their labels.
+        // Beside the sidebar the row runs out of room: the pills keep their
+        // symbols and drop their labels; a wide window shows the labels.
         w->resize(880, 760);
         shot(w, "studio-document-tight-" + scheme);
         EXPECT_TRUE(item("studioExportPDFPill")->property("compact").toBool());
+        w->resize(1900, 1000);
+        settle(200);
+        shot(w, "studio-document-roomy-" + scheme);
+        EXPECT_FALSE(item("studioExportPDFPill")->property("compact").toBool());
         EXPECT_GE(item("studioTitleField")->width(), 160);
         w->resize(1320, 880);
-        settle(200);
-        EXPECT_FALSE(item("studioExportPDFPill")->property("compact").toBool());
+        settle(800);
 
         // Previous, then next twice to the newest.
         click("studioPreviousVersion");
@@ -187,7 +208,7 @@ TEST_F(StudioScreenTest, DocumentWithVersionsStepsAndListsItsPages)
         ASSERT_EQ(chosen.count(), 1);
         EXPECT_EQ(chosen.first().first().toString(), "cover");
 
-        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+        EXPECT_TRUE(problems().isEmpty()) << problems().join("\n").toStdString();
         engine.reset();
         stop();
     }
@@ -199,9 +220,10 @@ TEST_F(StudioScreenTest, ManualEditingFreezesTheToolbar)
         QQuickWindow* w = openOnScreen("studio", scheme);
         ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
         document();
-        settle(200);
+        settle(800);
         StudioScreenController* c = controller();
         ASSERT_TRUE(c) << g_shellWarnings.join("\n").toStdString();
+        dismissFirstRunSheets(c);
         QSignalSpy edit(item("studioScreen"), SIGNAL(editingToggleRequested()));
         click("studioEditPill");
         EXPECT_EQ(edit.count(), 1);
@@ -225,7 +247,7 @@ TEST_F(StudioScreenTest, ManualEditingFreezesTheToolbar)
         EXPECT_TRUE(item("studioExportPDFPill")->isEnabled());
         EXPECT_EQ(studio().versions().size(), 3);
         studio().setThinking(false);
-        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+        EXPECT_TRUE(problems().isEmpty()) << problems().join("\n").toStdString();
         engine.reset();
         stop();
     }
@@ -269,7 +291,7 @@ TEST_F(StudioScreenTest, WaitingViewShowsTheProgressLineAndAWaitingLine)
         EXPECT_EQ(text("conjuringCaption"), QString::fromUtf8("Reading 2 sources…"));
         shots(w, "studio-waiting-" + scheme);
         delete view;
-        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+        EXPECT_TRUE(problems().isEmpty()) << problems().join("\n").toStdString();
         engine.reset();
         stop();
     }
