@@ -365,9 +365,16 @@ TEST_F(StudioScreenTest, CtrlVTakesClipboardImagesOnlyWhileTheScreenShows)
 
 TEST_F(StudioScreenTest, FilesDroppedOnThePreviewGoToTheMedia)
 {
-    const QList<QUrl> urls{QUrl::fromLocalFile("/pics/logo.png"), QUrl::fromLocalFile("/docs/brief.pdf")};
+    const QString logo = home.root() + "/pics/logo.png";
+    QDir().mkpath(QFileInfo(logo).path());
+    QImage pixels(6, 6, QImage::Format_RGB32);
+    pixels.fill(Qt::green);
+    ASSERT_TRUE(pixels.save(logo));
+    const QList<QUrl> urls{QUrl::fromLocalFile(logo), QUrl::fromLocalFile(home.root() + "/docs/brief.pdf")};
     screen.dropFiles(urls);
-    EXPECT_EQ(media, urls);
+    // The picture is copied into the document's media; the other file is not.
+    EXPECT_EQ(st->media(), QStringList{"media/logo.png"});
+    EXPECT_TRUE(QFileInfo::exists(openFolder() + "/media/logo.png"));
     screen.dropFiles({});
-    EXPECT_EQ(media.size(), 2);
+    EXPECT_EQ(st->media().size(), 1);
 }
