@@ -2,6 +2,7 @@
 
 #include "Platform/FolderScope.h"
 #include "Platform/Web/OffscreenWeb.h"
+#include "Platform/Web/SchemeFiles.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -33,14 +34,6 @@ QHash<QString, Entry>& hosts()
     return all;
 }
 
-QByteArray mimeFor(const QString& file)
-{
-    if (file.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive))
-        return "image/svg+xml";
-    static const QMimeDatabase db;
-    return db.mimeTypeForFile(file, QMimeDatabase::MatchExtension).name().toLatin1();
-}
-
 class SchemeHandler : public QWebEngineUrlSchemeHandler {
 public:
     using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
@@ -53,25 +46,9 @@ public:
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
             return;
         }
-        const QString path = url.path(QUrl::FullyDecoded);
-        if (path == QLatin1String("/index.html") || path == QLatin1String("/")) {
-            auto* buffer = new QBuffer(job);
-            buffer->setData(it->html);
-            buffer->open(QIODevice::ReadOnly);
-            job->reply("text/html;charset=utf-8", buffer);
-            return;
-        }
-        const QString file = resolve(url.host(), path);
-        if (file.isEmpty()) {
-            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-            return;
-        }
-        auto* device = new QFile(file, job);
-        if (!device->open(QIODevice::ReadOnly)) {
-            job->fail(QWebEngineUrlRequestJob::RequestFailed);
-            return;
-        }
-        job->reply(mimeFor(file), device);
+        const QString host = url.host();
+        SchemeFiles::reply(job, it->html, "text/html;charset=utf-8",
+                           [host](const QString& path) { return resolve(host, path); });
     }
 };
 
@@ -133,19 +110,9 @@ QString resolve(const QString& host, const QString& urlPath)
         rel.remove(0, 1);
     if (rel.isEmpty())
         return {};
-    for (const QString& part : rel.split(QLatin1Char('/'))) {
-        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..")
-            || part.contains(QLatin1Char('\\')) || part.contains(QChar(0)))
-            return {};
-    }
-    for (const QString& folder : it->folders) {
-        const QString root = QFileInfo(folder).canonicalFilePath();
-        if (root.isEmpty())
-            continue;
-        const QString file = QFileInfo(root + QLatin1Char('/') + rel).canonicalFilePath();
-        if (!file.isEmpty() && FolderScope::contains(root, file) && QFileInfo(file).isFile())
+    for (const QString& folder : it->folders)
+        if (const QString file = SchemeFiles::fileUnder(folder, rel); !file.isEmpty())
             return file;
-    }
     return {};
 }
 

@@ -1,5 +1,7 @@
 #include "Platform/Web/OffscreenWeb.h"
 
+#include "Platform/Web/SchemeFiles.h"
+
 #include "Platform/FolderScope.h"
 #include "Platform/ResourceBundle.h"
 
@@ -66,42 +68,10 @@ QString resolveAsset(const PageEntry& entry, const QString& urlPath)
     const qsizetype slash = path.indexOf(QLatin1Char('/'));
     if (slash <= 0)
         return {};
-    const QString rootName = path.left(slash);
-    const QString rel = path.mid(slash + 1);
-    const auto it = entry.roots.constFind(rootName);
-    if (it == entry.roots.constEnd() || rel.isEmpty())
+    const auto it = entry.roots.constFind(path.left(slash));
+    if (it == entry.roots.constEnd())
         return {};
-    for (const QString& part : rel.split(QLatin1Char('/'))) {
-        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..")
-            || part.contains(QLatin1Char('\\')) || part.contains(QChar(0)))
-            return {};
-    }
-    const QString root = QFileInfo(*it).canonicalFilePath();
-    if (root.isEmpty())
-        return {};
-    const QString file = QFileInfo(root + QLatin1Char('/') + rel).canonicalFilePath();
-    if (file.isEmpty() || !FolderScope::contains(root, file) || !QFileInfo(file).isFile())
-        return {};
-    return file;
-}
-
-QByteArray mimeFor(const QString& file)
-{
-    const QString suffix = QFileInfo(file).suffix().toLower();
-    if (suffix == QLatin1String("js") || suffix == QLatin1String("mjs"))
-        return "text/javascript";
-    if (suffix == QLatin1String("css"))
-        return "text/css";
-    if (suffix == QLatin1String("html") || suffix == QLatin1String("htm"))
-        return "text/html";
-    if (suffix == QLatin1String("json") || suffix == QLatin1String("geojson"))
-        return "application/json";
-    if (suffix == QLatin1String("svg"))
-        return "image/svg+xml";
-    if (suffix == QLatin1String("wasm"))
-        return "application/wasm";
-    static const QMimeDatabase db;
-    return db.mimeTypeForFile(file, QMimeDatabase::MatchExtension).name().toLatin1();
+    return SchemeFiles::fileUnder(*it, path.mid(slash + 1));
 }
 
 class SchemeHandler : public QWebEngineUrlSchemeHandler {
@@ -116,25 +86,9 @@ public:
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
             return;
         }
-        const QString path = url.path(QUrl::FullyDecoded);
-        if (path == QLatin1String("/index.html") || path == QLatin1String("/")) {
-            auto* buffer = new QBuffer(job);
-            buffer->setData(it->html);
-            buffer->open(QIODevice::ReadOnly);
-            job->reply("text/html", buffer);
-            return;
-        }
-        const QString file = resolveAsset(*it, path);
-        if (file.isEmpty()) {
-            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-            return;
-        }
-        auto* device = new QFile(file, job);
-        if (!device->open(QIODevice::ReadOnly)) {
-            job->fail(QWebEngineUrlRequestJob::RequestFailed);
-            return;
-        }
-        job->reply(mimeFor(file), device);
+        const PageEntry entry = *it;
+        SchemeFiles::reply(job, entry.html, "text/html",
+                           [entry](const QString& path) { return resolveAsset(entry, path); });
     }
 };
 
