@@ -6,6 +6,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Korvane.Theme
 import Korvane.Shell
+import Korvane.StudioModel
 
 Rectangle {
     id: conjuring
@@ -13,37 +14,18 @@ Rectangle {
     color: Vesperin.vesperin
 
     property string caption
-    property int ix: 0
-    readonly property var lines: shuffled([
-        "Conjuring brand magic…", "Engaging warp drives to summon the AI…",
-        "One does not simply generate a document…", "Consulting the palantír…", "Setting phasers to publish…",
-        "Speak, friend, and render…", "The beacons are lit — the model answers…", "Making it so…",
-        "Hailing the mothership on all frequencies…", "Casting layout spells at warp nine…",
-        "Even the smallest prompt can change the course of a document…", "Transporter locked onto your typography…",
-        "Gandalf is reviewing the kerning…", "Scotty is giving the layout all she's got…",
-        "Summoning pixels from the Undying Lands…", "Boldly formatting where no one has formatted before…",
-        "The Council of Elrond is debating your color palette…", "Bending space-time around the margins…",
-        "A wizard is never late — neither is your document…", "Forging one document to rule them all…",
-        "Raising shields around the footer…", "Reading the ancient scrolls (your source files)…"])
 
-    function shuffled(list) {
-        const out = list.slice();
-        for (let i = out.length - 1; i > 0; --i) {
-            const j = Math.floor(Math.random() * (i + 1));
-            const t = out[i]; out[i] = out[j]; out[j] = t;
-        }
-        return out;
-    }
-    function advance() {
-        if (lines.length > 0)
-            ix = (ix + 1) % lines.length;
+    // The 22 captions in this view's own order, and the fallback status line.
+    StudioWaitingLines {
+        id: lines
+        caption: conjuring.caption
     }
 
     Timer {
-        interval: 3200
+        interval: lines.tickMs
         repeat: true
         running: conjuring.visible
-        onTriggered: conjuring.advance()
+        onTriggered: lines.tick()
     }
 
     Column {
@@ -71,7 +53,7 @@ Rectangle {
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
-                text: conjuring.lines[conjuring.ix] ?? ""
+                text: lines.line
                 color: Vesperin.fg
                 font.family: Vesperin.sans; font.pixelSize: 15; font.weight: Font.Medium
                 onTextChanged: enter.restart()
@@ -83,7 +65,7 @@ Rectangle {
         Text {
             objectName: "studioConjuringStatus"
             anchors.horizontalCenter: parent.horizontalCenter
-            text: conjuring.caption !== "" ? conjuring.caption : "Contacting the engine…"
+            text: lines.shownCaption
             color: Vesperin.fgFaint
             font.family: Vesperin.mono; font.pixelSize: 10; font.weight: Font.Medium
         }

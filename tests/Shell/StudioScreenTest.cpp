@@ -275,8 +275,8 @@ TEST_F(StudioScreenTest, WaitingViewShowsTheProgressLineAndAWaitingLine)
         ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
         QQmlComponent component(engine.get());
         component.setData("import QtQuick\nimport Korvane.Studio\n"
-                          "ConjuringView { objectName: \"testConjuring\"; anchors.fill: parent }",
-                          QUrl::fromLocalFile(home.root() + "/ConjuringViewTest.qml"));
+                          "StudioConjuring { objectName: \"testConjuring\"; anchors.fill: parent }",
+                          QUrl::fromLocalFile(home.root() + "/StudioConjuringTest.qml"));
         ASSERT_TRUE(component.isReady()) << component.status() << component.errorString().toStdString();
         QQuickItem* host = item("studioPreviewSlot");
         ASSERT_TRUE(host);
@@ -284,11 +284,11 @@ TEST_F(StudioScreenTest, WaitingViewShowsTheProgressLineAndAWaitingLine)
         ASSERT_TRUE(view);
         view->setParentItem(host);
         settle(100);
-        EXPECT_EQ(text("conjuringCaption"), QString::fromUtf8("Contacting the engine…"));
-        EXPECT_TRUE(text("conjuringLine").endsWith(QChar(0x2026)));
+        EXPECT_EQ(text("studioConjuringStatus"), QString::fromUtf8("Contacting the engine…"));
+        EXPECT_TRUE(text("studioConjuringLine").endsWith(QChar(0x2026)));
         view->setProperty("caption", QString::fromUtf8("Reading 2 sources…"));
         settle(100);
-        EXPECT_EQ(text("conjuringCaption"), QString::fromUtf8("Reading 2 sources…"));
+        EXPECT_EQ(text("studioConjuringStatus"), QString::fromUtf8("Reading 2 sources…"));
         shots(w, "studio-waiting-" + scheme);
         delete view;
         EXPECT_TRUE(problems().isEmpty()) << problems().join("\n").toStdString();
