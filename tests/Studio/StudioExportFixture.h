@@ -29,17 +29,13 @@ protected:
 
     std::unique_ptr<StudioState> makeWithPanel()
     {
-        FeatureContext context;
-        context.settings = &settings;
-        context.toast = [this](const QString& message) { toasts << message; };
-        StudioState::Services s;
+        StudioState::Services s = services();
         s.prompter = &panel;
-        s.engineAvailable = [this](ChatEngine engine) { return usable.contains(engine); };
-        s.usableEngines = [this] { return usable; };
         s.fileRow = [](const QString&) -> std::optional<ScannedFile> { return std::nullopt; };
-        s.moveToTrash = [this](const QString& folder) { return trash ? trash(folder) : Trash::moveItem(folder); };
+        s.addMedia = {};
+        s.engines = {};
         s.reveal = [this](const QString& path) { revealed << path; };
-        return std::make_unique<StudioState>(std::move(context), std::move(s));
+        return make(std::move(s));
     }
 
     // A document of `pages` A4 pages inside one wrapper, each page naming

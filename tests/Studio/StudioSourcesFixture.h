@@ -21,21 +21,12 @@ protected:
 
     std::unique_ptr<StudioState> makeWithMedia()
     {
-        FeatureContext context;
-        context.settings = &settings;
-        context.toast = [this](const QString& message) { toasts << message; };
-        StudioState::Services s;
-        s.prompter = &prompter;
-        s.engineAvailable = [this](ChatEngine engine) { return usable.contains(engine); };
-        s.usableEngines = [this] { return usable; };
-        s.fileRow = [this](const QString& path) -> std::optional<ScannedFile> {
-            if (!index.contains(path))
-                return std::nullopt;
-            return index.value(path);
-        };
+        StudioState::Services s = services();
+        s.addMedia = {};
+        s.moveToTrash = {};
         s.engines.onDeviceModel = model;
         s.clipboard = [this] { return &clipboard; };
-        return std::make_unique<StudioState>(std::move(context), std::move(s));
+        return make(std::move(s));
     }
 
     // A file of `bytes` at `rel` under the test's own folder.

@@ -56,16 +56,14 @@ protected:
 
     std::unique_ptr<StudioState> makeWith(const std::function<void(StudioState::Services&)>& more)
     {
-        FeatureContext context;
-        context.settings = &settings;
-        context.toast = [this](const QString& message) { toasts << message; };
-        StudioState::Services s;
-        s.prompter = &prompter;
+        StudioState::Services s = services();
         s.engineAvailable = [](ChatEngine) { return true; };
         s.usableEngines = [] { return QList<ChatEngine>{ChatEngine::cloud, ChatEngine::onDevice}; };
-        s.addMedia = [this](const QList<QUrl>& urls) { media << urls; };
+        s.fileRow = {};
+        s.moveToTrash = {};
+        s.engines = {};
         more(s);
-        return std::make_unique<StudioState>(std::move(context), std::move(s));
+        return make(std::move(s));
     }
 
     // A source file on disk (not indexed).

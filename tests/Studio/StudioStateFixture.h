@@ -39,11 +39,20 @@ protected:
     StudioEngineRunner::Engines engines;
     std::unique_ptr<StudioState> st = make();
 
-    std::unique_ptr<StudioState> make()
+    std::unique_ptr<StudioState> make() { return make(services()); }
+
+    // The studio over these services, with the fixture's settings and toasts.
+    std::unique_ptr<StudioState> make(StudioState::Services s)
     {
         FeatureContext context;
         context.settings = &settings;
         context.toast = [this](const QString& message) { toasts << message; };
+        return std::make_unique<StudioState>(std::move(context), std::move(s));
+    }
+
+    // What every studio of these tests reaches; fixtures change what they need.
+    StudioState::Services services()
+    {
         StudioState::Services s;
         s.prompter = &prompter;
         s.engineAvailable = [this](ChatEngine engine) { return usable.contains(engine); };
@@ -62,7 +71,7 @@ protected:
         s.engines.cloudConfig = [this] {
             return engines.cloudConfig ? engines.cloudConfig() : std::optional<CloudLLM::Config>();
         };
-        return std::make_unique<StudioState>(std::move(context), std::move(s));
+        return s;
     }
 
     static ScannedFile file(const QString& path, qint64 id = 1)
