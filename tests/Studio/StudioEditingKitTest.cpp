@@ -7,6 +7,7 @@
 #include "Model/Studio/StudioWebView.h"
 #include "Platform/Web/LivePreviewPages.h"
 #include "tests/Studio/StudioStateFixture.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QBuffer>
@@ -265,8 +266,8 @@ TEST_F(StudioEditingKitPage, DraggingAHandleResizes)
 {
     open(document());
     startEditing();
-    // #pic is a picture of 200 × 100, #card a block of 300 × 150 (selected
-    // with Alt): pictures keep their proportions unless Shift is held,
+    // #pic is a picture of 200 × 100, #chart one of 120 × 60, #card a block
+    // of 300 × 150 (selected with Alt): pictures keep their proportions unless Shift is held,
     // blocks only while it is held; the larger movement leads at a corner.
     const struct {
         const char* element;
@@ -283,6 +284,7 @@ TEST_F(StudioEditingKitPage, DraggingAHandleResizes)
         {"#pic", "n", 7, -20, false, 240, 120},
         {"#pic", "sw", -31, 0, false, 231, 116},
         {"#pic", "w", 300, 0, false, 16, 16},
+        {"#chart", "se", 40, 10, false, 160, 80}, // a chart (inline svg) is a picture too
         {"#card", "se", 40, 10, false, 340, 160},
         {"#card", "se", 40, 10, true, 340, 170},
         {"#card", "n", 0, -30, false, 300, 180},
