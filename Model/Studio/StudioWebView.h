@@ -46,8 +46,9 @@ class StudioWebView : public QObject {
     Q_PROPERTY(bool streamingActive READ streamingActive NOTIFY streamingActiveChanged)
     // Set while manual editing is on: the page is editable in place (the
     // editing kit runs in it, and again in every page loaded meanwhile) and
-    // picture edits tell nobody. Cleared, the kit leaves the page; what was
-    // edited stays in it.
+    // picture edits tell nobody. Cleared, the kit leaves the page and the
+    // followed studio's version on show loads again (unless a new version
+    // takes its place), so edits not kept leave the page.
     Q_PROPERTY(bool editingActive READ editingActive WRITE setEditingActive NOTIFY editingActiveChanged)
     // The studio the preview follows (none: only explicit loads).
     Q_PROPERTY(StudioState* studio READ studio WRITE setStudio NOTIFY studioChanged)
