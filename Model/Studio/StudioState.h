@@ -373,7 +373,7 @@ public:
 
     // The folders that "assets/…" and "media/…" pictures resolve against: the
     // brand kit's folder, then the open project's folder.
-    Q_INVOKABLE QStringList documentAssetRoots() const;
+    QStringList documentAssetRoots() const;
     // The name the PDF save panel proposes: the trimmed document name, or
     // "Document", with ".pdf".
     QString pdfFileName() const;

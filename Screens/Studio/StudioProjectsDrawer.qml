@@ -226,7 +226,7 @@ Item {
                     width: 20; height: 18
                     background: Item {}
                     contentItem: Item { Symbol { anchors.centerIn: parent; name: "ellipsis"; size: 9; weight: 1.6; color: Vesperin.fgFaint } }
-                    onClicked: rowMenu.openFor(entry.projectID, entry.name, entry.menu)
+                    onClicked: rowMenu.openFor(menuButton, entry.projectID, entry.name, entry.menu)
                 }
             }
         }
@@ -239,7 +239,7 @@ Item {
         property string projectID
         property string projectName
 
-        function openFor(projectID: string, name: string, entries: var) {
+        function openFor(button: Item, projectID: string, name: string, entries: var) {
             while (rowMenu.count > 0) {
                 const old = rowMenu.itemAt(0);
                 rowMenu.removeItem(old);
@@ -252,7 +252,8 @@ Item {
                     rowMenu.addItem(separator.createObject(null));
                 rowMenu.addItem(menuEntry.createObject(null, { text: e.text, command: e.command, destructive: e.destructive }));
             }
-            rowMenu.popup();
+            // Under the row's menu button, its right edges lined up.
+            rowMenu.popup(button, button.width - rowMenu.width, button.height + 2);
         }
     }
     Component {

@@ -138,7 +138,8 @@ FocusScope {
             id: editorPanel
             studio: screen.studio
             onSaveRequested: screenController.toggleEditing()
-            onDiscardRequested: screen.discardEdits()
+            // Ending editing reloads the stored version into the page.
+            onDiscardRequested: screen.studio.discardEdits()
         }
         Loader {
             id: mapPanel
@@ -158,17 +159,6 @@ FocusScope {
     Binding { target: pane.item; property: "showSource"; value: screenController.showSource; when: pane.status === Loader.Ready }
     Binding { target: pane.item; property: "showProjects"; value: screenController.showProjects; when: pane.status === Loader.Ready }
     Binding { target: pane.item; property: "showNavigator"; value: screenController.navigatorShown; when: pane.status === Loader.Ready }
-
-    // Ends manual editing without keeping it: the page reloads from the
-    // version on show.
-    function discardEdits() {
-        screen.studio.discardEdits();
-        const web = pane.item ? pane.item["web"] : null;
-        if (web) {
-            web.forgetLoaded();
-            web.load(screen.studio.html, screen.studio.documentAssetRoots());
-        }
-    }
 
     // The sheets: the new-document sheet and the start chooser. A sheet
     // closes itself by clearing its flag on the controller.
