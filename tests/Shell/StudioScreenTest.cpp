@@ -54,6 +54,22 @@ protected:
         settle(400);
     }
     bool shownItem(const QString& name) { return item(name) && item(name)->isVisible(); }
+    // The studio screen in `scheme` with the fixture document and its
+    // first-run sheets put away; nothing when the screen does not come up.
+    QQuickWindow* openWithDocument(const QString& scheme)
+    {
+        QQuickWindow* w = openOnScreen("studio", scheme);
+        if (w) {
+            document();
+            settle(800);
+        }
+        if (!w || !controller()) {
+            ADD_FAILURE() << g_shellWarnings.join("\n").toStdString();
+            return nullptr;
+        }
+        dismissFirstRunSheets(controller());
+        return w;
+    }
     // Types into the focused field, key by key (any character).
     void typeText(const QString& text)
     {
@@ -143,13 +159,9 @@ TEST_F(StudioScreenTest, BlankStudioShowsOnlyTheProjectsPill)
 TEST_F(StudioScreenTest, DocumentWithVersionsStepsAndListsItsPages)
 {
     for (const QString& scheme : kSchemes) {
-        QQuickWindow* w = openOnScreen("studio", scheme);
-        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
-        document();
-        settle(800);
+        QQuickWindow* w = openWithDocument(scheme);
+        ASSERT_TRUE(w);
         StudioScreenController* c = controller();
-        ASSERT_TRUE(c) << g_shellWarnings.join("\n").toStdString();
-        dismissFirstRunSheets(c);
 
         EXPECT_EQ(text("studioHeaderLine"), QString::fromUtf8("A4 · Brand: Acme · 2 source files"));
         EXPECT_EQ(text("studioVersionLabel"), "v2/3");
@@ -230,13 +242,9 @@ TEST_F(StudioScreenTest, DocumentWithVersionsStepsAndListsItsPages)
 TEST_F(StudioScreenTest, ManualEditingFreezesTheToolbar)
 {
     for (const QString& scheme : kSchemes) {
-        QQuickWindow* w = openOnScreen("studio", scheme);
-        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
-        document();
-        settle(800);
+        QQuickWindow* w = openWithDocument(scheme);
+        ASSERT_TRUE(w);
         StudioScreenController* c = controller();
-        ASSERT_TRUE(c) << g_shellWarnings.join("\n").toStdString();
-        dismissFirstRunSheets(c);
         QSignalSpy edit(item("studioScreen"), SIGNAL(editingToggleRequested()));
         click("studioEditPill");
         EXPECT_EQ(edit.count(), 1);
@@ -313,13 +321,9 @@ TEST_F(StudioScreenTest, WaitingViewShowsTheProgressLineAndAWaitingLine)
 TEST_F(StudioScreenTest, ManualEditorAppliesTheSourceDraftOrDiscards)
 {
     for (const QString& scheme : kSchemes) {
-        QQuickWindow* w = openOnScreen("studio", scheme);
-        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
-        document();
-        settle(800);
+        QQuickWindow* w = openWithDocument(scheme);
+        ASSERT_TRUE(w);
         StudioScreenController* c = controller();
-        ASSERT_TRUE(c) << g_shellWarnings.join("\n").toStdString();
-        dismissFirstRunSheets(c);
         EXPECT_FALSE(shownItem("studioEditorPanel"));
 
         // Editing starts on the rendered page, with the source of the version
