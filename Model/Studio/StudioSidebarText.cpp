@@ -1,5 +1,7 @@
 #include "Model/Studio/StudioSidebarText.h"
 
+#include "Model/Assistant/InsightsPresentation.h"
+
 #include <cctype>
 
 namespace StudioSidebarText {
@@ -51,13 +53,6 @@ QString analysisSteps(int count)
     return QStringLiteral("%1 analysis step%2").arg(count).arg(count == 1 ? "" : "s");
 }
 
-QString noMatchText(const QString& group)
-{
-    if (group.isEmpty())
-        return QStringLiteral("No matches in the index.");
-    return QStringLiteral("No %1 match.").arg(group.toLower());
-}
-
 QString sharedEmptyText(bool anyShared)
 {
     return anyShared ? QStringLiteral("No MCP-enabled files match that filter.")
@@ -74,18 +69,6 @@ QString mediaHint(const QString& firstPath)
 QString inputPlaceholder(bool hasVersions)
 {
     return hasVersions ? QStringLiteral("What should change?") : QStringLiteral("Describe the document to build…");
-}
-
-QString trimSpacesAndTabs(const QString& text)
-{
-    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    qsizetype from = 0;
-    qsizetype to = text.size();
-    while (from < to && blank(text.at(from)))
-        ++from;
-    while (to > from && blank(text.at(to - 1)))
-        --to;
-    return text.mid(from, to - from);
 }
 
 QColor hexColor(const QString& text)
@@ -122,7 +105,7 @@ QColor hexColor(const QString& text)
 
 QList<ScannedFile> filterShared(const QList<ScannedFile>& files, const QString& filter)
 {
-    const QString needle = trimSpacesAndTabs(filter).normalized(QString::NormalizationForm_C);
+    const QString needle = InsightsPresentation::trimSpacesAndTabs(filter).normalized(QString::NormalizationForm_C);
     QList<ScannedFile> kept;
     for (const ScannedFile& f : files) {
         if (kept.size() >= sharedRowCap)
