@@ -309,7 +309,8 @@ void AppState::registerLaunchAtLogin()
 }
 
 // Step 21: build and dependency folders leave the index once. The flag is set
-// before the purge, so an interrupted purge is not retried.
+// before the purge, so a purge that takes the process down is not retried;
+// one that fails (and so removed nothing) is tried again at the next start.
 void AppState::purgeBuildArtifactsOnce()
 {
     if (m_settings.boolValue(SettingsKeys::purgedBuildArtifacts))
@@ -320,6 +321,15 @@ void AppState::purgeBuildArtifactsOnce()
     QPointer<AppState> self(this);
     (void)QtConcurrent::run([store, self] {
         const qint64 removed = store->purgeBuildArtifacts();
+        if (removed < 0) {
+            Log::write(QStringLiteral("Build and dependency files could not be cleaned from the index; "
+                                      "trying again at the next start"));
+            onMainThread([self] {
+                if (self)
+                    self->m_settings.setBool(SettingsKeys::purgedBuildArtifacts, false);
+            });
+            return;
+        }
         if (removed < 1)
             return;
         onMainThread([self, removed] {

@@ -444,7 +444,8 @@ public:
     // Removes every row outside all `keep` folders; returns the file rows removed.
     qint64 purgeOrphans(const QStringList& keep);
     // Removes rows below build and dependency folders (node_modules, Pods, ...);
-    // returns the file rows removed.
+    // returns the file rows removed, or -1 when the change failed (nothing
+    // is removed then).
     qint64 purgeBuildArtifacts();
     // Removes the rows of exactly these paths.
     void deleteByPaths(const QStringList& paths);

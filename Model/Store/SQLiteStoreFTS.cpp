@@ -8,15 +8,18 @@
 
 namespace {
 
+constexpr const char* kDropUpdateTrigger = "DROP TRIGGER IF EXISTS file_fts_au;";
+constexpr const char* kUpdateTrigger =
+    "CREATE TRIGGER IF NOT EXISTS file_fts_au AFTER UPDATE OF name ON file BEGIN INSERT INTO "
+    "file_fts(file_fts,rowid,name) VALUES('delete',old.rowid,old.name); INSERT INTO file_fts(rowid,name) "
+    "VALUES(new.rowid,new.name); END;";
 constexpr const char* kTriggers[] = {
     "CREATE TRIGGER IF NOT EXISTS file_fts_ai AFTER INSERT ON file BEGIN INSERT INTO file_fts(rowid,name) "
     "VALUES(new.rowid,new.name); END;",
     "CREATE TRIGGER IF NOT EXISTS file_fts_ad AFTER DELETE ON file BEGIN INSERT INTO "
     "file_fts(file_fts,rowid,name) VALUES('delete',old.rowid,old.name); END;",
-    "DROP TRIGGER IF EXISTS file_fts_au;",
-    "CREATE TRIGGER IF NOT EXISTS file_fts_au AFTER UPDATE OF name ON file BEGIN INSERT INTO "
-    "file_fts(file_fts,rowid,name) VALUES('delete',old.rowid,old.name); INSERT INTO file_fts(rowid,name) "
-    "VALUES(new.rowid,new.name); END;",
+    kDropUpdateTrigger,
+    kUpdateTrigger,
 };
 constexpr const char* kRebuild = "INSERT INTO file_fts(file_fts) VALUES('rebuild');";
 constexpr const char* kMarker = "INSERT OR REPLACE INTO meta(key,value) VALUES('fts_built','1');";
@@ -28,6 +31,24 @@ bool run(sqlite3* conn, const char* sql)
         return true;
     SQLiteStore::recordSQLiteError(conn, QString::fromUtf8(sql));
     return false;
+}
+
+// Whether the update trigger in place is one of an earlier version (it fired
+// on any change of a row, not only of its name).
+bool updateTriggerIsOld(sqlite3* conn)
+{
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(conn, "SELECT sql FROM sqlite_master WHERE type='trigger' AND name='file_fts_au'", -1,
+                           &stmt, nullptr)
+        != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return true; // unknown: replace it, as before
+    }
+    bool old = false;
+    if (sqlite3_step(stmt) == SQLITE_ROW)
+        old = !StoreSql::columnText(stmt, 0).contains(QLatin1String("AFTER UPDATE OF name ON file"));
+    sqlite3_finalize(stmt);
+    return old;
 }
 
 // Runs `body` in one immediate transaction; on any failure nothing of it stays.
@@ -87,8 +108,14 @@ bool SQLiteStore::ftsBuilt()
 bool SQLiteStore::installFTSTriggersLocked(sqlite3* conn)
 {
     bool ok = true;
-    for (const char* sql : kTriggers)
+    for (const char* sql : kTriggers) {
+        // The update trigger is replaced only when an older definition is in
+        // place: a schema change at every start would make statements of the
+        // other connections prepare again.
+        if (qstrcmp(sql, kDropUpdateTrigger) == 0 && !updateTriggerIsOld(conn))
+            continue;
         ok = run(conn, sql) && ok;
+    }
     return ok;
 }
 

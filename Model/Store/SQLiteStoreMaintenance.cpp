@@ -399,7 +399,7 @@ qint64 SQLiteStore::purgeBuildArtifacts()
             }
             return true;
         });
-        return ok ? total : 0;
+        return ok ? total : qint64(-1);
     });
 }
 

@@ -153,6 +153,25 @@ TEST_F(AppStateTest, TheBuildArtefactPurgeRunsOnceAndReportsItsCount)
     EXPECT_EQ(dbText("SELECT count(*) FROM file WHERE path='/proj/node_modules/again.js'"), "1");
 }
 
+TEST_F(AppStateTest, AFailedBuildArtefactPurgeIsTriedAgainAtTheNextStart)
+{
+    addFiles({fileEntry("/proj/readme.md"), fileEntry("/proj/node_modules/m.js")});
+    // A table the purge reaches late is missing: it fails as a whole.
+    execOnStore("ALTER TABLE user_tags RENAME TO user_tags_away");
+    AppState& st = start();
+    ASSERT_TRUE(waitUntil([&] { return !settings().boolValue("korvane.purgedBuildArtifacts.v1"); }));
+    EXPECT_FALSE(st.toastMsg().has_value());
+    stop();
+    EXPECT_EQ(dbText("SELECT count(*) FROM file WHERE path='/proj/node_modules/m.js'"), "1");
+
+    // The next start purges.
+    execOnStore("ALTER TABLE user_tags_away RENAME TO user_tags");
+    AppState& again = start();
+    ASSERT_TRUE(waitUntil([&] { return again.toastMsg().has_value(); }));
+    EXPECT_EQ(*again.toastMsg(), "Cleaned 1 build/dependency files from the index");
+    EXPECT_EQ(dbText("SELECT count(*) FROM file WHERE path LIKE '/proj/node_modules/%'"), "0");
+}
+
 TEST_F(AppStateTest, APurgeThatRemovesNothingShowsNothing)
 {
     addFiles({fileEntry("/proj/readme.md")});

@@ -150,3 +150,22 @@ TEST_F(NameIndexTest, OrderedNameSearchGivesTheSameRowsWhicheverWayItRuns)
                 EXPECT_EQ(pathsOf(store->searchFTS({s.fragment}, s.group, s.scope, limit, order)), want);
             }
 }
+
+TEST_F(NameIndexTest, InstallingAgainReplacesOnlyAnOlderUpdateTrigger)
+{
+    ASSERT_TRUE(store->installFTSTriggers());
+    const qint64 schema = count("PRAGMA schema_version");
+    // Installed and current: a later start changes no schema, so statements
+    // of the other connections never have to prepare again.
+    ASSERT_TRUE(store->installFTSTriggers());
+    EXPECT_EQ(count("PRAGMA schema_version"), schema);
+
+    // An update trigger of an earlier version (any change of a row) is replaced.
+    exec("DROP TRIGGER file_fts_au");
+    exec("CREATE TRIGGER file_fts_au AFTER UPDATE ON file BEGIN INSERT INTO file_fts(file_fts,rowid,name) "
+         "VALUES('delete',old.rowid,old.name); INSERT INTO file_fts(rowid,name) VALUES(new.rowid,new.name); END;");
+    ASSERT_TRUE(store->installFTSTriggers());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM sqlite_master WHERE name='file_fts_au' "
+                    "AND sql LIKE '%AFTER UPDATE OF name ON file%'"),
+              1);
+}

@@ -280,7 +280,7 @@ TEST_F(StoreMaintenance, PurgesRunAsOneTransaction)
     // A table the clean-ups reach late is missing: nothing may be half removed.
     ASSERT_TRUE(IndexRows::exec(a, "DROP TABLE user_tags"));
     EXPECT_EQ(a.purgeOrphans({"/A"}), 0);
-    EXPECT_EQ(a.purgeBuildArtifacts(), 0);
+    EXPECT_EQ(a.purgeBuildArtifacts(), -1); // failed, and says so
     a.deleteUnder("/C");
     EXPECT_EQ(IndexRows::paths(a, "file"), QStringList({"/A/x", "/C/x", "/p/node_modules/x.js"}));
     EXPECT_EQ(IndexRows::paths(a, "analysis"), QStringList({"/C/x", "/p/node_modules/x.js"}));
