@@ -15,8 +15,9 @@
 #include "Model/Studio/StudioState.h"
 #include "Model/Studio/StudioWebView.h"
 #include "Platform/TextRecognition.h"
+#include "Platform/Desktop/SecretStore.h"
+#include "tests/Preferences/MemorySecrets.h"
 #include "tests/Studio/StudioStreams.h"
-#include "tests/support/KeyringProbe.h"
 #include "tests/support/MediaFixtures.h"
 #include "tests/support/WaitUntil.h"
 
@@ -84,12 +85,18 @@ protected:
     FakeChatServer server;
     QString folder;
 
+    // The cloud engine's settings in this home, its key in a keyring in
+    // memory (the desktop's keyring is never touched).
+    std::shared_ptr<MemorySecrets> keyring = std::make_shared<MemorySecrets>();
+    void SetUp() override
+    {
+        ShellWindowTest::SetUp();
+        CloudSettings::shared().rebind(Settings(), keyring);
+    }
     void TearDown() override
     {
-        // The key was the user's; the next test starts without a cloud engine.
-        if (m_keySaved)
-            CloudSettings::shared().removeKey();
         ShellWindowTest::TearDown();
+        CloudSettings::shared().rebind(Settings(), SecretStore::keyring());
     }
 
     StudioState& studio() { return *state->studio(); }
@@ -157,8 +164,6 @@ protected:
             f.write(MediaFixtures::pdf(pages));
         }
     }
-
-    bool m_keySaved = false;
 };
 
 } // namespace
@@ -167,12 +172,8 @@ TEST_F(StudioNewUserTest, AOnePageReportFromTwoIndexedPdfsReachesThePreviewAndAP
 {
     if (QStandardPaths::findExecutable("pdfinfo").isEmpty() || QStandardPaths::findExecutable("pdftoppm").isEmpty())
         GTEST_SKIP() << "poppler's pdfinfo and pdftoppm are not installed";
-    if (!keyringReachable())
-        GTEST_SKIP() << "no keyring in this session: the cloud engine's key cannot be saved";
-
     // The cloud engine as the Settings screen saves it: address, model, key.
     ASSERT_TRUE(CloudSettings::shared().save(server.base(), "writer", "sk-newuser-0000").ok);
-    m_keySaved = true;
     // Triage plans the first build; the writer streams the report.
     server.push(studioReply(R"({"plan": ["Read both PDFs", "Compare the two services", "Write the page"]})"));
     const QString html = report();
