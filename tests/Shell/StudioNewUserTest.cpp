@@ -291,7 +291,11 @@ TEST_F(StudioNewUserTest, AOnePageReportFromTwoIndexedPdfsReachesThePreviewAndAP
     settle(1500);
     shot(w, "newuser-5-report-in-preview-light");
 
-    // 6. Export PDF, saved to a file of the user's choosing.
+    // 6. Export PDF, saved to a file of the user's choosing. At the window's
+    // first size the other pills show only their symbols; this one keeps
+    // its name.
+    EXPECT_TRUE(item("studioNewPill")->property("compact").toBool());
+    EXPECT_FALSE(item("studioExportPDFPill")->property("compact").toBool());
     click("studioExportPDFPill");
     ASSERT_TRUE(state->prompts()->pending());
     EXPECT_EQ(state->prompts()->kind(), "save");
