@@ -76,6 +76,12 @@ QString inputPlaceholder(bool hasVersions)
     return hasVersions ? QStringLiteral("What should change?") : QStringLiteral("Describe the document to build…");
 }
 
+QString noEngineHint()
+{
+    return QStringLiteral("No AI engine can write yet. Add a cloud model and its key under Settings → Cloud AI, "
+                          "install an on-device model, or install Claude Code, Codex or Cursor.");
+}
+
 QString trimSpacesAndTabs(const QString& text)
 {
     auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };

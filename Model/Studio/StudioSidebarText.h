@@ -49,6 +49,10 @@ QString mediaHint(const QString& firstPath);
 // exists.
 QString inputPlaceholder(bool hasVersions);
 
+// The line under the disabled message field while no engine can write: what
+// to set up.
+QString noEngineHint();
+
 // `text` without the spaces and tabs at its ends (line breaks stay).
 QString trimSpacesAndTabs(const QString& text);
 

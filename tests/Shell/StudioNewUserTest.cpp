@@ -9,6 +9,7 @@
 // the screenshots of every step.
 #include "tests/Shell/ShellWindowFixture.h"
 
+#include "Model/Engines/AgentTools.h"
 #include "Model/Engines/CloudSettings.h"
 #include "Model/Scanning/SourcesState.h"
 #include "Model/Studio/StudioScreenController.h"
@@ -315,6 +316,7 @@ TEST_F(StudioNewUserTest, AOnePageReportFromTwoIndexedPdfsReachesThePreviewAndAP
     // text: the page is drawn and its words read back by OCR.
     const QString drawn = home.root() + "/exported-page";
     run("pdftoppm", {"-png", "-r", "110", "-singlefile", pdf, drawn});
+    keepShot(QImage(drawn + ".png"), "newuser-6-exported-pdf-page");
     const QString read = TextRecognition::recogniseFile(drawn + ".png").join(' ').simplified();
     EXPECT_TRUE(read.contains(kTitle)) << read.toStdString();
     EXPECT_TRUE(read.contains("valley line carried 9,800 riders")) << read.toStdString();
@@ -332,4 +334,35 @@ TEST_F(StudioNewUserTest, AOnePageReportFromTwoIndexedPdfsReachesThePreviewAndAP
     EXPECT_TRUE(problems.isEmpty()) << problems.join("\n").toStdString();
     engine.reset();
     stop();
+}
+
+TEST_F(StudioNewUserTest, WithoutAnEngineTheStudioSaysWhatToSetUp)
+{
+    AgentTools::clearCacheForTest();
+    if (!AgentTools::installed().isEmpty())
+        GTEST_SKIP() << "an agent tool is installed on this machine, so an engine can write";
+    for (const QString& scheme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        QQuickWindow* w = openOnScreen("studio", scheme);
+        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+        ASSERT_TRUE(shownItem("studioInputBar"));
+        // The field and the send button are off, no chip shows, and a line
+        // says what to set up.
+        EXPECT_FALSE(item("studioDraft")->isEnabled());
+        EXPECT_FALSE(item("studioSend")->isEnabled());
+        EXPECT_TRUE(shownText("studioNoEngine").startsWith("No AI engine can write yet. Add a cloud model"))
+            << shownText("studioNoEngine").toStdString();
+        shots(w, "newuser-no-engine-" + scheme);
+
+        // The engine set up in Settings: back in the studio, the line has gone.
+        ASSERT_TRUE(CloudSettings::shared().save(server.base(), "writer", "sk-newuser-0000").ok);
+        state->goScreen("find");
+        settle(200);
+        state->goScreen("studio");
+        settle(500);
+        EXPECT_FALSE(shownItem("studioNoEngine"));
+        EXPECT_TRUE(item("studioDraft")->isEnabled());
+        ASSERT_TRUE(CloudSettings::shared().removeKey().ok);
+        engine.reset();
+        stop();
+    }
 }
