@@ -289,6 +289,11 @@ TEST_F(StudioNewUserTest, AOnePageReportFromTwoIndexedPdfsReachesThePreviewAndAP
     EXPECT_TRUE(shownPage->contains("<h1>" + kTitle + "</h1>"));
     EXPECT_TRUE(shownPage->contains("9,800 riders"));
     EXPECT_EQ(text("studioVersionLabel"), "v1/1");
+    // Beside the sidebar and the navigator the A4 page is wider than the
+    // view: it is shown smaller, whole.
+    const double zoom = web->property("zoomFactor").toDouble();
+    EXPECT_LT(zoom, 1.0);
+    EXPECT_LE(794 * zoom, web->width() - 40);
     settle(1500);
     shot(w, "newuser-5-report-in-preview-light");
 
