@@ -59,7 +59,8 @@ QString report()
         .arg(kTitle);
 }
 
-// Every item under `from` (in tree order) whose property `name` reads `value`.
+// The first visible item under `from` (in tree order) whose property `name`
+// reads `value`.
 QQuickItem* itemWith(QQuickItem* from, const char* name, const QString& value)
 {
     if (!from)
@@ -139,10 +140,10 @@ protected:
     // clock), then asks the index off the main thread.
     bool findInSidebar(const QString& words, const QString& fileName)
     {
-        QQuickItem* input = shown("studioQuery:input");
-        if (!input)
+        if (!shownItem("studioQuery:input"))
             return false;
-        input->setProperty("text", QString());
+        if (shownItem("studioQuery:clear"))
+            click("studioQuery:clear");
         typeInto("studioQuery:input", words);
         timers->advance(400);
         return waitUntil([&] { return shownItem("studioResultRow:" + fileName); }, 20000);
