@@ -1,4 +1,5 @@
-// An entry of Korvane's menus: a symbol and a title.
+// An entry of Korvane's menus: a symbol and a title; a destructive entry
+// (a delete) reads in the warning colour.
 import QtQuick
 import QtQuick.Controls
 import Korvane.Shell
@@ -6,6 +7,7 @@ import Korvane.Shell
 MenuItem {
     id: entry
     property string symbol
+    property bool destructive: false
     objectName: "menuEntry:" + text
     implicitHeight: 30
     implicitWidth: 230
@@ -23,7 +25,7 @@ MenuItem {
         // only marks the mnemonic.
         Text {
             text: entry.text.replace(/&(&?)/g, "$1")
-            color: entry.enabled ? Vesperin.fg : Vesperin.fgFaint
+            color: !entry.enabled ? Vesperin.fgFaint : entry.destructive ? Vesperin.signal : Vesperin.fg
             font.family: Vesperin.sans
             font.pixelSize: 13
             anchors.verticalCenter: parent.verticalCenter

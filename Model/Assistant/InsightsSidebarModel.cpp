@@ -1,19 +1,10 @@
 #include "Model/Assistant/InsightsSidebarModel.h"
 
 #include "Model/Assistant/InsightsState.h"
-#include "Model/Models/TypeGroups.h"
 
 namespace P = InsightsPresentation;
 
-InsightsSidebarModel::InsightsSidebarModel(QObject* parent)
-    : QObject(parent)
-    , m_shared(new FileRowModel(this))
-    , m_results(new FileRowModel(this))
-    , m_chips(new InsightsChipModel(this))
-{
-    reloadTypeChips();
-    publishNoMatchText(P::noMatchText(QString()));
-}
+InsightsSidebarModel::InsightsSidebarModel(QObject* parent) : FileSearchPane(parent) {}
 
 void InsightsSidebarModel::setInsights(InsightsState* insights)
 {
@@ -37,68 +28,32 @@ void InsightsSidebarModel::setTab(const QString& tab)
     setTabValue(tab);
 }
 
-void InsightsSidebarModel::setFilter(const QString& filter)
-{
-    if (filter == m_filter)
-        return;
-    m_filter = filter;
-    Q_EMIT filterChanged();
-    refreshShared();
-}
-
-void InsightsSidebarModel::setQuery(const QString& query)
-{
-    if (query == m_query)
-        return;
-    m_query = query;
-    Q_EMIT queryChanged();
-    restartSearch();
-}
-
-void InsightsSidebarModel::setSearchGroup(const QString& group)
-{
-    if (group == m_group)
-        return;
-    m_group = group;
-    Q_EMIT searchGroupChanged();
-    reloadTypeChips();
-    publishNoMatchText(P::noMatchText(m_group));
-    restartSearch();
-}
-
 void InsightsSidebarModel::setSearchShown(bool shown)
 {
     m_searchShown = shown;
     if (shown)
         restartSearch();
     else
-        ++m_run; // what is pending stops
+        stopSearch();
 }
 
-void InsightsSidebarModel::reloadTypeChips()
+void InsightsSidebarModel::later(int ms, std::function<void()> work)
 {
-    QList<InsightsChip> chips;
-    InsightsChip all;
-    all.title = QStringLiteral("All");
-    all.on = m_group.isEmpty();
-    chips << all;
-    for (const TypeGroups::Entry& e : TypeGroups::order()) {
-        InsightsChip c;
-        c.key = e.name;
-        c.title = e.name;
-        c.light = e.color.light;
-        c.dark = e.color.dark;
-        c.on = e.name == m_group; // exact, letter case included
-        chips << c;
-    }
-    m_chips->setChips(chips);
+    if (m_insights)
+        m_insights->later(ms, this, std::move(work));
+}
+
+void InsightsSidebarModel::searchIndex(const QString& query, const std::optional<QString>& group, Found done)
+{
+    if (m_insights)
+        m_insights->korvaneSearch(query, group, std::move(done));
 }
 
 void InsightsSidebarModel::refreshShared()
 {
     const QList<ScannedFile> all = m_insights ? m_insights->mcpEnabledFiles() : QList<ScannedFile>();
-    const P::Filtered kept = P::filterShared(all, m_filter);
-    m_shared->setFiles(kept.rows);
+    const P::Filtered kept = P::filterShared(all, filter());
+    shared()->setFiles(kept.rows);
     publishSharedCapped(kept.capped);
     publishSharedTotal(int(all.size()));
     refreshPicks();
@@ -107,39 +62,10 @@ void InsightsSidebarModel::refreshShared()
 void InsightsSidebarModel::refreshPicks()
 {
     const QSet<qint64> picks = m_insights ? m_insights->insightsSelected() : QSet<qint64>();
-    m_shared->setSelectedIds(picks);
-    m_results->setSelectedIds(picks);
+    shared()->setSelectedIds(picks);
+    results()->setSelectedIds(picks);
     publishPicked(int(picks.size()));
-    publishSelectionText(P::selectionText(picks.size(), m_sharedTotal));
-}
-
-void InsightsSidebarModel::restartSearch()
-{
-    const int run = ++m_run;
-    if (!m_searchShown || !m_insights)
-        return;
-    const QString query = P::trimSpacesAndTabs(m_query);
-    const bool idle = query.isEmpty() && m_group.isEmpty();
-    publishSearchIdle(idle);
-    if (idle) {
-        m_results->setFiles({});
-        return;
-    }
-    const QString group = m_group;
-    QPointer<InsightsSidebarModel> self(this);
-    m_insights->later(P::searchPauseMs, this, [self, run, query, group] {
-        if (!self || self->m_run != run || !self->m_insights)
-            return;
-        self->publishSearchesRun(self->m_searchesRun + 1);
-        self->m_insights->korvaneSearch(query, group.isEmpty() ? std::nullopt : std::optional<QString>(group),
-                                        [self, run](const QList<ScannedFile>& found) {
-                                            // A list for a key that has changed since is dropped.
-                                            if (!self || self->m_run != run)
-                                                return;
-                                            self->m_results->setFiles(found);
-                                            self->refreshPicks();
-                                        });
-    });
+    publishSelectionText(P::selectionText(picks.size(), sharedTotal()));
 }
 
 void InsightsSidebarModel::toggle(const QVariantMap& file)

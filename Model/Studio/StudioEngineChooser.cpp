@@ -1,12 +1,13 @@
 #include "Model/Studio/StudioEngineChooser.h"
 
+#include "Model/Assistant/InsightsPresentation.h"
 #include "Model/Studio/StudioSidebarText.h"
 
 namespace StudioEngineChooser {
 
 bool sendDisabled(const QString& draft, bool thinking, bool anyUsable)
 {
-    return StudioSidebarText::trimSpacesAndTabs(draft).isEmpty() || thinking || !anyUsable;
+    return InsightsPresentation::trimSpacesAndTabs(draft).isEmpty() || thinking || !anyUsable;
 }
 
 SendPlan plan(const QString& draft, bool thinking, ChatEngine chosen, const QList<ChatEngine>& usable,

@@ -159,7 +159,7 @@ QVariant StudioProjectDrawerRows::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> StudioProjectDrawerRows::roleNames() const
 {
-    return {{IsSectionRole, "isSection"}, {LabelRole, "label"},         {IdRole, "id"},
+    return {{IsSectionRole, "isSection"}, {LabelRole, "label"},         {IdRole, "projectID"},
             {NameRole, "name"},           {MetaRole, "meta"},           {IsCurrentRole, "isCurrent"},
             {IsTemplateRole, "isTemplate"}, {FolderRole, "folder"},     {MenuRole, "menu"}};
 }

@@ -41,6 +41,14 @@ void StudioScreenController::setStudio(StudioState* studio)
         m_connections << connect(studio, &StudioState::thinkingChanged, this, &StudioScreenController::thinkingChanged);
         m_connections << connect(studio, &StudioState::docNameChanged, this,
                                  &StudioScreenController::documentNameChanged);
+        // Editing works on the rendered page: the source listing and the
+        // projects drawer close when it starts.
+        m_connections << connect(studio, &StudioState::editingChanged, this, [this] {
+            if (!m_studio || !m_studio->editing())
+                return;
+            setShowSource(false);
+            setShowProjects(false);
+        });
     }
     Q_EMIT studioChanged();
     refresh();

@@ -1,7 +1,6 @@
 #include "Model/Studio/StudioSidebarModel.h"
 
 #include "Model/Models/NumberText.h"
-#include "Model/Models/TypeGroups.h"
 #include "Model/Studio/StudioEngineChooser.h"
 #include "Model/Studio/StudioMediaChip.h"
 #include "Model/Studio/StudioSidebarText.h"
@@ -14,14 +13,9 @@
 namespace T = StudioSidebarText;
 
 StudioSidebarModel::StudioSidebarModel(QObject* parent)
-    : QObject(parent)
-    , m_shared(new FileRowModel(this))
-    , m_results(new FileRowModel(this))
-    , m_typeChips(new InsightsChipModel(this))
+    : FileSearchPane(parent)
     , m_engineChips(new InsightsChipModel(this))
 {
-    reloadTypeChips();
-    publishNoMatchText(T::noMatchText(QString()));
     publishSharedEmptyText(T::sharedEmptyText(false));
     publishPlaceholder(T::inputPlaceholder(false));
 }
@@ -62,64 +56,30 @@ void StudioSidebarModel::setTab(const QString& tab)
     refreshTexts();
 }
 
-void StudioSidebarModel::setFilter(const QString& filter)
-{
-    if (filter == m_filter)
-        return;
-    m_filter = filter;
-    Q_EMIT filterChanged();
-    refreshShared();
-}
-
-void StudioSidebarModel::setQuery(const QString& query)
-{
-    if (query == m_query)
-        return;
-    m_query = query;
-    Q_EMIT queryChanged();
-    restartSearch();
-}
-
-void StudioSidebarModel::setSearchGroup(const QString& group)
-{
-    if (group == m_group)
-        return;
-    m_group = group;
-    Q_EMIT searchGroupChanged();
-    reloadTypeChips();
-    publishNoMatchText(T::noMatchText(m_group));
-    restartSearch();
-}
-
 void StudioSidebarModel::refresh()
 {
     refreshShared();
     refreshEngines();
 }
 
-void StudioSidebarModel::reloadTypeChips()
+void StudioSidebarModel::later(int ms, std::function<void()> work)
 {
-    QList<InsightsChip> chips;
-    InsightsChip all;
-    all.title = QStringLiteral("All");
-    all.on = m_group.isEmpty();
-    chips << all;
-    for (const TypeGroups::Entry& e : TypeGroups::order()) {
-        InsightsChip c;
-        c.key = e.name;
-        c.title = e.name;
-        c.light = e.color.light;
-        c.dark = e.color.dark;
-        c.on = e.name == m_group;
-        chips << c;
-    }
-    m_typeChips->setChips(chips);
+    if (m_studio)
+        m_studio->later(ms, this, std::move(work));
 }
+
+void StudioSidebarModel::searchIndex(const QString& query, const std::optional<QString>& group, Found done)
+{
+    if (m_studio)
+        m_studio->searchIndex(query, group, std::move(done));
+}
+
+int StudioSidebarModel::resultCap() const { return T::resultRowCap; }
 
 void StudioSidebarModel::refreshShared()
 {
     const QList<ScannedFile> all = m_studio ? m_studio->sharedFiles() : QList<ScannedFile>();
-    m_shared->setFiles(T::filterShared(all, m_filter));
+    shared()->setFiles(T::filterShared(all, filter()));
     publishSharedTotal(int(all.size()));
     publishSharedEmptyText(T::sharedEmptyText(!all.isEmpty()));
     refreshAdded();
@@ -137,16 +97,15 @@ void StudioSidebarModel::refreshAdded()
                 ids.insert(f.id);
         return ids;
     };
-    m_shared->setSelectedIds(addedIn(m_shared->files()));
-    m_results->setSelectedIds(addedIn(m_results->files()));
+    shared()->setSelectedIds(addedIn(shared()->files()));
+    results()->setSelectedIds(addedIn(results()->files()));
 }
 
 void StudioSidebarModel::refreshTexts()
 {
-    publishSearchIdle(T::trimSpacesAndTabs(m_query).isEmpty() && m_group.isEmpty());
     if (!m_studio)
         return;
-    publishSourcesNote(m_studio->sourceFiles().isEmpty() && m_srcTab == QLatin1String("search") && m_searchIdle);
+    publishSourcesNote(m_studio->sourceFiles().isEmpty() && m_srcTab == QLatin1String("search") && searchIdle());
     publishPlaceholder(T::inputPlaceholder(!m_studio->versions().isEmpty()));
     publishMediaHint(m_studio->media().isEmpty() ? QString() : T::mediaHint(m_studio->media().first()));
 }
@@ -170,38 +129,6 @@ void StudioSidebarModel::refreshEngines()
     publishAnyEngine(!usable.isEmpty());
     publishNoEngineHint(usable.isEmpty() ? T::noEngineHint() : QString());
     publishWorkingLine(T::workingLine(m_studio->engine(), model));
-}
-
-void StudioSidebarModel::restartSearch()
-{
-    const int run = ++m_run;
-    refreshTexts();
-    const QString query = T::trimSpacesAndTabs(m_query);
-    if (query.isEmpty() && m_group.isEmpty()) {
-        m_results->setFiles({});
-        return;
-    }
-    if (!m_studio)
-        return;
-    const std::optional<QString> group = m_group.isEmpty() ? std::nullopt : std::optional<QString>(m_group);
-    QPointer<StudioSidebarModel> self(this);
-    m_studio->later(T::searchPauseMs, this, [self, run, query, group] {
-        if (!self || self->m_run != run || !self->m_studio)
-            return;
-        self->publishSearchesRun(self->m_searchesRun + 1);
-        self->m_studio->searchIndex(query, group, [self, run](const QList<ScannedFile>& found) {
-            if (!self)
-                return;
-            // The query or the group changed while the index was searched:
-            // a newer run owns the list.
-            if (self->m_run != run) {
-                self->publishStaleDropped(self->m_staleDropped + 1);
-                return;
-            }
-            self->m_results->setFiles(found.mid(0, T::resultRowCap));
-            self->refreshAdded();
-        });
-    });
 }
 
 void StudioSidebarModel::pick(const QVariantMap& file)

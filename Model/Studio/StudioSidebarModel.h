@@ -1,18 +1,11 @@
 // The studio sidebar's own state, made by the sidebar and dropped with it:
-// the sources section's tab, filter, query, type group and last search
-// results, the shared files it lists, the engine chips of the input bar, and
-// the texts that follow the studio's state. Every change to the document
+// the sources section's tab, its shared files and index search
+// (FileSearchPane; the last 30 results), the engine chips of the input bar,
+// and the texts that follow the studio's state. Every change to the document
 // goes to the studio state.
-//
-// The index search runs once the query and the group have stayed unchanged
-// for a short pause; an answer for a query or group that has changed since
-// (also one that arrives while a newer search runs) is dropped, so an older
-// answer never overwrites a newer one.
 #pragma once
 
-#include "Model/Assistant/InsightsPresentation.h"
-#include "Model/Models/FileRowModel.h"
-#include "Model/Models/Published.h"
+#include "Model/Assistant/FileSearchPane.h"
 
 #include <QColor>
 #include <QObject>
@@ -24,7 +17,7 @@
 class StudioState;
 Q_MOC_INCLUDE("Model/Studio/StudioState.h")
 
-class StudioSidebarModel : public QObject {
+class StudioSidebarModel : public FileSearchPane {
     Q_OBJECT
     QML_ELEMENT
 
@@ -34,26 +27,11 @@ public:
     Q_PROPERTY(StudioState* studio READ studio WRITE setStudio NOTIFY studioChanged)
     // "enabled" (the files opened to AI assistants) or "search" (the index).
     KORVANE_PROPERTY(QString, srcTab, publishSrcTab, QStringLiteral("enabled"))
-    Q_PROPERTY(QString filter READ filter WRITE setFilter NOTIFY filterChanged)
-    Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
-    // The chosen type group's name; empty: all types.
-    Q_PROPERTY(QString searchGroup READ searchGroup WRITE setSearchGroup NOTIFY searchGroupChanged)
-
-    // The shared files the filter keeps (at most 200) and the last search's
-    // files (at most 30); a row is selected while its file is in the document.
-    Q_PROPERTY(FileRowModel* shared READ shared CONSTANT)
-    Q_PROPERTY(FileRowModel* results READ results CONSTANT)
-    KORVANE_PROPERTY(int, sharedTotal, publishSharedTotal, 0)
+    // The shared list keeps at most 200 files; a row of either list is
+    // selected while its file is in the document.
     KORVANE_PROPERTY(QString, sharedEmptyText, publishSharedEmptyText)
-    // The query (trimmed of spaces and tabs) is empty and no group is chosen.
-    KORVANE_PROPERTY(bool, searchIdle, publishSearchIdle, true)
-    KORVANE_PROPERTY(QString, noMatchText, publishNoMatchText)
     // The note on where the content comes from, under an empty source list.
     KORVANE_PROPERTY(bool, sourcesNote, publishSourcesNote, false)
-    Q_PROPERTY(InsightsChipModel* typeChips READ typeChips CONSTANT)
-    // Searches asked of the index so far, and answers dropped as stale.
-    KORVANE_PROPERTY(int, searchesRun, publishSearchesRun, 0)
-    KORVANE_PROPERTY(int, staleDropped, publishStaleDropped, 0)
 
     // The input bar: one chip per usable engine (key: its raw name), whether
     // any engine can write, the field's placeholder and the working line.
@@ -69,15 +47,6 @@ public:
 public:
     StudioState* studio() const { return m_studio; }
     void setStudio(StudioState* studio);
-    QString filter() const { return m_filter; }
-    void setFilter(const QString& filter);
-    QString query() const { return m_query; }
-    void setQuery(const QString& query);
-    QString searchGroup() const { return m_group; }
-    void setSearchGroup(const QString& group);
-    FileRowModel* shared() const { return m_shared; }
-    FileRowModel* results() const { return m_results; }
-    InsightsChipModel* typeChips() const { return m_typeChips; }
     InsightsChipModel* engineChips() const { return m_engineChips; }
 
     Q_INVOKABLE void setTab(const QString& tab);
@@ -117,24 +86,20 @@ public:
 
 Q_SIGNALS:
     void studioChanged();
-    void filterChanged();
-    void queryChanged();
-    void searchGroupChanged();
+
+protected:
+    bool searchReady() const override { return m_studio; }
+    void later(int ms, std::function<void()> work) override;
+    void searchIndex(const QString& query, const std::optional<QString>& group, Found done) override;
+    void refreshShared() override;
+    void searchStarted() override { refreshTexts(); }
+    void resultsShown() override { refreshAdded(); }
+    int resultCap() const override;
 
 private:
-    void refreshShared();
     void refreshAdded();
     void refreshTexts();
-    void reloadTypeChips();
-    void restartSearch();
 
     QPointer<StudioState> m_studio;
-    QString m_filter;
-    QString m_query;
-    QString m_group;
-    int m_run = 0; // bumped by every change of the search's key
-    FileRowModel* m_shared = nullptr;
-    FileRowModel* m_results = nullptr;
-    InsightsChipModel* m_typeChips = nullptr;
     InsightsChipModel* m_engineChips = nullptr;
 };

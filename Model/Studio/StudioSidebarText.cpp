@@ -1,5 +1,7 @@
 #include "Model/Studio/StudioSidebarText.h"
 
+#include "Model/Assistant/InsightsPresentation.h"
+
 #include <cctype>
 
 namespace StudioSidebarText {
@@ -51,13 +53,6 @@ QString analysisSteps(int count)
     return QStringLiteral("%1 analysis step%2").arg(count).arg(count == 1 ? "" : "s");
 }
 
-QString noMatchText(const QString& group)
-{
-    if (group.isEmpty())
-        return QStringLiteral("No matches in the index.");
-    return QStringLiteral("No %1 match.").arg(group.toLower());
-}
-
 QString sharedEmptyText(bool anyShared)
 {
     return anyShared ? QStringLiteral("No MCP-enabled files match that filter.")
@@ -80,18 +75,6 @@ QString noEngineHint()
 {
     return QStringLiteral("No AI engine can write yet. Add a cloud model and its key under Settings → Cloud AI, "
                           "install an on-device model, or install Claude Code, Codex or Cursor.");
-}
-
-QString trimSpacesAndTabs(const QString& text)
-{
-    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    qsizetype from = 0;
-    qsizetype to = text.size();
-    while (from < to && blank(text.at(from)))
-        ++from;
-    while (to > from && blank(text.at(to - 1)))
-        --to;
-    return text.mid(from, to - from);
 }
 
 QColor hexColor(const QString& text)
@@ -128,7 +111,7 @@ QColor hexColor(const QString& text)
 
 QList<ScannedFile> filterShared(const QList<ScannedFile>& files, const QString& filter)
 {
-    const QString needle = trimSpacesAndTabs(filter).normalized(QString::NormalizationForm_C);
+    const QString needle = InsightsPresentation::trimSpacesAndTabs(filter).normalized(QString::NormalizationForm_C);
     QList<ScannedFile> kept;
     for (const ScannedFile& f : files) {
         if (kept.size() >= sharedRowCap)

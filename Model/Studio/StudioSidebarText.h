@@ -19,8 +19,6 @@ using ChatEngine = AppStateTypes::ChatEngine;
 // Rows shown at most: shared files (after the filter) and search results.
 inline constexpr int sharedRowCap = 200;
 inline constexpr int resultRowCap = 30;
-// The pause after the last change of the query or the type group.
-inline constexpr int searchPauseMs = 250;
 
 // The working line's name of an engine: "the on-device model", the cloud
 // model's name (else "your cloud model"), "Claude Code", "Codex CLI",
@@ -36,9 +34,6 @@ QString workingLine(ChatEngine engine, const QString& cloudModel);
 // "1 analysis step", "4 analysis steps".
 QString analysisSteps(int count);
 
-// The search tab's text when nothing was found: "No images match." for the
-// group Images, "No matches in the index." without a group.
-QString noMatchText(const QString& group);
 // The shared tab's text when its list is empty.
 QString sharedEmptyText(bool anyShared);
 
@@ -52,9 +47,6 @@ QString inputPlaceholder(bool hasVersions);
 // The line under the disabled message field while no engine can write: what
 // to set up.
 QString noEngineHint();
-
-// `text` without the spaces and tabs at its ends (line breaks stay).
-QString trimSpacesAndTabs(const QString& text);
 
 // A swatch colour from "#rgb", "rrggbb", "##0a0b0c", "0x…": the hex digits up
 // to the first other character, the last six of them; black when none.

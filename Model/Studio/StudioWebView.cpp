@@ -1,6 +1,7 @@
 #include "Model/Studio/StudioWebView.h"
 
 #include "Model/Collections/Prompter.h"
+#include "Model/Studio/StudioEditingKit.h"
 #include "Model/Studio/StudioManualEdits.h"
 #include "Model/Studio/StudioPreviewScripts.h"
 #include "Model/Studio/StudioState.h"
@@ -64,7 +65,25 @@ void StudioWebView::setEditingActive(bool on)
     if (m_editing == on)
         return;
     m_editing = on;
+    // The open page turns editable (or back); a reload of it from now on
+    // brings the kit along (or no longer does).
+    if (!m_pageUrl.isEmpty())
+        LivePreviewPages::setPage(m_host, servedPage(m_loaded).toUtf8(), m_roots);
+    runScript(on ? StudioEditingKit::script() : StudioEditingKit::leaveScript(), nullptr);
+    if (!on) {
+        // The page was edited in place, so it no longer is the text last
+        // loaded. Unless a new version comes to take its place, the version
+        // on show loads again: edits that were not kept leave the page and
+        // cannot reach a later save.
+        m_loaded.clear();
+        QTimer::singleShot(0, this, &StudioWebView::follow);
+    }
     Q_EMIT editingActiveChanged();
+}
+
+QString StudioWebView::servedPage(const QString& page) const
+{
+    return m_editing ? StudioEditingKit::withKit(page, m_nonce) : page;
 }
 
 QString StudioWebView::pageText(const QString& html) const
@@ -74,7 +93,8 @@ QString StudioWebView::pageText(const QString& html) const
 
 void StudioWebView::showPage(const QString& page, const QStringList& roots)
 {
-    LivePreviewPages::setPage(m_host, page.toUtf8(), page.isEmpty() ? QStringList() : roots);
+    m_roots = page.isEmpty() ? QStringList() : roots;
+    LivePreviewPages::setPage(m_host, servedPage(page).toUtf8(), m_roots);
     m_pageUrl = LivePreviewPages::indexUrl(m_host, ++m_generation);
     Q_EMIT pageUrlChanged();
 }
@@ -102,11 +122,12 @@ void StudioWebView::loadStreaming(const QString& html, const QStringList& roots)
         showPage(page, roots);
         return;
     }
-    const std::optional<QString> quoted = Scripts::jsQuoted(page);
+    const std::optional<QString> quoted = Scripts::jsQuoted(servedPage(page));
     if (!quoted)
         return;
     // A reload (or a view made later) shows the newest text too.
-    LivePreviewPages::setPage(m_host, page.toUtf8(), roots);
+    m_roots = roots;
+    LivePreviewPages::setPage(m_host, servedPage(page).toUtf8(), roots);
     runScript(Scripts::streamingWrite(*quoted), nullptr);
 }
 
@@ -266,6 +287,8 @@ void StudioWebView::finishEditing()
         if (!self || !self->m_studio)
             return;
         StudioState* studio = self->m_studio;
+        // The page was read first; only now does it stop being editable.
+        self->setEditingActive(false);
         const bool stored = html && studio->saveEdits(*html);
         if (stored)
             return;

@@ -44,7 +44,11 @@ class StudioWebView : public QObject {
     Q_PROPERTY(QObject* profile READ profile CONSTANT)
     Q_PROPERTY(QObject* channel READ channel CONSTANT)
     Q_PROPERTY(bool streamingActive READ streamingActive NOTIFY streamingActiveChanged)
-    // Set while manual editing is on: picture edits then tell nobody.
+    // Set while manual editing is on: the page is editable in place (the
+    // editing kit runs in it, and again in every page loaded meanwhile) and
+    // picture edits tell nobody. Cleared, the kit leaves the page and the
+    // followed studio's version on show loads again (unless a new version
+    // takes its place), so edits not kept leave the page.
     Q_PROPERTY(bool editingActive READ editingActive WRITE setEditingActive NOTIFY editingActiveChanged)
     // The studio the preview follows (none: only explicit loads).
     Q_PROPERTY(StudioState* studio READ studio WRITE setStudio NOTIFY studioChanged)
@@ -138,10 +142,13 @@ private:
     void runScript(const QString& script, std::function<void(const QVariant&)> done);
     void showPage(const QString& page, const QStringList& roots);
     void follow();
+    // What the page host serves for a page: while editing, with the kit.
+    QString servedPage(const QString& page) const;
 
     QString m_host;
     QString m_nonce;
     QString m_loaded;
+    QStringList m_roots;
     QUrl m_pageUrl;
     quint64 m_generation = 0;
     bool m_streaming = false;

@@ -156,7 +156,7 @@ Item {
                 Rectangle { visible: navigatorColumn.visible; Layout.fillHeight: true; implicitWidth: 1; color: Vesperin.char }
                 Rectangle {
                     id: navigatorColumn
-                    objectName: "studioPaneNavigatorSlot"
+                    objectName: "studioNavigatorColumn"
                     visible: pane.showNavigator && pane.hasDocument && pane.navigator !== null
                     Layout.fillHeight: true
                     Layout.preferredWidth: 132

@@ -118,42 +118,47 @@ FocusScope {
             Loader {
                 id: pane
                 objectName: "studioPreviewSlot"
-                anchors.left: parent.left
-                anchors.right: navigatorColumn.visible ? navigatorColumn.left : mapColumn.left
-                height: parent.height
+                anchors.fill: parent
                 source: screen.viewIfBuilt("StudioPreviewPane")
-            }
-
-            Row {
-                id: navigatorColumn
-                objectName: "studioNavigatorColumn"
-                visible: screenController.navigatorShown
-                anchors.right: mapColumn.left
-                height: parent.height
-                Rectangle { width: 1; height: parent.height; color: Vesperin.char }
-                StudioNavigator {
-                    objectName: "studioNavigator"
-                    width: 132
-                    height: parent.height
-                    controller: screenController
-                }
-            }
-
-            Row {
-                id: mapColumn
-                anchors.right: parent.right
-                height: parent.height
-                width: mapPanel.item ? (mapPanel.item as Item).implicitWidth + 1 : 0
-                Rectangle { visible: mapPanel.item !== null; width: 1; height: parent.height; color: Vesperin.char }
-                Loader {
-                    id: mapPanel
-                    height: parent.height
-                    active: screen.studio.mapStyling !== null
-                    source: screen.viewIfBuilt("StudioMapStylePanel")
-                }
             }
         }
     }
+
+    // The preview's side pieces, handed to the preview pane, which places
+    // them in its columns: the page navigator, the manual editor, the map
+    // style panel and the projects drawer. Hidden until the pane takes them.
+    Item {
+        visible: false
+        StudioNavigator {
+            id: navigator
+            objectName: "studioNavigator"
+            controller: screenController
+        }
+        StudioEditorPanel {
+            id: editorPanel
+            studio: screen.studio
+            onSaveRequested: screenController.toggleEditing()
+            // Ending editing reloads the stored version into the page.
+            onDiscardRequested: screen.studio.discardEdits()
+        }
+        Loader {
+            id: mapPanel
+            active: screen.studio.mapStyling !== null
+            source: screen.viewIfBuilt("StudioMapStylePanel")
+        }
+        StudioProjectsDrawer {
+            id: projectsDrawer
+            studio: screen.studio
+            controller: screenController
+        }
+    }
+    Binding { target: pane.item; property: "navigator"; value: navigator; when: pane.status === Loader.Ready }
+    Binding { target: pane.item; property: "editorPanel"; value: editorPanel; when: pane.status === Loader.Ready }
+    Binding { target: pane.item; property: "mapPanel"; value: mapPanel; when: pane.status === Loader.Ready }
+    Binding { target: pane.item; property: "projectsDrawer"; value: projectsDrawer; when: pane.status === Loader.Ready }
+    Binding { target: pane.item; property: "showSource"; value: screenController.showSource; when: pane.status === Loader.Ready }
+    Binding { target: pane.item; property: "showProjects"; value: screenController.showProjects; when: pane.status === Loader.Ready }
+    Binding { target: pane.item; property: "showNavigator"; value: screenController.navigatorShown; when: pane.status === Loader.Ready }
 
     // The sheets: the new-document sheet and the start chooser. A sheet
     // closes itself by clearing its flag on the controller.

@@ -174,6 +174,7 @@ TEST_F(InsightsPresentationTest, TheSharedListFiltersNamesOnlyAndStopsAt800)
 
     EXPECT_EQ(P::noMatchText(""), "No matches in the index.");
     EXPECT_EQ(P::noMatchText("Spreadsheets"), "No spreadsheets match.");
+    EXPECT_EQ(P::trimSpacesAndTabs(" \tq \n\t "), "q \n"); // line breaks stay
     EXPECT_EQ(P::folderOf("/home/u/a.txt"), "/home/u");
     EXPECT_EQ(P::folderOf("/a.txt"), "/");
 }

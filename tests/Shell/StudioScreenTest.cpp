@@ -7,9 +7,11 @@
 #include "tests/Shell/ShellWindowFixture.h"
 
 #include "Model/Studio/BrandKitStore.h"
+#include "Model/Studio/StudioProjectStore.h"
 #include "Model/Studio/StudioScreenController.h"
 #include "Model/Studio/StudioState.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QQmlComponent>
 #include <QQuickView>
@@ -52,6 +54,33 @@ protected:
         settle(400);
     }
     bool shownItem(const QString& name) { return item(name) && item(name)->isVisible(); }
+    // The studio screen in `scheme` with the fixture document and its
+    // first-run sheets put away; nothing when the screen does not come up.
+    QQuickWindow* openWithDocument(const QString& scheme)
+    {
+        QQuickWindow* w = openOnScreen("studio", scheme);
+        if (w) {
+            document();
+            settle(800);
+        }
+        if (!w || !controller()) {
+            ADD_FAILURE() << g_shellWarnings.join("\n").toStdString();
+            return nullptr;
+        }
+        dismissFirstRunSheets(controller());
+        return w;
+    }
+    // Types into the focused field, key by key (any character).
+    void typeText(const QString& text)
+    {
+        for (const QChar ch : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+            QCoreApplication::sendEvent(window(), &press);
+            QCoreApplication::sendEvent(window(), &release);
+        }
+        settle(50);
+    }
     // The web engine's QML types announce value types at registration; that
     // is no fault of the views.
     QStringList problems() const
@@ -130,13 +159,9 @@ TEST_F(StudioScreenTest, BlankStudioShowsOnlyTheProjectsPill)
 TEST_F(StudioScreenTest, DocumentWithVersionsStepsAndListsItsPages)
 {
     for (const QString& scheme : kSchemes) {
-        QQuickWindow* w = openOnScreen("studio", scheme);
-        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
-        document();
-        settle(800);
+        QQuickWindow* w = openWithDocument(scheme);
+        ASSERT_TRUE(w);
         StudioScreenController* c = controller();
-        ASSERT_TRUE(c) << g_shellWarnings.join("\n").toStdString();
-        dismissFirstRunSheets(c);
 
         EXPECT_EQ(text("studioHeaderLine"), QString::fromUtf8("A4 · Brand: Acme · 2 source files"));
         EXPECT_EQ(text("studioVersionLabel"), "v2/3");
@@ -217,13 +242,9 @@ TEST_F(StudioScreenTest, DocumentWithVersionsStepsAndListsItsPages)
 TEST_F(StudioScreenTest, ManualEditingFreezesTheToolbar)
 {
     for (const QString& scheme : kSchemes) {
-        QQuickWindow* w = openOnScreen("studio", scheme);
-        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
-        document();
-        settle(800);
+        QQuickWindow* w = openWithDocument(scheme);
+        ASSERT_TRUE(w);
         StudioScreenController* c = controller();
-        ASSERT_TRUE(c) << g_shellWarnings.join("\n").toStdString();
-        dismissFirstRunSheets(c);
         QSignalSpy edit(item("studioScreen"), SIGNAL(editingToggleRequested()));
         click("studioEditPill");
         EXPECT_EQ(edit.count(), 1);
@@ -291,6 +312,180 @@ TEST_F(StudioScreenTest, WaitingViewShowsTheProgressLineAndAWaitingLine)
         EXPECT_EQ(text("studioConjuringStatus"), QString::fromUtf8("Reading 2 sources…"));
         shots(w, "studio-waiting-" + scheme);
         delete view;
+        EXPECT_TRUE(problems().isEmpty()) << problems().join("\n").toStdString();
+        engine.reset();
+        stop();
+    }
+}
+
+TEST_F(StudioScreenTest, ManualEditorAppliesTheSourceDraftOrDiscards)
+{
+    for (const QString& scheme : kSchemes) {
+        QQuickWindow* w = openWithDocument(scheme);
+        ASSERT_TRUE(w);
+        StudioScreenController* c = controller();
+        EXPECT_FALSE(shownItem("studioEditorPanel"));
+
+        // Editing starts on the rendered page, with the source of the version
+        // on show in the editor and nothing to apply yet.
+        c->showHTMLSource();
+        click("studioEditPill");
+        ASSERT_TRUE(studio().editing());
+        EXPECT_FALSE(c->showSource());
+        EXPECT_TRUE(shownItem("studioEditorPanel"));
+        EXPECT_EQ(text("studioEditorSource"), studio().html());
+        EXPECT_TRUE(item("studioEditorApply")->property("disabled").toBool());
+        shots(w, "studio-editor-" + scheme);
+
+        // Discard (the button, then the close cross) keeps the versions as
+        // they were.
+        for (const char* name : {"studioEditorDiscard", "studioEditorClose"}) {
+            if (!studio().editing())
+                click("studioEditPill");
+            ASSERT_TRUE(studio().editing()) << name;
+            click(name);
+            EXPECT_FALSE(studio().editing()) << name;
+            EXPECT_FALSE(shownItem("studioEditorPanel")) << name;
+            EXPECT_EQ(studio().versions().size(), 3) << name;
+        }
+
+        // Typing into the source enables Apply; a blank draft does not.
+        click("studioEditPill");
+        QQuickItem* source = item("studioEditorSource");
+        ASSERT_TRUE(source);
+        source->forceActiveFocus();
+        QTest::keyClick(window(), Qt::Key_End, Qt::ControlModifier);
+        typeText("<!-- checked -->");
+        settle(100);
+        EXPECT_TRUE(studio().htmlDraft().endsWith("<!-- checked -->"));
+        EXPECT_FALSE(item("studioEditorApply")->property("disabled").toBool());
+        const QString typed = studio().htmlDraft();
+        studio().setHtmlDraft(QStringLiteral("  \n "));
+        settle(50);
+        EXPECT_TRUE(item("studioEditorApply")->property("disabled").toBool());
+        studio().setHtmlDraft(typed);
+        settle(50);
+        click("studioEditorApply");
+        EXPECT_FALSE(studio().editing());
+        // The second of three versions was on show: the draft replaces the
+        // third, and the note counts the versions held before it.
+        ASSERT_EQ(studio().versions().size(), 3);
+        EXPECT_EQ(studio().versionIx(), 2);
+        EXPECT_EQ(studio().html(), typed);
+        EXPECT_EQ(studio().versionNotes().last(), "HTML source edit applied (v3).");
+        EXPECT_TRUE(problems().isEmpty()) << problems().join("\n").toStdString();
+        engine.reset();
+        stop();
+    }
+}
+
+TEST_F(StudioScreenTest, ProjectsDrawerListsTemplatesFirstAndActsOnItsRows)
+{
+    for (const QString& scheme : kSchemes) {
+        QDir(StudioProjectStore::root()).removeRecursively(); // each round starts with no saved project
+        QQuickWindow* w = openOnScreen("studio", scheme);
+        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+        StudioScreenController* c = controller();
+        ASSERT_TRUE(c) << g_shellWarnings.join("\n").toStdString();
+        dismissFirstRunSheets(c);
+
+        // No saved project: the header, the rule and the note.
+        click("studioProjectsPill");
+        ASSERT_TRUE(c->showProjects());
+        settle(300);
+        EXPECT_TRUE(shownItem("studioDrawerEmpty"));
+        EXPECT_FALSE(shownItem("studioDrawerList"));
+        click("studioDrawerClose");
+        EXPECT_FALSE(c->showProjects());
+        EXPECT_FALSE(c->showNewDoc());
+
+        // Three saved documents, the first a template; the last is open.
+        studio().prepare();
+        for (const QString& name : {QStringLiteral("Brand book"), QStringLiteral("Board pack"),
+                                    QStringLiteral("Quarterly report")}) {
+            studio().startNewDocument(name, StudioPageSpec{794, 1123, QStringLiteral("A4")});
+            studio().pushVersion(page(1), QStringLiteral("First draft"));
+        }
+        studio().pushVersion(page(2), QStringLiteral("Second draft"));
+        const auto idOf = [&](const QString& name) {
+            for (const StudioProject& p : studio().projectList())
+                if (p.name == name)
+                    return p.id;
+            return QString();
+        };
+        ASSERT_FALSE(idOf("Brand book").isEmpty());
+        studio().toggleTemplate(idOf("Brand book"));
+        settle(400); // the toolbar lays out the document's commands
+        click("studioProjectsPill");
+        settle(300);
+        ASSERT_TRUE(shownItem("studioDrawerList"));
+        const auto top = [&](const QString& name) {
+            QQuickItem* it = item(name);
+            return it ? it->mapToScene({0, 0}).y() : -1.0;
+        };
+        const QStringList order{"studioDrawerSection:TEMPLATES", "studioDrawerRow:Brand book",
+                                "studioDrawerSection:PROJECTS", "studioDrawerRow:Quarterly report",
+                                "studioDrawerRow:Board pack"};
+        for (int i = 1; i < order.size(); ++i)
+            EXPECT_LT(top(order[i - 1]), top(order[i])) << order[i - 1].toStdString() << " above " << order[i].toStdString();
+        QQuickItem* open = item("studioDrawerRow:Quarterly report");
+        ASSERT_TRUE(open);
+        EXPECT_TRUE(findItem(open, "studioDrawerCurrent")->isVisible());
+        EXPECT_FALSE(findItem(item("studioDrawerRow:Board pack"), "studioDrawerCurrent")->isVisible());
+        EXPECT_TRUE(findItem(open, "studioDrawerMeta")->property("text").toString().startsWith(QString::fromUtf8("v2 · A4 · ")));
+        shots(w, "studio-drawer-" + scheme);
+
+        // A template's menu offers a new document from it; a project's does not.
+        click("studioDrawerMenu:Brand book");
+        EXPECT_TRUE(shownItem("menuEntry:New document from this template"));
+        EXPECT_TRUE(shownItem("menuEntry:Remove from templates"));
+        QTest::keyClick(window(), Qt::Key_Escape);
+        settle(200);
+        click("studioDrawerMenu:Board pack");
+        EXPECT_FALSE(shownItem("menuEntry:New document from this template"));
+        EXPECT_TRUE(shownItem("menuEntry:Save as template"));
+        if (scheme == "dark")
+            shot(w, "studio-drawer-menu-dark");
+
+        // Rename: Return with only spaces changes nothing; a name renames.
+        click("menuEntry:Rename…");
+        ASSERT_TRUE(shownItem("studioRenameProjectField"));
+        EXPECT_EQ(item("studioRenameProjectField")->property("text").toString(), "Board pack");
+        QTest::keyClick(window(), Qt::Key_A, Qt::ControlModifier);
+        typeText("   ");
+        QTest::keyClick(window(), Qt::Key_Return);
+        settle(300);
+        EXPECT_FALSE(shownItem("studioRenameProjectField"));
+        EXPECT_FALSE(idOf("Board pack").isEmpty());
+        click("studioDrawerMenu:Board pack");
+        click("menuEntry:Rename…");
+        QTest::keyClick(window(), Qt::Key_A, Qt::ControlModifier);
+        typeText("Board pack — March");
+        QTest::keyClick(window(), Qt::Key_Return);
+        settle(300);
+        EXPECT_FALSE(idOf("Board pack — March").isEmpty());
+        EXPECT_TRUE(item("studioDrawerRow:Board pack — March"));
+
+        // Deleting the open project removes its row at once, empties the
+        // preview and leaves the drawer open.
+        click("studioDrawerMenu:Quarterly report");
+        click("menuEntry:Delete project");
+        EXPECT_TRUE(idOf("Quarterly report").isEmpty());
+        EXPECT_FALSE(item("studioDrawerRow:Quarterly report"));
+        EXPECT_TRUE(studio().html().isEmpty());
+        EXPECT_TRUE(c->showProjects());
+
+        // A row opens its project and closes the drawer; New asks for the
+        // new-document sheet.
+        click("studioDrawerRow:Board pack — March");
+        EXPECT_EQ(studio().docName(), QString::fromUtf8("Board pack — March"));
+        EXPECT_FALSE(c->showProjects());
+        click("studioProjectsPill");
+        click("studioDrawerNew");
+        EXPECT_FALSE(c->showProjects());
+        EXPECT_TRUE(c->showNewDoc());
+        c->setShowNewDoc(false);
+        settle(200);
         EXPECT_TRUE(problems().isEmpty()) << problems().join("\n").toStdString();
         engine.reset();
         stop();

@@ -73,15 +73,12 @@ TEST(StudioSidebarText, CountsHintsAndPlaceholders)
 {
     EXPECT_EQ(T::analysisSteps(1), "1 analysis step");
     EXPECT_EQ(T::analysisSteps(4), "4 analysis steps");
-    EXPECT_EQ(T::noMatchText("Images"), "No images match.");
-    EXPECT_EQ(T::noMatchText(""), "No matches in the index.");
     EXPECT_EQ(T::sharedEmptyText(true), "No MCP-enabled files match that filter.");
     EXPECT_EQ(T::sharedEmptyText(false),
               "No files have AI access yet — enable some on the AI access screen, or use Find files.");
     EXPECT_EQ(T::mediaHint("media/logo.png"), "Say where each goes — e.g. “put logo.png in the header”.");
     EXPECT_EQ(T::inputPlaceholder(false), "Describe the document to build…");
     EXPECT_EQ(T::inputPlaceholder(true), "What should change?");
-    EXPECT_EQ(T::trimSpacesAndTabs(" \tq \n\t "), "q \n");
 }
 
 TEST(StudioSidebarText, SwatchColoursReadHexLikeANumberScanner)

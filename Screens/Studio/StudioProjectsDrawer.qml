@@ -1,0 +1,336 @@
+// The projects drawer: every saved document, templates first, newest first
+// within each group. A row opens its project; its menu clones it, starts a
+// new document from a template, marks or unmarks it as a template, renames
+// it, shows its folder or deletes it. The header starts a fresh document.
+// The drawer's container (its width, rule and slide) belongs to the preview.
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Korvane.Theme
+import Korvane.Shell
+import Korvane.StudioModel
+
+Item {
+    id: drawer
+    objectName: "studioProjectsDrawerContent"
+    property StudioState studio: null
+    property StudioScreenController controller: null
+
+    function close() {
+        if (drawer.controller)
+            drawer.controller.showProjects = false;
+    }
+    // Runs a row command; opening, cloning and new-from-template close the
+    // drawer, renaming asks for the new name first.
+    function run(projectID: string, name: string, command: string) {
+        if (!drawer.studio)
+            return;
+        if (command === "rename") {
+            if (drawer.controller) {
+                drawer.controller.projectNameDraft = name;
+                drawer.controller.renamingProject = projectID;
+            }
+            return;
+        }
+        if (drawer.studio.runProjectCommand(projectID, command))
+            drawer.close();
+    }
+
+    // The list's times read "5 minutes ago": they are brought up to date
+    // whenever the drawer opens.
+    onVisibleChanged: {
+        if (visible && studio)
+            studio.refreshProjectDrawer();
+    }
+
+    Item {
+        id: header
+        width: parent.width
+        height: 18 + 20
+        Text {
+            x: 12
+            anchors.verticalCenter: parent.verticalCenter
+            text: "PROJECTS"
+            color: Vesperin.fgFaint
+            font.family: Vesperin.mono; font.pixelSize: 9; font.weight: Font.Medium; font.letterSpacing: 1
+        }
+        Row {
+            anchors.right: parent.right
+            anchors.rightMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 10
+            AbstractButton {
+                id: newButton
+                objectName: "studioDrawerNew"
+                height: 18
+                width: newLabel.implicitWidth
+                anchors.verticalCenter: parent.verticalCenter
+                hoverEnabled: true
+                background: Item {}
+                contentItem: Row {
+                    id: newLabel
+                    spacing: 4
+                    Symbol { name: "plus"; size: 8; weight: 1.6; color: Vesperin.aurora; anchors.verticalCenter: parent.verticalCenter }
+                    Text {
+                        text: "New"
+                        color: Vesperin.aurora
+                        font.family: Vesperin.mono; font.pixelSize: 9; font.weight: Font.Medium
+                        anchors.verticalCenter: parent.verticalCenter
+                    }
+                }
+                ToolTip.visible: hovered
+                ToolTip.delay: 800
+                ToolTip.text: "Start a fresh document — the current one stays saved"
+                onClicked: {
+                    drawer.close();
+                    if (drawer.controller)
+                        drawer.controller.showNewDoc = true;
+                }
+            }
+            AbstractButton {
+                objectName: "studioDrawerClose"
+                width: 18; height: 18
+                anchors.verticalCenter: parent.verticalCenter
+                background: Item {}
+                contentItem: Item { Symbol { anchors.centerIn: parent; name: "xmark"; size: 9; weight: 1.6; color: Vesperin.fgFaint } }
+                onClicked: drawer.close()
+            }
+        }
+    }
+    Hairline { id: rule; anchors.top: header.bottom; width: parent.width }
+
+    Text {
+        objectName: "studioDrawerEmpty"
+        visible: drawer.studio !== null && drawer.studio.projectDrawer.projectCount === 0
+        anchors.top: rule.bottom
+        anchors.topMargin: 12
+        x: 12
+        width: parent.width - 24
+        text: "No saved projects yet. Documents save here automatically as you build them."
+        color: Vesperin.fgMuted
+        font.family: Vesperin.sans; font.pixelSize: 12
+        lineHeight: 1.15
+        wrapMode: Text.Wrap
+    }
+
+    ListView {
+        id: list
+        objectName: "studioDrawerList"
+        visible: drawer.studio !== null && drawer.studio.projectDrawer.projectCount > 0
+        anchors.top: rule.bottom
+        anchors.bottom: parent.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.margins: 8
+        spacing: 2
+        clip: true
+        model: drawer.studio ? drawer.studio.projectDrawer : null
+        ScrollBar.vertical: ScrollBar { policy: list.contentHeight > list.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded }
+
+        delegate: Item {
+            id: entry
+            required property int index
+            required property bool isSection
+            required property string label
+            required property string projectID
+            required property string name
+            required property string meta
+            required property bool isCurrent
+            required property bool isTemplate
+            required property var menu
+            objectName: isSection ? "studioDrawerSection:" + label : "studioDrawerRow:" + name
+            width: list.width
+            height: isSection ? sectionLabel.implicitHeight + (index === 0 ? 2 : 8) + 4 : 40
+
+            Text {
+                id: sectionLabel
+                visible: entry.isSection
+                x: 8
+                y: entry.index === 0 ? 2 : 8
+                text: entry.label
+                color: Vesperin.fgFaint
+                font.family: Vesperin.mono; font.pixelSize: 8; font.weight: Font.Medium; font.letterSpacing: 1
+            }
+
+            Rectangle {
+                id: row
+                visible: !entry.isSection
+                anchors.fill: parent
+                radius: 8
+                color: entry.isCurrent ? Qt.rgba(Vesperin.auroraSoft.r, Vesperin.auroraSoft.g, Vesperin.auroraSoft.b,
+                                                 Vesperin.auroraSoft.a * 0.6)
+                                       : rowMouse.containsMouse ? Vesperin.onyx : "transparent"
+
+                MouseArea {
+                    id: rowMouse
+                    objectName: "studioDrawerOpen:" + entry.name
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    onClicked: drawer.run(entry.projectID, entry.name, "open")
+                }
+
+                Rectangle {
+                    id: tile
+                    objectName: "studioDrawerTile"
+                    x: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 28; height: 28; radius: 6
+                    color: entry.isCurrent ? Vesperin.auroraSoft : Vesperin.onyx
+                    Symbol {
+                        anchors.centerIn: parent
+                        name: entry.isTemplate ? "square.on.square.dashed" : "doc.richtext"
+                        size: 11
+                        color: entry.isCurrent || entry.isTemplate ? Vesperin.aurora : Vesperin.fgMuted
+                    }
+                }
+                Column {
+                    anchors.left: tile.right
+                    anchors.leftMargin: 9
+                    anchors.right: dot.visible ? dot.left : menuButton.left
+                    anchors.rightMargin: 9
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 3
+                    Text {
+                        width: parent.width
+                        text: entry.name
+                        color: Vesperin.fg
+                        font.family: Vesperin.sans; font.pixelSize: 12; font.weight: Font.Medium
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                    }
+                    Text {
+                        objectName: "studioDrawerMeta"
+                        width: parent.width
+                        text: entry.meta
+                        color: Vesperin.fgFaint
+                        font.family: Vesperin.mono; font.pixelSize: 9; font.weight: Font.Medium
+                        elide: Text.ElideRight
+                    }
+                }
+                GlowDot {
+                    id: dot
+                    objectName: "studioDrawerCurrent"
+                    visible: entry.isCurrent
+                    anchors.right: menuButton.left
+                    anchors.rightMargin: 9
+                    anchors.verticalCenter: parent.verticalCenter
+                    color: Vesperin.aurora
+                    diameter: 5
+                }
+                AbstractButton {
+                    id: menuButton
+                    objectName: "studioDrawerMenu:" + entry.name
+                    anchors.right: parent.right
+                    anchors.rightMargin: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 20; height: 18
+                    background: Item {}
+                    contentItem: Item { Symbol { anchors.centerIn: parent; name: "ellipsis"; size: 9; weight: 1.6; color: Vesperin.fgFaint } }
+                    onClicked: rowMenu.openFor(menuButton, entry.projectID, entry.name, entry.menu)
+                }
+            }
+        }
+    }
+
+    // The row menu, filled with the entries of the row it opens for.
+    BarMenu {
+        id: rowMenu
+        objectName: "studioDrawerRowMenu"
+        property string projectID
+        property string projectName
+
+        function openFor(button: Item, projectID: string, name: string, entries: var) {
+            while (rowMenu.count > 0) {
+                const old = rowMenu.itemAt(0);
+                rowMenu.removeItem(old);
+                old.destroy();
+            }
+            rowMenu.projectID = projectID;
+            rowMenu.projectName = name;
+            for (const e of entries) {
+                if (e.dividerBefore)
+                    rowMenu.addItem(separator.createObject(null));
+                rowMenu.addItem(menuEntry.createObject(null, { text: e.text, command: e.command, destructive: e.destructive }));
+            }
+            // Under the row's menu button, its right edges lined up.
+            rowMenu.popup(button, button.width - rowMenu.width, button.height + 2);
+        }
+    }
+    Component {
+        id: menuEntry
+        MenuEntry {
+            id: it
+            property string command
+            onTriggered: drawer.run(rowMenu.projectID, rowMenu.projectName, it.command)
+        }
+    }
+    Component {
+        id: separator
+        MenuSeparator {
+            contentItem: Rectangle { implicitHeight: 1; color: Vesperin.char }
+        }
+    }
+
+    // The rename sheet, open while the screen names a project to rename.
+    Popup {
+        id: renameSheet
+        objectName: "studioRenameProject"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        dim: true
+        visible: drawer.controller !== null && drawer.controller.renamingProject !== ""
+        onClosed: {
+            if (drawer.controller)
+                drawer.controller.renamingProject = "";
+        }
+        onOpened: renameField.forceActiveFocus()
+        padding: 20
+        background: Rectangle { color: Vesperin.onyx; radius: 12; border.width: 1; border.color: Vesperin.char }
+        contentItem: Column {
+            spacing: 12
+            Text {
+                text: "Rename project"
+                color: Vesperin.fg
+                font.family: Vesperin.sans; font.pixelSize: 14; font.weight: Font.DemiBold
+            }
+            TextField {
+                id: renameField
+                objectName: "studioRenameProjectField"
+                width: 260
+                placeholderText: "Project name"
+                text: drawer.controller ? drawer.controller.projectNameDraft : ""
+                onTextEdited: drawer.controller.projectNameDraft = text
+                color: Vesperin.fg
+                placeholderTextColor: Vesperin.fgFaint
+                font.family: Vesperin.sans; font.pixelSize: 12
+                selectByMouse: true
+                background: Rectangle { radius: 6; color: Vesperin.vesperin; border.width: 1; border.color: Vesperin.char }
+                onAccepted: renameButton.clicked()
+            }
+            Row {
+                anchors.right: parent.right
+                spacing: 8
+                CTA {
+                    objectName: "studioRenameProjectCancel"
+                    title: "Cancel"
+                    ghost: true; small: true
+                    onClicked: drawer.controller.renamingProject = ""
+                }
+                CTA {
+                    id: renameButton
+                    objectName: "studioRenameProjectConfirm"
+                    title: "Rename"
+                    small: true
+                    onClicked: {
+                        const c = drawer.controller;
+                        if (c && drawer.studio && c.renamingProject !== "")
+                            drawer.studio.renameProject(c.renamingProject, c.projectNameDraft);
+                        if (c)
+                            c.renamingProject = "";
+                    }
+                }
+            }
+        }
+    }
+}
