@@ -33,6 +33,14 @@ CloudSettings::CloudSettings(Settings settings, std::shared_ptr<SecretStore> sec
 {
 }
 
+void CloudSettings::rebind(Settings settings, std::shared_ptr<SecretStore> secrets)
+{
+    QMutexLocker lock(&m_cacheLock);
+    m_settings = std::move(settings);
+    m_secrets = std::move(secrets);
+    m_cache.clear();
+}
+
 CloudSettings& CloudSettings::shared()
 {
     static CloudSettings instance(Settings(), SecretStore::keyring());

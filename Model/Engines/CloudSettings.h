@@ -57,6 +57,12 @@ public:
     // The settings panel's save: base URL, model, then the key.
     Stored save(const QString& baseURL, const QString& model, const QString& key);
 
+    // Points this instance at another settings file and keyring and forgets
+    // what it read; call it only while no engine runs. Tests point the
+    // shared instance at their temporary home and a keyring in memory, so the
+    // user's own key is never read, written or removed.
+    void rebind(Settings settings, std::shared_ptr<SecretStore> secrets);
+
 private:
     Settings m_settings;
     std::shared_ptr<SecretStore> m_secrets;

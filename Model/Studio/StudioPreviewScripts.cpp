@@ -57,12 +57,15 @@ const QString kChromeScript = QStringLiteral(
     "    if (!b || !r) return;\n"
     "    var W = r.clientWidth;\n"
     "    function pageLike(el){ var w = el.getBoundingClientRect().width; return w > 120 && w < W - 32; }\n"
+    // A lone wrapper is looked into only when it runs the body's full width:
+    // a lone page too wide for the view is a page, and its blocks are not.
+    "    function spansBody(el){ return Math.abs(el.getBoundingClientRect().width - b.getBoundingClientRect().width) < 1; }\n"
     "    var cands = Array.prototype.filter.call(b.children, function(c){ return ['SCRIPT','STYLE','LINK'].indexOf(c.tagName) < 0; });\n"
     "    var targets;\n"
     "    if (pageLike(b)) targets = [b];\n"
     "    else {\n"
     "      targets = cands.filter(pageLike);\n"
-    "      if (!targets.length && cands.length === 1) targets = Array.prototype.filter.call(cands[0].children, pageLike);\n"
+    "      if (!targets.length && cands.length === 1 && spansBody(cands[0])) targets = Array.prototype.filter.call(cands[0].children, pageLike);\n"
     "    }\n"
     "    targets.forEach(function(t){ t.classList.add('korvane-center'); });\n"
     "  }\n"

@@ -127,6 +127,7 @@ void StudioSidebarModel::refreshEngines()
     }
     m_engineChips->setChips(chips);
     publishAnyEngine(!usable.isEmpty());
+    publishNoEngineHint(usable.isEmpty() ? T::noEngineHint() : QString());
     publishWorkingLine(T::workingLine(m_studio->engine(), model));
 }
 

@@ -37,6 +37,8 @@ public:
     // any engine can write, the field's placeholder and the working line.
     Q_PROPERTY(InsightsChipModel* engineChips READ engineChips CONSTANT)
     KORVANE_PROPERTY(bool, anyEngine, publishAnyEngine, false)
+    // What to set up while no engine can write; empty once one can.
+    KORVANE_PROPERTY(QString, noEngineHint, publishNoEngineHint)
     KORVANE_PROPERTY(QString, placeholder, publishPlaceholder)
     KORVANE_PROPERTY(QString, workingLine, publishWorkingLine)
     // The hint under the media strip.

@@ -71,6 +71,12 @@ QString inputPlaceholder(bool hasVersions)
     return hasVersions ? QStringLiteral("What should change?") : QStringLiteral("Describe the document to build…");
 }
 
+QString noEngineHint()
+{
+    return QStringLiteral("No AI engine can write yet. Add a cloud model and its key under Settings → Cloud AI, "
+                          "install an on-device model, or install Claude Code, Codex or Cursor.");
+}
+
 QColor hexColor(const QString& text)
 {
     QString s = text;

@@ -44,6 +44,10 @@ QString mediaHint(const QString& firstPath);
 // exists.
 QString inputPlaceholder(bool hasVersions);
 
+// The line under the disabled message field while no engine can write: what
+// to set up.
+QString noEngineHint();
+
 // A swatch colour from "#rgb", "rrggbb", "##0a0b0c", "0x…": the hex digits up
 // to the first other character, the last six of them; black when none.
 QColor hexColor(const QString& text);

@@ -80,6 +80,16 @@ Item {
                 onClicked: bar.send()
             }
         }
+        // Nothing can write: the field is off, and this says what to set up.
+        Text {
+            objectName: "studioNoEngine"
+            visible: !bar.side.anyEngine
+            width: parent.width
+            text: bar.side.noEngineHint
+            color: Vesperin.fgMuted
+            font.family: Vesperin.sans; font.pixelSize: 11
+            wrapMode: Text.Wrap
+        }
         Flow {
             objectName: "studioEngineRow"
             width: parent.width

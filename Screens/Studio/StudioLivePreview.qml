@@ -19,6 +19,14 @@ Rectangle {
     property bool acceptsPointDrops: false
     signal filesDropped(var urls)
     readonly property alias view: view
+    // A page wider than the view is shown smaller, whole and with room at
+    // its sides; a page that fits is shown at its size.
+    readonly property real pageWidth: {
+        const studio = live.web.studio;
+        const page = studio ? studio.page : null;
+        return page ? page.w : 0;
+    }
+    readonly property real fitZoom: pageWidth > 0 ? Math.max(0.25, Math.min(1, (live.width - 48) / pageWidth)) : 1
 
     WebEngineView {
         id: view
@@ -27,6 +35,12 @@ Rectangle {
         profile: live.web.profile
         webChannel: live.web.channel
         url: live.web.pageUrl
+        zoomFactor: live.fitZoom
+        // A new page may come up at the engine's own zoom.
+        onLoadingChanged: {
+            if (!view.loading && view.zoomFactor !== live.fitZoom)
+                view.zoomFactor = Qt.binding(() => live.fitZoom);
+        }
         backgroundColor: "white"
         settings.javascriptEnabled: true
         settings.javascriptCanOpenWindows: false
@@ -90,7 +104,7 @@ Rectangle {
                 return;
             drop.accept(Qt.CopyAction);
             const path = decodeURIComponent(String(urls[0]).replace(/^file:\/\//, ""));
-            if (live.acceptsPointDrops && urls.length === 1 && live.web.insertImage(path, drop.x, drop.y))
+            if (live.acceptsPointDrops && urls.length === 1 && live.web.insertImage(path, drop.x / view.zoomFactor, drop.y / view.zoomFactor))
                 return;
             live.filesDropped(urls);
         }

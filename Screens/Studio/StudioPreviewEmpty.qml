@@ -1,6 +1,7 @@
 // The welcome of an empty document while no turn runs: what to do next —
-// import a style guide, start a document, or describe the one wanted — with
-// three example requests once a brand is chosen.
+// import a style guide, start a document (its page size), or describe the one
+// wanted — with three example requests once a brand is chosen. Without a
+// brand a new document can still be started; the import comes first.
 pragma ComponentBehavior: Bound
 import QtQuick
 import Korvane.Theme
@@ -59,10 +60,14 @@ Rectangle {
             icon: "square.and.arrow.down"
             onClicked: empty.studio.importBrandKit()
         }
+        // Without a brand the page size can still be chosen first; the
+        // import stays the main step.
+        Item { width: 1; height: 10; visible: !empty.hasBrand && !empty.hasPage }
         CTA {
             objectName: "studioNewDocument"
             anchors.horizontalCenter: parent.horizontalCenter
-            visible: empty.hasBrand && !empty.hasPage
+            visible: !empty.hasPage
+            ghost: !empty.hasBrand
             title: "New document…"
             icon: "doc.badge.plus"
             onClicked: empty.newDocumentRequested()

@@ -89,6 +89,13 @@ Rectangle {
             }
         }
     }
+    Text {
+        id: exportMeasure
+        visible: false
+        text: "Export PDF"
+        rightPadding: 5
+        font.family: Vesperin.mono; font.pixelSize: 10; font.weight: Font.Medium
+    }
     Row {
         id: commands
         anchors.right: parent.right; anchors.rightMargin: 18
@@ -96,14 +103,20 @@ Rectangle {
         spacing: 10
         readonly property bool full: bar.controller.versionControlsShown
         // The pills drop their labels when the title would get less than
-        // 160 points beside the labelled row. Decided after each layout
-        // (a binding would read its own result through the row's width).
-        property bool compact: false
+        // 160 points beside the labelled row: first all but Export PDF (the
+        // document's way out, which a newcomer looks for by its name), then
+        // that one too. Decided after each layout (a binding would read its
+        // own result through the row's width).
+        property int squeeze: 0 // 0: every label, 1: Export PDF's only, 2: none
+        readonly property bool compact: squeeze > 0
         function fit() {
-            const labelled = implicitWidth + (compact ? labels.implicitWidth : 0);
-            const tight = titleBlock.x + 160 + 10 + labelled + 18 > bar.width;
-            if (tight !== compact)
-                compact = tight;
+            const exportLabel = full ? exportMeasure.implicitWidth : 0;
+            const shownLabels = squeeze === 0 ? labels.implicitWidth : squeeze === 1 ? exportLabel : 0;
+            const bare = implicitWidth - shownLabels;
+            const room = bar.width - (titleBlock.x + 160 + 10 + 18);
+            const want = bare + labels.implicitWidth <= room ? 0 : (full && bare + exportLabel <= room ? 1 : 2);
+            if (want !== squeeze)
+                squeeze = want;
         }
         onImplicitWidthChanged: Qt.callLater(fit)
 
@@ -220,7 +233,7 @@ Rectangle {
             onClicked: bar.controller.toggleEditing()
         }
         StudioPill {
-            compact: commands.compact
+            compact: commands.squeeze === 2
             objectName: "studioExportPDFPill"
             visible: commands.full
             anchors.verticalCenter: parent.verticalCenter

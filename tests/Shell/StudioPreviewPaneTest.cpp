@@ -108,7 +108,9 @@ TEST_F(StudioPreviewPaneTest, EmptyDocumentWelcomesWithWhatToDoNext)
         EXPECT_TRUE(visible("studioPreviewEmpty"));
         EXPECT_FALSE(visible("studioLivePreview"));
         EXPECT_TRUE(visible("studioImportStyleGuide"));
-        EXPECT_FALSE(visible("studioNewDocument"));
+        // A page size can be chosen before any brand: the quieter button.
+        EXPECT_TRUE(visible("studioNewDocument"));
+        EXPECT_TRUE(named("studioNewDocument")->property("ghost").toBool());
         EXPECT_FALSE(visible("studioEmptyExamples"));
         EXPECT_TRUE(text("studioEmptyExplanation").startsWith("Import a style guide"));
         shots("studio-preview-empty-" + scheme);
@@ -117,6 +119,7 @@ TEST_F(StudioPreviewPaneTest, EmptyDocumentWelcomesWithWhatToDoNext)
     chooseBrand();
     ASSERT_TRUE(openView("StudioPreviewPane", "dark"));
     EXPECT_TRUE(visible("studioNewDocument"));
+    EXPECT_FALSE(named("studioNewDocument")->property("ghost").toBool());
     EXPECT_TRUE(visible("studioEmptyExamples"));
     EXPECT_TRUE(text("studioEmptyExplanation").startsWith("Describe the document — "));
 

@@ -252,6 +252,38 @@ TEST_F(StudioPreviewPageTest, ChromeCentresPagesAndHarvestLeavesNoPreviewMarkup)
     EXPECT_EQ(run(QStringLiteral("document.querySelectorAll('[data-korvane-preview]').length")).toInt(), 2);
 }
 
+TEST_F(StudioPreviewPageTest, ALonePageTooWideForTheViewIsNotTakenApartIntoPages)
+{
+    // One page of a one-page document in a 900-pixel view, with three
+    // 600-pixel blocks inside; and a full-width wrapper holding two pages.
+    const QString blocks = QStringLiteral("<h1 style=\"width:600px\">Title</h1><p style=\"width:600px\">Text</p>"
+                                          "<table style=\"width:600px\"><tr><td>1</td></tr></table>");
+    const struct {
+        const char* what;
+        QString body;
+        QString centred; // the tags of the centred elements, in order
+    } cases[] = {
+        {"a page wider than the view",
+         "<section style=\"width:960px;height:1123px\">" + blocks + "</section>", ""},
+        {"a page just narrower than the view",
+         "<section style=\"width:880px;height:1123px\">" + blocks + "</section>", ""},
+        {"a page that fits", "<section style=\"width:794px;height:1123px\">" + blocks + "</section>", "SECTION"},
+        {"a full-width wrapper of pages",
+         "<main><section style=\"width:500px;height:400px\">a</section>"
+         "<section style=\"width:500px;height:400px\">b</section></main>",
+         "SECTION SECTION"},
+    };
+    for (const auto& c : cases) {
+        open(Scripts::withPreviewChrome("<!DOCTYPE html><html><head><title>Doc</title></head><body style=\"margin:0\">"
+                                        + c.body + "</body></html>"));
+        const QString script = QStringLiteral(
+            "Array.prototype.map.call(document.querySelectorAll('.korvane-center'), function(e){ return e.tagName; }).join(' ')");
+        // The chrome runs on load; give it the same event turn the page had.
+        ASSERT_TRUE(waitUntil([&] { return run(QStringLiteral("document.readyState")).toString() == "complete"; }));
+        EXPECT_EQ(run(script).toString(), c.centred) << c.what;
+    }
+}
+
 TEST_F(StudioPreviewPageTest, PictureEditsRemoveWholeFiguresAndPlaceAfterTheBlock)
 {
     open(QStringLiteral("<html><body style=\"margin:0\"><p id=\"para\" style=\"height:100px\">text</p>"

@@ -515,8 +515,13 @@ TEST_F(StudioSidebarModelTest, SendGoesWithAnEngineThatCanWriteOrNotAtAll)
     side.refreshEngines();
     EXPECT_FALSE(side.anyEngine());
     EXPECT_EQ(side.engineChips()->count(), 0);
+    EXPECT_TRUE(side.noEngineHint().startsWith("No AI engine can write yet. ")) << side.noEngineHint().toStdString();
     EXPECT_FALSE(side.send("two columns"));
     EXPECT_EQ(st->messageList().size(), 1);
+    // An engine set up: the hint goes.
+    usable = {ChatEngine::cloud};
+    side.refreshEngines();
+    EXPECT_EQ(side.noEngineHint(), "");
 }
 
 TEST_F(StudioSidebarModelTest, PlaceholderAndMediaHintFollowTheDocument)
