@@ -280,11 +280,16 @@ QString measurePages()
         "if (!b) return JSON.stringify({height: 1, pages: []});\n"
         "function blocks(el){ return Array.prototype.filter.call(el.children, function(c){ return c.offsetHeight > 300; }); }\n"
         "let bs = blocks(b);\n"
-        "if (bs.length === 1) bs = blocks(bs[0]);\n"
+        // A lone block is looked into when it is a wrapper (as wide as the
+        // body) or too tall for one page; otherwise it is the one page.
+        "if (bs.length === 1) {\n"
+        "  const r = bs[0].getBoundingClientRect();\n"
+        "  if (Math.abs(r.width - b.getBoundingClientRect().width) < 1 || r.height > r.width * 1.6) bs = blocks(bs[0]);\n"
+        "}\n"
         "const H = Math.max(1, b.scrollHeight);\n"
         "let sum = 0; bs.forEach(function(c){ sum += c.offsetHeight; });\n"
         "const pages = [];\n"
-        "if (bs.length >= 2 && sum / H > 0.7) {\n"
+        "if (bs.length >= 1 && sum / H > 0.7) {\n"
         "  for (let i = 0; i < bs.length && pages.length < 60; i++) {\n"
         "    const r = bs[i].getBoundingClientRect();\n"
         "    pages.push({top: r.top + window.scrollY, h: r.height});\n"

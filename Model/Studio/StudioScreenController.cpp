@@ -1,5 +1,6 @@
 #include "Model/Studio/StudioScreenController.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 
 StudioScreenController::StudioScreenController(QObject* parent)
@@ -25,6 +26,8 @@ void StudioScreenController::setStudio(StudioState* studio)
         disconnect(c);
     m_connections.clear();
     m_studio = studio;
+    if (m_thumbnails)
+        m_thumbnails->setStudio(studio);
     if (studio) {
         const auto refreshOn = [this, studio](auto signal) {
             m_connections << connect(studio, signal, this, &StudioScreenController::refresh);
@@ -173,6 +176,23 @@ void StudioScreenController::setPageThumbs(const QVariantList& thumbs)
     setPages(pages);
 }
 
+// The renderer's pictures become the navigator's pages, each picture a PNG
+// in a data address the view can show.
+void StudioScreenController::takeRenderedPages()
+{
+    QList<StudioPageThumb> pages;
+    for (const StudioPageThumbnails::PageThumb& t : m_thumbnails->thumbs()) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        if (!t.image.save(&buffer, "PNG"))
+            continue; // a picture that cannot be written is a missing page
+        pages << StudioPageThumb{t.id, QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64()),
+                                 t.frac};
+    }
+    setPages(pages);
+}
+
 void StudioScreenController::setPages(const QList<StudioPageThumb>& pages)
 {
     m_pages->setPages(pages);
@@ -183,6 +203,11 @@ void StudioScreenController::appeared()
 {
     if (!m_studio)
         return;
+    if (!m_thumbnails) {
+        m_thumbnails = new StudioPageThumbnails(this);
+        connect(m_thumbnails, &StudioPageThumbnails::thumbsChanged, this, &StudioScreenController::takeRenderedPages);
+    }
+    m_thumbnails->setStudio(m_studio);
     m_studio->prepare();
     setTitleDraft(m_studio->docName());
     StudioScreenRules::FirstRunInput in;

@@ -12,6 +12,7 @@
 
 #include "Model/Models/Published.h"
 #include "Model/Studio/StudioNavigatorModels.h"
+#include "Model/Studio/StudioPageThumbnails.h"
 #include "Model/Studio/StudioPasteKeys.h"
 #include "Model/Studio/StudioScreenRules.h"
 #include "Model/Studio/StudioState.h"
@@ -110,6 +111,7 @@ public:
     // The screen came into view: refresh the studio, put the document's name
     // in the title field, once per run on a blank studio offer the start
     // chooser (with saved projects) or the new-document sheet (with a brand),
+    // start picturing the pages of the version on show for the navigator,
     // and start catching Ctrl+V for clipboard images.
     Q_INVOKABLE void appeared();
     // The screen went away: Ctrl+V pastes as usual again.
@@ -169,4 +171,7 @@ private:
     StudioTemplateRows* m_templates = nullptr;
     QList<QMetaObject::Connection> m_connections;
     StudioPasteFilter* m_pasteFilter = nullptr;
+    // Pictures the version on show page by page while the screen is shown.
+    StudioPageThumbnails* m_thumbnails = nullptr;
+    void takeRenderedPages();
 };

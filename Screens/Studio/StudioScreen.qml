@@ -263,14 +263,7 @@ FocusScope {
         function onFilesDropped(urls) { screenController.dropFiles(urls); }
     }
 
-    // The rendered pages come from the preview; a click on one asks it to scroll.
-    Binding {
-        target: screenController
-        property: "pageThumbs"
-        value: pane.item ? pane.item["pageThumbs"] : []
-        when: pane.status === Loader.Ready && pane.item !== null && ("pageThumbs" in pane.item)
-    }
-
+    // The controller pictures the pages; a click on one asks the preview to scroll.
     Connections {
         target: screenController
         function onScrollRequested(frac: real) {

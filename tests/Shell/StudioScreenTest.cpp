@@ -7,9 +7,11 @@
 #include "tests/Shell/ShellWindowFixture.h"
 
 #include "Model/Studio/BrandKitStore.h"
+#include "Model/Studio/StudioPageThumbnails.h"
 #include "Model/Studio/StudioProjectStore.h"
 #include "Model/Studio/StudioScreenController.h"
 #include "Model/Studio/StudioState.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -159,24 +161,43 @@ TEST_F(StudioScreenTest, BlankStudioShowsOnlyTheProjectsPill)
 TEST_F(StudioScreenTest, DocumentWithVersionsStepsAndListsItsPages)
 {
     for (const QString& scheme : kSchemes) {
-        QQuickWindow* w = openWithDocument(scheme);
-        ASSERT_TRUE(w);
+        QQuickWindow* w = openOnScreen("studio", scheme);
+        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
         StudioScreenController* c = controller();
+        ASSERT_TRUE(c) << g_shellWarnings.join("\n").toStdString();
+        dismissFirstRunSheets(c);
+        document();
+        settle(50);
 
         EXPECT_EQ(text("studioHeaderLine"), QString::fromUtf8("A4 · Brand: Acme · 2 source files"));
         EXPECT_EQ(text("studioVersionLabel"), "v2/3");
         EXPECT_EQ(item("studioTitleField")->property("text").toString(), "Quarterly report");
         EXPECT_TRUE(shownItem("studioNewPill"));
+        // While the version on show is pictured, the navigator waits.
         EXPECT_TRUE(shownItem("studioNavigatorColumn"));
         EXPECT_TRUE(shownItem("studioNavigatorSpinner"));
         EXPECT_FALSE(shownItem("studioNavigatorHint"));
 
+        // Then it lists its pages: the fixture has one.
+        auto* renderer = c->findChild<StudioPageThumbnails*>();
+        ASSERT_TRUE(renderer);
+        ASSERT_TRUE(waitUntil([&] { return !renderer->rendering() && !renderer->pendingHTML(); }, 30000));
+        settle(100);
+        EXPECT_TRUE(shownItem("studioPage:1"));
+        EXPECT_TRUE(shownItem("studioPageList"));
+        EXPECT_FALSE(item("studioPage:2"));
+
+        // A page whose picture failed is left out; the others keep their numbers.
         c->setPageThumbs(thumbs());
         settle(300);
-        EXPECT_TRUE(shownItem("studioPageList"));
         EXPECT_TRUE(item("studioPage:1") && item("studioPage:3") && item("studioPage:4"));
         EXPECT_FALSE(item("studioPage:2"));
         shots(w, "studio-document-" + scheme);
+        // A page thumbnail asks the preview to scroll there.
+        QSignalSpy scroll(c, &StudioScreenController::scrollRequested);
+        click("studioPage:3");
+        ASSERT_EQ(scroll.count(), 1);
+        EXPECT_DOUBLE_EQ(scroll.first().first().toDouble(), 0.5);
 
         // Beside the sidebar the row runs out of room: the pills keep their
         // symbols and drop their labels; a wide window shows the labels.
@@ -200,12 +221,6 @@ TEST_F(StudioScreenTest, DocumentWithVersionsStepsAndListsItsPages)
         EXPECT_EQ(studio().versionIx(), 2);
         EXPECT_EQ(text("studioVersionLabel"), "v3/3");
         EXPECT_FALSE(item("studioNextVersion")->isEnabled());
-
-        // A page thumbnail asks the preview to scroll there.
-        QSignalSpy scroll(c, &StudioScreenController::scrollRequested);
-        click("studioPage:3");
-        ASSERT_EQ(scroll.count(), 1);
-        EXPECT_DOUBLE_EQ(scroll.first().first().toDouble(), 0.5);
 
         // The Preview / HTML switch and the navigator toggle.
         click("studioSourceChip");

@@ -73,6 +73,31 @@ TEST(StudioPageThumbnails, PagesInsideOneWrapperArePicturedOneByOne)
     EXPECT_DOUBLE_EQ(thumbs.thumbs()[1].frac, 0.5);
 }
 
+TEST(StudioPageThumbnails, ALoneBlockIsOnePageUnlessItIsAWrapperOrTooTall)
+{
+    const QString lines = QStringLiteral("<h1>Title</h1><p>One line.</p><p>Another line.</p>");
+    struct Case {
+        const char* what;
+        QString body;
+        int pages;
+    } cases[] = {
+        // An A4 page narrower than the view, with only small blocks inside.
+        {"a lone page", QStringLiteral("<section style=\"width:794px;height:1123px\">") + lines + "</section>", 1},
+        // A narrow article three pages long is cut into slices.
+        {"a long article", QStringLiteral("<article style=\"width:600px;height:3000px\">") + lines + "</article>", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StudioPageThumbnails thumbs;
+        thumbs.setTiming(fast());
+        QSignalSpy finished(&thumbs, &StudioPageThumbnails::finished);
+        thumbs.render(QStringLiteral("<html><body style=\"margin:0;background:white\">") + c.body
+                      + QStringLiteral("</body></html>"));
+        ASSERT_TRUE(waitUntil([&] { return finished.size() == 1; }, 60000));
+        EXPECT_EQ(thumbs.thumbs().size(), c.pages);
+    }
+}
+
 TEST(StudioPageThumbnails, DocumentsArrivingDuringARenderCollapseIntoTheNewest)
 {
     StudioPageThumbnails thumbs;
