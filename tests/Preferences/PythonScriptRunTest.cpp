@@ -168,13 +168,19 @@ TEST_F(PythonRuntimeScripts, NothingTheScriptStartedOutlivesIt)
 subprocess.Popen(['/usr/bin/sleep', '%1'], start_new_session=True,
                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 print('started', flush=True)
-import time
-time.sleep(1.5)  # still running while the test looks for the child
+import os, time
+for _ in range(600):  # still running until the test has looked for the child
+    if os.path.exists('looked'):
+        break
+    time.sleep(0.1)
 )").arg(QString::fromLatin1(token));
     QList<qint64> sleepers;
-    const PythonRuntime::RunResult r = runtime().runScript(script, {}, out, 60, [&](const QString& line) {
-        if (line == "started")
-            sleepers = pidsWithArgument(token);
+    const PythonRuntime::RunResult r = runtime().runScript(script, {}, out, 90, [&](const QString& line) {
+        if (line != "started")
+            return;
+        sleepers = pidsWithArgument(token);
+        QFile looked(out + "/looked");
+        EXPECT_TRUE(looked.open(QIODevice::WriteOnly));
     });
     EXPECT_EQ(r.status, 0) << r.output.toStdString();
     ASSERT_EQ(sleepers.size(), 1) << "the script's child was running";
