@@ -1,10 +1,10 @@
 // Enrichment throughput: generates a corpus of files (default 2,000: plain
 // text, PDF, Office documents and JPEGs with EXIF, a quarter each), indexes it
-// into a fresh store, and enriches each kind with 8 workers through the real
-// readers, recording files per second. For comparison it runs `pdftotext`
-// over the same PDFs with 8 processes at a time.
+// into a fresh store, and enriches each kind with `workers` workers (default
+// 8) through the real readers, recording files per second. For comparison it
+// runs `pdftotext` over the same PDFs with 8 processes at a time.
 //
-//   bench_enrich_corpus [files]
+//   bench_enrich_corpus [files] [workers] [kinds]   # kinds: e.g. text,pdf
 #include "Model/Enrichment/EnrichRun.h"
 #include "Model/Models/TypeGroups.h"
 #include "Model/Store/SQLiteStore.h"
@@ -27,7 +27,7 @@
 
 namespace {
 
-constexpr int kWorkers = 8;
+constexpr int kWorkers = 8; // pdftotext's processes, and the default workers
 
 // The machine as the figures need it: processors and how busy they were.
 QString machine()
@@ -88,6 +88,9 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const int total = argc > 1 ? std::max(4, atoi(argv[1])) : 2000;
+    const int workers = argc > 2 ? std::max(1, atoi(argv[2])) : kWorkers;
+    const QStringList kinds = argc > 3 ? QString::fromLocal8Bit(argv[3]).split(QLatin1Char(','))
+                                       : QStringList{"text", "office", "pdf", "jpeg"};
     const int per = total / 4;
     QTemporaryDir tmp;
     const QString root = tmp.path() + "/corpus";
@@ -131,7 +134,7 @@ int main(int argc, char** argv)
     store.finishScan(false);
 
     std::printf("machine: %s\n", qPrintable(machine()));
-    std::printf("files: %d (%d per kind), workers: %d\n", per * 4, per, kWorkers);
+    std::printf("files: %d (%d per kind), workers: %d\n", per * 4, per, workers);
     const EnrichRun::Services services = EnrichRun::Services::device();
     // The first enrichment loads the city table and WordNet; keep that out of the figures.
     {
@@ -143,19 +146,21 @@ int main(int argc, char** argv)
         EnrichRun::computeAndPersist(entryFor(warm), store, false, services);
     }
     double pdfSecs = 0;
-    for (const QString kind : {"text", "office", "pdf", "jpeg"}) {
+    for (const QString& kind : kinds) {
         QList<ScannedFile> files;
         for (const QString& p : byKind.value(kind))
             files << *store.fileRow(p);
         QElapsedTimer t;
         t.start();
-        const auto outcomes = EnrichRun::enrichConcurrently(files, store, false, kWorkers, services);
+        const auto outcomes = EnrichRun::enrichConcurrently(files, store, false, workers, services);
         const double secs = t.nsecsElapsed() / 1e9;
         if (kind == QLatin1String("pdf"))
             pdfSecs = secs;
         std::printf("enrich %-7s %5lld files  %6.2f s  %7.1f files/s\n", qPrintable(kind), qint64(outcomes.size()),
                     secs, outcomes.size() / secs);
     }
+    if (!kinds.contains(QLatin1String("pdf")))
+        return 0;
     const double tool = pdftotextSeconds(byKind.value("pdf"));
     std::printf("pdftotext      %5lld files  %6.2f s  %7.1f files/s\n", qint64(byKind.value("pdf").size()), tool,
                 byKind.value("pdf").size() / tool);

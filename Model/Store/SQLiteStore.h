@@ -199,6 +199,10 @@ public:
         std::optional<QString> text;
     };
     // False (logged) when any part failed; then nothing of it was written.
+    // Saves that arrive from several threads while one is being written are
+    // written together in one transaction (far fewer pages of the name and
+    // content indexes rewritten); a file that fails there is written again
+    // on its own, so one bad file never fails the others.
     bool saveEnrichment(const QString& path, const EnrichmentRows& rows);
 
     // The content search's text of every file that has passages but no text
@@ -519,6 +523,14 @@ private:
 
     std::recursive_mutex rlock;
     Queue wq{"korvane.store.write"};
+    // Enrichment saves waiting to be written together (SQLiteStoreEnrichmentBatch.cpp).
+    struct PendingSave;
+    std::mutex m_saveMutex;
+    std::condition_variable m_saveDone;
+    std::vector<PendingSave*> m_pendingSaves;
+    bool m_saveWriting = false;
+    // The rows of one file, inside the caller's transaction.
+    static bool writeEnrichmentRows(sqlite3* c, const QString& path, const EnrichmentRows& rows);
     Queue bgq{"korvane.store.bgread"};
     Queue scanWriteQueue{"korvane.store.scan-write"};
     Queue ftsQueue{"korvane.store.fts"};

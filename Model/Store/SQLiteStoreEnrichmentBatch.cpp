@@ -16,60 +16,100 @@ QVariant optional(const std::optional<double>& v) { return v ? QVariant(*v) : QV
 
 } // namespace
 
+struct SQLiteStore::PendingSave {
+    const QString* path;
+    const EnrichmentRows* rows;
+    bool done = false;
+    bool ok = false;
+};
+
+bool SQLiteStore::writeEnrichmentRows(sqlite3* c, const QString& path, const EnrichmentRows& rows)
+{
+    // The failing statement's message, read before the rollback replaces it.
+    const auto failed = [&] {
+        recordSQLiteError(c, QStringLiteral("saveEnrichment"));
+        return false;
+    };
+    if (rows.embedding && !rows.embedding->empty()
+        && !stepBound(c, QStringLiteral("INSERT OR REPLACE INTO embedding(path,dim,vec) VALUES(?1,?2,?3)"),
+                      {path, qint64(rows.embedding->size()), StoreSql::vectorBytes(*rows.embedding)}))
+        return failed();
+    // A run that made no summary leaves an earlier one in place.
+    if (!stepBound(c,
+                   QStringLiteral("INSERT INTO analysis(path,summary,entities,method,analyzed_at) "
+                                  "VALUES(?1,?2,?3,?4,?5) ON CONFLICT(path) DO UPDATE SET "
+                                  "summary=CASE WHEN excluded.summary='' THEN analysis.summary "
+                                  "ELSE excluded.summary END, entities=excluded.entities, "
+                                  "method=excluded.method, analyzed_at=excluded.analyzed_at"),
+                   {path, rows.summary, rows.entities.join(QLatin1Char('\n')), rows.method,
+                    QDateTime::currentSecsSinceEpoch()}))
+        return failed();
+    if (rows.imageMeta) {
+        const ImageMeta& m = *rows.imageMeta;
+        const QVariant taken = m.takenAt ? QVariant(qint64(*m.takenAt)) : QVariant();
+        if (!stepBound(c,
+                       QStringLiteral("INSERT OR REPLACE INTO image_meta(path,make,model,lens,iso,fnumber,"
+                                      "exposure,focal,taken_at,lat,lon,width,height,place) "
+                                      "VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14)"),
+                       {path, optional(m.make), optional(m.model), optional(m.lens), optional(m.iso),
+                        optional(m.fNumber), optional(m.exposure), optional(m.focalMM), taken, optional(m.lat),
+                        optional(m.lon), optional(m.width), optional(m.height), optional(m.place)}))
+            return failed();
+    }
+    if (rows.chunks) {
+        if (!stepBound(c, QStringLiteral("DELETE FROM chunk WHERE path=?1"), {path}))
+            return failed();
+        for (const Chunk& ch : *rows.chunks)
+            if (!stepBound(c,
+                           QStringLiteral("INSERT OR REPLACE INTO chunk(path,ord,start,text,dim,vec) "
+                                          "VALUES(?1,?2,?3,?4,?5,?6)"),
+                           {path, ch.ord, ch.start, ch.text, qint64(ch.vec.size()), StoreSql::vectorBytes(ch.vec)}))
+                return failed();
+        if (!replaceContentText(c, path, passagesText(*rows.chunks)))
+            return failed();
+    } else if (rows.text && !replaceContentText(c, path, *rows.text)) {
+        return failed();
+    }
+    return true;
+}
+
 bool SQLiteStore::saveEnrichment(const QString& path, const EnrichmentRows& rows)
 {
-    return onQueue(wq, [&](sqlite3* c) {
-        if (!c)
-            return false;
-        // The failing statement's message, read before the rollback replaces it.
-        const auto failed = [&] {
-            recordSQLiteError(c, QStringLiteral("saveEnrichment"));
-            return false;
-        };
-        return inTransaction(c, [&] {
-            if (rows.embedding && !rows.embedding->empty()
-                && !stepBound(c, QStringLiteral("INSERT OR REPLACE INTO embedding(path,dim,vec) VALUES(?1,?2,?3)"),
-                              {path, qint64(rows.embedding->size()), StoreSql::vectorBytes(*rows.embedding)}))
-                return failed();
-            // A run that made no summary leaves an earlier one in place.
-            if (!stepBound(c,
-                           QStringLiteral("INSERT INTO analysis(path,summary,entities,method,analyzed_at) "
-                                          "VALUES(?1,?2,?3,?4,?5) ON CONFLICT(path) DO UPDATE SET "
-                                          "summary=CASE WHEN excluded.summary='' THEN analysis.summary "
-                                          "ELSE excluded.summary END, entities=excluded.entities, "
-                                          "method=excluded.method, analyzed_at=excluded.analyzed_at"),
-                           {path, rows.summary, rows.entities.join(QLatin1Char('\n')), rows.method,
-                            QDateTime::currentSecsSinceEpoch()}))
-                return failed();
-            if (rows.imageMeta) {
-                const ImageMeta& m = *rows.imageMeta;
-                const QVariant taken = m.takenAt ? QVariant(qint64(*m.takenAt)) : QVariant();
-                if (!stepBound(c,
-                               QStringLiteral("INSERT OR REPLACE INTO image_meta(path,make,model,lens,iso,fnumber,"
-                                              "exposure,focal,taken_at,lat,lon,width,height,place) "
-                                              "VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14)"),
-                               {path, optional(m.make), optional(m.model), optional(m.lens), optional(m.iso),
-                                optional(m.fNumber), optional(m.exposure), optional(m.focalMM), taken,
-                                optional(m.lat), optional(m.lon), optional(m.width), optional(m.height),
-                                optional(m.place)}))
-                    return failed();
-            }
-            if (rows.chunks) {
-                if (!stepBound(c, QStringLiteral("DELETE FROM chunk WHERE path=?1"), {path}))
-                    return failed();
-                for (const Chunk& ch : *rows.chunks)
-                    if (!stepBound(c,
-                                   QStringLiteral("INSERT OR REPLACE INTO chunk(path,ord,start,text,dim,vec) "
-                                                  "VALUES(?1,?2,?3,?4,?5,?6)"),
-                                   {path, ch.ord, ch.start, ch.text, qint64(ch.vec.size()),
-                                    StoreSql::vectorBytes(ch.vec)}))
-                        return failed();
-                if (!replaceContentText(c, path, passagesText(*rows.chunks)))
-                    return failed();
-            } else if (rows.text && !replaceContentText(c, path, *rows.text)) {
-                return failed();
-            }
-            return true;
+    // Group commit: the first thread to find no write running writes every
+    // save waiting at that moment, its own included, and wakes their threads.
+    PendingSave mine{&path, &rows};
+    std::unique_lock<std::mutex> lock(m_saveMutex);
+    m_pendingSaves.push_back(&mine);
+    while (!mine.done) {
+        if (m_saveWriting) {
+            m_saveDone.wait(lock);
+            continue;
+        }
+        m_saveWriting = true;
+        std::vector<PendingSave*> batch;
+        batch.swap(m_pendingSaves);
+        lock.unlock();
+        std::vector<char> ok(batch.size(), 0);
+        onQueue(wq, [&](sqlite3* c) {
+            if (!c)
+                return;
+            // All together; when any file fails, each on its own instead.
+            const bool together = batch.size() > 1 && inTransaction(c, [&] {
+                for (const PendingSave* s : batch)
+                    if (!writeEnrichmentRows(c, *s->path, *s->rows))
+                        return false;
+                return true;
+            });
+            for (size_t i = 0; i < batch.size(); ++i)
+                ok[i] = together || inTransaction(c, [&] { return writeEnrichmentRows(c, *batch[i]->path, *batch[i]->rows); });
         });
-    });
+        lock.lock();
+        for (size_t i = 0; i < batch.size(); ++i) {
+            batch[i]->ok = ok[i] != 0;
+            batch[i]->done = true;
+        }
+        m_saveWriting = false;
+        m_saveDone.notify_all();
+    }
+    return mine.ok;
 }

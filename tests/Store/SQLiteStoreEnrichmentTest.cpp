@@ -2,6 +2,9 @@
 // backlogs with their batch cursors.
 #include "tests/Store/StoreFixture.h"
 
+#include <thread>
+#include <vector>
+
 namespace {
 
 class EnrichmentTest : public StoreTest {
@@ -162,4 +165,41 @@ TEST_F(EnrichmentTest, ImagesAwaitingADescription)
     // d.jpg has no analysis yet and is left to enrichment first.
     EXPECT_EQ(pathsOf(store->imagesNeedingVLM(10)), (QStringList{"/i/b.HEIC", "/i/a.jpg"}));
     EXPECT_EQ(pathsOf(store->imagesNeedingVLM(1)), QStringList{"/i/b.HEIC"});
+}
+
+TEST_F(EnrichmentTest, SavesFromManyThreadsAreAllWrittenAndABadFileFailsAlone)
+{
+    // One path the database refuses: wherever it falls among the saves
+    // written together, only its own save fails.
+    exec("CREATE TRIGGER refuse BEFORE INSERT ON analysis WHEN new.path='/t/bad.txt' "
+         "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    constexpr int kThreads = 8;
+    constexpr int kEach = 60;
+    std::vector<std::vector<char>> saved(kThreads, std::vector<char>(kEach, 0));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) {
+                const bool bad = t == 3 && i == kEach / 2;
+                const QString path = bad ? QStringLiteral("/t/bad.txt") : QStringLiteral("/t/f%1-%2.txt").arg(t).arg(i);
+                SQLiteStore::EnrichmentRows rows;
+                rows.method = QStringLiteral("text");
+                rows.embedding = std::vector<float>{float(t), float(i), 1.0f};
+                rows.text = QStringLiteral("harbour note %1 %2").arg(t).arg(i);
+                saved[t][i] = store->saveEnrichment(path, rows);
+            }
+        });
+    for (std::thread& th : threads)
+        th.join();
+
+    for (int t = 0; t < kThreads; ++t)
+        for (int i = 0; i < kEach; ++i)
+            EXPECT_EQ(saved[t][i] != 0, !(t == 3 && i == kEach / 2)) << t << " " << i;
+    const qint64 good = kThreads * kEach - 1;
+    EXPECT_EQ(count("SELECT COUNT(*) FROM analysis"), good);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM embedding"), good);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM content_text"), good);
+    // Nothing of the refused file, not even its embedding, was kept.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM embedding WHERE path='/t/bad.txt'"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM content_text WHERE path='/t/bad.txt'"), 0);
 }
