@@ -1,5 +1,7 @@
 #include "Model/Studio/StudioProjectDrawer.h"
 
+#include "Model/Studio/StudioProjectGroups.h"
+
 #include <QVariantMap>
 
 #include <algorithm>
@@ -11,58 +13,9 @@ QString counted(qint64 n, const char* unit)
     return QStringLiteral("%1 %2%3").arg(n).arg(QLatin1String(unit)).arg(n == 1 ? QString() : QStringLiteral("s"));
 }
 
-// Whole calendar months from `from` to `to` (from ≤ to), cut toward zero.
-int wholeMonths(const QDateTime& from, const QDateTime& to)
-{
-    int months = (to.date().year() - from.date().year()) * 12 + (to.date().month() - from.date().month());
-    while (months > 0 && from.addMonths(months) > to)
-        --months;
-    return months;
-}
-
 } // namespace
 
 namespace StudioProjectDrawer {
-
-QString relativeTime(const QDateTime& date, const QDateTime& now)
-{
-    if (!date.isValid() || !now.isValid())
-        return {};
-    const bool past = date <= now;
-    const QDateTime from = past ? date : now;
-    const QDateTime to = past ? now : date;
-    const qint64 seconds = from.secsTo(to);
-    if (seconds < 1)
-        return QStringLiteral("now");
-
-    struct Named {
-        const char* unit;
-        const char* last;
-        const char* next;
-    };
-    auto phrase = [past](qint64 n, const Named& named) {
-        if (n == 1 && named.last)
-            return QString::fromLatin1(past ? named.last : named.next);
-        const QString amount = counted(n, named.unit);
-        return past ? amount + QStringLiteral(" ago") : QStringLiteral("in ") + amount;
-    };
-
-    const int months = wholeMonths(from, to);
-    if (months >= 12)
-        return phrase(months / 12, {"year", "last year", "next year"});
-    if (months >= 1)
-        return phrase(months, {"month", "last month", "next month"});
-    const qint64 days = seconds / 86400;
-    if (days >= 7)
-        return phrase(days / 7, {"week", "last week", "next week"});
-    if (days >= 1)
-        return phrase(days, {"day", "yesterday", "tomorrow"});
-    if (seconds >= 3600)
-        return phrase(seconds / 3600, {"hour", nullptr, nullptr});
-    if (seconds >= 60)
-        return phrase(seconds / 60, {"minute", nullptr, nullptr});
-    return phrase(seconds, {"second", nullptr, nullptr});
-}
 
 QString meta(const StudioProject& project, const QDateTime& now)
 {
@@ -72,7 +25,7 @@ QString meta(const StudioProject& project, const QDateTime& now)
         pieces << *project.pageLabel;
     if (!project.sourcePaths.isEmpty())
         pieces << counted(project.sourcePaths.size(), "source");
-    const QString since = relativeTime(project.updatedAt, now);
+    const QString since = StudioProjectGroups::relativeDate(project.updatedAt, now);
     if (!since.isEmpty())
         pieces << since;
     return pieces.join(QStringLiteral(" · "));

@@ -35,14 +35,9 @@ struct Row {
     bool operator==(const Row&) const = default;
 };
 
-// The time since `date` as a phrase: "now", "5 minutes ago", "3 hours ago",
-// "yesterday", "last week", "2 months ago", "last year" (and "in 2 hours",
-// "tomorrow", … for a date ahead of `now`).
-QString relativeTime(const QDateTime& date, const QDateTime& now);
-
 // "v" + version count, the page label when there is one, the number of
 // sources ("1 source", "3 sources") when there are any, and the time since
-// the last save, joined by " · ".
+// the last save (as the project browser writes it), joined by " · ".
 QString meta(const StudioProject& project, const QDateTime& now);
 
 // The row menu of a project, in order.

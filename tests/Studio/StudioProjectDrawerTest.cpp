@@ -1,6 +1,7 @@
 // The projects drawer: templates first under their labels, the open project
 // marked, each row's metadata line and menu, and the menu's commands.
 #include "Model/Studio/StudioProjectDrawer.h"
+#include "Model/Studio/StudioProjectGroups.h"
 
 #include "tests/Studio/StudioExportFixture.h"
 
@@ -73,7 +74,7 @@ TEST(StudioProjectDrawer, MetadataLine)
         {800 * 86400, "2 years ago"}, {-3 * 3600, "in 3 hours"}, {-86400, "tomorrow"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(StudioProjectDrawer::relativeTime(kNow.addSecs(-c.secondsAgo), kNow), c.text) << c.secondsAgo;
+        EXPECT_EQ(StudioProjectGroups::relativeDate(kNow.addSecs(-c.secondsAgo), kNow), c.text) << c.secondsAgo;
 }
 
 TEST(StudioProjectDrawer, MenuOfATemplateAndOfAProject)
