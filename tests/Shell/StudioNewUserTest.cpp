@@ -333,10 +333,7 @@ TEST_F(StudioNewUserTest, AOnePageReportFromTwoIndexedPdfsReachesThePreviewAndAP
     settle(300);
     shots(w, "newuser-7-final-dark");
 
-    QStringList problems;
-    for (const QString& p : qmlProblems())
-        if (!p.contains("You should not use it as a QML type"))
-            problems << p;
+    const QStringList problems = webScreenProblems();
     EXPECT_TRUE(problems.isEmpty()) << problems.join("\n").toStdString();
     engine.reset();
     stop();

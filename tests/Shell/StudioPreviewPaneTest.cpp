@@ -87,16 +87,6 @@ protected:
         ASSERT_TRUE(studio()->brand().has_value());
     }
 
-    // The web engine's QML types announce value types at registration;
-    // that is no fault of the views.
-    QStringList problems() const
-    {
-        QStringList out;
-        for (const QString& p : qmlProblems())
-            if (!p.contains("You should not use it as a QML type"))
-                out << p;
-        return out;
-    }
 
     std::unique_ptr<QQuickView> view;
 };
@@ -132,7 +122,7 @@ TEST_F(StudioPreviewPaneTest, EmptyDocumentWelcomesWithWhatToDoNext)
         Vesperin::instance()->setAppearance(scheme);
         shots("studio-preview-empty-brand-" + scheme);
     }
-    EXPECT_TRUE(problems().isEmpty()) << problems().join("\n").toStdString();
+    EXPECT_TRUE(webScreenProblems().isEmpty()) << webScreenProblems().join("\n").toStdString();
 }
 
 TEST_F(StudioPreviewPaneTest, AFirstDraftWaitsThenStreamsWithThePill)
@@ -185,7 +175,7 @@ TEST_F(StudioPreviewPaneTest, AFirstDraftWaitsThenStreamsWithThePill)
         Vesperin::instance()->setAppearance(scheme);
         shots("studio-preview-source-" + scheme);
     }
-    EXPECT_TRUE(problems().isEmpty()) << problems().join("\n").toStdString();
+    EXPECT_TRUE(webScreenProblems().isEmpty()) << webScreenProblems().join("\n").toStdString();
 }
 
 TEST_F(StudioPreviewPaneTest, ADocumentShowsInTheLivePage)
@@ -212,7 +202,7 @@ TEST_F(StudioPreviewPaneTest, ADocumentShowsInTheLivePage)
         studio()->setThinking(false);
         studio()->setProgress(QString());
     }
-    EXPECT_TRUE(problems().isEmpty()) << problems().join("\n").toStdString();
+    EXPECT_TRUE(webScreenProblems().isEmpty()) << webScreenProblems().join("\n").toStdString();
 }
 
 TEST_F(StudioPreviewPaneTest, HistoryListsVersionsNewestFirstWithPictures)
@@ -244,7 +234,7 @@ TEST_F(StudioPreviewPaneTest, HistoryListsVersionsNewestFirstWithPictures)
         }, 90000));
         shot("studio-history-" + scheme);
     }
-    EXPECT_TRUE(problems().isEmpty()) << problems().join("\n").toStdString();
+    EXPECT_TRUE(webScreenProblems().isEmpty()) << webScreenProblems().join("\n").toStdString();
 }
 
 } // namespace

@@ -83,16 +83,6 @@ protected:
         }
         settle(50);
     }
-    // The web engine's QML types announce value types at registration; that
-    // is no fault of the views.
-    QStringList problems() const
-    {
-        QStringList out;
-        for (const QString& p : qmlProblems())
-            if (!p.contains("You should not use it as a QML type"))
-                out << p;
-        return out;
-    }
     QString text(const QString& name) { return item(name) ? item(name)->property("text").toString() : "<missing>"; }
 
     // An imported brand, a page size, two sources and three versions, the
@@ -152,7 +142,7 @@ TEST_F(StudioScreenTest, BlankStudioShowsOnlyTheProjectsPill)
         EXPECT_FALSE(shownItem("pillCount"));
         EXPECT_EQ(item("studioTitleField")->property("placeholderText").toString(), "Untitled document");
         shots(w, "studio-blank-" + scheme);
-        EXPECT_TRUE(problems().isEmpty()) << problems().join("\n").toStdString();
+        EXPECT_TRUE(webScreenProblems().isEmpty()) << webScreenProblems().join("\n").toStdString();
         engine.reset();
         stop();
     }
@@ -248,7 +238,7 @@ TEST_F(StudioScreenTest, DocumentWithVersionsStepsAndListsItsPages)
         ASSERT_EQ(chosen.count(), 1);
         EXPECT_EQ(chosen.first().first().toString(), "cover");
 
-        EXPECT_TRUE(problems().isEmpty()) << problems().join("\n").toStdString();
+        EXPECT_TRUE(webScreenProblems().isEmpty()) << webScreenProblems().join("\n").toStdString();
         engine.reset();
         stop();
     }
@@ -283,7 +273,7 @@ TEST_F(StudioScreenTest, ManualEditingFreezesTheToolbar)
         EXPECT_TRUE(item("studioExportPDFPill")->isEnabled());
         EXPECT_EQ(studio().versions().size(), 3);
         studio().setThinking(false);
-        EXPECT_TRUE(problems().isEmpty()) << problems().join("\n").toStdString();
+        EXPECT_TRUE(webScreenProblems().isEmpty()) << webScreenProblems().join("\n").toStdString();
         engine.reset();
         stop();
     }
@@ -327,7 +317,7 @@ TEST_F(StudioScreenTest, WaitingViewShowsTheProgressLineAndAWaitingLine)
         EXPECT_EQ(text("studioConjuringStatus"), QString::fromUtf8("Reading 2 sources…"));
         shots(w, "studio-waiting-" + scheme);
         delete view;
-        EXPECT_TRUE(problems().isEmpty()) << problems().join("\n").toStdString();
+        EXPECT_TRUE(webScreenProblems().isEmpty()) << webScreenProblems().join("\n").toStdString();
         engine.reset();
         stop();
     }
@@ -388,7 +378,7 @@ TEST_F(StudioScreenTest, ManualEditorAppliesTheSourceDraftOrDiscards)
         EXPECT_EQ(studio().versionIx(), 2);
         EXPECT_EQ(studio().html(), typed);
         EXPECT_EQ(studio().versionNotes().last(), "HTML source edit applied (v3).");
-        EXPECT_TRUE(problems().isEmpty()) << problems().join("\n").toStdString();
+        EXPECT_TRUE(webScreenProblems().isEmpty()) << webScreenProblems().join("\n").toStdString();
         engine.reset();
         stop();
     }
@@ -501,7 +491,7 @@ TEST_F(StudioScreenTest, ProjectsDrawerListsTemplatesFirstAndActsOnItsRows)
         EXPECT_TRUE(c->showNewDoc());
         c->setShowNewDoc(false);
         settle(200);
-        EXPECT_TRUE(problems().isEmpty()) << problems().join("\n").toStdString();
+        EXPECT_TRUE(webScreenProblems().isEmpty()) << webScreenProblems().join("\n").toStdString();
         engine.reset();
         stop();
     }
