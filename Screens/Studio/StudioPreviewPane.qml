@@ -1,7 +1,7 @@
-// The studio's preview column: the toolbar row on top and the preview row
-// under it, with the document area on the left and the side columns the
-// screen opens beside it (page navigator, manual editor, map style panel),
-// plus the projects drawer that slides over the row's right edge. The
+// The studio's preview row, under the screen's toolbar: the document area on
+// the left and the side columns the screen opens beside it (page navigator,
+// manual editor, map style panel), plus the projects drawer that slides over
+// the row's right edge. The
 // document area shows, by the state of the studio: the welcome of an empty
 // document, the waiting view while a first draft is prepared, the live page
 // (with the streaming pill while a turn runs), or the HTML source listing.
@@ -23,7 +23,6 @@ Item {
     property bool showProjects: false
     // The pieces the screen makes and puts in (left empty, they take no
     // space); each fills its place in the pane.
-    property Item toolbar: null
     property Item navigator: null
     property Item editorPanel: null
     property Item mapPanel: null
@@ -35,13 +34,11 @@ Item {
             piece.anchors.fill = container;
         }
     }
-    onToolbarChanged: place(toolbar, toolbarSlot)
     onNavigatorChanged: place(navigator, navigatorColumn)
     onEditorPanelChanged: place(editorPanel, editorColumn)
     onMapPanelChanged: place(mapPanel, mapColumn)
     onProjectsDrawerChanged: place(projectsDrawer, drawerSlot)
     Component.onCompleted: {
-        place(toolbar, toolbarSlot);
         place(navigator, navigatorColumn);
         place(editorPanel, editorColumn);
         place(mapPanel, mapColumn);
@@ -75,125 +72,105 @@ Item {
 
     Rectangle { anchors.fill: parent; color: Vesperin.vesperin }
 
-    ColumnLayout {
+    Item {
         anchors.fill: parent
-        spacing: 0
+        clip: true
 
-        Rectangle {
-            objectName: "studioToolbarRow"
-            Layout.fillWidth: true
-            visible: pane.toolbar !== null
-            implicitHeight: (pane.toolbar ? pane.toolbar.implicitHeight : 0) + 22
-            color: Vesperin.char
+        RowLayout {
+            anchors.fill: parent
+            spacing: 0
+
             Item {
-                id: toolbarSlot
-                anchors.fill: parent
-                anchors.leftMargin: 18; anchors.rightMargin: 18
-                anchors.topMargin: 11; anchors.bottomMargin: 11
+                id: documentArea
+                objectName: "studioDocumentArea"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+
+                StudioLivePreview {
+                    id: live
+                    anchors.fill: parent
+                    visible: pane.area === "web"
+                    web: pane.web
+                    acceptsPointDrops: pane.html !== "" && !pane.streaming
+                    onFilesDropped: urls => pane.filesDropped(urls)
+                }
+                StudioStreamingPill {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    anchors.bottom: parent.bottom
+                    visible: pane.area === "web" && pane.thinking
+                    studio: pane.studio
+                }
+                StudioPreviewEmpty {
+                    anchors.fill: parent
+                    visible: pane.area === "empty"
+                    studio: pane.studio
+                    onNewDocumentRequested: pane.newDocumentRequested()
+                }
+                // Made anew for each first draft: its captions start over.
+                Loader {
+                    anchors.fill: parent
+                    active: pane.area === "conjuring"
+                    sourceComponent: conjuringView
+                    onLoaded: item.caption = Qt.binding(() => pane.studio ? pane.studio.progress : "")
+                }
+                Component {
+                    id: conjuringView
+                    StudioConjuring {}
+                }
+                StudioSourceListing {
+                    anchors.fill: parent
+                    visible: pane.area === "source"
+                    text: pane.area === "source" ? pane.html : ""
+                }
+                // Files dropped onto the placeholders go to the media.
+                DropArea {
+                    anchors.fill: parent
+                    enabled: pane.area !== "web"
+                    keys: ["text/uri-list"]
+                    onDropped: drop => { pane.filesDropped(drop.urls); drop.accept(Qt.CopyAction); }
+                }
+            }
+
+            Rectangle { visible: navigatorColumn.visible; Layout.fillHeight: true; implicitWidth: 1; color: Vesperin.char }
+            Rectangle {
+                id: navigatorColumn
+                objectName: "studioNavigatorColumn"
+                visible: pane.showNavigator && pane.hasDocument && pane.navigator !== null
+                Layout.fillHeight: true
+                Layout.preferredWidth: 132
+                color: Vesperin.rail
+            }
+            Rectangle { visible: editorColumn.visible; Layout.fillHeight: true; implicitWidth: 1; color: Vesperin.char }
+            Rectangle {
+                id: editorColumn
+                objectName: "studioEditorColumn"
+                visible: pane.editing && pane.editorPanel !== null
+                Layout.fillHeight: true
+                Layout.preferredWidth: 330
+                color: Vesperin.rail
+            }
+            Rectangle { visible: mapColumn.visible; Layout.fillHeight: true; implicitWidth: 1; color: Vesperin.char }
+            Item {
+                id: mapColumn
+                objectName: "studioMapColumn"
+                visible: pane.studio !== null && pane.studio.mapStyling !== null && pane.studio.mapStyling !== undefined
+                         && pane.mapPanel !== null
+                Layout.fillHeight: true
+                Layout.preferredWidth: pane.mapPanel ? pane.mapPanel.implicitWidth : 0
             }
         }
 
-        Item {
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            clip: true
-
-            RowLayout {
-                anchors.fill: parent
-                spacing: 0
-
-                Item {
-                    id: documentArea
-                    objectName: "studioDocumentArea"
-                    Layout.fillWidth: true
-                    Layout.fillHeight: true
-
-                    StudioLivePreview {
-                        id: live
-                        anchors.fill: parent
-                        visible: pane.area === "web"
-                        web: pane.web
-                        acceptsPointDrops: pane.html !== "" && !pane.streaming
-                        onFilesDropped: urls => pane.filesDropped(urls)
-                    }
-                    StudioStreamingPill {
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        anchors.bottom: parent.bottom
-                        visible: pane.area === "web" && pane.thinking
-                        studio: pane.studio
-                    }
-                    StudioPreviewEmpty {
-                        anchors.fill: parent
-                        visible: pane.area === "empty"
-                        studio: pane.studio
-                        onNewDocumentRequested: pane.newDocumentRequested()
-                    }
-                    // Made anew for each first draft: its captions start over.
-                    Loader {
-                        anchors.fill: parent
-                        active: pane.area === "conjuring"
-                        sourceComponent: conjuringView
-                        onLoaded: item.caption = Qt.binding(() => pane.studio ? pane.studio.progress : "")
-                    }
-                    Component {
-                        id: conjuringView
-                        StudioConjuring {}
-                    }
-                    StudioSourceListing {
-                        anchors.fill: parent
-                        visible: pane.area === "source"
-                        text: pane.area === "source" ? pane.html : ""
-                    }
-                    // Files dropped onto the placeholders go to the media.
-                    DropArea {
-                        anchors.fill: parent
-                        enabled: pane.area !== "web"
-                        keys: ["text/uri-list"]
-                        onDropped: drop => { pane.filesDropped(drop.urls); drop.accept(Qt.CopyAction); }
-                    }
-                }
-
-                Rectangle { visible: navigatorColumn.visible; Layout.fillHeight: true; implicitWidth: 1; color: Vesperin.char }
-                Rectangle {
-                    id: navigatorColumn
-                    objectName: "studioNavigatorColumn"
-                    visible: pane.showNavigator && pane.hasDocument && pane.navigator !== null
-                    Layout.fillHeight: true
-                    Layout.preferredWidth: 132
-                    color: Vesperin.rail
-                }
-                Rectangle { visible: editorColumn.visible; Layout.fillHeight: true; implicitWidth: 1; color: Vesperin.char }
-                Rectangle {
-                    id: editorColumn
-                    objectName: "studioEditorColumn"
-                    visible: pane.editing && pane.editorPanel !== null
-                    Layout.fillHeight: true
-                    Layout.preferredWidth: 330
-                    color: Vesperin.rail
-                }
-                Rectangle { visible: mapColumn.visible; Layout.fillHeight: true; implicitWidth: 1; color: Vesperin.char }
-                Item {
-                    id: mapColumn
-                    objectName: "studioMapColumn"
-                    visible: pane.studio !== null && pane.studio.mapStyling !== null && pane.studio.mapStyling !== undefined
-                             && pane.mapPanel !== null
-                    Layout.fillHeight: true
-                    Layout.preferredWidth: pane.mapPanel ? pane.mapPanel.implicitWidth : 0
-                }
-            }
-
-            // The projects drawer covers the row's right part without narrowing it.
-            Rectangle {
-                objectName: "studioProjectsDrawer"
-                width: 320
-                height: parent.height
-                x: pane.showProjects ? parent.width - width : parent.width
-                visible: pane.projectsDrawer !== null && x < parent.width
-                color: Vesperin.rail
-                Behavior on x { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
-                Rectangle { width: 1; height: parent.height; color: Vesperin.char }
-                Item { id: drawerSlot; anchors.fill: parent; anchors.leftMargin: 1 }
-            }
+        // The projects drawer covers the row's right part without narrowing it.
+        Rectangle {
+            objectName: "studioProjectsDrawer"
+            width: 320
+            height: parent.height
+            x: pane.showProjects ? parent.width - width : parent.width
+            visible: pane.projectsDrawer !== null && x < parent.width
+            color: Vesperin.rail
+            Behavior on x { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
+            Rectangle { width: 1; height: parent.height; color: Vesperin.char }
+            Item { id: drawerSlot; anchors.fill: parent; anchors.leftMargin: 1 }
         }
     }
 }
