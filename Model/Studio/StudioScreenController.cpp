@@ -161,21 +161,6 @@ QString StudioScreenController::navigatorBody() const
     return QStringLiteral("pages");
 }
 
-void StudioScreenController::setPageThumbs(const QVariantList& thumbs)
-{
-    if (thumbs == m_pageThumbs)
-        return;
-    m_pageThumbs = thumbs;
-    QList<StudioPageThumb> pages;
-    for (const QVariant& v : thumbs) {
-        const QVariantMap m = v.toMap();
-        pages << StudioPageThumb{m.value(QStringLiteral("id")).toInt(), m.value(QStringLiteral("image")).toString(),
-                                 m.value(QStringLiteral("frac")).toDouble()};
-    }
-    Q_EMIT pageThumbsChanged();
-    setPages(pages);
-}
-
 // The renderer's pictures become the navigator's pages, each picture a PNG
 // in a data address the view can show.
 void StudioScreenController::takeRenderedPages()

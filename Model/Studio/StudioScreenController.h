@@ -71,8 +71,6 @@ class StudioScreenController : public QObject {
     Q_PROPERTY(QString navigatorBody READ navigatorBody NOTIFY derivedChanged)
     Q_PROPERTY(StudioPageRows* pages READ pages CONSTANT)
     Q_PROPERTY(StudioTemplateRows* templates READ templates CONSTANT)
-    // The rendered pages as the preview hands them over: [{id, image, frac}].
-    Q_PROPERTY(QVariantList pageThumbs READ pageThumbs WRITE setPageThumbs NOTIFY pageThumbsChanged)
 
 public:
     explicit StudioScreenController(QObject* parent = nullptr);
@@ -104,8 +102,6 @@ public:
     QString navigatorBody() const;
     StudioPageRows* pages() const { return m_pages; }
     StudioTemplateRows* templates() const { return m_templates; }
-    QVariantList pageThumbs() const { return m_pageThumbs; }
-    void setPageThumbs(const QVariantList& thumbs);
     void setPages(const QList<StudioPageThumb>& pages);
 
     // The screen came into view: refresh the studio, put the document's name
@@ -148,7 +144,6 @@ Q_SIGNALS:
     void studioChanged();
     void titleFocusedChanged();
     void derivedChanged();
-    void pageThumbsChanged();
     // Work of the preview and of template insertion.
     void editingToggleRequested();
     void exportPDFRequested();
@@ -166,7 +161,6 @@ private:
 
     QPointer<StudioState> m_studio;
     bool m_titleFocused = false;
-    QVariantList m_pageThumbs;
     StudioPageRows* m_pages = nullptr;
     StudioTemplateRows* m_templates = nullptr;
     QList<QMetaObject::Connection> m_connections;

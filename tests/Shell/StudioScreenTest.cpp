@@ -103,9 +103,9 @@ protected:
 
     // Three rendered pages as the preview would hand them over, the second
     // one missing (its picture failed).
-    QVariantList thumbs()
+    QList<StudioPageThumb> thumbs()
     {
-        QVariantList out;
+        QList<StudioPageThumb> out;
         for (int id : {0, 2, 3}) {
             QImage img(232, 328, QImage::Format_RGB32);
             img.fill(Qt::white);
@@ -118,7 +118,7 @@ protected:
             const QString path = home.root() + QStringLiteral("/thumbs/page-%1.png").arg(id);
             QDir().mkpath(QFileInfo(path).path());
             EXPECT_TRUE(img.save(path));
-            out << QVariantMap{{"id", id}, {"image", QUrl::fromLocalFile(path).toString()}, {"frac", id / 4.0}};
+            out << StudioPageThumb{id, QUrl::fromLocalFile(path).toString(), id / 4.0};
         }
         return out;
     }
@@ -178,7 +178,7 @@ TEST_F(StudioScreenTest, DocumentWithVersionsStepsAndListsItsPages)
         EXPECT_FALSE(item("studioPage:2"));
 
         // A page whose picture failed is left out; the others keep their numbers.
-        c->setPageThumbs(thumbs());
+        c->setPages(thumbs());
         settle(300);
         EXPECT_TRUE(item("studioPage:1") && item("studioPage:3") && item("studioPage:4"));
         EXPECT_FALSE(item("studioPage:2"));

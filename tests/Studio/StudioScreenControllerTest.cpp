@@ -261,9 +261,7 @@ TEST_F(StudioScreenTest, NavigatorShowsHintSpinnerThenThePagesWithTheirOwnNumber
     EXPECT_EQ(screen.navigatorBody(), "spinner");
 
     // The second page's picture failed: the others keep their numbers.
-    screen.setPageThumbs({QVariantMap{{"id", 0}, {"image", "image://p/0"}, {"frac", 0.0}},
-                          QVariantMap{{"id", 2}, {"image", "image://p/2"}, {"frac", 0.5}},
-                          QVariantMap{{"id", 3}, {"image", "image://p/3"}, {"frac", 0.75}}});
+    screen.setPages({{0, "image://p/0", 0.0}, {2, "image://p/2", 0.5}, {3, "image://p/3", 0.75}});
     EXPECT_EQ(screen.navigatorBody(), "pages");
     EXPECT_EQ(column(screen.pages(), "caption"), (QStringList{"1", "3", "4"}));
     EXPECT_EQ(column(screen.pages(), "help").at(1), "Jump to page 3");
