@@ -1,5 +1,7 @@
 #include "Model/Assistant/EngineChoice.h"
 
+#include "Model/Assistant/InsightsPresentation.h"
+
 bool EngineChoice::onDeviceUsable() const
 {
     return (!aiFeaturesEnabled || aiFeaturesEnabled()) && onDeviceAvailability
@@ -27,14 +29,9 @@ QString EngineChoice::title(ChatEngine engine) const
         const QString model = cloudModelName ? cloudModelName() : QString();
         return model.isEmpty() ? QStringLiteral("Cloud") : model;
     }
-    case ChatEngine::claudeCode:
-        return QStringLiteral("Claude Code");
-    case ChatEngine::codex:
-        return QStringLiteral("Codex CLI");
-    case ChatEngine::cursor:
-        return QStringLiteral("Cursor CLI");
+    default:
+        return InsightsPresentation::agentTitle(engine);
     }
-    return {};
 }
 
 QList<EngineChoice::ChatEngine> EngineChoice::usable() const

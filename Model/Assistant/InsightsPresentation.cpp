@@ -25,6 +25,11 @@ QString subscriptionOf(ChatEngine engine)
     }
 }
 
+
+bool isSpaceOrTab(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
+
+} // namespace
+
 QString agentTitle(ChatEngine engine)
 {
     switch (engine) {
@@ -38,10 +43,6 @@ QString agentTitle(ChatEngine engine)
         return {};
     }
 }
-
-bool isSpaceOrTab(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
-
-} // namespace
 
 QString scopeLine(qint64 picked, qint64 shared, qint64 analyzed)
 {

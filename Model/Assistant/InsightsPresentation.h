@@ -53,6 +53,9 @@ struct Badge {
 Badge engineBadge(std::optional<ChatEngine> firstUsable, const QString& modelName);
 
 // Where answers come from: this computer, the cloud host or the agent tool.
+// An agent tool's name: "Claude Code", "Codex CLI", "Cursor CLI"; empty
+// for the other engines.
+QString agentTitle(ChatEngine engine);
 QString answerSource(ChatEngine engine, const QString& host);
 // The empty conversation's subtitle, the working line and the notice under
 // the question field (empty for the on-device engine).

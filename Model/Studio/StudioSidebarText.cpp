@@ -13,14 +13,9 @@ QString engineName(ChatEngine engine, const QString& cloudModel)
         return QStringLiteral("the on-device model");
     case ChatEngine::cloud:
         return cloudModel.isEmpty() ? QStringLiteral("your cloud model") : cloudModel;
-    case ChatEngine::claudeCode:
-        return QStringLiteral("Claude Code");
-    case ChatEngine::codex:
-        return QStringLiteral("Codex CLI");
-    case ChatEngine::cursor:
-        return QStringLiteral("Cursor CLI");
+    default:
+        return InsightsPresentation::agentTitle(engine);
     }
-    return {};
 }
 
 QString chipLabel(ChatEngine engine, const QString& cloudModel)
