@@ -90,8 +90,10 @@ void StudioState::removeSource(const QString& path)
         }
 }
 
-void StudioState::removeSource(const ScannedFile& file)
+void StudioState::removeSource(const ScannedFile& source)
 {
+    // A copy: `source` may be a row of the list replaced below.
+    const ScannedFile file = source;
     QList<ScannedFile> kept;
     for (const ScannedFile& f : m_sourceFiles)
         if (f.path != file.path)
