@@ -1,6 +1,6 @@
 #include "Model/Store/SQLiteStore.h"
 #include "Model/Store/StoreSql.h"
-#include "Model/Store/FileOrderIndexes.h"
+#include "Model/Store/FileSecondaryIndexes.h"
 
 #include "Platform/Log.h"
 #include "Platform/Paths.h"
@@ -33,8 +33,8 @@ constexpr SchemaStatement kSchema[] = {
     {"ALTER TABLE file ADD COLUMN accessed INTEGER;", true},
     {"ALTER TABLE file ADD COLUMN glacier_path TEXT;", true},
     {"ALTER TABLE file ADD COLUMN glacier_entry TEXT;", true},
-    {FileOrderIndexes::kSize, false},
-    {"CREATE INDEX IF NOT EXISTS idx_file_is_dir ON file(is_dir);", false},
+    {FileSecondaryIndexes::kSize, false},
+    {FileSecondaryIndexes::kIsDir, false},
     {"CREATE TABLE IF NOT EXISTS dir_index(path TEXT PRIMARY KEY, name TEXT, child_count INTEGER, "
      "content TEXT, scan_id INTEGER);",
      false},
@@ -44,10 +44,10 @@ constexpr SchemaStatement kSchema[] = {
     // the whole table at every start.
     {"DELETE FROM file WHERE rowid NOT IN (SELECT MIN(rowid) FROM file GROUP BY path);", false, "idx_file_path_u"},
     {"CREATE UNIQUE INDEX IF NOT EXISTS idx_file_path_u ON file(path);", false},
-    {"CREATE INDEX IF NOT EXISTS idx_file_grp ON file(grp);", false},
-    {"CREATE INDEX IF NOT EXISTS idx_file_ext ON file(ext);", false},
-    {FileOrderIndexes::kModified, false},
-    {FileOrderIndexes::kLastUsed, false},
+    {FileSecondaryIndexes::kGroup, false},
+    {FileSecondaryIndexes::kExt, false},
+    {FileSecondaryIndexes::kModified, false},
+    {FileSecondaryIndexes::kLastUsed, false},
     {"CREATE TABLE IF NOT EXISTS analysis(path TEXT PRIMARY KEY, summary TEXT, entities TEXT, method TEXT, "
      "analyzed_at INTEGER);",
      false},
@@ -204,6 +204,7 @@ SQLiteStore::~SQLiteStore()
     // The read-only connections of the kept rows and the pool close first, so
     // the writer closes last and takes the write-ahead log with it.
     keptNames.reset();
+    scanCheckpointer.reset();
     closeKeptAnalysis();
     m_readPool.reset();
     for (sqlite3_stmt* s : {insertStmt, lookupStmt, seenStmt})

@@ -18,6 +18,8 @@
 #include "Model/Models/GlacierItem.h"
 #include "Model/Store/ScanWriter.h"
 #include "Model/Store/TableMark.h"
+#include "Model/Store/Utf8Rows.h"
+#include "Model/Store/WalCheckpointer.h"
 #include "Model/AssistantTools/AssistantSearchFilters.h"
 #include "Platform/KeptVectors.h"
 
@@ -78,9 +80,12 @@ public:
 
     // ---- Scan writer (SQLiteStoreScan.cpp) ----
     // One scan at a time (see ScanWriter). Changed and new rows are upserted in
-    // transactions of 5000 written rows; unchanged rows are only marked as seen.
-    // A scan removes unseen rows under its roots only when it finishes complete:
-    // not cancelled, not marked incomplete and without a failed statement.
+    // transactions of kScanBatchRows written rows; unchanged rows are only
+    // marked as seen (a first scan of its roots, which finds none there, writes
+    // every entry without looking it up). A scan removes unseen rows under its
+    // roots only when it finishes complete: not cancelled, not marked incomplete
+    // and without a failed statement.
+    static constexpr int kScanBatchRows = 20000;
     void beginScan(const QStringList& roots, qint64 scanId) override;
     void write(const ScannedFile& file) override;
     void writeDirIndex(const QList<DirRow>& rows) override;
@@ -534,6 +539,10 @@ private:
     Queue bgq{"korvane.store.bgread"};
     Queue scanWriteQueue{"korvane.store.scan-write"};
     Queue ftsQueue{"korvane.store.fts"};
+    // While a scan runs, the log its batches leave is copied into the database
+    // file on ftsQueue's connection (free during a scan: maintenance waits for
+    // it), so that the finish does not copy the whole scan at once.
+    std::unique_ptr<WalCheckpointer> scanCheckpointer;
 
     std::mutex lifecycleMutex;
     std::condition_variable lifecycle;
@@ -542,9 +551,13 @@ private:
 
     // ---- Scan writer (SQLiteStoreScan.cpp) ----
     void writeLocked(const ScannedFile& file);
+    // Looks the entry's row up: true when it is stored unchanged (it is then
+    // marked seen and needs no write). Notes a row whose name changed.
+    bool lookedUpUnchanged(const ScannedFile& file);
     // Upserts the rows held back for one multi-row statement.
     void flushPendingRows();
     std::vector<ScannedFile> pendingRows;
+    Utf8Rows pendingText; // their text, while a group is written
     // Logs a failed scan statement and keeps the scan from removing rows.
     void scanFailure(const QString& operation);
     bool scanFaulted = false;  // a statement of the running scan failed
@@ -573,17 +586,22 @@ private:
     // The writer connection's settings before the scan raised them.
     qint64 savedCacheSize = -2000;
     qint64 savedAutocheckpoint = 1000;
-    // A first scan of its roots (none of them holds a row yet) that has written
-    // as many rows as the library held before it (and at least
-    // kDropOrderIndexesAfter) drops the indexes of FileOrderIndexes.h at a batch
-    // boundary and creates them again at its finish, whether it completed, was
-    // cancelled or failed. A small new folder in a large library keeps them.
+    // A first scan of its roots (none of them holds a row yet) drops the
+    // indexes of FileSecondaryIndexes.h and creates them again at its finish,
+    // whether it completed, was cancelled or failed: at its start when the
+    // library is empty, otherwise at the first batch boundary once it has
+    // written as many rows as the library held before it (and at least
+    // kDropSecondaryIndexesAfter). A small new folder in a large library keeps them.
     bool isFirstScanOfRoots(sqlite3* conn);
-    void dropOrderIndexesIfWorthIt(sqlite3* conn);
-    void dropOrderIndexes(sqlite3* conn);
-    void restoreOrderIndexes(sqlite3* conn);
-    bool orderIndexesDropped = false;
-    bool orderIndexesMayDrop = false;
+    void dropSecondaryIndexesIfWorthIt(sqlite3* conn);
+    void dropSecondaryIndexes(sqlite3* conn);
+    void restoreSecondaryIndexes(sqlite3* conn);
+    bool secondaryIndexesDropped = false;
+    bool secondaryIndexesMayDrop = false;
+    // Set by the same test at the start: no row under the roots existed, so
+    // the scan writes every entry without looking it up first, and at its
+    // finish nothing was there before it to remove.
+    bool firstScanOfRoots = false;
     qint64 rowsBeforeScan = 0;
     qint64 rowsWrittenInScan = 0;
     // Such a scan also turns the name index's automatic segment merging off

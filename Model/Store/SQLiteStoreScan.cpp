@@ -1,6 +1,6 @@
 // Scan writer: the store's side of a directory walk, and the single-file upsert.
 #include "Model/Store/SQLiteStore.h"
-#include "Model/Store/FileOrderIndexes.h"
+#include "Model/Store/FileSecondaryIndexes.h"
 #include "Model/Store/StoreSql.h"
 
 #include <QDateTime>
@@ -12,10 +12,9 @@
 
 namespace {
 
-constexpr int kBatchRows = 5000;
-
-// A first scan drops the order indexes no earlier than after this many rows.
-constexpr qint64 kDropOrderIndexesAfter = 20000;
+// A first scan into a library that holds rows drops the secondary indexes no
+// earlier than after this many rows.
+constexpr qint64 kDropSecondaryIndexesAfter = 20000;
 
 // Changed and new rows are upserted in groups of this many per statement, which
 // saves per-statement work (and, where the name-index triggers stay on, their
@@ -82,7 +81,7 @@ constexpr qint64 kWatermarkCeiling = std::numeric_limits<qint64>::max() / 2;
 // Planner statistics at the finish look at this many rows per index instead of
 // every row; the statistics stay close enough for the planner's choices.
 constexpr int kAnalysisRows = 1000;
-// Helper threads of SQLite's sorter while the order indexes are built again.
+// Helper threads of SQLite's sorter while the secondary indexes are built again.
 constexpr int kIndexSortThreads = 4;
 
 // Sets a connection setting to a number ("PRAGMA <name>=<value>;").
@@ -141,6 +140,12 @@ void SQLiteStore::beginScan(const QStringList& roots, qint64 scanId)
         StoreSql::exec(c, "PRAGMA cache_size=-262144;");
         StoreSql::exec(c, "PRAGMA wal_autocheckpoint=20000;");
         pendingRows.clear();
+        scanCheckpointer = std::make_unique<WalCheckpointer>([this] {
+            onQueue(ftsQueue, [](sqlite3* copier) {
+                // Busy or short of readers' pages is fine: the rest waits for the next.
+                return sqlite3_wal_checkpoint_v2(copier, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            });
+        });
         startNameIndexUpkeep(c);
         insertStmt = prepare(upsertSql(kUpsertGroup));
         if (!insertStmt)
@@ -159,8 +164,15 @@ void SQLiteStore::beginScan(const QStringList& roots, qint64 scanId)
             stopNameIndexUpkeep(c, false);
         beginBatch(c);
         rowsWrittenInScan = 0;
-        orderIndexesMayDrop = isFirstScanOfRoots(c);
-        rowsBeforeScan = orderIndexesMayDrop ? scalarOnBound(c, QStringLiteral("SELECT COUNT(*) FROM file"), {}) : 0;
+        secondaryIndexesMayDrop = isFirstScanOfRoots(c);
+        firstScanOfRoots = secondaryIndexesMayDrop;
+        rowsBeforeScan = secondaryIndexesMayDrop ? scalarOnBound(c, QStringLiteral("SELECT COUNT(*) FROM file"), {}) : 0;
+        // Into an empty library they go at once: rebuilding them costs only the scan's own rows.
+        if (secondaryIndexesMayDrop && rowsBeforeScan == 0) {
+            secondaryIndexesMayDrop = false;
+            dropSecondaryIndexes(c);
+            holdNameIndexMerges(c);
+        }
         return 0;
     });
 }
@@ -183,47 +195,47 @@ bool SQLiteStore::isFirstScanOfRoots(sqlite3* conn)
     return true;
 }
 
-void SQLiteStore::dropOrderIndexesIfWorthIt(sqlite3* conn)
+void SQLiteStore::dropSecondaryIndexesIfWorthIt(sqlite3* conn)
 {
     // Rebuilding the indexes at the finish reads every row of the library, so
     // they go only once the scan has written at least as many rows as were
     // there before it: the rebuild then costs at most about twice the scan's
     // own rows, and adding a small folder to a large library never pays it.
-    if (!orderIndexesMayDrop || orderIndexesDropped || sqlite3_get_autocommit(conn))
+    if (!secondaryIndexesMayDrop || secondaryIndexesDropped || sqlite3_get_autocommit(conn))
         return;
-    if (rowsWrittenInScan < std::max<qint64>(kDropOrderIndexesAfter, rowsBeforeScan))
+    if (rowsWrittenInScan < std::max<qint64>(kDropSecondaryIndexesAfter, rowsBeforeScan))
         return;
-    orderIndexesMayDrop = false;
-    dropOrderIndexes(conn);
+    secondaryIndexesMayDrop = false;
+    dropSecondaryIndexes(conn);
     holdNameIndexMerges(conn);
 }
 
-void SQLiteStore::dropOrderIndexes(sqlite3* conn)
+void SQLiteStore::dropSecondaryIndexes(sqlite3* conn)
 {
-    // A first scan inserts rows in walk order, which is random order for these
-    // keys: every batch would touch most leaf pages of the three indexes. They
-    // are built once at the finish instead. Should the process end meanwhile,
-    // the schema run at the next start creates them again.
-    for (const FileOrderIndexes::Index& index : FileOrderIndexes::kAll) {
+    // Row by row, every row of a first scan would go into each of these
+    // indexes, most of them at random places; they are built once at the finish
+    // instead. Should the process end meanwhile, the schema run at the next
+    // start creates them again.
+    for (const FileSecondaryIndexes::Index& index : FileSecondaryIndexes::kAll) {
         const QByteArray sql = QByteArray("DROP INDEX IF EXISTS ") + index.name + ';';
         if (StoreSql::exec(conn, sql.constData()))
-            orderIndexesDropped = true;
+            secondaryIndexesDropped = true;
         else
             recordSQLiteError(conn, QString::fromLatin1(sql));
     }
 }
 
-void SQLiteStore::restoreOrderIndexes(sqlite3* conn)
+void SQLiteStore::restoreSecondaryIndexes(sqlite3* conn)
 {
-    if (!orderIndexesDropped)
+    if (!secondaryIndexesDropped)
         return;
-    orderIndexesDropped = false;
-    // One transaction for the three, so the log is synced once; SQLite's
+    secondaryIndexesDropped = false;
+    // One transaction for them all, so the log is synced once; SQLite's
     // sorter may use helper threads meanwhile.
     const qint64 savedThreads = scalarOnBound(conn, QStringLiteral("PRAGMA threads;"), {});
     setPragma(conn, "threads", kIndexSortThreads);
     const bool inTransaction = StoreSql::exec(conn, "BEGIN IMMEDIATE TRANSACTION;");
-    for (const FileOrderIndexes::Index& index : FileOrderIndexes::kAll)
+    for (const FileSecondaryIndexes::Index& index : FileSecondaryIndexes::kAll)
         if (!StoreSql::exec(conn, index.create))
             recordSQLiteError(conn, QString::fromLatin1(index.create));
     if (inTransaction && !StoreSql::exec(conn, "COMMIT;")) {
@@ -357,61 +369,64 @@ void SQLiteStore::writeLocked(const ScannedFile& file)
 {
     if (!insertStmt)
         return;
-    const qint64 modified = wholeSeconds(file.modified);
-    // Converted once; every statement is reset before `path` goes out of scope.
-    const QByteArray path = file.path.toUtf8();
-
-    bool unchanged = false;
-    if (lookupStmt) {
-        sqlite3_reset(lookupStmt);
-        sqlite3_bind_text(lookupStmt, 1, path.constData(), int(path.size()), SQLITE_STATIC);
-        const int rc = sqlite3_step(lookupStmt);
-        if (rc == SQLITE_ROW) {
-            unchanged = sqlite3_column_int64(lookupStmt, 0) == modified
-                && sqlite3_column_int64(lookupStmt, 1) == file.size
-                && (sqlite3_column_int64(lookupStmt, 2) == 1) == file.isDir;
-            // A stored row that gets a new name leaves the name index under its
-            // old one; the first old name of the batch is the one indexed.
-            const qint64 id = sqlite3_column_int64(lookupStmt, 3);
-            if (!unchanged && ftsUpkeep && id <= ftsWatermark && !renamedRows.contains(id)) {
-                const QString oldName = StoreSql::columnText(lookupStmt, 4);
-                if (oldName != file.name)
-                    renamedRows.insert(id, oldName);
-            }
-        } else if (rc != SQLITE_DONE && ftsUpkeep) {
-            // Whether the path had a row (and under which name) is unknown.
-            recordSQLiteError(db, QString::fromLatin1(kLookup));
-            stopNameIndexUpkeep(db, true);
-        }
-        sqlite3_reset(lookupStmt);
-    }
-
-    if (unchanged) {
-        if (seenStmt) {
-            sqlite3_reset(seenStmt);
-            sqlite3_bind_text(seenStmt, 1, path.constData(), int(path.size()), SQLITE_STATIC);
-            if (!stepped(sqlite3_step(seenStmt)))
-                scanFailure(QStringLiteral("sqlite3_step"));
-            sqlite3_reset(seenStmt);
-        }
+    if (lookupStmt && !firstScanOfRoots && lookedUpUnchanged(file))
         return;
-    }
 
     pendingRows.push_back(file);
     if (int(pendingRows.size()) >= kUpsertGroup)
         flushPendingRows();
 
     ++rowsWrittenInScan;
-    if (++batchCount >= kBatchRows) {
+    if (++batchCount >= kScanBatchRows) {
         flushPendingRows();
+        // A drop made now commits with the batch, and the next one goes in without them.
+        dropSecondaryIndexesIfWorthIt(db);
         syncNameIndex(db);
         if (!StoreSql::exec(db, "COMMIT;"))
             scanFailure(QStringLiteral("COMMIT;"));
         fileCountMoved = false;
         beginBatch(db);
         batchCount = 0;
-        dropOrderIndexesIfWorthIt(db);
     }
+}
+
+bool SQLiteStore::lookedUpUnchanged(const ScannedFile& file)
+{
+    const qint64 modified = wholeSeconds(file.modified);
+    // Converted once; every statement is reset before `path` goes out of scope.
+    const QByteArray path = file.path.toUtf8();
+
+    bool unchanged = false;
+    sqlite3_reset(lookupStmt);
+    sqlite3_bind_text(lookupStmt, 1, path.constData(), int(path.size()), SQLITE_STATIC);
+    const int rc = sqlite3_step(lookupStmt);
+    if (rc == SQLITE_ROW) {
+        unchanged = sqlite3_column_int64(lookupStmt, 0) == modified
+            && sqlite3_column_int64(lookupStmt, 1) == file.size
+            && (sqlite3_column_int64(lookupStmt, 2) == 1) == file.isDir;
+        // A stored row that gets a new name leaves the name index under its
+        // old one; the first old name of the batch is the one indexed.
+        const qint64 id = sqlite3_column_int64(lookupStmt, 3);
+        if (!unchanged && ftsUpkeep && id <= ftsWatermark && !renamedRows.contains(id)) {
+            const QString oldName = StoreSql::columnText(lookupStmt, 4);
+            if (oldName != file.name)
+                renamedRows.insert(id, oldName);
+        }
+    } else if (rc != SQLITE_DONE && ftsUpkeep) {
+        // Whether the path had a row (and under which name) is unknown.
+        recordSQLiteError(db, QString::fromLatin1(kLookup));
+        stopNameIndexUpkeep(db, true);
+    }
+    sqlite3_reset(lookupStmt);
+
+    if (unchanged && seenStmt) {
+        sqlite3_reset(seenStmt);
+        sqlite3_bind_text(seenStmt, 1, path.constData(), int(path.size()), SQLITE_STATIC);
+        if (!stepped(sqlite3_step(seenStmt)))
+            scanFailure(QStringLiteral("sqlite3_step"));
+        sqlite3_reset(seenStmt);
+    }
+    return unchanged;
 }
 
 void SQLiteStore::flushPendingRows()
@@ -431,11 +446,7 @@ void SQLiteStore::flushPendingRows()
         return;
     }
     const qint64 now = QDateTime::currentSecsSinceEpoch();
-    auto bindRow = [&](sqlite3_stmt* target, int first, const ScannedFile& file) {
-        StoreSql::bindText(target, first + 1, file.path);
-        StoreSql::bindText(target, first + 2, file.name);
-        StoreSql::bindText(target, first + 3, file.ext);
-        bindGroup(target, first + 4, file.group);
+    auto bindNumbers = [&](sqlite3_stmt* target, int first, const ScannedFile& file) {
         sqlite3_bind_int64(target, first + 5, file.size);
         sqlite3_bind_int64(target, first + 6, wholeSeconds(file.modified));
         sqlite3_bind_int(target, first + 7, file.isPackage ? 1 : 0);
@@ -444,9 +455,28 @@ void SQLiteStore::flushPendingRows()
         sqlite3_bind_int(target, first + 10, file.isDir ? 1 : 0);
         sqlite3_bind_int64(target, first + 11, wholeSeconds(file.accessed));
     };
+    auto bindRow = [&](sqlite3_stmt* target, int first, const ScannedFile& file) {
+        StoreSql::bindText(target, first + 1, file.path);
+        StoreSql::bindText(target, first + 2, file.name);
+        StoreSql::bindText(target, first + 3, file.ext);
+        bindGroup(target, first + 4, file.group);
+        bindNumbers(target, first, file);
+    };
+    // The group's text goes into one buffer and is bound where it lies: it
+    // stays put until the statement has run.
+    pendingText.convert(pendingRows);
     sqlite3_reset(stmt);
-    for (int r = 0; r < n; ++r)
-        bindRow(stmt, r * kUpsertColumns, pendingRows[size_t(r)]);
+    for (int r = 0; r < n; ++r) {
+        const int first = r * kUpsertColumns;
+        for (int c = 0; c < Utf8Rows::kColumns; ++c) {
+            const std::string_view text = pendingText.text(r, c);
+            if (text.data())
+                sqlite3_bind_text(stmt, first + 1 + c, text.data(), int(text.size()), SQLITE_STATIC);
+            else
+                sqlite3_bind_null(stmt, first + 1 + c);
+        }
+        bindNumbers(stmt, first, pendingRows[size_t(r)]);
+    }
     const bool ok = stepped(sqlite3_step(stmt));
     if (stmt == insertStmt)
         sqlite3_reset(stmt);
@@ -564,8 +594,10 @@ void SQLiteStore::removeUnseen(sqlite3* conn, const QString& root)
     // The leading range holds every path of the scope (and a few beside it,
     // which the scope itself turns away); it lets SQLite walk one range of the
     // path index instead of gathering the scope's two parts by row id first.
+    // A first scan of the roots found no row there before it, so no file row
+    // can be left over (a folder row can: they are kept apart from the files).
     int gone = 0;
-    if (exec(kGoneTable) && exec(kClearGone)
+    if (!firstScanOfRoots && exec(kGoneTable) && exec(kClearGone)
         && run(QStringLiteral("INSERT INTO temp.scan_gone(id) SELECT rowid FROM file WHERE path >= ?1 AND "
                               "path < ?1 || '0' AND %1 AND (scan_id IS NULL OR scan_id <> ?2) AND "
                               "path NOT IN (SELECT path FROM seen_paths)%2")
@@ -598,8 +630,10 @@ void SQLiteStore::finishScan(bool cancelled)
                 removeUnseen(c, root);
         if (!StoreSql::exec(c, "COMMIT;"))
             recordSQLiteError(c, QStringLiteral("COMMIT;"));
+        if (scanCheckpointer)
+            scanCheckpointer->kick();
         fileCountMoved = false;
-        restoreOrderIndexes(c);
+        restoreSecondaryIndexes(c);
         // Name-index merging a first scan held goes back on, in a transaction of its own.
         if (StoreSql::exec(c, "BEGIN IMMEDIATE TRANSACTION;")) {
             releaseNameIndexMerges(c);
@@ -620,8 +654,10 @@ void SQLiteStore::finishScan(bool cancelled)
             recordSQLiteError(c, QString::fromLatin1(kClearSeen));
         currentRoots.clear();
         keptFolders.clear();
+        firstScanOfRoots = false;
         currentScanId = 0;
         batchCount = 0;
+        scanCheckpointer.reset();
         if (!StoreSql::exec(c, "PRAGMA wal_checkpoint(TRUNCATE);"))
             recordSQLiteError(c, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);"));
         setPragma(c, "cache_size", savedCacheSize);

@@ -157,13 +157,14 @@ TEST_F(NameIndexUpkeepTest, InterruptedScanLeavesOnlyCommittedBatchesAndAnIndexI
 {
     scan({"/n"}, numbered(0, 10), 1);
     store->beginScan({"/n"}, 2);
-    for (const ScannedFile& f : numbered(10, 7010))
+    constexpr int batch = SQLiteStore::kScanBatchRows;
+    for (const ScannedFile& f : numbered(10, 10 + batch + 2000))
         store->write(f);
     // The process ends in the middle of the second batch: no finish, no commit.
     store.reset();
     store = std::make_unique<SQLiteStore>();
 
-    EXPECT_EQ(count("SELECT COUNT(*) FROM file"), 5010);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM file"), 10 + batch);
     expectInStep();
     EXPECT_TRUE(store->ftsBuilt());
     scan({"/n"}, numbered(0, 20), 3);

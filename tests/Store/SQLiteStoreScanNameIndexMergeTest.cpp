@@ -21,8 +21,9 @@ protected:
         ASSERT_TRUE(store->markFTSBuilt());
     }
 
-    // `count` files under `root` (5000 make a batch; a first scan into an empty
-    // library switches merging off at the batch boundary after 20,000 rows).
+    // `count` files under `root` (20,000 make a batch; a first scan switches
+    // merging off at its start into an empty library, otherwise at the batch
+    // boundary once it has written as many rows as the library held).
     void writeMany(const QString& root, int count)
     {
         for (int i = 0; i < count; ++i)
@@ -74,7 +75,7 @@ TEST_F(ScanNameIndexMergeTest, FirstScanHoldsMergingAndEveryEndPutsItBack)
         LogCapture log;
         store->beginScan({"/first"}, 1);
         writeMany("/first", 19999);
-        EXPECT_EQ(text(kAutomerge), before); // not worth it yet
+        EXPECT_EQ(text(kAutomerge), before); // nothing committed yet
         writeMany("/first/more", 6001);
         EXPECT_EQ(text(kAutomerge), "0");
         EXPECT_EQ(text(kHeld), QString::number(c.automergeBefore.value_or(4)));
@@ -136,7 +137,7 @@ TEST_F(ScanNameIndexMergeTest, InterruptedFirstScanGetsMergingBackAtTheNextStart
         exec("DELETE FROM file");
         exec("INSERT INTO file_fts(file_fts) VALUES('rebuild')");
         store->beginScan({"/first"}, 1);
-        writeMany("/first", 25000); // committed, with merging off
+        writeMany("/first", 25000); // the first batch committed, with merging off
         store.reset();              // the process ends mid-scan: no finishScan
 
         const QString dbPath = home.korvaneData() + "/korvane.sqlite";

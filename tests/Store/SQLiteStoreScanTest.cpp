@@ -197,12 +197,13 @@ TEST_F(ScanWriterTest, RootScopeIsCaseSensitiveAndLiteral)
     }
 }
 
-TEST_F(ScanWriterTest, CommitsEvery5000WrittenRows)
+TEST_F(ScanWriterTest, CommitsEveryBatchOfWrittenRows)
 {
+    constexpr int batch = SQLiteStore::kScanBatchRows;
     const QString dbPath = store->dbPath();
     store->beginScan({"/big"}, 1);
-    const QList<int> checkpoints{4999, 5000, 9999, 10000, 12000};
-    const QList<qint64> visible{0, 5000, 5000, 10000, 10000};
+    const QList<int> checkpoints{batch - 1, batch, 2 * batch - 1, 2 * batch, 2 * batch + 2000};
+    const QList<qint64> visible{0, batch, batch, 2 * batch, 2 * batch};
     int written = 0;
     for (int i = 0; i < checkpoints.size(); ++i) {
         for (; written < checkpoints[i]; ++written)
@@ -210,20 +211,20 @@ TEST_F(ScanWriterTest, CommitsEvery5000WrittenRows)
         EXPECT_EQ(countFromOtherConnection(dbPath), visible[i]) << "after " << written << " rows";
     }
     store->finishScan(false);
-    EXPECT_EQ(countFromOtherConnection(dbPath), 12000);
+    EXPECT_EQ(countFromOtherConnection(dbPath), 2 * batch + 2000);
 
     // Seen marks of unchanged rows do not count toward a batch.
     store->beginScan({"/big"}, 2);
     for (int i = 0; i < 6000; ++i)
         store->write(entry(QString("/big/f%1.txt").arg(i)));
-    for (int i = 0; i < 4999; ++i)
+    for (int i = 0; i < batch - 1; ++i)
         store->write(entry(QString("/big/g%1.txt").arg(i)));
-    EXPECT_EQ(countFromOtherConnection(dbPath), 12000);
+    EXPECT_EQ(countFromOtherConnection(dbPath), 2 * batch + 2000);
     store->write(entry("/big/g-last.txt"));
-    EXPECT_EQ(countFromOtherConnection(dbPath), 17000);
+    EXPECT_EQ(countFromOtherConnection(dbPath), 3 * batch + 2000);
     store->finishScan(false);
-    // f6000..f11999 were not seen by the second scan.
-    EXPECT_EQ(countFromOtherConnection(dbPath), 11000);
+    // f6000 and later were not seen by the second scan.
+    EXPECT_EQ(countFromOtherConnection(dbPath), 6000 + batch);
 }
 
 TEST_F(ScanWriterTest, SecondScanWaitsForTheFirstToFinish)

@@ -1,27 +1,31 @@
-// A first scan of its roots works without the indexes of size, modification time
-// and last use, and every way a scan can end leaves them as the schema made them.
+// A first scan of its roots works without the secondary indexes of `file`
+// (size, modification time, last use, folder flag, type group, extension), and
+// every way a scan can end leaves them as the schema made them.
 #include "tests/Store/StoreFixture.h"
 #include "tests/support/LogCapture.h"
 
 namespace {
 
-const QString kOrderIndexes = "SELECT name||' '||sql FROM sqlite_master WHERE type='index' AND name IN "
-                              "('idx_file_size','idx_file_modified','idx_file_lastused') ORDER BY name";
+const QString kSecondaryIndexes = "SELECT name||' '||sql FROM sqlite_master WHERE type='index' AND name IN "
+                                  "('idx_file_size','idx_file_modified','idx_file_lastused','idx_file_is_dir',"
+                                  "'idx_file_grp','idx_file_ext') ORDER BY name";
+constexpr int kSecondaryCount = 6;
 const QString kAllIndexes = "SELECT name||' '||sql FROM sqlite_master WHERE type='index' AND sql IS NOT NULL "
                             "ORDER BY name";
 
-class ScanOrderIndexesTest : public StoreTest {
+class ScanSecondaryIndexesTest : public StoreTest {
 protected:
     void SetUp() override
     {
         StoreTest::SetUp();
         schemaIndexes = column(kAllIndexes);
-        ASSERT_EQ(column(kOrderIndexes).size(), 3);
+        ASSERT_EQ(column(kSecondaryIndexes).size(), kSecondaryCount);
     }
 
     // Writes `count` files under `root`, sizes and times in scattered order
-    // (5000 of them make a batch commit; a first scan into an empty library
-    // drops the indexes at the batch boundary after 20,000 rows).
+    // (20,000 written rows make a batch commit; a first scan drops the indexes
+    // at its start into an empty library, otherwise at the batch boundary once
+    // it has written as many rows as the library held).
     void writeMany(const QString& root, int count, qint64 firstSize = 0)
     {
         for (int i = 0; i < count; ++i)
@@ -46,7 +50,7 @@ protected:
 
 } // namespace
 
-TEST_F(ScanOrderIndexesTest, FirstScanWorksWithoutThemAndEveryEndRestoresThem)
+TEST_F(ScanSecondaryIndexesTest, FirstScanWorksWithoutThemAndEveryEndRestoresThem)
 {
     enum class End { complete, cancelled, incomplete, failedStatement };
     struct Case {
@@ -68,11 +72,11 @@ TEST_F(ScanOrderIndexesTest, FirstScanWorksWithoutThemAndEveryEndRestoresThem)
         LogCapture log;
         store->beginScan({"/first"}, 1);
         writeMany("/first", 19999);
-        EXPECT_EQ(column(kOrderIndexes).size(), 3); // not worth it yet
+        EXPECT_EQ(column(kSecondaryIndexes).size(), kSecondaryCount); // nothing committed yet
         writeMany("/first/more", 6001);
-        // The fifth batch has committed, and the drop made after the fourth with it.
-        EXPECT_EQ(count("SELECT COUNT(*) FROM file"), 25000);
-        EXPECT_TRUE(column(kOrderIndexes).isEmpty());
+        // The first batch has committed, and the drop made at the start with it.
+        EXPECT_EQ(count("SELECT COUNT(*) FROM file"), 20000);
+        EXPECT_TRUE(column(kSecondaryIndexes).isEmpty());
         if (c.end == End::failedStatement)
             store->write(entry("/first/boom"));
         if (c.end == End::incomplete)
@@ -87,7 +91,7 @@ TEST_F(ScanOrderIndexesTest, FirstScanWorksWithoutThemAndEveryEndRestoresThem)
     }
 }
 
-TEST_F(ScanOrderIndexesTest, ScansOfRootsThatHoldRowsKeepThem)
+TEST_F(ScanSecondaryIndexesTest, ScansOfRootsThatHoldRowsKeepThem)
 {
     add({entry("/src/old.txt"), entry("/elsewhere/x.txt")});
     struct Case {
@@ -105,31 +109,31 @@ TEST_F(ScanOrderIndexesTest, ScansOfRootsThatHoldRowsKeepThem)
         SCOPED_TRACE(c.name);
         store->beginScan(c.roots, ++scanId);
         writeMany("/new" + QString::number(scanId), 5000);
-        EXPECT_EQ(column(kOrderIndexes).size(), 3);
+        EXPECT_EQ(column(kSecondaryIndexes).size(), kSecondaryCount);
         store->finishScan(true);
     }
 }
 
-TEST_F(ScanOrderIndexesTest, FirstScanSmallerThanTheLibraryKeepsThem)
+TEST_F(ScanSecondaryIndexesTest, FirstScanSmallerThanTheLibraryKeepsThem)
 {
     // 30,000 rows elsewhere; a new root of 25,000 rows never pays for rebuilding
     // the indexes over all 55,000.
     store->beginScan({"/library"}, 1);
     writeMany("/library", 30000);
     store->finishScan(false);
-    ASSERT_EQ(column(kOrderIndexes).size(), 3);
+    ASSERT_EQ(column(kSecondaryIndexes).size(), kSecondaryCount);
 
     store->beginScan({"/new"}, 2);
     writeMany("/new", 25000);
-    EXPECT_EQ(column(kOrderIndexes).size(), 3);
-    writeMany("/new/more", 10000); // now past the library's size
-    EXPECT_TRUE(column(kOrderIndexes).isEmpty());
+    EXPECT_EQ(column(kSecondaryIndexes).size(), kSecondaryCount);
+    writeMany("/new/more", 15000); // the second batch boundary, past the library's size
+    EXPECT_TRUE(column(kSecondaryIndexes).isEmpty());
     store->finishScan(false);
     EXPECT_EQ(column(kAllIndexes), schemaIndexes);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM file"), 65000);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM file"), 70000);
 }
 
-TEST_F(ScanOrderIndexesTest, FirstScanBesideOtherRootsGivesTheSameRows)
+TEST_F(ScanSecondaryIndexesTest, FirstScanBesideOtherRootsGivesTheSameRows)
 {
     // The library already holds /docs; /photos is scanned for the first time
     // (/docsX and /photo_s sit beside the roots, not under them).
@@ -140,9 +144,9 @@ TEST_F(ScanOrderIndexesTest, FirstScanBesideOtherRootsGivesTheSameRows)
     exec("UPDATE file SET accessed = 50 WHERE path = '/docs/a.txt'");
 
     store->beginScan({"/photos"}, 2);
-    EXPECT_EQ(column(kOrderIndexes).size(), 3); // nothing committed yet
+    EXPECT_EQ(column(kSecondaryIndexes).size(), kSecondaryCount); // nothing committed yet
     writeMany("/photos", 26000, 1);
-    EXPECT_TRUE(column(kOrderIndexes).isEmpty());
+    EXPECT_TRUE(column(kSecondaryIndexes).isEmpty());
     store->finishScan(false);
 
     EXPECT_EQ(column(kAllIndexes), schemaIndexes);
@@ -158,15 +162,15 @@ TEST_F(ScanOrderIndexesTest, FirstScanBesideOtherRootsGivesTheSameRows)
               ordered("NOT INDEXED", "NOT INDEXED", "NOT INDEXED"));
 }
 
-TEST_F(ScanOrderIndexesTest, InterruptedFirstScanGetsThemBackAtTheNextStart)
+TEST_F(ScanSecondaryIndexesTest, InterruptedFirstScanGetsThemBackAtTheNextStart)
 {
     store->beginScan({"/first"}, 1);
-    writeMany("/first", 25000); // committed, without the three indexes
+    writeMany("/first", 25000); // the first 20,000 committed, without the indexes
     store.reset(); // the process ends mid-scan: no finishScan
 
     const QString dbPath = home.korvaneData() + "/korvane.sqlite";
-    EXPECT_TRUE(SqliteFile::queryColumn(dbPath, kOrderIndexes).isEmpty());
-    EXPECT_EQ(SqliteFile::queryText(dbPath, "SELECT COUNT(*) FROM file"), "25000");
+    EXPECT_TRUE(SqliteFile::queryColumn(dbPath, kSecondaryIndexes).isEmpty());
+    EXPECT_EQ(SqliteFile::queryText(dbPath, "SELECT COUNT(*) FROM file"), "20000");
 
     LogCapture log;
     store = std::make_unique<SQLiteStore>();
@@ -178,7 +182,7 @@ TEST_F(ScanOrderIndexesTest, InterruptedFirstScanGetsThemBackAtTheNextStart)
     store->beginScan({"/first"}, 2);
     writeMany("/first", 5000);
     writeMany("/first/more", 5000);
-    EXPECT_EQ(column(kOrderIndexes).size(), 3);
+    EXPECT_EQ(column(kSecondaryIndexes).size(), kSecondaryCount);
     store->finishScan(false);
     EXPECT_EQ(count("SELECT COUNT(*) FROM file"), 10000);
 }

@@ -1,0 +1,43 @@
+#include "Model/Store/WalCheckpointer.h"
+
+#include <pthread.h>
+
+WalCheckpointer::WalCheckpointer(std::function<void()> checkpoint)
+    : m_checkpoint(std::move(checkpoint))
+    , m_thread([this] { loop(); })
+{
+}
+
+WalCheckpointer::~WalCheckpointer()
+{
+    {
+        std::lock_guard<std::mutex> l(m_lock);
+        m_quit = true;
+    }
+    m_wake.notify_one();
+    m_thread.join();
+}
+
+void WalCheckpointer::kick()
+{
+    {
+        std::lock_guard<std::mutex> l(m_lock);
+        m_wanted = true;
+    }
+    m_wake.notify_one();
+}
+
+void WalCheckpointer::loop()
+{
+    pthread_setname_np(pthread_self(), "korvane.wal-copy");
+    std::unique_lock<std::mutex> l(m_lock);
+    for (;;) {
+        m_wake.wait(l, [this] { return m_wanted || m_quit; });
+        if (m_quit)
+            return;
+        m_wanted = false;
+        l.unlock();
+        m_checkpoint();
+        l.lock();
+    }
+}

@@ -1,0 +1,62 @@
+// The checkpointer runs its job on its own thread after a kick, folds kicks
+// that arrive while the job runs into one more run, and stops after the run
+// in progress.
+#include "Model/Store/WalCheckpointer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+TEST(WalCheckpointer, KicksRunTheJobOffTheCallersThreadAndFoldWhileItRuns)
+{
+    std::atomic<int> runs{0};
+    std::atomic<bool> offThread{true};
+    const std::thread::id caller = std::this_thread::get_id();
+    std::promise<void> firstStarted;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    {
+        WalCheckpointer copier([&] {
+            if (std::this_thread::get_id() == caller)
+                offThread = false;
+            if (++runs == 1) {
+                firstStarted.set_value();
+                released.wait();
+            }
+        });
+        std::this_thread::sleep_for(20ms);
+        EXPECT_EQ(runs, 0); // nothing without a kick
+
+        copier.kick();
+        firstStarted.get_future().wait();
+        for (int i = 0; i < 5; ++i)
+            copier.kick(); // while the first run holds: one more run
+        release.set_value();
+        for (int i = 0; i < 200 && runs < 2; ++i)
+            std::this_thread::sleep_for(5ms);
+        std::this_thread::sleep_for(30ms);
+        EXPECT_EQ(runs, 2);
+    }
+    EXPECT_TRUE(offThread);
+}
+
+TEST(WalCheckpointer, DestroyingItWaitsForTheRunInProgress)
+{
+    std::atomic<bool> finished{false};
+    std::promise<void> started;
+    {
+        WalCheckpointer copier([&] {
+            started.set_value();
+            std::this_thread::sleep_for(50ms);
+            finished = true;
+        });
+        copier.kick();
+        started.get_future().wait();
+    }
+    EXPECT_TRUE(finished);
+}
