@@ -69,9 +69,14 @@ QStringList settle(const QList<Entry>& entries, VidaverEraru::KeyStore& keys, co
 {
     QStringList settled;
     for (const Entry& e : entries) {
-        if (QFileInfo(e.path).isFile() && VidaverEraru::readHeader(e.path)
-            && VidaverEraru::readHeader(e.path)->keyTag.value_or(QString()) == e.tag) {
-            settled << e.tag; // put back: the vault keeps its key
+        const auto putBack = [&] {
+            if (!QFileInfo(e.path).isFile())
+                return false;
+            const std::optional<VidaverEraru::Header> header = VidaverEraru::readHeader(e.path);
+            return header && header->keyTag.value_or(QString()) == e.tag;
+        };
+        if (putBack()) {
+            settled << e.tag; // the vault keeps its key
             continue;
         }
         bool trashed = false;
@@ -79,6 +84,12 @@ QStringList settle(const QList<Entry>& entries, VidaverEraru::KeyStore& keys, co
             trashed = trashed || holdsTag(copy, e.tag);
         if (trashed)
             continue;
+        // Put back from the Trash after its place was looked at and before the
+        // Trash was: it is at its place now, and its key must not go.
+        if (putBack()) {
+            settled << e.tag;
+            continue;
+        }
         if (keys.remove(e.tag))
             settled << e.tag;
     }
