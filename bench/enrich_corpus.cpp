@@ -100,21 +100,25 @@ int main(int argc, char** argv)
     QMap<QString, QStringList> byKind;
     for (int i = 0; i < per; ++i) {
         const QString p = paragraph(i);
-        const auto put = [&](const QString& kind, const QString& name, const QByteArray& bytes) {
+        // Only the kinds asked for are made (the JPEGs and PDFs take most of the set-up).
+        const auto put = [&](const QString& kind, const QString& name, const auto& bytes) {
+            if (!kinds.contains(kind))
+                return;
             const QString path = root + "/" + name;
             QFile f(path);
             f.open(QIODevice::WriteOnly);
-            f.write(bytes);
+            f.write(bytes());
             byKind[kind] << path;
         };
-        put("text", QStringLiteral("note%1.txt").arg(i), (p + "\n" + p).toUtf8());
-        put("pdf", QStringLiteral("report%1.pdf").arg(i), MediaFixtures::pdf({p, p}));
+        put("text", QStringLiteral("note%1.txt").arg(i), [&] { return (p + "\n" + p).toUtf8(); });
+        put("pdf", QStringLiteral("report%1.pdf").arg(i), [&] { return MediaFixtures::pdf({p, p}); });
         if (i % 3 == 0)
-            put("office", QStringLiteral("doc%1.docx").arg(i), MediaFixtures::docx({p, p}));
+            put("office", QStringLiteral("doc%1.docx").arg(i), [&] { return MediaFixtures::docx({p, p}); });
         else if (i % 3 == 1)
-            put("office", QStringLiteral("deck%1.pptx").arg(i), MediaFixtures::pptx({p}, {p}));
+            put("office", QStringLiteral("deck%1.pptx").arg(i), [&] { return MediaFixtures::pptx({p}, {p}); });
         else
-            put("office", QStringLiteral("sheet%1.xlsx").arg(i), MediaFixtures::xlsx(p.split(' '), {"Summary"}));
+            put("office", QStringLiteral("sheet%1.xlsx").arg(i),
+                [&] { return MediaFixtures::xlsx(p.split(' '), {"Summary"}); });
         MediaFixtures::Exif exif;
         exif.make = "Canon";
         exif.model = "EOS R6";
@@ -122,8 +126,9 @@ int main(int argc, char** argv)
         exif.exposureSeconds = 0.004;
         exif.latitude = 38.7 + i * 0.001;
         exif.longitude = -9.1;
-        put("jpeg", QStringLiteral("photo%1.jpg").arg(i),
-            MediaFixtures::jpegWithExif(MediaFixtures::blank(1024, 768, QColor(40 + i % 100, 120, 200)), exif));
+        put("jpeg", QStringLiteral("photo%1.jpg").arg(i), [&] {
+            return MediaFixtures::jpegWithExif(MediaFixtures::blank(1024, 768, QColor(40 + i % 100, 120, 200)), exif);
+        });
     }
 
     SQLiteStore store(tmp.path() + "/data");

@@ -205,6 +205,7 @@ SQLiteStore::~SQLiteStore()
     // the writer closes last and takes the write-ahead log with it.
     keptNames.reset();
     scanCheckpointer.reset();
+    wqStatements.reset();
     closeKeptAnalysis();
     m_readPool.reset();
     for (sqlite3_stmt* s : {insertStmt, lookupStmt, seenStmt})
@@ -255,6 +256,8 @@ void SQLiteStore::openAll()
 
     scanWriteQueue.conn = db;
     wq.conn = analysisDB;
+    if (analysisDB)
+        wqStatements = std::make_unique<StatementCache>(analysisDB);
     bgq.conn = bgDB;
     ftsQueue.conn = ftsDB;
 }

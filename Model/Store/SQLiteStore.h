@@ -17,6 +17,7 @@
 #include "Model/Models/Collections.h"
 #include "Model/Models/GlacierItem.h"
 #include "Model/Store/ScanWriter.h"
+#include "Model/Store/StatementCache.h"
 #include "Model/Store/TableMark.h"
 #include "Model/Store/Utf8Rows.h"
 #include "Model/Store/WalCheckpointer.h"
@@ -534,8 +535,10 @@ private:
     std::condition_variable m_saveDone;
     std::vector<PendingSave*> m_pendingSaves;
     bool m_saveWriting = false;
-    // The rows of one file, inside the caller's transaction.
-    static bool writeEnrichmentRows(sqlite3* c, const QString& path, const EnrichmentRows& rows);
+    // The rows of one file, inside the caller's transaction on the write queue
+    // (its statements are kept in wqStatements).
+    bool writeEnrichmentRows(const QString& path, const EnrichmentRows& rows);
+    std::unique_ptr<StatementCache> wqStatements;
     Queue bgq{"korvane.store.bgread"};
     Queue scanWriteQueue{"korvane.store.scan-write"};
     Queue ftsQueue{"korvane.store.fts"};
@@ -626,6 +629,8 @@ private:
     static void bindValues(sqlite3_stmt* stmt, const QVariantList& args);
     // Prepares, binds and steps once; true when it completed. `changes` gets the rows changed.
     static bool stepBound(sqlite3* conn, const QString& sql, const QVariantList& args, int* changes = nullptr);
+    // The same through a connection's kept statements.
+    static bool stepBound(StatementCache& cache, const QString& sql, const QVariantList& args);
     // Runs `body` between BEGIN IMMEDIATE and COMMIT; rolls back when it returns false.
     static bool inTransaction(sqlite3* conn, const std::function<bool()>& body);
 
@@ -636,6 +641,7 @@ private:
     // Replaces the path's text row with `body` (none when it is blank), inside
     // the caller's transaction.
     static bool replaceContentText(sqlite3* conn, const QString& path, const QString& body);
+    static bool replaceContentText(StatementCache& cache, const QString& path, const QString& body);
     static QString passagesText(const std::vector<Chunk>& chunks);
     // Writes the text row of every path `pathsSql` selects from its passages
     // (the rows it had go first), inside the caller's transaction.

@@ -120,6 +120,16 @@ bool SQLiteStore::replaceContentText(sqlite3* conn, const QString& path, const Q
     return stepBound(conn, QStringLiteral("INSERT INTO content_text(path, body) VALUES(?1, ?2)"), {path, body});
 }
 
+bool SQLiteStore::replaceContentText(StatementCache& cache, const QString& path, const QString& body)
+{
+    // As above, through the kept statements.
+    if (!stepBound(cache, QStringLiteral("DELETE FROM content_text WHERE path = ?1"), {path}))
+        return false;
+    if (body.trimmed().isEmpty())
+        return true;
+    return stepBound(cache, QStringLiteral("INSERT INTO content_text(path, body) VALUES(?1, ?2)"), {path, body});
+}
+
 bool SQLiteStore::contentTextFromPassages(sqlite3* conn, const QString& pathsSql, const QVariantList& args)
 {
     return stepBound(conn, QStringLiteral("DELETE FROM content_text WHERE path IN (%1)").arg(pathsSql), args)

@@ -23,19 +23,21 @@ struct SQLiteStore::PendingSave {
     bool ok = false;
 };
 
-bool SQLiteStore::writeEnrichmentRows(sqlite3* c, const QString& path, const EnrichmentRows& rows)
+bool SQLiteStore::writeEnrichmentRows(const QString& path, const EnrichmentRows& rows)
 {
+    StatementCache& kept = *wqStatements;
+    sqlite3* const c = kept.connection();
     // The failing statement's message, read before the rollback replaces it.
     const auto failed = [&] {
         recordSQLiteError(c, QStringLiteral("saveEnrichment"));
         return false;
     };
     if (rows.embedding && !rows.embedding->empty()
-        && !stepBound(c, QStringLiteral("INSERT OR REPLACE INTO embedding(path,dim,vec) VALUES(?1,?2,?3)"),
+        && !stepBound(kept, QStringLiteral("INSERT OR REPLACE INTO embedding(path,dim,vec) VALUES(?1,?2,?3)"),
                       {path, qint64(rows.embedding->size()), StoreSql::vectorBytes(*rows.embedding)}))
         return failed();
     // A run that made no summary leaves an earlier one in place.
-    if (!stepBound(c,
+    if (!stepBound(kept,
                    QStringLiteral("INSERT INTO analysis(path,summary,entities,method,analyzed_at) "
                                   "VALUES(?1,?2,?3,?4,?5) ON CONFLICT(path) DO UPDATE SET "
                                   "summary=CASE WHEN excluded.summary='' THEN analysis.summary "
@@ -47,7 +49,7 @@ bool SQLiteStore::writeEnrichmentRows(sqlite3* c, const QString& path, const Enr
     if (rows.imageMeta) {
         const ImageMeta& m = *rows.imageMeta;
         const QVariant taken = m.takenAt ? QVariant(qint64(*m.takenAt)) : QVariant();
-        if (!stepBound(c,
+        if (!stepBound(kept,
                        QStringLiteral("INSERT OR REPLACE INTO image_meta(path,make,model,lens,iso,fnumber,"
                                       "exposure,focal,taken_at,lat,lon,width,height,place) "
                                       "VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14)"),
@@ -57,17 +59,17 @@ bool SQLiteStore::writeEnrichmentRows(sqlite3* c, const QString& path, const Enr
             return failed();
     }
     if (rows.chunks) {
-        if (!stepBound(c, QStringLiteral("DELETE FROM chunk WHERE path=?1"), {path}))
+        if (!stepBound(kept, QStringLiteral("DELETE FROM chunk WHERE path=?1"), {path}))
             return failed();
         for (const Chunk& ch : *rows.chunks)
-            if (!stepBound(c,
+            if (!stepBound(kept,
                            QStringLiteral("INSERT OR REPLACE INTO chunk(path,ord,start,text,dim,vec) "
                                           "VALUES(?1,?2,?3,?4,?5,?6)"),
                            {path, ch.ord, ch.start, ch.text, qint64(ch.vec.size()), StoreSql::vectorBytes(ch.vec)}))
                 return failed();
-        if (!replaceContentText(c, path, passagesText(*rows.chunks)))
+        if (!replaceContentText(kept, path, passagesText(*rows.chunks)))
             return failed();
-    } else if (rows.text && !replaceContentText(c, path, *rows.text)) {
+    } else if (rows.text && !replaceContentText(kept, path, *rows.text)) {
         return failed();
     }
     return true;
@@ -96,12 +98,12 @@ bool SQLiteStore::saveEnrichment(const QString& path, const EnrichmentRows& rows
             // All together; when any file fails, each on its own instead.
             const bool together = batch.size() > 1 && inTransaction(c, [&] {
                 for (const PendingSave* s : batch)
-                    if (!writeEnrichmentRows(c, *s->path, *s->rows))
+                    if (!writeEnrichmentRows(*s->path, *s->rows))
                         return false;
                 return true;
             });
             for (size_t i = 0; i < batch.size(); ++i)
-                ok[i] = together || inTransaction(c, [&] { return writeEnrichmentRows(c, *batch[i]->path, *batch[i]->rows); });
+                ok[i] = together || inTransaction(c, [&] { return writeEnrichmentRows(*batch[i]->path, *batch[i]->rows); });
         });
         lock.lock();
         for (size_t i = 0; i < batch.size(); ++i) {

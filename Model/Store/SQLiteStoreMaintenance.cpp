@@ -172,6 +172,18 @@ bool SQLiteStore::stepBound(sqlite3* conn, const QString& sql, const QVariantLis
     return done;
 }
 
+bool SQLiteStore::stepBound(StatementCache& cache, const QString& sql, const QVariantList& args)
+{
+    sqlite3_stmt* stmt = cache.statement(sql);
+    if (!stmt)
+        return false;
+    bindValues(stmt, args);
+    const bool done = sqlite3_step(stmt) == SQLITE_DONE;
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    return done;
+}
+
 bool SQLiteStore::inTransaction(sqlite3* conn, const std::function<bool()>& body)
 {
     if (!StoreSql::exec(conn, "BEGIN IMMEDIATE;"))
