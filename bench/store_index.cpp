@@ -272,10 +272,20 @@ int main(int argc, char** argv)
         const QString w = words[int(rng() % words.size())];
         fragments << w.mid(int(rng() % uint(w.size() - 2)), 3);
     }
+    // Each answer's row ids, to be compared with the plain plan's below.
+    std::vector<std::vector<qint64>> answers(200), plainAnswers(200);
+    const auto ids = [](const std::vector<ScannedFile>& files) {
+        std::vector<qint64> out;
+        for (const ScannedFile& f : files)
+            out.push_back(f.id);
+        return out;
+    };
     const Timing name = timeQueries(
         200,
         [&](int i) {
-            return qint64(store.searchFTS({fragments[i]}, std::nullopt, std::nullopt, 1001, order).size());
+            const std::vector<ScannedFile> found = store.searchFTS({fragments[i]}, std::nullopt, std::nullopt, 1001, order);
+            answers[size_t(i)] = ids(found);
+            return qint64(found.size());
         },
         &hits);
     std::printf("name search (3-letter fragment, limit 1001):          p50 %.2f ms, p95 %.2f ms (%lld hits)\n",
@@ -299,16 +309,21 @@ int main(int argc, char** argv)
             sqlite3_prepare_v2(plain, plainSql.constData(), -1, &s, nullptr);
             const QByteArray phrase = (QLatin1Char('"') + fragments[i] + QLatin1Char('"')).toUtf8();
             sqlite3_bind_text(s, 1, phrase.constData(), int(phrase.size()), SQLITE_TRANSIENT);
-            qint64 n = 0;
+            std::vector<ScannedFile> found;
             while (sqlite3_step(s) == SQLITE_ROW)
-                n += SQLiteStore::buildFile(s).id != 0;
+                found.push_back(SQLiteStore::buildFile(s));
             sqlite3_finalize(s);
-            return n;
+            plainAnswers[size_t(i)] = ids(found);
+            return qint64(found.size());
         },
         &hits);
     sqlite3_close_v2(plain);
     std::printf("  the same, plain plan:                              p50 %.2f ms, p95 %.2f ms (%lld hits)\n",
                 plainName.p50, plainName.p95, hits);
+    const auto equal = std::count_if(answers.begin(), answers.end(), [&](const std::vector<qint64>& a) {
+        return a == plainAnswers[size_t(&a - answers.data())];
+    });
+    std::printf("  answers equal to the plain plan's, row by row:    %lld of 200\n", qint64(equal));
 
     hits = 0;
     const Timing enriched = timeQueries(
