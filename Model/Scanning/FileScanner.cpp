@@ -830,6 +830,7 @@ void FileScanner::scan(const QStringList& rootsIn, int maxCollect, ScanWriter* w
         });
 
         bool stopped = false;
+        QStringList endedRoots;
         WalkBatch batch;
         while (!stopped && pipe.pop(batch)) {
             for (WalkItem& item : batch) {
@@ -840,11 +841,10 @@ void FileScanner::scan(const QStringList& rootsIn, int maxCollect, ScanWriter* w
                         stopped = true;
                         break;
                     }
-                    const QString root = row.path;
-                    post([onRoot, root] {
-                        if (onRoot)
-                            onRoot(root, true);
-                    });
+                    // Reported once the writer has finished: until then the
+                    // root's last rows (and its removals) are not committed,
+                    // and a reader told it is done would count the old ones.
+                    endedRoots << row.path;
                     continue;
                 }
                 if (item.kind == WalkItem::Kind::KeepUnder) {
@@ -944,6 +944,11 @@ void FileScanner::scan(const QStringList& rootsIn, int maxCollect, ScanWriter* w
         const bool cancelled = !current();
         if (writer)
             writer->finishScan(cancelled);
+        for (const QString& root : std::as_const(endedRoots))
+            post([onRoot, root] {
+                if (onRoot)
+                    onRoot(root, true);
+            });
 
         snap.done = true;
         snap.cancelled = cancelled;

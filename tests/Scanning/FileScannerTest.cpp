@@ -540,3 +540,27 @@ TEST(FileScanner, CancelWhileTheWalkRunsAheadOfTheWriter)
     ASSERT_EQ(r.roots.size(), 1);
     EXPECT_FALSE(r.roots[0].second);
 }
+
+TEST(FileScanner, ARootIsReportedFinishedOnlyAfterTheWriterFinished)
+{
+    // Whoever hears that a root is done reads its rows back (counts, lists):
+    // they have to be committed by then, which the writer's finish does.
+    TempHome home;
+    touch(home.root() + "/a/one.txt");
+    touch(home.root() + "/b/two.txt");
+    RecordingWriter writer;
+    FileScanner scanner;
+    QStringList callsWhenDone;
+    scanner.scan(
+        {home.root() + "/a", home.root() + "/b"}, 0, &writer, 7,
+        [&](const QString&, bool done) {
+            if (!done)
+                return;
+            std::lock_guard<std::mutex> l(writer.m);
+            callsWhenDone << writer.calls.last();
+        },
+        nullptr, nullptr);
+    scanner.waitForIdle();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(callsWhenDone, (QStringList{"finish", "finish"}));
+}
