@@ -639,8 +639,7 @@ private:
 
     // ---- Text of the content search (SQLiteStoreContentText.cpp) ----
     // Replaces the path's text row with `body` (none when it is blank), inside
-    // the caller's transaction.
-    static bool replaceContentText(sqlite3* conn, const QString& path, const QString& body);
+    // the caller's transaction, through the kept statements of its connection.
     static bool replaceContentText(StatementCache& cache, const QString& path, const QString& body);
     static QString passagesText(const std::vector<Chunk>& chunks);
     // Writes the text row of every path `pathsSql` selects from its passages

@@ -109,20 +109,10 @@ QString SQLiteStore::passagesText(const std::vector<Chunk>& chunks)
     return texts.join(QLatin1Char('\n'));
 }
 
-bool SQLiteStore::replaceContentText(sqlite3* conn, const QString& path, const QString& body)
+bool SQLiteStore::replaceContentText(StatementCache& cache, const QString& path, const QString& body)
 {
     // Delete, then insert: a replacing insert would remove the old row without
     // its delete trigger, leaving its words in the index.
-    if (!stepBound(conn, QStringLiteral("DELETE FROM content_text WHERE path = ?1"), {path}))
-        return false;
-    if (body.trimmed().isEmpty())
-        return true;
-    return stepBound(conn, QStringLiteral("INSERT INTO content_text(path, body) VALUES(?1, ?2)"), {path, body});
-}
-
-bool SQLiteStore::replaceContentText(StatementCache& cache, const QString& path, const QString& body)
-{
-    // As above, through the kept statements.
     if (!stepBound(cache, QStringLiteral("DELETE FROM content_text WHERE path = ?1"), {path}))
         return false;
     if (body.trimmed().isEmpty())

@@ -127,7 +127,7 @@ void SQLiteStore::saveChunks(const QString& path, const std::vector<Chunk>& chun
                 sqlite3_finalize(ins);
         }
         // The content search's words follow the passages.
-        ok = ok && replaceContentText(c, path, passagesText(chunks));
+        ok = ok && replaceContentText(*wqStatements, path, passagesText(chunks));
         if (ok && StoreSql::exec(c, "COMMIT;"))
             return true;
         StoreSql::exec(c, "ROLLBACK;");
