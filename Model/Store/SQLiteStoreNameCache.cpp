@@ -3,7 +3,9 @@
 // thousands of names, and every one of them has to be fetched to be sorted
 // into the caller's order; several frequent terms also mean intersecting long
 // position lists. Kept in memory, every name is searched on all cores in a
-// few milliseconds and only the rows shown are fetched.
+// few milliseconds. The columns a search shows are kept beside the names, so
+// the rows shown are made from memory too: fetched by id they cost about 2 µs
+// each (a descent to a random leaf of a table larger than the caches).
 //
 // The kept text of a name is what the trigram index compares: the name folded
 // by the index's own tokenizer, so a term is found in it exactly when the
@@ -25,6 +27,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 
 using namespace KeptText;
 
@@ -34,6 +37,10 @@ namespace {
 enum : quint8 {
     kModifiedNull = 1,
     kSizeNull = 2,
+    kPackage = 4,
+    kDir = 8,
+    kNameAsKept = 16, // the name's bytes are its kept (folded) text: not stored again
+    kPathWhole = 32,  // the path does not end with the name: its prefix is the whole path
 };
 
 // Names this long or more are searched on several threads.
@@ -109,6 +116,13 @@ private:
 // Where the file rows stood: the names, groups, numbers and row ids kept all come from them.
 std::optional<StoreSql::TableMark> fileMark(sqlite3* conn) { return StoreSql::tableMark(conn, {"file"}); }
 
+// Texts looked up by a view of their bytes, without making a string first.
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+using TextIndex = std::unordered_map<std::string, quint32, TextHash, std::equal_to<>>;
+
 bool ascii(const char* s, size_t n)
 {
     for (size_t i = 0; i < n; ++i)
@@ -137,7 +151,10 @@ struct SQLiteStore::KeptNames {
     // folded name in text between start[r] and start[r + 1] - 1 (each name is
     // followed by a NUL byte; no kept name holds one, so no match crosses into
     // the next), its group, size and modification time as the index's row reader
-    // reads them, and the NULL bits.
+    // reads them, and the NULL bits. Beside them, what the row reader makes of
+    // the rest of the row (SQLiteStore::buildFile): the name as stored (unless
+    // it is its folded text), the path as a shared prefix followed by the name,
+    // the extension, and the package and folder bits.
     struct Rows {
         std::optional<StoreSql::TableMark> version; // the file rows' mark at the read
         bool numbersExact = true;      // every size and modification time is an integer or NULL
@@ -145,11 +162,58 @@ struct SQLiteStore::KeptNames {
         std::vector<quint8> flags;
         std::vector<qint16> group; // index into groups; -1 for NULL
         std::vector<QByteArray> groups;
+        std::vector<QString> groupTexts; // groups as the row reader gives them
         std::string text;
         std::vector<quint32> start{0};
 
+        std::string names; // the stored names of rows without kNameAsKept, one after another
+        std::vector<quint32> nameStart{0};
+        std::vector<quint32> prefix; // index into prefixStart
+        std::string prefixes;
+        std::vector<quint32> prefixStart{0};
+        std::vector<quint32> ext; // index into exts
+        std::vector<QString> exts;
+
         size_t count() const { return ids.size(); }
         std::string_view at(size_t r) const { return {text.data() + start[r], start[r + 1] - start[r] - 1}; }
+        std::string_view storedName(size_t r) const
+        {
+            if (flags[r] & kNameAsKept)
+                return at(r);
+            return {names.data() + nameStart[r], nameStart[r + 1] - nameStart[r]};
+        }
+        std::string_view pathPrefix(size_t r) const
+        {
+            const quint32 p = prefix[r];
+            return {prefixes.data() + prefixStart[p], prefixStart[p + 1] - prefixStart[p]};
+        }
+
+        // Row r as SQLiteStore::buildFile reads it from the table; `buffer` is
+        // scratch space kept between rows.
+        ScannedFile file(size_t r, std::string& buffer) const
+        {
+            ScannedFile f;
+            f.id = ids[r];
+            const std::string_view name = storedName(r);
+            f.name = QString::fromUtf8(name.data(), qsizetype(name.size()));
+            const std::string_view head = pathPrefix(r);
+            if (flags[r] & kPathWhole) {
+                f.path = QString::fromUtf8(head.data(), qsizetype(head.size()));
+            } else {
+                // Converted as one text, as the column is: the prefix may end
+                // inside a character the name completes.
+                buffer.assign(head).append(name);
+                f.path = QString::fromUtf8(buffer.data(), qsizetype(buffer.size()));
+            }
+            f.ext = exts[ext[r]];
+            if (group[r] >= 0)
+                f.group = groupTexts[size_t(group[r])];
+            f.size = size[r];
+            f.modified = double(modified[r]);
+            f.isPackage = flags[r] & kPackage;
+            f.isDir = flags[r] & kDir;
+            return f;
+        }
     };
 
     // Folds a text as the index does; nothing when it cannot.
@@ -208,9 +272,13 @@ struct SQLiteStore::KeptNames {
             rows.group.reserve(n);
             rows.start.reserve(n + 1);
             rows.text.reserve(n * 24);
+            rows.prefix.reserve(n);
+            rows.ext.reserve(n);
+            rows.nameStart.reserve(n + 1);
         }
         sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(conn, "SELECT rowid, name, grp, size, modified FROM file", -1, &stmt, nullptr)
+        if (sqlite3_prepare_v2(conn, "SELECT rowid, name, grp, size, modified, path, ext, is_package, is_dir FROM file",
+                               -1, &stmt, nullptr)
             != SQLITE_OK) {
             sqlite3_finalize(stmt);
             return ReadEnd::failed;
@@ -219,6 +287,8 @@ struct SQLiteStore::KeptNames {
         bool refused = false;
         int rc = SQLITE_ROW;
         QHash<QByteArray, qint16> groupIndex;
+        TextIndex prefixIndex;
+        TextIndex extIndex;
         while (ok && !refused && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
             if ((rows.count() & 4095) == 0 && cancel)
                 ok = false; // failed: nothing is recorded
@@ -226,17 +296,31 @@ struct SQLiteStore::KeptNames {
             // NULL or empty: in no match. A name of another type is read by the
             // index as its text; the statement answers for such a library.
             const int nameType = sqlite3_column_type(stmt, 1);
+            std::string_view name;
+            quint8 f = 0;
             if (nameType == SQLITE_TEXT) {
                 const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
                 const size_t n = size_t(sqlite3_column_bytes(stmt, 1));
+                if (t)
+                    name = std::string_view(t, n);
                 std::optional<std::string> folded = t ? fold(t, n) : std::string();
-                if (!folded || folded->find('\0') != std::string::npos)
+                if (!folded || folded->find('\0') != std::string::npos) {
                     refused = true;
-                else
+                } else {
                     rows.text += *folded;
-            } else if (nameType != SQLITE_NULL) {
+                    if (*folded == name)
+                        f |= kNameAsKept;
+                }
+            } else if (nameType == SQLITE_NULL) {
+                f |= kNameAsKept; // read as empty, like its empty kept text
+            } else {
                 refused = true;
             }
+            if (!(f & kNameAsKept))
+                rows.names.append(name);
+            if (rows.names.size() > 0xFFFFFFFFu)
+                refused = true;
+            rows.nameStart.push_back(quint32(rows.names.size()));
             rows.text.push_back('\0');
             if (rows.text.size() > 0xFFFFFFFFu)
                 refused = true;
@@ -260,7 +344,50 @@ struct SQLiteStore::KeptNames {
                 refused = true;
             }
             rows.group.push_back(g);
-            quint8 f = 0;
+
+            // The path and the extension as text, whatever their type, as the
+            // row reader takes them.
+            auto columnBytes = [&](int col) {
+                const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, col));
+                return t ? std::string_view(t, size_t(sqlite3_column_bytes(stmt, col))) : std::string_view();
+            };
+            // The path: a prefix shared by the files of a folder, then the name.
+            {
+                const std::string_view path = columnBytes(5);
+                std::string_view head = path;
+                if (!name.empty() && path.size() > name.size() && path.ends_with(name))
+                    head = path.substr(0, path.size() - name.size());
+                else
+                    f |= kPathWhole;
+                // Rows come mostly folder by folder: the last row's prefix is tried first.
+                if (rows.prefix.empty() || head != rows.pathPrefix(rows.prefix.size() - 1)) {
+                    auto it = prefixIndex.find(head);
+                    if (it == prefixIndex.end()) {
+                        it = prefixIndex.emplace(std::string(head), quint32(rows.prefixStart.size() - 1)).first;
+                        rows.prefixes.append(head);
+                        if (rows.prefixes.size() > 0xFFFFFFFFu)
+                            refused = true;
+                        rows.prefixStart.push_back(quint32(rows.prefixes.size()));
+                    }
+                    rows.prefix.push_back(it->second);
+                } else {
+                    rows.prefix.push_back(rows.prefix.back());
+                }
+            }
+            // The extension, from a short list.
+            {
+                const std::string_view e = columnBytes(6);
+                auto it = extIndex.find(e);
+                if (it == extIndex.end()) {
+                    it = extIndex.emplace(std::string(e), quint32(rows.exts.size())).first;
+                    rows.exts.push_back(QString::fromUtf8(e.data(), qsizetype(e.size())));
+                }
+                rows.ext.push_back(it->second);
+            }
+            if (sqlite3_column_int64(stmt, 7) != 0)
+                f |= kPackage;
+            if (sqlite3_column_int64(stmt, 8) != 0)
+                f |= kDir;
             for (const auto& [col, bit, out] : {std::tuple{3, kSizeNull, &rows.size}, {4, kModifiedNull, &rows.modified}}) {
                 const int type = sqlite3_column_type(stmt, col);
                 if (type == SQLITE_NULL)
@@ -276,6 +403,9 @@ struct SQLiteStore::KeptNames {
             return ReadEnd::refused;
         if (!ok || rc != SQLITE_DONE)
             return ReadEnd::failed;
+        rows.groupTexts.reserve(rows.groups.size());
+        for (const QByteArray& g : rows.groups)
+            rows.groupTexts.push_back(QString::fromUtf8(g));
         return ReadEnd::kept;
     }
 
@@ -426,8 +556,8 @@ std::optional<std::vector<ScannedFile>> SQLiteStore::searchFTSKept(const QString
 
     if (!StoreSql::exec(k.conn, "BEGIN"))
         return std::nullopt;
-    // Version, match and fetch in one read transaction: the rows fetched are
-    // those of the state the kept names were read from.
+    // The version and the index's mark in one read transaction: the kept rows
+    // are those of the state the search would read.
     struct EndRead {
         explicit EndRead(sqlite3* c) : conn(c) {}
         EndRead(const EndRead&) = delete;
@@ -453,6 +583,8 @@ std::optional<std::vector<ScannedFile>> SQLiteStore::searchFTSKept(const QString
     // failed is not in step with the names, and its own answer is the one due.
     if (scalarOnBound(k.conn, QStringLiteral("SELECT COUNT(*) FROM meta WHERE key='fts_built' AND value='1'"), {}) != 1)
         return std::nullopt;
+    reading.reset();
+    connLock.unlock();
     const KeptNames::Rows& rows = *kept;
 
     qint16 groupIndex = -1; // a group no kept row has
@@ -511,24 +643,11 @@ std::optional<std::vector<ScannedFile>> SQLiteStore::searchFTSKept(const QString
     if (hits.empty())
         return std::vector<ScannedFile>();
 
-    // The rows shown, fetched by id in the same read.
-    sqlite3_stmt* stmt = nullptr;
-    const QByteArray byIdSql = QStringLiteral("SELECT %1 FROM file WHERE rowid = ?").arg(QLatin1String(selectCols)).toUtf8();
-    if (sqlite3_prepare_v2(k.conn, byIdSql.constData(), int(byIdSql.size()), &stmt, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(stmt);
-        return std::nullopt;
-    }
+    // The rows shown, as the table holds them in the state read.
     std::vector<ScannedFile> out;
     out.reserve(hits.size());
-    for (quint32 r : hits) {
-        sqlite3_bind_int64(stmt, 1, rows.ids[r]);
-        if (sqlite3_step(stmt) != SQLITE_ROW) {
-            sqlite3_finalize(stmt);
-            return std::nullopt; // not fetched: the statement answers
-        }
-        out.push_back(buildFile(stmt));
-        sqlite3_reset(stmt);
-    }
-    sqlite3_finalize(stmt);
+    std::string buffer;
+    for (quint32 r : hits)
+        out.push_back(rows.file(r, buffer));
     return out;
 }

@@ -1,7 +1,9 @@
 // The name search over the kept names gives exactly what the trigram index
 // gives (its Unicode case folding, phrases of any characters, several terms,
-// groups, NULLs and ties in the orders, limits), leaves to the index what it
-// does not serve, and is read again in the background after a write.
+// groups, NULLs and ties in the orders, limits) and the rows as the table
+// holds them (paths that do not end with the name, extensions of any type,
+// package and folder marks), leaves to the index what it does not serve, and is
+// read again in the background after a write.
 #include "tests/Store/IndexRows.h"
 #include "tests/Store/StoreFixture.h"
 
@@ -60,6 +62,12 @@ protected:
             {"/d/nameless", "NULL", "'Text'", "0", "0"},
             {"/d/report", "'report'", "NULL", "5", "100"},
             {"/d/reports/", "'reports'", "NULL", "0", "600"},
+            // Rows of one folder after another's: each keeps its own folder.
+            {"/e/Report Copy.txt", "'Report Copy.txt'", "'Text'", "6", "700"},
+            {"/d/Zebra.txt", "'Zebra.txt'", "'Text'", "6", "700"},
+            {"/e/zulu zebra.txt", "'zulu zebra.txt'", "'Text'", "6", "700"},
+            // A name that is not the path's last part.
+            {"/e/sub/inner", "'Report alias'", "NULL", "6", "800"},
         };
         for (const Fixture& r : rows)
             exec(QStringLiteral("INSERT INTO file(path,name,ext,grp,size,modified,is_package,is_dir,indexed_at) "
@@ -67,6 +75,14 @@ protected:
                      .arg(quoted(QString::fromUtf8(r.path)), QString::fromUtf8(r.name), QString::fromUtf8(r.grp),
                           QString::fromUtf8(r.size), QString::fromUtf8(r.modified)));
         exec("UPDATE file SET is_dir = 1 WHERE path = '/d/reports/'");
+        exec("UPDATE file SET is_package = 1, ext = 'PDF' WHERE path = '/d/Quarterly-Report.PDF'");
+        exec("UPDATE file SET ext = NULL WHERE path = '/d/REPORT.txt'");
+        exec("UPDATE file SET ext = CAST('doc' AS BLOB) WHERE path = '/d/report 2024.doc'");
+        exec("UPDATE file SET ext = 'txt' WHERE path LIKE '/e/%.txt'");
+        // Bytes that are not UTF-8 where the folder's part and the name meet:
+        // "/e/" then 0xC3 0xA9 ('é') split between them, then "bra".
+        exec("INSERT INTO file(path,name,ext,grp,size,modified,is_package,is_dir,indexed_at) "
+             "VALUES(CAST(X'2F652FC3A9627261' AS TEXT), CAST(X'A9627261' AS TEXT), 'x', NULL, 2, 900, 0, 0, 1)");
         store->refreshKeptNames();
     }
 
@@ -133,7 +149,8 @@ TEST_F(NameCacheTest, GivesTheIndexsRowsForEveryTermOrderAndLimit)
         {"ärg"},       {"straße"},     {"STRASSE"},      {"σίσυφος"},                {"ΣΊΣΥΦΟΣ"}, {"ςίσ"},
         {"kelvin"},    {"\u212Aelv"},  {"istanbul"},     {"İst"},                    {"日本語"}, {"のファ"},
         {"\"hi\""},    {"y \"h"},      {" 20"},          {"ab"},                     {"zzz"},    {"rep", "zzz"},
-        {"e.t"},       {"repo", "repo"},
+        {"e.t"},       {"repo", "repo"},  {"zebra"},        {"zulu"},                   {"copy"},   {"alias"},
+        {"bra"},
     };
     for (const QStringList& terms : termSets) {
         // Terms under three characters never reach the index's phrases this way.
