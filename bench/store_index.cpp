@@ -27,6 +27,8 @@
 
 #include <sqlite3.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <random>
@@ -75,6 +77,12 @@ QString loadAverage()
         return QStringLiteral("unknown");
     const QList<QByteArray> parts = f.readAll().split(' ');
     return parts.size() >= 3 ? QString::fromLatin1(parts[0] + ' ' + parts[1] + ' ' + parts[2]) : QStringLiteral("unknown");
+}
+
+// Bytes of this process's heap in use, in MB.
+double heapInUseMb()
+{
+    return double(mallinfo2().uordblks) / 1e6;
 }
 
 struct Timing {
@@ -258,10 +266,14 @@ int main(int argc, char** argv)
 
     {
         // As the application does after a scan: the names kept for name search read again.
+        // What they hold on the heap; the mapped database pages the read
+        // touches are not counted.
+        const double heapBefore = heapInUseMb();
         QElapsedTimer t;
         t.start();
         store.refreshKeptNames();
-        std::printf("names kept in memory: read in %.2f s\n", double(t.nsecsElapsed()) / 1e9);
+        std::printf("names kept in memory: read in %.2f s, %.1f MB more heap in use\n",
+                    double(t.nsecsElapsed()) / 1e9, heapInUseMb() - heapBefore);
     }
     // Find's default order: newest first, ties by row id.
     const QString order = QStringLiteral("file.modified DESC, file.rowid DESC");

@@ -289,6 +289,7 @@ struct SQLiteStore::KeptNames {
         QHash<QByteArray, qint16> groupIndex;
         TextIndex prefixIndex;
         TextIndex extIndex;
+        std::string_view lastExt; // the last row's, kept in extIndex
         while (ok && !refused && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
             if ((rows.count() & 4095) == 0 && cancel)
                 ok = false; // failed: nothing is recorded
@@ -377,12 +378,17 @@ struct SQLiteStore::KeptNames {
             // The extension, from a short list.
             {
                 const std::string_view e = columnBytes(6);
-                auto it = extIndex.find(e);
-                if (it == extIndex.end()) {
-                    it = extIndex.emplace(std::string(e), quint32(rows.exts.size())).first;
-                    rows.exts.push_back(QString::fromUtf8(e.data(), qsizetype(e.size())));
+                if (!rows.ext.empty() && e == lastExt) {
+                    rows.ext.push_back(rows.ext.back());
+                } else {
+                    auto it = extIndex.find(e);
+                    if (it == extIndex.end()) {
+                        it = extIndex.emplace(std::string(e), quint32(rows.exts.size())).first;
+                        rows.exts.push_back(QString::fromUtf8(e.data(), qsizetype(e.size())));
+                    }
+                    rows.ext.push_back(it->second);
+                    lastExt = it->first;
                 }
-                rows.ext.push_back(it->second);
             }
             if (sqlite3_column_int64(stmt, 7) != 0)
                 f |= kPackage;
