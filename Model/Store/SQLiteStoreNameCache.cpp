@@ -235,15 +235,11 @@ struct SQLiteStore::KeptNames {
             // Used under connMutex only, so SQLite's own locking is left out.
             conn = StoreSql::openConnection(dbPath, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, 2000);
             if (conn) {
-                // The rows a search shows are fetched here by id, at random
-                // places in the table: with SQLite's default 2 MB cache nearly
-                // every one is a read from the file (about 5 ms for 1,000 rows
-                // of a million-file library). Mapped, the table's pages are
-                // read where the system keeps them, without a copy; pages not
-                // mapped (those in the write-ahead log) stay in a cache of up
-                // to 128 MB, which fills only with pages read.
+                // Every row is read here after each change of the file rows.
+                // Mapped, the table's pages are read where the system keeps
+                // them, without a copy into SQLite's cache; that cache keeps
+                // its default size, as nothing here reads a page twice.
                 StoreSql::exec(conn, "PRAGMA mmap_size=1073741824;");
-                StoreSql::exec(conn, "PRAGMA cache_size=-131072;");
                 auto f = std::make_unique<TrigramFolder>();
                 if (f->open(conn))
                     folder = std::move(f);
