@@ -146,14 +146,15 @@ time.sleep(600)
     QList<qint64> sleepers;
     const PythonRuntime::RunResult r =
         // Long enough for a loaded machine to start the script and hand on
-        // its first line well before the limit.
-        runtime().runScript(script, {}, out, 8.9, [&](const QString& line) {
+        // its first line well before the limit (at the busiest start of the
+        // whole suite that took more than 8.9 s once).
+        runtime().runScript(script, {}, out, 19.9, [&](const QString& line) {
             lines << line;
             // The child runs while the script waits; find it from outside.
             if (line == "started")
                 sleepers = pidsWithArgument(token);
         });
-    EXPECT_EQ(lines, (QStringList{"started", QString::fromUtf8("(timed out after 8s \u2014 terminating)")}));
+    EXPECT_EQ(lines, (QStringList{"started", QString::fromUtf8("(timed out after 19s \u2014 terminating)")}));
     EXPECT_EQ(r.status, 15);
     EXPECT_EQ(r.files, QStringList{"partial.txt"});
     ASSERT_EQ(sleepers.size(), 1) << "the script's child was running";
