@@ -123,6 +123,19 @@ struct TextHash {
 };
 using TextIndex = std::unordered_map<std::string, quint32, TextHash, std::equal_to<>>;
 
+// The number of `text` in `index` (numbered in the order first seen); a new
+// text gets the next number and is handed to `added`.
+template<typename Added>
+quint32 numberOf(TextIndex& index, std::string_view text, Added&& added)
+{
+    auto it = index.find(text);
+    if (it == index.end()) {
+        it = index.emplace(std::string(text), quint32(index.size())).first;
+        added(text);
+    }
+    return it->second;
+}
+
 bool ascii(const char* s, size_t n)
 {
     for (size_t i = 0; i < n; ++i)
@@ -285,7 +298,7 @@ struct SQLiteStore::KeptNames {
         QHash<QByteArray, qint16> groupIndex;
         TextIndex prefixIndex;
         TextIndex extIndex;
-        std::string_view lastExt; // the last row's, kept in extIndex
+        std::string lastExt; // the last row's
         while (ok && !refused && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
             if ((rows.count() & 4095) == 0 && cancel)
                 ok = false; // failed: nothing is recorded
@@ -357,19 +370,15 @@ struct SQLiteStore::KeptNames {
                 else
                     f |= kPathWhole;
                 // Rows come mostly folder by folder: the last row's prefix is tried first.
-                if (rows.prefix.empty() || head != rows.pathPrefix(rows.prefix.size() - 1)) {
-                    auto it = prefixIndex.find(head);
-                    if (it == prefixIndex.end()) {
-                        it = prefixIndex.emplace(std::string(head), quint32(rows.prefixStart.size() - 1)).first;
-                        rows.prefixes.append(head);
+                if (!rows.prefix.empty() && head == rows.pathPrefix(rows.prefix.size() - 1))
+                    rows.prefix.push_back(rows.prefix.back());
+                else
+                    rows.prefix.push_back(numberOf(prefixIndex, head, [&](std::string_view added) {
+                        rows.prefixes.append(added);
                         if (rows.prefixes.size() > 0xFFFFFFFFu)
                             refused = true;
                         rows.prefixStart.push_back(quint32(rows.prefixes.size()));
-                    }
-                    rows.prefix.push_back(it->second);
-                } else {
-                    rows.prefix.push_back(rows.prefix.back());
-                }
+                    }));
             }
             // The extension, from a short list.
             {
@@ -377,13 +386,10 @@ struct SQLiteStore::KeptNames {
                 if (!rows.ext.empty() && e == lastExt) {
                     rows.ext.push_back(rows.ext.back());
                 } else {
-                    auto it = extIndex.find(e);
-                    if (it == extIndex.end()) {
-                        it = extIndex.emplace(std::string(e), quint32(rows.exts.size())).first;
-                        rows.exts.push_back(QString::fromUtf8(e.data(), qsizetype(e.size())));
-                    }
-                    rows.ext.push_back(it->second);
-                    lastExt = it->first;
+                    rows.ext.push_back(numberOf(extIndex, e, [&](std::string_view added) {
+                        rows.exts.push_back(QString::fromUtf8(added.data(), qsizetype(added.size())));
+                    }));
+                    lastExt.assign(e);
                 }
             }
             if (sqlite3_column_int64(stmt, 7) != 0)
