@@ -332,10 +332,10 @@ int main(int argc, char** argv)
     sqlite3_close_v2(plain);
     std::printf("  the same, plain plan:                              p50 %.2f ms, p95 %.2f ms (%lld hits)\n",
                 plainName.p50, plainName.p95, hits);
-    const auto equal = std::count_if(answers.begin(), answers.end(), [&](const std::vector<qint64>& a) {
-        return a == plainAnswers[size_t(&a - answers.data())];
-    });
-    std::printf("  answers equal to the plain plan's, row by row:    %lld of 200\n", qint64(equal));
+    qint64 equal = 0;
+    for (size_t i = 0; i < answers.size(); ++i)
+        equal += answers[i] == plainAnswers[i];
+    std::printf("  answers equal to the plain plan's, row by row:    %lld of 200\n", equal);
 
     hits = 0;
     const Timing enriched = timeQueries(
