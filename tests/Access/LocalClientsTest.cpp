@@ -20,20 +20,14 @@
 
 namespace {
 
-LocalClient client(const QString& id)
+LocalClient localClient(const QString& id)
 {
     for (const LocalClient& c : LocalClients::catalog()) {
         if (c.id == id)
             return c;
     }
-    ADD_FAILURE() << "no client " << id.toStdString();
+    ADD_FAILURE() << "no localClient " << id.toStdString();
     return {};
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
 QJsonObject readJson(const QString& path) { return QJsonDocument::fromJson(readAll(path)).object(); }
@@ -49,11 +43,11 @@ QJsonObject readToml(const QString& path)
     return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
 }
 
-void writeText(const QString& path, const QByteArray& bytes) { ASSERT_TRUE(writeFile(path, bytes)); }
+void writeOrFail(const QString& path, const QByteArray& bytes) { ASSERT_TRUE(writeFile(path, bytes)); }
 
 void makeExecutable(const QString& path)
 {
-    writeText(path, "#!/bin/sh\n");
+    writeOrFail(path, "#!/bin/sh\n");
     QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
 }
 
@@ -70,21 +64,21 @@ TEST(LocalClients, DetectsInstalledClientsAndTheirKorvaneEntries)
     QTemporaryDir user, system, bin;
     const LocalClients::Desktop desktop{{user.path(), system.path()}, {bin.path()}};
     const QString h = home.home();
-    writeText(system.filePath("cursor.desktop"), desktopEntry("Cursor").toUtf8());
+    writeOrFail(system.filePath("cursor.desktop"), desktopEntry("Cursor").toUtf8());
     // The user's hidden entry uninstalls the system's.
-    writeText(user.filePath("windsurf.desktop"), desktopEntry("Windsurf", "Hidden=true\n").toUtf8());
-    writeText(system.filePath("windsurf.desktop"), desktopEntry("Windsurf").toUtf8());
-    writeText(bin.filePath("windsurf"), "not executable");
+    writeOrFail(user.filePath("windsurf.desktop"), desktopEntry("Windsurf", "Hidden=true\n").toUtf8());
+    writeOrFail(system.filePath("windsurf.desktop"), desktopEntry("Windsurf").toUtf8());
+    writeOrFail(bin.filePath("windsurf"), "not executable");
     // Only the second of Claude's ids, listed but not shown.
-    writeText(system.filePath("com.anthropic.claude.desktop"), desktopEntry("Claude", "NoDisplay=true\n").toUtf8());
+    writeOrFail(system.filePath("com.anthropic.claude.desktop"), desktopEntry("Claude", "NoDisplay=true\n").toUtf8());
     makeExecutable(bin.filePath("code"));
     ASSERT_TRUE(QDir().mkpath(h + "/.codex"));
     ASSERT_TRUE(QDir().mkpath(h + "/.config/nemoclaw"));
 
-    writeText(h + "/.cursor/mcp.json", R"({"mcpServers":{"korvane":"anything"}})");
-    writeText(h + "/.codeium/windsurf/mcp_config.json", R"({"mcpServers":["korvane"]})");
-    writeText(h + "/.codex/config.toml", "[mcp_servers.korvane]\ncommand = \"/elsewhere\"\n");
-    writeText(h + "/.nemoclaw/mcp.json", R"({"mcpServers":{"korvane":{}}})");
+    writeOrFail(h + "/.cursor/mcp.json", R"({"mcpServers":{"korvane":"anything"}})");
+    writeOrFail(h + "/.codeium/windsurf/mcp_config.json", R"({"mcpServers":["korvane"]})");
+    writeOrFail(h + "/.codex/config.toml", "[mcp_servers.korvane]\ncommand = \"/elsewhere\"\n");
+    writeOrFail(h + "/.nemoclaw/mcp.json", R"({"mcpServers":{"korvane":{}}})");
 
     const QList<LocalClient> clients = LocalClients::detect("/usr/libexec/korvane/korvane-mcp", desktop);
     QStringList ids, installed, connected;
@@ -104,11 +98,11 @@ TEST(LocalClients, DetectsInstalledClientsAndTheirKorvaneEntries)
 TEST(LocalClients, ConnectKeepsEverythingElseAndABackupOfTheFileAsItWas)
 {
     TempHome home;
-    const LocalClient claude = client("claude-desktop");
+    const LocalClient claude = localClient("claude-desktop");
     const QString path = home.home() + "/.config/Claude/claude_desktop_config.json";
     const QByteArray before = R"({"globalShortcut": "Ctrl+Space", "mcpServers": {"korvane": {"command": "/old"},
         "notes": {"command": "npx", "args": ["notes-mcp"], "env": {"NOTES_KEY": "k-123"}}}})";
-    writeText(path, before);
+    writeOrFail(path, before);
 
     const auto outcome = LocalClients::connect(claude, "/opt/korvane/korvane-mcp");
     EXPECT_TRUE(outcome.ok);
@@ -129,12 +123,12 @@ TEST(LocalClients, ConnectKeepsEverythingElseAndABackupOfTheFileAsItWas)
 
     // "mcpServers" that is no object ends up holding korvane alone; a missing
     // file is made, with its folders.
-    writeText(path, R"({"mcpServers": "none", "theme": "dark"})");
+    writeOrFail(path, R"({"mcpServers": "none", "theme": "dark"})");
     ASSERT_TRUE(LocalClients::connect(claude, "/k").ok);
     EXPECT_EQ(readJson(path), (QJsonObject{{"theme", "dark"},
                                            {"mcpServers", QJsonObject{{"korvane", QJsonObject{{"command", "/k"},
                                                                                               {"args", QJsonArray()}}}}}}));
-    const LocalClient cline = client("cline");
+    const LocalClient cline = localClient("cline");
     ASSERT_TRUE(LocalClients::connect(cline, "/k").ok);
     const QString clinePath = home.home() + "/.config/Code/User/globalStorage/saoudrizwan.claude-dev/settings/cline_mcp_settings.json";
     EXPECT_EQ(readJson(clinePath).value("mcpServers").toObject().keys(), QStringList{"korvane"});
@@ -142,10 +136,10 @@ TEST(LocalClients, ConnectKeepsEverythingElseAndABackupOfTheFileAsItWas)
 
     // A file kept elsewhere through a link is written where it lives.
     const QString kept = home.home() + "/dotfiles/cursor.json";
-    writeText(kept, R"({"mcpServers": {}})");
+    writeOrFail(kept, R"({"mcpServers": {}})");
     ASSERT_TRUE(QDir().mkpath(home.home() + "/.cursor"));
     ASSERT_TRUE(QFile::link(kept, home.home() + "/.cursor/mcp.json"));
-    ASSERT_TRUE(LocalClients::connect(client("cursor"), "/k").ok);
+    ASSERT_TRUE(LocalClients::connect(localClient("cursor"), "/k").ok);
     EXPECT_TRUE(QFileInfo(home.home() + "/.cursor/mcp.json").isSymLink());
     EXPECT_TRUE(readJson(kept).value("mcpServers").toObject().contains("korvane"));
 }
@@ -154,13 +148,13 @@ TEST(LocalClients, AServerPathWithQuotesAndBackslashesStaysValid)
 {
     TempHome home;
     const QString command = home.home() + "/odd \"name\"\\dir\tx/korvane-mcp";
-    ASSERT_TRUE(LocalClients::connect(client("cursor"), command).ok);
+    ASSERT_TRUE(LocalClients::connect(localClient("cursor"), command).ok);
     EXPECT_EQ(readJson(home.home() + "/.cursor/mcp.json").value("mcpServers").toObject().value("korvane").toObject().value("command").toString(),
               command);
 
     const QString toml = home.home() + "/.codex/config.toml";
-    writeText(toml, "model = \"o3\"\n[mcp_servers.other]\ncommand = \"x\"\n");
-    ASSERT_TRUE(LocalClients::connect(client("codex"), command).ok);
+    writeOrFail(toml, "model = \"o3\"\n[mcp_servers.other]\ncommand = \"x\"\n");
+    ASSERT_TRUE(LocalClients::connect(localClient("codex"), command).ok);
     const QJsonObject parsed = readToml(toml);
     EXPECT_EQ(parsed.value("model").toString(), "o3");
     const QJsonObject servers = parsed.value("mcp_servers").toObject();
@@ -171,7 +165,7 @@ TEST(LocalClients, AServerPathWithQuotesAndBackslashesStaysValid)
 TEST(LocalClients, TheCodexTableIsAppendedOnceAndNeverTouchedAgain)
 {
     TempHome home;
-    const LocalClient codex = client("codex");
+    const LocalClient codex = localClient("codex");
     const QString path = home.home() + "/.codex/config.toml";
 
     // A missing file is made with its folder; it starts with an empty line.
@@ -180,7 +174,7 @@ TEST(LocalClients, TheCodexTableIsAppendedOnceAndNeverTouchedAgain)
     EXPECT_EQ(readAll(path), "\n[mcp_servers.korvane]\ncommand = \"/k\"\nargs = []\n");
 
     // A file without its final line feed gets one first.
-    writeText(path, "model = \"o3\"");
+    writeOrFail(path, "model = \"o3\"");
     ASSERT_TRUE(LocalClients::connect(codex, "/k").ok);
     const QByteArray once = "model = \"o3\"\n\n[mcp_servers.korvane]\ncommand = \"/k\"\nargs = []\n";
     EXPECT_EQ(readAll(path), once);
@@ -195,11 +189,11 @@ TEST(LocalClients, TheCodexTableIsAppendedOnceAndNeverTouchedAgain)
 TEST(LocalClients, AFileThatIsNoJsonObjectIsRefusedAndLeftAlone)
 {
     TempHome home;
-    const LocalClient cursor = client("cursor");
+    const LocalClient cursor = localClient("cursor");
     const QString path = home.home() + "/.cursor/mcp.json";
     for (const QByteArray& content : {QByteArray("[1, 2]"), QByteArray("not json"), QByteArray("{\"mcpServers\": {"),
                                       QByteArray("\"text\"")}) {
-        writeText(path, content);
+        writeOrFail(path, content);
         const auto outcome = LocalClients::connect(cursor, "/k");
         EXPECT_FALSE(outcome.ok) << content.constData();
         EXPECT_EQ(outcome.message, "Couldn't write ~/.cursor/mcp.json: it is not a JSON object, so it was left as it is");
@@ -207,11 +201,11 @@ TEST(LocalClients, AFileThatIsNoJsonObjectIsRefusedAndLeftAlone)
         EXPECT_FALSE(QFileInfo::exists(LocalClients::backupPath(path)));
     }
     // Only white space holds nothing to keep.
-    writeText(path, " \n");
+    writeOrFail(path, " \n");
     EXPECT_TRUE(LocalClients::connect(cursor, "/k").ok);
 
     // Something that cannot be read is not taken for an empty file.
-    const LocalClient codex = client("codex");
+    const LocalClient codex = localClient("codex");
     ASSERT_TRUE(QDir().mkpath(home.home() + "/.codex/config.toml"));
     const auto outcome = LocalClients::connect(codex, "/k");
     EXPECT_FALSE(outcome.ok);
@@ -221,10 +215,10 @@ TEST(LocalClients, AFileThatIsNoJsonObjectIsRefusedAndLeftAlone)
 TEST(LocalClients, AWriteThatFailsOrDiesHalfwayLeavesTheOldFile)
 {
     TempHome home;
-    const LocalClient claudeCode = client("claude-code");
+    const LocalClient claudeCode = localClient("claude-code");
     const QString path = home.home() + "/.claude.json";
     const QByteArray before = R"({"numStartups": 12, "projects": {"/src/app": {"allowedTools": []}}})";
-    writeText(path, before);
+    writeOrFail(path, before);
 
     AtomicFile::Options failing;
     failing.beforeCommit = [](QSaveFile& pending) {
@@ -261,7 +255,7 @@ TEST(LocalClientsChild, DiesWhileWriting)
         ::raise(SIGKILL);
         return true;
     };
-    LocalClients::connect(client("claude-code"), "/k", dying);
+    LocalClients::connect(localClient("claude-code"), "/k", dying);
     ADD_FAILURE() << "still alive";
 }
 
@@ -274,18 +268,18 @@ TEST(LocalClients, IconsComeFromTheDesktopEntryAndAreLookedUpOnce)
     QImage square(32, 32, QImage::Format_ARGB32);
     square.fill(Qt::red);
     ASSERT_TRUE(square.save(png));
-    writeText(apps.filePath("claude-desktop.desktop"), desktopEntry("Claude", "Icon=" + png + "\n").toUtf8());
+    writeOrFail(apps.filePath("claude-desktop.desktop"), desktopEntry("Claude", "Icon=" + png + "\n").toUtf8());
     const LocalClients::Desktop desktop{{apps.path()}, {}};
 
-    const auto icon = ClientIconCache::icon(client("claude-desktop"), desktop);
+    const auto icon = ClientIconCache::icon(localClient("claude-desktop"), desktop);
     ASSERT_TRUE(icon.has_value());
     EXPECT_EQ(icon->size(), QSize(66, 66));
-    // The command-line client borrows its vendor's application's icon.
-    EXPECT_TRUE(ClientIconCache::icon(client("claude-code"), desktop).has_value());
-    EXPECT_FALSE(ClientIconCache::icon(client("cursor"), desktop).has_value());
+    // The command-line localClient borrows its vendor's application's icon.
+    EXPECT_TRUE(ClientIconCache::icon(localClient("claude-code"), desktop).has_value());
+    EXPECT_FALSE(ClientIconCache::icon(localClient("cursor"), desktop).has_value());
     QFile::remove(png);
-    EXPECT_TRUE(ClientIconCache::icon(client("claude-desktop"), desktop).has_value()); // kept
-    writeText(apps.filePath("cursor.desktop"), desktopEntry("Cursor", "Icon=" + png + "\n").toUtf8());
-    EXPECT_FALSE(ClientIconCache::icon(client("cursor"), desktop).has_value()); // a miss is kept too
+    EXPECT_TRUE(ClientIconCache::icon(localClient("claude-desktop"), desktop).has_value()); // kept
+    writeOrFail(apps.filePath("cursor.desktop"), desktopEntry("Cursor", "Icon=" + png + "\n").toUtf8());
+    EXPECT_FALSE(ClientIconCache::icon(localClient("cursor"), desktop).has_value()); // a miss is kept too
     ClientIconCache::clear();
 }

@@ -18,6 +18,7 @@
 #include "tests/support/TempHome.h"
 #include "tests/support/WaitUntil.h"
 
+#include <QDir>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFileInfo>
@@ -32,6 +33,12 @@
 #include <vector>
 
 // Test access to the state object's private operations.
+// A folder's entries (hidden ones too) by name.
+inline QStringList entriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
 struct AppStateTestPeer {
     static void clearToastSoon(AppState& s) { s.clearToastSoon(); }
 };

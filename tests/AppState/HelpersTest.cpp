@@ -2,17 +2,13 @@
 // names, list helpers, extension tiers, the helper program's location and
 // the set and path rules, with the locale pinned.
 #include "AppStateFixture.h"
+#include "tests/support/PinnedLocale.h"
 
 #include <QLocale>
 #include <QTimeZone>
 
 namespace {
 
-class PinnedLocale {
-public:
-    PinnedLocale() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
-    ~PinnedLocale() { QLocale::setDefault(QLocale::system()); }
-};
 
 } // namespace
 

@@ -12,15 +12,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace {
-
-QStringList entriesOf(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
-}
-
-} // namespace
-
 class SelectionActionsTest : public AppStateTest {
 protected:
     QString trashFiles() const { return home.dataHome() + "/Trash/files"; }

@@ -15,11 +15,6 @@
 
 namespace {
 
-QStringList entriesOf(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
-}
-
 // Debian's unzip tests the archive with the password (the test may hand it
 // over; the application never starts a process with one).
 int unzipTest(const QString& zip, const QString& password)

@@ -30,12 +30,6 @@ QVariantMap sampleSettings()
     };
 }
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 QString golden() { return QStringLiteral(KORVANE_SOURCE_DIR "/tests/Bundles/golden/settings.plist"); }
 
 } // namespace

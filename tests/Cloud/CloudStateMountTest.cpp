@@ -10,7 +10,7 @@
 
 namespace {
 
-QString readAll(const QString& path)
+QString fileText(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QStringLiteral("(missing)");
@@ -88,7 +88,7 @@ TEST_F(CloudMountStateTest, AWriteThroughTheMountIsUploadedBeforeTheEject)
     s.unmountRemote("w1");
     EXPECT_EQ(s.cloudBusy(), "w1");
     ASSERT_EQ(nextToast(60'000), "Ejected “w1”");
-    EXPECT_TRUE(readAll(home.root() + "/server/report.txt").endsWith("end")) << "the write reached the server";
+    EXPECT_TRUE(fileText(home.root() + "/server/report.txt").endsWith("end")) << "the write reached the server";
     EXPECT_FALSE(CloudMount::isMounted("w1"));
     EXPECT_FALSE(QFileInfo::exists(folder)) << "the empty folder is removed";
     EXPECT_TRUE(s.cloudMounted().isEmpty());
@@ -136,7 +136,7 @@ TEST_F(CloudMountStateTest, ADriveInUseIsReportedBusyAndStaysMounted)
     ASSERT_EQ(nextToast(), "Ejected “loc”");
     EXPECT_FALSE(CloudMount::isMounted("loc"));
     ASSERT_EQ(roots.size(), 1) << "the selected source stays";
-    EXPECT_TRUE(readAll(cloud + "/open.txt") == "kept open");
+    EXPECT_TRUE(fileText(cloud + "/open.txt") == "kept open");
 }
 
 TEST_F(CloudMountStateTest, AServerThatNeverAnswersTimesOutWithoutHoldingTheMainThread)
@@ -235,7 +235,7 @@ TEST_F(CloudMountStateTest, QuittingLeavesTheDriveMountedForTheNextStart)
         state.reset(); // the application quits
     }
     EXPECT_TRUE(CloudMount::isMounted("loc"));
-    EXPECT_EQ(readAll(CloudMount::connectionFolder("loc") + "/a.txt"), "a") << "and it still answers";
+    EXPECT_EQ(fileText(CloudMount::connectionFolder("loc") + "/a.txt"), "a") << "and it still answers";
 
     // The next start takes it as mounted without starting a second rclone.
     CloudState& next = make();

@@ -38,7 +38,7 @@ TEST(DriveListTest, KeepsRemovableOrNonInternalVolumesUnderTheMountFolders)
     EXPECT_EQ(drives[0].free, 3);
 }
 
-class ScriptedPrompter : public Prompter {
+class AnsweringPrompter : public Prompter {
 public:
     QList<Prompt> asked;
     bool confirm = true;
@@ -60,7 +60,7 @@ protected:
     QStringList indexed;
     bool scanning = false;
     bool optimizeShowing = true;
-    ScriptedPrompter prompter;
+    AnsweringPrompter prompter;
     std::unique_ptr<DriveState> state;
     QStringList marked;
     int trashCount = 0;

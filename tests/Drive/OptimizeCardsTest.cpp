@@ -24,10 +24,10 @@ QVariantMap driveValue(const QString& name, const QString& path)
 
 TEST_F(OptimizeCardsTest, FiguresShowADashBelowOneByte)
 {
-    EXPECT_EQ(bytes(0), "—");
-    EXPECT_EQ(bytes(-5), "—");
-    EXPECT_EQ(bytes(1), "1 byte");
-    EXPECT_EQ(bytes(2'000'000'000'000), "2.0 TB");
+    EXPECT_EQ(OptimizeCards::bytes(0), "—");
+    EXPECT_EQ(OptimizeCards::bytes(-5), "—");
+    EXPECT_EQ(OptimizeCards::bytes(1), "1 byte");
+    EXPECT_EQ(OptimizeCards::bytes(2'000'000'000'000), "2.0 TB");
     EXPECT_EQ(usedBytes(2'000'000'000'000, 500'000'000'000), "1.5 TB");
     // A drive that reports no capacity, or more free space than capacity.
     EXPECT_EQ(usedBytes(0, 0), "—");

@@ -51,12 +51,6 @@ bool exists(const QString& path)
     return QFileInfo::exists(path);
 }
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // Waits (briefly polling) until `path` exists; false after `limit`.
 bool waitForFile(const QString& path, std::chrono::milliseconds limit = 20s)
 {

@@ -29,7 +29,7 @@ QList<ScannedFile> files(int n)
     return out;
 }
 
-struct Watched {
+struct WatchedRows {
     FileRowModel model;
     QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::Fatal};
     QSignalSpy resets{&model, &QAbstractItemModel::modelReset};
@@ -41,7 +41,7 @@ struct Watched {
 
 TEST(FileRowModel, RowsAndRolesReadAsTheFilesSay)
 {
-    Watched w;
+    WatchedRows w;
     ScannedFile grouped = file(3, "report.pdf", 4096);
     grouped.group = "Documents";
     w.model.setFiles({file(1, "a.txt"), grouped});
@@ -65,7 +65,7 @@ TEST(FileRowModel, RowsAndRolesReadAsTheFilesSay)
 
 TEST(FileRowModel, SameFilesReportOnlyTheChangedRowsOtherFilesReset)
 {
-    Watched w;
+    WatchedRows w;
     w.model.setFiles(files(1000));
     ASSERT_EQ(w.resets.size(), 1);
 
@@ -93,7 +93,7 @@ TEST(FileRowModel, SameFilesReportOnlyTheChangedRowsOtherFilesReset)
 
 TEST(FileRowModel, UpdateAndSelectionTouchOnlyTheirRows)
 {
-    Watched w;
+    WatchedRows w;
     w.model.setFiles(files(5));
     ScannedFile renamed = file(4, "renamed.txt");
     EXPECT_TRUE(w.model.updateFile(renamed));

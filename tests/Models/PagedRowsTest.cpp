@@ -11,7 +11,7 @@
 
 namespace {
 
-QList<ScannedFile> files(int n, int firstId = 1)
+QList<ScannedFile> pagedFiles(int n, int firstId = 1)
 {
     QList<ScannedFile> out;
     for (int i = 0; i < n; ++i) {
@@ -33,7 +33,7 @@ struct Paged {
 
     explicit Paged(int n)
     {
-        rows.setFiles(files(n));
+        rows.setFiles(pagedFiles(n));
         pages.setSource(&rows);
         resets.clear();
     }
@@ -89,13 +89,13 @@ TEST(PagedRowsTest, ANewListIsOneResetAndKeepsTheShownPages)
 
     // The source changes (another mode or type filter): the shown prefix is
     // as long as before.
-    p.rows.setFiles(files(1000, 5000));
+    p.rows.setFiles(pagedFiles(1000, 5000));
     EXPECT_EQ(p.resets.count(), 1);
     EXPECT_EQ(p.pages.count(), 200);
     EXPECT_EQ(p.pages.data(p.pages.index(0, 0), FileRowModel::IdRole).toLongLong(), 5000);
 
     // Fewer results than the limit: all of them.
-    p.rows.setFiles(files(3));
+    p.rows.setFiles(pagedFiles(3));
     EXPECT_EQ(p.pages.count(), 3);
     p.rows.setFiles({});
     EXPECT_EQ(p.pages.count(), 0);
@@ -112,7 +112,7 @@ namespace {
 TEST(PagedRowsTest, BrowsePagesOf200WithLookaheadOf30)
 {
     FileRowModel rows;
-    rows.setFiles(files(450));
+    rows.setFiles(pagedFiles(450));
     PagedRows pages;
     QAbstractItemModelTester tester(&pages, QAbstractItemModelTester::FailureReportingMode::Fatal);
     pages.setPageSize(200);
@@ -135,7 +135,7 @@ TEST(PagedRowsTest, BrowsePagesOf200WithLookaheadOf30)
     QSignalSpy counts(&pages, &PagedRows::countChanged);
     pages.resetPages();
     counts.clear();
-    rows.setFiles(files(600));
+    rows.setFiles(pagedFiles(600));
     EXPECT_EQ(pages.remaining(), 400);
     EXPECT_GE(counts.size(), 1);
     EXPECT_EQ(pages.lookahead(), 30);

@@ -1,5 +1,5 @@
 // The palette's group list: a well-behaved list model (checked by Qt's model
-// tester, its groups' file lists too) whose groups keep their rows and file
+// tester, its groups' paletteFile lists too) whose groups keep their rows and paletteFile
 // lists while their titles stay in place, and whose files are numbered in
 // the palette's flat order.
 #include "Model/Models/PaletteGroupModel.h"
@@ -16,7 +16,7 @@ namespace {
 
 using Group = AppStateTypes::PaletteGroup;
 
-ScannedFile file(qint64 id, const QString& name)
+ScannedFile paletteFile(qint64 id, const QString& name)
 {
     ScannedFile f;
     f.id = id;
@@ -33,7 +33,7 @@ Group group(const QString& title, const QList<ScannedFile>& items)
     return g;
 }
 
-struct Watched {
+struct WatchedGroups {
     PaletteGroupModel model;
     QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::Fatal};
     QSignalSpy resets{&model, &QAbstractItemModel::modelReset};
@@ -55,8 +55,8 @@ struct Watched {
 
 TEST(PaletteGroupModel, RowsReadTitleCountFirstRowAndFiles)
 {
-    Watched w;
-    w.model.setGroups({group("PDF", {file(1, "a.pdf"), file(2, "b.pdf")}), group("Images", {file(3, "c.png")})}, 1);
+    WatchedGroups w;
+    w.model.setGroups({group("PDF", {paletteFile(1, "a.pdf"), paletteFile(2, "b.pdf")}), group("Images", {paletteFile(3, "c.png")})}, 1);
     ASSERT_EQ(w.model.rowCount(), 2);
     EXPECT_EQ(w.model.count(), 2);
     EXPECT_EQ(w.at(0, PaletteGroupModel::TitleRole).toString(), "PDF");
@@ -73,25 +73,25 @@ TEST(PaletteGroupModel, RowsReadTitleCountFirstRowAndFiles)
 
 TEST(PaletteGroupModel, SameTitlesKeepTheirRowsAndFileListsOthersReset)
 {
-    Watched w;
-    w.model.setGroups({group("PDF", {file(1, "a.pdf")}), group("Images", {file(3, "c.png")})}, 0);
+    WatchedGroups w;
+    w.model.setGroups({group("PDF", {paletteFile(1, "a.pdf")}), group("Images", {paletteFile(3, "c.png")})}, 0);
     FileRowModel* pdfs = w.files(0);
     QSignalSpy pdfResets(pdfs, &QAbstractItemModel::modelReset);
     w.resets.clear();
 
     // The next query: the same groups with other files and without a top hit.
-    w.model.setGroups({group("PDF", {file(1, "a.pdf"), file(2, "b.pdf")}), group("Images", {file(3, "c.png")})}, 1);
+    w.model.setGroups({group("PDF", {paletteFile(1, "a.pdf"), paletteFile(2, "b.pdf")}), group("Images", {paletteFile(3, "c.png")})}, 1);
     EXPECT_EQ(w.resets.size(), 0);
     EXPECT_EQ(w.changes.size(), 2); // both rows moved on in the flat order
     EXPECT_EQ(w.files(0), pdfs);
     EXPECT_EQ(pdfs->count(), 2);
     EXPECT_EQ(w.at(1, PaletteGroupModel::FirstRowRole).toInt(), 3);
 
-    // Another set of titles resets the list; a title that stays keeps its file
+    // Another set of titles resets the list; a title that stays keeps its paletteFile
     // list, a dropped one's goes once the events are handled.
     QPointer<FileRowModel> images = w.files(1);
     w.fileTesters.clear();
-    w.model.setGroups({group("Documents", {file(4, "d.txt")}), group("PDF", {file(2, "b.pdf")})}, 0);
+    w.model.setGroups({group("Documents", {paletteFile(4, "d.txt")}), group("PDF", {paletteFile(2, "b.pdf")})}, 0);
     EXPECT_EQ(w.resets.size(), 1);
     EXPECT_EQ(w.files(1), pdfs);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -21,7 +21,7 @@ SuggestedRoot source(const QString& name, bool selected = false)
     return r;
 }
 
-struct Watched {
+struct WatchedSources {
     SourceListModel model;
     QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::Fatal};
     QSignalSpy resets{&model, &QAbstractItemModel::modelReset};
@@ -33,7 +33,7 @@ struct Watched {
 
 TEST(SourceListModel, RowsAndRolesReadAsTheEntriesSay)
 {
-    Watched w;
+    WatchedSources w;
     SuggestedRoot plain = source("Notes");
     plain.url.reset(); // an entry known by its path only
     const SuggestedRoot spaced = source("My Music", true);
@@ -69,7 +69,7 @@ TEST(SourceListModel, RowsAndRolesReadAsTheEntriesSay)
 
 TEST(SourceListModel, SameEntriesReportOnlyTheChangedRowsOtherEntriesReset)
 {
-    Watched w;
+    WatchedSources w;
     QList<SuggestedRoot> list{source("Desktop"), source("Documents"), source("Pictures")};
     w.model.setRoots(list);
     ASSERT_EQ(w.resets.size(), 1);

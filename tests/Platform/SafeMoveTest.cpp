@@ -2,6 +2,7 @@
 // without RENAME_NOREPLACE (the rename answers EINVAL), across file systems,
 // and when a cross-device copy fails part way.
 #include "Platform/SafeMove.h"
+#include "tests/support/TempHome.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,13 +48,6 @@ public:
 private:
     SafeMove::SystemCalls m_saved;
 };
-
-bool writeFile(const QString& path, const QByteArray& data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
-}
 
 QByteArray readFile(const QString& path)
 {

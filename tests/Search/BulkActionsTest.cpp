@@ -13,7 +13,7 @@
 
 namespace {
 
-void touch(const QString& path)
+void touchFile(const QString& path)
 {
     writeTestFile(path);
 }
@@ -25,9 +25,9 @@ protected:
     void SetUp() override
     {
         docs = home.home() + QStringLiteral("/docs");
-        touch(docs + "/a.txt");
-        touch(docs + "/b.txt");
-        touch(docs + "/proj/inner.txt");
+        touchFile(docs + "/a.txt");
+        touchFile(docs + "/b.txt");
+        touchFile(docs + "/proj/inner.txt");
         addFiles({fileEntry(docs + "/a.txt"), fileEntry(docs + "/b.txt"), fileEntry(docs + "/proj", 0, true),
                   fileEntry(docs + "/proj/inner.txt"), fileEntry(docs + "/ghost.txt"),
                   fileEntry(home.home() + "/.ssh/id_rsa")});

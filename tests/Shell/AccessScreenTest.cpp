@@ -20,8 +20,6 @@
 
 namespace {
 
-const QStringList kSchemes{QStringLiteral("light"), QStringLiteral("dark")};
-
 // The first visible item named `name` under `from`.
 QQuickItem* visibleItem(QQuickItem* from, const QString& name)
 {

@@ -22,8 +22,6 @@
 
 namespace {
 
-const QStringList kSchemes{QStringLiteral("light"), QStringLiteral("dark")};
-
 // Every visible item under `from` whose name starts with `prefix`, in tree order.
 void collect(QQuickItem* from, const QString& prefix, QList<QQuickItem*>& out)
 {

@@ -16,12 +16,6 @@
 #include <QGuiApplication>
 #include <QTest>
 
-namespace {
-
-const QStringList kSchemes{QStringLiteral("light"), QStringLiteral("dark")};
-
-} // namespace
-
 class CleanupScreenTest : public ShellWindowTest {
 protected:
     QString lib() const { return home.home() + QStringLiteral("/Library files"); }

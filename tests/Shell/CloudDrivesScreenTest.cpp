@@ -15,8 +15,6 @@
 
 namespace {
 
-const QStringList kSchemes{QStringLiteral("light"), QStringLiteral("dark")};
-
 QColor withAlpha(QColor c, double alpha)
 {
     c.setAlphaF(float(alpha));

@@ -15,8 +15,6 @@
 
 namespace {
 
-const QStringList kSchemes{QStringLiteral("light"), QStringLiteral("dark")};
-
 class CollectionsScreenTest : public ShellWindowTest {
 protected:
     CollectionsState& collections() { return *state->fileCollections(); }

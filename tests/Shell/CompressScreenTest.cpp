@@ -9,8 +9,6 @@
 
 namespace {
 
-const QStringList kSchemes{QStringLiteral("light"), QStringLiteral("dark")};
-
 class CompressScreenTest : public ShellWindowTest {
 protected:
     CompressState& compression() { return *state->compression(); }

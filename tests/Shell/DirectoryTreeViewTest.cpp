@@ -19,12 +19,6 @@
 #include <QQmlComponent>
 #include <QTest>
 
-namespace {
-
-const QStringList kSchemes{QStringLiteral("light"), QStringLiteral("dark")};
-
-} // namespace
-
 class DirectoryTreeViewTest : public ShellWindowTest {
 protected:
     QString lib() const { return home.home() + QStringLiteral("/Library files"); }

@@ -15,12 +15,6 @@
 #include <QFileInfo>
 #include <QTest>
 
-namespace {
-
-const QStringList kSchemes{QStringLiteral("light"), QStringLiteral("dark")};
-
-} // namespace
-
 class DuplicatesScreenTest : public ShellWindowTest {
 protected:
     QString lib() const { return home.home() + QStringLiteral("/Library files"); }

@@ -23,8 +23,6 @@
 
 namespace {
 
-const QStringList kSchemes{QStringLiteral("light"), QStringLiteral("dark")};
-
 bool write(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());

@@ -13,8 +13,6 @@
 
 namespace {
 
-const QStringList kSchemes{QStringLiteral("light"), QStringLiteral("dark")};
-
 class EnrichOverlaysTest : public ShellWindowTest {
 protected:
     // A library with files of many kinds, so the sheet has chips to offer.

@@ -16,8 +16,6 @@
 
 namespace {
 
-const QStringList kSchemes{QStringLiteral("light"), QStringLiteral("dark")};
-
 void writeBytes(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).path());

@@ -18,8 +18,6 @@
 
 namespace {
 
-const QStringList kSchemes{QStringLiteral("light"), QStringLiteral("dark")};
-
 class FindScreenTest : public ShellWindowTest {
 protected:
     // 300 indexed files in four kinds, each with its own words.

@@ -7,6 +7,7 @@
 // the Glacierize tree during a run, and the snowfall. Light and dark, wide
 // and narrow; set KORVANE_SHOTS_DIR to keep the screenshots.
 #include "tests/Shell/ShellWindowFixture.h"
+#include "tests/support/TempHome.h"
 
 #include "Model/Collections/PromptHost.h"
 #include "Model/Drive/DriveArchives.h"
@@ -25,7 +26,6 @@
 
 namespace {
 
-const QStringList kSchemes{QStringLiteral("light"), QStringLiteral("dark")};
 const Compressor::Toolbox kTools{{QStringLiteral("/usr/bin"), QStringLiteral("/bin")}};
 
 bool write(const QString& path, const QByteArray& bytes)
@@ -33,12 +33,6 @@ bool write(const QString& path, const QByteArray& bytes)
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 QByteArray ledger(int lines, const QByteArray& tag)

@@ -10,8 +10,6 @@
 
 namespace {
 
-const QStringList kSchemes{QStringLiteral("light"), QStringLiteral("dark")};
-
 class HomeScreenTest : public ShellWindowTest {
 protected:
     void fillLibrary()

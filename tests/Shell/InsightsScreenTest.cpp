@@ -27,8 +27,6 @@ struct InsightsStateTestPeer {
 
 namespace {
 
-const QStringList kSchemes{QStringLiteral("light"), QStringLiteral("dark")};
-
 class InsightsScreenTest : public ShellWindowTest {
 protected:
     QList<ScannedFile> files;

@@ -16,12 +16,6 @@
 #include <QFileInfo>
 #include <QTest>
 
-namespace {
-
-const QStringList kSchemes{QStringLiteral("light"), QStringLiteral("dark")};
-
-} // namespace
-
 class OptimizeScreenTest : public ShellWindowTest {
 protected:
     QString mediaRoot() const { return home.root() + QStringLiteral("/media/ann"); }

@@ -15,8 +15,6 @@
 
 namespace {
 
-const QStringList kSchemes{QStringLiteral("light"), QStringLiteral("dark")};
-
 class OverlayPillsScreenTest : public ShellWindowTest {
 protected:
     void SetUp() override

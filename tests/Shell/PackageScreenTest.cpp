@@ -13,12 +13,6 @@
 #include <QFile>
 #include <QTest>
 
-namespace {
-
-const QStringList kSchemes{QStringLiteral("light"), QStringLiteral("dark")};
-
-} // namespace
-
 class PackageScreenTest : public ShellWindowTest {
 protected:
     void press(const QString& name)

@@ -9,8 +9,6 @@
 
 namespace {
 
-const QStringList kSchemes{QStringLiteral("light"), QStringLiteral("dark")};
-
 class PrepScreenTest : public ShellWindowTest {
 protected:
     QString folder(const QString& name) const { return home.home() + "/" + name; }

@@ -21,8 +21,6 @@ namespace {
 using SlackSamples::channel;
 using SlackSamples::connection;
 
-const QStringList kSchemes{QStringLiteral("light"), QStringLiteral("dark")};
-
 // The start-up readers answering with the test's workspaces, so a reload of
 // the Slack state finds what the test published.
 struct ShownSlack : SlackAccounts {

@@ -12,8 +12,6 @@
 
 namespace {
 
-const QStringList kSchemes{QStringLiteral("light"), QStringLiteral("dark")};
-
 class SourcesScreenTest : public ShellWindowTest {
 protected:
     QString folder(const QString& name) const { return home.home() + "/" + name; }

@@ -16,7 +16,7 @@
 
 namespace {
 
-QString readAll(const QString& path)
+QString fileText(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
@@ -33,7 +33,7 @@ TEST(LoginItem, WritesAndRemovesTheAutostartEntry)
 
     EXPECT_TRUE(item.set(true));
     EXPECT_TRUE(item.isEnabled());
-    const QString entry = readAll(item.entryPath());
+    const QString entry = fileText(item.entryPath());
     EXPECT_TRUE(entry.startsWith("[Desktop Entry]\n"));
     EXPECT_TRUE(entry.contains("\nExec=\"/opt/My Apps/Korvane\"\n")) << entry.toStdString();
     // Enabling again leaves the entry alone.
@@ -85,7 +85,7 @@ TEST(LegacyDefaults, CopiesFormerKorvaneKeysOnce)
     EXPECT_FALSE(settings.contains("other.key"));
     EXPECT_TRUE(settings.flag(LegacyDefaults::markerKey).value_or(false));
     // The former file is only read.
-    EXPECT_TRUE(readAll(former).contains("other.key"));
+    EXPECT_TRUE(fileText(former).contains("other.key"));
     // A second start does nothing, even with a changed former file.
     writeFile(former, R"({"korvane.appearance":"system"})");
     EXPECT_FALSE(LegacyDefaults::migrateIfNeeded(settings, former));

@@ -13,8 +13,6 @@
 
 namespace {
 
-const QStringList kSchemes {QStringLiteral("light"), QStringLiteral("dark")};
-
 QString document()
 {
     QString html = QStringLiteral(

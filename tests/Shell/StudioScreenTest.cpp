@@ -22,8 +22,6 @@
 
 namespace {
 
-const QStringList kSchemes{QStringLiteral("light"), QStringLiteral("dark")};
-
 QString page(int n)
 {
     return QStringLiteral("<!DOCTYPE html><html><head><title>Quarterly report</title></head><body>"

@@ -23,8 +23,6 @@
 
 namespace {
 
-const QStringList kSchemes{QStringLiteral("light"), QStringLiteral("dark")};
-
 QStringList g_warnings;
 void collect(QtMsgType type, const QMessageLogContext&, const QString& msg)
 {

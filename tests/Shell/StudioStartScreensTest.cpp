@@ -17,8 +17,6 @@
 
 namespace {
 
-const QStringList kSchemes{QStringLiteral("light"), QStringLiteral("dark")};
-
 class StudioStartScreensTest : public ShellWindowTest {
 protected:
     StudioState& studio() { return *state->studio(); }

@@ -1,4 +1,5 @@
 #include "Model/Slack/SlackAPIClient.h"
+#include "tests/support/TempHome.h"
 #include "tests/Slack/FakeSlackServer.h"
 #include "tests/support/QtPrinters.h"
 
@@ -39,12 +40,6 @@ protected:
     }
     static QString described(const SlackFailure& f) { return f.description(); }
 };
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 } // namespace
 

@@ -19,12 +19,6 @@ namespace {
 
 using Answer = FakeSlackServer::Answer;
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
 qint64 mtime(const QString& path)
 {
     return QFileInfo(path).lastModified().toSecsSinceEpoch();

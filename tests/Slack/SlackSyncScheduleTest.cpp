@@ -19,12 +19,6 @@ QString iso(const std::optional<QDateTime>& t)
     return t ? t->toString(Qt::ISODateWithMs) : QStringLiteral("none");
 }
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
 const QByteArray kTimer = "[Unit]\n"
                           "Description=Start Korvane's scheduled Slack sync every 15 minutes\n"
                           "\n"

@@ -14,7 +14,7 @@ namespace {
 
 const QDateTime now(QDate(2025, 3, 15), QTime(10, 30), Qt::UTC);
 
-SlackConnection connection(const QString& team, const QString& name = "Acme")
+SlackConnection workspaceConnection(const QString& team, const QString& name = "Acme")
 {
     return {"xoxp", std::nullopt, std::nullopt, team, name, "U-" + team};
 }
@@ -87,7 +87,7 @@ TEST_F(SlackWorkspaceStoreTest, RecordsThatDoNotRead)
 
 TEST_F(SlackWorkspaceStoreTest, SettingsRoundTripThroughTheDocument)
 {
-    SlackWorkspaceSettings full = SlackWorkspaceSettings::make(connection("T1"), nullptr, now);
+    SlackWorkspaceSettings full = SlackWorkspaceSettings::make(workspaceConnection("T1"), nullptr, now);
     full.selectedChannelIDs = {"C2", "C1"};
     full.downloadDestinationPath = "/home/me/Slack";
     full.datePrecision = SlackDatePrecision::day;
@@ -96,7 +96,7 @@ TEST_F(SlackWorkspaceStoreTest, SettingsRoundTripThroughTheDocument)
     full.nextSyncAt = now.addDays(7);
     full.lastAutoSyncAt = now.addMSecs(-1500);
     full.lastAutoSyncError = "Slack: request failed 500";
-    SlackWorkspaceSettings bare = SlackWorkspaceSettings::make(connection("T2"), nullptr, now);
+    SlackWorkspaceSettings bare = SlackWorkspaceSettings::make(workspaceConnection("T2"), nullptr, now);
 
     SlackWorkspaceStore::save({{"T1", full}, {"T2", bare}}, settings);
     const QJsonObject saved = document();
@@ -115,13 +115,13 @@ TEST_F(SlackWorkspaceStoreTest, SettingsRoundTripThroughTheDocument)
 
 TEST_F(SlackWorkspaceStoreTest, LoadKeepsExactlyTheConnectedWorkspaces)
 {
-    SlackWorkspaceSettings kept = SlackWorkspaceSettings::make(connection("T1", "Old name"), nullptr, now);
+    SlackWorkspaceSettings kept = SlackWorkspaceSettings::make(workspaceConnection("T1", "Old name"), nullptr, now);
     kept.selectedChannelIDs = {"C9"};
-    SlackWorkspaceStore::save({{"T1", kept}, {"T-gone", SlackWorkspaceSettings::make(connection("T-gone"), nullptr, now)}},
+    SlackWorkspaceStore::save({{"T1", kept}, {"T-gone", SlackWorkspaceSettings::make(workspaceConnection("T-gone"), nullptr, now)}},
                               settings);
     setLegacyKeys(true); // not used: the table is not empty
 
-    const auto loaded = SlackWorkspaceStore::load(connections({connection("T1", "New name"), connection("T2")}), settings, now);
+    const auto loaded = SlackWorkspaceStore::load(connections({workspaceConnection("T1", "New name"), workspaceConnection("T2")}), settings, now);
     EXPECT_EQ(loaded.keys(), (QStringList{"T1", "T2"}));
     EXPECT_EQ(loaded.value("T1").teamName, "New name");
     EXPECT_EQ(loaded.value("T1").selectedChannelIDs, QSet<QString>{"C9"});
@@ -140,9 +140,9 @@ TEST_F(SlackWorkspaceStoreTest, EarlierKeysAreTakenOverOnceForASingleWorkspace)
         int scope;
     };
     const Case cases[] = {
-        {"one workspace", true, {connection("T1")}, true, 2},
-        {"without the scope key", false, {connection("T1")}, true, 0},
-        {"two workspaces", true, {connection("T1"), connection("T2")}, false, 2},
+        {"one workspace", true, {workspaceConnection("T1")}, true, 2},
+        {"without the scope key", false, {workspaceConnection("T1")}, true, 0},
+        {"two workspaces", true, {workspaceConnection("T1"), workspaceConnection("T2")}, false, 2},
     };
     for (const Case& c : cases) {
         QTemporaryDir caseDir;
@@ -173,25 +173,25 @@ TEST_F(SlackWorkspaceStoreTest, EarlierKeysAreTakenOverOnceForASingleWorkspace)
 TEST_F(SlackWorkspaceStoreTest, EarlierKeysAreReadOnlyOnce)
 {
     setLegacyKeys(true);
-    EXPECT_EQ(SlackWorkspaceStore::load(connections({connection("T1")}), settings, now).value("T1").selectedChannelIDs,
+    EXPECT_EQ(SlackWorkspaceStore::load(connections({workspaceConnection("T1")}), settings, now).value("T1").selectedChannelIDs,
               (QSet<QString>{"C1", "C2"}));
     // The workspace goes away and a new one is the only one: it starts fresh.
     SlackWorkspaceStore::load({}, settings, now);
-    const auto again = SlackWorkspaceStore::load(connections({connection("T3")}), settings, now);
+    const auto again = SlackWorkspaceStore::load(connections({workspaceConnection("T3")}), settings, now);
     EXPECT_TRUE(again.value("T3").selectedChannelIDs.isEmpty());
     EXPECT_EQ(again.value("T3").scopeVersion, 2);
 }
 
 TEST_F(SlackWorkspaceStoreTest, OneBadRecordKeepsTheOthersAndTheDocumentIsSetAside)
 {
-    SlackWorkspaceSettings good = SlackWorkspaceSettings::make(connection("T1"), nullptr, now);
+    SlackWorkspaceSettings good = SlackWorkspaceSettings::make(workspaceConnection("T1"), nullptr, now);
     good.selectedChannelIDs = {"C1"};
     good.downloadDestinationPath = "/data/slack";
     const QJsonObject badRecord{{"teamID", "T2"}, {"datePrecision", "Fortnight"}, {"selectedChannelIDs", QJsonArray{"C7"}}};
     storeDocument({{"T1", good.toJson()}, {"T2", badRecord}});
     const QJsonValue original = settings.object(SlackWorkspaceStore::documentKey);
 
-    const auto loaded = SlackWorkspaceStore::load(connections({connection("T1"), connection("T2")}), settings, now);
+    const auto loaded = SlackWorkspaceStore::load(connections({workspaceConnection("T1"), workspaceConnection("T2")}), settings, now);
     EXPECT_EQ(loaded.value("T1"), good);
     EXPECT_TRUE(loaded.value("T2").selectedChannelIDs.isEmpty()); // made again
     EXPECT_EQ(settings.object(SlackWorkspaceStore::setAsideKey), original);
@@ -199,7 +199,7 @@ TEST_F(SlackWorkspaceStoreTest, OneBadRecordKeepsTheOthersAndTheDocumentIsSetAsi
 
     // A document that is not one at all is set aside the same way.
     settings.setValue(SlackWorkspaceStore::documentKey, "garbage");
-    const auto rebuilt = SlackWorkspaceStore::load(connections({connection("T1")}), settings, now);
+    const auto rebuilt = SlackWorkspaceStore::load(connections({workspaceConnection("T1")}), settings, now);
     EXPECT_EQ(rebuilt.keys(), QStringList{"T1"});
     EXPECT_EQ(settings.object(SlackWorkspaceStore::setAsideKey), QJsonValue("garbage"));
 }
@@ -208,8 +208,8 @@ TEST_F(SlackWorkspaceStoreTest, SilentKeyringLeavesTheSettingsAlone)
 {
     auto keyring = std::make_shared<MemoryKeyring>();
     auto keychain = std::make_shared<SlackKeychain>(keyring, settings);
-    keychain->save(connection("T1"));
-    SlackWorkspaceSettings chosen = SlackWorkspaceSettings::make(connection("T1"), nullptr, now);
+    keychain->save(workspaceConnection("T1"));
+    SlackWorkspaceSettings chosen = SlackWorkspaceSettings::make(workspaceConnection("T1"), nullptr, now);
     chosen.selectedChannelIDs = {"C1"};
     SlackWorkspaceStore::save({{"T1", chosen}}, settings);
     const QJsonValue before = settings.object(SlackWorkspaceStore::documentKey);
@@ -220,7 +220,7 @@ TEST_F(SlackWorkspaceStoreTest, SilentKeyringLeavesTheSettingsAlone)
     EXPECT_TRUE(connected.isEmpty());
     EXPECT_FALSE(accounts.connectionsProblem().isEmpty());
     const QVariantMap workspaces = accounts.loadWorkspaces(connected, settings);
-    ASSERT_TRUE(workspaces.contains("T1")); // not dropped for want of a connection
+    ASSERT_TRUE(workspaces.contains("T1")); // not dropped for want of a workspaceConnection
     EXPECT_EQ(workspaces.value("T1").value<SlackWorkspaceSettings>().selectedChannelIDs, QSet<QString>{"C1"});
     EXPECT_EQ(settings.object(SlackWorkspaceStore::documentKey), before);
 
@@ -229,7 +229,7 @@ TEST_F(SlackWorkspaceStoreTest, SilentKeyringLeavesTheSettingsAlone)
     const QVariantMap later = accounts.loadConnections();
     EXPECT_TRUE(accounts.connectionsProblem().isEmpty());
     ASSERT_EQ(later.keys(), QStringList{"T1"});
-    EXPECT_EQ(later.value("T1").value<SlackConnection>(), connection("T1"));
+    EXPECT_EQ(later.value("T1").value<SlackConnection>(), workspaceConnection("T1"));
     EXPECT_EQ(accounts.loadWorkspaces(later, settings).value("T1").value<SlackWorkspaceSettings>().selectedChannelIDs,
               QSet<QString>{"C1"});
 }

@@ -26,8 +26,8 @@ QString blob(const std::vector<float>& v)
     return "X'" + QString::fromLatin1(bytes.toHex()) + "'";
 }
 
-// A unit vector in the plane at `degrees`.
-std::vector<float> at(double degrees)
+// A unit vector in the plane pointAt `degrees`.
+std::vector<float> pointAt(double degrees)
 {
     const double r = degrees * M_PI / 180.0;
     return {float(std::cos(r)), float(std::sin(r))};
@@ -120,7 +120,7 @@ TEST_F(StoreDuplicates, NameDuplicateCandidates)
     const Case cases[] = {
         {"everything but empty files and folders", std::nullopt, 0, {}, false,
          {"Build", "a.txt", "b.txt", "c.txt", "d.txt", "e.txt", "f.txt", "x.o"}},
-        {"at least 4 bytes", std::nullopt, 4, {}, false, {"a.txt", "b.txt"}},
+        {"pointAt least 4 bytes", std::nullopt, 4, {}, false, {"a.txt", "b.txt"}},
         {"scope is case-sensitive", QString("/home/u"), 0, {}, false, {"Build", "a.txt", "x.o"}},
         {"internal disk only", std::nullopt, 0, {}, true, {"Build", "a.txt", "b.txt", "f.txt", "x.o"}},
         {"excluded folder keeps its own row", QString("/home/u"), 0, {"/home/u/Build"}, false, {"Build", "a.txt"}},
@@ -156,11 +156,11 @@ TEST_F(StoreDuplicates, SameVectorGroupsOnlyWithinOneTypeGroup)
 
 TEST_F(StoreDuplicates, GroupsComeMostWastedSpaceFirst)
 {
-    addEmbedded("/g2/x", 3 * MB, QString("Docs"), at(0));
-    addEmbedded("/g2/y", 3 * MB, QString("Docs"), at(0));
-    addEmbedded("/g1/A", 4 * MB, QString("Images"), at(0));
-    addEmbedded("/g1/B", 4 * MB, QString("Images"), at(0));
-    addEmbedded("/g1/C", 1 * MB, QString("Images"), at(0));
+    addEmbedded("/g2/x", 3 * MB, QString("Docs"), pointAt(0));
+    addEmbedded("/g2/y", 3 * MB, QString("Docs"), pointAt(0));
+    addEmbedded("/g1/A", 4 * MB, QString("Images"), pointAt(0));
+    addEmbedded("/g1/B", 4 * MB, QString("Images"), pointAt(0));
+    addEmbedded("/g1/C", 1 * MB, QString("Images"), pointAt(0));
     const auto groups = store.duplicateGroups(0.96f);
     ASSERT_EQ(groups.size(), 2);
     EXPECT_EQ(groups[0].first.size(), 3); // 9 MB less the largest 4 MB: 5 MB wasted
@@ -169,12 +169,12 @@ TEST_F(StoreDuplicates, GroupsComeMostWastedSpaceFirst)
 
 TEST_F(StoreDuplicates, TransitiveJoinReportsTheLastRepresentativesSimilarity)
 {
-    // A-B at 0.99, B-C at 0.97, A-C below the threshold.
+    // A-B pointAt 0.99, B-C pointAt 0.97, A-C below the threshold.
     const double ab = std::acos(0.99) * 180 / M_PI;
     const double bc = std::acos(0.97) * 180 / M_PI;
-    addEmbedded("/A", 10, QString("Docs"), at(0), 3);
-    addEmbedded("/B", 10, QString("Docs"), at(ab), 2);
-    addEmbedded("/C", 10, QString("Docs"), at(ab + bc), 1);
+    addEmbedded("/A", 10, QString("Docs"), pointAt(0), 3);
+    addEmbedded("/B", 10, QString("Docs"), pointAt(ab), 2);
+    addEmbedded("/C", 10, QString("Docs"), pointAt(ab + bc), 1);
     const auto groups = store.duplicateGroups(0.96f);
     ASSERT_EQ(groups.size(), 1);
     EXPECT_EQ(pathsOf(groups[0].first), QStringList({"/A", "/B", "/C"}));

@@ -56,7 +56,7 @@ bool writeZip(const QString& path, const QList<Member>& members)
     return true;
 }
 
-QString readAll(const QString& path)
+QString fileText(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
@@ -121,12 +121,12 @@ TEST_F(BrandKitStoreTest, StylesheetImportWritesTheKitFolderAndListsTheSameKit)
     EXPECT_EQ(kit->css, css);
     EXPECT_EQ(kit->digest, distillDigest(css));
     EXPECT_FALSE(kit->hasSourceHTML);
-    EXPECT_EQ(readAll(kit->folder + QStringLiteral("/style.css")), css);
-    EXPECT_EQ(readAll(kit->folder + QStringLiteral("/digest.css")), kit->digest);
+    EXPECT_EQ(fileText(kit->folder + QStringLiteral("/style.css")), css);
+    EXPECT_EQ(fileText(kit->folder + QStringLiteral("/digest.css")), kit->digest);
     EXPECT_FALSE(QFileInfo::exists(kit->folder + QStringLiteral("/source.html")));
 
     const QJsonObject manifest =
-        QJsonDocument::fromJson(readAll(kit->folder + QStringLiteral("/manifest.json")).toUtf8()).object();
+        QJsonDocument::fromJson(fileText(kit->folder + QStringLiteral("/manifest.json")).toUtf8()).object();
     EXPECT_EQ(manifest.value(QStringLiteral("name")).toString(), kit->name);
     EXPECT_TRUE(manifest.value(QStringLiteral("createdAt")).isDouble());
 
@@ -148,7 +148,7 @@ TEST_F(BrandKitStoreTest, HtmlImports)
     ASSERT_TRUE(kit);
     EXPECT_EQ(kit->css, QStringLiteral("h1 { color: #123456 }\n\np { font-family: Lato }"));
     EXPECT_TRUE(kit->hasSourceHTML);
-    EXPECT_EQ(readAll(kit->folder + QStringLiteral("/source.html")), QString::fromUtf8(page));
+    EXPECT_EQ(fileText(kit->folder + QStringLiteral("/source.html")), QString::fromUtf8(page));
 
     const auto plain = importKit(write(QStringLiteral("plain.htm"), "<p>No styles here</p>"), m_root);
     ASSERT_TRUE(plain);
@@ -195,9 +195,9 @@ TEST_F(BrandKitStoreTest, ZipImportCombinesStylesheetsNotesAndLogos)
                                        "/* ── b.css ── */\nb { color: #222222 }\n\n"
                                        "/* ── kept.css ── */\nk { color: #333333 }"));
     EXPECT_EQ(kit->notes, QString(12000, QLatin1Char('r')));
-    EXPECT_EQ(readAll(kit->folder + QStringLiteral("/notes.md")), kit->notes);
+    EXPECT_EQ(fileText(kit->folder + QStringLiteral("/notes.md")), kit->notes);
     EXPECT_EQ(kit->assets, (QStringList{QStringLiteral("assets/logo.svg"), QStringLiteral("assets/logo.png")}));
-    EXPECT_EQ(readAll(kit->folder + QStringLiteral("/assets/logo.svg")), QStringLiteral("<svg/>"));
+    EXPECT_EQ(fileText(kit->folder + QStringLiteral("/assets/logo.svg")), QStringLiteral("<svg/>"));
     EXPECT_EQ(QFileInfo(kit->folder + QStringLiteral("/assets/logo.png")).size(), 599999);
     EXPECT_FALSE(kit->hasSourceHTML);
     EXPECT_TRUE(leftovers().isEmpty());
@@ -256,8 +256,8 @@ TEST_F(BrandKitStoreTest, HostileZipsAreRefusedOrDisarmed)
     EXPECT_EQ(kit->css, QStringLiteral("/* ── style.css ── */\na { color: #123456 }"));
     // "dir" became a real folder of the work folder, not the link.
     EXPECT_EQ(kit->assets, QStringList{QStringLiteral("assets/logo.png")});
-    EXPECT_EQ(readAll(kit->folder + QStringLiteral("/assets/logo.png")), QStringLiteral("through the link"));
-    EXPECT_EQ(readAll(secret), QStringLiteral("PRIVATE KEY"));
+    EXPECT_EQ(fileText(kit->folder + QStringLiteral("/assets/logo.png")), QStringLiteral("through the link"));
+    EXPECT_EQ(fileText(secret), QStringLiteral("PRIVATE KEY"));
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(secret).path() + QStringLiteral("/logo.png")));
 
     // Caps: too many members, too many bytes (a small zip of zeros).
@@ -303,13 +303,13 @@ TEST_F(BrandKitStoreTest, RenameAndTheDigestCache)
     const auto kit = importKit(write(QStringLiteral("Brand.css"), "h1 { color: #101010 }"), m_root);
     ASSERT_TRUE(kit);
     const QString manifestPath = kit->folder + QStringLiteral("/manifest.json");
-    const QString before = readAll(manifestPath);
+    const QString before = fileText(manifestPath);
 
     EXPECT_TRUE(rename(*kit, QStringLiteral("   ")));
-    EXPECT_EQ(readAll(manifestPath), before);
+    EXPECT_EQ(fileText(manifestPath), before);
 
     EXPECT_TRUE(rename(*kit, QStringLiteral(" Acme ")));
-    const QJsonObject manifest = QJsonDocument::fromJson(readAll(manifestPath).toUtf8()).object();
+    const QJsonObject manifest = QJsonDocument::fromJson(fileText(manifestPath).toUtf8()).object();
     EXPECT_EQ(manifest.value(QStringLiteral("name")).toString(), QStringLiteral("Acme"));
     EXPECT_TRUE(manifest.value(QStringLiteral("createdAt")).isDouble());
     EXPECT_EQ(manifest.value(QStringLiteral("colors")).toVariant().toStringList(), kit->colors);
@@ -324,7 +324,7 @@ TEST_F(BrandKitStoreTest, RenameAndTheDigestCache)
     EXPECT_EQ(list(m_root).value(0).digest, QStringLiteral("/* hand-made */"));
     QFile::remove(digestPath);
     EXPECT_EQ(list(m_root).value(0).digest, kit->digest);
-    EXPECT_EQ(readAll(digestPath), kit->digest);
+    EXPECT_EQ(fileText(digestPath), kit->digest);
 }
 
 TEST_F(BrandKitStoreTest, DeletingMovesTheKitToTheTrashOrSaysWhyNot)

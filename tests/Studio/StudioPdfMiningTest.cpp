@@ -1,6 +1,7 @@
 // Mining PDF files: the picture streams a page names, the pictures written
 // as stored (large enough, once each), page renders and text digests.
 #include "Model/Studio/PdfImageStreams.h"
+#include "tests/support/TempHome.h"
 #include "Model/Studio/StudioPdfMining.h"
 #include "tests/Studio/PdfFixtures.h"
 
@@ -16,12 +17,6 @@
 using namespace PdfFixtures;
 
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QStringList filesIn(const QString& folder) { return QDir(folder).entryList(QDir::Files, QDir::Name); }
 

@@ -24,12 +24,6 @@ namespace {
 
 using Store = StudioProjectStore;
 
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QJsonObject readJson(const QString& path) { return QJsonDocument::fromJson(readAll(path)).object(); }
 
 class StudioProjectStoreTest : public ::testing::Test {

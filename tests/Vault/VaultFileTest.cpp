@@ -28,12 +28,6 @@ namespace {
 
 const QStringList kPasswords{QStringLiteral("alpha-1"), QStringLiteral("bravo-2"), QStringLiteral("charlie-3")};
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 QByteArray be32(quint32 v)
 {
     QByteArray out;

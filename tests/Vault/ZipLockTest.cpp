@@ -20,12 +20,6 @@ using namespace VidaverEraru;
 
 namespace {
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
 struct ToolRun {
     int code = -1;
     QString out;

@@ -68,6 +68,9 @@ inline void visibleTexts(QQuickItem* from, QQuickItem* card, QList<std::pair<QSt
         visibleTexts(c, card, out);
 }
 
+// The colour schemes every screen is shot in.
+inline const QStringList kSchemes{QStringLiteral("light"), QStringLiteral("dark")};
+
 // Keeps a grabbed window picture as <name>.png in $KORVANE_SHOTS_DIR, when
 // that is set, for looking at the screens by eye.
 inline void keepShot(const QImage& image, const QString& name)

@@ -39,3 +39,9 @@ bool writeFile(const QString& path, const QByteArray& bytes)
         return false;
     return f.write(bytes) == bytes.size();
 }
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}

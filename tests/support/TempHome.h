@@ -30,3 +30,6 @@ private:
 
 // Writes a file (creating its folders); returns false on failure.
 bool writeFile(const QString& path, const QByteArray& bytes);
+
+// The bytes of a file; empty when it cannot be read.
+QByteArray readAll(const QString& path);

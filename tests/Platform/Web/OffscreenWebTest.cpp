@@ -2,6 +2,7 @@
 // rules, the network block, snapshots and PDF printing.
 #include "Platform/Web/OffscreenWeb.h"
 
+#include "tests/support/TempHome.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QDir>
@@ -37,14 +38,6 @@ std::optional<QVariant> runAsync(OffscreenWeb::Page& page, const QString& body,
     return result;
 }
 
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
 } // namespace
 
 TEST(OffscreenWeb, RunsScriptsAndWaitsForPromises)
@@ -74,8 +67,8 @@ TEST(OffscreenWeb, RunsScriptsAndWaitsForPromises)
 TEST(OffscreenWeb, ServesOnlyFilesInsideItsRootsAndBlocksTheNetwork)
 {
     QTemporaryDir dir;
-    writeFile(dir.filePath(QStringLiteral("media/a.txt")), "inside");
-    writeFile(dir.filePath(QStringLiteral("secret.txt")), "outside");
+    ASSERT_TRUE(writeFile(dir.filePath(QStringLiteral("media/a.txt")), "inside"));
+    ASSERT_TRUE(writeFile(dir.filePath(QStringLiteral("secret.txt")), "outside"));
     ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("secret.txt")), dir.filePath(QStringLiteral("media/link.txt"))));
 
     QTcpServer server;
