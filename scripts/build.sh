@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds Korvane (and its tests and benchmarks) into build/.
+# Configures and builds Korvane and its tests into build/ (scripts/bench.sh
+# builds the benchmarks).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${KORVANE_BUILD_DIR:-$here/build}"

@@ -6,7 +6,7 @@ set -euo pipefail
 
 # Build toolchain and test framework.
 BUILD_PKGS=(
-  build-essential cmake ninja-build ccache pkg-config git
+  build-essential cmake ninja-build ccache pkg-config git mold
   libgtest-dev libgmock-dev
   qt6-declarative-dev-tools
 )
