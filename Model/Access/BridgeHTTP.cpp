@@ -102,7 +102,24 @@ std::variant<Reply, Forward> handle(const Request& request, const QString& token
     if (!message.value(QStringLiteral("method")).isString())
         return errorReply("400 Bad Request", "invalid json-rpc");
     const bool hasId = message.contains(QStringLiteral("id"));
-    return Forward{text.toUtf8(), hasId, hasId ? message.value(QStringLiteral("id")) : QJsonValue()};
+    if (!isNotification(message))
+        return Forward{text.toUtf8(), true, message.value(QStringLiteral("id"))};
+    // korvane-mcp answers no notification, but would answer one it does not
+    // know if it carried an id ("Method not found"): that line would wait in
+    // its output for a later request of the same id. It goes without the id.
+    if (!hasId)
+        return Forward{text.toUtf8(), false, QJsonValue()};
+    QJsonObject withoutId = message;
+    withoutId.remove(QStringLiteral("id"));
+    return Forward{QJsonDocument(withoutId).toJson(QJsonDocument::Compact), false, QJsonValue()};
+}
+
+bool isNotification(const QJsonObject& message)
+{
+    if (!message.contains(QStringLiteral("id")))
+        return true;
+    const QString method = message.value(QStringLiteral("method")).toString();
+    return method.startsWith(QLatin1String("notifications/")) || method == QLatin1String("initialized");
 }
 
 Reply replyTo(const Forward& message, const std::optional<QByteArray>& answer)

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QHash>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
 
@@ -52,7 +53,7 @@ struct Reply {
 };
 
 // A JSON-RPC message for korvane-mcp: one line, and whether a reply line is
-// awaited (a request with an "id") and with which id.
+// awaited (a request that is no notification) and with which id.
 struct Forward {
     QByteArray line;
     bool expectsReply = false;
@@ -62,6 +63,11 @@ struct Forward {
 // What `request` gets: a reply now, or a message for korvane-mcp. `token` is
 // the bearer token of the running bridge (never empty while it runs).
 std::variant<Reply, Forward> handle(const Request& request, const QString& token);
+
+// Whether no reply will come for `message`: it has no "id", or its method is
+// a notification's ("notifications/..." or the older "initialized"), whatever
+// else it carries.
+bool isNotification(const QJsonObject& message);
 
 // The reply to a forwarded message, given korvane-mcp's answer line (nothing
 // when it gave none).

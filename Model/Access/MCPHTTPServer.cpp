@@ -2,175 +2,19 @@
 
 #include "Model/Access/BridgeHTTP.h"
 #include "Model/Access/MCPChild.h"
+#include "Model/Access/MCPChildPool.h"
 #include "Platform/Desktop/SecretStore.h"
 #include "Platform/Log.h"
-#include "Platform/PlainText.h"
 
 #include <QFileInfo>
 #include <QHostAddress>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
 
-#include <condition_variable>
-#include <csignal>
-#include <deque>
-#include <mutex>
-#include <thread>
-
 namespace {
-
-// Jobs run one after another on a thread of their own: the exchanges with
-// the child, so they never overlap and keep the order of the requests.
-class SerialQueue {
-public:
-    SerialQueue()
-        : m_thread([this] { run(); })
-    {
-    }
-    // Drops the jobs not started and waits for the running one.
-    ~SerialQueue()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_quit = true;
-            m_jobs.clear();
-        }
-        m_wake.notify_all();
-        m_thread.join();
-    }
-
-    void post(std::function<void()> job)
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_quit)
-                return;
-            m_jobs.push_back(std::move(job));
-        }
-        m_wake.notify_one();
-    }
-
-private:
-    void run()
-    {
-        // Writing to a child that has ended must fail with EPIPE, not end the
-        // application: SIGPIPE stays blocked on this thread and a pending one
-        // is consumed after each job.
-        sigset_t pipe;
-        sigemptyset(&pipe);
-        sigaddset(&pipe, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
-        for (;;) {
-            std::function<void()> job;
-            {
-                std::unique_lock lock(m_mutex);
-                m_wake.wait(lock, [this] { return m_quit || !m_jobs.empty(); });
-                if (m_quit)
-                    return;
-                job = std::move(m_jobs.front());
-                m_jobs.pop_front();
-            }
-            job();
-            const timespec zero{0, 0};
-            while (sigtimedwait(&pipe, nullptr, &zero) > 0) {
-            }
-        }
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<std::function<void()>> m_jobs;
-    bool m_quit = false;
-    std::thread m_thread; // last: starts once the rest is built
-};
-
-// What the main thread, the listener and the exchanges share: the child of
-// the current run.
-struct Core {
-    std::mutex mutex;
-    bool active = false; // a run is on: a child that ended may be replaced
-    QString binary;
-    std::shared_ptr<MCPChild> child;
-    int exchangeTimeoutMs = 60000;
-
-    // The child to talk to; one that has ended is replaced first.
-    std::shared_ptr<MCPChild> current()
-    {
-        std::lock_guard lock(mutex);
-        if (!active)
-            return nullptr;
-        if (!child || child->hasExited())
-            child = MCPChild::launch(binary);
-        return child;
-    }
-
-    // A new child in place of `old` (killed first when `kill`): after a
-    // reply that never came, the old one's conversation is out of step.
-    std::shared_ptr<MCPChild> replace(const std::shared_ptr<MCPChild>& old, bool kill)
-    {
-        if (kill)
-            old->terminate(SIGKILL);
-        std::lock_guard lock(mutex);
-        if (!active)
-            return nullptr;
-        if (child == old)
-            child = MCPChild::launch(binary);
-        return child;
-    }
-
-    // Writes the message and, for a request, waits for the reply line that
-    // carries its id. Runs on the exchange thread.
-    std::optional<QByteArray> exchange(const BridgeHTTP::Forward& message)
-    {
-        std::shared_ptr<MCPChild> c = current();
-        if (!c)
-            return std::nullopt;
-        const QDeadlineTimer deadline(exchangeTimeoutMs);
-        const QByteArray framed = message.line + '\n';
-        if (!c->write(framed, deadline)) {
-            if (deadline.hasExpired()) { // it stopped reading: hung
-                replace(c, true);
-                return std::nullopt;
-            }
-            // It ended before it read the message; a new child gets it.
-            c = replace(c, false);
-            if (!c)
-                return std::nullopt;
-            if (!c->write(framed, deadline)) {
-                replace(c, true);
-                return std::nullopt;
-            }
-        }
-        if (!message.expectsReply)
-            return std::nullopt;
-        QByteArray line;
-        for (;;) {
-            switch (c->readLine(line, deadline)) {
-            case MCPChild::Read::timedOut:
-                replace(c, true);
-                return std::nullopt;
-            case MCPChild::Read::ended:
-                replace(c, false);
-                return std::nullopt;
-            case MCPChild::Read::line:
-                break;
-            }
-            if (!PlainText::decodeUtf8(line))
-                return std::nullopt;
-            const QJsonDocument doc = QJsonDocument::fromJson(line);
-            const QJsonObject reply = doc.object();
-            if (doc.isObject() && reply.contains(QStringLiteral("id")) && reply.value(QStringLiteral("id")) == message.id)
-                return line;
-            // Not this request's reply (a line left over from an earlier
-            // exchange): read on.
-        }
-    }
-};
 
 class Listener;
 
@@ -198,8 +42,7 @@ public:
         QString token;
         BridgeHTTP::Limits limits;
         int idleTimeoutMs = 30000;
-        std::weak_ptr<Core> core;
-        SerialQueue* exchanges = nullptr;
+        MCPChildPool* children = nullptr;
         QObject* netContext = nullptr;
         // Told, from this thread, that accepting failed after the start.
         std::function<void()> onFailure;
@@ -306,13 +149,16 @@ void Connection::respond(const BridgeHTTP::Reply& reply)
 
 void Connection::forward(const BridgeHTTP::Forward& message)
 {
+    // A notification is answered now: nothing will come back for it, so
+    // nothing is waited for, however busy the children are.
+    if (!message.expectsReply)
+        respond(BridgeHTTP::replyTo(message, std::nullopt));
     const Listener::Config& config = m_listener->config();
     QPointer<Connection> self(this);
     QObject* net = config.netContext;
-    config.exchanges->post([core = config.core, message, self, net] {
-        std::optional<QByteArray> answer;
-        if (const std::shared_ptr<Core> c = core.lock())
-            answer = c->exchange(message);
+    config.children->post(message, [message, self, net](std::optional<QByteArray> answer) {
+        if (!message.expectsReply)
+            return;
         const BridgeHTTP::Reply reply = BridgeHTTP::replyTo(message, answer);
         QMetaObject::invokeMethod(
             net,
@@ -330,10 +176,9 @@ struct MCPHTTPServer::Private {
     Options options;
     // Queued calls to the thread that made the bridge (the main thread).
     QObject mainContext;
-    std::shared_ptr<Core> core = std::make_shared<Core>();
     std::unique_ptr<QThread> netThread;
     QObject* netContext = nullptr; // lives on netThread
-    std::unique_ptr<SerialQueue> exchanges;
+    std::unique_ptr<MCPChildPool> children;
     Listener* listener = nullptr;  // lives on netThread
     quint64 run = 0;               // the number of the current start
     bool running = false;
@@ -349,7 +194,8 @@ struct MCPHTTPServer::Private {
         netThread->start();
         netContext = new QObject;
         netContext->moveToThread(netThread.get());
-        exchanges = std::make_unique<SerialQueue>();
+        children = std::make_unique<MCPChildPool>(MCPChildPool::Limits{
+            options.exchangeTimeoutMs, options.spareChildAfterMs, options.maxChildren, options.spareChildIdleMs});
     }
 };
 
@@ -368,7 +214,7 @@ MCPHTTPServer::~MCPHTTPServer()
 {
     stopRun();
     // A running exchange ends soon: its child was told to stop.
-    d->exchanges.reset();
+    d->children.reset();
     if (d->netThread) {
         d->netThread->quit();
         d->netThread->wait();
@@ -401,14 +247,8 @@ void MCPHTTPServer::start(const QString& serverBinary, quint16 port)
     std::shared_ptr<MCPChild> child = MCPChild::launch(serverBinary);
     if (!child)
         return;
-    {
-        std::lock_guard lock(d->core->mutex);
-        d->core->active = true;
-        d->core->binary = serverBinary;
-        d->core->child = std::move(child);
-        d->core->exchangeTimeoutMs = d->options.exchangeTimeoutMs;
-    }
     d->ensureThreads();
+    d->children->begin(serverBinary, std::move(child));
 
     const quint64 run = ++d->run;
     QObject* main = &d->mainContext;
@@ -416,8 +256,7 @@ void MCPHTTPServer::start(const QString& serverBinary, quint16 port)
     config.token = d->token;
     config.limits = {d->options.maxHeadBytes, d->options.maxBodyBytes};
     config.idleTimeoutMs = d->options.idleTimeoutMs;
-    config.core = d->core;
-    config.exchanges = d->exchanges.get();
+    config.children = d->children.get();
     config.netContext = d->netContext;
     // A listener that stops accepting leaves the child until the next stop
     // or start, as a listener that never became ready does not.
@@ -471,17 +310,8 @@ void MCPHTTPServer::stopRun()
         // Closed before this returns, so a new start can take the same port.
         QMetaObject::invokeMethod(d->netContext, [listener] { delete listener; }, Qt::BlockingQueuedConnection);
     }
-    std::shared_ptr<MCPChild> child;
-    {
-        std::lock_guard lock(d->core->mutex);
-        d->core->active = false;
-        child = std::move(d->core->child);
-    }
-    // An exchange still talking to it ends once it is gone; otherwise closing
-    // its input (on release) ends it.
-    if (child && child.use_count() > 1)
-        child->terminate(SIGTERM);
-    child.reset();
+    if (d->children)
+        d->children->end();
     if (d->running) {
         d->running = false;
         QMetaObject::invokeMethod(
@@ -500,8 +330,9 @@ QString MCPHTTPServer::token() const { return d->token; }
 
 bool MCPHTTPServer::running() const { return d->running; }
 
-qint64 MCPHTTPServer::childPid() const
+qint64 MCPHTTPServer::childPid() const { return d->children ? d->children->firstPid() : 0; }
+
+std::vector<qint64> MCPHTTPServer::childPids() const
 {
-    std::lock_guard lock(d->core->mutex);
-    return d->core->child ? qint64(d->core->child->pid()) : 0;
+    return d->children ? d->children->pids() : std::vector<qint64>();
 }

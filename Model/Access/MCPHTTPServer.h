@@ -2,14 +2,16 @@
 // korvane-mcp: one per state object (AppState::httpServer()), created at
 // start-up and listening on nothing until start() is called.
 //
-// It runs one korvane-mcp child and a listener on 127.0.0.1. Each connection
-// carries one HTTP request: OPTIONS is answered at once; a POST to /mcp... with
-// the bearer token and a JSON-RPC request or notification has its message
-// written to the child as one line, and the child's reply line (the one with
-// the request's id) becomes the response. Everything else is refused
-// (BridgeHTTP). Three threads: the caller's (start, stop, onStatus: the main
-// thread), one for the listener and its connections, and one for the
-// exchanges with the child, which run strictly one after another.
+// It runs korvane-mcp children (MCPChildPool) and a listener on 127.0.0.1.
+// Each connection carries one HTTP request: OPTIONS is answered at once; a
+// POST to /mcp... with the bearer token and a JSON-RPC request has its message
+// written to a child as one line, and the child's reply line (the one with the
+// request's id) becomes the response; a notification is answered 202 at once
+// and its message still goes to a child. Everything else is refused
+// (BridgeHTTP). Threads: the caller's (start, stop, onStatus: the main
+// thread), one for the listener and its connections, and one per child for
+// the exchanges with it. Requests are served in the order they came; one that
+// is slow holds the others only until a spare child takes them.
 //
 // The token is the bridge's secret in the desktop keyring: read at the first
 // start of the process and made (and stored there) when the keyring holds
@@ -22,6 +24,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class SecretStore;
 
@@ -33,6 +36,12 @@ public:
         // The wait for the child's reply line (writing included); past it the
         // request gets the "no response" reply and a new child is started.
         int exchangeTimeoutMs = 60 * 1000;
+        // How long a request waits for a busy child before a spare child is
+        // started for it; how many children there may be; how long a spare
+        // may stay idle before it is ended.
+        int spareChildAfterMs = 2000;
+        int maxChildren = 4;
+        int spareChildIdleMs = 30 * 1000;
         // A connection that sends nothing for this long before its request is
         // complete (or does not take its response) is closed.
         int idleTimeoutMs = 30 * 1000;
@@ -67,8 +76,10 @@ public:
     virtual QString token() const;
     // From the ready report until stop or failure.
     bool running() const;
-    // The running child's process id; 0 when there is none.
+    // The first child's process id; 0 when there is none.
     qint64 childPid() const;
+    // Every child's process id, the first child's first.
+    std::vector<qint64> childPids() const;
 
     // Where the token lives in the keyring.
     static inline const QString tokenService = QStringLiteral("app.vesperinkorvane.Korvane.bridge");

@@ -218,7 +218,6 @@ void AppState::runStartupSteps()
     observeVolumes();
     trace("loadCustomGroups");
     m_sources->loadCustomGroups();
-    migrateExposureContent();
     registerLaunchAtLogin();
     run("loadMCPEnabled", &AppState::loadMCPEnabled);
     run("loadLibraryMeta", &AppState::loadLibraryMeta);
@@ -283,16 +282,6 @@ void AppState::observeVolumes()
     connect(events, &VolumeEvents::didUnmount, this, recheck);
     connect(events, &VolumeEvents::didRenameVolume, this, recheck);
     events->start();
-}
-
-// Step 17: files shared before content access existed get it, once.
-void AppState::migrateExposureContent()
-{
-    if (m_settings.boolValue(SettingsKeys::mcpContentMigrated))
-        return;
-    trace("grantAllExposureContent");
-    m_store->grantAllExposureContent();
-    m_settings.setBool(SettingsKeys::mcpContentMigrated, true);
 }
 
 // Steps 18 and 19: launch at login is registered at every start unless the

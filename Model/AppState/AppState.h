@@ -429,7 +429,6 @@ private:
     void subscribeToFilters();
     void subscribeToPalette();
     void observeVolumes();
-    void migrateExposureContent();
     void registerLaunchAtLogin();
     void purgeBuildArtifactsOnce();
     void startNameIndex(qint64 indexedFiles);

@@ -5,9 +5,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -15,24 +12,23 @@
 
 namespace {
 
-bool isSha256Hex(const QString& s)
+bool isSha256Hex(const QByteArray& s)
 {
     if (s.size() != 64)
         return false;
-    for (const QChar c : s)
-        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))
-              || (c >= QLatin1Char('A') && c <= QLatin1Char('F'))))
+    for (const char c : s)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
             return false;
     return true;
 }
 
-// The listing's SHA-256 of a file: "sha256", or the large-file record's "oid".
-QByteArray listedSha256(const QJsonObject& o)
+// The hub's base address with `path` after it.
+QUrl underHub(const QUrl& hub, const QString& path)
 {
-    QString sha = o.value(QLatin1String("sha256")).toString();
-    if (!isSha256Hex(sha))
-        sha = o.value(QLatin1String("lfs")).toObject().value(QLatin1String("oid")).toString();
-    return isSha256Hex(sha) ? sha.toLower().toLatin1() : QByteArray();
+    QUrl url = hub;
+    url.setPath(hub.path(QUrl::FullyDecoded).chopped(hub.path().endsWith(QLatin1Char('/')) ? 1 : 0) + path,
+                QUrl::DecodedMode);
+    return url;
 }
 
 int httpStatus(QNetworkReply* reply)
@@ -51,8 +47,6 @@ VLMDownloader::VLMDownloader(Options options, QObject* parent) : QObject(parent)
 VLMDownloader::~VLMDownloader()
 {
     ++m_run;
-    if (m_listing)
-        m_listing->abort();
     abortTransfer();
 }
 
@@ -117,7 +111,7 @@ VLMDownloader::PillLook VLMDownloader::pillLook(Phase phase)
 
 std::optional<QString> VLMDownloader::unsafePathReason(const QString& path)
 {
-    const QString reason = QStringLiteral("The model listing names an unsafe path: %1").arg(path);
+    const QString reason = QStringLiteral("The model's file list names an unsafe path: %1").arg(path);
     if (path.isEmpty() || path.startsWith(QLatin1Char('/')) || path.contains(QLatin1Char('\\'))
         || path.contains(QChar(0)))
         return reason;
@@ -125,39 +119,6 @@ std::optional<QString> VLMDownloader::unsafePathReason(const QString& path)
         if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String(".."))
             return reason;
     return std::nullopt;
-}
-
-std::optional<QList<VLMDownloader::RemoteFile>> VLMDownloader::parseListing(const QByteArray& body, QString* error)
-{
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
-        *error = parseError.errorString();
-        return std::nullopt;
-    }
-    const QJsonArray items = doc.array(); // not an array: empty
-    for (const QJsonValue& item : items)
-        if (!item.isObject())
-            return QList<RemoteFile>{};
-    QList<RemoteFile> files;
-    for (const QJsonValue& item : items) {
-        const QJsonObject o = item.toObject();
-        if (o.value(QLatin1String("type")).toString() != QLatin1String("file")
-            || !o.value(QLatin1String("path")).isString())
-            continue;
-        RemoteFile f;
-        f.path = o.value(QLatin1String("path")).toString();
-        if (const auto reason = unsafePathReason(f.path)) {
-            *error = *reason;
-            return std::nullopt;
-        }
-        const QJsonValue size = o.value(QLatin1String("size"));
-        f.sized = size.isDouble();
-        f.size = f.sized ? qint64(size.toDouble()) : 0;
-        f.sha256 = listedSha256(o);
-        files << f;
-    }
-    return files;
 }
 
 // ---- Commands ----
@@ -183,14 +144,9 @@ void VLMDownloader::start(std::function<void()> onFinish)
         return fail(plainHttpText);
     if (!hub.isValid() || (hub.scheme() != QLatin1String("https") && hub.scheme() != QLatin1String("http")))
         return fail(badURLText);
-    QUrl listing = hub;
-    listing.setPath(hub.path(QUrl::FullyDecoded).chopped(hub.path().endsWith(QLatin1Char('/')) ? 1 : 0)
-                        + QStringLiteral("/api/models/") + m_options.repo + QStringLiteral("/tree/main"),
-                    QUrl::DecodedMode);
-    listing.setQuery(QStringLiteral("recursive=true"));
-    QNetworkReply* reply = network().get(QNetworkRequest(listing));
-    m_listing = reply;
-    connect(reply, &QNetworkReply::finished, this, [this, reply, run] { onListing(reply, run); });
+    // The disk is looked at once the caller is back in the event loop, so
+    // "preparing" is seen and a cancel right after the start still counts.
+    QMetaObject::invokeMethod(this, [this, run] { prepare(run); }, Qt::QueuedConnection);
 }
 
 void VLMDownloader::pause()
@@ -213,11 +169,6 @@ void VLMDownloader::resume()
 void VLMDownloader::cancel()
 {
     ++m_run;
-    if (m_listing) {
-        QNetworkReply* listing = m_listing;
-        m_listing = nullptr;
-        listing->abort();
-    }
     abortTransfer();
     m_current.reset();
     m_queue.clear();
@@ -232,31 +183,27 @@ void VLMDownloader::cancel()
         QDir(dir).removeRecursively();
 }
 
-// ---- Listing ----
+// ---- Preparing ----
 
-void VLMDownloader::onListing(QNetworkReply* reply, quint64 run)
+void VLMDownloader::prepare(quint64 run)
 {
-    reply->deleteLater();
     if (run != m_run)
         return; // cancelled, or a newer start owns the state
-    m_listing = nullptr;
-    const int status = httpStatus(reply);
-    if (status == 0 && reply->error() != QNetworkReply::NoError)
-        return fail(reply->errorString());
-    if (status != 200)
-        return fail(badServerResponseText);
-    QString error;
-    const std::optional<QList<RemoteFile>> files = parseListing(reply->readAll(), &error);
-    if (!files)
-        return fail(error);
-    if (files->isEmpty())
-        return fail(badServerResponseText);
+    const QList<RemoteFile> files = m_options.files ? m_options.files() : CaptionModelFiles::files();
+    if (files.isEmpty())
+        return fail(QStringLiteral("The model has no files to fetch."));
+    for (const RemoteFile& f : files) {
+        if (const auto reason = unsafePathReason(f.path))
+            return fail(*reason);
+        if (f.size < 0 || !isSha256Hex(f.sha256))
+            return fail(QStringLiteral("The model file %1 has no usable size and SHA-256 to check.").arg(f.path));
+    }
     if (m_dir.isEmpty() || !QDir().mkpath(m_dir))
         return fail(cannotCreateFolderText);
 
     qint64 total = 0, complete = 0;
     QList<RemoteFile> queue;
-    for (const RemoteFile& f : *files) {
+    for (const RemoteFile& f : files) {
         total += f.size;
         const QString target = targetPath(f);
         if (target.isEmpty())
@@ -295,18 +242,12 @@ void VLMDownloader::startNext()
         return beginTransfer(m_written); // resumed after a pause
 
     // A ".part" file left by an earlier run continues from its last byte; its
-    // bytes are hashed first, off the main thread, when the listing gives a hash.
+    // bytes are hashed first, off the main thread.
     const QString part = partPath(targetPath(*m_current));
     const qint64 have = QFileInfo(part).isFile() ? QFileInfo(part).size() : 0;
-    if (have <= 0 || (m_current->sized && have >= m_current->size))
+    if (have <= 0 || have >= m_current->size)
         return beginTransfer(0);
     auto hash = std::make_shared<QCryptographicHash>(QCryptographicHash::Sha256);
-    if (m_current->sha256.isEmpty()) {
-        m_hash = hash;
-        m_written = have;
-        m_haveBytes = true;
-        return beginTransfer(have);
-    }
     const quint64 run = m_run;
     QPointer<VLMDownloader> self(this);
     QThreadPool::globalInstance()->start([self, run, part, have, hash] {
@@ -353,11 +294,8 @@ void VLMDownloader::beginTransfer(qint64 offset)
     }
     m_haveBytes = true;
 
-    const QUrl hub = hubUrl();
-    QUrl url = hub;
-    url.setPath(hub.path(QUrl::FullyDecoded).chopped(hub.path().endsWith(QLatin1Char('/')) ? 1 : 0) + QLatin1Char('/')
-                    + m_options.repo + QStringLiteral("/resolve/main/") + file.path,
-                QUrl::DecodedMode);
+    const QUrl url = underHub(hubUrl(), QLatin1Char('/') + m_options.repo + QStringLiteral("/resolve/")
+                                           + m_options.revision + QLatin1Char('/') + file.path);
     if (!url.isValid() || url.host().isEmpty()) {
         m_part.close();
         return fail(badURLText);
@@ -396,6 +334,13 @@ void VLMDownloader::onTransferData()
     const QByteArray data = reply->readAll();
     if (data.isEmpty())
         return;
+    // More than the file can hold: it is not the pinned file, and the rest
+    // is not waited for.
+    if (m_written + data.size() > m_current->size) {
+        const qint64 arrived = m_written + data.size();
+        abortTransfer();
+        return discardPart(*m_current, sizeMismatchText(*m_current, arrived));
+    }
     if (m_part.write(data) != data.size()) {
         const QString why = QStringLiteral("Could not write %1: %2").arg(m_part.fileName(), m_part.errorString());
         abortTransfer();
@@ -417,6 +362,8 @@ void VLMDownloader::onTransferFinished(QNetworkReply* reply)
     if (reply != m_task)
         return; // paused or cancelled: the abort was ours
     onTransferData();
+    if (reply != m_task)
+        return; // its last bytes were refused, and the download has failed
     m_task = nullptr;
     m_part.close();
     const RemoteFile file = *m_current;
@@ -428,21 +375,15 @@ void VLMDownloader::onTransferFinished(QNetworkReply* reply)
         return fail(badServerResponseText);
     }
 
-    // Only a complete, intact file is put in place.
+    // Only a complete, intact file is put in place: its size first, then its
+    // SHA-256.
     const QString target = targetPath(file);
     const QString part = partPath(target);
-    auto discard = [&](const QString& why) {
-        QFile::remove(part);
-        m_haveBytes = false;
-        fail(why);
-    };
-    if (file.sized && m_written != file.size)
-        return discard(QStringLiteral("The model file %1 arrived with %2 bytes instead of %3.")
-                           .arg(file.path)
-                           .arg(m_written)
-                           .arg(file.size));
-    if (!file.sha256.isEmpty() && m_hash->result().toHex() != file.sha256)
-        return discard(QStringLiteral("The model file %1 failed its SHA-256 check.").arg(file.path));
+    if (m_written != file.size)
+        return discardPart(file, sizeMismatchText(file, m_written));
+    if (m_hash->result().toHex() != file.sha256)
+        return discardPart(file, QStringLiteral("The model file %1 failed its SHA-256 check, so it was deleted.")
+                                     .arg(file.path));
     if (QFileInfo::exists(target) && !QFileInfo(target).isDir())
         QFile::remove(target);
     QFile moved(part);
@@ -452,6 +393,22 @@ void VLMDownloader::onTransferFinished(QNetworkReply* reply)
     }
     m_haveBytes = false;
     advance(file);
+}
+
+QString VLMDownloader::sizeMismatchText(const RemoteFile& file, qint64 arrived)
+{
+    return QStringLiteral("The model file %1 arrived with %2 bytes instead of %3, so it was deleted.")
+        .arg(file.path)
+        .arg(arrived)
+        .arg(file.size);
+}
+
+void VLMDownloader::discardPart(const RemoteFile& file, const QString& why)
+{
+    m_part.close();
+    QFile::remove(partPath(targetPath(file)));
+    m_haveBytes = false;
+    fail(why);
 }
 
 void VLMDownloader::advance(const RemoteFile& finished)

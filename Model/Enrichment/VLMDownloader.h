@@ -1,21 +1,26 @@
-// The download manager of the image-caption model: fetches every file of the
-// model's repository from the model hub into the model folder, one file at a
-// time in listing order, skips files already complete on disk, publishes its
+// The download manager of the image-caption model: fetches the model's files
+// (CaptionModelFiles: a fixed revision of its repository on the model hub,
+// with each file's size and SHA-256) into the model folder, one file at a
+// time in that order, skips files already complete on disk, publishes its
 // phase and byte counts, and offers pause, resume and cancel. It is the only
 // way the model reaches the machine.
 //
-// Safety: listing paths that are absolute, contain ".." (or ".", or empty
-// segments) or backslashes fail the download, and every target stays inside
-// the model folder. Each file arrives as "<target>.part" and is put in place
-// only after its size and, when the listing gives one, its SHA-256 match; a
-// file that cannot be put in place fails the download. TLS certificates are
-// always verified; a plain http hub is refused unless `allowPlainHttp` is set
-// (tests only). A download interrupted by a restart continues: complete files
-// are skipped and a partial file continues from its last byte.
+// Safety: nothing the hub says decides what is fetched or accepted. Every
+// target stays inside the model folder (paths that are absolute, contain ".."
+// (or ".", or empty segments) or backslashes fail the download). Each file
+// arrives as "<target>.part" and is put in place only after its size and then
+// its SHA-256 match the pinned ones; a transfer that runs past the size is
+// stopped there. A file that does not match is deleted and the download fails
+// saying so; a file that cannot be put in place fails it too. TLS
+// certificates are always verified; a plain http hub is refused unless
+// `allowPlainHttp` is set (tests only). A download interrupted by a restart
+// continues: complete files are skipped and a partial file continues from its
+// last byte.
 //
 // Everything runs on the main thread; one instance per process (shared()).
 #pragma once
 
+#include "Model/Enrichment/CaptionModelFiles.h"
 #include "Model/Enrichment/VisionCaption.h"
 
 #include <QByteArray>
@@ -51,14 +56,8 @@ class VLMDownloader : public QObject {
 public:
     enum class Phase { idle, preparing, downloading, paused, done, failed };
 
-    // One file of the hub's listing.
-    struct RemoteFile {
-        QString path;      // inside the repository, "/"-separated
-        qint64 size = 0;   // 0 when the listing gives none
-        bool sized = false; // the listing gave a size
-        QByteArray sha256; // lower-case hex; empty when the listing gives none
-        bool operator==(const RemoteFile&) const = default;
-    };
+    // One file of the model, with the size and SHA-256 it must have.
+    using RemoteFile = CaptionModelFiles::File;
 
     // The corner pill that follows a download: shown while one is under way
     // (preparing, downloading or paused); its one button pauses while the
@@ -77,6 +76,10 @@ public:
         // settings, else defaultHub. Read at every start.
         std::function<QUrl()> hub;
         QString repo = VisionCaption::repoId;
+        // The repository's commit and its files; by default the pinned ones
+        // (CaptionModelFiles). Read at every start.
+        QString revision = CaptionModelFiles::revision;
+        std::function<QList<RemoteFile>()> files;
         // The model folder; by default VisionCaption::defaultModelDir().
         std::function<QString()> modelDir;
         // Lets an http:// hub through (tests on 127.0.0.1 only).
@@ -115,7 +118,7 @@ public:
     bool pillShown() const { return pillLook(m_phase).shown; }
     bool pillPauses() const { return pillLook(m_phase).pauses; }
     bool pillStatusMuted() const { return pillLook(m_phase).statusMuted; }
-    // Files still to fetch, in listing order (the file in transfer first).
+    // Files still to fetch, in order (the file in transfer first).
     QList<RemoteFile> queue() const { return m_queue; }
 
     // Starts a download unless one is active (then `onFinish` is dropped).
@@ -128,11 +131,8 @@ public:
     // Stops everything, forgets the finish action and deletes the model folder.
     Q_INVOKABLE void cancel();
 
-    // Why a listing path may not be used as a target; nothing when it may.
+    // Why a file's path may not be used as a target; nothing when it may.
     static std::optional<QString> unsafePathReason(const QString& path);
-    // The files of a listing body; nothing (with `*error`) when the body is
-    // not JSON or a path is unsafe. Folders and malformed entries are skipped.
-    static std::optional<QList<RemoteFile>> parseListing(const QByteArray& body, QString* error);
 
 Q_SIGNALS:
     void phaseChanged();
@@ -146,12 +146,15 @@ private:
     QUrl hubUrl() const;
     QString modelDir() const;
     QNetworkAccessManager& network();
-    void onListing(QNetworkReply* reply, quint64 run);
+    void prepare(quint64 run);
     void startNext();
     void beginTransfer(qint64 offset);
     void onTransferData();
     void onTransferFinished(QNetworkReply* reply);
     void advance(const RemoteFile& finished);
+    // Deletes the file's ".part" file and fails with `why`.
+    void discardPart(const RemoteFile& file, const QString& why);
+    static QString sizeMismatchText(const RemoteFile& file, qint64 arrived);
     void finishAll();
     void abortTransfer();
     QString targetPath(const RemoteFile& f) const;
@@ -169,7 +172,6 @@ private:
     quint64 m_run = 0;          // start/cancel generation; older answers are dropped
     QString m_dir;              // the model folder of this download
     QNetworkAccessManager* m_net = nullptr;
-    QPointer<QNetworkReply> m_listing;
     QPointer<QNetworkReply> m_task;
     // The file in transfer: its ".part" file, bytes in it, their running hash.
     QFile m_part;

@@ -45,7 +45,6 @@ inline const QString httpEnabled = QStringLiteral("korvane.httpEnabled");
 inline const QString aiAccessPermOpen = QStringLiteral("korvane.aiAccess.permOpen");
 inline const QString loginDisabledByUser = QStringLiteral("korvane.loginDisabledByUser");
 inline const QString loginItemSetup = QStringLiteral("korvane.loginItemSetup");
-inline const QString mcpContentMigrated = QStringLiteral("korvane.mcpContentMigrated");
 inline const QString cloudLLMBaseURL = QStringLiteral("korvane.cloudLLM.baseURL");
 inline const QString purgedBuildArtifacts = QStringLiteral("korvane.purgedBuildArtifacts.v1");
 

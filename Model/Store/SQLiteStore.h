@@ -420,7 +420,6 @@ public:
     // returns the number of files (not folders) shared.
     qint64 exposeUnder(const QString& path);
     void clearExposure();
-    void grantAllExposureContent();
     // Drive-level Glacier archive marks on file rows.
     struct ArchivedInfo {
         QString archivePath;

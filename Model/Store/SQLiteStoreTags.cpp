@@ -144,13 +144,6 @@ void SQLiteStore::clearExposure()
     onQueue(wq, [&](sqlite3* conn) { StoreSql::exec(conn, "DELETE FROM mcp_exposure;"); });
 }
 
-void SQLiteStore::grantAllExposureContent()
-{
-    onQueue(wq, [&](sqlite3* conn) {
-        StoreSql::exec(conn, "UPDATE mcp_exposure SET allow_content = 1 WHERE allow_content = 0;");
-    });
-}
-
 // ---- archive marks -----------------------------------------------------------------
 
 void SQLiteStore::markArchived(const QString& path, const QString& archivePath, const QString& entry)

@@ -53,8 +53,31 @@ TEST(BridgeHTTP, OnlyRequestsAndNotificationsGoToTheChild)
     EXPECT_EQ(f.line, "{\"jsonrpc\": \"2.0\",  \"id\": \"a\",  \"method\": \"ping\"}");
     EXPECT_TRUE(f.expectsReply);
     EXPECT_EQ(f.id, QJsonValue("a"));
-    EXPECT_FALSE(std::get<Forward>(request(R"({"method":"notifications/initialized"})")).expectsReply);
     EXPECT_TRUE(std::get<Forward>(request(R"({"id":null,"method":"ping"})")).expectsReply);
+
+    // No reply is awaited for a notification, whatever it carries; one with an
+    // id goes without it, so nothing can answer it later.
+    struct Notification {
+        const char* body;
+        QByteArray line;
+    };
+    const Notification notifications[] = {
+        {R"({"method":"notifications/initialized"})", R"({"method":"notifications/initialized"})"},
+        {R"({"jsonrpc":"2.0","id":1,"method":"notifications/initialized"})",
+         R"({"jsonrpc":"2.0","method":"notifications/initialized"})"},
+        {R"({"id":"x","method":"notifications/cancelled","params":{"requestId":4}})",
+         R"({"method":"notifications/cancelled","params":{"requestId":4}})"},
+        {R"({"id":null,"method":"initialized"})", R"({"method":"initialized"})"},
+        {R"({"jsonrpc":"2.0","method":"tools/list"})", R"({"jsonrpc":"2.0","method":"tools/list"})"},
+    };
+    for (const Notification& n : notifications) {
+        const auto r = request(QString::fromUtf8(n.body));
+        ASSERT_TRUE(std::holds_alternative<Forward>(r)) << n.body;
+        EXPECT_FALSE(std::get<Forward>(r).expectsReply) << n.body;
+        EXPECT_EQ(std::get<Forward>(r).line, n.line) << n.body;
+    }
+    // A request whose method only looks like one is still a request.
+    EXPECT_TRUE(std::get<Forward>(request(R"({"id":2,"method":"notification/x"})")).expectsReply);
 
     for (const char* refused : {"", "   ", "[]", "42", "{", R"({"id":1})", R"({"id":1,"method":7})",
                                 R"({"jsonrpc":"2.0","id":1,"error":{"code":1,"message":"x"}})"}) {

@@ -6,12 +6,15 @@
 #include "Model/Access/BridgeHTTP.h"
 #include "tests/support/LogCapture.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <csignal>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <thread>
 
 namespace {
 
@@ -174,6 +177,83 @@ TEST_F(BridgeTest, AHungChildGetsTheNoResponseReplyAndTheNextRequestANewChild)
     EXPECT_EQ(r.body, directAnswer(toolsList(2)));
     EXPECT_NE(bridge->childPid(), first);
     EXPECT_TRUE(waitUntil([&] { return processGone(first); }));
+}
+
+// Notifications, with an id or without one, as the current and the older
+// protocol name them. korvane-mcp answers none of them.
+const QByteArray kNotifications[] = {
+    R"({"jsonrpc":"2.0","method":"notifications/initialized"})",
+    R"({"jsonrpc":"2.0","id":1,"method":"notifications/initialized"})",
+    R"({"jsonrpc":"2.0","id":"n","method":"notifications/cancelled","params":{"requestId":1}})",
+    R"({"jsonrpc":"2.0","id":2,"method":"initialized"})",
+};
+
+TEST_F(BridgeTest, NotificationsAreAnsweredAtOnceAndLeaveNoReplyBehind)
+{
+    startBridge();
+    for (const QByteArray& body : kNotifications) {
+        QElapsedTimer took;
+        took.start();
+        const HttpResponse r = sendRaw(bridge->port(), {postRequest(body, bearer())}, 0, 10000);
+        EXPECT_EQ(r.status, "202 Accepted") << body.constData();
+        EXPECT_TRUE(r.body.isEmpty()) << body.constData();
+        EXPECT_LT(took.elapsed(), 1000) << body.constData();
+    }
+    // The child got them all and is still in step: a request with the id of
+    // a notification it does not know gets its own answer, not a leftover
+    // "Method not found" for the notification.
+    const QByteArray unknown = R"({"jsonrpc":"2.0","id":5,"method":"notifications/unknown"})";
+    EXPECT_EQ(post(unknown).status, "202 Accepted");
+    EXPECT_EQ(post(toolsList(5)).body, directAnswer(toolsList(5)));
+}
+
+// A request whose child does not answer (here: a child that hangs) holds
+// neither the notifications nor the requests of other connections beyond a
+// moment, and still gets its own answer once its child goes on.
+TEST_F(BridgeTest, ASlowExchangeHoldsNoOtherConnection)
+{
+    MCPHTTPServer::Options options;
+    options.spareChildIdleMs = 1000;
+    startBridge(options);
+    const quint16 port = bridge->port();
+    const QByteArray token = bearer();
+    const qint64 first = bridge->childPid();
+    ASSERT_EQ(::kill(pid_t(first), SIGSTOP), 0);
+
+    std::atomic<bool> slowAnswered{false};
+    HttpResponse slow;
+    std::thread waiting([&] {
+        slow = sendRaw(port, {postRequest(toolsList(1), token)}, 0, 30000);
+        slowAnswered = true;
+    });
+    QThread::msleep(300); // its line is with the stopped child
+
+    for (const QByteArray& body : kNotifications) {
+        QElapsedTimer took;
+        took.start();
+        EXPECT_EQ(sendRaw(port, {postRequest(body, token)}, 0, 10000).status, "202 Accepted") << body.constData();
+        EXPECT_LT(took.elapsed(), 1000) << body.constData();
+    }
+    QElapsedTimer took;
+    took.start();
+    const HttpResponse other = sendRaw(port, {postRequest(toolsList(2), token)}, 0, 8000);
+    EXPECT_EQ(other.status, "200 OK");
+    EXPECT_EQ(other.body, directAnswer(toolsList(2)));
+    EXPECT_LT(took.elapsed(), 6000);
+    EXPECT_FALSE(slowAnswered.load());
+    EXPECT_EQ(bridge->childPids().size(), 2u);
+
+    ::kill(pid_t(first), SIGCONT);
+    waiting.join();
+    EXPECT_EQ(slow.status, "200 OK");
+    EXPECT_EQ(slow.body, directAnswer(toolsList(1)));
+    EXPECT_EQ(bridge->childPid(), first); // the slow child answered in time and stays
+
+    // The spare child ends once it has been idle for a while.
+    const qint64 spare = bridge->childPids().back();
+    ASSERT_NE(spare, first);
+    EXPECT_TRUE(waitUntil([&] { return bridge->childPids() == std::vector<qint64>{first}; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return processGone(spare); }));
 }
 
 TEST_F(BridgeTest, StopClosesTheListenerAndEndsTheChild)

@@ -16,7 +16,7 @@ const QStringList stepsInOrder = {
     "loadRoots", "sizeBytes", "refreshIndexStats", "hasEmbeddings", "nominated", "analyzedIds", "indexedCount",
     "?refreshResults", "enrichSummaryDepth", "aiSummaryOption", "filterSubscription", "paletteSubscription",
     "setupHTTPStatus", "loadInstalledApps", "refreshSourceConnectivity", "refreshExternalDrives",
-    "volumeObservers", "loadCustomGroups", "?grantAllExposureContent", "?loginItem.set", "launchAtLogin",
+    "volumeObservers", "loadCustomGroups", "?loginItem.set", "launchAtLogin",
     "loadMCPEnabled", "loadLibraryMeta", "checkFullDiskAccess", "?purgeBuildArtifacts", "backgroundEnrich",
     "vlmBackgroundEnabled", "loadSchedule", "startScheduleTimer", "?startVLMDeepPass", "nameIndex"};
 
@@ -39,7 +39,7 @@ QStringList expectedSteps(const QSet<QString>& optionalTaken)
 TEST_F(AppStateTest, AFirstStartOnAnEmptyIndexRunsEveryStepInOrder)
 {
     AppState& st = start();
-    EXPECT_EQ(steps, expectedSteps({"grantAllExposureContent", "loginItem.set", "purgeBuildArtifacts"}));
+    EXPECT_EQ(steps, expectedSteps({"loginItem.set", "purgeBuildArtifacts"}));
     // The keychain is read twice: once for the connections, once for the workspaces.
     EXPECT_EQ(slack->connectionReads, 2);
     EXPECT_EQ(st.slackConnections().keys(), QStringList{"T1"});
@@ -49,7 +49,6 @@ TEST_F(AppStateTest, AFirstStartOnAnEmptyIndexRunsEveryStepInOrder)
     EXPECT_EQ(volumes->starts, 1);
 
     Settings s = settings();
-    EXPECT_EQ(s.flag("korvane.mcpContentMigrated"), true);
     EXPECT_EQ(s.flag("korvane.purgedBuildArtifacts.v1"), true);
     EXPECT_EQ(s.flag("korvane.loginItemSetup"), true);
 }
@@ -58,7 +57,6 @@ TEST_F(AppStateTest, ALaterStartWithAnIndexSkipsTheDoneMigrationsAndRunsTheFirst
 {
     addFiles({fileEntry("/data/a.txt")});
     Settings s = settings();
-    s.setBool("korvane.mcpContentMigrated", true);
     s.setBool("korvane.purgedBuildArtifacts.v1", true);
     s.setBool("korvane.loginDisabledByUser", true);
     s.setBool("korvane.vlmAuto", true);
@@ -113,17 +111,29 @@ TEST_F(AppStateTest, StartupReadsTheIndexFlagsAndSets)
     EXPECT_GT(st.dbSizeBytes(), 0);
 }
 
-TEST_F(AppStateTest, ExposureContentIsGrantedOnceAndNeverAgain)
+// The former product's index is moved in at the first start; what it shared
+// with assistants stays shared exactly so: a names-only share does not become
+// a content share, at that start or any later one.
+TEST_F(AppStateTest, SharesFromTheFormerProductKeepTheirContentSetting)
 {
-    execOnStore("INSERT INTO mcp_exposure(path, allow_content) VALUES('/data/first.txt', 0)");
-    start();
-    stop();
-    EXPECT_EQ(dbText("SELECT allow_content FROM mcp_exposure WHERE path='/data/first.txt'"), "1");
+    const QString legacy = home.dataHome() + "/Pellith/pellith.sqlite";
+    ASSERT_TRUE(SqliteFile::exec(
+        legacy, {"PRAGMA journal_mode=DELETE;",
+                 "CREATE TABLE mcp_exposure(path TEXT PRIMARY KEY, allow_content INTEGER DEFAULT 0, created_at INTEGER);",
+                 "INSERT INTO mcp_exposure VALUES('/data/names-only.txt', 0, 1700000000);",
+                 "INSERT INTO mcp_exposure VALUES('/data/content.txt', 1, 1700000001);",
+                 "INSERT INTO mcp_exposure(path, created_at) VALUES('/data/default.txt', 1700000002);"}));
+    const QString shares = "SELECT path || '=' || allow_content || '@' || created_at FROM mcp_exposure ORDER BY path";
+    const QStringList asStored = {"/data/content.txt=1@1700000001", "/data/default.txt=0@1700000002",
+                                  "/data/names-only.txt=0@1700000000"};
 
-    execOnStore("INSERT INTO mcp_exposure(path, allow_content) VALUES('/data/later.txt', 0)");
-    start();
-    EXPECT_FALSE(steps.contains("grantAllExposureContent"));
-    EXPECT_EQ(dbText("SELECT allow_content FROM mcp_exposure WHERE path='/data/later.txt'"), "0");
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        start();
+        stop();
+        EXPECT_FALSE(QFileInfo::exists(legacy));
+        EXPECT_EQ(SqliteFile::queryColumn(Paths::dataFolder() + "/korvane.sqlite", shares), asStored);
+    }
 }
 
 TEST_F(AppStateTest, TheBuildArtefactPurgeRunsOnceAndReportsItsCount)
@@ -283,7 +293,6 @@ TEST_F(AppStateTest, ANameIndexMarkerClearedMidSessionIsBuiltAgain)
 TEST_F(AppStateTest, StartupDoesNotWaitForARunningScan)
 {
     Settings s = settings();
-    s.setBool("korvane.mcpContentMigrated", true);
     s.setBool("korvane.purgedBuildArtifacts.v1", true);
     SQLiteStore& store = openStore();
     store.beginScan({"/scan"}, 7);

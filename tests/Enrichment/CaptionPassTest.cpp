@@ -112,6 +112,7 @@ protected:
     std::shared_ptr<VLMDownloader> downloader = [this] {
         VLMDownloader::Options o;
         o.hub = [this] { return hub.base(); };
+        o.files = [this] { return hub.pins(); };
         o.allowPlainHttp = true;
         return std::make_shared<VLMDownloader>(o);
     }();
@@ -361,6 +362,7 @@ TEST_F(CaptionPass, PillPausesResumesAndCancelsTheDownload)
 {
     VLMDownloader::Options o;
     o.hub = [this] { return hub.base(); };
+    o.files = [this] { return hub.pins(); };
     o.allowPlainHttp = true;
     o.progressIntervalMs = 0;
     downloader = std::make_shared<VLMDownloader>(o);

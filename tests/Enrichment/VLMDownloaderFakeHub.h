@@ -1,14 +1,15 @@
-// A model hub on 127.0.0.1 for the caption model's downloader: serves a
-// repository listing and file bytes (with byte ranges), records every request,
-// and can answer slowly, in chunks, so a test can pause mid-file.
+// A model hub on 127.0.0.1 for the caption model's downloader: serves file
+// bytes (with byte ranges) at one revision of one repository, records every
+// request, and can answer slowly, in chunks, so a test can pause mid-file.
+// pins() gives the downloader the files added, with their true sizes and
+// SHA-256 sums, as the pinned table does for the real model.
 #pragma once
+
+#include "Model/Enrichment/VLMDownloader.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QHostAddress>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QMap>
 #include <QPointer>
 #include <QStringList>
@@ -19,7 +20,9 @@
 
 class FakeModelHub : public QObject {
 public:
-    explicit FakeModelHub(QString repo) : m_repo(std::move(repo))
+    explicit FakeModelHub(QString repo, QString revision = CaptionModelFiles::revision)
+        : m_repo(std::move(repo))
+        , m_revision(std::move(revision))
     {
         m_server.listen(QHostAddress::LocalHost, 0);
         QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
@@ -30,23 +33,15 @@ public:
 
     QUrl base() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort())); }
 
-    // A file of the repository; its listing entry carries its size and,
-    // unless `withSha` is false, its SHA-256 in the large-file record.
-    void addFile(const QString& path, const QByteArray& bytes, bool withSha = true)
+    // A file of the repository, pinned with its size and SHA-256.
+    void addFile(const QString& path, const QByteArray& bytes)
     {
         m_files[path] = bytes;
-        QJsonObject o{{"type", "file"}, {"path", path}, {"size", double(bytes.size())}};
-        if (withSha)
-            o.insert("lfs", QJsonObject{{"oid", QString::fromLatin1(
-                                                    QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex())},
-                                        {"size", double(bytes.size())}});
-        m_listing.append(o);
+        m_pins << VLMDownloader::RemoteFile{
+            path, bytes.size(), QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()};
     }
-    // A raw listing entry (a folder, a bad path, a wrong hash...).
-    void addListingEntry(const QJsonObject& o) { m_listing.append(o); }
-    void setListingBody(const QByteArray& body) { m_listingBody = body; }
-    void setListingStatus(int status) { m_listingStatus = status; }
-    // Serves a file with other bytes than the listing describes.
+    QList<VLMDownloader::RemoteFile> pins() const { return m_pins; }
+    // Serves a file with other bytes than its pin describes.
     void setServedBytes(const QString& path, const QByteArray& bytes) { m_files[path] = bytes; }
     // Bytes per chunk and the pause between chunks; 0 sends at once.
     void setChunking(int bytes, int ms)
@@ -57,15 +52,6 @@ public:
     // File answers send the bytes up to offset `offset` of the file and then
     // hold the connection open, sending nothing more; -1 sends everything.
     void stopAt(qint64 offset) { m_stopAt = offset; }
-    // Holds the listing's answer back until released.
-    void holdListing(bool hold)
-    {
-        m_holdListing = hold;
-        if (!hold)
-            for (QPointer<QTcpSocket> s : std::exchange(m_heldListings, {}))
-                if (s)
-                    answerListing(s);
-    }
 
     QStringList requests;     // request paths, in order
     QStringList rangeHeaders; // the Range header of each file request ("" without)
@@ -96,15 +82,7 @@ private:
         const QUrl url(target);
         const QString path = url.path(QUrl::FullyDecoded);
         requests << path;
-        const QString listingPath = QStringLiteral("/api/models/") + m_repo + QStringLiteral("/tree/main");
-        const QString filePrefix = QLatin1Char('/') + m_repo + QStringLiteral("/resolve/main/");
-        if (path == listingPath) {
-            if (m_holdListing)
-                m_heldListings << QPointer<QTcpSocket>(s);
-            else
-                answerListing(s);
-            return;
-        }
+        const QString filePrefix = QLatin1Char('/') + m_repo + QStringLiteral("/resolve/") + m_revision + QLatin1Char('/');
         if (path.startsWith(filePrefix) && m_files.contains(path.mid(filePrefix.size()))) {
             rangeHeaders << QString::fromLatin1(range);
             const QByteArray bytes = m_files.value(path.mid(filePrefix.size()));
@@ -122,16 +100,6 @@ private:
             return;
         }
         sendBody(s, "HTTP/1.1 404 Not Found\r\n", "missing");
-    }
-
-    void answerListing(QTcpSocket* s)
-    {
-        const QByteArray body =
-            m_listingBody.isNull() ? QJsonDocument(m_listing).toJson(QJsonDocument::Compact) : m_listingBody;
-        const QByteArray head = m_listingStatus == 200
-            ? QByteArray("HTTP/1.1 200 OK\r\n")
-            : "HTTP/1.1 " + QByteArray::number(m_listingStatus) + " Error\r\n";
-        sendBody(s, head, body);
     }
 
     // `stop`: the body's bytes to send before holding (-1: all of them).
@@ -161,13 +129,10 @@ private:
 
     QTcpServer m_server;
     QString m_repo;
+    QString m_revision;
     QMap<QString, QByteArray> m_files;
-    QJsonArray m_listing;
-    QByteArray m_listingBody;
-    int m_listingStatus = 200;
+    QList<VLMDownloader::RemoteFile> m_pins;
     int m_chunk = 0;
     int m_chunkMs = 0;
     qint64 m_stopAt = -1;
-    bool m_holdListing = false;
-    QList<QPointer<QTcpSocket>> m_heldListings;
 };

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -52,6 +53,7 @@ protected:
         VLMDownloader::Options o;
         o.hub = [&from] { return from.base(); };
         o.repo = repo;
+        o.files = [&from] { return from.pins(); };
         o.modelDir = [this] { return dir; };
         o.allowPlainHttp = allowPlainHttp;
         return o;
@@ -66,12 +68,15 @@ protected:
 
     bool settled(const VLMDownloader& d) { return waitFor([&] { return !d.isActive(); }); }
 
+    // The files asked for at the pinned revision; every request must be one.
     QStringList fileRequests() const
     {
+        const QString prefix = "/" + repo + "/resolve/" + CaptionModelFiles::revision + "/";
         QStringList out;
-        for (const QString& r : hub.requests)
-            if (r.contains(QLatin1String("/resolve/main/")))
-                out << r.mid(r.indexOf(QLatin1String("/resolve/main/")) + 14);
+        for (const QString& r : hub.requests) {
+            EXPECT_TRUE(r.startsWith(prefix)) << r.toStdString();
+            out << r.mid(prefix.size());
+        }
         return out;
     }
 
@@ -83,13 +88,12 @@ protected:
     std::function<void()> onFinish = [this] { ++finished; };
 };
 
-TEST_F(VLMDownloaderTest, FetchesEveryListedFileIntoTheModelFolder)
+TEST_F(VLMDownloaderTest, FetchesEveryPinnedFileAtThePinnedRevision)
 {
     const QByteArray weights = bytesOf(300000, 'a'), projector = bytesOf(1000, 'p'), config = "{}";
     hub.addFile("model-Q8_0.gguf", weights);
     hub.addFile("mmproj/mmproj-Q8_0.gguf", projector);
-    hub.addFile("config.json", config, false);
-    hub.addListingEntry({{"type", "directory"}, {"path", "mmproj"}});
+    hub.addFile("config.json", config);
     auto d = make();
 
     d->start(onFinish);
@@ -102,11 +106,45 @@ TEST_F(VLMDownloaderTest, FetchesEveryListedFileIntoTheModelFolder)
     EXPECT_EQ(d->total(), weights.size() + projector.size() + config.size());
     EXPECT_EQ(d->received(), d->total());
     EXPECT_EQ(d->statusText(), "Downloaded");
+    // Nothing but the files, each at the fixed revision: no listing of a branch.
     EXPECT_EQ(fileRequests(), (QStringList{"model-Q8_0.gguf", "mmproj/mmproj-Q8_0.gguf", "config.json"}));
     EXPECT_EQ(readAll(dir + "/model-Q8_0.gguf"), weights);
     EXPECT_EQ(readAll(dir + "/mmproj/mmproj-Q8_0.gguf"), projector);
     EXPECT_EQ(readAll(dir + "/config.json"), config);
     EXPECT_FALSE(QFileInfo::exists(dir + "/model-Q8_0.gguf.part"));
+}
+
+// What the application fetches when nothing is set: the model's own pinned
+// pair, which the caption runtime needs (one projector beside one model).
+TEST(VLMDownloaderPins, TheModelIsPinnedToOneRevisionWithSizesAndSums)
+{
+    EXPECT_EQ(CaptionModelFiles::revision.size(), 40);
+    EXPECT_FALSE(CaptionModelFiles::revision.contains(QRegularExpression("[^0-9a-f]")));
+    const QList<CaptionModelFiles::File>& files = CaptionModelFiles::files();
+    ASSERT_EQ(files.size(), 2);
+    int projectors = 0;
+    for (const CaptionModelFiles::File& f : files) {
+        EXPECT_FALSE(VLMDownloader::unsafePathReason(f.path)) << f.path.toStdString();
+        EXPECT_TRUE(f.path.endsWith(".gguf")) << f.path.toStdString();
+        EXPECT_GT(f.size, 0);
+        EXPECT_TRUE(QRegularExpression("^[0-9a-f]{64}$").match(QString::fromLatin1(f.sha256)).hasMatch());
+        projectors += f.path.startsWith("mmproj") ? 1 : 0;
+    }
+    EXPECT_EQ(projectors, 1);
+
+    // A downloader left to its defaults asks for exactly those files.
+    TempHome home;
+    FakeModelHub hub(VisionCaption::repoId);
+    VLMDownloader::Options o;
+    o.hub = [&hub] { return hub.base(); };
+    o.allowPlainHttp = true;
+    VLMDownloader d(o);
+    d.start();
+    ASSERT_TRUE(waitFor([&] { return d.phase() == VLMDownloader::Phase::failed; }));
+    ASSERT_EQ(hub.requests.size(), 1); // the hub has no such file: the download stops at the first
+    EXPECT_EQ(hub.requests[0], "/" + VisionCaption::repoId + "/resolve/" + CaptionModelFiles::revision + "/"
+                                   + files[0].path);
+    EXPECT_EQ(d.total(), files[0].size + files[1].size);
 }
 
 TEST_F(VLMDownloaderTest, SkipsCompleteFilesAndRefetchesOnesOfAnotherSize)
@@ -200,81 +238,112 @@ TEST_F(VLMDownloaderTest, CancelStopsAndDeletesTheModelFolder)
     EXPECT_EQ(finished, 0);
 }
 
-TEST_F(VLMDownloaderTest, CancelWhileTheListingIsInFlightDropsItsAnswer)
+TEST_F(VLMDownloaderTest, CancelWhilePreparingStartsNothing)
 {
     hub.addFile("model.gguf", bytesOf(1000, 'l'));
-    hub.holdListing(true);
     auto d = make();
     d->start(onFinish);
-    ASSERT_TRUE(waitFor([&] { return hub.requests.size() == 1; }));
     d->cancel();
-    hub.holdListing(false);
     QThread::msleep(100);
     QCoreApplication::processEvents();
     EXPECT_EQ(d->phase(), VLMDownloader::Phase::idle);
     EXPECT_EQ(d->failureMessage(), QString());
-    EXPECT_TRUE(fileRequests().isEmpty());
+    EXPECT_TRUE(hub.requests.isEmpty());
     EXPECT_EQ(finished, 0);
 }
 
-TEST_F(VLMDownloaderTest, UnsafeListingPathsFailBeforeAnythingIsWritten)
+TEST_F(VLMDownloaderTest, UnsafeOrUncheckablePinsFailBeforeAnythingIsFetched)
 {
-    for (const QString& bad : {QStringLiteral("../escape.gguf"), QStringLiteral("/etc/escape.gguf"),
-                               QStringLiteral("dir\\escape.gguf"), QStringLiteral("a/../../escape.gguf"),
-                               QStringLiteral("./a.gguf"), QStringLiteral("a//b.gguf")}) {
-        SCOPED_TRACE(bad.toStdString());
-        FakeModelHub evil(repo);
-        evil.addFile("fine.gguf", "fine");
-        evil.addListingEntry({{"type", "file"}, {"path", bad}, {"size", 4}});
-        VLMDownloader d(options(evil));
+    const QByteArray sum = QByteArray(64, 'a');
+    struct Case {
+        VLMDownloader::RemoteFile file;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"../escape.gguf", 4, sum}, "unsafe path"},
+        {{"/etc/escape.gguf", 4, sum}, "unsafe path"},
+        {{"dir\\escape.gguf", 4, sum}, "unsafe path"},
+        {{"a/../../escape.gguf", 4, sum}, "unsafe path"},
+        {{"./a.gguf", 4, sum}, "unsafe path"},
+        {{"a//b.gguf", 4, sum}, "unsafe path"},
+        {{"model.gguf", 4, ""}, "no usable size and SHA-256"},
+        {{"model.gguf", 4, QByteArray(64, 'A')}, "no usable size and SHA-256"},
+        {{"model.gguf", -1, sum}, "no usable size and SHA-256"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.path.toStdString());
+        FakeModelHub h(repo);
+        h.addFile("fine.gguf", "fine");
+        VLMDownloader::Options o = options(h);
+        o.files = [&h, &c] { return h.pins() << c.file; };
+        VLMDownloader d(o);
         d.start(onFinish);
         ASSERT_TRUE(settled(d));
         EXPECT_EQ(d.phase(), VLMDownloader::Phase::failed);
-        EXPECT_TRUE(d.failureMessage().contains("unsafe path")) << d.failureMessage().toStdString();
-        EXPECT_EQ(evil.requests.size(), 1); // the listing only
+        EXPECT_TRUE(d.failureMessage().contains(c.message)) << d.failureMessage().toStdString();
+        EXPECT_TRUE(h.requests.isEmpty());
         EXPECT_FALSE(QFileInfo::exists(home.cacheHome() + "/Korvane/models/escape.gguf"));
     }
     EXPECT_EQ(finished, 0);
 }
 
-TEST_F(VLMDownloaderTest, ABadFileFailsTheDownloadAndIsNotPutInPlace)
+// What the hub serves never overrides the pins: a file of another size or
+// other bytes is deleted, the download fails saying so, and the next file is
+// not asked for.
+TEST_F(VLMDownloaderTest, AFileThatDoesNotMatchItsPinIsDeletedAndFailsTheDownload)
 {
     struct Case {
         const char* name;
-        std::function<void(FakeModelHub&)> setup;
-        const char* message;
+        QByteArray served;
+        QString message;
+        qint64 stopAt = -1; // the hub holds the transfer after this many bytes
     };
     const QByteArray good = bytesOf(4000, 'g');
-    const std::vector<Case> cases = {
-        {"hash mismatch",
-         [&](FakeModelHub& h) {
-             h.addFile("model.gguf", good);
-             QByteArray other = good;
-             other[100] = 'X';
-             h.setServedBytes("model.gguf", other);
-         },
-         "failed its SHA-256 check"},
-        {"fewer bytes than listed",
-         [&](FakeModelHub& h) {
-             h.addFile("model.gguf", good, false);
-             h.setServedBytes("model.gguf", good.left(3000));
-         },
-         "arrived with 3000 bytes instead of 4000"},
+    QByteArray otherByte = good;
+    otherByte[100] = 'X';
+    const Case cases[] = {
+        {"other bytes of the same size", otherByte,
+         "The model file model.gguf failed its SHA-256 check, so it was deleted."},
+        {"fewer bytes", good.left(3000),
+         "The model file model.gguf arrived with 3000 bytes instead of 4000, so it was deleted."},
+        // Stopped where the file must end: the rest is not waited for.
+        {"more bytes", good + bytesOf(50000, 'm'), "instead of 4000, so it was deleted.", 6000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakeModelHub h(repo);
-        c.setup(h);
+        h.addFile("model.gguf", good);
+        h.addFile("mmproj.gguf", "next");
+        h.setServedBytes("model.gguf", c.served);
+        h.setChunking(1000, 5);
+        h.stopAt(c.stopAt);
         VLMDownloader d(options(h));
         d.start(onFinish);
         ASSERT_TRUE(settled(d));
         EXPECT_EQ(d.phase(), VLMDownloader::Phase::failed);
-        EXPECT_TRUE(d.failureMessage().contains(c.message)) << d.failureMessage().toStdString();
+        EXPECT_TRUE(d.failureMessage().endsWith(c.message)) << d.failureMessage().toStdString();
         EXPECT_EQ(d.statusText(), d.failureMessage());
         EXPECT_FALSE(QFileInfo::exists(dir + "/model.gguf"));
         EXPECT_FALSE(QFileInfo::exists(dir + "/model.gguf.part"));
+        EXPECT_EQ(h.requests.size(), 1);
     }
     EXPECT_EQ(finished, 0);
+
+    // A partial file of an earlier run that holds other bytes is continued,
+    // found out at the end and deleted too; the next start fetches it whole.
+    FakeModelHub h(repo);
+    h.addFile("model.gguf", good);
+    putFile(dir + "/model.gguf.part", otherByte.left(2000));
+    VLMDownloader d(options(h));
+    d.start(onFinish);
+    ASSERT_TRUE(settled(d));
+    EXPECT_EQ(d.failureMessage(), "The model file model.gguf failed its SHA-256 check, so it was deleted.");
+    EXPECT_FALSE(QFileInfo::exists(dir + "/model.gguf.part"));
+    d.start(onFinish);
+    ASSERT_TRUE(settled(d));
+    EXPECT_EQ(d.phase(), VLMDownloader::Phase::done) << d.failureMessage().toStdString();
+    EXPECT_EQ(readAll(dir + "/model.gguf"), good);
+    EXPECT_EQ(finished, 1);
 }
 
 TEST_F(VLMDownloaderTest, AFileThatCannotBePutInPlaceFailsTheDownload)
@@ -289,36 +358,18 @@ TEST_F(VLMDownloaderTest, AFileThatCannotBePutInPlaceFailsTheDownload)
     EXPECT_EQ(finished, 0);
 }
 
-TEST_F(VLMDownloaderTest, ListingFailures)
+TEST_F(VLMDownloaderTest, AFileTheHubDoesNotServeFailsTheDownload)
 {
-    struct Case {
-        const char* name;
-        int status;
-        QByteArray body;
-        QString message;
-    };
-    const std::vector<Case> cases = {
-        {"status other than 200", 404, "[]", VLMDownloader::badServerResponseText},
-        {"not JSON", 200, "{nope", QString()},
-        {"no file entries", 200, R"([{"type":"directory","path":"x"}])", VLMDownloader::badServerResponseText},
-        {"not an array of objects", 200, R"([1, {"type":"file","path":"a","size":1}])",
-         VLMDownloader::badServerResponseText},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        FakeModelHub h(repo);
-        h.setListingStatus(c.status);
-        h.setListingBody(c.body);
-        VLMDownloader d(options(h));
-        d.start(onFinish);
-        ASSERT_TRUE(settled(d));
-        EXPECT_EQ(d.phase(), VLMDownloader::Phase::failed);
-        if (!c.message.isEmpty())
-            EXPECT_EQ(d.failureMessage(), c.message);
-        else
-            EXPECT_FALSE(d.failureMessage().isEmpty());
-        EXPECT_EQ(h.requests.size(), 1);
-    }
+    hub.addFile("model.gguf", "bytes");
+    VLMDownloader::Options o = options(hub);
+    o.revision = "0123456789abcdef0123456789abcdef01234567"; // a revision the hub does not have
+    VLMDownloader d(o);
+    d.start(onFinish);
+    ASSERT_TRUE(settled(d));
+    EXPECT_EQ(d.phase(), VLMDownloader::Phase::failed);
+    EXPECT_TRUE(d.failureMessage().contains("Not Found")) << d.failureMessage().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir + "/model.gguf"));
+    EXPECT_EQ(finished, 0);
 }
 
 TEST_F(VLMDownloaderTest, APlainHttpHubIsRefusedUnlessAllowed)
@@ -332,21 +383,19 @@ TEST_F(VLMDownloaderTest, APlainHttpHubIsRefusedUnlessAllowed)
     EXPECT_TRUE(hub.requests.isEmpty());
 }
 
-TEST_F(VLMDownloaderTest, AListingEntryWithoutSizeCountsAsZeroBytes)
+TEST_F(VLMDownloaderTest, AnEmptyFileIsFetchedOnceAndThenSkipped)
 {
-    hub.addListingEntry({{"type", "file"}, {"path", "empty.txt"}});
-    hub.addFile("model.gguf", "0123456789", false);
-    hub.setServedBytes("empty.txt", "");
-    hub.addListingEntry({{"type", "file"}, {"path", "model.gguf"}, {"size", 10}}); // listed twice
+    hub.addFile("empty.txt", "");
+    hub.addFile("model.gguf", "0123456789");
     auto d = make();
     d->start(onFinish);
     ASSERT_TRUE(settled(*d));
     EXPECT_EQ(d->phase(), VLMDownloader::Phase::done) << d->failureMessage().toStdString();
     EXPECT_EQ(fileRequests(), (QStringList{"empty.txt", "model.gguf"}));
-    EXPECT_EQ(d->total(), 20);
+    EXPECT_EQ(d->total(), 10);
     EXPECT_EQ(d->received(), d->total());
 
-    d->start(onFinish); // a 0-byte file on disk matches the missing size
+    d->start(onFinish); // a 0-byte file on disk matches its pinned size
     ASSERT_TRUE(settled(*d));
     EXPECT_EQ(fileRequests().size(), 2);
 }

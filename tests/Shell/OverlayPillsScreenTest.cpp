@@ -22,6 +22,7 @@ protected:
         ShellWindowTest::SetUp();
         VLMDownloader::Options o;
         o.hub = [this] { return hub.base(); };
+        o.files = [this] { return hub.pins(); };
         o.allowPlainHttp = true;
         o.progressIntervalMs = 0;
         downloader = std::make_shared<VLMDownloader>(o);

@@ -181,11 +181,9 @@ TEST_F(StoreTags, ExposureRowsAreReplacedRemovedClearedAndGranted)
     store.setExposure("/d/b", true);
 
     store.setExposure("/d/a", false);
-    store.grantAllExposureContent();
     EXPECT_EQ(IndexRows::column(store, "SELECT allow_content FROM mcp_exposure ORDER BY path"),
-              QStringList({"1", "1"}));
+              QStringList({"0", "1"}));
     store.clearExposure();
-    store.grantAllExposureContent();
     EXPECT_TRUE(IndexRows::paths(store, "mcp_exposure").isEmpty());
 }
 
