@@ -1,5 +1,7 @@
 #include "Platform/ExtractionModule.h"
 
+#include "Platform/Log.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,32 +16,82 @@ namespace {
 
 constexpr const char* kFileName = "libkorvane_extraction.so";
 
-// Beside the running executable first, then the install layout's library folder.
-void* load()
+struct Module {
+    Load load;
+    QString problem; // "PDF text is unavailable: …", empty when loaded
+};
+
+Module& module()
 {
-    const QString exeDir = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
-    if (exeDir.isEmpty())
-        return nullptr;
-    const QStringList candidates = {
-        exeDir + QLatin1Char('/') + QLatin1String(kFileName),
-        QDir::cleanPath(exeDir + QStringLiteral("/../lib/korvane/") + QLatin1String(kFileName)),
-    };
-    for (const QString& path : candidates) {
-        if (!QFileInfo::exists(path))
-            continue;
-        if (void* handle = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL))
-            return handle;
-    }
-    return nullptr;
+    static Module m;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const QString exeDir = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+        m.load = loadFrom(searchPath(exeDir));
+        if (!m.load.handle) {
+            m.problem = QStringLiteral("PDF text is unavailable: ") + m.load.error;
+            Log::write(QStringLiteral("Extraction module: ") + m.problem);
+        }
+    });
+    return m;
 }
 
 } // namespace
 
+QString fileName() { return QLatin1String(kFileName); }
+
+QStringList searchPath(const QString& exeDir)
+{
+    QStringList places;
+    const auto add = [&places](const QString& folder) {
+        const QString path = QDir::cleanPath(folder + QLatin1Char('/') + QLatin1String(kFileName));
+        if (!places.contains(path))
+            places << path;
+    };
+    if (!exeDir.isEmpty()) {
+        add(exeDir);
+        add(exeDir + QStringLiteral("/../lib/korvane"));
+        add(exeDir + QStringLiteral("/../") + QStringLiteral(KORVANE_INSTALL_LIBDIR) + QStringLiteral("/korvane"));
+    }
+    add(QStringLiteral(KORVANE_INSTALL_FULL_LIBDIR) + QStringLiteral("/korvane"));
+    return places;
+}
+
+Load loadFrom(const QStringList& candidates)
+{
+    Load result;
+    QStringList failures;
+    for (const QString& path : candidates) {
+        if (!QFileInfo::exists(path))
+            continue;
+        ::dlerror();
+        if (void* handle = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL)) {
+            result.handle = handle;
+            result.path = path;
+            return result;
+        }
+        const char* why = ::dlerror();
+        failures << QString::fromLocal8Bit(why ? why : "it could not be loaded");
+    }
+    if (!failures.isEmpty()) {
+        result.error = failures.join(QStringLiteral("; "));
+    } else {
+        QStringList folders;
+        for (const QString& c : candidates)
+            folders << QFileInfo(c).path();
+        result.error = QStringLiteral("%1 was not found (looked in %2)")
+                           .arg(QLatin1String(kFileName), folders.join(QStringLiteral(", ")));
+    }
+    return result;
+}
+
+QString unavailableReason() { return module().problem; }
+
+QString loadedFrom() { return module().load.path; }
+
 void* symbol(const char* name)
 {
-    static std::once_flag once;
-    static void* handle = nullptr;
-    std::call_once(once, [] { handle = load(); });
+    void* handle = module().load.handle;
     return handle ? ::dlsym(handle, name) : nullptr;
 }
 

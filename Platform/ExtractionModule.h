@@ -1,8 +1,13 @@
 // Poppler, Tesseract and libheif bring some sixty shared libraries with them;
 // loading them at every start would cost korvane-mcp most of its start-up time.
-// Their use therefore lives in a small module, libkorvane_extraction.so, beside
-// the executables (or in <prefix>/lib/korvane), loaded at the first PDF or
-// image. PdfText, TextRecognition and HeifPicture reach it through here.
+// Their use therefore lives in a small module, libkorvane_extraction.so, loaded
+// at the first PDF or image. PdfText, TextRecognition and HeifPicture reach it
+// through here.
+//
+// The build puts the module beside the executables; an install puts it in
+// <prefix>/<libdir>/korvane. When it can't be loaded, PDF text, text
+// recognition and HEIF pictures are unavailable: that is logged once with
+// the loader's reason and told by unavailableReason().
 #pragma once
 
 #include <QByteArray>
@@ -14,6 +19,30 @@ namespace ExtractionModule {
 // The address of an exported function of the module, or nullptr when the
 // module is missing or lacks it. Loads the module at the first call; thread-safe.
 void* symbol(const char* name);
+
+// "PDF text is unavailable: " and why, when the module could not be loaded
+// (loading it now if that was not tried yet); empty when it is loaded.
+QString unavailableReason();
+// Where the module was loaded from; empty when it was not.
+QString loadedFrom();
+
+QString fileName(); // "libkorvane_extraction.so"
+
+// The module's places, in the order they are tried, for an executable in
+// `exeDir`: beside it, then the install's library folders relative to it
+// (../lib/korvane, ../<libdir>/korvane), then <prefix>/<libdir>/korvane of
+// the configured install prefix.
+QStringList searchPath(const QString& exeDir);
+
+// The first of `candidates` that exists and loads; otherwise no handle and
+// `error` says why: the loader's messages for the ones that exist, or that
+// none was found and where it was looked for.
+struct Load {
+    void* handle = nullptr;
+    QString path;
+    QString error;
+};
+Load loadFrom(const QStringList& candidates);
 
 // What korvane_recognise_text is asked and answers.
 struct RecognitionRequest {

@@ -35,6 +35,7 @@ Flickable {
         }
         Item { width: 1; height: 6 }
         Text {
+            objectName: "pageSubtitle"
             width: parent.width
             text: page.sub
             visible: text !== ""

@@ -2,8 +2,9 @@
 
 #include "Platform/Desktop/Trash.h"
 
+#include "Model/Drive/GlacierSurvey.h"
+
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -13,32 +14,6 @@ namespace {
 
 const QString kArchiveFolder = QStringLiteral("Vesperin Glacier");
 
-// The regular files below the unit's items (hidden ones too, as tar packs
-// them), as entry paths relative to the parent with their sizes.
-QList<QPair<QString, qint64>> expectedFiles(const GlacierUnit& unit)
-{
-    QList<QPair<QString, qint64>> files;
-    const QDir parent(unit.parentPath);
-    for (const QString& name : unit.names) {
-        const QFileInfo item(parent.filePath(name));
-        if (item.isSymLink())
-            continue;
-        if (item.isFile()) {
-            files << qMakePair(name, item.size());
-            continue;
-        }
-        QDirIterator it(item.filePath(), QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            it.next();
-            const QFileInfo f = it.fileInfo();
-            if (!f.isSymLink() && f.isFile())
-                files << qMakePair(parent.relativeFilePath(f.filePath()), f.size());
-        }
-    }
-    return files;
-}
-
 qint64 sum(const QList<QPair<QString, qint64>>& files)
 {
     qint64 total = 0;
@@ -47,7 +22,29 @@ qint64 sum(const QList<QPair<QString, qint64>>& files)
     return total;
 }
 
+// The files of a unit that stays where it is, each item with its reason.
+void keep(const GlacierUnit& unit, const GlacierSurvey::Survey& survey, const QString& reason,
+          QList<GlacierLeftOut>& out)
+{
+    for (const QString& name : survey.names) {
+        const QString path = unit.parentPath + QLatin1Char('/') + name;
+        qint64 files = 0;
+        for (const auto& f : survey.files)
+            if (f.first == name || f.first.startsWith(name + QLatin1Char('/')))
+                ++files;
+        out << GlacierLeftOut{path, reason, qMax<qint64>(files, 1)};
+    }
+}
+
 } // namespace
+
+qint64 Result::leftOutFiles() const
+{
+    qint64 n = 0;
+    for (const GlacierLeftOut& l : leftOut)
+        n += l.files;
+    return n;
+}
 
 QString archiveFolderName() { return kArchiveFolder; }
 
@@ -58,7 +55,8 @@ Result run(const QString& driveRoot, const KorvaneArchive::Toolbox& tools, const
     const auto now = [&hooks] { return hooks.now ? hooks.now() : QDateTime::currentDateTimeUtc(); };
     const auto trash = hooks.trash ? hooks.trash : [](const QString& p) { return Trash::moveItem(p); };
 
-    const QList<GlacierUnit> units = GlacierPlan::planUnits(root, kArchiveFolder, 2, 12, hooks.planned);
+    const QList<GlacierUnit> units =
+        GlacierPlan::planUnits(root, kArchiveFolder, 2, 12, hooks.planned, &result.leftOut);
     result.manifest = DriveManifestStore::load(root, now());
     if (units.isEmpty())
         return result;
@@ -72,27 +70,54 @@ Result run(const QString& driveRoot, const KorvaneArchive::Toolbox& tools, const
             break;
         }
         const GlacierUnit& unit = units[i];
-        const QList<QPair<QString, qint64>> expected = expectedFiles(unit);
-        const qint64 bytes = unit.bytes > 0 ? unit.bytes : sum(expected);
+        const GlacierSurvey::Survey survey = GlacierSurvey::survey(unit);
+        result.leftOut << survey.leftOut;
+        // The planned size of loose files, unless some of them stay behind.
+        const qint64 bytes = unit.bytes > 0 && survey.names.size() == unit.names.size() ? unit.bytes
+                                                                                         : sum(survey.files);
         if (hooks.started)
             hooks.started(i, unit, bytes);
+        const auto fail = [&](const QString& reason) {
+            keep(unit, survey, reason, result.leftOut);
+            ++result.failed;
+            if (hooks.finished)
+                hooks.finished(i, unit, false);
+        };
+        if (survey.names.isEmpty()) {
+            // Nothing of it can be archived; its files are named already.
+            ++result.failed;
+            if (hooks.finished)
+                hooks.finished(i, unit, false);
+            continue;
+        }
         QDir().mkpath(folder);
         QString name = unit.label;
         name.replace(QLatin1Char('/'), QLatin1Char('_'));
         const QString archive = KorvaneArchive::uniqueURL(folder, name + QStringLiteral(".tar.zst"));
 
         // Packed, tested, and holding every file with its size.
-        const bool written = KorvaneArchive::archiveItems(unit.parentPath, unit.names, archive, tools);
+        const bool written = KorvaneArchive::archiveItems(unit.parentPath, survey.names, archive, tools);
         const KorvaneArchive::Listing listing =
             written ? KorvaneArchive::listMembers(archive, tools) : KorvaneArchive::Listing{};
-        const bool packed = written && listing.complete && KorvaneArchive::verifyArchive(archive, tools)
-            && KorvaneArchive::missingFiles(listing, expected).isEmpty();
-        if (!packed) {
+        QString why;
+        if (!written)
+            why = QStringLiteral("kept: its archive could not be written");
+        else if (!listing.complete || !KorvaneArchive::verifyArchive(archive, tools))
+            why = QStringLiteral("kept: its archive failed the integrity check");
+        else if (!KorvaneArchive::missingFiles(listing, survey.files).isEmpty())
+            why = QStringLiteral("kept: its archive does not hold every file with its size");
+        if (why.isEmpty()) {
+            // Looked at again: a file added, grown or made unreadable while
+            // the archive was written is not in it, so nothing goes yet.
+            const GlacierSurvey::Survey again = GlacierSurvey::survey(unit);
+            if (again.names != survey.names || !KorvaneArchive::missingFiles(listing, again.files).isEmpty()
+                || again.files.size() != survey.files.size())
+                why = QStringLiteral("kept: it changed while it was being archived");
+        }
+        if (!why.isEmpty()) {
             if (written)
                 QFile::remove(archive);
-            ++result.failed;
-            if (hooks.finished)
-                hooks.finished(i, unit, false);
+            fail(why);
             continue;
         }
         QStringList entries;
@@ -115,26 +140,29 @@ Result run(const QString& driveRoot, const KorvaneArchive::Toolbox& tools, const
         next.updatedAt = QDateTime::fromSecsSinceEpoch(now().toSecsSinceEpoch(), Qt::UTC);
 
         // The record reaches the drive before any original leaves.
-        QString why;
         if (!DriveManifestStore::save(next, root, &why, now())) {
             QFile::remove(archive);
-            ++result.failed;
             result.error = QStringLiteral("The recovery record can't be written on this drive, so the originals "
                                           "were kept. %1")
                                .arg(why);
             result.stopped = true;
-            if (hooks.finished)
-                hooks.finished(i, unit, false);
+            fail(QStringLiteral("kept: the drive's recovery record could not be written"));
             break;
         }
         result.manifest = next;
         QStringList kept;
-        for (const QString& item : unit.names) {
+        for (const QString& item : survey.names) {
             const QString path = unit.parentPath + QLatin1Char('/') + item;
             if (!trash(path)) {
                 result.notTrashed << path;
                 kept << item;
             }
+        }
+        {
+            GlacierSurvey::Survey stayed = survey;
+            stayed.names = kept;
+            keep(unit, stayed, QStringLiteral("archived, but it could not be moved to the Trash; kept in place"),
+                 result.leftOut);
         }
         // A file still in its place is not archived: it gets no index mark,
         // and the record drops its entries again.
@@ -157,7 +185,7 @@ Result run(const QString& driveRoot, const KorvaneArchive::Toolbox& tools, const
                 result.manifest = trimmed;
         }
         ++result.done;
-        if (kept.size() < unit.names.size())
+        if (kept.size() < survey.names.size())
             result.reclaimed += qMax<qint64>(0, bytes - comp);
         if (hooks.finished)
             hooks.finished(i, unit, true);

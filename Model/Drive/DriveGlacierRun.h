@@ -1,10 +1,17 @@
 // Putting a whole drive into cold storage, one unit at a time: each unit of
-// the plan is packed into its own .tar.zst in the drive's "Vesperin Glacier"
-// folder, tested, listed and checked to hold every file of the unit with its
-// size; only then is it recorded (the recovery record saved to the drive,
-// the index rows marked) and only then do the unit's originals go to the
-// Trash. A unit that fails any step keeps its originals and its archive is
-// removed. Blocking, for a worker thread; the caller holds the drive's claim.
+// the plan is looked at file by file, packed into its own .tar.zst in the
+// drive's "Vesperin Glacier" folder, tested, listed and checked to hold
+// every file of the unit with its size, and looked at again to be sure
+// nothing changed meanwhile; only then is it recorded (the recovery record
+// saved to the drive, the index rows marked) and only then do the unit's
+// originals go to the Trash. A unit that fails any step keeps its originals
+// and its archive is removed. Blocking, for a worker thread; the caller
+// holds the drive's claim.
+//
+// Every file the run meets is either in a verified archive or named in the
+// result's `leftOut` with its reason: hidden and already-compressed files
+// beside the units, files that can't be read or whose names aren't UTF-8,
+// links, and the files of units that failed or could not go to the Trash.
 //
 // Because the record is saved after every unit, a run cut short (stopped,
 // killed, unplugged) leaves a record of exactly the archives whose originals
@@ -12,6 +19,7 @@
 #pragma once
 
 #include "Model/Drive/DriveManifest.h"
+#include "Model/Drive/GlacierLeftOut.h"
 #include "Model/Drive/GlacierPlan.h"
 #include "Model/Drive/KorvaneArchive.h"
 
@@ -44,6 +52,10 @@ struct Result {
     qint64 reclaimed = 0;
     // Items of done units that could not go to the Trash.
     QStringList notTrashed;
+    // What was not archived, and why, in the order the run met it.
+    QList<GlacierLeftOut> leftOut;
+    // How many files `leftOut` stands for.
+    qint64 leftOutFiles() const;
     // Set when the record could not be saved (the run then stops).
     QString error;
     DriveManifest manifest;

@@ -401,6 +401,9 @@ void DriveState::startGlacier(const QString& drive)
     setGlacierizeProgress(0);
     setGlacierizeStatus(QStringLiteral("Scanning the drive…"));
     setGlacierUnits({});
+    setGlacierLeftOut({});
+    setGlacierLeftOutFiles(0);
+    setGlacierLeftOutLine(QString());
     m_glacierCancel = std::make_shared<std::atomic_bool>(false);
     const auto cancel = m_glacierCancel;
     const QString name = driveName(drive);
@@ -440,8 +443,20 @@ void DriveState::startGlacier(const QString& drive)
 
     QThreadPool::globalInstance()->start([claim, drive, name, hooks, tools, send] {
         const DriveGlacierRun::Result r = DriveGlacierRun::run(drive, tools, hooks);
-        send([r, name, claim](DriveState& s) {
+        QVariantList leftOut;
+        for (const GlacierLeftOut& l : r.leftOut)
+            leftOut << QVariantMap{{QStringLiteral("path"), l.path},
+                                   {QStringLiteral("rel"), DriveManifestStore::relative(drive, l.path)},
+                                   {QStringLiteral("reason"), l.reason},
+                                   {QStringLiteral("files"), l.files}};
+        send([r, name, claim, leftOut](DriveState& s) {
             s.setGlacierizing(false);
+            s.setGlacierLeftOut(leftOut);
+            s.setGlacierLeftOutFiles(r.leftOutFiles());
+            s.setGlacierLeftOutLine(r.leftOut.isEmpty()
+                                        ? QString()
+                                        : plural(r.leftOutFiles(), QStringLiteral("file"))
+                                              + QStringLiteral(" left out of the archives"));
             if (!r.planned) {
                 s.setGlacierizeStatus(QString());
                 s.m_context.flashToast(QStringLiteral("Nothing to glacierize on this drive."));

@@ -117,6 +117,12 @@ public:
     KORVANE_PROPERTY(qint64, glacierizeProgress, setGlacierizeProgress, 0)
     KORVANE_PROPERTY(qint64, glacierizeTotal, setGlacierizeTotal, 0)
     KORVANE_PROPERTY(QVariantList, glacierUnits, setGlacierUnits)
+    // What the last run did not archive, each as {path, rel (below the
+    // drive), reason, files}; how many files that is; and the line that says
+    // so ("1,947 files left out of the archives"), empty when none.
+    KORVANE_PROPERTY(QVariantList, glacierLeftOut, setGlacierLeftOut)
+    KORVANE_PROPERTY(qint64, glacierLeftOutFiles, setGlacierLeftOutFiles, 0)
+    KORVANE_PROPERTY(QString, glacierLeftOutLine, setGlacierLeftOutLine)
     // The archived file or the archive being restored; empty when none. One
     // restore runs at a time.
     KORVANE_PROPERTY(QString, unGlaciering, setUnGlaciering)

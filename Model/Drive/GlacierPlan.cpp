@@ -1,8 +1,9 @@
 #include "Model/Drive/GlacierPlan.h"
 
+#include "Model/Drive/GlacierSurvey.h"
+
 #include <QCollator>
 #include <QDir>
-#include <QFileInfo>
 
 #include <algorithm>
 
@@ -10,10 +11,18 @@ namespace GlacierPlan {
 
 namespace {
 
+// The drive's own entries at its root that are not the user's files.
+bool systemEntry(const QString& name)
+{
+    return name == QLatin1String(".korvane") || name == QLatin1String(".Trash")
+        || name.startsWith(QLatin1String(".Trash-"));
+}
+
 struct Walker {
     int maxDepth;
     int fanout;
     const std::function<void(const GlacierUnit&)>& onUnit;
+    QList<GlacierLeftOut>* leftOut;
     QList<GlacierUnit> units;
 
     void add(const GlacierUnit& u)
@@ -23,26 +32,48 @@ struct Walker {
             onUnit(u);
     }
 
+    void leave(const QString& path, bool folder, const QString& reason)
+    {
+        if (leftOut)
+            *leftOut << GlacierLeftOut{path, reason, folder ? GlacierSurvey::fileCountBelow(path) : 1};
+    }
+
     void walk(const QString& folder, int depth, const QString& prefix, const QSet<QString>& skip)
     {
-        const QDir dir(folder);
-        if (!dir.exists() || !QFileInfo(folder).isReadable())
+        QList<GlacierSurvey::Child> children;
+        if (!GlacierSurvey::children(folder, children))
             return;
-        const QFileInfoList children = dir.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+        std::sort(children.begin(), children.end(), [](const auto& a, const auto& b) {
+            const int c = a.name.compare(b.name, Qt::CaseInsensitive);
+            return c != 0 ? c < 0 : a.name < b.name;
+        });
         QStringList loose;
         qint64 looseBytes = 0;
-        QFileInfoList folders;
-        for (const QFileInfo& c : children) {
-            if (c.fileName().startsWith(QLatin1Char('.')) || skip.contains(c.fileName()))
+        QStringList folders;
+        for (const GlacierSurvey::Child& c : children) {
+            const QString path = folder + QLatin1Char('/') + c.name;
+            if (skip.contains(c.name))
                 continue;
-            if (c.isDir() && !c.isSymLink()) {
-                folders << c;
+            if (!c.decodable) {
+                leave(path, c.folder, GlacierSurvey::undecodableReason());
                 continue;
             }
-            if (alreadyCompressedExts().contains(c.suffix().toLower()) && c.fileName().contains(QLatin1Char('.')))
+            if (c.name.startsWith(QLatin1Char('.'))) {
+                if (!(depth == 0 && systemEntry(c.name)))
+                    leave(path, c.folder, GlacierSurvey::hiddenReason());
                 continue;
-            loose << c.fileName();
-            looseBytes += c.isSymLink() ? 0 : qMax<qint64>(0, c.size());
+            }
+            if (c.folder) {
+                folders << c.name;
+                continue;
+            }
+            const qsizetype dot = c.name.lastIndexOf(QLatin1Char('.'));
+            if (dot >= 0 && alreadyCompressedExts().contains(c.name.mid(dot + 1).toLower())) {
+                leave(path, false, GlacierSurvey::compressedReason());
+                continue;
+            }
+            loose << c.name;
+            looseBytes += c.size;
         }
         if (!loose.isEmpty()) {
             std::sort(loose.begin(), loose.end());
@@ -51,17 +82,15 @@ struct Walker {
         }
         QCollator collator;
         collator.setCaseSensitivity(Qt::CaseInsensitive);
-        std::stable_sort(folders.begin(), folders.end(), [&](const QFileInfo& a, const QFileInfo& b) {
-            return collator.compare(a.fileName(), b.fileName()) < 0;
-        });
-        for (const QFileInfo& f : folders) {
-            const QString label = prefix.isEmpty() ? f.fileName() : prefix + QStringLiteral("__") + f.fileName();
-            const qsizetype count =
-                QDir(f.filePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size();
-            if (depth < maxDepth && count > fanout)
-                walk(f.filePath(), depth + 1, label, {});
+        std::stable_sort(folders.begin(), folders.end(),
+                         [&](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+        for (const QString& name : folders) {
+            const QString path = folder + QLatin1Char('/') + name;
+            const QString label = prefix.isEmpty() ? name : prefix + QStringLiteral("__") + name;
+            if (depth < maxDepth && GlacierSurvey::entryCount(path) > fanout)
+                walk(path, depth + 1, label, {});
             else
-                add({folder, {f.fileName()}, label, 0});
+                add({folder, {name}, label, 0});
         }
     }
 };
@@ -81,9 +110,9 @@ const QSet<QString>& alreadyCompressedExts()
 }
 
 QList<GlacierUnit> planUnits(const QString& driveRoot, const QString& skipTop, int maxDepth, int fanout,
-                             const std::function<void(const GlacierUnit&)>& onUnit)
+                             const std::function<void(const GlacierUnit&)>& onUnit, QList<GlacierLeftOut>* leftOut)
 {
-    Walker w{maxDepth, fanout, onUnit, {}};
+    Walker w{maxDepth, fanout, onUnit, leftOut, {}};
     QSet<QString> skip;
     if (!skipTop.isEmpty())
         skip.insert(skipTop);

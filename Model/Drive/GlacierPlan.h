@@ -5,6 +5,8 @@
 // that are already compressed. Only reads the file system.
 #pragma once
 
+#include "Model/Drive/GlacierLeftOut.h"
+
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -24,8 +26,14 @@ namespace GlacierPlan {
 // The 66 lower-case extensions of formats that are already compressed.
 const QSet<QString>& alreadyCompressedExts();
 
+// With `leftOut`, the entries beside the units that no unit takes are named
+// there with their reasons: hidden entries, already-compressed loose files,
+// names that are not valid UTF-8 (never planned: they can't be archived
+// safely). The drive's own hidden record folder and Trash folders at the
+// root are not named.
 QList<GlacierUnit> planUnits(const QString& driveRoot, const QString& skipTop = QStringLiteral("Vesperin Glacier"),
                              int maxDepth = 2, int fanout = 12,
-                             const std::function<void(const GlacierUnit&)>& onUnit = {});
+                             const std::function<void(const GlacierUnit&)>& onUnit = {},
+                             QList<GlacierLeftOut>* leftOut = nullptr);
 
 } // namespace GlacierPlan

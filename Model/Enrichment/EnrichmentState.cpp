@@ -8,6 +8,7 @@
 #include "Model/Enrichment/Extractor.h"
 #include "Model/Enrichment/VisionCaption.h"
 #include "Model/Models/SettingsKeys.h"
+#include "Platform/ExtractionModule.h"
 #include "Platform/Settings.h"
 
 #include <QJsonObject>
@@ -237,6 +238,19 @@ void EnrichmentState::ingestEnrichOutcomes(const QList<EnrichOutcome>& outcomes)
     setEnrichUniverseReady(p.enrichUniverseReady);
     setEnrichResults(p.enrichResults);
     setEnrichKickingOff(p.enrichKickingOff);
+}
+
+void EnrichmentState::refreshPdfText()
+{
+    const auto problem = m_services.pdfTextProblem;
+    QPointer<EnrichmentState> self(this);
+    inBackground([problem, self]() -> std::function<void()> {
+        const QString why = problem ? problem() : ExtractionModule::unavailableReason();
+        return [self, why] {
+            if (self)
+                self->setPdfTextUnavailable(why);
+        };
+    });
 }
 
 // ---- plumbing ----

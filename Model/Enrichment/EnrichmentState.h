@@ -103,6 +103,9 @@ public:
         // Moves a folder to the Trash; true when it went. Empty means the
         // desktop's Trash.
         std::function<bool(const QString& folder)> moveToTrash;
+        // Why PDF text can't be read ("PDF text is unavailable: …"), empty
+        // when it can. Empty means the extraction module's own answer.
+        std::function<QString()> pdfTextProblem;
     };
 
     EnrichmentState(FeatureContext context, Services services, QObject* parent = nullptr);
@@ -139,6 +142,9 @@ public:
 
     // ---- Published state ----
     KORVANE_PROPERTY(bool, enrichConfigOpen, setEnrichConfigOpen, false)
+    // "PDF text is unavailable: …" when the extraction module can't be
+    // loaded, empty otherwise; found out by refreshPdfText().
+    KORVANE_PROPERTY(QString, pdfTextUnavailable, setPdfTextUnavailable)
     KORVANE_VALUE(TextSet, enrichTypeGroups, setEnrichTypeGroups)
     KORVANE_VALUE(OptText, enrichFocusPath, setEnrichFocusPath)
     KORVANE_PROPERTY(qint64, enrichUniverseTotal, setEnrichUniverseTotal, 0)
@@ -192,6 +198,9 @@ public:
     LibraryFigures library() const;
     // Recounts enrichUniverseTotal and enrichUniverseReady for the focus.
     Q_INVOKABLE void refreshEnrichUniverse() { refreshUniverse(); }
+    // Finds out off the main thread (loading the extraction module if need
+    // be) whether PDF text can be read, and publishes pdfTextUnavailable.
+    Q_INVOKABLE void refreshPdfText();
     Q_SIGNAL void enrichResultsChanged();
 
     // ---- Working state (announces nothing) ----

@@ -59,9 +59,10 @@ QList<GuideTopic> topics(bool offComputer)
          QStringLiteral("Protect files three ways: an AES-256 vault behind passwords or a fingerprint, a lightweight "
                         "password-protect for a file or folder, or a universal password-protected .zip that opens on "
                         "any computer."),
-         QStringLiteral("Encryption is AES-256-GCM via OpenSSL. Fingerprint vault keys live in your keyring; password "
-                        "vaults derive their key with PBKDF2 and are stored only on this computer. Password-protected "
-                        ".zips open with the usual zip tools on other systems."),
+         QStringLiteral("Vault encryption is AES-256-GCM via OpenSSL. Fingerprint vault keys live in your keyring; "
+                        "password vaults derive their key with PBKDF2 and are stored only on this computer. "
+                        "Password-protected .zips use the classic zip password (ZipCrypto), so the usual zip tools on "
+                        "other systems open them; it is far weaker than a vault."),
          {QStringLiteral("Fingerprint vaults can't be opened without Korvane; password vaults & zips can"),
           QStringLiteral("Forgotten passwords mean unrecoverable data — by anyone")},
          QStringLiteral("encrypt")},

@@ -52,9 +52,12 @@ QString itemCount(qint64 n)
 
 QString subtitle()
 {
-    return QStringLiteral("Protect files with AES-256 authenticated encryption, all on this computer. Build a secure "
-                          "vault, or quick-lock individual files and folders and let Korvane remember the passwords "
-                          "in a list that opens only after it checks it’s you.");
+    // The header stands above both tabs: AES-256 is the vault's; the quick-lock
+    // zips carry the classic zip password (ZipCrypto) so every unzip tool opens them.
+    return QStringLiteral("Seal files into a secure vault with AES-256 authenticated encryption, all on this "
+                          "computer — or quick-lock individual files and folders as password-protected .zips, which "
+                          "use the classic zip password (ZipCrypto): any computer opens them, but it is far weaker. "
+                          "Korvane remembers their passwords in a list that opens only after it checks it’s you.");
 }
 
 QString encItemsCount(qint64 items, qint64 bytes)

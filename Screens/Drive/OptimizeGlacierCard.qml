@@ -1,7 +1,8 @@
 // Card 4 of the Optimise page: estimate what cold-archiving the chosen drive
 // would save, run it unit by unit, stop it, and open the Glacier page. While
 // it runs: the bar, the status and counter, then the units as a tree once
-// the planner has found them.
+// the planner has found them. After a run, how many files it left out, and
+// on request the list of them, each with its reason.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -17,6 +18,7 @@ OptimizeCard {
                                                           drives.driveEstimating,
                                                           AppState.compression.keepGlacierOnSourceDrive)
     readonly property bool running: look.phase === "running"
+    property bool leftOutOpen: false
 
     badge: "4"
     title: "Glacierize (structured)"
@@ -171,6 +173,70 @@ OptimizeCard {
                 icon: "snowflake"
                 small: true
                 onClicked: card.drives.glacierizeDrive()
+            }
+        }
+        RowLayout {
+            objectName: "glacierLeftOutRow"
+            visible: card.drives.glacierLeftOutLine.length > 0
+            width: parent.width
+            spacing: 12
+            Symbol {
+                Layout.preferredWidth: 13
+                Layout.preferredHeight: 13
+                name: "list.bullet"
+                size: 13
+                color: Vesperin.solar
+            }
+            CardLine {
+                objectName: "glacierLeftOutLine"
+                Layout.fillWidth: true
+                text: card.drives.glacierLeftOutLine
+                color: Vesperin.solar
+            }
+            CTA {
+                objectName: "glacierLeftOutShow"
+                title: card.leftOutOpen ? "Hide list" : "Show files"
+                icon: "list.bullet"
+                ghost: true
+                small: true
+                onClicked: card.leftOutOpen = !card.leftOutOpen
+            }
+        }
+        ListView {
+            objectName: "glacierLeftOutList"
+            visible: card.leftOutOpen && card.drives.glacierLeftOutLine.length > 0
+            width: parent.width
+            height: visible ? Math.min(contentHeight, 260) : 0
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            model: card.drives.glacierLeftOut
+            ScrollBar.vertical: ScrollBar {}
+            delegate: Column {
+                id: leftOutRow
+                required property var modelData
+                objectName: "glacierLeftOutItem:" + modelData.rel
+                width: ListView.view.width
+                bottomPadding: 6
+                Text {
+                    objectName: "glacierLeftOutPath"
+                    width: parent.width
+                    text: leftOutRow.modelData.rel
+                    color: Vesperin.fg
+                    font.family: Vesperin.mono
+                    font.pixelSize: 11
+                    elide: Text.ElideMiddle
+                }
+                Text {
+                    objectName: "glacierLeftOutReason"
+                    width: parent.width
+                    text: leftOutRow.modelData.files > 1
+                          ? leftOutRow.modelData.reason + " · " + leftOutRow.modelData.files + " files"
+                          : leftOutRow.modelData.reason
+                    color: Vesperin.fgFaint
+                    font.family: Vesperin.sans
+                    font.pixelSize: 11
+                    wrapMode: Text.WordWrap
+                }
             }
         }
     }

@@ -27,7 +27,10 @@ PageScaffold {
         enrichment: screen.enrichment
     }
 
-    Component.onCompleted: prep.shown()
+    Component.onCompleted: {
+        prep.shown()
+        screen.enrichment.refreshPdfText()
+    }
 
     Rectangle { parent: screen; anchors.fill: parent; z: -1; color: Vesperin.vesperin }
 
@@ -131,6 +134,18 @@ PageScaffold {
                 text: prep.statusText
                 color: Vesperin.resolve(prep.statusTone)
                 font.family: Vesperin.sans; font.pixelSize: 13
+                wrapMode: Text.WordWrap
+            }
+            // Without the extraction module no PDF gets its text; the reason.
+            Item { width: 1; height: pdfTextLine.visible ? 8 : 0 }
+            Text {
+                id: pdfTextLine
+                objectName: "pdfTextUnavailable"
+                visible: text !== ""
+                width: parent.width
+                text: screen.enrichment.pdfTextUnavailable
+                color: Vesperin.solar
+                font.family: Vesperin.sans; font.pixelSize: 12
                 wrapMode: Text.WordWrap
             }
             Item { width: 1; height: memoryRow.visible ? 8 : 0 }

@@ -99,6 +99,18 @@ TEST(GuideTopics, TextsPromiseNothingStaysLocalWhenSomethingLeaves)
     EXPECT_TRUE(Guide::topics(true).value(6).how.contains("which then receives those passages"));
 }
 
+// Only vaults are AES-256; the password zips carry the classic zip password.
+TEST(GuideTopics, TheEncryptTopicClaimsAesForVaultsOnly)
+{
+    const GuideTopic encrypt = Guide::topics(false).value(4);
+    ASSERT_EQ(encrypt.title, "Encrypt");
+    for (const QString& text : QStringList{encrypt.blurb, encrypt.what, encrypt.how} + encrypt.tips)
+        for (const QString& sentence : text.split(QStringLiteral(". ")))
+            if (sentence.contains("AES"))
+                EXPECT_TRUE(sentence.contains("vault", Qt::CaseInsensitive)) << sentence.toStdString();
+    EXPECT_TRUE(encrypt.how.contains("ZipCrypto")) << encrypt.how.toStdString();
+}
+
 TEST(GuideTopics, NoTextSpeaksOfAnotherPlatform)
 {
     for (bool off : {false, true}) {

@@ -10,6 +10,7 @@
 
 #include "Model/Vault/EncryptScreenTexts.h"
 #include "Model/Vault/VaultState.h"
+#include "Model/Vault/ZipLock.h"
 #include "tests/Preferences/MemorySecrets.h"
 #include "tests/support/PinnedLocale.h"
 
@@ -17,6 +18,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTest>
 #include <QThreadPool>
 #include <QtEndian>
@@ -510,6 +512,47 @@ TEST_F(EncryptScreenTest, QuickLockButtonsWaitWhileALockRunsAndAnEmptyListSaysSo
     EXPECT_EQ(text("protectedEmpty"), "Nothing locked yet. Set a password above and choose a file or folder.");
     EXPECT_EQ(item("protectedLabel")->property("count").toString(), "0");
     EXPECT_FALSE(visible("lockTable"));
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+// The header above both tabs names what each kind of file really carries: a
+// quick-lock zip, written here by the real zip lock, holds the classic zip
+// password (ZipCrypto), not AES, so AES-256 may be claimed for the vault only.
+TEST_F(EncryptScreenTest, TheHeaderClaimsNoMoreThanAQuickLockZipHas)
+{
+    const QString dir = home.home() + "/Locked";
+    ASSERT_TRUE(write(dir + "/plan.txt", "the plan"));
+    ASSERT_TRUE(VidaverEraru::zipLock(dir, "plan.txt", "hunter22", dir + "/plan.zip"));
+    QFile zip(dir + "/plan.zip");
+    ASSERT_TRUE(zip.open(QIODevice::ReadOnly));
+    const QByteArray header = zip.read(30);
+    ASSERT_EQ(header.left(4), QByteArray("PK\x03\x04", 4));
+    EXPECT_TRUE(qFromLittleEndian<quint16>(header.constData() + 6) & 1) << "encrypted";
+    EXPECT_NE(qFromLittleEndian<quint16>(header.constData() + 8), 99) << "99 would be the AES method";
+
+    QQuickWindow* w = openPage("light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    for (const QString& tab : {QStringLiteral("tabVault"), QStringLiteral("tabQuick")}) {
+        click(tab);
+        QQuickItem* sub = shown("pageSubtitle");
+        ASSERT_TRUE(sub) << tab.toStdString();
+        const QString shownSub = sub->property("text").toString();
+        // Every clause that speaks of AES speaks of the vault, and none of the quick-lock zips.
+        static const QRegularExpression clauseEnd(QStringLiteral("(?<=\\.) | — |, or "));
+        int aes = 0;
+        for (const QString& clause : shownSub.split(clauseEnd)) {
+            if (!clause.contains("AES", Qt::CaseInsensitive))
+                continue;
+            ++aes;
+            EXPECT_TRUE(clause.contains("vault")) << clause.toStdString();
+            EXPECT_FALSE(clause.contains("quick-lock", Qt::CaseInsensitive) || clause.contains(".zip"))
+                << clause.toStdString();
+        }
+        EXPECT_EQ(aes, 1) << shownSub.toStdString();
+        const QString zips = shownSub.mid(shownSub.indexOf("quick-lock"));
+        EXPECT_TRUE(zips.contains("ZipCrypto")) << shownSub.toStdString();
+        EXPECT_TRUE(zips.contains("weaker")) << shownSub.toStdString();
+    }
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 

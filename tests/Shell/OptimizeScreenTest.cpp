@@ -316,6 +316,50 @@ TEST_F(OptimizeScreenTest, RunningAndFinishedCardsAndTwoDrives)
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
+TEST_F(OptimizeScreenTest, AGlacierRunSaysWhatItLeftOutAndListsItWithTheReasons)
+{
+    PinnedLocale english;
+    QList<ScannedFile> files;
+    files << put("todo.txt", QByteArray(20000, 't'), 1600000100) << put("scan.pdf", "already compressed", 1600000100)
+          << put(".hidden-note", "hidden", 1600000100) << put("Music/demo.wav", QByteArray(50000, 'w'), 1600000100);
+    addFiles(files);
+    volumes = {volume(backup(), "Backup", 2'000'000'000'000, 1'200'000'000'000)};
+    QQuickWindow* w = openOnScreen("optimize", "light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    ASSERT_TRUE(waitUntil([&] { return drives().optimizeDrive() == backup(); }, 10000));
+    settle(200);
+    EXPECT_FALSE(shown("glacierLeftOutRow")) << "no run yet";
+
+    press("glacierStart");
+    ASSERT_TRUE(waitUntil([&] { return state->prompts()->pending(); }, 5000));
+    state->prompts()->answer(0);
+    ASSERT_TRUE(waitUntil([&] { return !drives().glacierizing() && !drives().glacierizeStatus().isEmpty(); }, 30000));
+    settle(200);
+    EXPECT_EQ(shownText("glacierStatus").left(20), "Glacierized 2 items ");
+    EXPECT_FALSE(QFileInfo::exists(backup() + "/todo.txt"));
+    EXPECT_TRUE(QFileInfo::exists(backup() + "/scan.pdf"));
+
+    // The card says how many files stayed out, and lists them on request.
+    reveal("glacierLeftOutRow");
+    EXPECT_EQ(shownText("glacierLeftOutLine"), "2 files left out of the archives");
+    EXPECT_EQ(titleOf("glacierLeftOutShow"), "Show files");
+    EXPECT_FALSE(shown("glacierLeftOutList"));
+    press("glacierLeftOutShow");
+    EXPECT_EQ(titleOf("glacierLeftOutShow"), "Hide list");
+    ASSERT_TRUE(shown("glacierLeftOutList"));
+    EXPECT_EQ(countShown("glacierLeftOutItem:"), 2);
+    const auto reasonOf = [&](const QString& rel) {
+        QQuickItem* row = shown("glacierLeftOutItem:" + rel);
+        return row ? findItem(row, "glacierLeftOutReason")->property("text").toString() : QStringLiteral("<missing>");
+    };
+    EXPECT_EQ(reasonOf("scan.pdf"), "already compressed; left in place");
+    EXPECT_EQ(reasonOf(".hidden-note"), "hidden; left in place");
+    still(w, "optimize-left-out-light");
+    engine.reset();
+    stop();
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
 TEST_F(OptimizeScreenTest, ArchiveSheetAndItsProgressCardWithThePill)
 {
     PinnedLocale english;

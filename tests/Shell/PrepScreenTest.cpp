@@ -6,6 +6,7 @@
 
 #include "Model/Enrichment/MakeSearchable.h"
 #include "Model/Models/TypeGroups.h"
+#include "Platform/ExtractionModule.h"
 
 namespace {
 
@@ -194,6 +195,27 @@ TEST_F(PrepScreenTest, WarmingShowsTheSweepInsteadOfTheBar)
     settle(100);
     EXPECT_FALSE(shown("warmingBar"));
     EXPECT_TRUE(shown("percentText"));
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+TEST_F(PrepScreenTest, WithoutTheExtractionModuleTheStatusCardSaysPdfTextIsUnavailable)
+{
+    fixtureLibrary();
+    QQuickWindow* w = openPrep("light");
+    ASSERT_TRUE(w);
+    // This build has its module beside the program: nothing to say.
+    settle(300);
+    EXPECT_FALSE(shown("pdfTextUnavailable"));
+
+    // The loader's own answer for a module that isn't there.
+    const QString why = QStringLiteral("PDF text is unavailable: ")
+        + ExtractionModule::loadFrom({home.home() + "/nowhere/libkorvane_extraction.so"}).error;
+    state->enrichment()->services().pdfTextProblem = [why] { return why; };
+    state->enrichment()->refreshPdfText();
+    ASSERT_TRUE(waitUntil([&] { return shown("pdfTextUnavailable"); }, 5000));
+    EXPECT_EQ(text("pdfTextUnavailable"), why);
+    EXPECT_TRUE(text("pdfTextUnavailable").contains("libkorvane_extraction.so was not found"));
+    shot(w, "prep-no-pdf-text-light");
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
