@@ -4,6 +4,7 @@
 #include "tests/Cleanup/CleanupFixture.h"
 
 #include "Model/Cleanup/Bin.h"
+#include "Platform/Desktop/Trash.h"
 
 #include <QAbstractItemModelTester>
 #include <QSettings>
@@ -65,7 +66,7 @@ TEST_F(BinTest, TrashingAFolderRemovesEveryRowBelowItAndCountsWhatFailed)
     const ScannedFile lone = file("lone.txt", "lone");
     row(files() + "/album", 0);
     services.moveToTrash = [this](const QString& path) {
-        return path != files() + "/lone.txt" && QFile::moveToTrash(path);
+        return path != files() + "/lone.txt" && Trash::moveItem(path);
     };
     CleanupState& st = make();
     QStringList moved, failed;
