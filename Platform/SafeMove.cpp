@@ -1,4 +1,5 @@
 #include "Platform/SafeMove.h"
+#include "Platform/Leftovers.h"
 #include "Platform/WriteAll.h"
 
 #include <QDir>
@@ -260,6 +261,8 @@ CopyOutcome copyIntoFolder(const QStringList& sources, const QString& folder)
         const QString name = QFileInfo(source).fileName();
         const QString temp =
             dir.filePath(QStringLiteral(".korvane-copy-") + QUuid::createUuid().toString(QUuid::Id128));
+        // Recorded as this run's, so a run killed mid-copy leaves nothing for good.
+        Leftovers::Claim claim(temp);
         if (name.isEmpty() || !copy(source, temp)) {
             ++out.failed;
             continue;

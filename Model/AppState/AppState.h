@@ -431,6 +431,7 @@ private:
     void observeVolumes();
     void migrateExposureContent();
     void registerLaunchAtLogin();
+    void sweepLeftovers();
     void purgeBuildArtifactsOnce();
     void startNameIndex(qint64 indexedFiles);
     // Tells the test observer (if any) the step about to run.

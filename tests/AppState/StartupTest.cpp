@@ -17,7 +17,7 @@ const QStringList stepsInOrder = {
     "?refreshResults", "enrichSummaryDepth", "aiSummaryOption", "filterSubscription", "paletteSubscription",
     "setupHTTPStatus", "loadInstalledApps", "refreshSourceConnectivity", "refreshExternalDrives",
     "volumeObservers", "loadCustomGroups", "?grantAllExposureContent", "?loginItem.set", "launchAtLogin",
-    "loadMCPEnabled", "loadLibraryMeta", "checkFullDiskAccess", "?purgeBuildArtifacts", "backgroundEnrich",
+    "loadMCPEnabled", "loadLibraryMeta", "checkFullDiskAccess", "?purgeBuildArtifacts", "sweepLeftovers", "backgroundEnrich",
     "vlmBackgroundEnabled", "loadSchedule", "startScheduleTimer", "?startVLMDeepPass", "nameIndex"};
 
 QStringList expectedSteps(const QSet<QString>& optionalTaken)
