@@ -286,7 +286,7 @@ bool writeZip(const QList<QPair<QString, QString>>& items, const QString& passwo
             problem = libraryError(a.get(), QStringLiteral("the zip could not be finished"));
         }
     }
-    // mkostemp made it private; the zip is an ordinary file of the user's.
+    // It was made private; the zip is an ordinary file of the user's.
     ::fchmod(fd, 0644);
     const int syncError = ::fsync(fd) == 0 ? 0 : errno;
     ::close(fd);

@@ -185,7 +185,7 @@ std::optional<QString> write(const QStringList& items, const QString& destinatio
             problem = QString::fromUtf8(archive_error_string(a.get()));
         }
     }
-    // mkostemp made it private; the zip is an ordinary file of the user's.
+    // It was made private; the zip is an ordinary file of the user's.
     ::fchmod(fd, 0644);
     const int syncError = ::fsync(fd) == 0 ? 0 : errno;
     ::close(fd);
