@@ -1,4 +1,5 @@
 #include "Platform/SafeMove.h"
+#include "Platform/Leftovers.h"
 #include "Platform/WriteAll.h"
 
 #include <QDir>
@@ -194,7 +195,9 @@ QString describe(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-bool move(const QString& source, const QString& target, int* error)
+namespace {
+
+bool moveOrRename(const QString& source, const QString& target, int* error, bool mayCopy)
 {
     const QByteArray from = QFile::encodeName(source);
     const QByteArray to = QFile::encodeName(target);
@@ -205,7 +208,7 @@ bool move(const QString& source, const QString& target, int* error)
         return true;
     const int code = errno;
     if (code == EXDEV)
-        return copyThenRemove(from, to, st, error);
+        return mayCopy ? copyThenRemove(from, to, st, error) : failWith(code, error);
     if (!unsupported(code))
         return failWith(code, error);
 
@@ -228,9 +231,21 @@ bool move(const QString& source, const QString& target, int* error)
         return failWith(unlinkCode, error);
     }
     const int linkCode = errno;
-    if (linkCode == EXDEV || linkCode == EPERM || linkCode == EMLINK || unsupported(linkCode))
+    if (mayCopy && (linkCode == EXDEV || linkCode == EPERM || linkCode == EMLINK || unsupported(linkCode)))
         return copyThenRemove(from, to, st, error);
     return failWith(linkCode, error);
+}
+
+} // namespace
+
+bool move(const QString& source, const QString& target, int* error)
+{
+    return moveOrRename(source, target, error, true);
+}
+
+bool rename(const QString& source, const QString& target, int* error)
+{
+    return moveOrRename(source, target, error, false);
 }
 
 bool copy(const QString& source, const QString& target, int* error)
@@ -246,6 +261,8 @@ CopyOutcome copyIntoFolder(const QStringList& sources, const QString& folder)
         const QString name = QFileInfo(source).fileName();
         const QString temp =
             dir.filePath(QStringLiteral(".korvane-copy-") + QUuid::createUuid().toString(QUuid::Id128));
+        // Recorded as this run's, so a run killed mid-copy leaves nothing for good.
+        Leftovers::Claim claim(temp);
         if (name.isEmpty() || !copy(source, temp)) {
             ++out.failed;
             continue;

@@ -28,6 +28,10 @@ namespace SafeMove {
 // `error` (when given) holds the errno value (EEXIST: the target is taken).
 bool move(const QString& source, const QString& target, int* error = nullptr);
 
+// Like move, but never copies: across file systems (EXDEV), or where neither
+// a rename nor a hard link works, it fails and the source stays.
+bool rename(const QString& source, const QString& target, int* error = nullptr);
+
 // Copies `source` to `target`, which must not exist; a copy that fails part
 // way removes the partial target.
 bool copy(const QString& source, const QString& target, int* error = nullptr);

@@ -45,13 +45,15 @@ LIB_PKGS=(
 # What the test suite starts or drives: a virtual display, a private session
 # bus with a keyring, and the command-line tools the features call; jdupes
 # and ncdu are the clean-up bench's points of comparison, plocate (updatedb)
-# the scan bench's.
+# the scan bench's; trash-cli is another program of the freedesktop Trash,
+# which must list and restore what Korvane puts there.
 TEST_PKGS=(
   xvfb xauth xdotool dbus dbus-x11 gnome-keyring libsecret-tools
   zip unzip zstd tar
   libheif-examples
   ffmpeg
   jdupes ncdu plocate
+  trash-cli
 )
 # Node.js and npm run the pinned MCP client of the end-to-end tests. Some
 # machines ship a newer Node.js with npm built in; Debian's are used otherwise.

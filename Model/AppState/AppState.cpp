@@ -14,10 +14,12 @@
 #include "Model/Scanning/VolumeEvents.h"
 #include "Model/Slack/SlackAccounts.h"
 #include "Model/Store/SQLiteStore.h"
+#include "Platform/Leftovers.h"
 #include "Platform/Log.h"
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace {
@@ -223,6 +225,7 @@ void AppState::runStartupSteps()
     run("loadLibraryMeta", &AppState::loadLibraryMeta);
     run("checkFullDiskAccess", &AppState::checkFullDiskAccess);
     purgeBuildArtifactsOnce();
+    sweepLeftovers();
 
     EnrichmentState& enrichment = *m_enrichment;
     trace("backgroundEnrich");
@@ -300,6 +303,18 @@ void AppState::registerLaunchAtLogin()
 // Step 21: build and dependency folders leave the index once. The flag is set
 // before the purge, so a purge that takes the process down is not retried;
 // one that fails (and so removed nothing) is tried again at the next start.
+// What runs killed part way (a zip, an archive, a bundle, an import) left of
+// their temporaries goes, off the UI thread; those of runs still going stay.
+void AppState::sweepLeftovers()
+{
+    trace("sweepLeftovers");
+    QThreadPool::globalInstance()->start([] {
+        const Leftovers::SweepReport swept = Leftovers::sweep();
+        for (const QString& path : swept.removed)
+            Log::write(QStringLiteral("Removed a temporary a stopped run left behind: ") + path);
+    });
+}
+
 void AppState::purgeBuildArtifactsOnce()
 {
     if (m_settings.boolValue(SettingsKeys::purgedBuildArtifacts))

@@ -430,6 +430,7 @@ private:
     void subscribeToPalette();
     void observeVolumes();
     void registerLaunchAtLogin();
+    void sweepLeftovers();
     void purgeBuildArtifactsOnce();
     void startNameIndex(qint64 indexedFiles);
     // Tells the test observer (if any) the step about to run.

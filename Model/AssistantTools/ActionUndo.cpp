@@ -88,10 +88,13 @@ ToolResult<FileAssistantTools::UndoOutcome> FileAssistantTools::undo(const QUuid
             }
             // Changed since the action (or never stamped): the user's work may be
             // in it, so it goes to the Trash instead of being deleted.
-            if (!Trash::moveItem(output))
+            // When that fails it stays where it is, and undo stops there.
+            QString why;
+            if (!Trash::moveItem(output, nullptr, &why))
                 return ToolError::failed(quotedName(output)
                                          + QStringLiteral(" changed since the action and couldn't be moved to the "
-                                                          "Trash; undo stopped."));
+                                                          "Trash, so it was left in place; undo stopped. ")
+                                         + why);
             outcome.trashedInstead << output;
         }
         break;

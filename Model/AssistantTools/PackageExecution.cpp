@@ -8,19 +8,19 @@
 #include "Model/AssistantTools/AssistantPackage.h"
 #include "Platform/Media/ZipWriter.h"
 #include "Platform/SafeMove.h"
+#include "Platform/Leftovers.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QSaveFile>
-#include <QTemporaryDir>
 #include <QTimeZone>
 
 void FileAssistantTools::runPackage(const AssistantActionPlan& plan, Work& work)
 {
     // Owner-only and uniquely named, so no other user can slip files into it.
-    QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/korvane-assistant-") + ActionJson::uuidText(plan.id)
+    Leftovers::ScratchFolder folder(QDir::tempPath() + QStringLiteral("/korvane-assistant-") + ActionJson::uuidText(plan.id)
                          + QStringLiteral("-XXXXXX"));
     const QString root = folder.path();
     const QString files = root + QStringLiteral("/files");

@@ -6,6 +6,7 @@
 #include "Model/AssistantTools/AssistantPackage.h"
 #include "Platform/FolderScope.h"
 #include "Platform/SafeMove.h"
+#include "Platform/Leftovers.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -62,8 +63,10 @@ qint64 packedSoFar(const QString& bundle)
 bool packInto(const QString& staging, const QString& bundle, const Compressor::Toolbox& tools)
 {
     const QFileInfo target(bundle);
-    const QString hidden = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QLatin1Char('-')
-                           + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString hidden = target.absolutePath() + QStringLiteral("/.korvane-bundle-")
+                           + QUuid::createUuid().toString(QUuid::WithoutBraces) + QLatin1Char('-') + target.fileName();
+    // Recorded as this run's, so a run killed mid-pack leaves nothing for good.
+    const Leftovers::Claim claim(hidden);
     if (!KorvaneArchive::pack(staging, hidden, tools))
         return false;
     if (QFileInfo(bundle).isDir() || std::rename(QFile::encodeName(hidden).constData(),
@@ -86,7 +89,7 @@ QString destinationPrefix(const QString& folder)
 TransferResult buildTransfer(const TransferInput& in, const TransferProgress& progress)
 {
     TransferResult result;
-    QTemporaryDir staging(tempBase(in.tempFolder) + QStringLiteral("/korvane-pkg-") + in.stamp
+    Leftovers::ScratchFolder staging(tempBase(in.tempFolder) + QStringLiteral("/korvane-pkg-") + in.stamp
                           + QStringLiteral("-XXXXXX"));
     if (!staging.isValid()) {
         result.message = QStringLiteral("Compression failed.");
@@ -210,7 +213,7 @@ TransferResult buildTransfer(const TransferInput& in, const TransferProgress& pr
 MigrationResult exportMigration(const MigrationInput& in)
 {
     MigrationResult result;
-    QTemporaryDir staging(tempBase(in.tempFolder) + QStringLiteral("/korvane-mig-") + in.stamp
+    Leftovers::ScratchFolder staging(tempBase(in.tempFolder) + QStringLiteral("/korvane-mig-") + in.stamp
                           + QStringLiteral("-XXXXXX"));
     if (!staging.isValid()) {
         result.message = QStringLiteral("Export failed.");
@@ -241,7 +244,7 @@ OpenedBundle openBundle(const QString& chosen, const Compressor::Toolbox& tools,
     if (info.isDir() && info.suffix().toLower() != BundleFormat::kExtension) {
         out.folder = info.absoluteFilePath();
     } else {
-        auto work = std::make_shared<QTemporaryDir>(tempBase(tempFolder) + QStringLiteral("/korvane-import-")
+        auto work = std::make_shared<Leftovers::ScratchFolder>(tempBase(tempFolder) + QStringLiteral("/korvane-import-")
                                                     + QUuid::createUuid().toString(QUuid::WithoutBraces)
                                                     + QStringLiteral("-XXXXXX"));
         // The archive engine opens zips by their name: a link named so stands

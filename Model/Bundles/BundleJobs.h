@@ -12,10 +12,10 @@
 #include "Model/Bundles/BundleFormat.h"
 #include "Model/Drive/Compressor.h"
 #include "Model/Models/StateTypes.h"
+#include "Platform/Leftovers.h"
 
 #include <QList>
 #include <QString>
-#include <QTemporaryDir>
 #include <QVariantMap>
 
 #include <functional>
@@ -84,7 +84,7 @@ MigrationResult exportMigration(const MigrationInput& in);
 struct OpenedBundle {
     QString error;                       // the message when the bundle cannot be used
     QString folder;                      // the bundle's entries
-    std::shared_ptr<QTemporaryDir> work; // the unpacked copy; removed with the last reference
+    std::shared_ptr<Leftovers::ScratchFolder> work; // the unpacked copy; removed with the last reference
     bool hasFiles = false;
     std::optional<QVariantMap> settings;
     QString database() const { return folder + QLatin1Char('/') + BundleFormat::kDatabase; }

@@ -90,15 +90,23 @@ QString homeTrash() { return Trash::homeFolder(); }
 QStringList trashFolders()
 {
     QStringList out{homeTrash()};
-    const QString suffix = QStringLiteral("/.Trash-") + QString::number(::getuid());
+    const QString uid = QString::number(::getuid());
     for (const MountTable::Mount& m : MountTable::current()) {
         // The root's Trash is the home one; a network or FUSE mount could
         // hang a look at its folders.
         if (m.mountPoint == QLatin1String("/") || MountTable::isRemoteOrFuse(m.fsType))
             continue;
-        const QString t = m.mountPoint + suffix;
-        if (QFileInfo(t + QStringLiteral("/files")).isDir() && !out.contains(t))
-            out << t;
+        // The user's folder in the administrator's shared .Trash (a sticky
+        // real folder), and the user's own .Trash-$UID.
+        QStringList candidates;
+        struct stat st {};
+        if (::lstat(native(m.mountPoint + QStringLiteral("/.Trash")).c_str(), &st) == 0 && S_ISDIR(st.st_mode)
+            && (st.st_mode & S_ISVTX))
+            candidates << m.mountPoint + QStringLiteral("/.Trash/") + uid;
+        candidates << m.mountPoint + QStringLiteral("/.Trash-") + uid;
+        for (const QString& t : candidates)
+            if (QFileInfo(t + QStringLiteral("/files")).isDir() && !out.contains(t))
+                out << t;
     }
     return out;
 }

@@ -1,6 +1,7 @@
 // The user's Trash as the clean-up screen shows it ("the Bin"): the
 // top-level items of the freedesktop Trash folders (the home Trash under
-// $XDG_DATA_HOME/Trash and each mounted drive's .Trash-$UID), their sizes
+// $XDG_DATA_HOME/Trash and each mounted drive's .Trash/$UID or .Trash-$UID),
+// their sizes
 // and deletion dates, and emptying them for good. Stateless; any thread.
 #pragma once
 
@@ -23,7 +24,8 @@ struct Listing {
 
 // The home Trash: $XDG_DATA_HOME/Trash (default ~/.local/share/Trash).
 QString homeTrash();
-// The home Trash, then the .Trash-$UID folder of each mounted drive that has one.
+// The home Trash, then the .Trash/$UID and .Trash-$UID folders of each
+// mounted drive that has them.
 QStringList trashFolders();
 
 // Lists the `files` folders of these Trash folders. Folders are sized by a

@@ -2,13 +2,13 @@
 
 #include "Model/Drive/GlacierFolders.h"
 #include "Platform/SafeMove.h"
+#include "Platform/Leftovers.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTemporaryDir>
 
 
 namespace Compressor {
@@ -160,7 +160,7 @@ std::optional<QString> compress(const QString& source, Codec codec, const Toolbo
     // The work folder sits beside the file, so the finished copy is renamed
     // into place on the same file system. It goes, with anything partial in
     // it, on every way out.
-    QTemporaryDir work(folder + QStringLiteral("/.korvane-compress-XXXXXX"));
+    Leftovers::ScratchFolder work(folder + QStringLiteral("/.korvane-compress-XXXXXX"));
     if (!work.isValid())
         return std::nullopt;
     const QString name = outputName(info.fileName(), codec);
@@ -179,7 +179,7 @@ bool decompress(const QString& copy, Codec codec, const QString& destination, co
     if (!QFileInfo(copy).isFile() || target.exists() || target.isSymLink())
         return false;
     QDir().mkpath(target.absolutePath());
-    QTemporaryDir work(target.absolutePath() + QStringLiteral("/.korvane-restore-XXXXXX"));
+    Leftovers::ScratchFolder work(target.absolutePath() + QStringLiteral("/.korvane-restore-XXXXXX"));
     if (!work.isValid())
         return false;
     const QString part = work.filePath(QStringLiteral("part"));

@@ -1,11 +1,11 @@
 #include "Model/Drive/DriveArchives.h"
 
 #include "Model/Drive/DriveReorganize.h"
+#include "Platform/Leftovers.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include "Platform/SafeMove.h"
 
@@ -142,7 +142,7 @@ UnitRestore restoreUnit(const QString& driveRoot, const QString& archivePath, co
     // Everything is unpacked into a work folder beside the unit's place; only
     // the files the record still lists move out of it, none over a file
     // that stands there now.
-    QTemporaryDir work(folder + QStringLiteral("/.korvane-unglacier-XXXXXX"));
+    Leftovers::ScratchFolder work(folder + QStringLiteral("/.korvane-unglacier-XXXXXX"));
     if (!work.isValid()) {
         out.error = QStringLiteral("Couldn't restore “%1”.").arg(name);
         return out;

@@ -1,6 +1,7 @@
 #include "Model/Drive/KorvaneArchive.h"
 
 #include "Platform/SafeMove.h"
+#include "Platform/Leftovers.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -9,7 +10,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStorageInfo>
-#include <QTemporaryDir>
 #include <QTemporaryFile>
 
 #include <cerrno>
@@ -359,7 +359,7 @@ Extraction extract(const QString& archive, const std::optional<QString>& only, c
         }
     }
 
-    QTemporaryDir work(destination + QStringLiteral("/.korvane-extract-XXXXXX"));
+    Leftovers::ScratchFolder work(destination + QStringLiteral("/.korvane-extract-XXXXXX"));
     if (!work.isValid()) {
         result.error = QStringLiteral("The destination folder can't be written.");
         return result;
@@ -368,11 +368,13 @@ Extraction extract(const QString& archive, const std::optional<QString>& only, c
     if (tarZst) {
         // Only the chosen file members are named, so links and special files
         // in the archive are never written.
-        QTemporaryFile list;
+        Leftovers::Claim listClaim; // goes after the file
+        QTemporaryFile list(QDir::tempPath() + QStringLiteral("/korvane-names-XXXXXX"));
         if (!list.open()) {
             result.error = QStringLiteral("The destination folder can't be written.");
             return result;
         }
+        listClaim = Leftovers::claimExisting(list.fileName());
         for (const QString& n : names)
             list.write(QFile::encodeName(n) + '\0');
         list.flush();
@@ -460,7 +462,7 @@ bool archiveItems(const QString& parent, const QStringList& names, const QString
     if (zstd.isEmpty() || tar.isEmpty() || target.exists() || target.isSymLink())
         return false;
     // Written beside the target, so the finished file is renamed into place.
-    QTemporaryDir work(target.absolutePath() + QStringLiteral("/.korvane-archive-XXXXXX"));
+    Leftovers::ScratchFolder work(target.absolutePath() + QStringLiteral("/.korvane-archive-XXXXXX"));
     if (!work.isValid())
         return false;
     const QString part = work.filePath(target.fileName());
@@ -494,7 +496,7 @@ std::optional<QString> archiveDirectory(const QString& source, const QString& de
     if (zip.isEmpty())
         return std::nullopt;
     const QString archive = uniqueURL(destination, name + kZip);
-    QTemporaryDir work(QFileInfo(archive).absolutePath() + QStringLiteral("/.korvane-archive-XXXXXX"));
+    Leftovers::ScratchFolder work(QFileInfo(archive).absolutePath() + QStringLiteral("/.korvane-archive-XXXXXX"));
     if (!work.isValid())
         return std::nullopt;
     const QString part = work.filePath(QStringLiteral("part.zip"));
@@ -621,7 +623,7 @@ bool pack(const QString& directory, const QString& zipPath, const Toolbox& tools
     const QFileInfo target(zipPath);
     if (zip.isEmpty() || !QFileInfo(directory).isDir() || target.exists() || target.isSymLink())
         return false;
-    QTemporaryDir work(target.absolutePath() + QStringLiteral("/.korvane-archive-XXXXXX"));
+    Leftovers::ScratchFolder work(target.absolutePath() + QStringLiteral("/.korvane-archive-XXXXXX"));
     if (!work.isValid())
         return false;
     const QString part = work.filePath(QStringLiteral("part.zip"));

@@ -3,14 +3,15 @@
 #include "Model/Engines/ToolAccess.h"
 #include "Model/Engines/ToolArgs.h"
 #include "Platform/PlainText.h"
+#include "Platform/Leftovers.h"
 
+#include <QDir>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 namespace SqlQueryTool {
 
@@ -131,7 +132,7 @@ ToolAnswer run(const QJsonObject& args, const ToolAccess& access)
                 QStringLiteral("SQL on unsupported type .") + realExt};
 
     // A private, empty working folder: nothing DuckDB might look for there.
-    QTemporaryDir scratch;
+    Leftovers::ScratchFolder scratch(QDir::tempPath() + QStringLiteral("/korvane-sql-XXXXXX"));
     if (!scratch.isValid())
         return {QStringLiteral("SQL error: Couldn't launch: no private working folder"),
                 QStringLiteral("SQL on %1 failed").arg(name)};

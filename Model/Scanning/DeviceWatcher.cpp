@@ -3,6 +3,7 @@
 #include "Platform/Desktop/FileOpener.h"
 #include "Platform/Devices/GPhotoBackend.h"
 #include "Platform/SafeMove.h"
+#include "Platform/Leftovers.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -44,9 +45,13 @@ QString numberedName(const QString& name, int n)
 QString downloadInto(Devices::CameraSession& session, const DeviceFile& file, const QString& folder,
                      const QString& name)
 {
+    // The record goes after the file (declared first): once it has been
+    // removed or renamed into place.
+    Leftovers::Claim claim;
     QTemporaryFile part(folder + QStringLiteral("/.korvane-import-XXXXXX.part"));
     if (!part.open())
         return part.errorString();
+    claim = Leftovers::claimExisting(part.fileName());
     const QString error = session.download(file, part.handle());
     if (!error.isEmpty())
         return error;

@@ -178,6 +178,7 @@ SlackResult<SlackSyncSummary> SlackFileSyncService::sync(const SlackConnection& 
     // What the last run put here and this one no longer lists goes to the
     // Trash, but only while it is still the file as downloaded: a copy the
     // user changed stays, and so does anything outside "Files".
+    int notTrashed = 0;
     if (old) {
         QSet<QString> kept;
         for (const SlackSyncManifest::Record& r : std::as_const(manifest.files))
@@ -189,8 +190,12 @@ SlackResult<SlackSyncSummary> SlackFileSyncService::sync(const SlackConnection& 
             SlackRemoteFile recorded;
             recorded.size = it->size;
             recorded.timestamp = it->timestamp;
-            if (localFileMatches(it->path, recorded))
-                Trash::moveItem(it->path);
+            // One that cannot go stays where it is and stays on record, so
+            // the next run tries again.
+            if (localFileMatches(it->path, recorded) && !Trash::moveItem(it->path)) {
+                manifest.files.insert(it.key(), *it);
+                ++notTrashed;
+            }
         }
     }
 
@@ -199,5 +204,5 @@ SlackResult<SlackSyncSummary> SlackFileSyncService::sync(const SlackConnection& 
         return written.failure();
 
     report({total, total, QStringLiteral("Ready to index"), downloadedBytes, totalBytes});
-    return SlackSyncSummary{workspace, downloaded, total, downloadedBytes};
+    return SlackSyncSummary{workspace, downloaded, total, downloadedBytes, notTrashed};
 }

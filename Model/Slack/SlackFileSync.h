@@ -45,6 +45,7 @@ struct SlackSyncSummary {
     int downloaded = 0;         // files downloaded in this run
     int available = 0;          // files handled (downloaded or already there)
     qint64 downloadedBytes = 0; // sizes of the downloaded files
+    int notTrashed = 0;         // copies Slack no longer lists that couldn't go to the Trash and stayed
 };
 
 class SlackFileSyncService {

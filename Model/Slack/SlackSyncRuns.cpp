@@ -202,6 +202,10 @@ void SlackState::finishSlackSync(std::shared_ptr<SyncRun> run, const SlackSyncSu
     const QString teamName = run->connection.teamName;
     m_context.flashToast(teamName + QStringLiteral(" downloaded ")
                          + QString::asprintf("%.1f MB", double(summary.downloadedBytes) / 1048576.0)
+                         + (summary.notTrashed > 0
+                                ? QStringLiteral(" · ") + QString::number(summary.notTrashed)
+                                    + QStringLiteral(" no longer in Slack couldn't be moved to the Trash and stayed")
+                                : QString())
                          + QStringLiteral(" · updating index"));
 
     QPointer<SlackState> self(this);

@@ -4,6 +4,7 @@
 #include "Platform/Desktop/Trash.h"
 #include "Platform/PlainText.h"
 #include "Platform/Paths.h"
+#include "Platform/Leftovers.h"
 
 #include <QCollator>
 #include <QDateTime>
@@ -162,7 +163,11 @@ bool themeLike(const QString& fileName)
 
 std::optional<BrandKit> importZip(const QString& zip, const QString& root, const ZipLimits& limits)
 {
-    const RemoveOnExit work{QDir::tempPath() + QStringLiteral("/korvane-brand-") + newId()};
+    // Recorded as this run's before it is made; the record goes after the
+    // folder (declared first), so a killed run leaves nothing for good.
+    const QString workPath = QDir::tempPath() + QStringLiteral("/korvane-brand-") + newId();
+    const Leftovers::Claim claim(workPath);
+    const RemoveOnExit work{workPath};
     if (!BrandKitZip::unpack(zip, work.path, limits))
         return std::nullopt;
     const QString workRoot = QDir(work.path).canonicalPath();

@@ -7,12 +7,12 @@
 #include "Model/Engines/ToolAccess.h"
 #include "Platform/FolderScope.h"
 #include "Platform/SensitivePaths.h"
+#include "Platform/Leftovers.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -123,7 +123,7 @@ std::optional<QList<QJsonObject>> StudioTools::loadRows(const QString& path, con
     if (SensitivePaths::isSensitive(path))
         return std::nullopt;
     // A private, empty working folder: nothing DuckDB might look for there.
-    QTemporaryDir scratch;
+    Leftovers::ScratchFolder scratch(QDir::tempPath() + QStringLiteral("/korvane-studio-XXXXXX"));
     if (!scratch.isValid())
         return std::nullopt;
     const ProcessRunner::Result ran =

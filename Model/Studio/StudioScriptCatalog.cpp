@@ -4,10 +4,11 @@
 #include "Model/Models/NumberText.h"
 #include "Model/Preferences/PythonRuntime.h"
 #include "Platform/ProcessRunner.h"
+#include "Platform/Leftovers.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSet>
-#include <QTemporaryDir>
 
 namespace StudioScriptEngine {
 
@@ -130,7 +131,7 @@ std::optional<QStringList> describeColumns(const QString& path, const CatalogOpt
     // The command opens the file as the view `t` and lets nothing else be
     // read, loaded or changed; it picks the reader by the extension and
     // quotes the path itself.
-    QTemporaryDir scratch;
+    Leftovers::ScratchFolder scratch(QDir::tempPath() + QStringLiteral("/korvane-studio-XXXXXX"));
     if (!scratch.isValid())
         return std::nullopt;
     ProcessRunner::Limits limits;

@@ -2,6 +2,7 @@
 
 #include "Platform/Media/HeifPicture.h"
 #include "Platform/Paths.h"
+#include "Platform/Leftovers.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,7 +14,6 @@
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -108,7 +108,7 @@ QImage renderVideo(const QString& path, int pixels, const QString& tool)
 {
     if (tool.isEmpty())
         return {};
-    QTemporaryDir tmp;
+    Leftovers::ScratchFolder tmp(QDir::tempPath() + QStringLiteral("/korvane-thumb-XXXXXX"));
     if (!tmp.isValid())
         return {};
     const QString out = tmp.filePath(QStringLiteral("frame.png"));

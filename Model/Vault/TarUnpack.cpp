@@ -1,10 +1,10 @@
 #include "Model/Vault/TarUnpack.h"
 
 #include "Platform/WriteAll.h"
+#include "Platform/Leftovers.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -57,7 +57,7 @@ Extraction unpack(const QString& archivePath, const QString& destination, const 
         return result;
     }
     QDir().mkpath(destination);
-    QTemporaryDir work(destination + QStringLiteral("/.korvane-extract-XXXXXX"));
+    Leftovers::ScratchFolder work(destination + QStringLiteral("/.korvane-extract-XXXXXX"));
     if (!work.isValid()) {
         result.error = QStringLiteral("The destination folder can't be written.");
         return result;

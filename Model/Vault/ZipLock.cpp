@@ -3,12 +3,12 @@
 #include "Model/Drive/KorvaneArchive.h"
 #include "Platform/Log.h"
 #include "Platform/SafeMove.h"
+#include "Platform/Leftovers.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QTemporaryDir>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -234,11 +234,13 @@ bool writeZip(const QList<QPair<QString, QString>>& items, const QString& passwo
         return failed(QStringLiteral("%1 is taken").arg(target));
 
     const QString folder = QFileInfo(target).absolutePath();
-    QByteArray temp = QFile::encodeName(folder + QStringLiteral("/.korvane-zip-XXXXXX"));
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
-        return failed(folder + QStringLiteral(": ") + SafeMove::describe(errno));
-    const QString tempPath = QFile::decodeName(temp);
+    // Recorded as this run's, so a run killed meanwhile leaves nothing behind
+    // for good.
+    const Leftovers::ScratchFile temp(folder + QStringLiteral("/.korvane-zip-XXXXXX"));
+    if (!temp.isValid())
+        return failed(folder + QStringLiteral(": ") + SafeMove::describe(temp.error()));
+    const int fd = temp.fd();
+    const QString tempPath = temp.path();
     auto abandon = [&](const QString& message) {
         QFile::remove(tempPath);
         return failed(message);
@@ -284,7 +286,7 @@ bool writeZip(const QList<QPair<QString, QString>>& items, const QString& passwo
             problem = libraryError(a.get(), QStringLiteral("the zip could not be finished"));
         }
     }
-    // mkostemp made it private; the zip is an ordinary file of the user's.
+    // It was made private; the zip is an ordinary file of the user's.
     ::fchmod(fd, 0644);
     const int syncError = ::fsync(fd) == 0 ? 0 : errno;
     ::close(fd);
@@ -299,7 +301,7 @@ bool writeZip(const QList<QPair<QString, QString>>& items, const QString& passwo
         return true;
     }
     // The finished zip takes the place of whatever file was there, in one step.
-    if (::rename(temp.constData(), QFile::encodeName(target).constData()) != 0)
+    if (::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(target).constData()) != 0)
         return abandon(target + QStringLiteral(": ") + SafeMove::describe(errno));
     return true;
 }
@@ -445,7 +447,7 @@ bool unzipLock(const QString& path, const QString& password, const QString& to)
     // A destination made here goes again when nothing could be put in it.
     const QFileInfo destination(to);
     const bool made = !destination.exists() && !destination.isSymLink() && QDir().mkdir(to);
-    std::optional<QTemporaryDir> work;
+    std::optional<Leftovers::ScratchFolder> work;
     auto undo = [&](const QString& message) {
         if (work)
             work->remove();

@@ -1,8 +1,22 @@
-// Moving files and folders to the freedesktop Trash (the home Trash under
-// $XDG_DATA_HOME/Trash, or a volume's .Trash-$UID), with a report of what was
-// moved and what was not.
+// Moving files and folders to the freedesktop Trash, done here rather than
+// left to Qt so that every failure is seen and nothing lands anywhere else.
+//
+// An item on the file system of the home Trash ($XDG_DATA_HOME/Trash, made
+// owner-only with its missing parents when needed) goes there. An item on
+// another file system goes to that file system's Trash below its mount point
+// $topdir: $topdir/.Trash/$uid when the administrator made $topdir/.Trash (a
+// real folder, sticky, not a link), else $topdir/.Trash-$uid, made owner-only
+// when missing. Nothing is ever copied across file systems: where no Trash on
+// the item's own file system can be had, the move fails and the item stays.
+//
+// Each move first claims its name by creating info/<name>.trashinfo
+// exclusively (Path: the item's path, percent-encoded, absolute in the home
+// Trash and relative to $topdir in a volume's; DeletionDate: local time),
+// then renames the item to files/<name> without replacing anything, and then
+// checks that the item is there; a move that fails takes its info file back.
 #pragma once
 
+#include <QString>
 #include <QStringList>
 
 namespace Trash {
@@ -10,16 +24,24 @@ namespace Trash {
 struct Report {
     QStringList moved;  // former paths, in the order given
     QStringList failed; // paths that stayed where they were
+    QStringList why;    // one sentence for each failed path, in the same order
 };
 
 // Moves each path to the Trash, one at a time; any thread.
 Report moveToTrash(const QStringList& paths);
 
-// Moves one item to the Trash; `location` (when given) receives where it now
-// is, when the Trash reports it.
-bool moveItem(const QString& path, QString* location = nullptr);
+// Moves one item (a symlink as the link itself) to the Trash. On success
+// `location` (when given) receives where it now is; on failure the item is
+// where it was and `why` (when given) says in a sentence what stopped it.
+bool moveItem(const QString& path, QString* location = nullptr, QString* why = nullptr);
 
 // The home Trash: $XDG_DATA_HOME/Trash (files/ and info/ below it).
 QString homeFolder();
+
+// The Trash folder of the file system whose mount point is `topdir`:
+// $topdir/.Trash/$uid when $topdir/.Trash qualifies, else $topdir/.Trash-$uid.
+// With `create` the chosen folder is made (owner-only) with its files/ and
+// info/; empty with `why` set when none can be had.
+QString volumeFolder(const QString& topdir, bool create = false, QString* why = nullptr);
 
 } // namespace Trash

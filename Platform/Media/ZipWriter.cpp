@@ -1,5 +1,7 @@
 #include "Platform/Media/ZipWriter.h"
 
+#include "Platform/Leftovers.h"
+
 #include "Platform/SafeMove.h"
 
 #include <QDir>
@@ -132,13 +134,15 @@ std::optional<QString> write(const QStringList& items, const QString& destinatio
     }
     const QString folder = QFileInfo(destination).absolutePath();
     // Created here and ours alone until the rename; hidden meanwhile.
-    QByteArray temp = QFile::encodeName(folder + QStringLiteral("/.korvane-zip-XXXXXX"));
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        failed(error, QStringLiteral("%1: %2").arg(folder, SafeMove::describe(errno)));
+    // Recorded as this run's, so a run killed meanwhile leaves nothing behind
+    // for good.
+    const Leftovers::ScratchFile temp(folder + QStringLiteral("/.korvane-zip-XXXXXX"));
+    if (!temp.isValid()) {
+        failed(error, QStringLiteral("%1: %2").arg(folder, SafeMove::describe(temp.error())));
         return std::nullopt;
     }
-    const QString tempPath = QFile::decodeName(temp);
+    const int fd = temp.fd();
+    const QString tempPath = temp.path();
     auto abandon = [&](const QString& message) -> std::optional<QString> {
         QFile::remove(tempPath);
         failed(error, message);
@@ -181,7 +185,7 @@ std::optional<QString> write(const QStringList& items, const QString& destinatio
             problem = QString::fromUtf8(archive_error_string(a.get()));
         }
     }
-    // mkostemp made it private; the zip is an ordinary file of the user's.
+    // It was made private; the zip is an ordinary file of the user's.
     ::fchmod(fd, 0644);
     const int syncError = ::fsync(fd) == 0 ? 0 : errno;
     ::close(fd);

@@ -4,7 +4,11 @@
 #include "AppStateFixture.h"
 
 #include "Model/Models/NotBuilt.h"
+#include "Platform/Leftovers.h"
 #include "tests/support/LogCapture.h"
+
+#include <QDir>
+#include <QProcess>
 
 namespace {
 
@@ -17,7 +21,7 @@ const QStringList stepsInOrder = {
     "?refreshResults", "enrichSummaryDepth", "aiSummaryOption", "filterSubscription", "paletteSubscription",
     "setupHTTPStatus", "loadInstalledApps", "refreshSourceConnectivity", "refreshExternalDrives",
     "volumeObservers", "loadCustomGroups", "?loginItem.set", "launchAtLogin",
-    "loadMCPEnabled", "loadLibraryMeta", "checkFullDiskAccess", "?purgeBuildArtifacts", "backgroundEnrich",
+    "loadMCPEnabled", "loadLibraryMeta", "checkFullDiskAccess", "?purgeBuildArtifacts", "sweepLeftovers", "backgroundEnrich",
     "vlmBackgroundEnabled", "loadSchedule", "startScheduleTimer", "?startVLMDeepPass", "nameIndex"};
 
 QStringList expectedSteps(const QSet<QString>& optionalTaken)
@@ -448,4 +452,37 @@ TEST_F(AppStateTest, StartsWithTheDefaultServices)
     EXPECT_TRUE(log.lines().filter("Korvane SQLite error").isEmpty()) << log.lines().join('\n').toStdString();
     EXPECT_FALSE(st.launchAtLogin());
     EXPECT_EQ(st.enrichment()->vlmModelSize(), 0);
+}
+
+// At start-up the temporaries of runs that were killed go, off the UI
+// thread; those of a run still going stay.
+TEST_F(AppStateTest, TheStartRemovesWhatKilledRunsLeftOfTheirTemporaries)
+{
+    const QString work = home.root() + QStringLiteral("/work");
+    ASSERT_TRUE(QDir().mkpath(work));
+    // A run that has ended: a real process, started and gone.
+    QProcess ended;
+    ended.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(ended.waitForStarted());
+    const qint64 endedPid = ended.processId();
+    ASSERT_GT(endedPid, 0);
+    ASSERT_TRUE(ended.waitForFinished());
+    const Leftovers::Owner me = Leftovers::self();
+    const auto record = [&](const QString& name, qint64 pid, quint64 startTime, const QString& path) {
+        ASSERT_TRUE(writeFile(Leftovers::recordFolder() + QLatin1Char('/') + name,
+                              "owner=" + QByteArray::number(pid) + ' ' + QByteArray::number(startTime) + ' ' + me.bootId
+                                  + "\npath=" + QFile::encodeName(path).toPercentEncoding("/") + '\n'));
+    };
+    const QString stale = work + QStringLiteral("/.korvane-zip-stale1");
+    const QString live = work + QStringLiteral("/.korvane-zip-live01");
+    ASSERT_TRUE(writeFile(stale, QByteArray(4096, 'z')));
+    ASSERT_TRUE(writeFile(live, "being written"));
+    record(QStringLiteral("stale"), endedPid, 1, stale);
+    record(QStringLiteral("live"), me.pid, me.startTime, live);
+
+    start();
+    EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(stale); })) << "the killed run's zip is removed";
+    EXPECT_TRUE(QFileInfo::exists(live));
+    EXPECT_TRUE(QFileInfo::exists(Leftovers::recordFolder() + QStringLiteral("/live")));
+    EXPECT_FALSE(QFileInfo::exists(Leftovers::recordFolder() + QStringLiteral("/stale")));
 }

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -375,6 +376,61 @@ TEST_F(ActionFlowTest, RenameAndNewFolderAskForNames)
     settle();
     EXPECT_EQ(lastMessage(), QStringLiteral("Create folder: 1 succeeded"));
     EXPECT_TRUE(QFileInfo(at("Projects")).isDir());
+}
+
+// Undoing a copy whose output the user edited, with the data folder missing
+// (a fresh account, XDG_DATA_HOME named but not made yet): the edited copy
+// ends up in the Trash made under XDG_DATA_HOME, not relative to the working
+// folder, and when no Trash can be had it stays where it is and the chat says so.
+TEST_F(ActionFlowTest, UndoOfAnEditedOutputWithNoDataFolderTrashesItOrKeepsIt)
+{
+    const QString cwd = home.root() + QStringLiteral("/cwd");
+    ASSERT_TRUE(QDir().mkpath(cwd));
+    const QString oldCwd = QDir::currentPath();
+    QDir::setCurrent(cwd);
+    const auto back = qScopeGuard([&] { QDir::setCurrent(oldCwd); });
+
+    const auto copyAndEdit = [&](const QString& dest) {
+        prompter.answers = {dest};
+        flow->prepare(AssistantActionKind::copy);
+        flow->confirm();
+        settle();
+        EXPECT_TRUE(writeFile(dest + QStringLiteral("/f0.txt"), "edited by the user"));
+        return flow->state().receipts.first().id;
+    };
+
+    workingSet(2, 2);
+    const QString dataHome = home.root() + QStringLiteral("/not-made-yet/share");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
+    const QUuid first = copyAndEdit(at("dest"));
+    flow->undo(first);
+    settle();
+    EXPECT_EQ(lastMessage(), QStringLiteral("These had changed since the action, so they went to the Trash instead of "
+                                            "being deleted: f0.txt."));
+    EXPECT_FALSE(QFileInfo::exists(at("dest/f0.txt")));
+    QFile trashed(dataHome + QStringLiteral("/Trash/files/f0.txt"));
+    ASSERT_TRUE(trashed.open(QIODevice::ReadOnly));
+    EXPECT_EQ(trashed.readAll(), "edited by the user");
+    EXPECT_TRUE(QFileInfo::exists(dataHome + QStringLiteral("/Trash/info/f0.txt.trashinfo")));
+    EXPECT_TRUE(QDir(cwd).isEmpty()) << QDir(cwd).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                                            .join(", ").toStdString();
+
+    // No Trash can be made: the data folder would lie below a plain file.
+    ASSERT_TRUE(writeFile(home.root() + QStringLiteral("/plain"), "x"));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.root() + QStringLiteral("/plain/share")));
+    const QUuid second = copyAndEdit(at("dest2"));
+    ASSERT_NE(second, first);
+    flow->undo(second);
+    settle();
+    EXPECT_TRUE(lastMessage().startsWith(QStringLiteral(
+        "I couldn't undo that operation: “f0.txt” changed since the action and couldn't be moved to the Trash, so it "
+        "was left in place; undo stopped.")))
+        << lastMessage().toStdString();
+    QFile kept(at("dest2/f0.txt"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "edited by the user");
+    EXPECT_FALSE(flow->state().receipts.first().undone);
+    EXPECT_TRUE(QDir(cwd).isEmpty());
 }
 
 } // namespace

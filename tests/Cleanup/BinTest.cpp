@@ -4,8 +4,11 @@
 #include "tests/Cleanup/CleanupFixture.h"
 
 #include "Model/Cleanup/Bin.h"
+#include "Platform/Desktop/Trash.h"
 
 #include <QAbstractItemModelTester>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QSettings>
 #include <QUrl>
 
@@ -65,7 +68,7 @@ TEST_F(BinTest, TrashingAFolderRemovesEveryRowBelowItAndCountsWhatFailed)
     const ScannedFile lone = file("lone.txt", "lone");
     row(files() + "/album", 0);
     services.moveToTrash = [this](const QString& path) {
-        return path != files() + "/lone.txt" && QFile::moveToTrash(path);
+        return path != files() + "/lone.txt" && Trash::moveItem(path);
     };
     CleanupState& st = make();
     QStringList moved, failed;
@@ -82,6 +85,49 @@ TEST_F(BinTest, TrashingAFolderRemovesEveryRowBelowItAndCountsWhatFailed)
     EXPECT_FALSE(indexed(deeper.path));
     EXPECT_FALSE(indexed(files() + "/album"));
     EXPECT_TRUE(indexed(lone.path)) << "what could not be moved keeps its row";
+}
+
+// What the Trash layer moves is what the Bin lists, and another freedesktop
+// Trash program (trash-cli) lists and restores it to where it was.
+TEST_F(BinTest, TrashedItemsAreListedAndAnotherTrashProgramRestoresThem)
+{
+    const QString odd = files() + "/deep/été 100% #1.txt";
+    ASSERT_TRUE(writeFile(odd, QByteArray(3000, 'e')));
+    ASSERT_TRUE(writeFile(files() + "/album/one.jpg", "1"));
+    ASSERT_TRUE(Trash::moveItem(odd));
+    ASSERT_TRUE(Trash::moveItem(files() + "/album"));
+
+    const Bin::Listing l = Bin::list(Bin::trashFolders());
+    QStringList names;
+    for (const auto& e : l.entries)
+        names << e.name;
+    EXPECT_EQ(QSet<QString>(names.begin(), names.end()), (QSet<QString>{"été 100% #1.txt", "album"}));
+    for (const auto& e : l.entries)
+        EXPECT_GT(e.deleted, double(QDateTime::currentSecsSinceEpoch() - 60)) << "the date of its record";
+
+    if (QStandardPaths::findExecutable("trash-list").isEmpty() || QStandardPaths::findExecutable("trash-restore").isEmpty())
+        GTEST_SKIP() << "trash-cli is not installed";
+    QProcess listing;
+    listing.start("trash-list", {});
+    ASSERT_TRUE(listing.waitForFinished(30000));
+    const QString listed = QString::fromUtf8(listing.readAllStandardOutput());
+    EXPECT_TRUE(listed.contains(" " + odd + "\n")) << listed.toStdString();
+    EXPECT_TRUE(listed.contains(" " + files() + "/album\n")) << listed.toStdString();
+
+    QProcess restore;
+    restore.setWorkingDirectory(files() + "/deep");
+    restore.start("trash-restore", {files() + "/deep"});
+    ASSERT_TRUE(restore.waitForStarted(30000));
+    restore.write("0\n");
+    restore.closeWriteChannel();
+    ASSERT_TRUE(restore.waitForFinished(30000));
+    EXPECT_EQ(restore.exitCode(), 0) << restore.readAllStandardError().toStdString();
+    QFile back(odd);
+    ASSERT_TRUE(back.open(QIODevice::ReadOnly)) << "restored to where it was";
+    EXPECT_EQ(back.readAll(), QByteArray(3000, 'e'));
+    const Bin::Listing after = Bin::list(Bin::trashFolders());
+    ASSERT_EQ(after.entries.size(), 1);
+    EXPECT_EQ(after.entries.first().name, "album");
 }
 
 TEST_F(BinTest, TheListingSkipsHiddenItemsSizesFoldersAndReadsDeletionDates)

@@ -4,6 +4,7 @@
 #include "tests/Cleanup/CleanupFixture.h"
 
 #include "Model/Cleanup/ExactDuplicates.h"
+#include "Platform/Desktop/Trash.h"
 
 #include <QAbstractItemModelTester>
 
@@ -89,7 +90,7 @@ TEST_F(ExactDups, AKeeperChangedSinceTheScanStopsItsSetFromBeingRemoved)
 TEST_F(ExactDups, CopiesThatCouldNotBeMovedAreReportedAndStayListed)
 {
     const QStringList copies = threeCopies();
-    services.moveToTrash = [&](const QString& path) { return path != copies[2] && QFile::moveToTrash(path); };
+    services.moveToTrash = [&](const QString& path) { return path != copies[2] && Trash::moveItem(path); };
     CleanupState& st = make();
     scan(st);
     st.removeDuplicates(st.dupGroups().first().id.toString());

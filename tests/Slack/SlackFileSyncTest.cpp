@@ -344,6 +344,35 @@ TEST_F(SlackFileSyncTest, PruningTrashesUnchangedCopiesAndKeepsEditedOnes)
     EXPECT_EQ(SlackSyncManifest::read(manifestPath)->files.keys(), QStringList{"F1"});
 }
 
+// A copy Slack no longer lists that cannot go to the Trash (here the Trash
+// is a plain file) stays where it is and on record for the next run, and
+// the summary counts it.
+TEST_F(SlackFileSyncTest, APrunedCopyThatCannotGoToTheTrashStaysOnRecord)
+{
+    listing({plan, photo});
+    ASSERT_TRUE(run({general}).ok());
+    const QString photoPath = files + "/general/F3--photo.jpg";
+    ASSERT_TRUE(QFileInfo::exists(photoPath));
+    ASSERT_TRUE(writeFile(home.dataHome() + "/Trash", "not a folder"));
+
+    listing({plan});
+    const auto result = run({general});
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result->notTrashed, 1);
+    EXPECT_EQ(readAll(photoPath), bytesOf(photo));
+    EXPECT_EQ(SlackSyncManifest::read(manifestPath)->files.keys(), (QStringList{"F1", "F3"}));
+
+    // Once the Trash can be had, the next run moves it.
+    ASSERT_TRUE(QFile::remove(home.dataHome() + "/Trash"));
+    listing({plan});
+    const auto again = run({general});
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(again->notTrashed, 0);
+    EXPECT_FALSE(QFileInfo::exists(photoPath));
+    EXPECT_EQ(trashed(), QStringList{"F3--photo.jpg"});
+    EXPECT_EQ(SlackSyncManifest::read(manifestPath)->files.keys(), QStringList{"F1"});
+}
+
 // A link planted in "Files" leads neither a move nor a removal outside it,
 // and nothing is written through it.
 TEST_F(SlackFileSyncTest, LinksInFilesAreNotFollowed)
