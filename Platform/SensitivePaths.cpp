@@ -137,6 +137,25 @@ bool isSensitive(const QString& path)
     return isSensitiveText(real);
 }
 
+QStringList places()
+{
+    QStringList out;
+    const QString home = QDir::cleanPath(Paths::homeFolder());
+    if (!home.isEmpty() && home != QLatin1String("/")) {
+        for (const QStringList& run : componentRuns())
+            out << home + QLatin1Char('/') + run.join(QLatin1Char('/'));
+        const QStringList envFiles =
+            QDir(home).entryList({QStringLiteral(".env.*")}, QDir::AllEntries | QDir::Hidden | QDir::System);
+        for (const QString& name : envFiles)
+            out << home + QLatin1Char('/') + name;
+    }
+    out << systemFiles();
+    const QString data = Paths::dataFolder();
+    if (!data.isEmpty())
+        out << QDir::cleanPath(data);
+    return out;
+}
+
 QStringList describe()
 {
     QStringList out;

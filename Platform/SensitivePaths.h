@@ -22,6 +22,13 @@ bool isSensitiveText(const QString& path);
 // appended as written); empty when a component cannot be read.
 QString resolved(const QString& path);
 
+// The sensitive places of this user that exist as absolute paths: each
+// entry of the list under the home folder (".env.*" files of the home
+// included), the system's password files and Korvane's data folder. Places
+// that count wherever they stand (a ".ssh" of another home, a project's
+// ".env") cannot be listed and are not here.
+QStringList places();
+
 // What the list holds, for messages and tests: home-relative entries as
 // "~/.ssh", absolute ones as they are.
 QStringList describe();

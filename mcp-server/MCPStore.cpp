@@ -571,6 +571,19 @@ MCPStore::Reach MCPStore::reach(const QString& requested, const QString& real) c
     return realNominated ? Reach::MetadataOnly : Reach::NotShared;
 }
 
+bool MCPStore::throughFolder(const QString& requested, const QString& real) const
+{
+    for (const QString& path : {requested, real}) {
+        if (path.isEmpty())
+            continue;
+        const QString own = QDir::cleanPath(path);
+        for (const QStringList& row : nominationsAbove(own))
+            if (row.value(0) != own)
+                return true;
+    }
+    return false;
+}
+
 bool MCPStore::audit(const QString& verb, const QString& object, const QString& result,
                      const QString& severity) const
 {

@@ -119,6 +119,11 @@ public:
     enum class Reach { NotShared, MetadataOnly, Content };
     Reach reach(const QString& requested, const QString& real) const;
 
+    // Whether the file is reached through a shared folder: a folder above
+    // `requested`, or above its real path `real`, is nominated itself (a file
+    // shared by itself has only its own row).
+    bool throughFolder(const QString& requested, const QString& real = QString()) const;
+
     // Writes one audit_event row, waiting out another connection's write lock
     // for at most the busy time-out; false when the row could not be written
     // (then nothing may be served).

@@ -8,6 +8,7 @@
 // MeaningTools.cpp (meaning search, passages, whole-library tools).
 #pragma once
 
+#include "Platform/ServedFile.h"
 #include "mcp-server/MCPStore.h"
 #include "mcp-server/RequestIdScan.h"
 
@@ -85,6 +86,12 @@ private:
     QJsonObject refused(const QString& text, const QString& verb, const QString& object, const QString& result,
                         const QString& severity);
     QJsonObject refusedSensitive(const QString& verb, const QString& path);
+    // What the file at `path` is judged as on disk (ServedFile: a second name
+    // of a file in a sensitive place, or a hard link in a shared folder),
+    // for the tools that serve what the index keeps of a file's content.
+    ServedFile::Verdict judgedOnDisk(const QString& path) const;
+    // The answer to a file judged not to be served.
+    QJsonObject refusedFile(ServedFile::Verdict verdict, const QString& verb, const QString& path);
 
     // ---- Meaning search and passages (MeaningTools.cpp) ----
     QJsonObject semanticSearch(const Args& a);

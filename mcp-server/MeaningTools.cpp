@@ -168,7 +168,7 @@ QJsonObject McpServer::semanticSearch(const Args& a)
     QJsonArray results;
     walkRanking(scores, size_t(std::max<qint64>(limit, 0)), [&] { return results.size() >= limit; }, [&](size_t i) {
         const QString& path = files.paths[i];
-        if (SensitivePaths::isSensitive(path))
+        if (SensitivePaths::isSensitive(path) || judgedOnDisk(path) != ServedFile::Verdict::allowed)
             return;
         const auto summary = m_store->rows(QStringLiteral("SELECT a.summary FROM analysis a JOIN mcp_exposure x "
                                                           "ON x.path = a.path WHERE a.path = ?1 LIMIT 1"),
@@ -201,7 +201,8 @@ QJsonObject McpServer::retrievePassages(const Args& a)
     for (const size_t i : rankByScore(scores)) {
         if (hits.size() >= limit)
             break;
-        if (SensitivePaths::isSensitive(passages[i].path))
+        if (SensitivePaths::isSensitive(passages[i].path)
+            || judgedOnDisk(passages[i].path) != ServedFile::Verdict::allowed)
             continue;
         hits.append(QJsonObject{
             {QStringLiteral("path"), passages[i].path},
@@ -271,6 +272,8 @@ QJsonObject McpServer::askKorvane(const Args& a)
     for (const QString& p : keywordPaths) {
         if (qint64(hits.size()) >= limit)
             break;
+        if (judgedOnDisk(p) != ServedFile::Verdict::allowed)
+            continue;
         hits.push_back({p, std::nullopt});
         seen.insert(p);
     }
@@ -285,7 +288,8 @@ QJsonObject McpServer::askKorvane(const Args& a)
                 scores, size_t(limit) + hits.size(), [&] { return qint64(hits.size()) >= limit; },
                 [&](size_t i) {
                     const QString& path = files.paths[i];
-                    if (seen.contains(path) || SensitivePaths::isSensitive(path))
+                    if (seen.contains(path) || SensitivePaths::isSensitive(path)
+                        || judgedOnDisk(path) != ServedFile::Verdict::allowed)
                         return;
                     seen.insert(path);
                     hits.push_back({path, scores[i]});

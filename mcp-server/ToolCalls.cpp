@@ -18,6 +18,9 @@ constexpr qsizetype kReadMaxChars = 60000;
 
 const QString kSep = QStringLiteral(" · ");
 
+const QString kHardLinked =
+    QStringLiteral("Denied: this file has other names (hard links), so it is not served from a shared folder.");
+
 } // namespace
 
 QString McpServer::Args::str(const QString& key) const
@@ -108,6 +111,18 @@ QJsonObject McpServer::refusedSensitive(const QString& verb, const QString& path
                    QStringLiteral("deny"));
 }
 
+ServedFile::Verdict McpServer::judgedOnDisk(const QString& path) const
+{
+    return ServedFile::judgePath(path, [&] { return m_store->throughFolder(path); });
+}
+
+QJsonObject McpServer::refusedFile(ServedFile::Verdict verdict, const QString& verb, const QString& path)
+{
+    if (verdict == ServedFile::Verdict::hardLinked)
+        return refused(kHardLinked, verb, path, QStringLiteral("denied · hard link"), QStringLiteral("warn"));
+    return refusedSensitive(verb, path);
+}
+
 QJsonObject McpServer::listFiles(const Args& a)
 {
     const qint64 offset = a.intArg(QStringLiteral("offset"), 0);
@@ -139,6 +154,8 @@ QJsonObject McpServer::getMetadata(const Args& a)
     const QString verb = QStringLiteral("metadata");
     if (SensitivePaths::isSensitive(path))
         return refusedSensitive(verb, path);
+    if (const ServedFile::Verdict v = judgedOnDisk(path); v != ServedFile::Verdict::allowed)
+        return refusedFile(v, verb, path);
     const auto meta = m_store->metadata(path);
     if (!meta)
         return refused(QStringLiteral("Not found or not nominated."), verb, path,
@@ -152,6 +169,8 @@ QJsonObject McpServer::getSummary(const Args& a)
     const QString verb = QStringLiteral("summary");
     if (SensitivePaths::isSensitive(path))
         return refusedSensitive(verb, path);
+    if (const ServedFile::Verdict v = judgedOnDisk(path); v != ServedFile::Verdict::allowed)
+        return refusedFile(v, verb, path);
     const auto summary = m_store->summary(path);
     if (!summary)
         return refused(QStringLiteral("No summary, or not nominated."), verb, path,
@@ -208,6 +227,12 @@ QJsonObject McpServer::readFileContent(const Args& a)
     const QString real = file.realPath();
     if (SensitivePaths::isSensitiveText(real))
         return refusedSensitive(verb, path);
+    // The file itself, not only its names: a second name of a key in ~/.ssh
+    // has nothing sensitive in its path.
+    const ServedFile::Verdict verdict =
+        ServedFile::judge(file.descriptor(), [&] { return m_store->throughFolder(path, real); });
+    if (verdict == ServedFile::Verdict::sensitive)
+        return refusedSensitive(verb, path);
     switch (real.isEmpty() ? MCPStore::Reach::NotShared : m_store->reach(path, real)) {
     case MCPStore::Reach::Content:
         break;
@@ -216,6 +241,8 @@ QJsonObject McpServer::readFileContent(const Args& a)
     case MCPStore::Reach::NotShared:
         return notNominated();
     }
+    if (verdict != ServedFile::Verdict::allowed)
+        return refusedFile(verdict, verb, path);
     QString refusal;
     const auto extracted = MCPContent::extract(file, kReadMaxChars, &refusal);
     if (!extracted && !refusal.isEmpty())

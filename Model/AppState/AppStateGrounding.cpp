@@ -16,12 +16,15 @@ AppState::Files AppState::hybridRanked(const QString& text, const QStringList& t
 }
 
 namespace {
-// Enrichment's text reader, in the form the engines take.
+// Enrichment's text reader, in the form the engines take, reading a granted
+// file through the descriptor it was judged on.
 std::optional<QString> extractedText(const QString& path, const QString& ext)
 {
-    if (auto extracted = Content::extractText(path, ext))
-        return extracted->text;
-    return std::nullopt;
+    return ToolAccess::readGranted(path, ext, [](const QString& opened, const QString& e) -> std::optional<QString> {
+        if (auto extracted = Content::extractText(opened, e))
+            return extracted->text;
+        return std::nullopt;
+    });
 }
 
 // The chosen sources, read from the settings at each call: settings handles

@@ -6,6 +6,7 @@
 #include "Model/Assistant/InsightsState.h"
 #include "Model/Engines/CloudSettings.h"
 #include "Model/Engines/OnDeviceLLM.h"
+#include "Model/Engines/ToolAccess.h"
 #include "Model/Enrichment/Content.h"
 #include "Model/Preferences/DataEngineState.h"
 #include "Model/Studio/StudioTools.h"
@@ -53,9 +54,12 @@ StudioState* AppState::makeStudio()
                 return settings.textList(SettingsKeys::selectedRoots).value_or(QStringList());
             };
             services.reader.extractText = [](const QString& path, const QString& ext) -> std::optional<QString> {
-                if (auto extracted = Content::extractText(path, ext))
-                    return extracted->text;
-                return std::nullopt;
+                return ToolAccess::readGranted(path, ext, [](const QString& opened, const QString& e) {
+                    std::optional<QString> text;
+                    if (auto extracted = Content::extractText(opened, e))
+                        text = extracted->text;
+                    return text;
+                });
             };
             *tools = std::make_unique<StudioTools>(store(), std::move(services));
         }

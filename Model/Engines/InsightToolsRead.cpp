@@ -17,9 +17,9 @@ constexpr int kRetrievalFiles = 16;
 constexpr int kRetrievalPassages = 10;
 constexpr int kNameHits = 8;
 
-ToolAnswer refused(const QString& path)
+ToolAnswer refused(const QString& why)
 {
-    return {ToolAccess::refusal(path), QStringLiteral("Not accessible")};
+    return {why, QStringLiteral("Not accessible")};
 }
 
 // The last component of a path as written ("/a/b/" gives "b").
@@ -70,10 +70,11 @@ ToolAnswer InsightTools::retrievePassages(const QJsonObject& args) const
     QHash<QString, QString> realPaths;
     std::vector<ScannedFile> readable;
     for (const ScannedFile& f : chosen) {
-        const std::optional<ToolAccess::Granted> granted = m_access.readable(f.path);
+        QString why;
+        const std::optional<ToolAccess::Granted> granted = m_access.readable(f.path, &why);
         if (!granted) {
             if (!paths.isEmpty())
-                return refused(f.path);
+                return refused(why);
             continue;
         }
         realPaths.insert(f.path, granted->realPath);
@@ -124,9 +125,10 @@ ToolAnswer InsightTools::getSummary(const QJsonObject& args) const
 {
     const QString path = ToolArgs::text(args, QStringLiteral("path")).value_or(QString());
     const QString name = shownName(path);
-    const std::optional<ToolAccess::Granted> granted = m_access.readable(path);
+    QString why;
+    const std::optional<ToolAccess::Granted> granted = m_access.readable(path, &why);
     if (!granted)
-        return refused(path);
+        return refused(why);
     const std::optional<SQLiteStore::Analysis> a = m_store.analysis(granted->file.path);
     if (!a)
         return {QStringLiteral("No cached summary for %1 \u2014 it hasn't been enriched. Use read_chunk or "
@@ -143,9 +145,10 @@ ToolAnswer InsightTools::readChunk(const QJsonObject& args) const
 {
     const QString path = ToolArgs::text(args, QStringLiteral("path")).value_or(QString());
     const QString name = shownName(path);
-    const std::optional<ToolAccess::Granted> granted = m_access.readable(path);
+    QString why;
+    const std::optional<ToolAccess::Granted> granted = m_access.readable(path, &why);
     if (!granted)
-        return refused(path);
+        return refused(why);
     // Granted a moment ago, but the file may have gone since.
     if (!QFileInfo::exists(granted->realPath))
         return {QStringLiteral("File not found: ") + path, QStringLiteral("read_chunk: %1 not found").arg(name)};

@@ -120,9 +120,10 @@ ToolAnswer run(const QJsonObject& args, const ToolAccess& access)
         return {QStringLiteral("Only read-only single-statement SELECT queries are allowed."),
                 QStringLiteral("Rejected unsafe SQL")};
 
-    const std::optional<ToolAccess::Granted> granted = access.readable(path);
+    QString why;
+    const std::optional<ToolAccess::Granted> granted = access.readable(path, &why);
     if (!granted)
-        return {ToolAccess::refusal(path), QStringLiteral("SQL on %1 refused").arg(name)};
+        return {why, QStringLiteral("SQL on %1 refused").arg(name)};
     // The link target must still be a kind the command reads: it chooses its
     // reader by the real file's extension.
     const QString realExt = QFileInfo(granted->realPath).suffix().toLower();

@@ -3,11 +3,57 @@
 #include "Model/Store/SQLiteStore.h"
 #include "Platform/FolderScope.h"
 #include "Platform/SensitivePaths.h"
+#include "Platform/ServedFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// An O_PATH descriptor of the file a name leads to now (links followed),
+// closed with this object.
+class Place {
+public:
+    explicit Place(const QString& path)
+    {
+        const QByteArray p = QFile::encodeName(path);
+        if (!p.isEmpty())
+            m_fd = ::open(p.constData(), O_PATH | O_CLOEXEC);
+    }
+    ~Place()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Place(const Place&) = delete;
+    Place& operator=(const Place&) = delete;
+
+    int fd() const { return m_fd; }
+    QByteArray procEntry() const { return QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(m_fd); }
+    // Whether its real path is `real`, and it is a regular file when `regular`.
+    bool isAt(const QString& real, bool regular) const
+    {
+        struct stat st {};
+        if (m_fd < 0 || ::fstat(m_fd, &st) != 0 || (regular && !S_ISREG(st.st_mode)))
+            return false;
+        char buf[PATH_MAX];
+        const QByteArray entry = procEntry();
+        const ssize_t n = ::readlink(entry.constData(), buf, sizeof buf);
+        return n > 0 && size_t(n) < sizeof buf && QFile::decodeName(QByteArray(buf, qsizetype(n))) == real;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+} // namespace
 
 ToolAccess::ToolAccess(SQLiteStore& store, std::function<QStringList()> roots)
     : m_store(store), m_roots(std::move(roots))
@@ -19,8 +65,28 @@ QString ToolAccess::refusal(const QString& path)
     return path + QStringLiteral(" is not accessible: only indexed files in your chosen sources can be read.");
 }
 
-std::optional<ToolAccess::Granted> ToolAccess::readable(const QString& path) const
+QString ToolAccess::hardLinkRefusal(const QString& path)
 {
+    return path
+        + QStringLiteral(" is not accessible: the file has other names (hard links), so it is not read from a shared "
+                         "folder.");
+}
+
+std::optional<QString> ToolAccess::readGranted(const QString& realPath, const QString& ext, const Extractor& extract)
+{
+    if (!extract || realPath.isEmpty())
+        return std::nullopt;
+    const Place place(realPath);
+    if (!place.isAt(QDir::cleanPath(realPath), true)
+        || ServedFile::judge(place.fd(), true) != ServedFile::Verdict::allowed)
+        return std::nullopt;
+    return extract(QFile::decodeName(place.procEntry()), ext);
+}
+
+std::optional<ToolAccess::Granted> ToolAccess::readable(const QString& path, QString* refusalText) const
+{
+    if (refusalText)
+        *refusalText = refusal(path);
     if (path.isEmpty() || !QDir::isAbsolutePath(path))
         return std::nullopt;
     const QString given = QDir::cleanPath(path);
@@ -46,5 +112,20 @@ std::optional<ToolAccess::Granted> ToolAccess::readable(const QString& path) con
         row = m_store.fileRow(real);
     if (!row)
         return std::nullopt;
+    // The file itself: still the one resolved above, and neither a second
+    // name of a file in a sensitive place nor one of a file elsewhere.
+    const Place place(real);
+    if (!place.isAt(real, false))
+        return std::nullopt;
+    switch (ServedFile::judge(place.fd(), true)) {
+    case ServedFile::Verdict::allowed:
+        break;
+    case ServedFile::Verdict::sensitive:
+        return std::nullopt;
+    case ServedFile::Verdict::hardLinked:
+        if (refusalText)
+            *refusalText = hardLinkRefusal(path);
+        return std::nullopt;
+    }
     return Granted{*row, real};
 }

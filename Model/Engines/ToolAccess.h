@@ -4,6 +4,11 @@
 // of the chosen source folders, after every link is resolved, and never one in
 // a sensitive place (the same list korvane-mcp and sharing use). Everything
 // else gets the same "not accessible" answer, whether it exists or not.
+//
+// The file is judged by itself as well as by its names (ServedFile): a second
+// name (a hard link) of a file in a sensitive place is that file, and as every
+// source is a folder, no file with more than one name is read from one: it
+// gets its own answer, as the user can do something about it.
 #pragma once
 
 #include "Model/Models/ScannedFile.h"
@@ -29,12 +34,25 @@ public:
     // The file behind `path` when a tool may read it. `path` must be
     // absolute, exist, be indexed (as given or as resolved), lie under a
     // chosen source both as given and resolved (a link out of the source
-    // is refused), and be in no sensitive place.
-    std::optional<Granted> readable(const QString& path) const;
+    // is refused), be in no sensitive place and have a single name.
+    // `refusal`, when given, receives the answer for a refused path.
+    std::optional<Granted> readable(const QString& path, QString* refusal = nullptr) const;
 
     // The result text for a refused path: "{path} is not accessible: only
     // indexed files in your chosen sources can be read."
     static QString refusal(const QString& path);
+    // The result text for a file with more than one name: "{path} is not
+    // accessible: the file has other names (hard links), so it is not read
+    // from a shared folder."
+    static QString hardLinkRefusal(const QString& path);
+
+    using Extractor = std::function<std::optional<QString>(const QString& path, const QString& ext)>;
+    // The text `extract` reads from the granted file at `realPath`, read
+    // through one descriptor: the file is opened once, must still be the
+    // regular file at `realPath` and pass the same judgement as in
+    // readable(), and `extract` is given that descriptor's /proc entry. A
+    // name swapped since the check leads nowhere else.
+    static std::optional<QString> readGranted(const QString& realPath, const QString& ext, const Extractor& extract);
 
 private:
     SQLiteStore& m_store;

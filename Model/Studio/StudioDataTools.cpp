@@ -8,6 +8,7 @@
 #include "Platform/FolderScope.h"
 #include "Platform/SensitivePaths.h"
 #include "Platform/Leftovers.h"
+#include "Platform/ServedFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -41,16 +42,21 @@ std::optional<QString> StudioTools::openableData(const QString& path, const Cont
         return std::nullopt;
     if (SensitivePaths::isSensitive(given) || SensitivePaths::isSensitiveText(real))
         return std::nullopt;
+    // The file itself as well as its names (ServedFile): a source the user
+    // chose by itself may have other names, unless it is a second name of a
+    // file in a sensitive place; a file in the media folder may not.
     for (const ScannedFile& source : ctx.sources)
         if (!source.path.isEmpty() && QFileInfo(source.path).canonicalFilePath() == real)
-            return real;
+            return ServedFile::judgePath(real, false) == ServedFile::Verdict::allowed ? std::optional(real)
+                                                                                       : std::nullopt;
     // What the tools wrote themselves: only below the media folder, both as
     // given and after links are resolved.
     if (ctx.mediaDir) {
         const QString media = QDir::cleanPath(*ctx.mediaDir);
         const QString realMedia = QFileInfo(media).canonicalFilePath();
         if (!realMedia.isEmpty() && FolderScope::contains(media, given) && FolderScope::contains(realMedia, real))
-            return real;
+            return ServedFile::judgePath(real, true) == ServedFile::Verdict::allowed ? std::optional(real)
+                                                                                      : std::nullopt;
     }
     if (const std::optional<ToolAccess::Granted> granted = m_access->readable(given))
         return granted->realPath;

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <csignal>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -141,6 +142,48 @@ TEST_F(BridgeTest, OversizeRequestsAreRefusedAndIdleConnectionsClosed)
 
     // Within the limits all is well.
     EXPECT_EQ(post(toolsList(2)).body, directAnswer(toolsList(2)));
+}
+
+// A web assistant reading through the bridge gets what korvane-mcp decides:
+// a second name of the private key in a shared folder is refused as the key,
+// a second name of an unshared file there as a hard link.
+TEST_F(BridgeTest, HardLinksInASharedFolderAreRefusedThroughTheBridge)
+{
+    const QString shared = home.home() + "/shared";
+    ASSERT_TRUE(writeFile(home.home() + "/.ssh/id_ed25519", "-----BEGIN OPENSSH PRIVATE KEY-----"));
+    ASSERT_TRUE(writeFile(home.home() + "/Documents/tax.txt", "unshared"));
+    ASSERT_TRUE(writeFile(shared + "/a.txt", "alpha"));
+    const auto hardLink = [](const QString& target, const QString& link) {
+        return ::link(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) == 0;
+    };
+    ASSERT_TRUE(hardLink(home.home() + "/.ssh/id_ed25519", shared + "/key.txt"));
+    ASSERT_TRUE(hardLink(home.home() + "/Documents/tax.txt", shared + "/tax.txt"));
+    for (const char* f : {"", "/a.txt", "/key.txt", "/tax.txt"})
+        index.nominate(shared + f);
+    startBridge();
+
+    const struct {
+        const char* file;
+        QString text;
+        bool isError;
+    } cases[] = {
+        {"/key.txt", "Denied: sensitive path.", true},
+        {"/tax.txt", "Denied: this file has other names (hard links), so it is not served from a shared folder.", true},
+        {"/a.txt", "alpha", false},
+    };
+    int id = 40;
+    for (const auto& c : cases) {
+        const QJsonObject call{{"jsonrpc", "2.0"},
+                               {"id", ++id},
+                               {"method", "tools/call"},
+                               {"params", QJsonObject{{"name", "read_file_content"},
+                                                      {"arguments", QJsonObject{{"path", shared + c.file}}}}}};
+        const HttpResponse r = post(QJsonDocument(call).toJson(QJsonDocument::Compact));
+        EXPECT_EQ(r.status, "200 OK") << c.file;
+        const ToolText t = toolText(QJsonDocument::fromJson(r.body).object().value("result").toObject());
+        EXPECT_EQ(t.text.toStdString(), c.text.toStdString()) << c.file;
+        EXPECT_EQ(t.isError, c.isError) << c.file;
+    }
 }
 
 TEST_F(BridgeTest, AChildThatWasKilledIsReplaced)

@@ -9,6 +9,8 @@
 
 #include <QFileInfo>
 
+#include <unistd.h>
+
 namespace {
 
 ScannedFile onDisk(const QString& path)
@@ -44,6 +46,34 @@ TEST_F(AppStateTest, ManifestQuotesOnlyFilesInTheChosenSources)
     settings().setTextList(SettingsKeys::selectedRoots, {docs, other});
     text = st.documentManifest(scope, true);
     EXPECT_TRUE(text.endsWith("\nText (first 14 of 14 chars):\nnotes in words")) << text.toStdString();
+}
+
+// What the Insights and Studio prompts quote is read by the file itself: a
+// second name (a hard link) in a chosen source of the private key, or of a
+// file outside the sources, is never quoted.
+TEST_F(AppStateTest, ManifestQuotesNoHardLinkInTheChosenSources)
+{
+    PinnedLocale locale;
+    const QString docs = home.home() + "/Documents";
+    ASSERT_TRUE(writeFile(docs + "/plan.txt", "the plan in words"));
+    ASSERT_TRUE(writeFile(home.home() + "/.ssh/id_ed25519", "PRIVATE KEY"));
+    ASSERT_TRUE(writeFile(home.home() + "/Other/notes.txt", "notes in words"));
+    for (const auto& [target, link] : {std::pair{home.home() + "/.ssh/id_ed25519", docs + "/key.txt"},
+                                       std::pair{home.home() + "/Other/notes.txt", docs + "/notes.txt"}})
+        ASSERT_EQ(::link(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
+    addFiles({onDisk(docs + "/plan.txt"), onDisk(docs + "/key.txt"), onDisk(docs + "/notes.txt")});
+    settings().setTextList(SettingsKeys::selectedRoots, {docs});
+    AppState& st = start();
+
+    const QList<ScannedFile> scope = {*store->fileRow(docs + "/plan.txt"), *store->fileRow(docs + "/key.txt"),
+                                      *store->fileRow(docs + "/notes.txt")};
+    for (const bool cloud : {false, true}) {
+        const QString text = st.documentManifest(scope, cloud);
+        EXPECT_TRUE(text.contains("\nText (first 17 of 17 chars):\nthe plan in words\n")) << text.toStdString();
+        EXPECT_TRUE(text.contains("### DOCUMENT 3 of 3: notes.txt"));
+        EXPECT_FALSE(text.contains("PRIVATE KEY")) << text.toStdString();
+        EXPECT_FALSE(text.contains("notes in words")) << text.toStdString();
+    }
 }
 
 TEST_F(AppStateTest, RankingNameMatchesFollowTheGivenListingOrder)

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -332,6 +333,45 @@ TEST_F(InsightToolsTest, FilesTheAccessRuleRefusesAreNeverRead)
                       (ToolAnswer{ToolAccess::refusal(path), "Not accessible"}))
                 << path.toStdString();
     }
+}
+
+// A second name (a hard link) in a source is never read: one of the private
+// key is refused as the key is, one of any other file with its own reason.
+TEST_F(InsightToolsTest, HardLinksInASourceAreNeverRead)
+{
+    const QString secret = home.home() + "/.ssh/id_ed25519";
+    put(secret, QByteArray("PRIVATE KEY"));
+    const QString outside = home.home() + "/Other/notes.txt";
+    put(outside, QByteArray("outside the sources"));
+    std::vector<ScannedFile> scope = {put(docs() + "/plain.txt", QByteArray("plain words"))};
+    for (const auto& [target, link] : {std::pair{secret, docs() + "/key.txt"}, std::pair{outside, docs() + "/notes.txt"}}) {
+        ASSERT_EQ(::link(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
+        scope.push_back(put(link, std::nullopt));
+        store.saveAnalysis(link, "a summary of the linked file", {"Tag"}, "text");
+    }
+    tools->setScope(scope);
+
+    const struct {
+        QString path;
+        QString refusal;
+    } cases[] = {
+        {docs() + "/key.txt", ToolAccess::refusal(docs() + "/key.txt")},
+        {docs() + "/notes.txt",
+         docs() + "/notes.txt is not accessible: the file has other names (hard links), so it is not read from a "
+                  "shared folder."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        for (const char* tool : {"read_chunk", "get_summary"})
+            EXPECT_EQ(run(tool, {{"path", c.path}}), (ToolAnswer{c.refusal, "Not accessible"})) << tool;
+        EXPECT_EQ(run("retrieve_passages", {{"question", "private key"}, {"paths", QJsonArray{c.path}}}),
+                  (ToolAnswer{c.refusal, "Not accessible"}));
+    }
+    // Over the whole scope they are passed over.
+    const ToolAnswer all = run("retrieve_passages", {{"question", "words key outside"}});
+    EXPECT_TRUE(all.result.contains("plain words")) << all.result.toStdString();
+    EXPECT_FALSE(all.result.contains("PRIVATE KEY")) << all.result.toStdString();
+    EXPECT_FALSE(all.result.contains("outside the sources")) << all.result.toStdString();
 }
 
 TEST_F(InsightToolsTest, GetSummaryReadsTheStoredAnalysis)

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <unistd.h>
 
 namespace {
 
@@ -201,6 +202,31 @@ TEST_F(ScopeManifestTest, FilesTheAssistantMayNotOpenShowHeadersOnly)
     EXPECT_TRUE(text.contains("Indexed summary: fine to show\nText (first 12 of 12 chars):\nshared words"));
     EXPECT_TRUE(text.contains("### DOCUMENT 2 of 3: diary.txt\nPath: " + outPath + "\nType: txt"));
     EXPECT_TRUE(text.contains("### DOCUMENT 3 of 3: link.txt"));
+    EXPECT_FALSE(text.contains("private")) << text.toStdString();
+    EXPECT_FALSE(text.contains("secret"));
+}
+
+// A second name (a hard link) in a source shows its header only: of the
+// private key, of a file outside the sources, whatever its summary says.
+TEST_F(ScopeManifestTest, HardLinksInASourceShowHeadersOnly)
+{
+    const ScannedFile inside = add("ok.txt", "shared words");
+    ASSERT_TRUE(writeFile(home.home() + "/.ssh/id_ed25519", "PRIVATE KEY"));
+    ASSERT_TRUE(writeFile(home.home() + "/Private/diary.txt", "private words"));
+    QList<ScannedFile> scope = {inside};
+    for (const auto& [target, name] : {std::pair{home.home() + "/.ssh/id_ed25519", QString("key.txt")},
+                                       std::pair{home.home() + "/Private/diary.txt", QString("diary.txt")}}) {
+        ASSERT_EQ(::link(QFile::encodeName(target).constData(), QFile::encodeName(docs() + "/" + name).constData()), 0);
+        const ScannedFile f = add(name, QByteArray());
+        store.saveAnalysis(f.path, "private summary", {"secret"}, "text");
+        scope << *store.fileRow(f.path);
+    }
+
+    const QString text = manifest(scope, true);
+    EXPECT_TRUE(text.contains("Text (first 12 of 12 chars):\nshared words"));
+    EXPECT_TRUE(text.contains("### DOCUMENT 2 of 3: key.txt\nPath: " + docs() + "/key.txt\nType: txt"));
+    EXPECT_TRUE(text.contains("### DOCUMENT 3 of 3: diary.txt"));
+    EXPECT_FALSE(text.contains("PRIVATE KEY")) << text.toStdString();
     EXPECT_FALSE(text.contains("private")) << text.toStdString();
     EXPECT_FALSE(text.contains("secret"));
 }

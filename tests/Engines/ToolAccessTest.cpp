@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 class ToolAccessTest : public ::testing::Test {
@@ -25,6 +29,11 @@ protected:
 
     void index(const QString& path) { indexFile(store, path); }
 };
+
+bool hardLink(const QString& target, const QString& link)
+{
+    return ::link(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) == 0;
+}
 
 TEST_F(ToolAccessTest, OnlyIndexedFilesInAChosenSourceAndNoSensitivePlace)
 {
@@ -75,6 +84,86 @@ TEST_F(ToolAccessTest, OnlyIndexedFilesInAChosenSourceAndNoSensitivePlace)
     EXPECT_FALSE(access.readable(d + "/a.txt").has_value());
     EXPECT_EQ(ToolAccess::refusal("/x/y.txt"),
               "/x/y.txt is not accessible: only indexed files in your chosen sources can be read.");
+}
+
+// The file itself, not only its names: a second name (a hard link) of the
+// private key inside a source is the key; a second name of any other file is
+// refused with its own reason, as every source is a folder.
+TEST_F(ToolAccessTest, HardLinksAreJudgedAsTheFileTheyAre)
+{
+    const QString d = docs();
+    ASSERT_TRUE(writeFile(d + "/a.txt", "alpha"));
+    ASSERT_TRUE(writeFile(home.home() + "/.ssh/id_ed25519", "secret"));
+    ASSERT_TRUE(writeFile(home.home() + "/Other/b.txt", "beta"));
+    ASSERT_TRUE(hardLink(home.home() + "/.ssh/id_ed25519", d + "/key.txt"));
+    ASSERT_TRUE(hardLink(home.home() + "/Other/b.txt", d + "/b.txt"));
+    for (const QString& p : {d + "/a.txt", d + "/key.txt", d + "/b.txt"})
+        index(p);
+    roots = {d};
+    ToolAccess access(store, [this] { return roots; });
+
+    struct Case {
+        QString path;
+        bool allowed;
+        QString refusal;
+    };
+    const Case cases[] = {
+        {d + "/a.txt", true, {}},
+        {d + "/key.txt", false, ToolAccess::refusal(d + "/key.txt")},
+        {d + "/b.txt", false,
+         d + "/b.txt is not accessible: the file has other names (hard links), so it is not read from a shared folder."},
+    };
+    for (const Case& c : cases) {
+        QString why;
+        EXPECT_EQ(access.readable(c.path, &why).has_value(), c.allowed) << c.path.toStdString();
+        if (!c.allowed)
+            EXPECT_EQ(why, c.refusal);
+    }
+    EXPECT_EQ(ToolAccess::hardLinkRefusal("/x/y.txt"),
+              "/x/y.txt is not accessible: the file has other names (hard links), so it is not read from a shared "
+              "folder.");
+}
+
+// The text of a granted file is read through the descriptor it is judged on:
+// whatever its name leads to by then is not read.
+TEST_F(ToolAccessTest, AGrantedFileIsReadThroughTheDescriptorItWasJudgedOn)
+{
+    const QString d = docs();
+    ASSERT_TRUE(writeFile(d + "/a.txt", "alpha"));
+    ASSERT_TRUE(writeFile(home.home() + "/.ssh/id_ed25519", "secret"));
+    index(d + "/a.txt");
+    roots = {d};
+    ToolAccess access(store, [this] { return roots; });
+    const auto granted = access.readable(d + "/a.txt");
+    ASSERT_TRUE(granted.has_value());
+    QStringList opened;
+    // Opened without waiting, so a FIFO handed over shows as a read, not a hang.
+    const ToolAccess::Extractor plain = [&](const QString& path, const QString&) -> std::optional<QString> {
+        opened << path;
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return std::nullopt;
+        QByteArray bytes(4096, '\0');
+        const ssize_t n = ::read(fd, bytes.data(), size_t(bytes.size()));
+        ::close(fd);
+        return QString::fromUtf8(bytes.left(n < 0 ? 0 : qsizetype(n)));
+    };
+    EXPECT_EQ(ToolAccess::readGranted(granted->realPath, "txt", plain), "alpha");
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened[0].startsWith("/proc/self/fd/")) << opened[0].toStdString();
+
+    // The granted name now a second name of the key, then a link to it, then a FIFO.
+    const QString swapped = d + "/.swap";
+    ASSERT_TRUE(hardLink(home.home() + "/.ssh/id_ed25519", swapped));
+    ASSERT_EQ(::rename(QFile::encodeName(swapped).constData(), QFile::encodeName(granted->realPath).constData()), 0);
+    EXPECT_EQ(ToolAccess::readGranted(granted->realPath, "txt", plain), std::nullopt);
+    ASSERT_TRUE(QFile::remove(granted->realPath));
+    ASSERT_TRUE(QFile::link(home.home() + "/.ssh/id_ed25519", granted->realPath));
+    EXPECT_EQ(ToolAccess::readGranted(granted->realPath, "txt", plain), std::nullopt);
+    ASSERT_TRUE(QFile::remove(granted->realPath));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(granted->realPath).constData(), 0600), 0);
+    EXPECT_EQ(ToolAccess::readGranted(granted->realPath, "txt", plain), std::nullopt);
+    EXPECT_EQ(opened.size(), 1);
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
 namespace {
 
 QString rowsCsv(int n)
@@ -117,6 +119,30 @@ TEST_F(StudioDataTools, OpensOnlySourcesArtifactsAndReadableIndexedFiles)
     writeFile(media() + "/extract.csv", csv.toUtf8());
     QDir().mkpath(media());
     QFile::link(stranger.path, media() + "/link-out.csv");
+    // Second names (hard links): of the secret, chosen as a source; of a file
+    // elsewhere, chosen as a source by itself; in the media folder and in a
+    // chosen source folder.
+    const auto hardLink = [](const QString& target, const QString& link) {
+        EXPECT_EQ(::link(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0)
+            << link.toStdString();
+    };
+    const auto record = [](const QString& path) {
+        ScannedFile f;
+        f.id = -1;
+        f.path = path;
+        f.name = QFileInfo(path).fileName();
+        f.ext = QFileInfo(path).suffix();
+        return f;
+    };
+    hardLink(secret.path, home.root() + "/elsewhere/hosts-copy.csv");
+    const ScannedFile secretCopy = record(home.root() + "/elsewhere/hosts-copy.csv");
+    hardLink(stranger.path, home.root() + "/elsewhere/stranger-copy.csv");
+    const ScannedFile strangerCopy = record(home.root() + "/elsewhere/stranger-copy.csv");
+    hardLink(stranger.path, media() + "/stranger-in-media.csv");
+    hardLink(stranger.path, docs() + "/stranger-in-docs.csv");
+    ScannedFile inDocs = record(docs() + "/stranger-in-docs.csv");
+    inDocs.id = 0;
+    store.indexSingle(inDocs);
 
     struct Case {
         QString path;
@@ -131,9 +157,13 @@ TEST_F(StudioDataTools, OpensOnlySourcesArtifactsAndReadableIndexedFiles)
         {media() + "/link-out.csv", false}, // a link out of the artifacts folder
         {media() + "/../media/extract.csv", true},
         {"relative/extract.csv", false},
+        {secretCopy.path, false},                    // the secret under another name
+        {strangerCopy.path, true},                   // a source chosen by itself
+        {media() + "/stranger-in-media.csv", false}, // a second name in the artifacts folder
+        {docs() + "/stranger-in-docs.csv", false},   // a second name in a chosen source folder
     };
     StudioTools::Context ctx;
-    ctx.sources = {source, secret};
+    ctx.sources = {source, secret, secretCopy, strangerCopy};
     ctx.mediaDir = media();
     tools->setContext(ctx);
     for (const Case& c : cases) {

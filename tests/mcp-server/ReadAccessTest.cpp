@@ -19,6 +19,12 @@ const char* kSensitive = "Denied: sensitive path.";
 const char* kNotNominated = "Denied: not nominated.";
 const char* kContentOff = "Denied: content reads are off for this file (metadata only).";
 const char* kBusy = "Korvane is busy, try again";
+const char* kHardLinked = "Denied: this file has other names (hard links), so it is not served from a shared folder.";
+
+bool hardLink(const QString& target, const QString& link)
+{
+    return ::link(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) == 0;
+}
 } // namespace
 
 // Linux's own secret places, nominated or reached through a link in a shared
@@ -132,6 +138,72 @@ TEST(McpReadAccess, LinksReachOnlySharedFiles)
     }
 }
 
+// A hard link is the file itself under a second name: one to the private key
+// is the key, wherever it stands; any second name in a shared folder is
+// refused, as whoever writes there may have linked anything; a file shared by
+// itself may have other names outside the sensitive places.
+TEST(McpReadAccess, HardLinksAreJudgedAsTheFileTheyAre)
+{
+    ServerHarness h;
+    const QString home = h.home.home();
+    const QString shared = home + "/shared";
+    const QString key = home + "/.ssh/id_ed25519";
+    ASSERT_TRUE(writeFile(key, "-----BEGIN OPENSSH PRIVATE KEY----- AAAAC3NzaC1lZDI1NTE5"));
+    ASSERT_TRUE(writeFile(home + "/Documents/tax.txt", "unshared tax return"));
+    ASSERT_TRUE(writeFile(home + "/Single/alone.txt", "shared alone"));
+    ASSERT_TRUE(writeFile(shared + "/plain.txt", "plain text"));
+    ASSERT_TRUE(hardLink(key, shared + "/notes.txt"));
+    ASSERT_TRUE(hardLink(home + "/Documents/tax.txt", shared + "/tax.txt"));
+    ASSERT_TRUE(hardLink(key, home + "/Single/key.txt"));
+    ASSERT_TRUE(QDir().mkpath(home + "/Other"));
+    ASSERT_TRUE(hardLink(home + "/Single/alone.txt", home + "/Other/alone-copy.txt"));
+    // A link to the second name of the key: the link's own checks pass.
+    ASSERT_TRUE(QFile::link(shared + "/notes.txt", shared + "/notes-link.txt"));
+    // The folder and each file in it, as sharing a folder writes them; two files shared alone.
+    for (const char* f : {"", "/plain.txt", "/notes.txt", "/tax.txt", "/notes-link.txt"})
+        h.index.nominate(shared + f);
+    h.index.nominate(home + "/Single/alone.txt");
+    h.index.nominate(home + "/Single/key.txt");
+    for (const char* f : {"/plain.txt", "/notes.txt", "/tax.txt"}) {
+        h.index.file(shared + f);
+        h.index.analysis(shared + f, QStringLiteral("summary of ") + f);
+    }
+
+    struct Case {
+        QString path;
+        QString text;
+        QString audit;
+    };
+    const std::vector<Case> cases = {
+        {shared + "/plain.txt", "plain text", "ok · text · 10 chars|ok"},
+        {shared + "/notes.txt", kSensitive, "denied · sensitive path|deny"},
+        {shared + "/notes-link.txt", kSensitive, "denied · sensitive path|deny"},
+        {shared + "/tax.txt", kHardLinked, "denied · hard link|warn"},
+        {home + "/Single/key.txt", kSensitive, "denied · sensitive path|deny"},
+        {home + "/Single/alone.txt", "shared alone", "ok · text · 12 chars|ok"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const ToolText t = h.call("read_file_content", {{"path", c.path}});
+        EXPECT_EQ(t.text, c.text);
+        EXPECT_EQ(t.isError, c.text != "plain text" && c.text != "shared alone");
+        EXPECT_EQ(h.index.auditRows().last(), "read|" + c.path + "|" + c.audit);
+    }
+
+    // What the index keeps of them is held back the same way.
+    for (const char* tool : {"get_summary", "get_metadata"}) {
+        SCOPED_TRACE(tool);
+        EXPECT_EQ(h.call(tool, {{"path", shared + "/notes.txt"}}).text, kSensitive);
+        EXPECT_EQ(h.call(tool, {{"path", shared + "/tax.txt"}}).text, kHardLinked);
+        EXPECT_EQ(h.call(tool, {{"path", shared + "/plain.txt"}}).isError, false);
+    }
+    h.index.chunk(shared + "/notes.txt", 0, "the private key of the server");
+    h.index.chunk(shared + "/tax.txt", 0, "the private key of the tax office");
+    h.index.chunk(shared + "/plain.txt", 0, "the private key of the plain file");
+    const QJsonObject passages = h.json("retrieve_passages", {{"query", "private key"}}).toObject();
+    EXPECT_EQ(fieldOf(passages.value("passages").toArray(), "path"), QStringList{shared + "/plain.txt"});
+}
+
 // A shared file swapped again and again with a link to the private key while
 // it is read: whatever the timing, the key is never served, and every answer
 // is the shared text or a refusal, each with its audit row.
@@ -152,8 +224,6 @@ TEST(McpReadAccess, ALinkSwappedDuringReadsNeverServesTheKey)
     const QByteArray linkTemp = QFile::encodeName(shared + "/.swap-link");
     const QByteArray fileTemp = QFile::encodeName(shared + "/.swap-file");
     const QByteArray keyName = QFile::encodeName(home + "/.ssh/id_rsa");
-    ASSERT_TRUE(writeFile(shared + "/.original", "quarterly report"));
-    const QByteArray original = QFile::encodeName(shared + "/.original");
     std::atomic<bool> stop{false};
     std::atomic<int> flips{0};
     std::thread flipper([&] {
@@ -162,8 +232,9 @@ TEST(McpReadAccess, ALinkSwappedDuringReadsNeverServesTheKey)
             ::unlink(linkTemp.constData());
             if (::symlink(keyName.constData(), linkTemp.constData()) == 0)
                 ::rename(linkTemp.constData(), targetName.constData());
-            ::unlink(fileTemp.constData());
-            if (::link(original.constData(), fileTemp.constData()) == 0)
+            // The shared file comes back as a fresh copy with a single name
+            // (a second name of another file is refused in a shared folder).
+            if (writeFile(shared + "/.swap-file", "quarterly report"))
                 ::rename(fileTemp.constData(), targetName.constData());
             flips.fetch_add(1);
         }
@@ -294,5 +365,29 @@ TEST(McpReadAccess, TheHelperProcessRefusesLinksOutAndUnrecordedReads)
     sqlite3_close_v2(writer);
     EXPECT_EQ(toolText(mcp.callTool("read_file_content", {{"path", shared + "/a.txt"}})).text, "alpha");
     EXPECT_EQ(index.auditRows(), (QStringList{"read|" + shared + "/tax.txt|denied · not allowlisted|warn",
+                                              "read|" + shared + "/a.txt|ok · text · 5 chars|ok"}));
+}
+
+// The real helper over its standard input and output: a second name of the
+// private key in a shared folder is the key, and a second name of an
+// unshared file there is refused for being one.
+TEST(McpReadAccess, TheHelperProcessRefusesHardLinksInASharedFolder)
+{
+    TempHome home;
+    IndexFixture index(home);
+    const QString shared = home.home() + "/shared";
+    ASSERT_TRUE(writeFile(home.home() + "/.ssh/id_ed25519", "-----BEGIN OPENSSH PRIVATE KEY-----"));
+    ASSERT_TRUE(writeFile(home.home() + "/Documents/tax.txt", "unshared"));
+    ASSERT_TRUE(writeFile(shared + "/a.txt", "alpha"));
+    ASSERT_TRUE(hardLink(home.home() + "/.ssh/id_ed25519", shared + "/key.txt"));
+    ASSERT_TRUE(hardLink(home.home() + "/Documents/tax.txt", shared + "/tax.txt"));
+    for (const char* f : {"", "/a.txt", "/key.txt", "/tax.txt"})
+        index.nominate(shared + f);
+    LiveMcp mcp;
+    EXPECT_EQ(toolText(mcp.callTool("read_file_content", {{"path", shared + "/key.txt"}})).text, kSensitive);
+    EXPECT_EQ(toolText(mcp.callTool("read_file_content", {{"path", shared + "/tax.txt"}})).text, kHardLinked);
+    EXPECT_EQ(toolText(mcp.callTool("read_file_content", {{"path", shared + "/a.txt"}})).text, "alpha");
+    EXPECT_EQ(index.auditRows(), (QStringList{"read|" + shared + "/key.txt|denied · sensitive path|deny",
+                                              "read|" + shared + "/tax.txt|denied · hard link|warn",
                                               "read|" + shared + "/a.txt|ok · text · 5 chars|ok"}));
 }
