@@ -33,12 +33,6 @@ bool present(const QString& path)
 
 QStringList records() { return QDir(Leftovers::recordFolder()).entryList(QDir::Files | QDir::NoDotAndDotDot); }
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // A record as another run would have written it.
 void writeRecord(const QString& name, const Leftovers::Owner& owner, const QString& path, const QByteArray& id = {})
 {
