@@ -632,8 +632,10 @@ private:
             // point on the one below (or an empty folder where the index holds
             // files), and what it holds now says nothing of the source.
             // Nothing of it is written, nothing removed.
+            // (The folder is listed for this only when the index holds rows below it.)
+            const bool emptyNow = check.known.hasRowsBelow && isEmptyFolder(rootEncoded);
             if (SourcePresence::onOtherFilesystem(check.known, check.now)
-                || SourcePresence::emptyWithRows(check.known, check.known.hasRowsBelow && isEmptyFolder(rootEncoded))) {
+                || SourcePresence::emptyWithRows(check.known, emptyNow)) {
                 WalkItem offline;
                 offline.kind = WalkItem::Kind::Root;
                 offline.disconnected = true;
