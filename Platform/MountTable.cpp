@@ -39,7 +39,7 @@ QList<Mount> parse(const QByteArray& mountinfo)
         const int sep = f.indexOf(QByteArray("-"));
         if (f.size() < 7 || sep < 6 || sep + 2 >= f.size())
             continue;
-        out.append(Mount{unescape(f[4]), QString::fromUtf8(f[sep + 1]), unescape(f[sep + 2])});
+        out.append(Mount{unescape(f[4]), QString::fromUtf8(f[sep + 1]), unescape(f[sep + 2]), QString::fromUtf8(f[2])});
     }
     return out;
 }

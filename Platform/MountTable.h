@@ -11,6 +11,7 @@ struct Mount {
     QString mountPoint; // unescaped
     QString fsType;     // e.g. "ext4", "nfs4", "fuse.rclone"
     QString source;     // e.g. "/dev/sdb1", "remote:"
+    QString device;     // the file system's device as "major:minor", e.g. "8:17"
 };
 
 // Parses mountinfo text (the format of /proc/self/mountinfo).

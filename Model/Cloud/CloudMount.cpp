@@ -490,8 +490,29 @@ QString sanitizeUpstreamName(const QString& name)
     return out.isEmpty() ? QStringLiteral("SharedDrive") : out;
 }
 
+QString quotedConfigValue(const QString& value, QChar quote)
+{
+    QString doubled = value;
+    doubled.replace(quote, QString(2, quote));
+    return quote + doubled + quote;
+}
+
+QString spaceListEntry(const QString& entry)
+{
+    static const QString special = QStringLiteral(" \"\r\n\t");
+    if (!std::any_of(entry.cbegin(), entry.cend(), [](QChar c) { return special.contains(c); }))
+        return entry;
+    return quotedConfigValue(entry, QLatin1Char('"'));
+}
+
 QString combineSource(const QString& name, const QList<SharedDrive>& drives)
 {
+    // Three layers, each quoted as rclone reads it: a shared drive's id is a
+    // value inside its upstream's connection string; each upstream is an entry
+    // of a space-separated list; the list is the value of `upstreams` in the
+    // combined connection string. An id is outside text (the drive listing):
+    // quoted, no ",", ":", space or quote in it can end its value, start
+    // another upstream or reach another path.
     QStringList upstreams = {QStringLiteral("MyDrive=") + name + QLatin1Char(':'),
                              QStringLiteral("SharedWithMe=") + name + QStringLiteral(",shared_with_me:")};
     QSet<QString> used = {QStringLiteral("MyDrive"), QStringLiteral("SharedWithMe")};
@@ -501,9 +522,11 @@ QString combineSource(const QString& name, const QList<SharedDrive>& drives)
         for (int n = 2; used.contains(label); ++n)
             label = base + QLatin1Char('_') + QString::number(n);
         used.insert(label);
-        upstreams << label + QLatin1Char('=') + name + QStringLiteral(",team_drive=") + d.id + QLatin1Char(':');
+        upstreams << spaceListEntry(label + QLatin1Char('=') + name + QStringLiteral(",team_drive=") +
+                                    quotedConfigValue(d.id, QLatin1Char('\'')) + QLatin1Char(':'));
     }
-    return QStringLiteral(":combine,upstreams=\"") + upstreams.join(QLatin1Char(' ')) + QStringLiteral("\":");
+    return QStringLiteral(":combine,upstreams=") + quotedConfigValue(upstreams.join(QLatin1Char(' ')), QLatin1Char('"')) +
+           QLatin1Char(':');
 }
 
 QString mountSource(const QString& name)

@@ -125,6 +125,14 @@ std::optional<QString> parseRemoteType(const QString& show);
 QList<SharedDrive> sharedDrives(const QString& name);
 // A JSON array of {id, name} objects; anything else gives nothing.
 QList<SharedDrive> parseSharedDrives(const QByteArray& json);
+// A value of an rclone connection string ("remote,key=value:"), quoted with
+// `quote` (' or "), in which that quote is doubled: no ",", ":" or quote in
+// it ends the value.
+QString quotedConfigValue(const QString& value, QChar quote);
+// An entry of a space-separated list of rclone's configuration (read with CSV
+// rules): as it is, or in double quotes with each double quote doubled when it
+// holds a space, a double quote, a tab or a line break.
+QString spaceListEntry(const QString& entry);
 // The combined Google Drive view of a connection: My Drive, Shared with me
 // and each shared drive under a label of its own.
 QString combineSource(const QString& name, const QList<SharedDrive>& drives);

@@ -1,5 +1,7 @@
 #include "Model/Models/SourceListModel.h"
 
+#include <utility>
+
 namespace {
 
 bool sameValues(const SuggestedRoot& a, const SuggestedRoot& b)
@@ -9,6 +11,8 @@ bool sameValues(const SuggestedRoot& a, const SuggestedRoot& b)
 }
 
 QVariant urlValue(const SuggestedRoot& r) { return r.url ? QVariant(r.url->toString()) : QVariant(); }
+
+QString locationOf(const SuggestedRoot& r) { return r.url ? r.url->path() : r.path; }
 
 } // namespace
 
@@ -31,7 +35,9 @@ QVariant SourceListModel::data(const QModelIndex& index, int role) const
     case UrlRole:
         return urlValue(r);
     case LocationRole:
-        return r.url ? r.url->path() : r.path;
+        return locationOf(r);
+    case OfflineRole:
+        return m_offline.contains(locationOf(r));
     case MetaRole:
         return r.meta;
     case IconRole:
@@ -49,7 +55,7 @@ QHash<int, QByteArray> SourceListModel::roleNames() const
 {
     return {{IdRole, "sourceId"}, {NameRole, "name"},         {PathRole, "path"}, {UrlRole, "url"},
             {MetaRole, "meta"},   {IconRole, "icon"},         {SelectedRole, "selected"},
-            {RootRole, "root"},   {LocationRole, "location"}};
+            {RootRole, "root"},   {LocationRole, "location"}, {OfflineRole, "offline"}};
 }
 
 void SourceListModel::setRoots(const QList<SuggestedRoot>& roots)
@@ -57,6 +63,20 @@ void SourceListModel::setRoots(const QList<SuggestedRoot>& roots)
     replaceRows(
         roots, [](const SuggestedRoot& a, const SuggestedRoot& b) { return a.id == b.id; }, sameValues,
         [this] { Q_EMIT countChanged(); });
+}
+
+void SourceListModel::setOffline(const QSet<QString>& locations)
+{
+    if (locations == m_offline)
+        return;
+    const QSet<QString> before = std::exchange(m_offline, locations);
+    for (int row = 0; row < int(m_rows.size()); ++row) {
+        const QString location = locationOf(m_rows.at(row));
+        if (before.contains(location) != m_offline.contains(location)) {
+            const QModelIndex at = index(row);
+            Q_EMIT dataChanged(at, at, {OfflineRole});
+        }
+    }
 }
 
 QVariantMap SourceListModel::get(int row) const

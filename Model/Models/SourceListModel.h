@@ -10,6 +10,7 @@
 #include "Model/Models/RowListModel.h"
 
 #include <QList>
+#include <QSet>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
@@ -30,6 +31,7 @@ public:
         SelectedRole,
         RootRole, // the whole entry as one object, for the source cards
         LocationRole, // the folder: the URL's path, else the path text
+        OfflineRole,  // the source looks disconnected: its folder's file system is not there
     };
     Q_ENUM(Role)
 
@@ -46,6 +48,10 @@ public:
     // reset.
     void setRoots(const QList<SuggestedRoot>& roots);
 
+    // The locations of the sources that look disconnected; rows whose state
+    // changes are reported.
+    void setOffline(const QSet<QString>& locations);
+
     // Row `row` as an object ({} outside the list), for a view's actions.
     Q_INVOKABLE QVariantMap get(int row) const;
 
@@ -53,4 +59,7 @@ public:
 
 Q_SIGNALS:
     void countChanged();
+
+private:
+    QSet<QString> m_offline;
 };

@@ -1,6 +1,7 @@
 #include "Model/Scanning/FileScanner.h"
 
 #include "Model/Models/TypeGroups.h"
+#include "Model/Scanning/SourcePresence.h"
 #include "Model/Store/ScanWriter.h"
 #include "Platform/FolderScope.h"
 #include "Platform/MountTable.h"
@@ -128,6 +129,13 @@ FileScanner::~FileScanner()
 
 void FileScanner::cancel() { m_generation->raise(); }
 
+FileScanner::FilesystemProbe FileScanner::filesystemProbe() const
+{
+    if (m_filesystemProbe)
+        return m_filesystemProbe;
+    return [](const QString& root) { return SourceFilesystem::of(MountTable::current(), root); };
+}
+
 void FileScanner::waitForIdle() { m_queue->waitForDone(); }
 
 namespace {
@@ -198,6 +206,23 @@ bool roundTrips(const QString& name, QByteArrayView raw)
     return encoded.size() == raw.size() && std::memcmp(encoded.constData(), raw.data(), size_t(raw.size())) == 0;
 }
 
+// A folder with no entries but hidden ones; false when it cannot be listed.
+bool isEmptyFolder(const QByteArray& path)
+{
+    DIR* d = ::opendir(path.constData());
+    if (!d)
+        return false;
+    bool empty = true;
+    while (const dirent* de = ::readdir(d)) {
+        if (de->d_name[0] != '.') {
+            empty = false;
+            break;
+        }
+    }
+    ::closedir(d);
+    return empty;
+}
+
 bool containsJunkFragment(const QString& path)
 {
     for (const QString& frag : FileScanner::junkPathFragments)
@@ -214,6 +239,8 @@ struct WalkItem {
     enum class Kind : quint8 { Root, RootEnd, Folder, File, Package, KeepUnder, BadName };
     Kind kind = Kind::File;
     bool unreadable = false; // Root: nothing below the root could be enumerated
+    bool disconnected = false; // Root: looks disconnected (SourcePresence.h), so not walked
+    bool remember = false; // RootEnd: walked to its end with something in it: its file system is kept
     qint64 skippedBefore = 0; // entries enumerated and skipped just before this item
     ScannedFile row;          // Root: the root row; RootEnd: only `path`, the root
 };
@@ -404,15 +431,24 @@ private:
     std::vector<std::thread> m_helpers;
 };
 
+// What is known of a root before its walk: what the index holds of it, and
+// the file system it lies on now.
+struct RootCheck {
+    ScanWriter::KnownRoot known;
+    std::optional<SourceFilesystem> now;
+};
+using RootChecks = QHash<QString, RootCheck>;
+
 // Enumerates the roots, applies the skip rules, builds the rows and keeps the
 // folder totals. Runs on a thread of its own; everything it finds goes through
 // the pipe in walk order.
 class Walker {
 public:
     // The walk goes on while `generation` holds `mine`.
-    Walker(const QStringList& roots, const std::atomic<quint64>& generation, quint64 mine, WalkPipe& pipe,
-           FileScanner::FolderFault fault)
-        : m_roots(roots), m_generation(generation), m_mine(mine), m_pipe(pipe), m_fault(std::move(fault))
+    Walker(const QStringList& roots, const RootChecks& checks, const std::atomic<quint64>& generation, quint64 mine,
+           WalkPipe& pipe, FileScanner::FolderFault fault)
+        : m_roots(roots), m_checks(checks), m_generation(generation), m_mine(mine), m_pipe(pipe),
+          m_fault(std::move(fault))
     {
     }
 
@@ -590,6 +626,27 @@ private:
                 return false;
             m_diskRoot = root == QLatin1String("/");
             const QByteArray rootEncoded = QFile::encodeName(root);
+            const RootCheck check = m_checks.value(root);
+
+            // Its own file system is not mounted: the folder is the bare mount
+            // point on the one below (or an empty folder where the index holds
+            // files), and what it holds now says nothing of the source.
+            // Nothing of it is written, nothing removed.
+            // (The folder is listed for this only when the index holds rows below it.)
+            const bool emptyNow = check.known.hasRowsBelow && isEmptyFolder(rootEncoded);
+            if (SourcePresence::onOtherFilesystem(check.known, check.now)
+                || SourcePresence::emptyWithRows(check.known, emptyNow)) {
+                WalkItem offline;
+                offline.kind = WalkItem::Kind::Root;
+                offline.disconnected = true;
+                offline.row.path = root;
+                WalkItem end;
+                end.kind = WalkItem::Kind::RootEnd;
+                end.row.path = root;
+                if (!hand(std::move(offline)) || !hand(std::move(end)))
+                    return false;
+                continue;
+            }
 
             // The root row.
             struct stat rst {};
@@ -618,10 +675,13 @@ private:
 
             const bool rootOpened = !stack.empty();
             qint64 skipped = 0;
+            qint64 rootEntries = 0; // entries of the root itself, hidden ones aside
             bool ok = true;
             while (!stack.empty()) {
                 OpenDir& top = stack.back();
                 const RawEntry* raw = nextEntry(top);
+                if (raw && stack.size() == 1)
+                    ++rootEntries;
                 if (!raw) {
                     const bool failed = top.failed;
                     const QString path = top.path;
@@ -746,19 +806,25 @@ private:
                     ::closedir(o.dir);
             if (!ok)
                 return false;
+            bool kept = false;
             // A root renamed, removed or unmounted while it was walked: what was
             // read through the open folders is no proof of what is gone.
             if (rootOpened) {
                 struct stat now {};
-                if ((::stat(rootEncoded.constData(), &now) != 0 || now.st_dev != rst.st_dev
-                     || now.st_ino != rst.st_ino)
-                    && !keepUnder(root, -1))
-                    return false;
+                if (::stat(rootEncoded.constData(), &now) != 0 || now.st_dev != rst.st_dev
+                    || now.st_ino != rst.st_ino) {
+                    if (!keepUnder(root, -1))
+                        return false;
+                    kept = true;
+                }
             }
             WalkItem end;
             end.kind = WalkItem::Kind::RootEnd;
             end.skippedBefore = skipped;
             end.row.path = root;
+            // An empty folder is remembered nowhere: a file system mounted on
+            // it later is then its first, not another one.
+            end.remember = rootOpened && !kept && rootEntries > 0;
             if (!hand(std::move(end)))
                 return false;
         }
@@ -768,6 +834,7 @@ private:
     bool current() const { return m_generation.load(std::memory_order_acquire) == m_mine; }
 
     const QStringList m_roots;
+    const RootChecks& m_checks; // not changed while the walk runs
     const std::atomic<quint64>& m_generation;
     const quint64 m_mine;
     WalkPipe& m_pipe;
@@ -792,6 +859,7 @@ void FileScanner::scan(const QStringList& rootsIn, int maxCollect, ScanWriter* w
     const QStringList roots = normalizeRoots(rootsIn);
     QPointer<FileScanner> self(this);
     const FolderFault fault = m_folderFault;
+    const FilesystemProbe probe = m_filesystemProbe;
 
     // Posts a callback to this object's thread; dropped if the scanner is gone.
     auto post = [self](std::function<void()> fn) {
@@ -813,6 +881,15 @@ void FileScanner::scan(const QStringList& rootsIn, int maxCollect, ScanWriter* w
 
         if (writer)
             writer->beginScan(roots, scanId);
+        // Where each root lies now and what the index knows of it, asked
+        // before anything of the walk is written.
+        RootChecks checks;
+        {
+            const QList<MountTable::Mount> mounts = probe ? QList<MountTable::Mount>() : MountTable::current();
+            for (const QString& root : roots)
+                checks.insert(root, RootCheck{writer ? writer->knownRoot(root) : ScanWriter::KnownRoot{},
+                                              probe ? probe(root) : SourceFilesystem::of(mounts, root)});
+        }
 
         QElapsedTimer clock;
         clock.start();
@@ -823,7 +900,7 @@ void FileScanner::scan(const QStringList& rootsIn, int maxCollect, ScanWriter* w
         };
 
         WalkPipe pipe;
-        Walker walker(roots, generation->value, myGeneration, pipe, fault);
+        Walker walker(roots, checks, generation->value, myGeneration, pipe, fault);
         std::thread walkThread([&walker] {
             pthread_setname_np(pthread_self(), "korvane.walk");
             walker.run();
@@ -841,12 +918,18 @@ void FileScanner::scan(const QStringList& rootsIn, int maxCollect, ScanWriter* w
                         stopped = true;
                         break;
                     }
+                    if (item.remember && writer) {
+                        const RootCheck check = checks.value(row.path);
+                        if (check.now)
+                            writer->rememberFilesystem(row.path, *check.now);
+                    }
                     // Reported once the writer has finished: until then the
                     // root's last rows (and its removals) are not committed,
                     // and a reader told it is done would count the old ones.
                     endedRoots << row.path;
                     continue;
                 }
+
                 if (item.kind == WalkItem::Kind::KeepUnder) {
                     qWarning("Scan: could not read all of %s; its index entries are kept", qPrintable(row.path));
                     if (writer)
@@ -868,6 +951,22 @@ void FileScanner::scan(const QStringList& rootsIn, int maxCollect, ScanWriter* w
                         if (onRoot)
                             onRoot(root, false);
                     });
+                    if (item.disconnected) {
+                        const RootCheck check = checks.value(root);
+                        if (SourcePresence::onOtherFilesystem(check.known, check.now))
+                            qWarning("Scan: %s was on %s and is on %s now; it looks disconnected and its index "
+                                     "entries are kept",
+                                     qPrintable(root), qPrintable(check.known.filesystem->describe()),
+                                     qPrintable(check.now->describe()));
+                        else
+                            qWarning("Scan: %s is empty while its index holds files; it looks disconnected and "
+                                     "its index entries are kept",
+                                     qPrintable(root));
+                        snap.disconnectedRoots << root;
+                        if (writer)
+                            writer->keepUnseenUnder(root);
+                        continue;
+                    }
                     if (writer) {
                         writer->write(row);
                         // Nothing below the root was seen, so the scan must not

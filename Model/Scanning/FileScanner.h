@@ -10,12 +10,14 @@
 
 #include "Model/Models/ScannedFile.h"
 #include "Model/Scanning/ScanSnapshot.h"
+#include "Platform/SourceFilesystem.h"
 
 #include <QObject>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QThreadPool;
 class ScanWriter;
@@ -46,6 +48,15 @@ public:
     // before `scan`; a walk keeps the one it started with.
     using FolderFault = std::function<int(const QString& folder, FolderStep step)>;
     void setFolderFault(FolderFault fault) { m_folderFault = std::move(fault); }
+    // The file system a root lies on now. By default the mount table is read
+    // once per walk; tests set their own (before `scan`: a walk keeps the one
+    // it started with). A root that lies on another file system than at its
+    // last walk, or that is empty while the index holds rows below it, is
+    // not walked and keeps its rows (SourcePresence.h).
+    using FilesystemProbe = std::function<std::optional<SourceFilesystem>(const QString& root)>;
+    void setFilesystemProbe(FilesystemProbe probe) { m_filesystemProbe = std::move(probe); }
+    // The probe walks use: the one set, else one over the mount table of now.
+    FilesystemProbe filesystemProbe() const;
     // Blocks until no walk is queued or running (tests, shutdown).
     void waitForIdle();
 
@@ -66,4 +77,5 @@ private:
     std::shared_ptr<Generation> m_generation;
     QThreadPool* m_queue;
     FolderFault m_folderFault;
+    FilesystemProbe m_filesystemProbe;
 };

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 struct ScanSnapshot {
     qint64 scanId = 0;
@@ -19,6 +20,9 @@ struct ScanSnapshot {
     // Entries left out with everything below them because their names are
     // not valid UTF-8 (no path text would name them exactly).
     qint64 skippedNames = 0;
+    // Roots that looked disconnected (SourcePresence.h): not walked, their
+    // rows kept.
+    QStringList disconnectedRoots;
     bool done = false;
     bool cancelled = false;
 };

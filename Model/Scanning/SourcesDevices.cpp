@@ -2,6 +2,9 @@
 #include "Model/Scanning/SourcesState.h"
 
 #include "Model/Scanning/DeviceWatcher.h"
+#include "Model/Scanning/FileScanner.h"
+#include "Model/Scanning/SourcePresence.h"
+#include "Model/Store/SQLiteStore.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -110,19 +113,52 @@ QStringList SourcesState::connectedRoots(const QStringList& paths) const
     return out;
 }
 
+SourcesState::TextSet SourcesState::disconnectedSources(const QStringList& paths, SQLiteStore* store,
+                                                        const std::function<std::optional<SourceFilesystem>(const QString&)>& probe)
+{
+    TextSet out;
+    if (paths.isEmpty())
+        return out;
+    const QHash<QString, ScanWriter::KnownRoot> known = store ? store->knownRoots(paths) : QHash<QString, ScanWriter::KnownRoot>();
+    for (const QString& path : paths) {
+        const QDir dir(path);
+        // Hidden entries are not counted, as the walk does not record them.
+        const bool empty = dir.exists() && dir.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+        if (SourcePresence::looksDisconnected(known.value(path), probe(path), empty))
+            out.insert(path);
+    }
+    return out;
+}
+
 void SourcesState::refreshSourceConnectivity()
 {
-    QStringList drives;
+    QStringList drives, selected;
     for (const SuggestedRoot& root : m_roots) {
         const QString location = rootLocation(root);
-        if (root.selected && isDriveLocation(location))
+        if (!root.selected || location.isEmpty())
+            continue;
+        selected << location;
+        if (isDriveLocation(location))
             drives << location;
     }
     const auto find = offlineFinder();
+    // A test's finder answers alone; otherwise a drive that is not mounted,
+    // and any source whose own file system looks absent, is offline.
+    const bool ownFinder = bool(services.findOfflineSources);
+    SQLiteStore* store = m_context.store();
+    const FileScanner::FilesystemProbe probe = m_scanner.filesystemProbe();
     const std::shared_ptr<SearchExecutor> executor = services.executor ? services.executor : SearchExecutor::threadPool();
     m_connectivityRun.start(
-        *executor, this, [find, drives] { return drives.isEmpty() ? TextSet() : find(drives); },
+        *executor, this,
+        [find, drives, selected, ownFinder, store, probe] {
+            TextSet offline = drives.isEmpty() ? TextSet() : find(drives);
+            if (!ownFinder)
+                offline.unite(disconnectedSources(selected, store, probe));
+            return offline;
+        },
         [this](const TextSet& offline) {
+            m_indexedSources->setOffline(offline);
+            m_availableSources->setOffline(offline);
             Q_EMIT offlineSourcesFound(offline);
             Q_EMIT sourceConnectivityChecked();
         });

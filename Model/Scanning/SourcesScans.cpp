@@ -123,6 +123,9 @@ void SourcesState::apply(const ScanSnapshot& snapshot)
     if (snapshot.cancelled)
         return;
     Q_EMIT fullScanFinished();
+    // A source the walk found disconnected is shown so.
+    if (!snapshot.disconnectedRoots.isEmpty())
+        refreshSourceConnectivity();
 }
 
 void SourcesState::applyFilesBatch(qint64 scanId)

@@ -345,14 +345,18 @@ void SourcesState::sourceRemove(const SuggestedRoot& given, bool purge)
     }
     saveRoots();
 
+    SQLiteStore* store = m_context.store();
     if (!purge) {
+        // Its rows stay, but where it lay is forgotten: added again, it is
+        // taken as it is found then.
+        if (store)
+            keepStoreWork(QtConcurrent::run([store, p] { store->forgetFilesystem(p); }));
         Q_EMIT indexChanged();
         m_context.flashToast(QStringLiteral("Removed “") + root.name +
                              QStringLiteral("” from sources — its results are kept (clean up later in Settings)"));
         return;
     }
     QPointer<SourcesState> self(this);
-    SQLiteStore* store = m_context.store();
     const QString name = root.name;
     keepStoreWork(QtConcurrent::run([self, store, p, nested, name] {
         store->deleteUnder(p, nested);

@@ -23,6 +23,7 @@
 #include "Model/Models/TypeGroups.h"
 #include "Model/Search/LatestRun.h"
 #include "Platform/MountTable.h"
+#include "Platform/SourceFilesystem.h"
 #include "Platform/TimerSource.h"
 
 #include <QDateTime>
@@ -46,6 +47,7 @@
 class DeviceWatcher;
 struct ConnectedDevice;
 class FileScanner;
+class SQLiteStore;
 
 QVariant toQml(const SuggestedRoot& v);
 QVariant toQml(const CustomGroup& v);
@@ -271,6 +273,12 @@ public:
     // existence).
     static TextSet offlineSources(const QStringList& paths, const QList<MountTable::Mount>& mounts,
                                   const QString& user, const std::function<bool(const QString&)>& exists);
+    // The sources among `paths` that look disconnected (SourcePresence.h):
+    // on another file system than at their last walk, as `probe` tells, or
+    // empty while `store` holds rows below them. A source's rows are kept
+    // by the walk in both cases.
+    static TextSet disconnectedSources(const QStringList& paths, SQLiteStore* store,
+                                       const std::function<std::optional<SourceFilesystem>(const QString&)>& probe);
 
 private:
     void loadSourceLastRefreshed();

@@ -156,6 +156,12 @@ constexpr SchemaStatement kSchema[] = {
      "content_fts(content_fts,rowid,body) VALUES('delete',old.id,old.body); INSERT INTO content_fts(rowid,body) "
      "VALUES(new.id,new.body); END;",
      false},
+    // The file system each source root lay on when last walked with something
+    // in it (SQLiteStoreSourceFilesystems.cpp); a database from before it
+    // simply has no rows here yet.
+    {"CREATE TABLE IF NOT EXISTS source_filesystem(path TEXT PRIMARY KEY, device TEXT NOT NULL, "
+     "mount_point TEXT NOT NULL, fs_type TEXT NOT NULL, source TEXT NOT NULL, seen_at INTEGER) WITHOUT ROWID;",
+     false},
 };
 
 } // namespace

@@ -93,6 +93,15 @@ public:
     void markIncomplete() override;
     void keepUnseenUnder(const QString& folder) override;
     void finishScan(bool cancelled) override;
+    // ---- Source file systems (SQLiteStoreSourceFilesystems.cpp) ----
+    // On the scan's own connection, inside its transaction.
+    KnownRoot knownRoot(const QString& root) override;
+    void rememberFilesystem(const QString& root, const SourceFilesystem& filesystem) override;
+    // The same facts for the connectivity check, as a foreground read.
+    QHash<QString, KnownRoot> knownRoots(const QStringList& roots);
+    // Forgets the file system of exactly this root (a source taken off the
+    // list: added again, it is walked wherever it lies then).
+    void forgetFilesystem(const QString& root);
     // Upserts one file outside any scan (after a restore), on the write queue.
     void indexSingle(const ScannedFile& file);
 
@@ -551,6 +560,7 @@ private:
     bool scanInProgress = false;
     bool maintenanceInProgress = false;
 
+    static KnownRoot knownRootOn(sqlite3* conn, const QString& root);
     // ---- Scan writer (SQLiteStoreScan.cpp) ----
     void writeLocked(const ScannedFile& file);
     // Looks the entry's row up: true when it is stored unchanged (it is then

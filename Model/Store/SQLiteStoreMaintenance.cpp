@@ -14,8 +14,8 @@
 namespace {
 
 // The per-path tables each clean-up touches, in the order it deletes from them.
-const char* const kUnderTables[] = {"file",         "analysis",  "embedding",  "chunk",    "content_text",
-                                    "mcp_exposure", "dir_index", "image_meta", "user_tags"};
+const char* const kUnderTables[] = {"file",       "analysis",  "embedding",  "chunk",     "content_text",
+                                    "mcp_exposure", "dir_index", "image_meta", "user_tags", "source_filesystem"};
 const char* const kArtifactTables[] = {"file",       "analysis",     "embedding", "chunk",    "content_text",
                                        "image_meta", "mcp_exposure", "dir_index", "user_tags"};
 const char* const kByPathTables[] = {"file",         "analysis",  "embedding", "chunk", "content_text",

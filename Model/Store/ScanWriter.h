@@ -4,9 +4,12 @@
 #pragma once
 
 #include "Model/Models/ScannedFile.h"
+#include "Platform/SourceFilesystem.h"
 
 #include <QList>
 #include <QStringList>
+
+#include <optional>
 
 class ScanWriter {
 public:
@@ -37,6 +40,30 @@ public:
     {
         Q_UNUSED(folder);
         markIncomplete();
+    }
+
+    // What the index knows of a root before it is walked.
+    struct KnownRoot {
+        // The file system the root lay on when it was last walked with
+        // something in it; none when it never was.
+        std::optional<SourceFilesystem> filesystem;
+        // The index holds rows below the root (the root's own row aside).
+        bool hasRowsBelow = false;
+    };
+    // Asked for each root after beginScan, before the walk writes anything.
+    // A writer that keeps nothing knows nothing.
+    virtual KnownRoot knownRoot(const QString& root)
+    {
+        Q_UNUSED(root);
+        return {};
+    }
+    // The root was walked on `filesystem`; kept with the scan's rows, so the
+    // next walk can tell when the root lies on another file system (its own
+    // one not mounted).
+    virtual void rememberFilesystem(const QString& root, const SourceFilesystem& filesystem)
+    {
+        Q_UNUSED(root);
+        Q_UNUSED(filesystem);
     }
 
     // Ends the scan; called exactly once per begun scan. Only a complete walk

@@ -13,6 +13,10 @@ Rectangle {
     readonly property SourcesState sources: app.sources
     property var root: ({})
     property bool isIndexed: false
+    // The source looks disconnected: its folder's own file system is not
+    // there (an unmounted drive, network share or FUSE mount), so its index
+    // is kept as it was and it is not walked.
+    property bool offline: false
 
     readonly property string location: root.url ? decodeURIComponent(String(root.url).replace(/^file:\/\//, "")) : (root.path || "")
     readonly property bool refreshingHere: card.sources.refreshingPath !== null && card.sources.refreshingPath === location
@@ -34,10 +38,13 @@ Rectangle {
     readonly property real bytes: card.app.rootBytes && card.app.rootBytes[location] ? card.app.rootBytes[location] : 0
     readonly property var refreshedAt: card.sources.sourceLastRefreshed ? card.sources.sourceLastRefreshed[location] : undefined
 
-    // "Scanning…", "Scanning · 1,234 files", "Refreshed 5 min. ago" or nothing.
+    // "Scanning…", "Scanning · 1,234 files", the disconnected note,
+    // "Refreshed 5 min. ago" or nothing.
     function refreshCaption() {
         if (busy)
             return liveCount < 1 ? "Scanning…" : "Scanning · " + card.app.groupedText(liveCount) + " files"
+        if (offline)
+            return "Looks disconnected — its index is kept"
         if (!refreshedAt)
             return ""
         const now = card.sources.sourceClock ? new Date(card.sources.sourceClock).getTime() : Date.now()
@@ -102,8 +109,8 @@ Rectangle {
                 id: pill
                 objectName: "statePill"
                 visible: card.busy || card.isIndexed
-                text: card.busy ? "Scanning" : "Indexed"
-                tint: card.busy ? Vesperin.solar : Vesperin.aurora
+                text: card.busy ? "Scanning" : (card.offline ? "Not connected" : "Indexed")
+                tint: card.busy ? Vesperin.solar : (card.offline ? Vesperin.signal : Vesperin.aurora)
                 filled: true; dot: true
             }
         }
@@ -145,7 +152,7 @@ Rectangle {
                         id: statusText
                         objectName: "statusLine"
                         text: card.refreshCaption()
-                        color: card.busy ? Vesperin.solar : Vesperin.fgFaint
+                        color: card.busy ? Vesperin.solar : (card.offline ? Vesperin.signal : Vesperin.fgFaint)
                         font.family: Vesperin.mono; font.pixelSize: 10; font.weight: Font.Medium
                     }
                 }

@@ -106,6 +106,7 @@ Flickable {
                 model: screen.indexed
                 SourceCard {
                     required root
+                    required offline
                     width: screen.cardWidth; isIndexed: true; app: screen.app
                 }
             }

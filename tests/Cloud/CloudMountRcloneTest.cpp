@@ -173,7 +173,7 @@ TEST_F(CloudTest, GoogleDriveSourceAsksRcloneForTheSharedDrives)
                "  *) exit 1 ;;\n"
                "esac\n");
     EXPECT_EQ(mountSource("gd"), R"(:combine,upstreams="MyDrive=gd: SharedWithMe=gd,shared_with_me: )"
-                                 R"(Team_A=gd,team_drive=0AB: Team_A_2=gd,team_drive=0CD:":)");
+                                 R"(Team_A=gd,team_drive='0AB': Team_A_2=gd,team_drive='0CD':":)");
     EXPECT_EQ(mountSource("box1"), "box1:");
     EXPECT_EQ(mountSource("unknown"), "unknown:") << "an unreadable type mounts the connection itself";
 
@@ -183,6 +183,38 @@ TEST_F(CloudTest, GoogleDriveSourceAsksRcloneForTheSharedDrives)
     EXPECT_EQ(args[args.indexOf("--umask") + 1], "077");
     EXPECT_EQ(args[args.indexOf("--vfs-cache-mode") + 1], "full");
     EXPECT_FALSE(args.contains("--allow-other"));
+}
+
+// The quoting as the real rclone reads it, over local folders only: a value
+// holding every character that ends one reaches its backend whole, and a
+// combined view of shared drives whose ids try to add an upstream of their
+// own has exactly the upstreams it was built with.
+TEST_F(CloudTest, RcloneReadsQuotedValuesAndSharedDriveIdsAsTheyAre)
+{
+    const QString odd = home.root() + QStringLiteral("/it's, a: \"folder\" here");
+    ASSERT_TRUE(writeFile(odd + "/inside.txt", "i"));
+    for (const QChar quote : {QLatin1Char('\''), QLatin1Char('"')}) {
+        const std::optional<QString> listed =
+            runOut(*rclonePath(), {"lsf", "--", ":alias,remote=" + quotedConfigValue(odd, quote) + ":"});
+        EXPECT_EQ(listed, "inside.txt\n") << quote.toLatin1();
+    }
+
+    const QString drive = home.root() + "/drive", secret = home.root() + "/secret";
+    ASSERT_TRUE(writeFile(drive + "/mine.txt", "m"));
+    ASSERT_TRUE(writeFile(secret + "/key.txt", "k"));
+    ASSERT_EQ(createRemote("gd", "alias", {{"remote", drive}}), std::nullopt);
+    // Each id tries another way out of its value: the end of the upstream, the
+    // end of the list's quotes, the end of its own quotes.
+    for (const QString& id : {"x: Evil=" + secret + ":", "y\" Evil=" + secret + " \"", "z', Evil=" + secret + ",'"}) {
+        const QString source = combineSource("gd", {{id, "Team"}});
+        const std::optional<QString> all = runOut(*rclonePath(), {"lsf", "-R", "--", source});
+        ASSERT_TRUE(all.has_value()) << qPrintable(source);
+        QStringList entries = all->split('\n', Qt::SkipEmptyParts);
+        entries.sort();
+        EXPECT_EQ(entries, (QStringList{"MyDrive/", "MyDrive/mine.txt", "SharedWithMe/", "SharedWithMe/mine.txt",
+                                        "Team/", "Team/mine.txt"}))
+            << qPrintable(source);
+    }
 }
 
 TEST_F(CloudTest, RcloneFromTheSystemIsReadyAsItIs)

@@ -72,8 +72,36 @@ TEST(CloudMountText, GoogleDriveIsMountedAsACombinedView)
     EXPECT_EQ(combineSource("gd", {}), R"(:combine,upstreams="MyDrive=gd: SharedWithMe=gd,shared_with_me:":)");
     EXPECT_EQ(combineSource("gd", {{"1", "Team A"}, {"2", "Team/A"}, {"3", "MyDrive"}, {"4", "***"}, {"5", "Team A"}}),
               R"(:combine,upstreams="MyDrive=gd: SharedWithMe=gd,shared_with_me: )"
-              R"(Team_A=gd,team_drive=1: Team_A_2=gd,team_drive=2: MyDrive_2=gd,team_drive=3: )"
-              R"(SharedDrive=gd,team_drive=4: Team_A_3=gd,team_drive=5:":)");
+              R"(Team_A=gd,team_drive='1': Team_A_2=gd,team_drive='2': MyDrive_2=gd,team_drive='3': )"
+              R"(SharedDrive=gd,team_drive='4': Team_A_3=gd,team_drive='5':":)");
+}
+
+// A shared drive's id comes from outside (the drive listing): quoted at each
+// layer rclone reads, no character of it ends its value or starts another upstream.
+TEST(CloudMountText, SharedDriveIdsAreQuotedAtEveryLayer)
+{
+    struct Case {
+        const char* id;
+        const char* upstream; // as it stands in the list of upstreams, before the list is quoted
+    } cases[] = {
+        {"0AB", "T=gd,team_drive='0AB':"},
+        {"a,b:c", "T=gd,team_drive='a,b:c':"},
+        {"it's", "T=gd,team_drive='it''s':"},
+        {"x: Evil=/home/ann/.ssh", R"("T=gd,team_drive='x: Evil=/home/ann/.ssh':")"},
+        {R"(q"uote)", R"("T=gd,team_drive='q""uote':")"},
+        {"", "T=gd,team_drive='':"},
+    };
+    for (const Case& c : cases) {
+        const QString upstream = QString::fromUtf8(c.upstream);
+        EXPECT_EQ(combineSource("gd", {{QString::fromUtf8(c.id), "T"}}),
+                  R"(:combine,upstreams="MyDrive=gd: SharedWithMe=gd,shared_with_me: )" +
+                      QString(upstream).replace('"', QStringLiteral("\"\"")) + R"(":)")
+            << c.id;
+    }
+    EXPECT_EQ(quotedConfigValue("a'b\"c", '\''), "'a''b\"c'");
+    EXPECT_EQ(quotedConfigValue("a'b\"c", '"'), "\"a'b\"\"c\"");
+    EXPECT_EQ(spaceListEntry("plain=gd:"), "plain=gd:");
+    EXPECT_EQ(spaceListEntry("tab\there"), "\"tab\there\"");
 }
 
 TEST(CloudMountText, NamesThatMayBecomeFoldersAndArguments)

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace {
@@ -185,4 +186,150 @@ TEST(ScanIntoStore, NamesThatAreNotUtf8AreSkippedAndCounted)
     for (const QString& p : rows)
         EXPECT_TRUE(QFileInfo::exists(p)) << p.toStdString();
     EXPECT_EQ(skipped, 3) << "two files and the folder; nothing below the folder is reached";
+}
+
+namespace {
+
+// A source on a mount of its own, walked into a real index; the file system
+// its folder lies on is what `now` says (the walk asks the probe instead of
+// the mount table, so no test needs to mount anything).
+struct MountedSource {
+    TempHome home;
+    QString root = home.root() + "/mnt/photos";
+    QString stash = home.root() + "/stash"; // where the files are while "unmounted"
+    SourceFilesystem mounted{"7:0", root, "ext4", "/dev/loop0"};
+    SourceFilesystem below{"8:1", "/", "ext4", "/dev/sda1"}; // the disk the bare mount point is on
+    std::optional<SourceFilesystem> now = mounted;
+    QStringList all = makeTenFolders(root);
+    SQLiteStore store;
+    FileScanner scanner;
+    QStringList disconnected; // as the last walk reported
+
+    MountedSource()
+    {
+        scanner.setFilesystemProbe([this](const QString& path) {
+            EXPECT_EQ(path, root);
+            return now;
+        });
+    }
+    void walk(qint64 scanId)
+    {
+        disconnected.clear();
+        scanner.scan({root}, 80000, &store, scanId, nullptr,
+                     [this](const ScanSnapshot& s) {
+                         if (s.done)
+                             disconnected = s.disconnectedRoots;
+                     },
+                     nullptr);
+        scanner.waitForIdle();
+        QCoreApplication::processEvents();
+    }
+    QStringList rows() { return indexed(store.dbPath()); }
+    QString remembered()
+    {
+        return SqliteFile::queryText(store.dbPath(), "SELECT device||' '||mount_point FROM source_filesystem WHERE path='" +
+                                                         root + "'");
+    }
+    // The file system goes: its files with it, leaving the bare mount point.
+    void unmount(bool leaveAStrayFile)
+    {
+        ASSERT_TRUE(QDir().rename(root, stash));
+        ASSERT_TRUE(QDir().mkpath(root));
+        if (leaveAStrayFile)
+            ASSERT_TRUE(writeFile(root + "/stray.txt", "s"));
+        // The bare folder is older than the mounted one's root.
+        const struct timeval times[2] = {{978307200, 0}, {978307200, 0}};
+        ASSERT_EQ(::utimes(QFile::encodeName(root).constData(), times), 0);
+    }
+    void mountAgain()
+    {
+        ASSERT_TRUE(QDir(root).removeRecursively());
+        ASSERT_TRUE(QDir().rename(stash, root));
+        now = mounted;
+    }
+};
+
+} // namespace
+
+// A source whose file system is not mounted keeps every row, adds nothing of
+// what the bare mount point holds, and once mounted again is walked with
+// nothing to add or remove.
+TEST(ScanIntoStore, UnmountedSourceKeepsItsRowsUntilItIsBack)
+{
+    const struct {
+        const char* name;
+        bool strayFile;
+        bool mountTableRead;
+        bool remountedEmpty; // its own file system again, empty (a fresh tmpfs, a mount with nothing yet)
+    } cases[] = {
+        {"bare mount point on the disk below", false, true, false},
+        {"bare mount point holding a stray file", true, true, false},
+        {"mount table unreadable: the folder is empty", false, false, false},
+        {"mounted again empty, under a new device number", false, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MountedSource s;
+        s.walk(1);
+        ASSERT_EQ(s.rows(), s.all);
+        EXPECT_EQ(s.remembered(), "7:0 " + s.root);
+        const QString rootRow = "SELECT modified||' '||scan_id FROM file WHERE path='" + s.root + "'";
+        const QString rootBefore = SqliteFile::queryText(s.store.dbPath(), rootRow);
+
+        s.unmount(c.strayFile);
+        s.now = !c.mountTableRead ? std::nullopt
+                : c.remountedEmpty ? std::optional(SourceFilesystem{"7:1", s.root, "ext4", "/dev/loop1"})
+                                   : std::optional(s.below);
+        s.walk(2);
+        EXPECT_EQ(s.rows(), s.all);
+        EXPECT_EQ(s.disconnected, QStringList{s.root});
+        EXPECT_EQ(s.remembered(), "7:0 " + s.root) << "where it lay is not forgotten while it is away";
+        EXPECT_EQ(SqliteFile::queryText(s.store.dbPath(), rootRow), rootBefore) << "not even its own row is written";
+        EXPECT_EQ(SqliteFile::queryText(s.store.dbPath(), "SELECT child_count FROM dir_index WHERE path='" + s.root + "'"),
+                  "10");
+
+        s.mountAgain();
+        s.walk(3);
+        EXPECT_EQ(s.rows(), s.all);
+        EXPECT_TRUE(s.disconnected.isEmpty());
+        EXPECT_EQ(SqliteFile::queryText(s.store.dbPath(), "SELECT COUNT(*) FROM file WHERE scan_id = 3"), "0")
+            << "every row was found unchanged";
+    }
+}
+
+// What is there is walked as usual: a network folder mounted again (a new
+// device number, the same share) loses the files deleted from it, and a folder
+// that was empty at its first walk takes whatever is mounted on it later.
+TEST(ScanIntoStore, SourceOnItsOwnFileSystemIsWalkedAsUsual)
+{
+    {
+        MountedSource s;
+        s.mounted = {"0:44", s.root, "fuse.sshfs", "ann@nas:/photos"};
+        s.now = s.mounted;
+        s.walk(1);
+        ASSERT_EQ(s.rows(), s.all);
+        ASSERT_TRUE(QFile::remove(s.root + "/d3/f1.txt"));
+        s.now = SourceFilesystem{"0:61", s.root, "fuse.sshfs", "ann@nas:/photos"};
+        s.walk(2);
+        QStringList expected = s.all;
+        expected.removeOne(s.root + "/d3/f1.txt");
+        EXPECT_EQ(s.rows(), expected);
+        EXPECT_TRUE(s.disconnected.isEmpty());
+        EXPECT_EQ(s.remembered(), "0:61 " + s.root);
+    }
+    {
+        MountedSource s;
+        ASSERT_TRUE(QDir(s.root).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(s.root));
+        s.now = s.below;
+        s.walk(1);
+        EXPECT_EQ(s.rows(), QStringList{s.root});
+        EXPECT_EQ(s.remembered(), "") << "an empty folder is remembered nowhere";
+        ASSERT_TRUE(writeFile(s.root + "/new.txt", "n"));
+        s.now = s.mounted;
+        s.walk(2);
+        EXPECT_EQ(s.rows(), QStringList({s.root, s.root + "/new.txt"}));
+        EXPECT_TRUE(s.disconnected.isEmpty());
+        EXPECT_EQ(s.remembered(), "7:0 " + s.root);
+    }
 }

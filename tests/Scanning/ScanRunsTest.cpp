@@ -3,6 +3,7 @@
 #include "tests/AppState/AppStateFixture.h"
 
 #include "Model/Scanning/FileScanner.h"
+#include "Model/Models/SourceListModel.h"
 
 #include <QDir>
 #include <QJsonObject>
@@ -455,6 +456,71 @@ TEST_F(ScanRunsTest, OfflineSourceIsNotWalkedAndKeepsItsRows)
     EXPECT_FALSE(s.sources()->scanning());
     settle();
     EXPECT_EQ(fileRows(drive), 20 + 1 + 1);
+}
+
+// A folder whose own file system is not mounted (an sshfs mount in the home
+// folder here, no drive folder at all): its refresh keeps every row, the
+// Sources lists and the state say it looks disconnected until it is back, and
+// taking it off the list forgets where it lay.
+TEST_F(ScanRunsTest, SourceWhoseFileSystemIsGoneLooksDisconnected)
+{
+    const QString remote = home.root() + "/remote", docs = home.root() + "/Docs";
+    makeTree(remote, 20);
+    makeTree(docs, 3);
+    AppState& s = startWith({remote, docs});
+    const SourceFilesystem mounted{"0:44", remote, "fuse.sshfs", "ann@nas:"};
+    const SourceFilesystem disk{"8:1", "/", "ext4", "/dev/sda1"};
+    SourceFilesystem remoteNow = mounted;
+    s.scanner().setFilesystemProbe([&](const QString& path) {
+        return path == remote ? remoteNow : disk;
+    });
+    // A refresh by the user, to its end (which checks the connectivity again).
+    auto refresh = [&] {
+        ASSERT_TRUE(s.sources()->refreshIndexNow(false));
+        settle();
+        timers->advance(500);
+        ASSERT_FALSE(s.sources()->scanning());
+    };
+    auto shownOffline = [&] {
+        QStringList out;
+        SourceListModel* list = s.sources()->indexedSources();
+        for (int row = 0; row < list->count(); ++row)
+            if (list->data(list->index(row), SourceListModel::OfflineRole).toBool())
+                out << list->data(list->index(row), SourceListModel::LocationRole).toString();
+        return out;
+    };
+    refresh();
+    ASSERT_EQ(fileRows(remote), 20 + 1 + 1);
+
+    // Unmounted: the folder is the bare mount point on the home's disk.
+    ASSERT_TRUE(QDir().rename(remote, remote + "-away"));
+    ASSERT_TRUE(QDir().mkpath(remote));
+    remoteNow = disk;
+    ASSERT_TRUE(writeFile(docs + "/d0/new.txt", "n"));
+    refresh();
+    EXPECT_EQ(fileRows(remote), 20 + 1 + 1);
+    EXPECT_EQ(fileRows(docs), 4 + 1 + 1) << "the other source is walked as usual";
+    EXPECT_TRUE(waitUntil([&] { return s.offlineSourcePaths() == AppState::TextSet{remote}; }));
+    EXPECT_EQ(shownOffline(), QStringList{remote});
+
+    // Back: nothing to add or remove, and no longer shown as disconnected.
+    ASSERT_TRUE(QDir(remote).removeRecursively());
+    ASSERT_TRUE(QDir().rename(remote + "-away", remote));
+    remoteNow = mounted;
+    const QString lastWritten = dbText("SELECT MAX(scan_id) FROM file");
+    refresh();
+    EXPECT_EQ(fileRows(remote), 20 + 1 + 1);
+    EXPECT_EQ(dbText("SELECT COUNT(*) FROM file WHERE path GLOB '" + remote + "*' AND scan_id > " + lastWritten), "0")
+        << "every row of it was found unchanged";
+    EXPECT_TRUE(waitUntil([&] { return s.offlineSourcePaths().isEmpty(); }));
+    EXPECT_TRUE(shownOffline().isEmpty());
+
+    // Taken off the list (its results kept), where it lay is forgotten.
+    const QString remembered = "SELECT COUNT(*) FROM source_filesystem WHERE path = '" + remote + "'";
+    ASSERT_EQ(dbText(remembered), "1");
+    s.sources()->sourceRemove(remote, false);
+    EXPECT_TRUE(waitUntil([&] { return dbText(remembered) == "0"; }));
+    EXPECT_EQ(fileRows(remote), 20 + 1 + 1);
 }
 
 TEST_F(ScanRunsTest, RefreshSaysHowManyNamesItSkipped)

@@ -252,4 +252,46 @@ TEST_F(SourcesScreenTest, RefreshedAgeMovesOnWithTheClockWhileShown)
     shots(w, "sources-refreshed-dark");
 }
 
+// A source whose folder is empty while the index holds its files (its own
+// file system is not mounted) says so on its card; the others do not.
+TEST_F(SourcesScreenTest, ASourceThatLooksDisconnectedSaysSoOnItsCard)
+{
+    ASSERT_TRUE(writeFile(folder("Desktop/todo.txt"), "x"));
+    ASSERT_TRUE(QDir().mkpath(folder("Documents")));
+    Settings().setTextList("korvane.selectedRoots", {folder("Desktop"), folder("Documents")});
+    auto row = [&](const QString& rel, bool isDir) {
+        ScannedFile f;
+        f.path = folder(rel);
+        f.name = QFileInfo(f.path).fileName();
+        f.isDir = isDir;
+        return f;
+    };
+    addFiles({row("Documents", true), row("Documents/invoice.pdf", false), row("Desktop", true),
+              row("Desktop/todo.txt", false)});
+    QQuickWindow* w = openSources("dark");
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(waitUntil([&] { return state->offlineSourcePaths().contains(folder("Documents")); }));
+    settle(50);
+
+    struct Expect {
+        const char* source;
+        const char* pill;
+        const char* status;
+    };
+    for (const Expect& e : {Expect{"Documents", "Not connected", "Looks disconnected — its index is kept"},
+                            Expect{"Desktop", "Indexed", ""}}) {
+        SCOPED_TRACE(e.source);
+        QQuickItem* c = card(folder(e.source));
+        ASSERT_TRUE(c);
+        QQuickItem* pill = findItem(c, "statePill");
+        ASSERT_TRUE(pill);
+        EXPECT_TRUE(pill->isVisible());
+        EXPECT_EQ(pill->property("text").toString(), e.pill);
+        QQuickItem* line = findItem(c, "statusLine");
+        ASSERT_TRUE(line);
+        EXPECT_EQ(line->property("text").toString(), e.status);
+    }
+    shots(w, "sources-disconnected-dark");
+}
+
 } // namespace
