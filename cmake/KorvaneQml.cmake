@@ -23,7 +23,7 @@ function(korvane_qml_module name)
   target_link_libraries(${target} PRIVATE Qt6::Quick)
   # Each QML file compiles to a C++ file of its own namespace; compiled in
   # batches they share the parse of Qt's headers.
-  set_target_properties(${target}_qmlcache PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   # The views use Korvane.Shell's types: compile them against its description.
   add_dependencies(${target} korvane_model)
   set_property(GLOBAL APPEND PROPERTY KORVANE_QML_MODULES ${target})

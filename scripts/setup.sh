@@ -42,13 +42,14 @@ LIB_PKGS=(
   rclone fuse3
 )
 
-# What the test suite starts or drives: a virtual display, a private session
+# What the test suite starts or drives: a virtual display with a window manager
+# (openbox; journeys run the application on it), a private session
 # bus with a keyring, and the command-line tools the features call; jdupes
 # and ncdu are the clean-up bench's points of comparison, plocate (updatedb)
 # the scan bench's; trash-cli is another program of the freedesktop Trash,
 # which must list and restore what Korvane puts there.
 TEST_PKGS=(
-  xvfb xauth xdotool dbus dbus-x11 gnome-keyring libsecret-tools
+  xvfb xauth xdotool x11-utils openbox tesseract-ocr dbus dbus-x11 gnome-keyring libsecret-tools
   zip unzip zstd tar
   libheif-examples
   ffmpeg

@@ -1,0 +1,239 @@
+#include "tests/Journeys/JourneyDesktop.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <csignal>
+
+namespace {
+
+void endProcess(QProcess& p, int graceMs)
+{
+    if (p.state() == QProcess::NotRunning)
+        return;
+    p.terminate();
+    if (!p.waitForFinished(graceMs)) {
+        p.kill();
+        p.waitForFinished(5000);
+    }
+}
+
+} // namespace
+
+JourneyDesktop::JourneyDesktop(int width, int height) : m_width(width), m_height(height) {}
+
+JourneyDesktop::~JourneyDesktop()
+{
+    endProcess(m_wm, 5000);
+    endProcess(m_xvfb, 5000);
+}
+
+bool JourneyDesktop::start()
+{
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+    for (const auto& [name, path] : {std::pair{"Xvfb", xvfb}, std::pair{"openbox", openbox}})
+        if (path.isEmpty()) {
+            m_why = QStringLiteral("%1 is not installed (scripts/setup.sh installs it)").arg(QLatin1String(name));
+            return false;
+        }
+    for (const char* tool : {"xdotool", "xprop", "ffmpeg", "tesseract"})
+        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty()) {
+            m_why = QStringLiteral("%1 is not installed (scripts/setup.sh installs it)").arg(QLatin1String(tool));
+            return false;
+        }
+
+    m_xvfb.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                        QStringLiteral("-noreset"), QStringLiteral("-screen"), QStringLiteral("0"),
+                        QStringLiteral("%1x%2x24").arg(m_width).arg(m_height)});
+    if (!m_xvfb.waitForStarted(10000)) {
+        m_why = QStringLiteral("Xvfb did not start");
+        return false;
+    }
+    QByteArray number;
+    for (QDeadlineTimer deadline(20000); !number.endsWith('\n') && !deadline.hasExpired();)
+        if (m_xvfb.waitForReadyRead(200))
+            number += m_xvfb.readAllStandardOutput();
+    if (!number.endsWith('\n')) {
+        m_why = QStringLiteral("Xvfb gave no display number");
+        return false;
+    }
+    m_display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+
+    const QString runtime = m_home.root() + QStringLiteral("/runtime");
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    m_env = QProcessEnvironment::systemEnvironment();
+    m_env.insert(QStringLiteral("DISPLAY"), m_display);
+    m_env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    m_env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    m_env.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("x11"));
+    m_env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+
+    m_wm.setProcessEnvironment(m_env);
+    m_wm.start(openbox, {QStringLiteral("--sm-disable")});
+    if (!m_wm.waitForStarted(10000)) {
+        m_why = QStringLiteral("openbox did not start");
+        return false;
+    }
+    // The window manager is up once it has named itself on the root window.
+    for (QDeadlineTimer deadline(20000); !deadline.hasExpired(); QThread::msleep(50))
+        if (run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                .contains(QStringLiteral("window id")))
+            return true;
+    m_why = QStringLiteral("openbox did not take the screen");
+    return false;
+}
+
+QString JourneyDesktop::run(const QString& program, const QStringList& args, int timeoutMs) const
+{
+    QProcess p;
+    p.setProcessEnvironment(m_env);
+    p.start(program, args);
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+    }
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QStringList JourneyDesktop::mappedWindowNames() const
+{
+    // The windows of programs carry a name; the frames openbox draws around
+    // them do not.
+    const QStringList ids = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                             QStringLiteral("--name"), QStringLiteral(".")})
+                                .split('\n', Qt::SkipEmptyParts);
+    QStringList names;
+    for (const QString& id : ids)
+        names << run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), id}).trimmed();
+    return names;
+}
+
+std::optional<qint64> JourneyDesktop::waitForWindow(const QString& pattern, int timeoutMs)
+{
+    const QRegularExpression re(pattern);
+    QElapsedTimer clock;
+    clock.start();
+    for (QDeadlineTimer deadline(timeoutMs); !deadline.hasExpired(); QThread::msleep(50))
+        for (const QString& name : mappedWindowNames())
+            if (re.match(name).hasMatch())
+                return clock.elapsed();
+    return std::nullopt;
+}
+
+bool JourneyDesktop::waitForNoWindow(const QString& pattern, int timeoutMs)
+{
+    const QRegularExpression re(pattern);
+    for (QDeadlineTimer deadline(timeoutMs); !deadline.hasExpired(); QThread::msleep(50)) {
+        const QStringList names = mappedWindowNames();
+        if (std::none_of(names.begin(), names.end(), [&](const QString& n) { return re.match(n).hasMatch(); }))
+            return true;
+    }
+    return false;
+}
+
+bool JourneyDesktop::grab(const QString& file) const
+{
+    QProcess p;
+    p.setProcessEnvironment(m_env);
+    p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"),
+                                       QStringLiteral("x11grab"), QStringLiteral("-video_size"),
+                                       QStringLiteral("%1x%2").arg(m_width).arg(m_height), QStringLiteral("-i"), m_display,
+                                       QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-y"), file});
+    return p.waitForFinished(20000) && p.exitCode() == 0 && QFile::exists(file);
+}
+
+QString JourneyDesktop::shot(const QString& name) const
+{
+    const QString dir = qEnvironmentVariable("KORVANE_SHOTS_DIR");
+    if (dir.isEmpty())
+        return {};
+    QDir().mkpath(dir);
+    const QString file = dir + QLatin1Char('/') + name + QStringLiteral(".png");
+    return grab(file) ? file : QString();
+}
+
+QString JourneyDesktop::screenText() const
+{
+    const QString file = m_home.root() + QStringLiteral("/screen.png");
+    if (!grab(file))
+        return {};
+    return run(QStringLiteral("tesseract"), {file, QStringLiteral("-")}, 30000);
+}
+
+std::optional<QString> JourneyDesktop::waitForText(const QString& pattern, int timeoutMs) const
+{
+    const QRegularExpression re(pattern);
+    for (QDeadlineTimer deadline(timeoutMs); !deadline.hasExpired(); QThread::msleep(200)) {
+        const QString text = screenText();
+        if (re.match(text).hasMatch())
+            return text;
+    }
+    return std::nullopt;
+}
+
+KorvaneRun::KorvaneRun(const JourneyDesktop& desktop)
+{
+    m_process.setProcessEnvironment(desktop.environment());
+}
+
+KorvaneRun::~KorvaneRun()
+{
+    if (running()) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+}
+
+bool KorvaneRun::start()
+{
+    m_process.start(QStringLiteral(KORVANE_BIN_DIR "/Korvane"), {});
+    return m_process.waitForStarted(10000);
+}
+
+bool KorvaneRun::quit(int timeoutMs)
+{
+    // Ended before it was asked to: it crashed or gave up by itself.
+    if (!running()) {
+        m_crashed = true;
+        log();
+        return false;
+    }
+    // The application leaves SIGTERM's default in place, so ending by that
+    // signal is how it ends here; the exit status cannot tell it from a crash
+    // in the same moment.
+    m_process.terminate();
+    const bool ended = m_process.waitForFinished(timeoutMs);
+    if (!ended) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    log();
+    return ended;
+}
+
+QString KorvaneRun::log()
+{
+    m_log += QString::fromUtf8(m_process.readAllStandardError());
+    return m_log;
+}
+
+QStringList KorvaneRun::qmlProblems()
+{
+    // What Qt writes of a QML fault: "qrc:/…/X.qml:12:5: …", "file:///…qml: …",
+    // "QQmlApplicationEngine failed to load component", binding loops and
+    // unset required properties.
+    static const QRegularExpression fault(
+        QStringLiteral(R"((\.qml:\d+|\.qml: |QQmlApplicationEngine failed|QQmlComponent: |Binding loop|ReferenceError|TypeError))"));
+    QStringList out;
+    for (const QString& line : log().split('\n', Qt::SkipEmptyParts))
+        if (fault.match(line).hasMatch())
+            out << line;
+    return out;
+}

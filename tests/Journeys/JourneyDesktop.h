@@ -1,0 +1,91 @@
+// A private desktop for journeys: an X server of its own (Xvfb), a real
+// window manager (openbox) on it, and the real Korvane executable started on
+// a fixture home, used as it ships. A journey judges what a person would see
+// there: the windows on the screen, screenshots, the files written and the
+// application's log (standard error).
+#pragma once
+
+#include "tests/support/TempHome.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class JourneyDesktop {
+public:
+    // A screen of `width` × `height`; nothing runs until start().
+    JourneyDesktop(int width = 1600, int height = 1000);
+    ~JourneyDesktop();
+    JourneyDesktop(const JourneyDesktop&) = delete;
+    JourneyDesktop& operator=(const JourneyDesktop&) = delete;
+
+    // Starts the X server and the window manager; false (with why()) when a
+    // program is missing or does not come up.
+    bool start();
+    QString why() const { return m_why; }
+
+    // The fixture home the application runs in.
+    TempHome& home() { return m_home; }
+    const QString& display() const { return m_display; }
+    // What a program started on this desktop gets: the display, the home's
+    // XDG folders, a runtime folder of its own; the session bus of the test.
+    QProcessEnvironment environment() const { return m_env; }
+
+    // Names of the top-level windows mapped on the screen, in stacking order
+    // (the window manager's own frames are not windows of a program).
+    QStringList mappedWindowNames() const;
+    // Waits until a mapped window's name matches `pattern` (a regular
+    // expression); returns how long that took in milliseconds.
+    std::optional<qint64> waitForWindow(const QString& pattern, int timeoutMs);
+    bool waitForNoWindow(const QString& pattern, int timeoutMs);
+
+    // Keeps a picture of the whole screen as <name>.png in $KORVANE_SHOTS_DIR
+    // (when that is set); returns the file written, or an empty string.
+    QString shot(const QString& name) const;
+    // The words on the screen now, as text recognition (Tesseract) reads them.
+    QString screenText() const;
+    // Waits until the screen's text matches `pattern`; the last text read.
+    std::optional<QString> waitForText(const QString& pattern, int timeoutMs) const;
+
+private:
+    QString run(const QString& program, const QStringList& args, int timeoutMs = 10000) const;
+    bool grab(const QString& file) const;
+
+    TempHome m_home;
+    int m_width;
+    int m_height;
+    QString m_display;
+    QString m_why;
+    QProcessEnvironment m_env;
+    QProcess m_xvfb;
+    QProcess m_wm;
+};
+
+// The real Korvane executable on a journey's desktop.
+class KorvaneRun {
+public:
+    explicit KorvaneRun(const JourneyDesktop& desktop);
+    ~KorvaneRun();
+
+    bool start();
+    // Ends it as the desktop does at log-out (SIGTERM) and waits; true when
+    // it was still running and ended without needing a kill.
+    bool quit(int timeoutMs = 15000);
+    bool running() const { return m_process.state() != QProcess::NotRunning; }
+    // Whether it had ended by itself before quit() asked it to.
+    bool crashed() const { return m_crashed; }
+
+    // Everything it wrote to standard error so far.
+    QString log();
+    // The lines of the log that report a fault of the screens: QML errors and
+    // warnings, failed bindings, a failed load. A journey has none.
+    QStringList qmlProblems();
+
+private:
+    QProcess m_process;
+    QString m_log;
+    bool m_crashed = false;
+};
