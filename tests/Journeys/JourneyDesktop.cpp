@@ -4,11 +4,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRect>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
 
-#include <csignal>
+#include <cstdlib>
 
 namespace {
 
@@ -104,14 +105,18 @@ QString JourneyDesktop::run(const QString& program, const QStringList& args, int
 
 QStringList JourneyDesktop::mappedWindowNames() const
 {
-    // The windows of programs carry a name; the frames openbox draws around
-    // them do not.
-    const QStringList ids = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                             QStringLiteral("--name"), QStringLiteral(".")})
-                                .split('\n', Qt::SkipEmptyParts);
+    // Windows of programs carry a class (WM_CLASS); openbox's frames and Qt's
+    // helper windows do not. Only those mapped and viewable are on the screen.
+    static const QRegularExpression line(QStringLiteral(R"re(^\s*(0x[0-9a-f]+) "(.*)": \("[^"]*" "[^"]*"\))re"));
     QStringList names;
-    for (const QString& id : ids)
-        names << run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), id}).trimmed();
+    const QStringList rows = run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")}).split('\n');
+    for (const QString& row : rows) {
+        const QRegularExpressionMatch m = line.match(row);
+        if (!m.hasMatch())
+            continue;
+        if (run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), m.captured(1)}).contains(QStringLiteral("IsViewable")))
+            names << m.captured(2);
+    }
     return names;
 }
 
@@ -138,14 +143,17 @@ bool JourneyDesktop::waitForNoWindow(const QString& pattern, int timeoutMs)
     return false;
 }
 
-bool JourneyDesktop::grab(const QString& file) const
+bool JourneyDesktop::grab(const QString& file, int scale) const
 {
+    QStringList args{QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("x11grab"),
+                     QStringLiteral("-video_size"), QStringLiteral("%1x%2").arg(m_width).arg(m_height),
+                     QStringLiteral("-i"), m_display, QStringLiteral("-frames:v"), QStringLiteral("1")};
+    if (scale > 1)
+        args << QStringLiteral("-vf") << QStringLiteral("scale=iw*%1:ih*%1:flags=lanczos").arg(scale);
+    args << QStringLiteral("-y") << file;
     QProcess p;
     p.setProcessEnvironment(m_env);
-    p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"),
-                                       QStringLiteral("x11grab"), QStringLiteral("-video_size"),
-                                       QStringLiteral("%1x%2").arg(m_width).arg(m_height), QStringLiteral("-i"), m_display,
-                                       QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-y"), file});
+    p.start(QStringLiteral("ffmpeg"), args);
     return p.waitForFinished(20000) && p.exitCode() == 0 && QFile::exists(file);
 }
 
@@ -176,6 +184,86 @@ std::optional<QString> JourneyDesktop::waitForText(const QString& pattern, int t
             return text;
     }
     return std::nullopt;
+}
+
+bool JourneyDesktop::waitForNoText(const QString& pattern, int timeoutMs) const
+{
+    const QRegularExpression re(pattern);
+    for (QDeadlineTimer deadline(timeoutMs); !deadline.hasExpired(); QThread::msleep(200))
+        if (!re.match(screenText()).hasMatch())
+            return true;
+    return false;
+}
+
+std::optional<QPoint> JourneyDesktop::findWords(const QString& words) const
+{
+    // Labels are small: the screen is read at twice its size.
+    constexpr int scale = 2;
+    const QString file = m_home.root() + QStringLiteral("/screen.png");
+    if (!grab(file, scale))
+        return std::nullopt;
+    // Tesseract's table: level, page, block, paragraph, line, word, left,
+    // top, width, height, confidence, text.
+    struct Word {
+        QString text;
+        QRect box;
+    };
+    QList<Word> read;
+    // Sparse text (page segmentation 11): a screen is labels, not a page.
+    const QStringList rows = run(QStringLiteral("tesseract"), {file, QStringLiteral("-"), QStringLiteral("--psm"),
+                                                                QStringLiteral("11"), QStringLiteral("tsv")},
+                                 30000)
+                                 .split('\n', Qt::SkipEmptyParts);
+    for (const QString& row : rows) {
+        const QStringList c = row.split('\t');
+        if (c.size() < 12 || c.at(0) != QLatin1String("5") || c.at(11).trimmed().isEmpty())
+            continue;
+        read << Word{c.at(11).trimmed(),
+                     QRect(c.at(6).toInt() / scale, c.at(7).toInt() / scale, c.at(8).toInt() / scale,
+                           c.at(9).toInt() / scale)};
+    }
+    const QStringList wanted = words.split(' ', Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i + wanted.size() <= read.size(); ++i) {
+        QRect box;
+        bool all = true;
+        for (qsizetype k = 0; k < wanted.size() && all; ++k) {
+            const Word& w = read.at(i + k);
+            // The next word of a phrase stands to the right on the same row.
+            const bool sameRow = k == 0 || (std::abs(w.box.center().y() - box.center().y()) <= box.height() / 2 + 4
+                                            && w.box.left() > box.right() && w.box.left() - box.right() < 40);
+            all = sameRow && w.text.compare(wanted.at(k), Qt::CaseInsensitive) == 0;
+            box = box.united(w.box);
+        }
+        if (all)
+            return box.center();
+    }
+    return std::nullopt;
+}
+
+bool JourneyDesktop::clickWords(const QString& words, int timeoutMs)
+{
+    for (QDeadlineTimer deadline(timeoutMs); !deadline.hasExpired(); QThread::msleep(200))
+        if (const std::optional<QPoint> at = findWords(words)) {
+            click(*at);
+            return true;
+        }
+    return false;
+}
+
+void JourneyDesktop::click(QPoint at) const
+{
+    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                                     QStringLiteral("click"), QStringLiteral("1")});
+}
+
+void JourneyDesktop::type(const QString& text) const
+{
+    run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
+}
+
+void JourneyDesktop::key(const QString& keys) const
+{
+    run(QStringLiteral("xdotool"), {QStringLiteral("key"), keys});
 }
 
 KorvaneRun::KorvaneRun(const JourneyDesktop& desktop)

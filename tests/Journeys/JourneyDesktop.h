@@ -7,12 +7,17 @@
 
 #include "tests/support/TempHome.h"
 
+#include <QPoint>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+
+// Waiting longer than this for what a person waits for is a hang, not a slow
+// machine.
+inline constexpr int kHangMs = 40000;
 
 class JourneyDesktop {
 public:
@@ -49,10 +54,20 @@ public:
     QString screenText() const;
     // Waits until the screen's text matches `pattern`; the last text read.
     std::optional<QString> waitForText(const QString& pattern, int timeoutMs) const;
+    bool waitForNoText(const QString& pattern, int timeoutMs) const;
+    // Where text recognition reads `words` (one or more words in a row on
+    // one line) on the screen now: the middle of their box.
+    std::optional<QPoint> findWords(const QString& words) const;
+    // Waits for `words` to show, then clicks them with the pointer.
+    bool clickWords(const QString& words, int timeoutMs);
+    void click(QPoint at) const;
+    // Types with the keyboard (xdotool's key names: "Return", "ctrl+k").
+    void type(const QString& text) const;
+    void key(const QString& keys) const;
 
 private:
     QString run(const QString& program, const QStringList& args, int timeoutMs = 10000) const;
-    bool grab(const QString& file) const;
+    bool grab(const QString& file, int scale = 1) const;
 
     TempHome m_home;
     int m_width;

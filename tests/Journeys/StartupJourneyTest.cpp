@@ -12,9 +12,6 @@
 
 namespace {
 
-// A start that takes longer than this is a hang, not a slow start.
-constexpr int kHangMs = 40000;
-
 struct Screen {
     const char* scheme;
     int width;
