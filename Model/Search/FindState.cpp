@@ -19,9 +19,31 @@ namespace {
 constexpr int kFetch = 1001; // one more than kept, to tell a cut list
 constexpr int kKeep = 1000;
 constexpr int kAppLimit = 6;
-constexpr int kFacetFetch = 3000;
 constexpr int kMeaningOnly = 200;
 constexpr int kMaxRecent = 8;
+
+// The type sidebar's counts of a result list. Rows of no type group
+// (folders, applications, files of kinds no group takes) count under the
+// empty name: in "All types", in no group's row.
+struct FacetCounts {
+    QMap<QString, qint64> groups;
+    QMap<QString, QMap<QString, qint64>> exts;
+};
+
+FacetCounts countFacets(const QList<ScannedFile>& rows)
+{
+    FacetCounts out;
+    for (const ScannedFile& f : rows) {
+        const std::optional<QString> group = f.isDir ? std::nullopt : TypeGroups::group(f.ext);
+        if (!group) {
+            out.groups[QString()] += 1;
+            continue;
+        }
+        out.groups[*group] += 1;
+        out.exts[*group][f.ext.toLower()] += 1;
+    }
+    return out;
+}
 
 qsizetype graphemeCount(const QString& text)
 {
@@ -53,14 +75,25 @@ struct FindState::Outcome {
     Files apps;
     ScoreMap scores;
     bool meaningOnly = false; // ranked by meaning alone: never capped, no applications
+    // Set when the type sidebar counts these results (the query is not
+    // narrowed by a type or extension): the facets' key.
+    QString facetKey;
+
+    // The rows shown: at most 1000 files, after the applications.
+    Files shown() const
+    {
+        if (meaningOnly)
+            return files;
+        Files out = files.size() > kKeep ? files.first(kKeep) : files;
+        return apps.isEmpty() ? out : apps + out;
+    }
 };
 
 FindState::FindState(FeatureContext context, Services services, QObject* parent)
     : QObject(parent), m_context(std::move(context)), m_services(std::move(services))
 {
-    connect(this, &FindState::displayResultsChanged, this, [this] { m_results->setFiles(m_displayResults); });
     for (auto changed : {&FindState::browseEntriesChanged, &FindState::browseDirectoryFactsChanged,
-                         &FindState::browsePathChanged, &FindState::displayResultsChanged})
+                         &FindState::browsePathChanged})
         connect(this, changed, this, &FindState::showBrowseRows);
     // Folder sizes fill in as the walks end; the index's own totals first.
     connect(this, &FindState::browseEntriesChanged, this, [this] {
@@ -85,6 +118,15 @@ FindState::FindState(FeatureContext context, Services services, QObject* parent)
 }
 
 FindState::~FindState() = default;
+
+void FindState::setDisplayResults(const Files& files)
+{
+    if (!publishValue(m_displayResults, files))
+        return;
+    m_results->setFiles(m_displayResults);
+    showBrowseRows();
+    Q_EMIT displayResultsChanged();
+}
 
 void FindState::refreshTypeFacets()
 {
@@ -150,7 +192,6 @@ void FindState::refreshResults()
     setBrowsePath(std::nullopt);
     setSubmittedQuery(searchText());
     const QString text = searchMode() == SearchMode::ai ? aiKeywords().join(QLatin1Char(' ')) : searchText();
-    recomputeSearchFacets(text);
 
     Request r;
     r.mode = searchMode();
@@ -175,9 +216,15 @@ void FindState::refreshResults()
     if (!r.embedder)
         r.embedder = &NLP::embed;
 
+    const QString facetKey = planSearchFacets(text, r);
     std::shared_ptr<SQLiteStore> st = sharedStore();
     m_resultsRun.start(
-        executor(), this, [st, r = std::move(r)] { return search(*st, r); },
+        executor(), this,
+        [st, r = std::move(r), facetKey] {
+            Outcome out = search(*st, r);
+            out.facetKey = facetKey;
+            return out;
+        },
         [this](const Outcome& outcome) { applyOutcome(outcome); });
 }
 
@@ -231,76 +278,67 @@ FindState::Outcome FindState::search(SQLiteStore& st, const Request& r)
 void FindState::applyOutcome(const Outcome& outcome)
 {
     setSemanticScores(outcome.scores);
-    if (!outcome.meaningOnly) {
-        publishResults(outcome.files, outcome.apps);
-        return;
-    }
-    setDisplayResults(outcome.files);
-    setResultCount(outcome.files.size());
-    setResultsCapped(false);
+    const Files shown = outcome.shown();
+    setResultsCapped(!outcome.meaningOnly && outcome.files.size() > kKeep);
+    setDisplayResults(shown);
+    setResultCount(shown.size());
+    if (!outcome.facetKey.isEmpty())
+        showSearchFacets(outcome.facetKey, shown);
     maintainSelection();
 }
 
 void FindState::publishResults(Files files, const Files& apps)
 {
-    setResultsCapped(files.size() > kKeep);
-    if (files.size() > kKeep)
-        files.resize(kKeep);
-    if (!apps.isEmpty())
-        files = apps + files;
-    setDisplayResults(files);
-    setResultCount(files.size());
+    Outcome outcome;
+    outcome.files = std::move(files);
+    outcome.apps = apps;
+    const Files shown = outcome.shown();
+    setResultsCapped(outcome.files.size() > kKeep);
+    setDisplayResults(shown);
+    setResultCount(shown.size());
     maintainSelection();
 }
 
-void FindState::recomputeSearchFacets(const QString& text)
+void FindState::showSearchFacets(const QString& key, const Files& rows)
+{
+    const FacetCounts counts = countFacets(rows);
+    m_lastFacetKey = key;
+    setSearchFacetGroups(counts.groups);
+    setSearchFacetExts(counts.exts);
+}
+
+QString FindState::planSearchFacets(const QString& text, const Request& request)
 {
     const QString trimmed = text.trimmed();
-    const QStringList terms = SearchPipeline::queryTerms(text);
-    if (trimmed.isEmpty() || terms.isEmpty()) {
+    if (trimmed.isEmpty() || SearchPipeline::queryTerms(text).isEmpty()) {
+        m_facetRun.invalidate();
         setSearchFacetGroups({});
         setSearchFacetExts({});
         m_lastFacetKey.clear();
-        return;
+        return {};
     }
-    const QString key = trimmed + QLatin1Char('|') + scopeRootPath().value_or(QString());
+    const QString key = QString::number(int(request.mode)) + QLatin1Char('|') + trimmed + QLatin1Char('|')
+                        + scopeRootPath().value_or(QString());
     if (key == m_lastFacetKey)
-        return;
-    m_lastFacetKey = key;
+        return {};
+    // The counts are those of the whole query: the results themselves,
+    // unless a type or extension narrows them; then a search of its own
+    // without those.
+    m_facetRun.invalidate();
+    if (!request.plain.group && !request.extFilter)
+        return key;
+    Request whole = request;
+    whole.plain.group.reset();
+    whole.plain.ext.reset();
+    whole.combined.group.reset();
+    whole.extFilter.reset();
+    whole.apps = m_services.appMatches ? m_services.appMatches(text, kAppLimit) : Files();
     std::shared_ptr<SQLiteStore> st = sharedStore();
-    const OptText scope = scopeRootPath();
-    const QString order = orderSQL();
-    const bool fts = m_services.ftsReady();
-    const SearchPipeline::ContentQuery content = SearchPipeline::contentQuery(text);
-    inBackground(m_facetRun, [this, st, terms, content, scope, order, fts]() -> std::function<void()> {
-        std::vector<ScannedFile> enriched = st->searchEnriched(terms, std::nullopt, scope, kFacetFetch, order);
-        const std::vector<ScannedFile> inText =
-            st->searchContent(content.words, content.phrases, std::nullopt, scope, kFacetFetch, order);
-        const Files byName = SearchPipeline::nameHits(*st, terms, std::nullopt, scope, kFacetFetch, order, fts);
-        CountMap groups;
-        ExtCountsByGroup exts;
-        QSet<qint64> counted;
-        auto count = [&](const ScannedFile& f) {
-            if (f.isDir || counted.contains(f.id))
-                return;
-            counted.insert(f.id);
-            const auto g = TypeGroups::group(f.ext);
-            if (!g)
-                return;
-            groups[*g] += 1;
-            exts[*g][f.ext.toLower()] += 1;
-        };
-        for (const ScannedFile& f : enriched)
-            count(f);
-        for (const ScannedFile& f : inText)
-            count(f);
-        for (const ScannedFile& f : byName)
-            count(f);
-        return [this, groups, exts] {
-            setSearchFacetGroups(groups);
-            setSearchFacetExts(exts);
-        };
+    inBackground(m_facetRun, [this, st, whole = std::move(whole), key]() -> std::function<void()> {
+        const Files rows = search(*st, whole).shown();
+        return [this, key, rows] { showSearchFacets(key, rows); };
     });
+    return {};
 }
 
 qint64 FindState::displayGroupCount(const QString& group) const

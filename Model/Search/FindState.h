@@ -265,7 +265,19 @@ public:
     KORVANE_VALUE(CountMap, scopedGroupCounts, setScopedGroupCounts)
     KORVANE_VALUE(OptInt, selectedFileID, setSelectedFileID)
     KORVANE_VALUE(std::optional<ScannedFile>, selectedFileObj, setSelectedFileObj)
-    KORVANE_VALUE(Files, displayResults, setDisplayResults)
+    // The shown results. `results` (and the top of browse mode's rows) take
+    // them before the change is announced: QML handlers of a signal run
+    // before its C++ slots, and read the list models in them.
+    Q_PROPERTY(QVariant displayResults READ displayResultsQml NOTIFY displayResultsChanged)
+public:
+    QVariant displayResultsQml() const { return toQml(m_displayResults); }
+    const Files& displayResults() const { return m_displayResults; }
+    void setDisplayResults(const Files& files);
+    Q_SIGNAL void displayResultsChanged();
+
+private:
+    Files m_displayResults;
+
     KORVANE_PROPERTY(qint64, resultCount, setResultCount, 0)
     KORVANE_PROPERTY(bool, resultsCapped, setResultsCapped, false)
     KORVANE_VALUE(SortField, sortField, setSortField, SortField::modified)
@@ -304,7 +316,11 @@ private:
     void applyOutcome(const Outcome& outcome);
     void publishResults(Files files, const Files& apps);
     void maintainSelection();
-    void recomputeSearchFacets(const QString& text);
+    // Starts counting the type sidebar's facets for a query about to run:
+    // returns the facets' key when its results are to be counted, else
+    // empty (the facets stay, are emptied, or come from a search of their own).
+    QString planSearchFacets(const QString& text, const Request& request);
+    void showSearchFacets(const QString& key, const Files& rows);
     Files applicationEntries(const QString& text) const;
     void startNextFolderWalk();
     // Shows the shown folder's entries in `browseRows`, or at the top of

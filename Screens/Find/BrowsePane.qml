@@ -159,6 +159,15 @@ Item {
                         font.pixelSize: 13
                         onTextEdited: pane.find.searchText = text
                         onAccepted: pane.find.submitSearch()
+                        // Return filters and stops here: the text input passes
+                        // it on, and the screen would enter the selected folder.
+                        Keys.onPressed: event => {
+                            const enter = event.key === Qt.Key_Return || event.key === Qt.Key_Enter;
+                            if (enter && (event.modifiers & Qt.AltModifier) === 0) {
+                                event.accepted = true;
+                                filterField.accepted();
+                            }
+                        }
                     }
                 }
                 Text {

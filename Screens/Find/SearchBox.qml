@@ -50,13 +50,20 @@ Rectangle {
             background: Item {}
             padding: 0
             // The result keys work from the field too: the arrows move the
-            // selection, Alt+Return shows it in Files, Escape clears.
+            // selection, Alt+Return shows it in Files, Escape clears. A plain
+            // Return only runs the search: the field takes it here, as the
+            // text input would pass it on to the screen, which opens the
+            // selected file on Return.
             Keys.onPressed: event => {
                 const alt = (event.modifiers & Qt.AltModifier) !== 0;
                 const enter = event.key === Qt.Key_Return || event.key === Qt.Key_Enter;
-                if (event.key === Qt.Key_Up || event.key === Qt.Key_Down || event.key === Qt.Key_Escape
-                        || (enter && alt))
+                if (enter && !alt) {
+                    event.accepted = true;
+                    field.accepted();
+                } else if (event.key === Qt.Key_Up || event.key === Qt.Key_Down || event.key === Qt.Key_Escape
+                        || (enter && alt)) {
                     box.screen.handleKey(event);
+                }
             }
         }
         Item {

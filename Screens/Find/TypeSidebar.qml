@@ -66,6 +66,7 @@ Rectangle {
             required property bool expanded
             readonly property bool isExt: kind === "extension"
 
+            objectName: "typeRow:" + (kind === "all" ? "all" : isExt ? group + "." + ext : group)
             width: ListView.view.width
             height: isExt ? 24 : 28
 
@@ -123,6 +124,7 @@ Rectangle {
                 }
                 Text {
                     id: count
+                    objectName: "typeRowCount"
                     anchors.right: parent.right
                     anchors.rightMargin: 8
                     anchors.verticalCenter: parent.verticalCenter

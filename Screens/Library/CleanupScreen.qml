@@ -132,7 +132,9 @@ Rectangle {
             height: parent.height - header.height
             active: screen.showDirs
             visible: screen.showDirs
-            sourceComponent: DirectoryTreeView {}
+            // Loaded from its file: components declared in this file are
+            // bound to its context, and a Loader cannot make one of those.
+            source: Qt.resolvedUrl("DirectoryTreeView.qml")
         }
 
         Flickable {

@@ -129,8 +129,8 @@ TEST_F(FindResults, CombinedSearchPublishesInTheBackground)
     const QStringList before = namesOf(state->find()->displayResults());
     state->refreshResults();
     EXPECT_EQ(namesOf(state->find()->displayResults()), before); // nothing until the search comes back
-    ASSERT_EQ(exec->jobs.size(), 2u);                // facets, then the search
-    exec->finish(1);
+    ASSERT_EQ(exec->jobs.size(), 1u); // the search, which also gives the facets
+    exec->finish(0);
     const QStringList got = namesOf(state->find()->displayResults());
     ASSERT_FALSE(got.isEmpty());
     EXPECT_EQ(got.front(), "beach.jpg");
@@ -179,21 +179,44 @@ TEST_F(FindResults, MeaningModeRanksWholeIndexNewestFirst)
     EXPECT_FALSE(state->find()->resultsCapped());
 }
 
-TEST_F(FindResults, FacetsCountMatchesByGroupAndExtension)
+// The type sidebar counts the query's own results: every row counts in
+// "All types" (those of no type group under the empty name), typed files in
+// their group and extension.
+TEST_F(FindResults, FacetsCountTheResultsByGroupAndExtension)
 {
     state->find()->setSearchText(QStringLiteral("report"));
     state->refreshResults();
-    ASSERT_EQ(exec->jobs.size(), 2u); // facets, then the search
+    ASSERT_EQ(exec->jobs.size(), 1u); // the search, which also gives the facets
     exec->finish(0);
     EXPECT_EQ(state->find()->searchFacetGroups(), (AppState::CountMap{{"PDF", 2}}));
     EXPECT_EQ(state->find()->searchFacetExts().value("PDF"), (AppState::CountMap{{"pdf", 2}}));
-    EXPECT_EQ(state->searchFacetTotal(), 2);
+    EXPECT_EQ(state->searchFacetTotal(), state->find()->resultCount());
 
     // Changing only the type filter repeats the search but not the facets.
     state->find()->setTypeFilter(QStringLiteral("Images"));
     state->refreshResults();
-    EXPECT_EQ(exec->jobs.size(), 3u); // the search alone
+    EXPECT_EQ(exec->jobs.size(), 2u); // the search alone
+    exec->drain();
+    EXPECT_EQ(state->find()->searchFacetGroups(), (AppState::CountMap{{"PDF", 2}}));
     EXPECT_EQ(state->displayGroupCount(QStringLiteral("Nope")), 0);
+
+    // A new query under the type filter counts the whole query in a search
+    // of its own: the same counts the unfiltered results then give.
+    state->find()->setSearchText(QStringLiteral("budget"));
+    state->refreshResults();
+    EXPECT_EQ(exec->jobs.size(), 4u); // the facets' search, then the filtered one
+    exec->drain();
+    const AppState::CountMap narrowed = state->find()->searchFacetGroups();
+    EXPECT_EQ(narrowed.value("Images"), 2); // the photo by name, the beach by its caption
+    EXPECT_EQ(narrowed.value("Spreadsheets"), 2) << narrowed.keys().join(",").toStdString();
+    EXPECT_GE(narrowed.value(QString()), 1) << "the application counts in All types";
+    EXPECT_LT(state->find()->resultCount(), state->searchFacetTotal());
+    state->find()->setTypeFilter(std::nullopt);
+    state->refreshResults();
+    EXPECT_EQ(exec->jobs.size(), 5u); // the search alone
+    exec->drain();
+    EXPECT_EQ(state->find()->searchFacetGroups(), narrowed);
+    EXPECT_EQ(state->find()->resultCount(), state->searchFacetTotal());
 }
 
 TEST_F(FindResults, SelectionFollowsResults)
@@ -447,8 +470,8 @@ TEST_F(FindResults, SubmitRemembersTheQueryAndRunsTheSearch)
     EXPECT_EQ(namesOf(state->find()->displayResults()), (QStringList{"manual.pdf"}));
 }
 
-// A search link runs its search once: one facet count and one combined
-// search in the background, one query embedded.
+// A search link runs its search once: one combined search in the
+// background (its results give the facets), one query embedded.
 TEST_F(FindResults, SearchLinkSearchesOnce)
 {
     int embedded = 0;
@@ -458,7 +481,7 @@ TEST_F(FindResults, SearchLinkSearchesOnce)
     };
     state->setHasEmbeddings(true);
     state->handleIncomingLink(QStringLiteral("korvane://search?q=holiday%20budget"));
-    EXPECT_EQ(exec->jobs.size(), 2u); // facets, then the search
+    EXPECT_EQ(exec->jobs.size(), 1u);
     exec->drain();
     EXPECT_EQ(embedded, 1);
     EXPECT_EQ(state->find()->recentSearches().front(), "holiday budget");

@@ -8,6 +8,7 @@
 #include "tests/Shell/ShellWindowFixture.h"
 
 #include "Model/Cleanup/CleanupState.h"
+#include "Model/Scanning/SourcesState.h"
 #include "tests/support/PinnedLocale.h"
 #include "tests/support/WaitUntil.h"
 
@@ -296,4 +297,53 @@ TEST_F(CleanupScreenTest, AFullListCountsEveryRowAndDrawsTheFirst120)
     EXPECT_TRUE(shown("cleanRow:part-299.dat")) << "largest first";
     EXPECT_FALSE(shown("cleanRow:part-179.dat"));
     EXPECT_FALSE(shown("cleanupEmpty"));
+}
+
+// The "Directories" tab, opened by its chip: the folder-size tree of the
+// library's source fills the tab's own area, drawn without a QML warning.
+TEST_F(CleanupScreenTest, TheDirectoriesTabDrawsTheFolderTree)
+{
+    PinnedLocale english;
+    fillLibrary();
+    for (const QString& scheme : kSchemes) {
+        QQuickWindow* w = openOnScreen("cleanup", scheme);
+        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+        SuggestedRoot r;
+        r.name = "Library files";
+        r.path = lib();
+        r.selected = true;
+        state->sources()->setRoots({r});
+        cleanup().setTreeVolumes([] { return QList<FolderTree::Volume>(); });
+        waitForList(7);
+        g_shellWarnings.clear();
+
+        click("cleanupTabDirectories");
+        QQuickItem* tab = shown("cleanupDirectories");
+        ASSERT_TRUE(tab);
+        ASSERT_TRUE(waitUntil([&] {
+            QCoreApplication::processEvents();
+            return shown("dirNode:Library files") != nullptr && state->rootBytes().contains(lib());
+        }, 10000)) << qmlProblems().join("\n").toStdString();
+        QQuickItem* tree = shown("directoryTreeView");
+        ASSERT_TRUE(tree);
+        EXPECT_TRUE(tab->isAncestorOf(tree));
+        EXPECT_GT(tree->width(), 400);
+        EXPECT_GT(tree->height(), 300);
+        for (const QString& name : {"dirTreeHeader", "dirNode:Library files"}) {
+            QQuickItem* it = shown(name);
+            ASSERT_TRUE(it) << name.toStdString();
+            EXPECT_TRUE(tab->isAncestorOf(it)) << name.toStdString();
+            const QRectF box = it->mapRectToItem(tab, QRectF(0, 0, it->width(), it->height()));
+            EXPECT_TRUE(QRectF(0, 0, tab->width(), tab->height()).intersects(box)) << name.toStdString();
+        }
+        EXPECT_FALSE(shown("cleanupFilterBar"));
+        still(w, "cleanup-directories-" + scheme);
+        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+
+        click("cleanupTabFiles");
+        EXPECT_FALSE(shown("directoryTreeView"));
+        EXPECT_TRUE(shown("cleanupFilterBar"));
+        engine.reset();
+        stop();
+    }
 }

@@ -21,7 +21,7 @@ namespace {
 class FindScreenTest : public ShellWindowTest {
 protected:
     // 300 indexed files in four kinds, each with its own words.
-    void fillLibrary()
+    QList<ScannedFile> fillLibrary()
     {
         QList<ScannedFile> files;
         const QString docs = home.home() + "/Documents";
@@ -38,6 +38,7 @@ protected:
         for (ScannedFile& f : files)
             f.group = TypeGroups::group(f.ext);
         addFiles(files);
+        return files;
     }
 
     FindState& find() { return *state->find(); }
@@ -63,6 +64,83 @@ protected:
     }
 
     QString textOf(const QString& name) { return item(name) ? item(name)->property("text").toString() : QString(); }
+
+    // The result cards a person sees: shown, not faded out and at least
+    // partly inside the list's viewport, by row.
+    QMap<int, QString> drawnRows()
+    {
+        QQuickItem* list = item("resultsList");
+        QList<QQuickItem*> rows;
+        visibleNamedStarting(list, "resultRow:", rows);
+        QMap<int, QString> out;
+        for (QQuickItem* r : rows) {
+            const QRectF box = r->mapRectToItem(list, QRectF(0, 0, r->width(), r->height()));
+            if (r->opacity() > 0.99 && box.bottom() > 0 && box.top() < list->height())
+                out.insert(r->objectName().mid(QString("resultRow:").size()).toInt(),
+                           findItem(r, "resultName")->property("text").toString());
+        }
+        return out;
+    }
+
+    // Every row the viewport has room for is drawn, in order and with the
+    // file of its place in the results; returns how many there are.
+    int expectViewportFilled(const QString& what)
+    {
+        SCOPED_TRACE(what.toStdString());
+        QQuickItem* list = item("resultsList");
+        const QMap<int, QString> drawn = drawnRows();
+        const auto results = find().displayResults();
+        if (results.isEmpty()) {
+            EXPECT_TRUE(drawn.isEmpty());
+            return 0;
+        }
+        EXPECT_FALSE(drawn.isEmpty());
+        if (drawn.isEmpty())
+            return 0;
+        const int first = drawn.firstKey();
+        const int last = drawn.lastKey();
+        EXPECT_EQ(last - first + 1, drawn.size()) << "a gap among the drawn rows";
+        for (auto it = drawn.cbegin(); it != drawn.cend(); ++it)
+            EXPECT_EQ(it.value(), results.value(it.key()).name) << "row " << it.key();
+        // Room for more below the last drawn row means the results ended there.
+        QQuickItem* lastRow = item(QString("resultRow:%1").arg(last));
+        const qreal bottom = lastRow->mapRectToItem(list, QRectF(0, 0, lastRow->width(), lastRow->height())).bottom();
+        if (bottom < list->height() - 60)
+            EXPECT_EQ(last + 1, results.size()) << "drawn down to " << bottom << " of " << list->height();
+        return int(drawn.size());
+    }
+
+    // The "All types" row of the type sidebar, as its count reads.
+    QString allTypesCount()
+    {
+        QQuickItem* row = shown("typeRow:all");
+        return row ? findItem(row, "typeRowCount")->property("text").toString() : QString("<hidden>");
+    }
+
+    // The count line, "All types" and the rows tell the same number; the
+    // rows scroll in page by page down to the last result.
+    void expectCountsAgreeAndScrollToTheEnd(const QString& what)
+    {
+        SCOPED_TRACE(what.toStdString());
+        const qint64 n = find().resultCount();
+        EXPECT_EQ(n, find().displayResults().size());
+        EXPECT_EQ(textOf("findResultCount"), state->groupedText(n) + " found");
+        EXPECT_EQ(allTypesCount(), state->groupedText(n));
+        QQuickItem* list = item("resultsList");
+        expectViewportFilled(what + " at the top");
+        for (int step = 1; step < 200 && !list->property("atYEnd").toBool(); ++step) {
+            const qreal y = list->property("contentY").toReal();
+            list->setProperty("contentY", y + list->height() * 0.8);
+            settle(60);
+            expectViewportFilled(QString("%1 after %2 scroll steps").arg(what).arg(step));
+            if (HasFailure())
+                break;
+        }
+        EXPECT_EQ(list->property("count").toInt(), n);
+        EXPECT_TRUE(drawnRows().contains(int(n) - 1)) << "the last result is drawn at the end";
+        QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+        settle(60);
+    }
 };
 
 TEST_F(FindScreenTest, EmptyQueryShowsTheBoxAndTheRecentSearches)
@@ -512,6 +590,158 @@ TEST_F(FindScreenTest, LongResultListsArriveAHundredRowsAtATime)
     QQuickItem* selected = item("resultRow:120");
     ASSERT_TRUE(selected);
     EXPECT_TRUE(selected->isVisible());
+}
+
+// Each search draws its own rows, whatever the one before it had: a single
+// result, then 150 (more than a page), none, then 75. The count line, "All
+// types" and the rows agree, and scrolling brings every row in.
+TEST_F(FindScreenTest, EverySearchDrawsAllItsRowsWhateverTheSearchBefore)
+{
+    fillLibrary();
+    QList<ScannedFile> scans;
+    for (int i = 0; i < 150; ++i) {
+        scans << fileEntry(QString("%1/Scans/page %2.png").arg(home.home()).arg(i, 3, 10, QChar('0')), 5000);
+        scans.back().group = TypeGroups::group("png");
+    }
+    // A folder among the holiday pictures' matches.
+    scans << fileEntry(home.home() + "/Pictures/holiday plans", 0, true);
+    addFiles(scans);
+    QQuickWindow* w = openFind("light");
+    ASSERT_TRUE(w);
+    const struct {
+        QString text;
+        int found;
+    } searches[] = {{"refurbishment", 1}, {"page", 150}, {"zzqqxx", 0}, {"holiday", 76}, {"refurbishment", 1},
+                    {"invoice", 76}};
+    for (const auto& s : searches) {
+        search(s.text);
+        settle(500); // the first rows fade in one by one
+        ASSERT_EQ(find().resultCount(), s.found) << s.text.toStdString();
+        if (s.found == 0) {
+            EXPECT_TRUE(drawnRows().isEmpty());
+            EXPECT_TRUE(item("findNoMatches")->isVisible());
+            continue;
+        }
+        const int drawn = expectViewportFilled(s.text);
+        if (s.found > 10)
+            EXPECT_GE(drawn, 6) << s.text.toStdString();
+        expectCountsAgreeAndScrollToTheEnd(s.text);
+    }
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+// Meaning mode after a one-result search: the 200 closest files, all drawn
+// as they scroll in, and counted alike by the count line and the sidebar.
+TEST_F(FindScreenTest, MeaningModeDrawsAllTwoHundredAfterASingleResult)
+{
+    const QList<ScannedFile> files = fillLibrary();
+    {
+        SQLiteStore& st = openStore();
+        int i = 0;
+        for (const ScannedFile& f : files) {
+            std::vector<float> v(8, 0.0f);
+            v[0] = 1.0f;
+            v[1 + i++ % 7] = 0.5f;
+            st.saveEmbedding(f.path, v);
+        }
+    }
+    for (const QString& scheme : kSchemes) {
+        QQuickWindow* w = openFind(scheme);
+        ASSERT_TRUE(w);
+        ASSERT_TRUE(state->hasEmbeddings());
+        state->queryEmbedder = [](const QString&) {
+            std::vector<float> v(8, 0.0f);
+            v[0] = 1.0f;
+            return std::optional<std::vector<float>>(v);
+        };
+        search("refurbishment");
+        ASSERT_EQ(find().resultCount(), 1);
+        QQuickItem* meaning = item("modePill:semantic");
+        ASSERT_TRUE(meaning);
+        QTest::mouseClick(w, Qt::LeftButton, {}, meaning->mapToScene(QPointF(5, 5)).toPoint());
+        ASSERT_TRUE(waitUntil([&] {
+            QThreadPool::globalInstance()->waitForDone();
+            QCoreApplication::processEvents();
+            return find().resultCount() == 200;
+        }));
+        settle(500);
+        EXPECT_EQ(textOf("findModeLabel"), "Matching by meaning");
+        EXPECT_GE(expectViewportFilled("meaning"), 6);
+        shots(w, "find-meaning-" + scheme);
+        expectCountsAgreeAndScrollToTheEnd("meaning");
+        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+        engine.reset();
+        stop();
+    }
+}
+
+// Return in a search field runs the search and nothing else: it opens no
+// file in Search, and in Browse it does not enter the selected folder.
+// Return on the list still opens the selected row.
+TEST_F(FindScreenTest, ReturnInTheSearchFieldOnlySearches)
+{
+    fillLibrary();
+    const QString invoices = home.home() + "/Documents/Invoices";
+    addFiles({fileEntry(invoices, 0, true)});
+    QQuickWindow* w = openFind("light");
+    ASSERT_TRUE(w);
+    QStringList opened;
+    state->openFile = [&](const ScannedFile& f) { opened << f.path; };
+    const auto settled = [&](const QString& text) {
+        return waitUntil([&] {
+            QThreadPool::globalInstance()->waitForDone();
+            QCoreApplication::processEvents();
+            return find().submittedQuery() == text && QThreadPool::globalInstance()->activeThreadCount() == 0;
+        });
+    };
+    const auto typeInto = [&](const QString& field, const QString& text) {
+        QQuickItem* f = item(field);
+        ASSERT_TRUE(f && f->isVisible()) << field.toStdString();
+        f->forceActiveFocus();
+        QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+        for (const QChar c : text)
+            QTest::keyClick(w, c.toLatin1());
+        ASSERT_EQ(find().searchText(), text);
+    };
+
+    // Search: a selected result stays unopened however often Return is pressed.
+    typeInto("searchField", "holiday");
+    QTest::keyClick(w, Qt::Key_Return);
+    ASSERT_TRUE(settled("holiday"));
+    ASSERT_TRUE(find().selectedFileObj());
+    EXPECT_EQ(find().recentSearches().value(0), "holiday");
+    typeInto("searchField", "invoice");
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(w, Qt::Key_Return);
+    ASSERT_TRUE(settled("invoice"));
+    QTest::keyClick(w, Qt::Key_Enter, Qt::KeypadModifier);
+    settle(100);
+    EXPECT_EQ(opened, QStringList{});
+    EXPECT_TRUE(item("searchField")->hasActiveFocus());
+
+    // Return on the list opens the selected row.
+    QQuickItem* card = findItem(item("resultRow:1"), "resultCard");
+    ASSERT_TRUE(card);
+    QTest::mouseClick(w, Qt::LeftButton, {}, card->mapToScene(QPointF(card->width() / 2, 10)).toPoint());
+    const QString picked = find().selectedFileObj()->path;
+    QTest::keyClick(w, Qt::Key_Return);
+    EXPECT_EQ(opened, QStringList{picked});
+    opened.clear();
+
+    // Browse: the folder selected in the rows is not entered from the filter field.
+    QQuickItem* browse = item("findModeBrowse");
+    QTest::mouseClick(w, Qt::LeftButton, {}, browse->mapToScene(QPointF(10, 10)).toPoint());
+    settle(200);
+    ASSERT_TRUE(find().findBrowse());
+    ASSERT_TRUE(waitUntil([&] { return find().browseRows()->rowOf(invoices) >= 0; }));
+    find().selectBrowseRow(find().browseRows()->rowOf(invoices));
+    ASSERT_TRUE(find().selectedFileObj() && find().selectedFileObj()->isDir);
+    typeInto("browseFilterField", "invoices");
+    QTest::keyClick(w, Qt::Key_Return);
+    ASSERT_TRUE(settled("invoices"));
+    EXPECT_FALSE(find().browsePath()) << "entered " << find().browsePath()->toStdString();
+    EXPECT_EQ(opened, QStringList{});
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
 TEST_F(FindScreenTest, ARightClickOpensTheFilesMenu)
