@@ -87,7 +87,8 @@ public:
 
 private:
     void stopRun();
-    void loadToken();
+    void loadToken(std::function<void()> then);
+    void launch(const QString& serverBinary, quint16 port);
 
     struct Private;
     std::unique_ptr<Private> d;

@@ -13,6 +13,8 @@
 #include "Model/Scanning/FileScanner.h"
 #include "Model/Scanning/VolumeEvents.h"
 #include "Model/Slack/SlackAccounts.h"
+#include "Model/Slack/SlackMapEdits.h"
+#include "Model/Slack/SlackState.h"
 #include "Model/Store/SQLiteStore.h"
 #include "Platform/Leftovers.h"
 #include "Platform/Log.h"
@@ -155,11 +157,20 @@ void AppState::readInitialState()
     m_insights->restoreEngine(s.insightsEngine);
     m_studio->restoreChoices(s.studioBrandID, s.studioEngine);
 
-    SlackAccounts& slack = *m_services.slack;
+    // The keyring is asked without waiting (it may ask for its password, or
+    // never answer): the window shows first, and the connections join the
+    // Slack state when the answer comes.
     trace("slackConnections");
-    m_slackConnections = slack.loadConnections();
-    trace("slackWorkspaces");
-    m_slackWorkspaces = slack.loadWorkspaces(slack.loadConnections(), m_settings);
+    m_services.slack->loadConnectionsLater(this, [this](const QVariantMap& connections) {
+        trace("slackWorkspaces");
+        m_slackConnections = connections;
+        m_slackWorkspaces = m_services.slack->loadWorkspaces(connections, m_settings);
+        if (m_slack) {
+            using SlackMapEdits::typedValues;
+            m_slack->setConnections(typedValues<SlackConnection>(m_slackConnections));
+            m_slack->setWorkspaces(typedValues<SlackWorkspaceSettings>(m_slackWorkspaces));
+        }
+    });
     trace("scanner");
     m_scanner = m_services.makeScanner();
     trace("store");
