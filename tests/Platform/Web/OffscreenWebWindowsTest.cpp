@@ -27,6 +27,15 @@ QSet<QString> mappedWindows()
     return ids;
 }
 
+// What xwininfo tells of a window (its name and geometry), for the report.
+QString describeWindow(const QString& id)
+{
+    QProcess xwininfo;
+    xwininfo.start("xwininfo", {"-id", id});
+    xwininfo.waitForFinished(5000);
+    return QString::fromLocal8Bit(xwininfo.readAllStandardOutput()).simplified();
+}
+
 } // namespace
 
 TEST(OffscreenWebOnX11, PagesMapNoWindow)
@@ -58,7 +67,15 @@ TEST(OffscreenWebOnX11, PagesMapNoWindow)
     const QSet<QString> before = mappedWindows();
     QSet<QString> appeared;
     QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] { appeared += mappedWindows() - before; });
+    QStringList described;
+    auto look = [&] {
+        for (const QString& id : mappedWindows() - before)
+            if (!appeared.contains(id)) {
+                appeared.insert(id);
+                described << describeWindow(id);
+            }
+    };
+    QObject::connect(&watch, &QTimer::timeout, look);
     watch.start(50);
 
     {
@@ -90,8 +107,8 @@ TEST(OffscreenWebOnX11, PagesMapNoWindow)
                         [&](bool ok) { printed = ok; });
         ASSERT_TRUE(waitUntil([&] { return printed.has_value(); }, 30000));
         EXPECT_TRUE(*printed);
-        appeared += mappedWindows() - before;
+        look();
     }
     watch.stop();
-    EXPECT_TRUE(appeared.isEmpty()) << QStringList(appeared.begin(), appeared.end()).join(' ').toStdString();
+    EXPECT_TRUE(appeared.isEmpty()) << described.join('\n').toStdString();
 }
