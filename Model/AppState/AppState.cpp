@@ -3,6 +3,7 @@
 #include "Model/AppState/AppState.h"
 
 #include "Model/Access/MCPHTTPServer.h"
+#include "Model/Engines/CloudSettings.h"
 #include "Model/AppState/StartupSettings.h"
 #include "Model/Engines/InsightTools.h"
 #include "Model/Engines/OnDeviceLLM.h"
@@ -47,6 +48,15 @@ AppState::AppState(AppServices services, QObject* parent) : QObject(parent), m_s
     m_prompts = new PromptHost(this);
     m_studio = makeStudio();
     m_compression = makeCompression();
+    // The cloud key decides which engines are offered; the keyring is asked
+    // without waiting, and the engines are offered again once it answered.
+    CloudSettings::shared().loadKeyLater(this, [this] {
+        prepareInsights();
+        if (m_insights)
+            m_insights->refreshEngines();
+        if (m_assistant)
+            m_assistant->refreshEngines();
+    });
     m_assistant = makeAssistant();
     m_access = makeAccess();
     m_insights = makeInsights();

@@ -117,12 +117,14 @@ struct SlackKeychain::LaterLoad {
 
 void SlackKeychain::loadAllLater(QObject* context, std::function<void(Load)> done)
 {
+    std::optional<Connections> cached;
     {
         QMutexLocker lock(&m_lock);
-        if (m_cached) {
-            done({*m_cached, true, {}});
-            return;
-        }
+        cached = m_cached;
+    }
+    if (cached) { // handed over without the lock: `done` may save or clear
+        done({*cached, true, {}});
+        return;
     }
     auto later = std::make_shared<LaterLoad>();
     later->context = context;
