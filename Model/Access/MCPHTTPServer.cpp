@@ -222,19 +222,40 @@ MCPHTTPServer::~MCPHTTPServer()
     }
 }
 
-void MCPHTTPServer::loadToken()
+// The keyring is asked without waiting: a keyring that prompts for its
+// password or never answers must not hold the caller (the window's start).
+// The run goes on when the answer comes, unless a stop or a newer start came
+// first.
+void MCPHTTPServer::loadToken(std::function<void()> then)
 {
-    if (!d->token.isEmpty())
-        return;
-    const std::shared_ptr<SecretStore> secrets = d->options.secrets ? d->options.secrets : SecretStore::keyring();
-    if (const std::optional<QString> stored = secrets->read(tokenService, tokenAccount);
-        stored && BridgeHTTP::isToken(*stored)) {
-        d->token = *stored;
+    if (!d->token.isEmpty()) {
+        then();
         return;
     }
-    d->token = BridgeHTTP::newToken();
-    if (!secrets->write(tokenService, tokenAccount, d->token).ok)
-        Log::write(QStringLiteral("MCPHTTP: the keyring did not keep the bridge's token; it holds until Korvane quits"));
+    const std::shared_ptr<SecretStore> secrets = d->options.secrets ? d->options.secrets : SecretStore::keyring();
+    secrets->lookupLater(
+        tokenService, tokenAccount, &d->mainContext,
+        [this, secrets, then = std::move(then)](const SecretStore::Lookup& stored) {
+            if (d->token.isEmpty()) {
+                if (stored.status == SecretStore::Lookup::Status::found && BridgeHTTP::isToken(stored.secret)) {
+                    d->token = stored.secret;
+                } else {
+                    d->token = BridgeHTTP::newToken();
+                    // A keyring that did not answer is not written over: it may
+                    // hold the token a connector already uses.
+                    if (stored.status == SecretStore::Lookup::Status::missing)
+                        secrets->writeLater(tokenService, tokenAccount, d->token, &d->mainContext,
+                                            [](const SecretStore::Result& written) {
+                                                if (!written.ok)
+                                                    Log::write(QStringLiteral("MCPHTTP: the keyring did not keep the "
+                                                                              "bridge's token; it holds until Korvane quits"));
+                                            });
+                    else
+                        Log::write(QStringLiteral("MCPHTTP: the keyring did not answer; the bridge's token holds until Korvane quits"));
+                }
+            }
+            then();
+        });
 }
 
 void MCPHTTPServer::start(const QString& serverBinary, quint16 port)
@@ -243,7 +264,15 @@ void MCPHTTPServer::start(const QString& serverBinary, quint16 port)
     const QFileInfo binary(serverBinary);
     if (!binary.isFile() || !binary.isExecutable())
         return;
-    loadToken();
+    const quint64 run = d->run;
+    loadToken([this, run, serverBinary, port] {
+        if (run == d->run)
+            launch(serverBinary, port);
+    });
+}
+
+void MCPHTTPServer::launch(const QString& serverBinary, quint16 port)
+{
     std::shared_ptr<MCPChild> child = MCPChild::launch(serverBinary);
     if (!child)
         return;

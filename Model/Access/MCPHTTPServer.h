@@ -15,8 +15,10 @@
 //
 // The token is the bridge's secret in the desktop keyring: read at the first
 // start of the process and made (and stored there) when the keyring holds
-// none, so a connector keeps working across restarts. When the keyring cannot
-// keep it, it holds for this process only. It is never logged.
+// none, so a connector keeps working across restarts. The keyring is asked
+// without waiting: the run begins when its answer comes (or its wait ends).
+// When the keyring cannot keep the token, it holds for this process only. It
+// is never logged.
 #pragma once
 
 #include <QString>
@@ -87,7 +89,8 @@ public:
 
 private:
     void stopRun();
-    void loadToken();
+    void loadToken(std::function<void()> then);
+    void launch(const QString& serverBinary, quint16 port);
 
     struct Private;
     std::unique_ptr<Private> d;

@@ -3,6 +3,7 @@
 #include "Model/AppState/AppState.h"
 
 #include "Model/Access/MCPHTTPServer.h"
+#include "Model/Engines/CloudSettings.h"
 #include "Model/AppState/StartupSettings.h"
 #include "Model/Engines/InsightTools.h"
 #include "Model/Engines/OnDeviceLLM.h"
@@ -13,6 +14,8 @@
 #include "Model/Scanning/FileScanner.h"
 #include "Model/Scanning/VolumeEvents.h"
 #include "Model/Slack/SlackAccounts.h"
+#include "Model/Slack/SlackMapEdits.h"
+#include "Model/Slack/SlackState.h"
 #include "Model/Store/SQLiteStore.h"
 #include "Platform/Leftovers.h"
 #include "Platform/Log.h"
@@ -45,6 +48,15 @@ AppState::AppState(AppServices services, QObject* parent) : QObject(parent), m_s
     m_prompts = new PromptHost(this);
     m_studio = makeStudio();
     m_compression = makeCompression();
+    // The cloud key decides which engines are offered; the keyring is asked
+    // without waiting, and the engines are offered again once it answered.
+    CloudSettings::shared().loadKeyLater(this, [this] {
+        prepareInsights();
+        if (m_insights)
+            m_insights->refreshEngines();
+        if (m_assistant)
+            m_assistant->refreshEngines();
+    });
     m_assistant = makeAssistant();
     m_access = makeAccess();
     m_insights = makeInsights();
@@ -155,11 +167,20 @@ void AppState::readInitialState()
     m_insights->restoreEngine(s.insightsEngine);
     m_studio->restoreChoices(s.studioBrandID, s.studioEngine);
 
-    SlackAccounts& slack = *m_services.slack;
+    // The keyring is asked without waiting (it may ask for its password, or
+    // never answer): the window shows first, and the connections join the
+    // Slack state when the answer comes.
     trace("slackConnections");
-    m_slackConnections = slack.loadConnections();
-    trace("slackWorkspaces");
-    m_slackWorkspaces = slack.loadWorkspaces(slack.loadConnections(), m_settings);
+    m_services.slack->loadConnectionsLater(this, [this](const QVariantMap& connections) {
+        trace("slackWorkspaces");
+        m_slackConnections = connections;
+        m_slackWorkspaces = m_services.slack->loadWorkspaces(connections, m_settings);
+        if (m_slack) {
+            using SlackMapEdits::typedValues;
+            m_slack->setConnections(typedValues<SlackConnection>(m_slackConnections));
+            m_slack->setWorkspaces(typedValues<SlackWorkspaceSettings>(m_slackWorkspaces));
+        }
+    });
     trace("scanner");
     m_scanner = m_services.makeScanner();
     trace("store");

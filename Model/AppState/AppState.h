@@ -1175,6 +1175,7 @@ public:
     // headless start) and the scheduled runs (the 60-second timer, the
     // headless start, which quits at dueSlackSyncsFinished()).
     Q_INVOKABLE void refreshSlackFileSync();
+    Q_INVOKABLE void refreshSlackFileSyncNow();
     Q_INVOKABLE void runDueSlackSyncs();
     Q_SIGNAL void dueSlackSyncsFinished();
 

@@ -51,4 +51,6 @@ SlackState* AppState::makeSlack()
 
 void AppState::refreshSlackFileSync() { m_slack->refreshSlackFileSync(); }
 
+void AppState::refreshSlackFileSyncNow() { m_slack->refreshSlackFileSyncNow(); }
+
 void AppState::runDueSlackSyncs() { m_slack->runDueSlackSyncs(); }

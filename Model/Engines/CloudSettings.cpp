@@ -3,6 +3,10 @@
 #include "Model/Models/SettingsKeys.h"
 #include "Platform/Desktop/SecretStore.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
+
 namespace {
 
 QString trimmedBlank(const QString& s)
@@ -39,6 +43,8 @@ void CloudSettings::rebind(Settings settings, std::shared_ptr<SecretStore> secre
     m_settings = std::move(settings);
     m_secrets = std::move(secrets);
     m_cache.clear();
+    m_asking.clear();
+    ++m_binding;
 }
 
 CloudSettings& CloudSettings::shared()
@@ -85,11 +91,50 @@ std::optional<QString> CloudSettings::key(const QString& account)
         QMutexLocker locker(&m_cacheLock);
         if (const auto cached = m_cache.constFind(account); cached != m_cache.constEnd())
             return *cached;
+        QCoreApplication* app = QCoreApplication::instance();
+        if (m_asking.contains(account) && app && QThread::currentThread() == app->thread())
+            return std::nullopt;
     }
     const std::optional<QString> stored = m_secrets->read(keyService, account);
     QMutexLocker locker(&m_cacheLock);
     m_cache.insert(account, stored);
     return stored;
+}
+
+void CloudSettings::loadKeyLater(QObject* context, std::function<void()> known, const QString& account)
+{
+    std::shared_ptr<SecretStore> secrets;
+    quint64 binding = 0;
+    {
+        QMutexLocker locker(&m_cacheLock);
+        if (m_cache.contains(account) || m_asking.contains(account)) {
+            locker.unlock();
+            QMetaObject::invokeMethod(context, std::move(known), Qt::QueuedConnection);
+            return;
+        }
+        m_asking.insert(account);
+        secrets = m_secrets;
+        binding = m_binding;
+    }
+    // The answer is kept whoever asked (this instance lives as long as the
+    // process); `known` goes only to a living asker.
+    QPointer<QObject> asker(context);
+    secrets->lookupLater(keyService, account, QCoreApplication::instance(),
+                         [this, account, binding, asker, known = std::move(known)](SecretStore::Lookup found) {
+                             {
+                                 QMutexLocker locker(&m_cacheLock);
+                                 if (binding != m_binding)
+                                     return;
+                                 m_asking.remove(account);
+                                 // A keyring that did not answer is asked again by the next read.
+                                 if (found.status == SecretStore::Lookup::Status::found)
+                                     m_cache.insert(account, found.secret);
+                                 else if (found.status == SecretStore::Lookup::Status::missing)
+                                     m_cache.insert(account, std::nullopt);
+                             }
+                             if (asker)
+                                 known();
+                         });
 }
 
 CloudSettings::Stored CloudSettings::setKey(const QString& key, const QString& account)

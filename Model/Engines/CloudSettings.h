@@ -10,10 +10,12 @@
 #include "Platform/Settings.h"
 
 #include <QHash>
+#include <QSet>
 #include <QMutex>
 #include <QString>
 
 #include <memory>
+#include <functional>
 #include <optional>
 
 class SecretStore;
@@ -46,7 +48,14 @@ public:
 
     // The stored secret of `account`; the keyring is asked only on the first
     // read (an absent item is remembered too).
+    // While the key is being asked for without waiting (loadKeyLater), a
+    // read on the main thread takes it as not stored rather than wait.
     std::optional<QString> key(const QString& account = keyAccount);
+    // Asks the keyring for the key without waiting, for the application's
+    // start (a keyring that prompts or never answers must not hold the
+    // window). `known` runs on the main thread once the answer came (or the
+    // keyring's wait ended), unless `context` is gone by then.
+    void loadKeyLater(QObject* context, std::function<void()> known, const QString& account = keyAccount);
     // Stores the secret in the keyring; writing what is already there asks
     // nothing. Without a keyring nothing is stored and `message` says so.
     Stored setKey(const QString& key, const QString& account = keyAccount);
@@ -68,4 +77,6 @@ private:
     std::shared_ptr<SecretStore> m_secrets;
     QMutex m_cacheLock; // never held during a keyring call
     QHash<QString, std::optional<QString>> m_cache;
+    QSet<QString> m_asking; // accounts asked for without waiting
+    quint64 m_binding = 0;  // counts rebind(): answers for an earlier keyring are dropped
 };

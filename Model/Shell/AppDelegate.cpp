@@ -91,8 +91,9 @@ void AppDelegate::startSlackScheduleTimer()
 
 void AppDelegate::runHeadless()
 {
-    // No window, no menu-bar item, no shortcut, no timer: the due syncs once.
-    invokeIfPresent("refreshSlackFileSync");
+    // No window, no menu-bar item, no shortcut, no timer: the due syncs once,
+    // over the connections read before (waiting for the keyring is fine here).
+    invokeIfPresent("refreshSlackFileSyncNow");
     // A sync run that finishes later tells so with dueSlackSyncsFinished();
     // without that signal the work is done when the call returns.
     const int finished = m_state->metaObject()->indexOfSignal("dueSlackSyncsFinished()");

@@ -8,6 +8,9 @@
 
 #include <QVariantMap>
 
+#include <functional>
+
+class QObject;
 class Settings;
 
 class SlackAccounts {
@@ -19,6 +22,16 @@ public:
     {
         NotBuilt::note("SlackKeychain.loadAll");
         return {};
+    }
+
+    // The same without waiting for the keyring, for the state object's start:
+    // `done` gets the connections on the main thread, unless `context` is
+    // destroyed first. This default, for readers that never wait, hands them
+    // over before it returns.
+    virtual void loadConnectionsLater(QObject* context, std::function<void(QVariantMap)> done)
+    {
+        (void)context;
+        done(loadConnections());
     }
 
     // The per-workspace settings by team id, with settings made for the

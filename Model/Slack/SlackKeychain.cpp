@@ -33,7 +33,11 @@ void SlackKeychain::setAccounts(const QStringList& accounts)
 
 SlackKeychain::Item SlackKeychain::loadItem(const QString& account)
 {
-    const SecretStore::Lookup found = m_secrets->lookup(serviceName, account);
+    return itemFrom(m_secrets->lookup(serviceName, account));
+}
+
+SlackKeychain::Item SlackKeychain::itemFrom(const SecretStore::Lookup& found)
+{
     Item item{found.status, std::nullopt, found.error};
     // An item that does not read as a connection is skipped and left alone.
     if (found.status == SecretStore::Lookup::Status::found)
@@ -82,6 +86,12 @@ SlackKeychain::Load SlackKeychain::loadAll()
         qCWarning(lcSlackKeychain) << "The keyring did not answer; Slack connections were not read:" << load.error;
         return load;
     }
+    keep(load, gone);
+    return load;
+}
+
+void SlackKeychain::keep(const Load& load, const QStringList& gone)
+{
     QMutexLocker lock(&m_lock);
     if (!gone.isEmpty()) {
         // Team ids whose item is no longer in the keyring (removed elsewhere).
@@ -91,7 +101,94 @@ SlackKeychain::Load SlackKeychain::loadAll()
         setAccounts(kept);
     }
     m_cached = load.connections;
-    return load;
+}
+
+// One load without waiting: the listed items one after another, then the
+// earlier single item, each asked when the previous answer came.
+struct SlackKeychain::LaterLoad {
+    QPointer<QObject> context;
+    std::function<void(Load)> done;
+    QStringList accounts;
+    qsizetype next = 0;
+    bool legacyAsked = false;
+    Load load;
+    QStringList gone;
+};
+
+void SlackKeychain::loadAllLater(QObject* context, std::function<void(Load)> done)
+{
+    std::optional<Connections> cached;
+    {
+        QMutexLocker lock(&m_lock);
+        cached = m_cached;
+    }
+    if (cached) { // handed over without the lock: `done` may save or clear
+        done({*cached, true, {}});
+        return;
+    }
+    auto later = std::make_shared<LaterLoad>();
+    later->context = context;
+    later->done = std::move(done);
+    later->accounts = accounts();
+    loadNextLater(later);
+}
+
+void SlackKeychain::loadNextLater(std::shared_ptr<LaterLoad> later)
+{
+    if (!later->context)
+        return;
+    const bool legacy = later->next >= later->accounts.size();
+    if (legacy && later->legacyAsked) {
+        keep(later->load, later->gone);
+        later->done(later->load);
+        return;
+    }
+    const QString account = legacy ? QString::fromLatin1(legacyAccount) : later->accounts.at(later->next++);
+    later->legacyAsked = legacy;
+    m_secrets->lookupLater(serviceName, account, later->context, [this, later, account, legacy](SecretStore::Lookup found) {
+        const Item item = itemFrom(found);
+        if (item.status == SecretStore::Lookup::Status::unavailable) {
+            later->load.keyringAnswered = false;
+            later->load.error = item.error;
+            qCWarning(lcSlackKeychain) << "The keyring did not answer; Slack connections were not read:" << item.error;
+            later->done(later->load);
+            return;
+        }
+        if (legacy && item.connection) {
+            // The earlier item's content wins over a per-workspace item.
+            later->load.connections.insert(item.connection->teamID, *item.connection);
+            migrateLegacyLater(later, *item.connection);
+            return;
+        }
+        if (item.status == SecretStore::Lookup::Status::missing && !legacy)
+            later->gone << account;
+        if (item.connection)
+            later->load.connections.insert(item.connection->teamID, *item.connection);
+        loadNextLater(later);
+    });
+}
+
+// The earlier single item moves to its per-workspace place; it is removed
+// only once the new one is written.
+void SlackKeychain::migrateLegacyLater(std::shared_ptr<LaterLoad> later, const SlackConnection& legacy)
+{
+    {
+        QMutexLocker lock(&m_lock);
+        QStringList listed = accounts();
+        if (!listed.contains(legacy.teamID))
+            setAccounts(listed << legacy.teamID);
+    }
+    m_secrets->writeLater(
+        serviceName, legacy.teamID, QString::fromUtf8(legacy.toJson()), later->context,
+        [this, later](SecretStore::Result written) {
+            if (!written.ok) {
+                qCWarning(lcSlackKeychain) << "Could not store the moved Slack connection:" << written.error;
+                loadNextLater(later);
+                return;
+            }
+            m_secrets->removeLater(serviceName, QString::fromLatin1(legacyAccount), later->context,
+                                   [this, later](SecretStore::Result) { loadNextLater(later); });
+        });
 }
 
 SecretStore::Result SlackKeychain::save(const SlackConnection& connection)

@@ -18,6 +18,9 @@
 
 #include <QMap>
 #include <QMutex>
+#include <QPointer>
+
+#include <functional>
 
 #include <memory>
 #include <optional>
@@ -47,6 +50,11 @@ public:
     // single item to its per-workspace place (the old item is removed only
     // once the new one is written).
     Load loadAll();
+    // The same without waiting for the keyring (for the main thread at
+    // start-up): `done` gets the load on the main thread, exactly once,
+    // unless `context` is destroyed first. An earlier complete read is
+    // handed over at once, before this returns.
+    void loadAllLater(QObject* context, std::function<void(Load)> done);
     // Writes (replacing in place) the workspace's item; the previous item is
     // kept when the keyring refuses.
     SecretStore::Result save(const SlackConnection& connection);
@@ -60,6 +68,12 @@ private:
         QString error;
     };
     Item loadItem(const QString& account);
+    static Item itemFrom(const SecretStore::Lookup& found);
+    struct LaterLoad;
+    void loadNextLater(std::shared_ptr<LaterLoad> later);
+    void migrateLegacyLater(std::shared_ptr<LaterLoad> later, const SlackConnection& legacy);
+    // Forgets the team ids whose item is gone and keeps the complete load.
+    void keep(const Load& load, const QStringList& gone);
     QStringList accounts() const;
     void setAccounts(const QStringList& accounts);
 

@@ -136,6 +136,8 @@ public:
     Q_SIGNAL void changed();
     // runDueSlackSyncs() has finished its due runs (the headless start quits then).
     Q_SIGNAL void dueSyncsFinished();
+    // A reload (refreshSlackFileSync) has taken the keyring's answer.
+    Q_SIGNAL void reloaded();
 
     int revision() const { return m_revision; }
     int workspaceCount() const { return int(workspaceList().size()); }
@@ -195,7 +197,10 @@ public:
     Q_INVOKABLE void runDueSlackSyncs();
     // Reloads connections and settings, drops workspaces signed in under an
     // earlier permission set, refreshes their source entries and the timer.
+    // The keyring is asked without waiting; the reload is done when it has
+    // answered. `Now` waits for it (the headless run, which has no window).
     Q_INVOKABLE void refreshSlackFileSync();
+    void refreshSlackFileSyncNow();
 
     // One run; `done(ok)` on the main thread when it has ended. `automatic`:
     // a scheduled run.
@@ -210,6 +215,7 @@ private:
                               std::function<void(const SlackResult<SlackConnection>&)> done);
     void fetchSlackChannels(const QString& teamID, bool openPicker);
     void recordSlackSyncFailure(const QString& message, const QString& teamID, bool automatic);
+    void applyStoredConnections(const QVariantMap& stored);
     void registerSlackRoot(const QString& folder, const SlackConnection& connection, std::optional<int> available);
     void indexSlackRootAndWait(const QString& path, std::function<void()> done);
     // Applies `change` to a copy of the workspace's settings, writes it back

@@ -15,7 +15,18 @@ SlackKeychain& SlackStoredAccounts::keychain()
 
 QVariantMap SlackStoredAccounts::loadConnections()
 {
-    const SlackKeychain::Load load = keychain().loadAll();
+    return took(keychain().loadAll());
+}
+
+void SlackStoredAccounts::loadConnectionsLater(QObject* context, std::function<void(QVariantMap)> done)
+{
+    keychain().loadAllLater(context, [this, done = std::move(done)](const SlackKeychain::Load& load) {
+        done(took(load));
+    });
+}
+
+QVariantMap SlackStoredAccounts::took(const SlackKeychain::Load& load)
+{
     {
         QMutexLocker lock(&m_lock);
         m_keyringAnswered = load.keyringAnswered;

@@ -19,11 +19,13 @@ public:
     explicit SlackStoredAccounts(std::shared_ptr<SlackKeychain> keychain = {});
 
     QVariantMap loadConnections() override;
+    void loadConnectionsLater(QObject* context, std::function<void(QVariantMap)> done) override;
     QVariantMap loadWorkspaces(const QVariantMap& connections, const Settings& settings) override;
     QString connectionsProblem() const override;
 
 private:
     SlackKeychain& keychain();
+    QVariantMap took(const SlackKeychain::Load& load);
 
     std::shared_ptr<SlackKeychain> m_keychain;
     mutable QMutex m_lock;

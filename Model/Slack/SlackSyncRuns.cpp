@@ -408,7 +408,18 @@ void SlackState::refreshSlackFileSync()
 {
     if (!m_services.accounts)
         return;
-    const QVariantMap stored = m_services.accounts->loadConnections();
+    m_services.accounts->loadConnectionsLater(this, [this](const QVariantMap& stored) { applyStoredConnections(stored); });
+}
+
+void SlackState::refreshSlackFileSyncNow()
+{
+    if (!m_services.accounts)
+        return;
+    applyStoredConnections(m_services.accounts->loadConnections());
+}
+
+void SlackState::applyStoredConnections(const QVariantMap& stored)
+{
     const QString problem = m_services.accounts->connectionsProblem();
     Connections connections = typedValues<SlackConnection>(stored);
     Workspaces workspaces =
@@ -462,4 +473,5 @@ void SlackState::refreshSlackFileSync()
         saveWorkspaces();
     if (m_services.updateSchedule)
         m_services.updateSchedule(hasEnabledSchedules());
+    emit reloaded();
 }

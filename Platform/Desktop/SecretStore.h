@@ -8,8 +8,12 @@
 
 #include <QString>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
+
+class QObject;
 
 class SecretStore {
 public:
@@ -42,6 +46,24 @@ public:
     // Removing a secret that is not there succeeds.
     virtual Result remove(const QString& service, const QString& account) = 0;
 
+    // The same questions without waiting, for the main thread (start-up
+    // must not wait for a keyring that asks for its password or never
+    // answers). `done` runs later on the main thread, exactly once, unless
+    // `context` (an object of the main thread) is destroyed first; then it
+    // never runs. A keyring that does not answer in time is reported as
+    // unavailable; its job then ends on its own and touches nothing of the
+    // caller's. The defaults ask the synchronous calls and hand the answer
+    // over later.
+    virtual void lookupLater(const QString& service, const QString& account, QObject* context,
+                             std::function<void(Lookup)> done);
+    virtual void writeLater(const QString& service, const QString& account, const QString& secret,
+                            QObject* context, std::function<void(Result)> done);
+    virtual void removeLater(const QString& service, const QString& account, QObject* context,
+                             std::function<void(Result)> done);
+
     // The Secret Service of this session.
     static std::shared_ptr<SecretStore> keyring();
+    // A store of its own on the same Secret Service that waits at most
+    // `answerWait` for each answer.
+    static std::shared_ptr<SecretStore> keyring(std::chrono::milliseconds answerWait);
 };

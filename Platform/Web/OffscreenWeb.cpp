@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QtMath>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInfo>
@@ -221,8 +222,15 @@ Page::Page(Options options, QObject* parent)
     d->view = new QWebEngineView();
     auto* page = new QWebEnginePage(sharedProfile(), d->view);
     d->view->setPage(page);
+    // The view is "shown" (the engine draws only for a visible view) but
+    // never on screen. Its top-level window must be made once with the
+    // surface the engine's drawing needs: made before the engine's own
+    // child widget exists, it would be made again when that child comes,
+    // and on X11 that second window is mapped, a real window over the
+    // user's. An empty page first brings the child.
     d->view->setAttribute(Qt::WA_DontShowOnScreen);
     d->view->resize(d->options.viewport);
+    page->load(QUrl(QStringLiteral("about:blank")));
     d->view->show();
 
     d->loadTimer = new QTimer(this);
@@ -231,10 +239,13 @@ Page::Page(Options options, QObject* parent)
         if (auto done = std::exchange(d->loadDone, nullptr))
             done(false);
     });
-    connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+    // Only the page's own address ends a load (not the empty first page).
+    connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus || info.url() != indexUrl())
+            return;
         d->loadTimer->stop();
         if (auto done = std::exchange(d->loadDone, nullptr))
-            done(ok);
+            done(info.status() == QWebEngineLoadingInfo::LoadSucceededStatus);
     });
 }
 

@@ -44,8 +44,9 @@ TEST_F(AppStateTest, AFirstStartOnAnEmptyIndexRunsEveryStepInOrder)
 {
     AppState& st = start();
     EXPECT_EQ(steps, expectedSteps({"loginItem.set", "purgeBuildArtifacts"}));
-    // The keychain is read twice: once for the connections, once for the workspaces.
-    EXPECT_EQ(slack->connectionReads, 2);
+    // The keychain is read once (without waiting); the workspaces are made
+    // from the connections it gave.
+    EXPECT_EQ(slack->connectionReads, 1);
     EXPECT_EQ(st.slackConnections().keys(), QStringList{"T1"});
     EXPECT_EQ(st.slackWorkspaces().value("T1").toString(), "workspace");
     EXPECT_EQ(login->calls, QList<bool>{true});

@@ -1,6 +1,7 @@
 #include "Model/Slack/SlackKeychain.h"
 #include "tests/Slack/MemoryKeyring.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,6 +15,18 @@ SlackConnection connection(const QString& team, const QString& token = "xoxp-1")
 {
     return {token, QStringLiteral("xoxe-r"), QDateTime::fromMSecsSinceEpoch(1700000000123, Qt::UTC), team,
             "Acme " + team, "U" + team};
+}
+
+// The keychain's load, waited for, or asked without waiting (as at start-up).
+SlackKeychain::Load loadWaitingOrNot(SlackKeychain& keychain, bool later)
+{
+    if (!later)
+        return keychain.loadAll();
+    QObject asker;
+    std::optional<SlackKeychain::Load> got;
+    keychain.loadAllLater(&asker, [&](SlackKeychain::Load l) { got = l; });
+    waitUntil([&] { return got.has_value(); }, 5000);
+    return got.value_or(SlackKeychain::Load{{}, false, QStringLiteral("no answer came")});
 }
 
 class SlackKeychainTest : public ::testing::Test {
@@ -75,17 +88,20 @@ TEST_F(SlackKeychainTest, EarlierSingleItemMovesToItsWorkspace)
         // When the new item cannot be written, the old one stays for the next start.
         {"write refused", {{"connection", legacy}}, true, {"connection"}, "old-item"},
     };
-    for (const Case& c : cases) {
-        keyring->items = c.before;
-        keyring->refuseWrites = c.refuseWrites;
-        settings.setTextList(SlackKeychain::accountsKey, c.before.contains("T1") ? QStringList{"T1"} : QStringList{});
-        const SlackKeychain::Load load = process().loadAll();
-        EXPECT_EQ(load.connections.keys(), QStringList{"T1"}) << c.name;
-        EXPECT_EQ(load.connections.value("T1").accessToken, c.tokenLoaded) << c.name;
-        EXPECT_EQ(keyring->items.keys(), c.itemsAfter) << c.name;
-        if (!c.refuseWrites)
-            EXPECT_EQ(keyring->items.value("T1"), legacy) << c.name;
-    }
+    for (const bool later : {false, true})
+        for (const Case& c : cases) {
+            keyring->items = c.before;
+            keyring->refuseWrites = c.refuseWrites;
+            settings.setTextList(SlackKeychain::accountsKey,
+                                 c.before.contains("T1") ? QStringList{"T1"} : QStringList{});
+            SlackKeychain keychain = process();
+            const SlackKeychain::Load load = loadWaitingOrNot(keychain, later);
+            EXPECT_EQ(load.connections.keys(), QStringList{"T1"}) << c.name << later;
+            EXPECT_EQ(load.connections.value("T1").accessToken, c.tokenLoaded) << c.name << later;
+            EXPECT_EQ(keyring->items.keys(), c.itemsAfter) << c.name << later;
+            if (!c.refuseWrites)
+                EXPECT_EQ(keyring->items.value("T1"), legacy) << c.name << later;
+        }
 }
 
 TEST_F(SlackKeychainTest, ConnectionIsFiledUnderTheTeamInsideItsData)
@@ -116,22 +132,24 @@ TEST_F(SlackKeychainTest, RefusedSaveKeepsTheStoredConnection)
 
 TEST_F(SlackKeychainTest, SilentKeyringIsReportedNotTakenForEmpty)
 {
-    keyring->items = {{"T1", QString::fromUtf8(connection("T1").toJson())},
-                      {"connection", QString::fromUtf8(connection("T2").toJson())}};
-    settings.setTextList(SlackKeychain::accountsKey, {"T1"});
-    keyring->silent = true;
-    SlackKeychain keychain = process();
-    const SlackKeychain::Load load = keychain.loadAll();
-    EXPECT_FALSE(load.keyringAnswered);
-    EXPECT_FALSE(load.error.isEmpty());
-    EXPECT_EQ(listed(), QStringList{"T1"}); // nothing forgotten
-    EXPECT_TRUE(keyring->items.contains("connection")); // nothing migrated
+    for (const bool later : {false, true}) {
+        keyring->items = {{"T1", QString::fromUtf8(connection("T1").toJson())},
+                          {"connection", QString::fromUtf8(connection("T2").toJson())}};
+        settings.setTextList(SlackKeychain::accountsKey, {"T1"});
+        keyring->silent = true;
+        SlackKeychain keychain = process();
+        const SlackKeychain::Load load = loadWaitingOrNot(keychain, later);
+        EXPECT_FALSE(load.keyringAnswered) << later;
+        EXPECT_FALSE(load.error.isEmpty()) << later;
+        EXPECT_EQ(listed(), QStringList{"T1"}) << later;              // nothing forgotten
+        EXPECT_TRUE(keyring->items.contains("connection")) << later; // nothing migrated
 
-    // Nothing was cached: once the keyring answers, everything is there.
-    keyring->silent = false;
-    const SlackKeychain::Load later = keychain.loadAll();
-    EXPECT_TRUE(later.keyringAnswered);
-    EXPECT_EQ(later.connections.keys(), (QStringList{"T1", "T2"}));
+        // Nothing was cached: once the keyring answers, everything is there.
+        keyring->silent = false;
+        const SlackKeychain::Load again = loadWaitingOrNot(keychain, later);
+        EXPECT_TRUE(again.keyringAnswered) << later;
+        EXPECT_EQ(again.connections.keys(), (QStringList{"T1", "T2"})) << later;
+    }
 }
 
 TEST_F(SlackKeychainTest, ClearForgetsTheWorkspace)

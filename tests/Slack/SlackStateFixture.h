@@ -109,6 +109,18 @@ protected:
         return waitUntil([&] { return toasts.size() > seen; }, ms);
     }
 
+    // The reload as the Sources screen asks for it (the keyring is asked
+    // without waiting), until it has taken the answer.
+    bool reloadAndWait(SlackState& st)
+    {
+        bool done = false;
+        const QMetaObject::Connection c = QObject::connect(&st, &SlackState::reloaded, [&done] { done = true; });
+        st.refreshSlackFileSync();
+        const bool ok = waitUntil([&] { return done; }, 5000);
+        QObject::disconnect(c);
+        return ok;
+    }
+
     TempHome home;
     Settings settings;
     std::shared_ptr<MemoryKeyring> keyring = std::make_shared<MemoryKeyring>();

@@ -521,7 +521,7 @@ TEST_F(SlackSyncRunsTest, ReloadDropsEarlierSignInsAndRefreshesSources)
     other.path = home.home() + "/Documents";
     roots = {other, entry};
 
-    st.refreshSlackFileSync();
+    ASSERT_TRUE(reloadAndWait(st));
 
     EXPECT_EQ(st.connections().keys(), (QStringList{"T2", "T3", "T4"}));
     EXPECT_EQ(st.workspaces().keys(), (QStringList{"T2", "T3", "T4"}));
@@ -544,7 +544,7 @@ TEST_F(SlackSyncRunsTest, ReloadDropsEarlierSignInsAndRefreshesSources)
 
     // A reload with nothing to drop says nothing.
     toasts.clear();
-    st.refreshSlackFileSync();
+    ASSERT_TRUE(reloadAndWait(st));
     EXPECT_TRUE(toasts.isEmpty());
     EXPECT_EQ(roots.size(), 2);
     EXPECT_EQ(schedules, (QList<bool>{true, true}));
@@ -558,7 +558,7 @@ TEST_F(SlackSyncRunsTest, ReloadPicksUpWhatAnotherProcessStored)
     later.lastSync = now;
     SlackWorkspaceStore::save({{"T1", later}}, settings);
     EXPECT_FALSE(st.workspaces().value("T1").lastSync);
-    st.refreshSlackFileSync();
+    ASSERT_TRUE(reloadAndWait(st));
     EXPECT_EQ(st.workspaces().value("T1").lastSync, now);
 }
 
@@ -576,7 +576,7 @@ TEST_F(SlackSyncRunsTest, ReloadWithoutAKeyringDropsNothing)
     const QJsonValue before = settings.object(SlackWorkspaceStore::documentKey);
     keyring->log.clear();
 
-    st.refreshSlackFileSync();
+    ASSERT_TRUE(reloadAndWait(st));
 
     EXPECT_EQ(st.connections().keys(), (QStringList{"T0", "T1"}));
     EXPECT_EQ(st.workspaces().keys(), (QStringList{"T0", "T1"}));

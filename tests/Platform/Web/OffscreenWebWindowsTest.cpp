@@ -1,0 +1,114 @@
+// The offscreen pages on a real X server (the test display, an Xvfb): while a
+// page loads, draws, is grabbed and printed, no window of it is mapped, so
+// nothing covers the main window, takes its clicks or hides its dialogs.
+#include "Platform/Web/OffscreenWeb.h"
+
+#include "tests/support/WaitUntil.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The ids of the mapped windows on the display.
+QSet<QString> mappedWindows()
+{
+    QProcess xdotool;
+    xdotool.start("xdotool", {"search", "--onlyvisible", "--name", ""});
+    xdotool.waitForFinished(5000);
+    QSet<QString> ids;
+    for (const QByteArray& line : xdotool.readAllStandardOutput().split('\n'))
+        if (!line.trimmed().isEmpty())
+            ids.insert(QString::fromLatin1(line.trimmed()));
+    return ids;
+}
+
+// What xwininfo tells of a window (its name and geometry), for the report.
+QString describeWindow(const QString& id)
+{
+    QProcess xwininfo;
+    xwininfo.start("xwininfo", {"-id", id});
+    xwininfo.waitForFinished(5000);
+    return QString::fromLocal8Bit(xwininfo.readAllStandardOutput()).simplified();
+}
+
+} // namespace
+
+TEST(OffscreenWebOnX11, PagesMapNoWindow)
+{
+    const QByteArray display = qgetenv("KORVANE_TEST_DISPLAY");
+    if (display.isEmpty())
+        GTEST_SKIP() << "KORVANE_TEST_DISPLAY is not set (start an Xvfb and export it)";
+    if (QStandardPaths::findExecutable("xdotool").isEmpty())
+        GTEST_SKIP() << "xdotool is not installed";
+    if (qEnvironmentVariableIsEmpty("KORVANE_OFFSCREEN_X11_CHILD")) {
+        // The same test in a process on the X display.
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("KORVANE_OFFSCREEN_X11_CHILD", "1");
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("DISPLAY", QString::fromLocal8Bit(display));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=OffscreenWebOnX11.PagesMapNoWindow"});
+        ASSERT_TRUE(child.waitForFinished(120000));
+        const QByteArray out = child.readAll();
+        EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+        EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+        return;
+    }
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+    qputenv("DISPLAY", display);
+
+    const QSet<QString> before = mappedWindows();
+    QSet<QString> appeared;
+    QTimer watch;
+    QStringList described;
+    auto look = [&] {
+        for (const QString& id : mappedWindows() - before)
+            if (!appeared.contains(id)) {
+                appeared.insert(id);
+                described << describeWindow(id);
+            }
+    };
+    QObject::connect(&watch, &QTimer::timeout, look);
+    watch.start(50);
+
+    {
+        OffscreenWeb::Page page({});
+        std::optional<bool> loaded;
+        page.load("<!doctype html><html><head><style>body{margin:0}.p{width:794px;height:1123px}</style></head>"
+                  "<body><div class=p style='background:#ff0000'></div>"
+                  "<div class=p style='background:#0000ff'></div></body></html>",
+                  [&](bool ok) { loaded = ok; });
+        ASSERT_TRUE(waitUntil([&] { return loaded.has_value(); }, 30000));
+        EXPECT_TRUE(*loaded);
+
+        // It still draws: the grab shows the second (blue) block.
+        QImage image;
+        bool got = false;
+        page.grab(QRectF(0, 1123, 794, 1123), 1.0, [&](QImage i) {
+            image = std::move(i);
+            got = true;
+        });
+        ASSERT_TRUE(waitUntil([&] { return got; }, 20000));
+        ASSERT_FALSE(image.isNull());
+        const QColor centre = image.pixelColor(image.width() / 2, image.height() / 2);
+        EXPECT_GT(centre.blue(), 200) << centre.name().toStdString();
+        EXPECT_LT(centre.red(), 60) << centre.name().toStdString();
+
+        QTemporaryDir dir;
+        std::optional<bool> printed;
+        page.printToPdf(dir.filePath("out.pdf"), QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()),
+                        [&](bool ok) { printed = ok; });
+        ASSERT_TRUE(waitUntil([&] { return printed.has_value(); }, 30000));
+        EXPECT_TRUE(*printed);
+        look();
+    }
+    watch.stop();
+    EXPECT_TRUE(appeared.isEmpty()) << described.join('\n').toStdString();
+}
