@@ -13,7 +13,11 @@
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUuid>
+
+#include <atomic>
+#include <thread>
 
 #include <sys/resource.h>
 
@@ -143,17 +147,27 @@ child = subprocess.Popen(['/usr/bin/sleep', '%1'])
 print('started', flush=True)
 time.sleep(600)
 )").arg(QString::fromLatin1(token));
+    // The child runs while the script waits: it is looked for from outside
+    // for as long as the script runs, as the script's lines can reach the
+    // test only once it has ended when the machine is busy.
     QList<qint64> sleepers;
+    std::atomic<bool> ran{true};
+    std::thread looking([&] {
+        while (ran && sleepers.isEmpty()) {
+            const QList<qint64> found = pidsWithArgument(token);
+            if (!found.isEmpty())
+                sleepers = found;
+            else
+                QThread::msleep(50);
+        }
+    });
     const PythonRuntime::RunResult r =
         // Long enough for a loaded machine to start the script and hand on
         // its first line well before the limit (at the busiest start of the
         // whole suite that took more than 8.9 s once).
-        runtime().runScript(script, {}, out, 19.9, [&](const QString& line) {
-            lines << line;
-            // The child runs while the script waits; find it from outside.
-            if (line == "started")
-                sleepers = pidsWithArgument(token);
-        });
+        runtime().runScript(script, {}, out, 19.9, [&](const QString& line) { lines << line; });
+    ran = false;
+    looking.join();
     EXPECT_EQ(lines, (QStringList{"started", QString::fromUtf8("(timed out after 19s \u2014 terminating)")}));
     EXPECT_EQ(r.status, 15);
     EXPECT_EQ(r.files, QStringList{"partial.txt"});

@@ -360,7 +360,9 @@ TEST_F(SlackFileSyncTest, APrunedCopyThatCannotGoToTheTrashStaysOnRecord)
     ASSERT_TRUE(result.ok());
     EXPECT_EQ(result->notTrashed, 1);
     EXPECT_EQ(readAll(photoPath), bytesOf(photo));
-    EXPECT_EQ(SlackSyncManifest::read(manifestPath)->files.keys(), (QStringList{"F1", "F3"}));
+    QStringList kept = SlackSyncManifest::read(manifestPath)->files.keys();
+    kept.sort();
+    EXPECT_EQ(kept, (QStringList{"F1", "F3"}));
 
     // Once the Trash can be had, the next run moves it.
     ASSERT_TRUE(QFile::remove(home.dataHome() + "/Trash"));
