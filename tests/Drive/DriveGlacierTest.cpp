@@ -95,14 +95,7 @@ protected:
         DriveGlacierRun::Hooks h;
         h.cancelled = std::move(cancelled);
         h.markArchived = [this](const QString& p, const QString& a, const QString& e) { marks << QStringList{p, a, e}; };
-        h.trash = [this](const QString& p) {
-            const QString to = tmp.path() + "/trash/" + QString::number(trashed.size());
-            QDir().mkpath(tmp.path() + "/trash");
-            if (!QFile::rename(p, to) && !QDir().rename(p, to))
-                return false;
-            trashed << p;
-            return true;
-        };
+        h.trash = DriveTree::trashInto(tmp.path() + "/trash", trashed);
         return h;
     }
 

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace DriveTree {
 
 inline void put(const QString& path, const QByteArray& bytes)
@@ -72,6 +74,20 @@ inline void mixed(const QString& root)
     put(root + "/deep/a/b/c.csv", "a,b\n1,2\n");
     put(root + "/empty.dat", "");
     QDir().mkpath(root + "/hollow/inner");
+}
+
+// A stand-in Trash for a drive run's hook: each item moves to <folder>/<n>,
+// and `trashed` lists what it took, in order.
+inline std::function<bool(const QString&)> trashInto(const QString& folder, QStringList& trashed)
+{
+    return [folder, &trashed](const QString& p) {
+        const QString to = folder + "/" + QString::number(trashed.size());
+        QDir().mkpath(folder);
+        if (!QFile::rename(p, to) && !QDir().rename(p, to))
+            return false;
+        trashed << p;
+        return true;
+    };
 }
 
 inline bool sh(const QString& script)

@@ -53,14 +53,7 @@ protected:
     DriveGlacierRun::Hooks hooks()
     {
         DriveGlacierRun::Hooks h;
-        h.trash = [this](const QString& p) {
-            const QString to = tmp.path() + "/trash/" + QString::number(trashed.size());
-            QDir().mkpath(tmp.path() + "/trash");
-            if (!QFile::rename(p, to) && !QDir().rename(p, to))
-                return false;
-            trashed << p;
-            return true;
-        };
+        h.trash = DriveTree::trashInto(tmp.path() + "/trash", trashed);
         return h;
     }
 

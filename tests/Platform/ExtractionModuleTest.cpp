@@ -7,12 +7,12 @@
 #include "Platform/PdfText.h"
 
 #include "tests/support/LogCapture.h"
+#include "tests/support/MediaFixtures.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/TempHome.h"
 
 #include <QDir>
 #include <QFile>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -25,17 +25,6 @@ namespace {
 const char* kChildMode = "KORVANE_EXTRACTION_CHILD";
 
 QString moduleInBuild() { return QStringLiteral(KORVANE_BIN_DIR "/") + ExtractionModule::fileName(); }
-
-void writePdf(const QString& path, const QString& line)
-{
-    QPdfWriter pdf(path);
-    pdf.setResolution(72);
-    QPainter p(&pdf);
-    QFont font("DejaVu Sans");
-    font.setPixelSize(9);
-    p.setFont(font);
-    p.drawText(20, 20, line);
-}
 
 // This test program as another file (a hard link when the folders share a
 // file system), so that it runs from `folder`.
@@ -114,7 +103,7 @@ TEST(ExtractionModuleTest, AProgramAwayFromTheModuleFindsItsInstallFolderOrSaysW
 {
     QTemporaryDir tmp;
     const QString pdf = tmp.filePath("letter.pdf");
-    writePdf(pdf, "Dear tenant");
+    ASSERT_TRUE(writeFile(pdf, MediaFixtures::pdf({"Dear tenant"})));
 
     // An install: the program in bin, the module in lib/korvane.
     const QString installed = placeProgram(tmp.filePath("install/bin"));
