@@ -5,7 +5,7 @@
 #   ./scripts/bench.sh scan_walk vault  bench_scan_walk and bench_vault
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-"$here/scripts/setup.sh"
+"$here/scripts/setup.sh" --bench
 build="${KORVANE_BUILD_DIR:-$here/build}"
 jobs="${KORVANE_BUILD_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_BUILD_BENCH=ON >/dev/null

@@ -62,6 +62,15 @@ if ! command -v npm >/dev/null 2>&1; then
   TEST_PKGS+=(nodejs npm)
 fi
 
+# Only for the benchmarks (scripts/bench.sh passes --bench): the other tools
+# they run beside Korvane on the home-like tree (recoll's indexer and query,
+# GNU time for peak memory, hyperfine for whole commands), and ghostscript,
+# which writes that tree's PDFs.
+BENCH_PKGS=(recoll hyperfine time ghostscript python3)
+if [ "${1:-}" = "--bench" ]; then
+  TEST_PKGS+=("${BENCH_PKGS[@]}")
+fi
+
 need=()
 for p in "${BUILD_PKGS[@]}" "${LIB_PKGS[@]}" "${TEST_PKGS[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
