@@ -39,6 +39,8 @@ std::optional<double> IdleProbe::idleSeconds() const { return std::nullopt; }
 
 std::optional<qint64> IdleProbe::processMemoryBytes() const
 {
+    if (const auto footprint = footprintBytes(readSmall(m_procRoot + QStringLiteral("/self/smaps_rollup"))))
+        return footprint;
     return residentBytes(readSmall(m_procRoot + QStringLiteral("/self/status")));
 }
 
@@ -58,6 +60,16 @@ std::optional<qint64> IdleProbe::residentBytes(const QString& procStatus)
 {
     const auto kb = kilobytes(procStatus, QStringLiteral("VmRSS:"));
     return kb ? std::optional<qint64>(*kb * 1024) : std::nullopt;
+}
+
+std::optional<qint64> IdleProbe::footprintBytes(const QString& smapsRollup)
+{
+    const auto clean = kilobytes(smapsRollup, QStringLiteral("Private_Clean:"));
+    const auto dirty = kilobytes(smapsRollup, QStringLiteral("Private_Dirty:"));
+    if (!clean || !dirty)
+        return std::nullopt;
+    const qint64 swapped = kilobytes(smapsRollup, QStringLiteral("Swap:")).value_or(0);
+    return (*clean + *dirty + swapped) * 1024;
 }
 
 std::optional<double> IdleProbe::availableFraction(const QString& meminfo)

@@ -20,7 +20,10 @@ public:
 
     // Seconds since the last keyboard or pointer input; none when unknown.
     virtual std::optional<double> idleSeconds() const;
-    // This process's resident memory in bytes; none when it cannot be read.
+    // This process's own memory footprint in bytes: the pages only it holds
+    // (private, clean or dirty) and what of them went to swap, not the shared
+    // libraries it maps. The resident size when the kernel gives no summary;
+    // none when neither can be read.
     virtual std::optional<qint64> processMemoryBytes() const;
     // The share of the machine's memory still available (0 to 1); none when unknown.
     virtual std::optional<double> memoryAvailableFraction() const;
@@ -33,6 +36,8 @@ public:
     // Parsers, public for tests.
     // "VmRSS:   1234 kB" of /proc/<pid>/status, in bytes.
     static std::optional<qint64> residentBytes(const QString& procStatus);
+    // Private_Clean + Private_Dirty + Swap of /proc/<pid>/smaps_rollup, in bytes.
+    static std::optional<qint64> footprintBytes(const QString& smapsRollup);
     // MemAvailable / MemTotal of /proc/meminfo.
     static std::optional<double> availableFraction(const QString& meminfo);
     // MemAvailable of /proc/meminfo, in bytes.

@@ -64,8 +64,6 @@ void EnrichmentState::sampleMemory()
         return;
     if (const std::optional<qint64> bytes = m_services.idleProbe->processMemoryBytes())
         setAppMemoryBytes(*bytes);
-    if (const std::optional<qint64> bytes = m_services.idleProbe->memoryAvailableBytes())
-        setMachineAvailableBytes(*bytes);
 }
 
 void EnrichmentState::scheduleTick()

@@ -160,8 +160,6 @@ public:
     KORVANE_PROPERTY(bool, lowMemoryMode, publishLowMemoryMode, false)
     KORVANE_PROPERTY(bool, cloudDownloadEnabled, setCloudDownloadEnabled, false)
     KORVANE_PROPERTY(qint64, appMemoryBytes, setAppMemoryBytes, 0)
-    // The machine's memory still available to programs (0 until sampled).
-    KORVANE_PROPERTY(qint64, machineAvailableBytes, setMachineAvailableBytes, 0)
     KORVANE_PROPERTY(bool, backgroundEnrich, publishBackgroundEnrich, true)
     KORVANE_PROPERTY(bool, bgRunning, setBgRunning, false)
     KORVANE_PROPERTY(qint64, bgDoneSession, setBgDoneSession, 0)

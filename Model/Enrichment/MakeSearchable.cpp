@@ -52,15 +52,13 @@ Line statusLine(bool idleWaiting, bool warming, qint64 toGo)
             QStringLiteral("aurora")};
 }
 
-QString memoryLine(qint64 appBytes, bool captionModelLoaded, qint64 machineAvailableBytes)
+QString memoryLine(qint64 appBytes, bool captionModelLoaded)
 {
     if (appBytes < 1)
         return {};
     QString line = QStringLiteral("Using ") + byteSizeText(appBytes);
     if (captionModelLoaded)
         line += QStringLiteral(" · image AI model loaded");
-    if (machineAvailableBytes > 0)
-        line += QStringLiteral(" · ") + byteSizeText(machineAvailableBytes) + QStringLiteral(" of memory free");
     return line;
 }
 
@@ -347,7 +345,7 @@ void MakeSearchableView::refresh()
     m_totalText = groupedNumber(m_totals.total);
     m_warming = MakeSearchable::warming(e->enrichKickingOff(), e->bgRunning(), e->enrichRunning(), m_totals.ready);
     m_status = MakeSearchable::statusLine(e->enrichIdleWaiting(), m_warming, m_totals.toGo);
-    m_memoryText = memoryLine(e->appMemoryBytes(), e->vlmPassRunning(), e->machineAvailableBytes());
+    m_memoryText = memoryLine(e->appMemoryBytes(), e->vlmPassRunning());
     const EnrichmentState::OptText scope = e->enrichScopeLabel();
     m_scopeText = scope ? QStringLiteral("Scoped to ") + *scope : QString();
     m_card = MakeSearchable::card(e->bgRunning(), e->backgroundEnrich(), e->enrichRunning(), e->enrichPaused());

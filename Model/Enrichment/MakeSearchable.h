@@ -45,9 +45,9 @@ struct Line {
 };
 Line statusLine(bool idleWaiting, bool warming, qint64 toGo);
 
-// "Using 412 MB", the caption model's note, then the machine's available
-// memory when known; empty before the first reading.
-QString memoryLine(qint64 appBytes, bool captionModelLoaded, qint64 machineAvailableBytes);
+// "Using 412 MB" of the application's own memory, then the caption model's
+// note while it runs; empty before the first reading.
+QString memoryLine(qint64 appBytes, bool captionModelLoaded);
 
 // The "Do everything now" card: the first state that holds decides.
 struct Card {

@@ -66,19 +66,23 @@ TEST(MakeSearchable, WarmingRuleAndStatusLinePriority)
 
 TEST(MakeSearchable, MemoryLine)
 {
-    EXPECT_EQ(memoryLine(0, true, 5'000'000'000), "") << "hidden before the first reading";
-    EXPECT_EQ(memoryLine(412'000'000, false, 0), "Using 412.0 MB");
-    EXPECT_EQ(memoryLine(412'000'000, true, 0), "Using 412.0 MB · image AI model loaded");
-    EXPECT_EQ(memoryLine(412'000'000, false, 6'200'000'000), "Using 412.0 MB · 6.2 GB of memory free");
+    EXPECT_EQ(memoryLine(0, true), "") << "hidden before the first reading";
+    EXPECT_EQ(memoryLine(412'000'000, false), "Using 412.0 MB");
+    EXPECT_EQ(memoryLine(412'000'000, true), "Using 412.0 MB · image AI model loaded");
 
-    // From a fixture /proc: this process's resident memory and the machine's available memory.
+    // From a fixture /proc: the application's own pages, not the shared
+    // libraries it maps (which the resident size counts), and nothing of the
+    // machine's free memory.
     TempHome home;
     const QString proc = home.root() + "/proc";
-    ASSERT_TRUE(writeFile(proc + "/self/status", "Name:\tKorvane\nVmRSS:\t  402344 kB\n"));
+    ASSERT_TRUE(writeFile(proc + "/self/status", "Name:\tKorvane\nVmRSS:\t  902344 kB\n"));
+    ASSERT_TRUE(writeFile(proc + "/self/smaps_rollup", "00400000-7fff [rollup]\nRss:  902344 kB\nPss:  600000 kB\n"
+                                                         "Shared_Clean:  500000 kB\nShared_Dirty:  0 kB\n"
+                                                         "Private_Clean:  2344 kB\nPrivate_Dirty:  380000 kB\n"
+                                                         "Swap:  20000 kB\nSwapPss:  20000 kB\n"));
     ASSERT_TRUE(writeFile(proc + "/meminfo", "MemTotal: 16000000 kB\nMemAvailable: 6054688 kB\n"));
     const IdleProbe probe(proc);
-    EXPECT_EQ(memoryLine(probe.processMemoryBytes().value_or(0), false, probe.memoryAvailableBytes().value_or(0)),
-              "Using 412.0 MB · 6.2 GB of memory free");
+    EXPECT_EQ(memoryLine(probe.processMemoryBytes().value_or(0), false), "Using 412.0 MB");
 }
 
 TEST(MakeSearchable, DoEverythingCardStateTable)

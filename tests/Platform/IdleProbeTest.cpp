@@ -75,7 +75,10 @@ TEST(IdleProbe, ReadsProcessAndMachineMemoryFromAFixtureProcFolder)
     writeText(proc + "/meminfo", "MemTotal:       16000000 kB\nMemFree:          800000 kB\n"
                                  "MemAvailable:    6054688 kB\nBuffers:  1 kB\n");
     const IdleProbe probe(proc);
-    EXPECT_EQ(probe.processMemoryBytes(), qint64(402344) * 1024);
+    EXPECT_EQ(probe.processMemoryBytes(), qint64(402344) * 1024) << "the resident size without a rollup";
+    writeText(proc + "/self/smaps_rollup", "Rss:  402344 kB\nShared_Clean:  300000 kB\nPrivate_Clean:  1000 kB\n"
+                                           "Private_Dirty:  99000 kB\nSwap:  500 kB\n");
+    EXPECT_EQ(probe.processMemoryBytes(), qint64(100500) * 1024) << "private pages and swap, not the shared ones";
     EXPECT_EQ(probe.memoryAvailableBytes(), qint64(6054688) * 1024);
     EXPECT_NEAR(*probe.memoryAvailableFraction(), 6054688.0 / 16000000.0, 1e-9);
 
