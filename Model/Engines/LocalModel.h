@@ -83,4 +83,7 @@ public:
 
     // The text every screen shows for a state.
     static QString message(Availability availability);
+    // The same for Settings' own model panel, which offers the choice itself
+    // and so does not send the user to Settings.
+    static QString settingsMessage(Availability availability);
 };

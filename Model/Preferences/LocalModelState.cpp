@@ -49,7 +49,7 @@ void LocalModelState::reload()
     setSizeText(info.isFile() ? byteSizeText(info.size()) : QString());
     const LocalModel::Availability a =
         m_services.availability ? m_services.availability() : LocalModel::Availability::noModel;
-    setAvailabilityText(a == LocalModel::Availability::available ? QString() : LocalModel::message(a));
+    setAvailabilityText(a == LocalModel::Availability::available ? QString() : LocalModel::settingsMessage(a));
 }
 
 QString LocalModelState::refusal(const QString& path)

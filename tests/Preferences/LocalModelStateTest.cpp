@@ -151,17 +151,18 @@ TEST_F(LocalModelChoice, WithoutAModelThePanelSaysWhy)
     EXPECT_TRUE(state->modelPath().isEmpty());
     EXPECT_TRUE(state->modelName().isEmpty());
     EXPECT_TRUE(state->sizeText().isEmpty());
-    EXPECT_EQ(state->availabilityText(), LocalModel::message(LocalModel::Availability::noModel));
+    // The panel is Settings itself: it points at its own button, not at Settings.
     EXPECT_EQ(state->availabilityText(),
               QString::fromUtf8("No on-device model is installed. Put a GGUF chat model in the models folder, or "
-                                "choose one in Settings."));
+                                "choose its file below."));
 
     if (!LlamaModel::runtimeBuiltIn())
         return;
     // A file that only looks like a model by name.
     ASSERT_TRUE(writeFile(home.root() + "/junk.gguf", "not a model at all"));
     ASSERT_TRUE(state->choose(home.root() + "/junk.gguf"));
-    EXPECT_EQ(state->availabilityText(), LocalModel::message(LocalModel::Availability::modelUnreadable));
+    EXPECT_EQ(state->availabilityText(),
+              QString::fromUtf8("The on-device model file can’t be loaded. Choose another GGUF chat model file below."));
     // A model put into the folder counts once the choice is let go.
     model(folder + "/m.gguf");
     state->useModelsFolder();
