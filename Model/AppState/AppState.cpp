@@ -17,6 +17,7 @@
 #include "Model/Slack/SlackMapEdits.h"
 #include "Model/Slack/SlackState.h"
 #include "Model/Store/SQLiteStore.h"
+#include "Platform/Desktop/FileOpener.h"
 #include "Platform/Leftovers.h"
 #include "Platform/Log.h"
 
@@ -39,6 +40,11 @@ void onMainThread(std::function<void()> fn)
 AppState::AppState(AppServices services, QObject* parent) : QObject(parent), m_services(std::move(services))
 {
     m_services.fillDefaults();
+    // "Reveal" and "Open in Files" without a file manager say so.
+    FileOpener::setFailureReporter([self = QPointer<AppState>(this)](const QString& message) {
+        if (self)
+            self->flashToast(message);
+    });
     m_palette = new PaletteState(featureContext(), paletteServices(), this);
     m_enrichment = makeEnrichment();
     m_find = new FindState(featureContext(), findServices(), this);

@@ -115,9 +115,58 @@ bool isInstalledApplication(const QString& path)
     return false;
 }
 
+std::function<void(const QString&)>& failureReporter()
+{
+    static std::function<void(const QString&)> report;
+    return report;
+}
+
+void reportFailure(const QString& path)
+{
+    if (failureReporter())
+        failureReporter()(FileOpener::noFileManagerText(path));
+}
+
+// Opens `folder` with the desktop's opener as a child of ours, so that its
+// answer is heard: xdg-open ends with a non-zero status when no program
+// takes the folder.
+void openFolder(const QString& folder, const QString& shown)
+{
+    auto* opener = new QProcess;
+    opener->setProgram(QStringLiteral("xdg-open"));
+    opener->setArguments({folder});
+    opener->setStandardOutputFile(QProcess::nullDevice());
+    opener->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(opener, &QProcess::errorOccurred, opener, [opener, shown](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        reportFailure(shown);
+        opener->deleteLater();
+    });
+    QObject::connect(opener, &QProcess::finished, opener, [opener, shown](int code, QProcess::ExitStatus status) {
+        if (status != QProcess::NormalExit || code != 0)
+            reportFailure(shown);
+        opener->deleteLater();
+    });
+    opener->start();
+}
+
 } // namespace
 
 namespace FileOpener {
+
+void setFailureReporter(std::function<void(const QString& message)> report)
+{
+    failureReporter() = std::move(report);
+}
+
+QString noFileManagerText(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString name = info.fileName().isEmpty() ? path : info.fileName();
+    return QStringLiteral("No file manager could show “") + name + QStringLiteral("”. It is in ")
+        + QDir::toNativeSeparators(info.absolutePath()) + QStringLiteral(".");
+}
 
 Action decide(const QString& path, const QString& ext, bool isPackage)
 {
@@ -144,7 +193,7 @@ void reveal(const QStringList& paths)
     const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
     if (reply.type() == QDBusMessage::ReplyMessage)
         return;
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(paths.first()).absolutePath()));
+    openFolder(QFileInfo(paths.first()).absolutePath(), paths.first());
 }
 
 void open(const QString& path, const QString& ext, bool isPackage)

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace FileOpener {
 
 enum class Action { open, launchApplication, reveal };
@@ -22,10 +24,18 @@ Action decide(const QString& path, const QString& ext, bool isPackage);
 void open(const QString& path, const QString& ext, bool isPackage);
 
 // Shows the item selected in the file manager (FileManager1 over D-Bus),
-// else opens the folder that holds it.
+// else opens the folder that holds it with the desktop's opener (xdg-open).
+// When neither can show it, the failure reporter says so.
 void reveal(const QString& path);
 // Several items at once (the copies of one file in different folders); the
 // fallback opens the folder of the first.
 void reveal(const QStringList& paths);
+
+// Where a failure to show something is told to the user (the application's
+// toast); without one, failures go unreported. Called on the main thread.
+void setFailureReporter(std::function<void(const QString& message)> report);
+
+// The text of that report for an item at `path`.
+QString noFileManagerText(const QString& path);
 
 } // namespace FileOpener

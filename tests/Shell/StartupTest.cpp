@@ -10,8 +10,10 @@
 #include "tests/support/TempHome.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -220,6 +222,62 @@ TEST(FileOpener, RunnableFilesAndInstallersFromTheIndexAreShownNotRun)
     };
     for (const Case& c : cases)
         EXPECT_EQ(FileOpener::decide(c.path, c.ext, c.package), c.action) << c.path.toStdString();
+}
+
+// Without a file manager on the session bus, the folder goes to the desktop's
+// opener; when that finds no program either, the user is told, not left with
+// a button that does nothing.
+TEST(FileOpener, ARevealThatNoProgramCanShowIsReported)
+{
+    TempHome home;
+    const QString bin = home.root() + "/bin";
+    const QString log = home.root() + "/opened.txt";
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", (bin + ":").toUtf8() + oldPath);
+    QStringList reports;
+    FileOpener::setFailureReporter([&reports](const QString& message) { reports << message; });
+    const QString file = home.home() + "/Documents/plan.txt";
+    writeFile(file, "plan\n");
+
+    const struct {
+        const char* name;
+        int status;
+        bool reported;
+    } cases[] = {{"xdg-open finds no program", 3, true}, {"xdg-open opens the folder", 0, false}};
+    for (const auto& c : cases) {
+        reports.clear();
+        QFile::remove(log);
+        writeFile(bin + "/xdg-open", QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1'\nexit %2\n")
+                                         .arg(log)
+                                         .arg(c.status)
+                                         .toUtf8());
+        QFile::setPermissions(bin + "/xdg-open", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        FileOpener::reveal(file);
+        // The opener ran with the folder; its answer arrives when it ends.
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 10000 && (readAll(log).isEmpty() || (c.reported && reports.isEmpty())))
+            QTest::qWait(20);
+        QTest::qWait(200);
+        EXPECT_EQ(readAll(log), (home.home() + "/Documents\n").toUtf8()) << c.name;
+        EXPECT_EQ(reports, c.reported ? QStringList{"No file manager could show “plan.txt”. It is in " + home.home()
+                                                    + "/Documents."}
+                                      : QStringList{})
+            << c.name;
+    }
+
+    // No opener at all on the way.
+    reports.clear();
+    qputenv("PATH", bin.toUtf8());
+    QFile::remove(bin + "/xdg-open");
+    FileOpener::reveal(file);
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 10000 && reports.isEmpty())
+        QTest::qWait(20);
+    EXPECT_EQ(reports.size(), 1);
+    FileOpener::setFailureReporter({});
+    qputenv("PATH", oldPath);
 }
 
 } // namespace
