@@ -11,6 +11,7 @@
 #include "Model/Shell/StartupServices.h"
 #include "Model/Shell/SystemAppearance.h"
 #include "Model/Shell/TrayController.h"
+#include "Model/Shell/WindowFit.h"
 #include "Platform/Paths.h"
 #include "Platform/ResourceBundle.h"
 #include "Platform/SystemMemory.h"
@@ -108,6 +109,10 @@ int main(int argc, char* argv[])
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app,
         [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
     engine.load(QUrl(QStringLiteral("qrc:/Korvane/App/RedesignRoot.qml")));
+    // On a screen smaller than the window's default size (1366 × 768), the
+    // window fits the screen instead of running past its bottom edge.
+    for (QObject* root : engine.rootObjects())
+        WindowFit::fitToScreen(qobject_cast<QQuickWindow*>(root));
 
     // Links come to the front: the main window is raised.
     AppState& state = delegate.state();

@@ -1,6 +1,5 @@
 #include "Model/Shell/ShellKit.h"
 
-
 #include "Model/Access/LocalClients.h"
 #include "Model/Engines/AskEngine.h"
 #include "Model/Models/TypeGroups.h"
@@ -12,8 +11,12 @@
 #include "Model/Shell/Navigation.h"
 #include "Model/Shell/PaletteKeyMonitor.h"
 #include "Model/Shell/Symbols.h"
+#include "Model/Shell/WindowFit.h"
 #include "Platform/Paths.h"
 #include "Platform/ResourceBundle.h"
+
+#include <QScreen>
+#include <QWindow>
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -97,6 +100,17 @@ QString ShellKit::refreshHelp(bool autoIndexing, const QVariant& lastIndexRefres
 QUrl ShellKit::homeFolder() const
 {
     return QUrl::fromLocalFile(Paths::homeFolder());
+}
+
+void ShellKit::placeOnScreen(QWindow* window) const
+{
+    if (!window || !window->screen())
+        return;
+    const QRect available = window->screen()->availableGeometry();
+    QRect centred(QPoint(), window->size());
+    centred.moveCenter(available.center());
+    window->setPosition(centred.topLeft());
+    WindowFit::fitToScreen(window);
 }
 
 QString ShellKit::screenView(const QString& screen) const

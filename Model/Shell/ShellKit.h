@@ -9,6 +9,7 @@
 #include <QVariant>
 
 class QQmlEngine;
+class QWindow;
 
 class ShellKit : public QObject {
     Q_OBJECT
@@ -38,6 +39,9 @@ public:
 
     // The user's home folder as a URL: where the folder pickers start.
     Q_INVOKABLE QUrl homeFolder() const;
+    // A window that opens above another one (the preview): in the middle of
+    // its screen's free area, and no larger than that area.
+    Q_INVOKABLE void placeOnScreen(QWindow* window) const;
 
     Q_INVOKABLE QString screenView(const QString& screen) const;
     Q_INVOKABLE QString screenTitle(const QString& screen) const;

@@ -198,12 +198,14 @@ Column {
         title: "Choose files to share with your assistant (read-only)"
         acceptLabel: "Share"
         fileMode: FileDialog.OpenFiles
+        currentFolder: ShellKit.homeFolder()
         onAccepted: column.access.shareChosenFiles(selectedFiles)
     }
     FolderDialog {
         id: folderDialog
         title: "Choose folders to share with your assistant (read-only)"
         acceptLabel: "Share"
+        currentFolder: ShellKit.homeFolder()
         onAccepted: column.access.shareChosenFolders([selectedFolder])
     }
 }

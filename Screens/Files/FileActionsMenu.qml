@@ -116,6 +116,7 @@ BarMenu {
         id: moveDialog
         title: "Move “" + (menu.file.name || "") + "” to…"
         acceptLabel: "Move here"
+        currentFolder: ShellKit.homeFolder()
         onAccepted: AppState.moveTo(menu.file, selectedFolder)
     }
 }

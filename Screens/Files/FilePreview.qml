@@ -22,9 +22,12 @@ Window {
     color: Vesperin.vesperin
     visible: Preview.windowShown
     onClosing: Preview.close()
-    // The window that asked for the preview gets the keys back.
+    // It opens in the middle of the screen, never past its edge; the window
+    // that asked for the preview gets the keys back when it closes.
     onVisibleChanged: {
-        if (!visible && transientParent)
+        if (visible)
+            ShellKit.placeOnScreen(win);
+        else if (transientParent)
             transientParent.requestActivate();
     }
 

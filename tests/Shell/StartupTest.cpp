@@ -3,6 +3,7 @@
 #include "Model/Shell/AutostartLoginItem.h"
 #include "Model/Shell/FileBadge.h"
 #include "Model/Shell/StartupServices.h"
+#include "Model/Shell/WindowFit.h"
 #include "Platform/Desktop/FileOpener.h"
 #include "Platform/ResourceBundle.h"
 #include "Platform/Settings.h"
@@ -278,6 +279,41 @@ TEST(FileOpener, ARevealThatNoProgramCanShowIsReported)
     EXPECT_EQ(reports.size(), 1);
     FileOpener::setFailureReporter({});
     qputenv("PATH", oldPath);
+}
+
+// The main window's default 1320 × 880 and minimum 1180 × 760 on the screens
+// people have: a laptop's 1366 × 768 with a panel gets a window that ends above
+// the panel, with a minimum it can be resized to; large screens keep it.
+TEST(WindowFit, TheWindowStaysInsideTheScreensFreeArea)
+{
+    const QMargins frame(1, 20, 1, 1);
+    const struct {
+        const char* name;
+        QRect content;
+        QRect available;
+        QRect geometry;
+        QSize minimum;
+    } cases[] = {
+        {"1600 × 1000 keeps it", {1, 20, 1320, 880}, {0, 0, 1600, 1000}, {1, 20, 1320, 880}, {1180, 760}},
+        {"1366 × 768", {1, 20, 1320, 880}, {0, 0, 1366, 768}, {1, 20, 1320, 747}, {1180, 747}},
+        {"1366 × 768 with a 32 px panel at the top", {0, 0, 1320, 880}, {0, 32, 1366, 736}, {1, 52, 1320, 715},
+         {1180, 715}},
+        {"1280 × 720", {1, 20, 1320, 880}, {0, 0, 1280, 720}, {1, 20, 1278, 699}, {1180, 699}},
+        {"placed low on a big screen: moved up", {300, 500, 860, 640}, {0, 0, 1920, 1080}, {300, 439, 860, 640},
+         {1180, 760}},
+    };
+    for (const auto& c : cases) {
+        const WindowFit::Fit f = WindowFit::fit(c.content, {1180, 760}, c.available, frame);
+        EXPECT_EQ(f.geometry, c.geometry) << c.name;
+        EXPECT_EQ(f.minimum, c.minimum) << c.name;
+        const QRect framed = f.geometry.marginsAdded(frame);
+        EXPECT_TRUE(c.available.contains(framed)) << c.name;
+    }
+    // Before the window manager framed it, a usual title bar is assumed.
+    const WindowFit::Fit unframed = WindowFit::fit({0, 0, 1320, 880}, {1180, 760}, {0, 0, 1366, 768}, {});
+    EXPECT_EQ(unframed.geometry, QRect(4, 32, 1320, 732));
+    // Nothing to go by: left as it is.
+    EXPECT_FALSE(WindowFit::fit({0, 0, 1320, 880}, {1180, 760}, {}, frame).changed);
 }
 
 } // namespace
