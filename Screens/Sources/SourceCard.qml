@@ -61,13 +61,15 @@ Rectangle {
 
     objectName: "sourceCard:" + location
     implicitWidth: 280
-    implicitHeight: 150 + 32
+    // As tall as its content, with room under it for the scanning bar.
+    implicitHeight: body.y + body.implicitHeight + 22
     radius: 13
     color: Vesperin.onyx
     border.width: 1
     border.color: isIndexed ? Vesperin.char : Qt.rgba(Vesperin.charBright.r, Vesperin.charBright.g, Vesperin.charBright.b, 0.6)
 
     Column {
+        id: body
         x: 16; y: 16
         width: card.width - 32
         spacing: 0
@@ -102,7 +104,9 @@ Rectangle {
                     text: card.detail
                     color: Vesperin.fgFaint
                     font.family: Vesperin.mono; font.pixelSize: 10; font.weight: Font.Medium
-                    maximumLineCount: 2; wrapMode: Text.WrapAnywhere; elide: Text.ElideMiddle
+                    // One line, shortened in the middle: a path never breaks
+                    // inside a word.
+                    elide: Text.ElideMiddle
                 }
             }
             DotPill {
@@ -118,14 +122,15 @@ Rectangle {
         Rectangle { width: parent.width; height: 1; color: Vesperin.char }
         Item { width: 1; height: 13 }
 
-        // Indexed: counts, status line and the two buttons.
-        Item {
+        // Indexed: counts and status line over the two buttons.
+        Column {
             visible: card.isIndexed
             width: parent.width
-            height: visible ? counts.height : 0
+            height: visible ? implicitHeight : 0
+            spacing: 8
             Column {
                 id: counts
-                width: parent.width - actions.width - 8
+                width: parent.width
                 spacing: 3
                 Text {
                     objectName: "countLine"
@@ -159,8 +164,7 @@ Rectangle {
             }
             Row {
                 id: actions
-                anchors.right: parent.right
-                anchors.verticalCenter: parent.verticalCenter
+                x: parent.width - width
                 spacing: 8
                 CTA { title: "Browse"; ghost: true; small: true; onClicked: card.app.openSourceInBrowse(card.location) }
                 CTA { title: "Enrich"; icon: "sparkles"; small: true; onClicked: card.app.requestEnrich(card.location) }
@@ -175,6 +179,10 @@ Rectangle {
             Text {
                 objectName: "statusLine"
                 anchors.verticalCenter: parent.verticalCenter
+                width: parent.width - suggestButton.width - 10
+                wrapMode: Text.WordWrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
                 text: card.drive ? (card.busy ? "Indexing…" : "Pick folders or the whole drive") : "Not indexed"
                 color: Vesperin.fgFaint
                 font.family: Vesperin.mono; font.pixelSize: 11; font.weight: Font.Medium

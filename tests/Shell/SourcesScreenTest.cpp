@@ -294,4 +294,57 @@ TEST_F(SourcesScreenTest, ASourceThatLooksDisconnectedSaysSoOnItsCard)
     shots(w, "sources-disconnected-dark");
 }
 
+// A card's texts never run under its buttons, its counts read on one line
+// each, and its path stays on one line (shortened, not broken inside a word).
+TEST_F(SourcesScreenTest, CardTextsKeepClearOfTheButtons)
+{
+    ASSERT_TRUE(writeFile(folder("Documents/invoice.pdf"), "x"));
+    ASSERT_TRUE(writeFile(folder("Downloads/setup.txt"), "x"));
+    Settings().setTextList("korvane.selectedRoots", {folder("Documents")});
+    QQuickWindow* w = openSources("light");
+    ASSERT_TRUE(w);
+    const auto sceneRect = [](QQuickItem* i) { return i->mapRectToScene(QRectF(0, 0, i->width(), i->height())); };
+    const auto shownTexts = [](QQuickItem* root) {
+        QList<QQuickItem*> out;
+        QList<QQuickItem*> todo{root};
+        while (!todo.isEmpty()) {
+            QQuickItem* i = todo.takeFirst();
+            if (!i->isVisible())
+                continue;
+            if (QString::fromLatin1(i->metaObject()->className()).startsWith("QQuickText") && !i->property("text").toString().isEmpty())
+                out << i;
+            todo << i->childItems();
+        }
+        return out;
+    };
+    for (const QString& source : {QStringLiteral("Documents"), QStringLiteral("Downloads")}) {
+        SCOPED_TRACE(source.toStdString());
+        QQuickItem* c = card(folder(source));
+        ASSERT_TRUE(c);
+        QList<QRectF> buttons;
+        QList<QQuickItem*> todo{c};
+        while (!todo.isEmpty()) {
+            QQuickItem* i = todo.takeFirst();
+            if (!i->isVisible())
+                continue;
+            if (i->property("title").isValid() && i->property("small").isValid())
+                buttons << sceneRect(i);
+            todo << i->childItems();
+        }
+        ASSERT_FALSE(buttons.isEmpty());
+        for (QQuickItem* t : shownTexts(c)) {
+            const QString text = t->property("text").toString();
+            if (text == "Browse" || text == "Enrich" || text == "Index")
+                continue;
+            // The part of the text that is drawn, not its whole box.
+            QRectF drawn = sceneRect(t);
+            drawn.setWidth(std::min(drawn.width(), t->property("contentWidth").toReal()));
+            for (const QRectF& b : buttons)
+                EXPECT_FALSE(drawn.intersects(b)) << text.toStdString();
+            EXPECT_EQ(t->property("lineCount").toInt(), 1) << text.toStdString();
+        }
+    }
+    shots(w, "sources-cards-light");
+}
+
 } // namespace
