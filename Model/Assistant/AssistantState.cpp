@@ -245,8 +245,10 @@ void AssistantState::startChat(const QList<ScannedFile>& scope, const QString& t
         m_session = m_services.makeSession([this](const QString& l) { addActivity(l); });
     setChatOpen(true);
 
+    // The missing-model greeting only when nothing can answer: an agent tool
+    // that answers is greeted like any other engine.
     QString greeting;
-    if (!m_session && engine != ChatEngine::cloud)
+    if (!m_session && engine != ChatEngine::cloud && !engineAvailable(engine))
         greeting = noOnDeviceGreeting;
     else if (scope.isEmpty())
         greeting = emptyScopeGreeting;

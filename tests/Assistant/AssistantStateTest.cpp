@@ -77,8 +77,12 @@ TEST(AssistantStateTest, AConversationStartsWithTheFirstUsableEngineAndItsGreeti
          Engine::cloud,
          "Ask me anything across Docs. I'll retrieve the most relevant passages on-device, then answer via your "
          "cloud model (gpt-x)."},
+        // It answers: no word of a missing model or key.
         {"only an agent tool", {.agents = {AgentCLI::Provider::Codex}}, two, Engine::codex,
-         AssistantState::noOnDeviceGreeting},
+         "Type a few keywords or a question — I'll search Docs and show the matching files, then can summarize any "
+         "of them for you."},
+        {"only an agent tool, one file", {.agents = {AgentCLI::Provider::ClaudeCode}}, one, Engine::claudeCode,
+         "Ask me anything across Docs. I'll retrieve the most relevant passages on-device and answer with citations."},
         {"nothing usable", {}, two, Engine::onDevice, AssistantState::noOnDeviceGreeting},
     };
     for (const auto& c : cases) {
