@@ -126,26 +126,85 @@ Rectangle {
             }
         }
 
-        // The actions, scrolling sideways when they do not fit.
-        Flickable {
-            objectName: "assistantStrip"
+        // The actions, scrolling sideways when they do not fit: by dragging,
+        // by the mouse wheel, or by the arrows that show at a cut edge.
+        Item {
             width: parent.width
-            height: strip.implicitHeight
-            contentWidth: strip.implicitWidth
-            clip: true
-            flickableDirection: Flickable.HorizontalFlick
-            boundsBehavior: Flickable.StopAtBounds
-            Row {
-                id: strip
-                spacing: 6
-                Repeater {
-                    model: toolbar.assistant.actionStrip
-                    AssistantButton {
-                        required property var modelData
-                        title: modelData.title
-                        symbol: modelData.symbol
-                        enabled: !toolbar.assistant.actionBusy
-                        onClicked: toolbar.assistant.toolbarAction(modelData.action)
+            height: stripView.height
+
+            Flickable {
+                id: stripView
+                objectName: "assistantStrip"
+                width: parent.width
+                height: strip.implicitHeight
+                contentWidth: strip.implicitWidth
+                clip: true
+                flickableDirection: Flickable.HorizontalFlick
+                boundsBehavior: Flickable.StopAtBounds
+                readonly property real maxX: Math.max(0, contentWidth - width)
+                readonly property bool moreLeft: contentX > 1
+                readonly property bool moreRight: contentX < maxX - 1
+                function scrollBy(dx) {
+                    slide.to = Math.max(0, Math.min(maxX, contentX + dx));
+                    slide.restart();
+                }
+                NumberAnimation { id: slide; target: stripView; property: "contentX"; duration: 180; easing.type: Easing.OutQuad }
+                WheelHandler {
+                    onWheel: event => {
+                        const delta = event.angleDelta.x !== 0 ? event.angleDelta.x : event.angleDelta.y;
+                        stripView.contentX = Math.max(0, Math.min(stripView.maxX, stripView.contentX - delta));
+                    }
+                }
+                Row {
+                    id: strip
+                    spacing: 6
+                    Repeater {
+                        model: toolbar.assistant.actionStrip
+                        AssistantButton {
+                            required property var modelData
+                            title: modelData.title
+                            symbol: modelData.symbol
+                            enabled: !toolbar.assistant.actionBusy
+                            onClicked: toolbar.assistant.toolbarAction(modelData.action)
+                        }
+                    }
+                }
+            }
+
+            // A cut edge fades out and carries an arrow that scrolls on.
+            Repeater {
+                model: [false, true]
+                Rectangle {
+                    id: edge
+                    required property bool modelData
+                    readonly property bool atRight: modelData
+                    objectName: atRight ? "assistantStripMoreRight" : "assistantStripMoreLeft"
+                    visible: atRight ? stripView.moreRight : stripView.moreLeft
+                    width: 30
+                    height: stripView.height
+                    x: atRight ? stripView.width - width : 0
+                    gradient: Gradient {
+                        orientation: Gradient.Horizontal
+                        GradientStop {
+                            position: edge.atRight ? 0.0 : 1.0
+                            color: Qt.rgba(Vesperin.vesperin.r, Vesperin.vesperin.g, Vesperin.vesperin.b, 0)
+                        }
+                        GradientStop { position: edge.atRight ? 0.45 : 0.55; color: Vesperin.vesperin }
+                    }
+                    Symbol {
+                        x: edge.atRight ? parent.width - width - 2 : 2
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: edge.atRight ? "chevron.right" : "chevron.left"
+                        size: 10
+                        weight: 1.8
+                        color: arrowMouse.containsMouse ? Vesperin.aurora : Vesperin.fgMuted
+                    }
+                    MouseArea {
+                        id: arrowMouse
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: stripView.scrollBy((edge.atRight ? 1 : -1) * stripView.width * 0.7)
                     }
                 }
             }

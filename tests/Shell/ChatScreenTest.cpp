@@ -17,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <sys/stat.h>
 
@@ -455,6 +456,51 @@ TEST_F(ChatScreenTest, AWorkingSetPagesItsFilesAndTheToolbarActsOnThem)
     settle(100);
     for (QQuickItem* b : shown(QStringLiteral("assistantButton:")))
         EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+// The strip of fourteen actions is wider than the panel: its cut edge says
+// so with an arrow that scrolls on, and the mouse wheel scrolls it too, so a
+// mouse reaches Trash without a sideways drag.
+TEST_F(ChatScreenTest, TheActionStripShowsWhereItIsCutAndScrollsToItsEnd)
+{
+    library(3);
+    agents({QStringLiteral("claude")});
+    QQuickWindow* w = openChat(QStringLiteral("light"));
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    send(QStringLiteral("find images"));
+    answered();
+    ASSERT_TRUE(showing(QStringLiteral("assistantToolbar")));
+    QQuickItem* strip = item(QStringLiteral("assistantStrip"));
+    ASSERT_TRUE(strip);
+    ASSERT_GT(strip->property("contentWidth").toDouble(), strip->width()) << "the panel is narrower than the strip";
+    EXPECT_TRUE(showing(QStringLiteral("assistantStripMoreRight")));
+    EXPECT_FALSE(showing(QStringLiteral("assistantStripMoreLeft")));
+
+    // The arrow scrolls until the last action is in full view, then goes.
+    QQuickItem* trash = item(QStringLiteral("assistantButton:Trash"));
+    ASSERT_TRUE(trash);
+    for (int i = 0; i < 6 && showing(QStringLiteral("assistantStripMoreRight")); ++i) {
+        QQuickItem* arrow = item(QStringLiteral("assistantStripMoreRight"));
+        QTest::mouseClick(w, Qt::LeftButton, {}, arrow->mapToScene(QPointF(arrow->width() - 6, arrow->height() / 2)).toPoint());
+        settle(300);
+    }
+    EXPECT_FALSE(showing(QStringLiteral("assistantStripMoreRight")));
+    EXPECT_TRUE(showing(QStringLiteral("assistantStripMoreLeft")));
+    const QRectF t = trash->mapRectToItem(strip, QRectF(0, 0, trash->width(), trash->height()));
+    EXPECT_LE(t.right(), strip->width() + 0.5);
+    shot(w, "chat-strip-end-light");
+
+    // The wheel goes back to the start.
+    const QPoint middle = strip->mapToScene(QPointF(strip->width() / 2, strip->height() / 2)).toPoint();
+    for (int i = 0; i < 10; ++i) {
+        QWheelEvent wheel(middle, w->mapToGlobal(middle), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(w, &wheel);
+        settle(20);
+    }
+    EXPECT_EQ(strip->property("contentX").toDouble(), 0.0);
+    EXPECT_TRUE(showing(QStringLiteral("assistantStripMoreRight")));
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
