@@ -1,5 +1,6 @@
 // Read-only tags in fixed rows of three capsules, whatever their length: the
-// analysis tags and entities of a file.
+// analysis tags and entities of a file. Given a width, a row stays inside it:
+// a tag too long for its share is shortened with an ellipsis.
 pragma ComponentBehavior: Bound
 import QtQuick
 import Korvane.Shell
@@ -9,6 +10,8 @@ Column {
     objectName: "flowTags"
     property var tags: []
     readonly property int perRow: 3
+    // A capsule's widest, when the tags have a width to keep to.
+    readonly property real widest: width > 0 ? (width - (perRow - 1) * spacing) / perRow : Number.POSITIVE_INFINITY
 
     spacing: 5
     visible: tags.length > 0
@@ -26,7 +29,7 @@ Column {
                     required property string modelData
                     objectName: "tag:" + modelData
                     anchors.verticalCenter: parent ? parent.verticalCenter : undefined
-                    implicitWidth: label.implicitWidth + 14
+                    implicitWidth: Math.min(label.implicitWidth + 14, flow.widest)
                     implicitHeight: label.implicitHeight + 6
                     radius: height / 2
                     color: "transparent"
@@ -35,6 +38,8 @@ Column {
                     Text {
                         id: label
                         anchors.centerIn: parent
+                        width: Math.min(implicitWidth, chip.width - 14)
+                        elide: Text.ElideRight
                         text: chip.modelData
                         color: Vesperin.sky
                         font.family: Vesperin.mono

@@ -90,6 +90,7 @@ Rectangle {
 
             FlowTags {
                 objectName: "feedChips"
+                width: parent.width
                 tags: row.chips
             }
         }

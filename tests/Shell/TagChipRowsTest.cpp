@@ -2,6 +2,7 @@
 // chips, whatever the tags' length, and the remove mark's report.
 #include "Model/Shell/ShellKit.h"
 #include "tests/support/QmlModule.h"
+#include "tests/support/QuickItems.h"
 #include "tests/support/TempHome.h"
 
 #include <QQmlComponent>
@@ -92,6 +93,21 @@ TEST_F(TagChipRows, TagsFillRowsOfThreeAndChipsRowsOfTwo)
     QQuickItem* chips = make("import QtQuick\nFlowChips { tags: ['a', 'b', 'c', 'd', 'e'] }\n");
     ASSERT_TRUE(chips);
     EXPECT_EQ(rowsOf(chips, "chip:"), (QList<QStringList>{{"a", "b"}, {"c", "d"}, {"e"}}));
+
+    // Given a width, a row of long tags stays inside it, each shortened.
+    QQuickItem* narrow = make("import QtQuick\nFlowTags { width: 240; tags: ['quarterly harbour budget review', "
+                              "'the port authority of Rotterdam', 'invoice'] }\n");
+    ASSERT_TRUE(narrow);
+    for (const QString& tag : {QString("quarterly harbour budget review"), QString("the port authority of Rotterdam"),
+                               QString("invoice")}) {
+        QQuickItem* chip = findItem(narrow, "tag:" + tag);
+        ASSERT_TRUE(chip);
+        const QRectF r = chip->mapRectToItem(narrow, QRectF(0, 0, chip->width(), chip->height()));
+        EXPECT_GE(r.left(), 0) << tag.toStdString();
+        EXPECT_LE(r.right(), 240.5) << tag.toStdString();
+    }
+    EXPECT_EQ(findItem(narrow, "tag:invoice")->width(), findItem(narrow, "tag:invoice")->implicitWidth())
+        << "a short tag keeps its size";
 
     QQuickItem* none = make("import QtQuick\nFlowTags { tags: [] }\n");
     ASSERT_TRUE(none);
