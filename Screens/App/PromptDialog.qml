@@ -16,6 +16,9 @@ Item {
     id: dialog
     objectName: "promptDialog"
     required property PromptHost host
+    Accessible.role: Accessible.Dialog
+    Accessible.name: host.title
+    Accessible.description: host.message
     readonly property bool isText: host.kind === "text"
     readonly property bool isChoice: host.kind === "choice"
     readonly property bool isOpen: host.kind === "open"
