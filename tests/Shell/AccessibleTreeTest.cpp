@@ -38,18 +38,6 @@ void collectAccessible(QAccessibleInterface* iface, QList<AccessibleEntry>& out,
 
 class AccessibleTreeTest : public ShellWindowTest {
 protected:
-    void SetUp() override
-    {
-        ShellWindowTest::SetUp();
-        // As the AT-SPI bridge does when a screen reader asks.
-        QAccessible::setActive(true);
-    }
-    void TearDown() override
-    {
-        QAccessible::setActive(false);
-        ShellWindowTest::TearDown();
-    }
-
     // The shown objects of the window's tree.
     QList<AccessibleEntry> tree()
     {
