@@ -148,6 +148,7 @@ Item {
                 TextField {
                     id: field
                     objectName: "promptField"
+                    Accessible.name: dialog.host.title
                     anchors.fill: parent
                     anchors.leftMargin: 10; anchors.rightMargin: 10
                     background: null

@@ -5,6 +5,7 @@
 // a button's press action does what its click does.
 #include "tests/Shell/ShellWindowFixture.h"
 
+#include "Model/Collections/PromptHost.h"
 #include "Model/Models/TypeGroups.h"
 #include "Model/Search/FindState.h"
 
@@ -167,6 +168,49 @@ TEST_F(AccessibleTreeTest, FindNamesItsFieldResultRowsAndTypeRows)
         return !entry(QAccessible::ListItem, "invoice notes.txt");
     }));
     EXPECT_TRUE(entry(QAccessible::ListItem, "invoice-0.pdf"));
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+// A sheet and a prompt are dialogs named by their titles, holding their
+// buttons and field.
+TEST_F(AccessibleTreeTest, SheetsAndPromptsAreNamedDialogs)
+{
+    QQuickWindow* w = openOnScreen("find", "light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    const QString path = home.home() + "/Documents/ledger.csv";
+    ASSERT_TRUE(writeFile(path, "2026-01-01,groceries,12.40\n"));
+    state->compression()->openCompressSheetFor(QVariantList{path});
+    settle(400);
+    const auto inside = [](QAccessibleInterface* dialog, QAccessible::Role role, const QString& name) {
+        QList<AccessibleEntry> all;
+        collectAccessible(dialog, all);
+        for (const AccessibleEntry& e : all)
+            if (!e.invisible && e.role == role && e.name == name)
+                return true;
+        return false;
+    };
+    QAccessibleInterface* sheet = entry(QAccessible::Dialog, "Compress 1 file");
+    ASSERT_TRUE(sheet) << describe(tree()).toStdString();
+    EXPECT_TRUE(inside(sheet, QAccessible::Button, "Cancel"));
+    EXPECT_TRUE(inside(sheet, QAccessible::Button, "Close"));
+    EXPECT_TRUE(inside(sheet, QAccessible::Button, "Compress files"));
+    state->compression()->setProperty("compressSheetOpen", false);
+    settle(300);
+
+    Prompt question;
+    question.kind = Prompt::Kind::text;
+    question.title = "Name the collection";
+    question.buttons = {"Create", "Cancel"};
+    state->prompts()->ask(question, [](const PromptAnswer&) {});
+    settle(300);
+    QAccessibleInterface* prompt = entry(QAccessible::Dialog, "Name the collection");
+    ASSERT_TRUE(prompt) << describe(tree()).toStdString();
+    EXPECT_TRUE(inside(prompt, QAccessible::EditableText, "Name the collection"));
+    EXPECT_TRUE(inside(prompt, QAccessible::Button, "Create"));
+    EXPECT_TRUE(inside(prompt, QAccessible::Button, "Cancel"));
+    state->prompts()->dismiss();
+    settle(100);
+    EXPECT_FALSE(entry(QAccessible::Dialog, "Name the collection"));
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
