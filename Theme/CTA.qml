@@ -22,6 +22,12 @@ Item {
     height: implicitHeight
     opacity: disabled ? 0.5 : 1
 
+    // A button to assistive technologies, pressed as a click is.
+    Accessible.role: Accessible.Button
+    Accessible.name: title
+    Accessible.focusable: true
+    Accessible.onPressAction: if (!disabled) clicked()
+
     Rectangle {
         anchors.fill: parent
         radius: cta.small ? 9 : 10

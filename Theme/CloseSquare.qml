@@ -17,6 +17,11 @@ Rectangle {
     border.width: 1
     border.color: Vesperin.char
 
+    Accessible.role: Accessible.Button
+    Accessible.name: help
+    Accessible.focusable: true
+    Accessible.onPressAction: clicked()
+
     Symbol {
         anchors.centerIn: parent
         name: "xmark"

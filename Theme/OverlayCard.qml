@@ -16,7 +16,12 @@ Item {
     // listed in `data`, past that default.
     default property alias content: body.data
     readonly property alias card: card
+    // Its name for assistive technologies, which see the card as a dialog.
+    property string title
     signal backdropClicked()
+
+    Accessible.role: Accessible.Dialog
+    Accessible.name: title
 
     data: [
         Rectangle {

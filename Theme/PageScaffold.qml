@@ -10,6 +10,10 @@ Flickable {
     property string sub
     default property alias content: body.data
 
+    Accessible.role: Accessible.Pane
+    Accessible.name: title
+    Accessible.description: sub
+
     contentWidth: width
     contentHeight: column.y + column.height + 60
     clip: true

@@ -43,6 +43,8 @@ Item {
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
         on: rowItem.on
+        label: rowItem.title
+        Accessible.description: rowItem.sub
         onClicked: rowItem.toggled()
     }
     Hairline {

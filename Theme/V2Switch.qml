@@ -6,7 +6,17 @@ import Korvane.Shell
 Rectangle {
     id: sw
     property bool on: false
+    // What it switches, for assistive technologies (a ToggleRow names it by its title).
+    property string label
     signal clicked()
+
+    Accessible.role: Accessible.CheckBox
+    Accessible.name: label
+    Accessible.checkable: true
+    Accessible.checked: on
+    Accessible.focusable: true
+    Accessible.onPressAction: clicked()
+    Accessible.onToggleAction: clicked()
 
     implicitWidth: 42
     implicitHeight: 24

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
-#include <QUrl>
 
 namespace Navigation {
 
@@ -144,30 +143,16 @@ const std::vector<OverlayEntry>& sheets()
     return s;
 }
 
-namespace {
-QString& moduleFolder()
-{
-    static QString folder;
-    return folder;
-}
-} // namespace
-
-void setModuleFolder(const QString& folder)
-{
-    moduleFolder() = folder;
-}
-
 QString viewUrl(const QString& view)
 {
     if (view.isEmpty())
         return {};
     // Each QML module is a folder of Korvane/; a view's name is unique among them.
-    const bool compiled = moduleFolder().isEmpty();
-    const QString base = compiled ? QStringLiteral(":/Korvane") : moduleFolder();
+    const QString base = QStringLiteral(":/Korvane");
     for (const QString& module : QDir(base).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
         const QString file = QStringLiteral("%1/%2/%3.qml").arg(base, module, view);
         if (QFile::exists(file))
-            return compiled ? QStringLiteral("qrc") + file : QUrl::fromLocalFile(file).toString();
+            return QStringLiteral("qrc") + file;
     }
     return {};
 }

@@ -57,11 +57,7 @@ const std::vector<OverlayEntry>& sheets();
 
 // URL of a view in whichever Korvane QML module (Korvane.<Module>) holds it,
 // empty until that view exists. The modules are the application's compiled
-// ones (qrc:/Korvane/<Module>) unless setModuleFolder named a folder holding
-// them as files.
+// ones (qrc:/Korvane/<Module>).
 QString viewUrl(const QString& view);
-// A folder holding the modules as plain files, one folder each (tests load
-// the views from the source tree that way); empty: the compiled modules.
-void setModuleFolder(const QString& folder);
 
 } // namespace Navigation

@@ -15,6 +15,8 @@ AbstractButton {
     property color ink: Vesperin.fgMuted
     property color fill: "transparent"
     property string tip: ""
+    // Named by its tooltip: it has no words of its own.
+    Accessible.name: tip
     implicitWidth: edge
     implicitHeight: edge
     hoverEnabled: true

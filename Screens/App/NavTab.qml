@@ -18,6 +18,16 @@ Item {
                                               : active ? Vesperin.aurora : Vesperin.fgMuted
     readonly property color titleColor: locked ? iconColor : active ? Vesperin.fg : Vesperin.fgMuted
 
+    // A tab of the bar's strip to assistive technologies, selected while its
+    // screen shows; a locked one says why.
+    Accessible.role: Accessible.PageTab
+    Accessible.name: title
+    Accessible.description: locked ? lockedHint : ""
+    Accessible.selectable: true
+    Accessible.selected: active
+    Accessible.focusable: true
+    Accessible.onPressAction: clicked()
+
     implicitWidth: row.implicitWidth + 20
     implicitHeight: row.implicitHeight + 16
 

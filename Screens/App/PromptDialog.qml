@@ -16,6 +16,9 @@ Item {
     id: dialog
     objectName: "promptDialog"
     required property PromptHost host
+    Accessible.role: Accessible.Dialog
+    Accessible.name: host.title
+    Accessible.description: host.message
     readonly property bool isText: host.kind === "text"
     readonly property bool isChoice: host.kind === "choice"
     readonly property bool isOpen: host.kind === "open"
@@ -145,6 +148,7 @@ Item {
                 TextField {
                     id: field
                     objectName: "promptField"
+                    Accessible.name: dialog.host.title
                     anchors.fill: parent
                     anchors.leftMargin: 10; anchors.rightMargin: 10
                     background: null

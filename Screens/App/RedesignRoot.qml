@@ -194,6 +194,9 @@ ApplicationWindow {
             exit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 140 } }
             background: Item {}
             contentItem: Loader {
+                // A dialog to assistive technologies, by the sheet's title.
+                Accessible.role: Accessible.Dialog
+                Accessible.name: sheet.modelData.title
                 // A sheet that is not built yet shows as a stand-in card.
                 readonly property bool standIn: sheet.modelData.url === ""
                 active: sheet.wanted

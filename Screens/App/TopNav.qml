@@ -24,6 +24,8 @@ Item {
 
     implicitHeight: 56
     height: 56
+    Accessible.role: Accessible.ToolBar
+    Accessible.name: "Navigation"
 
     // Width left for the navigation between the home button and the right-hand buttons.
     readonly property real slotWidth: width - 36 - homeBox.width - 14 - 14 * 4 - 8
@@ -43,6 +45,10 @@ Item {
             id: homeBox
             width: home.implicitWidth + 14
             height: 30
+            Accessible.role: Accessible.Button
+            Accessible.name: "Home"
+            Accessible.focusable: true
+            Accessible.onPressAction: bar.app.goScreen("home")
             anchors.verticalCenter: parent.verticalCenter
             Row {
                 id: home
@@ -117,6 +123,8 @@ Item {
                 spacing: 3
                 topPadding: 1
                 bottomPadding: 1
+                Accessible.role: Accessible.PageTabList
+                Accessible.name: "Screens"
                 Repeater {
                     model: bar.dests
                     Row {
@@ -157,6 +165,10 @@ Item {
                 width: implicitWidth
                 height: implicitHeight
                 anchors.verticalCenter: parent.verticalCenter
+                Accessible.role: Accessible.ButtonMenu
+                Accessible.name: "Menu"
+                Accessible.focusable: true
+                Accessible.onPressAction: navMenu.popup(menuButton, 0, menuButton.height + 4)
                 Rectangle {
                     anchors.fill: parent
                     radius: 8
@@ -213,6 +225,11 @@ Item {
             width: 30; height: 30
             anchors.verticalCenter: parent.verticalCenter
             readonly property bool busy: bar.app ? bar.app.sources.autoIndexing : false
+            Accessible.role: Accessible.Button
+            Accessible.name: "Refresh"
+            Accessible.description: ToolTip.text
+            Accessible.focusable: true
+            Accessible.onPressAction: if (!refresh.busy) bar.app.sources.refreshIndexNow()
             Rectangle {
                 anchors.fill: parent
                 radius: 8
@@ -261,6 +278,17 @@ Item {
             width: implicitWidth
             height: implicitHeight
             anchors.verticalCenter: parent.verticalCenter
+            Accessible.role: Accessible.Button
+            Accessible.name: "Ask Korvane"
+            Accessible.description: ToolTip.text
+            Accessible.focusable: true
+            Accessible.onPressAction: activate()
+            function activate() {
+                if (bar.askAvailable)
+                    bar.shell.call("askKorvane", null);
+                else
+                    bar.app.flashToast(bar.lockedMessage);
+            }
             readonly property color tint: bar.askAvailable ? Vesperin.aurora
                                                            : Qt.rgba(Vesperin.fgFaint.r, Vesperin.fgFaint.g, Vesperin.fgFaint.b, 0.6)
             Rectangle {
@@ -289,12 +317,7 @@ Item {
                 anchors.fill: parent
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
-                onClicked: {
-                    if (bar.askAvailable)
-                        bar.shell.call("askKorvane", null);
-                    else
-                        bar.app.flashToast(bar.lockedMessage);
-                }
+                onClicked: ask.activate()
             }
             ToolTip.visible: askMouse.containsMouse
             ToolTip.text: bar.askAvailable ? ShellKit.askHint(bar.askEngine) : bar.lockedMessage
@@ -306,6 +329,14 @@ Item {
             id: more
             width: 30; height: 30
             anchors.verticalCenter: parent.verticalCenter
+            Accessible.role: Accessible.ButtonMenu
+            Accessible.name: "More"
+            Accessible.focusable: true
+            Accessible.onPressAction: open()
+            function open() {
+                bar.app.moreMenuOpen = true;
+                moreMenu.popup(more, more.width - moreMenu.width, more.height + 4);
+            }
             Rectangle {
                 anchors.fill: parent
                 radius: 8
@@ -317,10 +348,7 @@ Item {
             MouseArea {
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor
-                onClicked: {
-                    bar.app.moreMenuOpen = true;
-                    moreMenu.popup(more, more.width - moreMenu.width, more.height + 4);
-                }
+                onClicked: more.open()
             }
             BarMenu {
                 id: moreMenu

@@ -15,6 +15,11 @@ Rectangle {
     property bool trailingSymbol: false
     signal clicked()
 
+    Accessible.role: Accessible.Button
+    Accessible.name: text
+    Accessible.focusable: true
+    Accessible.onPressAction: if (enabled) clicked()
+
     readonly property color ink: prominent ? Vesperin.onAccent : Vesperin.fg
     implicitWidth: label.implicitWidth + 20
     implicitHeight: Math.max(22, label.implicitHeight + 10)

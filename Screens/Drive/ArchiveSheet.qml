@@ -23,6 +23,7 @@ Item {
         anchors.fill: parent
         dim: 0.66
         cardWidth: Math.min(460, sheet.width - 32)
+        title: "Archive to Glacier Archive"
         onBackdropClicked: closer.close()
 
         // Header: what the sheet does, and its close button.

@@ -26,6 +26,7 @@ Item {
         anchors.fill: parent
         dim: 0.66
         cardWidth: 440
+        title: sheet.compression.sheetTitle(sheet.count)
         onBackdropClicked: closer.close()
 
         // Header: what the sheet does, and its close button.

@@ -15,6 +15,16 @@ Rectangle {
     property bool tab: false
     signal clicked()
 
+    // A tab, or one choice of several, to assistive technologies, by its title.
+    Accessible.role: tab ? Accessible.PageTab : Accessible.RadioButton
+    Accessible.name: title
+    Accessible.checkable: !tab
+    Accessible.checked: !tab && active
+    Accessible.selectable: tab
+    Accessible.selected: tab && active
+    Accessible.focusable: true
+    Accessible.onPressAction: if (!disabled) clicked()
+
     readonly property color faint: Qt.rgba(Vesperin.fgFaint.r, Vesperin.fgFaint.g, Vesperin.fgFaint.b, 0.5)
 
     implicitWidth: row.implicitWidth + 2 * (tab ? 14 : 13)

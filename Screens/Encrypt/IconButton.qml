@@ -13,6 +13,12 @@ Rectangle {
     property color fill: Vesperin.vesperin
     signal clicked()
 
+    // Named by its tooltip: it has no words of its own.
+    Accessible.role: Accessible.Button
+    Accessible.name: help
+    Accessible.focusable: true
+    Accessible.onPressAction: clicked()
+
     width: 26
     height: 26
     radius: 7

@@ -12,6 +12,7 @@ import Korvane.Shell
 OverlayCard {
     id: sheet
     objectName: "enrichConfigSheet"
+    title: "What should Korvane make searchable?"
     readonly property var enrichment: AppState.enrichment
     readonly property var chosen: enrichment.enrichTypeGroups
     readonly property bool everything: chosen.length === 0

@@ -11,6 +11,12 @@ Rectangle {
     property string help
     signal clicked()
 
+    // Named by its tooltip: it has no words of its own.
+    Accessible.role: Accessible.Button
+    Accessible.name: help
+    Accessible.focusable: true
+    Accessible.onPressAction: if (enabledNow) clicked()
+
     width: 22; height: 22; radius: 6
     color: Vesperin.vesperin
     border.width: 1

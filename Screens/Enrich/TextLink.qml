@@ -8,6 +8,11 @@ Text {
     property string symbol
     signal clicked()
 
+    Accessible.role: Accessible.Link
+    Accessible.name: text
+    Accessible.focusable: true
+    Accessible.onPressAction: clicked()
+
     color: mouse.containsMouse ? Vesperin.fg : tint
     font.family: Vesperin.mono; font.pixelSize: 10; font.weight: Font.Medium
     MouseArea {

@@ -35,6 +35,17 @@ Item {
     signal picked()
 
     objectName: "resultRow:" + index
+    // A row of the results to assistive technologies: the file's name and
+    // folder; pressing it selects it as a click does.
+    Accessible.role: Accessible.ListItem
+    Accessible.name: row.name
+    Accessible.description: row.path
+    Accessible.selectable: true
+    Accessible.selected: row.current
+    Accessible.onPressAction: {
+        row.find.selectRow(row.index);
+        row.picked();
+    }
     implicitHeight: card.implicitHeight
     height: implicitHeight
     opacity: hidden ? 0 : 1
@@ -51,6 +62,12 @@ Item {
         Rectangle {
             objectName: "resultTick"
             visible: row.fileId >= 0
+            Accessible.role: Accessible.CheckBox
+            Accessible.name: "Select " + row.name
+            Accessible.checkable: true
+            Accessible.checked: row.ticked
+            Accessible.onPressAction: row.find.toggleResultSelection(row.fileId)
+            Accessible.onToggleAction: row.find.toggleResultSelection(row.fileId)
             Layout.preferredWidth: 17
             Layout.preferredHeight: 17
             radius: 4
@@ -179,6 +196,9 @@ Item {
                 Rectangle {
                     id: share
                     objectName: "shareButton"
+                    Accessible.role: Accessible.Button
+                    Accessible.name: (row.shared ? "Stop sharing " : "Share ") + row.name
+                    Accessible.onPressAction: AppState.toggleNominate(row.file)
                     implicitWidth: shareRow.implicitWidth + 22
                     implicitHeight: shareRow.implicitHeight + 12
                     radius: height / 2

@@ -160,6 +160,8 @@ Item {
     ListView {
         id: list
         objectName: "resultsList"
+        Accessible.role: Accessible.List
+        Accessible.name: "Results"
         anchors.top: head.bottom
         anchors.bottom: parent.bottom
         width: parent.width

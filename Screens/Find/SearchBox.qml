@@ -37,6 +37,8 @@ Rectangle {
         TextField {
             id: field
             objectName: "searchField"
+            Accessible.name: "Search"
+            Accessible.searchEdit: true
             Layout.fillWidth: true
             focus: true
             text: box.find.searchText

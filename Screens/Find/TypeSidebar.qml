@@ -41,6 +41,8 @@ Rectangle {
         anchors.bottomMargin: 18
         clip: true
         model: sidebar.facets
+        Accessible.role: Accessible.List
+        Accessible.name: "Filter by type"
         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
         footer: Text {
@@ -69,6 +71,20 @@ Rectangle {
             objectName: "typeRow:" + (kind === "all" ? "all" : isExt ? group + "." + ext : group)
             width: ListView.view.width
             height: isExt ? 24 : 28
+            // A row to assistive technologies: its type and count, picked when pressed.
+            Accessible.role: Accessible.ListItem
+            Accessible.name: (row.isExt ? "." + row.label : row.label) + ", " + row.countText
+            Accessible.selectable: true
+            Accessible.selected: row.on
+            Accessible.onPressAction: row.pick()
+            function pick() {
+                if (row.kind === "all")
+                    sidebar.find.clearTypeFilter();
+                else if (row.isExt)
+                    sidebar.find.pickExtension(row.group, row.ext);
+                else
+                    sidebar.find.pickType(row.group);
+            }
 
             // The disclosure of a group with two extensions or more; the others
             // keep its room so the names line up.
@@ -142,12 +158,7 @@ Rectangle {
                             menu.popup()
                             return
                         }
-                        if (row.kind === "all")
-                            sidebar.find.clearTypeFilter()
-                        else if (row.isExt)
-                            sidebar.find.pickExtension(row.group, row.ext)
-                        else
-                            sidebar.find.pickType(row.group)
+                        row.pick()
                     }
                 }
                 Menu {

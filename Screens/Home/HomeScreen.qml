@@ -151,6 +151,12 @@ Rectangle {
                         readonly property bool current: index === carousel.shown
                         objectName: "featureCard:" + title
                         anchors.fill: parent
+                        // Only the card on show is there for assistive technologies.
+                        Accessible.role: Accessible.Button
+                        Accessible.name: "Open " + card.title
+                        Accessible.description: card.blurb
+                        Accessible.ignored: !card.current
+                        Accessible.onPressAction: if (card.current) homePage.home.openCard(card.index)
                         visible: opacity > 0
                         opacity: current ? 1 : 0
                         scale: current ? 1 : 0.985
@@ -228,6 +234,8 @@ Rectangle {
             // The page dots: one per card, the current one long.
             Row {
                 objectName: "pageDots"
+                Accessible.role: Accessible.PageTabList
+                Accessible.name: "Features"
                 anchors.horizontalCenter: parent.horizontalCenter
                 spacing: 7
                 Repeater {
@@ -236,6 +244,11 @@ Rectangle {
                         id: dot
                         required property int index
                         objectName: "pageDot:" + index
+                        Accessible.role: Accessible.PageTab
+                        Accessible.name: "Card " + (dot.index + 1)
+                        Accessible.selectable: true
+                        Accessible.selected: dot.index === carousel.shown
+                        Accessible.onPressAction: homePage.home.showCard(dot.index)
                         width: index === carousel.shown ? 18 : 6
                         height: 6
                         radius: 3

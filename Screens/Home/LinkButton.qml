@@ -11,6 +11,11 @@ Item {
     property color tint: Vesperin.aurora
     signal clicked()
 
+    Accessible.role: Accessible.Link
+    Accessible.name: text
+    Accessible.focusable: true
+    Accessible.onPressAction: clicked()
+
     implicitWidth: row.implicitWidth
     implicitHeight: row.implicitHeight + 4
     Row {

@@ -9,6 +9,7 @@ AbstractButton {
     id: button
     property string symbol
     property string label
+    Accessible.name: label
     implicitWidth: content.implicitWidth + 28
     implicitHeight: content.implicitHeight + 14
     hoverEnabled: true

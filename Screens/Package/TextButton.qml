@@ -7,6 +7,7 @@ AbstractButton {
     id: button
     property string label
     property bool mono: false
+    Accessible.name: label
     hoverEnabled: true
     implicitWidth: caption.implicitWidth + 8
     implicitHeight: caption.implicitHeight + 8

@@ -11,6 +11,7 @@ import Korvane.Shell
 OverlayCard {
     id: popup
     objectName: "indexPopup"
+    title: "Indexing " + sources.indexPopupName
     readonly property var sources: AppState.sources
     readonly property bool done: String(sources.indexPopupStage) === "done"
     readonly property string countText: AppState.groupedText(sources.indexPopupCount)

@@ -29,16 +29,14 @@ QList<QQuickItem*> itemsNamed(QQuickItem* from, const QString& name)
 
 class DeviceAndTypeViewsTest : public AppStateTest {
 protected:
-    // Makes `qml` (placed among the Sources module's views) with `s` as the state object.
+    // Makes `qml` (over the Sources module's views) with `s` as the state object.
     QQuickItem* make(AppState& s, const QByteArray& qml)
     {
-        writeKorvaneQmlModule(home.root() + "/qml");
         engine = std::make_unique<QQmlEngine>();
-        engine->addImportPath(home.root() + "/qml");
-        ShellQml::registerTypes(*engine);
+        useKorvaneModules(*engine);
         AppState::setQmlInstance(&s);
         QQmlComponent component(engine.get());
-        component.setData(qml, QUrl::fromLocalFile(home.root() + "/qml/Korvane/Sources/TestHost.qml"));
+        component.setData("import Korvane.Sources\n" + qml, QUrl::fromLocalFile(home.root() + "/TestHost.qml"));
         std::unique_ptr<QObject> made(component.create());
         EXPECT_TRUE(made) << component.errorString().toStdString();
         view.reset(qobject_cast<QQuickItem*>(made.release()));

@@ -54,10 +54,8 @@ TEST_F(SourcesScreenTest, AddedFolderCardCountsUpToItsFiles)
 
     // The screen's own file from the module (the root view finds screens
     // only among the application's compiled resources).
-    writeKorvaneQmlModule(home.root() + "/qml");
     view = std::make_unique<QQuickView>();
-    view->engine()->addImportPath(home.root() + "/qml");
-    ShellQml::registerTypes(*view->engine());
+    useKorvaneModules(*view->engine());
     AppState::setQmlInstance(&s);
     view->setResizeMode(QQuickView::SizeRootObjectToView);
     view->resize(1200, 900);

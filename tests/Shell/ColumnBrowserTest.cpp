@@ -103,7 +103,7 @@ protected:
 
     void show(QSize size)
     {
-        view = showKorvaneView(home.root() + "/qml", "ColumnBrowser", state.get(), size);
+        view = showKorvaneView("ColumnBrowser", state.get(), size);
         ASSERT_TRUE(view);
         view->setColor(Vesperin::instance()->vesperin()); // the Find screen's ground, which the columns lie on
         settleEvents(300);

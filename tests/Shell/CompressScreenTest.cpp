@@ -68,7 +68,7 @@ TEST_F(CompressScreenTest, SheetAsksWhereTheCopiesGoAndClosesWithoutStoring)
 
         compression().openCompressSheetFor(twoFiles());
         settle(300);
-        ASSERT_TRUE(shown("compressSheet"));
+        ASSERT_TRUE(shown("compressSheet")) << g_shellWarnings.join("\n").toStdString();
         EXPECT_EQ(text("compressTitle"), "Compress 2 files");
         EXPECT_TRUE(ticked("inPlaceRow"));
         EXPECT_FALSE(ticked("glacierRow"));
@@ -85,6 +85,7 @@ TEST_F(CompressScreenTest, SheetAsksWhereTheCopiesGoAndClosesWithoutStoring)
         EXPECT_TRUE(compression().compressSheetOpen());
         click("compressCancel");
         EXPECT_FALSE(compression().compressSheetOpen());
+        EXPECT_FALSE(shown("compressSheet")) << "Cancel leaves the sheet on screen";
         EXPECT_FALSE(compression().compressToGlacier());
         EXPECT_FALSE(Settings().contains("korvane.compressToGlacier"));
 
@@ -95,6 +96,16 @@ TEST_F(CompressScreenTest, SheetAsksWhereTheCopiesGoAndClosesWithoutStoring)
         EXPECT_TRUE(ticked("inPlaceRow"));
         click("compressClose");
         EXPECT_FALSE(compression().compressSheetOpen());
+        EXPECT_FALSE(shown("compressSheet")) << "the close button leaves the sheet on screen";
+
+        // Escape closes it too.
+        compression().openCompressSheetFor(QVariantList{twoFiles().first()});
+        settle(300);
+        ASSERT_TRUE(shown("compressSheet"));
+        QTest::keyClick(window(), Qt::Key_Escape);
+        settle(250);
+        EXPECT_FALSE(compression().compressSheetOpen());
+        EXPECT_FALSE(shown("compressSheet")) << "Escape leaves the sheet on screen";
 
         // Nothing chosen: "Compress files" is off and says why.
         compression().openCompressSheet(QStringLiteral("cleanup"));
@@ -108,6 +119,7 @@ TEST_F(CompressScreenTest, SheetAsksWhereTheCopiesGoAndClosesWithoutStoring)
         // The backdrop, away from the card.
         click("backdrop", QPointF(20, 20));
         EXPECT_FALSE(compression().compressSheetOpen());
+        EXPECT_FALSE(shown("compressSheet")) << "a click outside leaves the sheet on screen";
         EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
         engine.reset();
         stop();

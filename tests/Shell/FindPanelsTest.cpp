@@ -50,7 +50,7 @@ protected:
     void showAndKeep(const QString& name, const QString& appearance, QSize size, const QString& shot = QString())
     {
         Vesperin::instance()->setAppearance(appearance);
-        view = showKorvaneView(home.root() + "/qml", name, state.get(), size);
+        view = showKorvaneView(name, state.get(), size);
         ASSERT_TRUE(view);
         settleEvents(200);
         const QImage img = view->grabWindow();

@@ -52,7 +52,7 @@ protected:
     QQuickItem* show(const QString& name, const QString& appearance = "light")
     {
         Vesperin::instance()->setAppearance(appearance);
-        view = showKorvaneView(home.root() + "/qml", name, state.get());
+        view = showKorvaneView(name, state.get());
         if (!view)
             return nullptr;
         settle(50);

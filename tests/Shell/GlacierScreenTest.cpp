@@ -152,7 +152,7 @@ protected:
     {
         QQmlComponent component(engine.get());
         component.setData("import QtQuick\nimport Korvane.Drive\n" + qml,
-                          QUrl::fromLocalFile(home.root() + "/qml/Korvane/Drive/TestHost.qml"));
+                          QUrl::fromLocalFile(home.root() + "/TestHost.qml"));
         auto* it = qobject_cast<QQuickItem*>(component.create());
         EXPECT_TRUE(it) << component.errorString().toStdString();
         if (!it)

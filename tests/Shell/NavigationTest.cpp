@@ -2,8 +2,6 @@
 // the screen, overlay and sheet catalogue of the root view.
 #include "Model/Engines/AskEngine.h"
 #include "Model/Shell/Navigation.h"
-#include "tests/support/QmlModule.h"
-#include "tests/support/TempHome.h"
 
 #include <QLocale>
 #include <QUrl>
@@ -127,8 +125,6 @@ TEST(Navigation, EveryScreenHasAViewAndOnlyFirstRunHidesTheBar)
 // alone, in whichever module holds it.
 TEST(Navigation, ViewsAreFoundInWhicheverModuleHoldsThem)
 {
-    TempHome home;
-    writeKorvaneQmlModule(home.root() + "/qml");
     const std::vector<std::pair<const char*, const char*>> cases{
         {"RedesignRoot", "App/RedesignRoot.qml"},
         {"SourcesScreen", "Sources/SourcesScreen.qml"},
@@ -140,10 +136,9 @@ TEST(Navigation, ViewsAreFoundInWhicheverModuleHoldsThem)
         {"Symbol", "Theme/Symbol.qml"},
     };
     for (const auto& [view, file] : cases)
-        EXPECT_EQ(QUrl(Navigation::viewUrl(view)).toLocalFile(), home.root() + "/qml/Korvane/" + file) << view;
+        EXPECT_EQ(Navigation::viewUrl(view), QString("qrc:/Korvane/") + file) << view;
     EXPECT_EQ(Navigation::viewUrl("NoSuchScreen"), "");
     EXPECT_EQ(Navigation::viewUrl(""), "");
-    Navigation::setModuleFolder({});
 }
 
 TEST(Navigation, OverlaysStackInTableOrderAndSheetsFollow)

@@ -203,13 +203,11 @@ TEST_F(PaletteTest, CtrlKAndTypingShowGroupedResultsInTheWindow)
     ASSERT_EQ(st.installedApps().size(), 3);
 
     // Ctrl+K in the main window opens the palette.
-    const QString rootQml = writeKorvaneQmlModule(home.root() + "/qml");
     {
         QQmlApplicationEngine engine;
-        engine.addImportPath(home.root() + "/qml");
-        ShellQml::registerTypes(engine);
+        useKorvaneModules(engine);
         AppState::setQmlInstance(&st);
-        engine.load(QUrl::fromLocalFile(rootQml));
+        engine.load(korvaneView("RedesignRoot"));
         ASSERT_FALSE(engine.rootObjects().isEmpty());
         auto* main = qobject_cast<QQuickWindow*>(engine.rootObjects().first());
         ASSERT_TRUE(main);
@@ -221,8 +219,7 @@ TEST_F(PaletteTest, CtrlKAndTypingShowGroupedResultsInTheWindow)
 
     // The palette view as the window's overlay layer shows it.
     QQuickView view;
-    view.engine()->addImportPath(home.root() + "/qml");
-    ShellQml::registerTypes(*view.engine());
+    useKorvaneModules(*view.engine());
     AppState::setQmlInstance(&st);
     view.setResizeMode(QQuickView::SizeRootObjectToView);
     view.resize(1200, 820);
@@ -272,7 +269,7 @@ protected:
     QQuickView* showPalette(const QString& scheme, QSize size = {1320, 880})
     {
         Vesperin::instance()->setAppearance(scheme);
-        view = showKorvaneView(home.root() + "/qml", "SpotlightPalette", state.get(), size);
+        view = showKorvaneView("SpotlightPalette", state.get(), size);
         if (view)
             waitUntil([&] { return view->isExposed(); }, 2000);
         return view.get();

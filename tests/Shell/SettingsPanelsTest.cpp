@@ -46,7 +46,7 @@ TEST_F(SettingsPanels, RowsSwitchesAndTheStayLocalLine)
 {
     memory = 32 * GiB;
     AppState& st = startWithSecrets();
-    const std::unique_ptr<QQuickView> shown = showKorvaneView(home.root() + "/qml", "SettingsScreen", &st);
+    const std::unique_ptr<QQuickView> shown = showKorvaneView("SettingsScreen", &st);
     ASSERT_TRUE(shown);
     QQuickView& view = *shown;
     view.resize(1320, 880);
@@ -103,7 +103,7 @@ TEST_F(SettingsPanels, PicturesOfEveryPanel)
     AppState& st = startWithSecrets();
     secrets->items[CloudAIState::keyService + "|" + CloudAIState::keyAccount] = "sk-saved";
     settings().setText(SettingsKeys::cloudLLMModel, "gpt-4o-mini");
-    const std::unique_ptr<QQuickView> shown = showKorvaneView(home.root() + "/qml", "SettingsScreen", &st);
+    const std::unique_ptr<QQuickView> shown = showKorvaneView("SettingsScreen", &st);
     ASSERT_TRUE(shown);
     QQuickView& view = *shown;
     settleEvents(30);
@@ -158,7 +158,7 @@ TEST_F(SettingsPanels, TheOnDeviceModelPanelShowsTheFileInUseAndWhyNot)
     memory = 32 * GiB;
     AppState& st = startWithSecrets();
     LocalModelState* local = st.preferences()->localModel();
-    const std::unique_ptr<QQuickView> shown = showKorvaneView(home.root() + "/qml", "SettingsScreen", &st);
+    const std::unique_ptr<QQuickView> shown = showKorvaneView("SettingsScreen", &st);
     ASSERT_TRUE(shown);
     QQuickView& view = *shown;
     settleEvents(30);

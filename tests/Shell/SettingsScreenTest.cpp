@@ -18,7 +18,7 @@ TEST_F(AppStateTest, SettingsSaysWhenTheShortcutCouldNotBeHad)
     st.superSpaceTaken = [] { return false; };
     st.setHotkey(GlobalHotKey::Choice::optionSpace);
 
-    const std::unique_ptr<QQuickView> shown = showKorvaneView(home.root() + "/qml", "SettingsScreen", &st);
+    const std::unique_ptr<QQuickView> shown = showKorvaneView("SettingsScreen", &st);
     ASSERT_TRUE(shown);
     QQuickView& view = *shown;
 

@@ -19,7 +19,6 @@ class SharingSheetsTest : public AppStateTest {
 protected:
     void SetUp() override
     {
-        writeKorvaneQmlModule(home.root() + "/qml");
         warnings = std::make_unique<WarningLog>();
         h = home.home();
         for (const QString& f : {h + "/Docs/a.txt", h + "/Docs/sub/b.txt", h + "/.ssh/id_rsa"})
@@ -43,8 +42,7 @@ protected:
         // The main window follows the saved appearance.
         state->setAppearance(appearance);
         Vesperin::instance()->setAppearance(appearance);
-        e.addImportPath(home.root() + "/qml");
-        ShellQml::registerTypes(e);
+        useKorvaneModules(e);
         AppState::setQmlInstance(state.get());
     }
 

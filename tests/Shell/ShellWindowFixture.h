@@ -28,7 +28,6 @@ class ShellWindowTest : public AppStateTest {
 protected:
     void SetUp() override
     {
-        writeKorvaneQmlModule(home.root() + "/qml");
         g_shellWarnings.clear();
         m_previous = qInstallMessageHandler(collectShellWarning);
     }
@@ -47,8 +46,7 @@ protected:
         Settings().setText("korvane.appearance", appearance);
         start();
         engine = std::make_unique<QQmlApplicationEngine>();
-        engine->addImportPath(home.root() + "/qml");
-        ShellQml::registerTypes(*engine);
+        useKorvaneModules(*engine);
         AppState::setQmlInstance(state.get());
         engine->load(korvaneView("RedesignRoot"));
         if (engine->rootObjects().isEmpty())

@@ -45,7 +45,7 @@ protected:
         if (!state)
             start();
         Vesperin::instance()->setAppearance(scheme);
-        view = showKorvaneView(home.root() + "/qml", name, state.get(), size);
+        view = showKorvaneView(name, state.get(), size);
         if (!view)
             return nullptr;
         view->rootObject()->setProperty("studio", QVariant::fromValue(studio()));

@@ -64,8 +64,6 @@ protected:
     {
         Settings().setText("korvane.appearance", scheme);
         Vesperin::instance()->setAppearance(scheme);
-        const QString imports = home.root() + "/qml";
-        writeKorvaneQmlModule(imports);
         const QString harness = home.root() + "/harness/SidebarHarness.qml";
         EXPECT_TRUE(writeFile(harness, R"(
 import QtQuick
@@ -85,8 +83,7 @@ Rectangle {
 }
 )"));
         view = std::make_unique<QQuickView>();
-        view->engine()->addImportPath(imports);
-        ShellQml::registerTypes(*view->engine());
+        useKorvaneModules(*view->engine());
         AppState::setQmlInstance(state.get());
         view->setResizeMode(QQuickView::SizeRootObjectToView);
         view->resize(1180, 880);

@@ -30,7 +30,7 @@ protected:
                                " readonly property var studio: AppState.studio\n" +
                                body.toUtf8() + "\n}\n";
         QQmlComponent component(engine.get());
-        component.setData(qml, QUrl::fromLocalFile(home.root() + "/qml/StudioHost.qml"));
+        component.setData(qml, QUrl::fromLocalFile(home.root() + "/StudioHost.qml"));
         QObject* made = component.create();
         EXPECT_TRUE(made) << component.errorString().toStdString();
         auto* item = qobject_cast<QQuickItem*>(made);

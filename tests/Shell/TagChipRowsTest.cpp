@@ -45,12 +45,10 @@ class TagChipRows : public ::testing::Test {
 protected:
     QQuickItem* make(const QByteArray& qml)
     {
-        writeKorvaneQmlModule(home.root() + "/qml");
         engine = std::make_unique<QQmlEngine>();
-        engine->addImportPath(home.root() + "/qml");
-        ShellQml::registerTypes(*engine);
+        useKorvaneModules(*engine);
         QQmlComponent component(engine.get());
-        component.setData(qml, QUrl::fromLocalFile(home.root() + "/qml/Korvane/Theme/TestHost.qml"));
+        component.setData("import Korvane.Theme\n" + qml, QUrl::fromLocalFile(home.root() + "/TestHost.qml"));
         item.reset(qobject_cast<QQuickItem*>(component.create()));
         EXPECT_TRUE(item) << component.errorString().toStdString();
         return item.get();

@@ -170,10 +170,8 @@ TEST_F(TrayPanelTest, ReturnClicksAndOpenInKorvane)
 TEST_F(TrayPanelTest, AMissingThumbnailerIsSaidUnderTheRows)
 {
     AppState& st = startWithFiles();
-    writeKorvaneQmlModule(home.root() + "/qml");
     QQmlEngine engine;
-    engine.addImportPath(home.root() + "/qml");
-    ShellQml::registerTypes(engine);
+    useKorvaneModules(engine);
     const QString message = "ffmpegthumbnailer is not installed; videos show their type badge.";
     const QVariantList saved = ShellKit::instance()->resourceProblems();
     ShellKit::instance()->setResourceProblems(
@@ -213,10 +211,8 @@ TEST(TrayPanelPlace, CentredOnTheScreenUnderThePointer)
 TEST_F(TrayPanelTest, TheControllerTogglesANewPanelEachTime)
 {
     AppState& st = startWithFiles();
-    writeKorvaneQmlModule(home.root() + "/qml");
     QQmlEngine engine;
-    engine.addImportPath(home.root() + "/qml");
-    ShellQml::registerTypes(engine);
+    useKorvaneModules(engine);
     TrayController tray(st, engine, korvaneView("TrayPanel"));
     // Test programs run a widgets application, so the tray item exists.
     EXPECT_TRUE(tray.hasTrayIcon());

@@ -3,37 +3,18 @@
 #include "Model/AppState/AppState.h"
 #include "Model/Shell/Navigation.h"
 #include "Model/Shell/ShellKit.h"
-#include "tests/support/TempHome.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickView>
 #include <gtest/gtest.h>
 
-QString writeKorvaneQmlModule(const QString& importDir)
+void useKorvaneModules(QQmlEngine& engine)
 {
-    // The same modules the build makes: Theme/ is Korvane.Theme, each folder
-    // of Screens/ is Korvane.<Folder>.
-    const QString source = QStringLiteral(KORVANE_SOURCE_DIR);
-    QList<QFileInfo> folders{QFileInfo(source + "/Theme")};
-    folders += QDir(source + "/Screens").entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-    const QString root = importDir + "/Korvane";
-    for (const QFileInfo& folder : folders) {
-        const QString module = root + "/" + folder.fileName();
-        QDir().mkpath(module);
-        QString qmldir = "module Korvane." + folder.fileName() + "\n";
-        for (const QFileInfo& f : QDir(folder.filePath()).entryInfoList({"*.qml"}, QDir::Files, QDir::Name)) {
-            QFile::copy(f.filePath(), module + "/" + f.fileName());
-            qmldir += QStringLiteral("%1 1.0 %2\n").arg(f.baseName(), f.fileName());
-        }
-        writeFile(module + "/qmldir", qmldir.toUtf8());
-    }
-    // The root's screens and overlays come from these files too.
-    Navigation::setModuleFolder(root);
-    return root + "/App/RedesignRoot.qml";
+    if (!QFile::exists(QStringLiteral(":/Korvane/App/RedesignRoot.qml")))
+        ADD_FAILURE() << "this test program is not linked with the Korvane QML modules";
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    ShellQml::registerTypes(engine);
 }
 
 QUrl korvaneView(const QString& name)
@@ -41,12 +22,10 @@ QUrl korvaneView(const QString& name)
     return QUrl(Navigation::viewUrl(name));
 }
 
-std::unique_ptr<QQuickView> showKorvaneView(const QString& importDir, const QString& name, AppState* appState, QSize size)
+std::unique_ptr<QQuickView> showKorvaneView(const QString& name, AppState* appState, QSize size)
 {
-    writeKorvaneQmlModule(importDir);
     auto view = std::make_unique<QQuickView>();
-    view->engine()->addImportPath(importDir);
-    ShellQml::registerTypes(*view->engine());
+    useKorvaneModules(*view->engine());
     AppState::setQmlInstance(appState);
     view->setResizeMode(QQuickView::SizeRootObjectToView);
     view->resize(size);

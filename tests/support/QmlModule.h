@@ -1,8 +1,8 @@
-// The Korvane QML modules from the source tree, written out as plain files
-// (a folder with a qmldir per module) under `importDir`/Korvane, so that a
-// test engine can load the views without the application's compiled
-// resources. The root view's screens and overlays are then looked up in those
-// folders as well.
+// The Korvane QML modules as the application ships them: the screen tests'
+// programs link the same module libraries as the Korvane executable (their
+// compiled QML and qmldir under qrc:/Korvane/<Module>/), and an engine set up
+// here finds them the way the application's engine does, through the import
+// path qrc:/. No test loads a copy of the source files.
 #pragma once
 
 #include <QSize>
@@ -11,17 +11,18 @@
 #include <memory>
 
 class AppState;
+class QQmlEngine;
 class QQuickView;
 
-// Returns the path of the main window's RedesignRoot.qml inside them.
-QString writeKorvaneQmlModule(const QString& importDir);
+// Sets `engine` up as the application sets its own: the import path qrc:/
+// and Korvane.Shell's types. A test failure when this program was built
+// without the modules (tests/CMakeLists.txt lists the programs that link them).
+void useKorvaneModules(QQmlEngine& engine);
 
-// The file of the view `name` in the modules last written, whichever module
-// holds it; empty when none does.
+// The compiled file of the view `name` (qrc:/Korvane/<Module>/<name>.qml),
+// whichever module holds it; empty when none does.
 QUrl korvaneView(const QString& name);
 
-// Writes the modules under `importDir` and shows their view <name>
-// filling a window of `size` over `appState`; null (and a test failure with
-// the QML error) when the view does not load.
-std::unique_ptr<QQuickView> showKorvaneView(const QString& importDir, const QString& name, AppState* appState,
-                                            QSize size = {1200, 820});
+// Shows the view <name> filling a window of `size` over `appState`; null (and
+// a test failure with the QML error) when the view does not load.
+std::unique_ptr<QQuickView> showKorvaneView(const QString& name, AppState* appState, QSize size = {1200, 820});
