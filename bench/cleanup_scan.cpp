@@ -1,17 +1,15 @@
 // Clean-up throughput on one synthetic tree in one run: N files (default
-// 20,000) in nested folders, one in eight a copy of another file, indexed into
-// a fresh store. Times the exact-duplicate library scan (first run, then a
-// re-run that takes unchanged digests from the cache) beside `jdupes -r`, and
-// the folder-size tree (children of every folder from the index plus disk
-// measurement of the folders; then reopening it from the index) beside
-// `ncdu -o` (scan and export, then `ncdu -f ... -o` reading the export back).
-// A comparison tool that is not installed is skipped with a note.
+// 20,000) in nested folders, indexed into a fresh store. Times the folder-size
+// tree (children of every folder from the index plus disk measurement of the
+// folders; then reopening it from the index) beside `ncdu -o` (scan and
+// export, then `ncdu -f ... -o` reading the export back). A comparison tool
+// that is not installed is skipped with a note. (Exact duplicates are timed
+// beside `jdupes` on the home-like tree by bench_duplicates_compare.)
 //
 //   bench_cleanup_scan [files]
 #include "bench/MachineLine.h"
 
 #include "Model/Cleanup/DiskFacts.h"
-#include "Model/Cleanup/ExactDuplicates.h"
 #include "Model/Cleanup/FolderTree.h"
 #include "Model/Store/SQLiteStore.h"
 
@@ -116,23 +114,6 @@ int main(int argc, char** argv)
     std::printf("tree: %lld files under %s, made and indexed in %.2f s\n", static_cast<long long>(count),
                 qPrintable(root), t.nsecsElapsed() / 1e9);
     printMachine();
-
-    // Exact duplicates.
-    std::atomic<bool> cancel{false};
-    for (const char* run : {"first run", "re-run (cached digests)"}) {
-        t.restart();
-        const auto candidates = store.duplicateSizeCandidates(1);
-        const auto r = ExactDuplicates::libraryScan(candidates, cancel, {}, &store);
-        std::printf("exact duplicates, %s: %.3f s (%lld candidates, %lld sets, %lld bytes reclaimable)\n", run,
-                    t.nsecsElapsed() / 1e9, static_cast<long long>(candidates.size()),
-                    static_cast<long long>(r.groups.size()), static_cast<long long>(r.reclaimable));
-    }
-    if (const QString jdupes = tool(QStringLiteral("jdupes")); !jdupes.isEmpty()) {
-        const double secs = timeTool(jdupes, {QStringLiteral("-r"), QStringLiteral("-q"), root});
-        std::printf("jdupes -r: %.3f s\n", secs);
-    } else {
-        std::printf("jdupes -r: skipped (jdupes not installed)\n");
-    }
 
     // Folder-size tree.
     t.restart();

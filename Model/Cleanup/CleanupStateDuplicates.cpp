@@ -71,9 +71,8 @@ void CleanupState::startExactScan(bool drive)
         if (driveRoot) {
             r = ExactDuplicates::driveScan(*driveRoot, *cancel, status, store.get());
         } else {
-            const auto candidates = store ? store->duplicateSizeCandidates(minBytes)
-                                          : std::vector<std::pair<QString, qint64>>();
-            r = ExactDuplicates::libraryScan(candidates, *cancel, status, store.get());
+            r = store ? ExactDuplicates::libraryScan(*store, minBytes, *cancel, status)
+                      : ExactDuplicates::libraryScan({}, *cancel, status, nullptr);
         }
         const QString text = ExactDuplicates::resultText(r, bool(driveRoot));
         post(self, [self, r, text] {

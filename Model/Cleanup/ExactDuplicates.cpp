@@ -1,6 +1,7 @@
 #include "Model/Cleanup/ExactDuplicates.h"
 
 #include "Model/Cleanup/DiskFacts.h"
+#include "Model/Cleanup/SizeClassHashing.h"
 #include "Model/Models/KeyedSort.h"
 #include "Model/Models/NumberText.h"
 #include "Model/Store/SQLiteStore.h"
@@ -12,9 +13,11 @@
 #include <limits>
 #include <map>
 #include <system_error>
+#include <thread>
 
-#include <openssl/evp.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -22,53 +25,12 @@ namespace ExactDuplicates {
 
 namespace {
 
-constexpr qint64 kChunk = 1048576;
-
 QString plural(qint64 n, const char* word)
 {
     return groupedNumber(n) + QLatin1Char(' ') + QLatin1String(word) + (n == 1 ? QString() : QStringLiteral("s"));
 }
 
 QString bytesText(qint64 bytes) { return bytes >= 1 ? byteSizeText(bytes) : QStringLiteral("—"); }
-
-// Digests with the store's cache: a file of unchanged size and modification
-// time is not read again.
-class Digests {
-public:
-    explicit Digests(SQLiteStore* store) : m_store(store) {}
-    ~Digests()
-    {
-        if (m_store)
-            m_store->storeDigests(m_fresh);
-    }
-    std::optional<QString> of(const QString& path, qint64 size)
-    {
-        const std::optional<qint64> mtime = DiskFacts::modifiedNs(path);
-        if (m_store && mtime) {
-            if (auto cached = m_store->cachedDigest(path, size, *mtime)) {
-                m_times.insert(path, *mtime);
-                return cached;
-            }
-        }
-        std::optional<QString> digest = sha256File(path);
-        if (!digest || !mtime)
-            return digest;
-        // A file that changed while it was read has no digest to trust.
-        if (DiskFacts::modifiedNs(path) != mtime)
-            return std::nullopt;
-        m_times.insert(path, *mtime);
-        if (m_store)
-            m_fresh.push_back({path, size, *mtime, *digest});
-        return digest;
-    }
-    // The modification time a path had when its digest was taken.
-    qint64 timeOf(const QString& path) const { return m_times.value(path, DupGroup::kUnknownTime); }
-
-private:
-    SQLiteStore* m_store;
-    std::vector<SQLiteStore::ContentDigest> m_fresh;
-    QHash<QString, qint64> m_times;
-};
 
 void finish(Result& r, const std::atomic<bool>& cancel)
 {
@@ -84,21 +46,6 @@ void finish(Result& r, const std::atomic<bool>& cancel)
     }
 }
 
-void addSets(const QHash<QString, QStringList>& byDigest, qint64 size, const Digests& digests, Result& r)
-{
-    for (auto it = byDigest.cbegin(); it != byDigest.cend(); ++it) {
-        if (it.value().size() < 2 || it.key().startsWith(QLatin1Char('?')))
-            continue;
-        DupGroup g;
-        g.size = size;
-        g.paths = oldestFirst(it.value());
-        g.digest = it.key();
-        for (const QString& path : g.paths)
-            g.mtimes << digests.timeOf(path);
-        r.groups << g;
-    }
-}
-
 QString hashingText(qint64 k, qint64 n)
 {
     return QStringLiteral("Hashing ") + groupedNumber(k) + QStringLiteral(" of ") + groupedNumber(n)
@@ -109,32 +56,12 @@ QString hashingText(qint64 k, qint64 n)
 
 std::optional<QString> sha256File(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return std::nullopt;
-    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    if (!ctx)
-        return std::nullopt;
-    bool ok = EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) == 1;
-    QByteArray buffer(kChunk, Qt::Uninitialized);
-    while (ok) {
-        const qint64 n = f.read(buffer.data(), kChunk);
-        if (n < 0) {
-            ok = false;
-            break;
-        }
-        if (n == 0)
-            break;
-        ok = EVP_DigestUpdate(ctx, buffer.constData(), size_t(n)) == 1;
-    }
-    unsigned char md[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    if (ok)
-        ok = EVP_DigestFinal_ex(ctx, md, &len) == 1;
-    EVP_MD_CTX_free(ctx);
-    if (!ok)
-        return std::nullopt;
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(md), int(len)).toHex());
+    std::optional<QString> digest = SizeClassHashing::sha256Of(fd);
+    ::close(fd);
+    return digest;
 }
 
 QStringList oldestFirst(const QStringList& paths)
@@ -149,40 +76,53 @@ QStringList oldestFirst(const QStringList& paths)
     return out;
 }
 
+namespace {
+
+Result scanCandidates(const std::vector<std::pair<QString, qint64>>& candidates, const std::atomic<bool>& cancel,
+                      const Status& status, SQLiteStore* digestCache, const SizeClassHashing::KeptDigests* kept)
+{
+    Result r;
+    // Size classes in the order their sizes first come, paths in the store's order.
+    std::vector<QStringList> classes;
+    QHash<qint64, size_t> classOf;
+    classOf.reserve(qsizetype(candidates.size()));
+    for (const auto& [path, size] : candidates) {
+        const auto it = classOf.constFind(size);
+        if (it != classOf.constEnd()) {
+            classes[*it] << path;
+        } else {
+            classOf.insert(size, classes.size());
+            classes.push_back({path});
+        }
+    }
+    const qint64 n = qint64(candidates.size());
+    const auto progress = [&](qint64 k) {
+        if (status)
+            status(hashingText(k - k % 25, n));
+    };
+    using SizeClassHashing::Mode;
+    r.groups = kept ? SizeClassHashing::findSets(classes, Mode::library, cancel, progress, digestCache, *kept)
+                    : SizeClassHashing::findSets(classes, Mode::library, cancel, progress, digestCache);
+    finish(r, cancel);
+    return r;
+}
+
+} // namespace
+
 Result libraryScan(const std::vector<std::pair<QString, qint64>>& candidates, const std::atomic<bool>& cancel,
                    const Status& status, SQLiteStore* digestCache)
 {
-    Result r;
-    std::map<qint64, QStringList> bySize;
-    for (const auto& [path, size] : candidates)
-        bySize[size] << path;
-    const qint64 n = qint64(candidates.size());
-    qint64 k = 0;
-    Digests digests(digestCache);
-    for (const auto& [size, paths] : bySize) {
-        if (cancel.load())
-            break;
-        if (paths.size() < 2)
-            continue;
-        QHash<QString, QStringList> byDigest;
-        for (const QString& path : paths) {
-            if (cancel.load())
-                break;
-            ++k;
-            if (k % 25 == 0 && status)
-                status(hashingText(k, n));
-            std::error_code ec;
-            if (!fs::exists(fs::status(QFile::encodeName(path).toStdString(), ec)))
-                continue;
-            if (DiskFacts::isContentElsewhere(path))
-                continue;
-            if (const auto digest = digests.of(path, size))
-                byDigest[*digest] << path;
-        }
-        addSets(byDigest, size, digests, r);
-    }
-    finish(r, cancel);
-    return r;
+    return scanCandidates(candidates, cancel, status, digestCache, nullptr);
+}
+
+Result libraryScan(SQLiteStore& store, qint64 minSize, const std::atomic<bool>& cancel, const Status& status)
+{
+    // The kept digests load on a pooled reader while the candidates come from the background queue.
+    std::optional<SizeClassHashing::KeptDigests> kept;
+    std::thread loader([&] { kept.emplace(&store); });
+    const auto candidates = store.duplicateSizeCandidates(minSize);
+    loader.join();
+    return scanCandidates(candidates, cancel, status, &store, &*kept);
 }
 
 Result driveScan(const QString& drive, const std::atomic<bool>& cancel, const Status& status, SQLiteStore* digestCache)
@@ -212,29 +152,20 @@ Result driveScan(const QString& drive, const std::atomic<bool>& cancel, const St
         if (next) // an entry that cannot be read is passed over
             next.clear();
     }
+    std::vector<QStringList> classes;
     qint64 n = 0;
-    for (const auto& [size, paths] : bySize)
-        if (paths.size() >= 2)
-            n += paths.size();
-    qint64 k = 0;
-    Digests digests(digestCache);
-    for (const auto& [size, paths] : bySize) {
-        if (cancel.load())
-            break;
+    for (auto& [size, paths] : bySize) {
         if (paths.size() < 2)
             continue;
-        QHash<QString, QStringList> byDigest;
-        for (const QString& path : paths) {
-            if (cancel.load())
-                break;
-            const auto digest = digests.of(path, size);
-            byDigest[digest ? *digest : QStringLiteral("?") + path] << path;
-            ++k;
-            if (k % 25 == 0 && status)
-                status(hashingText(k, n));
-        }
-        addSets(byDigest, size, digests, r);
+        n += paths.size();
+        classes.push_back(std::move(paths));
     }
+    const auto progress = [&](qint64 k) {
+        if (status)
+            status(hashingText(k - k % 25, n));
+    };
+    if (!cancel.load())
+        r.groups = SizeClassHashing::findSets(classes, SizeClassHashing::Mode::drive, cancel, progress, digestCache);
     finish(r, cancel);
     return r;
 }

@@ -40,10 +40,15 @@ using Status = std::function<void(const QString&)>;
 
 // Library scan over (path, size) candidates from the index. Files that are
 // gone, whose content is not on this disk, or that cannot be read are left
-// out. With a store, digests of unchanged files are taken from its cache and
-// new ones are kept there.
+// out. With a store, digests of unchanged files (the same size, modification
+// time, inode and device as when they were taken) come from its cache without
+// opening the files, and new ones are kept there.
 Result libraryScan(const std::vector<std::pair<QString, qint64>>& candidates, const std::atomic<bool>& cancel,
                    const Status& status, SQLiteStore* digestCache);
+// The library scan as the Duplicates screen starts it: the candidates of at
+// least `minSize` bytes from the store's index (duplicateSizeCandidates),
+// read while its kept digests load.
+Result libraryScan(SQLiteStore& store, qint64 minSize, const std::atomic<bool>& cancel, const Status& status);
 
 // Drive scan: walks `drive` (hidden entries and links skipped), regular
 // files of at least 1 byte, except below "<drive>/Vesperin Glacier".

@@ -135,6 +135,11 @@ constexpr SchemaStatement kSchema[] = {
     {"CREATE TABLE IF NOT EXISTS content_digest(path TEXT PRIMARY KEY, size INTEGER NOT NULL, "
      "mtime_ns INTEGER NOT NULL, sha256 TEXT NOT NULL);",
      false},
+    // The file's inode and device when its digest was taken: a file put in
+    // its place under the same name (same size and time, as a copy that keeps
+    // times makes) is another file. Rows from before these columns never match.
+    {"ALTER TABLE content_digest ADD COLUMN inode INTEGER;", true},
+    {"ALTER TABLE content_digest ADD COLUMN device INTEGER;", true},
     {"CREATE VIRTUAL TABLE IF NOT EXISTS file_fts USING fts5(name, content='file', content_rowid='rowid', "
      "tokenize='trigram');",
      false},

@@ -37,6 +37,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -369,8 +370,24 @@ public:
         qint64 size = 0;
         qint64 mtimeNs = 0;
         QString sha256;
+        // The file's inode and device number; none for a digest kept without them.
+        std::optional<quint64> inode;
+        std::optional<quint64> device;
     };
     std::optional<QString> cachedDigest(const QString& path, qint64 size, qint64 mtimeNs);
+    // Every kept digest as read (the path's UTF-8 bytes, the digest's 64 hex
+    // characters; both valid during the call only), in no order, on a pooled
+    // read connection (so beside the background queue's reads); none when the
+    // read fails.
+    struct KeptDigest {
+        std::string_view pathUtf8;
+        qint64 size = 0;
+        qint64 mtimeNs = 0;
+        std::string_view sha256;
+        std::optional<quint64> inode;
+        std::optional<quint64> device;
+    };
+    void forEachContentDigest(const std::function<void(const KeptDigest&)>& visit);
     // Keeps digests for later scans (replacing what a path had), on the write queue.
     void storeDigests(const std::vector<ContentDigest>& digests);
 

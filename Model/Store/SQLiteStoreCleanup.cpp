@@ -1,11 +1,14 @@
 // The clean-up list's statement and the digests the exact-duplicate scan
 // keeps between runs.
 #include "Model/Store/SQLiteStore.h"
+#include "Model/Store/StatementCache.h"
 #include "Model/Store/StoreSql.h"
 
 #include "Platform/FolderScope.h"
 
 #include <sqlite3.h>
+
+#include <algorithm>
 
 qint64 SQLiteStore::indexedBytes()
 {
@@ -74,17 +77,77 @@ std::optional<QString> SQLiteStore::cachedDigest(const QString& path, qint64 siz
     });
 }
 
+void SQLiteStore::forEachContentDigest(const std::function<void(const KeptDigest&)>& visit)
+{
+    // On a pooled reader: the scan reads its candidates on the background
+    // queue at the same time.
+    ReaderLease lease(*this);
+    onForeground([&](sqlite3* conn) {
+        sqlite3_stmt* stmt =
+            prepareBound(conn, QStringLiteral("SELECT path, size, mtime_ns, sha256, inode, device FROM content_digest"), {});
+        if (!stmt)
+            return;
+        const auto bytes = [stmt](int i) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+            return text ? std::string_view(text, size_t(sqlite3_column_bytes(stmt, i))) : std::string_view();
+        };
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            KeptDigest d;
+            d.pathUtf8 = bytes(0);
+            d.size = sqlite3_column_int64(stmt, 1);
+            d.mtimeNs = sqlite3_column_int64(stmt, 2);
+            d.sha256 = bytes(3);
+            if (sqlite3_column_type(stmt, 4) == SQLITE_INTEGER)
+                d.inode = quint64(sqlite3_column_int64(stmt, 4));
+            if (sqlite3_column_type(stmt, 5) == SQLITE_INTEGER)
+                d.device = quint64(sqlite3_column_int64(stmt, 5));
+            if (!d.pathUtf8.empty() && d.sha256.size() == 64)
+                visit(d);
+        }
+        sqlite3_finalize(stmt);
+    });
+}
+
 void SQLiteStore::storeDigests(const std::vector<ContentDigest>& digests)
 {
     if (digests.empty())
         return;
+    const QString sql = QStringLiteral("INSERT OR REPLACE INTO content_digest(path, size, mtime_ns, sha256, inode, device) "
+                                       "VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
     onQueue(wq, [&](sqlite3* c) {
         inTransaction(c, [&] {
-            for (const ContentDigest& d : digests) {
-                if (!stepBound(c,
-                               QStringLiteral("INSERT OR REPLACE INTO content_digest(path, size, mtime_ns, sha256) "
-                                              "VALUES(?1, ?2, ?3, ?4)"),
-                               {d.path, d.size, d.mtimeNs, d.sha256}))
+            // One statement for every row: a first scan keeps tens of thousands.
+            sqlite3_stmt* stmt = wqStatements ? wqStatements->statement(sql) : nullptr;
+            if (!stmt)
+                return false;
+            // In path order: each insert lands next to the one before in the
+            // path index instead of on a random page of it.
+            std::vector<const ContentDigest*> inOrder;
+            inOrder.reserve(digests.size());
+            for (const ContentDigest& d : digests)
+                inOrder.push_back(&d);
+            std::sort(inOrder.begin(), inOrder.end(),
+                      [](const ContentDigest* a, const ContentDigest* b) { return a->path < b->path; });
+            for (const ContentDigest* row : inOrder) {
+                const ContentDigest& d = *row;
+                const QByteArray path = d.path.toUtf8();
+                const QByteArray sha = d.sha256.toLatin1();
+                sqlite3_bind_text(stmt, 1, path.constData(), int(path.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_int64(stmt, 2, d.size);
+                sqlite3_bind_int64(stmt, 3, d.mtimeNs);
+                sqlite3_bind_text(stmt, 4, sha.constData(), int(sha.size()), SQLITE_TRANSIENT);
+                if (d.inode)
+                    sqlite3_bind_int64(stmt, 5, sqlite3_int64(*d.inode));
+                else
+                    sqlite3_bind_null(stmt, 5);
+                if (d.device)
+                    sqlite3_bind_int64(stmt, 6, sqlite3_int64(*d.device));
+                else
+                    sqlite3_bind_null(stmt, 6);
+                const bool ok = sqlite3_step(stmt) == SQLITE_DONE;
+                sqlite3_reset(stmt);
+                sqlite3_clear_bindings(stmt);
+                if (!ok)
                     return false;
             }
             return true;

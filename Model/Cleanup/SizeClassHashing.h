@@ -1,0 +1,89 @@
+// The digest work of the exact-duplicate scans over size classes (paths of one
+// size, as a scan met them). Every file is looked at once; a digest kept from
+// an earlier scan is taken while the file still has the size, modification
+// time, inode and device it had then, without opening it. Of the rest only
+// files that can still have a copy are read: a class whose files all but one
+// are gone needs nothing, in a class of large files the first and last blocks
+// are compared first, and only files that still match another are hashed
+// whole (SHA-256). Looking, block reads and hashing run across the cores.
+#pragma once
+
+#include "Model/Models/CleanupRecords.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+class SQLiteStore;
+
+namespace SizeClassHashing {
+
+enum class Mode {
+    library, // files that are gone or whose content is not on this disk are left out
+    drive,   // every file is read; one that cannot be read matches no other
+};
+
+// The number of files settled so far (taken from the cache, hashed, left
+// out, or found to have no copy); called from one thread at a time, when the
+// number has passed a multiple of 25 and not more often than every 50 ms.
+using Progress = std::function<void(qint64 settled)>;
+
+// A SHA-256 digest's 32 bytes.
+using Digest = std::array<unsigned char, 32>;
+
+// The digests kept by earlier scans in a store, read at once, by path.
+class KeptDigests {
+public:
+    struct Entry {
+        qint64 size;
+        qint64 mtimeNs;
+        std::optional<quint64> inode;
+        std::optional<quint64> device;
+        Digest digest;
+    };
+    // Reads them (none without a store).
+    explicit KeptDigests(SQLiteStore* store);
+    // The entry of a path given as its file-name bytes; null when it has none.
+    const Entry* find(const QByteArray& path) const;
+
+private:
+    std::string_view pathOf(size_t i) const;
+
+    // Paths as UTF-8 (which is how Qt gives file names to the system on
+    // Linux), one after another, and where each entry's is.
+    std::string m_paths;
+    std::vector<std::pair<size_t, size_t>> m_spans;
+    std::vector<Entry> m_entries;
+    // An open-addressing table of entry numbers plus one (0: free), at most half full.
+    std::vector<quint32> m_slots;
+    size_t m_mask = 0;
+};
+
+// The sets among `classes`: two or more files of one class with one digest,
+// each set's paths oldest first by the modification time read for them (a
+// file whose time cannot be read goes last; equal times keep the order of the
+// class), with those times, the digest and the files' size. With a store,
+// kept digests are used and the new ones are kept there. Stops soon after
+// `cancel` is set; the sets are then incomplete.
+QList<DupGroup> findSets(const std::vector<QStringList>& classes, Mode mode, const std::atomic<bool>& cancel,
+                         const Progress& progress, SQLiteStore* digestCache);
+// The same with the store's kept digests read already (while the caller read
+// its candidates).
+QList<DupGroup> findSets(const std::vector<QStringList>& classes, Mode mode, const std::atomic<bool>& cancel,
+                         const Progress& progress, SQLiteStore* digestCache, const KeptDigests& kept);
+
+// The SHA-256 of what `fd` holds from its offset on, as 64 lowercase hex
+// characters, read in chunks of 1 MiB until a read gives no bytes; none when a
+// read fails.
+std::optional<QString> sha256Of(int fd);
+
+} // namespace SizeClassHashing
