@@ -42,6 +42,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+class FolderTotals;
 
 class SQLiteStore : public ScanWriter {
 public:
@@ -307,7 +308,9 @@ public:
     qint64 bytesUnder(const QString& prefix);
     qint64 countUnder(const QString& prefix);
     // The children of a folder with the bytes and files at or below each, largest
-    // first, computed from the file rows; on the background read queue.
+    // first (ties by name), computed from the file rows; on the background read
+    // queue. The totals of every folder are summed in one pass over the file
+    // rows and kept until the file rows change (FolderTotals.h).
     QList<DirChild> directoryChildren(const QString& of, int limit, qint64 recentSince);
 
     // ---- Assistant and scoped queries (SQLiteStoreAssistant.cpp) ----
@@ -548,6 +551,10 @@ private:
     bool writeEnrichmentRows(const QString& path, const EnrichmentRows& rows);
     std::unique_ptr<StatementCache> wqStatements;
     Queue bgq{"korvane.store.bgread"};
+    // The folder totals of directoryChildren and the mark of the file rows
+    // they were summed from; used only on bgq.
+    std::shared_ptr<FolderTotals> folderTotals;
+    std::optional<StoreSql::TableMark> folderTotalsMark;
     Queue scanWriteQueue{"korvane.store.scan-write"};
     Queue ftsQueue{"korvane.store.fts"};
     // While a scan runs, the log its batches leave is copied into the database
