@@ -16,6 +16,7 @@
 #include "Model/Models/ImageMeta.h"
 #include "Model/Models/Collections.h"
 #include "Model/Models/GlacierItem.h"
+#include "Model/Store/KnownRows.h"
 #include "Model/Store/ScanWriter.h"
 #include "Model/Store/StatementCache.h"
 #include "Model/Store/TableMark.h"
@@ -32,11 +33,13 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -573,6 +576,30 @@ private:
     // Looks the entry's row up: true when it is stored unchanged (it is then
     // marked seen and needs no write). Notes a row whose name changed.
     bool lookedUpUnchanged(const ScannedFile& file);
+    // The rows under the roots as they stood at the scan's start, read in one
+    // pass, so that each entry is compared in memory instead of looked up
+    // with a statement of its own; unchanged ones are only noted as seen (by
+    // row id), and the finish removes the rows of the roots it neither wrote
+    // nor saw. Not read for a first scan of its roots; when the read fails,
+    // the look-up statement answers row by row and seen_paths keeps the marks.
+    // The rows are read on a thread and a connection of their own while the
+    // walk begins; entries that arrive before they are in are held back and
+    // compared once they are (settleKnownRows, also before the folder rows
+    // and the finish).
+    static bool readKnownRows(sqlite3* conn, const QStringList& roots, KnownRows& out);
+    void startKnownRows(sqlite3* conn);
+    void settleKnownRows();
+    std::thread knownRowsLoader;
+    std::atomic<bool> knownRowsReady{false};
+    bool knownRowsPending = false;
+    bool knownRowsRead = false;
+    std::vector<ScannedFile> heldBackRows;
+    // True when the entry's row is stored unchanged (it is then noted as seen).
+    bool knownUnchanged(const ScannedFile& file);
+    KnownRows knownRows;
+    std::vector<qint64> seenRowIds; // sorted when the finish reads them
+    bool knownRowsLoaded = false;
+    sqlite3_stmt* nameByIdStmt = nullptr;
     // Upserts the rows held back for one multi-row statement.
     void flushPendingRows();
     std::vector<ScannedFile> pendingRows;
