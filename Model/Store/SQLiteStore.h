@@ -558,6 +558,7 @@ private:
     // they were summed from; used only on bgq.
     std::shared_ptr<FolderTotals> folderTotals;
     std::optional<StoreSql::TableMark> folderTotalsMark;
+    qint64 folderTotalsVersion = 0; // PRAGMA data_version when they were last found current
     Queue scanWriteQueue{"korvane.store.scan-write"};
     Queue ftsQueue{"korvane.store.fts"};
     // While a scan runs, the log its batches leave is copied into the database

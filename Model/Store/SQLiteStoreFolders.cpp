@@ -68,6 +68,13 @@ QList<DirChild> SQLiteStore::directoryChildren(const QString& of, int limit, qin
     const qint64 recent = recentSince < 1 ? std::numeric_limits<qint64>::max() : recentSince;
 
     return onQueue(bgq, [&](sqlite3* c) {
+        // Nothing committed since the totals were last found current: they
+        // still are. (data_version moves with every commit of another
+        // connection; it is read before the mark, so a commit in between
+        // only makes the next call look again.)
+        const qint64 version = c ? scalarOnBound(c, QStringLiteral("PRAGMA data_version"), {}) : 0;
+        if (folderTotals && version != 0 && version == folderTotalsVersion)
+            return folderTotals->children(folder, limit, recent);
         // The mark and the rows are read in one transaction, so the totals
         // are those of the state the mark names.
         if (!c || !StoreSql::exec(c, "BEGIN"))
@@ -97,6 +104,7 @@ QList<DirChild> SQLiteStore::directoryChildren(const QString& of, int limit, qin
             }
         }
         StoreSql::endRead(c);
+        folderTotalsVersion = folderTotals ? version : 0;
         return folderTotals ? folderTotals->children(folder, limit, recent) : QList<DirChild>();
     });
 }
