@@ -109,14 +109,17 @@ inline Run runChild(const std::vector<std::string>& tool, const std::function<vo
 // pruned; a package folder is listed as one entry and not entered.
 inline std::vector<std::string> findWalkedSet(const std::string& find, const std::string& tree)
 {
-    // One `-type d` test per entry, then the names (find's expression is
-    // evaluated left to right for every entry, so the order matters for its speed).
+    // Names that begin with a dot are pruned by ".*" already: each further
+    // name test costs find a pattern match per entry (its optimiser moves
+    // name tests ahead of type tests).
     std::vector<std::string> a = {find, tree, "-mindepth", "1", "(", "-name", ".*", "-o", "-type", "d", "("};
     for (const QString& n : FileScanner::junkDirNames)
-        a.insert(a.end(), {"-name", n.toStdString(), "-o"});
+        if (!n.startsWith(QLatin1Char('.')))
+            a.insert(a.end(), {"-name", n.toStdString(), "-o"});
     a.insert(a.end(), {"-name", "*.noindex", ")"});
     for (const QString& n : FileScanner::junkFileNames)
-        a.insert(a.end(), {"-o", "-name", n.toStdString()});
+        if (!n.startsWith(QLatin1Char('.')))
+            a.insert(a.end(), {"-o", "-name", n.toStdString()});
     a.insert(a.end(), {")", "-prune", "-o", "-type", "d", "("});
     bool firstExt = true;
     for (const QString& e : FileScanner::packageExtensions) {
