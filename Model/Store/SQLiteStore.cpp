@@ -216,7 +216,7 @@ SQLiteStore::~SQLiteStore()
     wqStatements.reset();
     closeKeptAnalysis();
     m_readPool.reset();
-    for (sqlite3_stmt* s : {insertStmt, lookupStmt, seenStmt, nameByIdStmt})
+    for (sqlite3_stmt* s : {insertStmt, lookupStmt, seenStmt, nameByIdStmt, folderTotalsVersionStmt})
         if (s)
             sqlite3_finalize(s);
     for (sqlite3* c : {readDB, bgDB, analysisDB, ftsDB, db})

@@ -559,6 +559,7 @@ private:
     std::shared_ptr<FolderTotals> folderTotals;
     std::optional<StoreSql::TableMark> folderTotalsMark;
     qint64 folderTotalsVersion = 0; // PRAGMA data_version when they were last found current
+    sqlite3_stmt* folderTotalsVersionStmt = nullptr; // prepared on bgq's connection
     Queue scanWriteQueue{"korvane.store.scan-write"};
     Queue ftsQueue{"korvane.store.fts"};
     // While a scan runs, the log its batches leave is copied into the database

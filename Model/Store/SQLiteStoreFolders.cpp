@@ -72,7 +72,14 @@ QList<DirChild> SQLiteStore::directoryChildren(const QString& of, int limit, qin
         // still are. (data_version moves with every commit of another
         // connection; it is read before the mark, so a commit in between
         // only makes the next call look again.)
-        const qint64 version = c ? scalarOnBound(c, QStringLiteral("PRAGMA data_version"), {}) : 0;
+        if (c && !folderTotalsVersionStmt)
+            sqlite3_prepare_v2(c, "PRAGMA data_version", -1, &folderTotalsVersionStmt, nullptr);
+        qint64 version = 0;
+        if (folderTotalsVersionStmt) {
+            if (sqlite3_step(folderTotalsVersionStmt) == SQLITE_ROW)
+                version = sqlite3_column_int64(folderTotalsVersionStmt, 0);
+            sqlite3_reset(folderTotalsVersionStmt);
+        }
         if (folderTotals && version != 0 && version == folderTotalsVersion)
             return folderTotals->children(folder, limit, recent);
         // The mark and the rows are read in one transaction, so the totals
