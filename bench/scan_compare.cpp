@@ -4,23 +4,29 @@
 // folders, hidden settings and caches, `node_modules` and `.git` folders that
 // the walk skips, mixed sparse sizes, 2,000 documents with real text), or takes
 // a folder, and then in alternating rounds times, each in a child process of
-// its own so that its peak memory can be read:
+// its own under GNU time (`/usr/bin/time -f %M`), which reads every tool's
+// peak memory the same way:
 //   - the application's scan path: the index opened from disk, the name index
 //     kept up to date by its triggers as for a new library, the walk written
 //     through the store (first scan into a fresh index, then an unchanged
 //     re-scan of the same index);
-//   - `find <tree> -printf "%s %T@ %p\n"` (names, sizes and times, as the scan);
-//   - plocate's `updatedb` of the same tree (when installed).
+//   - `find <tree> -printf "%y %s %T@ %p\n"` over the whole tree, and over the
+//     set of folders the scan walks (the same skip rules, as find prunes);
+//   - plocate's `updatedb` of the same tree (when installed), as an ordinary
+//     user into a database of its own (`-o`, `-l 0`).
 // After every scan the index is compared with the disk: the same file paths
-// with the same sizes as a plain walk under the scan's skip rules.
+// with the same sizes as a plain walk under the scan's skip rules, and the
+// same number of files and bytes as find's listing of the walked set.
 //
-//   bench_scan_compare [--files N] [--rounds R] [--tree DIR] [--keep]
+//   bench_scan_compare --tree /work/bench-home/tree [--rounds R] [--keep]
+//   bench_scan_compare [--files N] [--rounds R]   (a generated tree)
 //
 // The child mode (`--scan-child TREE DATA first|again`) is the program itself.
 #include "Model/Scanning/FileScanner.h"
 #include "Model/Store/SQLiteStore.h"
 
 #include "MachineLine.h"
+#include "WalkedSet.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -36,6 +42,8 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <functional>
+#include <string_view>
 #include <fcntl.h>
 #include <map>
 #include <random>
@@ -81,59 +89,6 @@ int scanChild(const QString& tree, const QString& data, bool first)
 }
 
 // ---- running a child and reading its time and peak memory ----------------
-
-struct Run {
-    double wallSecs = 0;
-    long peakKb = 0; // ru_maxrss of the child
-    std::string out;
-    bool ok = false;
-};
-
-Run runChild(const std::vector<std::string>& argv)
-{
-    Run r;
-    int pipeFd[2];
-    if (::pipe(pipeFd) != 0)
-        return r;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFd[1], 1);
-    posix_spawn_file_actions_addclose(&actions, pipeFd[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    QElapsedTimer t;
-    t.start();
-    pid_t pid = 0;
-    const int spawned = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeFd[1]);
-    if (spawned != 0) {
-        ::close(pipeFd[0]);
-        return r;
-    }
-    // `find`'s listing goes to the pipe and is read (and dropped) here, as a
-    // reader of its output would; only a small tail is kept.
-    char buf[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(pipeFd[0], buf, sizeof buf);
-        if (n <= 0)
-            break;
-        r.out.append(buf, size_t(n));
-        if (r.out.size() > 4096)
-            r.out.erase(0, r.out.size() - 4096);
-    }
-    ::close(pipeFd[0]);
-    int status = 0;
-    rusage usage{};
-    ::wait4(pid, &status, 0, &usage);
-    r.wallSecs = t.nsecsElapsed() / 1e9;
-    r.peakKb = usage.ru_maxrss;
-    r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return r;
-}
 
 // ---- the tree --------------------------------------------------------------
 
@@ -421,6 +376,28 @@ QString compareIndex(const QString& dbPath, const FileSizes& truth)
         .arg(wrongSize);
 }
 
+// Files (rows other than folders) and their bytes in the index.
+struct IndexCount {
+    qint64 files = 0, bytes = 0;
+};
+
+IndexCount indexCount(const QString& dbPath)
+{
+    IndexCount c;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(dbPath.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT COUNT(*), COALESCE(SUM(size),0) FROM file WHERE is_dir = 0", -1, &st, nullptr);
+        if (st && sqlite3_step(st) == SQLITE_ROW) {
+            c.files = sqlite3_column_int64(st, 0);
+            c.bytes = sqlite3_column_int64(st, 1);
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return c;
+}
+
 // ---- figures -----------------------------------------------------------------
 
 struct Spread {
@@ -506,28 +483,40 @@ int main(int argc, char** argv)
     if (updatedb.empty())
         std::printf("updatedb: not installed (plocate) — its column is left out\n");
 
+    const std::string treeS = tree.toStdString();
+    const std::vector<std::string> findWhole = {find, treeS, "-printf", "%y %s %T@ %p\\n"};
+    const std::vector<std::string> findWalked = findWalkedSet(find, treeS);
     // One warm-up pass so that every round meets the same cached metadata.
-    runChild({find, tree.toStdString(), "-printf", "%s %T@ %p\\n"});
+    runChild(findWhole);
 
-    std::vector<double> findS, updS, firstS, againS, firstScanS, againScanS;
-    std::vector<double> rFirst, rAgain, rAgainScan, rFirstUpd, peakFind, peakUpd, peakFirst, peakAgain;
+    std::vector<double> findS, findWalkedS, updS, firstS, againS, firstScanS, againScanS;
+    std::vector<double> rFirst, rAgain, rFirstWalked, rAgainWalked, rFirstUpd, rAgainUpd;
+    std::vector<double> peakFind, peakFindWalked, peakUpd, peakFirst, peakAgain;
     bool allEqual = true;
+    FindCount lastWalked, lastWhole;
+    IndexCount lastIndex;
     for (int round = 0; round < rounds; ++round) {
         const QString data = work.path() + "/data";
         removeTree(data);
         QDir().mkpath(data);
-        Run f, u, first, again;
+        Run f, fw, u, first, again;
+        FindCount whole, walked;
         const auto anchors = [&] {
-            f = runChild({find, tree.toStdString(), "-printf", "%s %T@ %p\\n"});
+            f = runChild(findWhole, [&](std::string_view l) { whole.line(l); });
+            fw = runChild(findWalked, [&](std::string_view l) { walked.line(l); });
             if (!updatedb.empty())
-                u = runChild({updatedb, "-U", tree.toStdString(), "-o", (work.path() + "/plocate.db").toStdString(),
-                              "-l", "0", "--prunefs", "", "--prunepaths", "", "--prunenames", ".git .bzr .hg .svn"});
+                u = runChild({updatedb, "-U", treeS, "-o", (work.path() + "/plocate.db").toStdString(), "-l", "0",
+                              "--prunefs", "", "--prunepaths", "", "--prunenames", ".git .bzr .hg .svn"});
         };
+        IndexCount afterFirst, afterAgain;
         const auto scans = [&] {
-            first = runChild({self, "--scan-child", tree.toStdString(), data.toStdString(), "first"});
-            const QString a = compareIndex(data + "/Korvane/korvane.sqlite", truth);
-            again = runChild({self, "--scan-child", tree.toStdString(), data.toStdString(), "again"});
-            const QString b = compareIndex(data + "/Korvane/korvane.sqlite", truth);
+            const QString db = data + "/Korvane/korvane.sqlite";
+            first = runChild({self, "--scan-child", treeS, data.toStdString(), "first"});
+            const QString a = compareIndex(db, truth);
+            afterFirst = indexCount(db);
+            again = runChild({self, "--scan-child", treeS, data.toStdString(), "again"});
+            const QString b = compareIndex(db, truth);
+            afterAgain = indexCount(db);
             for (const QString& diff : {a, b})
                 if (!diff.isEmpty()) {
                     allEqual = false;
@@ -542,61 +531,89 @@ int main(int argc, char** argv)
             scans();
             anchors();
         }
-        if (!f.ok || !first.ok || !again.ok || (!updatedb.empty() && !u.ok)) {
-            std::printf("round %d: a run failed (find %d, updatedb %d, scan %d, re-scan %d)\n", round + 1, f.ok, u.ok,
-                        first.ok, again.ok);
+        if (!f.ok || !fw.ok || !first.ok || !again.ok || (!updatedb.empty() && !u.ok)) {
+            std::printf("round %d: a run failed (find %d, find walked set %d, updatedb %d, scan %d, re-scan %d)\n",
+                        round + 1, f.ok, fw.ok, u.ok, first.ok, again.ok);
             return 1;
         }
+        // The index against find's listing of the walked set: the same files, the same bytes.
+        for (const IndexCount& ic : {afterFirst, afterAgain})
+            if (ic.files != walked.files || ic.bytes != walked.bytes) {
+                allEqual = false;
+                std::printf("  round %d: index %lld files, %lld bytes; find over the walked set %lld files, %lld bytes\n",
+                            round + 1, static_cast<long long>(ic.files), static_cast<long long>(ic.bytes),
+                            static_cast<long long>(walked.files), static_cast<long long>(walked.bytes));
+            }
+        lastWalked = walked;
+        lastWhole = whole;
+        lastIndex = afterAgain;
         double scan1 = 0, scan2 = 0;
         std::sscanf(first.out.c_str(), "%lf", &scan1);
         std::sscanf(again.out.c_str(), "%lf", &scan2);
         findS.push_back(f.wallSecs);
+        findWalkedS.push_back(fw.wallSecs);
         firstS.push_back(first.wallSecs);
         againS.push_back(again.wallSecs);
         firstScanS.push_back(scan1);
         againScanS.push_back(scan2);
         rFirst.push_back(first.wallSecs / f.wallSecs);
         rAgain.push_back(again.wallSecs / f.wallSecs);
-        rAgainScan.push_back(scan2 / f.wallSecs);
+        rFirstWalked.push_back(first.wallSecs / fw.wallSecs);
+        rAgainWalked.push_back(again.wallSecs / fw.wallSecs);
         peakFind.push_back(f.peakKb / 1024.0);
+        peakFindWalked.push_back(fw.peakKb / 1024.0);
         peakFirst.push_back(first.peakKb / 1024.0);
         peakAgain.push_back(again.peakKb / 1024.0);
         if (!updatedb.empty()) {
             updS.push_back(u.wallSecs);
             rFirstUpd.push_back(first.wallSecs / u.wallSecs);
+            rAgainUpd.push_back(again.wallSecs / u.wallSecs);
             peakUpd.push_back(u.peakKb / 1024.0);
         }
-        std::printf("round %d: find %.2f s, updatedb %.2f s, first scan %.2f s (walk %.2f), re-scan %.2f s (walk %.2f)\n",
-                    round + 1, f.wallSecs, u.wallSecs, first.wallSecs, scan1, again.wallSecs, scan2);
+        std::printf("round %d: find %.2f s, find walked set %.2f s, updatedb %.2f s, first scan %.2f s (walk %.2f), "
+                    "re-scan %.2f s (walk %.2f)\n",
+                    round + 1, f.wallSecs, fw.wallSecs, u.wallSecs, first.wallSecs, scan1, again.wallSecs, scan2);
     }
 
     const auto line = [](const char* label, const std::vector<double>& v, const char* unit) {
         const Spread s = spread(v);
-        std::printf("%-44s %8.2f %s  (%.2f–%.2f)\n", label, s.median, unit, s.low, s.high);
+        std::printf("%-48s %8.2f %s  (%.2f–%.2f)\n", label, s.median, unit, s.low, s.high);
     };
     std::printf("\n");
     printMachine();
-    std::printf("medians of %d rounds (lowest–highest):\n", rounds);
-    line("find -printf", findS, "s");
+    std::printf("whole tree: %lld files, %lld bytes; walked set (the scan's skip rules): %lld files, %lld bytes; "
+                "index: %lld files, %lld bytes\n",
+                static_cast<long long>(lastWhole.files), static_cast<long long>(lastWhole.bytes),
+                static_cast<long long>(lastWalked.files), static_cast<long long>(lastWalked.bytes),
+                static_cast<long long>(lastIndex.files), static_cast<long long>(lastIndex.bytes));
+    std::printf("medians of %d paired rounds, each tool a child under GNU time (lowest–highest):\n", rounds);
+    line("find -printf, whole tree", findS, "s");
+    line("find -printf, walked set", findWalkedS, "s");
     if (!updS.empty())
-        line("updatedb (plocate)", updS, "s");
+        line("updatedb (plocate), whole tree", updS, "s");
     line("first scan, process", firstS, "s");
     line("first scan, walk and writes", firstScanS, "s");
     line("unchanged re-scan, process", againS, "s");
     line("unchanged re-scan, walk", againScanS, "s");
-    line("first scan / find (goal <= 1.5)", rFirst, "x");
+    line("first scan / find whole (goal <= 1.5)", rFirst, "x");
+    line("first scan / find walked set", rFirstWalked, "x");
     if (!rFirstUpd.empty())
-        line("first scan / updatedb", rFirstUpd, "x");
-    line("re-scan process / find (goal <= 1.0)", rAgain, "x");
-    line("re-scan walk / find", rAgainScan, "x");
-    line("peak memory, find", peakFind, "MB");
+        line("first scan / updatedb (goal <= 1.2)", rFirstUpd, "x");
+    line("re-scan / find whole (goal <= 1.0)", rAgain, "x");
+    line("re-scan / find walked set", rAgainWalked, "x");
+    if (!rAgainUpd.empty())
+        line("re-scan / updatedb (goal <= 1.0)", rAgainUpd, "x");
+    line("peak memory, find whole tree", peakFind, "MB");
+    line("peak memory, find walked set", peakFindWalked, "MB");
     if (!peakUpd.empty())
         line("peak memory, updatedb", peakUpd, "MB");
     line("peak memory, first scan", peakFirst, "MB");
     line("peak memory, re-scan", peakAgain, "MB");
     if (!peakUpd.empty())
-        std::printf("%-44s %8.2f x (goal <= 1.0)\n", "peak memory, first scan / updatedb",
+        std::printf("%-48s %8.2f x (was 0.95)\n", "peak memory, first scan / updatedb",
                     spread(peakFirst).median / spread(peakUpd).median);
-    std::printf("index equal to the disk after every scan: %s\n", allEqual ? "yes" : "NO");
+    std::printf("index equal to the disk after every scan (paths and sizes of a plain walk; files and bytes of find "
+                "over the walked set): %s\n",
+                allEqual ? "yes" : "NO");
     return allEqual ? 0 : 2;
 }

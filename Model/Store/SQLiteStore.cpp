@@ -215,11 +215,13 @@ SQLiteStore::~SQLiteStore()
     // The read-only connections of the kept rows and the pool close first, so
     // the writer closes last and takes the write-ahead log with it.
     keptNames.reset();
+    if (knownRowsLoader.joinable())
+        knownRowsLoader.join();
     scanCheckpointer.reset();
     wqStatements.reset();
     closeKeptAnalysis();
     m_readPool.reset();
-    for (sqlite3_stmt* s : {insertStmt, lookupStmt, seenStmt})
+    for (sqlite3_stmt* s : {insertStmt, lookupStmt, seenStmt, nameByIdStmt, folderTotalsVersionStmt})
         if (s)
             sqlite3_finalize(s);
     for (sqlite3* c : {readDB, bgDB, analysisDB, ftsDB, db})

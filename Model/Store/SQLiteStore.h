@@ -16,6 +16,7 @@
 #include "Model/Models/ImageMeta.h"
 #include "Model/Models/Collections.h"
 #include "Model/Models/GlacierItem.h"
+#include "Model/Store/KnownRows.h"
 #include "Model/Store/ScanWriter.h"
 #include "Model/Store/StatementCache.h"
 #include "Model/Store/TableMark.h"
@@ -32,17 +33,20 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
+class FolderTotals;
 
 class SQLiteStore : public ScanWriter {
 public:
@@ -308,7 +312,9 @@ public:
     qint64 bytesUnder(const QString& prefix);
     qint64 countUnder(const QString& prefix);
     // The children of a folder with the bytes and files at or below each, largest
-    // first, computed from the file rows; on the background read queue.
+    // first (ties by name), computed from the file rows; on the background read
+    // queue. The totals of every folder are summed in one pass over the file
+    // rows and kept until the file rows change (FolderTotals.h).
     QList<DirChild> directoryChildren(const QString& of, int limit, qint64 recentSince);
 
     // ---- Assistant and scoped queries (SQLiteStoreAssistant.cpp) ----
@@ -565,6 +571,12 @@ private:
     bool writeEnrichmentRows(const QString& path, const EnrichmentRows& rows);
     std::unique_ptr<StatementCache> wqStatements;
     Queue bgq{"korvane.store.bgread"};
+    // The folder totals of directoryChildren and the mark of the file rows
+    // they were summed from; used only on bgq.
+    std::shared_ptr<FolderTotals> folderTotals;
+    std::optional<StoreSql::TableMark> folderTotalsMark;
+    qint64 folderTotalsVersion = 0; // PRAGMA data_version when they were last found current
+    sqlite3_stmt* folderTotalsVersionStmt = nullptr; // prepared on bgq's connection
     Queue scanWriteQueue{"korvane.store.scan-write"};
     Queue ftsQueue{"korvane.store.fts"};
     // While a scan runs, the log its batches leave is copied into the database
@@ -583,6 +595,30 @@ private:
     // Looks the entry's row up: true when it is stored unchanged (it is then
     // marked seen and needs no write). Notes a row whose name changed.
     bool lookedUpUnchanged(const ScannedFile& file);
+    // The rows under the roots as they stood at the scan's start, read in one
+    // pass, so that each entry is compared in memory instead of looked up
+    // with a statement of its own; unchanged ones are only noted as seen (by
+    // row id), and the finish removes the rows of the roots it neither wrote
+    // nor saw. Not read for a first scan of its roots; when the read fails,
+    // the look-up statement answers row by row and seen_paths keeps the marks.
+    // The rows are read on a thread and a connection of their own while the
+    // walk begins; entries that arrive before they are in are held back and
+    // compared once they are (settleKnownRows, also before the folder rows
+    // and the finish).
+    static bool readKnownRows(sqlite3* conn, const QStringList& roots, KnownRows& out);
+    void startKnownRows(sqlite3* conn);
+    void settleKnownRows();
+    std::thread knownRowsLoader;
+    std::atomic<bool> knownRowsReady{false};
+    bool knownRowsPending = false;
+    bool knownRowsRead = false;
+    std::vector<ScannedFile> heldBackRows;
+    // True when the entry's row is stored unchanged (it is then noted as seen).
+    bool knownUnchanged(const ScannedFile& file);
+    KnownRows knownRows;
+    std::vector<qint64> seenRowIds; // sorted when the finish reads them
+    bool knownRowsLoaded = false;
+    sqlite3_stmt* nameByIdStmt = nullptr;
     // Upserts the rows held back for one multi-row statement.
     void flushPendingRows();
     std::vector<ScannedFile> pendingRows;

@@ -1,5 +1,6 @@
 // Folder tree queries: the entries directly in a folder, totals at or below a
-// path, and the size breakdown of a folder's children from the file rows.
+// path, and the size breakdown of a folder's children from folder totals
+// summed once over the file rows (FolderTotals.h).
 //
 // A folder is known only through paths. Every scope here is the case-sensitive
 // folder scope (FolderScope): /A/B never reaches /A/BC or /a/b, and '_' or '%'
@@ -8,11 +9,14 @@
 // length() and substr() both count characters, so decomposed accents line up.
 // The root "/" binds as the empty text, so its children are the top-level entries.
 #include "Model/Store/SQLiteStore.h"
+#include "Model/Store/FolderTotals.h"
 #include "Model/Store/StoreSql.h"
+#include "Model/Store/TableMark.h"
 
 #include <sqlite3.h>
 
 #include <limits>
+#include <string_view>
 
 namespace {
 
@@ -60,43 +64,54 @@ qint64 SQLiteStore::countUnder(const QString& prefix)
 QList<DirChild> SQLiteStore::directoryChildren(const QString& of, int limit, qint64 recentSince)
 {
     const QString folder = FolderScope::bindValue(of);
-    const QString sql = QStringLiteral(
-        "SELECT child, SUM(sz) AS bytes, COUNT(*) AS cnt, MAX(isdir) AS anydir,\n"
-        "       SUM(CASE WHEN mod >= ?3 THEN sz ELSE 0 END) AS recent FROM (\n"
-        "  SELECT CASE WHEN instr(rest, '/') > 0 THEN substr(rest, 1, instr(rest, '/') - 1) ELSE rest END AS child,\n"
-        "         size AS sz,\n"
-        "         modified AS mod,\n"
-        "         CASE WHEN instr(rest, '/') > 0 THEN 1 ELSE 0 END AS isdir\n"
-        "  FROM (SELECT substr(path, length(?1) + 2) AS rest, size, modified FROM file\n"
-        "        WHERE is_dir=0 AND %1 AND path <> ?1)\n"
-        ") GROUP BY child ORDER BY bytes DESC LIMIT ?2")
-                            .arg(FolderScope::clause(QStringLiteral("path"), 1));
     // Below 1 no file counts as recent.
     const qint64 recent = recentSince < 1 ? std::numeric_limits<qint64>::max() : recentSince;
 
     return onQueue(bgq, [&](sqlite3* c) {
-        QList<DirChild> out;
-        sqlite3_stmt* s = prepareBound(c, sql, {folder});
-        if (!s)
-            return out;
-        sqlite3_bind_int(s, 2, limit);
-        sqlite3_bind_int64(s, 3, recent);
-        while (sqlite3_step(s) == SQLITE_ROW) {
-            const QString name = StoreSql::columnText(s, 0);
-            if (name.isEmpty())
-                continue;
-            DirChild d;
-            d.name = name;
-            d.path = folder + QLatin1Char('/') + name;
-            d.bytes = sqlite3_column_int64(s, 1);
-            d.fileCount = sqlite3_column_int64(s, 2);
-            d.isDir = sqlite3_column_int64(s, 3) == 1;
-            d.isMore = false;
-            d.indexed = true;
-            d.recentBytes = sqlite3_column_int64(s, 4);
-            out << d;
+        // Nothing committed since the totals were last found current: they
+        // still are. (data_version moves with every commit of another
+        // connection; it is read before the mark, so a commit in between
+        // only makes the next call look again.)
+        if (c && !folderTotalsVersionStmt)
+            sqlite3_prepare_v2(c, "PRAGMA data_version", -1, &folderTotalsVersionStmt, nullptr);
+        qint64 version = 0;
+        if (folderTotalsVersionStmt) {
+            if (sqlite3_step(folderTotalsVersionStmt) == SQLITE_ROW)
+                version = sqlite3_column_int64(folderTotalsVersionStmt, 0);
+            sqlite3_reset(folderTotalsVersionStmt);
         }
-        sqlite3_finalize(s);
-        return out;
+        if (folderTotals && version != 0 && version == folderTotalsVersion)
+            return folderTotals->children(folder, limit, recent);
+        // The mark and the rows are read in one transaction, so the totals
+        // are those of the state the mark names.
+        if (!c || !StoreSql::exec(c, "BEGIN"))
+            return QList<DirChild>();
+        const std::optional<StoreSql::TableMark> mark = StoreSql::tableMark(c, {"file"});
+        if (!folderTotals || !mark || mark != folderTotalsMark) {
+            folderTotals.reset();
+            folderTotalsMark.reset();
+            auto totals = std::make_shared<FolderTotals>();
+            sqlite3_stmt* s = prepareBound(c, QStringLiteral("SELECT path, size, modified FROM file WHERE is_dir=0"), {});
+            int rc = s ? SQLITE_ROW : SQLITE_ERROR;
+            while (s && (rc = sqlite3_step(s)) == SQLITE_ROW) {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+                const int length = sqlite3_column_bytes(s, 0);
+                if (text)
+                    totals->addFile(std::string_view(text, size_t(length)), sqlite3_column_int64(s, 1),
+                                    sqlite3_column_int64(s, 2));
+            }
+            if (s)
+                sqlite3_finalize(s);
+            if (rc == SQLITE_DONE) {
+                totals->finish();
+                folderTotals = std::move(totals);
+                folderTotalsMark = mark;
+            } else {
+                recordSQLiteError(c, QStringLiteral("folder totals"));
+            }
+        }
+        StoreSql::endRead(c);
+        folderTotalsVersion = folderTotals ? version : 0;
+        return folderTotals ? folderTotals->children(folder, limit, recent) : QList<DirChild>();
     });
 }

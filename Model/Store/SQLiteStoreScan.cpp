@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -173,6 +174,11 @@ void SQLiteStore::beginScan(const QStringList& roots, qint64 scanId)
             dropSecondaryIndexes(c);
             holdNameIndexMerges(c);
         }
+        knownRows.clear();
+        seenRowIds.clear();
+        knownRowsLoaded = false;
+        if (!firstScanOfRoots && seenStmt && !currentRoots.isEmpty())
+            startKnownRows(c);
         return 0;
     });
 }
@@ -369,7 +375,16 @@ void SQLiteStore::writeLocked(const ScannedFile& file)
 {
     if (!insertStmt)
         return;
-    if (lookupStmt && !firstScanOfRoots && lookedUpUnchanged(file))
+    if (knownRowsPending) {
+        // Fewer than a batch are held back, so every batch still commits at
+        // the write that fills it.
+        if (!knownRowsReady.load(std::memory_order_acquire) && heldBackRows.size() + 1 < size_t(kScanBatchRows)) {
+            heldBackRows.push_back(file);
+            return;
+        }
+        settleKnownRows();
+    }
+    if (!firstScanOfRoots && (knownRowsLoaded ? knownUnchanged(file) : lookupStmt && lookedUpUnchanged(file)))
         return;
 
     pendingRows.push_back(file);
@@ -388,6 +403,125 @@ void SQLiteStore::writeLocked(const ScannedFile& file)
         beginBatch(db);
         batchCount = 0;
     }
+}
+
+void SQLiteStore::startKnownRows(sqlite3*)
+{
+    // The reading connection's snapshot is taken here, before the scan has
+    // written anything, so the rows are those the scan starts from.
+    sqlite3* reader = StoreSql::openConnection(m_dbPath, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, 5000);
+    bool pinned = reader && StoreSql::exec(reader, "BEGIN")
+        && scalarOnBound(reader, QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM file LIMIT 1)"), {}) >= 0;
+    if (!pinned) {
+        if (reader)
+            sqlite3_close(reader);
+        return; // every entry is looked up with the statement instead
+    }
+    knownRowsReady.store(false, std::memory_order_relaxed);
+    knownRowsPending = true;
+    knownRowsRead = false;
+    knownRowsLoader = std::thread([this, reader, roots = currentRoots] {
+        knownRowsRead = readKnownRows(reader, roots, knownRows);
+        StoreSql::endRead(reader);
+        sqlite3_close(reader);
+        knownRowsReady.store(true, std::memory_order_release);
+    });
+}
+
+void SQLiteStore::settleKnownRows()
+{
+    if (!knownRowsPending)
+        return;
+    knownRowsLoader.join();
+    knownRowsPending = false;
+    knownRowsLoaded = knownRowsRead;
+    if (!knownRowsLoaded)
+        knownRows.clear();
+    else
+        seenRowIds.reserve(knownRows.size());
+    std::vector<ScannedFile> held;
+    held.swap(heldBackRows);
+    for (const ScannedFile& file : held)
+        writeLocked(file);
+}
+
+bool SQLiteStore::readKnownRows(sqlite3* conn, const QStringList& currentRoots, KnownRows& knownRows)
+{
+    // The table is read in its own order and each path tested against the
+    // roots here: reached through the path index instead, every row would be
+    // a descent to a random leaf of the table.
+    std::vector<QByteArray> roots;
+    for (const QString& root : std::as_const(currentRoots))
+        roots.push_back(FolderScope::bindValue(root).toUtf8());
+    const auto underARoot = [&](std::string_view path) {
+        for (const QByteArray& r : roots)
+            if (KnownRows::within(std::string_view(r.constData(), size_t(r.size())), path))
+                return true;
+        return false;
+    };
+    constexpr const char* sql = "SELECT path, modified, size, is_dir, rowid, scan_id FROM file";
+    sqlite3_stmt* stmt = prepareBound(conn, QString::fromLatin1(sql), {});
+    if (!stmt)
+        return false;
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        if (!text)
+            continue;
+        const std::string_view path(text, size_t(sqlite3_column_bytes(stmt, 0)));
+        if (!underARoot(path))
+            continue;
+        KnownRows::Row row;
+        row.modified = sqlite3_column_int64(stmt, 1);
+        row.size = sqlite3_column_int64(stmt, 2);
+        row.isDir = sqlite3_column_int64(stmt, 3) == 1;
+        row.rowid = sqlite3_column_int64(stmt, 4);
+        row.scanId = sqlite3_column_int64(stmt, 5);
+        knownRows.insert(path, row);
+    }
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE) {
+        recordSQLiteError(conn, QString::fromLatin1(sql));
+        return false;
+    }
+    return true;
+}
+
+bool SQLiteStore::knownUnchanged(const ScannedFile& file)
+{
+    const QByteArray path = file.path.toUtf8();
+    const KnownRows::Row* known = knownRows.find(std::string_view(path.constData(), size_t(path.size())));
+    if (!known)
+        return false;
+    const KnownRows::Row row = *known;
+    // Seen unchanged or written again now: either way the finish keeps it.
+    seenRowIds.push_back(row.rowid);
+    if (row.modified == wholeSeconds(file.modified) && row.size == file.size && row.isDir == file.isDir)
+        return true;
+    // A stored row that gets a new name leaves the name index under its old
+    // one; the first old name of the batch is the one indexed.
+    if (ftsUpkeep && row.rowid <= ftsWatermark && !renamedRows.contains(row.rowid)) {
+        if (!nameByIdStmt)
+            nameByIdStmt = prepare(QStringLiteral("SELECT name FROM file WHERE rowid=?1"));
+        if (!nameByIdStmt) {
+            // Whether the row is renamed is unknown.
+            stopNameIndexUpkeep(db, true);
+            return false;
+        }
+        sqlite3_reset(nameByIdStmt);
+        sqlite3_bind_int64(nameByIdStmt, 1, row.rowid);
+        const int rc = sqlite3_step(nameByIdStmt);
+        if (rc == SQLITE_ROW) {
+            const QString oldName = StoreSql::columnText(nameByIdStmt, 0);
+            if (oldName != file.name)
+                renamedRows.insert(row.rowid, oldName);
+        } else if (rc != SQLITE_DONE) {
+            recordSQLiteError(db, QStringLiteral("SELECT name FROM file WHERE rowid=?1"));
+            stopNameIndexUpkeep(db, true);
+        }
+        sqlite3_reset(nameByIdStmt);
+    }
+    return false;
 }
 
 bool SQLiteStore::lookedUpUnchanged(const ScannedFile& file)
@@ -510,6 +644,7 @@ void SQLiteStore::writeDirIndex(const QList<DirRow>& rows)
     if (rows.isEmpty())
         return;
     onQueue(scanWriteQueue, [&](sqlite3*) {
+        settleKnownRows();
         flushPendingRows();
         sqlite3_stmt* stmt = prepare(QString::fromLatin1(kDirRow));
         if (!stmt) {
@@ -596,14 +731,53 @@ void SQLiteStore::removeUnseen(sqlite3* conn, const QString& root)
     // path index instead of gathering the scope's two parts by row id first.
     // A first scan of the roots found no row there before it, so no file row
     // can be left over (a folder row can: they are kept apart from the files).
+    // When the scan compared its entries in memory, the rows it started from
+    // are there too, with those it saw or wrote noted by row id; otherwise
+    // seen_paths holds the paths it saw unchanged.
     int gone = 0;
-    if (!firstScanOfRoots && exec(kGoneTable) && exec(kClearGone)
-        && run(QStringLiteral("INSERT INTO temp.scan_gone(id) SELECT rowid FROM file WHERE path >= ?1 AND "
-                              "path < ?1 || '0' AND %1 AND (scan_id IS NULL OR scan_id <> ?2) AND "
-                              "path NOT IN (SELECT path FROM seen_paths)%2")
-                   .arg(scope, keptClause),
-               &gone)
-        && gone > 0) {
+    auto gatherUnseen = [&] {
+        if (!knownRowsLoaded)
+            return run(QStringLiteral("INSERT INTO temp.scan_gone(id) SELECT rowid FROM file WHERE path >= ?1 AND "
+                                      "path < ?1 || '0' AND %1 AND (scan_id IS NULL OR scan_id <> ?2) AND "
+                                      "path NOT IN (SELECT path FROM seen_paths)%2")
+                           .arg(scope, keptClause),
+                       &gone);
+        // The rows the scan started from under this root, but for those it
+        // saw or wrote and those under a folder it could not list.
+        std::sort(seenRowIds.begin(), seenRowIds.end());
+        const QByteArray rootText = FolderScope::bindValue(root).toUtf8();
+        std::vector<QByteArray> keptText;
+        for (const QString& folder : std::as_const(kept))
+            keptText.push_back(FolderScope::bindValue(folder).toUtf8());
+        const auto view = [](const QByteArray& b) { return std::string_view(b.constData(), size_t(b.size())); };
+        std::vector<qint64> unseen;
+        knownRows.forEach([&](std::string_view path, const KnownRows::Row& row) {
+            // Rows already carrying this scan's id stay, as in the statement below.
+            if (!KnownRows::within(view(rootText), path) || (row.scanId != 0 && row.scanId == currentScanId)
+                || std::binary_search(seenRowIds.begin(), seenRowIds.end(), row.rowid))
+                return;
+            for (const QByteArray& k : keptText)
+                if (KnownRows::within(view(k), path))
+                    return;
+            unseen.push_back(row.rowid);
+        });
+        if (unseen.empty())
+            return true;
+        sqlite3_stmt* insert = prepare(QStringLiteral("INSERT INTO temp.scan_gone(id) VALUES(?1)"));
+        bool ok = insert != nullptr;
+        for (size_t i = 0; ok && i < unseen.size(); ++i) {
+            sqlite3_reset(insert);
+            sqlite3_bind_int64(insert, 1, unseen[i]);
+            ok = stepped(sqlite3_step(insert));
+            gone += ok ? 1 : 0;
+        }
+        if (!ok)
+            recordSQLiteError(conn, QStringLiteral("INSERT INTO temp.scan_gone(id) VALUES(?1)"));
+        if (insert)
+            sqlite3_finalize(insert);
+        return ok;
+    };
+    if (!firstScanOfRoots && exec(kGoneTable) && exec(kClearGone) && gatherUnseen() && gone > 0) {
         if (ftsUpkeep && !run(QString::fromLatin1(kUnindexGone)))
             stopNameIndexUpkeep(conn, true);
         if (countFileChange(conn, true) && run(QString::fromLatin1(kDeleteGone)))
@@ -620,6 +794,7 @@ void SQLiteStore::finishScan(bool cancelled)
     onQueue(scanWriteQueue, [&](sqlite3* c) {
         // Rows still held for a group go in first, so nothing written is lost
         // and a complete walk's pruning sees them.
+        settleKnownRows();
         flushPendingRows();
         syncNameIndex(c);
         // Only a complete walk whose every statement succeeded may remove rows:
@@ -645,7 +820,10 @@ void SQLiteStore::finishScan(bool cancelled)
         ftsUpkeep = false;
         renamedRows.clear();
         setTriggers(c, true);
-        for (sqlite3_stmt** s : {&insertStmt, &lookupStmt, &seenStmt}) {
+        knownRows = {};
+        seenRowIds = {};
+        knownRowsLoaded = false;
+        for (sqlite3_stmt** s : {&insertStmt, &lookupStmt, &seenStmt, &nameByIdStmt}) {
             if (*s)
                 sqlite3_finalize(*s);
             *s = nullptr;

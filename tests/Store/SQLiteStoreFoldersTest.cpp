@@ -80,3 +80,40 @@ TEST_F(FolderTreeTest, ChildrenOfTheRootAndOfAccentedFolders)
     EXPECT_EQ(kids[0].path, decomposed + QString("/r\u00e9sum\u00e9"));
     EXPECT_EQ(kids[1].name, "menu.txt");
 }
+
+TEST_F(FolderTreeTest, TotalsFollowEveryChangeOfTheRowsAndEveryCutOff)
+{
+    // The totals are summed once and kept: each read after a change of the
+    // rows must see the change, and a cut-off moved either way must count the
+    // files on its new side only.
+    const auto bytesOf = [&](const QString& of, qint64 recentSince = 0) {
+        QHash<QString, std::pair<qint64, qint64>> out; // name -> bytes, recent
+        for (const DirChild& d : children(of, recentSince))
+            out.insert(d.name, {d.bytes, d.recentBytes});
+        return out;
+    };
+    EXPECT_EQ(bytesOf("/a", 150).value("x.txt"), std::make_pair(qint64(10), qint64(0)));
+    EXPECT_EQ(bytesOf("/a", 50).value("x.txt"), std::make_pair(qint64(10), qint64(10)));
+    EXPECT_EQ(bytesOf("/a", 201).value("b"), std::make_pair(qint64(30), qint64(0)));
+    EXPECT_EQ(bytesOf("/a", 200).value("b"), std::make_pair(qint64(30), qint64(30)));
+
+    // A new file deep below, a changed size, and a hidden folder's rows: every
+    // byte of the rows under a folder is in its total.
+    add({entry("/a/b/c/new.txt", 5, 300), entry("/a/x.txt", 12, 100), folderEntry("/a/.cache"),
+         entry("/a/.cache/blob", 500, 100), entry("/a/.cache/deep/more", 70, 100)});
+    const auto kids = children("/a", 250);
+    ASSERT_EQ(kids.size(), 3);
+    EXPECT_EQ(kids[0], (DirChild{".cache", "/a/.cache", 570, 2, true, false, true, 0}));
+    EXPECT_EQ(kids[1], (DirChild{"b", "/a/b", 35, 2, true, false, true, 5}));
+    EXPECT_EQ(kids[2], (DirChild{"x.txt", "/a/x.txt", 12, 1, false, false, true, 0}));
+    qint64 sum = 0;
+    for (const DirChild& d : kids)
+        sum += d.bytes;
+    EXPECT_EQ(sum, store->bytesUnder("/a"));
+
+    // Rows a complete scan of /a no longer finds leave the totals.
+    scan({"/a"}, {folderEntry("/a"), entry("/a/x.txt", 12, 100)}, 77);
+    EXPECT_EQ(bytesOf("/a"), (QHash<QString, std::pair<qint64, qint64>>{{"x.txt", {12, 0}}}));
+    EXPECT_TRUE(children("/a/b").isEmpty());
+    EXPECT_EQ(children("/").size(), 4);
+}

@@ -1,0 +1,173 @@
+#include "Model/Store/FolderTotals.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+constexpr qint64 kEverythingRecent = std::numeric_limits<qint64>::min();
+
+} // namespace
+
+int FolderTotals::folderFor(std::string_view path)
+{
+    if (m_lastFolder >= 0 && m_folders[size_t(m_lastFolder)].path == path)
+        return m_lastFolder;
+    std::string key(path);
+    const auto it = m_index.find(key);
+    if (it != m_index.end())
+        return m_lastFolder = it->second;
+    // Its parent first, so that every folder comes after its parent.
+    int parent = -1;
+    if (!path.empty()) {
+        const size_t slash = path.rfind('/');
+        parent = folderFor(path.substr(0, slash == std::string_view::npos ? 0 : slash));
+    }
+    const int id = int(m_folders.size());
+    Folder f;
+    f.path = key;
+    f.parent = parent;
+    m_folders.push_back(std::move(f));
+    if (parent >= 0)
+        m_folders[size_t(parent)].subfolders.push_back(id);
+    m_index.emplace(std::move(key), id);
+    return m_lastFolder = id;
+}
+
+void FolderTotals::addFile(std::string_view path, qint64 size, qint64 modified)
+{
+    if (path.empty() || path.front() != '/')
+        return;
+    const size_t slash = path.rfind('/');
+    const std::string_view name = path.substr(slash + 1);
+    File f;
+    f.folder = folderFor(path.substr(0, slash));
+    f.nameOffset = quint32(m_names.size());
+    f.nameLength = quint32(name.size());
+    f.size = size;
+    f.modified = modified;
+    m_names.append(name);
+    Folder& folder = m_folders[size_t(f.folder)];
+    folder.files_.push_back(int(m_files.size()));
+    folder.bytes += size;
+    folder.files += 1;
+    m_files.push_back(f);
+}
+
+void FolderTotals::finish()
+{
+    // Children come after their parents: one pass from the back sums each
+    // folder into its parent once its own subfolders are in it.
+    for (size_t i = m_folders.size(); i-- > 0;) {
+        Folder& f = m_folders[i];
+        f.recent = f.bytes;
+        if (f.parent >= 0) {
+            m_folders[size_t(f.parent)].bytes += f.bytes;
+            m_folders[size_t(f.parent)].files += f.files;
+        }
+    }
+    m_recentSince = kEverythingRecent;
+    m_byModified.resize(m_files.size());
+    for (size_t i = 0; i < m_files.size(); ++i)
+        m_byModified[i] = int(i);
+    std::stable_sort(m_byModified.begin(), m_byModified.end(),
+                     [this](int a, int b) { return m_files[size_t(a)].modified < m_files[size_t(b)].modified; });
+}
+
+void FolderTotals::addRecent(const File& f, qint64 sign)
+{
+    for (int id = f.folder; id >= 0; id = m_folders[size_t(id)].parent)
+        m_folders[size_t(id)].recent += sign * f.size;
+}
+
+void FolderTotals::moveRecentTo(qint64 recentSince)
+{
+    if (recentSince == m_recentSince)
+        return;
+    const auto at = [this](qint64 cut) {
+        return std::lower_bound(m_byModified.begin(), m_byModified.end(), cut,
+                                [this](int file, qint64 c) { return m_files[size_t(file)].modified < c; });
+    };
+    // The files modified between the two cut-offs change sides.
+    const bool later = recentSince > m_recentSince;
+    const auto from = at(later ? m_recentSince : recentSince);
+    const auto to = at(later ? recentSince : m_recentSince);
+    for (auto it = from; it != to; ++it)
+        addRecent(m_files[size_t(*it)], later ? -1 : 1);
+    m_recentSince = recentSince;
+}
+
+std::string_view FolderTotals::folderName(const Folder& f) const
+{
+    const size_t slash = f.path.rfind('/');
+    return std::string_view(f.path).substr(slash == std::string::npos ? 0 : slash + 1);
+}
+
+QList<DirChild> FolderTotals::children(const QString& folder, int limit, qint64 recentSince)
+{
+    QList<DirChild> out;
+    const auto it = m_index.find(folder.toStdString());
+    if (it == m_index.end() || limit <= 0)
+        return out;
+    moveRecentTo(recentSince);
+    const Folder& f = m_folders[size_t(it->second)];
+    const QString prefix = folder + QLatin1Char('/');
+
+    struct Entry {
+        std::string_view name;
+        qint64 bytes, files, recent;
+        bool isDir;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(f.subfolders.size() + f.files_.size());
+    std::unordered_map<std::string_view, size_t> byName; // only when a file and a folder could share a name
+    for (int sub : f.subfolders) {
+        const Folder& s = m_folders[size_t(sub)];
+        entries.push_back({folderName(s), s.bytes, s.files, s.recent, true});
+    }
+    const bool mixed = !f.subfolders.empty() && !f.files_.empty();
+    if (mixed)
+        for (size_t i = 0; i < entries.size(); ++i)
+            byName.emplace(entries[i].name, i);
+    for (int index : f.files_) {
+        const File& file = m_files[size_t(index)];
+        const qint64 recent = file.modified >= recentSince ? file.size : 0;
+        const std::string_view name = nameOf(file);
+        // A file row at a path that also has rows below it is summed into that folder.
+        if (mixed) {
+            const auto same = byName.find(name);
+            if (same != byName.end()) {
+                Entry& e = entries[same->second];
+                e.bytes += file.size;
+                e.files += 1;
+                e.recent += recent;
+                continue;
+            }
+        }
+        entries.push_back({name, file.size, 1, recent, false});
+    }
+    const auto larger = [](const Entry& a, const Entry& b) {
+        if (a.bytes != b.bytes)
+            return a.bytes > b.bytes;
+        return a.name < b.name;
+    };
+    const size_t keep = std::min(entries.size(), size_t(limit));
+    std::partial_sort(entries.begin(), entries.begin() + qsizetype(keep), entries.end(), larger);
+    out.reserve(qsizetype(keep));
+    for (size_t i = 0; i < keep; ++i) {
+        const Entry& e = entries[i];
+        if (e.name.empty())
+            continue;
+        DirChild d;
+        d.name = QString::fromUtf8(e.name.data(), qsizetype(e.name.size()));
+        d.path = prefix + d.name;
+        d.bytes = e.bytes;
+        d.fileCount = e.files;
+        d.isDir = e.isDir;
+        d.isMore = false;
+        d.indexed = true;
+        d.recentBytes = e.recent;
+        out << d;
+    }
+    return out;
+}

@@ -1,0 +1,76 @@
+// Folder totals of the whole index, summed in one pass over the file rows.
+//
+// Every folder that holds an indexed file at any depth gets the bytes and the
+// number of the files at or below it; the folder tree reads a folder's
+// children from here instead of summing the rows below it again for every
+// folder it opens. Only file rows count (folder rows carry no size), as in
+// the store's other totals: what the walk leaves out (hidden entries, skipped
+// folders) is not in the index and so in no total.
+//
+// The bytes of files modified at or after a cut-off ("recent") are kept for
+// one cut-off at a time; asking for another one moves the sums by the files
+// whose modification time lies between the two, which for a cut-off that
+// moves with the clock is a handful.
+//
+// Paths are the index's own: absolute, '/'-separated, compared byte for byte.
+// Not thread-safe; the store keeps one under its background-read queue.
+#pragma once
+
+#include "Model/Models/DriveRecords.h"
+
+#include <QList>
+#include <QString>
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+class FolderTotals {
+public:
+    // Adds one file row (UTF-8 path). Paths that are not absolute are ignored.
+    void addFile(std::string_view path, qint64 size, qint64 modified);
+    // Ends the adding; call before the first `children`.
+    void finish();
+
+    // The entries directly in `folder` (a path as FolderScope binds it: no
+    // trailing slash, "" for the root), largest first (ties by name), at most
+    // `limit`: one per file directly in it and one per folder below it that
+    // holds files, with the totals of everything at or below the entry.
+    // Files modified at or after `recentSince` count as recent.
+    QList<DirChild> children(const QString& folder, int limit, qint64 recentSince);
+
+    qint64 fileCount() const { return qint64(m_files.size()); }
+
+private:
+    struct Folder {
+        std::string path; // "" for the root
+        int parent = -1;
+        qint64 bytes = 0;
+        qint64 files = 0;
+        qint64 recent = 0;
+        std::vector<int> subfolders;
+        std::vector<int> files_; // indices into m_files of the files directly in it
+    };
+    struct File {
+        int folder = 0;
+        quint32 nameOffset = 0;
+        quint32 nameLength = 0;
+        qint64 size = 0;
+        qint64 modified = 0;
+    };
+
+    int folderFor(std::string_view path);
+    void moveRecentTo(qint64 recentSince);
+    void addRecent(const File& f, qint64 sign);
+    std::string_view nameOf(const File& f) const { return {m_names.data() + f.nameOffset, f.nameLength}; }
+    std::string_view folderName(const Folder& f) const;
+
+    std::vector<Folder> m_folders;
+    std::unordered_map<std::string, int> m_index; // folder path -> folder
+    std::vector<File> m_files;
+    std::string m_names;
+    std::vector<int> m_byModified; // file indices, oldest first
+    qint64 m_recentSince = 0;      // the cut-off the folders' recent sums are for
+    int m_lastFolder = -1;         // rows come mostly folder by folder
+};

@@ -1,0 +1,250 @@
+// Folder sizes of a whole tree from the index, beside `ncdu` and `du -sb`.
+//
+// The tree (by default the shared home-like tree) is scanned once through the
+// application's scan path into a fresh index. Then, in alternating rounds:
+//   - Korvane: the folder-size tree's index query for every indexed folder
+//     of the tree (SQLiteStore::directoryChildren, the children of each
+//     folder with the totals at or below each, with the 30-day cut-off the
+//     screen uses), from a store opened afresh each round, so the one pass
+//     that sums the totals is in every round; and the same walk with each
+//     folder's disk listing merged in, as the screen opens a folder
+//     (FolderTree::mergeChildren, disk-only folders not measured);
+//   - `ncdu -x -o /dev/null <tree>` (walks the tree and sums every folder);
+//   - `du -sb <tree>` (apparent sizes), whole and under the scan's skip rules.
+//
+// Totals are checked in the same run. The index's totals count file bytes
+// only (a folder's own entry size is in no total) and only what the walk
+// keeps: hidden entries and skipped folders (`.cache`, `node_modules`, `.git`,
+// ...) are not indexed. So the root's total must equal `du -sb` with the same
+// exclusions less the folders' own sizes, and the file bytes of `find` over
+// the walked set; every top-level folder's total is checked against `find`
+// too, and every folder's total must equal the sum of its children's. The
+// whole tree's `du -sb` and the share the walk leaves out are printed beside.
+//
+//   bench_folder_sizes [--tree DIR] [--rounds R]
+#include "MachineLine.h"
+#include "WalkedSet.h"
+
+#include "Model/Cleanup/FolderTree.h"
+#include "Model/Scanning/FileScanner.h"
+#include "Model/Store/SQLiteStore.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <sys/stat.h>
+
+namespace {
+
+std::string which(const char* tool) { return QStandardPaths::findExecutable(QString::fromLatin1(tool)).toStdString(); }
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+struct TreeWalk {
+    qint64 folders = 0;
+    qint64 rootBytes = 0;
+    QHash<QString, qint64> topLevel; // top-level folder -> bytes
+    qint64 inconsistent = 0;         // folders whose total is not the sum of their children's
+};
+
+// Every indexed folder below `root`, breadth first; with `disk`, each one's
+// disk listing merged in as the screen does when it opens a folder.
+TreeWalk walkIndex(SQLiteStore& store, const QString& root, qint64 recentSince, bool disk)
+{
+    TreeWalk w;
+    std::vector<std::pair<QString, qint64>> queue{{root, -1}};
+    for (size_t i = 0; i < queue.size(); ++i) {
+        const auto [folder, expected] = queue[i];
+        ++w.folders;
+        QList<DirChild> kids = store.directoryChildren(folder, 2000, recentSince);
+        if (disk) {
+            QStringList toMeasure;
+            kids = FolderTree::mergeChildren(folder, kids, toMeasure).values();
+        }
+        qint64 sum = 0;
+        for (const DirChild& c : kids) {
+            if (!c.indexed)
+                continue;
+            sum += c.bytes;
+            if (c.isDir)
+                queue.emplace_back(c.path, c.bytes);
+            if (folder == root && c.isDir)
+                w.topLevel.insert(c.name, c.bytes);
+        }
+        if (folder == root)
+            w.rootBytes = sum;
+        else if (sum != expected)
+            ++w.inconsistent;
+    }
+    return w;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QString tree = QStringLiteral("/work/bench-home/tree");
+    int rounds = 5;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--tree" && i + 1 < argc)
+            tree = QDir(QString::fromLocal8Bit(argv[++i])).absolutePath();
+        else if (a == "--rounds" && i + 1 < argc)
+            rounds = std::max(1, std::atoi(argv[++i]));
+    }
+    const std::string treeS = tree.toStdString();
+    const std::string find = which("find"), du = which("du"), ncdu = which("ncdu");
+    if (find.empty() || du.empty()) {
+        std::printf("find and du are needed\n");
+        return 1;
+    }
+
+    QTemporaryDir work(QStringLiteral("/var/tmp/korvane-folder-sizes-XXXXXX"));
+    const QString data = work.path() + "/data";
+    {
+        SQLiteStore store(data);
+        FileScanner scanner;
+        QElapsedTimer t;
+        t.start();
+        scanner.scan({tree}, 0, &store, 1, nullptr, nullptr, nullptr);
+        scanner.waitForIdle();
+        QCoreApplication::processEvents();
+        std::printf("tree: %s, scanned into a fresh index in %.2f s\n", qPrintable(tree), t.nsecsElapsed() / 1e9);
+    }
+    const qint64 recentSince = QDateTime::currentSecsSinceEpoch() - 2592000;
+
+    // du under the scan's skip rules: its name patterns match any path component.
+    std::vector<std::string> duWalked = {du, "-sb", "--exclude=.*", "--exclude=*.noindex"};
+    for (const QString& n : FileScanner::junkDirNames)
+        duWalked.push_back("--exclude=" + n.toStdString());
+    for (const QString& n : FileScanner::junkFileNames)
+        duWalked.push_back("--exclude=" + n.toStdString());
+    duWalked.push_back(treeS);
+    const auto duBytes = [](const Run& r) { return std::atoll(r.out.c_str()); };
+
+    // The walked set by find: files, bytes, folders' own sizes, and each top-level folder's bytes.
+    FindCount walked, whole;
+    std::map<std::string, qint64> findTop;
+    const std::string prefix = treeS + "/";
+    runChild(findWalkedSet(find, treeS), [&](std::string_view l) {
+        walked.line(l);
+        if (l.size() < 3 || l[0] == 'd')
+            return;
+        const size_t at = l.find(prefix);
+        if (at == std::string_view::npos)
+            return;
+        const std::string_view rest = l.substr(at + prefix.size());
+        const size_t slash = rest.find('/');
+        if (slash != std::string_view::npos)
+            findTop[std::string(rest.substr(0, slash))] += std::atoll(std::string(l.substr(2)).c_str());
+    });
+    runChild({find, treeS, "-printf", "%y %s %T@ %p\\n"}, [&](std::string_view l) { whole.line(l); });
+    struct stat rootStat {};
+    ::stat(treeS.c_str(), &rootStat);
+
+    std::vector<double> korvane, korvaneDisk, ncduS, duS, rNcdu, rNcduDisk, rDu;
+    TreeWalk last;
+    qint64 duWholeBytes = 0, duWalkedBytes = 0;
+    bool agreed = true;
+    for (int round = 0; round < rounds; ++round) {
+        double k = 0, kd = 0;
+        Run n, d, dw;
+        const auto ours = [&] {
+            {
+                SQLiteStore store(data);
+                QElapsedTimer t;
+                t.start();
+                last = walkIndex(store, tree, recentSince, false);
+                k = t.nsecsElapsed() / 1e9;
+            }
+            SQLiteStore store(data);
+            QElapsedTimer t;
+            t.start();
+            const TreeWalk withDisk = walkIndex(store, tree, recentSince, true);
+            kd = t.nsecsElapsed() / 1e9;
+            if (withDisk.rootBytes != last.rootBytes)
+                agreed = false;
+        };
+        const auto theirs = [&] {
+            if (!ncdu.empty())
+                n = runChild({ncdu, "-x", "-o", "/dev/null", treeS});
+            d = runChild({du, "-sb", treeS});
+            dw = runChild(duWalked);
+        };
+        if (round % 2) {
+            theirs();
+            ours();
+        } else {
+            ours();
+            theirs();
+        }
+        duWholeBytes = duBytes(d);
+        duWalkedBytes = duBytes(dw);
+        korvane.push_back(k);
+        korvaneDisk.push_back(kd);
+        duS.push_back(d.wallSecs);
+        rDu.push_back(k / d.wallSecs);
+        if (!ncdu.empty()) {
+            ncduS.push_back(n.wallSecs);
+            rNcdu.push_back(k / n.wallSecs);
+            rNcduDisk.push_back(kd / n.wallSecs);
+        }
+        std::printf("round %d: Korvane %.3f s (with disk listings %.3f s), ncdu %.3f s, du -sb %.3f s\n", round + 1, k,
+                    kd, n.wallSecs, d.wallSecs);
+    }
+
+    // The checks.
+    const qint64 duLessFolders = duWalkedBytes - walked.dirBytes - qint64(rootStat.st_size);
+    agreed = agreed && last.inconsistent == 0 && last.rootBytes == walked.bytes && last.rootBytes == duLessFolders;
+    qint64 topWrong = 0;
+    for (const auto& [name, bytes] : findTop)
+        if (last.topLevel.value(QString::fromStdString(name)) != bytes)
+            ++topWrong;
+    agreed = agreed && topWrong == 0 && qint64(findTop.size()) == last.topLevel.size();
+
+    std::printf("\n");
+    printMachine();
+    std::printf("%d paired rounds, medians; %lld indexed folders\n", rounds, static_cast<long long>(last.folders));
+    std::printf("| work | Korvane | other tool | ratio (goal) |\n|---|---|---|---|\n");
+    if (!ncduS.empty()) {
+        std::printf("| folder sizes of the whole tree, from the index | %.3f s (%.3f ms a folder) | `ncdu -x -o` %.3f s | "
+                    "%.2fx (<= 0.3) |\n",
+                    median(korvane), median(korvane) * 1000 / double(std::max<qint64>(1, last.folders)),
+                    median(ncduS), median(rNcdu));
+        std::printf("| the same with each folder's disk listing merged in | %.3f s | `ncdu -x -o` %.3f s | %.2fx |\n",
+                    median(korvaneDisk), median(ncduS), median(rNcduDisk));
+    }
+    std::printf("| folder sizes of the whole tree, from the index | %.3f s | `du -sb` %.3f s | %.2fx |\n",
+                median(korvane), median(duS), median(rDu));
+    std::printf("totals: Korvane %lld bytes at the root; du -sb under the skip rules %lld less the folders' own %lld = "
+                "%lld; find over the walked set %lld bytes in %lld files; top-level folders differing from find: %lld "
+                "of %zu; folders whose total is not the sum of their children's: %lld\n",
+                static_cast<long long>(last.rootBytes), static_cast<long long>(duWalkedBytes),
+                static_cast<long long>(walked.dirBytes + rootStat.st_size), static_cast<long long>(duLessFolders),
+                static_cast<long long>(walked.bytes), static_cast<long long>(walked.files),
+                static_cast<long long>(topWrong), findTop.size(), static_cast<long long>(last.inconsistent));
+    std::printf("whole tree: du -sb %lld bytes (files %lld, folders' own %lld); not indexed by the walk's rules "
+                "(hidden entries, skipped folders): %lld bytes of files, %.1f %%\n",
+                static_cast<long long>(duWholeBytes), static_cast<long long>(whole.bytes),
+                static_cast<long long>(whole.dirBytes), static_cast<long long>(whole.bytes - walked.bytes),
+                whole.bytes ? 100.0 * double(whole.bytes - walked.bytes) / double(whole.bytes) : 0.0);
+    std::printf("answers agree: %s\n", agreed ? "yes" : "NO");
+    return agreed ? 0 : 2;
+}
