@@ -531,7 +531,7 @@ TEST_F(FindBrowseTest, ColumnsWithoutAFolderShowTheListAndOpeningAFolderAddsACol
         ASSERT_TRUE(item("browseList"));
         EXPECT_TRUE(item("browseList")->isVisible());
         EXPECT_FALSE(item("browseEmpty")->isVisible());
-        EXPECT_TRUE(item("browseRow:meeting notes.txt"));
+        ASSERT_TRUE(item("browseRow:meeting notes.txt"));
         EXPECT_TRUE(item("browseRow:meeting notes.txt")->isVisible());
         shots(w, "find-browse-columns-all-files-" + scheme);
 
