@@ -277,6 +277,8 @@ FocusScope {
         objectName: "addTypePopup"
         parent: Overlay.overlay
         anchors.centerIn: parent
+        width: 460
+        height: addTypeSheet.implicitHeight
         modal: true
         dim: true
         padding: 0

@@ -58,10 +58,14 @@ PageScaffold {
     ToggleRow {
         objectName: "aiSummaryRow"
         readonly property var option: screen.enr.extractOptions.length > 0 ? screen.enr.extractOptions[0] : null
+        readonly property bool unavailable: option !== null && String(option.meta).startsWith("unavailable")
         visible: option !== null
         title: option ? option.title : ""
-        sub: option ? option.meta + " \u2014 writes a short summary of each document while it is made searchable. "
-                      + "Off makes files searchable sooner; search and tags work either way." : ""
+        sub: !option ? ""
+             : unavailable ? "Needs the on-device model above; the choice is kept for when one is in place. Search "
+                             + "and tags work either way."
+             : option.meta + " \u2014 writes a short summary of each document while it is made searchable. Off "
+               + "makes files searchable sooner; search and tags work either way."
         on: option ? option.on : false
         onToggled: screen.enr.setExtractOptionOn(0, !on)
     }
