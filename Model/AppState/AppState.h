@@ -837,7 +837,7 @@ public:
     struct LinkActions {
         std::function<void(const OptText& initial)> ask;
         std::function<qint64(const QStringList& paths)> nominate;
-        // Opens the provider's web application; true when it knew the provider.
+        // Opens a known provider's web application; true when it opened.
         std::function<bool(const QString& provider)> openProviderApp;
     };
     LinkActions linkActions;
@@ -962,6 +962,9 @@ public:
     // one password zip per ticked item there and keeps the passwords in the
     // protected-items list (after the owner check, before any zip is made).
     Q_INVOKABLE void promptSelectionPassword();
+    // "Add to File Collection": asks for a collection and links the ticked
+    // files into it; they are unticked once added.
+    Q_INVOKABLE void addSelectionToCollection();
     // "Package as .zip": the ticked files packaged as one zip.
     Q_INVOKABLE void zipResultSelection();
     // "Archive to Glacier": after a warning, the ticked files (not folders) go

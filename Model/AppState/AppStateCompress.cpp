@@ -1,7 +1,9 @@
 // What the compression of chosen files (CompressState) reads of the rest of
-// the application: the Find selection, the external drives, the store and
+// the application: the Find and clean-up selections, the external drives, the store and
 // the refreshes that follow a run.
 #include "Model/AppState/AppState.h"
+
+#include "Model/Cleanup/CleanupState.h"
 
 CompressState* AppState::makeCompression()
 {
@@ -10,6 +12,15 @@ CompressState* AppState::makeCompression()
     s.clearFindSelection = [this] {
         m_find->setSearchSelected({});
         m_find->browseAnchorIndex.reset();
+    };
+    s.cleanupSelection = [this] { return m_cleanup ? m_cleanup->cleanupSelectedFiles() : Files(); };
+    s.clearCleanupSelection = [this] {
+        if (m_cleanup)
+            m_cleanup->setCleanupSelected({});
+    };
+    s.compressedAway = [this](const QSet<qint64>& ids) {
+        if (m_cleanup)
+            m_cleanup->letCompressedGo(ids);
     };
     s.drivePaths = [this] {
         QStringList paths;

@@ -177,14 +177,20 @@ void AppState::finishLinkShare(const QStringList& paths, const QString& provider
     if (!provider.isEmpty()) {
         // A link opens the provider's web application only: it never starts
         // the bridge, keeps a switch or puts the bridge's token anywhere.
+        // A failed opening is said, so the user knows to open the page.
+        const std::optional<QUrl> web = AssistantHandoffs::providerWebApp(provider);
         bool opened = false;
-        if (linkActions.openProviderApp) {
-            opened = linkActions.openProviderApp(provider);
-        } else if (const std::optional<QUrl> web = AssistantHandoffs::providerWebApp(provider)) {
-            opened = AppLauncher::openWebAddress(*web);
-        }
+        if (web)
+            opened = linkActions.openProviderApp ? linkActions.openProviderApp(provider)
+                                                 : AppLauncher::openWebAddress(*web);
         if (opened)
             line += QStringLiteral(" · opened ") + providerName(provider);
+        else if (web)
+            line += QStringLiteral(" · couldn't open ") + providerName(provider)
+                + QStringLiteral(" (no web browser answered) — open ") + web->host() + QStringLiteral(" yourself");
+        else
+            line += QStringLiteral(" · nothing opened: Korvane doesn't know an assistant called ") + QChar(0x201C)
+                + provider + QChar(0x201D);
     }
     setFinderToast(line);
     clearToastSoon();

@@ -1,5 +1,5 @@
 // The actions of Find's selection panel on the ticked search results:
-// tagging, copying into a folder, a password zip of each, packaging as one
+// adding to a file collection, tagging, copying into a folder, a password zip of each, packaging as one
 // zip and archiving into Glacier archives beside the files. The prompts run
 // on the main thread; the work runs in the background and reports back here.
 #include "Model/AppState/AppState.h"
@@ -218,6 +218,15 @@ void AppState::promptSelectionPassword()
     });
 }
 
+void AppState::addSelectionToCollection()
+{
+    QPointer<FindState> find(m_find);
+    promptAddToCollection(m_find->selectedResultFiles(), [find](bool added) {
+        if (added && find)
+            find->clearResultSelection();
+    });
+}
+
 void AppState::zipResultSelection()
 {
     QPointer<FindState> find(m_find);
@@ -273,6 +282,8 @@ void AppState::glacierizeSelection()
                 self->flashToast(text);
                 self->m_find->clearResultSelection();
                 self->refreshIndexStats();
+                // The trashed files' rows are gone: the results are read again.
+                self->refreshResults();
                 self->refreshGlacier();
             };
         });

@@ -162,10 +162,12 @@ QString CleanupScreenTexts::dupScanningText(const QString& mode, bool scanning, 
 }
 
 QString CleanupScreenTexts::dupEmptyText(const QString& mode, qint64 sets, bool scanning, const QVariant& status,
-                                         bool scanned) const
+                                         bool scanned, bool nothingSearchable) const
 {
-    return V::dupEmptyText(modeFrom(mode), sets, scanning, optText(status), scanned);
+    return V::dupEmptyText(modeFrom(mode), sets, scanning, optText(status), scanned, nothingSearchable);
 }
+
+QString CleanupScreenTexts::similarNeedsSearchable() const { return QString::fromUtf8(V::kSimilarNeedsSearchable); }
 
 QString CleanupScreenTexts::exactRowLine(qint64 copies, qint64 size) const
 {

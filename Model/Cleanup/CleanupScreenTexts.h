@@ -69,7 +69,9 @@ public:
     Q_INVOKABLE QVariantMap dupHeader(const QString& mode, qint64 sets, bool scanning) const;
     Q_INVOKABLE QString dupScanningText(const QString& mode, bool scanning, const QVariant& status) const;
     Q_INVOKABLE QString dupEmptyText(const QString& mode, qint64 sets, bool scanning, const QVariant& status,
-                                     bool scanned) const;
+                                     bool scanned, bool nothingSearchable = false) const;
+    // The note of a near-duplicate scan that had no searchable file to compare.
+    Q_INVOKABLE QString similarNeedsSearchable() const;
     Q_INVOKABLE QString exactRowLine(qint64 copies, qint64 size) const;
     Q_INVOKABLE QString removeTitle(qint64 copies) const;
 };

@@ -238,13 +238,18 @@ QString dupScanningText(AppStateTypes::DupMode mode, bool scanning, const std::o
 }
 
 QString dupEmptyText(AppStateTypes::DupMode mode, qint64 sets, bool scanning, const std::optional<QString>& status,
-                     bool scanned)
+                     bool scanned, bool nothingSearchable)
 {
     if (sets > 0 || scanning)
         return {};
     if (mode == AppStateTypes::DupMode::exact)
         return status ? *status : QStringLiteral("No exact duplicates among files above the size filter.");
-    return scanned ? QStringLiteral("No near-duplicates found in this area.") : QString();
+    if (!scanned)
+        return {};
+    QString text = QStringLiteral("No near-duplicates found in this area.");
+    if (nothingSearchable)
+        text += QLatin1Char(' ') + QString::fromUtf8(kSimilarNeedsSearchable);
+    return text;
 }
 
 } // namespace CleanupScreenView

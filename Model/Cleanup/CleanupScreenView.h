@@ -144,8 +144,14 @@ struct DupHeader {
 DupHeader dupHeader(AppStateTypes::DupMode mode, qint64 sets, bool scanning);
 // Empty while no scan runs.
 QString dupScanningText(AppStateTypes::DupMode mode, bool scanning, const std::optional<QString>& status);
-// Empty when nothing is to be said.
+// Empty when nothing is to be said. `nothingSearchable`: the last
+// near-duplicate scan found no file of its area made searchable, so nothing
+// could be compared by content.
 QString dupEmptyText(AppStateTypes::DupMode mode, qint64 sets, bool scanning, const std::optional<QString>& status,
-                     bool scanned);
+                     bool scanned, bool nothingSearchable = false);
+// What a near-duplicate scan needs when none of its files were made searchable.
+inline constexpr char kSimilarNeedsSearchable[] =
+    "Similar (AI) compares files by their content only once they have been made searchable, and none here have "
+    "been yet. Make them searchable first, then scan again.";
 
 } // namespace CleanupScreenView

@@ -190,6 +190,10 @@ public:
     Q_INVOKABLE void refreshTrashInfo();
     Q_INVOKABLE void emptyTrash();
     Q_INVOKABLE void trashSelected();
+    // The files of these ids were compressed away: their rows are drawn as
+    // going into the Glacier archive, then leave the list.
+    void letCompressedGo(const IdSet& ids);
+    static constexpr int glacierDepartMs = 1100;
     // Opens the home Trash in the file manager; shows one of its items there.
     Q_INVOKABLE void openTrashFolder();
     Q_INVOKABLE void revealTrashEntry(const QString& path);
@@ -230,6 +234,9 @@ public:
     // ---- Near duplicates ----
     KORVANE_PROPERTY(bool, semDupScanning, setSemDupScanning, false)
     KORVANE_PROPERTY(bool, semDupScanned, setSemDupScanned, false)
+    // The last near-duplicate scan's area held no file made searchable, so
+    // nothing could be compared by content.
+    KORVANE_PROPERTY(bool, semDupNothingSearchable, setSemDupNothingSearchable, false)
     KORVANE_VALUE(std::optional<DupMode>, cleanupDupMode, publishCleanupDupMode)
 
 public:
@@ -290,6 +297,7 @@ public:
 
 private:
     void publishRows(const Files& rows);
+    void afterDuplicatesMoved(int moved);
     void reloadAppsRows();
     QStringList excludedFolders() const;
     QString user() const;

@@ -133,3 +133,26 @@ void CleanupState::trashSelected()
         refreshTrashInfo();
     });
 }
+
+void CleanupState::letCompressedGo(const IdSet& ids)
+{
+    IdSet leaving;
+    for (const ScannedFile& f : m_rows)
+        if (ids.contains(f.id))
+            leaving.insert(f.id);
+    if (leaving.isEmpty())
+        return;
+    setGlacierDepartingIDs(m_glacierDepartingIDs + leaving);
+    const auto finish = [this, leaving] {
+        Files kept;
+        for (const ScannedFile& f : m_rows)
+            if (!leaving.contains(f.id))
+                kept << f;
+        publishRows(kept);
+        setGlacierDepartingIDs(m_glacierDepartingIDs - leaving);
+    };
+    if (m_context.timers)
+        m_context.timers->singleShot(glacierDepartMs, this, finish);
+    else
+        finish();
+}

@@ -96,6 +96,20 @@ void CleanupState::cancelDuplicateScan()
         *m_dupCancel = true;
 }
 
+// What follows a move of duplicate copies to the Trash: the figures, the Bin
+// and the clean-up list (whose rows of the moved copies are gone) are read again.
+void CleanupState::afterDuplicatesMoved(int moved)
+{
+    if (moved > 0 && m_services.refreshIndexStats)
+        m_services.refreshIndexStats();
+    if (m_services.refreshExternalDrives)
+        m_services.refreshExternalDrives();
+    if (moved > 0) {
+        refreshTrashInfo();
+        reloadCleanupRows();
+    }
+}
+
 void CleanupState::removeDuplicates(const QString& groupId)
 {
     const QUuid id(groupId);
@@ -122,10 +136,11 @@ void CleanupState::removeDuplicates(const QString& groupId)
                     groups << r.remaining.first();
             }
             publishDupGroups(groups);
-            if (r.moved > 0 && m_services.refreshIndexStats)
-                m_services.refreshIndexStats();
-            if (m_services.refreshExternalDrives)
-                m_services.refreshExternalDrives();
+            // The scan's line counted the sets that are gone now: with none
+            // left it would still claim them.
+            if (groups.isEmpty())
+                setDupStatus(std::nullopt);
+            afterDuplicatesMoved(r.moved);
             m_context.flashToast(ExactDuplicates::removalText(r));
         };
     });
@@ -159,10 +174,7 @@ void CleanupState::removeAllDuplicates()
                     publishDupGroups(r.remaining);
                     if (r.remaining.isEmpty())
                         setDupStatus(std::nullopt);
-                    if (r.moved > 0 && m_services.refreshIndexStats)
-                        m_services.refreshIndexStats();
-                    if (m_services.refreshExternalDrives)
-                        m_services.refreshExternalDrives();
+                    afterDuplicatesMoved(r.moved);
                     m_context.flashToast(ExactDuplicates::removalText(r));
                 };
             });
@@ -216,7 +228,9 @@ void CleanupState::scanSemanticDuplicates()
     std::shared_ptr<SQLiteStore> store = m_context.sharedStore();
     background(this, executor(), [this, store, area, minBytes, cancel, wasScanned]() -> std::function<void()> {
         QList<SemDupGroup> groups;
+        bool nothingSearchable = false;
         if (store && !cancel->load()) {
+            nothingSearchable = store->enrichedCount(area.scope, std::nullopt) == 0;
             const auto files = store->filesForNameDup(area.scope, minBytes, area.excluded, !area.scope, 400000);
             QList<SemDupGroup> byName;
             if (!cancel->load())
@@ -227,7 +241,7 @@ void CleanupState::scanSemanticDuplicates()
             groups = SimilarDuplicates::merge(byName, content, area);
         }
         const bool cancelled = cancel->load();
-        return [this, groups, cancelled, wasScanned] {
+        return [this, groups, cancelled, wasScanned, nothingSearchable] {
             setSemDupScanning(false);
             if (cancelled) {
                 setSemDupScanned(wasScanned);
@@ -235,6 +249,7 @@ void CleanupState::scanSemanticDuplicates()
                 return;
             }
             publishSemGroups(groups);
+            setSemDupNothingSearchable(nothingSearchable);
             setSemDupScanned(true);
             m_context.flashToast(SimilarDuplicates::foundText(groups));
         };

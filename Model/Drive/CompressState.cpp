@@ -88,8 +88,9 @@ void CompressState::openCompressSheet(CompressSource source)
     m_source = source;
     m_explicitFiles = false;
     Files files;
-    if (source == CompressSource::find && m_services.findSelection)
-        for (const ScannedFile& f : m_services.findSelection())
+    const auto selection = source == CompressSource::find ? m_services.findSelection : m_services.cleanupSelection;
+    if (selection)
+        for (const ScannedFile& f : selection())
             if (!f.isDir)
                 files << f;
     m_sheetFiles = files;
@@ -236,9 +237,13 @@ void CompressState::startFile(const QString& name, qint64 size)
         });
 }
 
-void CompressState::finishRun(const QString& status)
+void CompressState::finishRun(const QString& status, const QSet<qint64>& compressedIds)
 {
     m_outputPoll.reset();
+    // The clean-up selection empties with every run's end; the rows of the
+    // files compressed away leave the clean-up list once the card closes.
+    if (m_services.clearCleanupSelection)
+        m_services.clearCleanupSelection();
     setCompressStatus(status);
     setCompressFinished(true);
     if (m_services.refreshLibrary)
@@ -246,9 +251,11 @@ void CompressState::finishRun(const QString& status)
     if (m_services.refreshGlacier)
         m_services.refreshGlacier();
     refreshBigTabular();
-    const auto close = [this] {
+    const auto close = [this, compressedIds] {
         setCompressing(false);
         setCompressFinished(false);
+        if (!compressedIds.isEmpty() && m_services.compressedAway)
+            m_services.compressedAway(compressedIds);
     };
     if (m_context.timers)
         m_context.timers->singleShot(finishedHoldMs, this, close);
@@ -263,6 +270,7 @@ void CompressState::work(const RunSetup& s, QPointer<CompressState> self)
     qint64 skipped = 0;
     qint64 saved = 0;
     QStringList leftIndex;
+    QSet<qint64> compressedIds;
     const QString zstd = Compressor::binary({QStringLiteral("zstd")}, s.tools);
 
     for (qsizetype i = 0; i < s.files.size(); ++i) {
@@ -318,6 +326,7 @@ void CompressState::work(const RunSetup& s, QPointer<CompressState> self)
         }
         ++compressed;
         leftIndex << file.path;
+        compressedIds.insert(file.id);
         saved += file.size - compSize;
         handled();
     }
@@ -325,7 +334,7 @@ void CompressState::work(const RunSetup& s, QPointer<CompressState> self)
     if (s.store && !leftIndex.isEmpty())
         s.store->deleteByPaths(leftIndex);
     const QString status = CompressText::runStatus(compressed, saved, sent, skipped);
-    post(self, [status](CompressState& c) { c.finishRun(status); });
+    post(self, [status, compressedIds](CompressState& c) { c.finishRun(status, compressedIds); });
 }
 
 // ---- Texts ----

@@ -83,6 +83,13 @@ public:
         // that selection (with its range anchor).
         std::function<Files()> findSelection;
         std::function<void()> clearFindSelection;
+        // The clean-up list's selected files, in list order, and emptying
+        // that selection.
+        std::function<Files()> cleanupSelection;
+        std::function<void()> clearCleanupSelection;
+        // A run has compressed the files of these ids away (their originals
+        // are in the Trash): the clean-up list lets their rows go.
+        std::function<void(const QSet<qint64>& ids)> compressedAway;
         // The external drives' mount folders, in the drive list's order.
         std::function<QStringList()> drivePaths;
         // The index store, kept alive while a run uses it.
@@ -252,7 +259,7 @@ private:
     // Hands `fn` to the main thread; dropped when the state is gone.
     static void post(QPointer<CompressState> self, std::function<void(CompressState&)> fn);
     void startFile(const QString& name, qint64 size);
-    void finishRun(const QString& status);
+    void finishRun(const QString& status, const QSet<qint64>& compressedIds);
     QString root() const;
 
     FeatureContext m_context;

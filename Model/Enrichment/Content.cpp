@@ -18,7 +18,7 @@
 namespace Content {
 
 const QStringList imageExts = {"png", "jpg", "jpeg", "heic", "heif", "tiff", "tif", "gif", "bmp", "webp"};
-const QStringList officeExts = {"docx", "pptx", "xlsx"};
+const QStringList officeExts = {"docx", "pptx", "xlsx", "odt", "odp"};
 const QStringList iworkExts = {"pages", "key", "numbers"};
 
 namespace {
@@ -46,6 +46,9 @@ QStringList officeMembers(const QString& ext)
         return {QStringLiteral("ppt/slides/slide*.xml"), QStringLiteral("ppt/notesSlides/notesSlide*.xml")};
     if (ext == QLatin1String("xlsx"))
         return {QStringLiteral("xl/sharedStrings.xml"), QStringLiteral("xl/workbook.xml")};
+    // OpenDocument text and presentations keep their text in one member.
+    if (ext == QLatin1String("odt") || ext == QLatin1String("odp"))
+        return {QStringLiteral("content.xml")};
     return {};
 }
 
@@ -90,7 +93,14 @@ std::optional<Extracted> extractText(const QString& path, const QString& ext)
         return cut(officeText(path, e), methodOffice);
     if (iworkExts.contains(e))
         return cut(iworkPreviewText(path), methodIWork);
-    if (Extractor::textExts.contains(e)) {
+    // A file without an extension is read only when it is text: no NUL in
+    // its first bytes (which a binary has almost at once), and UTF-8 below.
+    if (e.isEmpty()) {
+        const auto head = PlainText::readPrefix(path, kPlainTextBytes);
+        if (!head || head->isEmpty() || head->contains('\0'))
+            return std::nullopt;
+    }
+    if (e.isEmpty() || Extractor::textExts.contains(e)) {
         // The first 16384 bytes as strict UTF-8. A character cut by the byte
         // limit is left off rather than failing the whole file.
         const auto text = PlainText::readUtf8Prefix(path, kPlainTextBytes);

@@ -20,8 +20,11 @@ namespace Content {
 
 // Extensions, lower case, no dot.
 extern const QStringList imageExts;  // 10 image types
-extern const QStringList officeExts; // docx, pptx, xlsx
+extern const QStringList officeExts; // docx, pptx, xlsx, and OpenDocument odt, odp
 extern const QStringList iworkExts;  // pages, key, numbers
+// The extension of a file without one (LICENSE, README): read as plain text
+// when its first bytes are UTF-8 without NULs.
+inline const QString noExtension = QStringLiteral("");
 
 // Stored method names (analysis.method): how a file's text was read. They are
 // shown on screen and handed to assistants by korvane-mcp, so they name the

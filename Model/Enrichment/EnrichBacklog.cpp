@@ -18,7 +18,7 @@ const QStringList& chunkExts()
 {
     static const QStringList exts = [] {
         QStringList out{QStringLiteral("pdf")};
-        out << Extractor::textExts << Content::officeExts << Content::iworkExts;
+        out << Extractor::textExts << Content::officeExts << Content::iworkExts << Content::noExtension;
         out.removeDuplicates();
         return out;
     }();

@@ -81,6 +81,7 @@ QStringList enrichableExts()
     for (const QString& e : Extractor::textExts)
         if (!out.contains(e))
             out << e;
+    out << Content::noExtension;
     return out;
 }
 

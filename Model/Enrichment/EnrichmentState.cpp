@@ -180,7 +180,8 @@ bool EnrichmentState::enrichUsesLLM() const
 QStringList EnrichmentState::enrichableExts()
 {
     QStringList out = Extractor::textExts;
-    out << QStringLiteral("pdf") << Content::imageExts << Content::officeExts << Content::iworkExts;
+    out << QStringLiteral("pdf") << Content::imageExts << Content::officeExts << Content::iworkExts
+        << Content::noExtension;
     out.removeDuplicates();
     return out;
 }

@@ -153,18 +153,24 @@ QHash<int, QByteArray> ColumnStack::roleNames() const
     return {{PathRole, "path"}, {NameRole, "name"}, {LoadedRole, "loaded"}, {RowsRole, "rows"}};
 }
 
-QStringList ColumnStack::stackFor(const std::optional<QString>& browsed, const QStringList& sources)
+QStringList ColumnStack::stackFor(const std::optional<QString>& browsed, const QStringList& sources,
+                                  const QString& shownBase)
 {
     if (!browsed || browsed->isEmpty())
         return {};
     const QString& path = *browsed;
+    const auto holds = [&path](const QString& folder) {
+        return path == folder || path.startsWith(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
+    };
     QString base;
     for (const QString& s : sources) {
         if (s.isEmpty() || s.size() <= base.size())
             continue;
-        if (path == s || path.startsWith(s.endsWith(QLatin1Char('/')) ? s : s + QLatin1Char('/')))
+        if (holds(s))
             base = s;
     }
+    if (base.isEmpty() && !shownBase.isEmpty() && holds(shownBase))
+        base = shownBase;
     if (base.isEmpty())
         base = path;
     QStringList stack{base};
@@ -197,8 +203,9 @@ ColumnStack::Entries ColumnStack::shownEntries(const QString& path) const
 
 void ColumnStack::rebuildStack()
 {
-    const QStringList next = stackFor(m_find.browsePath(), m_services.sourceLocations ? m_services.sourceLocations()
-                                                                                        : QStringList());
+    const QStringList next = stackFor(m_find.browsePath(),
+                                      m_services.sourceLocations ? m_services.sourceLocations() : QStringList(),
+                                      m_paths.value(0));
     if (next != m_paths) {
         for (auto it = m_models.begin(); it != m_models.end();) {
             if (next.contains(it.key())) {

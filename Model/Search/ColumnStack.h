@@ -125,8 +125,11 @@ public:
 
     // The folders of the columns for `browsed`: the deepest source folder that
     // holds it (at a path boundary; the first of equally long ones), else the
-    // folder itself, then one more path component per column.
-    static QStringList stackFor(const std::optional<QString>& browsed, const QStringList& sources);
+    // first column shown (`shownBase`) when it holds it, so that a folder
+    // opened inside no source adds its column, else the folder itself; then
+    // one more path component per column.
+    static QStringList stackFor(const std::optional<QString>& browsed, const QStringList& sources,
+                                const QString& shownBase = QString());
 
     QStringList paths() const { return m_paths; }
     // A column's cached listing (nothing until it has arrived).

@@ -230,9 +230,18 @@ ApplicationWindow {
 
     // 4. The toast, above the overlays.
     Toast {
+        id: generalToast
         objectName: "toast"
         z: 100
         message: root.app.toastMsg
+    }
+    // The result line of a link's share with assistants, for its 6 seconds,
+    // over the general toast while both show.
+    Toast {
+        objectName: "finderToast"
+        z: 100
+        message: root.app.finderToast
+        lift: generalToast.shown ? generalToast.pillHeight + 10 : 0
     }
 
     // 5. The launch splash, above everything, fading out when the launch ends.

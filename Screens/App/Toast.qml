@@ -7,6 +7,9 @@ import Korvane.Shell
 Item {
     id: toast
     property var message: null
+    // Raised by this much over the window's bottom edge (another toast below).
+    property real lift: 0
+    readonly property real pillHeight: pill.height
     readonly property bool shown: message !== null && message !== undefined
 
     anchors.fill: parent
@@ -23,7 +26,7 @@ Item {
         id: pill
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: 22
+        anchors.bottomMargin: 22 + toast.lift
         width: Math.min(row.implicitWidth, toast.width - 80) + 36
         height: row.height + 24
         radius: 11

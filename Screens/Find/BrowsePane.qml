@@ -1,8 +1,8 @@
 // The main column of Browse: the toolbar (filter field, count, layout
 // switch, icon size, preview toggle), the breadcrumb or the filter bar, the
-// list header, the rows as a list, a grid or columns, and the preview pane
-// with its resize handle. Rows are built 200 at a time as scrolling nears the
-// end of those built.
+// list header, the rows as a list, a grid or columns (the list while no folder
+// is browsed), and the preview pane with its resize handle. Rows are built 200
+// at a time as scrolling nears the end of those built.
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
@@ -18,6 +18,10 @@ Item {
     objectName: "browsePane"
     readonly property FindState find: AppState.find
     readonly property string layout: find.findLayout
+    // The columns need a browsed folder; without one the columns layout
+    // shows the browse list.
+    readonly property bool columnsShown: layout === "columns" && find.browsePath !== null
+    readonly property bool listShown: layout === "list" || (layout === "columns" && !columnsShown)
     readonly property int browsePageSize: 200
     readonly property bool previewShown: AppState.showBrowsePreview
     // The status column of the list; narrow lists keep a folder's state to
@@ -62,7 +66,7 @@ Item {
         pages.ensureShown(row);
         if (layout === "grid")
             grid.positionViewAtIndex(row, GridView.Contain);
-        else if (layout === "list")
+        else if (listShown)
             list.positionViewAtIndex(row, ListView.Contain);
     }
 
@@ -276,14 +280,14 @@ Item {
 
                 BrowseList {
                     id: list
-                    visible: pane.layout === "list"
+                    visible: pane.listShown
                     anchors.fill: parent
                     pane: pane
                     pages: pages
                 }
                 Text {
                     objectName: "browseEmpty"
-                    visible: pane.layout === "list" && pages.count === 0
+                    visible: pane.listShown && pages.count === 0
                     anchors.horizontalCenter: parent.horizontalCenter
                     y: 40
                     width: parent.width - 36
@@ -330,7 +334,7 @@ Item {
                 }
 
                 ColumnBrowser {
-                    visible: pane.layout === "columns"
+                    visible: pane.columnsShown
                     anchors.fill: parent
                 }
             }

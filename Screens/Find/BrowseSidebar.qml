@@ -1,7 +1,7 @@
 // The left side of Browse: "All files" and the sources in the user's order
 // (offline, busy, a refresh button under the pointer; dragged onto another
 // source to reorder them), the mounted cloud drives, and the type groups
-// with their extensions.
+// with their extensions and a button for a new group of the user's own.
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
@@ -18,6 +18,8 @@ Rectangle {
     property string draggedSourcePath: ""
     // Type groups whose extensions are open, with the extension lists read when they opened.
     property var expandedTypes: ({})
+    // The header's "New type group" button was pressed; the screen presents the sheet.
+    signal newTypeGroupRequested()
 
     color: Vesperin.onyx
     implicitWidth: 220
@@ -167,7 +169,32 @@ Rectangle {
                 }
             }
 
-            SectionHeader { text: "TYPES"; topPadding: 20 }
+            // The types header, with the button that opens the "New type group" sheet.
+            Item {
+                width: parent.width
+                height: typesHeader.implicitHeight
+                SectionHeader { id: typesHeader; text: "TYPES"; topPadding: 20 }
+                AbstractButton {
+                    id: newTypeButton
+                    objectName: "newTypeGroupButton"
+                    anchors.right: parent.right
+                    anchors.rightMargin: 4
+                    y: 20 + (typesHeader.implicitHeight - 29 - height) / 2
+                    width: 18; height: 18
+                    hoverEnabled: true
+                    ToolTip.visible: hovered
+                    ToolTip.text: "New type group"
+                    ToolTip.delay: 500
+                    contentItem: Symbol {
+                        name: "plus"
+                        size: 10
+                        weight: 1.5
+                        color: Vesperin.aurora
+                    }
+                    background: null
+                    onClicked: sidebar.newTypeGroupRequested()
+                }
+            }
             Repeater {
                 model: Object.keys(AppState.groupCounts)
                 delegate: TypeRow {}

@@ -3,11 +3,13 @@
 // results, open the selected file or show it in Files.
 pragma ComponentBehavior: Bound
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Layouts
 import Korvane.Theme
 import Korvane.Files
 import Korvane.Search
 import Korvane.Shell
+import Korvane.Sources
 
 FocusScope {
     id: screen
@@ -22,6 +24,8 @@ FocusScope {
     property int revealedSearchResultCount: 0
     property int revealTarget: 0
     property int revealSteps: 0
+    // The "New type group" sheet is shown (from the browse sidebar's types header).
+    property bool showAddType: false
 
     // Uncovers the first page row by row: 16 steps 24 ms apart, then the rest
     // of the page at once. A new result list restarts it.
@@ -43,7 +47,7 @@ FocusScope {
     function moveActiveSelection(delta) {
         if (!find.findBrowse)
             find.moveSelection(delta);
-        else if (find.findLayout !== "columns")
+        else if (find.findLayout !== "columns" || find.browsePath === null)
             find.moveBrowseSelection(delta);
     }
 
@@ -239,6 +243,7 @@ FocusScope {
             Layout.fillHeight: true
             spacing: 0
             BrowseSidebar {
+                onNewTypeGroupRequested: screen.showAddType = true
                 Layout.fillHeight: true
                 Layout.preferredWidth: 220
             }
@@ -263,6 +268,41 @@ FocusScope {
     DetailDrawer {
         anchors.fill: parent
         visible: screen.app.detailFile !== null
+    }
+
+    // The sheet that creates a type group of the user's own; each showing
+    // starts from an empty form with the first accent.
+    Popup {
+        id: addTypePopup
+        objectName: "addTypePopup"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: 460
+        height: addTypeSheet.implicitHeight
+        modal: true
+        dim: true
+        padding: 0
+        visible: screen.showAddType
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        onAboutToShow: {
+            addTypeSheet.name = "";
+            addTypeSheet.hex = "1FE6B5";
+            addTypeSheet.extsRaw = "";
+            addTypeSheet.error = "";
+        }
+        onClosed: screen.showAddType = false
+        Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, Vesperin.dark ? 0.55 : 0.28) }
+        background: SoftShadow {
+            radius: 14
+            blur: 34
+            offsetY: 14
+            color: Vesperin.dark ? Qt.rgba(0, 0, 0, 0.6) : Qt.rgba(0.08, 0.12, 0.24, 0.22)
+        }
+        contentItem: AddTypeSheet {
+            id: addTypeSheet
+            app: screen.app
+            onCloseRequested: screen.showAddType = false
+        }
     }
 
     component ModeButton: Rectangle {

@@ -151,9 +151,16 @@ Rectangle {
             }
 
             ActionButton {
+                objectName: "shareWithAIButton"
                 symbol: "sparkles"
                 label: "Share with AI"
                 onActivated: panel.app.shareSelectionWithAI()
+            }
+            ActionButton {
+                objectName: "addToCollectionButton"
+                symbol: "folder.badge.plus"
+                label: "Add to File Collection\u2026"
+                onActivated: panel.app.addSelectionToCollection()
             }
             ActionButton {
                 objectName: "assignTagButton"

@@ -20,7 +20,8 @@ Column {
     readonly property var header: CleanupScreenTexts.dupHeader(mode, sets, scanning)
 
     readonly property string emptyText: CleanupScreenTexts.dupEmptyText(mode, sets, scanning, cleanup.dupStatus,
-                                                                        cleanup.semDupScanned)
+                                                                        cleanup.semDupScanned,
+                                                                        cleanup.semDupNothingSearchable)
 
     width: parent ? parent.width : 600
     spacing: 0

@@ -2,12 +2,14 @@
 // it was last opened, its extension and size. A click selects it (Shift: the
 // range from the anchor, Ctrl: adds or removes it); the secondary click opens
 // the file's menu. A file on its way to the Trash, or just compressed, fades
-// out and takes no clicks.
+// out and takes no clicks; one going into the Glacier archive has snow falling
+// over it as it goes.
 import QtQuick
 import QtQuick.Layouts
 import Korvane.Theme
 import Korvane.Shell
 import Korvane.Cleanup
+import Korvane.Drive
 
 Item {
     id: row
@@ -45,6 +47,18 @@ Item {
              : "transparent"
         border.width: 1
         border.color: Qt.rgba(Vesperin.sky.r, Vesperin.sky.g, Vesperin.sky.b, row.archiving ? 0.6 : 0)
+    }
+
+    // While the file goes into the Glacier archive, a snowfall over the row.
+    Item {
+        anchors.fill: parent
+        clip: true
+        Loader {
+            objectName: "cleanRowSnowfall"
+            anchors.fill: parent
+            active: row.archiving
+            sourceComponent: SnowfallOverlay { flakes: 16 }
+        }
     }
 
     RowLayout {

@@ -47,6 +47,17 @@ Column {
             font.weight: Font.Medium
             wrapMode: Text.WordWrap
         }
+        // Nothing could be compared by content: say what it takes.
+        Text {
+            objectName: "similarNeedsSearchable"
+            visible: similar.card.left === "nothingFound" && similar.cleanup.semDupNothingSearchable
+            width: parent.width
+            text: CleanupScreenTexts.similarNeedsSearchable()
+            color: Vesperin.fgMuted
+            font.family: Vesperin.sans
+            font.pixelSize: 12
+            wrapMode: Text.WordWrap
+        }
         Text {
             objectName: "similarDescription"
             visible: similar.card.left === "description"

@@ -1,9 +1,11 @@
-// The settings screen: appearance, the on-device model and its file, the
-// cloud AI, data engine and image-description panels, low-memory mode, cloud
-// files, the global shortcut, launch at login, the truthful "Stay local" line
-// and the local store. Every control calls the state; the page only shows it.
+// The settings screen: appearance, the on-device model and its file, the AI
+// summary of documents, the cloud AI, data engine and image-description
+// panels, low-memory mode, cloud files, the global shortcut, launch at login,
+// the truthful "Stay local" line, the index optimisation and the local store.
+// Every control calls the state; the page only shows it.
 pragma ComponentBehavior: Bound
 import QtQuick
+import QtQuick.Controls
 import Korvane.Theme
 import Korvane.Shell
 import Korvane.Enrichment
@@ -49,6 +51,23 @@ PageScaffold {
              + "image tags, OCR and embeddings keep working when it's off."
         on: screen.enr.aiFeaturesEnabled
         onToggled: screen.enr.setAIFeatures(!screen.enr.aiFeaturesEnabled)
+    }
+
+    // The first of the enrichment options: a model summary of each document
+    // as it is made searchable.
+    ToggleRow {
+        objectName: "aiSummaryRow"
+        readonly property var option: screen.enr.extractOptions.length > 0 ? screen.enr.extractOptions[0] : null
+        readonly property bool unavailable: option !== null && String(option.meta).startsWith("unavailable")
+        visible: option !== null
+        title: option ? option.title : ""
+        sub: !option ? ""
+             : unavailable ? "Needs the on-device model above; the choice is kept for when one is in place. Search "
+                             + "and tags work either way."
+             : option.meta + " \u2014 writes a short summary of each document while it is made searchable. Off "
+               + "makes files searchable sooner; search and tags work either way."
+        on: option ? option.on : false
+        onToggled: screen.enr.setExtractOptionOn(0, !on)
     }
 
     CloudAIPanel { objectName: "cloudAIPanel" }
@@ -158,6 +177,32 @@ PageScaffold {
         sub: screen.prefs.stayLocalCaption
         on: screen.prefs.stayLocal
         onToggled: screen.prefs.explainStayLocal()
+    }
+
+    SettingsRow {
+        objectName: "optimiseRow"
+        title: "Optimise the index"
+        sub: "Delete leftover rows from directories no longer in your sources (e.g. folders you removed), and "
+             + "reclaim space."
+        Item {
+            width: optimiseButton.width
+            height: optimiseButton.height
+            CTA {
+                id: optimiseButton
+                objectName: "optimiseIndex"
+                small: true; ghost: true
+                visible: !screen.app.sources.optimizing
+                title: "Optimise"
+                onClicked: screen.app.sources.optimizeIndex()
+            }
+            BusyIndicator {
+                objectName: "optimiseBusy"
+                anchors.centerIn: parent
+                visible: screen.app.sources.optimizing
+                running: visible
+                width: 22; height: 22
+            }
+        }
     }
 
     SettingsRow {

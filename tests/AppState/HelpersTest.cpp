@@ -58,8 +58,8 @@ TEST(StateHelpers, CostTiersAndEnrichableExtensions)
     EXPECT_EQ(AppState::costTiers({"xlsx"}), (QList<QStringList>{{"xlsx"}}));
     EXPECT_TRUE(AppState::costTiers({}).isEmpty());
     const QStringList exts = AppState::enrichableExts();
-    EXPECT_EQ(exts.size(), 57);
-    EXPECT_EQ(QSet<QString>(exts.cbegin(), exts.cend()).size(), 57);
+    EXPECT_EQ(exts.size(), 60);
+    EXPECT_EQ(QSet<QString>(exts.cbegin(), exts.cend()).size(), 60);
 }
 
 TEST(StateHelpers, HelperProgramFallsBackToTheInstalledPath)

@@ -124,9 +124,17 @@ TEST_F(LinksTest, AShareWaitsForConfirmationThenReportsTheResult)
     st.confirmLinkShare(); // nothing pending any more
     EXPECT_EQ(nominated.size(), 1);
 
+    // An assistant it does not know, and a page that would not open, are said.
     st.handleIncomingLink("korvane://share?path=/one&provider=unknownai");
     st.confirmLinkShare();
-    EXPECT_EQ(st.finderToast(), QString("Added 1 file to the MCP allow list"));
+    EXPECT_EQ(st.finderToast(), QString::fromUtf8("Added 1 file to the MCP allow list · nothing opened: Korvane "
+                                                  "doesn't know an assistant called “unknownai”"));
+    EXPECT_EQ(opened, QStringList{"claude"}) << "nothing is tried for an unknown assistant";
+    st.handleIncomingLink("korvane://share?path=/one&provider=gemini");
+    st.confirmLinkShare();
+    EXPECT_EQ(opened, (QStringList{"claude", "gemini"}));
+    EXPECT_EQ(st.finderToast(), QString::fromUtf8("Added 1 file to the MCP allow list · couldn't open Gemini (no web "
+                                                  "browser answered) — open gemini.google.com yourself"));
 
     st.handleIncomingLink("korvane://whatever"); // nothing to confirm: reports 0 files
     EXPECT_EQ(st.finderToast(), QString("Added 0 files to the MCP allow list"));

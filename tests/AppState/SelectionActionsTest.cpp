@@ -141,6 +141,36 @@ TEST_F(SelectionActionsTest, GlacierArchivesTheTickedFilesThenTrashesRecordsAndU
     EXPECT_EQ(paths, QStringList({notes + "/a.txt", notes + "/b.txt"}));
 }
 
+// The results are read again after the run: the archived files leave them,
+// an unticked match stays.
+TEST_F(SelectionActionsTest, GlacierTakesTheArchivedFilesOutOfTheResults)
+{
+    const QString notes = home.root() + "/Notes";
+    ASSERT_TRUE(writeFile(notes + "/plan-a.txt", QByteArray(4000, 'a')));
+    ASSERT_TRUE(writeFile(notes + "/plan-b.txt", QByteArray(3000, 'b')));
+    addFiles({fileEntry(notes + "/plan-b.txt", 3000)});
+    AppState& st = startWithTicked({notes + "/plan-a.txt"});
+    st.find()->setSearchText(QStringLiteral("plan"));
+    st.refreshResults();
+    const auto shownNames = [&] {
+        QStringList names;
+        for (const ScannedFile& f : st.find()->displayResults())
+            names << f.name;
+        names.sort();
+        return names;
+    };
+    ASSERT_TRUE(waitUntil([&] { return shownNames() == QStringList({"plan-a.txt", "plan-b.txt"}); }))
+        << shownNames().join(", ").toStdString();
+    st.find()->setSelectedResultIDs({st.store().fileRow(notes + "/plan-a.txt")->id});
+
+    st.glacierizeSelection();
+    st.prompts()->answer(0);
+    ASSERT_TRUE(waitUntil([&] { return st.toastMsg().has_value(); }));
+    EXPECT_TRUE(st.toastMsg()->startsWith("Archived 1 file to Glacier")) << st.toastMsg()->toStdString();
+    EXPECT_TRUE(waitUntil([&] { return shownNames() == QStringList({"plan-b.txt"}); }))
+        << shownNames().join(", ").toStdString();
+}
+
 // The files of one archive come back one at a time: the archive stays while
 // another record needs it, and removing the last record trashes it.
 TEST_F(SelectionActionsTest, OneFileComesBackFromASharedArchiveWhichStaysForTheOther)

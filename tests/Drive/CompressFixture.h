@@ -58,6 +58,9 @@ protected:
         CompressState::Services s;
         s.findSelection = [this] { return findSelected; };
         s.clearFindSelection = [this] { findSelected.clear(); ++selectionClears; };
+        s.cleanupSelection = [this] { return cleanupSelected; };
+        s.clearCleanupSelection = [this] { cleanupSelected.clear(); };
+        s.compressedAway = [this](const QSet<qint64>& ids) { compressedAway += ids; };
         s.drivePaths = [this] { return drives; };
         s.sharedStore = [this] { openStore(); return store; };
         s.refreshLibrary = [this] { ++libraryRefreshes; };
@@ -102,6 +105,8 @@ protected:
     std::shared_ptr<SQLiteStore> store;
     Compressor::Toolbox tools{{"/usr/bin", "/bin"}};
     QList<ScannedFile> findSelected;
+    QList<ScannedFile> cleanupSelected;
+    QSet<qint64> compressedAway;
     QStringList drives;
     QStringList toasts;
     int selectionClears = 0;

@@ -9,20 +9,59 @@ namespace {
 
 using Source = CompressState::CompressSource;
 
-TEST_F(CompressTest, TheSheetCountsTheFindSelectionsFilesAndNothingForCleanup)
+TEST_F(CompressTest, TheSheetCountsTheFilesOfTheSelectionItWasOpenedFor)
 {
     findSelected = {fileEntry(folder() + "/a.csv"), fileEntry(folder() + "/sub", 0, true), fileEntry(folder() + "/b.csv")};
+    cleanupSelected = {fileEntry(folder() + "/big.img"), fileEntry(folder() + "/old", 0, true),
+                       fileEntry(folder() + "/c.log"), fileEntry(folder() + "/d.mov")};
+    const struct {
+        Source source;
+        qint64 count;
+        const char* title;
+    } cases[] = {{Source::find, 2, "Compress 2 files"}, {Source::cleanup, 3, "Compress 3 files"}};
     CompressState& c = make();
-    c.openCompressSheet(Source::find);
-    EXPECT_TRUE(c.compressSheetOpen());
-    EXPECT_EQ(c.compressSheetCount(), 2);
-    EXPECT_EQ(c.compressSheetSource(), Source::find);
-    EXPECT_EQ(CompressState::sheetTitle(c.compressSheetCount()), "Compress 2 files");
-
-    c.setCompressSheetOpen(false);
+    for (const auto& k : cases) {
+        c.openCompressSheet(k.source);
+        EXPECT_TRUE(c.compressSheetOpen());
+        EXPECT_EQ(c.compressSheetSource(), k.source);
+        EXPECT_EQ(c.compressSheetCount(), k.count);
+        EXPECT_EQ(CompressState::sheetTitle(c.compressSheetCount()), QString::fromUtf8(k.title));
+        c.setCompressSheetOpen(false);
+    }
+    // The clean-up bar names its source by text.
     c.openCompressSheet(QStringLiteral("cleanup"));
     EXPECT_EQ(c.compressSheetSource(), Source::cleanup);
-    EXPECT_EQ(c.compressSheetCount(), 0);
+    EXPECT_EQ(c.compressSheetCount(), 3);
+}
+
+// Confirmed from the clean-up list: its ticked files are compressed (not
+// Find's), its selection empties when the run ends, and the rows of the files
+// compressed away are let go once the finished card has closed.
+TEST_F(CompressTest, TheCleanupSelectionIsWhatIsCompressed)
+{
+    const ScannedFile a = textFile("a.csv");
+    const ScannedFile b = textFile("b.csv");
+    const ScannedFile f = textFile("find.csv");
+    cleanupSelected = {a, b};
+    findSelected = {f};
+    CompressState& c = make();
+    c.openCompressSheet(Source::cleanup);
+    c.confirmCompress(false);
+    EXPECT_TRUE(c.compressing());
+    EXPECT_EQ(c.compressTotal(), 2);
+    finish();
+    EXPECT_TRUE(cleanupSelected.isEmpty());
+    EXPECT_EQ(findSelected.size(), 1) << "the Find selection is not the sheet's";
+    EXPECT_TRUE(QFileInfo::exists(folder() + "/a.csv.zst"));
+    EXPECT_TRUE(QFileInfo::exists(folder() + "/b.csv.zst"));
+    EXPECT_TRUE(QFileInfo::exists(folder() + "/find.csv"));
+    EXPECT_FALSE(QFileInfo::exists(folder() + "/find.csv.zst"));
+    EXPECT_FALSE(store->fileRow(a.path).has_value());
+    EXPECT_TRUE(store->fileRow(f.path).has_value());
+    EXPECT_TRUE(compressedAway.isEmpty()) << "the rows stay while the finished card shows";
+    timers->advance(CompressState::finishedHoldMs);
+    EXPECT_FALSE(c.compressing());
+    EXPECT_EQ(compressedAway, (QSet<qint64>{a.id, b.id}));
 }
 
 TEST_F(CompressTest, TheTickedDestinationStartsFromTheLastConfirmedOne)

@@ -1,5 +1,6 @@
-// Text extraction from generated files: PDF text layers, Office and iWork
-// containers, plain text, and OCR of rendered text.
+// Text extraction from generated files: PDF text layers, Office, OpenDocument
+// and iWork containers, plain text (also without an extension), and OCR of
+// rendered text.
 #include "Model/Enrichment/Content.h"
 #include "tests/support/MediaFixtures.h"
 #include "tests/support/TempHome.h"
@@ -44,7 +45,22 @@ TEST_F(ContentTest, ReadsEachKindWithItsMethod)
          {"Roadmap 2025 Launch in <Berlin> Speaker note: say \"thanks\""}},
         {"sheet.xlsx", "xlsx", MediaFixtures::xlsx({"Region", "Revenue"}, {"Summary", "Raw data"}), "Office XML",
          {"Region Revenue Summary Raw data"}},
+        {"minutes.odt", "ODT",
+         MediaFixtures::zip({{"mimetype", "application/vnd.oasis.opendocument.text"},
+                             {"content.xml", "<?xml version=\"1.0\"?><office:document-content><office:body><office:text>"
+                                             "<text:h>Minutes</text:h><text:p>The board met in Trondheim &amp; "
+                                             "agreed.</text:p></office:text></office:body></office:document-content>"},
+                             {"styles.xml", "<office:styles>Heading style</office:styles>"}}),
+         "Office XML", {"Minutes The board met in Trondheim & agreed."}},
+        {"talk.odp", "odp",
+         MediaFixtures::zip({{"content.xml", "<office:presentation><draw:page><text:p>Welcome to Bergen</text:p>"
+                                             "</draw:page></office:presentation>"}}),
+         "Office XML", {"Welcome to Bergen"}},
         {"notes.md", "md", "# Notes\n\nPlain text stays as it is.\n", "text", {"# Notes\n\nPlain text stays as it is.\n"}},
+        // No extension: read when the content is text.
+        {"LICENSE", "", "Permission is hereby granted, free of charge, to any person\n", "text",
+         {"Permission is hereby granted"}},
+        {"README", "", "Korvane \xE2\x80\x94 build with cmake\n", "text", {QString::fromUtf8("Korvane — build")}},
         {"scan.png", "png",
          MediaFixtures::encode(MediaFixtures::renderedText({"INVOICE NUMBER 4471", "KORVANE TEST"}), "PNG"),
          "Tesseract OCR", {"INVOICE NUMBER 4471", "KORVANE TEST"}},
@@ -112,9 +128,13 @@ TEST_F(ContentTest, FilesWithoutTextGiveNothing)
         {"blank.png", MediaFixtures::encode(MediaFixtures::blank(), "PNG")},
         {"broken.docx", "PK not really a zip"},
         {"song.mp3", "ID3 tag and audio"},
+        // Without an extension, a binary (a NUL early on) or non-UTF-8 bytes are not read.
+        {"core", QByteArray::fromRawData("\x7f" "ELF\x02\x01\x01\0\0\0 then text that looks fine", 36)},
+        {"notes", QByteArray("caf\xE9 au lait")},
+        {"empty", QByteArray()},
     };
     for (const Case& c : cases) {
-        const QString ext = c.name.mid(c.name.lastIndexOf('.') + 1);
+        const QString ext = c.name.contains('.') ? c.name.mid(c.name.lastIndexOf('.') + 1) : QString();
         EXPECT_EQ(Content::extractText(put(c.name, c.bytes), ext), std::nullopt) << c.name.toStdString();
     }
     EXPECT_EQ(Content::extractText(home.root() + "/absent.txt", "txt"), std::nullopt);

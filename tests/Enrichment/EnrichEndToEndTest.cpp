@@ -41,10 +41,15 @@ protected:
             {"sheet.xlsx", MediaFixtures::xlsx({"Region", "Revenue", "Oslo"}, {"Summary"})},
             {"scan.png", MediaFixtures::encode(MediaFixtures::renderedText({"RECEIPT 2291", "THANK YOU"}), "PNG")},
             {"portrait.jpg", MediaFixtures::jpegWithExif(MediaFixtures::drawnFace(), exif)},
+            {"minutes.odt", MediaFixtures::zip({{"mimetype", "application/vnd.oasis.opendocument.text"},
+                                                {"content.xml", "<office:text><text:p>The ferry timetable for "
+                                                                "Stavanger changes in May.</text:p></office:text>"}})},
+            {"README", "Build the harbour simulator with cmake and run it from the build folder.\n"},
         };
         for (const auto& f : files)
             ASSERT_TRUE(writeFile(folder + "/" + f.first, f.second));
         ASSERT_TRUE(writeFile(folder + "/blob.bin", QByteArray(64, '\1')));
+        ASSERT_TRUE(writeFile(folder + "/core", QByteArray("\x7f" "ELF\x02\x01\x01\0\0\0\0", 12)));
 
         // Index the folder as a scan does.
         store.beginScan({folder}, 1);
@@ -74,15 +79,15 @@ TEST_F(EnrichEndToEnd, EveryFileGetsItsMethodAndVector)
 {
     const std::vector<ScannedFile> rows = StoreTestPeer::rows(
         store, QString::fromLatin1(SQLiteStore::cols) + " WHERE is_dir=0 ORDER BY path", {}, 100);
-    ASSERT_EQ(rows.size(), 8u);
+    ASSERT_EQ(rows.size(), 11u);
     const QList<EnrichRun::EnrichOutcome> outcomes = EnrichRun::enrichConcurrently(
         QList<ScannedFile>(rows.begin(), rows.end()), store, false, 4, EnrichRun::Services::device());
-    ASSERT_EQ(outcomes.size(), 8);
+    ASSERT_EQ(outcomes.size(), 11);
 
     const QMap<QString, QString> methods = {
         {"notes.txt", "text"},          {"report.pdf", "Poppler"},    {"letter.docx", "Office XML"},
         {"deck.pptx", "Office XML"},    {"sheet.xlsx", "Office XML"}, {"scan.png", "Tesseract OCR"},
-        {"portrait.jpg", "Vision scene"},
+        {"portrait.jpg", "Vision scene"}, {"minutes.odt", "Office XML"}, {"README", "text"},
     };
     for (auto it = methods.begin(); it != methods.end(); ++it) {
         const QString path = folder + "/" + it.key();
@@ -94,6 +99,17 @@ TEST_F(EnrichEndToEnd, EveryFileGetsItsMethodAndVector)
     // No reader for it: analysed with an empty method, but no vector.
     EXPECT_EQ(text("SELECT COUNT(*) FROM analysis WHERE path='" + folder + "/blob.bin' AND method=''"), "1");
     EXPECT_EQ(text("SELECT COUNT(*) FROM embedding WHERE path='" + folder + "/blob.bin'"), "0");
+    // Without an extension, only text is read: the binary gets no method.
+    EXPECT_EQ(text("SELECT COUNT(*) FROM analysis WHERE path='" + folder + "/core' AND method=''"), "1");
+    // Their words are kept for search: in the summary, the passages or the short-file text.
+    const auto kept = [&](const QString& name) {
+        const QString p = "'" + folder + "/" + name + "'";
+        return text("SELECT COALESCE((SELECT summary FROM analysis WHERE path=" + p + "),'') || ' ' || "
+                    "COALESCE((SELECT group_concat(text, ' ') FROM chunk WHERE path=" + p + "),'') || ' ' || "
+                    "COALESCE((SELECT body FROM content_text WHERE path=" + p + "),'')");
+    };
+    EXPECT_TRUE(kept("minutes.odt").contains("Stavanger")) << kept("minutes.odt").toStdString();
+    EXPECT_TRUE(kept("README").contains("simulator")) << kept("README").toStdString();
 
     EXPECT_TRUE(text("SELECT entities FROM analysis WHERE path='" + folder + "/letter.docx'").contains("Grace Hopper"));
     // Across the 180° meridian from the photo: a town of Tuvalu, not one half a world away.

@@ -72,6 +72,27 @@ TEST(ColumnStackPaths, FromTheDeepestSourceDownToTheBrowsedFolder)
         EXPECT_EQ(ColumnStack::stackFor(c.browsed, c.sources), c.stack) << c.browsed.value_or("none").toStdString();
 }
 
+// A folder opened inside no source adds its column after the ones shown, as
+// long as the first of them holds it; a source still wins.
+TEST(ColumnStackPaths, InsideNoSourceTheShownColumnsStay)
+{
+    struct Case {
+        QString browsed;
+        QString shownBase;
+        QStringList stack;
+    };
+    const std::vector<Case> cases = {
+        {"/mnt/cloud/Photos", "/mnt/cloud", {"/mnt/cloud", "/mnt/cloud/Photos"}},
+        {"/mnt/cloud/Photos/2024", "/mnt/cloud", {"/mnt/cloud", "/mnt/cloud/Photos", "/mnt/cloud/Photos/2024"}},
+        {"/mnt/cloud", "/mnt/cloud", {"/mnt/cloud"}},
+        {"/mnt/cloudy/x", "/mnt/cloud", {"/mnt/cloudy/x"}}, // not at a path boundary
+        {"/mnt", "/mnt/cloud", {"/mnt"}},                   // above the first column
+        {"/u/a/b", "/u/a/b/c", {"/u/a", "/u/a/b"}},         // a source holds it
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ColumnStack::stackFor(c.browsed, {"/u/a"}, c.shownBase), c.stack) << c.browsed.toStdString();
+}
+
 class ColumnStackTest : public AppStateTest {
 protected:
     void SetUp() override

@@ -8,6 +8,7 @@
 #include "tests/Shell/ShellWindowFixture.h"
 
 #include "Model/Cleanup/CleanupState.h"
+#include "Model/Drive/CompressState.h"
 #include "Model/Scanning/SourcesState.h"
 #include "tests/support/PinnedLocale.h"
 #include "tests/support/WaitUntil.h"
@@ -234,6 +235,84 @@ TEST_F(CleanupScreenTest, ExactDuplicatesReplaceTheList)
     }
 }
 
+// Removing a set's extra copy: a copy changed since the scan is skipped and
+// the line of the scan does not go on counting the set; a real removal shows
+// in the Bin card and in the number of files shown.
+TEST_F(CleanupScreenTest, RemovingDuplicatesKeepsTheFiguresTrue)
+{
+    PinnedLocale english;
+    fillLibrary();
+    addDuplicates();
+    QQuickWindow* w = openOnScreen("cleanup", "light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    waitForList(9);
+    ASSERT_TRUE(waitUntil([&] { return !cleanup().trashLoading(); }, 10000));
+    settle(100);
+    EXPECT_EQ(shownText("cleanupBinCount"), "Trash is empty");
+    EXPECT_EQ(shown("metric:Showing")->property("v").toString(), "9");
+
+    const auto scanExact = [&] {
+        click("chip:duplicates:Exact");
+        ASSERT_TRUE(waitUntil([&] { return !cleanup().dupScanning(); }, 10000));
+        settle(150);
+    };
+    scanExact();
+    ASSERT_EQ(countShown("dupRow:"), 1);
+    // The newer copy changes after the scan (same size, other bytes).
+    ASSERT_TRUE(writeFile(lib() + "/Mail/pitch.key", QByteArray(1'600'000, 'e')));
+    click("dupRemove");
+    ASSERT_TRUE(waitUntil([&] { return toast().contains("skipped"); }, 10000)) << toast().toStdString();
+    settle(150);
+    EXPECT_EQ(countShown("dupRow:"), 0);
+    EXPECT_EQ(shown("cleanupDupLabel")->property("count").toString(), "0");
+    EXPECT_FALSE(shownText("cleanupDupEmpty").contains("duplicate set")) << shownText("cleanupDupEmpty").toStdString();
+    EXPECT_FALSE(shownText("cleanupDupEmpty").contains("reclaimable")) << shownText("cleanupDupEmpty").toStdString();
+    still(w, "cleanup-dups-skipped-light");
+
+    // The same bytes again: the set comes back, and its extra copy goes.
+    ASSERT_TRUE(writeFile(lib() + "/Mail/pitch.key", QByteArray(1'600'000, 'd')));
+    click("chip:duplicates:Off");
+    scanExact();
+    ASSERT_EQ(countShown("dupRow:"), 1);
+    click("dupRemove");
+    ASSERT_TRUE(waitUntil([&] { return toast().startsWith("Removed 1 duplicate"); }, 10000)) << toast().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !cleanup().trashLoading() && !cleanup().cleanupLoading()
+                                       && cleanup().trashEntries().size() == 1 && cleanup().cleanupRows().size() == 8; },
+                          10000));
+    settle(150);
+    EXPECT_EQ(shownText("cleanupBinCount"), "1 item — click to view");
+    click("chip:duplicates:Off");
+    EXPECT_EQ(shown("metric:Showing")->property("v").toString(), "8");
+    for (const QString& scheme : kSchemes) {
+        Vesperin::instance()->setAppearance(scheme);
+        still(w, "cleanup-after-dup-removal-" + scheme);
+    }
+    Vesperin::instance()->setAppearance("light");
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+// With nothing made searchable, Similar (AI) says what it needs.
+TEST_F(CleanupScreenTest, SimilarSaysFilesMustBeMadeSearchableFirst)
+{
+    PinnedLocale english;
+    fillLibrary();
+    for (const QString& scheme : kSchemes) {
+        QQuickWindow* w = openOnScreen("cleanup", scheme);
+        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+        waitForList(7);
+        click("chip:duplicates:Similar (AI)");
+        ASSERT_TRUE(waitUntil([&] { return cleanup().semDupScanned() && !cleanup().semDupScanning(); }, 10000));
+        settle(150);
+        EXPECT_TRUE(cleanup().semDupNothingSearchable());
+        const QString empty = shownText("cleanupDupEmpty");
+        EXPECT_TRUE(empty.startsWith("No near-duplicates found in this area.")) << empty.toStdString();
+        EXPECT_TRUE(empty.contains("made searchable")) << empty.toStdString();
+        still(w, "cleanup-similar-needs-searchable-" + scheme);
+        engine.reset();
+        stop();
+    }
+}
+
 TEST_F(CleanupScreenTest, AFirstCleanUpMovesTwoBigFilesToTheTrash)
 {
     PinnedLocale english;
@@ -278,6 +357,61 @@ TEST_F(CleanupScreenTest, AFirstCleanUpMovesTwoBigFilesToTheTrash)
     EXPECT_TRUE(shown("binRow:" + first.name));
     EXPECT_TRUE(shown("binRow:" + second.name));
     still(w, "cleanup-after-trash-light");
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+// "Compress" on the action bar counts the ticked rows, compresses those files,
+// and their rows go with snow falling over them.
+TEST_F(CleanupScreenTest, CompressFromTheActionBarTakesTheTickedFiles)
+{
+    PinnedLocale english;
+    fillLibrary();
+    QQuickWindow* w = openOnScreen("cleanup", "light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    waitForList(7);
+    click("chip:sort:Largest");
+    waitForList(7);
+    const ScannedFile first = cleanup().cleanupRows()[0];
+    const ScannedFile second = cleanup().cleanupRows()[1];
+    click("cleanRow:" + first.name);
+    click("cleanRow:" + second.name, Qt::ShiftModifier);
+    ASSERT_EQ(cleanup().cleanupSelected().size(), 2);
+
+    click("cleanupCompress");
+    settle(250);
+    ASSERT_TRUE(state->compression()->compressSheetOpen());
+    EXPECT_EQ(shownText("compressTitle"), "Compress 2 files");
+    EXPECT_FALSE(shown("nothingToCompress"));
+    EXPECT_FALSE(shown("compressConfirm")->property("disabled").toBool());
+    for (const QString& scheme : kSchemes) {
+        Vesperin::instance()->setAppearance(scheme);
+        still(w, "cleanup-compress-sheet-" + scheme);
+    }
+    Vesperin::instance()->setAppearance("light");
+
+    click("inPlaceRow");
+    press("compressConfirm");
+    ASSERT_TRUE(waitUntil([&] { return state->compression()->compressFinished(); }, 60000));
+    EXPECT_EQ(state->compression()->compressStatus().left(17), "Compressed 2 file");
+    EXPECT_TRUE(cleanup().cleanupSelected().isEmpty());
+    for (const ScannedFile& f : {first, second}) {
+        EXPECT_FALSE(QFileInfo::exists(f.path)) << f.name.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(f.path + ".zst")) << f.name.toStdString();
+    }
+    timers->advance(CompressState::finishedHoldMs);
+    settle(100);
+    EXPECT_EQ(cleanup().glacierDepartingIDs(), (QSet<qint64>{first.id, second.id}));
+    QQuickItem* snow = item("cleanRowSnowfall");
+    ASSERT_TRUE(snow);
+    EXPECT_TRUE(snow->property("active").toBool());
+    // The rows fade over a second with the flakes falling through them.
+    settle(250);
+    keepShot(w->grabWindow(), "cleanup-compress-snowfall-light");
+    timers->advance(CleanupState::glacierDepartMs);
+    settle(150);
+    EXPECT_EQ(cleanup().cleanupRows().size(), 5);
+    EXPECT_FALSE(shown("cleanRow:" + first.name));
+    EXPECT_TRUE(cleanup().glacierDepartingIDs().isEmpty());
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 

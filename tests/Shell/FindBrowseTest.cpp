@@ -7,6 +7,8 @@
 
 #include "Model/Models/SettingsKeys.h"
 #include "Model/Models/TypeGroups.h"
+#include "Model/Scanning/SourcesState.h"
+#include "Model/Search/ColumnStack.h"
 #include "Model/Search/FindState.h"
 
 #include <QDir>
@@ -507,3 +509,116 @@ TEST_F(FindBrowseTest, DraggingASourceOntoAnotherReordersAndKeepsTheOrder)
 }
 
 } // namespace
+
+// The columns layout with no folder browsed shows the browse list (the
+// toolbar's count is of those rows); a folder opened inside no source, such as
+// a mounted cloud drive, adds its column after the one shown.
+TEST_F(FindBrowseTest, ColumnsWithoutAFolderShowTheListAndOpeningAFolderAddsAColumn)
+{
+    makeTree();
+    const QString drive = home.home() + "/Korvane Drives/gdrive";
+    writeBytes(drive + "/Photos/2024/boat.jpg", "x");
+    writeBytes(drive + "/shared.txt", "x");
+    for (const QString& scheme : kSchemes) {
+        QQuickWindow* w = openBrowse(scheme);
+        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+        find().chooseLayout("columns");
+        find().pickAllSources();
+        ASSERT_TRUE(waitUntil([&] { return !find().browseRows()->rows().isEmpty(); }));
+        settle(300);
+        EXPECT_FALSE(find().browsePath().has_value());
+        EXPECT_FALSE(item("columnBrowser")->isVisible());
+        ASSERT_TRUE(item("browseList"));
+        EXPECT_TRUE(item("browseList")->isVisible());
+        EXPECT_FALSE(item("browseEmpty")->isVisible());
+        ASSERT_TRUE(item("browseRow:meeting notes.txt"));
+        EXPECT_TRUE(item("browseRow:meeting notes.txt")->isVisible());
+        shots(w, "find-browse-columns-all-files-" + scheme);
+
+        // A double click on a folder of the list opens the columns.
+        doubleClick(w, item("browseRow:Invoices"));
+        ASSERT_TRUE(browsing(docs + "/Invoices"));
+        settle(300);
+        EXPECT_TRUE(item("columnBrowser")->isVisible());
+        EXPECT_FALSE(item("browseList")->isVisible());
+        EXPECT_EQ(find().columns()->paths(), (QStringList{docs, docs + "/Invoices"}));
+
+        state->setCloudMounted({"gdrive"});
+        settle(100);
+        click(w, item("browseCloud:gdrive"));
+        ASSERT_TRUE(browsing(drive));
+        settle(300);
+        EXPECT_EQ(find().columns()->paths(), QStringList{drive});
+        QQuickItem* photos = findItem(item("column:gdrive"), "columnRow:Photos");
+        ASSERT_TRUE(photos);
+        click(w, photos);
+        ASSERT_TRUE(browsing(drive + "/Photos"));
+        settle(300);
+        EXPECT_EQ(find().columns()->paths(), (QStringList{drive, drive + "/Photos"}));
+        QQuickItem* year = findItem(item("column:Photos"), "columnRow:2024");
+        ASSERT_TRUE(year);
+        click(w, year);
+        ASSERT_TRUE(browsing(drive + "/Photos/2024"));
+        settle(300);
+        EXPECT_EQ(find().columns()->paths(), (QStringList{drive, drive + "/Photos", drive + "/Photos/2024"}));
+        shots(w, "find-browse-columns-cloud-" + scheme);
+        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+        engine.reset();
+        stop();
+    }
+}
+
+// The "+" of the sidebar's types header opens the "New type group" sheet;
+// "Create group" makes the group and closes the sheet, "Cancel" closes it.
+TEST_F(FindBrowseTest, TheTypesHeaderOpensTheNewTypeGroupSheet)
+{
+    makeTree();
+    // The sheet lies on the window's overlay, beside its content item.
+    const auto sheetItem = [&](const QString& name) {
+        QQuickItem* top = window()->contentItem();
+        while (top->parentItem())
+            top = top->parentItem();
+        return findItem(top, name);
+    };
+    for (const QString& scheme : kSchemes) {
+        QQuickWindow* w = openBrowse(scheme);
+        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+        QQuickItem* plus = item("newTypeGroupButton");
+        ASSERT_TRUE(plus);
+        EXPECT_TRUE(plus->isVisible());
+        EXPECT_FALSE(sheetItem("addTypeSheet"));
+        click(w, plus);
+        settle(300);
+        QQuickItem* sheet = sheetItem("addTypeSheet");
+        ASSERT_TRUE(sheet) << qmlProblems().join("\n").toStdString();
+        EXPECT_TRUE(sheet->isVisible());
+        EXPECT_EQ(sheet->property("hex").toString(), "1FE6B5") << "the first swatch is chosen";
+        const QRectF r = sheet->mapRectToScene(QRectF(0, 0, sheet->width(), sheet->height()));
+        EXPECT_GE(r.left(), 0);
+        EXPECT_LE(r.right(), w->width());
+        shots(w, "find-new-type-group-" + scheme);
+
+        click(w, sheetItem("cancelAddType"));
+        settle(300);
+        EXPECT_FALSE(sheetItem("addTypeSheet") && sheetItem("addTypeSheet")->isVisible());
+        EXPECT_TRUE(state->sources()->customGroups().isEmpty());
+        engine.reset();
+        stop();
+    }
+
+    QQuickWindow* w = openBrowse("light");
+    ASSERT_TRUE(w);
+    click(w, item("newTypeGroupButton"));
+    settle(300);
+    QQuickItem* sheet = sheetItem("addTypeSheet");
+    ASSERT_TRUE(sheet);
+    sheet->setProperty("name", "  Notebooks  ");
+    sheet->setProperty("extsRaw", ".IPYNB,, parquet");
+    click(w, sheetItem("createGroupButton"));
+    settle(300);
+    ASSERT_EQ(state->sources()->customGroups().size(), 1);
+    EXPECT_EQ(state->sources()->customGroups().first().name, "Notebooks");
+    EXPECT_EQ(state->sources()->customGroups().first().exts, (QStringList{"ipynb", "parquet"}));
+    EXPECT_FALSE(sheetItem("addTypeSheet") && sheetItem("addTypeSheet")->isVisible());
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}

@@ -2,10 +2,12 @@
 // object and index after a query, in light and dark. Set KORVANE_SHOTS_DIR to
 // keep the screenshots.
 #include "Model/Models/TypeGroups.h"
+#include "Model/Collections/CollectionsState.h"
 #include "Model/Models/Vesperin.h"
 #include "tests/AppState/AppStateFixture.h"
 #include "tests/support/QmlModule.h"
 #include "tests/support/QuickItems.h"
+#include "tests/support/WaitUntil.h"
 
 #include <algorithm>
 #include <QClipboard>
@@ -107,6 +109,29 @@ TEST_F(FindPanels, SelectionPanelActsOnTheTickedResults)
     for (const QString& appearance : {QStringLiteral("light"), QStringLiteral("dark")})
         showAndKeep(QStringLiteral("SelectionPanel"), appearance, QSize(256, 420), QStringLiteral("selectionpanel-busy"));
     state->setSelectionBusy(QString());
+
+    // The seven actions in the panel's order; "Add to File Collection…" asks
+    // for a collection, links the ticked files into it and unticks them.
+    QStringList labels;
+    for (const QString& name : {"shareWithAIButton", "addToCollectionButton", "assignTagButton", "copyToFolderButton",
+                                "glacierButton", "packageButton", "passwordZipButton"}) {
+        QQuickItem* b = findItem(view->rootObject(), name);
+        ASSERT_NE(b, nullptr) << name.toStdString();
+        labels << b->property("label").toString();
+    }
+    EXPECT_EQ(labels, QStringList({"Share with AI", "Add to File Collection\u2026", "Assign tag\u2026",
+                                   "Copy to folder\u2026", "Compress to Glacier\u2026", "Package as one .zip\u2026",
+                                   "Password-protect .zip\u2026"}));
+    QMetaObject::invokeMethod(findItem(view->rootObject(), QStringLiteral("addToCollectionButton")), "activated");
+    ASSERT_TRUE(waitUntil([&] { return state->prompts()->pending(); }));
+    EXPECT_EQ(state->prompts()->title(), QStringLiteral("New File Collection"));
+    state->prompts()->answer(0, QStringLiteral("Plans"));
+    ASSERT_TRUE(waitUntil([&] { return state->find()->selectedResultIDs().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return state->fileCollections()->collections().size() == 1; }));
+    const FileCollection made = state->fileCollections()->collections().first();
+    EXPECT_EQ(made.name, QStringLiteral("Plans"));
+    EXPECT_EQ(state->store().collectionItems(made.id).size(), all);
+    state->find()->selectAllResults();
 
     // Sharing leaves the sensitive place out and says so, then unticks.
     state->shareSelectionWithAI();

@@ -1,9 +1,13 @@
 // The settings screen's global shortcut: the choices as this desktop names
 // them, and a visible line when the chosen shortcut could not be had.
+#include "Model/Enrichment/EnrichmentState.h"
+#include "Model/Models/SettingsKeys.h"
 #include "Model/Models/Vesperin.h"
+#include "Model/Scanning/SourcesState.h"
 #include "tests/AppState/AppStateFixture.h"
 #include "tests/support/QmlModule.h"
 #include "tests/support/QuickItems.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QQuickItem>
 #include <QQuickView>
@@ -62,4 +66,60 @@ TEST_F(AppStateTest, SettingsSaysWhenTheShortcutCouldNotBeHad)
     refused = false;
     QMetaObject::invokeMethod(findItem(&view, "hotkey_optionSpace"), "clicked");
     EXPECT_FALSE(line->isVisible());
+}
+
+// The AI-summary option and the index optimisation each have their row: the
+// switch flips the first enrichment option and keeps the choice; "Optimise"
+// removes the rows no selected source holds any more and says how many.
+TEST_F(AppStateTest, SettingsSwitchesTheAISummaryAndOptimisesTheIndex)
+{
+    const QString kept = home.root() + "/Kept";
+    const QString gone = home.root() + "/Gone";
+    addFiles({fileEntry(kept + "/a.txt"), fileEntry(gone + "/b.txt"), fileEntry(gone + "/c.txt")});
+    settings().setTextList("korvane.selectedRoots", {kept});
+    AppState& st = start();
+
+    // Tall enough to show the whole page in the screenshots.
+    const std::unique_ptr<QQuickView> shown =
+        showKorvaneView(home.root() + "/qml", "SettingsScreen", &st, QSize(1100, 2300));
+    ASSERT_TRUE(shown);
+    QQuickView& view = *shown;
+
+    QQuickItem* summary = findItem(&view, "aiSummaryRow");
+    ASSERT_TRUE(summary);
+    EXPECT_TRUE(summary->isVisible());
+    ASSERT_FALSE(st.enrichment()->extractOptions().isEmpty());
+    const ExtractOption before = st.enrichment()->extractOptions().first();
+    EXPECT_EQ(summary->property("title").toString(), before.title);
+    EXPECT_TRUE(summary->property("title").toString().startsWith(QString::fromUtf8("AI summary · ")));
+    EXPECT_EQ(summary->property("on").toBool(), before.on);
+    QMetaObject::invokeMethod(summary, "toggled");
+    EXPECT_EQ(st.enrichment()->extractOptions().first().on, !before.on);
+    EXPECT_EQ(summary->property("on").toBool(), !before.on);
+    EXPECT_EQ(settings().flag(SettingsKeys::aiSummary), !before.on);
+
+    QQuickItem* optimise = findItem(&view, "optimiseIndex");
+    ASSERT_TRUE(optimise);
+    EXPECT_TRUE(optimise->isVisible());
+    EXPECT_EQ(optimise->property("title").toString(), "Optimise");
+    QMetaObject::invokeMethod(optimise, "clicked");
+    EXPECT_TRUE(st.sources()->optimizing());
+    EXPECT_FALSE(optimise->isVisible()) << "a spinner stands in while it runs";
+    QQuickItem* busy = findItem(&view, "optimiseBusy");
+    ASSERT_TRUE(busy);
+    EXPECT_TRUE(busy->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return !st.sources()->optimizing(); }, 10000));
+    EXPECT_EQ(st.toastMsg(), QString::fromUtf8("Optimised — removed 2 orphaned files from disconnected directories"));
+    EXPECT_TRUE(st.store().fileRow(kept + "/a.txt").has_value());
+    EXPECT_FALSE(st.store().fileRow(gone + "/b.txt").has_value());
+    settleEvents(20);
+    EXPECT_TRUE(optimise->isVisible());
+
+    for (const QString appearance : {"light", "dark"}) {
+        Vesperin::instance()->setAppearance(appearance);
+        view.setColor(Vesperin::instance()->property("pageBg").value<QColor>());
+        settleEvents(60);
+        keepShot(view.grabWindow(), "settings-summary-optimise-" + appearance);
+    }
+    Vesperin::instance()->setAppearance("light");
 }

@@ -165,6 +165,29 @@ TEST_F(SharingSheetsTest, ALinkShareIsShownAndSharesOnlyWhenConfirmed)
         EXPECT_FALSE(state->linkShareOpen());
         EXPECT_EQ(sharedPaths(), (QStringList{h + "/Docs", h + "/Docs/a.txt", h + "/Docs/sub", h + "/Docs/sub/b.txt"}));
         EXPECT_EQ(state->finderToast(), QString("Added 2 files to the MCP allow list"));
+        // The result line shows over the window, above a toast showing then.
+        settleEvents(100);
+        QQuickItem* line = findItem(w, "finderToast");
+        ASSERT_TRUE(line);
+        EXPECT_TRUE(line->isVisible());
+        EXPECT_EQ(line->property("message").toString(), state->finderToast().value_or(QString()));
+
+        // A page that would not open is said in the line.
+        state->linkActions.openProviderApp = [](const QString&) { return false; };
+        state->handleIncomingLink("korvane://share?path=" + QUrl::toPercentEncoding(h + "/Docs/a.txt")
+                                  + "&provider=claude");
+        settleEvents(250);
+        QMetaObject::invokeMethod(findItem(w, "linkShareConfirm"), "clicked");
+        EXPECT_TRUE(waitUntil([&] { return !sheet->property("visible").toBool(); }));
+        state->flashToast(QStringLiteral("Global shortcut turned off"));
+        settleEvents(150);
+        EXPECT_TRUE(line->property("message").toString().contains(QString::fromUtf8("couldn't open Claude")))
+            << line->property("message").toString().toStdString();
+        EXPECT_GT(line->property("lift").toDouble(), 0) << "it sits above the general toast";
+        shot(w, "link-share-result-" + scheme);
+        timers->advance(6000);
+        settleEvents(100);
+        EXPECT_FALSE(line->isVisible());
 
         EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
         engine.reset();
