@@ -254,7 +254,18 @@ TEST_F(AccessScreenTest, ASharedFolderCountsItsFilesAndNotItsOwnRow)
         EXPECT_EQ(textOf("accessPillText"), "Sharing 7 files, read-only");
         EXPECT_EQ(textOf("filesTrailing"), "1 GROUPS · 7 FILES");
         EXPECT_EQ(state->nominatedCount(), 7);
+        // The folder's block lists its seven files, not the folders' rows.
+        const QString id = "dir:" + tax;
+        ASSERT_TRUE(shown("groupBlock:" + id));
+        EXPECT_EQ(shown("groupBlock:" + id)->property("fileCount").toInt(), 7);
+        click(shown("groupHeader:" + id));
+        EXPECT_EQ(countShown("fileRow:"), 7);
         shot(w, "access-shared-folder-" + scheme);
+        // Stopping the block stops the folders' rows too: nothing stays shared.
+        press("removeGroup:" + id);
+        EXPECT_TRUE(state->nominated().isEmpty());
+        EXPECT_EQ(dbText("SELECT COUNT(*) FROM mcp_exposure"), "0");
+        EXPECT_TRUE(shown("sharedEmpty"));
         state->access()->clearNominations();
         engine.reset();
     }
