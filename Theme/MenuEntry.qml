@@ -8,6 +8,10 @@ MenuItem {
     id: entry
     property string symbol
     property bool destructive: false
+    // A title from data (a screen's or a collection's name) is shown as it
+    // is: each "&" in it is doubled, so none becomes a mnemonic mark.
+    property string title
+    text: title.replace(/&/g, "&&")
     objectName: "menuEntry:" + text
     implicitHeight: 30
     implicitWidth: 230

@@ -47,7 +47,8 @@ LIB_PKGS=(
 # bus with a keyring, and the command-line tools the features call; jdupes
 # and ncdu are the clean-up bench's points of comparison, plocate (updatedb)
 # the scan bench's; trash-cli is another program of the freedesktop Trash,
-# which must list and restore what Korvane puts there.
+# which must list and restore what Korvane puts there; xdg-open (xdg-utils)
+# and gio (libglib2.0-bin) open korvane: links through the desktop entry.
 TEST_PKGS=(
   xvfb xauth xdotool x11-utils openbox tesseract-ocr dbus dbus-x11 gnome-keyring libsecret-tools
   zip unzip zstd tar
@@ -55,6 +56,7 @@ TEST_PKGS=(
   ffmpeg
   jdupes ncdu plocate
   trash-cli
+  xdg-utils libglib2.0-bin
 )
 # Node.js and npm run the pinned MCP client of the end-to-end tests. Some
 # machines ship a newer Node.js with npm built in; Debian's are used otherwise.

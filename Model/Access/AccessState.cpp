@@ -201,7 +201,10 @@ std::pair<QList<AccessState::SharedDisplayGroup>, AccessState::Files> AccessStat
     const IdSet ids = m_services.nominated ? m_services.nominated() : IdSet{};
     if (!s || ids.isEmpty())
         return {};
-    const std::vector<ScannedFile> rows = s->files(std::vector<qint64>(ids.cbegin(), ids.cend()));
+    std::vector<ScannedFile> rows = s->files(std::vector<qint64>(ids.cbegin(), ids.cend()));
+    // The screen lists the files it can read: a shared folder's own row (and
+    // those of its sub-folders) is no file, its files are listed instead.
+    std::erase_if(rows, [](const ScannedFile& f) { return f.isDir; });
     const QString home = m_services.homeFolder ? m_services.homeFolder() : QDir::homePath();
     SharedGroups::Display d = SharedGroups::compute(rows, m_shareGroups, home);
     return {d.groups, d.loose};
@@ -366,6 +369,16 @@ void AccessState::removeSharedGroup(const QString& id)
         if (g.id == id) {
             shown = g.files;
             break;
+        }
+    }
+    // With the files, the folder rows the group shared, which are not listed.
+    if (SQLiteStore* s = store()) {
+        for (const ShareGroup& g : std::as_const(m_shareGroups)) {
+            if (g.id != id)
+                continue;
+            for (const QString& p : g.paths)
+                if (const std::optional<ScannedFile> row = s->fileRow(p); row && row->isDir)
+                    shown << *row;
         }
     }
     unshareRows(shown);

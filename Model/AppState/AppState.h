@@ -1116,11 +1116,13 @@ public:
     // The package sheet's "From nominated" and "From search".
     Q_INVOKABLE void addNominatedToPackage();
     Q_INVOKABLE void addSearchResultsToPackage();
-    // The migrate block's tiles.
+    // The migrate block's tiles; the number of shared files is also the AI
+    // access screen's count. A shared folder's own row is no file and does
+    // not count.
     Q_PROPERTY(int analyzedCount READ analyzedCount NOTIFY analyzedIdsChanged)
     Q_PROPERTY(int nominatedCount READ nominatedCount NOTIFY nominatedChanged)
     int analyzedCount() const { return int(m_analyzedIds.size()); }
-    int nominatedCount() const { return int(m_nominated.size()); }
+    int nominatedCount() const;
 
 private:
     BundlesState* makeBundles();

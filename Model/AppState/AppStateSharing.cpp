@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
+
 bool AppState::isSensitivePath(const QString& path) const
 {
     return SensitivePaths::isSensitive(path);
@@ -20,6 +22,15 @@ bool AppState::isSensitivePath(const QString& path) const
 AppState::IdSet AppState::sharedIds()
 {
     return store().ids(QStringLiteral("SELECT f.rowid FROM mcp_exposure m JOIN file f ON f.path = m.path"));
+}
+
+int AppState::nominatedCount() const
+{
+    const IdSet folders =
+        m_store ? m_store->ids(QStringLiteral("SELECT f.rowid FROM mcp_exposure m JOIN file f ON f.path = m.path "
+                                              "WHERE f.is_dir = 1"))
+                : IdSet();
+    return int(std::count_if(m_nominated.cbegin(), m_nominated.cend(), [&](qint64 id) { return !folders.contains(id); }));
 }
 
 qint64 AppState::nominatePaths(const QStringList& paths)

@@ -160,9 +160,18 @@ void BundlesState::addPackageScannedFiles(const Files& rows)
     const QSet<qint64> analyzed = m_services.analyzedIds ? m_services.analyzedIds() : QSet<qint64>();
     QList<Item> batch;
     batch.reserve(rows.size());
-    for (const ScannedFile& r : rows)
-        batch << PackageItems::fromRow(r, analyzed.contains(r.id));
+    // A folder's row stands for the files in it, which come as a folder chosen
+    // in the panel does; as an item of its own it would be copied whole and
+    // its files, arriving again, counted as skipped.
+    QStringList folders;
+    for (const ScannedFile& r : rows) {
+        if (r.isDir)
+            folders << r.path;
+        else
+            batch << PackageItems::fromRow(r, analyzed.contains(r.id));
+    }
     mergeItems(batch);
+    addPackagePaths(folders);
 }
 
 void BundlesState::addPackageRows(const QVariantList& ids)

@@ -121,6 +121,27 @@ void EnrichmentState::confirmEnrich()
     enqueueScopedEnrich(name, detail, path, enrichTypeGroups(), toast);
 }
 
+void EnrichmentState::countWaitingContents()
+{
+    std::shared_ptr<SQLiteStore> st = sharedStore();
+    if (!st)
+        return;
+    const QStringList exts = enrichableExts();
+    inBackground([this, st, exts]() -> std::function<void()> {
+        const qint64 waiting = st->enrichRemaining({}, std::nullopt, std::nullopt, exts);
+        return [this, waiting] { setContentsWaiting(waiting); };
+    });
+}
+
+void EnrichmentState::readWaitingContentsNow()
+{
+    setEnrichKickingOff(true);
+    const QString files = groupedNumber(contentsWaiting()) + (contentsWaiting() == 1 ? QStringLiteral(" file")
+                                                                                      : QStringLiteral(" files"));
+    enqueueScopedEnrich(QStringLiteral("All sources"), QStringLiteral("Contents waiting to be read"), std::nullopt, {},
+                        QStringLiteral("Reading the contents of ") + files + QStringLiteral(" now"));
+}
+
 void EnrichmentState::enqueueScopedEnrich(const QString& label, const QString& detail, const std::optional<QString>& path,
                                    const TextSet& groups, const QString& toast)
 {

@@ -149,6 +149,9 @@ public:
     KORVANE_VALUE(OptText, enrichFocusPath, setEnrichFocusPath)
     KORVANE_PROPERTY(qint64, enrichUniverseTotal, setEnrichUniverseTotal, 0)
     KORVANE_PROPERTY(qint64, enrichUniverseReady, setEnrichUniverseReady, 0)
+    // Indexed files of a readable type whose contents have not been read yet,
+    // in the whole library; counted by countWaitingContents().
+    KORVANE_PROPERTY(qint64, contentsWaiting, setContentsWaiting, 0)
     KORVANE_PROPERTY(bool, enrichKickingOff, setEnrichKickingOff, false)
     KORVANE_VALUE(QList<ExtractOption>, extractOptions, setExtractOptions)
     KORVANE_PROPERTY(bool, aiFeaturesEnabled, setAiFeaturesEnabled, true)
@@ -294,6 +297,11 @@ public:
     QString enrichGroupsSummary() const { return groupsSummary(enrichTypeGroups()); }
     static QString groupsSummary(const TextSet& groups);
     Q_INVOKABLE void confirmEnrich();
+    // Counts contentsWaiting off the main thread.
+    Q_INVOKABLE void countWaitingContents();
+    // Reads those contents now: a job for the whole library ahead of the
+    // queue, which waits neither for the idle rule nor for the schedule.
+    Q_INVOKABLE void readWaitingContentsNow();
     // Counts what is left under `path` and queues it ahead of the waiting jobs.
     void enqueueScopedEnrich(const QString& label, const QString& detail, const std::optional<QString>& path,
                              const TextSet& groups, const QString& toast);

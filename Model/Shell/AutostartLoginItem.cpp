@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace {
 QString defaultFolder()
 {
@@ -30,17 +32,40 @@ QString AutostartLoginItem::entryPath() const
 
 QString AutostartLoginItem::execLine(const QString& program)
 {
-    QString quoted;
-    for (const QChar c : program) {
-        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
-            quoted += QLatin1Char('\\');
-        quoted += c;
+    // A path of none of the characters an Exec line reserves is written as it
+    // is. That is also the only form xdg-open reads when no desktop runs: it
+    // takes the first blank-separated word of the line as the program, quotes
+    // and all.
+    static const QString reserved = QStringLiteral(" \t\n\r\"'\\><~|&;$*?#()`");
+    const bool plain = std::none_of(program.begin(), program.end(), [](QChar c) { return reserved.contains(c); });
+    QString arg;
+    if (plain) {
+        arg = program;
+    } else {
+        // A quoted argument escapes '"', '`', '$' and '\' with a backslash.
+        arg = QStringLiteral("\"");
+        for (const QChar c : program) {
+            if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
+                arg += QLatin1Char('\\');
+            arg += c;
+        }
+        arg += QLatin1Char('"');
     }
-    // Inside a desktop entry's string value a backslash is itself escaped.
-    quoted.replace(QLatin1String("\\"), QLatin1String("\\\\"));
-    // "%" would start a field code.
-    quoted.replace(QLatin1String("%"), QLatin1String("%%"));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
+    // Then the string value's own escapes: a backslash and the control
+    // characters, which would otherwise end the line.
+    QString value;
+    for (const QChar c : arg) {
+        switch (c.unicode()) {
+        case '\\': value += QLatin1String("\\\\"); break;
+        case '\n': value += QLatin1String("\\n"); break;
+        case '\t': value += QLatin1String("\\t"); break;
+        case '\r': value += QLatin1String("\\r"); break;
+        // "%" would start a field code.
+        case '%': value += QLatin1String("%%"); break;
+        default: value += c;
+        }
+    }
+    return value;
 }
 
 bool AutostartLoginItem::isEnabled() const

@@ -18,8 +18,9 @@ public:
 
     QString entryPath() const;
 
-    // The entry's Exec value for a program path, quoted as desktop entries
-    // require, so a path with spaces or quotes starts the right program.
+    // The entry's Exec value for a program path: as it is when it needs no
+    // quoting, otherwise quoted as desktop entries require, so a path with
+    // spaces or quotes starts the right program.
     static QString execLine(const QString& program);
 
 private:

@@ -438,22 +438,17 @@ void VaultState::decryptVault(const VaultInfo& info, const std::optional<QString
         const auto keys = self->m_services.keys;
         const auto presence = self->m_services.presence;
         inBackground([self, info, passwords, chosen, keys, presence] {
-            // Always a new folder: nothing already in the chosen folder is written over.
-            const QString into = VaultPaths::makeFreshFolder(chosen, info.name);
-            const bool ok = !into.isEmpty() && keys && presence
-                            && VidaverEraru::open(info.path, passwords, into, {keys.get(), presence.get()});
-            if (!ok && !into.isEmpty())
-                QDir().rmdir(into); // only when nothing was unpacked
-            publish(self, [ok, into, info, passwords, chosen](VaultState& s) {
+            // Straight into the chosen folder, as the items were sealed: a
+            // vault of ~/Docs/a.pdf gives <chosen>/Docs/a.pdf. Nothing there is
+            // written over; a file of a name already taken comes as "a 2.pdf".
+            const bool ok = keys && presence
+                            && VidaverEraru::open(info.path, passwords, chosen, {keys.get(), presence.get()});
+            publish(self, [ok, info, passwords, chosen](VaultState& s) {
                 s.setUnlocking(false);
                 if (ok) {
                     if (s.m_services.reveal)
-                        s.m_services.reveal(into);
-                    s.m_context.flashToast(QStringLiteral("Unlocked ") + quoted(info.name) + QStringLiteral(" into ")
-                                           + quoted(QFileInfo(into).fileName()));
-                } else if (into.isEmpty()) {
-                    s.m_context.flashToast(QStringLiteral("Couldn’t make a folder for ") + quoted(info.name)
-                                           + QStringLiteral(" in ") + quoted(QFileInfo(chosen).fileName()) + '.');
+                        s.m_services.reveal(chosen);
+                    s.m_context.flashToast(QStringLiteral("Unlocked ") + quoted(info.name));
                 } else if (passwords) {
                     s.m_context.flashToast(QStringLiteral("Wrong password(s) — couldn't unlock ") + quoted(info.name)
                                            + '.');

@@ -8,7 +8,7 @@ Item {
     id: header
     property var app: AppState
     readonly property var access: app.access
-    readonly property int count: app.nominated.length
+    readonly property int count: app.nominatedCount
     readonly property bool accessOn: app.mcpEnabled
 
     implicitHeight: Math.max(titles.implicitHeight, pill.height)

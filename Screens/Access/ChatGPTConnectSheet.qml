@@ -254,7 +254,7 @@ Rectangle {
                             objectName: "bridgeDetail"
                             width: parent.width
                             wrapMode: Text.WordWrap
-                            text: sheet.running ? sheet.app.access.bridgeDetail(sheet.app.nominated.length)
+                            text: sheet.running ? sheet.app.access.bridgeDetail(sheet.app.nominatedCount)
                                                 : "ChatGPT needs the HTTP bridge running."
                             color: Vesperin.fgFaint
                             font.family: Vesperin.mono; font.pixelSize: 10; font.weight: Font.Medium

@@ -15,7 +15,7 @@ Column {
     property var screen
     readonly property var app: screen.app
     readonly property var access: app.access
-    readonly property int sharedCount: app.nominated.length
+    readonly property int sharedCount: app.nominatedCount
     readonly property bool grid: access.aiAccessGrid
     spacing: 10
 

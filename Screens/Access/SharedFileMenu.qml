@@ -27,7 +27,7 @@ BarMenu {
         model: menu.assistants
         delegate: MenuEntry {
             required property var modelData
-            text: "Read in " + modelData.name
+            title: "Read in " + modelData.name
             symbol: "arrow.up.forward.app"
             onTriggered: menu.app.access.openFileInAssistant(menu.file, modelData.id)
         }

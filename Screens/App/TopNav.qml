@@ -198,11 +198,12 @@ Item {
                 }
                 BarMenu {
                     id: navMenu
+                    objectName: "navMenu"
                     Repeater {
                         model: bar.dests
                         MenuEntry {
                             required property var modelData
-                            text: modelData.title
+                            title: modelData.title
                             symbol: modelData.locked ? "lock.fill" : modelData.icon
                             enabled: !modelData.locked
                             onTriggered: bar.app.goScreen(modelData.screen)

@@ -107,7 +107,7 @@ Item {
                     model: header.assistant.availableEngines
                     delegate: MenuEntry {
                         required property var modelData
-                        text: modelData.title
+                        title: modelData.title
                         symbol: modelData.id === header.assistant.chatEngine ? "checkmark" : ""
                         onTriggered: header.assistant.setChatEngine(modelData.id)
                     }

@@ -72,7 +72,7 @@ Rectangle {
                         model: pane.collections.sortLabels
                         delegate: MenuEntry {
                             required property string modelData
-                            text: modelData
+                            title: modelData
                             symbol: pane.collections.sort === modelData ? "checkmark" : ""
                             onTriggered: pane.collections.sort = modelData
                         }

@@ -28,7 +28,7 @@ BarMenu {
     }
 
     MenuEntry {
-        text: menu.chatLabel
+        title: menu.chatLabel
         symbol: "bubble.left.and.text.bubble.right"
         onTriggered: AppState.startChat([menu.file], menu.file.name, "Chat with file")
     }

@@ -8,6 +8,7 @@ import Korvane.Theme
 import Korvane.Files
 import Korvane.Models
 import Korvane.Search
+import Korvane.Enrichment
 import Korvane.Shell
 
 Item {
@@ -15,6 +16,7 @@ Item {
     objectName: "findCentre"
     required property var screen
     readonly property FindState find: AppState.find
+    readonly property EnrichmentState enrichment: AppState.enrichment
     readonly property bool querying: find.searchText !== ""
     // The column's width: at most 760, with 34 on each side.
     readonly property real columnWidth: Math.min(760, width - 68)
@@ -144,6 +146,7 @@ Item {
                 }
             }
             Text {
+                id: noMatches
                 objectName: "findNoMatches"
                 visible: centre.querying && list.count === 0
                 width: parent.width
@@ -153,6 +156,51 @@ Item {
                 text: "No matches. Try fewer or different words."
                 color: Vesperin.fgFaint
                 font.family: Vesperin.sans; font.pixelSize: 14
+                // What is not searched yet: recounted whenever the text shows
+                // and whenever reading starts or stops.
+                onVisibleChanged: if (visible) centre.enrichment.countWaitingContents()
+                Connections {
+                    target: centre.enrichment
+                    function onEnrichRunningChanged() { if (noMatches.visible) centre.enrichment.countWaitingContents() }
+                    function onBgRunningChanged() { if (noMatches.visible) centre.enrichment.countWaitingContents() }
+                }
+            }
+            // Words inside files are found only once their contents were read.
+            Column {
+                objectName: "findContentsWaiting"
+                visible: noMatches.visible && centre.enrichment.contentsWaiting > 0
+                width: parent.width
+                spacing: 12
+                bottomPadding: 44
+                Text {
+                    objectName: "findContentsWaitingText"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.WordWrap
+                    readonly property int waiting: centre.enrichment.contentsWaiting
+                    text: "The contents of " + AppState.groupedText(waiting) + (waiting === 1 ? " file is" : " files are")
+                          + " still waiting to be read, so words inside " + (waiting === 1 ? "it" : "them")
+                          + " are not found yet."
+                    color: Vesperin.fgMuted
+                    font.family: Vesperin.sans; font.pixelSize: 13
+                }
+                CTA {
+                    objectName: "findReadContentsNow"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    visible: !centre.enrichment.enrichRunning && !centre.enrichment.bgRunning
+                    title: "Read them now"
+                    icon: "text.magnifyingglass"
+                    small: true
+                    onClicked: centre.enrichment.readWaitingContentsNow()
+                }
+                Text {
+                    width: parent.width
+                    visible: centre.enrichment.enrichRunning || centre.enrichment.bgRunning
+                    horizontalAlignment: Text.AlignHCenter
+                    text: "Reading them now…"
+                    color: Vesperin.fgFaint
+                    font.family: Vesperin.mono; font.pixelSize: 11
+                }
             }
         }
     }

@@ -87,7 +87,7 @@ Rectangle {
         MenuEntry {
             property var entry: ({})
             objectName: "scope:" + entry.title
-            text: entry.title
+            title: entry.title
             symbol: entry.icon
             onTriggered: picker.choose(entry)
         }

@@ -134,7 +134,7 @@ Rectangle {
     }
 
     // A cancelled picker still lets sources selected earlier complete onboarding.
-    FolderPicker {
+    FoldersPicker {
         id: picker
         title: "Choose folders for Korvane to index"
         acceptLabel: "Add"

@@ -287,8 +287,11 @@ Rectangle {
         onAccepted: card.app.sourceShare(card.location)
     }
 
-    FolderPicker {
+    FoldersPicker {
         id: folderPicker
+        title: "Choose specific folders inside this drive to index (faster than the whole drive)"
+        acceptLabel: "Index"
+        createFolders: false
         startFolder: card.location
         onPicked: (urls) => card.sources.chooseFoldersIn(urls)
     }

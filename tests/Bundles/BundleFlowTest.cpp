@@ -290,6 +290,54 @@ TEST_F(BundleFlowTest, BuildReportsSkippedFilesAndRefusesASecondStart)
     EXPECT_TRUE(leftovers().isEmpty());
 }
 
+// Rows of the index as a scan writes them, a folder's own row with its files'
+// (the shared files of a shared folder, or search results): the folder is its
+// files, each packaged once, and the bundle says all of them were copied.
+TEST_F(BundleFlowTest, AFolderRowPackagesItsFilesOnce)
+{
+    Machine a(home.root() + "/a", temp());
+    QList<ScannedFile> rows;
+    ScannedFile folder = row(src() + "/Tax", 0);
+    folder.isDir = true;
+    rows << folder;
+    for (int i = 1; i <= 7; ++i) {
+        const QString path = src() + QString("/Tax/%1/receipt %2.txt").arg(i <= 4 ? "2024" : "2025").arg(i);
+        put(path, "12345");
+        rows << row(path, 5);
+    }
+    for (const ScannedFile& r : rows)
+        a.store->indexSingle(r);
+    BundlesState& s = *a.state;
+    s.setPackageIncludeDB(false);
+    s.setPackageEnrichFirst(false);
+    s.addPackageScannedFiles(rows);
+    // The folder's walk lands later; it brings nothing new.
+    QTest::qWait(200);
+    EXPECT_EQ(s.packageCount(), 7);
+    for (const auto& item : s.items())
+        EXPECT_NE(item.path, src() + "/Tax");
+
+    ASSERT_TRUE(s.buildPackage(out()));
+    waitIdle(s);
+    EXPECT_TRUE(s.packageStatus().startsWith("Done — 7 files · ")) << s.packageStatus().toStdString();
+    EXPECT_FALSE(s.packageStatus().contains("skipped")) << s.packageStatus().toStdString();
+    QProcess unzip;
+    unzip.start("unzip", {"-p", s.packageResultPath(), "README.txt"});
+    unzip.waitForFinished(20000);
+    const QString readme = QString::fromUtf8(unzip.readAllStandardOutput());
+    EXPECT_TRUE(readme.contains("\nFiles: 7 copied  ·  ")) << readme.toStdString();
+    QStringList files;
+    for (const QString& n : zipNames(s.packageResultPath()))
+        if (n.startsWith("files/") && !n.endsWith('/'))
+            files << n;
+    EXPECT_EQ(files.size(), 7) << files.join(", ").toStdString();
+
+    // A folder row alone brings the files on disk in it.
+    s.clearPackage();
+    s.addPackageScannedFiles({folder});
+    ASSERT_TRUE(waitUntil([&] { return s.packageCount() == 7; }));
+}
+
 TEST_F(BundleFlowTest, MigrationAsksBeforeSharingAndBeforeTheBridge)
 {
     Machine a(home.root() + "/a", temp());

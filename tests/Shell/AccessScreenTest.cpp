@@ -229,6 +229,49 @@ TEST_F(AccessScreenTest, SharedBlocksPageBy60AndClearAllLeavesTheEmptyState)
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
+// A folder indexed as a scan writes it, with a row of its own: sharing it
+// shares seven files, and every count on the screen says seven.
+TEST_F(AccessScreenTest, ASharedFolderCountsItsFilesAndNotItsOwnRow)
+{
+    PinnedLocale english;
+    const QString tax = home.home() + "/Tax";
+    QList<ScannedFile> rows{fileEntry(tax, 0, true), fileEntry(tax + "/2024", 0, true)};
+    for (int i = 1; i <= 7; ++i) {
+        const QString path = tax + QString(i <= 3 ? "/receipt %1.pdf" : "/2024/receipt %1.pdf").arg(i);
+        ASSERT_TRUE(writeFile(path, "text"));
+        rows << fileEntry(path, 4);
+    }
+    addFiles(rows);
+    for (const QString& scheme : kSchemes) {
+        QQuickWindow* w = openOnScreen("access", scheme);
+        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+        state->access()->clearNominations();
+        state->access()->shareFolders({tax});
+        settle(50);
+        EXPECT_EQ(state->toastMsg(), QString("Shared 7 files with your assistant"));
+        EXPECT_EQ(state->nominated().size(), 9) << "the folders' rows are shared with their files";
+        EXPECT_EQ(shown("accessTitle")->property("plainText").toString(), "Your assistant can read 7 files");
+        EXPECT_EQ(textOf("accessPillText"), "Sharing 7 files, read-only");
+        EXPECT_EQ(textOf("filesTrailing"), "1 GROUPS · 7 FILES");
+        EXPECT_EQ(state->nominatedCount(), 7);
+        // The folder's block lists its seven files, not the folders' rows.
+        const QString id = "dir:" + tax;
+        ASSERT_TRUE(shown("groupBlock:" + id));
+        EXPECT_EQ(shown("groupBlock:" + id)->property("fileCount").toInt(), 7);
+        click(shown("groupHeader:" + id));
+        EXPECT_EQ(countShown("fileRow:"), 7);
+        shot(w, "access-shared-folder-" + scheme);
+        // Stopping the block stops the folders' rows too: nothing stays shared.
+        press("removeGroup:" + id);
+        EXPECT_TRUE(state->nominated().isEmpty());
+        EXPECT_EQ(dbText("SELECT COUNT(*) FROM mcp_exposure"), "0");
+        EXPECT_TRUE(shown("sharedEmpty"));
+        state->access()->clearNominations();
+        engine.reset();
+    }
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
 TEST_F(AccessScreenTest, TheLayoutTurnsWideAt980AndTheRailOpensThePermissions)
 {
     fillLibrary(3);

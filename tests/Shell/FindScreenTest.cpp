@@ -5,6 +5,7 @@
 #include "tests/Shell/ShellWindowFixture.h"
 
 #include "Model/Collections/PromptHost.h"
+#include "Model/Enrichment/EnrichmentState.h"
 #include "Model/Models/SettingsKeys.h"
 #include "Model/Models/TypeGroups.h"
 #include "Model/Search/FindState.h"
@@ -289,6 +290,50 @@ TEST_F(FindScreenTest, QueryShowsCardsThatStayInsideTheColumn)
         EXPECT_TRUE(item("findNoMatches")->isVisible());
         EXPECT_EQ(textOf("findNoMatches"), "No matches. Try fewer or different words.");
         shots(w, "find-nomatch-" + scheme);
+        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+        engine.reset();
+        stop();
+    }
+}
+
+// On a new index the words inside files are found only once their contents
+// were read: a search that finds nothing says how many files still wait, and
+// "Read them now" reads them without waiting for the computer to be idle.
+TEST_F(FindScreenTest, ASearchThatFindsNothingSaysWhichContentsStillWait)
+{
+    QList<ScannedFile> files;
+    for (const QString name : {"trip.txt", "todo.txt", "letter.txt"}) {
+        const QString path = home.home() + "/Notes/" + name;
+        ASSERT_TRUE(writeFile(path, name == QString("letter.txt") ? "Dear harbour master, the mooring fee is due."
+                                                                  : "Nothing of note in here at all."));
+        ScannedFile f = fileEntry(path, QFileInfo(path).size());
+        f.group = TypeGroups::group(f.ext);
+        files << f;
+    }
+    addFiles(files);
+    for (const QString& scheme : kSchemes) {
+        QQuickWindow* w = openFind(scheme);
+        ASSERT_TRUE(w);
+        search("harbour");
+        EXPECT_EQ(textOf("findResultCount"), "0 found");
+        EXPECT_TRUE(item("findNoMatches")->isVisible());
+        ASSERT_TRUE(waitUntil([&] { return shown("findContentsWaiting") != nullptr; }));
+        EXPECT_EQ(textOf("findContentsWaitingText"),
+                  "The contents of 3 files are still waiting to be read, so words inside them are not found yet.");
+        ASSERT_TRUE(shown("findReadContentsNow"));
+        shots(w, "find-contents-waiting-" + scheme);
+        // The last pass reads them (the first one finds them still waiting).
+        if (scheme == kSchemes.last()) {
+            QMetaObject::invokeMethod(shown("findReadContentsNow"), "clicked");
+            ASSERT_TRUE(waitUntil([&] { return state->analyzedIds().size() == 3 && !state->enrichment()->enrichRunning(); },
+                                  30000));
+            search("mooring");
+            EXPECT_EQ(textOf("findResultCount"), "1 found");
+            search("harbourmaster-nowhere");
+            EXPECT_TRUE(item("findNoMatches")->isVisible());
+            ASSERT_TRUE(waitUntil([&] { return state->enrichment()->contentsWaiting() == 0; }));
+            EXPECT_FALSE(shown("findContentsWaiting")) << "nothing waits any more";
+        }
         EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
         engine.reset();
         stop();

@@ -4,7 +4,10 @@
 #include "Model/Shell/KorvaneIntents.h"
 #include "tests/AppState/AppStateFixture.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
+#include <QProcess>
+#include <QThread>
 
 TEST(KorvaneIntents, LinksEncodeEverythingButUnreservedCharacters)
 {
@@ -78,5 +81,70 @@ TEST(KorvaneIntents, TheDesktopEntryRunsThisExecutableAndKeepsItsActions)
     EXPECT_EQ(QFileInfo(entry.fileName()).lastModified(), before);
     ASSERT_TRUE(KorvaneIntents::installDesktopEntry(text, folder, "/usr/bin/Korvane"));
     ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(QString::fromUtf8(entry.readAll()).contains("\nExec=\"/usr/bin/Korvane\" %u\n"));
+    EXPECT_TRUE(QString::fromUtf8(entry.readAll()).contains("\nExec=/usr/bin/Korvane %u\n"));
+}
+
+// The entry as written is read by the programs that open links: xdg-open on
+// a machine with no desktop session (its generic mode) and GLib's reader of
+// desktop entries (gio launch), which follows the desktop entry rules. Each
+// runs a stand-in for the executable, which keeps the arguments it got.
+TEST(KorvaneIntents, LinkOpenersRunTheWrittenEntryWithTheLink)
+{
+    TempHome home;
+    QFile templ(QStringLiteral(KORVANE_SOURCE_DIR "/resources/korvane.desktop"));
+    ASSERT_TRUE(templ.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(templ.readAll());
+    const QString folder = KorvaneIntents::applicationsFolder();
+    const QString systemData = home.root() + "/system-data";
+    QDir().mkpath(systemData);
+
+    const auto run = [&](const QString& program, const QStringList& args) {
+        // No desktop session: no desktop variables, no session bus; a display
+        // name is set, as xdg-open hands links to handlers only with one.
+        QProcessEnvironment env;
+        env.insert("PATH", "/usr/bin:/bin");
+        env.insert("HOME", home.home());
+        env.insert("XDG_DATA_HOME", home.dataHome());
+        env.insert("XDG_CONFIG_HOME", home.configHome());
+        env.insert("XDG_DATA_DIRS", systemData);
+        env.insert("DISPLAY", ":0");
+        // Should the entry not be used, xdg-open falls back to a browser.
+        env.insert("BROWSER", "false");
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(program, args);
+        EXPECT_TRUE(p.waitForFinished(30000));
+        return std::pair{p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
+    };
+
+    struct Case {
+        QString folder;
+        bool genericXdgOpen; // a path xdg-open's generic mode can name
+    } cases[] = {
+        {"bin", true},
+        {"my apps", false},
+        {"it's $HOME \"here\"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        const QString executable = home.root() + "/" + c.folder + "/Korvane";
+        const QString received = executable + ".args";
+        ASSERT_TRUE(writeFile(executable, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.part\" && mv \"$0.part\" \"$0.args\"\n"));
+        QFile::setPermissions(executable, QFile::permissions(executable) | QFileDevice::ExeOwner);
+        ASSERT_TRUE(KorvaneIntents::installDesktopEntry(text, folder, executable));
+
+        if (c.genericXdgOpen) {
+            const auto [code, err] = run("xdg-open", {"korvane://search?q=x"});
+            EXPECT_EQ(code, 0) << err.toStdString();
+            EXPECT_EQ(readAll(received), "korvane://search?q=x\n");
+            QFile::remove(received);
+        }
+        const auto [code, err] = run("gio", {"launch", folder + "/korvane.desktop", "korvane://search?q=tax%20bills"});
+        EXPECT_EQ(code, 0) << err.toStdString();
+        // gio starts the program and returns; its line arrives shortly after.
+        QDeadlineTimer deadline(10000);
+        while (!QFile::exists(received) && !deadline.hasExpired())
+            QThread::msleep(20);
+        EXPECT_EQ(readAll(received), "korvane://search?q=tax%20bills\n");
+    }
 }

@@ -128,4 +128,36 @@ TEST_F(ShellWindowTest, SheetsFollowTheirFlagsAndTheToastClearsOnTheClock)
     }
 }
 
+// Titles from data keep their "&": the narrow window's menu lists the
+// screens by name.
+TEST_F(ShellWindowTest, TheNarrowMenuShowsScreenTitlesAsTheyAreWritten)
+{
+    for (const QString& scheme : kSchemes) {
+        QQuickWindow* w = open(true, scheme);
+        ASSERT_TRUE(w);
+        state->setLaunching(false);
+        state->setShowWalkthrough(false);
+        w->resize(1180, 800);
+        settle(100);
+        auto* menu = find("navMenu");
+        ASSERT_TRUE(menu);
+        QMetaObject::invokeMethod(menu, "open");
+        settle(300);
+        auto* list = menu->property("contentItem").value<QQuickItem*>();
+        ASSERT_TRUE(list);
+        QList<std::pair<QString, QRectF>> texts;
+        visibleTexts(list, list, texts);
+        QStringList shownTitles;
+        for (const auto& t : texts)
+            shownTitles << t.first;
+        EXPECT_TRUE(shownTitles.contains("Package & transfer")) << shownTitles.join(" | ").toStdString();
+        for (const QString& t : shownTitles)
+            EXPECT_FALSE(t.contains("  ")) << t.toStdString();
+        shot(w, "nav-menu-" + scheme);
+        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+        engine.reset();
+        stop();
+    }
+}
+
 } // namespace

@@ -148,6 +148,68 @@ TEST_F(SourcesScreenTest, FolderPickersOpenInTheHomeFolder)
     }
 }
 
+// "Choose a different folder…" on the onboarding screen takes several
+// folders: each one chosen in the folder dialog joins the card, one can be
+// taken off again, and "Add" makes them all sources and starts the scan.
+TEST_F(SourcesScreenTest, TheOnboardingPickerTakesSeveralFolders)
+{
+    for (const QString name : {"Projects", "Photos 2024", "Taxes", "Old"})
+        ASSERT_TRUE(writeFile(folder(name + "/a.txt"), "x"));
+    openStore();
+    for (const QString& scheme : kSchemes) {
+        QQuickWindow* w = open(false, scheme);
+        ASSERT_TRUE(w);
+        state->setLaunching(false);
+        settle(100);
+        QMetaObject::invokeMethod(item("chooseFolder"), "clicked");
+        settle(200);
+        QObject* picker = item("onboardScreen")->findChild<QObject*>("folderPicker");
+        ASSERT_TRUE(picker);
+        EXPECT_EQ(picker->property("title").toString(), "Choose folders for Korvane to index");
+        QObject* dialog = picker->findChild<QObject*>("folderPickerDialog");
+        ASSERT_TRUE(dialog);
+        const auto choose = [&](const QString& name) {
+            ASSERT_TRUE(picker->property("dialogOpen").toBool()) << name.toStdString();
+            dialog->setProperty("selectedFolder", QUrl::fromLocalFile(folder(name)));
+            QMetaObject::invokeMethod(dialog, "accept");
+            settle(100);
+        };
+        choose("Projects");
+        for (const QString name : {"Photos 2024", "Old", "Taxes"}) {
+            QMetaObject::invokeMethod(shown("chooseAnotherFolder"), "clicked");
+            settle(100);
+            choose(name);
+        }
+        // The same folder twice is listed once.
+        QMetaObject::invokeMethod(shown("chooseAnotherFolder"), "clicked");
+        settle(100);
+        choose("Taxes");
+        EXPECT_EQ(picker->property("chosen").toList().size(), 4);
+        for (const QString name : {"Projects", "Photos 2024", "Old", "Taxes"})
+            EXPECT_TRUE(shown("chosenFolder:~/" + name)) << name.toStdString();
+        shot(w, "folder-picker-several-" + scheme);
+        QMetaObject::invokeMethod(shown("removeChosen:~/Old"), "clicked");
+        settle(50);
+        EXPECT_FALSE(shown("chosenFolder:~/Old"));
+        EXPECT_EQ(shown("folderPickerAccept")->property("title").toString(), "Add");
+        QMetaObject::invokeMethod(shown("folderPickerAccept"), "clicked");
+        settle(200);
+        EXPECT_FALSE(picker->property("visible").toBool());
+
+        QStringList selected;
+        for (const SuggestedRoot& r : state->sources()->roots())
+            if (r.selected)
+                selected << r.path;
+        EXPECT_EQ(selected, (QStringList{folder("Projects"), folder("Photos 2024"), folder("Taxes")}));
+        EXPECT_EQ(state->screen(), AppScreen::locations) << "onboarding is complete";
+        endScans();
+        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+        engine.reset();
+        stop();
+        Settings().remove("korvane.selectedRoots");
+    }
+}
+
 TEST_F(SourcesScreenTest, IndexButtonWaitsOnlyWhileAFolderIsBeingIndexed)
 {
     ASSERT_TRUE(writeFile(folder("Downloads/setup.txt"), "x"));

@@ -47,17 +47,25 @@ TEST(LoginItem, WritesAndRemovesTheAutostartEntry)
     EXPECT_FALSE(QFile::exists(item.entryPath()));
 }
 
-TEST(LoginItem, ExecLinesAreQuotedForDesktopEntries)
+// Only a path with a reserved character is quoted: a plain one stays as it
+// is, which is what xdg-open reads without a desktop session.
+TEST(LoginItem, ExecLinesAreQuotedForDesktopEntriesOnlyWhenNeeded)
 {
     struct Case {
         const char* program;
         const char* exec;
     } cases[] = {
-        {"/usr/bin/Korvane", "\"/usr/bin/Korvane\""},
+        {"/usr/bin/Korvane", "/usr/bin/Korvane"},
+        {"/opt/korvane-1.2/bin/Korvane_x+y=z", "/opt/korvane-1.2/bin/Korvane_x+y=z"},
         {"/a b/K", "\"/a b/K\""},
         {"/a\"b/K", "\"/a\\\\\"b/K\""},
         {"/a$b/K", "\"/a\\\\$b/K\""},
-        {"/a%b/K", "\"/a%%b/K\""},
+        {"/a\\b/K", "\"/a\\\\\\\\b/K\""},
+        {"/it's/K", "\"/it's/K\""},
+        {"~/K", "\"~/K\""},
+        {"/a\tb/K", "\"/a\\tb/K\""},
+        {"/a%b/K", "/a%%b/K"},
+        {"/a %b/K", "\"/a %%b/K\""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(AutostartLoginItem::execLine(c.program), QString::fromLatin1(c.exec)) << c.program;

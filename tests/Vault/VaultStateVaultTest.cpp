@@ -122,7 +122,9 @@ TEST_F(VaultStateTest, FailedBuildKeepsTheItemsButNotThePasswords)
     EXPECT_EQ(state->encPasswords(), (QStringList{"", "", ""}));
 }
 
-TEST_F(VaultStateTest, VaultRestoresIntoANewFolderInsideTheChosenOne)
+// The items come back into the chosen folder with the folders they were
+// sealed with, beside what is there already, which stays as it is.
+TEST_F(VaultStateTest, VaultRestoresIntoTheChosenFolderAsItWasSealed)
 {
     make();
     ASSERT_TRUE(writeFile(work() + "/x/Docs/a.pdf", "the a file"));
@@ -140,9 +142,10 @@ TEST_F(VaultStateTest, VaultRestoresIntoANewFolderInsideTheChosenOne)
     state->setUnlockPassword(1, "bravo");
     state->setUnlockPassword(2, "charlie");
 
-    // Something named like the vault is already in the chosen folder.
+    // The chosen folder already holds a Docs folder, with a file of the same name.
     const QString into = work() + "/restore";
-    ASSERT_TRUE(writeFile(into + "/a/keep.txt", "mine"));
+    ASSERT_TRUE(writeFile(into + "/Docs/keep.txt", "mine"));
+    ASSERT_TRUE(writeFile(into + "/Docs/a.pdf", "my own a"));
     prompter.folder = into;
     state->confirmUnlock();
     EXPECT_TRUE(state->unlockVaultPath().isEmpty());
@@ -156,11 +159,26 @@ TEST_F(VaultStateTest, VaultRestoresIntoANewFolderInsideTheChosenOne)
     ASSERT_TRUE(nextToast());
 
     EXPECT_FALSE(state->unlocking());
-    EXPECT_EQ(toasts.last(), QStringLiteral("Unlocked “a” into “a 2”"));
-    EXPECT_EQ(read(into + "/a 2/Docs/a.pdf"), "the a file");
-    EXPECT_EQ(read(into + "/a/keep.txt"), "mine");
-    EXPECT_EQ(QDir(into + "/a").entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"keep.txt"});
-    EXPECT_EQ(revealed, QStringList{into + "/a 2"});
+    EXPECT_EQ(toasts.last(), QStringLiteral("Unlocked “a”"));
+    EXPECT_EQ(QDir(into).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"Docs"});
+    EXPECT_EQ(QDir(into + "/Docs").entryList(QDir::NoDotAndDotDot | QDir::AllEntries, QDir::Name),
+              (QStringList{"a 2.pdf", "a.pdf", "keep.txt"}));
+    EXPECT_EQ(read(into + "/Docs/a 2.pdf"), "the a file");
+    EXPECT_EQ(read(into + "/Docs/a.pdf"), "my own a");
+    EXPECT_EQ(read(into + "/Docs/keep.txt"), "mine");
+    EXPECT_EQ(revealed, QStringList{into});
+
+    // Into an empty folder it restores as Docs/a.pdf and nothing else.
+    state->openVault(vault);
+    state->setUnlockPasswords({"alpha", "bravo", "charlie"});
+    const QString fresh = work() + "/fresh";
+    QDir().mkpath(fresh);
+    prompter.folder = fresh;
+    state->confirmUnlock();
+    ASSERT_TRUE(nextToast());
+    EXPECT_EQ(toasts.last(), QStringLiteral("Unlocked “a”"));
+    EXPECT_EQ(QDir(fresh).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"Docs"});
+    EXPECT_EQ(read(fresh + "/Docs/a.pdf"), "the a file");
 }
 
 TEST_F(VaultStateTest, UnlockSheetChecksFieldsAndWrongPasswordsSaySo)
@@ -254,9 +272,10 @@ TEST_F(VaultStateTest, FingerprintVaultOpensWithoutTheSheet)
     state->openVault(vaultDir() + "/Photos.korvanevault");
     EXPECT_TRUE(state->unlockVaultPath().isEmpty());
     ASSERT_TRUE(nextToast());
-    EXPECT_EQ(toasts.last(), QStringLiteral("Unlocked “Photos” into “Photos”"));
+    EXPECT_EQ(toasts.last(), QStringLiteral("Unlocked “Photos”"));
     // A single folder keeps its parent folder in its member name.
-    EXPECT_EQ(read(work() + "/out/Photos/work/Photos/p.jpg"), "jpg");
+    EXPECT_EQ(read(work() + "/out/work/Photos/p.jpg"), "jpg");
+    EXPECT_EQ(QDir(work() + "/out").entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"work"});
 
     // A refused fingerprint: the message names no passwords.
     presence->answer = false;
