@@ -119,6 +119,7 @@ std::unique_ptr<MCPStore> MCPStore::init(const QString& dbPath, int busyTimeoutM
 
 MCPStore::~MCPStore()
 {
+    sqlite3_close_v2(m_vdb);
     sqlite3_close_v2(m_rdb);
     sqlite3_close_v2(m_wdb);
 }
@@ -405,8 +406,15 @@ QJsonArray MCPStore::searchLibrary(const QString& queryText, qint64 limit) const
 
 bool MCPStore::scanEmbeddings(const char* sql, const EmbeddingVisitor& visit) const
 {
+    return scanEmbeddings(m_rdb, sql, visit);
+}
+
+bool MCPStore::scanEmbeddings(sqlite3* conn, const char* sql, const EmbeddingVisitor& visit) const
+{
     std::vector<float> vect; // reused row after row
-    return query(m_rdb, QString::fromLatin1(sql), {}, [&](sqlite3_stmt* st) {
+    return query(conn, QString::fromLatin1(sql), {}, [&](sqlite3_stmt* st) {
+        if (m_stopReads)
+            return false;
         const int bytes = sqlite3_column_bytes(st, 1);
         if (bytes <= 0)
             return true;
@@ -414,26 +422,51 @@ bool MCPStore::scanEmbeddings(const char* sql, const EmbeddingVisitor& visit) co
         const auto* path = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
         visit(QByteArrayView(path, path ? sqlite3_column_bytes(st, 0) : 0), vect);
         return true;
-    });
+    }) && !m_stopReads;
 }
+
+namespace {
+
+// Driven by the allow-list (usually a small part of the library): only the
+// nominated files' vectors are read.
+constexpr const char* kAllowlistedEmbeddings =
+    "SELECT e.path, e.vec FROM mcp_exposure x CROSS JOIN embedding e ON e.path = x.path";
+constexpr const char* kLibraryEmbeddings = "SELECT path, vec FROM embedding";
+
+} // namespace
 
 bool MCPStore::scanAllowlistedEmbeddings(const EmbeddingVisitor& visit) const
 {
-    // Driven by the allow-list (usually a small part of the library): only the
-    // nominated files' vectors are read.
-    return scanEmbeddings("SELECT e.path, e.vec FROM mcp_exposure x CROSS JOIN embedding e ON e.path = x.path", visit);
+    return scanEmbeddings(kAllowlistedEmbeddings, visit);
 }
 
 bool MCPStore::scanLibraryEmbeddings(const EmbeddingVisitor& visit) const
 {
-    return scanEmbeddings("SELECT path, vec FROM embedding", visit);
+    return scanEmbeddings(kLibraryEmbeddings, visit);
+}
+
+sqlite3* MCPStore::vectorConnection() const
+{
+    if (m_vdb)
+        return m_vdb;
+    const char* file = m_rdb ? sqlite3_db_filename(m_rdb, "main") : nullptr;
+    sqlite3* conn = nullptr;
+    if (!file || sqlite3_open_v2(file, &conn, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(conn);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(conn, m_busyTimeoutMs);
+    // Pages are read in place rather than copied out one pread at a time.
+    sqlite3_exec(conn, "PRAGMA mmap_size=4294967296", nullptr, nullptr, nullptr);
+    m_vdb = conn;
+    return m_vdb;
 }
 
 std::optional<MCPStore::ChangeMark> MCPStore::changeMark() const
 {
     // Both counts in one statement, so they come from one snapshot.
     std::optional<ChangeMark> mark;
-    query(m_rdb,
+    query(m_vdb ? m_vdb : m_rdb,
           QStringLiteral("SELECT (SELECT n FROM change_count WHERE name = 'embedding'), "
                          "(SELECT n FROM change_count WHERE name = 'mcp_exposure')"),
           {}, [&](sqlite3_stmt* st) {
@@ -453,8 +486,10 @@ std::optional<MCPStore::ChangeMark> MCPStore::changeMark() const
 }
 
 const MCPStore::VectorSet& MCPStore::cachedVectors(CachedVectors& cache, const char* countSql,
-                                                   bool (MCPStore::*scan)(const EmbeddingVisitor&) const) const
+                                                   const char* scanSql) const
 {
+    const std::lock_guard<std::mutex> lock(m_vectorLock);
+    sqlite3* conn = vectorConnection();
     // The mark is read before the rows: a change in between makes the next
     // call read again rather than keep rows older than the mark says.
     const std::optional<ChangeMark> mark = changeMark();
@@ -465,8 +500,12 @@ const MCPStore::VectorSet& MCPStore::cachedVectors(CachedVectors& cache, const c
     set.paths.clear();
     set.vectors.clear(); // its memory is kept for the new rows
     ++set.reads;
-    const qint64 rows = scalar(QString::fromLatin1(countSql));
-    const bool complete = (this->*scan)([&](QByteArrayView path, const std::vector<float>& vect) {
+    qint64 rows = 0;
+    query(conn, QString::fromLatin1(countSql), {}, [&](sqlite3_stmt* st) {
+        rows = sqlite3_column_int64(st, 0);
+        return false;
+    });
+    const bool complete = scanEmbeddings(conn, scanSql, [&](QByteArrayView path, const std::vector<float>& vect) {
         if (set.paths.empty() && rows > 0)
             set.vectors.reserve(size_t(rows), size_t(rows) * vect.size());
         set.paths.push_back(QString::fromUtf8(path));
@@ -480,12 +519,12 @@ const MCPStore::VectorSet& MCPStore::cachedVectors(CachedVectors& cache, const c
 
 const MCPStore::VectorSet& MCPStore::allowlistedVectors() const
 {
-    return cachedVectors(m_allowlisted, "SELECT COUNT(*) FROM mcp_exposure", &MCPStore::scanAllowlistedEmbeddings);
+    return cachedVectors(m_allowlisted, "SELECT COUNT(*) FROM mcp_exposure", kAllowlistedEmbeddings);
 }
 
 const MCPStore::VectorSet& MCPStore::libraryVectors() const
 {
-    return cachedVectors(m_library, "SELECT COUNT(*) FROM embedding", &MCPStore::scanLibraryEmbeddings);
+    return cachedVectors(m_library, "SELECT COUNT(*) FROM embedding", kLibraryEmbeddings);
 }
 
 std::vector<MCPStore::EmbeddingRecord> MCPStore::collect(bool (MCPStore::*scan)(const EmbeddingVisitor&) const) const

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <thread>
 
 namespace {
 
@@ -225,5 +226,47 @@ TEST(McpVectorCache, OnlyChangesOfVectorsOrNominationsReadThemAgain)
             reads = set.reads;
             EXPECT_EQ(set.paths, fresh(store->allowlistedEmbeddings())) << s.what;
         }
+    }
+}
+
+// Once initialize is answered the nominated vectors are read on a thread of
+// their own; a meaning search asked at once waits for that read rather than
+// making its own, and answers as a fresh read does. Two threads asking at
+// once make one read, and both get the whole set.
+TEST(McpVectorCache, TheReadBegunAfterInitializeServesTheFirstMeaningSearch)
+{
+    ServerHarness h;
+    const QStringList texts = {"Invoice for consulting services", "Summer holiday at the beach",
+                               "Unpaid bill for the electricity", "Recipe for apple pie"};
+    for (int i = 0; i < 400; ++i) {
+        const QString path = QStringLiteral("/w/f%1.txt").arg(i, 3, 10, QLatin1Char('0'));
+        h.index.file(path);
+        h.index.embed(path, texts[i % texts.size()] + QStringLiteral(" number %1").arg(i));
+        h.index.nominate(path);
+    }
+    h.start();
+    h.server->handleLine(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18"}})");
+    ASSERT_EQ(h.lines.size(), 1u);
+    const QJsonObject answer = h.json("semantic_search", {{"query", "unpaid bill"}, {"limit", 7}}).toObject();
+    EXPECT_EQ(hitsOf(answer.value("results").toArray()), freshAllowlisted("unpaid bill", 7));
+    h.server.reset(); // ends at once, whatever the read is doing
+
+    for (int round = 0; round < 5; ++round) {
+        const auto store = MCPStore::init();
+        quint64 readsThere = 0;
+        size_t sizeThere = 0;
+        std::thread there([&] {
+            const MCPStore::VectorSet& set = store->allowlistedVectors();
+            readsThere = set.reads;
+            sizeThere = set.paths.size();
+        });
+        const MCPStore::VectorSet& set = store->allowlistedVectors();
+        const quint64 readsHere = set.reads;
+        const size_t sizeHere = set.paths.size();
+        there.join();
+        EXPECT_EQ(readsHere, 1u);
+        EXPECT_EQ(readsThere, 1u);
+        EXPECT_EQ(sizeHere, 400u);
+        EXPECT_EQ(sizeThere, 400u);
     }
 }
