@@ -155,6 +155,8 @@ Result run(const QString& driveRoot, const KorvaneArchive::Toolbox& tools, const
     pool.setMaxThreadCount(workers);
     QThreadPool trashPool;
     trashPool.setMaxThreadCount(16);
+    QThreadPool reclaimPool; // one batch at a time, never waiting for a shared pool
+    reclaimPool.setMaxThreadCount(1);
     struct InFlight {
         QString archive;
         QFuture<Prepared> prepared;
@@ -243,7 +245,7 @@ Result run(const QString& driveRoot, const KorvaneArchive::Toolbox& tools, const
             for (const QString& item : u.survey.names)
                 reclaim.items << u.unit.parentPath + QLatin1Char('/') + item;
         reclaim.active = true;
-        reclaim.went = QtConcurrent::run([&reclaim, &trashPool, &trash, &hooks, keptOf, stillThere] {
+        reclaim.went = QtConcurrent::run(&reclaimPool, [&reclaim, &trashPool, &trash, &hooks, keptOf, stillThere] {
             // Every item at once on a few threads: each move waits for its
             // Trash record to reach the disk, and those waits overlap.
             const QList<bool> went = QtConcurrent::blockingMapped(&trashPool, reclaim.items, trash);
