@@ -172,7 +172,24 @@ private:
         VectorSet set;
     };
     // `countSql` counts the rows `scan` can give at most.
-    const VectorSet& cachedVectors(CachedVectors& cache, const char* countSql, const char* scanSql) const;
+public:
+    // How a set is read in runs of its keys: the first run (keys below ?2),
+    // a middle one (from ?1 to below ?2), the last (from ?1 on), and the key
+    // after the first %1 rows.
+    struct Runs {
+        const char* first;
+        const char* middle;
+        const char* last;
+        const char* boundary;
+    };
+
+private:
+    const VectorSet& cachedVectors(CachedVectors& cache, const char* countSql, const char* scanSql,
+                                   const Runs& runs) const;
+    // Reads the set in runs, each on its own connection and thread, and puts
+    // them together in the order of the whole scan.
+    bool readInRuns(const Runs& plan, qint64 rows, VectorSet& set) const;
+    sqlite3* openVectorConnection() const;
     // The read-only connection of the kept vectors, opened at their first
     // read (with the file mapped into memory: 100,000s of blobs are read
     // whole); null when it cannot be opened. Under m_vectorLock.
@@ -202,6 +219,7 @@ private:
     mutable std::mutex m_vectorLock; // the two caches and m_vdb
     std::atomic_bool m_stopReads{false};
     mutable sqlite3* m_vdb = nullptr;
+    mutable std::vector<sqlite3*> m_runConnections; // readInRuns' connections
     mutable CachedVectors m_allowlisted;
     mutable CachedVectors m_library;
 };

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 #include <thread>
 
@@ -269,4 +270,31 @@ TEST(McpVectorCache, TheReadBegunAfterInitializeServesTheFirstMeaningSearch)
         EXPECT_EQ(sizeHere, 400u);
         EXPECT_EQ(sizeThere, 400u);
     }
+}
+
+// A large set is read in runs on several connections at once; put together
+// it is the set one scan gives, in that scan's order, vectors of any length.
+TEST(McpVectorCache, ALargeSetReadInRunsEqualsOneScan)
+{
+    ServerHarness h;
+    // 50,000 vectors (random bits, compared as bytes), nominated in the
+    // reverse of their order, a few with another length.
+    h.index.run("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 49999) "
+                "INSERT INTO embedding(path, dim, vec) SELECT printf('/r/f%05d.txt', i), 3, "
+                "CASE WHEN i % 997 = 0 THEN x'0000803F' ELSE x'0000803F00000040' || randomblob(4) END FROM n");
+    h.index.run("WITH RECURSIVE n(i) AS (SELECT 49999 UNION ALL SELECT i - 1 FROM n WHERE i > 0) "
+                "INSERT INTO mcp_exposure(path, allow_content, created_at) SELECT printf('/r/f%05d.txt', i), 1, 0 "
+                "FROM n WHERE i % 5 <> 3");
+    const auto store = MCPStore::init();
+    const std::vector<MCPStore::EmbeddingRecord> scan = store->allowlistedEmbeddings();
+    const MCPStore::VectorSet& set = store->allowlistedVectors();
+    ASSERT_EQ(scan.size(), 40000u);
+    ASSERT_EQ(set.paths.size(), scan.size());
+    size_t same = 0;
+    for (size_t i = 0; i < scan.size(); ++i)
+        if (set.paths[i] == scan[i].path && set.vectors.length(i) == scan[i].vect.size()
+            && std::memcmp(scan[i].vect.data(), set.vectors.vector(i), scan[i].vect.size() * sizeof(float)) == 0)
+            ++same;
+    EXPECT_EQ(same, scan.size());
+    EXPECT_EQ(store->libraryVectors().paths.size(), 50000u);
 }
