@@ -210,7 +210,6 @@ Result run(const QString& driveRoot, const KorvaneArchive::Toolbox& tools, const
         }
         pending.clear();
     };
-    // Saves the record with the pending units, then lets their originals go.
     // After a save the batch's originals go to the Trash and their files get
     // their index marks on a thread of its own, while this one goes on with
     // the next units; what came of it is taken up before the next save.
