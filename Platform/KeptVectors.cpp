@@ -25,6 +25,15 @@ void KeptVectors::append(const float* v, size_t n)
     m_squares.push_back(squares);
 }
 
+void KeptVectors::append(const KeptVectors& other)
+{
+    const size_t base = m_values.size();
+    m_values.insert(m_values.end(), other.m_values.begin(), other.m_values.end());
+    for (size_t i = 1; i < other.m_starts.size(); ++i)
+        m_starts.push_back(base + other.m_starts[i]);
+    m_squares.insert(m_squares.end(), other.m_squares.begin(), other.m_squares.end());
+}
+
 void KeptVectors::reserve(size_t vectors, size_t floats)
 {
     m_starts.reserve(vectors + 1);

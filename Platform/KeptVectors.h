@@ -14,6 +14,8 @@ class KeptVectors {
 public:
     // Adds a vector of `n` floats (n may be 0).
     void append(const float* v, size_t n);
+    // Adds every vector of `other`, in its order (its sums of squares are kept).
+    void append(const KeptVectors& other);
     // Room for `vectors` vectors of `floats` floats in all, asked for before a
     // read, so the floats are never moved; the memory is asked for in huge
     // pages where the system offers them (100,000s of page faults cost seconds).

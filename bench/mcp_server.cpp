@@ -1,7 +1,10 @@
 // korvane-mcp over a synthetic index of 100,000 files, each nominated, analysed
 // and embedded (the worst case for the meaning search): time from start to the
-// initialize reply, and the median round trip of search_files and
-// semantic_search. Targets: 50 ms, 20 ms, 150 ms.
+// initialize reply beside `sqlite3 <index> 'SELECT 1'` in paired rounds (the
+// least a program answering from that index can cost), the first and second
+// semantic_search of freshly started servers, and the median round trip of
+// search_files and semantic_search. Targets: start ≤ 1.3× sqlite3, first
+// semantic_search ≤ 150 ms, 20 ms, 150 ms.
 //
 //   bench_mcp_server [files [home]]   (default 100000 files, a temporary home;
 //                                      a given home keeps the index for profiling)
@@ -120,6 +123,32 @@ std::string toolCall(int id, const char* name, const std::string& args)
         + name + "\",\"arguments\":" + args + "}}";
 }
 
+// Runs sqlite3 on the index with one statement and returns what it printed.
+std::string runSqlite(const std::string& db, const char* sql)
+{
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0)
+        std::abort();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    char* argv[] = {const_cast<char*>("sqlite3"), const_cast<char*>(db.c_str()), const_cast<char*>(sql), nullptr};
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "sqlite3", &actions, nullptr, argv, environ) != 0)
+        std::abort();
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    std::string text;
+    char buf[4096];
+    ssize_t n = 0;
+    while ((n = ::read(out[0], buf, sizeof buf)) > 0)
+        text.append(buf, size_t(n));
+    ::close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return text;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -147,13 +176,55 @@ int main(int argc, char** argv)
 
     const std::string initialize =
         R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18"}})";
-    std::vector<double> starts;
-    for (int run = 0; run < 30; ++run) {
-        const auto t0 = Clock::now();
+    // Paired, alternating which goes first: the helper up to its initialize
+    // reply, and sqlite3 up to its answer to one statement on the same index.
+    std::vector<double> starts, sqliteStarts, startRatios;
+    const std::string dbFile = QFile::encodeName(dbPath).toStdString();
+    for (int run = 0; run < 60; ++run) {
+        double mine = 0;
+        double theirs = 0;
+        const auto helper = [&] {
+            const auto t0 = Clock::now();
+            Child child(exe);
+            if (child.request(initialize).find("2024-11-05") == std::string::npos)
+                std::abort();
+            mine = ms(Clock::now() - t0);
+        };
+        const auto sqlite = [&] {
+            const auto t0 = Clock::now();
+            if (runSqlite(dbFile, "SELECT 1") != "1\n")
+                std::abort();
+            theirs = ms(Clock::now() - t0);
+        };
+        if (run % 2 == 0) {
+            helper();
+            sqlite();
+        } else {
+            sqlite();
+            helper();
+        }
+        if (run >= 4) { // warm-up
+            starts.push_back(mine);
+            sqliteStarts.push_back(theirs);
+            startRatios.push_back(mine / theirs);
+        }
+    }
+
+    // A freshly started server asked for a meaning search right after its
+    // initialize reply, then once more: both answers must be the same.
+    std::vector<double> freshFirst, freshSecond;
+    for (int run = 0; run < 8; ++run) {
         Child child(exe);
-        if (child.request(initialize).find("2024-11-05") == std::string::npos)
-            return 1;
-        starts.push_back(ms(Clock::now() - t0));
+        child.request(initialize);
+        const std::string call = toolCall(2, "semantic_search", "{\"query\":\"garden tomato harvest\"}");
+        auto t0 = Clock::now();
+        const std::string first = child.request(call);
+        freshFirst.push_back(ms(Clock::now() - t0));
+        t0 = Clock::now();
+        const std::string second = child.request(call);
+        freshSecond.push_back(ms(Clock::now() - t0));
+        if (first.find("similarity") == std::string::npos || first != second)
+            std::abort();
     }
 
     Child mcp(exe);
@@ -214,8 +285,14 @@ int main(int argc, char** argv)
     sqlite3_close_v2(db);
     const std::vector<double> tenth = meaningSearch(300);
 
-    std::printf("start to initialize reply: p50 %.1f ms, min %.1f ms (target 50 ms, %zu runs)\n",
-                percentile(starts, 0.5), percentile(starts, 0), starts.size());
+    std::printf("start to initialize reply: p50 %.2f ms, min %.2f ms; sqlite3 'SELECT 1' p50 %.2f ms, min %.2f ms; "
+                "ratio p50 %.2f× (target 1.3×, %zu paired runs)\n",
+                percentile(starts, 0.5), percentile(starts, 0), percentile(sqliteStarts, 0.5),
+                percentile(sqliteStarts, 0), percentile(startRatios, 0.5), starts.size());
+    std::printf("semantic_search of a fresh server: first p50 %.1f ms, max %.1f ms (target 150 ms); second p50 %.1f "
+                "ms; answers the same (%zu servers, %d files nominated)\n",
+                percentile(freshFirst, 0.5), percentile(freshFirst, 1), percentile(freshSecond, 0.5),
+                freshFirst.size(), files);
     std::printf("search_files:              p50 %.1f ms, p90 %.1f ms (target 20 ms, %zu calls)\n",
                 percentile(searches, 0.5), percentile(searches, 0.9), searches.size());
     std::printf("search_files, rare name:   p50 %.1f ms, p95 %.1f ms (target 5 ms, %zu calls)\n",

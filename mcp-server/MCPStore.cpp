@@ -17,6 +17,7 @@
 #include <cmath>
 #include <ctime>
 #include <sqlite3.h>
+#include <thread>
 #include <sys/stat.h>
 
 namespace {
@@ -119,6 +120,9 @@ std::unique_ptr<MCPStore> MCPStore::init(const QString& dbPath, int busyTimeoutM
 
 MCPStore::~MCPStore()
 {
+    for (sqlite3* c : m_runConnections)
+        sqlite3_close_v2(c);
+    sqlite3_close_v2(m_vdb);
     sqlite3_close_v2(m_rdb);
     sqlite3_close_v2(m_wdb);
 }
@@ -405,8 +409,15 @@ QJsonArray MCPStore::searchLibrary(const QString& queryText, qint64 limit) const
 
 bool MCPStore::scanEmbeddings(const char* sql, const EmbeddingVisitor& visit) const
 {
+    return scanEmbeddings(m_rdb, sql, visit);
+}
+
+bool MCPStore::scanEmbeddings(sqlite3* conn, const char* sql, const EmbeddingVisitor& visit) const
+{
     std::vector<float> vect; // reused row after row
-    return query(m_rdb, QString::fromLatin1(sql), {}, [&](sqlite3_stmt* st) {
+    return query(conn, QString::fromLatin1(sql), {}, [&](sqlite3_stmt* st) {
+        if (m_stopReads)
+            return false;
         const int bytes = sqlite3_column_bytes(st, 1);
         if (bytes <= 0)
             return true;
@@ -414,26 +425,144 @@ bool MCPStore::scanEmbeddings(const char* sql, const EmbeddingVisitor& visit) co
         const auto* path = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
         visit(QByteArrayView(path, path ? sqlite3_column_bytes(st, 0) : 0), vect);
         return true;
-    });
+    }) && !m_stopReads;
 }
+
+namespace {
+
+// Driven by the allow-list (usually a small part of the library): only the
+// nominated files' vectors are read.
+// In the order of their keys (the nominated paths, the embedding rows), so
+// that the set can also be read in runs of keys that put together give the
+// same order.
+constexpr const char* kAllowlistedEmbeddings =
+    "SELECT e.path, e.vec FROM mcp_exposure x CROSS JOIN embedding e ON e.path = x.path ORDER BY x.path";
+constexpr const char* kLibraryEmbeddings = "SELECT path, vec FROM embedding ORDER BY rowid";
+// One run of those rows: keys from ?1 (inclusive) to ?2 (exclusive), and the
+// key that starts the run after the first %1 rows.
+const MCPStore::Runs kAllowlistedRuns{
+    "SELECT e.path, e.vec FROM mcp_exposure x CROSS JOIN embedding e ON e.path = x.path "
+    "WHERE x.path < ?2 ORDER BY x.path",
+    "SELECT e.path, e.vec FROM mcp_exposure x CROSS JOIN embedding e ON e.path = x.path "
+    "WHERE x.path >= ?1 AND x.path < ?2 ORDER BY x.path",
+    "SELECT e.path, e.vec FROM mcp_exposure x CROSS JOIN embedding e ON e.path = x.path "
+    "WHERE x.path >= ?1 ORDER BY x.path",
+    "SELECT path FROM mcp_exposure ORDER BY path LIMIT 1 OFFSET %1"};
+const MCPStore::Runs kLibraryRuns{"SELECT path, vec FROM embedding WHERE rowid < ?2 ORDER BY rowid",
+                                  "SELECT path, vec FROM embedding WHERE rowid >= ?1 AND rowid < ?2 ORDER BY rowid",
+                                  "SELECT path, vec FROM embedding WHERE rowid >= ?1 ORDER BY rowid",
+                                  "SELECT rowid FROM embedding ORDER BY rowid LIMIT 1 OFFSET %1"};
+// Sets at least this large are read in runs on several connections at once.
+constexpr qint64 kRowsPerRun = 12000;
+constexpr int kMostRuns = 6;
+
+} // namespace
 
 bool MCPStore::scanAllowlistedEmbeddings(const EmbeddingVisitor& visit) const
 {
-    // Driven by the allow-list (usually a small part of the library): only the
-    // nominated files' vectors are read.
-    return scanEmbeddings("SELECT e.path, e.vec FROM mcp_exposure x CROSS JOIN embedding e ON e.path = x.path", visit);
+    return scanEmbeddings(kAllowlistedEmbeddings, visit);
 }
 
 bool MCPStore::scanLibraryEmbeddings(const EmbeddingVisitor& visit) const
 {
-    return scanEmbeddings("SELECT path, vec FROM embedding", visit);
+    return scanEmbeddings(kLibraryEmbeddings, visit);
+}
+
+sqlite3* MCPStore::openVectorConnection() const
+{
+    const char* file = m_rdb ? sqlite3_db_filename(m_rdb, "main") : nullptr;
+    sqlite3* conn = nullptr;
+    if (!file || sqlite3_open_v2(file, &conn, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(conn);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(conn, m_busyTimeoutMs);
+    // Pages are read in place rather than copied out one pread at a time.
+    sqlite3_exec(conn, "PRAGMA mmap_size=4294967296", nullptr, nullptr, nullptr);
+    return conn;
+}
+
+sqlite3* MCPStore::vectorConnection() const
+{
+    if (!m_vdb)
+        m_vdb = openVectorConnection();
+    return m_vdb;
+}
+
+bool MCPStore::readInRuns(const Runs& plan, qint64 rows, VectorSet& set) const
+{
+    const int runs = int(std::clamp<qint64>(rows / kRowsPerRun, 1, kMostRuns));
+    // The key each run after the first starts at.
+    QStringList starts{QString()};
+    for (int r = 1; r < runs; ++r) {
+        QString key;
+        query(m_vdb, QString::fromLatin1(plan.boundary).arg(rows * r / runs), {}, [&](sqlite3_stmt* st) {
+            key = columnText(st, 0);
+            return false;
+        });
+        starts << key;
+    }
+    while (m_runConnections.size() < size_t(runs))
+        if (sqlite3* c = openVectorConnection())
+            m_runConnections.push_back(c);
+        else
+            return false;
+    struct Part {
+        std::vector<QString> paths;
+        KeptVectors vectors;
+        bool complete = false;
+    };
+    std::vector<Part> parts(static_cast<size_t>(runs));
+    const auto readRun = [&](int r) {
+        const char* sql = r == 0 ? plan.first : r == runs - 1 ? plan.last : plan.middle;
+        const QStringList binds{starts[r], r + 1 < runs ? starts[r + 1] : QString()};
+        Part& part = parts[size_t(r)];
+        std::vector<float> vect;
+        part.complete = query(m_runConnections[size_t(r)], QString::fromLatin1(sql), binds, [&](sqlite3_stmt* st) {
+                                  if (m_stopReads)
+                                      return false;
+                                  const int bytes = sqlite3_column_bytes(st, 1);
+                                  if (bytes <= 0)
+                                      return true;
+                                  SentenceEmbedding::fromBlob(sqlite3_column_blob(st, 1), bytes, vect);
+                                  if (part.paths.empty())
+                                      part.vectors.reserve(size_t(rows / runs + 1), size_t(rows / runs + 1) * vect.size());
+                                  const auto* path = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+                                  part.paths.push_back(QString::fromUtf8(path, path ? sqlite3_column_bytes(st, 0) : 0));
+                                  part.vectors.append(vect.data(), vect.size());
+                                  return true;
+                              })
+            && !m_stopReads;
+    };
+    std::vector<std::thread> threads;
+    for (int r = 1; r < runs; ++r)
+        threads.emplace_back(readRun, r);
+    readRun(0);
+    for (std::thread& t : threads)
+        t.join();
+    size_t vectors = 0;
+    size_t floats = 0;
+    for (const Part& part : parts) {
+        vectors += part.paths.size();
+        floats += part.paths.empty() ? 0 : part.vectors.length(0) * part.paths.size();
+    }
+    set.vectors.reserve(vectors, floats);
+    set.paths.reserve(vectors);
+    bool complete = true;
+    for (Part& part : parts) {
+        complete = complete && part.complete;
+        set.paths.insert(set.paths.end(), std::make_move_iterator(part.paths.begin()),
+                         std::make_move_iterator(part.paths.end()));
+        set.vectors.append(part.vectors);
+    }
+    return complete;
 }
 
 std::optional<MCPStore::ChangeMark> MCPStore::changeMark() const
 {
     // Both counts in one statement, so they come from one snapshot.
     std::optional<ChangeMark> mark;
-    query(m_rdb,
+    query(m_vdb ? m_vdb : m_rdb,
           QStringLiteral("SELECT (SELECT n FROM change_count WHERE name = 'embedding'), "
                          "(SELECT n FROM change_count WHERE name = 'mcp_exposure')"),
           {}, [&](sqlite3_stmt* st) {
@@ -452,9 +581,11 @@ std::optional<MCPStore::ChangeMark> MCPStore::changeMark() const
     return mark;
 }
 
-const MCPStore::VectorSet& MCPStore::cachedVectors(CachedVectors& cache, const char* countSql,
-                                                   bool (MCPStore::*scan)(const EmbeddingVisitor&) const) const
+const MCPStore::VectorSet& MCPStore::cachedVectors(CachedVectors& cache, const char* countSql, const char* scanSql,
+                                                   const Runs& runs) const
 {
+    const std::lock_guard<std::mutex> lock(m_vectorLock);
+    sqlite3* conn = vectorConnection();
     // The mark is read before the rows: a change in between makes the next
     // call read again rather than keep rows older than the mark says.
     const std::optional<ChangeMark> mark = changeMark();
@@ -465,13 +596,21 @@ const MCPStore::VectorSet& MCPStore::cachedVectors(CachedVectors& cache, const c
     set.paths.clear();
     set.vectors.clear(); // its memory is kept for the new rows
     ++set.reads;
-    const qint64 rows = scalar(QString::fromLatin1(countSql));
-    const bool complete = (this->*scan)([&](QByteArrayView path, const std::vector<float>& vect) {
-        if (set.paths.empty() && rows > 0)
-            set.vectors.reserve(size_t(rows), size_t(rows) * vect.size());
-        set.paths.push_back(QString::fromUtf8(path));
-        set.vectors.append(vect.data(), vect.size());
+    qint64 rows = 0;
+    query(conn, QString::fromLatin1(countSql), {}, [&](sqlite3_stmt* st) {
+        rows = sqlite3_column_int64(st, 0);
+        return false;
     });
+    // A large set is read in runs on several connections at once: a fresh
+    // helper's first meaning search waits for this read.
+    const bool complete = rows >= 2 * kRowsPerRun
+        ? readInRuns(runs, rows, set)
+        : scanEmbeddings(conn, scanSql, [&](QByteArrayView path, const std::vector<float>& vect) {
+              if (set.paths.empty() && rows > 0)
+                  set.vectors.reserve(size_t(rows), size_t(rows) * vect.size());
+              set.paths.push_back(QString::fromUtf8(path));
+              set.vectors.append(vect.data(), vect.size());
+          });
     // A read cut short by an error serves this call but is not kept.
     if (complete)
         cache.mark = mark;
@@ -480,12 +619,12 @@ const MCPStore::VectorSet& MCPStore::cachedVectors(CachedVectors& cache, const c
 
 const MCPStore::VectorSet& MCPStore::allowlistedVectors() const
 {
-    return cachedVectors(m_allowlisted, "SELECT COUNT(*) FROM mcp_exposure", &MCPStore::scanAllowlistedEmbeddings);
+    return cachedVectors(m_allowlisted, "SELECT COUNT(*) FROM mcp_exposure", kAllowlistedEmbeddings, kAllowlistedRuns);
 }
 
 const MCPStore::VectorSet& MCPStore::libraryVectors() const
 {
-    return cachedVectors(m_library, "SELECT COUNT(*) FROM embedding", &MCPStore::scanLibraryEmbeddings);
+    return cachedVectors(m_library, "SELECT COUNT(*) FROM embedding", kLibraryEmbeddings, kLibraryRuns);
 }
 
 std::vector<MCPStore::EmbeddingRecord> MCPStore::collect(bool (MCPStore::*scan)(const EmbeddingVisitor&) const) const

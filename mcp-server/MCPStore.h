@@ -16,8 +16,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -101,8 +103,13 @@ public:
     // when the index's change counts of vectors or nominations moved (in an
     // index without them: after any commit of another connection). The
     // reference is valid until the next call of the same function.
+    // Safe to call from another thread while this one serves other tools:
+    // vectors are read on their own connection, one read at a time.
     const VectorSet& allowlistedVectors() const;
     const VectorSet& libraryVectors() const;
+    // Ends a vector read in progress on another thread early (that read is
+    // then not kept), and every later one at once; for the server's end.
+    void stopReads() { m_stopReads = true; }
     // Passages of nominated files whose content may be read.
     std::vector<PassageRecord> allowlistedChunks() const;
     std::vector<EmbeddingRecord> libraryEmbeddings() const;
@@ -145,6 +152,7 @@ private:
     // The nominated rows among `path` and the folders above it: path and allow_content.
     std::vector<QStringList> nominationsAbove(const QString& path) const;
     bool scanEmbeddings(const char* sql, const EmbeddingVisitor& visit) const;
+    bool scanEmbeddings(sqlite3* conn, const char* sql, const EmbeddingVisitor& visit) const;
     std::vector<EmbeddingRecord> collect(bool (MCPStore::*scan)(const EmbeddingVisitor&) const) const;
     std::optional<QString> firstText(const QString& sql, const QString& bind) const;
 
@@ -164,8 +172,28 @@ private:
         VectorSet set;
     };
     // `countSql` counts the rows `scan` can give at most.
-    const VectorSet& cachedVectors(CachedVectors& cache, const char* countSql,
-                                   bool (MCPStore::*scan)(const EmbeddingVisitor&) const) const;
+public:
+    // How a set is read in runs of its keys: the first run (keys below ?2),
+    // a middle one (from ?1 to below ?2), the last (from ?1 on), and the key
+    // after the first %1 rows.
+    struct Runs {
+        const char* first;
+        const char* middle;
+        const char* last;
+        const char* boundary;
+    };
+
+private:
+    const VectorSet& cachedVectors(CachedVectors& cache, const char* countSql, const char* scanSql,
+                                   const Runs& runs) const;
+    // Reads the set in runs, each on its own connection and thread, and puts
+    // them together in the order of the whole scan.
+    bool readInRuns(const Runs& plan, qint64 rows, VectorSet& set) const;
+    sqlite3* openVectorConnection() const;
+    // The read-only connection of the kept vectors, opened at their first
+    // read (with the file mapped into memory: 100,000s of blobs are read
+    // whole); null when it cannot be opened. Under m_vectorLock.
+    sqlite3* vectorConnection() const;
     // Nothing when neither the counts nor data_version can be read.
     std::optional<ChangeMark> changeMark() const;
 
@@ -186,8 +214,12 @@ private:
     sqlite3* m_rdb = nullptr;
     sqlite3* m_wdb = nullptr;
     int m_busyTimeoutMs = kBusyTimeoutMs;
-    mutable quint64 m_statement = 0; // counts the statements run by query()
+    mutable std::atomic<quint64> m_statement{0}; // counts the statements run by query()
     mutable FolderReals m_folderReals;
+    mutable std::mutex m_vectorLock; // the two caches and m_vdb
+    std::atomic_bool m_stopReads{false};
+    mutable sqlite3* m_vdb = nullptr;
+    mutable std::vector<sqlite3*> m_runConnections; // readInRuns' connections
     mutable CachedVectors m_allowlisted;
     mutable CachedVectors m_library;
 };

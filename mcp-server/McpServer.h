@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 class SentenceEmbedding;
@@ -35,6 +36,10 @@ public:
     // `store` is empty when no index was found at start; `sentence` is null when
     // the system has no sentence-embedding model.
     McpServer(std::unique_ptr<MCPStore> store, const SentenceEmbedding* sentence, LineWriter writer);
+    // Stops and waits for the read begun after initialize.
+    ~McpServer();
+    McpServer(const McpServer&) = delete;
+    McpServer& operator=(const McpServer&) = delete;
 
     // One input line without its line ending: blank, malformed, non-object and
     // invalid UTF-8 lines are dropped without output.
@@ -101,7 +106,14 @@ private:
     // The query vector, or empty when there is no model or no vector for the text.
     std::vector<float> queryVector(const QString& text) const;
 
+    // Once initialize is answered, the meaning search's data is read on a
+    // thread of its own (the word data mapped, the nominated files' vectors
+    // read), so that the first semantic_search finds it ready or under way
+    // instead of beginning it.
+    void prepareMeaningSearch();
+
     std::unique_ptr<MCPStore> m_store;
     const SentenceEmbedding* m_sentence;
     LineWriter m_writer;
+    std::thread m_preparing;
 };

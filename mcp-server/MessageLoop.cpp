@@ -1,6 +1,7 @@
 #include "mcp-server/McpServer.h"
 
 #include "Platform/PlainText.h"
+#include "Platform/SentenceEmbedding.h"
 #include "mcp-server/ToolCatalogue.h"
 
 #include <QJsonArray>
@@ -15,6 +16,24 @@ McpServer::McpServer(std::unique_ptr<MCPStore> store, const SentenceEmbedding* s
     // The catalogue is fixed for the life of the process; build it now.
     ToolCatalogue::baseTools();
     ToolCatalogue::libraryTools();
+}
+
+McpServer::~McpServer()
+{
+    if (m_preparing.joinable()) {
+        m_store->stopReads();
+        m_preparing.join();
+    }
+}
+
+void McpServer::prepareMeaningSearch()
+{
+    if (!m_store || !m_sentence || m_preparing.joinable())
+        return;
+    m_preparing = std::thread([store = m_store.get(), sentence = m_sentence] {
+        sentence->vector(QStringLiteral("index"));
+        store->allowlistedVectors();
+    });
 }
 
 QJsonObject McpServer::textResult(const QString& text, bool isError)
@@ -78,6 +97,7 @@ void McpServer::handle(const QJsonObject& message, const RequestId& id)
                                       "files are reachable; sensitive paths are always denied; raw content is "
                                       "gated.")},
                   });
+        prepareMeaningSearch();
     } else if (method == QLatin1String("notifications/initialized") || method == QLatin1String("initialized")) {
         // nothing to do
     } else if (method == QLatin1String("ping")) {

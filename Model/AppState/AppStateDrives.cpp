@@ -32,6 +32,10 @@ DriveState* AppState::makeDrives()
         if (const auto db = store())
             db->markArchived(path, archive, entry);
     };
+    s.markArchivedAll = [store](const QString& archive, const QList<QPair<QString, QString>>& pathsAndEntries) {
+        if (const auto db = store())
+            db->markArchived(archive, pathsAndEntries);
+    };
     s.clearArchived = [store](const QString& path) {
         if (const auto db = store())
             db->clearArchived(path);

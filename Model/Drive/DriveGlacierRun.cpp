@@ -3,16 +3,30 @@
 #include "Platform/Desktop/Trash.h"
 
 #include "Model/Drive/GlacierSurvey.h"
+#include "Model/Drive/StreamedPack.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QFuture>
+#include <QSet>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent>
+
+#include <deque>
+#include <vector>
 
 namespace DriveGlacierRun {
 
 namespace {
 
 const QString kArchiveFolder = QStringLiteral("Vesperin Glacier");
+
+// A batch of units is saved once this many times the last save's duration
+// has passed since it.
+constexpr qint64 kSaveEvery = 8;
 
 qint64 sum(const QList<QPair<QString, qint64>>& files)
 {
@@ -48,6 +62,72 @@ qint64 Result::leftOutFiles() const
 
 QString archiveFolderName() { return kArchiveFolder; }
 
+namespace {
+
+// What a worker found and wrote for one unit, before anything is recorded.
+struct Prepared {
+    GlacierSurvey::Survey survey;
+    qint64 bytes = 0;      // the unit's measured size
+    bool written = false;  // the archive was written (and is still there unless `why` is set)
+    QStringList entries;   // its non-folder members, in archive order
+    QString why;           // set when the unit stays where it is
+};
+
+// Surveys, packs, tests, lists and checks one unit; touches nothing but its
+// own archive, so several units can be prepared side by side.
+Prepared prepare(const GlacierUnit& unit, const QString& archive, const KorvaneArchive::Toolbox& tools)
+{
+    Prepared p;
+    p.survey = GlacierSurvey::survey(unit);
+    const GlacierSurvey::Survey& survey = p.survey;
+    // The planned size of loose files, unless some of them stay behind.
+    p.bytes = unit.bytes > 0 && survey.names.size() == unit.names.size() ? unit.bytes : sum(survey.files);
+    if (survey.names.isEmpty())
+        return p;
+    // Packed, tested, and holding every file with its size. The read-back
+    // decodes the whole file, checking every block and the content checksum
+    // written with it, so a complete listing is also the integrity test.
+    p.written = StreamedPack::pack(unit.parentPath, survey.names, archive, tools, p.bytes);
+    const KorvaneArchive::Listing listing = p.written ? StreamedPack::readBack(archive) : KorvaneArchive::Listing{};
+    if (!p.written)
+        p.why = QStringLiteral("kept: its archive could not be written");
+    else if (!listing.complete || QFileInfo(archive).size() <= 0)
+        p.why = QStringLiteral("kept: its archive failed the integrity check");
+    else if (!KorvaneArchive::missingFiles(listing, survey.files).isEmpty())
+        p.why = QStringLiteral("kept: its archive does not hold every file with its size");
+    if (p.why.isEmpty()) {
+        // Looked at again: a file added, grown or made unreadable while
+        // the archive was written is not in it, so nothing goes yet.
+        const GlacierSurvey::Survey again = GlacierSurvey::survey(unit);
+        if (again.names != survey.names || !KorvaneArchive::missingFiles(listing, again.files).isEmpty()
+            || again.files.size() != survey.files.size())
+            p.why = QStringLiteral("kept: it changed while it was being archived");
+    }
+    if (!p.why.isEmpty()) {
+        if (p.written)
+            QFile::remove(archive);
+        return p;
+    }
+    for (const KorvaneArchive::Member& m : listing.members)
+        if (m.kind != KorvaneArchive::Member::Kind::folder)
+            p.entries << m.path;
+    return p;
+}
+
+// A verified unit whose record waits for the next save; its originals go
+// only after that save.
+struct Pending {
+    int index = 0;
+    GlacierUnit unit;
+    GlacierSurvey::Survey survey;
+    qint64 bytes = 0;
+    QString archive;
+    QStringList entries;
+    DriveManifest::Archive record;
+};
+
+} // namespace
+
 Result run(const QString& driveRoot, const KorvaneArchive::Toolbox& tools, const Hooks& hooks)
 {
     Result result;
@@ -64,136 +144,243 @@ Result run(const QString& driveRoot, const KorvaneArchive::Toolbox& tools, const
     const QString folder = root + QLatin1Char('/') + kArchiveFolder;
     QDir().mkpath(folder);
 
+    // Units are prepared on worker threads, one per core (most units are
+    // small, so one zstd each keeps a core busy), and taken up strictly in
+    // planning order on this one: recorded, saved, trashed. Up to eight per
+    // worker are prepared ahead, so the workers go on while this thread saves
+    // and trashes a batch; a stop throws away at most that much work.
+    const int workers = qBound(1, QThread::idealThreadCount(), 16);
+    const size_t ahead = size_t(8 * workers);
+    QThreadPool pool;
+    pool.setMaxThreadCount(workers);
+    QThreadPool trashPool;
+    trashPool.setMaxThreadCount(16);
+    QThreadPool reclaimPool; // one batch at a time, never waiting for a shared pool
+    reclaimPool.setMaxThreadCount(1);
+    struct InFlight {
+        QString archive;
+        QFuture<Prepared> prepared;
+    };
+    std::deque<InFlight> inFlight;
+    QSet<QString> promised; // archive paths of the units in flight
+    int dispatched = 0;
+    const auto dispatch = [&] {
+        while (dispatched < units.size() && inFlight.size() < ahead) {
+            const GlacierUnit unit = units[dispatched++];
+            QDir().mkpath(folder);
+            QString name = unit.label;
+            name.replace(QLatin1Char('/'), QLatin1Char('_'));
+            const QString archive = KorvaneArchive::uniqueURL(folder, name + QStringLiteral(".tar.zst"),
+                                                              [&promised](const QString& p) { return promised.contains(p); });
+            promised.insert(archive);
+            inFlight.push_back({archive, QtConcurrent::run(&pool, [unit, archive, tools] {
+                                    return prepare(unit, archive, tools);
+                                })});
+        }
+    };
+    // Units prepared but not taken up (the run stopped): their archives go.
+    const auto discardInFlight = [&] {
+        for (InFlight& f : inFlight) {
+            const Prepared p = f.prepared.result();
+            if (p.written && p.why.isEmpty())
+                QFile::remove(f.archive);
+        }
+        inFlight.clear();
+    };
+
+    // The record is saved after a batch of units rather than after each: a
+    // save rewrites the whole record, so saving once per unit would make the
+    // run's cost grow with the square of its units. A batch is saved once
+    // the time since the last save is a few times what that save took, which
+    // keeps the saves to a small share of the run; a run cut short loses at
+    // most the unsaved batch's work (its originals are all still in place).
+    DriveManifest next = result.manifest;
+    std::vector<Pending> pending;
+    QElapsedTimer sinceSave;
+    sinceSave.start();
+    qint64 lastSaveNs = 0;
+    bool savedOnce = false; // the record on the drive is this run's
+    const auto keepPending = [&](const QString& reason) {
+        for (const Pending& u : pending) {
+            QFile::remove(u.archive);
+            keep(u.unit, u.survey, reason, result.leftOut);
+            ++result.failed;
+            if (hooks.finished)
+                hooks.finished(u.index, u.unit, false);
+        }
+        pending.clear();
+    };
+    // After a save the batch's originals go to the Trash and their files get
+    // their index marks on a thread of its own, while this one goes on with
+    // the next units; what came of it is taken up before the next save.
+    struct Reclaim {
+        std::vector<Pending> units;
+        QStringList items; // every item of those units, in order
+        QFuture<QList<bool>> went; // per item: whether it went to the Trash
+        bool active = false;
+    };
+    Reclaim reclaim;
+    // The items of `u` that stayed in place, from the trash results at `at`.
+    const auto keptOf = [](const Pending& u, const QList<bool>& went, qsizetype at) {
+        QStringList kept;
+        for (const QString& item : u.survey.names)
+            if (!went[at++])
+                kept << item;
+        return kept;
+    };
+    // A file still in its place is not archived: it gets no index mark, and
+    // the record drops its entries again.
+    const auto stillThere = [](const QStringList& kept, const QString& entry) {
+        for (const QString& item : kept)
+            if (entry == item || entry.startsWith(item + QLatin1Char('/')))
+                return true;
+        return false;
+    };
+    const auto startReclaim = [&] {
+        reclaim.units = std::move(pending);
+        pending.clear();
+        reclaim.items.clear();
+        for (const Pending& u : reclaim.units)
+            for (const QString& item : u.survey.names)
+                reclaim.items << u.unit.parentPath + QLatin1Char('/') + item;
+        reclaim.active = true;
+        reclaim.went = QtConcurrent::run(&reclaimPool, [&reclaim, &trashPool, &trash, &hooks, keptOf, stillThere] {
+            // Every item at once on a few threads: each move waits for its
+            // Trash record to reach the disk, and those waits overlap.
+            const QList<bool> went = QtConcurrent::blockingMapped(&trashPool, reclaim.items, trash);
+            qsizetype at = 0;
+            for (const Pending& u : reclaim.units) {
+                const QStringList kept = keptOf(u, went, at);
+                at += u.survey.names.size();
+                if (hooks.markArchivedAll) {
+                    QList<QPair<QString, QString>> marks;
+                    marks.reserve(u.entries.size());
+                    for (const QString& entry : u.entries)
+                        if (!stillThere(kept, entry))
+                            marks.append({u.unit.parentPath + QLatin1Char('/') + entry, entry});
+                    hooks.markArchivedAll(u.archive, marks);
+                } else if (hooks.markArchived) {
+                    for (const QString& entry : u.entries)
+                        if (!stillThere(kept, entry))
+                            hooks.markArchived(u.unit.parentPath + QLatin1Char('/') + entry, u.archive, entry);
+                }
+            }
+            return went;
+        });
+    };
+    const auto finishReclaim = [&] {
+        if (!reclaim.active)
+            return;
+        reclaim.active = false;
+        const QList<bool> went = reclaim.went.result();
+        bool trimmed = false;
+        DriveManifest trimmedRecord = result.manifest;
+        qsizetype at = 0;
+        for (const Pending& u : reclaim.units) {
+            const QStringList kept = keptOf(u, went, at);
+            for (const QString& item : u.survey.names)
+                if (!went[at++])
+                    result.notTrashed << u.unit.parentPath + QLatin1Char('/') + item;
+            GlacierSurvey::Survey stayed = u.survey;
+            stayed.names = kept;
+            keep(u.unit, stayed, QStringLiteral("archived, but it could not be moved to the Trash; kept in place"),
+                 result.leftOut);
+            if (!kept.isEmpty()) {
+                for (const DriveManifest::Entry& e : u.record.entries)
+                    if (stillThere(kept, e.entryPath)) {
+                        trimmedRecord.removeEntry(u.record.archiveRel, e.origRel, now());
+                        next.removeEntry(u.record.archiveRel, e.origRel, now());
+                    }
+                trimmed = true;
+            }
+            ++result.done;
+            if (kept.size() < u.survey.names.size())
+                result.reclaimed += qMax<qint64>(0, u.bytes - u.record.compBytes);
+        }
+        reclaim.units.clear();
+        if (trimmed && DriveManifestStore::save(trimmedRecord, root, nullptr, now(), true))
+            result.manifest = trimmedRecord;
+    };
+    // Saves the record with the pending units, then lets their originals go.
+    const auto flush = [&]() -> bool {
+        finishReclaim();
+        if (pending.empty())
+            return true;
+        QString why;
+        QElapsedTimer saving;
+        saving.start();
+        // The record reaches the drive before any original leaves.
+        if (!DriveManifestStore::save(next, root, &why, now(), savedOnce)) {
+            next = result.manifest;
+            result.error = QStringLiteral("The recovery record can't be written on this drive, so the originals "
+                                          "were kept. %1")
+                               .arg(why);
+            result.stopped = true;
+            keepPending(QStringLiteral("kept: the drive's recovery record could not be written"));
+            return false;
+        }
+        savedOnce = true;
+        lastSaveNs = saving.nsecsElapsed();
+        result.manifest = next;
+        startReclaim();
+        sinceSave.restart();
+        return true;
+    };
+
     for (int i = 0; i < units.size(); ++i) {
         if (hooks.cancelled && hooks.cancelled()) {
             result.stopped = true;
             break;
         }
+        dispatch();
+        InFlight current = std::move(inFlight.front());
+        inFlight.pop_front();
+        const Prepared p = current.prepared.result();
+        promised.remove(current.archive);
         const GlacierUnit& unit = units[i];
-        const GlacierSurvey::Survey survey = GlacierSurvey::survey(unit);
-        result.leftOut << survey.leftOut;
-        // The planned size of loose files, unless some of them stay behind.
-        const qint64 bytes = unit.bytes > 0 && survey.names.size() == unit.names.size() ? unit.bytes
-                                                                                         : sum(survey.files);
+        result.leftOut << p.survey.leftOut;
         if (hooks.started)
-            hooks.started(i, unit, bytes);
-        const auto fail = [&](const QString& reason) {
-            keep(unit, survey, reason, result.leftOut);
-            ++result.failed;
-            if (hooks.finished)
-                hooks.finished(i, unit, false);
-        };
-        if (survey.names.isEmpty()) {
+            hooks.started(i, unit, p.bytes);
+        if (p.survey.names.isEmpty()) {
             // Nothing of it can be archived; its files are named already.
             ++result.failed;
             if (hooks.finished)
                 hooks.finished(i, unit, false);
             continue;
         }
-        QDir().mkpath(folder);
-        QString name = unit.label;
-        name.replace(QLatin1Char('/'), QLatin1Char('_'));
-        const QString archive = KorvaneArchive::uniqueURL(folder, name + QStringLiteral(".tar.zst"));
-
-        // Packed, tested, and holding every file with its size.
-        const bool written = KorvaneArchive::archiveItems(unit.parentPath, survey.names, archive, tools);
-        const KorvaneArchive::Listing listing =
-            written ? KorvaneArchive::listMembers(archive, tools) : KorvaneArchive::Listing{};
-        QString why;
-        if (!written)
-            why = QStringLiteral("kept: its archive could not be written");
-        else if (!listing.complete || !KorvaneArchive::verifyArchive(archive, tools))
-            why = QStringLiteral("kept: its archive failed the integrity check");
-        else if (!KorvaneArchive::missingFiles(listing, survey.files).isEmpty())
-            why = QStringLiteral("kept: its archive does not hold every file with its size");
-        if (why.isEmpty()) {
-            // Looked at again: a file added, grown or made unreadable while
-            // the archive was written is not in it, so nothing goes yet.
-            const GlacierSurvey::Survey again = GlacierSurvey::survey(unit);
-            if (again.names != survey.names || !KorvaneArchive::missingFiles(listing, again.files).isEmpty()
-                || again.files.size() != survey.files.size())
-                why = QStringLiteral("kept: it changed while it was being archived");
-        }
-        if (!why.isEmpty()) {
-            if (written)
-                QFile::remove(archive);
-            fail(why);
+        if (!p.why.isEmpty()) {
+            keep(unit, p.survey, p.why, result.leftOut);
+            ++result.failed;
+            if (hooks.finished)
+                hooks.finished(i, unit, false);
             continue;
         }
-        QStringList entries;
-        for (const KorvaneArchive::Member& m : listing.members)
-            if (m.kind != KorvaneArchive::Member::Kind::folder)
-                entries << m.path;
 
-        const qint64 comp = QFileInfo(archive).size();
-        DriveManifest::Archive record;
-        record.archiveRel = DriveManifestStore::relative(root, archive);
-        record.label = unit.label;
-        record.origBytes = bytes;
-        record.compBytes = comp;
-        for (const QString& entry : entries)
-            record.entries << DriveManifest::Entry{
+        Pending u{i, unit, p.survey, p.bytes, current.archive, p.entries, {}};
+        u.record.archiveRel = DriveManifestStore::relative(root, current.archive);
+        u.record.label = unit.label;
+        u.record.origBytes = p.bytes;
+        u.record.compBytes = QFileInfo(current.archive).size();
+        for (const QString& entry : p.entries)
+            u.record.entries << DriveManifest::Entry{
                 entry, DriveManifestStore::relative(root, unit.parentPath + QLatin1Char('/') + entry), 0};
-        DriveManifest next = result.manifest;
-        next.archives << record;
+        next.archives << u.record;
         next.state = DriveManifest::State::glacierized;
         next.updatedAt = QDateTime::fromSecsSinceEpoch(now().toSecsSinceEpoch(), Qt::UTC);
-
-        // The record reaches the drive before any original leaves.
-        if (!DriveManifestStore::save(next, root, &why, now())) {
-            QFile::remove(archive);
-            result.error = QStringLiteral("The recovery record can't be written on this drive, so the originals "
-                                          "were kept. %1")
-                               .arg(why);
-            result.stopped = true;
-            fail(QStringLiteral("kept: the drive's recovery record could not be written"));
-            break;
-        }
-        result.manifest = next;
-        QStringList kept;
-        for (const QString& item : survey.names) {
-            const QString path = unit.parentPath + QLatin1Char('/') + item;
-            if (!trash(path)) {
-                result.notTrashed << path;
-                kept << item;
-            }
-        }
-        {
-            GlacierSurvey::Survey stayed = survey;
-            stayed.names = kept;
-            keep(unit, stayed, QStringLiteral("archived, but it could not be moved to the Trash; kept in place"),
-                 result.leftOut);
-        }
-        // A file still in its place is not archived: it gets no index mark,
-        // and the record drops its entries again.
-        const auto stillThere = [&kept](const QString& entry) {
-            for (const QString& item : kept)
-                if (entry == item || entry.startsWith(item + QLatin1Char('/')))
-                    return true;
-            return false;
-        };
-        if (hooks.markArchived)
-            for (const QString& entry : entries)
-                if (!stillThere(entry))
-                    hooks.markArchived(unit.parentPath + QLatin1Char('/') + entry, archive, entry);
-        if (!kept.isEmpty()) {
-            DriveManifest trimmed = result.manifest;
-            for (const DriveManifest::Entry& e : record.entries)
-                if (stillThere(e.entryPath))
-                    trimmed.removeEntry(record.archiveRel, e.origRel, now());
-            if (DriveManifestStore::save(trimmed, root, nullptr, now()))
-                result.manifest = trimmed;
-        }
-        ++result.done;
-        if (kept.size() < survey.names.size())
-            result.reclaimed += qMax<qint64>(0, bytes - comp);
+        pending.push_back(std::move(u));
         if (hooks.finished)
             hooks.finished(i, unit, true);
+        if (sinceSave.nsecsElapsed() >= kSaveEvery * lastSaveNs && !flush())
+            break;
     }
+    if (result.error.isEmpty())
+        flush();
+    finishReclaim();
+    discardInFlight();
     if (!result.error.isEmpty())
         return result;
     QString why;
-    if (!DriveManifestStore::save(result.manifest, root, &why, now()))
+    if (!DriveManifestStore::save(result.manifest, root, &why, now(), savedOnce))
         result.error = QStringLiteral("The recovery record could not be saved: %1").arg(why);
     return result;
 }

@@ -1,21 +1,25 @@
-// Putting a whole drive into cold storage, one unit at a time: each unit of
-// the plan is looked at file by file, packed into its own .tar.zst in the
-// drive's "Vesperin Glacier" folder, tested, listed and checked to hold
-// every file of the unit with its size, and looked at again to be sure
-// nothing changed meanwhile; only then is it recorded (the recovery record
-// saved to the drive, the index rows marked) and only then do the unit's
-// originals go to the Trash. A unit that fails any step keeps its originals
-// and its archive is removed. Blocking, for a worker thread; the caller
-// holds the drive's claim.
+// Putting a whole drive into cold storage, unit by unit: each unit of the
+// plan is looked at file by file, packed into its own .tar.zst in the
+// drive's "Vesperin Glacier" folder, tested and listed in one read of the
+// archive, checked to hold every file of the unit with its size, and looked
+// at again to be sure nothing changed meanwhile; only then is it recorded
+// (the recovery record saved to the drive, the index rows marked) and only
+// then do the unit's originals go to the Trash. A unit that fails any step
+// keeps its originals and its archive is removed. A few units are packed
+// side by side on worker threads; they are recorded and trashed in planning
+// order, and the record is saved once per batch of units rather than once
+// per unit. Blocking, for a worker thread; the caller holds the drive's claim.
 //
 // Every file the run meets is either in a verified archive or named in the
 // result's `leftOut` with its reason: hidden and already-compressed files
 // beside the units, files that can't be read or whose names aren't UTF-8,
 // links, and the files of units that failed or could not go to the Trash.
 //
-// Because the record is saved after every unit, a run cut short (stopped,
-// killed, unplugged) leaves a record of exactly the archives whose originals
-// may be gone; a later run plans only what is still on the drive.
+// Because originals go only after the record that lists their archive is
+// saved, a run cut short (stopped, killed, unplugged) leaves a record of
+// every archive whose originals may be gone (at worst also an unlisted
+// archive of originals still in place); a later run plans only what is
+// still on the drive.
 #pragma once
 
 #include "Model/Drive/DriveManifest.h"
@@ -30,16 +34,24 @@ namespace DriveGlacierRun {
 QString archiveFolderName(); // "Vesperin Glacier"
 
 struct Hooks {
-    // Polled before each unit.
+    // Polled before each unit; a stop still saves the units recorded so far
+    // and lets their originals go.
     std::function<bool()> cancelled;
     // Each unit as it is planned.
     std::function<void(const GlacierUnit&)> planned;
-    // A unit starts (its position and measured size) and ends.
+    // A unit starts (its position and measured size) and ends: done once its
+    // archive is verified and listed in the record to be saved next (its
+    // originals go after that save; should the save fail, it ends again, not
+    // done).
     std::function<void(int index, const GlacierUnit& unit, qint64 bytes)> started;
     std::function<void(int index, const GlacierUnit& unit, bool done)> finished;
     // Marks an index row as archived (path, archive, entry).
     std::function<void(const QString& path, const QString& archive, const QString& entry)> markArchived;
-    // Moves an item to the Trash; true when it went.
+    // The same for all files of one archive at once ((path, entry) pairs, in
+    // archive order); when set it is used instead of `markArchived`.
+    std::function<void(const QString& archive, const QList<QPair<QString, QString>>& pathsAndEntries)> markArchivedAll;
+    // Moves an item to the Trash; true when it went. Called from several
+    // threads at once (a unit's items, and those of the units saved together).
     std::function<bool(const QString& path)> trash;
     std::function<QDateTime()> now;
 };

@@ -287,7 +287,8 @@ Loaded read(const QString& driveRoot, const QDateTime& now)
 
 DriveManifest load(const QString& driveRoot, const QDateTime& now) { return read(driveRoot, now).manifest; }
 
-bool save(const DriveManifest& manifest, const QString& driveRoot, QString* error, const QDateTime& now)
+bool save(const DriveManifest& manifest, const QString& driveRoot, QString* error, const QDateTime& now,
+          bool overOwnSave)
 {
     const auto fail = [error](const QString& why) {
         if (error)
@@ -297,7 +298,7 @@ bool save(const DriveManifest& manifest, const QString& driveRoot, QString* erro
     const QString path = filePath(driveRoot);
     const QString folder = QFileInfo(path).absolutePath();
     QDir().mkpath(folder);
-    if (QFileInfo::exists(path) && read(driveRoot, now).status == Status::unreadable) {
+    if (!overOwnSave && QFileInfo::exists(path) && read(driveRoot, now).status == Status::unreadable) {
         const QString stamp = now.toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss"));
         int moveError = 0;
         const auto aside = SafeMove::moveToFirstFree(

@@ -95,7 +95,9 @@ DriveManifest load(const QString& driveRoot, const QDateTime& now = QDateTime::c
 // file that does not decode is first moved aside under a free
 // "manifest.json.unreadable-<yyyyMMdd-HHmmss>" name; when that fails nothing
 // is written. False, with the reason in `error`, when the record was not saved.
+// `overOwnSave`: the file there is one this caller saved itself (a run saving
+// again and again under the drive's claim), so it is not read back first.
 bool save(const DriveManifest& manifest, const QString& driveRoot, QString* error = nullptr,
-          const QDateTime& now = QDateTime::currentDateTimeUtc());
+          const QDateTime& now = QDateTime::currentDateTimeUtc(), bool overOwnSave = false);
 
 } // namespace DriveManifestStore

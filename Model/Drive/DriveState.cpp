@@ -438,6 +438,7 @@ void DriveState::startGlacier(const QString& drive)
         });
     };
     hooks.markArchived = m_services.markArchived;
+    hooks.markArchivedAll = m_services.markArchivedAll;
     hooks.trash = m_services.trash;
     const Compressor::Toolbox tools = m_services.tools;
 

@@ -426,12 +426,14 @@ bool safeMemberPath(const QString& path)
     return true;
 }
 
-QString uniqueURL(const QString& folder, const QString& name)
+QString uniqueURL(const QString& folder, const QString& name) { return uniqueURL(folder, name, {}); }
+
+QString uniqueURL(const QString& folder, const QString& name, const std::function<bool(const QString&)>& alsoTaken)
 {
     const QDir dir(folder);
-    const auto taken = [](const QString& p) {
+    const auto taken = [&alsoTaken](const QString& p) {
         const QFileInfo f(p);
-        return f.exists() || f.isSymLink();
+        return f.exists() || f.isSymLink() || (alsoTaken && alsoTaken(p));
     };
     QString candidate = dir.filePath(name);
     if (!taken(candidate))

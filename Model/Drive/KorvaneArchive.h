@@ -22,6 +22,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace KorvaneArchive {
@@ -72,6 +73,9 @@ struct Limits {
 // suffix (n = 1, 2, ...), the suffix being ".tar.zst" when the name ends so,
 // else the last extension: "Photos-1.tar.zst", "Photos-1.zip".
 QString uniqueURL(const QString& folder, const QString& name);
+// The same, also passing over the paths for which `alsoTaken` is true (names
+// promised to archives still being written).
+QString uniqueURL(const QString& folder, const QString& name, const std::function<bool(const QString&)>& alsoTaken);
 
 // Archives the folder `source` as "<name>.tar.zst" (a zip holding the folder
 // itself when zstd is missing) under a free name in `destination`.

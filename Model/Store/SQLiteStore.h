@@ -458,6 +458,8 @@ public:
         QString entry;
     };
     void markArchived(const QString& path, const QString& archivePath, const QString& entry);
+    // The same for many files of one archive (path, entry), in one transaction.
+    void markArchived(const QString& archivePath, const QList<QPair<QString, QString>>& pathsAndEntries);
     void clearArchived(const QString& path);
     std::optional<ArchivedInfo> archivedInfo(const QString& path);
     QStringList archivedPaths(const std::optional<QString>& prefix = std::nullopt);

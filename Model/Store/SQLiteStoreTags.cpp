@@ -154,6 +154,33 @@ void SQLiteStore::markArchived(const QString& path, const QString& archivePath, 
     });
 }
 
+void SQLiteStore::markArchived(const QString& archivePath, const QList<QPair<QString, QString>>& pathsAndEntries)
+{
+    if (pathsAndEntries.isEmpty())
+        return;
+    onQueue(wq, [&](sqlite3* conn) {
+        // One commit for the lot: a drive run marks tens of thousands of files.
+        if (!StoreSql::exec(conn, "BEGIN IMMEDIATE TRANSACTION;"))
+            return;
+        sqlite3_stmt* st = nullptr;
+        bool ok = sqlite3_prepare_v2(conn, "UPDATE file SET glacier_path=?2, glacier_entry=?3 WHERE path=?1", -1, &st,
+                                     nullptr)
+            == SQLITE_OK;
+        for (qsizetype i = 0; ok && i < pathsAndEntries.size(); ++i) {
+            sqlite3_reset(st);
+            StoreSql::bindText(st, 1, pathsAndEntries[i].first);
+            StoreSql::bindText(st, 2, archivePath);
+            StoreSql::bindText(st, 3, pathsAndEntries[i].second);
+            ok = sqlite3_step(st) == SQLITE_DONE;
+        }
+        sqlite3_finalize(st);
+        if (ok && StoreSql::exec(conn, "COMMIT;"))
+            return;
+        recordSQLiteError(conn, QStringLiteral("marking archived files"));
+        StoreSql::exec(conn, "ROLLBACK;");
+    });
+}
+
 void SQLiteStore::clearArchived(const QString& path)
 {
     onQueue(wq, [&](sqlite3* conn) {

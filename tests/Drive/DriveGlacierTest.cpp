@@ -168,6 +168,37 @@ TEST_F(DriveGlacierTest, AStoppedRunResumesAndEverythingComesBackExactly)
     EXPECT_EQ(layout(), before);
 }
 
+TEST_F(DriveGlacierTest, AnOriginalGoesOnlyOnceTheRecordOnTheDriveListsItsArchive)
+{
+    fixture();
+    DriveGlacierRun::Hooks h = hooks();
+    const auto moveAway = h.trash;
+    auto lock = std::make_shared<QMutex>();
+    int looked = 0;
+    QStringList unlisted;
+    h.trash = [&, moveAway, lock](const QString& item) {
+        const QString rel = DriveManifestStore::relative(drive(), item);
+        bool listed = QFileInfo(item).isDir() && QDir(item).isEmpty(); // an empty folder has no entry
+        for (const DriveManifest::Archive& a : DriveManifestStore::load(drive()).archives)
+            for (const DriveManifest::Entry& e : a.entries)
+                if ((e.origRel == rel || e.origRel.startsWith(rel + "/")) && QFileInfo::exists(at(a.archiveRel)))
+                    listed = true;
+        {
+            const QMutexLocker locked(lock.get());
+            ++looked;
+            if (!listed)
+                unlisted << rel;
+        }
+        return moveAway(item);
+    };
+    const DriveGlacierRun::Result r = DriveGlacierRun::run(drive(), tools, h);
+    EXPECT_EQ(r.failed, 0);
+    EXPECT_GT(r.done, 3);
+    EXPECT_EQ(looked, trashed.size());
+    EXPECT_GT(looked, 10);
+    EXPECT_TRUE(unlisted.isEmpty()) << unlisted.join(", ").toStdString();
+}
+
 TEST_F(DriveGlacierTest, FailedUnitsAndAnUnwritableRecordKeepEveryOriginal)
 {
     fixture();

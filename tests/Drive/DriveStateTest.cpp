@@ -63,7 +63,7 @@ protected:
     AnsweringPrompter prompter;
     std::unique_ptr<DriveState> state;
     QStringList marked;
-    int trashCount = 0;
+    std::atomic_int trashCount{0}; // the run trashes from several threads
 
     QString mount(const QString& name) const { return tmp.path() + "/media/" + name; }
 

@@ -6,6 +6,7 @@
 #include "tests/support/QtPrinters.h"
 
 #include <QDir>
+#include <QMutex>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -77,10 +78,13 @@ inline void mixed(const QString& root)
 }
 
 // A stand-in Trash for a drive run's hook: each item moves to <folder>/<n>,
-// and `trashed` lists what it took, in order.
+// and `trashed` lists what it took, in the order it went. The run calls it
+// from several threads at once.
 inline std::function<bool(const QString&)> trashInto(const QString& folder, QStringList& trashed)
 {
-    return [folder, &trashed](const QString& p) {
+    auto lock = std::make_shared<QMutex>();
+    return [folder, &trashed, lock](const QString& p) {
+        const QMutexLocker locked(lock.get());
         const QString to = folder + "/" + QString::number(trashed.size());
         QDir().mkpath(folder);
         if (!QFile::rename(p, to) && !QDir().rename(p, to))

@@ -214,6 +214,27 @@ TEST_F(StoreTags, ArchiveMarks)
     EXPECT_FALSE(store.archivedInfo("/V/Pics/b.jpg"));
 }
 
+TEST_F(StoreTags, ArchiveMarksOfAWholeArchiveAtOnce)
+{
+    ASSERT_TRUE(IndexRows::add(store, {{"/V/Docs/a.txt"}, {"/V/Docs/sub/b.txt"}, {"/V/Docs/c.txt"}}));
+    store.markArchived("/V/Vesperin Glacier/Docs.tar.zst",
+                       {{"/V/Docs/a.txt", "Docs/a.txt"}, {"/V/Docs/sub/b.txt", "Docs/sub/b.txt"},
+                        {"/not/indexed", "Docs/x"}});
+    store.markArchived("/V/other.tar.zst", {}); // nothing to mark
+
+    const auto a = store.archivedInfo("/V/Docs/a.txt");
+    const auto b = store.archivedInfo("/V/Docs/sub/b.txt");
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->archivePath, "/V/Vesperin Glacier/Docs.tar.zst");
+    EXPECT_EQ(a->entry, "Docs/a.txt");
+    EXPECT_EQ(b->entry, "Docs/sub/b.txt");
+    EXPECT_FALSE(store.archivedInfo("/V/Docs/c.txt")) << "a file not named keeps no mark";
+    EXPECT_FALSE(store.archivedInfo("/not/indexed"));
+    QStringList all = store.archivedPaths();
+    all.sort();
+    EXPECT_EQ(all, QStringList({"/V/Docs/a.txt", "/V/Docs/sub/b.txt"}));
+}
+
 TEST_F(StoreTags, GlacierRecordsNewestFirst)
 {
     store.addGlacier("/a/one.csv", "/g/one.csv.zst", "Zstd", "one", "csv", 100, 10);

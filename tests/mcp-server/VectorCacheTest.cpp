@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
+#include <thread>
 
 namespace {
 
@@ -226,4 +228,73 @@ TEST(McpVectorCache, OnlyChangesOfVectorsOrNominationsReadThemAgain)
             EXPECT_EQ(set.paths, fresh(store->allowlistedEmbeddings())) << s.what;
         }
     }
+}
+
+// Once initialize is answered the nominated vectors are read on a thread of
+// their own; a meaning search asked at once waits for that read rather than
+// making its own, and answers as a fresh read does. Two threads asking at
+// once make one read, and both get the whole set.
+TEST(McpVectorCache, TheReadBegunAfterInitializeServesTheFirstMeaningSearch)
+{
+    ServerHarness h;
+    const QStringList texts = {"Invoice for consulting services", "Summer holiday at the beach",
+                               "Unpaid bill for the electricity", "Recipe for apple pie"};
+    for (int i = 0; i < 400; ++i) {
+        const QString path = QStringLiteral("/w/f%1.txt").arg(i, 3, 10, QLatin1Char('0'));
+        h.index.file(path);
+        h.index.embed(path, texts[i % texts.size()] + QStringLiteral(" number %1").arg(i));
+        h.index.nominate(path);
+    }
+    h.start();
+    h.server->handleLine(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18"}})");
+    ASSERT_EQ(h.lines.size(), 1u);
+    const QJsonObject answer = h.json("semantic_search", {{"query", "unpaid bill"}, {"limit", 7}}).toObject();
+    EXPECT_EQ(hitsOf(answer.value("results").toArray()), freshAllowlisted("unpaid bill", 7));
+    h.server.reset(); // ends at once, whatever the read is doing
+
+    for (int round = 0; round < 5; ++round) {
+        const auto store = MCPStore::init();
+        quint64 readsThere = 0;
+        size_t sizeThere = 0;
+        std::thread there([&] {
+            const MCPStore::VectorSet& set = store->allowlistedVectors();
+            readsThere = set.reads;
+            sizeThere = set.paths.size();
+        });
+        const MCPStore::VectorSet& set = store->allowlistedVectors();
+        const quint64 readsHere = set.reads;
+        const size_t sizeHere = set.paths.size();
+        there.join();
+        EXPECT_EQ(readsHere, 1u);
+        EXPECT_EQ(readsThere, 1u);
+        EXPECT_EQ(sizeHere, 400u);
+        EXPECT_EQ(sizeThere, 400u);
+    }
+}
+
+// A large set is read in runs on several connections at once; put together
+// it is the set one scan gives, in that scan's order, vectors of any length.
+TEST(McpVectorCache, ALargeSetReadInRunsEqualsOneScan)
+{
+    ServerHarness h;
+    // 50,000 vectors (random bits, compared as bytes), nominated in the
+    // reverse of their order, a few with another length.
+    h.index.run("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 49999) "
+                "INSERT INTO embedding(path, dim, vec) SELECT printf('/r/f%05d.txt', i), 3, "
+                "CASE WHEN i % 997 = 0 THEN x'0000803F' ELSE x'0000803F00000040' || randomblob(4) END FROM n");
+    h.index.run("WITH RECURSIVE n(i) AS (SELECT 49999 UNION ALL SELECT i - 1 FROM n WHERE i > 0) "
+                "INSERT INTO mcp_exposure(path, allow_content, created_at) SELECT printf('/r/f%05d.txt', i), 1, 0 "
+                "FROM n WHERE i % 5 <> 3");
+    const auto store = MCPStore::init();
+    const std::vector<MCPStore::EmbeddingRecord> scan = store->allowlistedEmbeddings();
+    const MCPStore::VectorSet& set = store->allowlistedVectors();
+    ASSERT_EQ(scan.size(), 40000u);
+    ASSERT_EQ(set.paths.size(), scan.size());
+    size_t same = 0;
+    for (size_t i = 0; i < scan.size(); ++i)
+        if (set.paths[i] == scan[i].path && set.vectors.length(i) == scan[i].vect.size()
+            && std::memcmp(scan[i].vect.data(), set.vectors.vector(i), scan[i].vect.size() * sizeof(float)) == 0)
+            ++same;
+    EXPECT_EQ(same, scan.size());
+    EXPECT_EQ(store->libraryVectors().paths.size(), 50000u);
 }

@@ -1,0 +1,116 @@
+// A unit packed through tar with zstd in process, and read back in process:
+// the file is one the zstd and tar tools test, list and unpack byte for byte,
+// its read-back lists it as tar does, and damage, a cut or bytes after its end
+// make the read-back incomplete.
+#include "Model/Drive/StreamedPack.h"
+
+#include "tests/Drive/DriveTree.h"
+
+namespace {
+
+class StreamedPackTest : public ::testing::Test {
+protected:
+    QTemporaryDir tmp;
+    Compressor::Toolbox tools{{QStringLiteral("/usr/bin"), QStringLiteral("/bin")}};
+
+    QString at(const QString& rel) const { return tmp.path() + QLatin1Char('/') + rel; }
+
+    // Varied bytes that zstd can shrink a little, `kib` KiB of them.
+    static QByteArray varied(int kib, unsigned seed)
+    {
+        QByteArray out;
+        out.reserve(kib * 1024);
+        for (int i = 0; i < kib * 1024; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            out += char('a' + (seed >> 16) % 20);
+        }
+        return out;
+    }
+};
+
+TEST_F(StreamedPackTest, TheToolsReadWhatIsPackedAndTheReadBackListsItAsTarDoes)
+{
+    DriveTree::mixed(at("src/Photos"));
+    // A path past tar's 100-byte name field, and more bytes than one read.
+    const QString deep = "Photos/deep/" + QString(90, 'd') + "/" + QString(120, 'n') + ".txt";
+    DriveTree::put(at("src/" + deep), "far down");
+    DriveTree::put(at("src/big.txt"), varied(3 * 1024, 7));
+    DriveTree::put(at("src/loose.txt"), "loose");
+    ASSERT_TRUE(QFile::link("notes.txt", at("src/Photos/link")));
+    QDir().mkpath(at("out"));
+    const QString archive = at("out/unit.tar.zst");
+
+    ASSERT_TRUE(StreamedPack::pack(at("src"), {"Photos", "big.txt", "loose.txt"}, archive, tools, 3200 * 1024));
+    EXPECT_FALSE(StreamedPack::pack(at("src"), {"loose.txt"}, archive, tools)) << "never over an existing file";
+    EXPECT_EQ(QDir(at("out")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"unit.tar.zst"})
+        << "no work folder is left beside it";
+
+    EXPECT_TRUE(KorvaneArchive::verifyArchive(archive, tools)) << "zstd -t";
+    const KorvaneArchive::Listing tars = KorvaneArchive::listMembers(archive, tools);
+    const KorvaneArchive::Listing mine = StreamedPack::readBack(archive);
+    ASSERT_TRUE(tars.complete);
+    ASSERT_TRUE(mine.complete);
+    ASSERT_EQ(mine.members.size(), tars.members.size());
+    for (qsizetype i = 0; i < tars.members.size(); ++i) {
+        EXPECT_EQ(mine.members[i].path, tars.members[i].path);
+        EXPECT_EQ(mine.members[i].size, tars.members[i].size) << tars.members[i].path.toStdString();
+        EXPECT_EQ(mine.members[i].kind, tars.members[i].kind) << tars.members[i].path.toStdString();
+    }
+    EXPECT_TRUE(KorvaneArchive::missingFiles(mine, {{deep, 8}, {"big.txt", 3 * 1024 * 1024}, {"loose.txt", 5}})
+                    .isEmpty());
+
+    const KorvaneArchive::Extraction back = KorvaneArchive::unarchiveDirectory(archive, at("back"), tools);
+    ASSERT_TRUE(back.ok) << back.error.toStdString();
+    int files = 0;
+    for (const KorvaneArchive::Member& m : tars.members)
+        if (m.kind == KorvaneArchive::Member::Kind::file) {
+            EXPECT_EQ(DriveTree::get(at("back/" + m.path)), DriveTree::get(at("src/" + m.path))) << m.path.toStdString();
+            ++files;
+        }
+    EXPECT_GT(files, 5);
+}
+
+TEST_F(StreamedPackTest, DamagedCutOrLengthenedArchivesReadBackIncomplete)
+{
+    DriveTree::put(at("src/Docs/a.txt"), varied(1024, 1));
+    DriveTree::put(at("src/Docs/b.txt"), varied(600, 2));
+    const QString archive = at("unit.tar.zst");
+    ASSERT_TRUE(StreamedPack::pack(at("src"), {"Docs"}, archive, tools));
+    const QByteArray whole = DriveTree::get(archive);
+    ASSERT_GT(whole.size(), 1000);
+    ASSERT_TRUE(StreamedPack::readBack(archive).complete);
+
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+    };
+    QByteArray flipped = whole;
+    flipped[flipped.size() / 2] = char(flipped[flipped.size() / 2] ^ 0x5a);
+    const std::vector<Case> cases{
+        {"a byte changed in the middle", flipped},
+        {"cut in half", whole.left(whole.size() / 2)},
+        {"its last four bytes (the content checksum) cut off", whole.chopped(4)},
+        {"bytes after its end", whole + "trailing"},
+        {"a second copy after it", whole + whole.left(100)},
+        {"empty", QByteArray()},
+    };
+    for (const Case& c : cases) {
+        const QString damaged = at("damaged.tar.zst");
+        QFile::remove(damaged);
+        DriveTree::put(damaged, c.bytes);
+        EXPECT_FALSE(StreamedPack::readBack(damaged).complete) << c.what;
+    }
+    EXPECT_FALSE(StreamedPack::readBack(at("missing.tar.zst")).complete);
+}
+
+TEST_F(StreamedPackTest, NothingIsPackedWithoutTheZstdTool)
+{
+    DriveTree::put(at("src/a.txt"), "a");
+    QDir().mkpath(at("nozstd"));
+    EXPECT_FALSE(StreamedPack::pack(at("src"), {"a.txt"}, at("unit.tar.zst"), Compressor::Toolbox{{at("nozstd")}}));
+    EXPECT_FALSE(StreamedPack::pack(at("src"), {}, at("unit.tar.zst"), tools)) << "nothing named";
+    EXPECT_FALSE(QFileInfo::exists(at("unit.tar.zst")));
+}
+
+} // namespace
