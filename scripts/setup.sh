@@ -23,7 +23,7 @@ LIB_PKGS=(
   libtesseract-dev libleptonica-dev tesseract-ocr-eng
   libheif-dev
   wordnet-base
-  libarchive-dev
+  libarchive-dev libzstd-dev
   libopencv-dev opencv-data libexiv2-dev qt6-image-formats-plugins
   qt6-svg-dev qt6-pdf-dev qml6-module-qtquick-pdf
   fonts-inter fonts-jetbrains-mono
