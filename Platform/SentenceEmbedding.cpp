@@ -12,6 +12,8 @@
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
+#include <memory>
+#include <shared_mutex>
 #include <utility>
 
 namespace {
@@ -233,10 +235,12 @@ struct SentenceEmbedding::Lexicon {
 
     // Per-word vectors, sparse and unit length; words repeat a lot in a library.
     // Split by the word's hash into shards with a lock each, so enrichment
-    // workers looking up words at once seldom wait for one another.
+    // workers looking up words at once seldom wait for one another. Look-ups
+    // share the lock and hand out the kept vector itself (no copy under the
+    // lock): the commonest words, in every text, are all in a few shards.
     struct CacheShard {
-        std::mutex lock;
-        std::unordered_map<QString, Sparse> words;
+        std::shared_mutex lock;
+        std::unordered_map<QString, std::shared_ptr<const Sparse>> words;
     };
     static constexpr size_t kCacheShards = 64;
     static constexpr size_t kCacheLimit = 200000 / kCacheShards; // words per shard
@@ -425,17 +429,17 @@ struct SentenceEmbedding::Lexicon {
         return out;
     }
 
-    Sparse word(const QString& w, bool collocation) const
+    std::shared_ptr<const Sparse> word(const QString& w, bool collocation) const
     {
         const QString key = collocation ? QStringLiteral("_") + w : w;
         CacheShard& shard = cache[qHash(key) % kCacheShards];
         {
-            std::lock_guard lock(shard.lock);
+            std::shared_lock lock(shard.lock);
             if (auto it = shard.words.find(key); it != shard.words.end())
                 return it->second;
         }
-        Sparse s = computeWord(w, collocation);
-        std::lock_guard lock(shard.lock);
+        auto s = std::make_shared<const Sparse>(computeWord(w, collocation));
+        std::unique_lock lock(shard.lock);
         if (shard.words.size() >= kCacheLimit)
             shard.words.clear();
         shard.words.emplace(key, s);
@@ -522,7 +526,8 @@ std::vector<float> SentenceEmbedding::vector(const QString& text) const
 
     Dense sum{};
     for (const Term& t : content) {
-        for (const auto& [dim, value] : lex->word(t.text, t.collocation))
+        const std::shared_ptr<const Sparse> v = lex->word(t.text, t.collocation);
+        for (const auto& [dim, value] : *v)
             sum[size_t(dim)] += value;
     }
     double norm = 0;

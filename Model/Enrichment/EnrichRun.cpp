@@ -46,7 +46,12 @@ SummaryDepth summaryDepth(const QString& ext, SummaryDepth base)
     return SummaryDepth::brief;
 }
 
-EnrichOutcome computeAndPersist(const ScannedFile& file, SQLiteStore& st, bool useLLM, const Services& s)
+namespace {
+
+// Computes one file and hands its rows to the store's writer; the returned
+// save is written by the time waitForSave returns.
+std::pair<EnrichOutcome, std::shared_ptr<SQLiteStore::QueuedSave>>
+computeAndQueue(const ScannedFile& file, SQLiteStore& st, bool useLLM, const Services& s)
 {
     EnrichOutcome out{file, EnrichCompute::compute(file, s.readers), QString()};
     const EnrichCompute::EnrichComputed& c = out.computed;
@@ -81,8 +86,17 @@ EnrichOutcome computeAndPersist(const ScannedFile& file, SQLiteStore& st, bool u
     // passage vectors) keeps as much of its text as passages would hold.
     if (!rows.chunks && c.hasText && !image && c.text)
         rows.text = c.text->trimmed().left(kMaxSearchText);
-    st.saveEnrichment(file.path, rows);
-    return out;
+    auto save = st.queueEnrichment(file.path, std::move(rows));
+    return {std::move(out), std::move(save)};
+}
+
+} // namespace
+
+EnrichOutcome computeAndPersist(const ScannedFile& file, SQLiteStore& st, bool useLLM, const Services& s)
+{
+    auto [out, save] = computeAndQueue(file, st, useLLM, s);
+    st.waitForSave(save);
+    return std::move(out);
 }
 
 int parallelWidth(bool lowMemoryMode, int cores, quint64 memoryBytes, bool useLLM)
@@ -122,22 +136,30 @@ QList<EnrichOutcome> enrichConcurrently(const QList<ScannedFile>& files, SQLiteS
     QList<EnrichOutcome> outcomes;
     if (files.isEmpty())
         return outcomes;
-    // `width` lanes, each taking the next file until none is left.
+    // `width` lanes, each taking the next file until none is left. A lane
+    // hands a file's rows to the store's writer and goes on with its next file
+    // (the lane that finds no write running writes for all); the run returns
+    // once every save of it is written.
     const int lanes = int(std::min<qsizetype>(std::max(1, width), files.size()));
     std::atomic<qsizetype> next{0};
     QMutex mutex;
     QSemaphore finished;
+    std::vector<std::shared_ptr<SQLiteStore::QueuedSave>> saves;
+    saves.reserve(size_t(files.size()));
     for (int lane = 0; lane < lanes; ++lane) {
         workerPool().start([&] {
             for (qsizetype i = next++; i < files.size(); i = next++) {
-                EnrichOutcome o = computeAndPersist(files[i], st, useLLM, s);
+                auto [o, save] = computeAndQueue(files[i], st, useLLM, s);
                 QMutexLocker lock(&mutex);
                 outcomes.append(std::move(o));
+                saves.push_back(std::move(save));
             }
             finished.release();
         });
     }
     finished.acquire(lanes);
+    for (const auto& save : saves)
+        st.waitForSave(save);
     return outcomes;
 }
 
