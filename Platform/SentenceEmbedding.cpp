@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
+#include <string_view>
 #include <unordered_set>
 #include <memory>
 #include <shared_mutex>
@@ -81,10 +82,37 @@ public:
         return m_data != nullptr;
     }
 
+    // Makes find() a hash look-up: every line's first field, once (a few
+    // milliseconds for WordNet's index files). A text's vector asks for every
+    // pair of neighbouring words, so the bisection's line scans were much of
+    // its cost. Licence lines (they start with a blank) have no key.
+    void indexLines()
+    {
+        m_lines.clear();
+        qint64 s = 0;
+        while (s < m_size) {
+            const char* nl = static_cast<const char*>(std::memchr(m_data + s, '\n', size_t(m_size - s)));
+            const qint64 e = nl ? nl - m_data : m_size;
+            if (e > s && m_data[s] != ' ') {
+                const char* sp = static_cast<const char*>(std::memchr(m_data + s, ' ', size_t(e - s)));
+                const std::string_view key(m_data + s, size_t((sp ? sp - m_data : e) - s));
+                m_lines.emplace(key, Line(m_data + s, e - s));
+            }
+            s = e + 1;
+        }
+        m_indexed = true;
+    }
+
     // The line whose first blank-separated field is `key`. The files are sorted
     // byte-wise by that field (their licence lines start with a blank and sort first).
     Line find(QByteArrayView key) const
     {
+        if (m_indexed) {
+            if (key.isEmpty())
+                return {};
+            const auto it = m_lines.find(std::string_view(key.data(), size_t(key.size())));
+            return it == m_lines.end() ? Line() : it->second;
+        }
         qint64 lo = 0;
         qint64 hi = m_size;
         while (lo < hi) {
@@ -119,6 +147,8 @@ private:
     QFile m_file;
     const char* m_data = nullptr;
     qint64 m_size = 0;
+    std::unordered_map<std::string_view, Line> m_lines;
+    bool m_indexed = false;
 };
 
 std::vector<QByteArrayView> fields(Line line)
@@ -253,7 +283,9 @@ struct SentenceEmbedding::Lexicon {
             if (!index[p].open(folder + QStringLiteral("/index.") + name)
                 || !data[p].open(folder + QStringLiteral("/data.") + name))
                 return false;
-            exceptions[p].open(folder + QLatin1Char('/') + name + QStringLiteral(".exc")); // optional
+            index[p].indexLines();
+            if (exceptions[p].open(folder + QLatin1Char('/') + name + QStringLiteral(".exc"))) // optional
+                exceptions[p].indexLines();
         }
         ok = true;
         return true;

@@ -14,7 +14,7 @@
 // must list exactly the files whose text holds the word.
 //
 //   bench_enrich_corpus [--corpus DIR] [--rounds R] [--workers N]
-//   bench_enrich_corpus [--corpus DIR] --only N   # one Korvane run on N workers (for a profiler)
+//   bench_enrich_corpus [--corpus DIR] --only N [--data DIR]   # one Korvane run on N workers (for a profiler)
 //
 // The corpus is $BENCH_HOME/tree/Documents/corpus by default (made by
 // shared/bench/gen_home_tree.py); it is only read.
@@ -66,6 +66,7 @@ int main(int argc, char** argv)
     int rounds = 3;
     int workers = 6;
     int only = 0; // --only W: one Korvane run with W workers, nothing else (for a profiler)
+    QString keep; // --data DIR: where that run's library goes (kept)
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--corpus") && i + 1 < argc)
             corpusArg = QString::fromLocal8Bit(argv[++i]);
@@ -75,6 +76,8 @@ int main(int argc, char** argv)
             workers = std::max(2, std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--only") && i + 1 < argc)
             only = std::max(1, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--data") && i + 1 < argc)
+            keep = QString::fromLocal8Bit(argv[++i]);
         else {
             std::fprintf(stderr, "usage: bench_enrich_corpus [--corpus DIR] [--rounds R] [--workers N]\n");
             return 2;
@@ -93,7 +96,7 @@ int main(int argc, char** argv)
     QTemporaryDir tmp;
     if (only > 0) {
         const RecollCorpus::KorvaneRun r =
-            RecollCorpus::indexWithKorvane(corpus, tmp.path() + QStringLiteral("/only"), only,
+            RecollCorpus::indexWithKorvane(corpus, keep.isEmpty() ? tmp.path() + QStringLiteral("/only") : keep, only,
                                            EnrichRun::Services::device());
         std::printf("Korvane, %d workers: scan %.3f s, enrich %.3f s, %.1f docs/s\n", only, r.scanSeconds,
                     r.enrichSeconds, double(files.size()) / (r.scanSeconds + r.enrichSeconds));
