@@ -62,13 +62,14 @@ computeAndQueue(const ScannedFile& file, SQLiteStore& st, bool useLLM, const Ser
     SQLiteStore::EnrichmentRows rows;
     rows.embedding = c.vector;
     rows.summary = out.summary;
-    rows.entities = SQLiteStore::mergeUnique(c.entities, st.userTags(file.path));
+    rows.entities = c.entities;
+    rows.withUserTags = true; // merged by the writer: mergeUnique(entities, the path's tags)
     rows.method = c.method;
     rows.imageMeta = c.imageMeta;
 
     // Passages of longer document texts (never of images), each with its vector.
     const bool image = Content::imageExts.contains(file.ext.toLower());
-    if (c.hasText && !image && c.text && PlainText::graphemeCount(*c.text) >= kMinPassageSource && s.embedPassage) {
+    if (c.hasText && !image && c.text && PlainText::hasGraphemes(*c.text, kMinPassageSource) && s.embedPassage) {
         std::vector<SQLiteStore::Chunk> chunks;
         for (const EnrichText::Passage& p : EnrichText::makeChunks(*c.text)) {
             if (p.text.isEmpty())

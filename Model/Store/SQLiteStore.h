@@ -212,6 +212,9 @@ public:
         // Without passages: the file's text for the content search (a file too
         // short for passages), replacing what it held. Passages bring their own.
         std::optional<QString> text;
+        // The path's own tags (userTags) are added to `entities` as the rows
+        // are written (mergeUnique(entities, userTags(path))).
+        bool withUserTags = false;
     };
     // False (logged) when any part failed; then nothing of it was written.
     // Saves that arrive from several threads while one is being written are

@@ -41,6 +41,24 @@ bool SQLiteStore::writeEnrichmentRows(const QString& path, const EnrichmentRows&
         && !stepBound(kept, QStringLiteral("INSERT OR REPLACE INTO embedding(path,dim,vec) VALUES(?1,?2,?3)"),
                       {path, qint64(rows.embedding->size()), StoreSql::vectorBytes(*rows.embedding)}))
         return failed();
+    QStringList entities = rows.entities;
+    if (rows.withUserTags) {
+        // Read here, in the transaction that writes them, so a tag added while
+        // the file was being read is kept too, and the workers do not queue
+        // on the foreground reader for it.
+        sqlite3_stmt* tags = kept.statement(QStringLiteral("SELECT tag FROM user_tags WHERE path = ?1 ORDER BY rowid"));
+        if (!tags)
+            return failed();
+        StoreSql::bindText(tags, 1, path);
+        QStringList own;
+        int rc = SQLITE_ROW;
+        while ((rc = sqlite3_step(tags)) == SQLITE_ROW)
+            own << StoreSql::columnText(tags, 0);
+        sqlite3_reset(tags);
+        if (rc != SQLITE_DONE)
+            return failed();
+        entities = mergeUnique(entities, own);
+    }
     // A run that made no summary leaves an earlier one in place.
     if (!stepBound(kept,
                    QStringLiteral("INSERT INTO analysis(path,summary,entities,method,analyzed_at) "
@@ -48,7 +66,7 @@ bool SQLiteStore::writeEnrichmentRows(const QString& path, const EnrichmentRows&
                                   "summary=CASE WHEN excluded.summary='' THEN analysis.summary "
                                   "ELSE excluded.summary END, entities=excluded.entities, "
                                   "method=excluded.method, analyzed_at=excluded.analyzed_at"),
-                   {path, rows.summary, rows.entities.join(QLatin1Char('\n')), rows.method,
+                   {path, rows.summary, entities.join(QLatin1Char('\n')), rows.method,
                     QDateTime::currentSecsSinceEpoch()}))
         return failed();
     if (rows.imageMeta) {
