@@ -57,6 +57,20 @@ inline QStringList filesUnder(const QString& folder)
     return out;
 }
 
+// Why the corpus cannot be compared, or nothing: the generator writes its
+// PDFs as PostScript first and converts them with ps2pdf; PostScript left over
+// means that step did not run (Korvane reads no PostScript).
+inline QString corpusProblem(const QStringList& files)
+{
+    const auto ps = std::count_if(files.begin(), files.end(),
+                                  [](const QString& f) { return f.endsWith(QLatin1String(".ps")); });
+    if (ps == 0)
+        return {};
+    return QStringLiteral("%1 PostScript files not converted to PDF: convert them (ps2pdf NAME.ps NAME.pdf, then "
+                          "remove NAME.ps) in a copy of the corpus and give it with --corpus")
+        .arg(ps);
+}
+
 inline double loadAverage()
 {
     double load[3] = {0, 0, 0};

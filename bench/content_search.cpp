@@ -66,6 +66,10 @@ int main(int argc, char** argv)
                      qPrintable(corpus));
         return 1;
     }
+    if (const QString problem = RecollCorpus::corpusProblem(files); !problem.isEmpty()) {
+        std::fprintf(stderr, "corpus %s: %s\n", qPrintable(corpus), qPrintable(problem));
+        return 1;
+    }
     printMachine();
     std::printf("corpus: %s, %lld files\n", qPrintable(corpus), qint64(files.size()));
 

@@ -90,6 +90,10 @@ int main(int argc, char** argv)
                      qPrintable(corpus));
         return 1;
     }
+    if (const QString problem = RecollCorpus::corpusProblem(files); !problem.isEmpty()) {
+        std::fprintf(stderr, "corpus %s: %s\n", qPrintable(corpus), qPrintable(problem));
+        return 1;
+    }
     printMachine();
     std::printf("corpus: %s, %lld files\n", qPrintable(corpus), qint64(files.size()));
 
@@ -162,10 +166,20 @@ int main(int argc, char** argv)
     korvaneWrong.removeDuplicates();
     recollWrong.removeDuplicates();
 
+    // Ratios of the runs of one round (they ran side by side), then their median.
     const double k = median(wide);
     const double r = median(rec);
     const double k1 = median(one);
-    std::printf("\nload average at the end: %.2f; %d rounds, medians\n", RecollCorpus::loadAverage(), rounds);
+    std::vector<double> versusRecoll, versusOne;
+    for (size_t i = 0; i < wide.size(); ++i) {
+        if (i < rec.size())
+            versusRecoll.push_back(wide[i] / rec[i]);
+        if (i < one.size())
+            versusOne.push_back(wide[i] / one[i]);
+    }
+    std::printf("\nload average at the end: %.2f; %d rounds; docs/s are medians, ratios the median of each "
+                "round's own ratio\n",
+                RecollCorpus::loadAverage(), rounds);
     std::printf("| work | Korvane | recollindex | ratio | answers |\n|---|---|---|---|---|\n");
     const QString agree = QStringLiteral("%1; %2 words, Korvane %3, Recoll %4")
                               .arg(korvaneAll ? "every file indexed" : "NOT every file indexed")
@@ -176,12 +190,12 @@ int main(int argc, char** argv)
                                                                : "DIFFERS");
     if (r > 0)
         std::printf("| text extraction and indexing, %lld documents | %.0f docs/s | %.0f docs/s | %.2fx | %s |\n",
-                    qint64(files.size()), k, r, k / r, qPrintable(agree));
+                    qint64(files.size()), k, r, median(versusRecoll), qPrintable(agree));
     else
         std::printf("| text extraction and indexing, %lld documents | %.0f docs/s | - | - | %s |\n",
                     qint64(files.size()), k, qPrintable(agree));
     std::printf("| enrichment, %d workers against 1 | %.0f / %.0f docs/s | - | %.2fx | (same runs) |\n", workers, k, k1,
-                k / k1);
+                median(versusOne));
     for (const QString& w : korvaneWrong)
         std::printf("Korvane %s\n", qPrintable(w));
     for (const QString& w : recollWrong)
