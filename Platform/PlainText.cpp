@@ -1,9 +1,11 @@
 #include "Platform/PlainText.h"
 
+#include <algorithm>
 #include <QFile>
 #include <QStringDecoder>
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -212,22 +214,47 @@ qsizetype graphemeCount(const QString& text)
     return count;
 }
 
+namespace {
+
+// Where the first `count` graphemes of `text` end, or -1 when it has fewer.
+// Whether a grapheme ends at a place depends only on what comes before it and
+// the one character after, so the ends inside a prefix are the whole text's,
+// but for the prefix's own end: a prefix that holds `count` ends before its
+// own end answers for the whole text. The prefix starts a little over twice
+// `count` long and doubles until it answers, so a long text is never read to
+// its end for its first few characters.
+qsizetype endOfGraphemes(const QString& text, qsizetype count)
+{
+    if (count <= 0)
+        return 0;
+    for (qsizetype k = std::min(text.size(), 2 * count + 16);; k = std::min(text.size(), 2 * k)) {
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.constData(), k);
+        qsizetype seen = 0;
+        qsizetype pos = 0;
+        while (seen < count && (pos = finder.toNextBoundary()) != -1)
+            ++seen;
+        if (seen == count && (pos < k || k == text.size()))
+            return pos;
+        if (k == text.size())
+            return -1;
+    }
+}
+
+} // namespace
+
+bool hasGraphemes(const QString& text, qsizetype count)
+{
+    return count <= 0 || (text.size() >= count && endOfGraphemes(text, count) >= 0);
+}
+
 QString leftGraphemes(const QString& text, qsizetype count)
 {
     if (count <= 0)
         return {};
     if (text.size() <= count) // every character is at least one UTF-16 unit
         return text;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype seen = 0;
-    qsizetype pos = 0;
-    while (seen < count) {
-        pos = finder.toNextBoundary();
-        if (pos == -1)
-            return text;
-        ++seen;
-    }
-    return text.left(pos);
+    const qsizetype end = endOfGraphemes(text, count);
+    return end < 0 ? text : text.left(end);
 }
 
 } // namespace PlainText

@@ -46,6 +46,9 @@ std::optional<QString> readUtf8Prefix(int fd, qint64 maxBytes);
 
 // Number of user-perceived characters (extended grapheme clusters).
 qsizetype graphemeCount(const QString& text);
+// Whether `text` has at least `count` of them (graphemeCount(text) >= count),
+// reading no further into it than that takes.
+bool hasGraphemes(const QString& text, qsizetype count);
 
 // The first `count` user-perceived characters of `text` (a cut never splits an
 // accented letter, an emoji or a CR LF pair).

@@ -11,7 +11,10 @@
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
+#include <string_view>
 #include <unordered_set>
+#include <memory>
+#include <shared_mutex>
 #include <utility>
 
 namespace {
@@ -79,10 +82,37 @@ public:
         return m_data != nullptr;
     }
 
+    // Makes find() a hash look-up: every line's first field, once (a few
+    // milliseconds for WordNet's index files). A text's vector asks for every
+    // pair of neighbouring words, so the bisection's line scans were much of
+    // its cost. Licence lines (they start with a blank) have no key.
+    void indexLines()
+    {
+        m_lines.clear();
+        qint64 s = 0;
+        while (s < m_size) {
+            const char* nl = static_cast<const char*>(std::memchr(m_data + s, '\n', size_t(m_size - s)));
+            const qint64 e = nl ? nl - m_data : m_size;
+            if (e > s && m_data[s] != ' ') {
+                const char* sp = static_cast<const char*>(std::memchr(m_data + s, ' ', size_t(e - s)));
+                const std::string_view key(m_data + s, size_t((sp ? sp - m_data : e) - s));
+                m_lines.emplace(key, Line(m_data + s, e - s));
+            }
+            s = e + 1;
+        }
+        m_indexed = true;
+    }
+
     // The line whose first blank-separated field is `key`. The files are sorted
     // byte-wise by that field (their licence lines start with a blank and sort first).
     Line find(QByteArrayView key) const
     {
+        if (m_indexed) {
+            if (key.isEmpty())
+                return {};
+            const auto it = m_lines.find(std::string_view(key.data(), size_t(key.size())));
+            return it == m_lines.end() ? Line() : it->second;
+        }
         qint64 lo = 0;
         qint64 hi = m_size;
         while (lo < hi) {
@@ -117,6 +147,8 @@ private:
     QFile m_file;
     const char* m_data = nullptr;
     qint64 m_size = 0;
+    std::unordered_map<std::string_view, Line> m_lines;
+    bool m_indexed = false;
 };
 
 std::vector<QByteArrayView> fields(Line line)
@@ -233,10 +265,12 @@ struct SentenceEmbedding::Lexicon {
 
     // Per-word vectors, sparse and unit length; words repeat a lot in a library.
     // Split by the word's hash into shards with a lock each, so enrichment
-    // workers looking up words at once seldom wait for one another.
+    // workers looking up words at once seldom wait for one another. Look-ups
+    // share the lock and hand out the kept vector itself (no copy under the
+    // lock): the commonest words, in every text, are all in a few shards.
     struct CacheShard {
-        std::mutex lock;
-        std::unordered_map<QString, Sparse> words;
+        std::shared_mutex lock;
+        std::unordered_map<QString, std::shared_ptr<const Sparse>> words;
     };
     static constexpr size_t kCacheShards = 64;
     static constexpr size_t kCacheLimit = 200000 / kCacheShards; // words per shard
@@ -249,7 +283,9 @@ struct SentenceEmbedding::Lexicon {
             if (!index[p].open(folder + QStringLiteral("/index.") + name)
                 || !data[p].open(folder + QStringLiteral("/data.") + name))
                 return false;
-            exceptions[p].open(folder + QLatin1Char('/') + name + QStringLiteral(".exc")); // optional
+            index[p].indexLines();
+            if (exceptions[p].open(folder + QLatin1Char('/') + name + QStringLiteral(".exc"))) // optional
+                exceptions[p].indexLines();
         }
         ok = true;
         return true;
@@ -425,17 +461,17 @@ struct SentenceEmbedding::Lexicon {
         return out;
     }
 
-    Sparse word(const QString& w, bool collocation) const
+    std::shared_ptr<const Sparse> word(const QString& w, bool collocation) const
     {
         const QString key = collocation ? QStringLiteral("_") + w : w;
         CacheShard& shard = cache[qHash(key) % kCacheShards];
         {
-            std::lock_guard lock(shard.lock);
+            std::shared_lock lock(shard.lock);
             if (auto it = shard.words.find(key); it != shard.words.end())
                 return it->second;
         }
-        Sparse s = computeWord(w, collocation);
-        std::lock_guard lock(shard.lock);
+        auto s = std::make_shared<const Sparse>(computeWord(w, collocation));
+        std::unique_lock lock(shard.lock);
         if (shard.words.size() >= kCacheLimit)
             shard.words.clear();
         shard.words.emplace(key, s);
@@ -522,7 +558,8 @@ std::vector<float> SentenceEmbedding::vector(const QString& text) const
 
     Dense sum{};
     for (const Term& t : content) {
-        for (const auto& [dim, value] : lex->word(t.text, t.collocation))
+        const std::shared_ptr<const Sparse> v = lex->word(t.text, t.collocation);
+        for (const auto& [dim, value] : *v)
             sum[size_t(dim)] += value;
     }
     double norm = 0;

@@ -1,174 +1,204 @@
-// Enrichment throughput: generates a corpus of files (default 2,000: plain
-// text, PDF, Office documents and JPEGs with EXIF, a quarter each), indexes it
-// into a fresh store, and enriches each kind with `workers` workers (default
-// 8) through the real readers, recording files per second. For comparison it
-// runs `pdftotext` over the same PDFs with 8 processes at a time.
+// Text extraction and indexing of the home-like tree's document corpus
+// (2,000 documents: text, Markdown, HTML and PDF) against `recollindex`, and
+// enrichment with one worker against the app's six.
 //
-//   bench_enrich_corpus [files] [workers] [kinds]   # kinds: e.g. text,pdf
+// In paired rounds, in alternating order, each into a fresh index:
+//   - Korvane: the corpus walked into a new library as a first scan does, then
+//     every document enriched as the app's queue does it (cursor batches, the
+//     device's readers: text, PDF through Poppler, entities, vectors,
+//     passages and the content word index), with 6 workers and with 1;
+//   - `recollindex -z` with a configuration folder of its own whose only top
+//     folder is the corpus.
+// After each Korvane run its content search is asked for a few rare, middling
+// and common words of the corpus, and after each Recoll run `recollq -b`: both
+// must list exactly the files whose text holds the word.
+//
+//   bench_enrich_corpus [--corpus DIR] [--rounds R] [--workers N]
+//   bench_enrich_corpus [--corpus DIR] --only N [--data DIR]   # one Korvane run on N workers (for a profiler)
+//
+// The corpus is $BENCH_HOME/tree/Documents/corpus by default (made by
+// shared/bench/gen_home_tree.py); it is only read.
+#include "MachineLine.h"
+#include "RecollCorpus.h"
+
 #include "Model/Enrichment/EnrichRun.h"
-#include "Model/Models/TypeGroups.h"
 #include "Model/Store/SQLiteStore.h"
 
-// The test suite's fixture generators make the corpus (PDF, Office, EXIF JPEG).
-#include "tests/support/MediaFixtures.cpp"
-
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QGuiApplication>
-#include <QProcess>
-#include <QSysInfo>
+#include <QCoreApplication>
 #include <QTemporaryDir>
-#include <QThread>
 
-#include <atomic>
+#include <algorithm>
 #include <cstdio>
-#include <thread>
+#include <cstring>
+#include <functional>
+#include <vector>
 
 namespace {
 
-constexpr int kWorkers = 8; // pdftotext's processes, and the default workers
-
-// The machine as the figures need it: processors and how busy they were.
-QString machine()
+double median(std::vector<double> v)
 {
-    QFile load(QStringLiteral("/proc/loadavg"));
-    const QByteArray avg = load.open(QIODevice::ReadOnly) ? load.readAll().split(' ').value(0) : QByteArray("?");
-    return QStringLiteral("%1 %2, %3 cores, load average %4")
-        .arg(QSysInfo::kernelType(), QSysInfo::currentCpuArchitecture())
-        .arg(QThread::idealThreadCount())
-        .arg(QString::fromLatin1(avg));
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-QString paragraph(int i)
+// Words whose hits differ from the files whose text holds them, with how.
+QStringList wrongWords(const std::vector<RecollCorpus::Word>& words, const RecollCorpus::Vocabulary& vocabulary,
+                       const std::function<QSet<QString>(const QString&)>& hits)
 {
-    return QStringLiteral("Minutes of meeting %1 in Lisbon. Grace Hopper and the Acme Widget team reviewed the "
-                          "budget, the roadmap for the Porto office and the next release. Action items follow "
-                          "for every team member, with dates and owners agreed by all.")
-        .arg(i);
-}
-
-ScannedFile entryFor(const QString& path)
-{
-    const QFileInfo info(path);
-    ScannedFile f;
-    f.path = path;
-    f.name = info.fileName();
-    f.ext = info.suffix();
-    f.group = TypeGroups::group(f.ext);
-    f.size = info.size();
-    f.modified = double(info.lastModified().toSecsSinceEpoch());
-    return f;
-}
-
-double pdftotextSeconds(const QStringList& pdfs)
-{
-    std::atomic<int> next{0};
-    QElapsedTimer t;
-    t.start();
-    std::vector<std::thread> workers;
-    for (int w = 0; w < kWorkers; ++w)
-        workers.emplace_back([&] {
-            for (int i = next++; i < pdfs.size(); i = next++) {
-                QProcess p;
-                p.setStandardOutputFile(QProcess::nullDevice());
-                p.start(QStringLiteral("/usr/bin/pdftotext"), {QStringLiteral("--"), pdfs[i], QStringLiteral("-")});
-                p.waitForFinished(-1);
-            }
-        });
-    for (auto& w : workers)
-        w.join();
-    return t.nsecsElapsed() / 1e9;
+    QStringList out;
+    for (const RecollCorpus::Word& w : words) {
+        const QString d = RecollCorpus::difference(w.word, hits(w.word), w.expected, vocabulary);
+        if (d != QLatin1String("same"))
+            out << QStringLiteral("\"%1\": %2").arg(w.word, d);
+    }
+    return out;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    const int total = argc > 1 ? std::max(4, atoi(argv[1])) : 2000;
-    const int workers = argc > 2 ? std::max(1, atoi(argv[2])) : kWorkers;
-    const QStringList kinds = argc > 3 ? QString::fromLocal8Bit(argv[3]).split(QLatin1Char(','))
-                                       : QStringList{"text", "office", "pdf", "jpeg"};
-    const int per = total / 4;
+    QCoreApplication app(argc, argv);
+    QString corpusArg;
+    int rounds = 3;
+    int workers = 6;
+    int only = 0; // --only W: one Korvane run with W workers, nothing else (for a profiler)
+    QString keep; // --data DIR: where that run's library goes (kept)
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--corpus") && i + 1 < argc)
+            corpusArg = QString::fromLocal8Bit(argv[++i]);
+        else if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc)
+            rounds = std::max(1, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--workers") && i + 1 < argc)
+            workers = std::max(2, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--only") && i + 1 < argc)
+            only = std::max(1, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--data") && i + 1 < argc)
+            keep = QString::fromLocal8Bit(argv[++i]);
+        else {
+            std::fprintf(stderr, "usage: bench_enrich_corpus [--corpus DIR] [--rounds R] [--workers N]\n");
+            return 2;
+        }
+    }
+    const QString corpus = RecollCorpus::corpusFolder(corpusArg);
+    const QStringList files = RecollCorpus::filesUnder(corpus);
+    if (files.isEmpty()) {
+        std::fprintf(stderr, "no corpus at %s: run shared/bench/gen_home_tree.py, or give --corpus\n",
+                     qPrintable(corpus));
+        return 1;
+    }
+    if (const QString problem = RecollCorpus::corpusProblem(files); !problem.isEmpty()) {
+        std::fprintf(stderr, "corpus %s: %s\n", qPrintable(corpus), qPrintable(problem));
+        return 1;
+    }
+    printMachine();
+    std::printf("corpus: %s, %lld files\n", qPrintable(corpus), qint64(files.size()));
+
     QTemporaryDir tmp;
-    const QString root = tmp.path() + "/corpus";
-    QDir().mkpath(root);
-
-    // One template file per kind, varied by a number in its text.
-    QMap<QString, QStringList> byKind;
-    for (int i = 0; i < per; ++i) {
-        const QString p = paragraph(i);
-        // Only the kinds asked for are made (the JPEGs and PDFs take most of the set-up).
-        const auto put = [&](const QString& kind, const QString& name, const auto& bytes) {
-            if (!kinds.contains(kind))
-                return;
-            const QString path = root + "/" + name;
-            QFile f(path);
-            f.open(QIODevice::WriteOnly);
-            f.write(bytes());
-            byKind[kind] << path;
-        };
-        put("text", QStringLiteral("note%1.txt").arg(i), [&] { return (p + "\n" + p).toUtf8(); });
-        put("pdf", QStringLiteral("report%1.pdf").arg(i), [&] { return MediaFixtures::pdf({p, p}); });
-        if (i % 3 == 0)
-            put("office", QStringLiteral("doc%1.docx").arg(i), [&] { return MediaFixtures::docx({p, p}); });
-        else if (i % 3 == 1)
-            put("office", QStringLiteral("deck%1.pptx").arg(i), [&] { return MediaFixtures::pptx({p}, {p}); });
-        else
-            put("office", QStringLiteral("sheet%1.xlsx").arg(i),
-                [&] { return MediaFixtures::xlsx(p.split(' '), {"Summary"}); });
-        MediaFixtures::Exif exif;
-        exif.make = "Canon";
-        exif.model = "EOS R6";
-        exif.iso = 200;
-        exif.exposureSeconds = 0.004;
-        exif.latitude = 38.7 + i * 0.001;
-        exif.longitude = -9.1;
-        put("jpeg", QStringLiteral("photo%1.jpg").arg(i), [&] {
-            return MediaFixtures::jpegWithExif(MediaFixtures::blank(1024, 768, QColor(40 + i % 100, 120, 200)), exif);
-        });
-    }
-
-    SQLiteStore store(tmp.path() + "/data");
-    store.beginScan({root}, 1);
-    for (const QStringList& paths : byKind)
-        for (const QString& p : paths)
-            store.write(entryFor(p));
-    store.finishScan(false);
-
-    std::printf("machine: %s\n", qPrintable(machine()));
-    std::printf("files: %d (%d per kind), workers: %d\n", per * 4, per, workers);
-    const EnrichRun::Services services = EnrichRun::Services::device();
-    // The first enrichment loads the city table and WordNet; keep that out of the figures.
-    {
-        const QString warm = tmp.path() + "/warm-up.txt";
-        QFile f(warm);
-        f.open(QIODevice::WriteOnly);
-        f.write(paragraph(-1).toUtf8());
-        f.close();
-        EnrichRun::computeAndPersist(entryFor(warm), store, false, services);
-    }
-    double pdfSecs = 0;
-    for (const QString& kind : kinds) {
-        QList<ScannedFile> files;
-        for (const QString& p : byKind.value(kind))
-            files << *store.fileRow(p);
-        QElapsedTimer t;
-        t.start();
-        const auto outcomes = EnrichRun::enrichConcurrently(files, store, false, workers, services);
-        const double secs = t.nsecsElapsed() / 1e9;
-        if (kind == QLatin1String("pdf"))
-            pdfSecs = secs;
-        std::printf("enrich %-7s %5lld files  %6.2f s  %7.1f files/s\n", qPrintable(kind), qint64(outcomes.size()),
-                    secs, outcomes.size() / secs);
-    }
-    if (!kinds.contains(QLatin1String("pdf")))
+    if (only > 0) {
+        const RecollCorpus::KorvaneRun r =
+            RecollCorpus::indexWithKorvane(corpus, keep.isEmpty() ? tmp.path() + QStringLiteral("/only") : keep, only,
+                                           EnrichRun::Services::device());
+        std::printf("Korvane, %d workers: scan %.3f s, enrich %.3f s, %.1f docs/s\n", only, r.scanSeconds,
+                    r.enrichSeconds, double(files.size()) / (r.scanSeconds + r.enrichSeconds));
         return 0;
-    const double tool = pdftotextSeconds(byKind.value("pdf"));
-    std::printf("pdftotext      %5lld files  %6.2f s  %7.1f files/s\n", qint64(byKind.value("pdf").size()), tool,
-                byKind.value("pdf").size() / tool);
-    std::printf("PDF enrichment / pdftotext: %.2fx\n", pdfSecs / tool);
-    return 0;
+    }
+    const RecollCorpus::Vocabulary vocabulary = RecollCorpus::readVocabulary(files);
+    const std::vector<RecollCorpus::Word> words = RecollCorpus::pickWords(vocabulary, files.size());
+    QStringList asked;
+    for (const RecollCorpus::Word& w : words)
+        asked << QStringLiteral("%1 (%2, %3 files)").arg(w.word, w.kind).arg(w.expected.size());
+    std::printf("words asked: %s\n", qPrintable(asked.join(QStringLiteral(", "))));
+
+    RecollCorpus::Recoll recoll(corpus, tmp.path() + QStringLiteral("/recoll"));
+    if (!recoll.available())
+        std::printf("recollindex or recollq not found: Recoll's column stays empty (apt-get install recoll)\n");
+
+    // The first enrichment of a process loads WordNet, the city table and the
+    // PDF module: one warm-up run keeps that out of the figures, as it is out
+    // of every batch but the first in the app.
+    const EnrichRun::Services services = EnrichRun::Services::device();
+    RecollCorpus::indexWithKorvane(corpus, tmp.path() + QStringLiteral("/warm"), workers, services);
+
+    std::vector<double> wide, one, rec;
+    QStringList korvaneWrong, recollWrong;
+    bool korvaneAll = true;
+    std::printf("%-6s %-28s %10s %10s %10s %8s\n", "round", "run", "scan s", "enrich s", "total s", "docs/s");
+    const auto korvane = [&](int round, int width, std::vector<double>& into) {
+        const QString data = tmp.path() + QStringLiteral("/k%1").arg(width);
+        const RecollCorpus::KorvaneRun r = RecollCorpus::indexWithKorvane(corpus, data, width, services);
+        const double total = r.scanSeconds + r.enrichSeconds;
+        into.push_back(double(files.size()) / total);
+        std::printf("%-6d Korvane, %d worker%-13s %10.3f %10.3f %10.3f %8.1f\n", round, width, width == 1 ? "" : "s",
+                    r.scanSeconds, r.enrichSeconds, total, into.back());
+        if (r.files != files.size() || r.enriched != files.size())
+            korvaneAll = false;
+        SQLiteStore store(data);
+        korvaneWrong << wrongWords(words, vocabulary,
+                                   [&](const QString& w) { return RecollCorpus::korvaneHits(store, w); });
+    };
+    const auto recollRun = [&](int round) {
+        if (!recoll.available())
+            return;
+        const auto secs = recoll.index();
+        if (!secs) {
+            std::printf("%-6d recollindex failed\n", round);
+            return;
+        }
+        rec.push_back(double(files.size()) / *secs);
+        std::printf("%-6d %-28s %10s %10s %10.3f %8.1f\n", round, "recollindex -z", "", "", *secs, rec.back());
+        recollWrong << wrongWords(words, vocabulary, [&](const QString& w) { return recoll.hits(w); });
+    };
+    for (int round = 1; round <= rounds; ++round) {
+        if (round % 2) {
+            korvane(round, workers, wide);
+            recollRun(round);
+            korvane(round, 1, one);
+        } else {
+            korvane(round, 1, one);
+            recollRun(round);
+            korvane(round, workers, wide);
+        }
+    }
+    korvaneWrong.removeDuplicates();
+    recollWrong.removeDuplicates();
+
+    // Ratios of the runs of one round (they ran side by side), then their median.
+    const double k = median(wide);
+    const double r = median(rec);
+    const double k1 = median(one);
+    std::vector<double> versusRecoll, versusOne;
+    for (size_t i = 0; i < wide.size(); ++i) {
+        if (i < rec.size())
+            versusRecoll.push_back(wide[i] / rec[i]);
+        if (i < one.size())
+            versusOne.push_back(wide[i] / one[i]);
+    }
+    std::printf("\nload average at the end: %.2f; %d rounds; docs/s are medians, ratios the median of each "
+                "round's own ratio\n",
+                RecollCorpus::loadAverage(), rounds);
+    std::printf("| work | Korvane | recollindex | ratio | answers |\n|---|---|---|---|---|\n");
+    const QString agree = QStringLiteral("%1; %2 words, Korvane %3, Recoll %4")
+                              .arg(korvaneAll ? "every file indexed" : "NOT every file indexed")
+                              .arg(words.size())
+                              .arg(korvaneWrong.isEmpty() ? "agrees with the text" : "DIFFERS")
+                              .arg(!recoll.available()      ? "not run"
+                                       : recollWrong.isEmpty() ? "agrees with the text"
+                                                               : "DIFFERS");
+    if (r > 0)
+        std::printf("| text extraction and indexing, %lld documents | %.0f docs/s | %.0f docs/s | %.2fx | %s |\n",
+                    qint64(files.size()), k, r, median(versusRecoll), qPrintable(agree));
+    else
+        std::printf("| text extraction and indexing, %lld documents | %.0f docs/s | - | - | %s |\n",
+                    qint64(files.size()), k, qPrintable(agree));
+    std::printf("| enrichment, %d workers against 1 | %.0f / %.0f docs/s | - | %.2fx | (same runs) |\n", workers, k, k1,
+                median(versusOne));
+    for (const QString& w : korvaneWrong)
+        std::printf("Korvane %s\n", qPrintable(w));
+    for (const QString& w : recollWrong)
+        std::printf("Recoll %s\n", qPrintable(w));
+    return korvaneAll && korvaneWrong.isEmpty() && recollWrong.isEmpty() ? 0 : 1;
 }

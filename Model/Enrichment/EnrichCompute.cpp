@@ -139,7 +139,7 @@ EnrichComputed compute(const ScannedFile& file, const Readers& r)
     out.extractable = !combined.isEmpty();
     if (!combined.isEmpty())
         out.text = combined;
-    out.hasText = PlainText::graphemeCount(text) > kHasTextChars;
+    out.hasText = PlainText::hasGraphemes(text, kHasTextChars + 1);
     out.imageMeta = meta;
     return out;
 }

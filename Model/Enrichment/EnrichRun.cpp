@@ -46,7 +46,12 @@ SummaryDepth summaryDepth(const QString& ext, SummaryDepth base)
     return SummaryDepth::brief;
 }
 
-EnrichOutcome computeAndPersist(const ScannedFile& file, SQLiteStore& st, bool useLLM, const Services& s)
+namespace {
+
+// Computes one file and hands its rows to the store's writer; the returned
+// save is written by the time waitForSave returns.
+std::pair<EnrichOutcome, std::shared_ptr<SQLiteStore::QueuedSave>>
+computeAndQueue(const ScannedFile& file, SQLiteStore& st, bool useLLM, const Services& s)
 {
     EnrichOutcome out{file, EnrichCompute::compute(file, s.readers), QString()};
     const EnrichCompute::EnrichComputed& c = out.computed;
@@ -57,13 +62,14 @@ EnrichOutcome computeAndPersist(const ScannedFile& file, SQLiteStore& st, bool u
     SQLiteStore::EnrichmentRows rows;
     rows.embedding = c.vector;
     rows.summary = out.summary;
-    rows.entities = SQLiteStore::mergeUnique(c.entities, st.userTags(file.path));
+    rows.entities = c.entities;
+    rows.withUserTags = true; // merged by the writer: mergeUnique(entities, the path's tags)
     rows.method = c.method;
     rows.imageMeta = c.imageMeta;
 
     // Passages of longer document texts (never of images), each with its vector.
     const bool image = Content::imageExts.contains(file.ext.toLower());
-    if (c.hasText && !image && c.text && PlainText::graphemeCount(*c.text) >= kMinPassageSource && s.embedPassage) {
+    if (c.hasText && !image && c.text && PlainText::hasGraphemes(*c.text, kMinPassageSource) && s.embedPassage) {
         std::vector<SQLiteStore::Chunk> chunks;
         for (const EnrichText::Passage& p : EnrichText::makeChunks(*c.text)) {
             if (p.text.isEmpty())
@@ -81,8 +87,17 @@ EnrichOutcome computeAndPersist(const ScannedFile& file, SQLiteStore& st, bool u
     // passage vectors) keeps as much of its text as passages would hold.
     if (!rows.chunks && c.hasText && !image && c.text)
         rows.text = c.text->trimmed().left(kMaxSearchText);
-    st.saveEnrichment(file.path, rows);
-    return out;
+    auto save = st.queueEnrichment(file.path, std::move(rows));
+    return {std::move(out), std::move(save)};
+}
+
+} // namespace
+
+EnrichOutcome computeAndPersist(const ScannedFile& file, SQLiteStore& st, bool useLLM, const Services& s)
+{
+    auto [out, save] = computeAndQueue(file, st, useLLM, s);
+    st.waitForSave(save);
+    return std::move(out);
 }
 
 int parallelWidth(bool lowMemoryMode, int cores, quint64 memoryBytes, bool useLLM)
@@ -122,22 +137,30 @@ QList<EnrichOutcome> enrichConcurrently(const QList<ScannedFile>& files, SQLiteS
     QList<EnrichOutcome> outcomes;
     if (files.isEmpty())
         return outcomes;
-    // `width` lanes, each taking the next file until none is left.
+    // `width` lanes, each taking the next file until none is left. A lane
+    // hands a file's rows to the store's writer and goes on with its next file
+    // (the lane that finds no write running writes for all); the run returns
+    // once every save of it is written.
     const int lanes = int(std::min<qsizetype>(std::max(1, width), files.size()));
     std::atomic<qsizetype> next{0};
     QMutex mutex;
     QSemaphore finished;
+    std::vector<std::shared_ptr<SQLiteStore::QueuedSave>> saves;
+    saves.reserve(size_t(files.size()));
     for (int lane = 0; lane < lanes; ++lane) {
         workerPool().start([&] {
             for (qsizetype i = next++; i < files.size(); i = next++) {
-                EnrichOutcome o = computeAndPersist(files[i], st, useLLM, s);
+                auto [o, save] = computeAndQueue(files[i], st, useLLM, s);
                 QMutexLocker lock(&mutex);
                 outcomes.append(std::move(o));
+                saves.push_back(std::move(save));
             }
             finished.release();
         });
     }
     finished.acquire(lanes);
+    for (const auto& save : saves)
+        st.waitForSave(save);
     return outcomes;
 }
 

@@ -218,6 +218,7 @@ SQLiteStore::~SQLiteStore()
     if (knownRowsLoader.joinable())
         knownRowsLoader.join();
     scanCheckpointer.reset();
+    m_saveCheckpointer.reset();
     wqStatements.reset();
     closeKeptAnalysis();
     m_readPool.reset();
@@ -262,8 +263,17 @@ void SQLiteStore::openAll()
         sqlite3_exec(readDB, "PRAGMA temp_store=MEMORY;", nullptr, nullptr, nullptr);
     }
     analysisDB = StoreSql::openConnection(m_dbPath, rw, 5000);
-    if (analysisDB)
+    if (analysisDB) {
         sqlite3_exec(analysisDB, "PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+        // The enrichment writer's word index merges read back the segments it
+        // wrote a moment ago: a cache that holds them spares those reads. Its
+        // log is copied into the database by a checkpointer thread after its
+        // commits (queueEnrichment); it copies the log itself only when that
+        // falls far behind.
+        sqlite3_exec(analysisDB, "PRAGMA cache_size=-65536;", nullptr, nullptr, nullptr);
+        sqlite3_exec(analysisDB, "PRAGMA wal_autocheckpoint=16384;", nullptr, nullptr, nullptr);
+        createContentStage(analysisDB);
+    }
     bgDB = StoreSql::openConnection(m_dbPath, ro, 5000);
     ftsDB = StoreSql::openConnection(m_dbPath, rw, 10000);
 

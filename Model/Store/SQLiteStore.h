@@ -217,6 +217,9 @@ public:
         // Without passages: the file's text for the content search (a file too
         // short for passages), replacing what it held. Passages bring their own.
         std::optional<QString> text;
+        // The path's own tags (userTags) are added to `entities` as the rows
+        // are written (mergeUnique(entities, userTags(path))).
+        bool withUserTags = false;
     };
     // False (logged) when any part failed; then nothing of it was written.
     // Saves that arrive from several threads while one is being written are
@@ -224,6 +227,15 @@ public:
     // content indexes rewritten); a file that fails there is written again
     // on its own, so one bad file never fails the others.
     bool saveEnrichment(const QString& path, const EnrichmentRows& rows);
+    // The same without waiting for the write: the rows are handed to the
+    // writer (the thread that finds no write running writes every waiting
+    // save, and those that arrive meanwhile, until none is left) and the call
+    // returns at once, unless kMaxQueuedSaves wait already, when it waits for
+    // room. waitForSave blocks until the save is written and tells whether it was.
+    struct QueuedSave;
+    static constexpr size_t kMaxQueuedSaves = 64;
+    std::shared_ptr<QueuedSave> queueEnrichment(const QString& path, EnrichmentRows rows);
+    bool waitForSave(const std::shared_ptr<QueuedSave>& save);
 
     // The content search's text of every file that has passages but no text
     // row yet (a database from before the content search), a few hundred files
@@ -563,14 +575,19 @@ private:
     std::recursive_mutex rlock;
     Queue wq{"korvane.store.write"};
     // Enrichment saves waiting to be written together (SQLiteStoreEnrichmentBatch.cpp).
-    struct PendingSave;
     std::mutex m_saveMutex;
     std::condition_variable m_saveDone;
-    std::vector<PendingSave*> m_pendingSaves;
+    std::vector<std::shared_ptr<QueuedSave>> m_pendingSaves;
     bool m_saveWriting = false;
+    // Copies the log the enrichment writer leaves into the database file on a
+    // thread of its own (made at the first queued save), so that the writer
+    // never waits for that copy and its disk flush.
+    std::unique_ptr<WalCheckpointer> m_saveCheckpointer;
     // The rows of one file, inside the caller's transaction on the write queue
     // (its statements are kept in wqStatements).
     bool writeEnrichmentRows(const QString& path, const EnrichmentRows& rows);
+    // The rows of every save of `saves`, then their text rows, inside the caller's transaction.
+    bool writeEnrichmentBatch(const std::vector<std::shared_ptr<QueuedSave>>& saves);
     std::unique_ptr<StatementCache> wqStatements;
     Queue bgq{"korvane.store.bgread"};
     // The folder totals of directoryChildren and the mark of the file rows
@@ -705,6 +722,13 @@ private:
     // Replaces the path's text row with `body` (none when it is blank), inside
     // the caller's transaction, through the kept statements of its connection.
     static bool replaceContentText(StatementCache& cache, const QString& path, const QString& body);
+    // The same for many paths: each staged (a later stage of a path replaces
+    // an earlier one), then all written in one go by writeStagedContentText,
+    // inside the same transaction. The stage is the connection's temporary
+    // table staged_content (createContentStage makes it).
+    static bool createContentStage(sqlite3* conn);
+    static bool stageContentText(StatementCache& cache, const QString& path, const QString& body);
+    static bool writeStagedContentText(StatementCache& cache);
     static QString passagesText(const std::vector<Chunk>& chunks);
     // Writes the text row of every path `pathsSql` selects from its passages
     // (the rows it had go first), inside the caller's transaction.

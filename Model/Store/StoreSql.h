@@ -94,6 +94,15 @@ inline std::vector<float> columnVector(sqlite3_stmt* stmt, int i)
 // flags and busy time-out; on failure the handle is released and nullptr returned.
 inline sqlite3* openConnection(const QString& path, int flags, int busyMs)
 {
+    // SQLite counts the memory it holds under one process-wide mutex at every
+    // allocation, which the enrichment writer and the readers beside it then
+    // queue on; nothing here reads those counts. It can be turned off only
+    // before SQLite starts (later the call fails and changes nothing).
+    static const bool uncounted = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return true;
+    }();
+    Q_UNUSED(uncounted);
     sqlite3* conn = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &conn, flags, nullptr) != SQLITE_OK) {
         if (conn)

@@ -4,6 +4,7 @@
 #include "tests/support/TempHome.h"
 
 #include <QTemporaryDir>
+#include <QTextBoundaryFinder>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -40,6 +41,38 @@ TEST(PlainText, CharactersAreGraphemeClusters)
     EXPECT_EQ(PlainText::leftGraphemes(text, 99), text);
     EXPECT_EQ(PlainText::leftGraphemes(text, 0), "");
     EXPECT_EQ(PlainText::graphemeCount(""), 0);
+}
+
+TEST(PlainText, CutsAndCountsOfLongTextsAreThoseOfTheWholeText)
+{
+    // The cut after `count` characters and whether there are that many, against
+    // a walk over every boundary of the whole text; a character longer than
+    // the first stretch read (an accent pile), many two-unit ones and pairs
+    // whose break depends on what came before (flags) are among them.
+    const QString accent = QString::fromUtf8("\xcc\x81");
+    QString pile = QStringLiteral("a") + accent.repeated(40) + QStringLiteral("bc");
+    const QString flags = QString::fromUtf8("🇫🇷🇩🇪🇮🇹").repeated(30);
+    const QString family = QString::fromUtf8("👩‍👩‍👧‍👦 x\r\n").repeated(50);
+    const QString words = QStringLiteral("the lease of the flat ").repeated(300);
+    const auto whole = [](const QString& text, qsizetype count) {
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+        qsizetype seen = 0;
+        qsizetype pos = 0;
+        while (seen < count && (pos = finder.toNextBoundary()) != -1)
+            ++seen;
+        return seen < count ? text : text.left(pos);
+    };
+    for (const QString& text : {pile, flags, family, words, pile + words, QString("ab")}) {
+        const qsizetype total = PlainText::graphemeCount(text);
+        for (const qsizetype count : {qsizetype(1), qsizetype(2), qsizetype(3), qsizetype(15), qsizetype(200),
+                                      qsizetype(1000), total - 1, total, total + 1}) {
+            EXPECT_EQ(PlainText::leftGraphemes(text, count), whole(text, count)) << text.size() << " " << count;
+            EXPECT_EQ(PlainText::hasGraphemes(text, count), total >= count) << text.size() << " " << count;
+        }
+    }
+    EXPECT_EQ(PlainText::leftGraphemes(pile, 1), QStringLiteral("a") + accent.repeated(40));
+    EXPECT_TRUE(PlainText::hasGraphemes(QString(), 0));
+    EXPECT_FALSE(PlainText::hasGraphemes(QString(), 1));
 }
 
 TEST(PlainText, OnlyRegularFilesAreReadAndWithinTheirCaps)

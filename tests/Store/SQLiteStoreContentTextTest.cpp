@@ -3,6 +3,9 @@
 // database that has passages but no text rows.
 #include "tests/Store/StoreFixture.h"
 
+#include <mutex>
+#include <thread>
+
 namespace {
 
 using Chunk = SQLiteStore::Chunk;
@@ -141,6 +144,40 @@ TEST_F(ContentText, ReplacedAndRemovedPassagesTakeTheirWordsAlong)
     store->deleteByPaths({"/e/c.pdf"});
     EXPECT_TRUE(found({"harbour"}).isEmpty());
     EXPECT_EQ(count("SELECT COUNT(*) FROM content_text"), 0);
+    EXPECT_TRUE(indexInStep());
+}
+
+TEST_F(ContentText, SavesWrittenTogetherKeepEachFilesWordsAndTheLastSaveOfAFile)
+{
+    add({entry("/b/a.txt"), entry("/b/b.pdf"), entry("/b/c.txt")});
+    ASSERT_TRUE(store->saveEnrichment("/b/a.txt", withText("old anchor")));
+
+    // The first save takes the writer and waits for the held write queue; the
+    // saves queued meanwhile return at once and are written together after it.
+    std::unique_lock<std::mutex> hold = StoreTestPeer::holdWriteQueue(*store);
+    bool firstSaved = false;
+    std::thread first([&] { firstSaved = store->saveEnrichment("/b/c.txt", withText("lighthouse keeper")); });
+    while (!StoreTestPeer::enrichmentWriterRunning(*store))
+        std::this_thread::yield();
+    const auto a1 = store->queueEnrichment("/b/a.txt", withText("new harbour"));
+    const auto b = store->queueEnrichment("/b/b.pdf", withPassages({"harbour crane", "quay wall"}));
+    const auto a2 = store->queueEnrichment("/b/a.txt", withText("final lantern"));
+    const auto c = store->queueEnrichment("/b/c.txt", withText("   "));
+    EXPECT_EQ(StoreTestPeer::queuedSaves(*store), 4u);
+    hold.unlock();
+    first.join();
+    EXPECT_TRUE(firstSaved);
+    for (const auto& save : {a1, b, a2, c})
+        EXPECT_TRUE(store->waitForSave(save));
+
+    // The old row is replaced, a file saved twice keeps its last text, and a
+    // blank text takes the file's words away.
+    EXPECT_TRUE(found({"anchor"}).isEmpty());
+    EXPECT_EQ(found({"harbour"}), QStringList{"/b/b.pdf"});
+    EXPECT_EQ(found({"lantern"}), QStringList{"/b/a.txt"});
+    EXPECT_EQ(found({"quay"}), QStringList{"/b/b.pdf"});
+    EXPECT_TRUE(found({"lighthouse"}).isEmpty());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM content_text"), 2);
     EXPECT_TRUE(indexInStep());
 }
 

@@ -29,6 +29,20 @@ struct StoreTestPeer {
             return c && sqlite3_exec(c, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
         });
     }
+    // Holds the write queue: an enrichment writer that starts meanwhile waits
+    // for it with the batch it took.
+    static std::unique_lock<std::mutex> holdWriteQueue(SQLiteStore& s) { return std::unique_lock(s.wq.mutex); }
+    // Whether an enrichment writer is at work, and how many saves wait for it.
+    static bool enrichmentWriterRunning(SQLiteStore& s)
+    {
+        std::lock_guard lock(s.m_saveMutex);
+        return s.m_saveWriting;
+    }
+    static size_t queuedSaves(SQLiteStore& s)
+    {
+        std::lock_guard lock(s.m_saveMutex);
+        return s.m_pendingSaves.size();
+    }
     // searchEnriched's two ways: the SQL statement alone, and the kept analysis
     // rows alone (nothing when they do not serve the request).
     static std::vector<ScannedFile> searchEnrichedSQL(SQLiteStore& s, const QStringList& terms,
