@@ -80,10 +80,21 @@ const CityTable::City* CityTable::nearest(double lat, double lon) const
     return found;
 }
 
+double CityTable::distanceKm(double lat1, double lon1, double lat2, double lon2)
+{
+    constexpr double earthRadiusKm = 6371.0;
+    constexpr double toRad = M_PI / 180.0;
+    const double dLat = (lat2 - lat1) * toRad;
+    const double dLon = (lon2 - lon1) * toRad;
+    const double a = std::sin(dLat / 2) * std::sin(dLat / 2)
+        + std::cos(lat1 * toRad) * std::cos(lat2 * toRad) * std::sin(dLon / 2) * std::sin(dLon / 2);
+    return 2 * earthRadiusKm * std::asin(std::min(1.0, std::sqrt(a)));
+}
+
 std::optional<QString> CityTable::placeName(double lat, double lon) const
 {
     const City* c = nearest(lat, lon);
-    if (!c)
+    if (!c || distanceKm(lat, lon, c->lat, c->lon) > placeRadiusKm)
         return std::nullopt;
     return c->name + QStringLiteral(", ") + regionName(c->cc);
 }

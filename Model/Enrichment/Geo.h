@@ -37,8 +37,14 @@ public:
     // across the ±180° meridian; the earlier of equally near cities wins.
     // Nothing for an empty table or coordinates that are not numbers.
     const City* nearest(double lat, double lon) const;
-    // "City, Country" for the nearest city.
+    // "City, Country" for the nearest city, when it is within
+    // `placeRadiusKm` of the point; nothing farther out (a photo taken at sea
+    // or in a desert is not "taken in" a town a thousand kilometres away).
     std::optional<QString> placeName(double lat, double lon) const;
+    static constexpr double placeRadiusKm = 100.0;
+
+    // The great-circle distance between two points, in kilometres.
+    static double distanceKm(double lat1, double lon1, double lat2, double lon2);
 
     // Every city name (for recognising place names in text), built at first use.
     const QSet<QString>& names() const;
@@ -55,8 +61,8 @@ QString regionName(const QString& cc);
 // The application's table, loaded once on first use from the resources.
 const CityTable& shared();
 
-// The place of a photo: nearest city of the shared table; nothing only when
-// the table is empty.
+// The place of a photo: nearest city of the shared table within
+// CityTable::placeRadiusKm; nothing when there is none that near.
 std::optional<QString> placeName(double lat, double lon);
 
 } // namespace Geo

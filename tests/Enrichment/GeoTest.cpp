@@ -33,13 +33,29 @@ TEST(Geo, CrLfLineEndsStillLoad)
 TEST(Geo, NearestCity)
 {
     const Geo::CityTable one = Geo::CityTable::parse("Reykjavik\tIS\t64.15\t-21.94\n");
-    EXPECT_EQ(one.placeName(-45, 170), "Reykjavik, Iceland"); // no distance limit
+    // A town names only what is near it: out at sea or in the wilds, no
+    // place at all rather than one hundreds of kilometres away.
+    const struct {
+        const char* where;
+        double lat, lon;
+        std::optional<QString> place;
+    } cases[] = {
+        {"in the town", 64.15, -21.94, QString("Reykjavik, Iceland")},
+        {"40 km out", 64.15 + 40 / 111.2, -21.94, QString("Reykjavik, Iceland")},
+        {"99 km out", 64.15 - 99 / 111.2, -21.94, QString("Reykjavik, Iceland")},
+        {"the highlands, 150 km", 64.15 - 150 / 111.2, -21.94, std::nullopt},
+        {"the sea, 990 km", 64.15 - 990 / 111.2, -21.94, std::nullopt},
+        {"the other side of the world", -45, 170, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(one.placeName(c.lat, c.lon), c.place) << c.where;
+    EXPECT_NEAR(Geo::CityTable::distanceKm(64.15, -21.94, 59.91, 10.75), 1750, 15); // Reykjavik–Oslo
 
     const Geo::CityTable twins = Geo::CityTable::parse("First\tNO\t10\t10\nSecond\tSE\t10\t10\n");
     EXPECT_EQ(twins.placeName(10, 10), "First, Norway");
 
     const Geo::CityTable unknownCode = Geo::CityTable::parse("Nowhere\tQQ\t0\t0\n");
-    EXPECT_EQ(unknownCode.placeName(1, 1), "Nowhere, QQ");
+    EXPECT_EQ(unknownCode.placeName(0.3, 0.3), "Nowhere, QQ");
 
     EXPECT_EQ(Geo::CityTable().placeName(1, 1), std::nullopt);
     EXPECT_EQ(one.placeName(std::nan(""), 1), std::nullopt);
@@ -61,4 +77,8 @@ TEST(Geo, ShippedTableNamesPlaces)
     EXPECT_EQ(Geo::placeName(-33.92, 18.42), "Cape Town, South Africa");
     // Tuvalu's towns lie near 179.2° E; a photo just across the meridian is next to them.
     EXPECT_TRUE(Geo::placeName(-8.52, -179.95)->endsWith(", Tuvalu"));
+    // Far from any town: the middle of the Atlantic, the South Pacific, the
+    // Empty Quarter of Arabia.
+    for (const auto& [lat, lon] : {std::pair{30.0, -40.0}, std::pair{-48.9, -123.4}, std::pair{20.0, 51.0}})
+        EXPECT_EQ(Geo::placeName(lat, lon), std::nullopt) << lat << "," << lon;
 }
