@@ -99,9 +99,24 @@ void SourcesState::refreshSourceLists()
     QList<SuggestedRoot> indexed;
     QList<SuggestedRoot> available;
     qint64 hidden = 0;
+    // A folder inside an indexed source is indexed with it: it is not offered
+    // as a folder still to add ("Not indexed" would be untrue).
+    QStringList indexedFolders;
+    for (const SuggestedRoot& root : m_roots)
+        if (root.selected)
+            indexedFolders << QDir::cleanPath(rootLocation(root));
+    const auto insideAnIndexedSource = [&](const SuggestedRoot& root) {
+        const QString location = QDir::cleanPath(rootLocation(root));
+        for (const QString& folder : indexedFolders)
+            if (location.startsWith(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/')))
+                return true;
+        return false;
+    };
     for (const SuggestedRoot& root : m_roots) {
         if (root.selected)
             indexed.append(root);
+        else if (insideAnIndexedSource(root))
+            continue;
         else if (m_hiddenRootPaths.contains(rootLocation(root)))
             ++hidden;
         else

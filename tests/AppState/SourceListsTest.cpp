@@ -64,6 +64,27 @@ TEST_F(AppStateTest, SourceListsFollowTheSourcesAndTheDismissedSuggestions)
     EXPECT_EQ(s.sources()->hiddenSourceCount(), 0);
 }
 
+// Once the home is indexed, its Desktop, Documents and Pictures are indexed
+// with it: they are not offered as "Not indexed"; a folder elsewhere, or one
+// that only begins with the same letters, still is.
+TEST_F(AppStateTest, FoldersInsideAnIndexedSourceAreNotOfferedAgain)
+{
+    AppState& s = start();
+    s.sources()->setHiddenRootPaths({});
+    s.sources()->setRoots({source("/home/u", true), source("/home/u/Desktop", false), source("/home/u/Documents", false),
+                           source("/home/u/Pictures", false, false), source("/home/user2/Music", false),
+                           source("/media/u/Backup", false, false)});
+    EXPECT_EQ(names(*s.sources()->indexedSources()), QStringList{"u"});
+    EXPECT_EQ(names(*s.sources()->availableSources()), (QStringList{"Music", "Backup"}));
+
+    // Without the home, they are offered again.
+    QList<SuggestedRoot> next = s.sources()->roots();
+    next[0].selected = false;
+    s.sources()->setRoots(next);
+    EXPECT_EQ(names(*s.sources()->availableSources()),
+              (QStringList{"u", "Desktop", "Documents", "Pictures", "Music", "Backup"}));
+}
+
 TEST_F(AppStateTest, AnEntryChangedInPlaceIsReportedByRow)
 {
     AppState& s = start();
