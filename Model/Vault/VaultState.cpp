@@ -408,8 +408,9 @@ void VaultState::confirmUnlock()
     }
     const VaultInfo info = listedVault(unlockVaultPath())
                                .value_or(VaultInfo{unlockVaultPath(), unlockVaultName(), QStringLiteral("pw"), 0, 0});
+    // The typed passwords are kept until the outcome: a wrong one brings the
+    // sheet back with them, to mend the wrong one rather than type all three.
     setUnlockVaultPath(QString());
-    setUnlockPasswords(threeEmpty());
     decryptVault(info, passwords);
 }
 
@@ -431,8 +432,12 @@ void VaultState::decryptVault(const VaultInfo& info, const std::optional<QString
     p.createFolders = true;
     QPointer<VaultState> self(this);
     m_services.prompter->ask(p, [self, info, passwords](const PromptAnswer& a) {
-        if (!self || !a.confirmed() || a.paths.isEmpty() || a.paths.first().isEmpty())
+        if (!self)
             return;
+        if (!a.confirmed() || a.paths.isEmpty() || a.paths.first().isEmpty()) {
+            self->setUnlockPasswords(threeEmpty());
+            return;
+        }
         const QString chosen = a.paths.first();
         self->setUnlocking(true);
         const auto keys = self->m_services.keys;
@@ -446,12 +451,17 @@ void VaultState::decryptVault(const VaultInfo& info, const std::optional<QString
             publish(self, [ok, info, passwords, chosen](VaultState& s) {
                 s.setUnlocking(false);
                 if (ok) {
+                    s.setUnlockPasswords(threeEmpty());
                     if (s.m_services.reveal)
                         s.m_services.reveal(chosen);
                     s.m_context.flashToast(QStringLiteral("Unlocked ") + quoted(info.name));
                 } else if (passwords) {
                     s.m_context.flashToast(QStringLiteral("Wrong password(s) — couldn't unlock ") + quoted(info.name)
                                            + '.');
+                    // The sheet again, with what was typed.
+                    s.setUnlockPasswords(*passwords);
+                    s.setUnlockVaultName(info.name);
+                    s.setUnlockVaultPath(info.path);
                 } else {
                     s.m_context.flashToast(QStringLiteral("Couldn't unlock ") + quoted(info.name) + '.');
                 }

@@ -149,7 +149,6 @@ TEST_F(VaultStateTest, VaultRestoresIntoTheChosenFolderAsItWasSealed)
     prompter.folder = into;
     state->confirmUnlock();
     EXPECT_TRUE(state->unlockVaultPath().isEmpty());
-    EXPECT_EQ(state->unlockPasswords(), (QStringList{"", "", ""}));
     const Prompt& panel = prompter.asked.last();
     EXPECT_EQ(panel.buttons.first(), "Decrypt Here");
     EXPECT_EQ(panel.message, QStringLiteral("Where should the contents of “a” be restored to?"));
@@ -160,6 +159,7 @@ TEST_F(VaultStateTest, VaultRestoresIntoTheChosenFolderAsItWasSealed)
 
     EXPECT_FALSE(state->unlocking());
     EXPECT_EQ(toasts.last(), QStringLiteral("Unlocked “a”"));
+    EXPECT_EQ(state->unlockPasswords(), (QStringList{"", "", ""})) << "unlocked: the passwords are forgotten";
     EXPECT_EQ(QDir(into).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"Docs"});
     EXPECT_EQ(QDir(into + "/Docs").entryList(QDir::NoDotAndDotDot | QDir::AllEntries, QDir::Name),
               (QStringList{"a 2.pdf", "a.pdf", "keep.txt"}));
@@ -206,6 +206,7 @@ TEST_F(VaultStateTest, UnlockSheetChecksFieldsAndWrongPasswordsSaySo)
     QCoreApplication::processEvents();
     EXPECT_FALSE(state->unlocking());
     EXPECT_EQ(toasts.size(), 1);
+    EXPECT_EQ(state->unlockPasswords(), (QStringList{"", "", ""})) << "given up: the passwords are forgotten";
 
     // One-letter passwords pass the sheet and fail as wrong ones, leaving no folder behind.
     state->openVault(vault);
@@ -218,6 +219,9 @@ TEST_F(VaultStateTest, UnlockSheetChecksFieldsAndWrongPasswordsSaySo)
     EXPECT_EQ(toasts.last(), QStringLiteral("Wrong password(s) — couldn't unlock “notes”."));
     EXPECT_TRUE(QDir(into).isEmpty());
     EXPECT_TRUE(revealed.isEmpty());
+    // The sheet is back with the three typed passwords, to mend the wrong one.
+    EXPECT_EQ(state->unlockVaultPath(), vault);
+    EXPECT_EQ(state->unlockPasswords(), (QStringList{"x", "y", "z"}));
 
     // Dismissing the sheet forgets the typed passwords as well.
     state->openVault(vault);
