@@ -401,6 +401,16 @@ void AccessState::removeSharedFile(const ScannedFile& file)
     // The unshare also took the path out of the saved groups.
     loadShareGroups();
     refreshSharedGroups();
+    // A block whose last file went shows nothing any more: the folder rows it
+    // shared go with it rather than stay shared out of sight.
+    QStringList emptied;
+    for (const ShareGroup& g : std::as_const(m_shareGroups)) {
+        const auto& shown = m_groupsModel->groups();
+        if (std::none_of(shown.begin(), shown.end(), [&](const SharedDisplayGroup& d) { return d.id == g.id; }))
+            emptied << g.id;
+    }
+    for (const QString& id : std::as_const(emptied))
+        removeSharedGroup(id);
 }
 
 // ---- Hand-offs

@@ -108,7 +108,8 @@ TEST_F(ShareGroupsTest, ASharedFolderIsOneBlockMergedOnEveryShare)
 
     // The newest block claims its files; the older sub block keeps nothing.
     EXPECT_EQ(blockIds(), (QStringList{"dir:" + h + "/Docs", "dir:" + h + "/Music"}));
-    EXPECT_EQ(namesOf(access().sharedGroupsCache()[0].files), (QStringList{"Docs", "a.txt", "b.txt", "c.txt", "sub"}));
+    // A block lists the files it shares, not the folders they sit in.
+    EXPECT_EQ(namesOf(access().sharedGroupsCache()[0].files), (QStringList{"a.txt", "b.txt", "c.txt"}));
 
     // Saved as the whole list, and read back by a new run.
     const auto saved = AppState::ShareGroup::listFromJson(settings().object(SettingsKeys::shareGroups));
@@ -197,13 +198,19 @@ TEST_F(ShareGroupsTest, UnsharingByBlockByFileAndAll)
     EXPECT_EQ(sharedPaths(), (QStringList{h + "/Music", h + "/Music/song.mp3"}));
     EXPECT_EQ(blockIds(), QStringList{"dir:" + h + "/Music"});
 
-    // One file leaves the allow-list, the shown lists and its saved block.
+    // One file leaves the allow-list, the shown lists and its saved block;
+    // the block's last file takes the block and its folder row with it, so
+    // nothing stays shared that no block shows.
     const ScannedFile song = *state->store().fileRow(h + "/Music/song.mp3");
     access().removeSharedFile(FileRowModel::toMap(song));
-    waitUntil([&] { return sharedPaths() == QStringList{h + "/Music"}; });
+    waitUntil([&] { return sharedPaths().isEmpty(); });
+    EXPECT_EQ(sharedPaths(), QStringList{});
     EXPECT_FALSE(state->nominated().contains(song.id));
-    EXPECT_EQ(access().shareGroups()[0].paths, QStringList{h + "/Music"});
-    EXPECT_EQ(namesOf(access().sharedGroupsCache()[0].files), QStringList{"Music"});
+    EXPECT_TRUE(access().shareGroups().isEmpty());
+    EXPECT_TRUE(access().sharedGroupsCache().isEmpty());
+
+    access().shareDirWithAI(h + "/Music");
+    EXPECT_EQ(sharedPaths().size(), 2);
 
     access().clearNominations();
     EXPECT_EQ(sharedPaths(), QStringList{});
