@@ -1,5 +1,6 @@
 // What floats over the folder tree's top-left corner: the order switch
-// ("Largest" or "Fastest growing · 30d") and the legend of the outlines.
+// ("Largest" or "Fastest growing · 30d"), the legend of the outlines and what
+// the sizes leave out.
 import QtQuick
 import Korvane.Shell
 import Korvane.Cleanup
@@ -49,6 +50,16 @@ Row {
             spacing: 14
             DirTreeLegendItem { swatch: Vesperin.aurora; label: "Indexed" }
             DirTreeLegendItem { swatch: Vesperin.solar; dashed: true; label: "On disk · not indexed" }
+            // The sizes are those of indexed files, so what the index never
+            // holds (hidden files and folders such as .cache) is not in them.
+            Text {
+                objectName: "dirTreeLeftOut"
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Hidden files and folders not counted"
+                font.family: Vesperin.mono
+                font.pixelSize: 9
+                color: Vesperin.fgFaint
+            }
         }
     }
 }

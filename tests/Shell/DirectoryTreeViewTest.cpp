@@ -152,6 +152,8 @@ TEST_F(DirectoryTreeViewTest, OpensFoldersSelectsAndSwitchesToGrowthOrder)
         ASSERT_TRUE(shown("dirNode:Backup Drive"));
         ASSERT_TRUE(shown("dirTreeHeader"));
         EXPECT_FALSE(shown("dirTreeEmpty"));
+        // The sizes are the indexed files': the header says what that leaves out.
+        EXPECT_EQ(shownText("dirTreeLeftOut"), "Hidden files and folders not counted");
         // The drive: used capacity, and a dashed outline since the index does not know it.
         EXPECT_EQ(inNode("Backup Drive", "dirNodeBytes")->property("text").toString(), "800.0 GB");
 
