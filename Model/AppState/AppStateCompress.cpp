@@ -1,6 +1,6 @@
 // What the compression of chosen files (CompressState) reads of the rest of
-// the application: the Find selection, the external drives, the store and
-// the refreshes that follow a run.
+// the application: the Find and clean-up selections, the external drives,
+// the store and the refreshes that follow a run.
 #include "Model/AppState/AppState.h"
 
 CompressState* AppState::makeCompression()
@@ -11,6 +11,7 @@ CompressState* AppState::makeCompression()
         m_find->setSearchSelected({});
         m_find->browseAnchorIndex.reset();
     };
+    s.cleanupSelection = [this] { return m_cleanup ? m_cleanup->cleanupSelectedFiles() : CompressState::Files(); };
     s.drivePaths = [this] {
         QStringList paths;
         for (const DriveInfo& d : externalDrives())

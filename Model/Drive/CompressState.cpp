@@ -88,8 +88,10 @@ void CompressState::openCompressSheet(CompressSource source)
     m_source = source;
     m_explicitFiles = false;
     Files files;
-    if (source == CompressSource::find && m_services.findSelection)
-        for (const ScannedFile& f : m_services.findSelection())
+    const std::function<Files()>& selection =
+        source == CompressSource::find ? m_services.findSelection : m_services.cleanupSelection;
+    if (selection)
+        for (const ScannedFile& f : selection())
             if (!f.isDir)
                 files << f;
     m_sheetFiles = files;

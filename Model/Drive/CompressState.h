@@ -83,6 +83,8 @@ public:
         // that selection (with its range anchor).
         std::function<Files()> findSelection;
         std::function<void()> clearFindSelection;
+        // The clean-up screen's selected rows, in row order.
+        std::function<Files()> cleanupSelection;
         // The external drives' mount folders, in the drive list's order.
         std::function<QStringList()> drivePaths;
         // The index store, kept alive while a run uses it.

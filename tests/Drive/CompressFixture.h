@@ -58,6 +58,7 @@ protected:
         CompressState::Services s;
         s.findSelection = [this] { return findSelected; };
         s.clearFindSelection = [this] { findSelected.clear(); ++selectionClears; };
+        s.cleanupSelection = [this] { return cleanupSelected; };
         s.drivePaths = [this] { return drives; };
         s.sharedStore = [this] { openStore(); return store; };
         s.refreshLibrary = [this] { ++libraryRefreshes; };
@@ -102,6 +103,7 @@ protected:
     std::shared_ptr<SQLiteStore> store;
     Compressor::Toolbox tools{{"/usr/bin", "/bin"}};
     QList<ScannedFile> findSelected;
+    QList<ScannedFile> cleanupSelected;
     QStringList drives;
     QStringList toasts;
     int selectionClears = 0;

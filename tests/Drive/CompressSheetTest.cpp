@@ -9,9 +9,10 @@ namespace {
 
 using Source = CompressState::CompressSource;
 
-TEST_F(CompressTest, TheSheetCountsTheFindSelectionsFilesAndNothingForCleanup)
+TEST_F(CompressTest, TheSheetCountsTheFilesOfTheSelectionItWasOpenedFor)
 {
     findSelected = {fileEntry(folder() + "/a.csv"), fileEntry(folder() + "/sub", 0, true), fileEntry(folder() + "/b.csv")};
+    cleanupSelected = {textFile("big.csv")};
     CompressState& c = make();
     c.openCompressSheet(Source::find);
     EXPECT_TRUE(c.compressSheetOpen());
@@ -22,7 +23,16 @@ TEST_F(CompressTest, TheSheetCountsTheFindSelectionsFilesAndNothingForCleanup)
     c.setCompressSheetOpen(false);
     c.openCompressSheet(QStringLiteral("cleanup"));
     EXPECT_EQ(c.compressSheetSource(), Source::cleanup);
-    EXPECT_EQ(c.compressSheetCount(), 0);
+    EXPECT_EQ(c.compressSheetCount(), 1);
+    EXPECT_EQ(CompressState::sheetTitle(c.compressSheetCount()), "Compress 1 file");
+
+    // Confirmed, the run compresses the clean-up rows; Find's selection stays.
+    c.confirmCompress(false);
+    EXPECT_TRUE(c.compressing());
+    EXPECT_EQ(findSelected.size(), 3);
+    finish();
+    EXPECT_TRUE(QFileInfo::exists(folder() + "/big.csv.zst"));
+    EXPECT_FALSE(QFileInfo::exists(folder() + "/a.csv.zst"));
 }
 
 TEST_F(CompressTest, TheTickedDestinationStartsFromTheLastConfirmedOne)
