@@ -13,17 +13,20 @@ Item {
     // The destination: false is the managed Glacier folder.
     property bool external: false
 
-    SheetCloser {
-        id: closer
-        owner: sheet.compression
-        flag: "archiveSheetOpen"
+    // The backdrop, the close button, "Cancel" and Escape all clear the one
+    // flag that shows the sheet, and nothing else. The flag is written by
+    // name: the compiled code drops a write through a computed key.
+    function close() { sheet.compression.archiveSheetOpen = false; }
+    Shortcut {
+        sequences: ["Escape"]
+        onActivated: sheet.close()
     }
 
     OverlayCard {
         anchors.fill: parent
         dim: 0.66
         cardWidth: Math.min(460, sheet.width - 32)
-        onBackdropClicked: closer.close()
+        onBackdropClicked: sheet.close()
 
         // Header: what the sheet does, and its close button.
         Item {
@@ -74,7 +77,7 @@ Item {
                 }
                 CloseSquare {
                     objectName: "archiveSheetClose"
-                    onClicked: closer.close()
+                    onClicked: sheet.close()
                 }
             }
             Hairline {
@@ -134,7 +137,7 @@ Item {
                     title: "Cancel"
                     ghost: true
                     small: true
-                    onClicked: closer.close()
+                    onClicked: sheet.close()
                 }
                 CTA {
                     objectName: "archiveBuild"

@@ -15,10 +15,13 @@ Item {
 
     Component.onCompleted: glacier = compression.compressToGlacier
 
-    SheetCloser {
-        id: closer
-        owner: sheet.compression
-        flag: "compressSheetOpen"
+    // The backdrop, the close button, "Cancel" and Escape all clear the one
+    // flag that shows the sheet, and nothing else. The flag is written by
+    // name: the compiled code drops a write through a computed key.
+    function close() { sheet.compression.compressSheetOpen = false; }
+    Shortcut {
+        sequences: ["Escape"]
+        onActivated: sheet.close()
     }
 
     OverlayCard {
@@ -26,7 +29,7 @@ Item {
         anchors.fill: parent
         dim: 0.66
         cardWidth: 440
-        onBackdropClicked: closer.close()
+        onBackdropClicked: sheet.close()
 
         // Header: what the sheet does, and its close button.
         Item {
@@ -76,7 +79,7 @@ Item {
                 }
                 CloseSquare {
                     objectName: "compressClose"
-                    onClicked: closer.close()
+                    onClicked: sheet.close()
                 }
             }
             Hairline {
@@ -147,7 +150,7 @@ Item {
                     title: "Cancel"
                     ghost: true
                     small: true
-                    onClicked: closer.close()
+                    onClicked: sheet.close()
                 }
                 CTA {
                     objectName: "compressConfirm"
