@@ -175,6 +175,9 @@ ApplicationWindow {
             modal: true
             dim: true
             padding: 0
+            // The key focus, so that Escape reaches it (also once a prompt
+            // it asked for has closed).
+            focus: true
             visible: wanted
             closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
             onClosed: {
@@ -217,8 +220,6 @@ ApplicationWindow {
     // The question an operation waits on, above the overlays and sheets.
     PromptDialog {
         objectName: "promptDialog"
-        anchors.fill: parent
-        z: 90
         host: root.app.prompts
     }
 
