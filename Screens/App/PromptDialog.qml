@@ -28,7 +28,6 @@ Popup {
     // A popup of its own, above the sheets (popups as well) that may have
     // asked: it shows over them and takes the clicks, which would otherwise
     // count as clicks outside those sheets and close them.
-    parent: Overlay.overlay
     z: 1
     anchors.centerIn: parent
     width: 460

@@ -220,6 +220,7 @@ ApplicationWindow {
     // The question an operation waits on, above the overlays and sheets.
     PromptDialog {
         objectName: "promptDialog"
+        parent: root.contentItem
         host: root.app.prompts
     }
 
