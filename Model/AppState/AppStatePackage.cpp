@@ -5,6 +5,7 @@
 
 #include "Model/Models/FileRowModel.h"
 #include "Model/Vault/VaultState.h"
+#include "Platform/LocalFileUrl.h"
 #include "Platform/Log.h"
 #include "Platform/Media/ZipWriter.h"
 
@@ -97,9 +98,9 @@ QString AppState::confirmPackage(const QString& password, const QUrl& destinatio
     const QString problem = packagePasswordProblem(password);
     if (!problem.isEmpty())
         return problem;
-    if (!destination.isLocalFile())
+    QString target = localFileOf(destination);
+    if (target.isEmpty())
         return QStringLiteral("Choose a folder on this computer.");
-    QString target = destination.toLocalFile();
     if (QFileInfo(target).suffix().toLower() != QLatin1String("zip"))
         target += QStringLiteral(".zip");
     const QString secret = password.trimmed();

@@ -1,5 +1,7 @@
 #include "Model/Collections/PromptHost.h"
 
+#include "Platform/LocalFileUrl.h"
+
 namespace {
 
 QString kindName(Prompt::Kind kind)
@@ -79,8 +81,8 @@ void PromptHost::answer(int button, const QString& text, int choice, const QList
     a.text = text;
     a.choice = choice;
     for (const QUrl& url : urls)
-        if (url.isLocalFile())
-            a.paths << url.toLocalFile();
+        if (const QString path = localFileOf(url); !path.isEmpty())
+            a.paths << path;
     if ((done.prompt.kind == Prompt::Kind::open || done.prompt.kind == Prompt::Kind::save) && a.paths.isEmpty())
         a.button = -1;
     setPending(false);

@@ -12,7 +12,7 @@ import Korvane.Theme
 import Korvane.Collections
 import Korvane.Shell
 
-Item {
+Popup {
     id: dialog
     objectName: "promptDialog"
     required property PromptHost host
@@ -25,15 +25,38 @@ Item {
     readonly property bool isSave: host.kind === "save"
     // Chosen so far in the open panels (files and folders add up).
     property var picked: []
+    // A file or folder panel is up: it takes the card's place until it ends.
+    property bool panelUp: false
 
-    visible: host.pending
-    focus: visible
-    onVisibleChanged: {
-        picked = [];
-        if (visible && isText) {
-            field.text = host.value;
-            field.selectAll();
-            field.forceActiveFocus();
+    // A popup of its own, above the sheets (popups as well) that may have
+    // asked: it shows over them and takes the clicks, which would otherwise
+    // count as clicks outside those sheets and close them.
+    z: 1
+    anchors.centerIn: parent
+    width: 460
+    modal: true
+    dim: true
+    padding: 0
+    focus: true
+    visible: host.pending && !panelUp
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    // Escape or a click outside the card is "Cancel"; a panel taking the
+    // card's place is not.
+    onClosed: if (host.pending && !panelUp) host.dismiss()
+    onOpened: if (isText) field.forceActiveFocus()
+    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, Vesperin.dark ? 0.55 : 0.28) }
+    background: Item {}
+
+    // Each question starts with nothing chosen and, for a name, the proposed one.
+    Connections {
+        target: dialog.host
+        function onPendingChanged() {
+            dialog.picked = [];
+            dialog.panelUp = false;
+            if (dialog.host.pending && dialog.isText) {
+                field.text = dialog.host.value;
+                field.selectAll();
+            }
         }
     }
 
@@ -62,24 +85,28 @@ Item {
         // One kind only: the choice is the answer.
         if (dialog.host.pick !== "filesAndFolders")
             dialog.confirm();
+        dialog.panelUp = false;
     }
-    Keys.onEscapePressed: host.dismiss()
-
-    Rectangle {
-        anchors.fill: parent
-        color: Qt.rgba(0, 0, 0, Vesperin.dark ? 0.55 : 0.28)
-        MouseArea {
-            anchors.fill: parent
-            onClicked: dialog.host.dismiss()
-        }
+    function openPanel(panel) {
+        panelUp = true;
+        panel.open();
+    }
+    // The save panel starts in the home folder on the proposed name each
+    // time: a name typed into it last time comes back as a bare path, which
+    // would otherwise leave it on that name in the working folder.
+    function openSavePanel() {
+        savePanel.currentFolder = ShellKit.homeFolder();
+        savePanel.selectedFile = dialog.host.value === ""
+                ? ""
+                : ShellKit.homeFolder() + "/" + encodeURIComponent(dialog.host.value);
+        openPanel(savePanel);
     }
 
-    Item {
+    contentItem: Item {
         id: card
         objectName: "promptCard"
-        anchors.centerIn: parent
-        width: 460
-        height: body.implicitHeight + 48
+        implicitWidth: 460
+        implicitHeight: body.implicitHeight + 48
         SoftShadow {
             anchors.fill: parent
             radius: 16
@@ -94,9 +121,6 @@ Item {
             border.width: 1
             border.color: Vesperin.charBright
         }
-        // Clicks on the card stay on the card.
-        MouseArea { anchors.fill: parent }
-
         Column {
             id: body
             x: 24; y: 24
@@ -185,7 +209,7 @@ Item {
                         icon: "folder"
                         ghost: true
                         small: true
-                        onClicked: savePanel.open()
+                        onClicked: dialog.openSavePanel()
                     }
                     CTA {
                         objectName: "promptPickFiles"
@@ -194,7 +218,7 @@ Item {
                         icon: "doc"
                         ghost: true
                         small: true
-                        onClicked: filePanel.open()
+                        onClicked: dialog.openPanel(filePanel)
                     }
                     CTA {
                         objectName: "promptPickFolder"
@@ -207,7 +231,7 @@ Item {
                             // Starts where the asker said, else at home.
                             folderPanel.currentFolder = String(dialog.host.folder) !== "" ? dialog.host.folder
                                                                                           : ShellKit.homeFolder();
-                            folderPanel.open();
+                            dialog.openPanel(folderPanel);
                         }
                     }
                 }
@@ -258,22 +282,25 @@ Item {
         fileMode: dialog.host.multiple ? FileDialog.OpenFiles : FileDialog.OpenFile
         currentFolder: ShellKit.homeFolder()
         onAccepted: dialog.take(selectedFiles)
+        onRejected: dialog.panelUp = false
     }
     FileDialog {
         id: savePanel
         title: dialog.host.title
         fileMode: FileDialog.SaveFile
-        currentFolder: ShellKit.homeFolder()
-        selectedFile: dialog.host.value === "" ? "" : ShellKit.homeFolder() + "/" + dialog.host.value
+        acceptLabel: "Save"
         onAccepted: {
             dialog.picked = [selectedFile];
             dialog.confirm();
+            dialog.panelUp = false;
         }
+        onRejected: dialog.panelUp = false
     }
     FolderDialog {
         id: folderPanel
         title: dialog.host.title
         currentFolder: ShellKit.homeFolder()
         onAccepted: dialog.take([selectedFolder])
+        onRejected: dialog.panelUp = false
     }
 }

@@ -175,6 +175,9 @@ ApplicationWindow {
             modal: true
             dim: true
             padding: 0
+            // The key focus, so that Escape reaches it (also once a prompt
+            // it asked for has closed).
+            focus: true
             visible: wanted
             closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
             // What the sheet now covers loses its hover and its tooltip,
@@ -223,8 +226,7 @@ ApplicationWindow {
     // The question an operation waits on, above the overlays and sheets.
     PromptDialog {
         objectName: "promptDialog"
-        anchors.fill: parent
-        z: 90
+        parent: root.contentItem
         host: root.app.prompts
     }
 

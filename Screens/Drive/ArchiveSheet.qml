@@ -13,10 +13,13 @@ Item {
     // The destination: false is the managed Glacier folder.
     property bool external: false
 
-    SheetCloser {
-        id: closer
-        owner: sheet.compression
-        flag: "archiveSheetOpen"
+    // The backdrop, the close button, "Cancel" and Escape all clear the one
+    // flag that shows the sheet, and nothing else. The flag is written by
+    // name: the compiled code drops a write through a computed key.
+    function close() { sheet.compression.archiveSheetOpen = false; }
+    Shortcut {
+        sequences: ["Escape"]
+        onActivated: sheet.close()
     }
 
     OverlayCard {
@@ -24,7 +27,7 @@ Item {
         dim: 0.66
         cardWidth: Math.min(460, sheet.width - 32)
         title: "Archive to Glacier Archive"
-        onBackdropClicked: closer.close()
+        onBackdropClicked: sheet.close()
 
         // Header: what the sheet does, and its close button.
         Item {
@@ -75,7 +78,7 @@ Item {
                 }
                 CloseSquare {
                     objectName: "archiveSheetClose"
-                    onClicked: closer.close()
+                    onClicked: sheet.close()
                 }
             }
             Hairline {
@@ -135,7 +138,7 @@ Item {
                     title: "Cancel"
                     ghost: true
                     small: true
-                    onClicked: closer.close()
+                    onClicked: sheet.close()
                 }
                 CTA {
                     objectName: "archiveBuild"

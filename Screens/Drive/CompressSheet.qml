@@ -15,10 +15,13 @@ Item {
 
     Component.onCompleted: glacier = compression.compressToGlacier
 
-    SheetCloser {
-        id: closer
-        owner: sheet.compression
-        flag: "compressSheetOpen"
+    // The backdrop, the close button, "Cancel" and Escape all clear the one
+    // flag that shows the sheet, and nothing else. The flag is written by
+    // name: the compiled code drops a write through a computed key.
+    function close() { sheet.compression.compressSheetOpen = false; }
+    Shortcut {
+        sequences: ["Escape"]
+        onActivated: sheet.close()
     }
 
     OverlayCard {
@@ -27,7 +30,7 @@ Item {
         dim: 0.66
         cardWidth: 440
         title: sheet.compression.sheetTitle(sheet.count)
-        onBackdropClicked: closer.close()
+        onBackdropClicked: sheet.close()
 
         // Header: what the sheet does, and its close button.
         Item {
@@ -77,7 +80,7 @@ Item {
                 }
                 CloseSquare {
                     objectName: "compressClose"
-                    onClicked: closer.close()
+                    onClicked: sheet.close()
                 }
             }
             Hairline {
@@ -148,7 +151,7 @@ Item {
                     title: "Cancel"
                     ghost: true
                     small: true
-                    onClicked: closer.close()
+                    onClicked: sheet.close()
                 }
                 CTA {
                     objectName: "compressConfirm"

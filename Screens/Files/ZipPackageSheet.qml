@@ -19,8 +19,14 @@ Item {
 
     function choosePlace() {
         host.problem = host.app.packagePasswordProblem(password.text);
-        if (host.problem === "")
-            saveDialog.open();
+        if (host.problem !== "")
+            return;
+        // The proposed place each time: a name typed into the dialog last
+        // time comes back as a bare path, which would otherwise leave the
+        // dialog on that name in the working folder.
+        saveDialog.currentFolder = host.app.packageFolder;
+        saveDialog.selectedFile = host.app.packageFolder + "/" + encodeURIComponent(host.app.packageProposedName);
+        saveDialog.open();
     }
     function finish(url) {
         host.problem = host.app.confirmPackage(password.text, url);
@@ -170,8 +176,6 @@ Item {
         nameFilters: ["Zip archives (*.zip)"]
         // Nothing is ever replaced: a taken name gets " 2" instead.
         options: FileDialog.DontConfirmOverwrite
-        currentFolder: host.app.packageFolder
-        selectedFile: host.app.packageFolder + "/" + encodeURIComponent(host.app.packageProposedName)
         onAccepted: host.finish(selectedFile)
     }
 }

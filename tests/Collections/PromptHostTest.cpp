@@ -4,6 +4,8 @@
 
 #include <QSignalSpy>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 TEST(PromptHost, ShowsOnePromptAtATimeAndAnswersItsAsker)
@@ -65,4 +67,29 @@ TEST(PromptHost, AnOpenPanelStartsInItsFolder)
     host.dismiss();
     // Without a folder of its own: empty, the view starts at home.
     EXPECT_TRUE(host.folder().isEmpty());
+}
+
+// Qt's save dialog answers a typed file name as a bare absolute path (a URL
+// without a scheme), a picked entry as a file: URL: both are the file.
+TEST(PromptHost, ASaveAnswerIsTheFileWhetherPickedOrTyped)
+{
+    const struct {
+        QUrl url;
+        QStringList paths;
+        int button;
+    } cases[] = {
+        {QUrl::fromLocalFile("/home/me/Harbour report.pdf"), {"/home/me/Harbour report.pdf"}, 0},
+        {QUrl("/home/me/Typed name.pdf"), {"/home/me/Typed name.pdf"}, 0},
+        {QUrl("Typed name.pdf"), {}, -1},
+        {QUrl("https://example.org/a.pdf"), {}, -1},
+    };
+    for (const auto& c : cases) {
+        PromptHost host;
+        std::optional<PromptAnswer> got;
+        host.ask(Prompt::save("Export PDF", {}, "Harbour report.pdf", "Export"), [&](const PromptAnswer& a) { got = a; });
+        host.answer(0, {}, -1, {c.url});
+        ASSERT_TRUE(got) << c.url.toString().toStdString();
+        EXPECT_EQ(got->paths, c.paths) << c.url.toString().toStdString();
+        EXPECT_EQ(got->button, c.button) << c.url.toString().toStdString();
+    }
 }

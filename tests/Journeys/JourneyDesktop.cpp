@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QRect>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -240,20 +241,55 @@ std::optional<QPoint> JourneyDesktop::findWords(const QString& words) const
     return std::nullopt;
 }
 
-bool JourneyDesktop::clickWords(const QString& words, int timeoutMs)
+std::optional<QPoint> JourneyDesktop::waitForWords(const QString& words, int timeoutMs) const
 {
     for (QDeadlineTimer deadline(timeoutMs); !deadline.hasExpired(); QThread::msleep(200))
-        if (const std::optional<QPoint> at = findWords(words)) {
-            click(*at);
-            return true;
-        }
-    return false;
+        if (const std::optional<QPoint> at = findWords(words))
+            return at;
+    return std::nullopt;
 }
 
-void JourneyDesktop::click(QPoint at) const
+bool JourneyDesktop::clickWords(const QString& words, int timeoutMs)
 {
-    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
-                                     QStringLiteral("click"), QStringLiteral("1")});
+    const std::optional<QPoint> at = waitForWords(words, timeoutMs);
+    if (at)
+        click(*at);
+    return at.has_value();
+}
+
+void JourneyDesktop::click(QPoint at, const QString& modifier) const
+{
+    QStringList args{QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())};
+    if (!modifier.isEmpty())
+        args << QStringLiteral("keydown") << modifier;
+    args << QStringLiteral("click") << QStringLiteral("1");
+    if (!modifier.isEmpty())
+        args << QStringLiteral("keyup") << modifier;
+    run(QStringLiteral("xdotool"), args);
+}
+
+void JourneyDesktop::hover(QPoint at) const
+{
+    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+}
+
+std::optional<QRect> JourneyDesktop::windowRect(const QString& pattern) const
+{
+    // xwininfo gives the inside of a window ("Absolute upper-left X:  140").
+    const QStringList ids = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                            QStringLiteral("--name"), pattern})
+                                .split('\n', Qt::SkipEmptyParts);
+    static const QRegularExpression field(QStringLiteral(R"re(^\s*(Absolute upper-left X|Absolute upper-left Y|Width|Height):\s*(-?\d+))re"));
+    for (const QString& id : ids) {
+        QMap<QString, int> v;
+        for (const QString& line : run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id.trimmed()}).split('\n'))
+            if (const QRegularExpressionMatch m = field.match(line); m.hasMatch())
+                v.insert(m.captured(1), m.captured(2).toInt());
+        if (v.value(QStringLiteral("Width")) > 1 && v.value(QStringLiteral("Height")) > 1)
+            return QRect(v.value(QStringLiteral("Absolute upper-left X")), v.value(QStringLiteral("Absolute upper-left Y")),
+                         v.value(QStringLiteral("Width")), v.value(QStringLiteral("Height")));
+    }
+    return std::nullopt;
 }
 
 void JourneyDesktop::type(const QString& text) const

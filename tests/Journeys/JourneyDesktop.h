@@ -8,6 +8,7 @@
 #include "tests/support/TempHome.h"
 
 #include <QPoint>
+#include <QRect>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -58,9 +59,18 @@ public:
     // Where text recognition reads `words` (one or more words in a row on
     // one line) on the screen now: the middle of their box.
     std::optional<QPoint> findWords(const QString& words) const;
+    // Waits until text recognition finds `words` (read as findWords does:
+    // small labels that a whole-screen reading misses are found here).
+    std::optional<QPoint> waitForWords(const QString& words, int timeoutMs) const;
     // Waits for `words` to show, then clicks them with the pointer.
     bool clickWords(const QString& words, int timeoutMs);
-    void click(QPoint at) const;
+    // A click, with a modifier key held down ("ctrl", "shift") when given.
+    void click(QPoint at, const QString& modifier = QString()) const;
+    // Moves the pointer there (for a tooltip).
+    void hover(QPoint at) const;
+    // Where a mapped window whose name matches `pattern` lies on the screen
+    // (its inside, without the window manager's frame).
+    std::optional<QRect> windowRect(const QString& pattern) const;
     // Types with the keyboard (xdotool's key names: "Return", "ctrl+k").
     void type(const QString& text) const;
     void key(const QString& keys) const;

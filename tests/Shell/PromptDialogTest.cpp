@@ -17,6 +17,14 @@ protected:
         state->prompts()->ask(p, [this](const PromptAnswer& a) { answer = a; });
         settle(300);
     }
+    // The prompt is a popup: its card is found through the object tree, its
+    // parts (some made by a Repeater) through the card's items.
+    QQuickItem* item(const QString& name) { return findItem(find<QQuickItem>("promptCard"), name); }
+    bool promptShown()
+    {
+        QQuickItem* card = item("promptCard");
+        return card && card->isVisible();
+    }
     QString text(const QString& name)
     {
         QQuickItem* i = item(name);
@@ -39,14 +47,13 @@ TEST_F(PromptDialogTest, EachKindShowsItsQuestionAndAnswers)
     ASSERT_TRUE(w);
     for (const QString appearance : {"light", "dark"}) {
         state->setAppearance(appearance);
-        QQuickItem* dialog = item("promptDialog");
-        ASSERT_TRUE(dialog);
-        EXPECT_FALSE(dialog->isVisible());
+        // The prompt's card shows while a question waits.
+        EXPECT_FALSE(promptShown());
 
         ask(Prompt::alert(QString::fromUtf8("Delete “Trip”?"),
                           "The files will not be deleted. Only this collection and its links are removed.",
                           {"Delete", "Cancel"}, true));
-        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_TRUE(promptShown());
         EXPECT_EQ(text("promptTitle"), QString::fromUtf8("Delete “Trip”?"));
         EXPECT_EQ(text("promptButton:0"), QString());
         EXPECT_EQ(item("promptButton:0")->property("title").toString(), "Delete");
@@ -54,7 +61,7 @@ TEST_F(PromptDialogTest, EachKindShowsItsQuestionAndAnswers)
         click("promptButton:1");
         ASSERT_TRUE(answer);
         EXPECT_EQ(answer->button, 1);
-        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_FALSE(promptShown());
 
         ask(Prompt::text("New File Collection", "Create a collection for 3 selected items.", "Trip", "Create & Add"));
         QQuickItem* field = item("promptField");
