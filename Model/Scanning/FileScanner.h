@@ -55,6 +55,10 @@ public:
     // not walked and keeps its rows (SourcePresence.h).
     using FilesystemProbe = std::function<std::optional<SourceFilesystem>(const QString& root)>;
     void setFilesystemProbe(FilesystemProbe probe) { m_filesystemProbe = std::move(probe); }
+    // Test seam: the walk waits for its helpers to read ahead every folder it
+    // asked them for, instead of reading one itself when it gets there first.
+    // Set it before `scan`.
+    void setReadAheadOnly(bool only) { m_readAheadOnly = only; }
     // The probe walks use: the one set, else one over the mount table of now.
     FilesystemProbe filesystemProbe() const;
     // Blocks until no walk is queued or running (tests, shutdown).
@@ -78,4 +82,5 @@ private:
     QThreadPool* m_queue;
     FolderFault m_folderFault;
     FilesystemProbe m_filesystemProbe;
+    bool m_readAheadOnly = false;
 };
