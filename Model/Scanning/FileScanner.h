@@ -1,7 +1,8 @@
 // Walks source folders into the index. One instance, owned by the state
 // object; every walk runs on the scanner's own serial queue
 // ("korvane.file-scanner"): the folders are enumerated on a thread of the walk's
-// own, and the queue's thread takes the entries in walk order, writes each one
+// own (with helpers that read the folders it will enter next ahead of it,
+// FolderPrefetch.h), and the queue's thread takes the entries in walk order, writes each one
 // through a ScanWriter (every writer call comes from that thread) and reports
 // to the main thread: the start and end of each root, a progress snapshot at
 // most every 0.12 s, and the gathered files at most once a second. A newer scan
