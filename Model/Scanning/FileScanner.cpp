@@ -1,6 +1,7 @@
 #include "Model/Scanning/FileScanner.h"
 
 #include "Model/Models/TypeGroups.h"
+#include "Model/Scanning/FolderPrefetch.h"
 #include "Model/Scanning/SourcePresence.h"
 #include "Model/Store/ScanWriter.h"
 #include "Platform/FolderScope.h"
@@ -28,7 +29,9 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 const QStringList FileScanner::packageExtensions = {
@@ -186,15 +189,29 @@ struct SkipSets {
     QSet<QString> junkDirs;
     QSet<QString> junkFiles;
     QSet<QString> diskTop;
+    // The same names encoded, for guesses made before a name is decoded.
+    std::unordered_set<std::string> packageExtBytes;
+    std::unordered_set<std::string> junkDirBytes;
+    std::vector<QByteArray> junkFragmentBytes;
 
     static const SkipSets& get()
     {
-        static const SkipSets sets{QSet<QString>(FileScanner::packageExtensions.begin(),
-                                                 FileScanner::packageExtensions.end()),
-                                   QSet<QString>(FileScanner::junkDirNames.begin(), FileScanner::junkDirNames.end()),
-                                   QSet<QString>(FileScanner::junkFileNames.begin(), FileScanner::junkFileNames.end()),
-                                   QSet<QString>(FileScanner::diskAllowedTopLevel.begin(),
-                                                 FileScanner::diskAllowedTopLevel.end())};
+        static const SkipSets sets = [] {
+            SkipSets s{QSet<QString>(FileScanner::packageExtensions.begin(), FileScanner::packageExtensions.end()),
+                       QSet<QString>(FileScanner::junkDirNames.begin(), FileScanner::junkDirNames.end()),
+                       QSet<QString>(FileScanner::junkFileNames.begin(), FileScanner::junkFileNames.end()),
+                       QSet<QString>(FileScanner::diskAllowedTopLevel.begin(), FileScanner::diskAllowedTopLevel.end()),
+                       {},
+                       {},
+                       {}};
+            for (const QString& e : FileScanner::packageExtensions)
+                s.packageExtBytes.insert(QFile::encodeName(e).toStdString());
+            for (const QString& d : FileScanner::junkDirNames)
+                s.junkDirBytes.insert(QFile::encodeName(d).toStdString());
+            for (const QString& f : FileScanner::junkPathFragments)
+                s.junkFragmentBytes.push_back(QFile::encodeName(f));
+            return s;
+        }();
         return sets;
     }
 };
@@ -325,15 +342,6 @@ private:
     std::atomic<bool> m_readerWaiting{false};
 };
 
-// One entry of a folder as read from the file system, attributes included.
-struct RawEntry {
-    qsizetype nameOffset = 0; // into the chunk's name buffer, NUL-terminated
-    qsizetype nameLength = 0;
-    unsigned char type = DT_UNKNOWN;
-    bool haveAttrs = false;
-    struct stat st {};
-};
-
 // Reads the attributes of a folder's entries on several threads: the walk's
 // own thread takes blocks of entries like the helpers, so it never waits for a
 // helper that has not started.
@@ -395,10 +403,7 @@ private:
             if (b >= job.blocks)
                 return;
             const qsizetype end = std::min(job.count, (b + 1) * kBlock);
-            for (qsizetype i = b * kBlock; i < end; ++i) {
-                RawEntry& e = job.entries[i];
-                e.haveAttrs = ::fstatat(job.dirFd, job.names + e.nameOffset, &e.st, AT_SYMLINK_NOFOLLOW) == 0;
-            }
+            statFolderEntries(job.dirFd, job.entries + b * kBlock, end - b * kBlock, job.names);
         }
     }
 
@@ -446,10 +451,16 @@ class Walker {
 public:
     // The walk goes on while `generation` holds `mine`.
     Walker(const QStringList& roots, const RootChecks& checks, const std::atomic<quint64>& generation, quint64 mine,
-           WalkPipe& pipe, FileScanner::FolderFault fault)
+           WalkPipe& pipe, FileScanner::FolderFault fault, bool readAheadOnly)
         : m_roots(roots), m_checks(checks), m_generation(generation), m_mine(mine), m_pipe(pipe),
           m_fault(std::move(fault))
     {
+        // The fault seam is asked on the walk's own thread, as each folder is
+        // opened and listed: a walk with one reads every folder itself.
+        if (!m_fault)
+            m_prefetch = std::make_unique<FolderPrefetch>(&Walker::chooseSubfolders);
+        if (m_prefetch)
+            m_prefetch->setWaitForHelpers(readAheadOnly);
     }
 
     void run()
@@ -483,9 +494,9 @@ private:
         std::vector<RawEntry> chunk;
         QByteArray names;
         size_t next = 0;
+        quint32 chunkBase = 0; // the folder's entries before the chunk
+        FolderPrefetch::Key key; // where the folder comes in the walk
     };
-
-    static constexpr size_t kChunkEntries = 1024;
 
     // The folder's next entry that is not hidden, with its attributes; null at its end.
     // Entries are read (and their attributes fetched) a chunk at a time.
@@ -494,40 +505,91 @@ private:
         if (o.next == o.chunk.size()) {
             if (!o.dir)
                 return nullptr;
-            o.chunk.clear();
-            o.names.clear();
+            o.chunkBase += quint32(o.chunk.size());
             o.next = 0;
-            while (o.chunk.size() < kChunkEntries) {
-                // readdir tells its end from an error only through errno.
-                errno = 0;
-                const dirent* de = ::readdir(o.dir);
-                if (!de) {
-                    int error = errno;
-                    if (!error && m_fault)
-                        error = m_fault(o.path, FileScanner::FolderStep::ListEnd);
-                    o.failed = error != 0;
-                    break;
-                }
-                if (de->d_name[0] == '.') // hidden entries (and . / ..) are left out
-                    continue;
-                RawEntry e;
-                e.nameOffset = o.names.size();
-                e.nameLength = qsizetype(std::strlen(de->d_name));
-                e.type = de->d_type;
-                o.names.append(de->d_name, e.nameLength + 1);
-                o.chunk.push_back(e);
-            }
+            int error = 0;
+            const bool ended = readFolderChunk(o.dir, o.chunk, o.names, error);
+            if (ended && !error && m_fault)
+                error = m_fault(o.path, FileScanner::FolderStep::ListEnd);
+            o.failed = error != 0;
             // Entries of a folder whose path already skips them need no attributes.
             if (!o.skipAll && !o.chunk.empty())
                 m_stats.statAll(::dirfd(o.dir), o.chunk, o.names);
-            if (o.chunk.size() < kChunkEntries) {
+            if (ended) {
                 ::closedir(o.dir);
                 o.dir = nullptr;
             }
             if (o.chunk.empty())
                 return nullptr;
+            prefetchSubfolders(o);
         }
         return &o.chunk[o.next++];
+    }
+
+    // Names the subfolders of the chunk just read that the walk is likely to
+    // enter, so that helpers read them (and what lies below them) meanwhile.
+    void prefetchSubfolders(const OpenDir& o)
+    {
+        if (!m_prefetch || o.skipAll || m_diskRoot)
+            return;
+        m_prefetch->ask(o.key, o.chunkBase, QFile::encodeName(o.prefix), o.device, o.chunk, o.names);
+    }
+
+    // The subfolders of a listing that the walk is likely to enter. A guess
+    // either way costs only time: the walk decides for itself what it enters.
+    static void chooseSubfolders(const QByteArray& folder, dev_t device, const std::vector<RawEntry>& chunk,
+                                 const QByteArray& names, std::vector<qsizetype>& chosen)
+    {
+        const SkipSets& sets = SkipSets::get();
+        // All of its entries are skipped, or a Library folder's own rule decides.
+        if (folder.contains("/Library"))
+            return;
+        for (const QByteArray& fragment : sets.junkFragmentBytes)
+            if (folder.contains(fragment))
+                return;
+        for (size_t i = 0; i < chunk.size(); ++i) {
+            const RawEntry& e = chunk[i];
+            // A folder on another device may be a network mount: left to the walk.
+            if (!e.haveAttrs || !S_ISDIR(e.st.st_mode) || e.st.st_dev != device)
+                continue;
+            const QByteArrayView name(names.constData() + e.nameOffset, e.nameLength);
+            const qsizetype dot = name.lastIndexOf('.');
+            if (name.endsWith(".noindex") || sets.junkDirBytes.count(std::string(name.data(), size_t(name.size())))
+                || (dot > 0 && sets.packageExtBytes.count(name.sliced(dot + 1).toByteArray().toLower().toStdString())))
+                continue;
+            chosen.push_back(qsizetype(i));
+        }
+    }
+
+    // Opens `path` for the walk (from a helper's listing when there is one)
+    // and puts it on the stack; false when it cannot be read.
+    bool enterFolder(std::vector<OpenDir>& stack, const QString& path, dev_t device, int accum)
+    {
+        const OpenDir& parent = stack.back();
+        FolderPrefetch::Key key = parent.key;
+        key.push_back(parent.chunkBase + quint32(parent.next - 1));
+        if (m_prefetch && !m_diskRoot) {
+            std::optional<FolderPrefetch::Listing> listing = m_prefetch->take(QFile::encodeName(path));
+            if (listing) {
+                if (!listing->opened)
+                    return false;
+                // Its subfolders were asked for by the helper that read it.
+                OpenDir o = openDirFor(listing->dir, path, device, accum);
+                o.chunk = std::move(listing->chunk);
+                o.names = std::move(listing->names);
+                o.failed = listing->error != 0;
+                o.key = std::move(key);
+                stack.push_back(std::move(o));
+                return true;
+            }
+        }
+        DIR* d = openFolder(path);
+        if (!d)
+            return false;
+        OpenDir o = openDirFor(d, path, device, accum);
+        o.key = std::move(key);
+        stack.push_back(std::move(o));
+        return true;
     }
 
     // Opens a folder below a root for the walk; null when it cannot be read.
@@ -768,9 +830,8 @@ private:
                             enter = false;
                     }
                     if (enter) {
-                        if (DIR* d = openFolder(row.path))
-                            stack.push_back(openDirFor(d, row.path, haveAttrs ? st.st_dev : device, accum));
-                        else if (!keepUnder(row.path, accum)) {
+                        if (!enterFolder(stack, row.path, haveAttrs ? st.st_dev : device, accum)
+                            && !keepUnder(row.path, accum)) {
                             ok = false;
                             break;
                         }
@@ -788,9 +849,7 @@ private:
                     if (!haveAttrs && isFolder && !isPackage) {
                         const dev_t device = top.device;
                         const int accum = accumFor(row.path);
-                        if (DIR* d = openFolder(row.path))
-                            stack.push_back(openDirFor(d, row.path, device, accum));
-                        else if (!keepUnder(row.path, accum)) {
+                        if (!enterFolder(stack, row.path, device, accum) && !keepUnder(row.path, accum)) {
                             ok = false;
                             break;
                         }
@@ -804,6 +863,8 @@ private:
             for (OpenDir& o : stack)
                 if (o.dir)
                     ::closedir(o.dir);
+            if (m_prefetch)
+                m_prefetch->clear();
             if (!ok)
                 return false;
             bool kept = false;
@@ -843,6 +904,7 @@ private:
     QElapsedTimer m_batchClock;
     bool m_diskRoot = false;
     StatPool m_stats;
+    std::unique_ptr<FolderPrefetch> m_prefetch; // none while the fault seam is set
     std::vector<DirAccum> m_accums; // in order of creation
     QHash<QString, int> m_accumIndex;
     QList<DirRow> m_dirRows;
@@ -860,6 +922,7 @@ void FileScanner::scan(const QStringList& rootsIn, int maxCollect, ScanWriter* w
     QPointer<FileScanner> self(this);
     const FolderFault fault = m_folderFault;
     const FilesystemProbe probe = m_filesystemProbe;
+    const bool readAheadOnly = m_readAheadOnly;
 
     // Posts a callback to this object's thread; dropped if the scanner is gone.
     auto post = [self](std::function<void()> fn) {
@@ -900,7 +963,7 @@ void FileScanner::scan(const QStringList& rootsIn, int maxCollect, ScanWriter* w
         };
 
         WalkPipe pipe;
-        Walker walker(roots, checks, generation->value, myGeneration, pipe, fault);
+        Walker walker(roots, checks, generation->value, myGeneration, pipe, fault, readAheadOnly);
         std::thread walkThread([&walker] {
             pthread_setname_np(pthread_self(), "korvane.walk");
             walker.run();

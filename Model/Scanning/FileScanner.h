@@ -1,7 +1,8 @@
 // Walks source folders into the index. One instance, owned by the state
 // object; every walk runs on the scanner's own serial queue
 // ("korvane.file-scanner"): the folders are enumerated on a thread of the walk's
-// own, and the queue's thread takes the entries in walk order, writes each one
+// own (with helpers that read the folders it will enter next ahead of it,
+// FolderPrefetch.h), and the queue's thread takes the entries in walk order, writes each one
 // through a ScanWriter (every writer call comes from that thread) and reports
 // to the main thread: the start and end of each root, a progress snapshot at
 // most every 0.12 s, and the gathered files at most once a second. A newer scan
@@ -55,6 +56,10 @@ public:
     // not walked and keeps its rows (SourcePresence.h).
     using FilesystemProbe = std::function<std::optional<SourceFilesystem>(const QString& root)>;
     void setFilesystemProbe(FilesystemProbe probe) { m_filesystemProbe = std::move(probe); }
+    // Test seam: the walk waits for its helpers to read ahead every folder it
+    // asked them for, instead of reading one itself when it gets there first.
+    // Set it before `scan`.
+    void setReadAheadOnly(bool only) { m_readAheadOnly = only; }
     // The probe walks use: the one set, else one over the mount table of now.
     FilesystemProbe filesystemProbe() const;
     // Blocks until no walk is queued or running (tests, shutdown).
@@ -78,4 +83,5 @@ private:
     QThreadPool* m_queue;
     FolderFault m_folderFault;
     FilesystemProbe m_filesystemProbe;
+    bool m_readAheadOnly = false;
 };

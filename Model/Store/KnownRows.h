@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,17 @@ public:
         m_slots = {};
         m_paths = {};
         m_count = 0;
+    }
+    // Makes room for `rows` rows of `pathBytes` path bytes in all, so that
+    // filling the table does not move it.
+    void reserve(size_t rows, size_t pathBytes)
+    {
+        size_t wanted = 1024;
+        while ((rows + 1) * 2 > wanted)
+            wanted *= 2;
+        if (wanted > m_slots.size())
+            rehash(wanted);
+        m_paths.reserve(pathBytes);
     }
     bool empty() const { return m_count == 0; }
     size_t size() const { return m_count; }
@@ -91,10 +103,8 @@ private:
 
     static quint64 hash(std::string_view text)
     {
-        // FNV-1a, then mixed so that the low bits used for the slot vary.
-        quint64 h = 1469598103934665603ull;
-        for (unsigned char c : text)
-            h = (h ^ c) * 1099511628211ull;
+        // The library's hash of the bytes, then mixed so that the low bits used for the slot vary.
+        quint64 h = std::hash<std::string_view>{}(text);
         h ^= h >> 29;
         h *= 0xbf58476d1ce4e5b9ull;
         return h ^ (h >> 32);
@@ -103,11 +113,12 @@ private:
     {
         return s.length == path.size() && std::memcmp(m_paths.data() + s.offset, path.data(), path.size()) == 0;
     }
-    void grow()
+    void grow() { rehash(m_slots.empty() ? 1024 : m_slots.size() * 2); }
+    void rehash(size_t count)
     {
         std::vector<Slot> old;
         old.swap(m_slots);
-        m_slots.resize(old.empty() ? 1024 : old.size() * 2);
+        m_slots.resize(count);
         for (const Slot& s : old) {
             if (!s.used)
                 continue;

@@ -459,6 +459,16 @@ bool SQLiteStore::readKnownRows(sqlite3* conn, const QStringList& currentRoots, 
                 return true;
         return false;
     };
+    // Room for the rows under the roots (and the few beside them that the
+    // leading range of the path index holds) at once: the table is then filled
+    // without moving.
+    qint64 rows = 0;
+    for (const QString& root : std::as_const(currentRoots))
+        rows += std::max<qint64>(0, scalarOnBound(conn, QStringLiteral("SELECT COUNT(*) FROM file WHERE path >= ?1 "
+                                                                       "AND path < ?1 || '0'"),
+                                                  {FolderScope::bindValue(root)}));
+    if (rows > 0)
+        knownRows.reserve(size_t(rows), size_t(rows) * 64);
     constexpr const char* sql = "SELECT path, modified, size, is_dir, rowid, scan_id FROM file";
     sqlite3_stmt* stmt = prepareBound(conn, QString::fromLatin1(sql), {});
     if (!stmt)
