@@ -16,9 +16,6 @@ Popup {
     id: dialog
     objectName: "promptDialog"
     required property PromptHost host
-    Accessible.role: Accessible.Dialog
-    Accessible.name: host.title
-    Accessible.description: host.message
     readonly property bool isText: host.kind === "text"
     readonly property bool isChoice: host.kind === "choice"
     readonly property bool isOpen: host.kind === "open"
@@ -104,6 +101,10 @@ Popup {
 
     contentItem: Item {
         id: card
+        // What a screen reader announces: a dialog named by its question.
+        Accessible.role: Accessible.Dialog
+        Accessible.name: dialog.host.title
+        Accessible.description: dialog.host.message
         objectName: "promptCard"
         implicitWidth: 460
         implicitHeight: body.implicitHeight + 48

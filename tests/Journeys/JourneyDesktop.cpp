@@ -196,10 +196,9 @@ bool JourneyDesktop::waitForNoText(const QString& pattern, int timeoutMs) const
     return false;
 }
 
-std::optional<QPoint> JourneyDesktop::findWords(const QString& words) const
+std::optional<QPoint> JourneyDesktop::findWords(const QString& words, int scale) const
 {
-    // Labels are small: the screen is read at twice its size.
-    constexpr int scale = 2;
+    // Labels are small: the screen is read at a multiple of its size.
     const QString file = m_home.root() + QStringLiteral("/screen.png");
     if (!grab(file, scale))
         return std::nullopt;
@@ -241,10 +240,10 @@ std::optional<QPoint> JourneyDesktop::findWords(const QString& words) const
     return std::nullopt;
 }
 
-std::optional<QPoint> JourneyDesktop::waitForWords(const QString& words, int timeoutMs) const
+std::optional<QPoint> JourneyDesktop::waitForWords(const QString& words, int timeoutMs, int scale) const
 {
     for (QDeadlineTimer deadline(timeoutMs); !deadline.hasExpired(); QThread::msleep(200))
-        if (const std::optional<QPoint> at = findWords(words))
+        if (const std::optional<QPoint> at = findWords(words, scale))
             return at;
     return std::nullopt;
 }

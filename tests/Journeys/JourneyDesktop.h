@@ -57,11 +57,12 @@ public:
     std::optional<QString> waitForText(const QString& pattern, int timeoutMs) const;
     bool waitForNoText(const QString& pattern, int timeoutMs) const;
     // Where text recognition reads `words` (one or more words in a row on
-    // one line) on the screen now: the middle of their box.
-    std::optional<QPoint> findWords(const QString& words) const;
+    // one line) on the screen now: the middle of their box. The screen is
+    // read at `scale` times its size (the smallest labels need 3).
+    std::optional<QPoint> findWords(const QString& words, int scale = 2) const;
     // Waits until text recognition finds `words` (read as findWords does:
     // small labels that a whole-screen reading misses are found here).
-    std::optional<QPoint> waitForWords(const QString& words, int timeoutMs) const;
+    std::optional<QPoint> waitForWords(const QString& words, int timeoutMs, int scale = 2) const;
     // Waits for `words` to show, then clicks them with the pointer.
     bool clickWords(const QString& words, int timeoutMs);
     // A click, with a modifier key held down ("ctrl", "shift") when given.
