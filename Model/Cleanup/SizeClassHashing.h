@@ -54,6 +54,7 @@ public:
     explicit KeptDigests(SQLiteStore* store);
     // The entry of a path given as its file-name bytes; null when it has none.
     const Entry* find(const QByteArray& path) const;
+    const Entry* find(std::string_view path) const;
 
 private:
     std::string_view pathOf(size_t i) const;
@@ -76,10 +77,13 @@ private:
 // `cancel` is set; the sets are then incomplete.
 QList<DupGroup> findSets(const std::vector<QStringList>& classes, Mode mode, const std::atomic<bool>& cancel,
                          const Progress& progress, SQLiteStore* digestCache);
-// The same with the store's kept digests read already (while the caller read
-// its candidates).
-QList<DupGroup> findSets(const std::vector<QStringList>& classes, Mode mode, const std::atomic<bool>& cancel,
-                         const Progress& progress, SQLiteStore* digestCache, const KeptDigests& kept);
+// The sets among the files of `store`'s index of at least `minSize` bytes
+// whose size more than one of them has, as findSets gives them with the
+// store as digest cache for the size classes in the order their sizes first
+// come in the index, each class's paths in the index's order. `candidates` is
+// set to the number of those files before progress is first reported.
+QList<DupGroup> findIndexedSets(SQLiteStore& store, qint64 minSize, const std::atomic<bool>& cancel,
+                                const Progress& progress, qint64& candidates);
 
 // The SHA-256 of what `fd` holds from its offset on, as 64 lowercase hex
 // characters, read in chunks of 1 MiB until a read gives no bytes; none when a

@@ -2,6 +2,8 @@
 // used without opening the file only while it is the same file (size,
 // modification time, inode and device); large files alike at both ends are
 // still compared whole; a new copy of a file with a kept digest is found.
+// Each case runs through both ways in: candidates handed in, and the index's
+// own rows as the Duplicates screen starts the scan.
 #include "tests/Cleanup/CleanupFixture.h"
 
 #include "Model/Cleanup/ExactDuplicates.h"
@@ -15,7 +17,9 @@ namespace {
 
 constexpr int kLargeCopy = 300 * 1024; // large enough to be told apart by its first and last blocks first
 
-class DigestReuse : public CleanupFixture {
+enum class DigestScanEntry { candidates, index };
+
+class DigestReuse : public CleanupFixture, public ::testing::WithParamInterface<DigestScanEntry> {
 protected:
     std::vector<std::pair<QString, qint64>> candidatesOf(const QStringList& paths)
     {
@@ -28,8 +32,21 @@ protected:
     ExactDuplicates::Result scanOf(const QStringList& paths)
     {
         std::atomic<bool> cancel{false};
-        return ExactDuplicates::libraryScan(candidatesOf(paths), cancel, {}, &store);
+        if (GetParam() == DigestScanEntry::candidates)
+            return ExactDuplicates::libraryScan(candidatesOf(paths), cancel, {}, &store);
+        // The index holds these files as they are now, and no others.
+        QStringList gone;
+        for (const QString& p : std::as_const(indexedPaths))
+            if (!paths.contains(p))
+                gone << p;
+        store.deleteByPaths(gone);
+        for (const QString& p : paths)
+            row(p, QFileInfo(p).size());
+        indexedPaths = paths;
+        return ExactDuplicates::libraryScan(store, 1, cancel, {});
     }
+
+    QStringList indexedPaths;
 
     static QStringList sorted(QStringList paths)
     {
@@ -69,7 +86,7 @@ QStringList openedDuring(const QString& folder, const std::function<void()>& wor
     return names;
 }
 
-TEST_F(DigestReuse, AnUnchangedRescanOpensNoFileAndAReplacedFileIsReadAgain)
+TEST_P(DigestReuse, AnUnchangedRescanOpensNoFileAndAReplacedFileIsReadAgain)
 {
     const QString dir = files() + "/copies";
     const QByteArray same(kLargeCopy, 's');
@@ -107,9 +124,19 @@ TEST_F(DigestReuse, AnUnchangedRescanOpensNoFileAndAReplacedFileIsReadAgain)
     ASSERT_EQ(replaced.groups.size(), 2);
     EXPECT_EQ(sorted(replaced.groups[0].paths), large.mid(0, 2));
     EXPECT_EQ(sorted(replaced.groups[1].paths), small.mid(0, 2));
+
+    // b rewritten in place with other content of its size: the same inode,
+    // only its time tells.
+    for (const QString& path : {small[1], large[1]}) {
+        QByteArray bytes = readAll(path);
+        bytes[bytes.size() - 1] = 'w';
+        put(path, bytes, 1700000300);
+    }
+    const auto rewritten = scanOf(all);
+    EXPECT_TRUE(rewritten.groups.isEmpty());
 }
 
-TEST_F(DigestReuse, LargeFilesAlikeAtBothEndsAreComparedWhole)
+TEST_P(DigestReuse, LargeFilesAlikeAtBothEndsAreComparedWhole)
 {
     const QString dir = files() + "/large";
     QByteArray original(kLargeCopy, '\0');
@@ -141,7 +168,7 @@ TEST_F(DigestReuse, LargeFilesAlikeAtBothEndsAreComparedWhole)
     EXPECT_EQ(r.reclaimable, 2 * qint64(kLargeCopy));
 }
 
-TEST_F(DigestReuse, ANewCopyOfFilesWithKeptDigestsJoinsTheirSet)
+TEST_P(DigestReuse, ANewCopyOfFilesWithKeptDigestsJoinsTheirSet)
 {
     const QString dir = files() + "/grow";
     for (const int size : {100, kLargeCopy}) {
@@ -166,5 +193,11 @@ TEST_F(DigestReuse, ANewCopyOfFilesWithKeptDigestsJoinsTheirSet)
                   (QList<qint64>{1700000000LL * 1000000000, 1700000100LL * 1000000000, 1700000500LL * 1000000000}));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(BothEntries, DigestReuse,
+                         ::testing::Values(DigestScanEntry::candidates, DigestScanEntry::index),
+                         [](const ::testing::TestParamInfo<DigestScanEntry>& info) {
+                             return info.param == DigestScanEntry::candidates ? "candidates" : "index";
+                         });
 
 } // namespace
