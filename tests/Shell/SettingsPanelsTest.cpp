@@ -169,7 +169,7 @@ TEST_F(SettingsPanels, TheOnDeviceModelPanelShowsTheFileInUseAndWhyNot)
     // Nothing installed: the plain reason and where the engine looks; a
     // refused file says why.
     EXPECT_EQ(findItem(&view, "aiStatusRow")->property("sub").toString(),
-              LocalModel::message(LocalModel::Availability::noModel));
+              LocalModel::settingsMessage(LocalModel::Availability::noModel));
     EXPECT_EQ(text("localModelFile"), QString("No model file yet"));
     EXPECT_TRUE(text("localModelPath").endsWith("/Korvane/models"));
     EXPECT_FALSE(findItem(&view, "localModelUseFolder")->isVisible());

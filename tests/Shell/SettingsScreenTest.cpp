@@ -81,7 +81,7 @@ TEST_F(AppStateTest, SettingsSwitchesTheAISummaryAndOptimisesTheIndex)
 
     // Tall enough to show the whole page in the screenshots.
     const std::unique_ptr<QQuickView> shown =
-        showKorvaneView(home.root() + "/qml", "SettingsScreen", &st, QSize(1100, 2300));
+        showKorvaneView("SettingsScreen", &st, QSize(1100, 2300));
     ASSERT_TRUE(shown);
     QQuickView& view = *shown;
 
