@@ -136,6 +136,34 @@ TEST_P(DigestReuse, AnUnchangedRescanOpensNoFileAndAReplacedFileIsReadAgain)
     EXPECT_TRUE(rewritten.groups.isEmpty());
 }
 
+TEST_P(DigestReuse, FilesOfOneNameInSeveralFoldersKeepTheirOwnDigests)
+{
+    // Folder by folder, then back to the first: each file is looked up in its own folder.
+    const QString one = files() + "/one";
+    const QString two = files() + "/two";
+    const QStringList paths{one + "/a.txt", one + "/b.txt", two + "/a.txt", two + "/b.txt", one + "/c.txt"};
+    put(paths[0], "alike", 1700000000);
+    put(paths[1], "apart", 1700000010);
+    put(paths[2], "alike", 1700000020);
+    put(paths[3], "other", 1700000030);
+    put(paths[4], "apart", 1700000040);
+    const auto first = scanOf(paths);
+    ASSERT_EQ(first.groups.size(), 2);
+
+    ExactDuplicates::Result again;
+    QStringList openedInTwo;
+    const QStringList openedInOne =
+        openedDuring(one, [&] { openedInTwo = openedDuring(two, [&] { again = scanOf(paths); }); });
+    EXPECT_TRUE(openedInOne.isEmpty()) << openedInOne.join(", ").toStdString();
+    EXPECT_TRUE(openedInTwo.isEmpty()) << openedInTwo.join(", ").toStdString();
+    ASSERT_EQ(again.groups.size(), 2);
+    QList<QStringList> sets;
+    for (const DupGroup& g : again.groups)
+        sets << sorted(g.paths);
+    std::sort(sets.begin(), sets.end());
+    EXPECT_EQ(sets, (QList<QStringList>{{paths[0], paths[2]}, {paths[1], paths[4]}}));
+}
+
 TEST_P(DigestReuse, LargeFilesAlikeAtBothEndsAreComparedWhole)
 {
     const QString dir = files() + "/large";
