@@ -75,21 +75,25 @@ std::optional<Digest> fromHex(std::string_view text)
 {
     if (text.size() != 64)
         return std::nullopt;
-    const auto nibble = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        return -1;
-    };
+    static const std::array<signed char, 256> nibbles = [] {
+        std::array<signed char, 256> t{};
+        t.fill(-1);
+        for (int c = '0'; c <= '9'; ++c)
+            t[size_t(c)] = static_cast<signed char>(c - '0');
+        for (int c = 'a'; c <= 'f'; ++c)
+            t[size_t(c)] = static_cast<signed char>(c - 'a' + 10);
+        return t;
+    }();
     Digest d;
+    int bad = 0;
     for (size_t i = 0; i < d.size(); ++i) {
-        const int hi = nibble(text[2 * i]);
-        const int lo = nibble(text[2 * i + 1]);
-        if (hi < 0 || lo < 0)
-            return std::nullopt;
-        d[i] = static_cast<unsigned char>(hi << 4 | lo);
+        const int hi = nibbles[static_cast<unsigned char>(text[2 * i])];
+        const int lo = nibbles[static_cast<unsigned char>(text[2 * i + 1])];
+        bad |= hi | lo;
+        d[i] = static_cast<unsigned char>(hi << 4 | (lo & 15));
     }
+    if (bad < 0)
+        return std::nullopt;
     return d;
 }
 
@@ -233,7 +237,7 @@ void takeKept(Member& m, const KeptDigests& kept)
         return;
     const KeptDigests::Entry* k = kept.find(std::string_view(m.native, m.nativeLength));
     if (k && k->size == m.size && k->mtimeNs == m.mtimeNs && k->inode == m.inode && k->device == m.device)
-        m.digest = k->digest;
+        m.digest = kept.digestOf(*k);
 }
 
 // A key of the first and last blocks and the size; none when they cannot be read.
@@ -287,12 +291,12 @@ KeptDigests::KeptDigests(SQLiteStore* store)
     if (!store)
         return;
     store->forEachContentDigest([&](const SQLiteStore::KeptDigest& d) {
-        const std::optional<Digest> digest = fromHex(d.sha256);
-        if (!digest)
+        if (d.sha256.size() != 64)
             return;
-        m_spans.emplace_back(m_paths.size(), d.pathUtf8.size());
-        m_paths.append(d.pathUtf8);
-        m_entries.push_back({d.size, d.mtimeNs, d.inode, d.device, *digest});
+        m_spans.emplace_back(m_text.size(), d.pathUtf8.size());
+        m_text.append(d.pathUtf8);
+        m_entries.push_back({d.size, d.mtimeNs, d.inode, d.device, m_text.size()});
+        m_text.append(d.sha256);
     });
     size_t width = 16;
     while (width < 2 * m_spans.size())
@@ -326,7 +330,12 @@ const KeptDigests::Entry* KeptDigests::find(std::string_view key) const
 
 std::string_view KeptDigests::pathOf(size_t i) const
 {
-    return std::string_view(m_paths).substr(m_spans[i].first, m_spans[i].second);
+    return std::string_view(m_text).substr(m_spans[i].first, m_spans[i].second);
+}
+
+std::optional<Digest> KeptDigests::digestOf(const Entry& entry) const
+{
+    return fromHex(std::string_view(m_text).substr(entry.digestAt, 64));
 }
 
 namespace {

@@ -40,7 +40,8 @@ using Progress = std::function<void(qint64 settled)>;
 // A SHA-256 digest's 32 bytes.
 using Digest = std::array<unsigned char, 32>;
 
-// The digests kept by earlier scans in a store, read at once, by path.
+// The digests kept by earlier scans in a store, read at once, by path. Their
+// text is read into a digest only for a file that is still the same.
 class KeptDigests {
 public:
     struct Entry {
@@ -48,20 +49,23 @@ public:
         qint64 mtimeNs;
         std::optional<quint64> inode;
         std::optional<quint64> device;
-        Digest digest;
+        size_t digestAt; // where its 64 hex characters are in m_text
     };
     // Reads them (none without a store).
     explicit KeptDigests(SQLiteStore* store);
     // The entry of a path given as its file-name bytes; null when it has none.
     const Entry* find(const QByteArray& path) const;
     const Entry* find(std::string_view path) const;
+    // An entry's digest; none when its text is no digest.
+    std::optional<Digest> digestOf(const Entry& entry) const;
 
 private:
     std::string_view pathOf(size_t i) const;
 
-    // Paths as UTF-8 (which is how Qt gives file names to the system on
-    // Linux), one after another, and where each entry's is.
-    std::string m_paths;
+    // Each entry's path as UTF-8 (which is how Qt gives file names to the
+    // system on Linux) followed by its digest's text, one after another, and
+    // where each entry's path is.
+    std::string m_text;
     std::vector<std::pair<size_t, size_t>> m_spans;
     std::vector<Entry> m_entries;
     // An open-addressing table of entry numbers plus one (0: free), at most half full.

@@ -164,6 +164,32 @@ TEST_P(DigestReuse, FilesOfOneNameInSeveralFoldersKeepTheirOwnDigests)
     EXPECT_EQ(sets, (QList<QStringList>{{paths[0], paths[2]}, {paths[1], paths[4]}}));
 }
 
+TEST_P(DigestReuse, AKeptDigestThatIsNoDigestIsTakenAgainFromTheFile)
+{
+    const QString dir = files() + "/kept";
+    const QStringList paths{dir + "/a.txt", dir + "/b.txt"};
+    for (const QString& p : paths)
+        put(p, "the same words", 1700000000);
+    const auto first = scanOf(paths);
+    ASSERT_EQ(first.groups.size(), 1);
+
+    // b's kept row still fits the file, but its text is no digest.
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(paths[1]).constData(), &st), 0);
+    for (const char* text : {"zz", "0123456789abcdeg"}) {
+        SCOPED_TRACE(text);
+        QString bad = QString::fromLatin1(text);
+        bad = bad.repeated(64 / bad.size()).left(64);
+        ASSERT_EQ(bad.size(), 64);
+        store.storeDigests({{paths[1], qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                             bad, quint64(st.st_ino), quint64(st.st_dev)}});
+        const auto again = scanOf(paths);
+        ASSERT_EQ(again.groups.size(), 1);
+        EXPECT_EQ(again.groups[0].digest, first.groups[0].digest);
+        EXPECT_EQ(sorted(again.groups[0].paths), paths);
+    }
+}
+
 TEST_P(DigestReuse, LargeFilesAlikeAtBothEndsAreComparedWhole)
 {
     const QString dir = files() + "/large";
