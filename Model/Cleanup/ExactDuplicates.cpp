@@ -13,7 +13,6 @@
 #include <limits>
 #include <map>
 #include <system_error>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
