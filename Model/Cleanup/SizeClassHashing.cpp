@@ -311,11 +311,6 @@ KeptDigests::KeptDigests(SQLiteStore* store)
     }
 }
 
-const KeptDigests::Entry* KeptDigests::find(const QByteArray& path) const
-{
-    return find(std::string_view(path.constData(), size_t(path.size())));
-}
-
 const KeptDigests::Entry* KeptDigests::find(std::string_view key) const
 {
     if (m_spans.empty())

@@ -54,7 +54,6 @@ public:
     // Reads them (none without a store).
     explicit KeptDigests(SQLiteStore* store);
     // The entry of a path given as its file-name bytes; null when it has none.
-    const Entry* find(const QByteArray& path) const;
     const Entry* find(std::string_view path) const;
     // An entry's digest; none when its text is no digest.
     std::optional<Digest> digestOf(const Entry& entry) const;
