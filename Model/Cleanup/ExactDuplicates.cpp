@@ -13,7 +13,6 @@
 #include <limits>
 #include <map>
 #include <system_error>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -79,7 +78,7 @@ QStringList oldestFirst(const QStringList& paths)
 namespace {
 
 Result scanCandidates(const std::vector<std::pair<QString, qint64>>& candidates, const std::atomic<bool>& cancel,
-                      const Status& status, SQLiteStore* digestCache, const SizeClassHashing::KeptDigests* kept)
+                      const Status& status, SQLiteStore* digestCache)
 {
     Result r;
     // Size classes in the order their sizes first come, paths in the store's order.
@@ -101,8 +100,7 @@ Result scanCandidates(const std::vector<std::pair<QString, qint64>>& candidates,
             status(hashingText(k - k % 25, n));
     };
     using SizeClassHashing::Mode;
-    r.groups = kept ? SizeClassHashing::findSets(classes, Mode::library, cancel, progress, digestCache, *kept)
-                    : SizeClassHashing::findSets(classes, Mode::library, cancel, progress, digestCache);
+    r.groups = SizeClassHashing::findSets(classes, Mode::library, cancel, progress, digestCache);
     finish(r, cancel);
     return r;
 }
@@ -112,17 +110,20 @@ Result scanCandidates(const std::vector<std::pair<QString, qint64>>& candidates,
 Result libraryScan(const std::vector<std::pair<QString, qint64>>& candidates, const std::atomic<bool>& cancel,
                    const Status& status, SQLiteStore* digestCache)
 {
-    return scanCandidates(candidates, cancel, status, digestCache, nullptr);
+    return scanCandidates(candidates, cancel, status, digestCache);
 }
 
 Result libraryScan(SQLiteStore& store, qint64 minSize, const std::atomic<bool>& cancel, const Status& status)
 {
-    // The kept digests load on a pooled reader while the candidates come from the background queue.
-    std::optional<SizeClassHashing::KeptDigests> kept;
-    std::thread loader([&] { kept.emplace(&store); });
-    const auto candidates = store.duplicateSizeCandidates(minSize);
-    loader.join();
-    return scanCandidates(candidates, cancel, status, &store, &*kept);
+    Result r;
+    qint64 n = 0;
+    const auto progress = [&](qint64 k) {
+        if (status)
+            status(hashingText(k - k % 25, n));
+    };
+    r.groups = SizeClassHashing::findIndexedSets(store, minSize, cancel, progress, n);
+    finish(r, cancel);
+    return r;
 }
 
 Result driveScan(const QString& drive, const std::atomic<bool>& cancel, const Status& status, SQLiteStore* digestCache)

@@ -45,9 +45,10 @@ using Status = std::function<void(const QString&)>;
 // opening the files, and new ones are kept there.
 Result libraryScan(const std::vector<std::pair<QString, qint64>>& candidates, const std::atomic<bool>& cancel,
                    const Status& status, SQLiteStore* digestCache);
-// The library scan as the Duplicates screen starts it: the candidates of at
-// least `minSize` bytes from the store's index (duplicateSizeCandidates),
-// read while its kept digests load.
+// The library scan as the Duplicates screen starts it: the files of the
+// store's index of at least `minSize` bytes whose size occurs more than once
+// (those of duplicateSizeCandidates), looked at while the index's rows are
+// read and its kept digests load.
 Result libraryScan(SQLiteStore& store, qint64 minSize, const std::atomic<bool>& cancel, const Status& status);
 
 // Drive scan: walks `drive` (hidden entries and links skipped), regular

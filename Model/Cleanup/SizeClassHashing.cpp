@@ -9,6 +9,8 @@
 #include <QHash>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <array>
 #include <cstring>
 #include <limits>
@@ -73,21 +75,25 @@ std::optional<Digest> fromHex(std::string_view text)
 {
     if (text.size() != 64)
         return std::nullopt;
-    const auto nibble = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        return -1;
-    };
+    static const std::array<signed char, 256> nibbles = [] {
+        std::array<signed char, 256> t{};
+        t.fill(-1);
+        for (int c = '0'; c <= '9'; ++c)
+            t[size_t(c)] = static_cast<signed char>(c - '0');
+        for (int c = 'a'; c <= 'f'; ++c)
+            t[size_t(c)] = static_cast<signed char>(c - 'a' + 10);
+        return t;
+    }();
     Digest d;
+    int bad = 0;
     for (size_t i = 0; i < d.size(); ++i) {
-        const int hi = nibble(text[2 * i]);
-        const int lo = nibble(text[2 * i + 1]);
-        if (hi < 0 || lo < 0)
-            return std::nullopt;
-        d[i] = static_cast<unsigned char>(hi << 4 | lo);
+        const int hi = nibbles[static_cast<unsigned char>(text[2 * i])];
+        const int lo = nibbles[static_cast<unsigned char>(text[2 * i + 1])];
+        bad |= hi | lo;
+        d[i] = static_cast<unsigned char>(hi << 4 | (lo & 15));
     }
+    if (bad < 0)
+        return std::nullopt;
     return d;
 }
 
@@ -128,8 +134,9 @@ std::optional<Digest> digestFd(int fd, qint64 expected)
 qint64 mtimeOf(const struct stat& st) { return qint64(st.st_mtim.tv_sec) * 1000000000LL + qint64(st.st_mtim.tv_nsec); }
 
 struct Member {
-    const QString* path = nullptr;
-    QByteArray native;
+    const QString* path = nullptr; // as given; none when the path came as bytes
+    const char* native = nullptr;  // the file-name bytes, ending in a NUL
+    size_t nativeLength = 0;
     bool live = false;      // looked at, and a candidate for a set
     qint64 size = 0;        // on disk
     qint64 mtimeNs = DupGroup::kUnknownTime;
@@ -196,12 +203,9 @@ void forEach(const std::vector<size_t>& items, size_t perTask, const std::atomic
 constexpr size_t kLooksPerTask = 512;
 constexpr size_t kReadsPerTask = 32;
 
-void look(Member& m, Mode mode)
+// What stat() gave for a member's file, when it gave anything.
+void takeLook(Member& m, const struct stat& st, Mode mode)
 {
-    m.native = QFile::encodeName(*m.path);
-    struct stat st {};
-    if (::stat(m.native.constData(), &st) != 0)
-        return;
     // Content that lives elsewhere (a cloud file that is not downloaded) is
     // never read: reading it would download it.
     if (mode == Mode::library && st.st_size > 0 && st.st_blocks == 0)
@@ -213,20 +217,33 @@ void look(Member& m, Mode mode)
     m.device = quint64(st.st_dev);
 }
 
+void look(Member& m, Mode mode)
+{
+    struct stat st {};
+    if (::stat(m.native, &st) == 0)
+        takeLook(m, st, mode);
+}
+
+// The text of a member's path.
+QString pathText(const Member& m)
+{
+    return m.path ? *m.path : QFile::decodeName(QByteArray::fromRawData(m.native, qsizetype(m.nativeLength)));
+}
+
 // The kept digest of a file looked at, while it is the same file.
 void takeKept(Member& m, const KeptDigests& kept)
 {
     if (!m.live)
         return;
-    const KeptDigests::Entry* k = kept.find(m.native);
+    const KeptDigests::Entry* k = kept.find(std::string_view(m.native, m.nativeLength));
     if (k && k->size == m.size && k->mtimeNs == m.mtimeNs && k->inode == m.inode && k->device == m.device)
-        m.digest = k->digest;
+        m.digest = kept.digestOf(*k);
 }
 
 // A key of the first and last blocks and the size; none when they cannot be read.
 void readBlocks(Member& m)
 {
-    const int fd = ::open(m.native.constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(m.native, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return;
     char head[kBlock];
@@ -245,7 +262,7 @@ void readBlocks(Member& m)
 // The whole content's digest, when the file did not change while it was read.
 void hashWhole(Member& m)
 {
-    const int fd = ::open(m.native.constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(m.native, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return;
     if (m.size > qint64(kChunk))
@@ -274,12 +291,12 @@ KeptDigests::KeptDigests(SQLiteStore* store)
     if (!store)
         return;
     store->forEachContentDigest([&](const SQLiteStore::KeptDigest& d) {
-        const std::optional<Digest> digest = fromHex(d.sha256);
-        if (!digest)
+        if (d.sha256.size() != 64)
             return;
-        m_spans.emplace_back(m_paths.size(), d.pathUtf8.size());
-        m_paths.append(d.pathUtf8);
-        m_entries.push_back({d.size, d.mtimeNs, d.inode, d.device, *digest});
+        m_spans.emplace_back(m_text.size(), d.pathUtf8.size());
+        m_text.append(d.pathUtf8);
+        m_entries.push_back({d.size, d.mtimeNs, d.inode, d.device, m_text.size()});
+        m_text.append(d.sha256);
     });
     size_t width = 16;
     while (width < 2 * m_spans.size())
@@ -294,11 +311,10 @@ KeptDigests::KeptDigests(SQLiteStore* store)
     }
 }
 
-const KeptDigests::Entry* KeptDigests::find(const QByteArray& path) const
+const KeptDigests::Entry* KeptDigests::find(std::string_view key) const
 {
     if (m_spans.empty())
         return nullptr;
-    const std::string_view key(path.constData(), size_t(path.size()));
     for (size_t at = std::hash<std::string_view>()(key) & m_mask; m_slots[at] != 0; at = (at + 1) & m_mask) {
         const size_t i = m_slots[at] - 1;
         if (pathOf(i) == key)
@@ -309,49 +325,28 @@ const KeptDigests::Entry* KeptDigests::find(const QByteArray& path) const
 
 std::string_view KeptDigests::pathOf(size_t i) const
 {
-    return std::string_view(m_paths).substr(m_spans[i].first, m_spans[i].second);
+    return std::string_view(m_text).substr(m_spans[i].first, m_spans[i].second);
+}
+
+std::optional<Digest> KeptDigests::digestOf(const Entry& entry) const
+{
+    return fromHex(std::string_view(m_text).substr(entry.digestAt, 64));
 }
 
 namespace {
 
-QList<DupGroup> setsOf(const std::vector<QStringList>& classes, Mode mode, const std::atomic<bool>& cancel,
-                       const Progress& progress, SQLiteStore* digestCache, const KeptDigests* preloaded)
+// The sets of `members` (the classes one after another, from starts[c] to
+// starts[c + 1]) once each was looked at.
+QList<DupGroup> settle(std::vector<Member>& members, const std::vector<size_t>& starts, const std::atomic<bool>& cancel,
+                       Settled& settled, SQLiteStore* digestCache, const KeptDigests& kept)
 {
-
     QList<DupGroup> found;
-    std::vector<Member> members;
-    std::vector<size_t> starts; // the first member of each class, and the end
-    for (const QStringList& paths : classes) {
-        if (paths.size() < 2)
-            continue;
-        starts.push_back(members.size());
-        for (const QString& path : paths) {
-            Member m;
-            m.path = &path;
-            members.push_back(std::move(m));
-        }
-    }
-    starts.push_back(members.size());
-    if (members.empty() || cancel.load())
+    if (cancel.load())
         return found;
-
-    Settled settled(progress);
     std::vector<size_t> all(members.size());
     for (size_t i = 0; i < all.size(); ++i)
         all[i] = i;
-    // The files are looked at while the kept digests load, unless they came loaded.
-    std::optional<KeptDigests> loaded;
-    std::thread loader;
-    if (!preloaded)
-        loader = std::thread([&] { loaded.emplace(digestCache); });
-    forEach(all, kLooksPerTask, cancel, [&](size_t i) { look(members[i], mode); });
-    if (loader.joinable())
-        loader.join();
-    if (cancel.load())
-        return found;
-    const KeptDigests& kept = preloaded ? *preloaded : *loaded;
     forEach(all, kLooksPerTask, cancel, [&](size_t i) { takeKept(members[i], kept); });
-    loaded.reset();
 
     // Which files to read: only in classes with two files still there, and
     // only those without a kept digest.
@@ -435,7 +430,7 @@ QList<DupGroup> setsOf(const std::vector<QStringList>& classes, Mode mode, const
     std::vector<SQLiteStore::ContentDigest> fresh;
     for (const Member& m : members)
         if (m.fresh)
-            fresh.push_back({*m.path, m.size, m.mtimeNs, hex(*m.digest), m.inode, m.device});
+            fresh.push_back({pathText(m), m.size, m.mtimeNs, hex(*m.digest), m.inode, m.device});
     if (digestCache)
         digestCache->storeDigests(fresh);
     if (cancel.load())
@@ -470,7 +465,7 @@ QList<DupGroup> setsOf(const std::vector<QStringList>& classes, Mode mode, const
                 g.size = members[same.front()].size;
                 g.digest = hex(byDigest[run].first);
                 for (size_t i : same) {
-                    g.paths << *members[i].path;
+                    g.paths << pathText(members[i]);
                     g.mtimes << members[i].mtimeNs;
                 }
                 found << g;
@@ -481,18 +476,247 @@ QList<DupGroup> setsOf(const std::vector<QStringList>& classes, Mode mode, const
     return found;
 }
 
+QList<DupGroup> setsOf(const std::vector<QStringList>& classes, Mode mode, const std::atomic<bool>& cancel,
+                       const Progress& progress, SQLiteStore* digestCache)
+{
+    std::vector<Member> members;
+    std::vector<size_t> starts; // the first member of each class, and the end
+    for (const QStringList& paths : classes) {
+        if (paths.size() < 2)
+            continue;
+        starts.push_back(members.size());
+        for (const QString& path : paths) {
+            Member m;
+            m.path = &path;
+            members.push_back(std::move(m));
+        }
+    }
+    starts.push_back(members.size());
+    if (members.empty() || cancel.load())
+        return {};
+
+    Settled settled(progress);
+    std::vector<size_t> all(members.size());
+    for (size_t i = 0; i < all.size(); ++i)
+        all[i] = i;
+    // The files are looked at while the kept digests load.
+    std::optional<KeptDigests> kept;
+    std::thread loader([&] { kept.emplace(digestCache); });
+    std::vector<QByteArray> natives(members.size());
+    forEach(all, kLooksPerTask, cancel, [&](size_t i) {
+        Member& m = members[i];
+        natives[i] = QFile::encodeName(*m.path);
+        m.native = natives[i].constData();
+        m.nativeLength = size_t(natives[i].size());
+        look(m, mode);
+    });
+    loader.join();
+    return settle(members, starts, cancel, settled, digestCache, *kept);
+}
+
+// The rows of the index as they are read, a few thousand to a chunk: the
+// paths' bytes one after another (each ending in a NUL), and for each row
+// where its path starts, its size in the index and what stat() gave.
+struct Chunk {
+    struct Row {
+        size_t at = 0;
+        size_t length = 0;
+        qint64 size = 0;
+    };
+    std::string bytes;
+    std::vector<Row> rows;
+    std::vector<Member> looked;
+};
+constexpr size_t kRowsPerChunk = 2048;
+
+// Chunks handed from the reading thread to the threads that look at their files.
+class ChunkQueue {
+public:
+    void push(Chunk* chunk)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_ready.push_back(chunk);
+        }
+        m_wake.notify_one();
+    }
+    void close()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_closed = true;
+        }
+        m_wake.notify_all();
+    }
+    // The next chunk; null once the queue is closed and empty.
+    Chunk* pop()
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_wake.wait(lock, [&] { return m_closed || !m_ready.empty(); });
+        if (m_ready.empty())
+            return nullptr;
+        Chunk* chunk = m_ready.front();
+        m_ready.pop_front();
+        return chunk;
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::deque<Chunk*> m_ready;
+    bool m_closed = false;
+};
+
+// stat() of paths that mostly come folder by folder: the folder of the last
+// path stays open, and a file of it is looked up by its name there, which
+// spares walking the whole path again.
+class FolderLooks {
+public:
+    ~FolderLooks() { closeFolder(); }
+    bool stat(const char* path, size_t length, struct stat& st)
+    {
+        const std::string_view whole(path, length);
+        const size_t slash = whole.rfind('/');
+        if (slash == std::string_view::npos || slash == 0)
+            return ::stat(path, &st) == 0;
+        const std::string_view folder = whole.substr(0, slash);
+        if (!m_open || folder != m_folder) {
+            closeFolder();
+            m_folder.assign(folder);
+            m_fd = ::open(m_folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            m_open = true;
+        }
+        if (m_fd < 0)
+            return ::stat(path, &st) == 0;
+        return ::fstatat(m_fd, path + slash + 1, &st, 0) == 0;
+    }
+
+private:
+    void closeFolder()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+        m_open = false;
+    }
+    std::string m_folder;
+    int m_fd = -1;
+    bool m_open = false;
+};
+
+QList<DupGroup> indexedSets(SQLiteStore& store, qint64 minSize, const std::atomic<bool>& cancel,
+                            const Progress& progress, qint64& candidates)
+{
+    // Three things at once: the kept digests load on a pooled reader; the
+    // index's rows are read on the store's background queue; and the files
+    // of the rows read so far are looked at across the cores. Every row is
+    // looked at, before it is known whether its size occurs again: that
+    // costs less than waiting for the last row.
+    std::optional<KeptDigests> kept;
+    std::thread loader([&] { kept.emplace(&store); });
+    std::vector<std::unique_ptr<Chunk>> chunks;
+    ChunkQueue queue;
+    std::thread reader([&] {
+        auto chunk = std::make_unique<Chunk>();
+        const auto publish = [&] {
+            chunk->looked.resize(chunk->rows.size());
+            queue.push(chunk.get());
+            chunks.push_back(std::move(chunk));
+            chunk = std::make_unique<Chunk>();
+        };
+        store.forEachFileOfSize(minSize, [&](std::string_view path, qint64 size) {
+            if (path.empty() || path.find('\0') != std::string_view::npos || cancel.load(std::memory_order_relaxed))
+                return;
+            chunk->rows.push_back({chunk->bytes.size(), path.size(), size});
+            chunk->bytes.append(path);
+            chunk->bytes.push_back('\0');
+            if (chunk->rows.size() == kRowsPerChunk)
+                publish();
+        });
+        if (!chunk->rows.empty())
+            publish();
+        queue.close();
+    });
+    const unsigned workers = std::max(1u, std::thread::hardware_concurrency());
+    SplitWork::runTasks(workers, [&](size_t) {
+        FolderLooks folders;
+        while (Chunk* chunk = queue.pop()) {
+            if (cancel.load(std::memory_order_relaxed))
+                continue;
+            for (size_t i = 0; i < chunk->rows.size(); ++i) {
+                const Chunk::Row& row = chunk->rows[i];
+                Member& m = chunk->looked[i];
+                m.native = chunk->bytes.data() + row.at;
+                m.nativeLength = row.length;
+                struct stat st {};
+                if (folders.stat(m.native, m.nativeLength, st))
+                    takeLook(m, st, Mode::library);
+            }
+        }
+    });
+    reader.join();
+    loader.join();
+    if (cancel.load())
+        return {};
+
+    // Size classes of the sizes that occur more than once, in the order the
+    // sizes first come, each class's files in the index's order.
+    size_t rows = 0;
+    for (const auto& chunk : chunks)
+        rows += chunk->rows.size();
+    QHash<qint64, quint32> seen; // how often each size comes
+    seen.reserve(qsizetype(rows));
+    for (const auto& chunk : chunks)
+        for (const Chunk::Row& row : chunk->rows)
+            ++seen[row.size];
+    QHash<qint64, quint32> classOf; // the class number plus one
+    std::vector<size_t> classSizes;
+    std::vector<quint32> classOfRow(rows, 0);
+    size_t r = 0;
+    for (const auto& chunk : chunks)
+        for (const Chunk::Row& row : chunk->rows) {
+            if (seen.value(row.size) > 1) {
+                quint32& c = classOf[row.size];
+                if (c == 0) {
+                    classSizes.push_back(0);
+                    c = quint32(classSizes.size());
+                }
+                ++classSizes[c - 1];
+                classOfRow[r] = c;
+            }
+            ++r;
+        }
+    std::vector<size_t> starts(classSizes.size() + 1, 0);
+    for (size_t c = 0; c < classSizes.size(); ++c)
+        starts[c + 1] = starts[c] + classSizes[c];
+    std::vector<size_t> next(starts.begin(), starts.end() - 1);
+    std::vector<Member> members(starts.back());
+    r = 0;
+    for (const auto& chunk : chunks)
+        for (Member& m : chunk->looked) {
+            if (const quint32 c = classOfRow[r++])
+                members[next[c - 1]++] = m;
+        }
+    candidates = qint64(members.size());
+    if (members.empty())
+        return {};
+    Settled settled(progress);
+    return settle(members, starts, cancel, settled, &store, *kept);
+}
+
 } // namespace
 
 QList<DupGroup> findSets(const std::vector<QStringList>& classes, Mode mode, const std::atomic<bool>& cancel,
                          const Progress& progress, SQLiteStore* digestCache)
 {
-    return setsOf(classes, mode, cancel, progress, digestCache, nullptr);
+    return setsOf(classes, mode, cancel, progress, digestCache);
 }
 
-QList<DupGroup> findSets(const std::vector<QStringList>& classes, Mode mode, const std::atomic<bool>& cancel,
-                         const Progress& progress, SQLiteStore* digestCache, const KeptDigests& kept)
+QList<DupGroup> findIndexedSets(SQLiteStore& store, qint64 minSize, const std::atomic<bool>& cancel,
+                                const Progress& progress, qint64& candidates)
 {
-    return setsOf(classes, mode, cancel, progress, digestCache, &kept);
+    candidates = 0;
+    return indexedSets(store, minSize, cancel, progress, candidates);
 }
 
 } // namespace SizeClassHashing

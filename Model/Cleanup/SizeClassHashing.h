@@ -40,7 +40,8 @@ using Progress = std::function<void(qint64 settled)>;
 // A SHA-256 digest's 32 bytes.
 using Digest = std::array<unsigned char, 32>;
 
-// The digests kept by earlier scans in a store, read at once, by path.
+// The digests kept by earlier scans in a store, read at once, by path. Their
+// text is read into a digest only for a file that is still the same.
 class KeptDigests {
 public:
     struct Entry {
@@ -48,19 +49,22 @@ public:
         qint64 mtimeNs;
         std::optional<quint64> inode;
         std::optional<quint64> device;
-        Digest digest;
+        size_t digestAt; // where its 64 hex characters are in m_text
     };
     // Reads them (none without a store).
     explicit KeptDigests(SQLiteStore* store);
     // The entry of a path given as its file-name bytes; null when it has none.
-    const Entry* find(const QByteArray& path) const;
+    const Entry* find(std::string_view path) const;
+    // An entry's digest; none when its text is no digest.
+    std::optional<Digest> digestOf(const Entry& entry) const;
 
 private:
     std::string_view pathOf(size_t i) const;
 
-    // Paths as UTF-8 (which is how Qt gives file names to the system on
-    // Linux), one after another, and where each entry's is.
-    std::string m_paths;
+    // Each entry's path as UTF-8 (which is how Qt gives file names to the
+    // system on Linux) followed by its digest's text, one after another, and
+    // where each entry's path is.
+    std::string m_text;
     std::vector<std::pair<size_t, size_t>> m_spans;
     std::vector<Entry> m_entries;
     // An open-addressing table of entry numbers plus one (0: free), at most half full.
@@ -76,10 +80,13 @@ private:
 // `cancel` is set; the sets are then incomplete.
 QList<DupGroup> findSets(const std::vector<QStringList>& classes, Mode mode, const std::atomic<bool>& cancel,
                          const Progress& progress, SQLiteStore* digestCache);
-// The same with the store's kept digests read already (while the caller read
-// its candidates).
-QList<DupGroup> findSets(const std::vector<QStringList>& classes, Mode mode, const std::atomic<bool>& cancel,
-                         const Progress& progress, SQLiteStore* digestCache, const KeptDigests& kept);
+// The sets among the files of `store`'s index of at least `minSize` bytes
+// whose size more than one of them has, as findSets gives them with the
+// store as digest cache for the size classes in the order their sizes first
+// come in the index, each class's paths in the index's order. `candidates` is
+// set to the number of those files before progress is first reported.
+QList<DupGroup> findIndexedSets(SQLiteStore& store, qint64 minSize, const std::atomic<bool>& cancel,
+                                const Progress& progress, qint64& candidates);
 
 // The SHA-256 of what `fd` holds from its offset on, as 64 lowercase hex
 // characters, read in chunks of 1 MiB until a read gives no bytes; none when a

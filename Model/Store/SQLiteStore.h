@@ -416,6 +416,10 @@ public:
     // (path, size) of the files whose size occurs more than once, in no order;
     // on the background read queue.
     std::vector<std::pair<QString, qint64>> duplicateSizeCandidates(qint64 minSize);
+    // Every file row of at least `minSize` bytes as (the path's UTF-8 bytes,
+    // valid during the call only; size), in the table's order, on the
+    // background read queue.
+    void forEachFileOfSize(qint64 minSize, const std::function<void(std::string_view pathUtf8, qint64 size)>& visit);
     // Files for near-duplicate names, by name: at least minBytes (and 1), within
     // `scope`, not on other mounted drives when `internalOnly`, not below any of
     // `excludePrefixes` (those folders' own rows stay).

@@ -127,6 +127,26 @@ std::vector<std::pair<QString, qint64>> SQLiteStore::duplicateSizeCandidates(qin
     });
 }
 
+void SQLiteStore::forEachFileOfSize(qint64 minSize,
+                                    const std::function<void(std::string_view pathUtf8, qint64 size)>& visit)
+{
+    // One pass over the table: nearly every row is a file, so walking the
+    // is_dir index would only add a lookup per row.
+    const QString sql = QStringLiteral("SELECT path, size FROM file NOT INDEXED WHERE is_dir=0 AND size>=%1").arg(minSize);
+    onQueue(bgq, [&](sqlite3* conn) {
+        sqlite3_stmt* stmt = prepareBound(conn, sql, {});
+        if (!stmt)
+            return;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+            if (!text)
+                continue;
+            visit(std::string_view(text, size_t(sqlite3_column_bytes(stmt, 0))), sqlite3_column_int64(stmt, 1));
+        }
+        sqlite3_finalize(stmt);
+    });
+}
+
 std::vector<ScannedFile> SQLiteStore::filesForNameDup(const std::optional<QString>& scope, qint64 minBytes,
                                                       const QStringList& excludePrefixes, bool internalOnly,
                                                       int limit)

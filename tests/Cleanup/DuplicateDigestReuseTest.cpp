@@ -2,6 +2,8 @@
 // used without opening the file only while it is the same file (size,
 // modification time, inode and device); large files alike at both ends are
 // still compared whole; a new copy of a file with a kept digest is found.
+// Each case runs through both ways in: candidates handed in, and the index's
+// own rows as the Duplicates screen starts the scan.
 #include "tests/Cleanup/CleanupFixture.h"
 
 #include "Model/Cleanup/ExactDuplicates.h"
@@ -15,7 +17,9 @@ namespace {
 
 constexpr int kLargeCopy = 300 * 1024; // large enough to be told apart by its first and last blocks first
 
-class DigestReuse : public CleanupFixture {
+enum class DigestScanEntry { candidates, index };
+
+class DigestReuse : public CleanupFixture, public ::testing::WithParamInterface<DigestScanEntry> {
 protected:
     std::vector<std::pair<QString, qint64>> candidatesOf(const QStringList& paths)
     {
@@ -28,8 +32,21 @@ protected:
     ExactDuplicates::Result scanOf(const QStringList& paths)
     {
         std::atomic<bool> cancel{false};
-        return ExactDuplicates::libraryScan(candidatesOf(paths), cancel, {}, &store);
+        if (GetParam() == DigestScanEntry::candidates)
+            return ExactDuplicates::libraryScan(candidatesOf(paths), cancel, {}, &store);
+        // The index holds these files as they are now, and no others.
+        QStringList gone;
+        for (const QString& p : std::as_const(indexedPaths))
+            if (!paths.contains(p))
+                gone << p;
+        store.deleteByPaths(gone);
+        for (const QString& p : paths)
+            row(p, QFileInfo(p).size());
+        indexedPaths = paths;
+        return ExactDuplicates::libraryScan(store, 1, cancel, {});
     }
+
+    QStringList indexedPaths;
 
     static QStringList sorted(QStringList paths)
     {
@@ -69,7 +86,7 @@ QStringList openedDuring(const QString& folder, const std::function<void()>& wor
     return names;
 }
 
-TEST_F(DigestReuse, AnUnchangedRescanOpensNoFileAndAReplacedFileIsReadAgain)
+TEST_P(DigestReuse, AnUnchangedRescanOpensNoFileAndAReplacedFileIsReadAgain)
 {
     const QString dir = files() + "/copies";
     const QByteArray same(kLargeCopy, 's');
@@ -107,9 +124,73 @@ TEST_F(DigestReuse, AnUnchangedRescanOpensNoFileAndAReplacedFileIsReadAgain)
     ASSERT_EQ(replaced.groups.size(), 2);
     EXPECT_EQ(sorted(replaced.groups[0].paths), large.mid(0, 2));
     EXPECT_EQ(sorted(replaced.groups[1].paths), small.mid(0, 2));
+
+    // b rewritten in place with other content of its size: the same inode,
+    // only its time tells.
+    for (const QString& path : {small[1], large[1]}) {
+        QByteArray bytes = readAll(path);
+        bytes[bytes.size() - 1] = 'w';
+        put(path, bytes, 1700000300);
+    }
+    const auto rewritten = scanOf(all);
+    EXPECT_TRUE(rewritten.groups.isEmpty());
 }
 
-TEST_F(DigestReuse, LargeFilesAlikeAtBothEndsAreComparedWhole)
+TEST_P(DigestReuse, FilesOfOneNameInSeveralFoldersKeepTheirOwnDigests)
+{
+    // Folder by folder, then back to the first: each file is looked up in its own folder.
+    const QString one = files() + "/one";
+    const QString two = files() + "/two";
+    const QStringList paths{one + "/a.txt", one + "/b.txt", two + "/a.txt", two + "/b.txt", one + "/c.txt"};
+    put(paths[0], "alike", 1700000000);
+    put(paths[1], "apart", 1700000010);
+    put(paths[2], "alike", 1700000020);
+    put(paths[3], "other", 1700000030);
+    put(paths[4], "apart", 1700000040);
+    const auto first = scanOf(paths);
+    ASSERT_EQ(first.groups.size(), 2);
+
+    ExactDuplicates::Result again;
+    QStringList openedInTwo;
+    const QStringList openedInOne =
+        openedDuring(one, [&] { openedInTwo = openedDuring(two, [&] { again = scanOf(paths); }); });
+    EXPECT_TRUE(openedInOne.isEmpty()) << openedInOne.join(", ").toStdString();
+    EXPECT_TRUE(openedInTwo.isEmpty()) << openedInTwo.join(", ").toStdString();
+    ASSERT_EQ(again.groups.size(), 2);
+    QList<QStringList> sets;
+    for (const DupGroup& g : again.groups)
+        sets << sorted(g.paths);
+    std::sort(sets.begin(), sets.end());
+    EXPECT_EQ(sets, (QList<QStringList>{{paths[0], paths[2]}, {paths[1], paths[4]}}));
+}
+
+TEST_P(DigestReuse, AKeptDigestThatIsNoDigestIsTakenAgainFromTheFile)
+{
+    const QString dir = files() + "/kept";
+    const QStringList paths{dir + "/a.txt", dir + "/b.txt"};
+    for (const QString& p : paths)
+        put(p, "the same words", 1700000000);
+    const auto first = scanOf(paths);
+    ASSERT_EQ(first.groups.size(), 1);
+
+    // b's kept row still fits the file, but its text is no digest.
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(paths[1]).constData(), &st), 0);
+    for (const char* text : {"zz", "0123456789abcdeg"}) {
+        SCOPED_TRACE(text);
+        QString bad = QString::fromLatin1(text);
+        bad = bad.repeated(64 / bad.size()).left(64);
+        ASSERT_EQ(bad.size(), 64);
+        store.storeDigests({{paths[1], qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                             bad, quint64(st.st_ino), quint64(st.st_dev)}});
+        const auto again = scanOf(paths);
+        ASSERT_EQ(again.groups.size(), 1);
+        EXPECT_EQ(again.groups[0].digest, first.groups[0].digest);
+        EXPECT_EQ(sorted(again.groups[0].paths), paths);
+    }
+}
+
+TEST_P(DigestReuse, LargeFilesAlikeAtBothEndsAreComparedWhole)
 {
     const QString dir = files() + "/large";
     QByteArray original(kLargeCopy, '\0');
@@ -141,7 +222,7 @@ TEST_F(DigestReuse, LargeFilesAlikeAtBothEndsAreComparedWhole)
     EXPECT_EQ(r.reclaimable, 2 * qint64(kLargeCopy));
 }
 
-TEST_F(DigestReuse, ANewCopyOfFilesWithKeptDigestsJoinsTheirSet)
+TEST_P(DigestReuse, ANewCopyOfFilesWithKeptDigestsJoinsTheirSet)
 {
     const QString dir = files() + "/grow";
     for (const int size : {100, kLargeCopy}) {
@@ -166,5 +247,11 @@ TEST_F(DigestReuse, ANewCopyOfFilesWithKeptDigestsJoinsTheirSet)
                   (QList<qint64>{1700000000LL * 1000000000, 1700000100LL * 1000000000, 1700000500LL * 1000000000}));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(BothEntries, DigestReuse,
+                         ::testing::Values(DigestScanEntry::candidates, DigestScanEntry::index),
+                         [](const ::testing::TestParamInfo<DigestScanEntry>& info) {
+                             return info.param == DigestScanEntry::candidates ? "candidates" : "index";
+                         });
 
 } // namespace
