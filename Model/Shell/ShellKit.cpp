@@ -15,9 +15,6 @@
 #include "Platform/Paths.h"
 #include "Platform/ResourceBundle.h"
 
-#include <QCoreApplication>
-#include <QCursor>
-#include <QMouseEvent>
 #include <QScreen>
 #include <QWindow>
 
@@ -103,18 +100,6 @@ QString ShellKit::refreshHelp(bool autoIndexing, const QVariant& lastIndexRefres
 QUrl ShellKit::homeFolder() const
 {
     return QUrl::fromLocalFile(Paths::homeFolder());
-}
-
-void ShellKit::refreshHover(QWindow* window) const
-{
-    if (!window || !window->isExposed())
-        return;
-    const QPointF global = QCursor::pos(window->screen());
-    const QPointF local = window->mapFromGlobal(global);
-    if (!QRectF(QPointF(), window->size()).contains(local))
-        return;
-    auto* move = new QMouseEvent(QEvent::MouseMove, local, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::postEvent(window, move);
 }
 
 void ShellKit::placeOnScreen(QWindow* window) const

@@ -42,10 +42,6 @@ public:
     // A window that opens above another one (the preview): in the middle of
     // its screen's free area, and no larger than that area.
     Q_INVOKABLE void placeOnScreen(QWindow* window) const;
-    // Makes the window look again at what lies under a pointer that has not
-    // moved, as if it had: an item a sheet now covers loses its hover (and
-    // the tooltip it shows).
-    Q_INVOKABLE void refreshHover(QWindow* window) const;
 
     Q_INVOKABLE QString screenView(const QString& screen) const;
     Q_INVOKABLE QString screenTitle(const QString& screen) const;

@@ -180,9 +180,6 @@ ApplicationWindow {
             focus: true
             visible: wanted
             closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-            // What the sheet now covers loses its hover and its tooltip,
-            // though the pointer has not moved.
-            onOpened: ShellKit.refreshHover(root)
             onClosed: {
                 // Dismissal resets the condition that presented the sheet.
                 if (!wanted)
