@@ -47,9 +47,12 @@ LIB_PKGS=(
 # bus with a keyring, and the command-line tools the features call; jdupes
 # and ncdu are the clean-up bench's points of comparison, plocate (updatedb)
 # the scan bench's; trash-cli is another program of the freedesktop Trash,
-# which must list and restore what Korvane puts there.
+# which must list and restore what Korvane puts there. trayer is a panel with
+# a system tray (the XEmbed tray host of Debian 12) for the tray journey; gcr
+# gives the keyring its password prompt.
 TEST_PKGS=(
-  xvfb xauth xdotool x11-utils openbox tesseract-ocr dbus dbus-x11 gnome-keyring libsecret-tools
+  xvfb xauth xdotool x11-utils openbox tesseract-ocr dbus dbus-x11 gnome-keyring gcr libsecret-tools libglib2.0-bin
+  trayer
   zip unzip zstd tar
   libheif-examples
   ffmpeg
