@@ -100,6 +100,8 @@ TEST(KeyringJourneys, TwentyStartsBesideAnotherSessionsKeyringDaemonShowTheWindo
         const std::optional<qint64> shown = desktop.waitForWindow("^Korvane$", kHangMs);
         ASSERT_TRUE(shown) << "start " << i + 1 << ": no window\n" << app.log().toStdString();
         times << *shown;
+        // Far below the keyring's own wait even on a busy machine.
+        ASSERT_LE(*shown, 12000) << "start " << i + 1 << ": the window waited for the keyring";
         if (i == 0) {
             // The first start is watched until the keyring's late answer
             // has come and gone: Korvane still runs and draws its screens.
@@ -120,7 +122,6 @@ TEST(KeyringJourneys, TwentyStartsBesideAnotherSessionsKeyringDaemonShowTheWindo
     const QString all = keyringJourneyTimes(times);
     std::sort(times.begin(), times.end());
     EXPECT_LE(times.at(times.size() / 2), 5000) << "times to the window (ms): " << all.toStdString();
-    EXPECT_LE(times.last(), 12000) << "times to the window (ms): " << all.toStdString();
 }
 
 TEST(KeyringJourneys, ALockedKeyringThatAsksForItsPasswordShowsTheWindowFirst)
@@ -168,10 +169,11 @@ TEST(KeyringJourneys, ALockedKeyringThatAsksForItsPasswordShowsTheWindowFirst)
     EXPECT_LE(*shown, 5000) << "time to the window (ms)";
     desktop.shot(QStringLiteral("journey-keyring-locked-1-asked"));
 
-    // Unanswered, the question holds nothing up: past every wait for the
-    // keyring, Korvane runs and its screens answer.
+    // Unanswered, the question holds nothing up: Korvane runs on past every
+    // wait for the keyring. (The prompt holds the pointer and the keyboard
+    // while it is up, as a system prompt does.)
     EXPECT_TRUE(keyringJourneyKeepsRunning(app, kKeyringLateAnswerMs)) << "crashed\n" << app.log().toStdString();
-    EXPECT_TRUE(keyringJourneyAnswers(desktop)) << desktop.screenText().toStdString();
+    EXPECT_TRUE(desktop.waitForText(kHomeText, kHangMs)) << desktop.screenText().toStdString();
     desktop.shot(QStringLiteral("journey-keyring-locked-2-unanswered"));
 
     // Answered late: the keyring opens, and Korvane goes on as before.
@@ -183,7 +185,8 @@ TEST(KeyringJourneys, ALockedKeyringThatAsksForItsPasswordShowsTheWindowFirst)
     QString stored;
     EXPECT_EQ(session.run(QStringLiteral("secret-tool"), QStringList{QStringLiteral("lookup")} + tokenAttributes, {}, 20000, &stored), 0);
     EXPECT_EQ(stored.trimmed(), token) << "the keyring did not open";
-    EXPECT_TRUE(keyringJourneyKeepsRunning(app, 3000)) << "crashed\n" << app.log().toStdString();
+    EXPECT_TRUE(keyringJourneyAnswers(desktop)) << desktop.screenText().toStdString();
+    EXPECT_TRUE(app.running()) << "crashed\n" << app.log().toStdString();
     desktop.shot(QStringLiteral("journey-keyring-locked-3-answered"));
     EXPECT_TRUE(app.quit()) << (app.crashed() ? "crashed\n" : "did not end\n") << app.log().toStdString();
     EXPECT_EQ(app.qmlProblems(), QStringList{});
