@@ -6,6 +6,7 @@
 #include "tests/Journeys/JourneyDesktop.h"
 
 #include <QDeadlineTimer>
+#include <QImage>
 #include <QProcess>
 #include <QRect>
 #include <QRegularExpression>
@@ -68,6 +69,49 @@ std::optional<QRect> dockedTrayIcon(const JourneyDesktop& desktop, const QString
 
 const char* const kQuickPanel = "^Korvane Quick Search$";
 
+// Waits until the window manager has handed the focus back to the main
+// window after the panel went, as it does a moment later; a panel shown
+// before that would have the focus taken from it.
+void trayJourneyFocusBack(const JourneyDesktop& desktop)
+{
+    for (QDeadlineTimer deadline(10000); !deadline.hasExpired(); QThread::msleep(100))
+        if (trayJourneyOutput(desktop, QStringLiteral("xdotool"), {QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")})
+                .trimmed()
+            == QLatin1String("Korvane"))
+            return;
+}
+
+// The colour of the screen just inside the quick-search panel's top-left
+// corner, as the X server shows it.
+std::optional<QColor> quickPanelCorner(JourneyDesktop& desktop)
+{
+    const QString id = trayJourneyOutput(desktop, QStringLiteral("xdotool"),
+                                         {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                          QString::fromLatin1(kQuickPanel)})
+                           .section('\n', 0, 0)
+                           .trimmed();
+    if (id.isEmpty())
+        return std::nullopt;
+    const QString info = trayJourneyOutput(desktop, QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
+    const auto number = [&](const char* label) {
+        const QRegularExpression re(QStringLiteral("%1:\\s+(-?\\d+)").arg(QLatin1String(label)));
+        return re.match(info).captured(1).toInt();
+    };
+    const QString file = desktop.home().root() + QStringLiteral("/panel-corner.png");
+    QProcess grab;
+    grab.setProcessEnvironment(desktop.environment());
+    grab.start(QStringLiteral("ffmpeg"), {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"),
+                                          QStringLiteral("x11grab"), QStringLiteral("-i"), desktop.display(),
+                                          QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-y"), file});
+    if (!grab.waitForFinished(20000))
+        return std::nullopt;
+    const QImage screen(file);
+    const QPoint corner(number("Absolute upper-left X") + 2, number("Absolute upper-left Y") + 2);
+    if (screen.isNull() || !screen.rect().contains(corner))
+        return std::nullopt;
+    return screen.pixelColor(corner);
+}
+
 } // namespace
 
 TEST(TrayJourney, TheTrayItemDocksAndTheShortcutAndItsClickToggleTheQuickSearchPanel)
@@ -113,9 +157,15 @@ TEST(TrayJourney, TheTrayItemDocksAndTheShortcutAndItsClickToggleTheQuickSearchP
     ASSERT_TRUE(desktop.waitForWindow(kQuickPanel, kHangMs)) << app.log().toStdString();
     ASSERT_TRUE(desktop.waitForText("files indexed", kHangMs)) << desktop.screenText().toStdString();
     desktop.shot(QStringLiteral("journey-tray-2-clicked"));
+    // This desktop has no compositing manager: the panel's corners are its
+    // own colour, not the black of pixels left transparent.
+    const std::optional<QColor> corner = quickPanelCorner(desktop);
+    ASSERT_TRUE(corner);
+    EXPECT_GT(corner->lightness(), 128) << corner->name().toStdString();
     desktop.click(icon->center());
     EXPECT_TRUE(desktop.waitForNoWindow(kQuickPanel, kHangMs)) << desktop.mappedWindowNames().join(", ").toStdString();
     ASSERT_TRUE(app.running()) << app.log().toStdString();
+    trayJourneyFocusBack(desktop);
 
     // The global shortcut shows it from anywhere; what is typed is searched
     // at once (an installed program is found by its name), and Escape
@@ -129,6 +179,7 @@ TEST(TrayJourney, TheTrayItemDocksAndTheShortcutAndItsClickToggleTheQuickSearchP
     desktop.shot(QStringLiteral("journey-tray-3-typed"));
     desktop.key(QStringLiteral("Escape"));
     EXPECT_TRUE(desktop.waitForNoWindow(kQuickPanel, kHangMs)) << desktop.mappedWindowNames().join(", ").toStdString();
+    trayJourneyFocusBack(desktop);
     // Shown again, it starts empty.
     desktop.key(QStringLiteral("ctrl+alt+space"));
     ASSERT_TRUE(desktop.waitForWindow(kQuickPanel, kHangMs)) << app.log().toStdString();
