@@ -49,14 +49,17 @@ LIB_PKGS=(
 # the scan bench's; trash-cli is another program of the freedesktop Trash,
 # which must list and restore what Korvane puts there; xdg-open (xdg-utils)
 # and gio (libglib2.0-bin) open korvane: links through the desktop entry.
+# trayer is a panel with a system tray (the XEmbed tray host of Debian 12) for
+# the tray journey; gcr gives the keyring its password prompt.
 TEST_PKGS=(
-  xvfb xauth xdotool x11-utils openbox tesseract-ocr dbus dbus-x11 gnome-keyring libsecret-tools
+  xvfb xauth xdotool x11-utils openbox tesseract-ocr dbus dbus-x11 gnome-keyring gcr libsecret-tools libglib2.0-bin
+  trayer
   zip unzip zstd tar
   libheif-examples
   ffmpeg
   jdupes ncdu plocate
   trash-cli
-  xdg-utils libglib2.0-bin
+  xdg-utils
 )
 # Node.js and npm run the pinned MCP client of the end-to-end tests. Some
 # machines ship a newer Node.js with npm built in; Debian's are used otherwise.

@@ -2,6 +2,7 @@
 
 #include "Model/AppState/AppState.h"
 #include "Model/Shell/QuickPanel.h"
+#include "Platform/Desktop/ScreenCompositing.h"
 #include "Platform/Log.h"
 #include "Platform/Settings.h"
 
@@ -85,7 +86,8 @@ void TrayController::showPanel()
     QQmlComponent component(&m_engine, m_view);
     QObject* made = component.createWithInitialProperties(
         {{QStringLiteral("search"), QVariant::fromValue<QObject*>(search)},
-         {QStringLiteral("app"), QVariant::fromValue<QObject*>(m_state.data())}});
+         {QStringLiteral("app"), QVariant::fromValue<QObject*>(m_state.data())},
+         {QStringLiteral("composited"), screenComposites()}});
     auto* window = qobject_cast<QQuickWindow*>(made);
     if (!window) {
         Log::write(QStringLiteral("Korvane: the quick-search panel could not be created: ") + component.errorString());

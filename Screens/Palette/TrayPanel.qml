@@ -20,16 +20,21 @@ Window {
     required property var app
     // A menu of the panel is open: losing the focus to it keeps the panel.
     property bool menuOpen: false
+    // Whether the desktop shows through the window's transparent parts. On a
+    // desktop without a compositing manager they would show black: the panel
+    // is then square and opaque.
+    property bool composited: true
 
     width: 560
     height: 440
     flags: Qt.Tool | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint
-    color: "transparent"
+    color: composited ? "transparent" : Qt.rgba(backdrop.color.r, backdrop.color.g, backdrop.color.b, 1)
 
     // 1. The backdrop.
     Rectangle {
+        id: backdrop
         anchors.fill: parent
-        radius: 24
+        radius: panel.composited ? 24 : 0
         color: Vesperin.dark ? Qt.rgba(0.08, 0.09, 0.11, 0.94) : Qt.rgba(0.96, 0.96, 0.97, 0.96)
         border.width: 1
         border.color: Qt.rgba(1, 1, 1, 0.14)

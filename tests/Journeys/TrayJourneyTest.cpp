@@ -1,0 +1,198 @@
+// Quick access as a person meets it on a desktop with a panel: Korvane's item
+// docks in the panel's tray (a real XEmbed tray host, trayer), a click on it
+// shows the floating quick-search panel and the next click hides it; the
+// global shortcut (Ctrl+Alt+Space) shows it too, a typed query lists what
+// matches, and Escape hides it.
+#include "tests/Journeys/JourneyDesktop.h"
+
+#include <QDeadlineTimer>
+#include <QImage>
+#include <QProcess>
+#include <QRect>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+QString trayJourneyOutput(const JourneyDesktop& desktop, const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.setProcessEnvironment(desktop.environment());
+    p.start(program, args);
+    if (!p.waitForFinished(10000)) {
+        p.kill();
+        p.waitForFinished(5000);
+    }
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The tray host's window: trayer's panel (its class is "trayer").
+std::optional<QString> trayHostWindow(const JourneyDesktop& desktop)
+{
+    static const QRegularExpression line(QStringLiteral(R"re(^\s*(0x[0-9a-f]+) "[^"]*": \("[^"]*" "trayer"\))re"),
+                                         QRegularExpression::MultilineOption);
+    const QString tree = trayJourneyOutput(desktop, QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
+    for (auto it = line.globalMatch(tree); it.hasNext();) {
+        const QString id = it.next().captured(1);
+        if (trayJourneyOutput(desktop, QStringLiteral("xwininfo"), {QStringLiteral("-id"), id}).contains(QStringLiteral("IsViewable")))
+            return id;
+    }
+    return std::nullopt;
+}
+
+// Where on the screen Korvane's icon lies once it is docked in the tray
+// host: a window of Korvane's class among the host's window's descendants.
+std::optional<QRect> dockedTrayIcon(const JourneyDesktop& desktop, const QString& host)
+{
+    static const QRegularExpression line(QStringLiteral(R"re(^\s*(0x[0-9a-f]+) "[^"]*": \("[^"]*" "Korvane"\))re"),
+                                         QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
+    const QString tree = trayJourneyOutput(desktop, QStringLiteral("xwininfo"), {QStringLiteral("-id"), host, QStringLiteral("-tree")});
+    const QRegularExpressionMatch m = line.match(tree);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QString info = trayJourneyOutput(desktop, QStringLiteral("xwininfo"), {QStringLiteral("-id"), m.captured(1)});
+    if (!info.contains(QStringLiteral("IsViewable")))
+        return std::nullopt;
+    const auto number = [&](const char* label) {
+        const QRegularExpression re(QStringLiteral("%1:\\s+(-?\\d+)").arg(QLatin1String(label)));
+        return re.match(info).captured(1).toInt();
+    };
+    const QRect at(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"), number("Height"));
+    if (at.width() < 4 || at.height() < 4)
+        return std::nullopt;
+    return at;
+}
+
+const char* const kQuickPanel = "^Korvane Quick Search$";
+
+// Waits until the window manager has handed the focus back to the main
+// window after the panel went, as it does a moment later; a panel shown
+// before that would have the focus taken from it.
+void trayJourneyFocusBack(const JourneyDesktop& desktop)
+{
+    for (QDeadlineTimer deadline(10000); !deadline.hasExpired(); QThread::msleep(100))
+        if (trayJourneyOutput(desktop, QStringLiteral("xdotool"), {QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")})
+                .trimmed()
+            == QLatin1String("Korvane"))
+            return;
+}
+
+// The colour of the screen just inside the quick-search panel's top-left
+// corner, as the X server shows it.
+std::optional<QColor> quickPanelCorner(JourneyDesktop& desktop)
+{
+    const QString id = trayJourneyOutput(desktop, QStringLiteral("xdotool"),
+                                         {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                          QString::fromLatin1(kQuickPanel)})
+                           .section('\n', 0, 0)
+                           .trimmed();
+    if (id.isEmpty())
+        return std::nullopt;
+    const QString info = trayJourneyOutput(desktop, QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
+    const auto number = [&](const char* label) {
+        const QRegularExpression re(QStringLiteral("%1:\\s+(-?\\d+)").arg(QLatin1String(label)));
+        return re.match(info).captured(1).toInt();
+    };
+    const QString file = desktop.home().root() + QStringLiteral("/panel-corner.png");
+    QProcess grab;
+    grab.setProcessEnvironment(desktop.environment());
+    grab.start(QStringLiteral("ffmpeg"), {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"),
+                                          QStringLiteral("x11grab"), QStringLiteral("-i"), desktop.display(),
+                                          QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-y"), file});
+    if (!grab.waitForFinished(20000))
+        return std::nullopt;
+    const QImage screen(file);
+    const QPoint corner(number("Absolute upper-left X") + 2, number("Absolute upper-left Y") + 2);
+    if (screen.isNull() || !screen.rect().contains(corner))
+        return std::nullopt;
+    return screen.pixelColor(corner);
+}
+
+} // namespace
+
+TEST(TrayJourney, TheTrayItemDocksAndTheShortcutAndItsClickToggleTheQuickSearchPanel)
+{
+    const QString trayer = QStandardPaths::findExecutable(QStringLiteral("trayer"));
+    if (trayer.isEmpty())
+        GTEST_SKIP() << "trayer is not installed (scripts/setup.sh installs it)";
+    JourneyDesktop desktop;
+    if (!desktop.start())
+        GTEST_SKIP() << desktop.why().toStdString();
+    ASSERT_TRUE(writeFile(desktop.home().configHome() + "/Korvane/settings.json",
+                          R"({"korvane.onboarded": true, "korvane.appearance": "light"})"));
+    // A program installed for this user, which the quick search finds by name.
+    ASSERT_TRUE(writeFile(desktop.home().dataHome() + "/applications/harbour-atlas.desktop",
+                          "[Desktop Entry]\nType=Application\nName=Harbour Atlas\nExec=true\nIcon=folder\n"));
+
+    // A panel with a tray along the top edge, there before Korvane starts,
+    // as a desktop session has it.
+    QProcess host;
+    host.setProcessEnvironment(desktop.environment());
+    host.start(trayer, {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),
+                        QStringLiteral("--widthtype"), QStringLiteral("request"), QStringLiteral("--height"), QStringLiteral("32"),
+                        QStringLiteral("--tint"), QStringLiteral("0xffffff"), QStringLiteral("--transparent"), QStringLiteral("false")});
+    ASSERT_TRUE(host.waitForStarted(10000));
+    std::optional<QString> hostWindow;
+    for (QDeadlineTimer deadline(kHangMs); !hostWindow && !deadline.hasExpired(); QThread::msleep(100))
+        hostWindow = trayHostWindow(desktop);
+    ASSERT_TRUE(hostWindow) << "the tray host did not show";
+
+    KorvaneRun app(desktop);
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(desktop.waitForWindow("^Korvane$", kHangMs)) << app.log().toStdString();
+    std::optional<QRect> icon;
+    for (QDeadlineTimer deadline(kHangMs); !icon && !deadline.hasExpired(); QThread::msleep(200))
+        icon = dockedTrayIcon(desktop, *hostWindow);
+    ASSERT_TRUE(icon) << "no icon of Korvane docked in the tray\n"
+                      << trayJourneyOutput(desktop, "xwininfo", {"-id", *hostWindow, "-tree"}).toStdString();
+    ASSERT_TRUE(desktop.waitForText("organize, and build with your files", kHangMs)) << desktop.screenText().toStdString();
+    desktop.shot(QStringLiteral("journey-tray-1-docked"));
+
+    // A click on the item shows the panel; the next one hides it.
+    desktop.click(icon->center());
+    ASSERT_TRUE(desktop.waitForWindow(kQuickPanel, kHangMs)) << app.log().toStdString();
+    ASSERT_TRUE(desktop.waitForText("files indexed", kHangMs)) << desktop.screenText().toStdString();
+    desktop.shot(QStringLiteral("journey-tray-2-clicked"));
+    // This desktop has no compositing manager: the panel's corners are its
+    // own colour, not the black of pixels left transparent.
+    const std::optional<QColor> corner = quickPanelCorner(desktop);
+    ASSERT_TRUE(corner);
+    EXPECT_GT(corner->lightness(), 128) << corner->name().toStdString();
+    desktop.click(icon->center());
+    EXPECT_TRUE(desktop.waitForNoWindow(kQuickPanel, kHangMs)) << desktop.mappedWindowNames().join(", ").toStdString();
+    ASSERT_TRUE(app.running()) << app.log().toStdString();
+    trayJourneyFocusBack(desktop);
+
+    // The global shortcut shows it from anywhere; what is typed is searched
+    // at once (an installed program is found by its name), and Escape
+    // hides it.
+    desktop.key(QStringLiteral("ctrl+alt+space"));
+    ASSERT_TRUE(desktop.waitForWindow(kQuickPanel, kHangMs)) << app.log().toStdString();
+    ASSERT_TRUE(desktop.waitForText("files indexed", kHangMs)) << desktop.screenText().toStdString();
+    desktop.type(QStringLiteral("harbour"));
+    EXPECT_TRUE(desktop.waitForText("Harbour Atlas", kHangMs)) << desktop.screenText().toStdString();
+    EXPECT_TRUE(desktop.waitForNoText("files indexed", kHangMs)) << desktop.screenText().toStdString();
+    desktop.shot(QStringLiteral("journey-tray-3-typed"));
+    desktop.key(QStringLiteral("Escape"));
+    EXPECT_TRUE(desktop.waitForNoWindow(kQuickPanel, kHangMs)) << desktop.mappedWindowNames().join(", ").toStdString();
+    trayJourneyFocusBack(desktop);
+    // Shown again, it starts empty.
+    desktop.key(QStringLiteral("ctrl+alt+space"));
+    ASSERT_TRUE(desktop.waitForWindow(kQuickPanel, kHangMs)) << app.log().toStdString();
+    EXPECT_TRUE(desktop.waitForText("files indexed", kHangMs)) << desktop.screenText().toStdString();
+    desktop.shot(QStringLiteral("journey-tray-4-again"));
+    desktop.key(QStringLiteral("ctrl+alt+space"));
+    EXPECT_TRUE(desktop.waitForNoWindow(kQuickPanel, kHangMs)) << desktop.mappedWindowNames().join(", ").toStdString();
+
+    EXPECT_TRUE(app.quit()) << app.log().toStdString();
+    EXPECT_EQ(app.qmlProblems(), QStringList{});
+    host.terminate();
+    if (!host.waitForFinished(5000)) {
+        host.kill();
+        host.waitForFinished(5000);
+    }
+}
