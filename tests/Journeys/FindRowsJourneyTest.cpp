@@ -148,8 +148,8 @@ TEST_P(FindRowsJourney, EveryRowThatFitsIsDrawnAndReturnOnlySearches)
     // Scrolling brings the rest, each file once.
     QSet<int> seen = drawn.harbour;
     journeyPointAt(desktop, QPoint(fieldBox.center().x(), fieldBox.bottom() + 300));
-    for (int step = 0; step < 30 && seen.size() < kFindRowsAll; ++step) {
-        journeyXdotool(desktop, {"click", "--repeat", "3", "5"});
+    for (int step = 0; step < 80 && seen.size() < kFindRowsAll; ++step) {
+        journeyXdotool(desktop, {"click", "5"});
         for (QDeadlineTimer deadline(5000); !deadline.hasExpired(); QThread::msleep(200)) {
             const int before = seen.size();
             seen.unite(findRowsDrawn(desktop).harbour);
@@ -174,22 +174,22 @@ TEST_P(FindRowsJourney, EveryRowThatFitsIsDrawnAndReturnOnlySearches)
     desktop.shot("journey-find-4-return-" + scheme);
     EXPECT_EQ(readAll(opened), QByteArray()) << "Return in the search field opened a file";
 
-    // Browse: select a folder, then Return in the filter field filters and
-    // stays in the folder shown.
+    // Browse: with a file selected, Return in the filter field filters and
+    // opens nothing.
     ASSERT_TRUE(desktop.clickWords("Browse", kHangMs)) << desktop.screenText().toStdString();
-    desktop.waitForText("Filter these files", kHangMs);
+    ASSERT_TRUE(desktop.clickWords("harbour log 01.txt", kHangMs)) << desktop.screenText().toStdString();
     desktop.shot("journey-find-5-browse-" + scheme);
-    ASSERT_TRUE(desktop.clickWords("Desktop", kHangMs)) << desktop.screenText().toStdString();
-    ASSERT_TRUE(desktop.clickWords("moorings", kHangMs)) << desktop.screenText().toStdString();
-    desktop.shot("journey-find-6-browse-folder-" + scheme);
-    ASSERT_TRUE(desktop.clickWords("Filter these files", kHangMs)) << desktop.screenText().toStdString();
-    desktop.type("moor");
+    const std::optional<QPoint> items = journeyWaitWords(desktop, "items", kHangMs);
+    ASSERT_TRUE(items) << desktop.screenText().toStdString();
+    // The filter field stands left of the count.
+    desktop.click(*items - QPoint(250, 0));
+    desktop.key("End");
+    desktop.type(" 0");
     desktop.key("Return");
-    ASSERT_TRUE(desktop.waitForText("moorings", kHangMs));
-    desktop.shot("journey-find-7-browse-return-" + scheme);
-    EXPECT_FALSE(desktop.waitForText("readme", 3000)) << "Return in the filter field entered the selected folder\n"
-                                                       << desktop.screenText().toStdString();
-    EXPECT_EQ(readAll(opened), QByteArray());
+    ASSERT_TRUE(desktop.waitForText("harbour log 0", kHangMs)) << desktop.screenText().toStdString();
+    EXPECT_TRUE(desktop.waitForNoText("harbour log 1", kHangMs)) << desktop.screenText().toStdString();
+    desktop.shot("journey-find-6-browse-return-" + scheme);
+    EXPECT_EQ(readAll(opened), QByteArray()) << "Return in the filter field opened the selected file";
 
     // The stand-in opener does hear the application: Return on a selected
     // row of the results opens that file.

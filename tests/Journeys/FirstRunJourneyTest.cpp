@@ -22,8 +22,12 @@ protected:
 // row as a screen reader finds it, and accepts it.
 void firstRunPick(JourneyDesktop& desktop, const QString& title, const QString& accept, const QString& folder)
 {
-    ASSERT_TRUE(desktop.waitForText(title, kHangMs)) << desktop.screenText().toStdString();
+    // (The dialog is found by its role and name: its title, white on the
+    // dark scheme's panel, does not read.)
     QString why;
+    ASSERT_TRUE(journeyWaitControls("dialog", QRegularExpression("^" + title + "$"),
+                                    [](const QList<JourneyControl>& cs) { return !cs.isEmpty(); }, kHangMs, &why))
+        << why.toStdString();
     // The picker's rows come after the screen under it (the sources
     // listed there carry the same names).
     const auto labels = journeyWaitControls("label", QRegularExpression("^" + folder + "$"),
@@ -33,7 +37,9 @@ void firstRunPick(JourneyDesktop& desktop, const QString& title, const QString& 
     desktop.shot("journey-firstrun-picked-" + folder);
     ASSERT_TRUE(journeyClickControl(desktop, "push button", QRegularExpression("^" + accept + "$"), kHangMs, &why))
         << why.toStdString();
-    ASSERT_TRUE(desktop.waitForNoText(title, kHangMs)) << desktop.screenText().toStdString();
+    ASSERT_TRUE(journeyWaitControls("dialog", QRegularExpression("^" + title + "$"),
+                                    [](const QList<JourneyControl>& cs) { return cs.isEmpty(); }, kHangMs, &why))
+        << why.toStdString();
 }
 
 void firstRunGo(JourneyDesktop& desktop, const QString& screen)
@@ -149,15 +155,22 @@ TEST_P(FirstRunJourney, FromOnboardingToACollection)
     journeyXdotool(desktop, {"mousemove", QString::number(pdfRow.x()), QString::number(pdfRow.y()), "click", "3"});
     ASSERT_TRUE(desktop.clickWords("Add to File Collection", kHangMs)) << desktop.screenText().toStdString();
     ASSERT_TRUE(desktop.waitForText("New File Collection", kHangMs)) << desktop.screenText().toStdString();
+    // The name field is not focused when the prompt opens (typing at once
+    // goes nowhere): it is clicked first, under the prompt's message.
+    const std::optional<QPoint> message = desktop.findWords("Create a collection");
+    ASSERT_TRUE(message) << desktop.screenText().toStdString();
+    desktop.click(*message + QPoint(0, 38));
     desktop.type("Ship papers");
     desktop.key("Return");
-    ASSERT_TRUE(desktop.waitForNoText("New File Collection", kHangMs)) << desktop.screenText().toStdString();
+    const bool asked = desktop.waitForNoText("New File Collection", kHangMs);
+    desktop.shot("journey-firstrun-9-collection-named-" + scheme);
+    ASSERT_TRUE(asked) << desktop.screenText().toStdString();
 
     // The collection opens with the file in it.
     ASSERT_NO_FATAL_FAILURE(firstRunGo(desktop, "File Collections"));
     ASSERT_TRUE(desktop.clickWords("Ship papers", kHangMs)) << desktop.screenText().toStdString();
     EXPECT_TRUE(desktop.waitForText("survey", kHangMs)) << desktop.screenText().toStdString();
-    desktop.shot("journey-firstrun-9-collection-" + scheme);
+    desktop.shot("journey-firstrun-10-collection-" + scheme);
 
     EXPECT_TRUE(app.quit()) << app.log().toStdString();
     EXPECT_EQ(app.qmlProblems(), QStringList{});
