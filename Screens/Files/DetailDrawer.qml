@@ -555,6 +555,7 @@ Item {
                             id: tagField
                             objectName: "detailTagField"
                             Layout.fillWidth: true
+                            Accessible.name: "Add a tag"
                             placeholderText: "Add a tag…"
                             placeholderTextColor: Vesperin.fgFaint
                             text: drawer.newTag

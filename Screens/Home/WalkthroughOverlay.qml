@@ -77,6 +77,10 @@ Item {
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
                     text: "Skip tour"
+                    Accessible.role: Accessible.Button
+                    Accessible.name: text
+                    Accessible.focusable: true
+                    Accessible.onPressAction: overlay.app.skipWalkthrough()
                     color: skipMouse.containsMouse ? Vesperin.fg : Vesperin.fgMuted
                     font.family: Vesperin.mono
                     font.pixelSize: 11
