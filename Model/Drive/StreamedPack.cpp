@@ -15,6 +15,8 @@
 #include <zstd.h>
 
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -262,6 +264,24 @@ bool compressInto(ZSTD_CCtx* c, const char* data, size_t size, ZSTD_EndDirective
     }
 }
 
+// The process's file-creation mask, read without changing it.
+mode_t processUmask()
+{
+    static const mode_t mask = [] {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (status.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : status.readAll().split('\n'))
+                if (line.startsWith("Umask:")) {
+                    bool ok = false;
+                    const uint v = line.mid(6).trimmed().toUInt(&ok, 8);
+                    if (ok)
+                        return mode_t(v & 0777);
+                }
+        return mode_t(022);
+    }();
+    return mask;
+}
+
 } // namespace
 
 bool pack(const QString& parent, const QStringList& names, const QString& archive,
@@ -277,13 +297,25 @@ bool pack(const QString& parent, const QStringList& names, const QString& archiv
     ZSTD_CCtx* c = threadCompressor();
     if (!c || !setUp(c, expectedBytes))
         return false;
-    Leftovers::ScratchFolder work(target.absolutePath() + QStringLiteral("/.korvane-archive-XXXXXX"));
-    if (!work.isValid())
+    // Written as a hidden temporary beside the target (one file, not a work
+    // folder: units are packed side by side, and each folder made and removed
+    // in the archive folder would wait on the others), renamed when complete.
+    Leftovers::ScratchFile part(target.absolutePath() + QStringLiteral("/.korvane-archive-XXXXXX"));
+    if (!part.isValid())
         return false;
-    const QString part = work.filePath(target.fileName());
-    QFile out(part);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    // The temporary is private; the archive gets the mode a new file would.
+    ::fchmod(part.fd(), 0666 & ~processUmask());
+    QFile out;
+    if (!out.open(part.fd(), QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(part.fd());
+        ::unlink(QFile::encodeName(part.path()).constData());
         return false;
+    }
+    const auto discard = [&] {
+        out.close();
+        QFile::remove(part.path());
+        return false;
+    };
 
     QByteArray buffer(int(ZSTD_CStreamOutSize()), Qt::Uninitialized);
     QElapsedTimer running;
@@ -293,12 +325,10 @@ bool pack(const QString& parent, const QStringList& names, const QString& archiv
             return false;
         return compressInto(c, data, size, ZSTD_e_continue, out, buffer);
     });
-    if (!tar.ok)
-        return false;
-    if (!compressInto(c, nullptr, 0, ZSTD_e_end, out, buffer) || !out.flush())
-        return false;
+    if (!tar.ok || !compressInto(c, nullptr, 0, ZSTD_e_end, out, buffer) || !out.flush())
+        return discard();
     out.close();
-    return SafeMove::move(part, target.absoluteFilePath());
+    return SafeMove::move(part.path(), target.absoluteFilePath()) || discard();
 }
 
 KorvaneArchive::Listing readBack(const QString& archive)
