@@ -63,10 +63,16 @@ QString cacheFolder() { return xdgDir("XDG_CACHE_HOME", ".cache") + QStringLiter
 
 bool makePrivateFolder(const QString& folder)
 {
-    QDir().mkpath(folder);
+    // Looked at before it is made: making a folder that exists still locks
+    // its parent, and this runs for every temporary of every thread.
     const QByteArray path = QFile::encodeName(folder);
     struct stat st {};
-    if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+    if (::lstat(path.constData(), &st) != 0) {
+        QDir().mkpath(folder);
+        if (::lstat(path.constData(), &st) != 0)
+            return false;
+    }
+    if (!S_ISDIR(st.st_mode))
         return false;
     if ((st.st_mode & 07777) != S_IRWXU)
         ::chmod(path.constData(), S_IRWXU);

@@ -75,7 +75,8 @@ struct Prepared {
 
 // Surveys, packs, tests, lists and checks one unit; touches nothing but its
 // own archive, so several units can be prepared side by side.
-Prepared prepare(const GlacierUnit& unit, const QString& archive, const KorvaneArchive::Toolbox& tools)
+Prepared prepare(const GlacierUnit& unit, const QString& archive, const KorvaneArchive::Toolbox& tools,
+                 const std::function<void(const GlacierUnit&, const QString&)>& packed)
 {
     Prepared p;
     p.survey = GlacierSurvey::survey(unit);
@@ -95,10 +96,12 @@ Prepared prepare(const GlacierUnit& unit, const QString& archive, const KorvaneA
         p.why = QStringLiteral("kept: its archive failed the integrity check");
     else if (!KorvaneArchive::missingFiles(listing, survey.files).isEmpty())
         p.why = QStringLiteral("kept: its archive does not hold every file with its size");
+    if (p.why.isEmpty() && packed)
+        packed(unit, archive);
     if (p.why.isEmpty()) {
         // Looked at again: a file added, grown or made unreadable while
         // the archive was written is not in it, so nothing goes yet.
-        const GlacierSurvey::Survey again = GlacierSurvey::survey(unit);
+        const GlacierSurvey::Survey again = GlacierSurvey::survey(unit, &survey);
         if (again.names != survey.names || !KorvaneArchive::missingFiles(listing, again.files).isEmpty()
             || again.files.size() != survey.files.size())
             p.why = QStringLiteral("kept: it changed while it was being archived");
@@ -173,8 +176,8 @@ Result run(const QString& driveRoot, const KorvaneArchive::Toolbox& tools, const
             const QString archive = KorvaneArchive::uniqueURL(folder, name + QStringLiteral(".tar.zst"),
                                                               [&promised](const QString& p) { return promised.contains(p); });
             promised.insert(archive);
-            inFlight.push_back({archive, QtConcurrent::run(&pool, [unit, archive, tools] {
-                                    return prepare(unit, archive, tools);
+            inFlight.push_back({archive, QtConcurrent::run(&pool, [unit, archive, tools, packed = hooks.packed] {
+                                    return prepare(unit, archive, tools, packed);
                                 })});
         }
     };

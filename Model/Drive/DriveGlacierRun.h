@@ -54,6 +54,9 @@ struct Hooks {
     // threads at once (a unit's items, and those of the units saved together).
     std::function<bool(const QString& path)> trash;
     std::function<QDateTime()> now;
+    // A unit's archive is written and read back, just before its files are
+    // looked at again for changes; on the worker thread that packed it.
+    std::function<void(const GlacierUnit& unit, const QString& archive)> packed;
 };
 
 struct Result {

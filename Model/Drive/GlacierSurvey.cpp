@@ -1,6 +1,7 @@
 #include "Model/Drive/GlacierSurvey.h"
 
 #include <QFile>
+#include <QSet>
 
 #include <cerrno>
 #include <cstring>
@@ -94,6 +95,7 @@ bool readable(const QByteArray& path, int* error)
 struct FolderWalk {
     Survey& s;
     QList<GlacierLeftOut> blocking; // files that keep the whole folder back
+    const QSet<QString>* read = nullptr; // files read whole already: not opened again
 
     void walk(const QByteArray& abs, const QString& rel)
     {
@@ -120,7 +122,7 @@ struct FolderWalk {
             if (S_ISDIR(st.st_mode)) {
                 walk(path, childRel);
             } else if (S_ISREG(st.st_mode)) {
-                if (readable(path, &error))
+                if ((read && read->contains(childRel)) || readable(path, &error))
                     s.files << qMakePair(childRel, qint64(st.st_size));
                 else
                     blocking << GlacierLeftOut{QFile::decodeName(path), unreadableReason(error), 1};
@@ -162,16 +164,20 @@ bool children(const QString& folder, QList<Child>& out)
     return true;
 }
 
-Survey survey(const GlacierUnit& unit)
+Survey survey(const GlacierUnit& unit, const Survey* before)
 {
     Survey s;
+    QSet<QString> read;
+    if (before)
+        for (const auto& f : before->files)
+            read.insert(f.first);
     const QByteArray parent = QFile::encodeName(unit.parentPath);
     struct stat st;
     const bool folderUnit = unit.names.size() == 1
         && ::lstat(join(parent, QFile::encodeName(unit.names.first())).constData(), &st) == 0 && S_ISDIR(st.st_mode);
     if (folderUnit) {
         const QString name = unit.names.first();
-        FolderWalk w{s, {}};
+        FolderWalk w{s, {}, before ? &read : nullptr};
         w.walk(join(parent, QFile::encodeName(name)), name);
         if (w.blocking.isEmpty()) {
             s.names = {name};
@@ -201,7 +207,7 @@ Survey survey(const GlacierUnit& unit)
             s.leftOut << GlacierLeftOut{shown, linkReason(), 1};
         else if (!S_ISREG(st.st_mode))
             s.leftOut << GlacierLeftOut{shown, specialReason(false), 1};
-        else if (!readable(path, &error))
+        else if (!read.contains(name) && !readable(path, &error))
             s.leftOut << GlacierLeftOut{shown, unreadableReason(error), 1};
         else {
             s.names << name;

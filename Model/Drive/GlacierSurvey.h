@@ -48,7 +48,10 @@ struct Survey {
     qint64 fileCount() const { return files.size(); }
 };
 
-Survey survey(const GlacierUnit& unit);
+// With `before`, the survey of the same unit taken before its archive was
+// written: the files it lists were read whole into the archive since, so they
+// are looked at but not opened again.
+Survey survey(const GlacierUnit& unit, const Survey* before = nullptr);
 
 // One entry directly in a folder, as the planner needs it.
 struct Child {

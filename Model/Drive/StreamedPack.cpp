@@ -1,5 +1,7 @@
 #include "Model/Drive/StreamedPack.h"
 
+#include "Model/Drive/TarStream.h"
+
 #include "Platform/Leftovers.h"
 #include "Platform/SafeMove.h"
 
@@ -12,19 +14,12 @@
 #define ZSTD_STATIC_LINKING_ONLY
 #include <zstd.h>
 
-#include <cerrno>
-#include <csignal>
 #include <cstring>
-#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <limits>
 #include <memory>
 #include <optional>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace StreamedPack {
 
@@ -269,63 +264,23 @@ bool compressInto(ZSTD_CCtx* c, const char* data, size_t size, ZSTD_EndDirective
     }
 }
 
-// `program args` with standard input and error on the null device and
-// standard output into a pipe. Spawned rather than forked: the caller is a
-// large process, and one tar per unit is started thousands of times a run.
-struct Child {
-    pid_t pid = -1;
-    int out = -1;
-
-    bool start(const QString& program, const QStringList& args)
-    {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0)
-            return false;
-        std::vector<QByteArray> bytes{QFile::encodeName(program)};
-        for (const QString& a : args)
-            bytes.push_back(QFile::encodeName(a));
-        std::vector<char*> argv;
-        for (QByteArray& b : bytes)
-            argv.push_back(b.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        if (rc != 0) {
-            ::close(fds[0]);
-            pid = -1;
-            return false;
-        }
-        out = fds[0];
-        return true;
-    }
-    // Waits for the exit; true for status 0.
-    bool finish(bool kill)
-    {
-        if (out >= 0)
-            ::close(out);
-        out = -1;
-        if (pid <= 0)
-            return false;
-        if (kill)
-            ::kill(pid, SIGKILL);
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        pid = -1;
-        return !kill && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
-    ~Child()
-    {
-        if (pid > 0)
-            finish(true);
-    }
-};
+// The process's file-creation mask, read without changing it.
+mode_t processUmask()
+{
+    static const mode_t mask = [] {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (status.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : status.readAll().split('\n'))
+                if (line.startsWith("Umask:")) {
+                    bool ok = false;
+                    const uint v = line.mid(6).trimmed().toUInt(&ok, 8);
+                    if (ok)
+                        return mode_t(v & 0777);
+                }
+        return mode_t(022);
+    }();
+    return mask;
+}
 
 } // namespace
 
@@ -334,62 +289,46 @@ bool pack(const QString& parent, const QStringList& names, const QString& archiv
 {
     if (names.isEmpty())
         return false;
-    const QString tar = KorvaneArchive::tool(QStringLiteral("tar"), tools);
     const QFileInfo target(archive);
-    if (tar.isEmpty() || KorvaneArchive::tool(QStringLiteral("zstd"), tools).isEmpty() || target.exists()
+    // Restoring needs both tools, so nothing is packed where one is missing.
+    if (KorvaneArchive::tool(QStringLiteral("tar"), tools).isEmpty() || KorvaneArchive::tool(QStringLiteral("zstd"), tools).isEmpty() || target.exists()
         || target.isSymLink())
         return false;
     ZSTD_CCtx* c = threadCompressor();
     if (!c || !setUp(c, expectedBytes))
         return false;
-    Leftovers::ScratchFolder work(target.absolutePath() + QStringLiteral("/.korvane-archive-XXXXXX"));
-    if (!work.isValid())
+    // Written as a hidden temporary beside the target (one file, not a work
+    // folder: units are packed side by side, and each folder made and removed
+    // in the archive folder would wait on the others), renamed when complete.
+    Leftovers::ScratchFile part(target.absolutePath() + QStringLiteral("/.korvane-archive-XXXXXX"));
+    if (!part.isValid())
         return false;
-    const QString part = work.filePath(target.fileName());
-    QFile out(part);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+    // The temporary is private; the archive gets the mode a new file would.
+    ::fchmod(part.fd(), 0666 & ~processUmask());
+    QFile out;
+    if (!out.open(part.fd(), QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(part.fd());
+        ::unlink(QFile::encodeName(part.path()).constData());
         return false;
+    }
+    const auto discard = [&] {
+        out.close();
+        QFile::remove(part.path());
+        return false;
+    };
 
-    QStringList args{QStringLiteral("-cf"),         QStringLiteral("-"), QStringLiteral("--hard-dereference"),
-                     QStringLiteral("-C"),          parent,              QStringLiteral("--")};
-    args += names;
-    Child p;
-    if (!p.start(tar, args))
-        return false;
     QByteArray buffer(int(ZSTD_CStreamOutSize()), Qt::Uninitialized);
-    QByteArray chunk(256 * 1024, Qt::Uninitialized);
-    bool ok = true;
     QElapsedTimer running;
     running.start();
-    while (ok) {
-        if ((tools.stop && tools.stop->load()) || running.elapsed() > tools.timeoutMs) {
-            ok = false;
-            break;
-        }
-        pollfd ready{p.out, POLLIN, 0};
-        const int polled = ::poll(&ready, 1, 100);
-        if (polled < 0 && errno != EINTR) {
-            ok = false;
-            break;
-        }
-        if (polled <= 0)
-            continue;
-        const ssize_t n = ::read(p.out, chunk.data(), size_t(chunk.size()));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            ok = false;
-        else if (n == 0)
-            break; // tar closed its output
-        else
-            ok = compressInto(c, chunk.constData(), size_t(n), ZSTD_e_continue, out, buffer);
-    }
-    if (!p.finish(!ok) || !ok)
-        return false;
-    if (!compressInto(c, nullptr, 0, ZSTD_e_end, out, buffer) || !out.flush())
-        return false;
+    const TarStream::Result tar = TarStream::write(parent, names, [&](const char* data, size_t size) {
+        if ((tools.stop && tools.stop->load()) || running.elapsed() > tools.timeoutMs)
+            return false;
+        return compressInto(c, data, size, ZSTD_e_continue, out, buffer);
+    });
+    if (!tar.ok || !compressInto(c, nullptr, 0, ZSTD_e_end, out, buffer) || !out.flush())
+        return discard();
     out.close();
-    return SafeMove::move(part, target.absoluteFilePath());
+    return SafeMove::move(part.path(), target.absoluteFilePath()) || discard();
 }
 
 KorvaneArchive::Listing readBack(const QString& archive)

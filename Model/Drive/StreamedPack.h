@@ -1,6 +1,6 @@
-// The cold-archive units' .tar.zst, packed and read back with one outside
-// process per unit instead of four: `tar` writes the stream of the named
-// items, and it is compressed here with libzstd exactly as `zstd -12
+// The cold-archive units' .tar.zst, packed and read back without any outside
+// process: the tar stream of the named items is written here as GNU tar
+// writes it (TarStream), and compressed with libzstd exactly as `zstd -12
 // --long=27` with a size hint would (the content checksum included), so the
 // files are the same kind the zstd and tar tools read. The read-back decodes
 // the whole file here too: every block and the content checksum are checked
@@ -19,7 +19,8 @@ namespace StreamedPack {
 // must not exist yet; written under a temporary name beside it and renamed
 // into place once complete. `expectedBytes` (the items' measured size, 0 when
 // unknown) sizes the compressor to the input. False for no names, a missing
-// tar or zstd tool, a taken path, or any failure on the way.
+// tar or zstd tool, a taken path, a file that can't be read whole or changes
+// while it is read, or any failure on the way.
 bool pack(const QString& parent, const QStringList& names, const QString& archive,
           const KorvaneArchive::Toolbox& tools, qint64 expectedBytes = 0);
 

@@ -167,18 +167,11 @@ TEST_F(GlacierLeftOutTest, AFolderThatChangesWhileItsArchiveIsWrittenIsKept)
 {
     put(at("Docs/a.txt"), QByteArray(4000, 'a'));
     put(at("Docs/b.txt"), QByteArray(4000, 'b'));
-    // tar as it is, except that once it has read the folder a new file lands
-    // in it, as a program saving into the folder meanwhile would do.
-    const QString bin = tmp.path() + "/bin";
-    QDir().mkpath(bin);
-    put(bin + "/tar", QStringLiteral("#!/bin/sh\n/usr/bin/tar \"$@\"; rc=$?\n"
-                                     "case \"$1\" in -cf) echo late > '%1/Docs/late.txt';; esac\nexit $rc\n")
-                          .arg(drive())
-                          .toUtf8());
-    QFile::setPermissions(bin + "/tar", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    ASSERT_TRUE(QFile::link("/usr/bin/zstd", bin + "/zstd"));
-
-    const DriveGlacierRun::Result r = DriveGlacierRun::run(drive(), Compressor::Toolbox{{bin}}, hooks());
+    // Once the archive is written a new file lands in the folder, as a
+    // program saving into it meanwhile would do.
+    DriveGlacierRun::Hooks h = hooks();
+    h.packed = [this](const GlacierUnit&, const QString&) { put(at("Docs/late.txt"), "late\n"); };
+    const DriveGlacierRun::Result r = DriveGlacierRun::run(drive(), tools, h);
     EXPECT_EQ(r.done, 0);
     EXPECT_EQ(r.failed, 1);
     EXPECT_TRUE(trashed.isEmpty());

@@ -104,13 +104,17 @@ TEST_F(StreamedPackTest, DamagedCutOrLengthenedArchivesReadBackIncomplete)
     EXPECT_FALSE(StreamedPack::readBack(at("missing.tar.zst")).complete);
 }
 
-TEST_F(StreamedPackTest, NothingIsPackedWithoutTheZstdTool)
+TEST_F(StreamedPackTest, NothingIsPackedWithoutTheZstdToolOrWhenTheStreamFails)
 {
     DriveTree::put(at("src/a.txt"), "a");
     QDir().mkpath(at("nozstd"));
     EXPECT_FALSE(StreamedPack::pack(at("src"), {"a.txt"}, at("unit.tar.zst"), Compressor::Toolbox{{at("nozstd")}}));
     EXPECT_FALSE(StreamedPack::pack(at("src"), {}, at("unit.tar.zst"), tools)) << "nothing named";
     EXPECT_FALSE(QFileInfo::exists(at("unit.tar.zst")));
+    // A stream that fails part-way leaves nothing behind.
+    QDir().mkpath(at("out"));
+    EXPECT_FALSE(StreamedPack::pack(at("src"), {"a.txt", "gone.txt"}, at("out/unit.tar.zst"), tools));
+    EXPECT_TRUE(QDir(at("out")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }
 
 } // namespace
