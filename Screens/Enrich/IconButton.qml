@@ -28,15 +28,19 @@ Rectangle {
         size: 10
         color: button.enabledNow ? Vesperin.fgMuted : Vesperin.char
     }
+    // A press puts the tooltip away until the pointer leaves.
+    property bool tipDismissed: false
     MouseArea {
         id: mouse
         anchors.fill: parent
         hoverEnabled: true
         enabled: button.enabledNow
         cursorShape: Qt.PointingHandCursor
+        onPressed: button.tipDismissed = true
+        onContainsMouseChanged: if (!containsMouse) button.tipDismissed = false
         onClicked: button.clicked()
     }
-    ToolTip.visible: mouse.containsMouse
+    ToolTip.visible: mouse.containsMouse && !tipDismissed
     ToolTip.text: help
     ToolTip.delay: 600
 }

@@ -258,6 +258,42 @@ TEST_F(EnrichOverlaysTest, TheScopeSheetPicksEverythingOrSomeTypes)
     }
 }
 
+// The sheet a button opens covers it: the button's tooltip goes with the
+// press, though the pointer stays where it was, and does not come back over
+// the sheet.
+TEST_F(EnrichOverlaysTest, TheTooltipOfTheButtonThatOpenedTheSheetGoes)
+{
+    fixtureLibrary();
+    Settings().setTextList("korvane.selectedRoots", {home.home() + "/Documents"});
+    QQuickWindow* w = openOnScreen("enrich", "light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    ASSERT_TRUE(waitUntil([&] { return item("enrichSourceButton") && item("enrichSourceButton")->isVisible(); }));
+    QQuickItem* button = item("enrichSourceButton");
+    const QString tip = QStringLiteral("Make all file types in this location searchable");
+    const auto tipShown = [&] {
+        QList<QQuickItem*> todo{w->contentItem()->parentItem() ? w->contentItem()->parentItem() : w->contentItem()};
+        while (!todo.isEmpty()) {
+            QQuickItem* i = todo.takeFirst();
+            if (!i->isVisible())
+                continue;
+            if (i->property("text").toString() == tip && i->opacity() > 0)
+                return true;
+            todo << i->childItems();
+        }
+        return false;
+    };
+    const QPoint at = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+    QTest::mouseMove(w, at);
+    ASSERT_TRUE(waitUntil(tipShown)) << "the tooltip shows while the pointer rests on the button";
+
+    QTest::mouseClick(w, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(waitUntil([&] { return state->enrichment()->enrichConfigOpen() && shown("enrichConfigSheet"); }));
+    settle(1500); // longer than the tooltip's delay
+    EXPECT_FALSE(tipShown()) << "the tooltip stays over the sheet";
+    shot(w, "scope-sheet-no-tooltip-light");
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
 TEST_F(EnrichOverlaysTest, AnEmptyLibraryOffersOnlyEverything)
 {
     QQuickWindow* w = openOnScreen("enrich", "dark");
