@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,14 @@ protected:
     QStringList screens;
     CleanupState::Services services;
     std::unique_ptr<CleanupState> state;
+
+    // Work the state left running on the thread pool reads the index and the
+    // home: it ends before they go.
+    ~CleanupFixture() override
+    {
+        state.reset();
+        QThreadPool::globalInstance()->waitForDone();
+    }
 
     CleanupState& make()
     {
