@@ -297,6 +297,8 @@ public:
 
 private:
     void publishRows(const Files& rows);
+    // The list without the rows of these ids (files that left it).
+    void publishRowsWithout(const IdSet& ids);
     void afterDuplicatesMoved(int moved);
     void reloadAppsRows();
     QStringList excludedFolders() const;

@@ -118,11 +118,7 @@ void CleanupState::trashSelected()
         setTrashDepartingIDs(m_trashDepartingIDs + leaving);
         m_context.flashToast(CleanupScreenView::trashToast(moved.size(), failed.size(), allFiles));
         const auto finish = [this, leaving] {
-            Files kept;
-            for (const ScannedFile& f : m_rows)
-                if (!leaving.contains(f.id))
-                    kept << f;
-            publishRows(kept);
+            publishRowsWithout(leaving);
             setTrashDepartingIDs(m_trashDepartingIDs - leaving);
             reloadCleanupRows();
         };
@@ -132,6 +128,15 @@ void CleanupState::trashSelected()
             finish();
         refreshTrashInfo();
     });
+}
+
+void CleanupState::publishRowsWithout(const IdSet& ids)
+{
+    Files kept;
+    for (const ScannedFile& f : m_rows)
+        if (!ids.contains(f.id))
+            kept << f;
+    publishRows(kept);
 }
 
 void CleanupState::letCompressedGo(const IdSet& ids)
@@ -144,11 +149,7 @@ void CleanupState::letCompressedGo(const IdSet& ids)
         return;
     setGlacierDepartingIDs(m_glacierDepartingIDs + leaving);
     const auto finish = [this, leaving] {
-        Files kept;
-        for (const ScannedFile& f : m_rows)
-            if (!leaving.contains(f.id))
-                kept << f;
-        publishRows(kept);
+        publishRowsWithout(leaving);
         setGlacierDepartingIDs(m_glacierDepartingIDs - leaving);
     };
     if (m_context.timers)
