@@ -5,10 +5,8 @@
 // never crash.
 #include "tests/Journeys/JourneyDesktop.h"
 
-#include <QThread>
-#include <QProcess>
 #include <QRect>
-#include <QRegularExpression>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,27 +29,6 @@ void writeSettings(TempHome& home, const QString& scheme)
                           QStringLiteral(R"({"korvane.onboarded": true, "korvane.appearance": "%1"})").arg(scheme).toUtf8()));
 }
 
-// Where the main window's content lies on the screen, as the X server has it.
-QRect mainWindowArea(const JourneyDesktop& desktop)
-{
-    const auto output = [&](const QString& program, const QStringList& args) {
-        QProcess p;
-        p.setProcessEnvironment(desktop.environment());
-        p.start(program, args);
-        p.waitForFinished(10000);
-        return QString::fromUtf8(p.readAllStandardOutput());
-    };
-    const QString id = output("xdotool", {"search", "--onlyvisible", "--name", "^Korvane$"}).section('\n', 0, 0).trimmed();
-    if (id.isEmpty())
-        return {};
-    const QString info = output("xwininfo", {"-id", id});
-    const auto number = [&](const char* label) {
-        const QRegularExpression re(QStringLiteral("%1:\\s+(-?\\d+)").arg(QLatin1String(label)));
-        return re.match(info).captured(1).toInt();
-    };
-    return QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"), number("Height"));
-}
-
 } // namespace
 
 TEST_P(StartupJourney, TheMainWindowShowsAloneAndTheLogIsClean)
@@ -70,10 +47,10 @@ TEST_P(StartupJourney, TheMainWindowShowsAloneAndTheLogIsClean)
     EXPECT_EQ(desktop.mappedWindowNames(), QStringList{"Korvane"}) << app.log().toStdString();
     // All of it on the screen: on a laptop's 1366 × 768 the bottom of the
     // window (where toasts show) is not cut off.
-    const QRect area = mainWindowArea(desktop);
-    EXPECT_FALSE(area.isEmpty());
-    EXPECT_TRUE(QRect(0, 0, screen.width, screen.height).contains(area))
-        << area.x() << "," << area.y() << " " << area.width() << "×" << area.height();
+    const std::optional<QRect> area = desktop.windowRect("^Korvane$");
+    ASSERT_TRUE(area);
+    EXPECT_TRUE(QRect(0, 0, screen.width, screen.height).contains(*area))
+        << area->x() << "," << area->y() << " " << area->width() << "×" << area->height();
     desktop.shot(QStringLiteral("journey-start-%1-%2x%3").arg(QLatin1String(screen.scheme)).arg(screen.width).arg(screen.height));
     EXPECT_TRUE(app.running()) << app.log().toStdString();
     EXPECT_TRUE(app.quit()) << app.log().toStdString();
