@@ -71,6 +71,24 @@ inline QString corpusProblem(const QStringList& files)
         .arg(ps);
 }
 
+// The corpus folder (`given`, else the home tree's) and its files, or false
+// after saying on standard error why it cannot be used.
+inline bool openCorpus(const QString& given, QString& corpus, QStringList& files)
+{
+    corpus = corpusFolder(given);
+    files = filesUnder(corpus);
+    if (files.isEmpty()) {
+        std::fprintf(stderr, "no corpus at %s: run shared/bench/gen_home_tree.py, or give --corpus\n",
+                     qPrintable(corpus));
+        return false;
+    }
+    if (const QString problem = corpusProblem(files); !problem.isEmpty()) {
+        std::fprintf(stderr, "corpus %s: %s\n", qPrintable(corpus), qPrintable(problem));
+        return false;
+    }
+    return true;
+}
+
 inline double loadAverage()
 {
     double load[3] = {0, 0, 0};

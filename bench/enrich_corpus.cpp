@@ -83,17 +83,10 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    const QString corpus = RecollCorpus::corpusFolder(corpusArg);
-    const QStringList files = RecollCorpus::filesUnder(corpus);
-    if (files.isEmpty()) {
-        std::fprintf(stderr, "no corpus at %s: run shared/bench/gen_home_tree.py, or give --corpus\n",
-                     qPrintable(corpus));
+    QString corpus;
+    QStringList files;
+    if (!RecollCorpus::openCorpus(corpusArg, corpus, files))
         return 1;
-    }
-    if (const QString problem = RecollCorpus::corpusProblem(files); !problem.isEmpty()) {
-        std::fprintf(stderr, "corpus %s: %s\n", qPrintable(corpus), qPrintable(problem));
-        return 1;
-    }
     printMachine();
     std::printf("corpus: %s, %lld files\n", qPrintable(corpus), qint64(files.size()));
 
