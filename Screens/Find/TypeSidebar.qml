@@ -32,29 +32,42 @@ Rectangle {
         color: Vesperin.fgFaint
     }
 
+    // What the counts leave out, under the list (not its footer: a list
+    // makes its footer outside this file's context).
+    Text {
+        id: facetNote
+        objectName: "typeFacetNote"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.leftMargin: 22
+        anchors.rightMargin: 14
+        anchors.bottomMargin: 18
+        visible: sidebar.facets.note !== ""
+        topPadding: 8
+        text: sidebar.facets.note
+        wrapMode: Text.Wrap
+        font.family: Vesperin.mono
+        font.pixelSize: 10
+        font.weight: Font.Medium
+        color: Vesperin.fgFaint
+    }
+
     ListView {
         id: list
-        anchors.fill: parent
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
         anchors.leftMargin: 14
         anchors.rightMargin: 14
         anchors.topMargin: heading.y + heading.height + 9
-        anchors.bottomMargin: 18
+        anchors.bottomMargin: 18 + (facetNote.visible ? facetNote.height : 0)
         clip: true
         model: sidebar.facets
         Accessible.role: Accessible.List
         Accessible.name: "Filter by type"
         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
-
-        footer: Text {
-            visible: sidebar.facets.note !== ""
-            leftPadding: 8
-            topPadding: 8
-            text: sidebar.facets.note
-            font.family: Vesperin.mono
-            font.pixelSize: 10
-            font.weight: Font.Medium
-            color: Vesperin.fgFaint
-        }
 
         delegate: Item {
             id: row

@@ -136,10 +136,26 @@ Rectangle {
             text: side.filter
             onEdited: text => side.filter = text
         }
+        // Under the list (not its footer: a list makes its footer outside
+        // this file's context).
+        Text {
+            id: capNote
+            objectName: "insightsCapNote"
+            visible: side.sharedCapped
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 8
+            x: 12; topPadding: 8
+            width: parent.width - 24
+            text: "Showing the first 800 — use the filter to narrow down"
+            color: Vesperin.fgFaint
+            font.family: Vesperin.mono; font.pixelSize: 9; font.weight: Font.Medium
+            wrapMode: Text.Wrap
+        }
         ListView {
             id: sharedList
             objectName: "insightsSharedList"
             anchors.top: filterField.bottom; anchors.bottom: parent.bottom
+            anchors.bottomMargin: capNote.visible ? capNote.height + 16 : 0
             width: parent.width
             clip: true
             spacing: 2
@@ -160,17 +176,6 @@ Rectangle {
                 help: file.path
                 onClicked: side.toggle(file)
                 onRevoke: side.revoke(file)
-            }
-            footer: Text {
-                objectName: "insightsCapNote"
-                visible: side.sharedCapped
-                height: visible ? implicitHeight + 16 : 0
-                x: 12; topPadding: 8
-                width: sharedList.width - 24
-                text: "Showing the first 800 — use the filter to narrow down"
-                color: Vesperin.fgFaint
-                font.family: Vesperin.mono; font.pixelSize: 9; font.weight: Font.Medium
-                wrapMode: Text.Wrap
             }
         }
         Column {

@@ -2,6 +2,8 @@
 // tree (where items made by Repeaters, Loaders and list views live).
 #pragma once
 
+#include "tests/support/QmlProblems.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -80,16 +82,6 @@ inline void keepShot(const QImage& image, const QString& name)
         return;
     QDir().mkpath(dir);
     image.save(dir + "/" + name + ".png");
-}
-
-// The logged warnings that come from QML.
-inline QStringList qmlProblemsIn(const QStringList& warnings)
-{
-    QStringList out;
-    for (const QString& w : warnings)
-        if (w.contains(".qml") || w.contains("QML"))
-            out << w;
-    return out;
 }
 
 // Runs the event loop for `ms` milliseconds, so animations and queued work settle.
