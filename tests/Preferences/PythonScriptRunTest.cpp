@@ -6,6 +6,7 @@
 #include "tests/support/SandboxedPython.h"
 #include "tests/support/TempHome.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -195,7 +196,10 @@ for _ in range(600):  # still running until the test has looked for the child
     const PythonRuntime::RunResult r = runtime().runScript(script, {}, out, 90, [&](const QString& line) {
         if (line != "started")
             return;
-        sleepers = pidsWithArgument(token);
+        // (On a busy machine the child may show in the process list a
+        // moment after the script's line.)
+        for (QDeadlineTimer shown(10000); sleepers.isEmpty() && !shown.hasExpired(); QThread::msleep(50))
+            sleepers = pidsWithArgument(token);
         QFile looked(out + "/looked");
         EXPECT_TRUE(looked.open(QIODevice::WriteOnly));
     });
