@@ -20,6 +20,14 @@ Rectangle {
     signal menuAsked(Item item, real x, real y)
 
     objectName: "collectionCard:" + name
+    // A collection to assistive technologies: its name, its count; pressing
+    // opens it.
+    Accessible.role: Accessible.ListItem
+    Accessible.name: name
+    Accessible.description: itemCount === 1 ? "1 item" : itemCount + " items"
+    Accessible.selectable: true
+    Accessible.selected: selected
+    Accessible.onPressAction: collections.selectCollection(collectionID)
     implicitHeight: Math.max(142, content.implicitHeight + 32)
     radius: 13
     color: selected ? Vesperin.auroraSoft : Vesperin.onyx

@@ -215,6 +215,8 @@ Rectangle {
             ListView {
                 id: list
                 objectName: "collectionItemList"
+                Accessible.role: Accessible.List
+                Accessible.name: "Items"
                 anchors.fill: parent
                 anchors.leftMargin: 14; anchors.rightMargin: 14
                 topMargin: 12; bottomMargin: 12
@@ -234,6 +236,8 @@ Rectangle {
             GridView {
                 id: grid
                 objectName: "collectionItemGrid"
+                Accessible.role: Accessible.List
+                Accessible.name: "Items"
                 anchors.fill: parent
                 anchors.margins: 14
                 visible: pane.screen.itemLayout === "grid"

@@ -23,6 +23,13 @@ Rectangle {
     signal menuAsked(Item item, real x, real y)
 
     objectName: "collectionRow:" + displayName
+    // A row of the list to assistive technologies: its name over its path.
+    Accessible.role: Accessible.ListItem
+    Accessible.name: displayName
+    Accessible.description: available ? path : path + " (unavailable)"
+    Accessible.selectable: true
+    Accessible.selected: activePath === path
+    Accessible.onPressAction: row.activated()
     height: 52
     radius: 9
     color: Vesperin.onyx

@@ -23,6 +23,12 @@ Rectangle {
     signal menuAsked(Item item, real x, real y)
 
     objectName: "collectionTile:" + displayName
+    Accessible.role: Accessible.ListItem
+    Accessible.name: displayName
+    Accessible.description: available ? path : path + " (unavailable)"
+    Accessible.selectable: true
+    Accessible.selected: activePath === path
+    Accessible.onPressAction: tile.activated()
     radius: 11
     color: Vesperin.onyx
     border.width: 1

@@ -88,6 +88,8 @@ Rectangle {
             GridView {
                 id: grid
                 objectName: "collectionGrid"
+                Accessible.role: Accessible.List
+                Accessible.name: "Collections"
                 anchors.fill: parent
                 anchors.margins: 20
                 visible: pane.collections.visibleList.count > 0

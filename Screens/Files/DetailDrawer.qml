@@ -42,6 +42,12 @@ Item {
 
     visible: shown !== null
 
+    // Return in the drawer's fields is theirs alone: the text fields pass it
+    // on once they used it, and the screen under the drawer would open the
+    // selected file on it.
+    Keys.onReturnPressed: event => event.accepted = true
+    Keys.onEnterPressed: event => event.accepted = true
+
     function callIfBuilt(name, arg) {
         if (typeof app[name] === "function")
             app[name](arg);

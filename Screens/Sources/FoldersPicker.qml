@@ -103,6 +103,9 @@ Popup {
     contentItem: Column {
         id: body
         objectName: "folderPickerCard"
+        // A dialog to assistive technologies, by the picker's title.
+        Accessible.role: Accessible.Dialog
+        Accessible.name: picker.title
         topPadding: 24
         bottomPadding: 24
         leftPadding: 24
@@ -143,6 +146,8 @@ Popup {
                     width: body.inner
                     height: 34
                     radius: 8
+                    Accessible.role: Accessible.ListItem
+                    Accessible.name: picker.shownPath(modelData)
                     color: Vesperin.vesperin
                     border.width: 1
                     border.color: Vesperin.char
@@ -172,6 +177,7 @@ Popup {
                         anchors.rightMargin: 6
                         anchors.verticalCenter: parent.verticalCenter
                         width: 24; height: 24
+                        Accessible.name: "Remove " + picker.shownPath(chosenRow.modelData)
                         onClicked: picker.remove(chosenRow.modelData)
                         contentItem: Symbol {
                             name: "xmark"

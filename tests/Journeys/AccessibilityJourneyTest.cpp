@@ -8,18 +8,6 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
-namespace {
-
-QString printAtspi(const QList<AtspiNode>& nodes)
-{
-    QStringList lines;
-    for (const AtspiNode& n : nodes)
-        lines << QString(n.depth * 2, ' ') + QString("%1 \"%2\"%3").arg(n.role, n.name, n.showing ? "" : " (hidden)");
-    return lines.join('\n');
-}
-
-} // namespace
-
 TEST(AccessibilityJourney, TheHomeScreenReadsOutItsTabsAndButtons)
 {
     // What a screen reader's session sets: Qt's bridge joins the bus.

@@ -6,6 +6,8 @@
 #include <QDBusObjectPath>
 #include <QDBusReply>
 #include <QDBusVariant>
+#include <QDeadlineTimer>
+#include <QThread>
 
 namespace {
 
@@ -90,37 +92,127 @@ void atspiWalk(QDBusConnection& bus, const AtspiRef& ref, int depth, QList<Atspi
         atspiWalk(bus, child, depth + 1, out, limit);
 }
 
-} // namespace
+QRect atspiExtents(QDBusConnection& bus, const AtspiRef& ref)
+{
+    // In screen coordinates (type 0).
+    QDBusMessage m = QDBusMessage::createMethodCall(ref.service, ref.path, QStringLiteral("org.a11y.atspi.Component"),
+                                                    QStringLiteral("GetExtents"));
+    m.setArguments({QVariant::fromValue(uint(0))});
+    const QDBusMessage reply = bus.call(m, QDBus::Block, 5000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    const QDBusArgument arg = reply.arguments().first().value<QDBusArgument>();
+    int x = 0, y = 0, w = 0, h = 0;
+    arg.beginStructure();
+    arg >> x >> y >> w >> h;
+    arg.endStructure();
+    return QRect(x, y, w, h);
+}
 
-std::optional<QList<AtspiNode>> readAtspiTree(const QString& appName, QString* why, int limit)
+void atspiSearch(QDBusConnection& bus, const AtspiRef& ref, int depth, const QRegularExpression& role,
+                 const QRegularExpression& name, QList<AtspiNode>& out, int& seen)
+{
+    if (++seen > 8000 || depth > 60)
+        return;
+    // (A container of no size of its own is not "showing" while what it
+    // holds is, so the whole tree is walked.)
+    const QDBusReply<QString> r = atspiCall(bus, ref, QStringLiteral("GetRoleName"));
+    if (r.isValid() && role.match(r.value()).hasMatch()) {
+        AtspiNode node;
+        node.role = r.value();
+        node.name = atspiText(bus, ref, QStringLiteral("Name"));
+        node.depth = depth;
+        if (name.match(node.name).hasMatch() && atspiShowing(bus, ref)) {
+            node.showing = true;
+            node.box = atspiExtents(bus, ref);
+            out << node;
+        }
+    }
+    for (const AtspiRef& child : atspiChildren(bus, ref))
+        atspiSearch(bus, child, depth + 1, role, name, out, seen);
+}
+
+// Runs `read` on the application's root object over the accessibility bus.
+template <typename Read>
+bool atspiOnApp(const QString& appName, QString* why, Read read)
 {
     QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
                                                       QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
     const QDBusReply<QString> address = QDBusConnection::sessionBus().call(ask, QDBus::Block, 10000);
     if (!address.isValid()) {
         *why = QStringLiteral("no accessibility bus: ") + address.error().message();
-        return std::nullopt;
+        return false;
     }
-    QDBusConnection bus = QDBusConnection::connectToBus(address.value(), QStringLiteral("korvane-journey-atspi"));
-    if (!bus.isConnected()) {
-        *why = QStringLiteral("cannot connect to the accessibility bus at ") + address.value();
-        return std::nullopt;
-    }
-    const AtspiRef desktop{QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/accessible/root")};
+    const QString connection = QStringLiteral("korvane-journey-atspi");
+    bool found = false;
     QStringList seen;
-    for (const AtspiRef& app : atspiChildren(bus, desktop)) {
-        const QString name = atspiText(bus, app, QStringLiteral("Name"));
-        seen << name;
-        if (name != appName)
-            continue;
-        QList<AtspiNode> out;
-        atspiWalk(bus, app, 0, out, limit);
-        QDBusConnection::disconnectFromBus(QStringLiteral("korvane-journey-atspi"));
-        return out;
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(address.value(), connection);
+        if (!bus.isConnected()) {
+            *why = QStringLiteral("cannot connect to the accessibility bus at ") + address.value();
+        } else {
+            const AtspiRef desktop{QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/accessible/root")};
+            for (const AtspiRef& app : atspiChildren(bus, desktop)) {
+                const QString name = atspiText(bus, app, QStringLiteral("Name"));
+                seen << name;
+                if (name == appName) {
+                    read(bus, app);
+                    found = true;
+                    break;
+                }
+            }
+            if (!found)
+                *why = QStringLiteral("no application \"%1\" on the accessibility bus (there: %2)").arg(appName, seen.join(", "));
+        }
     }
-    QDBusConnection::disconnectFromBus(QStringLiteral("korvane-journey-atspi"));
-    *why = QStringLiteral("no application \"%1\" on the accessibility bus (there: %2)").arg(appName, seen.join(", "));
+    QDBusConnection::disconnectFromBus(connection);
+    return found;
+}
+
+} // namespace
+
+std::optional<QList<AtspiNode>> readAtspiTree(const QString& appName, QString* why, int limit)
+{
+    QList<AtspiNode> out;
+    if (!atspiOnApp(appName, why, [&](QDBusConnection& bus, const AtspiRef& app) { atspiWalk(bus, app, 0, out, limit); }))
+        return std::nullopt;
+    return out;
+}
+
+std::optional<QList<AtspiNode>> findAtspi(const QString& appName, const QString& role, const QRegularExpression& name,
+                                          QString* why)
+{
+    const QRegularExpression roles(QStringLiteral("^(%1)$").arg(role));
+    QList<AtspiNode> out;
+    int seen = 0;
+    if (!atspiOnApp(appName, why, [&](QDBusConnection& bus, const AtspiRef& app) { atspiSearch(bus, app, 0, roles, name, out, seen); }))
+        return std::nullopt;
+    return out;
+}
+
+std::optional<QList<AtspiNode>> waitForAtspi(const QString& appName, const QString& role, const QRegularExpression& name,
+                                             int atLeast, int timeoutMs, QString* why)
+{
+    std::optional<QList<AtspiNode>> last;
+    for (QDeadlineTimer deadline(timeoutMs);;) {
+        last = findAtspi(appName, role, name, why);
+        if (last && (atLeast == 0 ? last->isEmpty() : last->size() >= atLeast))
+            return last;
+        if (deadline.hasExpired())
+            break;
+        QThread::msleep(250);
+    }
+    if (last)
+        *why = QStringLiteral("%1 %2 \"%3\" showing, waited for %4").arg(last->size()).arg(role, name.pattern()).arg(atLeast);
     return std::nullopt;
+}
+
+QString printAtspi(const QList<AtspiNode>& nodes)
+{
+    QStringList lines;
+    for (const AtspiNode& n : nodes)
+        lines << QString(n.depth * 2, ' ') + QStringLiteral("%1 \"%2\"%3").arg(n.role, n.name, n.showing ? "" : " (hidden)");
+    return lines.join('\n');
 }
 
 int countAtspi(const QList<AtspiNode>& nodes, const QString& role, const QString& name)

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QList>
+#include <QRect>
+#include <QRegularExpression>
 #include <QString>
 
 #include <optional>
@@ -14,6 +16,7 @@ struct AtspiNode {
     QString description;
     bool showing = false;
     int depth = 0;
+    QRect box; // on the screen; read by findAtspi only
 };
 
 // The objects of the application whose accessible name is `appName`, in tree
@@ -21,5 +24,19 @@ struct AtspiNode {
 // the application is not there. At most `limit` objects are read.
 std::optional<QList<AtspiNode>> readAtspiTree(const QString& appName, QString* why, int limit = 5000);
 
+// The tree as text, an object a line, indented by depth (for messages).
+QString printAtspi(const QList<AtspiNode>& nodes);
+
 // How many of `nodes` are showing and have `role` and, when given, `name`.
 int countAtspi(const QList<AtspiNode>& nodes, const QString& role, const QString& name = {});
+
+// The showing objects of the application `appName` whose role matches
+// `role` ("push button", or several as "check box|toggle button") and whose
+// name matches `name`, in tree order, with their boxes on the screen. Reads
+// only what it needs of each object, so it is quick enough to poll.
+std::optional<QList<AtspiNode>> findAtspi(const QString& appName, const QString& role, const QRegularExpression& name,
+                                          QString* why);
+// Polls findAtspi until at least `atLeast` such objects show (or, with
+// `atLeast` 0, until none does); the last ones read.
+std::optional<QList<AtspiNode>> waitForAtspi(const QString& appName, const QString& role, const QRegularExpression& name,
+                                             int atLeast, int timeoutMs, QString* why);

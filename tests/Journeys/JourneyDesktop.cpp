@@ -1,4 +1,5 @@
 #include "tests/Journeys/JourneyDesktop.h"
+#include "tests/support/QmlProblems.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -256,15 +257,32 @@ bool JourneyDesktop::clickWords(const QString& words, int timeoutMs)
     return at.has_value();
 }
 
-void JourneyDesktop::click(QPoint at, const QString& modifier) const
+void JourneyDesktop::click(QPoint at, const QString& modifier, int button) const
 {
     QStringList args{QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())};
     if (!modifier.isEmpty())
         args << QStringLiteral("keydown") << modifier;
-    args << QStringLiteral("click") << QStringLiteral("1");
+    args << QStringLiteral("click") << QString::number(button);
     if (!modifier.isEmpty())
         args << QStringLiteral("keyup") << modifier;
     run(QStringLiteral("xdotool"), args);
+}
+
+void JourneyDesktop::recordOpener(const QString& record)
+{
+    const QString bin = m_home.root() + QStringLiteral("/opener-bin");
+    QDir().mkpath(bin);
+    const QString script = bin + QStringLiteral("/xdg-open");
+    writeFile(script, QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$*\" >> '%1'\n").arg(record).toUtf8());
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    m_env.insert(QStringLiteral("PATH"), bin + QLatin1Char(':') + m_env.value(QStringLiteral("PATH")));
+}
+
+void JourneyDesktop::doubleClick(QPoint at) const
+{
+    run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+                                    QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"), QStringLiteral("80"),
+                                    QStringLiteral("1")});
 }
 
 void JourneyDesktop::hover(QPoint at) const
@@ -349,14 +367,12 @@ QString KorvaneRun::log()
 
 QStringList KorvaneRun::qmlProblems()
 {
-    // What Qt writes of a QML fault: "qrc:/…/X.qml:12:5: …", "file:///…qml: …",
-    // "QQmlApplicationEngine failed to load component", binding loops and
-    // unset required properties.
-    static const QRegularExpression fault(
-        QStringLiteral(R"((\.qml:\d+|\.qml: |QQmlApplicationEngine failed|QQmlComponent: |Binding loop|ReferenceError|TypeError))"));
-    QStringList out;
-    for (const QString& line : log().split('\n', Qt::SkipEmptyParts))
-        if (fault.match(line).hasMatch())
+    // The screens' faults, and script errors of its pages too.
+    static const QRegularExpression script(QStringLiteral("ReferenceError|TypeError"));
+    const QStringList lines = log().split('\n', Qt::SkipEmptyParts);
+    QStringList out = qmlProblemsIn(lines);
+    for (const QString& line : lines)
+        if (script.match(line).hasMatch() && !out.contains(line))
             out << line;
     return out;
 }

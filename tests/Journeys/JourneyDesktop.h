@@ -65,8 +65,10 @@ public:
     std::optional<QPoint> waitForWords(const QString& words, int timeoutMs, int scale = 2) const;
     // Waits for `words` to show, then clicks them with the pointer.
     bool clickWords(const QString& words, int timeoutMs);
-    // A click, with a modifier key held down ("ctrl", "shift") when given.
-    void click(QPoint at, const QString& modifier = QString()) const;
+    // A click, with a modifier key held down ("ctrl", "shift") when given;
+    // `button` 3 is the right button.
+    void click(QPoint at, const QString& modifier = QString(), int button = 1) const;
+    void doubleClick(QPoint at) const;
     // Moves the pointer there (for a tooltip).
     void hover(QPoint at) const;
     // Where a mapped window whose name matches `pattern` lies on the screen
@@ -75,6 +77,10 @@ public:
     // Types with the keyboard (xdotool's key names: "Return", "ctrl+k").
     void type(const QString& text) const;
     void key(const QString& keys) const;
+    // Puts a stand-in for the desktop's opener (`xdg-open`) first on the
+    // PATH of what starts here from now on; it appends what it is asked to
+    // open, a line a call, to `record`, and opens nothing.
+    void recordOpener(const QString& record);
 
 private:
     QString run(const QString& program, const QStringList& args, int timeoutMs = 10000) const;
