@@ -72,7 +72,7 @@ TEST(GlacierJourney, AnEntryRestoredFromTheBrowseSheetAsksAboveItAndComesBack)
     // Escape closes back to the question.
     desktop.click(restore);
     ASSERT_TRUE(desktop.waitForText(question, kHangMs)) << desktop.screenText().toStdString();
-    ASSERT_TRUE(desktop.clickWords("Choose Folder", kHangMs)) << desktop.screenText().toStdString();
+    ASSERT_TRUE(desktop.clickAnyWords({"Choose Folder...", "Choose Folder"}, kHangMs)) << desktop.screenText().toStdString();
     ASSERT_TRUE(desktop.waitForWords("Restored", kHangMs)) << desktop.screenText().toStdString();
     desktop.shot("journey-glacier-4-panel");
     desktop.key("Escape");
@@ -81,7 +81,7 @@ TEST(GlacierJourney, AnEntryRestoredFromTheBrowseSheetAsksAboveItAndComesBack)
     EXPECT_TRUE(desktop.waitForText(question, kHangMs)) << desktop.screenText().toStdString();
 
     // The folder chosen in the panel is the answer: the file comes back there.
-    ASSERT_TRUE(desktop.clickWords("Choose Folder", kHangMs)) << desktop.screenText().toStdString();
+    ASSERT_TRUE(desktop.clickAnyWords({"Choose Folder...", "Choose Folder"}, kHangMs)) << desktop.screenText().toStdString();
     ASSERT_TRUE(desktop.clickWords("Restored", kHangMs)) << desktop.screenText().toStdString();
     ASSERT_TRUE(desktop.clickWords("Open", kHangMs)) << desktop.screenText().toStdString();
     const QString restored = home + "/Restored/harbour/notes.txt";

@@ -75,6 +75,9 @@ public:
     // Types with the keyboard (xdotool's key names: "Return", "ctrl+k").
     void type(const QString& text) const;
     void key(const QString& keys) const;
+    // Waits for the first of `readings` (the ways text recognition reads one
+    // label: "Choose Folder...", "Choose Folder") and clicks it.
+    bool clickAnyWords(const QStringList& readings, int timeoutMs, int scale = 2);
 
 private:
     QString run(const QString& program, const QStringList& args, int timeoutMs = 10000) const;
