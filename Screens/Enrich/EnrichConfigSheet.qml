@@ -19,7 +19,14 @@ OverlayCard {
     // Read again whenever the library's group counts change.
     readonly property var groups: (AppState.groupCounts, AppState.enrichableTypeGroups())
 
+    // The backdrop, the close button, "Cancel" and Escape only close it.
+    // The card is an overlay item, not a popup: nothing closes it on Escape
+    // unless it listens for the key itself, whatever holds the focus.
     function close() { sheet.enrichment.enrichConfigOpen = false; }
+    Shortcut {
+        sequences: ["Escape"]
+        onActivated: sheet.close()
+    }
 
     dim: 0.66
     cardWidth: 480

@@ -319,6 +319,17 @@ void JourneyDesktop::key(const QString& keys) const
     run(QStringLiteral("xdotool"), {QStringLiteral("key"), keys});
 }
 
+bool JourneyDesktop::clickAnyWords(const QStringList& readings, int timeoutMs, int scale)
+{
+    for (QDeadlineTimer deadline(timeoutMs); !deadline.hasExpired(); QThread::msleep(200))
+        for (const QString& words : readings)
+            if (const std::optional<QPoint> at = findWords(words, scale)) {
+                click(*at);
+                return true;
+            }
+    return false;
+}
+
 KorvaneRun::KorvaneRun(const JourneyDesktop& desktop)
 {
     m_process.setProcessEnvironment(desktop.environment());

@@ -81,6 +81,9 @@ public:
     // PATH of what starts here from now on; it appends what it is asked to
     // open, a line a call, to `record`, and opens nothing.
     void recordOpener(const QString& record);
+    // Waits for the first of `readings` (the ways text recognition reads one
+    // label: "Choose Folder...", "Choose Folder") and clicks it.
+    bool clickAnyWords(const QStringList& readings, int timeoutMs, int scale = 2);
 
 private:
     QString run(const QString& program, const QStringList& args, int timeoutMs = 10000) const;

@@ -1,0 +1,47 @@
+// The "make searchable" sheet as a person leaves it: opened from a source's
+// "Enrich" on the Prep for AI screen (the pointer resting on the button until
+// its tooltip shows, then clicking), it closes on Escape as every sheet does,
+// and opens again from the same button afterwards.
+#include "tests/Journeys/JourneyDesktop.h"
+
+#include <gtest/gtest.h>
+
+TEST(EnrichSheetJourney, EscapeClosesTheMakeSearchableSheet)
+{
+    JourneyDesktop desktop;
+    if (!desktop.start())
+        GTEST_SKIP() << desktop.why().toStdString();
+    const QString documents = desktop.home().home() + "/Documents";
+    for (const char* name : {"budget.txt", "minutes.txt", "plan.txt"})
+        ASSERT_TRUE(writeFile(documents + "/" + name, "the harbour budget for next year\n"));
+    ASSERT_TRUE(writeFile(desktop.home().configHome() + "/Korvane/settings.json",
+                          QStringLiteral(R"({"korvane.onboarded": true, "korvane.selectedRoots": ["%1"]})")
+                              .arg(documents)
+                              .toUtf8()));
+    KorvaneRun app(desktop);
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(desktop.waitForText("organize, and build with your files", kHangMs)) << app.log().toStdString();
+    ASSERT_TRUE(desktop.clickWords("Menu", kHangMs));
+    ASSERT_TRUE(desktop.clickWords("Prep for", kHangMs)) << desktop.screenText().toStdString();
+    ASSERT_TRUE(desktop.waitForText("Do everything now", kHangMs)) << desktop.screenText().toStdString();
+    desktop.shot("journey-enrich-sheet-0-screen");
+    const std::optional<QPoint> enrich = desktop.waitForWords("Enrich", kHangMs, 3);
+    ASSERT_TRUE(enrich) << desktop.screenText().toStdString();
+    // As a person does: the pointer rests on the button (its tooltip
+    // shows), then clicks.
+    desktop.hover(*enrich);
+    EXPECT_TRUE(desktop.waitForWords("Make all file types", kHangMs)) << desktop.screenText().toStdString();
+    desktop.click(*enrich);
+    ASSERT_TRUE(desktop.waitForText("What should Korvane make searchable", kHangMs)) << desktop.screenText().toStdString();
+    desktop.shot("journey-enrich-sheet-1-sheet");
+    desktop.key("Escape");
+    EXPECT_TRUE(desktop.waitForNoText("What should Korvane make searchable", kHangMs)) << desktop.screenText().toStdString();
+    desktop.shot("journey-enrich-sheet-2-closed");
+    desktop.click(*enrich);
+    EXPECT_TRUE(desktop.waitForText("What should Korvane make searchable", kHangMs)) << desktop.screenText().toStdString();
+    desktop.key("Escape");
+    EXPECT_TRUE(desktop.waitForNoText("What should Korvane make searchable", kHangMs)) << desktop.screenText().toStdString();
+    EXPECT_EQ(desktop.mappedWindowNames(), QStringList{"Korvane"});
+    EXPECT_TRUE(app.quit()) << app.log().toStdString();
+    EXPECT_EQ(app.qmlProblems(), QStringList{});
+}
