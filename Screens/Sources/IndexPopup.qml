@@ -24,8 +24,15 @@ OverlayCard {
     radius: 18
     shadowBlur: 44
     shadowOffset: 22
-    // While the walk runs a stray click must not hide it; once done it may.
+    // While the walk runs a stray click must not hide it; once done it may,
+    // and so may Escape (the card is an overlay item, not a popup: it
+    // listens for the key itself).
     onBackdropClicked: if (done) close()
+    Shortcut {
+        sequences: ["Escape"]
+        enabled: popup.done
+        onActivated: popup.close()
+    }
 
     Item {
         width: popup.cardWidth

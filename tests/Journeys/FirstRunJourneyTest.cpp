@@ -124,7 +124,9 @@ TEST_P(FirstRunJourney, FromOnboardingToACollection)
     // both folders at once.
     ASSERT_TRUE(desktop.waitForText("files indexed", kHangMs)) << desktop.screenText().toStdString();
     desktop.shot("journey-firstrun-3-indexed-" + scheme);
-    ASSERT_TRUE(firstRunClick(desktop, "push button", "^Maybe later$", &why))
+    // Escape puts the card away, as it does every sheet.
+    desktop.key("Escape");
+    ASSERT_TRUE(waitForAtspi(kFirstRunApp, "push button", QRegularExpression("^Maybe later$"), 0, kHangMs, &why))
         << why.toStdString();
     // Both are sources.
     ASSERT_TRUE(desktop.waitForText("(?s)(Projects.*Receipts|Receipts.*Projects)", kHangMs)) << desktop.screenText().toStdString();
