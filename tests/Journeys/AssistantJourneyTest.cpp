@@ -79,19 +79,6 @@ QString assistantJourneyRun(const QString& program, const QStringList& args, int
     return QString::fromUtf8(p.readAll());
 }
 
-// Waits until `number` stands right above the start of the small `label`.
-bool assistantJourneyWaitForCount(const JourneyDesktop& desktop, const QString& number, const QString& label)
-{
-    const std::optional<QPoint> under = desktop.waitForWords(label, kHangMs, 3);
-    if (!under)
-        return false;
-    for (QDeadlineTimer deadline(kHangMs); !deadline.hasExpired(); QThread::msleep(300))
-        if (const std::optional<QPoint> at = desktop.findWords(number, 3);
-            at && at->y() < under->y() && at->y() > under->y() - 40 && at->x() < under->x() && at->x() > under->x() - 90)
-            return true;
-    return false;
-}
-
 // The application's accessibility tree once `ready` holds for it (read
 // again until then); nothing after the wait, with what was read last.
 std::optional<QList<AtspiNode>> assistantJourneyTreeWhen(const std::function<bool(const QList<AtspiNode>&)>& ready,
@@ -184,13 +171,22 @@ TEST(AssistantJourney, BigPdfsZippedThroughTheSaveDialogAndTheZipUndone)
     const std::optional<QRect> window = desktop.windowRect("^Korvane$");
     ASSERT_TRUE(window);
     const QPoint refresh(window->right() - 205, window->top() + 27);
+    // Once the refresh the application may start by itself is over, the
+    // button offers another.
+    QString read;
+    const auto idle = [](const QList<AtspiNode>& t) {
+        return std::any_of(t.begin(), t.end(), [](const AtspiNode& n) {
+            return n.showing && n.role == "push button" && n.name == "Refresh"
+                && n.description.startsWith("Refresh the index now");
+        });
+    };
+    ASSERT_TRUE(assistantJourneyTreeWhen(idle, &read)) << read.toStdString();
     desktop.hover(refresh);
     ASSERT_TRUE(desktop.waitForText("Refresh the index now", kHangMs)) << desktop.screenText().toStdString();
     desktop.click(refresh);
     desktop.hover(QPoint(window->center().x(), window->bottom() - 20));
     // The home page counts the three files once they are indexed; the top
     // bar's "Ask Korvane" says who answers: the agent tool, the only engine here.
-    QString read;
     const std::optional<QList<AtspiNode>> indexed = assistantJourneyTreeWhen(
         [](const QList<AtspiNode>& t) { return countAtspi(t, "label", "3 findable files") > 0; }, &read);
     ASSERT_TRUE(indexed) << read.toStdString();
@@ -226,8 +222,8 @@ TEST(AssistantJourney, BigPdfsZippedThroughTheSaveDialogAndTheZipUndone)
     // ZIP asks where to save the package: the prompt, then the save dialog
     // starting in the home folder on the proposed name.
     // (Its button stands between "New Folder" and "Password ZIP".)
-    const std::optional<QPoint> newFolder = desktop.findWords("New Folder", 3);
-    const std::optional<QPoint> passwordZip = desktop.findWords("Password ZIP", 3);
+    const std::optional<QPoint> newFolder = desktop.waitForWords("New Folder", kHangMs);
+    const std::optional<QPoint> passwordZip = desktop.waitForWords("Password ZIP", kHangMs);
     ASSERT_TRUE(newFolder && passwordZip) << desktop.screenText().toStdString();
     desktop.click((*newFolder + *passwordZip) / 2);
     ASSERT_TRUE(desktop.waitForText("Preview package", kHangMs)) << desktop.screenText().toStdString();
@@ -241,7 +237,7 @@ TEST(AssistantJourney, BigPdfsZippedThroughTheSaveDialogAndTheZipUndone)
             nameLabel = *filter + QPoint(6, -29);
     }
     ASSERT_TRUE(nameLabel) << desktop.screenText().toStdString();
-    EXPECT_TRUE(desktop.findWords("Korvane Package")) << desktop.screenText().toStdString();
+    EXPECT_TRUE(desktop.waitForWords("Korvane Package", kHangMs)) << desktop.screenText().toStdString();
     desktop.click(*nameLabel + QPoint(205, 0));
     desktop.key("ctrl+a");
     desktop.type("big reports");
@@ -276,8 +272,8 @@ TEST(AssistantJourney, BigPdfsZippedThroughTheSaveDialogAndTheZipUndone)
     // reports; the receipt says so and offers Undo.
     // ("Confirm", white on the accent, is not read: it stands at the card's
     // right end, under the end of "2 items · 14.0 MB", on the row of "Cancel".)
-    const std::optional<QPoint> count = desktop.findWords("items");
-    const std::optional<QPoint> cancel = desktop.findWords("Cancel");
+    const std::optional<QPoint> count = desktop.waitForWords("items", kHangMs);
+    const std::optional<QPoint> cancel = desktop.waitForWords("Cancel", kHangMs);
     ASSERT_TRUE(count && cancel) << desktop.screenText().toStdString();
     desktop.click(QPoint(count->x() + 32, cancel->y()));
     const auto made = [](const QList<AtspiNode>& t) {
