@@ -83,21 +83,31 @@ std::optional<Provider> fromRawName(const QString& rawName)
 QStringList searchFolders()
 {
     QStringList folders;
+    bool withPath = true;
     {
         std::lock_guard lock(cacheLock());
         folders = fixedOverride().value_or(kFixedFolders);
+        withPath = !fixedOverride().has_value();
     }
     const QString home = Paths::homeFolder();
     // A relative home would make the search depend on the working folder.
-    if (!QDir::isAbsolutePath(home))
-        return folders;
-    for (const char* sub : kHomeFolders)
-        folders << home + QLatin1String(sub);
-    const QString nvm = home + QStringLiteral("/.nvm/versions/node");
-    QStringList versions = QDir(nvm).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-    std::sort(versions.begin(), versions.end(), [](const QString& a, const QString& b) { return a > b; });
-    for (const QString& v : versions)
-        folders << nvm + QLatin1Char('/') + v + QStringLiteral("/bin");
+    if (QDir::isAbsolutePath(home)) {
+        for (const char* sub : kHomeFolders)
+            folders << home + QLatin1String(sub);
+        const QString nvm = home + QStringLiteral("/.nvm/versions/node");
+        QStringList versions = QDir(nvm).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+        std::sort(versions.begin(), versions.end(), [](const QString& a, const QString& b) { return a > b; });
+        for (const QString& v : versions)
+            folders << nvm + QLatin1Char('/') + v + QStringLiteral("/bin");
+    }
+    // Then the user's own PATH, where a tool installed some other way is
+    // found; an empty or relative entry would name the working folder.
+    const QString path = withPath ? qEnvironmentVariable("PATH") : QString();
+    for (const QString& entry : path.split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        const QString folder = QDir::cleanPath(entry);
+        if (QDir::isAbsolutePath(entry) && !folders.contains(folder))
+            folders << folder;
+    }
     return folders;
 }
 

@@ -32,7 +32,8 @@ std::optional<Provider> fromRawName(const QString& rawName);
 // The folders searched, in order: the fixed system folders, the usual
 // per-user install folders under the home folder, then each node version
 // under ~/.nvm/versions/node, highest name first (plain text order, so "9.x"
-// comes before "22.x"). Computed on each call.
+// comes before "22.x"), then the absolute folders of PATH not named yet.
+// Computed on each call.
 QStringList searchFolders();
 
 // The full path of the tool's executable: the first executable file named
@@ -46,8 +47,8 @@ QList<Provider> installed();
 // "{display name} isn't installed (looked in N common locations)."
 QString notInstalledMessage(Provider provider);
 
-// For tests: forget every cached answer; replace the fixed system folders
-// (nullopt restores them).
+// For tests: forget every cached answer; replace the folders outside the
+// home folder, the fixed system ones and PATH's (nullopt restores them).
 void clearCacheForTest();
 void setFixedFoldersForTest(std::optional<QStringList> folders);
 

@@ -17,6 +17,9 @@ Rectangle {
                                                           destructive: false })
 
     implicitHeight: column.implicitHeight + 24
+    Accessible.role: Accessible.Grouping
+    Accessible.name: "Review: " + preview.plan.title
+    Accessible.description: preview.plan.countText
     radius: 10
     color: Vesperin.onyx
     border.width: 1
@@ -60,6 +63,8 @@ Rectangle {
         }
         Text {
             objectName: "chatPreviewWarning"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             width: parent.width
             text: preview.plan.warning
             wrapMode: Text.Wrap
@@ -69,6 +74,8 @@ Rectangle {
         }
         Text {
             objectName: "chatPreviewDestination"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
             visible: !!preview.plan.destination
             width: parent.width
             text: "Destination: " + (preview.plan.destination || "")
@@ -100,6 +107,8 @@ Rectangle {
                     Text {
                         required property string modelData
                         objectName: "chatPreviewLine"
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: modelData
                         width: lines.width
                         text: modelData
                         elide: Text.ElideMiddle

@@ -11,6 +11,10 @@ Rectangle {
     signal clicked()
 
     objectName: "assistantButton:" + title
+    Accessible.role: Accessible.Button
+    Accessible.name: title
+    Accessible.focusable: true
+    Accessible.onPressAction: if (enabled) clicked()
     implicitWidth: row.implicitWidth + 16
     implicitHeight: row.implicitHeight + 12
     radius: 6

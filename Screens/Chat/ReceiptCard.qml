@@ -38,6 +38,8 @@ Rectangle {
             spacing: 2
             Text {
                 objectName: "chatReceiptMessage"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 width: parent.width
                 text: receipt.entry.message
                 elide: Text.ElideRight

@@ -25,6 +25,10 @@ Item {
 
     objectName: "chatCard:" + name
     implicitHeight: column.implicitHeight
+    Accessible.role: Accessible.ListItem
+    Accessible.name: name
+    Accessible.description: cardHelp
+    Accessible.onPressAction: card.assistant.exploreChatFile(card.file)
 
     MouseArea {
         id: area
@@ -60,6 +64,12 @@ Item {
             Rectangle {
                 objectName: "chatCardSelect"
                 visible: card.inWorkingSet
+                Accessible.role: Accessible.CheckBox
+                Accessible.name: "Pick " + card.name
+                Accessible.checkable: true
+                Accessible.checked: card.selected
+                Accessible.onToggleAction: card.assistant.toggleSelection(card.fileId)
+                Accessible.onPressAction: card.assistant.toggleSelection(card.fileId)
                 anchors.top: parent.top
                 anchors.right: parent.right
                 anchors.margins: 4

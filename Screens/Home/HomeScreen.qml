@@ -26,6 +26,8 @@ Rectangle {
         property string label
         property bool mint: false
         spacing: 3
+        Accessible.role: Accessible.StaticText
+        Accessible.name: stat.value + " " + stat.label
         Text {
             objectName: "statValue:" + stat.label
             text: stat.value

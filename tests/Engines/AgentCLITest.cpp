@@ -123,6 +123,28 @@ TEST_F(AgentCLITest, SearchFoldersInOrderWithNodeVersionsAsPlainText)
               "Codex CLI isn't installed (looked in 13 common locations).");
 }
 
+TEST_F(AgentCLITest, ToolsOnPathAreFoundAfterTheUsualFolders)
+{
+    // The real fixed folders, and PATH: its absolute folders come last, once
+    // each; empty and relative entries (the working folder) are not searched.
+    AgentTools::setFixedFoldersForTest(std::nullopt);
+    const QString h = home.home();
+    const QString onPath = home.root() + "/tools";
+    ScopedEnv path("PATH", QFile::encodeName(onPath) + "::.:relative/bin:/usr/bin:" + QFile::encodeName(onPath) + "/");
+    EXPECT_EQ(AgentTools::searchFolders(),
+              (QStringList{"/usr/local/bin", "/usr/bin", h + "/.local/bin", h + "/.claude/local", h + "/bin",
+                           h + "/.bun/bin", h + "/.npm-global/bin", h + "/.cargo/bin", h + "/.local/share/pnpm",
+                           h + "/.yarn/bin", onPath}));
+
+    install(onPath, "cursor-agent", "cat > /dev/null\necho from PATH");
+    EXPECT_EQ(AgentTools::path(Provider::Cursor).value_or(QString()), onPath + "/cursor-agent");
+    EXPECT_EQ(AgentCLI::respond(Provider::Cursor, "q", quick), (AgentCLI::Reply{true, "from PATH"}));
+    // A tool in one of the usual folders comes first.
+    install(localBin(), "cursor-agent", "exit 0");
+    AgentTools::clearCacheForTest();
+    EXPECT_EQ(AgentTools::path(Provider::Cursor).value_or(QString()), localBin() + "/cursor-agent");
+}
+
 TEST_F(AgentCLITest, FirstExecutableInSearchOrderWins)
 {
     const QString h = home.home();
