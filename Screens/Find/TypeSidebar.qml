@@ -45,17 +45,6 @@ Rectangle {
         Accessible.name: "Filter by type"
         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
-        footer: Text {
-            visible: sidebar.facets.note !== ""
-            leftPadding: 8
-            topPadding: 8
-            text: sidebar.facets.note
-            font.family: Vesperin.mono
-            font.pixelSize: 10
-            font.weight: Font.Medium
-            color: Vesperin.fgFaint
-        }
-
         delegate: Item {
             id: row
             required property string kind
@@ -178,5 +167,25 @@ Rectangle {
                 }
             }
         }
+    }
+
+    // The note under "All types" while no group has a row of its own (so
+    // there are no rows to scroll under it). Not the list's footer: the
+    // components of this file are bound to it, and a list makes its footer
+    // in a context of its own, which a bound component refuses.
+    Text {
+        objectName: "typeSidebarNote"
+        visible: sidebar.facets.note !== ""
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+        x: list.x
+        y: list.y + list.contentHeight
+        leftPadding: 8
+        topPadding: 8
+        text: sidebar.facets.note
+        font.family: Vesperin.mono
+        font.pixelSize: 10
+        font.weight: Font.Medium
+        color: Vesperin.fgFaint
     }
 }
