@@ -119,6 +119,9 @@ Item {
                     Text {
                         objectName: "findResultCount"
                         text: AppState.groupedText(centre.find.resultCount) + " found"
+                        // How many were found, read out as it changes.
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         color: Vesperin.fgFaint
                         font.family: Vesperin.mono; font.pixelSize: 11; font.weight: Font.Medium
                     }
