@@ -10,6 +10,7 @@
 #include "tests/Journeys/AtspiTree.h"
 #include "tests/Journeys/JourneyDesktop.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -171,10 +172,14 @@ TEST(FindJourney, EveryRowThatFitsIsDrawnTheCountsAgreeAndReturnOnlySearches)
         ASSERT_TRUE(writeFile(docs + QString("/harbour log %1.%2").arg(i, 2, 10, QChar('0')).arg(ext), "tide tables"));
     }
     ASSERT_TRUE(writeFile(docs + "/moorings/berth list.txt", "a folder to browse"));
+    // The folder is a chosen source, not indexed yet; the day's automatic
+    // refresh has run (on a slow machine it would otherwise index the folder
+    // two minutes after the start, before the journey asks).
     ASSERT_TRUE(writeFile(desktop.home().configHome() + "/Korvane/settings.json",
                           QStringLiteral(R"({"korvane.onboarded": true, "korvane.appearance": "light",
-                                             "korvane.selectedRoots": ["%1"]})")
+                                             "korvane.selectedRoots": ["%1"], "korvane.lastAutoRefresh": %2})")
                               .arg(docs)
+                              .arg(QDateTime::currentSecsSinceEpoch())
                               .toUtf8()));
 
     KorvaneRun app(desktop);
@@ -258,7 +263,7 @@ TEST(FindJourney, EveryRowThatFitsIsDrawnTheCountsAgreeAndReturnOnlySearches)
     // Browse shows the results as rows. With the folder "moorings" selected,
     // Return in the filter field filters and stays where it is: the folder
     // is not entered.
-    const std::optional<QPoint> browse = desktop.findWords("Browse");
+    const std::optional<QPoint> browse = desktop.waitForWords("Browse", kHangMs);
     ASSERT_TRUE(browse) << desktop.screenText().toStdString();
     desktop.click(*browse);
     desktop.shot("journey-find-6-browse");
