@@ -157,6 +157,9 @@ void FindState::inBackground(LatestRun& run, std::function<std::function<void()>
 void FindState::submitSearch()
 {
     recordSearch(searchText());
+    // A search asked for again is counted again: the index may have gained
+    // or lost files since it last ran (a search made during the first scan).
+    m_lastFacetKey.clear();
     if (searchMode() == SearchMode::ai)
         runAIQuery();
     else
@@ -319,14 +322,18 @@ QString FindState::planSearchFacets(const QString& text, const Request& request)
     }
     const QString key = QString::number(int(request.mode)) + QLatin1Char('|') + trimmed + QLatin1Char('|')
                         + scopeRootPath().value_or(QString());
+    // The counts are those of the whole query: the results themselves,
+    // counted as they arrive, so the sidebar always agrees with them…
+    if (!request.plain.group && !request.extFilter) {
+        m_facetRun.invalidate();
+        return key;
+    }
+    // …unless a type or extension narrows them. Then picking another type
+    // keeps the counts; a new query counts itself in a search of its own
+    // without those.
     if (key == m_lastFacetKey)
         return {};
-    // The counts are those of the whole query: the results themselves,
-    // unless a type or extension narrows them; then a search of its own
-    // without those.
     m_facetRun.invalidate();
-    if (!request.plain.group && !request.extFilter)
-        return key;
     Request whole = request;
     whole.plain.group.reset();
     whole.plain.ext.reset();

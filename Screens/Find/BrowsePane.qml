@@ -177,6 +177,8 @@ Item {
                 Text {
                     objectName: "browseCount"
                     text: AppState.groupedText(pane.find.resultCount) + " items"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     color: Vesperin.fgFaint
                     font.family: Vesperin.mono; font.pixelSize: 11; font.weight: Font.Medium
                 }

@@ -177,6 +177,7 @@ Rectangle {
                 AbstractButton {
                     id: newTypeButton
                     objectName: "newTypeGroupButton"
+                    Accessible.name: "New type group"
                     anchors.right: parent.right
                     anchors.rightMargin: 4
                     y: 20 + (typesHeader.implicitHeight - 29 - height) / 2
@@ -225,6 +226,13 @@ Rectangle {
         height: 32
         radius: 8
         color: on ? Vesperin.auroraSoft : (sideHover.hovered ? Vesperin.char : "transparent")
+        // A row to assistive technologies: what it shows and its count,
+        // picked when pressed.
+        Accessible.role: Accessible.ListItem
+        Accessible.name: side.count === "" ? side.label : side.label + ", " + side.count
+        Accessible.selectable: true
+        Accessible.selected: side.on
+        Accessible.onPressAction: side.clicked()
         Row {
             anchors.left: parent.left
             anchors.leftMargin: 10

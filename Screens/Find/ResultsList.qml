@@ -119,7 +119,7 @@ Item {
                     Text {
                         objectName: "findResultCount"
                         text: AppState.groupedText(centre.find.resultCount) + " found"
-                        // Read out with the results, as it changes.
+                        // How many were found, read out as it changes.
                         Accessible.role: Accessible.StaticText
                         Accessible.name: text
                         color: Vesperin.fgFaint

@@ -32,37 +32,13 @@ Rectangle {
         color: Vesperin.fgFaint
     }
 
-    // What the counts leave out, under the list (not its footer: a list
-    // makes its footer outside this file's context).
-    Text {
-        id: facetNote
-        objectName: "typeFacetNote"
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        anchors.leftMargin: 22
-        anchors.rightMargin: 14
-        anchors.bottomMargin: 18
-        visible: sidebar.facets.note !== ""
-        topPadding: 8
-        text: sidebar.facets.note
-        wrapMode: Text.Wrap
-        font.family: Vesperin.mono
-        font.pixelSize: 10
-        font.weight: Font.Medium
-        color: Vesperin.fgFaint
-    }
-
     ListView {
         id: list
-        anchors.top: parent.top
-        anchors.bottom: parent.bottom
-        anchors.left: parent.left
-        anchors.right: parent.right
+        anchors.fill: parent
         anchors.leftMargin: 14
         anchors.rightMargin: 14
         anchors.topMargin: heading.y + heading.height + 9
-        anchors.bottomMargin: 18 + (facetNote.visible ? facetNote.height : 0)
+        anchors.bottomMargin: 18
         clip: true
         model: sidebar.facets
         Accessible.role: Accessible.List
@@ -191,5 +167,25 @@ Rectangle {
                 }
             }
         }
+    }
+
+    // The note under "All types" while no group has a row of its own (so
+    // there are no rows to scroll under it). Not the list's footer: the
+    // components of this file are bound to it, and a list makes its footer
+    // in a context of its own, which a bound component refuses.
+    Text {
+        objectName: "typeSidebarNote"
+        visible: sidebar.facets.note !== ""
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+        x: list.x
+        y: list.y + list.contentHeight
+        leftPadding: 8
+        topPadding: 8
+        text: sidebar.facets.note
+        font.family: Vesperin.mono
+        font.pixelSize: 10
+        font.weight: Font.Medium
+        color: Vesperin.fgFaint
     }
 }

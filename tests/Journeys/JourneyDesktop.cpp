@@ -387,3 +387,28 @@ QStringList KorvaneRun::qmlProblems()
             out << line;
     return out;
 }
+
+QString JourneyDesktop::areaText(const QRect& area, int scale) const
+{
+    const QString file = m_home.root() + QStringLiteral("/area.png");
+    QStringList args{QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("x11grab"),
+                     QStringLiteral("-video_size"), QStringLiteral("%1x%2").arg(area.width()).arg(area.height()),
+                     QStringLiteral("-i"), QStringLiteral("%1+%2,%3").arg(m_display).arg(area.x()).arg(area.y()),
+                     QStringLiteral("-frames:v"), QStringLiteral("1")};
+    if (scale > 1)
+        args << QStringLiteral("-vf") << QStringLiteral("scale=iw*%1:ih*%1:flags=lanczos").arg(scale);
+    args << QStringLiteral("-y") << file;
+    QProcess p;
+    p.setProcessEnvironment(m_env);
+    p.start(QStringLiteral("ffmpeg"), args);
+    if (!p.waitForFinished(20000) || p.exitCode() != 0)
+        return {};
+    return run(QStringLiteral("tesseract"), {file, QStringLiteral("-")}, 30000);
+}
+
+void JourneyDesktop::scroll(int clicks, bool up) const
+{
+    // X buttons 4 and 5 are the wheel's steps up and down.
+    run(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(clicks),
+                                    QStringLiteral("--delay"), QStringLiteral("250"), up ? QStringLiteral("4") : QStringLiteral("5")});
+}

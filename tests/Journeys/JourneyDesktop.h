@@ -97,6 +97,15 @@ private:
     QProcessEnvironment m_env;
     QProcess m_xvfb;
     QProcess m_wm;
+
+public:
+    // The words text recognition reads in one area of the screen, read at
+    // `scale` times its size (a list read alone is read faster, and better,
+    // than the whole screen).
+    QString areaText(const QRect& area, int scale = 2) const;
+    // Turns the mouse wheel where the pointer is: `clicks` steps down (or
+    // up, with `up`), as a person scrolls a list.
+    void scroll(int clicks, bool up = false) const;
 };
 
 // The real Korvane executable on a journey's desktop.

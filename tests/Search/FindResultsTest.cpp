@@ -219,6 +219,47 @@ TEST_F(FindResults, FacetsCountTheResultsByGroupAndExtension)
     EXPECT_EQ(state->find()->resultCount(), state->searchFacetTotal());
 }
 
+// The same query run again after the index gained files: a search made
+// while the first scan runs, then Return once it has ended, or "All types"
+// picked after that. The sidebar counts the files found now, not those of
+// the first run, with or without a type picked.
+TEST_F(FindResults, ARepeatedQueryCountsWhatTheIndexHoldsNow)
+{
+    const struct {
+        const char* name;
+        std::optional<QString> typeFilter;
+        bool submitted; // Return in the field; else a filter's own refresh
+        qsizetype shown;
+    } cases[] = {
+        {"Return, no type picked", std::nullopt, true, 3},
+        {"Return, a type picked", QStringLiteral("PDF"), true, 2},
+        {"a filter change, no type left picked", std::nullopt, false, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString word = QStringLiteral("harbour") + QString::number(int(&c - cases));
+        FindState& find = *state->find();
+        find.setTypeFilter(std::nullopt);
+        find.setSearchText(word);
+        state->submitSearch();
+        exec->drain();
+        ASSERT_EQ(find.resultCount(), 0);
+        EXPECT_EQ(state->searchFacetTotal(), 0);
+
+        addFiles({entry("/h/new/" + word + " tides.pdf", 700), entry("/h/new/" + word + " charts.pdf", 710),
+                  entry("/h/new/" + word + " fees.xlsx", 720)});
+        find.setTypeFilter(c.typeFilter);
+        if (c.submitted)
+            state->submitSearch();
+        else
+            state->refreshResults();
+        exec->drain();
+        EXPECT_EQ(find.resultCount(), c.shown);
+        EXPECT_EQ(find.searchFacetGroups(), (AppState::CountMap{{"PDF", 2}, {"Spreadsheets", 1}}));
+        EXPECT_EQ(state->searchFacetTotal(), 3);
+    }
+}
+
 TEST_F(FindResults, SelectionFollowsResults)
 {
     state->find()->setSearchText(QStringLiteral("report"));
