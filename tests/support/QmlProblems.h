@@ -14,7 +14,8 @@ inline QStringList qmlProblemsIn(const QStringList& warnings)
         R"((\.qml|QML|QQmlApplicationEngine failed|QQmlComponent: |Binding loop))"));
     QStringList out;
     for (const QString& w : warnings)
-        if (fault.match(w).hasMatch())
+        // (Qt WebEngine 6.4 registers its value types so, and says so.)
+        if (fault.match(w).hasMatch() && !w.contains(QLatin1String("You should not use it as a QML type")))
             out << w;
     return out;
 }
