@@ -145,11 +145,13 @@ bool JourneyDesktop::waitForNoWindow(const QString& pattern, int timeoutMs)
     return false;
 }
 
-bool JourneyDesktop::grab(const QString& file, int scale) const
+bool JourneyDesktop::grab(const QString& file, int scale, const QRect& area) const
 {
+    const QRect part = area.isEmpty() ? QRect(0, 0, m_width, m_height) : area;
     QStringList args{QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("x11grab"),
-                     QStringLiteral("-video_size"), QStringLiteral("%1x%2").arg(m_width).arg(m_height),
-                     QStringLiteral("-i"), m_display, QStringLiteral("-frames:v"), QStringLiteral("1")};
+                     QStringLiteral("-video_size"), QStringLiteral("%1x%2").arg(part.width()).arg(part.height()),
+                     QStringLiteral("-i"), QStringLiteral("%1+%2,%3").arg(m_display).arg(part.x()).arg(part.y()),
+                     QStringLiteral("-frames:v"), QStringLiteral("1")};
     if (scale > 1)
         args << QStringLiteral("-vf") << QStringLiteral("scale=iw*%1:ih*%1:flags=lanczos").arg(scale);
     args << QStringLiteral("-y") << file;
@@ -391,17 +393,7 @@ QStringList KorvaneRun::qmlProblems()
 QString JourneyDesktop::areaText(const QRect& area, int scale) const
 {
     const QString file = m_home.root() + QStringLiteral("/area.png");
-    QStringList args{QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("x11grab"),
-                     QStringLiteral("-video_size"), QStringLiteral("%1x%2").arg(area.width()).arg(area.height()),
-                     QStringLiteral("-i"), QStringLiteral("%1+%2,%3").arg(m_display).arg(area.x()).arg(area.y()),
-                     QStringLiteral("-frames:v"), QStringLiteral("1")};
-    if (scale > 1)
-        args << QStringLiteral("-vf") << QStringLiteral("scale=iw*%1:ih*%1:flags=lanczos").arg(scale);
-    args << QStringLiteral("-y") << file;
-    QProcess p;
-    p.setProcessEnvironment(m_env);
-    p.start(QStringLiteral("ffmpeg"), args);
-    if (!p.waitForFinished(20000) || p.exitCode() != 0)
+    if (!grab(file, scale, area))
         return {};
     return run(QStringLiteral("tesseract"), {file, QStringLiteral("-")}, 30000);
 }

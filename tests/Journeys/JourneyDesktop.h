@@ -87,7 +87,8 @@ public:
 
 private:
     QString run(const QString& program, const QStringList& args, int timeoutMs = 10000) const;
-    bool grab(const QString& file, int scale = 1) const;
+    // A picture of `area` of the screen (all of it when empty).
+    bool grab(const QString& file, int scale = 1, const QRect& area = QRect()) const;
 
     TempHome m_home;
     int m_width;
