@@ -1,5 +1,6 @@
-// Timing figures the benches print: a duration in milliseconds, and the
-// nearest-rank percentile of a set of samples (0 for none).
+// Timing figures the benches print: a duration in milliseconds, the
+// nearest-rank percentile of a set of samples and their median (the mean of
+// the middle two for an even count); 0 for none.
 #pragma once
 
 #include <algorithm>
@@ -17,4 +18,13 @@ inline double percentile(std::vector<double> v, double p)
         return 0;
     std::sort(v.begin(), v.end());
     return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
+}
+
+inline double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }

@@ -19,6 +19,7 @@
 // The corpus is $BENCH_HOME/tree/Documents/corpus by default (made by
 // shared/bench/gen_home_tree.py); it is only read.
 #include "MachineLine.h"
+#include "Percentile.h"
 #include "RecollCorpus.h"
 
 #include "Model/Enrichment/EnrichRun.h"
@@ -34,15 +35,6 @@
 #include <vector>
 
 namespace {
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 // Words whose hits differ from the files whose text holds them, with how.
 QStringList wrongWords(const std::vector<RecollCorpus::Word>& words, const RecollCorpus::Vocabulary& vocabulary,

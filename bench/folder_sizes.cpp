@@ -23,6 +23,7 @@
 //
 //   bench_folder_sizes [--tree DIR] [--rounds R]
 #include "MachineLine.h"
+#include "Percentile.h"
 #include "WalkedSet.h"
 
 #include "Model/Cleanup/FolderTree.h"
@@ -46,15 +47,6 @@
 namespace {
 
 std::string which(const char* tool) { return QStandardPaths::findExecutable(QString::fromLatin1(tool)).toStdString(); }
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 struct TreeWalk {
     qint64 folders = 0;
