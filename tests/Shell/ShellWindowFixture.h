@@ -142,16 +142,6 @@ protected:
         w->resize(1320, 880);
     }
     QStringList qmlProblems() const { return qmlProblemsIn(g_shellWarnings); }
-    // The same for screens that hold a web page: the web engine's QML types
-    // announce value types at registration, which is no fault of the views.
-    QStringList webScreenProblems() const
-    {
-        QStringList out;
-        for (const QString& p : qmlProblems())
-            if (!p.contains("You should not use it as a QML type"))
-                out << p;
-        return out;
-    }
 
     std::unique_ptr<QQmlApplicationEngine> engine;
     QtMessageHandler m_previous = nullptr;

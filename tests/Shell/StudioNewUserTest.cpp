@@ -333,7 +333,7 @@ TEST_F(StudioNewUserTest, AOnePageReportFromTwoIndexedPdfsReachesThePreviewAndAP
     settle(300);
     shots(w, "newuser-7-final-dark");
 
-    const QStringList problems = webScreenProblems();
+    const QStringList problems = qmlProblems();
     EXPECT_TRUE(problems.isEmpty()) << problems.join("\n").toStdString();
     engine.reset();
     stop();

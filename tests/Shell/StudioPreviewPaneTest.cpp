@@ -120,7 +120,7 @@ TEST_F(StudioPreviewPaneTest, EmptyDocumentWelcomesWithWhatToDoNext)
         Vesperin::instance()->setAppearance(scheme);
         shots("studio-preview-empty-brand-" + scheme);
     }
-    EXPECT_TRUE(webScreenProblems().isEmpty()) << webScreenProblems().join("\n").toStdString();
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
 TEST_F(StudioPreviewPaneTest, AFirstDraftWaitsThenStreamsWithThePill)
@@ -173,7 +173,7 @@ TEST_F(StudioPreviewPaneTest, AFirstDraftWaitsThenStreamsWithThePill)
         Vesperin::instance()->setAppearance(scheme);
         shots("studio-preview-source-" + scheme);
     }
-    EXPECT_TRUE(webScreenProblems().isEmpty()) << webScreenProblems().join("\n").toStdString();
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
 TEST_F(StudioPreviewPaneTest, ADocumentShowsInTheLivePage)
@@ -200,7 +200,7 @@ TEST_F(StudioPreviewPaneTest, ADocumentShowsInTheLivePage)
         studio()->setThinking(false);
         studio()->setProgress(QString());
     }
-    EXPECT_TRUE(webScreenProblems().isEmpty()) << webScreenProblems().join("\n").toStdString();
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
 TEST_F(StudioPreviewPaneTest, HistoryListsVersionsNewestFirstWithPictures)
@@ -232,7 +232,7 @@ TEST_F(StudioPreviewPaneTest, HistoryListsVersionsNewestFirstWithPictures)
         }, 90000));
         shot("studio-history-" + scheme);
     }
-    EXPECT_TRUE(webScreenProblems().isEmpty()) << webScreenProblems().join("\n").toStdString();
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
 } // namespace

@@ -140,7 +140,7 @@ TEST_F(StudioScreenTest, BlankStudioShowsOnlyTheProjectsPill)
         EXPECT_FALSE(shownItem("pillCount"));
         EXPECT_EQ(item("studioTitleField")->property("placeholderText").toString(), "Untitled document");
         shots(w, "studio-blank-" + scheme);
-        EXPECT_TRUE(webScreenProblems().isEmpty()) << webScreenProblems().join("\n").toStdString();
+        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
         engine.reset();
         stop();
     }
@@ -236,7 +236,7 @@ TEST_F(StudioScreenTest, DocumentWithVersionsStepsAndListsItsPages)
         ASSERT_EQ(chosen.count(), 1);
         EXPECT_EQ(chosen.first().first().toString(), "cover");
 
-        EXPECT_TRUE(webScreenProblems().isEmpty()) << webScreenProblems().join("\n").toStdString();
+        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
         engine.reset();
         stop();
     }
@@ -271,7 +271,7 @@ TEST_F(StudioScreenTest, ManualEditingFreezesTheToolbar)
         EXPECT_TRUE(item("studioExportPDFPill")->isEnabled());
         EXPECT_EQ(studio().versions().size(), 3);
         studio().setThinking(false);
-        EXPECT_TRUE(webScreenProblems().isEmpty()) << webScreenProblems().join("\n").toStdString();
+        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
         engine.reset();
         stop();
     }
@@ -315,7 +315,7 @@ TEST_F(StudioScreenTest, WaitingViewShowsTheProgressLineAndAWaitingLine)
         EXPECT_EQ(text("studioConjuringStatus"), QString::fromUtf8("Reading 2 sources…"));
         shots(w, "studio-waiting-" + scheme);
         delete view;
-        EXPECT_TRUE(webScreenProblems().isEmpty()) << webScreenProblems().join("\n").toStdString();
+        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
         engine.reset();
         stop();
     }
@@ -376,7 +376,7 @@ TEST_F(StudioScreenTest, ManualEditorAppliesTheSourceDraftOrDiscards)
         EXPECT_EQ(studio().versionIx(), 2);
         EXPECT_EQ(studio().html(), typed);
         EXPECT_EQ(studio().versionNotes().last(), "HTML source edit applied (v3).");
-        EXPECT_TRUE(webScreenProblems().isEmpty()) << webScreenProblems().join("\n").toStdString();
+        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
         engine.reset();
         stop();
     }
@@ -489,7 +489,7 @@ TEST_F(StudioScreenTest, ProjectsDrawerListsTemplatesFirstAndActsOnItsRows)
         EXPECT_TRUE(c->showNewDoc());
         c->setShowNewDoc(false);
         settle(200);
-        EXPECT_TRUE(webScreenProblems().isEmpty()) << webScreenProblems().join("\n").toStdString();
+        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
         engine.reset();
         stop();
     }
