@@ -79,29 +79,6 @@ QString assistantJourneyRun(const QString& program, const QStringList& args, int
     return QString::fromUtf8(p.readAll());
 }
 
-// The application's accessibility tree once `ready` holds for it (read
-// again until then); nothing after the wait, with what was read last.
-std::optional<QList<AtspiNode>> assistantJourneyTreeWhen(const std::function<bool(const QList<AtspiNode>&)>& ready,
-                                                          QString* last)
-{
-    for (QDeadlineTimer deadline(kHangMs); !deadline.hasExpired(); QThread::msleep(300)) {
-        QString why;
-        const std::optional<QList<AtspiNode>> tree = readAtspiTree(QStringLiteral("Korvane"), &why);
-        if (tree && ready(*tree))
-            return tree;
-        if (!tree) {
-            *last = why;
-            continue;
-        }
-        QStringList lines;
-        for (const AtspiNode& n : *tree)
-            if (n.showing)
-                lines << QString(n.depth * 2, ' ') + QStringLiteral("%1 \"%2\" %3").arg(n.role, n.name, n.description);
-        *last = lines.join('\n');
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 TEST(AssistantJourney, BigPdfsZippedThroughTheSaveDialogAndTheZipUndone)
@@ -180,15 +157,16 @@ TEST(AssistantJourney, BigPdfsZippedThroughTheSaveDialogAndTheZipUndone)
                 && n.description.startsWith("Refresh the index now");
         });
     };
-    ASSERT_TRUE(assistantJourneyTreeWhen(idle, &read)) << read.toStdString();
+    ASSERT_TRUE(waitForAtspiTree(QStringLiteral("Korvane"), idle, kHangMs, &read)) << read.toStdString();
     desktop.hover(refresh);
     ASSERT_TRUE(desktop.waitForText("Refresh the index now", kHangMs)) << desktop.screenText().toStdString();
     desktop.click(refresh);
     desktop.hover(QPoint(window->center().x(), window->bottom() - 20));
     // The home page counts the three files once they are indexed; the top
     // bar's "Ask Korvane" says who answers: the agent tool, the only engine here.
-    const std::optional<QList<AtspiNode>> indexed = assistantJourneyTreeWhen(
-        [](const QList<AtspiNode>& t) { return countAtspi(t, "label", "3 findable files") > 0; }, &read);
+    const std::optional<QList<AtspiNode>> indexed = waitForAtspiTree(
+        QStringLiteral("Korvane"), [](const QList<AtspiNode>& t) { return countAtspi(t, "label", "3 findable files") > 0; },
+        kHangMs, &read);
     ASSERT_TRUE(indexed) << read.toStdString();
     const auto ask = std::find_if(indexed->begin(), indexed->end(), [](const AtspiNode& n) {
         return n.showing && n.role == "push button" && n.name == "Ask Korvane" && !n.description.isEmpty();
@@ -206,7 +184,7 @@ TEST(AssistantJourney, BigPdfsZippedThroughTheSaveDialogAndTheZipUndone)
     const auto bigOnes = [](const QList<AtspiNode>& t) {
         return countAtspi(t, "list item", "annual report.pdf") == 1 && countAtspi(t, "list item", "budget 2025.pdf") == 1;
     };
-    const std::optional<QList<AtspiNode>> cards = assistantJourneyTreeWhen(bigOnes, &read);
+    const std::optional<QList<AtspiNode>> cards = waitForAtspiTree(QStringLiteral("Korvane"), bigOnes, kHangMs, &read);
     ASSERT_TRUE(cards) << read.toStdString() << desktop.screenText().toStdString();
     EXPECT_EQ(countAtspi(*cards, "list item", "minutes.pdf"), 0);
     // The agent planned the request, once, and was asked nothing else; the
@@ -248,7 +226,7 @@ TEST(AssistantJourney, BigPdfsZippedThroughTheSaveDialogAndTheZipUndone)
 
     // The preview: what it makes, of what, where; nothing on disk yet.
     const auto previewed = [](const QList<AtspiNode>& t) { return countAtspi(t, "panel", "Review: Make ZIP package") > 0; };
-    const std::optional<QList<AtspiNode>> preview = assistantJourneyTreeWhen(previewed, &read);
+    const std::optional<QList<AtspiNode>> preview = waitForAtspiTree(QStringLiteral("Korvane"), previewed, kHangMs, &read);
     ASSERT_TRUE(preview) << read.toStdString() << desktop.screenText().toStdString();
     desktop.shot("journey-assistant-4-preview");
     QStringList lines;
@@ -279,7 +257,7 @@ TEST(AssistantJourney, BigPdfsZippedThroughTheSaveDialogAndTheZipUndone)
     const auto made = [](const QList<AtspiNode>& t) {
         return countAtspi(t, "label", "Make ZIP package: 2 succeeded") > 0 && countAtspi(t, "push button", "Undo") > 0;
     };
-    ASSERT_TRUE(assistantJourneyTreeWhen(made, &read)) << read.toStdString() << desktop.screenText().toStdString();
+    ASSERT_TRUE(waitForAtspiTree(QStringLiteral("Korvane"), made, kHangMs, &read)) << read.toStdString() << desktop.screenText().toStdString();
     ASSERT_TRUE(QFileInfo(zip).isFile());
     int status = 0;
     const QString listing = assistantJourneyRun("unzip", {"-l", zip}, &status);
@@ -302,7 +280,7 @@ TEST(AssistantJourney, BigPdfsZippedThroughTheSaveDialogAndTheZipUndone)
     const auto undone = [](const QList<AtspiNode>& t) {
         return countAtspi(t, "label", "Make ZIP package: 2 succeeded · Undone") > 0 && countAtspi(t, "push button", "Undo") == 0;
     };
-    ASSERT_TRUE(assistantJourneyTreeWhen(undone, &read)) << read.toStdString() << desktop.screenText().toStdString();
+    ASSERT_TRUE(waitForAtspiTree(QStringLiteral("Korvane"), undone, kHangMs, &read)) << read.toStdString() << desktop.screenText().toStdString();
     EXPECT_FALSE(QFileInfo::exists(zip));
     EXPECT_TRUE(QFileInfo::exists(reports + "/annual report.pdf") && QFileInfo::exists(reports + "/budget 2025.pdf"));
     EXPECT_TRUE(desktop.waitForText("Undone", kHangMs)) << desktop.screenText().toStdString();

@@ -207,11 +207,28 @@ std::optional<QList<AtspiNode>> waitForAtspi(const QString& appName, const QStri
     return std::nullopt;
 }
 
+std::optional<QList<AtspiNode>> waitForAtspiTree(const QString& appName,
+                                                 const std::function<bool(const QList<AtspiNode>&)>& ready,
+                                                 int timeoutMs, QString* last)
+{
+    for (QDeadlineTimer deadline(timeoutMs); !deadline.hasExpired(); QThread::msleep(300)) {
+        QString why;
+        const std::optional<QList<AtspiNode>> tree = readAtspiTree(appName, &why);
+        if (tree && ready(*tree))
+            return tree;
+        *last = tree ? printAtspi(*tree) : why;
+    }
+    return std::nullopt;
+}
+
 QString printAtspi(const QList<AtspiNode>& nodes)
 {
     QStringList lines;
     for (const AtspiNode& n : nodes)
-        lines << QString(n.depth * 2, ' ') + QStringLiteral("%1 \"%2\"%3").arg(n.role, n.name, n.showing ? "" : " (hidden)");
+        lines << QString(n.depth * 2, ' ')
+                     + QStringLiteral("%1 \"%2\"%3%4")
+                           .arg(n.role, n.name, n.description.isEmpty() ? QString() : QStringLiteral(" ") + n.description,
+                                n.showing ? QString() : QStringLiteral(" (hidden)"));
     return lines.join('\n');
 }
 

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 struct AtspiNode {
@@ -24,7 +25,14 @@ struct AtspiNode {
 // the application is not there. At most `limit` objects are read.
 std::optional<QList<AtspiNode>> readAtspiTree(const QString& appName, QString* why, int limit = 5000);
 
-// The tree as text, an object a line, indented by depth (for messages).
+// Reads the whole tree again and again until `ready` holds for it; nothing
+// after `timeoutMs`, with `last` saying what was read last.
+std::optional<QList<AtspiNode>> waitForAtspiTree(const QString& appName,
+                                                 const std::function<bool(const QList<AtspiNode>&)>& ready,
+                                                 int timeoutMs, QString* last);
+
+// The tree as text, an object a line, indented by depth, with its
+// description when it has one (for messages).
 QString printAtspi(const QList<AtspiNode>& nodes);
 
 // How many of `nodes` are showing and have `role` and, when given, `name`.
