@@ -13,7 +13,6 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QFile>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
@@ -152,18 +151,12 @@ TEST(FindJourney, EveryRowThatFitsIsDrawnTheCountsAgreeAndReturnOnlySearches)
 {
     qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
     JourneyDesktop desktop;
+    if (!desktop.start())
+        GTEST_SKIP() << desktop.why().toStdString();
     // The desktop's opener is a stand-in that writes down what it is asked
     // to open, first on the application's PATH.
-    const QString bin = desktop.home().root() + "/bin";
     const QString opened = desktop.home().root() + "/opened.txt";
-    ASSERT_TRUE(writeFile(bin + "/xdg-open", QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$*\" >> '%1'\n").arg(opened).toUtf8()));
-    QFile::setPermissions(bin + "/xdg-open", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", bin.toUtf8() + ':' + path);
-    const bool started = desktop.start();
-    qputenv("PATH", path);
-    if (!started)
-        GTEST_SKIP() << desktop.why().toStdString();
+    desktop.recordOpener(opened);
 
     const QString docs = desktop.home().home() + "/Documents";
     ASSERT_TRUE(writeFile(docs + "/solitaire quince.txt", "a card game"));
