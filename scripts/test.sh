@@ -18,6 +18,22 @@ work="$(mktemp -d)"
 export XDG_RUNTIME_DIR="$work/runtime"; mkdir -p "$XDG_RUNTIME_DIR"; chmod 700 "$XDG_RUNTIME_DIR"
 export HOME="$work/home"; mkdir -p "$HOME"
 unset XDG_DATA_HOME XDG_CONFIG_HOME XDG_CACHE_HOME
+# Every process of the run carries this mark, so the clean-up finds what the
+# tests started even when it left its process group (daemons do).
+export KORVANE_TEST_RUN="$work"
+
+# The tests' session buses (this one, and those the journeys and the keyring
+# tests start) can activate only the services the tests use: the keyring, its
+# prompter, the accessibility bus and dconf. Anything else a program asks for
+# (the desktop portals, which mount a FUSE file system in the runtime folder)
+# is not started at all.
+bus="$work/bus"; mkdir -p "$bus/services"
+for f in /usr/share/dbus-1/services/org.a11y.*.service /usr/share/dbus-1/services/org.freedesktop.secrets.service \
+         /usr/share/dbus-1/services/org.gnome.keyring*.service /usr/share/dbus-1/services/ca.desrt.dconf.service; do
+  if [ -f "$f" ]; then ln -s "$f" "$bus/services/"; fi
+done
+sed "s|<standard_session_servicedirs */>|<servicedir>$bus/services</servicedir>|" /usr/share/dbus-1/session.conf > "$bus/session.conf"
+export KORVANE_TEST_BUS_CONFIG="$bus/session.conf"
 
 # A private X display for tests that need a real X server.
 xvfb_pid=""
@@ -31,14 +47,56 @@ if command -v Xvfb >/dev/null 2>&1; then
     fi
   done
 fi
-cleanup() {
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
+
+# The processes of this run still alive, other than this script.
+run_processes() {
+  local d pid entry
+  for d in /proc/[0-9]*; do
+    pid="${d#/proc/}"
+    [ "$pid" = "$$" ] || [ "$pid" = "$BASHPID" ] && continue
+    local -a vars=()
+    mapfile -d "" vars 2>/dev/null < "$d/environ" || continue
+    for entry in "${vars[@]}"; do
+      if [ "$entry" = "KORVANE_TEST_RUN=$work" ]; then echo "$pid"; break; fi
+    done
+  done
 }
-trap cleanup EXIT
+
+# Ends what the run started, unmounts what it mounted and removes its folder.
+# What it cannot undo it names; it never changes the tests' exit status.
+cleanup() {
+  set +e
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; fi
+  local signal pid left target tries
+  for signal in TERM KILL; do
+    left="$(run_processes)"
+    [ -z "$left" ] && break
+    for pid in $left; do kill "-$signal" "$pid" 2>/dev/null; done
+    for tries in $(seq 50); do [ -z "$(run_processes)" ] && break; sleep 0.1; done
+  done
+  left="$(run_processes)"
+  if [ -n "$left" ]; then
+    echo "test.sh: processes of the run still running:" >&2
+    for pid in $left; do echo "  $pid $(tr '\0' ' ' < "/proc/$pid/cmdline" 2>/dev/null)" >&2; done
+  fi
+  # Deepest first, so a mount inside another goes before it.
+  findmnt -rn -o TARGET 2>/dev/null | grep -F "$work" | sort -r | while read -r target; do
+    fusermount3 -uz "$target" 2>/dev/null || fusermount -uz "$target" 2>/dev/null || umount -l "$target" 2>/dev/null \
+      || echo "test.sh: could not unmount $target" >&2
+  done
+  if ! rm -rf "$work" 2>/dev/null; then
+    echo "test.sh: could not remove all of $work; left:" >&2
+    find "$work" -maxdepth 3 2>/dev/null | head -20 >&2
+  fi
+}
+trap 'cleanup; exit 130' INT TERM
 
 jobs="$(nproc 2>/dev/null || echo 2)"
-dbus-run-session -- bash -c '
+status=0
+dbus-run-session --config-file="$KORVANE_TEST_BUS_CONFIG" -- bash -c '
   printf "korvane-test-keyring" | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 || true
   ctest --test-dir "$0" --output-on-failure -j "$1"
-' "$build" "$jobs"
+' "$build" "$jobs" || status=$?
+trap - INT TERM
+cleanup
+exit "$status"

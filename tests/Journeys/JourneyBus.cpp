@@ -64,8 +64,12 @@ bool JourneyBus::start()
     }
     m_daemon.setProcessEnvironment(m_env);
     m_daemon.setProcessChannelMode(QProcess::SeparateChannels);
-    m_daemon.start(dbus, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
-                          QStringLiteral("--print-address=1")});
+    // Under scripts/test.sh the bus may activate only the services the tests
+    // use (no desktop portals, which would mount a file system in the
+    // runtime folder and outlive the journey).
+    const QString config = qEnvironmentVariable("KORVANE_TEST_BUS_CONFIG");
+    m_daemon.start(dbus, {config.isEmpty() ? QStringLiteral("--session") : QStringLiteral("--config-file=") + config,
+                          QStringLiteral("--nofork"), QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
     if (!m_daemon.waitForStarted(10000)) {
         m_why = QStringLiteral("dbus-daemon did not start");
         return false;

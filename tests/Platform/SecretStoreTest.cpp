@@ -111,9 +111,12 @@ TEST(SecretStore, AKeyringThatNeverAnswersTimesOutAndItsLateJobsTouchNothing)
         env.insert("MALLOC_PERTURB_", "165");
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start("dbus-run-session",
-                    {"--", QCoreApplication::applicationFilePath(),
-                     "--gtest_filter=SecretStore.AKeyringThatNeverAnswersTimesOutAndItsLateJobsTouchNothing"});
+        QStringList args;
+        if (const QString config = qEnvironmentVariable("KORVANE_TEST_BUS_CONFIG"); !config.isEmpty())
+            args << "--config-file=" + config;
+        args << "--" << QCoreApplication::applicationFilePath()
+             << "--gtest_filter=SecretStore.AKeyringThatNeverAnswersTimesOutAndItsLateJobsTouchNothing";
+        child.start("dbus-run-session", args);
         ASSERT_TRUE(child.waitForFinished(120000));
         const QByteArray out = child.readAll();
         EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << out.toStdString();
