@@ -67,4 +67,14 @@ std::vector<SQLiteStore::Chunk> passages(const ScannedFile& file, const EnrichRu
     return out;
 }
 
+bool emptyAnswerStands(Stage stage, const ScannedFile& file, const EnrichRun::Services& s)
+{
+    const EnrichCompute::Readers& readers = s.readers;
+    if (!readers.extractText)
+        return false;
+    if (!readers.cloudDownloadAllowed && readers.isOnlineOnly && readers.isOnlineOnly(file.path))
+        return false;
+    return stage == Stage::summary ? bool(s.summarize) : bool(s.embedPassage);
+}
+
 } // namespace EnrichBacklog

@@ -43,4 +43,11 @@ std::optional<QString> summary(const ScannedFile& file, const EnrichRun::Service
 // has a first passage and leaves the backlog. Empty when nothing is to save.
 std::vector<SQLiteStore::Chunk> passages(const ScannedFile& file, const EnrichRun::Services& s);
 
+// Whether an empty answer of a stage (no summary, no passages) for this file
+// stands until the file changes, so the stage need not read it again: the
+// stage has its reader and its model, and the file is not a cloud-only file
+// left alone.
+enum class Stage { summary, passages };
+bool emptyAnswerStands(Stage stage, const ScannedFile& file, const EnrichRun::Services& s);
+
 } // namespace EnrichBacklog

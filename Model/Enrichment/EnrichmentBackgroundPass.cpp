@@ -220,6 +220,8 @@ void EnrichmentState::runSummaryBackfill(qint64 token, std::function<void()> fin
         const std::optional<QString> summary = EnrichBacklog::summary(file, services);
         if (summary)
             st->updateSummary(file.path, *summary);
+        else if (EnrichBacklog::emptyAnswerStands(EnrichBacklog::Stage::summary, file, services))
+            st->settleBacklog(SQLiteStore::BacklogStage::summary, file.path, qint64(file.modified));
         return [this, file, summary](std::function<void()> next) {
             if (summary) {
                 EnrichResult row;
@@ -254,6 +256,10 @@ void EnrichmentState::runChunkBacklog(qint64 token, std::function<void()> finish
     std::shared_ptr<SQLiteStore> st = sharedStore();
     run->work = [this, services, st](const ScannedFile& file) -> BacklogRun::Apply {
         auto chunks = std::make_shared<std::vector<SQLiteStore::Chunk>>(EnrichBacklog::passages(file, services));
+        // A file that gives no passage leaves the backlog until it changes;
+        // otherwise every pass would read all such files again.
+        if (chunks->empty() && EnrichBacklog::emptyAnswerStands(EnrichBacklog::Stage::passages, file, services))
+            st->settleBacklog(SQLiteStore::BacklogStage::passages, file.path, qint64(file.modified));
         // Saved only while the pass is current, like everything the stage does.
         return [this, file, chunks, st](std::function<void()> next) {
             if (chunks->empty()) {

@@ -164,6 +164,13 @@ constexpr SchemaStatement kSchema[] = {
     // The file system each source root lay on when last walked with something
     // in it (SQLiteStoreSourceFilesystems.cpp); a database from before it
     // simply has no rows here yet.
+    // The catch-up stages' files that were read and gave nothing to store
+    // (a scanned PDF without text, a summary the model left empty), with the
+    // modification time they were read at: they are not read again until
+    // the file changes.
+    {"CREATE TABLE IF NOT EXISTS backlog_settled(stage TEXT NOT NULL, path TEXT NOT NULL, modified INTEGER, "
+     "PRIMARY KEY(stage, path)) WITHOUT ROWID;",
+     false},
     {"CREATE TABLE IF NOT EXISTS source_filesystem(path TEXT PRIMARY KEY, device TEXT NOT NULL, "
      "mount_point TEXT NOT NULL, fs_type TEXT NOT NULL, source TEXT NOT NULL, seen_at INTEGER) WITHOUT ROWID;",
      false},

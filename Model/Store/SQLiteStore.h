@@ -266,6 +266,10 @@ public:
     std::vector<ScannedFile> chunkBacklogBatch(qint64 afterRow, const QStringList& exts, int limit);
     // Analysed files of `exts` whose summary is the empty text, by ascending row id.
     std::vector<ScannedFile> summaryBacklogBatch(qint64 afterRow, const QStringList& exts, int limit);
+    // Both leave out a file settled for their stage at its current
+    // modification time: one that was read and gave nothing to store.
+    enum class BacklogStage { passages, summary };
+    void settleBacklog(BacklogStage stage, const QString& path, qint64 modified);
 
     // ---- Enrichment queue reads that report failure (SQLiteStoreEnrichQueue.cpp) ----
     // enrichBatch and enrichRemaining, on the background read queue, with none

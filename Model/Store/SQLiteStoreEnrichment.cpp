@@ -248,7 +248,9 @@ std::vector<ScannedFile> SQLiteStore::chunkBacklogBatch(qint64 afterRow, const Q
         return {};
     QStringList args;
     const QString sql = backlogSql("FROM file JOIN analysis a ON a.path=file.path LEFT JOIN chunk c ON c.path=file.path "
-                                   "AND c.ord=0 WHERE c.path IS NULL AND file.is_dir=0",
+                                   "AND c.ord=0 WHERE c.path IS NULL AND file.is_dir=0 AND NOT EXISTS (SELECT 1 FROM "
+                                   "backlog_settled t WHERE t.stage='passages' AND t.path=file.path AND "
+                                   "t.modified IS file.modified)",
                                    exts, args, afterRow, limit);
     return onQueue(bgq, [&](sqlite3* c) { return rowsOnBound(c, sql, args, limit); });
 }
@@ -258,7 +260,22 @@ std::vector<ScannedFile> SQLiteStore::summaryBacklogBatch(qint64 afterRow, const
     if (exts.isEmpty())
         return {};
     QStringList args;
-    const QString sql = backlogSql("FROM file JOIN analysis a ON a.path=file.path WHERE a.summary='' AND file.is_dir=0",
+    const QString sql = backlogSql("FROM file JOIN analysis a ON a.path=file.path WHERE a.summary='' AND file.is_dir=0 "
+                                   "AND NOT EXISTS (SELECT 1 FROM backlog_settled t WHERE t.stage='summary' AND "
+                                   "t.path=file.path AND t.modified IS file.modified)",
                                    exts, args, afterRow, limit);
     return onQueue(bgq, [&](sqlite3* c) { return rowsOnBound(c, sql, args, limit); });
+}
+
+void SQLiteStore::settleBacklog(BacklogStage stage, const QString& path, qint64 modified)
+{
+    onQueue(wq, [&](sqlite3* c) {
+        return runOnce(c, "INSERT OR REPLACE INTO backlog_settled(stage,path,modified) VALUES(?,?,?)",
+                       [&](sqlite3_stmt* s) {
+                           sqlite3_bind_text(s, 1, stage == BacklogStage::passages ? "passages" : "summary", -1,
+                                             SQLITE_STATIC);
+                           bindText(s, 2, path);
+                           sqlite3_bind_int64(s, 3, modified);
+                       });
+    });
 }

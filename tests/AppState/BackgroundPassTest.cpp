@@ -190,3 +190,58 @@ TEST_F(BackgroundPass, AQueuedJobStopsThePassWhichRestartsWhenTheQueueRunsDry)
     ASSERT_TRUE(waitUntil([&] { return !enrich.bgRunning(); }, 60000));
     EXPECT_EQ(count("SELECT count(*) FROM analysis"), 42);
 }
+
+// A document that gives no passage (a scanned PDF without text) or no summary
+// is read once; the passes after it leave it alone until the file changes.
+TEST_F(BackgroundPass, AFileThatGivesNothingIsNotReadAgainUntilItChanges)
+{
+    addFiles({fileEntry("/lib/scan1.pdf"), fileEntry("/lib/scan2.pdf"), fileEntry("/lib/notes.md")});
+    analyse("1");
+    llm->isAvailable = true;
+    AppState& s = start();
+    EnrichmentState& enrich = *s.enrichment();
+    QList<ExtractOption> options = enrich.extractOptions();
+    ASSERT_FALSE(options.isEmpty());
+    options.first().on = true;
+    enrich.setExtractOptions(options);
+    enrich.setAiFeaturesEnabled(true);
+    const QString longText = QString("Notes on the tide tables of the northern harbour. ").repeated(8);
+    enrich.services().backlogServices = [this, longText] {
+        EnrichRun::Services svc;
+        svc.readers.isOnlineOnly = [](const QString&) { return false; };
+        svc.readers.extractText = [this, longText](const QString& path, const QString&) {
+            note("read " + path);
+            // The scans have no text layer; the notes have text.
+            return std::optional<Content::Extracted>(
+                Content::Extracted{path.endsWith(".md") ? longText : QString(), "text"});
+        };
+        svc.summarize = [](const QString&, OnDeviceLLM::SummaryDepth) -> std::optional<QString> {
+            return QString(); // the model leaves the notes' summary empty
+        };
+        svc.embedPassage = [](const QString&) -> std::optional<std::vector<float>> {
+            return std::vector<float>{1.0f, 0.0f};
+        };
+        return svc;
+    };
+    idleProbe->idle = 3600;
+    const auto pass = [&] {
+        events.clear();
+        s.startBackgroundEnrich();
+        EXPECT_TRUE(waitUntil([&] { return !enrich.bgRunning(); }, 60000));
+        waitUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; });
+        QStringList reads = events;
+        reads.sort();
+        return reads;
+    };
+    // First pass: each document is read for its summary and the scans (no
+    // passage yet) for their passages; the notes get passages.
+    EXPECT_EQ(pass(), (QStringList{"read /lib/notes.md", "read /lib/notes.md", "read /lib/scan1.pdf",
+                                   "read /lib/scan1.pdf", "read /lib/scan2.pdf", "read /lib/scan2.pdf"}));
+    EXPECT_EQ(count("SELECT count(*) FROM chunk WHERE path = '/lib/notes.md'"), 1);
+    // Nothing changed: nothing is read again.
+    EXPECT_EQ(pass(), QStringList());
+    EXPECT_EQ(pass(), QStringList());
+    // The scan saved again is read again, for both stages.
+    execOnStore("UPDATE file SET modified = modified + 60 WHERE path = '/lib/scan2.pdf'");
+    EXPECT_EQ(pass(), (QStringList{"read /lib/scan2.pdf", "read /lib/scan2.pdf"}));
+}
