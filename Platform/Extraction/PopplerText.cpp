@@ -26,8 +26,20 @@ extern "C" __attribute__((visibility("default"))) bool korvane_pdf_document_text
     if (!data || !out || data->isEmpty() || data->size() > INT_MAX)
         return false;
     // Poppler reports damaged files on standard error unless told otherwise.
+    // It also builds its global tables (encodings, font maps) when the first
+    // document opens and drops them when the last one closes, so a pass over
+    // many PDFs built them for each; one tiny document kept open for the
+    // module's life makes them once.
     static std::once_flag once;
-    std::call_once(once, [] { poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr); });
+    std::call_once(once, [] {
+        poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr);
+        static const char tiny[] = "%PDF-1.1\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
+                                   "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
+                                   "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 1 1]>>endobj\n"
+                                   "trailer<</Root 1 0 R>>\n%%EOF\n";
+        static std::unique_ptr<poppler::document> keptOpen(
+            poppler::document::load_from_raw_data(tiny, int(sizeof tiny - 1)));
+    });
 
     // The document reads the caller's bytes in place; they outlive it.
     std::unique_ptr<poppler::document> doc(poppler::document::load_from_raw_data(data->constData(), int(data->size())));
