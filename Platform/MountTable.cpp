@@ -4,6 +4,13 @@
 
 #include <QFile>
 
+#include <cerrno>
+#include <mutex>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
 namespace MountTable {
 
 namespace {
@@ -46,10 +53,39 @@ QList<Mount> parse(const QByteArray& mountinfo)
 
 QList<Mount> current()
 {
-    QFile f(QStringLiteral("/proc/self/mountinfo"));
-    if (!f.open(QIODevice::ReadOnly))
+    // The table is read again only when it changed: the kernel marks an open
+    // mountinfo readable with POLLPRI|POLLERR after every mount or unmount.
+    // Callers ask for it per file in some loops, and it is a few hundred
+    // lines on a desktop with snaps or containers.
+    static std::mutex mutex;
+    static int fd = -1;
+    static bool read = false;
+    static QList<Mount> table;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (fd < 0) {
+        fd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return {};
+    }
+    pollfd p{fd, POLLPRI, 0};
+    const bool changed = ::poll(&p, 1, 0) > 0 && (p.revents & (POLLPRI | POLLERR));
+    if (read && !changed)
+        return table;
+    QByteArray text;
+    char buffer[1 << 16];
+    if (::lseek(fd, 0, SEEK_SET) < 0)
         return {};
-    return parse(f.readAll());
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        text.append(buffer, qsizetype(n));
+    }
+    table = parse(text);
+    read = true;
+    return table;
 }
 
 bool isRemoteOrFuse(const QString& fsType)

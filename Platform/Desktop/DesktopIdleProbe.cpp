@@ -33,9 +33,21 @@ DesktopIdleProbe::~DesktopIdleProbe() = default;
 
 std::optional<double> DesktopIdleProbe::idleSeconds() const
 {
-    if (const auto x = x11IdleSeconds())
-        return x;
-    return logindIdleSeconds();
+    // The background passes ask before every file. The answer is kept for a
+    // second: the idle rule is about minutes, and each question is a round
+    // trip to the X server (or a call over the system bus).
+    {
+        std::lock_guard<std::mutex> lock(m_answerMutex);
+        if (m_answeredAt.isValid() && m_answeredAt.elapsed() < kKeepAnswerMs)
+            return m_answer;
+    }
+    std::optional<double> answer = x11IdleSeconds();
+    if (!answer)
+        answer = logindIdleSeconds();
+    std::lock_guard<std::mutex> lock(m_answerMutex);
+    m_answer = answer;
+    m_answeredAt.start();
+    return answer;
 }
 
 std::optional<double> DesktopIdleProbe::x11IdleSeconds() const

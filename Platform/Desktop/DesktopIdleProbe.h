@@ -6,6 +6,8 @@
 
 #include "Platform/IdleProbe.h"
 
+#include <QElapsedTimer>
+
 #include <memory>
 #include <mutex>
 
@@ -20,6 +22,11 @@ private:
     struct X11;
     std::optional<double> x11IdleSeconds() const;
     std::optional<double> logindIdleSeconds() const;
+
+    static constexpr qint64 kKeepAnswerMs = 1000;
+    mutable std::mutex m_answerMutex;
+    mutable QElapsedTimer m_answeredAt;
+    mutable std::optional<double> m_answer;
 
     mutable std::mutex m_mutex;
     mutable std::unique_ptr<X11> m_x11;

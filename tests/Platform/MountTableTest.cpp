@@ -1,8 +1,18 @@
 // Reading the mount table and telling network and FUSE mounts apart.
 #include "Platform/MountTable.h"
 #include "Platform/SourceFilesystem.h"
+#include "tests/support/TempHome.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <sys/mount.h>
 
 TEST(MountTable, ParsesMountinfoAndFindsTheHoldingMount)
 {
@@ -68,4 +78,24 @@ TEST(SourceFilesystem, HoldingFileSystemAndWhenItIsTheSame)
     };
     for (const Case& c : cases)
         EXPECT_EQ(SourceFilesystem::same(c.before, c.now), c.same) << c.name;
+}
+
+// The table is kept between calls and read again after a mount or unmount.
+TEST(MountTable, TheCurrentTableFollowsMountsAndUnmounts)
+{
+    TempHome home;
+    const QString point = home.root() + "/mounted here";
+    ASSERT_TRUE(QDir().mkpath(point));
+    const auto holds = [&] {
+        const QList<MountTable::Mount> table = MountTable::current();
+        return std::any_of(table.cbegin(), table.cend(), [&](const MountTable::Mount& m) { return m.mountPoint == point; });
+    };
+    EXPECT_FALSE(holds());
+    EXPECT_FALSE(holds()); // kept
+    if (::mount("korvane-test", QFile::encodeName(point).constData(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here (needs root): " << std::strerror(errno);
+    EXPECT_TRUE(holds());
+    EXPECT_TRUE(holds());
+    ASSERT_EQ(::umount(QFile::encodeName(point).constData()), 0);
+    EXPECT_FALSE(holds());
 }
