@@ -28,12 +28,25 @@ void HomeState::setHasExternalDrive(bool attached)
 void HomeState::startRotation()
 {
     setCardIndex(0);
-    if (!m_context.timers)
-        return;
-    m_rotation = m_context.timers->repeating(rotationIntervalMs, this, [this] { stepCard(1); });
+    m_rotation.reset();
+    resumeRotation();
 }
 
 void HomeState::stopRotation() { m_rotation.reset(); }
+
+void HomeState::resumeRotation()
+{
+    m_unwatchedTurns = 0;
+    if (m_rotation || !m_context.timers)
+        return;
+    m_rotation = m_context.timers->repeating(rotationIntervalMs, this, [this] {
+        stepCard(1);
+        // A whole round with nobody at the window: the carousel rests (each
+        // turn redraws the window for half a second) until someone is back.
+        if (++m_unwatchedTurns >= m_cards->count())
+            m_rotation.reset();
+    });
+}
 
 void HomeState::stepCard(int step)
 {

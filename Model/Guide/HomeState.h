@@ -39,8 +39,13 @@ public:
     bool hasExternalDrive() const { return m_hasExternalDrive; }
     // The home screen shows: back to the first card, rotating every 5 seconds
     // until it leaves.
+    // After a whole round of cards with no resumeRotation() it rests where it
+    // is; resumeRotation() (the pointer over Home, the window taking the
+    // focus) turns it on from there. stopRotation() also rests it (the window
+    // losing the focus, Home leaving).
     Q_INVOKABLE void startRotation();
     Q_INVOKABLE void stopRotation();
+    Q_INVOKABLE void resumeRotation();
     bool rotating() const { return bool(m_rotation); }
     // Moves by `step` cards, round the ends.
     Q_INVOKABLE void stepCard(int step);
@@ -93,4 +98,5 @@ private:
     bool m_hasExternalDrive = false;
     bool m_offComputer = false;
     std::unique_ptr<TimerSource::Handle> m_rotation;
+    int m_unwatchedTurns = 0;
 };

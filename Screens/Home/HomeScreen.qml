@@ -19,6 +19,14 @@ Rectangle {
         home.startRotation();
     }
     Component.onDestruction: home.stopRotation()
+    // The carousel turns while someone may be looking: it rests when the
+    // window loses the focus (and by itself after a round with no one at the
+    // window), and goes on when the focus or the pointer comes back.
+    readonly property bool windowActive: Window.active
+    onWindowActiveChanged: windowActive ? home.resumeRotation() : home.stopRotation()
+    HoverHandler {
+        onPointChanged: homePage.home.resumeRotation()
+    }
 
     component Stat: Column {
         id: stat

@@ -241,3 +241,34 @@ TEST_F(HomeStateTest, WalkthroughCardsByStep)
 }
 
 } // namespace
+
+TEST_F(HomeStateTest, TheCarouselRestsAfterARoundWithNobodyAndGoesOnWhenSomeoneIsBack)
+{
+    HomeState home(context);
+    home.startRotation();
+    const int cards = home.cards()->count();
+    ASSERT_GT(cards, 2);
+    timers.advance((cards - 1) * HomeState::rotationIntervalMs);
+    EXPECT_TRUE(home.rotating());
+    EXPECT_EQ(home.cardIndex(), cards - 1);
+    // The last turn of the round brings the first card back, and it rests there.
+    timers.advance(HomeState::rotationIntervalMs);
+    EXPECT_FALSE(home.rotating());
+    EXPECT_EQ(home.cardIndex(), 0);
+    timers.advance(10 * HomeState::rotationIntervalMs);
+    EXPECT_EQ(home.cardIndex(), 0);
+    // The pointer comes back: on from where it rests, for another whole round.
+    home.resumeRotation();
+    EXPECT_TRUE(home.rotating());
+    timers.advance(HomeState::rotationIntervalMs);
+    EXPECT_EQ(home.cardIndex(), 1);
+    timers.advance(3 * HomeState::rotationIntervalMs);
+    home.resumeRotation(); // each sign of someone counts the round again
+    timers.advance((cards - 1) * HomeState::rotationIntervalMs);
+    EXPECT_TRUE(home.rotating());
+    // The window loses the focus: it rests at once.
+    home.stopRotation();
+    const int at = home.cardIndex();
+    timers.advance(3 * HomeState::rotationIntervalMs);
+    EXPECT_EQ(home.cardIndex(), at);
+}
