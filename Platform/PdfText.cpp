@@ -1,18 +1,13 @@
 #include "Platform/PdfText.h"
 
-#include "Platform/ExtractionModule.h"
+#include "Platform/ExtractionWorkers.h"
 #include "Platform/PlainText.h"
 
 namespace PdfText {
 
-std::optional<QString> documentText(const QByteArray& data)
+std::optional<QString> documentText(const QByteArray& data, const QString& what)
 {
-    using Fn = bool (*)(const QByteArray*, QString*);
-    const auto fn = reinterpret_cast<Fn>(ExtractionModule::symbol("korvane_pdf_document_text"));
-    QString text;
-    if (!fn || !fn(&data, &text))
-        return std::nullopt;
-    return text;
+    return ExtractionWorkers::pdfText(data, what).text;
 }
 
 std::optional<QString> fileText(const QString& path)
@@ -20,7 +15,7 @@ std::optional<QString> fileText(const QString& path)
     const auto bytes = PlainText::readWhole(path, kMaxFileBytes);
     if (!bytes)
         return std::nullopt;
-    return documentText(*bytes);
+    return documentText(*bytes, path);
 }
 
 } // namespace PdfText

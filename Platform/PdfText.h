@@ -14,8 +14,9 @@ inline constexpr qint64 kMaxFileBytes = 256LL * 1024 * 1024;
 
 // The whole text of the PDF document in `data`, pages in order, each starting
 // on a new line. Nothing when the bytes are not a readable PDF (damaged,
-// password-locked) or no page has a text layer.
-std::optional<QString> documentText(const QByteArray& data);
+// password-locked), no page has a text layer, or reading it went past its
+// memory or time budget (ExtractionWorkers.h; `what` names it in the log).
+std::optional<QString> documentText(const QByteArray& data, const QString& what = QString());
 
 // The same for the regular file at `path`, read only when it is at most
 // kMaxFileBytes long.

@@ -25,6 +25,7 @@ namespace {
 const char* kChildMode = "KORVANE_EXTRACTION_CHILD";
 
 QString moduleInBuild() { return QStringLiteral(KORVANE_BIN_DIR "/") + ExtractionModule::fileName(); }
+QString workerInBuild() { return QStringLiteral(KORVANE_BIN_DIR "/korvane-extract"); }
 
 // This test program as another file (a hard link when the folders share a
 // file system), so that it runs from `folder`.
@@ -109,10 +110,13 @@ TEST(ExtractionModuleTest, AProgramAwayFromTheModuleFindsItsInstallFolderOrSaysW
     const QString installed = placeProgram(tmp.filePath("install/bin"));
     QDir().mkpath(tmp.filePath("install/lib/korvane"));
     ASSERT_TRUE(QFile::copy(moduleInBuild(), tmp.filePath("install/lib/korvane/libkorvane_extraction.so")));
+    ASSERT_TRUE(QFile::copy(workerInBuild(), tmp.filePath("install/lib/korvane/korvane-extract")));
     runChild(installed, "loaded", pdf);
 
-    // The module moved away: no PDF text, and the reason.
+    // The module moved away (the worker that reads PDFs beside the program,
+    // alone): no PDF text, and the reason.
     const QString alone = placeProgram(tmp.filePath("alone/bin"));
+    ASSERT_TRUE(QFile::copy(workerInBuild(), tmp.filePath("alone/bin/korvane-extract")));
     runChild(alone, "missing", pdf);
 }
 
