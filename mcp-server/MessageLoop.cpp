@@ -186,9 +186,12 @@ McpServer::Reply McpServer::handle(const QJsonValue& value, const RequestId& lin
     const QJsonObject params = paramsValue.toObject();
 
     if (!hasId) {
-        // Notifications: never answered, whatever they carry.
+        // Notifications are never answered, whatever they carry; a tool
+        // called without an id still runs (and leaves its audit row).
         if (method == QLatin1String("notifications/cancelled"))
             cancel(params);
+        else if (method == QLatin1String("tools/call") && std::holds_alternative<Context>(contextOf(params)))
+            toolsCall(RequestId{}, params, std::get<Context>(contextOf(params)), inBatch);
         return std::nullopt;
     }
     if (paramsValue.isArray())
@@ -301,8 +304,10 @@ McpServer::Reply McpServer::toolsCall(const RequestId& id, const QJsonObject& pa
             return resultEnvelope(id, textResult(*problem, true), context);
         return errorEnvelope(id, kInvalidParams, *problem);
     }
-    if (inBatch)
-        return resultEnvelope(id, shapedResult(name, callTool(name, args), context), context);
+    if (inBatch || !id.present) {
+        const QJsonObject result = callTool(name, args);
+        return id.present ? Reply(resultEnvelope(id, shapedResult(name, result, context), context)) : std::nullopt;
+    }
 
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
     {
@@ -315,18 +320,20 @@ McpServer::Reply McpServer::toolsCall(const RequestId& id, const QJsonObject& pa
             const CallCancel::Scope scope(cancelled.get());
             result = callTool(name, args);
         }
-        {
-            std::lock_guard lock(m_flightLock);
-            for (auto it = m_inFlight.lower_bound(id.text); it != m_inFlight.end() && it->first == id.text; ++it) {
-                if (it->second == cancelled) {
-                    m_inFlight.erase(it);
-                    break;
-                }
+        const QByteArray reply = resultEnvelope(id, shapedResult(name, result, context), context);
+        // A cancelled call sends nothing: its client has stopped waiting. The
+        // reply leaves under the lock a cancel takes, so once a cancel is
+        // handled, any later reply line (to a ping, say) comes after every
+        // line of the call it cancelled.
+        std::lock_guard lock(m_flightLock);
+        for (auto it = m_inFlight.lower_bound(id.text); it != m_inFlight.end() && it->first == id.text; ++it) {
+            if (it->second == cancelled) {
+                m_inFlight.erase(it);
+                break;
             }
         }
-        // A cancelled call sends nothing: its client has stopped waiting.
         if (!cancelled->load())
-            write(resultEnvelope(id, shapedResult(name, result, context), context));
+            write(reply);
     });
     return std::nullopt;
 }

@@ -174,7 +174,12 @@ QJsonArray forRevision(const QJsonArray& tools, const QString& revision)
 
 std::optional<QJsonObject> find(const QString& name)
 {
-    for (const QJsonValue& v : currentTools()) {
+    // The library tools too when they are not offered: a client that kept an
+    // older list is told by the tool itself that whole-library access is off.
+    QJsonArray all = baseTools();
+    for (const QJsonValue& v : libraryTools())
+        all.append(v);
+    for (const QJsonValue& v : all) {
         if (v.toObject().value(QStringLiteral("name")).toString() == name)
             return v.toObject();
     }

@@ -18,7 +18,7 @@ const QJsonArray& baseTools();
 const QJsonArray& libraryTools();
 // The base tools, followed by the library tools while LibraryGate's marker exists.
 QJsonArray currentTools();
-// A tool offered now, by its exact name.
+// A tool of either list, by its exact name.
 std::optional<QJsonObject> find(const QString& name);
 // `tools` as `revision` describes tools: titles from 2025-06-18, annotations
 // from 2025-03-26, output schemas from 2025-06-18.

@@ -57,7 +57,7 @@ TEST(McpClient, TheSdkClientListsReadsIsRefusedAndSearchesByMeaning)
     ASSERT_EQ(client.exitCode(), 0) << err.toStdString();
     const QJsonObject seen = QJsonDocument::fromJson(client.readAllStandardOutput()).object();
 
-    EXPECT_EQ(seen.value("server").toObject(), (QJsonObject{{"name", "korvane"}, {"version", "0.7.2"}}));
+    EXPECT_EQ(seen.value("server").toObject(), (QJsonObject{{"name", "korvane"}, {"title", "Korvane"}, {"version", "0.7.2"}}));
     EXPECT_TRUE(seen.value("instructions").toString().startsWith("Read-only access"));
     EXPECT_EQ(fieldOf(seen.value("tools").toArray(), "name"), (QStringList{"list_files", "search_files", "semantic_search", "get_metadata", "get_summary",
                                   "list_tags", "traverse_package", "read_file_content", "retrieve_passages"}));

@@ -209,6 +209,7 @@ TEST(McpToolCalls, ACallWithoutAnIdRunsAndIsAuditedButGetsNoLine)
     EXPECT_TRUE(h.lines.empty());
     EXPECT_EQ(h.index.auditRows(), QStringList{"list|offset 0 · 1 of 1|ok|ok"});
     h.server->handleLine(R"({"jsonrpc":"2.0","id":"x","method":"tools/call","params":{"name":"list_tags"}})");
+    h.server->finish();
     ASSERT_EQ(h.lines.size(), 1u);
     EXPECT_EQ(QJsonDocument::fromJson(h.lines[0]).object().value("id"), QJsonValue("x"));
     EXPECT_EQ(h.index.auditRows().size(), 2);
