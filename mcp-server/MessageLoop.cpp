@@ -6,6 +6,7 @@
 #include "mcp-server/ArgumentCheck.h"
 #include "mcp-server/CallLanes.h"
 #include "Platform/MCPRevisions.h"
+#include "Platform/MCPToolLanes.h"
 #include "mcp-server/ToolCatalogue.h"
 
 #include <QJsonArray>
@@ -24,15 +25,6 @@ constexpr int kParseError = -32700;
 constexpr int kInvalidRequest = -32600;
 constexpr int kMethodNotFound = -32601;
 constexpr int kInvalidParams = -32602;
-
-// The tools that can take seconds: they run on the slow lane.
-bool isSlowTool(const QString& name)
-{
-    static const QStringList slow = {QStringLiteral("read_file_content"), QStringLiteral("semantic_search"),
-                                     QStringLiteral("retrieve_passages"), QStringLiteral("search_library"),
-                                     QStringLiteral("ask_korvane")};
-    return slow.contains(name);
-}
 
 QJsonObject serverInfo(const QString& revision)
 {
@@ -111,7 +103,17 @@ void McpServer::handleLine(const QByteArray& line)
     }
     if (doc.isArray()) {
         const QJsonArray batch = doc.array();
-        const QString revision = m_handshake.isEmpty() ? MCPRevisions::assumed() : m_handshake;
+        // The bridge names the revision its client speaks in every member.
+        const QJsonValue noted = batch.first()
+                                     .toObject()
+                                     .value(QStringLiteral("params"))
+                                     .toObject()
+                                     .value(QStringLiteral("_meta"))
+                                     .toObject()
+                                     .value(MCPRevisions::kBridgeRevisionKey);
+        const QString revision = noted.isString() ? noted.toString()
+            : m_handshake.isEmpty()              ? MCPRevisions::assumed()
+                                                 : m_handshake;
         if (batch.isEmpty() || !MCPRevisions::allowsBatches(revision)) {
             write(errorEnvelope(none, kInvalidRequest,
                                 batch.isEmpty() ? QStringLiteral("Invalid Request: empty batch")
@@ -314,7 +316,7 @@ McpServer::Reply McpServer::toolsCall(const RequestId& id, const QJsonObject& pa
         std::lock_guard lock(m_flightLock);
         m_inFlight.emplace(id.text, cancelled);
     }
-    m_lanes->run(isSlowTool(name), [this, id, name, args, context, cancelled] {
+    m_lanes->run(MCPToolLanes::isSlow(name), [this, id, name, args, context, cancelled] {
         QJsonObject result;
         {
             const CallCancel::Scope scope(cancelled.get());
