@@ -4,6 +4,7 @@
 #include "tests/Access/BridgeFixture.h"
 
 #include "Model/Access/BridgeHTTP.h"
+#include "tests/mcp-server/BadCalls.h"
 #include "tests/mcp-server/MalformedMessages.h"
 #include "tests/support/LogCapture.h"
 
@@ -166,6 +167,36 @@ TEST_F(BridgeTest, EveryMalformedMessageGetsItsJsonRpcError)
     }
 }
 
+TEST_F(BridgeTest, EveryToolRefusesBadArgumentsUnderTheRevisionsRules)
+{
+    index.file("/d/a.txt");
+    index.nominate("/d/a.txt");
+    writeFile(home.korvaneData() + "/mcp.librarymeta", {});
+    startBridge();
+    const std::vector<BadCall> calls = badCalls();
+    for (const char* revision : {"2025-06-18", "2025-11-25"}) {
+        SCOPED_TRACE(revision);
+        for (size_t i = 0; i < calls.size(); ++i) {
+            const BadCall& c = calls[i];
+            SCOPED_TRACE(c.tool);
+            QByteArray request = postRequest(callLine(int(i) + 1, c).trimmed(), bearer());
+            request.replace("Host: 127.0.0.1\r\n",
+                            "Host: 127.0.0.1\r\nMCP-Protocol-Version: " + QByteArray(revision) + "\r\n");
+            const QJsonObject reply = QJsonDocument::fromJson(sendRaw(bridge->port(), {request}).body).object();
+            EXPECT_EQ(reply.value("id"), QJsonValue(int(i) + 1));
+            const QString message = QByteArray(revision) == "2025-11-25"
+                ? toolText(reply.value("result").toObject()).text
+                : reply.value("error").toObject().value("message").toString();
+            if (QByteArray(revision) == "2025-11-25")
+                EXPECT_TRUE(toolText(reply.value("result").toObject()).isError);
+            else
+                EXPECT_EQ(reply.value("error").toObject().value("code"), QJsonValue(-32602));
+            EXPECT_TRUE(message.contains(QLatin1String(c.named))) << message.toStdString();
+        }
+    }
+    EXPECT_TRUE(index.auditRows().isEmpty());
+}
+
 TEST_F(BridgeTest, EachRequestIsServedUnderTheRevisionItsHeaderNames)
 {
     startBridge();
@@ -177,6 +208,27 @@ TEST_F(BridgeTest, EachRequestIsServedUnderTheRevisionItsHeaderNames)
                           {"2024-11-05", false, false},
                           {"2025-06-18", true, true},
                           {"2025-11-25", true, true}};
+    // Each handshake through the bridge, and discover.
+    for (const char* asked : {"2024-11-05", "2025-03-26", "2025-06-18", "2025-11-25", "2026-07-28"}) {
+        const QJsonObject result =
+            QJsonDocument::fromJson(post(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":")"
+                                         + QByteArray(asked) + R"("}})")
+                                        .body)
+                .object()
+                .value("result")
+                .toObject();
+        EXPECT_EQ(result.value("protocolVersion"),
+                  QJsonValue(QByteArray(asked) == "2026-07-28" ? "2025-11-25" : asked));
+    }
+    const QJsonObject discovered =
+        QJsonDocument::fromJson(
+            post(R"({"jsonrpc":"2.0","id":"d","method":"server/discover","params":{"_meta":{"io.modelcontextprotocol/protocolVersion":"2026-07-28","io.modelcontextprotocol/clientCapabilities":{}}}})")
+                .body)
+            .object()
+            .value("result")
+            .toObject();
+    EXPECT_EQ(discovered.value("supportedVersions").toArray().first(), QJsonValue("2026-07-28"));
+    EXPECT_EQ(discovered.value("resultType"), QJsonValue("complete"));
     // The children are shared; another client's handshake must not decide.
     post(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2024-11-05"}})");
     for (const Case& c : cases) {
