@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <pthread.h>
+#include <utility>
 
 MCPChildPool::MCPChildPool(Limits limits)
     : m_limits(limits)
@@ -276,6 +277,10 @@ std::optional<QByteArray> MCPChildPool::exchange(size_t index, const BridgeHTTP:
     if (!message.expectsReply)
         return std::nullopt;
     QByteArray line;
+    // A child that was ending when the message went in (its last thread
+    // still held the pipe) ends without a word: a new child gets the message
+    // once. Every tool only reads, so a request is safely served again.
+    bool retried = false;
     for (;;) {
         // Read in short turns, so a cancel is seen while the child works.
         const qint64 left = deadline.remainingTime();
@@ -291,6 +296,14 @@ std::optional<QByteArray> MCPChildPool::exchange(size_t index, const BridgeHTTP:
             replace(index, c, true);
             return std::nullopt;
         case MCPChild::Read::ended:
+            if (!std::exchange(retried, true) && line.isEmpty() && !ticket.cancelled) {
+                c = replace(index, c, false);
+                if (c && c->write(framed, deadline))
+                    continue;
+                if (c)
+                    replace(index, c, true);
+                return std::nullopt;
+            }
             replace(index, c, false);
             return std::nullopt;
         case MCPChild::Read::line:
