@@ -126,11 +126,11 @@ TEST(BridgeHTTP, ResponsesCountBytesAndRepliesFollowTheChildsAnswer)
     EXPECT_TRUE(responseBytes({"401 Unauthorized", {}, {{"WWW-Authenticate", "Bearer"}}})
                     .contains("\r\nWWW-Authenticate: Bearer\r\n\r\n"));
 
-    Forward request{"{}", true, QJsonValue(1)};
+    Forward request{"{}", true, QJsonValue(1), false, {}, {}};
     EXPECT_EQ(replyTo(request, QByteArray("{\"id\":1}")).body, "{\"id\":1}");
     EXPECT_EQ(replyTo(request, std::nullopt).body,
               R"({"error":{"code":-32603,"message":"no response"},"id":1,"jsonrpc":"2.0"})");
-    Forward notification{"{}", false, {}};
+    Forward notification{"{}", false, {}, false, {}, {}};
     EXPECT_EQ(replyTo(notification, std::nullopt).status, "202 Accepted");
     EXPECT_TRUE(replyTo(notification, std::nullopt).body.isEmpty());
 }

@@ -81,6 +81,8 @@ TEST(McpCatalogue, EachRevisionGetsTheToolFieldsItDefines)
 {
     TempHome home;
     IndexFixture index(home);
+    index.file("/d/a.txt");
+    index.nominate("/d/a.txt");
     struct Case {
         const char* revision;
         bool title, annotations, outputSchema;
@@ -95,9 +97,17 @@ TEST(McpCatalogue, EachRevisionGetsTheToolFieldsItDefines)
         SCOPED_TRACE(c.revision);
         const QByteArray init = R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":")"
             + QByteArray(c.revision) + R"(","capabilities":{},"clientInfo":{"name":"t","version":"1"}}})";
-        const McpRun run = runMcp(init + "\n" + R"({"jsonrpc":"2.0","id":2,"method":"tools/list"})" + "\n");
+        const McpRun run = runMcp(init + "\n" + R"({"jsonrpc":"2.0","id":2,"method":"tools/list"})" + "\n"
+                                  + R"({"jsonrpc":"2.0","id":3,"method":"tools/call","params":{"name":"list_files"}})" + "\n");
         const QList<QByteArray> lines = run.out.trimmed().split('\n');
-        ASSERT_EQ(lines.size(), 2) << run.out.toStdString();
+        ASSERT_EQ(lines.size(), 3) << run.out.toStdString();
+        // The answer as structured content too where the revision has it;
+        // the text stays for every client.
+        const QJsonObject called = QJsonDocument::fromJson(lines[2]).object().value("result").toObject();
+        EXPECT_EQ(called.contains("structuredContent"), c.outputSchema);
+        EXPECT_FALSE(toolText(called).text.isEmpty());
+        if (c.outputSchema)
+            EXPECT_EQ(called.value("structuredContent").toObject(), QJsonDocument::fromJson(toolText(called).text.toUtf8()).object());
         const QJsonObject listFiles =
             QJsonDocument::fromJson(lines[1]).object().value("result").toObject().value("tools").toArray().first().toObject();
         EXPECT_EQ(listFiles.contains("title"), c.title);
