@@ -306,12 +306,18 @@ McpServer::Reply McpServer::toolsCall(const RequestId& id, const QJsonObject& pa
             return resultEnvelope(id, textResult(*problem, true), context);
         return errorEnvelope(id, kInvalidParams, *problem);
     }
-    if (inBatch || !id.present) {
+    if (inBatch) {
         const QJsonObject result = callTool(name, args);
         return id.present ? Reply(resultEnvelope(id, shapedResult(name, result, context), context)) : std::nullopt;
     }
 
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    if (!id.present) {
+        // Called as a notification: it runs and leaves its audit row, and
+        // nothing is written for it.
+        m_lanes->run(MCPToolLanes::isSlow(name), [this, name, args] { callTool(name, args); });
+        return std::nullopt;
+    }
     {
         std::lock_guard lock(m_flightLock);
         m_inFlight.emplace(id.text, cancelled);
