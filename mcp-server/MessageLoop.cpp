@@ -234,6 +234,10 @@ std::variant<McpServer::Context, McpServer::Refusal> McpServer::contextOf(const 
     const QJsonValue noted = meta.value(MCPRevisions::kBridgeRevisionKey);
     if (noted.isString() && MCPRevisions::handshake().contains(noted.toString()))
         return Context{noted.toString(), false};
+    // A 2026-07-28 request (by its MCP-Protocol-Version header) names its
+    // revision in its own _meta.
+    if (noted.isString() && MCPRevisions::isModern(noted.toString()))
+        return Refusal{kInvalidParams, QStringLiteral("Invalid params: _meta must hold ") + MCPRevisions::kVersionKey, {}};
     return Context{m_handshake.isEmpty() ? MCPRevisions::assumed() : m_handshake, false};
 }
 

@@ -105,6 +105,8 @@ TEST_F(BridgeTest, AnswersPreflightRefusesAStrangerAndForwardsRequests)
                     R"({"jsonrpc":"2.0","id":2,"method":"tools/list","params":{"_meta":{"io.modelcontextprotocol/protocolVersion":"2026-07-28","io.modelcontextprotocol/clientCapabilities":{}}}})"),
          "400 Bad Request",
          R"({"error":{"code":-32020,"message":"Header mismatch: the headers and the body name different revisions"},"id":2,"jsonrpc":"2.0"})"},
+        {"2026-07-28 by its header, without its _meta", withHeader("MCP-Protocol-Version: 2026-07-28"), "200 OK",
+         R"({"error":{"code":-32602,"message":"Invalid params: _meta must hold io.modelcontextprotocol/protocolVersion"},"jsonrpc":"2.0","id":1})"},
         {"a response object", postRequest(R"({"jsonrpc":"2.0","id":5,"result":{}})", "Bearer " + token),
          "202 Accepted", ""},
         {"a batch after 2025-03-26", withHeader("MCP-Protocol-Version: 2025-06-18", "[" + list + "]"),
