@@ -10,6 +10,8 @@
 // the loader's reason and told by unavailableReason().
 #pragma once
 
+#include <atomic>
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -50,6 +52,8 @@ struct RecognitionRequest {
     QString dataFolder;
     qint64 maxPixels = 0;   // larger images are not decoded
     qint64 timeLimitMs = 0; // from the call's start; at 0 or below it has already passed
+    // Set by the caller when its call is cancelled: recognition stops as at its time limit.
+    const std::atomic<bool>* stop = nullptr;
 };
 struct RecognitionAnswer {
     enum Status { read, undecodable, tooManyPixels, stopped, noRecogniser };

@@ -1,5 +1,7 @@
 #include "Platform/TextRecognition.h"
 
+#include "Platform/CallCancel.h"
+
 #include "Platform/ExtractionModule.h"
 #include "Platform/PlainText.h"
 
@@ -41,6 +43,7 @@ Reading read(const QByteArray& encoded, const Limits& limits)
     request.dataFolder = dataFolder();
     request.maxPixels = limits.maxPixels;
     request.timeLimitMs = limits.timeLimit.count();
+    request.stop = CallCancel::current();
     if (encoded.isEmpty() || request.dataFolder.isEmpty())
         return {};
     using Fn = void (*)(const ExtractionModule::RecognitionRequest*, Answer*);

@@ -4,8 +4,9 @@
 // korvane-mcp's read_file_content and by enrichment. Safe to call from several
 // threads at once.
 //
-// The work is bounded: korvane-mcp answers one call at a time, so a single
-// image must not hold it for long or take much memory. An image whose header
+// The work is bounded: a single image must not hold one of korvane-mcp's
+// lanes for long or take much memory, and it stops at once when the call it
+// serves is cancelled (CallCancel). An image whose header
 // gives more than kMaxPixels pixels is not decoded, and recognition stops
 // after kTimeLimit; both come back with a plain reason.
 #pragma once

@@ -186,7 +186,7 @@ int main(int argc, char** argv)
         const auto helper = [&] {
             const auto t0 = Clock::now();
             Child child(exe);
-            if (child.request(initialize).find("2024-11-05") == std::string::npos)
+            if (child.request(initialize).find("\"protocolVersion\":\"2025-06-18\"") == std::string::npos)
                 std::abort();
             mine = ms(Clock::now() - t0);
         };

@@ -143,16 +143,22 @@ bool MCPStore::listedSensitive(const QString& path) const
     const qsizetype slash = clean.lastIndexOf(QLatin1Char('/'));
     if (slash < 0 || clean == QLatin1String("/"))
         return SensitivePaths::isSensitive(path);
-    if (m_folderReals.statement != m_statement) {
-        m_folderReals.statement = m_statement;
-        m_folderReals.reals.clear();
-    }
     const QString folder = slash == 0 ? QStringLiteral("/") : clean.left(slash);
-    auto it = m_folderReals.reals.constFind(folder);
-    if (it == m_folderReals.reals.constEnd())
-        it = m_folderReals.reals.insert(folder, SensitivePaths::resolved(folder));
+    QString real;
+    {
+        // Tool calls run on several threads at once.
+        const std::lock_guard<std::mutex> lock(m_folderRealsLock);
+        if (m_folderReals.statement != m_statement) {
+            m_folderReals.statement = m_statement;
+            m_folderReals.reals.clear();
+        }
+        auto it = m_folderReals.reals.constFind(folder);
+        if (it == m_folderReals.reals.constEnd())
+            it = m_folderReals.reals.insert(folder, SensitivePaths::resolved(folder));
+        real = *it;
+    }
     // A place whose real path cannot be read is not known to be safe.
-    if (it->isEmpty())
+    if (real.isEmpty())
         return true;
     struct stat st {};
     if (::lstat(QFile::encodeName(clean).constData(), &st) == 0) {
@@ -162,7 +168,7 @@ bool MCPStore::listedSensitive(const QString& path) const
         return true;
     }
     // A folder that is its own real path leaves the path as it was, already checked.
-    return *it != folder && SensitivePaths::isSensitiveText(*it + QLatin1Char('/') + clean.mid(slash + 1));
+    return real != folder && SensitivePaths::isSensitiveText(real + QLatin1Char('/') + clean.mid(slash + 1));
 }
 
 template <class RowFn>

@@ -216,6 +216,7 @@ private:
     int m_busyTimeoutMs = kBusyTimeoutMs;
     mutable std::atomic<quint64> m_statement{0}; // counts the statements run by query()
     mutable FolderReals m_folderReals;
+    mutable std::mutex m_folderRealsLock;
     mutable std::mutex m_vectorLock; // the two caches and m_vdb
     std::atomic_bool m_stopReads{false};
     mutable sqlite3* m_vdb = nullptr;

@@ -1,7 +1,13 @@
-// The MCP server of korvane-mcp: handles one JSON-RPC message at a time
-// (initialize, ping, tools/list, tools/call), runs the tools over the index
-// (MCPStore) and the file extractor (MCPContent), and writes at most one reply
-// line per message, only for messages that carry an "id".
+// The MCP server of korvane-mcp: reads JSON-RPC 2.0 messages (initialize,
+// server/discover, ping, tools/list, tools/call, notifications/cancelled),
+// runs the tools over the index (MCPStore) and the file extractor
+// (MCPContent), and writes one reply line for every request: a result, or a
+// JSON-RPC error for a line that is not JSON (-32700), a message that is no
+// valid request (-32600), an unknown method (-32601) or unusable params
+// (-32602). Notifications and responses get no line. Speaks the revisions of
+// MCPRevisions: the handshake revisions with their initialize, 2026-07-28 per
+// request. Tool calls run on CallLanes, so replies may leave in another
+// order than their requests came; a call cancelled by its client sends none.
 //
 // Implemented in three files: MessageLoop.cpp (messages, replies, results),
 // ToolCalls.cpp (checks, dispatch, listing and reading tools) and
@@ -18,17 +24,21 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
+#include <variant>
 #include <vector>
 
+class CallLanes;
 class SentenceEmbedding;
 
 class McpServer {
 public:
-    static constexpr const char* PROTOCOL_VERSION = "2024-11-05";
 
     // Receives each reply line, compact JSON without its line feed.
     using LineWriter = std::function<void(const QByteArray& json)>;
@@ -36,19 +46,23 @@ public:
     // `store` is empty when no index was found at start; `sentence` is null when
     // the system has no sentence-embedding model.
     McpServer(std::unique_ptr<MCPStore> store, const SentenceEmbedding* sentence, LineWriter writer);
-    // Stops and waits for the read begun after initialize.
+    // Waits for the calls in flight (their replies are still written), then
+    // stops and waits for the read begun after initialize.
     ~McpServer();
     McpServer(const McpServer&) = delete;
     McpServer& operator=(const McpServer&) = delete;
 
-    // One input line without its line ending: blank, malformed, non-object and
-    // invalid UTF-8 lines are dropped without output.
+    // One input line without its line ending. A blank line is skipped; one
+    // that is not JSON (invalid UTF-8 included) gets -32700 with id null.
     void handleLine(const QByteArray& line);
+    // Waits until every tool call in flight has answered.
+    void finish();
     // A line over the size cap, seen only by the scan of its id: a request gets
     // the error "Request too large" (id null when its id could not be read).
     void handleOversizeLine(const RequestIdScan& scan);
 
-    // Runs one tool; every outcome is a tool result (refusals included).
+    // Runs one tool; every outcome is a tool result (refusals included). The
+    // message loop checks the name and arguments first.
     QJsonObject callTool(const QString& name, const QJsonObject& args);
 
     // {"content": [{"type": "text", "text": text}], "isError": isError}
@@ -63,10 +77,35 @@ private:
         bool present = false;
         QByteArray text; // the id's JSON text, sent back as it came
     };
-    void handle(const QJsonObject& message, const RequestId& id);
-    void reply(const RequestId& id, const QJsonObject& result);
-    void replyError(const RequestId& id, int code, const QString& message);
-    void writeEnvelope(const RequestId& id, QJsonObject envelope);
+    // A reply envelope, or nothing (a notification, a response, a cancelled call).
+    using Reply = std::optional<QByteArray>;
+    // What a request is answered under: its revision, from its _meta
+    // (2026-07-28), else from the bridge's note, else the handshake's.
+    struct Context {
+        QString revision;
+        bool modern = false;
+    };
+    struct Refusal {
+        int code;
+        QString message;
+        QJsonValue data;
+    };
+    // One message of a line (or of a batch). `deferred` set: a tool call that
+    // runs on a lane writes its reply itself when it ends.
+    Reply handle(const QJsonValue& message, const RequestId& lineId, bool inBatch);
+    std::variant<Context, Refusal> contextOf(const QJsonObject& params) const;
+    Reply initialize(const RequestId& id, const QJsonObject& params);
+    Reply discover(const RequestId& id, const Context& context);
+    Reply listTools(const RequestId& id, const QJsonObject& params, const Context& context);
+    Reply toolsCall(const RequestId& id, const QJsonObject& params, const Context& context, bool inBatch);
+    void cancel(const QJsonObject& params);
+    // The tool's result as `context`'s revision writes it.
+    QJsonObject shapedResult(const QString& tool, QJsonObject result, const Context& context) const;
+    static QByteArray envelope(const RequestId& id, QJsonObject body);
+    static QByteArray resultEnvelope(const RequestId& id, QJsonObject result, const Context& context);
+    static QByteArray errorEnvelope(const RequestId& id, int code, const QString& message,
+                                    const QJsonValue& data = QJsonValue(QJsonValue::Undefined));
+    void write(const QByteArray& line);
 
     // ---- Tool calls (ToolCalls.cpp) ----
     // Argument readers of callTool.
@@ -115,5 +154,13 @@ private:
     std::unique_ptr<MCPStore> m_store;
     const SentenceEmbedding* m_sentence;
     LineWriter m_writer;
+    std::mutex m_writing;
+    // The revision of the last initialize; read and written by the reading thread only.
+    QString m_handshake;
+    // The tool calls in flight, by the JSON text of their id, each with its
+    // cancel flag (several calls may share an id).
+    std::mutex m_flightLock;
+    std::multimap<QByteArray, std::shared_ptr<std::atomic<bool>>> m_inFlight;
     std::thread m_preparing;
+    std::unique_ptr<CallLanes> m_lanes; // last: its threads end first
 };

@@ -1,8 +1,11 @@
 #include "mcp-server/ToolCatalogue.h"
 
 #include "mcp-server/Markers.h"
+#include "Platform/MCPRevisions.h"
 
+#include <QHash>
 #include <QJsonObject>
+#include <QStringList>
 
 #include <initializer_list>
 
@@ -16,6 +19,35 @@ struct Arg {
     QString description; // empty: the schema has no description
 };
 
+// The tools whose answer is a JSON object, given as structuredContent too.
+const QStringList& objectAnswers()
+{
+    static const QStringList names = {
+        QStringLiteral("list_files"),       QStringLiteral("search_files"),     QStringLiteral("semantic_search"),
+        QStringLiteral("get_metadata"),     QStringLiteral("traverse_package"), QStringLiteral("retrieve_passages"),
+        QStringLiteral("search_library"),   QStringLiteral("ask_korvane"),
+    };
+    return names;
+}
+
+QString titleOf(const QString& name)
+{
+    static const QHash<QString, QString> titles = {
+        {QStringLiteral("list_files"), QStringLiteral("List shared files")},
+        {QStringLiteral("search_files"), QStringLiteral("Search shared files by name")},
+        {QStringLiteral("semantic_search"), QStringLiteral("Search shared files by meaning")},
+        {QStringLiteral("get_metadata"), QStringLiteral("File details")},
+        {QStringLiteral("get_summary"), QStringLiteral("File summary")},
+        {QStringLiteral("list_tags"), QStringLiteral("List tags")},
+        {QStringLiteral("traverse_package"), QStringLiteral("List a folder's shared files")},
+        {QStringLiteral("read_file_content"), QStringLiteral("Read a shared file")},
+        {QStringLiteral("retrieve_passages"), QStringLiteral("Find passages")},
+        {QStringLiteral("search_library"), QStringLiteral("Search the whole library")},
+        {QStringLiteral("ask_korvane"), QStringLiteral("Ask Korvane")},
+    };
+    return titles.value(name);
+}
+
 QJsonObject tool(const QString& name, const QString& description, std::initializer_list<Arg> args,
                  const char* required = nullptr)
 {
@@ -24,15 +56,32 @@ QJsonObject tool(const QString& name, const QString& description, std::initializ
         QJsonObject schema{{QStringLiteral("type"), QLatin1String(a.type)}};
         if (!a.description.isEmpty())
             schema.insert(QStringLiteral("description"), a.description);
+        // An empty path names no file.
+        if (QLatin1String(a.name) == QLatin1String("path"))
+            schema.insert(QStringLiteral("minLength"), 1);
         properties.insert(QLatin1String(a.name), schema);
     }
     QJsonObject inputSchema{{QStringLiteral("type"), QStringLiteral("object")},
-                            {QStringLiteral("properties"), properties}};
+                            {QStringLiteral("properties"), properties},
+                            {QStringLiteral("additionalProperties"), false}};
     if (required)
         inputSchema.insert(QStringLiteral("required"), QJsonArray{QLatin1String(required)});
-    return QJsonObject{{QStringLiteral("name"), name},
-                       {QStringLiteral("description"), description},
-                       {QStringLiteral("inputSchema"), inputSchema}};
+    QJsonObject t{{QStringLiteral("name"), name},
+                  {QStringLiteral("title"), titleOf(name)},
+                  {QStringLiteral("description"), description},
+                  {QStringLiteral("inputSchema"), inputSchema},
+                  // Every tool only reads, the same call gives the same answer
+                  // while nothing changes, and nothing outside this computer is
+                  // reached.
+                  {QStringLiteral("annotations"),
+                   QJsonObject{{QStringLiteral("title"), titleOf(name)},
+                               {QStringLiteral("readOnlyHint"), true},
+                               {QStringLiteral("destructiveHint"), false},
+                               {QStringLiteral("idempotentHint"), true},
+                               {QStringLiteral("openWorldHint"), false}}}};
+    if (objectAnswers().contains(name))
+        t.insert(QStringLiteral("outputSchema"), QJsonObject{{QStringLiteral("type"), QStringLiteral("object")}});
+    return t;
 }
 
 } // namespace
@@ -101,6 +150,40 @@ const QJsonArray& libraryTools()
              "question"),
     };
     return tools;
+}
+
+QJsonArray forRevision(const QJsonArray& tools, const QString& revision)
+{
+    QJsonArray out;
+    for (const QJsonValue& v : tools) {
+        QJsonObject t = v.toObject();
+        if (!MCPRevisions::hasTitles(revision)) {
+            t.remove(QStringLiteral("title"));
+            QJsonObject annotations = t.value(QStringLiteral("annotations")).toObject();
+            annotations.remove(QStringLiteral("title"));
+            t.insert(QStringLiteral("annotations"), annotations);
+        }
+        if (!MCPRevisions::hasToolAnnotations(revision))
+            t.remove(QStringLiteral("annotations"));
+        if (!MCPRevisions::hasStructuredResults(revision))
+            t.remove(QStringLiteral("outputSchema"));
+        out.append(t);
+    }
+    return out;
+}
+
+std::optional<QJsonObject> find(const QString& name)
+{
+    // The library tools too when they are not offered: a client that kept an
+    // older list is told by the tool itself that whole-library access is off.
+    QJsonArray all = baseTools();
+    for (const QJsonValue& v : libraryTools())
+        all.append(v);
+    for (const QJsonValue& v : all) {
+        if (v.toObject().value(QStringLiteral("name")).toString() == name)
+            return v.toObject();
+    }
+    return std::nullopt;
 }
 
 QJsonArray currentTools()

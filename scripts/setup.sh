@@ -95,10 +95,14 @@ else
   echo "setup: all Debian packages present"
 fi
 
-# Pinned npm packages (the MCP client used by the end-to-end tests) live in
-# tools/npm; install them once, offline-capable afterwards.
+# Pinned npm packages (the MCP clients of the end-to-end tests: the SDK v1
+# and v2 clients and the MCP Inspector) live in tools/npm; installed once, and
+# again when the lock file has changed since (npm keeps its own copy of the
+# lock it installed in node_modules/.package-lock.json).
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-if [ -f "$here/tools/npm/package.json" ] && [ ! -d "$here/tools/npm/node_modules" ]; then
+npm_dir="$here/tools/npm"
+if [ -f "$npm_dir/package.json" ] && { [ ! -d "$npm_dir/node_modules" ] \
+     || [ "$npm_dir/package-lock.json" -nt "$npm_dir/node_modules/.package-lock.json" ]; }; then
   echo "setup: installing pinned npm packages"
   (cd "$here/tools/npm" && npm ci --no-audit --no-fund --ignore-scripts)
 fi

@@ -33,6 +33,9 @@ private:
     QTimer m_idle;
     QByteArray m_buffer;
     bool m_handled = false;
+    // The exchange whose answer this connection waits for: a client that
+    // goes away first has it cancelled, so a slow call it left stops.
+    std::shared_ptr<MCPChildPool::Ticket> m_waiting;
 };
 
 // The listener of one run, on the bridge's network thread.
@@ -100,7 +103,11 @@ Connection::Connection(QTcpSocket* socket, Listener* listener)
         deleteLater();
     });
     QObject::connect(socket, &QTcpSocket::readyRead, this, [this] { onData(); });
-    QObject::connect(socket, &QTcpSocket::disconnected, this, [this] { deleteLater(); });
+    QObject::connect(socket, &QTcpSocket::disconnected, this, [this] {
+        if (m_waiting)
+            m_listener->config().children->cancel(std::exchange(m_waiting, nullptr));
+        deleteLater();
+    });
     m_idle.start();
     if (socket->bytesAvailable() > 0)
         onData();
@@ -120,6 +127,7 @@ void Connection::onData()
             continue;
         case BridgeHTTP::ParseState::headTooLarge:
         case BridgeHTTP::ParseState::bodyTooLarge:
+        case BridgeHTTP::ParseState::malformed:
             respond(BridgeHTTP::tooLarge(parsed.state));
             return;
         case BridgeHTTP::ParseState::complete:
@@ -141,6 +149,7 @@ void Connection::onData()
 void Connection::respond(const BridgeHTTP::Reply& reply)
 {
     m_handled = true;
+    m_waiting.reset();
     m_socket->write(BridgeHTTP::responseBytes(reply));
     m_socket->disconnectFromHost(); // once the response is out
     // A peer that does not take the response is not waited for.
@@ -156,18 +165,28 @@ void Connection::forward(const BridgeHTTP::Forward& message)
     const Listener::Config& config = m_listener->config();
     QPointer<Connection> self(this);
     QObject* net = config.netContext;
-    config.children->post(message, [message, self, net](std::optional<QByteArray> answer) {
+    auto ticket = config.children->post(message, [message, self, net](std::optional<QByteArray> answer, bool cancelled) {
         if (!message.expectsReply)
             return;
         const BridgeHTTP::Reply reply = BridgeHTTP::replyTo(message, answer);
         QMetaObject::invokeMethod(
             net,
-            [self, reply] {
-                if (self)
-                    self->respond(reply);
+            [self, reply, cancelled] {
+                if (!self)
+                    return;
+                // A cancelled request gets no reply: the connection just ends.
+                if (cancelled) {
+                    self->m_waiting.reset();
+                    self->m_socket->abort();
+                    self->deleteLater();
+                    return;
+                }
+                self->respond(reply);
             },
             Qt::QueuedConnection);
     });
+    if (message.expectsReply)
+        m_waiting = std::move(ticket);
 }
 
 } // namespace

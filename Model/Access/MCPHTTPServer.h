@@ -7,11 +7,13 @@
 // POST to /mcp... with the bearer token and a JSON-RPC request has its message
 // written to a child as one line, and the child's reply line (the one with the
 // request's id) becomes the response; a notification is answered 202 at once
-// and its message still goes to a child. Everything else is refused
-// (BridgeHTTP). Threads: the caller's (start, stop, onStatus: the main
-// thread), one for the listener and its connections, and one per child for
-// the exchanges with it. Requests are served in the order they came; one that
-// is slow holds the others only until a spare child takes them.
+// and its message still goes to a child (a cancellation to the exchange it
+// names). Everything else is refused (BridgeHTTP, which follows MCP's
+// Streamable HTTP rules). Threads: the caller's (start, stop, onStatus: the
+// main thread), one for the listener and its connections, and one per child
+// for the exchanges with it. Requests are served in the order they came;
+// slow tool calls never hold the first child, so quick ones are not held by
+// them, and a connection that closes before its answer cancels its call.
 //
 // The token is the bridge's secret in the desktop keyring: read at the first
 // start of the process and made (and stored there) when the keyring holds

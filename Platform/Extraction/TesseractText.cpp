@@ -98,13 +98,15 @@ std::unique_ptr<Pix, PixDeleter> decodeWithin(const QByteArray& encoded, qint64 
 }
 
 // Stops recognition once the deadline has passed; Tesseract asks between words.
+// A cancelled call stops it the same way.
 struct Deadline {
     std::chrono::steady_clock::time_point at;
+    const std::atomic<bool>* stop = nullptr;
     bool passed = false;
     static bool cancel(void* self, int /*words*/)
     {
         auto* d = static_cast<Deadline*>(self);
-        d->passed = d->passed || std::chrono::steady_clock::now() >= d->at;
+        d->passed = d->passed || std::chrono::steady_clock::now() >= d->at || (d->stop && d->stop->load());
         return d->passed;
     }
 };
@@ -123,7 +125,7 @@ korvane_recognise_text(const ExtractionModule::RecognitionRequest* request, Extr
         return;
     *out = Answer{};
     // The time limit counts from here: decoding and page layout take their share.
-    Deadline deadline{std::chrono::steady_clock::now() + std::chrono::milliseconds(request->timeLimitMs)};
+    Deadline deadline{std::chrono::steady_clock::now() + std::chrono::milliseconds(request->timeLimitMs), request->stop};
     if (!request->encoded || request->encoded->isEmpty())
         return;
     silenceLibraries();

@@ -25,6 +25,15 @@ TEST(BridgeHTTP, ARequestIsReadOnceItsHeadAndAnnouncedBodyAreIn)
         {"a body that is not UTF-8", "POST /mcp HTTP/1.1\r\n\r\n\xff\xfe", ParseState::complete, ""},
         {"a body announced too large", "POST /mcp HTTP/1.1\r\nContent-Length: 65\r\n\r\n", ParseState::bodyTooLarge, {}},
         {"a head with no end in sight", "POST /mcp HTTP/1.1\r\nX: " + QByteArray(300, 'a'), ParseState::headTooLarge, {}},
+        {"chunks in full", "POST /mcp HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{ \r\n1;ext=1\r\n}\r\n0\r\n\r\n",
+         ParseState::complete, "{ }"},
+        {"chunks win over a length", "POST /mcp HTTP/1.1\r\nContent-Length: 99\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\nX-T: 1\r\n\r\n",
+         ParseState::complete, "{}"},
+        {"a chunk not all in", "POST /mcp HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nA\r\n{}", ParseState::incomplete, {}},
+        {"no last chunk yet", "POST /mcp HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n", ParseState::incomplete, {}},
+        {"a chunk size that is no number", "POST /mcp HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", ParseState::malformed, {}},
+        {"a chunk without its line end", "POST /mcp HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}xx", ParseState::malformed, {}},
+        {"chunks over the body cap", "POST /mcp HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n41\r\n", ParseState::bodyTooLarge, {}},
     };
     for (const Case& c : cases) {
         const Parsed p = parse(c.bytes, limits);
@@ -50,10 +59,9 @@ TEST(BridgeHTTP, OnlyRequestsAndNotificationsGoToTheChild)
     const auto forwarded = request(" {\"jsonrpc\": \"2.0\",\n \"id\": \"a\",\n \"method\": \"ping\"}\n\n");
     ASSERT_TRUE(std::holds_alternative<Forward>(forwarded));
     const Forward f = std::get<Forward>(forwarded);
-    EXPECT_EQ(f.line, "{\"jsonrpc\": \"2.0\",  \"id\": \"a\",  \"method\": \"ping\"}");
+    EXPECT_EQ(f.line, R"({"id":"a","jsonrpc":"2.0","method":"ping","params":{"_meta":{"app.vesperinkorvane.korvane/revision":"2025-03-26"}}})");
     EXPECT_TRUE(f.expectsReply);
     EXPECT_EQ(f.id, QJsonValue("a"));
-    EXPECT_TRUE(std::get<Forward>(request(R"({"id":null,"method":"ping"})")).expectsReply);
 
     // No reply is awaited for a notification, whatever it carries; one with an
     // id goes without it, so nothing can answer it later.
@@ -62,13 +70,16 @@ TEST(BridgeHTTP, OnlyRequestsAndNotificationsGoToTheChild)
         QByteArray line;
     };
     const Notification notifications[] = {
-        {R"({"method":"notifications/initialized"})", R"({"method":"notifications/initialized"})"},
+        {R"({"method":"notifications/initialized"})",
+         R"({"method":"notifications/initialized","params":{"_meta":{"app.vesperinkorvane.korvane/revision":"2025-03-26"}}})"},
         {R"({"jsonrpc":"2.0","id":1,"method":"notifications/initialized"})",
-         R"({"jsonrpc":"2.0","method":"notifications/initialized"})"},
+         R"({"jsonrpc":"2.0","method":"notifications/initialized","params":{"_meta":{"app.vesperinkorvane.korvane/revision":"2025-03-26"}}})"},
         {R"({"id":"x","method":"notifications/cancelled","params":{"requestId":4}})",
-         R"({"method":"notifications/cancelled","params":{"requestId":4}})"},
-        {R"({"id":null,"method":"initialized"})", R"({"method":"initialized"})"},
-        {R"({"jsonrpc":"2.0","method":"tools/list"})", R"({"jsonrpc":"2.0","method":"tools/list"})"},
+         R"({"method":"notifications/cancelled","params":{"_meta":{"app.vesperinkorvane.korvane/revision":"2025-03-26"},"requestId":4}})"},
+        {R"({"id":"n","method":"initialized"})",
+         R"({"method":"initialized","params":{"_meta":{"app.vesperinkorvane.korvane/revision":"2025-03-26"}}})"},
+        {R"({"jsonrpc":"2.0","method":"tools/list"})",
+         R"({"jsonrpc":"2.0","method":"tools/list","params":{"_meta":{"app.vesperinkorvane.korvane/revision":"2025-03-26"}}})"},
     };
     for (const Notification& n : notifications) {
         const auto r = request(QString::fromUtf8(n.body));
@@ -79,12 +90,28 @@ TEST(BridgeHTTP, OnlyRequestsAndNotificationsGoToTheChild)
     // A request whose method only looks like one is still a request.
     EXPECT_TRUE(std::get<Forward>(request(R"({"id":2,"method":"notification/x"})")).expectsReply);
 
-    for (const char* refused : {"", "   ", "[]", "42", "{", R"({"id":1})", R"({"id":1,"method":7})",
-                                R"({"jsonrpc":"2.0","id":1,"error":{"code":1,"message":"x"}})"}) {
+    for (const char* refused : {"", "   ", "[]", "42", "{", R"({"id":1})", R"({"id":1,"method":7})", R"({"id":[1],"method":"ping"})"}) {
         const auto r = request(QString::fromUtf8(refused));
         ASSERT_TRUE(std::holds_alternative<Reply>(r)) << refused;
         EXPECT_EQ(std::get<Reply>(r).status, "400 Bad Request") << refused;
+        EXPECT_TRUE(std::get<Reply>(r).body.startsWith(R"({"error":{"code":-32)")) << refused;
     }
+    // A response goes nowhere and is taken.
+    EXPECT_EQ(std::get<Reply>(request(R"({"jsonrpc":"2.0","id":1,"error":{"code":1,"message":"x"}})")).status,
+              "202 Accepted");
+    // A legacy request carries the revision the bridge read for it; a
+    // 2026-07-28 one names its own, and initialize negotiates.
+    EXPECT_EQ(std::get<Forward>(request(R"({"jsonrpc":"2.0","id":3,"method":"tools/list"})")).line,
+              R"({"id":3,"jsonrpc":"2.0","method":"tools/list","params":{"_meta":{"app.vesperinkorvane.korvane/revision":"2025-03-26"}}})");
+    const QString modern = R"({"jsonrpc":"2.0","id":4,"method":"tools/list","params":{"_meta":{"io.modelcontextprotocol/protocolVersion":"2026-07-28","io.modelcontextprotocol/clientCapabilities":{}}}})";
+    EXPECT_EQ(std::get<Forward>(request(modern)).line, modern.toUtf8());
+    const QString init = R"({"jsonrpc":"2.0","id":5,"method":"initialize","params":{"protocolVersion":"2025-06-18"}})";
+    EXPECT_EQ(std::get<Forward>(request(init)).line, init.toUtf8());
+    const Forward call = std::get<Forward>(request(R"({"jsonrpc":"2.0","id":6,"method":"tools/call","params":{"name":"read_file_content"}})"));
+    EXPECT_EQ(call.tool, "read_file_content");
+    const Forward cancel = std::get<Forward>(request(R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":6}})"));
+    EXPECT_EQ(cancel.cancels, QJsonValue(6));
+    EXPECT_FALSE(cancel.expectsReply);
     // Without a running token nothing gets through, not even "Bearer ".
     EXPECT_EQ(std::get<Reply>(handle(Request{"POST", "/mcp", {{"authorization", "Bearer "}}, "{}"}, QString())).status,
               "401 Unauthorized");
@@ -93,17 +120,36 @@ TEST(BridgeHTTP, OnlyRequestsAndNotificationsGoToTheChild)
 TEST(BridgeHTTP, ResponsesCountBytesAndRepliesFollowTheChildsAnswer)
 {
     const QByteArray body = "{\"text\":\"caf\xc3\xa9\"}";
-    EXPECT_EQ(responseBytes({"200 OK", body}),
+    EXPECT_EQ(responseBytes({"200 OK", body, {}}),
               "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 16\r\n"
               "Access-Control-Allow-Origin: *\r\nConnection: close\r\n\r\n" + body);
+    EXPECT_TRUE(responseBytes({"401 Unauthorized", {}, {{"WWW-Authenticate", "Bearer"}}})
+                    .contains("\r\nWWW-Authenticate: Bearer\r\n\r\n"));
 
-    Forward request{"{}", true, QJsonValue(1)};
+    Forward request{"{}", true, QJsonValue(1), false, {}, {}};
     EXPECT_EQ(replyTo(request, QByteArray("{\"id\":1}")).body, "{\"id\":1}");
     EXPECT_EQ(replyTo(request, std::nullopt).body,
-              R"({"jsonrpc":"2.0","error":{"code":-32603,"message":"no response"}})");
-    Forward notification{"{}", false, {}};
+              R"({"error":{"code":-32603,"message":"no response"},"id":1,"jsonrpc":"2.0"})");
+    Forward notification{"{}", false, {}, false, {}, {}};
     EXPECT_EQ(replyTo(notification, std::nullopt).status, "202 Accepted");
     EXPECT_TRUE(replyTo(notification, std::nullopt).body.isEmpty());
+}
+
+TEST(BridgeHTTP, OnlyPagesOfThisComputerMayCall)
+{
+    struct Case {
+        const char* origin;
+        bool loopback;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:11456", true}, {"http://localhost", true},     {"https://LOCALHOST:3000", true},
+        {"http://[::1]:6274", true},      {"http://127.0.0.1/", true},    {"null", false},
+        {"", false},                      {"https://evil.example", false}, {"http://127.0.0.1.evil.example", false},
+        {"http://localhost.evil.example", false}, {"file://", false},     {"http://user@localhost", false},
+        {"http://10.0.0.2", false},       {"chrome-extension://abc", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(isLoopbackOrigin(QString::fromUtf8(c.origin)), c.loopback) << c.origin;
 }
 
 TEST(BridgeHTTP, TokensAreFreshHexAndComparedWhole)

@@ -3,6 +3,7 @@
 // lists the tools, reads a shared file and is refused one that is not shared;
 // every call reaches the index's audit log through the bridge's child.
 #include "tests/Access/BridgeFixture.h"
+#include "tests/mcp-server/OutsideClients.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -59,4 +60,25 @@ TEST_F(BridgeTest, TheSdkClientReadsASharedFileAndIsRefusedAnUnsharedOne)
     ASSERT_TRUE(stranger.waitForFinished(90000));
     EXPECT_NE(stranger.exitCode(), 0);
     EXPECT_TRUE(stranger.readAllStandardError().contains("401")) << "the client should report the refusal";
+}
+
+TEST_F(BridgeTest, OutsideClientsListAndCallThroughTheBridgeInEachEra)
+{
+    expectClientsInstalled();
+    const QString notes = home.home() + "/shared/notes.txt";
+    writeFile(notes, "Budget review moved to Friday.");
+    index.file(notes);
+    index.nominate(notes);
+    startBridge();
+    const ClientTarget target{{}, QStringLiteral("http://127.0.0.1:%1/mcp").arg(bridge->port()), bridge->token()};
+    for (const OutsideClient& c : outsideClients()) {
+        SCOPED_TRACE(c.name);
+        const ClientSeen seen = runOutsideClient(c, target, "search_files", "query", "notes");
+        ASSERT_TRUE(seen.ran) << seen.failure.toStdString();
+        EXPECT_EQ(seen.tools.size(), 9);
+        EXPECT_FALSE(seen.isError) << seen.text.toStdString();
+        EXPECT_TRUE(seen.text.contains("notes.txt")) << seen.text.toStdString();
+        if (c.kind != OutsideClient::sdkV1)
+            EXPECT_EQ(seen.structured.value("count"), QJsonValue(1));
+    }
 }

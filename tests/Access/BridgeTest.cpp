@@ -4,10 +4,13 @@
 #include "tests/Access/BridgeFixture.h"
 
 #include "Model/Access/BridgeHTTP.h"
+#include "tests/mcp-server/BadCalls.h"
+#include "tests/mcp-server/MalformedMessages.h"
 #include "tests/support/LogCapture.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -19,7 +22,10 @@
 
 namespace {
 
-const QByteArray kNoResponse = R"({"jsonrpc":"2.0","error":{"code":-32603,"message":"no response"}})";
+QByteArray noResponse(int id)
+{
+    return R"({"error":{"code":-32603,"message":"no response"},"id":)" + QByteArray::number(id) + R"(,"jsonrpc":"2.0"})";
+}
 
 QByteArray toolsList(int id)
 {
@@ -57,10 +63,10 @@ TEST_F(BridgeTest, AnswersPreflightRefusesAStrangerAndForwardsRequests)
 
     const HttpResponse options = sendRaw(bridge->port(), {"OPTIONS /anything HTTP/1.1\r\nHost: x\r\n\r\n"});
     EXPECT_EQ(options.status, "204 No Content");
-    EXPECT_EQ(options.headers, (QMap<QByteArray, QByteArray>{{"Content-Type", "application/json"},
-                                                             {"Content-Length", "0"},
-                                                             {"Access-Control-Allow-Origin", "*"},
-                                                             {"Connection", "close"}}));
+    EXPECT_EQ(options.headers.value("Access-Control-Allow-Origin"), "*");
+    EXPECT_EQ(options.headers.value("Access-Control-Allow-Methods"), "POST, OPTIONS");
+    EXPECT_TRUE(options.headers.value("Access-Control-Allow-Headers").contains("MCP-Protocol-Version"));
+    EXPECT_EQ(options.headers.value("Content-Length"), "0");
     EXPECT_TRUE(options.body.isEmpty());
 
     struct Case {
@@ -71,17 +77,41 @@ TEST_F(BridgeTest, AnswersPreflightRefusesAStrangerAndForwardsRequests)
     };
     const QByteArray list = toolsList(1);
     const QByteArray token = bridge->token().toUtf8();
+    const QByteArray unauthorized = R"({"error":"unauthorized"})";
+    const QByteArray notAllowed = R"({"error":"method not allowed"})";
+    const auto withHeader = [&](const QByteArray& header, const QByteArray& body = toolsList(1)) {
+        QByteArray r = postRequest(body, "Bearer " + token);
+        return r.replace("Host: 127.0.0.1\r\n", "Host: 127.0.0.1\r\n" + header + "\r\n");
+    };
     const Case cases[] = {
-        {"no token", postRequest(list, QByteArray()), "401 Unauthorized", R"({"error":"unauthorized"})"},
-        {"lower-case scheme", postRequest(list, "bearer " + token), "401 Unauthorized", R"({"error":"unauthorized"})"},
-        {"another token", postRequest(list, "Bearer " + QByteArray(32, 'a')), "401 Unauthorized",
-         R"({"error":"unauthorized"})"},
-        {"GET", "GET /mcp HTTP/1.1\r\nAuthorization: Bearer " + token + "\r\n\r\n", "404 Not Found",
-         R"({"error":"not found"})"},
+        {"no token", postRequest(list, QByteArray()), "401 Unauthorized", unauthorized},
+        {"another scheme", postRequest(list, "Basic " + token), "401 Unauthorized", unauthorized},
+        {"another token", postRequest(list, "Bearer " + QByteArray(32, 'a')), "401 Unauthorized", unauthorized},
+        {"a token cut short", postRequest(list, "Bearer " + token.left(31)), "401 Unauthorized", unauthorized},
+        {"GET: no event stream is offered", "GET /mcp HTTP/1.1\r\nAuthorization: Bearer " + token + "\r\n\r\n",
+         "405 Method Not Allowed", notAllowed},
+        {"DELETE: no session to end", "DELETE /mcp HTTP/1.1\r\nAuthorization: Bearer " + token + "\r\n\r\n",
+         "405 Method Not Allowed", notAllowed},
         {"another path", postRequest(list, "Bearer " + token, "/api"), "404 Not Found", R"({"error":"not found"})"},
+        {"a page elsewhere", withHeader("Origin: https://evil.example"), "403 Forbidden",
+         R"({"error":"origin not allowed"})"},
+        {"a rebound name", withHeader("Origin: http://attacker.test:11456"), "403 Forbidden",
+         R"({"error":"origin not allowed"})"},
+        {"an opaque origin", withHeader("Origin: null"), "403 Forbidden", R"({"error":"origin not allowed"})"},
+        {"a revision nobody has", withHeader("MCP-Protocol-Version: 1999-01-01"), "400 Bad Request",
+         R"({"error":{"code":-32022,"data":{"requested":"1999-01-01","supported":["2026-07-28","2025-11-25","2025-06-18","2025-03-26","2024-11-05"]},"message":"Unsupported protocol version"},"id":null,"jsonrpc":"2.0"})"},
+        {"a header the body gainsays",
+         withHeader("MCP-Protocol-Version: 2025-11-25",
+                    R"({"jsonrpc":"2.0","id":2,"method":"tools/list","params":{"_meta":{"io.modelcontextprotocol/protocolVersion":"2026-07-28","io.modelcontextprotocol/clientCapabilities":{}}}})"),
+         "400 Bad Request",
+         R"({"error":{"code":-32020,"message":"Header mismatch: the headers and the body name different revisions"},"id":2,"jsonrpc":"2.0"})"},
+        {"2026-07-28 by its header, without its _meta", withHeader("MCP-Protocol-Version: 2026-07-28"), "200 OK",
+         R"({"error":{"code":-32602,"message":"Invalid params: _meta must hold io.modelcontextprotocol/protocolVersion"},"jsonrpc":"2.0","id":1})"},
         {"a response object", postRequest(R"({"jsonrpc":"2.0","id":5,"result":{}})", "Bearer " + token),
-         "400 Bad Request", R"({"error":"invalid json-rpc"})"},
-        {"a batch", postRequest("[" + list + "]", "Bearer " + token), "400 Bad Request", R"({"error":"invalid json-rpc"})"},
+         "202 Accepted", ""},
+        {"a batch after 2025-03-26", withHeader("MCP-Protocol-Version: 2025-06-18", "[" + list + "]"),
+         "400 Bad Request",
+         R"({"error":{"code":-32600,"message":"Invalid Request: batches are not part of MCP 2025-06-18"},"id":null,"jsonrpc":"2.0"})"},
         {"a notification", postRequest(R"({"jsonrpc":"2.0","method":"notifications/initialized"})", "Bearer " + token),
          "202 Accepted", ""},
     };
@@ -89,6 +119,11 @@ TEST_F(BridgeTest, AnswersPreflightRefusesAStrangerAndForwardsRequests)
         const HttpResponse r = sendRaw(bridge->port(), {c.request});
         EXPECT_EQ(r.status, c.status) << c.what;
         EXPECT_EQ(r.body, c.body) << c.what;
+        // A client told 401 learns the scheme, not an invitation to sign in elsewhere.
+        if (c.status == "401 Unauthorized")
+            EXPECT_EQ(r.headers.value("WWW-Authenticate"), "Bearer realm=\"korvane\"") << c.what;
+        if (c.status.startsWith("405"))
+            EXPECT_EQ(r.headers.value("Allow"), "POST, OPTIONS") << c.what;
     }
 
     // The child's own line, whatever the header's spelling or the request's layout.
@@ -96,14 +131,133 @@ TEST_F(BridgeTest, AnswersPreflightRefusesAStrangerAndForwardsRequests)
     EXPECT_EQ(answered.status, "200 OK");
     EXPECT_EQ(answered.body, directAnswer(list));
     EXPECT_EQ(answered.headers.value("Content-Length"), QByteArray::number(answered.body.size()));
-    const QByteArray shouted = "POST /mcp HTTP/1.1\r\nAUTHORIZATION: Bearer " + token + "\r\nCONTENT-LENGTH: "
+    const QByteArray shouted = "POST /mcp HTTP/1.1\r\nAUTHORIZATION: BEARER  " + token + "\r\nCONTENT-LENGTH: "
         + QByteArray::number(list.size()) + "\r\n\r\n" + list;
     EXPECT_EQ(sendRaw(bridge->port(), {shouted}).body, directAnswer(list));
+    EXPECT_EQ(sendRaw(bridge->port(), {postRequest(list, "bearer " + token)}).body, directAnswer(list));
+    for (const QByteArray& origin : {QByteArray("http://127.0.0.1:6274"), QByteArray("http://localhost"),
+                                     QByteArray("https://[::1]:8443")})
+        EXPECT_EQ(sendRaw(bridge->port(), {withHeader("Origin: " + origin)}).status, "200 OK") << origin.toStdString();
     const QByteArray pretty = QJsonDocument::fromJson(toolsList(7)).toJson(QJsonDocument::Indented);
     ASSERT_TRUE(pretty.contains('\n'));
     EXPECT_EQ(post(pretty).body, directAnswer(toolsList(7)));
-    const QByteArray nullId = R"({"jsonrpc":"2.0","id":null,"method":"ping"})";
-    EXPECT_EQ(post(nullId).body, R"({"jsonrpc":"2.0","result":{},"id":null})");
+
+    // A body in chunks, in pieces, with an extension and a trailer.
+    const QByteArray chunked = "POST /mcp HTTP/1.1\r\nAuthorization: Bearer " + token
+        + "\r\nTransfer-Encoding: chunked\r\n\r\n" + QByteArray::number(int(list.size()) - 5, 16) + ";x=1\r\n"
+        + list.left(list.size() - 5) + "\r\n5\r\n" + list.right(5) + "\r\n0\r\nX-Trailer: 1\r\n\r\n";
+    const qsizetype cut = chunked.size() - 12;
+    EXPECT_EQ(sendRaw(bridge->port(), {chunked.left(cut), chunked.mid(cut)}, 100).body, directAnswer(list));
+    const HttpResponse broken = sendRaw(bridge->port(), {"POST /mcp HTTP/1.1\r\nAuthorization: Bearer " + token
+                                                         + "\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n{}\r\n0\r\n\r\n"});
+    EXPECT_EQ(broken.status, "400 Bad Request");
+}
+
+TEST_F(BridgeTest, EveryMalformedMessageGetsItsJsonRpcError)
+{
+    startBridge();
+    for (const MalformedMessage& m : malformedMessages()) {
+        SCOPED_TRACE(m.what);
+        const HttpResponse r = post(m.line);
+        // What the bridge can tell by itself it answers 400, as the transport
+        // says; the rest is korvane-mcp's answer.
+        EXPECT_EQ(r.status, m.bridgeItself ? "400 Bad Request" : "200 OK");
+        const QJsonObject reply = QJsonDocument::fromJson(r.body).object();
+        EXPECT_EQ(reply.value("error").toObject().value("code"), QJsonValue(m.code)) << r.body.toStdString();
+        EXPECT_EQ(QJsonDocument(QJsonArray{reply.value("id")}).toJson(QJsonDocument::Compact),
+                  "[" + m.id + "]");
+    }
+}
+
+TEST_F(BridgeTest, EveryToolRefusesBadArgumentsUnderTheRevisionsRules)
+{
+    index.file("/d/a.txt");
+    index.nominate("/d/a.txt");
+    writeFile(home.korvaneData() + "/mcp.librarymeta", {});
+    startBridge();
+    const std::vector<BadCall> calls = badCalls();
+    for (const char* revision : {"2025-06-18", "2025-11-25"}) {
+        SCOPED_TRACE(revision);
+        for (size_t i = 0; i < calls.size(); ++i) {
+            const BadCall& c = calls[i];
+            SCOPED_TRACE(c.tool);
+            QByteArray request = postRequest(callLine(int(i) + 1, c).trimmed(), bearer());
+            request.replace("Host: 127.0.0.1\r\n",
+                            "Host: 127.0.0.1\r\nMCP-Protocol-Version: " + QByteArray(revision) + "\r\n");
+            const QJsonObject reply = QJsonDocument::fromJson(sendRaw(bridge->port(), {request}).body).object();
+            EXPECT_EQ(reply.value("id"), QJsonValue(int(i) + 1));
+            const QString message = QByteArray(revision) == "2025-11-25"
+                ? toolText(reply.value("result").toObject()).text
+                : reply.value("error").toObject().value("message").toString();
+            if (QByteArray(revision) == "2025-11-25")
+                EXPECT_TRUE(toolText(reply.value("result").toObject()).isError);
+            else
+                EXPECT_EQ(reply.value("error").toObject().value("code"), QJsonValue(-32602));
+            EXPECT_TRUE(message.contains(QLatin1String(c.named))) << message.toStdString();
+        }
+    }
+    EXPECT_TRUE(index.auditRows().isEmpty());
+}
+
+TEST_F(BridgeTest, EachRequestIsServedUnderTheRevisionItsHeaderNames)
+{
+    startBridge();
+    struct Case {
+        const char* header; // nothing: 2025-03-26
+        bool title, annotations;
+    };
+    const Case cases[] = {{nullptr, false, true},
+                          {"2024-11-05", false, false},
+                          {"2025-06-18", true, true},
+                          {"2025-11-25", true, true}};
+    // Each handshake through the bridge, and discover.
+    for (const char* asked : {"2024-11-05", "2025-03-26", "2025-06-18", "2025-11-25", "2026-07-28"}) {
+        const QJsonObject result =
+            QJsonDocument::fromJson(post(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":")"
+                                         + QByteArray(asked) + R"("}})")
+                                        .body)
+                .object()
+                .value("result")
+                .toObject();
+        EXPECT_EQ(result.value("protocolVersion"),
+                  QJsonValue(QByteArray(asked) == "2026-07-28" ? "2025-11-25" : asked));
+    }
+    const QJsonObject discovered =
+        QJsonDocument::fromJson(
+            post(R"({"jsonrpc":"2.0","id":"d","method":"server/discover","params":{"_meta":{"io.modelcontextprotocol/protocolVersion":"2026-07-28","io.modelcontextprotocol/clientCapabilities":{}}}})")
+                .body)
+            .object()
+            .value("result")
+            .toObject();
+    EXPECT_EQ(discovered.value("supportedVersions").toArray().first(), QJsonValue("2026-07-28"));
+    EXPECT_EQ(discovered.value("resultType"), QJsonValue("complete"));
+    // The children are shared; another client's handshake must not decide.
+    post(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2024-11-05"}})");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header ? c.header : "no header");
+        QByteArray request = postRequest(toolsList(2), bearer());
+        if (c.header)
+            request.replace("Host: 127.0.0.1\r\n", "Host: 127.0.0.1\r\nMCP-Protocol-Version: " + QByteArray(c.header) + "\r\n");
+        const HttpResponse r = sendRaw(bridge->port(), {request});
+        const QJsonObject tool = QJsonDocument::fromJson(r.body)
+                                     .object()
+                                     .value("result")
+                                     .toObject()
+                                     .value("tools")
+                                     .toArray()
+                                     .first()
+                                     .toObject();
+        EXPECT_EQ(tool.value("name"), QJsonValue("list_files")) << r.body.toStdString();
+        EXPECT_EQ(tool.contains("title"), c.title);
+        EXPECT_EQ(tool.contains("annotations"), c.annotations);
+    }
+    // 2025-03-26 alone takes batches; a batch of notifications is answered 202.
+    const HttpResponse batch = post("[" + toolsList(3) + R"(,{"jsonrpc":"2.0","id":4,"method":"ping"}])");
+    EXPECT_EQ(batch.status, "200 OK");
+    const QJsonArray replies = QJsonDocument::fromJson(batch.body).array();
+    ASSERT_EQ(replies.size(), 2) << batch.body.toStdString();
+    EXPECT_EQ(replies[1].toObject().value("id"), QJsonValue(4));
+    EXPECT_EQ(post(R"([{"jsonrpc":"2.0","method":"notifications/initialized"}])").status, "202 Accepted");
 }
 
 TEST_F(BridgeTest, ABodyInPiecesIsAnsweredOnceItIsAllIn)
@@ -212,7 +366,7 @@ TEST_F(BridgeTest, AHungChildGetsTheNoResponseReplyAndTheNextRequestANewChild)
 
     HttpResponse r = post(toolsList(1));
     EXPECT_EQ(r.status, "200 OK");
-    EXPECT_EQ(r.body, kNoResponse);
+    EXPECT_EQ(r.body, noResponse(1));
 
     // The reply of the stopped child, had it come late, belongs to no one:
     // the next request is answered by a new child, with its own id.
@@ -266,7 +420,8 @@ TEST_F(BridgeTest, ASlowExchangeHoldsNoOtherConnection)
     std::atomic<bool> slowAnswered{false};
     HttpResponse slow;
     std::thread waiting([&] {
-        slow = sendRaw(port, {postRequest(toolsList(1), token)}, 0, 30000);
+        // Not id 1: one of the notifications cancels request 1.
+        slow = sendRaw(port, {postRequest(toolsList(11), token)}, 0, 30000);
         slowAnswered = true;
     });
     QThread::msleep(300); // its line is with the stopped child
@@ -289,7 +444,7 @@ TEST_F(BridgeTest, ASlowExchangeHoldsNoOtherConnection)
     ::kill(pid_t(first), SIGCONT);
     waiting.join();
     EXPECT_EQ(slow.status, "200 OK");
-    EXPECT_EQ(slow.body, directAnswer(toolsList(1)));
+    EXPECT_EQ(slow.body, directAnswer(toolsList(11)));
     EXPECT_EQ(bridge->childPid(), first); // the slow child answered in time and stays
 
     // The spare child ends once it has been idle for a while.

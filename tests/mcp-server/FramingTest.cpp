@@ -1,7 +1,10 @@
 // korvane-mcp's wire format, run as a real child process over pipes: one
-// message per line in, one reply line per request that carries an "id" out.
+// message per line in, one reply line per request (errors included), none
+// for notifications and responses.
+#include "tests/mcp-server/MalformedMessages.h"
 #include "tests/mcp-server/McpFixture.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <gtest/gtest.h>
 
@@ -13,80 +16,153 @@ struct FramingCase {
     QStringList expected; // reply lines, compared as JSON
 };
 
-const char* kInitializeReply =
-    R"({"jsonrpc":"2.0","id":1,"result":{"protocolVersion":"2024-11-05","capabilities":{"tools":{"listChanged":false}},)"
-    R"("serverInfo":{"name":"korvane","version":"0.7.2"},"instructions":"Read-only access to a user-nominated )"
-    R"(subset of local files. Only nominated files are reachable; sensitive paths are always denied; raw content )"
-    R"(is gated."}})";
-
 QString pong(const char* id) { return QStringLiteral(R"({"jsonrpc":"2.0","result":{},"id":%1})").arg(id); }
 
-QString unknownTool(const char* id)
+QByteArray initialize(const char* revision)
 {
-    return QStringLiteral(R"({"jsonrpc":"2.0","id":%1,"result":{"content":[{"type":"text","text":"Unknown tool: "}],)"
-                          R"("isError":true}})")
-        .arg(id);
+    return R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":")" + QByteArray(revision)
+        + R"(","capabilities":{},"clientInfo":{"name":"t","version":"1"}}})" + "\n";
+}
+
+// The reply lines of a run, each without its line feed; every run ends
+// cleanly and writes nothing else.
+QList<QByteArray> cleanLines(const McpRun& run)
+{
+    EXPECT_EQ(run.status, QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+    EXPECT_FALSE(run.out.contains('\r'));
+    if (run.out.isEmpty())
+        return {};
+    EXPECT_TRUE(run.out.endsWith('\n'));
+    QList<QByteArray> lines = run.out.split('\n');
+    lines.removeLast();
+    return lines;
 }
 
 } // namespace
 
-TEST(McpFraming, RepliesOnlyToRequestsWithAnIdAndKeepsTheIdsType)
+TEST(McpFraming, EveryMalformedMessageGetsItsJsonRpcErrorAndTheNextLineIsServed)
+{
+    TempHome home;
+    IndexFixture index(home);
+    for (const MalformedMessage& m : malformedMessages()) {
+        SCOPED_TRACE(m.what);
+        const QList<QByteArray> lines = cleanLines(runMcp(m.line + "\n{\"jsonrpc\":\"2.0\",\"id\":99,\"method\":\"ping\"}\n"));
+        ASSERT_EQ(lines.size(), 2);
+        const QJsonObject reply = QJsonDocument::fromJson(lines[0]).object();
+        EXPECT_EQ(reply.value("jsonrpc"), QJsonValue("2.0"));
+        EXPECT_EQ(reply.value("error").toObject().value("code"), QJsonValue(m.code)) << lines[0].toStdString();
+        EXPECT_FALSE(reply.value("error").toObject().value("message").toString().isEmpty());
+        EXPECT_FALSE(reply.contains("result"));
+        EXPECT_TRUE(lines[0].endsWith(",\"id\":" + m.id + "}")) << lines[0].toStdString();
+        EXPECT_EQ(QJsonDocument::fromJson(lines[1]), QJsonDocument::fromJson(pong("99").toUtf8()));
+    }
+    // Invalid UTF-8 is no JSON text either.
+    const QList<QByteArray> lines = cleanLines(runMcp("{\"id\":1,\"method\":\"ping\",\"x\":\"\xff\xfe\"}\n"));
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(QJsonDocument::fromJson(lines[0]).object().value("error").toObject().value("code"), QJsonValue(-32700));
+}
+
+TEST(McpFraming, NotificationsResponsesAndBlankLinesGetNoLine)
 {
     TempHome home;
     IndexFixture index(home);
     const std::vector<FramingCase> cases = {
-        {"initialize ignores the asked version",
-         R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2099-01-01"}})"
-         "\n",
-         {kInitializeReply}},
-        {"initialized notifications, with or without id, are silent",
-         "{\"jsonrpc\":\"2.0\",\"method\":\"notifications/initialized\"}\n{\"method\":\"initialized\"}\n"
-         "{\"id\":3,\"method\":\"initialized\"}\n",
+        {"initialized notifications", "{\"jsonrpc\":\"2.0\",\"method\":\"notifications/initialized\"}\n{\"method\":\"initialized\"}\n", {}},
+        {"a ping without id", "{\"jsonrpc\":\"2.0\",\"method\":\"ping\"}\n", {}},
+        {"unknown and cancel notifications",
+         "{\"method\":\"resources/list\"}\n{\"method\":\"notifications/cancelled\",\"params\":{}}\n"
+         "{\"method\":\"notifications/cancelled\",\"params\":{\"requestId\":{\"x\":1}}}\n",
          {}},
-        {"ping ids keep their JSON type",
-         "{\"id\":\"abc\",\"method\":\"ping\"}\n{\"id\":7,\"method\":\"ping\"}\n{\"id\":null,\"method\":\"ping\"}\n"
-         "{\"id\":{\"k\":[1]},\"method\":\"ping\"}\n{\"id\":2.5,\"method\":\"ping\"}\n",
-         {pong("\"abc\""), pong("7"), pong("null"), pong("{\"k\":[1]}"), pong("2.5")}},
-        {"ping without id is silent", "{\"method\":\"ping\"}\n", {}},
-        {"unknown method: error with id, nothing without",
-         "{\"id\":9,\"method\":\"resources/list\"}\n{\"method\":\"resources/list\"}\n"
-         "{\"method\":\"notifications/cancelled\",\"params\":{}}\n",
-         {R"({"jsonrpc":"2.0","id":9,"error":{"code":-32601,"message":"Method not found: resources/list"}})"}},
-        {"a method that is not a string is dropped", "{\"id\":4,\"method\":5}\n{\"id\":4}\n", {}},
-        {"tools/call without usable params calls the empty tool name",
-         "{\"id\":5,\"method\":\"tools/call\"}\n{\"id\":6,\"method\":\"tools/call\",\"params\":[1]}\n"
-         "{\"id\":8,\"method\":\"tools/call\",\"params\":{\"name\":3,\"arguments\":\"x\"}}\n",
-         {unknownTool("5"), unknownTool("6"), unknownTool("8")}},
-        {"arrays, blank lines, {} and broken JSON are dropped; the next line is served",
-         "[{\"id\":1,\"method\":\"ping\"}]\n\n{}\n{\"id\":1,\"method\":\n42\n\"s\"\n{\"id\":2,\"method\":\"ping\"}\n",
-         {pong("2")}},
-        {"invalid UTF-8 is dropped", "{\"id\":1,\"method\":\"ping\",\"x\":\"\xff\xfe\"}\n{\"id\":2,\"method\":\"ping\"}\n",
-         {pong("2")}},
+        {"responses to requests never made",
+         "{\"jsonrpc\":\"2.0\",\"id\":1,\"result\":{}}\n{\"jsonrpc\":\"2.0\",\"id\":2,\"error\":{\"code\":1,\"message\":\"x\"}}\n",
+         {}},
+        {"blank lines", "\n   \n\r\n", {}},
+        {"empty input", "", {}},
+        {"ping ids keep their JSON type", "{\"id\":\"abc\",\"method\":\"ping\"}\n{\"id\":7,\"method\":\"ping\"}\n{\"id\":2.5,\"method\":\"ping\"}\n",
+         {pong("\"abc\""), pong("7"), pong("2.5")}},
         {"CR LF ends a line like LF", "{\"id\":1,\"method\":\"ping\"}\r\n{\"id\":2,\"method\":\"ping\"}\r\n",
          {pong("1"), pong("2")}},
         {"the last line may lack its line feed", "{\"id\":1,\"method\":\"ping\"}\n{\"id\":2,\"method\":\"ping\"}",
          {pong("1"), pong("2")}},
-        {"empty input", "", {}},
     };
     for (const FramingCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const McpRun run = runMcp(c.input);
-        EXPECT_EQ(run.status, QProcess::NormalExit);
-        EXPECT_EQ(run.exitCode, 0);
-        EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
-        EXPECT_FALSE(run.out.contains('\r'));
-        QList<QByteArray> lines = run.out.split('\n');
-        if (!run.out.isEmpty()) {
-            EXPECT_TRUE(run.out.endsWith('\n'));
-            lines.removeLast();
-        } else {
-            lines.clear();
-        }
-        ASSERT_EQ(lines.size(), c.expected.size()) << run.out.toStdString();
-        for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QList<QByteArray> lines = cleanLines(runMcp(c.input));
+        ASSERT_EQ(lines.size(), c.expected.size());
+        for (qsizetype i = 0; i < lines.size(); ++i)
             EXPECT_EQ(QJsonDocument::fromJson(lines[i]), QJsonDocument::fromJson(c.expected[i].toUtf8()))
                 << lines[i].toStdString();
-        }
+    }
+}
+
+TEST(McpFraming, EachRevisionsHandshakeOrDiscover)
+{
+    TempHome home;
+    IndexFixture index(home);
+    struct Case {
+        const char* asked;
+        const char* answered;
+        bool title;
+    };
+    const Case cases[] = {
+        {"2024-11-05", "2024-11-05", false}, {"2025-03-26", "2025-03-26", false},
+        {"2025-06-18", "2025-06-18", true},  {"2025-11-25", "2025-11-25", true},
+        // Not a handshake revision: the newest that has one.
+        {"2026-07-28", "2025-11-25", true},  {"2099-01-01", "2025-11-25", true},
+        {"", "2025-11-25", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked);
+        const QList<QByteArray> lines = cleanLines(runMcp(initialize(c.asked)));
+        ASSERT_EQ(lines.size(), 1);
+        const QJsonObject result = QJsonDocument::fromJson(lines[0]).object().value("result").toObject();
+        EXPECT_EQ(result.value("protocolVersion"), QJsonValue(c.answered));
+        EXPECT_EQ(result.value("capabilities").toObject(), (QJsonObject{{"tools", QJsonObject{{"listChanged", false}}}}));
+        EXPECT_EQ(result.value("serverInfo").toObject().value("name"), QJsonValue("korvane"));
+        EXPECT_EQ(result.value("serverInfo").toObject().contains("title"), c.title);
+        EXPECT_TRUE(result.value("instructions").toString().startsWith("Read-only access"));
+        EXPECT_FALSE(result.contains("resultType"));
+    }
+
+    // 2026-07-28 has no handshake: server/discover says what is spoken.
+    const QList<QByteArray> lines = cleanLines(runMcp(
+        R"({"jsonrpc":"2.0","id":"d","method":"server/discover","params":{"_meta":{"io.modelcontextprotocol/protocolVersion":"2026-07-28","io.modelcontextprotocol/clientCapabilities":{},"io.modelcontextprotocol/clientInfo":{"name":"t","version":"1"}}}})"
+        "\n"));
+    ASSERT_EQ(lines.size(), 1);
+    const QJsonObject discover = QJsonDocument::fromJson(lines[0]).object().value("result").toObject();
+    EXPECT_EQ(discover.value("supportedVersions").toArray(),
+              (QJsonArray{"2026-07-28", "2025-11-25", "2025-06-18", "2025-03-26", "2024-11-05"}));
+    EXPECT_EQ(discover.value("capabilities").toObject(), (QJsonObject{{"tools", QJsonObject{}}}));
+    EXPECT_EQ(discover.value("resultType"), QJsonValue("complete"));
+    EXPECT_EQ(discover.value("serverInfo").toObject().value("name"), QJsonValue("korvane"));
+    EXPECT_EQ(discover.value("cacheScope"), QJsonValue("private"));
+    EXPECT_TRUE(discover.value("ttlMs").isDouble());
+}
+
+TEST(McpFraming, BatchesOnlyIn20250326)
+{
+    TempHome home;
+    IndexFixture index(home);
+    const QByteArray batch = R"([{"jsonrpc":"2.0","id":2,"method":"ping"},{"jsonrpc":"2.0","method":"notifications/initialized"},{"jsonrpc":"2.0","id":3,"method":"nope"}])"
+                             "\n";
+    const QList<QByteArray> lines = cleanLines(runMcp(initialize("2025-03-26") + batch
+                                                      + R"([{"jsonrpc":"2.0","method":"notifications/initialized"}])" "\n"));
+    ASSERT_EQ(lines.size(), 2); // the handshake, then one array; a batch of notifications gets nothing
+    const QJsonArray replies = QJsonDocument::fromJson(lines[1]).array();
+    ASSERT_EQ(replies.size(), 2) << lines[1].toStdString();
+    EXPECT_EQ(replies[0].toObject().value("id"), QJsonValue(2));
+    EXPECT_TRUE(replies[0].toObject().contains("result"));
+    EXPECT_EQ(replies[1].toObject().value("error").toObject().value("code"), QJsonValue(-32601));
+
+    for (const char* revision : {"2024-11-05", "2025-06-18", "2025-11-25"}) {
+        SCOPED_TRACE(revision);
+        const QList<QByteArray> refused = cleanLines(runMcp(initialize(revision) + batch));
+        ASSERT_EQ(refused.size(), 2);
+        EXPECT_EQ(QJsonDocument::fromJson(refused[1]).object().value("error").toObject().value("code"),
+                  QJsonValue(-32600));
+        EXPECT_TRUE(refused[1].endsWith(",\"id\":null}"));
     }
 }
 
@@ -146,8 +222,8 @@ TEST(McpFraming, IdsComeBackExactlyAsWritten)
         {"0.1000000000000000055511151231257827", "0.1000000000000000055511151231257827"},
         {"\"req-\\u00e9\\/7\"", "\"req-\\u00e9\\/7\""},
         {"\"12345678901234567890\"", "\"12345678901234567890\""},
-        {"null", "null"},
-        {"{ \"k\" : [1, 2] }", "{\"k\":[1,2]}"}, // not a JSON-RPC id type: written compactly, as before
+        {"null", "null"}, // MCP ids are never null: -32600
+        {"{ \"k\" : [1, 2] }", "null"}, // not a JSON-RPC id type: the error cannot name it
     };
     QByteArray input;
     for (const Case& c : cases)

@@ -3,6 +3,7 @@
 // is refused a key under ~/.ssh (directly and through a link) and finds a
 // shared file by meaning; every call leaves its audit row.
 #include "tests/mcp-server/McpFixture.h"
+#include "tests/mcp-server/OutsideClients.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,7 +58,7 @@ TEST(McpClient, TheSdkClientListsReadsIsRefusedAndSearchesByMeaning)
     ASSERT_EQ(client.exitCode(), 0) << err.toStdString();
     const QJsonObject seen = QJsonDocument::fromJson(client.readAllStandardOutput()).object();
 
-    EXPECT_EQ(seen.value("server").toObject(), (QJsonObject{{"name", "korvane"}, {"version", "0.7.2"}}));
+    EXPECT_EQ(seen.value("server").toObject(), (QJsonObject{{"name", "korvane"}, {"title", "Korvane"}, {"version", "0.7.2"}}));
     EXPECT_TRUE(seen.value("instructions").toString().startsWith("Read-only access"));
     EXPECT_EQ(fieldOf(seen.value("tools").toArray(), "name"), (QStringList{"list_files", "search_files", "semantic_search", "get_metadata", "get_summary",
                                   "list_tags", "traverse_package", "read_file_content", "retrieve_passages"}));
@@ -78,4 +79,29 @@ TEST(McpClient, TheSdkClientListsReadsIsRefusedAndSearchesByMeaning)
                                               "read|" + key + "|denied · sensitive path|deny",
                                               "read|" + linkedKey + "|denied · sensitive path|deny",
                                               "semantic|\"unpaid bill\" · 1 hits|ok|ok"}));
+}
+
+TEST(McpClient, OutsideClientsListAndCallOverStdioInEachEra)
+{
+    expectClientsInstalled();
+    TempHome home;
+    IndexFixture index(home);
+    const QString notes = home.home() + "/shared/notes.txt";
+    writeFile(notes, "Budget review moved to Friday.");
+    index.file(notes);
+    index.nominate(notes);
+    for (const OutsideClient& c : outsideClients()) {
+        SCOPED_TRACE(c.name);
+        const ClientSeen seen =
+            runOutsideClient(c, {QStringLiteral(KORVANE_BIN_DIR "/korvane-mcp"), {}, {}}, "search_files", "query", "notes");
+        ASSERT_TRUE(seen.ran) << seen.failure.toStdString();
+        EXPECT_EQ(seen.tools.size(), 9);
+        EXPECT_EQ(seen.tools.first(), "list_files");
+        EXPECT_EQ(seen.toolDefinitions.first().toObject().value("annotations").toObject().value("readOnlyHint"),
+                  QJsonValue(true));
+        EXPECT_FALSE(seen.isError) << seen.text.toStdString();
+        EXPECT_TRUE(seen.text.contains("notes.txt")) << seen.text.toStdString();
+        if (c.kind != OutsideClient::sdkV1)
+            EXPECT_EQ(seen.structured.value("count"), QJsonValue(1));
+    }
 }

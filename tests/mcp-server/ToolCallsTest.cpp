@@ -206,9 +206,11 @@ TEST(McpToolCalls, ACallWithoutAnIdRunsAndIsAuditedButGetsNoLine)
     h.index.nominate("/d/a.txt");
     h.start();
     h.server->handleLine(R"({"jsonrpc":"2.0","method":"tools/call","params":{"name":"list_files"}})");
+    h.server->finish();
     EXPECT_TRUE(h.lines.empty());
     EXPECT_EQ(h.index.auditRows(), QStringList{"list|offset 0 · 1 of 1|ok|ok"});
     h.server->handleLine(R"({"jsonrpc":"2.0","id":"x","method":"tools/call","params":{"name":"list_tags"}})");
+    h.server->finish();
     ASSERT_EQ(h.lines.size(), 1u);
     EXPECT_EQ(QJsonDocument::fromJson(h.lines[0]).object().value("id"), QJsonValue("x"));
     EXPECT_EQ(h.index.auditRows().size(), 2);
