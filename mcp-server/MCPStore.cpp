@@ -251,8 +251,17 @@ QJsonObject MCPStore::fileDict(const QStringList& row)
 QJsonArray MCPStore::fileObjects(const QString& sql, const QStringList& binds) const
 {
     QJsonArray out;
-    for (const QStringList& row : rows(sql, binds))
-        out.append(fileDict(row));
+    for (const QStringList& row : rows(sql, binds)) {
+        QJsonObject o = fileDict(row);
+        // A second name of a file is listed by its name only: its size and
+        // dates are those of a file that may lie outside every share.
+        const QString path = row.value(0);
+        if (!ReadGate::listedWithSizes(path, [&] { return throughFolder(path); })) {
+            o.remove(QStringLiteral("size_bytes"));
+            o.remove(QStringLiteral("modified"));
+        }
+        out.append(o);
+    }
     return out;
 }
 
@@ -358,14 +367,18 @@ std::optional<QString> MCPStore::librarySummary(const QString& path) const
     return firstText(QStringLiteral("SELECT summary FROM analysis WHERE path = ?1 LIMIT 1"), path);
 }
 
-QStringList MCPStore::tags() const
+QStringList MCPStore::tags(const std::function<bool(const QString& path)>& mayShow) const
 {
     QHash<QString, qint64> counts;
     QStringList order; // first occurrence, so equal counts keep a fixed order
-    for (const QStringList& row : rows(QStringLiteral("SELECT a.entities FROM analysis a "
+    // Entities are made from a file's content: only files shared with it count.
+    for (const QStringList& row : rows(QStringLiteral("SELECT a.path, a.entities FROM analysis a "
                                                       "JOIN mcp_exposure x ON x.path = a.path "
-                                                      "WHERE NOT korvane_sensitive(a.path)"))) {
-        for (const QString& piece : row.value(0).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+                                                      "WHERE x.allow_content = 1 AND NOT korvane_sensitive(a.path) "
+                                                      "AND a.entities IS NOT NULL AND a.entities <> ''"))) {
+        if (mayShow && !mayShow(row.value(0)))
+            continue;
+        for (const QString& piece : row.value(1).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
             if (counts[piece]++ == 0)
                 order << piece;
         }
@@ -708,6 +721,23 @@ MCPStore::Reach MCPStore::reach(const QString& requested, const QString& real) c
             return Reach::Content;
     }
     return realNominated ? Reach::MetadataOnly : Reach::NotShared;
+}
+
+ReadGate::Share MCPStore::shareOf(const QString& path) const
+{
+    ReadGate::Share share;
+    const QString clean = QDir::cleanPath(path);
+    for (const QStringList& row : nominationsAbove(clean)) {
+        if (row.value(0) == clean) {
+            share.shared = true;
+            share.content = row.value(1) == QLatin1String("1");
+        }
+        if (share.root.isEmpty() || row.value(0).size() < share.root.size())
+            share.root = row.value(0);
+    }
+    if (!share.shared)
+        share.root.clear();
+    return share;
 }
 
 bool MCPStore::throughFolder(const QString& requested, const QString& real) const

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "Platform/KeptVectors.h"
+#include "Platform/ReadGate.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -78,8 +79,9 @@ public:
     std::optional<QJsonObject> metadata(const QString& path) const;
     // The analysis summary of a nominated path.
     std::optional<QString> summary(const QString& path) const;
-    // The 50 most frequent entity lines over nominated files' analyses.
-    QStringList tags() const;
+    // The 50 most frequent entity lines over the analyses of files shared with
+    // their content, of those `mayShow` lets through.
+    QStringList tags(const std::function<bool(const QString& path)>& mayShow = {}) const;
     // Nominated files below the folder or package `path`, by path; limit 1..200.
     QJsonArray packageMembers(const QString& path, qint64 limit) const;
     // Whole-library files whose name, summary or entities contain `query`; name
@@ -125,6 +127,12 @@ public:
     // the shares. `real` is not checked for sensitive places here.
     enum class Reach { NotShared, MetadataOnly, Content };
     Reach reach(const QString& requested, const QString& real) const;
+
+    // What the allow-list says of `path` for the read gate: shared while the
+    // path has its own row (a folder shared with its contents has one for each
+    // file), content from that row, the share starting at the topmost
+    // nominated folder above it (or at the path itself).
+    ReadGate::Share shareOf(const QString& path) const;
 
     // Whether the file is reached through a shared folder: a folder above
     // `requested`, or above its real path `real`, is nominated itself (a file

@@ -168,7 +168,9 @@ QJsonObject McpServer::semanticSearch(const Args& a)
     QJsonArray results;
     walkRanking(scores, size_t(std::max<qint64>(limit, 0)), [&] { return results.size() >= limit; }, [&](size_t i) {
         const QString& path = files.paths[i];
-        if (SensitivePaths::isSensitive(path) || judgedOnDisk(path) != ServedFile::Verdict::allowed)
+        // A file's vector and summary are made from its content: a names-only
+        // share, a link or a second name is not among the hits.
+        if (SensitivePaths::isSensitive(path) || !derivedServable(path))
             return;
         const auto summary = m_store->rows(QStringLiteral("SELECT a.summary FROM analysis a JOIN mcp_exposure x "
                                                           "ON x.path = a.path WHERE a.path = ?1 LIMIT 1"),
@@ -201,8 +203,7 @@ QJsonObject McpServer::retrievePassages(const Args& a)
     for (const size_t i : rankByScore(scores)) {
         if (hits.size() >= limit)
             break;
-        if (SensitivePaths::isSensitive(passages[i].path)
-            || judgedOnDisk(passages[i].path) != ServedFile::Verdict::allowed)
+        if (SensitivePaths::isSensitive(passages[i].path) || !derivedServable(passages[i].path))
             continue;
         hits.append(QJsonObject{
             {QStringLiteral("path"), passages[i].path},

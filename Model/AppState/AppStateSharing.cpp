@@ -138,7 +138,9 @@ void AppState::toggleNominate(const ScannedFile& file)
     IdSet shared = nominated();
     if (shared.remove(file.id)) {
         store().removeExposure(file.path);
-        setNominated(shared);
+        // A folder it lies in no longer shares what appears in it later.
+        store().removeExposureAbove(file.path);
+        setNominated(sharedIds());
         flashToast(QStringLiteral("Removed from AI access"));
         return;
     }
@@ -146,9 +148,17 @@ void AppState::toggleNominate(const ScannedFile& file)
         flashToast(QStringLiteral("Not shared (sensitive location): ") + file.name);
         return;
     }
-    store().setExposure(file.path, true);
-    shared.insert(file.id);
-    setNominated(shared);
+    // A folder shares everything in it, now and what appears in it later
+    // (the rows of new files are added when the index changes).
+    if (file.isDir || QFileInfo(file.path).isDir()) {
+        store().exposeUnder(file.path);
+        store().setExposure(file.path, true);
+        setNominated(sharedIds());
+    } else {
+        store().setExposure(file.path, true);
+        shared.insert(file.id);
+        setNominated(shared);
+    }
     flashToast(QStringLiteral("Shared with AI"));
 }
 

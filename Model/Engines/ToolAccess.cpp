@@ -129,3 +129,28 @@ std::optional<ToolAccess::Granted> ToolAccess::readable(const QString& path, QSt
     }
     return Granted{*row, real};
 }
+
+std::optional<ToolAccess::OpenedGrant> ToolAccess::openReadable(const QString& path, QString* refusalText) const
+{
+    std::optional<Granted> granted = readable(path, refusalText);
+    if (!granted)
+        return std::nullopt;
+    if (refusalText)
+        *refusalText = refusal(path);
+    const QString given = QDir::cleanPath(path);
+    QString root;
+    const QStringList roots = m_roots ? m_roots() : QStringList();
+    for (const QString& r : roots) {
+        const QString clean = QDir::cleanPath(r);
+        if (!r.isEmpty() && QDir::isAbsolutePath(r) && FolderScope::contains(clean, given)
+            && (root.isEmpty() || clean.size() < root.size()))
+            root = clean;
+    }
+    ReadGate::Opened file = ReadGate::open(given, {true, true, root}, ReadGate::Want::content);
+    if (!file.allowed()) {
+        if (file.outcome() == ReadGate::Outcome::hardLinked && refusalText)
+            *refusalText = hardLinkRefusal(path);
+        return std::nullopt;
+    }
+    return OpenedGrant{std::move(*granted), std::move(file)};
+}

@@ -467,6 +467,15 @@ public:
     // except rows in sensitive places (SensitivePaths, links followed);
     // returns the number of files (not folders) shared.
     qint64 exposeUnder(const QString& path);
+    // A shared folder shares what appears in it later: every indexed file or
+    // folder below a shared folder's row that has no row of its own gets one
+    // with the folder's content permission, except rows in sensitive places.
+    // Returns how many rows were added.
+    qint64 exposeNewUnderSharedFolders();
+    // Unshares the rows of the folders above `path` (not the path's own):
+    // once one file of a shared folder is unshared, the folder no longer
+    // shares what appears in it later; the files shared so far stay.
+    void removeExposureAbove(const QString& path);
     void clearExposure();
     // Drive-level Glacier archive marks on file rows.
     struct ArchivedInfo {

@@ -8,6 +8,7 @@
 #include "Platform/SensitivePaths.h"
 
 #include <QDateTime>
+#include <QDir>
 
 #include <sqlite3.h>
 
@@ -137,6 +138,58 @@ qint64 SQLiteStore::exposeUnder(const QString& path)
         return inTransaction(conn, [&] { return StoreSql::stepForEachPath(conn, insert, shared); });
     });
     return ok ? files : 0;
+}
+
+qint64 SQLiteStore::exposeNewUnderSharedFolders()
+{
+    QStringList content;
+    QStringList namesOnly;
+    onForeground([&](sqlite3* conn) {
+        sqlite3_stmt* stmt = prepareBound(
+            conn,
+            QStringLiteral("SELECT f.path, MAX(x.allow_content) FROM mcp_exposure x "
+                           "JOIN file d ON d.path = x.path AND d.is_dir = 1 "
+                           "JOIN file f ON f.path >= x.path || '/' AND f.path < x.path || '0' "
+                           "WHERE x.path <> '/' AND NOT EXISTS (SELECT 1 FROM mcp_exposure y WHERE y.path = f.path) "
+                           "GROUP BY f.path"),
+            {});
+        if (!stmt)
+            return;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            const QString p = StoreSql::columnText(stmt, 0);
+            if (SensitivePaths::isSensitive(p))
+                continue;
+            (sqlite3_column_int64(stmt, 1) == 1 ? content : namesOnly) << p;
+        }
+        sqlite3_finalize(stmt);
+    });
+    if (content.isEmpty() && namesOnly.isEmpty())
+        return 0;
+    const QString insert =
+        QStringLiteral("INSERT OR IGNORE INTO mcp_exposure(path,allow_content,created_at) VALUES(?1,%1,%2)");
+    const bool ok = onQueue(wq, [&](sqlite3* conn) {
+        return inTransaction(conn, [&] {
+            return StoreSql::stepForEachPath(conn, insert.arg(1).arg(nowSeconds()), content)
+                && StoreSql::stepForEachPath(conn, insert.arg(0).arg(nowSeconds()), namesOnly);
+        });
+    });
+    return ok ? content.size() + namesOnly.size() : 0;
+}
+
+void SQLiteStore::removeExposureAbove(const QString& path)
+{
+    QStringList above;
+    for (QString p = QDir::cleanPath(path); p.lastIndexOf(QLatin1Char('/')) > 0;) {
+        p = p.left(p.lastIndexOf(QLatin1Char('/')));
+        above << p;
+    }
+    if (above.isEmpty())
+        return;
+    onQueue(wq, [&](sqlite3* conn) {
+        return inTransaction(conn, [&] {
+            return StoreSql::stepForEachPath(conn, QStringLiteral("DELETE FROM mcp_exposure WHERE path = ?1"), above);
+        });
+    });
 }
 
 void SQLiteStore::clearExposure()
