@@ -152,7 +152,6 @@ void AppState::toggleNominate(const ScannedFile& file)
     // (the rows of new files are added when the index changes).
     if (file.isDir || QFileInfo(file.path).isDir()) {
         store().exposeUnder(file.path);
-        store().setExposure(file.path, true);
         setNominated(sharedIds());
     } else {
         store().setExposure(file.path, true);

@@ -464,12 +464,15 @@ public:
     // Unshares the path's own row only; rows below it stay as they are.
     void removeExposureRow(const QString& path);
     // Shares every index row at or below the folder with content allowed,
-    // except rows in sensitive places (SensitivePaths, links followed);
+    // except rows in sensitive places (SensitivePaths, links followed), and
+    // marks an indexed folder as shared with what appears in it later;
     // returns the number of files (not folders) shared.
     qint64 exposeUnder(const QString& path);
-    // A shared folder shares what appears in it later: every indexed file or
-    // folder below a shared folder's row that has no row of its own gets one
-    // with the folder's content permission, except rows in sensitive places.
+    // A folder shared with its contents (exposeUnder) shares what appears in
+    // it later: every indexed file or folder below it that has no row of its
+    // own gets one with the folder's content permission, except rows in
+    // sensitive places. A folder row written otherwise (setExposure, or an
+    // earlier version's share) does not grow.
     // Returns how many rows were added.
     qint64 exposeNewUnderSharedFolders();
     // Unshares the rows of the folders above `path` (not the path's own):

@@ -220,3 +220,32 @@ df.to_csv('summary.csv', index=False)
     const ToolAnswer failed = run("run_python", {{"script", "import sys\nprint('half')\nsys.exit(3)\n"}});
     EXPECT_EQ(failed, (ToolAnswer {"FAILED (exit 3)\n--- output ---\nhalf\n", "Python script failed (exit 3)"}));
 }
+
+// A script sees a dataset as the read gate opened it: a hard link to the
+// private key chosen as a source is the key and is not among the datasets,
+// and a source that is a link now is not followed.
+TEST_F(StudioPythonTool, DatasetsAreTheJudgedFilesNeverASecondNameOfAKey)
+{
+    const ScannedFile sales = file(docs() + "/sales.csv", "month,sales\nJan,3\n");
+    const QString key = home.home() + "/.ssh/id_ed25519";
+    ASSERT_TRUE(writeFile(key, "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjE\n"));
+    ASSERT_EQ(::link(QFile::encodeName(key).constData(), QFile::encodeName(docs() + "/keys.csv").constData()), 0);
+    ScannedFile keys = sales;
+    keys.path = docs() + "/keys.csv";
+    keys.name = "keys.csv";
+    ASSERT_TRUE(QFile::link(key, docs() + "/linked.csv"));
+    ScannedFile linked = sales;
+    linked.path = docs() + "/linked.csv";
+    linked.name = "linked.csv";
+    setContext({sales, keys, linked});
+    const QString script = R"(import os
+names = sorted(k for k in os.environ if k.startswith('KORVANE_DS_'))
+print(names)
+for k in names:
+    print(open(os.environ[k]).read(), end='')
+)";
+    const ToolAnswer a = run("run_python", {{"script", script}});
+    EXPECT_FALSE(a.result.contains("PRIVATE KEY")) << a.result.toStdString();
+    EXPECT_EQ(a.result, "OK (exit 0)\n--- output ---\n['KORVANE_DS_SALES']\nmonth,sales\nJan,3\n")
+        << a.result.toStdString();
+}
