@@ -298,6 +298,11 @@ int main(int argc, char** argv)
             return fail(std::string("cannot open ") + fileArg);
         name[n] = 0;
         file = name;
+        // A file renamed over or removed since it was opened is still the
+        // one to read; its old name still tells its kind.
+        const std::string_view deleted = " (deleted)";
+        if (file.size() > deleted.size() && file.compare(file.size() - deleted.size(), deleted.size(), deleted) == 0)
+            file.resize(file.size() - deleted.size());
         readable = fileArg;
     } else {
         char resolved[PATH_MAX];

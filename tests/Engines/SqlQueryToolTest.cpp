@@ -289,8 +289,12 @@ TEST_F(SqlQueryToolTest, AFileSwappedForALinkDuringQueriesNeverServesTheKey)
             ::unlink(linkTemp.constData());
             if (::symlink(key.constData(), linkTemp.constData()) == 0)
                 ::rename(linkTemp.constData(), target.constData());
+            // Each state lasts a moment, so that some checks pass and the
+            // command then starts while the name may lead elsewhere.
+            ::usleep(2000);
             if (writeFile(QFile::decodeName(fileTemp), kPeople))
                 ::rename(fileTemp.constData(), target.constData());
+            ::usleep(2000);
         }
     });
     int served = 0;
@@ -305,6 +309,8 @@ TEST_F(SqlQueryToolTest, AFileSwappedForALinkDuringQueriesNeverServesTheKey)
             EXPECT_TRUE(answer.result.contains("Ana,Lisbon,34")) << answer.result.toStdString();
             ++served;
         } else {
+            if (refused == 0)
+                std::printf("[ refusal ] %s\n", qPrintable(answer.result));
             ++refused;
         }
     }
