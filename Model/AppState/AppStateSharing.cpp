@@ -125,9 +125,14 @@ QStringList AppState::nominateAll(const Files& files)
             continue;
         }
         shared.insert(f.id);
-        store().setExposure(f.path, true);
+        // A folder shares everything in it, as from every other place.
+        if (f.isDir)
+            store().exposeUnder(f.path);
+        else
+            store().setExposure(f.path, true);
     }
-    setNominated(shared);
+    setNominated(std::any_of(files.begin(), files.end(), [](const ScannedFile& f) { return f.isDir; }) ? sharedIds()
+                                                                                                      : shared);
     if (!skipped.isEmpty())
         flashToast(QStringLiteral("Not shared (sensitive location): ") + skipped.join(QStringLiteral(", ")));
     return skipped;

@@ -142,8 +142,17 @@ std::optional<QList<QJsonObject>> StudioTools::loadRows(const QString& path, con
     Leftovers::ScratchFolder scratch(QDir::tempPath() + QStringLiteral("/korvane-studio-XXXXXX"));
     if (!scratch.isValid())
         return std::nullopt;
-    const ProcessRunner::Result ran =
-        ProcessRunner::run({*command, QStringLiteral("--rows"), path, QString::number(kMaxRows)}, limits, scratch.path());
+    // The command reads the file the gate opened, never what the name leads
+    // to by the time it starts. Which files may be opened at all was judged
+    // by the caller (openableData: a source chosen by itself may have other
+    // names), so the file counts as one shared by itself here.
+    const QString clean = QDir::cleanPath(path);
+    const ReadGate::Opened file = ReadGate::open(clean, {true, true, clean}, ReadGate::Want::content);
+    if (!file.allowed())
+        return std::nullopt;
+    const ProcessRunner::Result ran = ProcessRunner::run(
+        {*command, QStringLiteral("--rows"), file.procPath(), QString::number(kMaxRows)}, limits, scratch.path(),
+        file.descriptor());
     if (ran.status != 0 || ran.timedOut)
         return std::nullopt;
     QJsonParseError error;
