@@ -338,4 +338,10 @@ TEST(LocalClients, TheEntryFindsTheIndexInAReducedEnvironment)
     EXPECT_TRUE(listFiles({}).startsWith("No Korvane index found")) << "the environment alone does not lead there";
     const QString text = listFiles(entry.value("env").toObject());
     EXPECT_TRUE(text.contains("\"total\"")) << text.toStdString();
+
+    // An entry written without the variable: the helper falls back to what
+    // the user's session says (environment.d), the place the app found it.
+    ASSERT_TRUE(writeFile(home.configHome() + "/environment.d/60-data.conf", "XDG_DATA_HOME=" + QFile::encodeName(custom) + "\n"));
+    const QString fallback = listFiles({});
+    EXPECT_TRUE(fallback.contains("\"total\"")) << fallback.toStdString();
 }
