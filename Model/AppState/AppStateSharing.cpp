@@ -131,8 +131,10 @@ QStringList AppState::nominateAll(const Files& files)
         else
             store().setExposure(f.path, true);
     }
-    setNominated(std::any_of(files.begin(), files.end(), [](const ScannedFile& f) { return f.isDir; }) ? sharedIds()
-                                                                                                      : shared);
+    // With a folder, the files in it the index shared with it.
+    if (std::any_of(files.begin(), files.end(), [](const ScannedFile& f) { return f.isDir; }))
+        shared.unite(sharedIds());
+    setNominated(shared);
     if (!skipped.isEmpty())
         flashToast(QStringLiteral("Not shared (sensitive location): ") + skipped.join(QStringLiteral(", ")));
     return skipped;
