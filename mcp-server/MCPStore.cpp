@@ -687,42 +687,6 @@ std::vector<QStringList> MCPStore::nominationsAbove(const QString& path) const
                 chain);
 }
 
-MCPStore::Reach MCPStore::reach(const QString& requested, const QString& real) const
-{
-    // The real path itself shared, or a folder above it.
-    const std::vector<QStringList> ofReal = nominationsAbove(real);
-    bool realNominated = false;
-    for (const QStringList& row : ofReal) {
-        if (row.value(1) == QLatin1String("1"))
-            return Reach::Content;
-        realNominated = true;
-    }
-    // Reached through a share whose own place holds the links: a shared folder
-    // that is a link, or one inside a linked folder. Below the topmost
-    // nomination nothing may be a link; a nominated file's own name may not be
-    // one either.
-    QString top;
-    for (const QStringList& row : nominationsAbove(requested)) {
-        if (top.isEmpty() || row.value(0).size() < top.size())
-            top = row.value(0);
-    }
-    if (!top.isEmpty()) {
-        QString expected;
-        const QString clean = QDir::cleanPath(requested);
-        if (top == clean) {
-            const qsizetype slash = clean.lastIndexOf(QLatin1Char('/'));
-            const QString folder = SensitivePaths::resolved(slash <= 0 ? QStringLiteral("/") : clean.left(slash));
-            if (!folder.isEmpty())
-                expected = QDir::cleanPath(folder + QLatin1Char('/') + clean.mid(slash + 1));
-        } else if (const QString base = SensitivePaths::resolved(top); !base.isEmpty()) {
-            expected = QDir::cleanPath(base + QLatin1Char('/') + clean.mid(top.size()));
-        }
-        if (!expected.isEmpty() && expected == real)
-            return Reach::Content;
-    }
-    return realNominated ? Reach::MetadataOnly : Reach::NotShared;
-}
-
 ReadGate::Share MCPStore::shareOf(const QString& path) const
 {
     ReadGate::Share share;
