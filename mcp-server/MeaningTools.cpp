@@ -231,8 +231,13 @@ QJsonObject McpServer::searchLibrary(const Args& a)
                                          "discover across all files."),
                           true);
     const QString query = a.str(QStringLiteral("query"));
-    // Sensitive paths are left out by the store, before its limit.
-    const QJsonArray results = m_store->searchLibrary(query, a.intArg(QStringLiteral("limit"), 30));
+    // Sensitive paths are left out by the store, before its limit; a second
+    // name (hard link) of a file in a sensitive place only on disk.
+    QJsonArray results;
+    for (const QJsonValue& v : m_store->searchLibrary(query, a.intArg(QStringLiteral("limit"), 30)))
+        if (ServedFile::judgePath(v.toObject().value(QStringLiteral("path")).toString(), false)
+            != ServedFile::Verdict::sensitive)
+            results.append(v);
     const qint64 count = results.size();
     return served(QJsonObject{{QStringLiteral("scope"), QStringLiteral("whole library (metadata only)")},
                               {QStringLiteral("count"), count},

@@ -185,6 +185,21 @@ TEST(McpLeakTable, NoToolAnswersWithWhatWasNotSharedWithItsContent)
     stop = true;
     flipper.join();
 
+    // With whole-library access on, the library tools answer from every
+    // file's summary by the user's choice, but never from a sensitive file's,
+    // whatever name it has.
+    ASSERT_TRUE(writeFile(f.home.korvaneData() + "/mcp.librarymeta", {}));
+    for (const char* tool : {"search_library", "ask_korvane"}) {
+        for (const QJsonValue& args : table.at(tool)) {
+            const ToolText t = toolText(mcp.callTool(tool, args.toObject()));
+            // ask_korvane says back the question it was asked.
+            QString said = t.text;
+            said.remove(args.toObject().value("question").toString());
+            EXPECT_FALSE(said.contains("PRIVATEKEYMARKER")) << tool << ": " << t.text.left(400).toStdString();
+            answers << t.text;
+        }
+    }
+
     // What was shared with its content does come through, so the table shows
     // what is held back rather than an index nothing can read.
     const QString all = answers.join('\n');
