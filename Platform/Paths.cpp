@@ -69,7 +69,8 @@ QString sessionValue(const QString& var)
     const auto lookup = [&](const QString& name) {
         return seen.contains(name) ? seen.value(name) : qEnvironmentVariable(name.toLocal8Bit().constData());
     };
-    static const QRegularExpression ref(QStringLiteral("\\$\\{([A-Za-z_][A-Za-z0-9_]*)\\}|\\$([A-Za-z_][A-Za-z0-9_]*)"));
+    static const QRegularExpression ref(
+        QStringLiteral("\\$\\{([A-Za-z_][A-Za-z0-9_]*)\\}|\\$([A-Za-z_][A-Za-z0-9_]*)"));
     for (const QString& name : dir.entryList({QStringLiteral("*.conf")}, QDir::Files | QDir::Readable, QDir::Name)) {
         QFile f(dir.filePath(name));
         if (!f.open(QIODevice::ReadOnly) || f.size() > 64 * 1024)

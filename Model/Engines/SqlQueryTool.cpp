@@ -141,7 +141,8 @@ ToolAnswer run(const QJsonObject& args, const ToolAccess& access)
                 QStringLiteral("SQL on %1 failed").arg(name)};
     const ProcessRunner::Limits limit = limits();
     const ProcessRunner::Result ran =
-        ProcessRunner::run({*command, granted->file.procPath(), query}, limit, scratch.path(), granted->file.descriptor());
+        ProcessRunner::run({*command, granted->file.procPath(), query}, limit, scratch.path(),
+                           granted->file.descriptor());
 
     if (ran.status != 0 || ran.timedOut) {
         QString message = ran.err;

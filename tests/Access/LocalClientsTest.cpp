@@ -180,12 +180,13 @@ TEST(LocalClients, TheCodexTableIsAppendedOnceAndNeverTouchedAgain)
     // A missing file is made with its folder; it starts with an empty line.
     auto outcome = LocalClients::connect(codex, "/k");
     EXPECT_EQ(outcome.message, "Wired Korvane into Codex CLI. Restart it to load the tools.");
-    EXPECT_EQ(readAll(path), QByteArray("\n[mcp_servers.korvane]\ncommand = \"/k\"\nargs = []\n") + "env = { XDG_DATA_HOME = \"" + QFile::encodeName(home.dataHome()) + "\" }\n");
+    const QByteArray env = "env = { XDG_DATA_HOME = \"" + QFile::encodeName(home.dataHome()) + "\" }\n";
+    EXPECT_EQ(readAll(path), "\n[mcp_servers.korvane]\ncommand = \"/k\"\nargs = []\n" + env);
 
     // A file without its final line feed gets one first.
     writeOrFail(path, "model = \"o3\"");
     ASSERT_TRUE(LocalClients::connect(codex, "/k").ok);
-    const QByteArray once = QByteArray("model = \"o3\"\n\n[mcp_servers.korvane]\ncommand = \"/k\"\nargs = []\n") + "env = { XDG_DATA_HOME = \"" + QFile::encodeName(home.dataHome()) + "\" }\n";
+    const QByteArray once = "model = \"o3\"\n\n[mcp_servers.korvane]\ncommand = \"/k\"\nargs = []\n" + env;
     EXPECT_EQ(readAll(path), once);
     EXPECT_EQ(readAll(LocalClients::backupPath(path)), "model = \"o3\"");
 
@@ -341,7 +342,8 @@ TEST(LocalClients, TheEntryFindsTheIndexInAReducedEnvironment)
 
     // An entry written without the variable: the helper falls back to what
     // the user's session says (environment.d), the place the app found it.
-    ASSERT_TRUE(writeFile(home.configHome() + "/environment.d/60-data.conf", "XDG_DATA_HOME=" + QFile::encodeName(custom) + "\n"));
+    ASSERT_TRUE(writeFile(home.configHome() + "/environment.d/60-data.conf",
+                          "XDG_DATA_HOME=" + QFile::encodeName(custom) + "\n"));
     const QString fallback = listFiles({});
     EXPECT_TRUE(fallback.contains("\"total\"")) << fallback.toStdString();
 }
