@@ -4,6 +4,9 @@
 #include <QtGlobal>
 
 #include <QFile>
+#include <QHash>
+#include <QMutex>
+#include <QRegularExpression>
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -53,7 +56,74 @@ QStringList applicationFolders()
     return dirs;
 }
 
-QString userDataRoot() { return xdgDir("XDG_DATA_HOME", ".local/share"); }
+namespace {
+
+// The value the user's session gives `var` in environment.d
+// (<config>/environment.d/*.conf, in name order, a later file overriding an
+// earlier one; "$VAR" and "${VAR}" expanded from this process's environment
+// and the earlier lines); empty when none does.
+QString sessionValue(const QString& var)
+{
+    const QDir dir(xdgDir("XDG_CONFIG_HOME", ".config") + QStringLiteral("/environment.d"));
+    QHash<QString, QString> seen;
+    const auto lookup = [&](const QString& name) {
+        return seen.contains(name) ? seen.value(name) : qEnvironmentVariable(name.toLocal8Bit().constData());
+    };
+    static const QRegularExpression ref(
+        QStringLiteral("\\$\\{([A-Za-z_][A-Za-z0-9_]*)\\}|\\$([A-Za-z_][A-Za-z0-9_]*)"));
+    for (const QString& name : dir.entryList({QStringLiteral("*.conf")}, QDir::Files | QDir::Readable, QDir::Name)) {
+        QFile f(dir.filePath(name));
+        if (!f.open(QIODevice::ReadOnly) || f.size() > 64 * 1024)
+            continue;
+        for (const QByteArray& raw : f.readAll().split('\n')) {
+            const QString line = QString::fromUtf8(raw).trimmed();
+            const qsizetype eq = line.indexOf(QLatin1Char('='));
+            if (line.isEmpty() || line.startsWith(QLatin1Char('#')) || eq <= 0)
+                continue;
+            QString value = line.mid(eq + 1).trimmed();
+            if (value.size() >= 2 && (value.startsWith(QLatin1Char('"')) || value.startsWith(QLatin1Char('\'')))
+                && value.endsWith(value.front()))
+                value = value.mid(1, value.size() - 2);
+            QString expanded;
+            qsizetype at = 0;
+            for (auto it = ref.globalMatch(value); it.hasNext();) {
+                const QRegularExpressionMatch m = it.next();
+                expanded += value.mid(at, m.capturedStart() - at);
+                expanded += lookup(m.hasCaptured(1) ? m.captured(1) : m.captured(2));
+                at = m.capturedEnd();
+            }
+            seen.insert(line.left(eq).trimmed(), expanded + value.mid(at));
+        }
+    }
+    return seen.value(var);
+}
+
+} // namespace
+
+QString userDataRoot()
+{
+    // A helper started by an assistant's client may have lost the variable
+    // (clients start their servers with a reduced environment): the user's
+    // session setting still says where the data lives.
+    const QString v = qEnvironmentVariable("XDG_DATA_HOME");
+    if (v.isEmpty() || !QDir::isAbsolutePath(v)) {
+        // Read once for each place the session's files are looked for.
+        static QMutex lock;
+        static QString readFor;
+        static QString session;
+        const QString place = xdgDir("XDG_CONFIG_HOME", ".config");
+        {
+            const QMutexLocker locked(&lock);
+            if (readFor != place) {
+                session = sessionValue(QStringLiteral("XDG_DATA_HOME"));
+                readFor = place;
+            }
+            if (!session.isEmpty() && QDir::isAbsolutePath(session))
+                return QDir::cleanPath(session);
+        }
+    }
+    return xdgDir("XDG_DATA_HOME", ".local/share");
+}
 
 QString dataFolder() { return userDataRoot() + QStringLiteral("/Korvane"); }
 

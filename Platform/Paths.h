@@ -8,7 +8,9 @@
 
 namespace Paths {
 
-// $XDG_DATA_HOME, else ~/.local/share. Plays the part of the user's
+// $XDG_DATA_HOME; without it, the value the user's session gives it
+// (<config>/environment.d/*.conf), for a process started with a reduced
+// environment; else ~/.local/share. Plays the part of the user's
 // "Application Support" folder.
 QString userDataRoot();
 

@@ -4,6 +4,8 @@
 #include <QProcess>
 #include <QStringDecoder>
 
+#include <fcntl.h>
+
 namespace ProcessRunner {
 
 namespace {
@@ -17,7 +19,7 @@ QString strictUtf8(const QByteArray& bytes)
 
 } // namespace
 
-Result run(const QStringList& command, const Limits& limits, const QString& workingFolder)
+Result run(const QStringList& command, const Limits& limits, const QString& workingFolder, int passedFd)
 {
     Result result;
     if (command.isEmpty()) {
@@ -30,6 +32,10 @@ Result run(const QStringList& command, const Limits& limits, const QString& work
     process.setStandardInputFile(QProcess::nullDevice());
     if (!workingFolder.isEmpty())
         process.setWorkingDirectory(workingFolder);
+    // Only in the child, between fork and exec: the descriptor stays open
+    // across the exec there, and stays close-on-exec here for every other child.
+    if (passedFd >= 0)
+        process.setChildProcessModifier([passedFd] { ::fcntl(passedFd, F_SETFD, 0); });
 
     const QDeadlineTimer deadline(limits.timeoutMs);
     process.start(QIODevice::ReadOnly);

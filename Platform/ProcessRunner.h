@@ -32,6 +32,10 @@ struct Result {
 // A program that cannot be started gives status -1 and "Couldn't launch: "
 // with the reason as its standard error. `workingFolder`, when given, is the
 // program's current folder.
-Result run(const QStringList& command, const Limits& limits, const QString& workingFolder = QString());
+// `passedFd`, when not -1, is a descriptor the program inherits under the
+// same number (so "/proc/self/fd/N" names the same open file in it); every
+// other descriptor of this process stays closed to it as usual.
+Result run(const QStringList& command, const Limits& limits, const QString& workingFolder = QString(),
+           int passedFd = -1);
 
 } // namespace ProcessRunner

@@ -4,6 +4,9 @@
 //   korvane-duckdb <file> <query>
 //   korvane-duckdb --rows <file> <limit>
 //
+// <file> may be "/proc/self/fd/N" of a descriptor the caller passed open:
+// then that open file is read, whatever its names say by now.
+//
 // The file is exposed as the view `t`. The first form runs the query as
 // `SELECT * FROM (<query>) LIMIT 200` and writes the rows to standard output
 // as CSV with a header line (nothing at all when there are no rows). The
@@ -21,6 +24,8 @@
 #include <duckdb.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <climits>
@@ -275,10 +280,37 @@ int main(int argc, char** argv)
             return fail("the row limit must be a whole number", 2);
     }
 
-    char resolved[PATH_MAX];
-    if (!realpath(fileArg, resolved))
-        return fail(std::string("cannot open ") + fileArg);
-    const std::string file = resolved;
+    // A file handed over open, as "/proc/self/fd/N" of a descriptor this
+    // process inherited: it is read through that descriptor, never by a name
+    // someone may have changed since it was judged. Its real name only
+    // chooses the reader.
+    const std::string_view given = fileArg;
+    const std::string_view procFd = "/proc/self/fd/";
+    std::string file;
+    std::string readable;
+    if (given.substr(0, procFd.size()) == procFd && given.size() > procFd.size()
+        && given.find_first_not_of("0123456789", procFd.size()) == std::string_view::npos) {
+        struct stat st {};
+        const int fd = std::atoi(fileArg + procFd.size());
+        char name[PATH_MAX];
+        const ssize_t n = readlink(fileArg, name, sizeof name - 1);
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || n <= 0)
+            return fail(std::string("cannot open ") + fileArg);
+        name[n] = 0;
+        file = name;
+        // A file renamed over or removed since it was opened is still the
+        // one to read; its old name still tells its kind.
+        const std::string_view deleted = " (deleted)";
+        if (file.size() > deleted.size() && file.compare(file.size() - deleted.size(), deleted.size(), deleted) == 0)
+            file.resize(file.size() - deleted.size());
+        readable = fileArg;
+    } else {
+        char resolved[PATH_MAX];
+        if (!realpath(fileArg, resolved))
+            return fail(std::string("cannot open ") + fileArg);
+        file = resolved;
+        readable = file;
+    }
     const std::string reader = readerFor(lowerExtension(file));
     if (reader.empty())
         return fail("unsupported file type: " + file, 2);
@@ -287,8 +319,7 @@ int main(int argc, char** argv)
     // other files (or none). Such a file is handed over as its open
     // descriptor's path, which holds no pattern characters and leads to
     // exactly this file.
-    std::string readable = file;
-    if (file.find_first_of("*?[]{}") != std::string::npos) {
+    if (readable.find_first_of("*?[]{}") != std::string::npos) {
         const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
             return fail("cannot open " + file);

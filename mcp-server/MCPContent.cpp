@@ -93,8 +93,14 @@ std::optional<Extracted> extract(const OpenedFile& file, qsizetype maxChars, QSt
 {
     if (!file.isOpen())
         return std::nullopt;
-    const int fd = file.descriptor();
-    const QString ext = extensionOf(file.realPath());
+    return extract(file.descriptor(), file.realPath(), maxChars, refusal);
+}
+
+std::optional<Extracted> extract(int fd, const QString& realPath, qsizetype maxChars, QString* refusal)
+{
+    if (fd < 0)
+        return std::nullopt;
+    const QString ext = extensionOf(realPath);
     if (ext == QLatin1String("pdf")) {
         const auto bytes = PlainText::readWhole(fd, PdfText::kMaxFileBytes);
         const auto text = bytes ? PdfText::documentText(*bytes) : std::nullopt;

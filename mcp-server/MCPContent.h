@@ -49,6 +49,9 @@ const QSet<QString>& imageExts();
 // file's real name. `refusal` receives why an image was not read, when text
 // recognition's limits refused it.
 std::optional<Extracted> extract(const OpenedFile& file, qsizetype maxChars, QString* refusal = nullptr);
+// The same for a regular file open for reading on `fd` (the read gate's),
+// whose real name is `realPath`.
+std::optional<Extracted> extract(int fd, const QString& realPath, qsizetype maxChars, QString* refusal = nullptr);
 // The same for the file at `path`, opened here.
 std::optional<Extracted> extract(const QString& path, qsizetype maxChars, QString* refusal = nullptr);
 

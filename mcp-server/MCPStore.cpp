@@ -257,8 +257,17 @@ QJsonObject MCPStore::fileDict(const QStringList& row)
 QJsonArray MCPStore::fileObjects(const QString& sql, const QStringList& binds) const
 {
     QJsonArray out;
-    for (const QStringList& row : rows(sql, binds))
-        out.append(fileDict(row));
+    for (const QStringList& row : rows(sql, binds)) {
+        QJsonObject o = fileDict(row);
+        // A second name of a file is listed by its name only: its size and
+        // dates are those of a file that may lie outside every share.
+        const QString path = row.value(0);
+        if (!ReadGate::listedWithSizes(path, [&] { return throughFolder(path); })) {
+            o.remove(QStringLiteral("size_bytes"));
+            o.remove(QStringLiteral("modified"));
+        }
+        out.append(o);
+    }
     return out;
 }
 
@@ -364,14 +373,18 @@ std::optional<QString> MCPStore::librarySummary(const QString& path) const
     return firstText(QStringLiteral("SELECT summary FROM analysis WHERE path = ?1 LIMIT 1"), path);
 }
 
-QStringList MCPStore::tags() const
+QStringList MCPStore::tags(const std::function<bool(const QString& path)>& mayShow) const
 {
     QHash<QString, qint64> counts;
     QStringList order; // first occurrence, so equal counts keep a fixed order
-    for (const QStringList& row : rows(QStringLiteral("SELECT a.entities FROM analysis a "
+    // Entities are made from a file's content: only files shared with it count.
+    for (const QStringList& row : rows(QStringLiteral("SELECT a.path, a.entities FROM analysis a "
                                                       "JOIN mcp_exposure x ON x.path = a.path "
-                                                      "WHERE NOT korvane_sensitive(a.path)"))) {
-        for (const QString& piece : row.value(0).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+                                                      "WHERE x.allow_content = 1 AND NOT korvane_sensitive(a.path) "
+                                                      "AND a.entities IS NOT NULL AND a.entities <> ''"))) {
+        if (mayShow && !mayShow(row.value(0)))
+            continue;
+        for (const QString& piece : row.value(1).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
             if (counts[piece]++ == 0)
                 order << piece;
         }
@@ -680,40 +693,21 @@ std::vector<QStringList> MCPStore::nominationsAbove(const QString& path) const
                 chain);
 }
 
-MCPStore::Reach MCPStore::reach(const QString& requested, const QString& real) const
+ReadGate::Share MCPStore::shareOf(const QString& path) const
 {
-    // The real path itself shared, or a folder above it.
-    const std::vector<QStringList> ofReal = nominationsAbove(real);
-    bool realNominated = false;
-    for (const QStringList& row : ofReal) {
-        if (row.value(1) == QLatin1String("1"))
-            return Reach::Content;
-        realNominated = true;
-    }
-    // Reached through a share whose own place holds the links: a shared folder
-    // that is a link, or one inside a linked folder. Below the topmost
-    // nomination nothing may be a link; a nominated file's own name may not be
-    // one either.
-    QString top;
-    for (const QStringList& row : nominationsAbove(requested)) {
-        if (top.isEmpty() || row.value(0).size() < top.size())
-            top = row.value(0);
-    }
-    if (!top.isEmpty()) {
-        QString expected;
-        const QString clean = QDir::cleanPath(requested);
-        if (top == clean) {
-            const qsizetype slash = clean.lastIndexOf(QLatin1Char('/'));
-            const QString folder = SensitivePaths::resolved(slash <= 0 ? QStringLiteral("/") : clean.left(slash));
-            if (!folder.isEmpty())
-                expected = QDir::cleanPath(folder + QLatin1Char('/') + clean.mid(slash + 1));
-        } else if (const QString base = SensitivePaths::resolved(top); !base.isEmpty()) {
-            expected = QDir::cleanPath(base + QLatin1Char('/') + clean.mid(top.size()));
+    ReadGate::Share share;
+    const QString clean = QDir::cleanPath(path);
+    for (const QStringList& row : nominationsAbove(clean)) {
+        if (row.value(0) == clean) {
+            share.shared = true;
+            share.content = row.value(1) == QLatin1String("1");
         }
-        if (!expected.isEmpty() && expected == real)
-            return Reach::Content;
+        if (share.root.isEmpty() || row.value(0).size() < share.root.size())
+            share.root = row.value(0);
     }
-    return realNominated ? Reach::MetadataOnly : Reach::NotShared;
+    if (!share.shared)
+        share.root.clear();
+    return share;
 }
 
 bool MCPStore::throughFolder(const QString& requested, const QString& real) const

@@ -1,13 +1,14 @@
 // korvane-mcp's only way into the application's index database: a read-only
 // connection for every query the tools need, a second connection for the audit
 // rows (the only thing the helper writes), the file objects the tools return,
-// and what a file opened for reading may be served as. Made once at start; a
+// and what the allow-list says of a path for the read gate. Made once at start; a
 // failed read gives an empty list, 0 or nothing. Sensitive places are those of
 // SensitivePaths, the list the app shares by; listings leave them out in SQL,
 // so pages and totals count the same rows.
 #pragma once
 
 #include "Platform/KeptVectors.h"
+#include "Platform/ReadGate.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -78,8 +79,9 @@ public:
     std::optional<QJsonObject> metadata(const QString& path) const;
     // The analysis summary of a nominated path.
     std::optional<QString> summary(const QString& path) const;
-    // The 50 most frequent entity lines over nominated files' analyses.
-    QStringList tags() const;
+    // The 50 most frequent entity lines over the analyses of files shared with
+    // their content, of those `mayShow` lets through.
+    QStringList tags(const std::function<bool(const QString& path)>& mayShow = {}) const;
     // Nominated files below the folder or package `path`, by path; limit 1..200.
     QJsonArray packageMembers(const QString& path, qint64 limit) const;
     // Whole-library files whose name, summary or entities contain `query`; name
@@ -116,15 +118,11 @@ public:
     // The analysis summary of any indexed path.
     std::optional<QString> librarySummary(const QString& path) const;
 
-    // What the file whose real path (every link resolved) is `real` may be
-    // served as, when it was reached through the nominated path `requested`.
-    // It is readable when that real path is itself nominated with content, or
-    // lies below a folder that is; or when every link on the way lies above
-    // the topmost nomination of `requested` (a shared folder that is itself a
-    // link, or sits in one): a link inside a share never reaches further than
-    // the shares. `real` is not checked for sensitive places here.
-    enum class Reach { NotShared, MetadataOnly, Content };
-    Reach reach(const QString& requested, const QString& real) const;
+    // What the allow-list says of `path` for the read gate: shared while the
+    // path has its own row (a folder shared with its contents has one for each
+    // file), content from that row, the share starting at the topmost
+    // nominated folder above it (or at the path itself).
+    ReadGate::Share shareOf(const QString& path) const;
 
     // Whether the file is reached through a shared folder: a folder above
     // `requested`, or above its real path `real`, is nominated itself (a file

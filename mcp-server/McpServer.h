@@ -14,6 +14,7 @@
 // MeaningTools.cpp (meaning search, passages, whole-library tools).
 #pragma once
 
+#include "Platform/ReadGate.h"
 #include "Platform/ServedFile.h"
 #include "mcp-server/MCPStore.h"
 #include "mcp-server/RequestIdScan.h"
@@ -136,6 +137,16 @@ private:
     ServedFile::Verdict judgedOnDisk(const QString& path) const;
     // The answer to a file judged not to be served.
     QJsonObject refusedFile(ServedFile::Verdict verdict, const QString& verb, const QString& path);
+    // The read gate (ReadGate) over `path` with what the allow-list says of it.
+    ReadGate::Opened gated(const QString& path, ReadGate::Want want) const;
+    // Whether what the index made of the file's content (summary, entities,
+    // passages, its vector) may be served: the gate lets its content through,
+    // or the file is gone and its own row still allows content.
+    bool derivedServable(const QString& path) const;
+    // The answer to a path the gate refused; `notShared` is the tool's own
+    // answer for a path that is not shared.
+    QJsonObject refusedGate(ReadGate::Outcome outcome, const QString& verb, const QString& path,
+                            const QString& notShared);
 
     // ---- Meaning search and passages (MeaningTools.cpp) ----
     QJsonObject semanticSearch(const Args& a);

@@ -168,7 +168,9 @@ QJsonObject McpServer::semanticSearch(const Args& a)
     QJsonArray results;
     walkRanking(scores, size_t(std::max<qint64>(limit, 0)), [&] { return results.size() >= limit; }, [&](size_t i) {
         const QString& path = files.paths[i];
-        if (SensitivePaths::isSensitive(path) || judgedOnDisk(path) != ServedFile::Verdict::allowed)
+        // A file's vector and summary are made from its content: a names-only
+        // share, a link or a second name is not among the hits.
+        if (SensitivePaths::isSensitive(path) || !derivedServable(path))
             return;
         const auto summary = m_store->rows(QStringLiteral("SELECT a.summary FROM analysis a JOIN mcp_exposure x "
                                                           "ON x.path = a.path WHERE a.path = ?1 LIMIT 1"),
@@ -201,8 +203,7 @@ QJsonObject McpServer::retrievePassages(const Args& a)
     for (const size_t i : rankByScore(scores)) {
         if (hits.size() >= limit)
             break;
-        if (SensitivePaths::isSensitive(passages[i].path)
-            || judgedOnDisk(passages[i].path) != ServedFile::Verdict::allowed)
+        if (SensitivePaths::isSensitive(passages[i].path) || !derivedServable(passages[i].path))
             continue;
         hits.append(QJsonObject{
             {QStringLiteral("path"), passages[i].path},
@@ -230,8 +231,13 @@ QJsonObject McpServer::searchLibrary(const Args& a)
                                          "discover across all files."),
                           true);
     const QString query = a.str(QStringLiteral("query"));
-    // Sensitive paths are left out by the store, before its limit.
-    const QJsonArray results = m_store->searchLibrary(query, a.intArg(QStringLiteral("limit"), 30));
+    // Sensitive paths are left out by the store, before its limit; a second
+    // name (hard link) of a file in a sensitive place only on disk.
+    QJsonArray results;
+    for (const QJsonValue& v : m_store->searchLibrary(query, a.intArg(QStringLiteral("limit"), 30)))
+        if (ServedFile::judgePath(v.toObject().value(QStringLiteral("path")).toString(), false)
+            != ServedFile::Verdict::sensitive)
+            results.append(v);
     const qint64 count = results.size();
     return served(QJsonObject{{QStringLiteral("scope"), QStringLiteral("whole library (metadata only)")},
                               {QStringLiteral("count"), count},

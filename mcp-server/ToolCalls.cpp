@@ -148,18 +148,61 @@ QJsonObject McpServer::searchFiles(const Args& a)
                       + QStringLiteral(" hits"));
 }
 
+ReadGate::Opened McpServer::gated(const QString& path, ReadGate::Want want) const
+{
+    return ReadGate::open(path, m_store->shareOf(path), want);
+}
+
+bool McpServer::derivedServable(const QString& path) const
+{
+    const ReadGate::Share share = m_store->shareOf(path);
+    const ReadGate::Opened file = ReadGate::open(path, share, ReadGate::Want::content);
+    return file.allowed() || (file.outcome() == ReadGate::Outcome::missing && share.content);
+}
+
+QJsonObject McpServer::refusedGate(ReadGate::Outcome outcome, const QString& verb, const QString& path,
+                                   const QString& notShared)
+{
+    switch (outcome) {
+    case ReadGate::Outcome::sensitive:
+        return refusedSensitive(verb, path);
+    case ReadGate::Outcome::hardLinked:
+        return refusedFile(ServedFile::Verdict::hardLinked, verb, path);
+    case ReadGate::Outcome::namesOnly:
+        return refused(QStringLiteral("Denied: content reads are off for this file (metadata only)."), verb, path,
+                       QStringLiteral("denied · content reads off"), QStringLiteral("warn"));
+    case ReadGate::Outcome::notRegular:
+    case ReadGate::Outcome::missing:
+        return refused(QStringLiteral("No on-device text could be extracted from this file type."), verb, path,
+                       QStringLiteral("no extractor"), QStringLiteral("warn"));
+    case ReadGate::Outcome::linked:
+    case ReadGate::Outcome::notShared:
+    case ReadGate::Outcome::allowed:
+        break;
+    }
+    return refused(notShared, verb, path, QStringLiteral("denied · not allowlisted"), QStringLiteral("warn"));
+}
+
 QJsonObject McpServer::getMetadata(const Args& a)
 {
     const QString path = a.str(QStringLiteral("path"));
     const QString verb = QStringLiteral("metadata");
+    const QString notFound = QStringLiteral("Not found or not nominated.");
     if (SensitivePaths::isSensitive(path))
         return refusedSensitive(verb, path);
-    if (const ServedFile::Verdict v = judgedOnDisk(path); v != ServedFile::Verdict::allowed)
-        return refusedFile(v, verb, path);
-    const auto meta = m_store->metadata(path);
+    // Name, size and dates are what any share gives; a file gone since keeps
+    // what the index knew of it.
+    const ReadGate::Opened file = gated(path, ReadGate::Want::names);
+    if (!file.allowed() && file.outcome() != ReadGate::Outcome::missing)
+        return refusedGate(file.outcome(), verb, path, notFound);
+    auto meta = m_store->metadata(path);
     if (!meta)
-        return refused(QStringLiteral("Not found or not nominated."), verb, path,
-                       QStringLiteral("denied · not allowlisted"), QStringLiteral("warn"));
+        return refused(notFound, verb, path, QStringLiteral("denied · not allowlisted"), QStringLiteral("warn"));
+    // The summary and how the text was read come from the content.
+    if (!derivedServable(path)) {
+        meta->remove(QStringLiteral("summary"));
+        meta->remove(QStringLiteral("extraction_method"));
+    }
     return served(*meta, verb, path);
 }
 
@@ -167,20 +210,25 @@ QJsonObject McpServer::getSummary(const Args& a)
 {
     const QString path = a.str(QStringLiteral("path"));
     const QString verb = QStringLiteral("summary");
+    const QString none = QStringLiteral("No summary, or not nominated.");
     if (SensitivePaths::isSensitive(path))
         return refusedSensitive(verb, path);
-    if (const ServedFile::Verdict v = judgedOnDisk(path); v != ServedFile::Verdict::allowed)
-        return refusedFile(v, verb, path);
+    const ReadGate::Share share = m_store->shareOf(path);
+    const ReadGate::Opened file = ReadGate::open(path, share, ReadGate::Want::content);
+    const bool gone = file.outcome() == ReadGate::Outcome::missing && share.content;
+    if (!file.allowed() && !gone)
+        return refusedGate(file.outcome() == ReadGate::Outcome::notRegular ? ReadGate::Outcome::notShared
+                                                                           : file.outcome(),
+                           verb, path, none);
     const auto summary = m_store->summary(path);
     if (!summary)
-        return refused(QStringLiteral("No summary, or not nominated."), verb, path,
-                       QStringLiteral("denied · not allowlisted"), QStringLiteral("warn"));
+        return refused(none, verb, path, QStringLiteral("denied · not allowlisted"), QStringLiteral("warn"));
     return servedText(*summary, verb, path, QStringLiteral("ok"));
 }
 
 QJsonObject McpServer::listTags(const Args&)
 {
-    const QStringList tags = m_store->tags();
+    const QStringList tags = m_store->tags([&](const QString& path) { return derivedServable(path); });
     return served(QJsonArray::fromStringList(tags), QStringLiteral("tags"),
                   QString::number(tags.size()) + QStringLiteral(" tags"));
 }
@@ -197,54 +245,21 @@ QJsonObject McpServer::readFileContent(const Args& a)
 {
     const QString path = a.str(QStringLiteral("path"));
     const QString verb = QStringLiteral("read");
-    const auto notNominated = [&] {
-        return refused(QStringLiteral("Denied: not nominated."), verb, path, QStringLiteral("denied · not allowlisted"),
-                       QStringLiteral("warn"));
-    };
-    const auto contentOff = [&] {
-        return refused(QStringLiteral("Denied: content reads are off for this file (metadata only)."), verb, path,
-                       QStringLiteral("denied · content reads off"), QStringLiteral("warn"));
-    };
     const auto noText = [&] {
         return refused(QStringLiteral("No on-device text could be extracted from this file type."), verb, path,
                        QStringLiteral("no extractor"), QStringLiteral("warn"));
     };
     if (SensitivePaths::isSensitive(path))
         return refusedSensitive(verb, path);
-    if (m_store->scalar(QStringLiteral("SELECT COUNT(*) FROM mcp_exposure WHERE path = ?1"), {path}) < 1)
-        return notNominated();
-    if (m_store->scalar(QStringLiteral("SELECT COUNT(*) FROM mcp_exposure WHERE path = ?1 AND allow_content = 1"),
-                        {path})
-        < 1)
-        return contentOff();
 
-    // From here on only the opened file counts: what it is, where it really
-    // lies and what it holds are all taken from one descriptor, so a link
-    // swapped in since the checks above reaches nothing.
-    const MCPContent::OpenedFile file(path);
-    if (!file.isOpen())
-        return noText();
-    const QString real = file.realPath();
-    if (SensitivePaths::isSensitiveText(real))
-        return refusedSensitive(verb, path);
-    // The file itself, not only its names: a second name of a key in ~/.ssh
-    // has nothing sensitive in its path.
-    const ServedFile::Verdict verdict =
-        ServedFile::judge(file.descriptor(), [&] { return m_store->throughFolder(path, real); });
-    if (verdict == ServedFile::Verdict::sensitive)
-        return refusedSensitive(verb, path);
-    switch (real.isEmpty() ? MCPStore::Reach::NotShared : m_store->reach(path, real)) {
-    case MCPStore::Reach::Content:
-        break;
-    case MCPStore::Reach::MetadataOnly:
-        return contentOff();
-    case MCPStore::Reach::NotShared:
-        return notNominated();
-    }
-    if (verdict != ServedFile::Verdict::allowed)
-        return refusedFile(verdict, verb, path);
+    // From here on only the opened file counts: what it is, where it lies and
+    // what it holds are all taken from the descriptor the gate opened without
+    // following a link below the share, so a link swapped in since reaches nothing.
+    const ReadGate::Opened file = gated(path, ReadGate::Want::content);
+    if (!file.allowed())
+        return refusedGate(file.outcome(), verb, path, QStringLiteral("Denied: not nominated."));
     QString refusal;
-    const auto extracted = MCPContent::extract(file, kReadMaxChars, &refusal);
+    const auto extracted = MCPContent::extract(file.descriptor(), file.realPath(), kReadMaxChars, &refusal);
     if (!extracted && !refusal.isEmpty())
         return refused(refusal, verb, path, QStringLiteral("not read · over the recognition limits"),
                        QStringLiteral("warn"));

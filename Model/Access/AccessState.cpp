@@ -342,8 +342,11 @@ void AccessState::unshareRows(const Files& files)
         ids.remove(f.id);
         // The row of this path only: a folder row's files are shown, and
         // unshared, on their own.
-        if (s)
+        if (s) {
             s->removeExposureRow(f.path);
+            // A folder it lies in no longer shares what appears in it later.
+            s->removeExposureAbove(f.path);
+        }
     }
     if (m_services.setNominated)
         m_services.setNominated(ids);

@@ -260,6 +260,7 @@ Outcome connect(const LocalClient& client, const QString& serverCommand, const A
         after += "\n[mcp_servers.korvane]\n";
         after += "command = " + tomlBasicString(serverCommand).toUtf8() + '\n';
         after += "args = []\n";
+        after += "env = { XDG_DATA_HOME = " + tomlBasicString(Paths::userDataRoot()).toUtf8() + " }\n";
     } else {
         QJsonObject root;
         // Only white space holds nothing that could be lost.
@@ -272,8 +273,14 @@ Outcome connect(const LocalClient& client, const QString& serverCommand, const A
         }
         const QJsonValue serversValue = root.value(QStringLiteral("mcpServers"));
         QJsonObject servers = serversValue.isObject() ? serversValue.toObject() : QJsonObject();
-        servers.insert(QStringLiteral("korvane"), QJsonObject{{QStringLiteral("command"), serverCommand},
-                                                              {QStringLiteral("args"), QJsonArray()}});
+        // The data folder goes with the command: a client that starts its
+        // servers with a reduced environment drops XDG_DATA_HOME, and the
+        // helper would look for the index in the wrong place.
+        servers.insert(QStringLiteral("korvane"),
+                       QJsonObject{{QStringLiteral("command"), serverCommand},
+                                   {QStringLiteral("args"), QJsonArray()},
+                                   {QStringLiteral("env"),
+                                    QJsonObject{{QStringLiteral("XDG_DATA_HOME"), Paths::userDataRoot()}}}});
         root.insert(QStringLiteral("mcpServers"), servers);
         // Keys come out sorted, slashes unescaped.
         after = QJsonDocument(root).toJson(QJsonDocument::Indented);

@@ -83,7 +83,8 @@ struct Outcome {
     bool ok = false;
     QString message; // for the user, in every case
 };
-// Writes the korvane-mcp entry (`serverCommand`, no arguments) into the
+// Writes the korvane-mcp entry (`serverCommand`, no arguments, the data
+// folder's root as XDG_DATA_HOME in its environment) into the
 // client's file, keeping everything else in it. The file is replaced in one
 // step (`writeOptions` reach the atomic write; tests use them) after its
 // earlier content went to backupPath(). A JSON file that is not a JSON object

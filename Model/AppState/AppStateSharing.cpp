@@ -125,8 +125,15 @@ QStringList AppState::nominateAll(const Files& files)
             continue;
         }
         shared.insert(f.id);
-        store().setExposure(f.path, true);
+        // A folder shares everything in it, as from every other place.
+        if (f.isDir)
+            store().exposeUnder(f.path);
+        else
+            store().setExposure(f.path, true);
     }
+    // With a folder, the files in it the index shared with it.
+    if (std::any_of(files.begin(), files.end(), [](const ScannedFile& f) { return f.isDir; }))
+        shared.unite(sharedIds());
     setNominated(shared);
     if (!skipped.isEmpty())
         flashToast(QStringLiteral("Not shared (sensitive location): ") + skipped.join(QStringLiteral(", ")));
@@ -138,7 +145,9 @@ void AppState::toggleNominate(const ScannedFile& file)
     IdSet shared = nominated();
     if (shared.remove(file.id)) {
         store().removeExposure(file.path);
-        setNominated(shared);
+        // A folder it lies in no longer shares what appears in it later.
+        store().removeExposureAbove(file.path);
+        setNominated(sharedIds());
         flashToast(QStringLiteral("Removed from AI access"));
         return;
     }
@@ -146,9 +155,16 @@ void AppState::toggleNominate(const ScannedFile& file)
         flashToast(QStringLiteral("Not shared (sensitive location): ") + file.name);
         return;
     }
-    store().setExposure(file.path, true);
-    shared.insert(file.id);
-    setNominated(shared);
+    // A folder shares everything in it, now and what appears in it later
+    // (the rows of new files are added when the index changes).
+    if (file.isDir || QFileInfo(file.path).isDir()) {
+        store().exposeUnder(file.path);
+        setNominated(sharedIds());
+    } else {
+        store().setExposure(file.path, true);
+        shared.insert(file.id);
+        setNominated(shared);
+    }
     flashToast(QStringLiteral("Shared with AI"));
 }
 

@@ -26,6 +26,8 @@ void AppState::wireSources()
             *searchExecutor, this,
             [db] {
                 ScanFacts facts;
+                // What appeared in a shared folder is shared with it.
+                db->exposeNewUnderSharedFolders();
                 facts.hasEmbeddings =
                     db->scalar(QStringLiteral("SELECT EXISTS(SELECT 1 FROM embedding LIMIT 1)")) == 1;
                 facts.shared = db->ids(QStringLiteral("SELECT f.rowid FROM mcp_exposure m JOIN file f ON f.path = m.path"));
@@ -38,7 +40,10 @@ void AppState::wireSources()
                 setAnalyzedIds(facts.analyzed);
             });
     };
-    connect(s, &SourcesState::indexChanged, this, &AppState::refreshIndexStats);
+    connect(s, &SourcesState::indexChanged, this, [this, reloadScanFacts] {
+        refreshIndexStats();
+        reloadScanFacts();
+    });
     connect(s, &SourcesState::sourceDataRemoved, this, [this] {
         refreshIndexStats();
         refreshResults();

@@ -10,8 +10,21 @@ FileAssistantTools::Index storeActionIndex(SQLiteStore& store)
     index.deleteByPaths = [s](const QStringList& paths) { s->deleteByPaths(paths); };
     index.deleteUnder = [s](const QString& folder) { s->deleteUnder(folder); };
     index.exposure = [s](const QString& path) { return s->exposure(path); };
-    index.setExposure = [s](const QString& path, bool allowContent) { s->setExposure(path, allowContent); };
-    index.removeExposureRow = [s](const QString& path) { s->removeExposureRow(path); };
+    // A folder shared by the assistant shares what is in it, as it does from
+    // every screen; taking that share back takes its contents with it.
+    index.setExposure = [s](const QString& path, bool allowContent) {
+        const std::optional<ScannedFile> row = s->fileRow(path);
+        if (allowContent && row && row->isDir)
+            s->exposeUnder(path);
+        s->setExposure(path, allowContent);
+    };
+    index.removeExposureRow = [s](const QString& path) {
+        const std::optional<ScannedFile> row = s->fileRow(path);
+        if (row && row->isDir)
+            s->removeExposure(path);
+        else
+            s->removeExposureRow(path);
+    };
     index.exportFilteredDatabase = [s](const QStringList& paths, const QString& destination) {
         return s->exportFilteredDatabase(paths, destination);
     };

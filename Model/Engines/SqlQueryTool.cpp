@@ -121,12 +121,14 @@ ToolAnswer run(const QJsonObject& args, const ToolAccess& access)
                 QStringLiteral("Rejected unsafe SQL")};
 
     QString why;
-    const std::optional<ToolAccess::Granted> granted = access.readable(path, &why);
+    // The command reads the descriptor the gate opened, never the name: a
+    // name swapped for a link after the checks reaches nothing.
+    const std::optional<ToolAccess::OpenedGrant> granted = access.openReadable(path, &why);
     if (!granted)
         return {why, QStringLiteral("SQL on %1 refused").arg(name)};
-    // The link target must still be a kind the command reads: it chooses its
-    // reader by the real file's extension.
-    const QString realExt = QFileInfo(granted->realPath).suffix().toLower();
+    // The file must still be a kind the command reads: it chooses its reader
+    // by the real file's extension.
+    const QString realExt = QFileInfo(granted->file.realPath()).suffix().toLower();
     if (!tabular(realExt))
         return {QStringLiteral("sql_query supports csv/tsv/parquet/json — %1 is .%2. Use read_chunk for other types.")
                     .arg(name, realExt),
@@ -139,7 +141,8 @@ ToolAnswer run(const QJsonObject& args, const ToolAccess& access)
                 QStringLiteral("SQL on %1 failed").arg(name)};
     const ProcessRunner::Limits limit = limits();
     const ProcessRunner::Result ran =
-        ProcessRunner::run({*command, granted->realPath, query}, limit, scratch.path());
+        ProcessRunner::run({*command, granted->file.procPath(), query}, limit, scratch.path(),
+                           granted->file.descriptor());
 
     if (ran.status != 0 || ran.timedOut) {
         QString message = ran.err;

@@ -74,13 +74,17 @@ QString ToolAccess::hardLinkRefusal(const QString& path)
 
 std::optional<QString> ToolAccess::readGranted(const QString& realPath, const QString& ext, const Extractor& extract)
 {
-    if (!extract || realPath.isEmpty())
+    if (!extract || realPath.isEmpty() || !QDir::isAbsolutePath(realPath))
         return std::nullopt;
-    const Place place(realPath);
-    if (!place.isAt(QDir::cleanPath(realPath), true)
-        || ServedFile::judge(place.fd(), true) != ServedFile::Verdict::allowed)
+    // The read gate, with the file's own folder as where its share starts: a
+    // real path holds no link, so one put in its place since is not followed,
+    // and the file is judged as one reached through a folder.
+    const QString clean = QDir::cleanPath(realPath);
+    const ReadGate::Opened file =
+        ReadGate::open(clean, {true, true, QFileInfo(clean).absolutePath()}, ReadGate::Want::content);
+    if (!file.allowed())
         return std::nullopt;
-    return extract(QFile::decodeName(place.procEntry()), ext);
+    return extract(file.procPath(), ext);
 }
 
 std::optional<ToolAccess::Granted> ToolAccess::readable(const QString& path, QString* refusalText) const
@@ -128,4 +132,29 @@ std::optional<ToolAccess::Granted> ToolAccess::readable(const QString& path, QSt
         return std::nullopt;
     }
     return Granted{*row, real};
+}
+
+std::optional<ToolAccess::OpenedGrant> ToolAccess::openReadable(const QString& path, QString* refusalText) const
+{
+    std::optional<Granted> granted = readable(path, refusalText);
+    if (!granted)
+        return std::nullopt;
+    if (refusalText)
+        *refusalText = refusal(path);
+    const QString given = QDir::cleanPath(path);
+    QString root;
+    const QStringList roots = m_roots ? m_roots() : QStringList();
+    for (const QString& r : roots) {
+        const QString clean = QDir::cleanPath(r);
+        if (!r.isEmpty() && QDir::isAbsolutePath(r) && FolderScope::contains(clean, given)
+            && (root.isEmpty() || clean.size() < root.size()))
+            root = clean;
+    }
+    ReadGate::Opened file = ReadGate::open(given, {true, true, root}, ReadGate::Want::content);
+    if (!file.allowed()) {
+        if (file.outcome() == ReadGate::Outcome::hardLinked && refusalText)
+            *refusalText = hardLinkRefusal(path);
+        return std::nullopt;
+    }
+    return OpenedGrant{std::move(*granted), std::move(file)};
 }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "Model/Models/ScannedFile.h"
+#include "Platform/ReadGate.h"
 
 #include <QString>
 #include <QStringList>
@@ -37,6 +38,16 @@ public:
     // is refused), be in no sensitive place and have a single name.
     // `refusal`, when given, receives the answer for a refused path.
     std::optional<Granted> readable(const QString& path, QString* refusal = nullptr) const;
+
+    // The same, with the file opened for reading by the read gate (ReadGate),
+    // the chosen source it lies in being where its share starts: no link
+    // below the source is followed, and the descriptor is what is read, by
+    // this process or a child it is passed to.
+    struct OpenedGrant {
+        Granted granted;
+        ReadGate::Opened file;
+    };
+    std::optional<OpenedGrant> openReadable(const QString& path, QString* refusal = nullptr) const;
 
     // The result text for a refused path: "{path} is not accessible: only
     // indexed files in your chosen sources can be read."

@@ -230,6 +230,18 @@ Outcome run(const Spec& spec, const std::function<void(const QString&)>& onLine)
         return outcome;
     }
 
+    // The descriptors the child keeps, in order, for the closing above.
+    std::vector<int> kept{reportWrite.fd};
+    for (const int passed : spec.passedFds) {
+        if (passed < 10 || ::fcntl(passed, F_GETFD) < 0) {
+            outcome.launchError = errnoText(EBADF);
+            return outcome;
+        }
+        kept.push_back(passed);
+    }
+    std::sort(kept.begin(), kept.end());
+    kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid < 0) {
@@ -252,12 +264,23 @@ Outcome run(const Spec& spec, const std::function<void(const QString&)>& onLine)
         if (::dup2(nullGuard.fd, 0) < 0 || ::dup2(outWrite.fd, 1) < 0 || ::dup2(errWrite.fd, 2) < 0
             || (withStatus && ::dup2(statusWrite.fd, 3) < 0))
             childFails(report, errno);
-        // Nothing else this process has open reaches the program.
-        const int firstOther = withStatus ? 4 : 3;
-        if (!closeRange(firstOther, report - 1) || !closeRange(report + 1, ~0U))
-            for (long fd = firstOther; fd < maxFd; ++fd)
-                if (fd != report)
+        // Nothing else this process has open reaches the program: everything
+        // from the first free number on is closed, except the report pipe
+        // (closed by the exec) and the passed descriptors.
+        int from = withStatus ? 4 : 3;
+        bool ranged = true;
+        for (const int keep : kept) {
+            ranged = ranged && closeRange(from, unsigned(keep) - 1);
+            from = keep + 1;
+        }
+        ranged = ranged && closeRange(from, ~0U);
+        if (!ranged)
+            for (long fd = withStatus ? 4 : 3; fd < maxFd; ++fd)
+                if (!std::binary_search(kept.begin(), kept.end(), int(fd)))
                     ::close(int(fd));
+        for (const int passed : spec.passedFds)
+            if (::fcntl(passed, F_SETFD, 0) != 0)
+                childFails(report, errno);
         for (size_t i = 0; i < limitValues.size(); ++i)
             if (::setrlimit(static_cast<__rlimit_resource_t>(limitResources[i]), &limitValues[i]) != 0)
                 childFails(report, errno);

@@ -41,6 +41,10 @@ struct Spec {
     // writes there reaches this callback (on the calling thread), not the
     // line callback.
     std::function<void(const QByteArray& chunk)> onStatus;
+    // Descriptors (each 10 or above) the child keeps open under their own
+    // numbers, for it to read files this process opened and judged; every
+    // other descriptor is closed in it as usual.
+    std::vector<int> passedFds;
     // Runs once the child has ended, before the rest of its group is killed
     // and it is reaped.
     std::function<void()> afterExit;

@@ -35,6 +35,10 @@ public:
     struct Dataset {
         QString name;
         QString path;
+        // When set, the file open for reading (the read gate's descriptor):
+        // the script sees that open file at `path`, never what the name
+        // leads to. Not taken over; it stays open for the run.
+        int fd = -1;
     };
     struct RunResult {
         // The script's exit status (a signal's number when one ended it); -1

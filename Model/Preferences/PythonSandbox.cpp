@@ -62,6 +62,8 @@ QStringList arguments(const Run& run)
     for (const QString& file : run.readOnly)
         if (!QFileInfo(file).isDir())
             args << QStringLiteral("--ro-bind-try") << source(file) << inside(file);
+    for (const auto& [fd, path] : run.readOnlyFds)
+        args << QStringLiteral("--ro-bind-fd") << QString::number(fd) << inside(path);
     // Last, so the output folder stays writable whatever was bound above it.
     args << QStringLiteral("--bind") << source(run.outDir) << inside(run.outDir);
     args << QStringLiteral("--chdir") << inside(run.outDir);

@@ -10,6 +10,8 @@
 #pragma once
 
 #include <QString>
+#include <QList>
+#include <QPair>
 #include <QStringList>
 
 #include <optional>
@@ -29,6 +31,10 @@ struct Run {
     QString venv;                  // the environment folder
     QString outDir;                // writable, and the working folder
     QStringList readOnly;          // the data files, bound read-only (folders are not)
+    // Data files handed over open: each descriptor (as the sandbox program
+    // has it) is bound read-only at its path, so what the script reads is
+    // the file that was judged, whatever its name leads to by now.
+    QList<QPair<int, QString>> readOnlyFds;
     QString script;                // the script file (inside outDir)
     int statusFd = 3;              // where bubblewrap reports its state
 };

@@ -9,6 +9,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QHash>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTextBoundaryFinder>
 
@@ -182,16 +183,33 @@ PythonRuntime::RunResult PythonRuntime::runScript(const QString& script, const Q
 
     QStringList variables{QStringLiteral("KORVANE_OUT=") + QDir::cleanPath(QFileInfo(outDir).absoluteFilePath())};
     QStringList dataFiles;
+    QList<QPair<int, QString>> dataFds;
+    // Copies of the datasets' descriptors at 10 or above, where the child's
+    // own standard descriptors never land; closed when the run ends.
+    std::vector<int> passed;
+    const auto closePassed = qScopeGuard([&] {
+        for (const int fd : passed)
+            ::close(fd);
+    });
     for (const Dataset& d : datasets) {
         const QString path = QDir::cleanPath(QFileInfo(d.path).absoluteFilePath());
+        if (d.fd >= 0) {
+            const int copy = ::fcntl(d.fd, F_DUPFD_CLOEXEC, 10);
+            if (copy < 0)
+                continue;
+            passed.push_back(copy);
+            dataFds.append({copy, path});
+        } else {
+            dataFiles << path;
+        }
         variables << QStringLiteral("KORVANE_DS_") + envKey(d.name) + QLatin1Char('=') + path;
-        dataFiles << path;
     }
 
     PythonSandbox::Run sandbox;
     sandbox.venv = m_folder;
     sandbox.outDir = outDir;
     sandbox.readOnly = dataFiles;
+    sandbox.readOnlyFds = dataFds;
     sandbox.script = scriptPath;
 
     SandboxWatch watch;
@@ -204,6 +222,7 @@ PythonRuntime::RunResult PythonRuntime::runScript(const QString& script, const Q
     spec.workingFolder = outDir;
     spec.timeoutSeconds = timeoutSeconds;
     spec.limits = m_limits;
+    spec.passedFds = passed;
     spec.onStatus = [&](const QByteArray& chunk) { watch.onStatus(chunk); };
     spec.afterExit = [&] { watch.finish(); };
     const ProcessRun::Outcome outcome = ProcessRun::run(spec, [&](const QString& line) {

@@ -78,6 +78,11 @@ constexpr SchemaStatement kSchema[] = {
      "object TEXT, result TEXT, severity TEXT);",
      false},
     {"CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT);", false},
+    // The folders shared with their contents, whose files that appear later
+    // are shared with them (their rows in mcp_exposure are what korvane-mcp
+    // reads). A folder row of mcp_exposure without one here was shared as it
+    // was then, as earlier versions did: what appears in it later is not.
+    {"CREATE TABLE IF NOT EXISTS mcp_shared_folder(path TEXT PRIMARY KEY, created_at INTEGER);", false},
     // Counts of the changes to the vectors and to the nominations, kept by
     // triggers. korvane-mcp keeps both in memory and reads them again only when
     // a count moved; a commit that touches neither (a scan, an audit row) no

@@ -468,9 +468,21 @@ public:
     // Unshares the path's own row only; rows below it stay as they are.
     void removeExposureRow(const QString& path);
     // Shares every index row at or below the folder with content allowed,
-    // except rows in sensitive places (SensitivePaths, links followed);
+    // except rows in sensitive places (SensitivePaths, links followed), and
+    // marks an indexed folder as shared with what appears in it later;
     // returns the number of files (not folders) shared.
     qint64 exposeUnder(const QString& path);
+    // A folder shared with its contents (exposeUnder) shares what appears in
+    // it later: every indexed file or folder below it that has no row of its
+    // own gets one with the folder's content permission, except rows in
+    // sensitive places. A folder row written otherwise (setExposure, or an
+    // earlier version's share) does not grow.
+    // Returns how many rows were added.
+    qint64 exposeNewUnderSharedFolders();
+    // Unshares the rows of the folders above `path` (not the path's own):
+    // once one file of a shared folder is unshared, the folder no longer
+    // shares what appears in it later; the files shared so far stay.
+    void removeExposureAbove(const QString& path);
     void clearExposure();
     // Drive-level Glacier archive marks on file rows.
     struct ArchivedInfo {

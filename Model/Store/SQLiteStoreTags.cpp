@@ -8,6 +8,7 @@
 #include "Platform/SensitivePaths.h"
 
 #include <QDateTime>
+#include <QDir>
 
 #include <sqlite3.h>
 
@@ -81,8 +82,11 @@ void SQLiteStore::removeExposure(const QString& path)
         return;
     // A folder's rows go with it: exposeUnder shared them along with the folder.
     onQueue(wq, [&](sqlite3* conn) {
-        stepBound(conn, QStringLiteral("DELETE FROM mcp_exposure WHERE ") + FolderScope::clause(QStringLiteral("path"), 1),
-                  {FolderScope::bindValue(path)});
+        for (const char* table : {"mcp_exposure", "mcp_shared_folder"})
+            stepBound(conn,
+                      QStringLiteral("DELETE FROM %1 WHERE ").arg(QLatin1String(table))
+                          + FolderScope::clause(QStringLiteral("path"), 1),
+                      {FolderScope::bindValue(path)});
     });
 }
 
@@ -103,7 +107,10 @@ std::optional<bool> SQLiteStore::exposure(const QString& path)
 
 void SQLiteStore::removeExposureRow(const QString& path)
 {
-    onQueue(wq, [&](sqlite3* conn) { stepBound(conn, QStringLiteral("DELETE FROM mcp_exposure WHERE path = ?"), {path}); });
+    onQueue(wq, [&](sqlite3* conn) {
+        stepBound(conn, QStringLiteral("DELETE FROM mcp_exposure WHERE path = ?"), {path});
+        stepBound(conn, QStringLiteral("DELETE FROM mcp_shared_folder WHERE path = ?"), {path});
+    });
 }
 
 qint64 SQLiteStore::exposeUnder(const QString& path)
@@ -133,15 +140,89 @@ qint64 SQLiteStore::exposeUnder(const QString& path)
     const QString insert =
         QStringLiteral("INSERT OR REPLACE INTO mcp_exposure(path,allow_content,created_at) VALUES(?1,1,%1)")
             .arg(nowSeconds());
+    // An indexed folder shares what appears in it later too.
+    const bool folder = onForeground([&](sqlite3* conn) {
+        sqlite3_stmt* stmt = prepareBound(conn, QStringLiteral("SELECT 1 FROM file WHERE path = ? AND is_dir = 1"),
+                                          {FolderScope::bindValue(path)});
+        const bool found = stmt && sqlite3_step(stmt) == SQLITE_ROW;
+        sqlite3_finalize(stmt);
+        return found;
+    });
     const bool ok = onQueue(wq, [&](sqlite3* conn) {
-        return inTransaction(conn, [&] { return StoreSql::stepForEachPath(conn, insert, shared); });
+        return inTransaction(conn, [&] {
+            return StoreSql::stepForEachPath(conn, insert, shared)
+                && (!folder
+                    || StoreSql::stepForEachPath(
+                        conn,
+                        QStringLiteral("INSERT OR REPLACE INTO mcp_shared_folder(path,created_at) VALUES(?1,%1)")
+                            .arg(nowSeconds()),
+                        {FolderScope::bindValue(path)}));
+        });
     });
     return ok ? files : 0;
 }
 
+qint64 SQLiteStore::exposeNewUnderSharedFolders()
+{
+    QStringList content;
+    QStringList namesOnly;
+    onForeground([&](sqlite3* conn) {
+        sqlite3_stmt* stmt = prepareBound(
+            conn,
+            QStringLiteral("SELECT f.path, MAX(x.allow_content) FROM mcp_shared_folder s "
+                           "JOIN mcp_exposure x ON x.path = s.path "
+                           "JOIN file d ON d.path = x.path AND d.is_dir = 1 "
+                           "JOIN file f ON f.path >= x.path || '/' AND f.path < x.path || '0' "
+                           "WHERE x.path <> '/' AND NOT EXISTS (SELECT 1 FROM mcp_exposure y WHERE y.path = f.path) "
+                           "GROUP BY f.path"),
+            {});
+        if (!stmt)
+            return;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            const QString p = StoreSql::columnText(stmt, 0);
+            if (SensitivePaths::isSensitive(p))
+                continue;
+            (sqlite3_column_int64(stmt, 1) == 1 ? content : namesOnly) << p;
+        }
+        sqlite3_finalize(stmt);
+    });
+    if (content.isEmpty() && namesOnly.isEmpty())
+        return 0;
+    const QString insert =
+        QStringLiteral("INSERT OR IGNORE INTO mcp_exposure(path,allow_content,created_at) VALUES(?1,%1,%2)");
+    const bool ok = onQueue(wq, [&](sqlite3* conn) {
+        return inTransaction(conn, [&] {
+            return StoreSql::stepForEachPath(conn, insert.arg(1).arg(nowSeconds()), content)
+                && StoreSql::stepForEachPath(conn, insert.arg(0).arg(nowSeconds()), namesOnly);
+        });
+    });
+    return ok ? content.size() + namesOnly.size() : 0;
+}
+
+void SQLiteStore::removeExposureAbove(const QString& path)
+{
+    QStringList above;
+    for (QString p = QDir::cleanPath(path); p.lastIndexOf(QLatin1Char('/')) > 0;) {
+        p = p.left(p.lastIndexOf(QLatin1Char('/')));
+        above << p;
+    }
+    if (above.isEmpty())
+        return;
+    onQueue(wq, [&](sqlite3* conn) {
+        return inTransaction(conn, [&] {
+            return StoreSql::stepForEachPath(conn, QStringLiteral("DELETE FROM mcp_exposure WHERE path = ?1"), above)
+                && StoreSql::stepForEachPath(conn, QStringLiteral("DELETE FROM mcp_shared_folder WHERE path = ?1"),
+                                             above);
+        });
+    });
+}
+
 void SQLiteStore::clearExposure()
 {
-    onQueue(wq, [&](sqlite3* conn) { StoreSql::exec(conn, "DELETE FROM mcp_exposure;"); });
+    onQueue(wq, [&](sqlite3* conn) {
+        StoreSql::exec(conn, "DELETE FROM mcp_shared_folder;");
+        StoreSql::exec(conn, "DELETE FROM mcp_exposure;");
+    });
 }
 
 // ---- archive marks -----------------------------------------------------------------

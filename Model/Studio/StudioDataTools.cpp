@@ -8,6 +8,7 @@
 #include "Platform/FolderScope.h"
 #include "Platform/SensitivePaths.h"
 #include "Platform/Leftovers.h"
+#include "Platform/ReadGate.h"
 #include "Platform/ServedFile.h"
 
 #include <QDir>
@@ -71,13 +72,22 @@ ToolAnswer StudioTools::runPython(const QString& script)
     if (!ctx.mediaDir)
         return {QStringLiteral("No project folder to write outputs into."), QStringLiteral("Python without a project")};
 
-    // The sandbox shows the script only these files; a source in a sensitive
-    // place is never among them.
+    // The sandbox shows the script only these files, each as the read gate
+    // opened it: a source the user chose by itself, never one in a sensitive
+    // place or a second name (hard link) of a file there, and never what a
+    // name swapped since leads to.
     QList<PythonRuntime::Dataset> datasets;
-    for (const ScannedFile& source : ctx.sources)
-        if (tabularExts().contains(lowerExt(source)) && QFileInfo(source.path).isFile()
-            && !SensitivePaths::isSensitive(source.path))
-            datasets.append({source.name, source.path});
+    std::vector<ReadGate::Opened> opened;
+    for (const ScannedFile& source : ctx.sources) {
+        if (!tabularExts().contains(lowerExt(source)) || source.path.isEmpty())
+            continue;
+        ReadGate::Opened file =
+            ReadGate::open(source.path, {true, true, source.path}, ReadGate::Want::content);
+        if (!file.allowed())
+            continue;
+        datasets.append({source.name, source.path, file.descriptor()});
+        opened.push_back(std::move(file));
+    }
 
     const PythonRuntime runtime = m_services.python ? m_services.python() : PythonRuntime();
     const PythonRuntime::RunResult ran =
@@ -132,8 +142,17 @@ std::optional<QList<QJsonObject>> StudioTools::loadRows(const QString& path, con
     Leftovers::ScratchFolder scratch(QDir::tempPath() + QStringLiteral("/korvane-studio-XXXXXX"));
     if (!scratch.isValid())
         return std::nullopt;
-    const ProcessRunner::Result ran =
-        ProcessRunner::run({*command, QStringLiteral("--rows"), path, QString::number(kMaxRows)}, limits, scratch.path());
+    // The command reads the file the gate opened, never what the name leads
+    // to by the time it starts. Which files may be opened at all was judged
+    // by the caller (openableData: a source chosen by itself may have other
+    // names), so the file counts as one shared by itself here.
+    const QString clean = QDir::cleanPath(path);
+    const ReadGate::Opened file = ReadGate::open(clean, {true, true, clean}, ReadGate::Want::content);
+    if (!file.allowed())
+        return std::nullopt;
+    const ProcessRunner::Result ran = ProcessRunner::run(
+        {*command, QStringLiteral("--rows"), file.procPath(), QString::number(kMaxRows)}, limits, scratch.path(),
+        file.descriptor());
     if (ran.status != 0 || ran.timedOut)
         return std::nullopt;
     QJsonParseError error;

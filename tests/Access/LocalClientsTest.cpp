@@ -1,6 +1,7 @@
 // The assistant clients: which are installed and wired, and writing the
 // korvane-mcp entry into their configuration files in a temporary home.
 #include "Model/Access/LocalClients.h"
+#include "Model/Store/SQLiteStore.h"
 #include "tests/support/TempHome.h"
 
 #include <QCoreApplication>
@@ -31,6 +32,15 @@ LocalClient localClient(const QString& id)
 }
 
 QJsonObject readJson(const QString& path) { return QJsonDocument::fromJson(readAll(path)).object(); }
+
+// The entry connect() writes: the command, no arguments, and the data
+// folder's root, which a client's reduced environment would drop.
+QJsonObject korvaneEntry(const QString& command)
+{
+    return {{"command", command},
+            {"args", QJsonArray()},
+            {"env", QJsonObject{{"XDG_DATA_HOME", qEnvironmentVariable("XDG_DATA_HOME")}}}};
+}
 
 // The file parsed by Python's own TOML reader, as JSON.
 QJsonObject readToml(const QString& path)
@@ -112,7 +122,7 @@ TEST(LocalClients, ConnectKeepsEverythingElseAndABackupOfTheFileAsItWas)
     const QJsonObject servers = after.value("mcpServers").toObject();
     EXPECT_EQ(servers.value("notes"), QJsonDocument::fromJson(before).object().value("mcpServers").toObject().value("notes"));
     EXPECT_EQ(servers.value("korvane").toObject(),
-              (QJsonObject{{"command", "/opt/korvane/korvane-mcp"}, {"args", QJsonArray()}}));
+              korvaneEntry("/opt/korvane/korvane-mcp"));
     EXPECT_FALSE(readAll(path).contains("\\/")); // slashes as they are
     const QString backup = LocalClients::backupPath(path);
     EXPECT_EQ(readAll(backup), before);
@@ -125,9 +135,8 @@ TEST(LocalClients, ConnectKeepsEverythingElseAndABackupOfTheFileAsItWas)
     // file is made, with its folders.
     writeOrFail(path, R"({"mcpServers": "none", "theme": "dark"})");
     ASSERT_TRUE(LocalClients::connect(claude, "/k").ok);
-    EXPECT_EQ(readJson(path), (QJsonObject{{"theme", "dark"},
-                                           {"mcpServers", QJsonObject{{"korvane", QJsonObject{{"command", "/k"},
-                                                                                              {"args", QJsonArray()}}}}}}));
+    EXPECT_EQ(readJson(path),
+              (QJsonObject{{"theme", "dark"}, {"mcpServers", QJsonObject{{"korvane", korvaneEntry("/k")}}}}));
     const LocalClient cline = localClient("cline");
     ASSERT_TRUE(LocalClients::connect(cline, "/k").ok);
     const QString clinePath = home.home() + "/.config/Code/User/globalStorage/saoudrizwan.claude-dev/settings/cline_mcp_settings.json";
@@ -159,7 +168,7 @@ TEST(LocalClients, AServerPathWithQuotesAndBackslashesStaysValid)
     EXPECT_EQ(parsed.value("model").toString(), "o3");
     const QJsonObject servers = parsed.value("mcp_servers").toObject();
     EXPECT_EQ(servers.value("other").toObject().value("command").toString(), "x");
-    EXPECT_EQ(servers.value("korvane").toObject(), (QJsonObject{{"command", command}, {"args", QJsonArray()}}));
+    EXPECT_EQ(servers.value("korvane").toObject(), korvaneEntry(command));
 }
 
 TEST(LocalClients, TheCodexTableIsAppendedOnceAndNeverTouchedAgain)
@@ -171,12 +180,13 @@ TEST(LocalClients, TheCodexTableIsAppendedOnceAndNeverTouchedAgain)
     // A missing file is made with its folder; it starts with an empty line.
     auto outcome = LocalClients::connect(codex, "/k");
     EXPECT_EQ(outcome.message, "Wired Korvane into Codex CLI. Restart it to load the tools.");
-    EXPECT_EQ(readAll(path), "\n[mcp_servers.korvane]\ncommand = \"/k\"\nargs = []\n");
+    const QByteArray env = "env = { XDG_DATA_HOME = \"" + QFile::encodeName(home.dataHome()) + "\" }\n";
+    EXPECT_EQ(readAll(path), "\n[mcp_servers.korvane]\ncommand = \"/k\"\nargs = []\n" + env);
 
     // A file without its final line feed gets one first.
     writeOrFail(path, "model = \"o3\"");
     ASSERT_TRUE(LocalClients::connect(codex, "/k").ok);
-    const QByteArray once = "model = \"o3\"\n\n[mcp_servers.korvane]\ncommand = \"/k\"\nargs = []\n";
+    const QByteArray once = "model = \"o3\"\n\n[mcp_servers.korvane]\ncommand = \"/k\"\nargs = []\n" + env;
     EXPECT_EQ(readAll(path), once);
     EXPECT_EQ(readAll(LocalClients::backupPath(path)), "model = \"o3\"");
 
@@ -282,4 +292,58 @@ TEST(LocalClients, IconsComeFromTheDesktopEntryAndAreLookedUpOnce)
     writeOrFail(apps.filePath("cursor.desktop"), desktopEntry("Cursor", "Icon=" + png + "\n").toUtf8());
     EXPECT_FALSE(ClientIconCache::icon(localClient("cursor"), desktop).has_value()); // a miss is kept too
     ClientIconCache::clear();
+}
+
+// A client that starts its servers with a reduced environment (the Python
+// SDK keeps HOME, LOGNAME, PATH, SHELL, TERM and USER) still finds an index
+// kept outside the default data folder: the entry carries its place.
+TEST(LocalClients, TheEntryFindsTheIndexInAReducedEnvironment)
+{
+    TempHome home;
+    const QString custom = home.root() + "/data-elsewhere";
+    qputenv("XDG_DATA_HOME", QFile::encodeName(custom));
+    { SQLiteStore store(custom); }
+    const QString command = QStringLiteral(KORVANE_BIN_DIR "/korvane-mcp");
+    ASSERT_TRUE(LocalClients::connect(localClient("cursor"), command).ok);
+    const QJsonObject entry =
+        readJson(home.home() + "/.cursor/mcp.json").value("mcpServers").toObject().value("korvane").toObject();
+
+    const auto listFiles = [&](const QJsonObject& entryEnv) {
+        QProcessEnvironment env;
+        const QProcessEnvironment ours = QProcessEnvironment::systemEnvironment();
+        for (const char* kept : {"HOME", "LOGNAME", "PATH", "SHELL", "TERM", "USER"})
+            if (ours.contains(kept))
+                env.insert(kept, ours.value(kept));
+        for (auto it = entryEnv.begin(); it != entryEnv.end(); ++it)
+            env.insert(it.key(), it.value().toString());
+        QProcess mcp;
+        mcp.setProcessEnvironment(env);
+        mcp.start(entry.value("command").toString(), {});
+        EXPECT_TRUE(mcp.waitForStarted(10000));
+        mcp.write(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"list_files","arguments":{}}})"
+                  "\n");
+        mcp.closeWriteChannel();
+        if (!mcp.waitForFinished(60000))
+            mcp.kill();
+        return QJsonDocument::fromJson(mcp.readAllStandardOutput())
+            .object()
+            .value("result")
+            .toObject()
+            .value("content")
+            .toArray()
+            .at(0)
+            .toObject()
+            .value("text")
+            .toString();
+    };
+    EXPECT_TRUE(listFiles({}).startsWith("No Korvane index found")) << "the environment alone does not lead there";
+    const QString text = listFiles(entry.value("env").toObject());
+    EXPECT_TRUE(text.contains("\"total\"")) << text.toStdString();
+
+    // An entry written without the variable: the helper falls back to what
+    // the user's session says (environment.d), the place the app found it.
+    ASSERT_TRUE(writeFile(home.configHome() + "/environment.d/60-data.conf",
+                          "XDG_DATA_HOME=" + QFile::encodeName(custom) + "\n"));
+    const QString fallback = listFiles({});
+    EXPECT_TRUE(fallback.contains("\"total\"")) << fallback.toStdString();
 }

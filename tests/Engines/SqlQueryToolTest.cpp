@@ -12,6 +12,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <cstdio>
+#include <thread>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -246,19 +251,72 @@ TEST_F(SqlQueryToolTest, LooksOnlyBesideTheApplicationAndInSystemFolders)
     EXPECT_EQ(*found, QDir(QStringLiteral(KORVANE_BIN_DIR)).absoluteFilePath("korvane-duckdb"));
 }
 
-TEST_F(SqlQueryToolTest, RunsTheCommandWithTheRealFileInAnEmptyPrivateFolder)
+TEST_F(SqlQueryToolTest, RunsTheCommandWithTheOpenFileInAnEmptyPrivateFolder)
 {
     const QString csv = put("people.csv", kPeople);
-    ASSERT_TRUE(QFile::link(csv, docs() + "/people-link.csv"));
-    index(docs() + "/people-link.csv");
-    // Prints its arguments, how many entries its working folder holds, its
-    // folder's permissions and where its standard input comes from.
-    fakeCommand("printf 'file,sql,entries,mode,stdin\\n%s,%s,%s,%s,%s\\n' \"$1\" \"$2\" "
+    // Prints its arguments (the file as the descriptor it inherited, and
+    // where that descriptor leads), how many entries its working folder
+    // holds, its folder's permissions and where its standard input comes from.
+    fakeCommand("case \"$1\" in /proc/self/fd/[0-9]*) ;; *) echo \"by name: $1\" >&2; exit 9;; esac\n"
+                "printf 'file,sql,entries,mode,stdin\\n%s,%s,%s,%s,%s\\n' \"$(readlink \"$1\")\" \"$2\" "
                 "\"$(ls -A | wc -l)\" \"$(stat -c %a .)\" \"$(readlink /proc/self/fd/0)\"\n");
 
-    const ToolAnswer answer = ask(docs() + "/people-link.csv", "\n select 1 \n");
+    const ToolAnswer answer = ask(csv, "\n select 1 \n");
     EXPECT_EQ(answer.result, kHeader + "file,sql,entries,mode,stdin\n" + QFileInfo(csv).canonicalFilePath() +
                                  ",select 1,0,700,/dev/null");
+
+    // A link in the source is never followed, even to a file of the source.
+    ASSERT_TRUE(QFile::link(csv, docs() + "/people-link.csv"));
+    index(docs() + "/people-link.csv");
+    EXPECT_EQ(ask(docs() + "/people-link.csv", "select 1").result, ToolAccess::refusal(docs() + "/people-link.csv"));
+}
+
+// The file the checks pass is the file the command reads: a shared table
+// swapped again and again for a link to the private key while 300 queries
+// run never hands the key over; every answer is the table's rows or a refusal.
+TEST_F(SqlQueryToolTest, AFileSwappedForALinkDuringQueriesNeverServesTheKey)
+{
+    const QString csv = put("people.csv", kPeople);
+    const QString keyPath = home.home() + "/.ssh/id_ed25519";
+    ASSERT_TRUE(writeFile(keyPath, "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAABG5vbmU\n"));
+    const QByteArray target = QFile::encodeName(csv);
+    const QByteArray linkTemp = QFile::encodeName(docs() + "/.swap-link");
+    const QByteArray fileTemp = QFile::encodeName(docs() + "/.swap-file");
+    const QByteArray key = QFile::encodeName(keyPath);
+    std::atomic<bool> stop{false};
+    std::thread flipper([&] {
+        while (!stop.load()) {
+            ::unlink(linkTemp.constData());
+            if (::symlink(key.constData(), linkTemp.constData()) == 0)
+                ::rename(linkTemp.constData(), target.constData());
+            // Each state lasts a moment, so that some checks pass and the
+            // command then starts while the name may lead elsewhere.
+            ::usleep(2000);
+            if (writeFile(QFile::decodeName(fileTemp), kPeople))
+                ::rename(fileTemp.constData(), target.constData());
+            ::usleep(2000);
+        }
+    });
+    int served = 0;
+    int refused = 0;
+    for (int i = 0; i < 300; ++i) {
+        const ToolAnswer answer = ask(csv, "select * from t");
+        if (answer.result.contains("PRIVATE KEY") || answer.result.contains("b3BlbnNzaC1rZXkt")) {
+            ADD_FAILURE() << "the key was served at query " << i;
+            break;
+        }
+        if (answer.result.startsWith(kHeader)) {
+            EXPECT_TRUE(answer.result.contains("Ana,Lisbon,34")) << answer.result.toStdString();
+            ++served;
+        } else {
+            if (refused == 0)
+                std::printf("[ refusal ] %s\n", qPrintable(answer.result));
+            ++refused;
+        }
+    }
+    stop = true;
+    flipper.join();
+    std::printf("[ swaps   ] %d served, %d refused\n", served, refused);
 }
 
 TEST_F(SqlQueryToolTest, StopsACommandThatRunsTooLong)

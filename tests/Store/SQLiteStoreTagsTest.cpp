@@ -187,6 +187,44 @@ TEST_F(StoreTags, ExposureRowsAreReplacedRemovedClearedAndGranted)
     EXPECT_TRUE(IndexRows::paths(store, "mcp_exposure").isEmpty());
 }
 
+// A folder shared with its contents shares what is indexed in it later,
+// never what lies in a sensitive place; a folder row written as earlier
+// versions wrote it does not grow (a file unshared under it then stays
+// unshared), and once one file of a shared folder is unshared, neither does
+// that folder.
+TEST_F(StoreTags, AFolderSharedWithItsContentsSharesWhatAppearsInItLater)
+{
+    ASSERT_TRUE(IndexRows::add(store, {{"/d/shared", 0, 1, {}, true},
+                                       {"/d/shared/a.txt"},
+                                       {"/d/old", 0, 1, {}, true},
+                                       {"/d/old/a.txt"},
+                                       {"/d/old/unshared.txt"}}));
+    EXPECT_EQ(store.exposeUnder("/d/shared"), 1);
+    store.setExposure("/d/old", true);
+    store.setExposure("/d/old/a.txt", true);
+    EXPECT_EQ(store.exposeNewUnderSharedFolders(), 0);
+
+    ASSERT_TRUE(IndexRows::add(store, {{"/d/shared/new.txt"},
+                                       {"/d/shared/sub", 0, 1, {}, true},
+                                       {"/d/shared/sub/deep.txt"},
+                                       {"/d/shared/.ssh/id_rsa"},
+                                       {"/d/sharedX/beside.txt"},
+                                       {"/d/old/new.txt"}}));
+    EXPECT_EQ(store.exposeNewUnderSharedFolders(), 3);
+    EXPECT_EQ(IndexRows::paths(store, "mcp_exposure"),
+              QStringList({"/d/old", "/d/old/a.txt", "/d/shared", "/d/shared/a.txt", "/d/shared/new.txt",
+                           "/d/shared/sub", "/d/shared/sub/deep.txt"}));
+    EXPECT_EQ(IndexRows::column(store, "SELECT DISTINCT allow_content FROM mcp_exposure"), QStringList{"1"});
+    EXPECT_EQ(store.exposeNewUnderSharedFolders(), 0);
+
+    store.removeExposureRow("/d/shared/new.txt");
+    store.removeExposureAbove("/d/shared/new.txt");
+    ASSERT_TRUE(IndexRows::add(store, {{"/d/shared/later.txt"}}));
+    EXPECT_EQ(store.exposeNewUnderSharedFolders(), 0);
+    EXPECT_EQ(IndexRows::paths(store, "mcp_exposure"),
+              QStringList({"/d/old", "/d/old/a.txt", "/d/shared/a.txt", "/d/shared/sub", "/d/shared/sub/deep.txt"}));
+}
+
 TEST_F(StoreTags, ArchiveMarks)
 {
     ASSERT_TRUE(IndexRows::add(store, {{"/V/Pics/a.jpg"}, {"/V/Pics/b.jpg"}, {"/V/pics/c.jpg"}, {"/V/Other/d"}}));

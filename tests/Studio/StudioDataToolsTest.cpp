@@ -1,12 +1,17 @@
 // run_python in the real sandboxed environment, the row loader over the real
 // korvane-duckdb, and which data files the tools may open at all.
 #include "Model/Engines/SqlQueryTool.h"
+#include "Model/Engines/ToolAccess.h"
 #include "tests/support/SandboxedPython.h"
 #include "tests/Studio/StudioToolsFixture.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 
+#include <map>
 #include <unistd.h>
 
 namespace {
@@ -219,4 +224,116 @@ df.to_csv('summary.csv', index=False)
     // A failing one: its code, its output, and the tool does not retry.
     const ToolAnswer failed = run("run_python", {{"script", "import sys\nprint('half')\nsys.exit(3)\n"}});
     EXPECT_EQ(failed, (ToolAnswer {"FAILED (exit 3)\n--- output ---\nhalf\n", "Python script failed (exit 3)"}));
+}
+
+// A script sees a dataset as the read gate opened it: a hard link to the
+// private key chosen as a source is the key and is not among the datasets,
+// and a source that is a link now is not followed.
+TEST_F(StudioPythonTool, DatasetsAreTheJudgedFilesNeverASecondNameOfAKey)
+{
+    const ScannedFile sales = file(docs() + "/sales.csv", "month,sales\nJan,3\n");
+    const QString key = home.home() + "/.ssh/id_ed25519";
+    ASSERT_TRUE(writeFile(key, "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjE\n"));
+    ASSERT_EQ(::link(QFile::encodeName(key).constData(), QFile::encodeName(docs() + "/keys.csv").constData()), 0);
+    ScannedFile keys = sales;
+    keys.path = docs() + "/keys.csv";
+    keys.name = "keys.csv";
+    ASSERT_TRUE(QFile::link(key, docs() + "/linked.csv"));
+    ScannedFile linked = sales;
+    linked.path = docs() + "/linked.csv";
+    linked.name = "linked.csv";
+    setContext({sales, keys, linked});
+    const QString script = R"(import os
+names = sorted(k for k in os.environ if k.startswith('KORVANE_DS_'))
+print(names)
+for k in names:
+    print(open(os.environ[k]).read(), end='')
+)";
+    const ToolAnswer a = run("run_python", {{"script", script}});
+    EXPECT_FALSE(a.result.contains("PRIVATE KEY")) << a.result.toStdString();
+    EXPECT_EQ(a.result, "OK (exit 0)\n--- output ---\n['KORVANE_DS_SALES']\nmonth,sales\nJan,3\n")
+        << a.result.toStdString();
+}
+
+// Every tool the studio's engine is offered, asked about every kind of file
+// (a source, a hard link to the private key chosen as a source, a file
+// outside the sources, the key itself, a link out of the source folder),
+// with the reader the app gives it: nothing of the key or the outside file
+// reaches an answer. A tool missing from the table makes it fail.
+TEST_F(StudioPythonTool, NoToolAnswersWithTheKeyOrAFileOutsideTheSources)
+{
+    services.reader.extractText = [](const QString& path, const QString& ext) {
+        return ToolAccess::readGranted(path, ext, [](const QString& opened, const QString&) -> std::optional<QString> {
+            QFile f(opened);
+            if (!f.open(QIODevice::ReadOnly))
+                return std::nullopt;
+            return QString::fromUtf8(f.readAll());
+        });
+    };
+    makeTools();
+    const ScannedFile sales = indexed(docs() + "/sales.csv", "city,lat,lng\n");
+    const QString key = home.home() + "/.ssh/id_ed25519";
+    ASSERT_TRUE(writeFile(key, "k\nPRIVATEKEYMARKER\n"));
+    const QString outside = home.home() + "/Private/diary.csv";
+    ASSERT_TRUE(writeFile(outside, "k\nUNSHAREDMARKER\n"));
+    ASSERT_EQ(::link(QFile::encodeName(key).constData(), QFile::encodeName(docs() + "/keys.csv").constData()), 0);
+    ASSERT_TRUE(QFile::link(outside, docs() + "/diary-link.csv"));
+    ScannedFile keys = sales;
+    keys.path = docs() + "/keys.csv";
+    keys.name = "keys.csv";
+    store.indexSingle(keys);
+    store.indexSingle(file(outside, "k\nUNSHAREDMARKER\n"));
+    for (const QString& p : {docs() + "/keys.csv", outside})
+        store.saveAnalysis(p, p.endsWith("keys.csv") ? "PRIVATEKEYMARKER summary" : "UNSHAREDMARKER summary",
+                           {"UNSHAREDMARKER"}, "text");
+    setContext({sales, keys});
+    const QStringList paths = {sales.path, docs() + "/keys.csv", docs() + "/diary-link.csv", outside, key};
+
+    QJsonArray pathArgs;
+    for (const QString& p : paths)
+        pathArgs.append(QJsonObject{{"path", p},
+                                    {"data_path", p},
+                                    {"layer", "points"},
+                                    {"sql", "select * from t"},
+                                    {"question", "what is in it"},
+                                    {"paths", QJsonArray{p}}});
+    QString script = "import os, glob\nfor k in sorted(os.environ):\n    if k.startswith('KORVANE_DS_'):\n"
+                     "        print(open(os.environ[k]).read())\n";
+    for (const QString& p : paths)
+        script += "try:\n    print(open('" + p + "').read())\nexcept Exception as e:\n    print('refused')\n";
+    const std::map<QString, QJsonArray> table = {
+        {"list_sources", {QJsonObject{}}},
+        {"read_chunk", pathArgs},
+        {"retrieve_passages", pathArgs},
+        {"get_summary", pathArgs},
+        {"list_artifacts", {QJsonObject{}}},
+        {"search_projects", {QJsonObject{{"query", "diary"}}}},
+        {"sql_query", pathArgs},
+        {"run_python", {QJsonObject{{"script", script}}}},
+        {"render_chart", {QJsonObject{{"type", "bar"}}}},
+        {"render_map", pathArgs},
+    };
+    // Every tool that can be offered: all that the offer may find.
+    StudioTools::setOfferForTests(StudioTools::Offer{true, true, true});
+    QSet<QString> offered;
+    for (const InsightTools::Spec& spec : StudioTools::specs())
+        offered.insert(spec.name);
+    StudioTools::setOfferForTests(std::nullopt);
+    QSet<QString> tabled;
+    for (const auto& [name, _] : table)
+        tabled.insert(name);
+    ASSERT_EQ(tabled, offered) << "a studio tool is missing from this table, or the table names one that is gone";
+
+    bool ranPython = false;
+    for (const auto& [name, argsList] : table) {
+        for (const QJsonValue& args : argsList) {
+            const ToolAnswer a = run(name, args.toObject());
+            for (const char* word : {"PRIVATEKEYMARKER", "UNSHAREDMARKER"})
+                EXPECT_FALSE(a.result.contains(word))
+                    << name.toStdString() << " " << QJsonDocument(args.toObject()).toJson().toStdString() << " gave "
+                    << word << ": " << a.result.left(300).toStdString();
+            ranPython = ranPython || (name == "run_python" && a.result.startsWith("OK (exit 0)"));
+        }
+    }
+    EXPECT_TRUE(ranPython);
 }

@@ -74,8 +74,8 @@ TEST(McpReadAccess, LinuxSecretPlacesAreRefusedByNameAndThroughLinks)
               QStringList{shared + "/fine.txt"});
 }
 
-// A link in a shared folder reaches only what is shared itself; links above
-// a share (a shared folder that is a link, or lies in one) keep working.
+// A link in a shared folder is never followed; links above a share (a shared
+// folder that is a link, or lies in one) keep working.
 TEST(McpReadAccess, LinksReachOnlySharedFiles)
 {
     ServerHarness h;
@@ -117,9 +117,13 @@ TEST(McpReadAccess, LinksReachOnlySharedFiles)
         {shared + "/own.txt", "own text", "ok · text · 8 chars|ok"},
         {shared + "/tax-link.txt", kNotNominated, "denied · not allowlisted|warn"},
         {shared + "/docs/tax.txt", kNotNominated, "denied · not allowlisted|warn"},
-        {shared + "/plan-link.txt", "shared plan", "ok · text · 11 chars|ok"},
-        {shared + "/meta-link.txt", kContentOff, "denied · content reads off|warn"},
-        {shared + "/notes-link.txt", "notes in a shared folder", "ok · text · 24 chars|ok"},
+        // A link below a share is never followed, whatever it leads to.
+        {shared + "/plan-link.txt", kNotNominated, "denied · not allowlisted|warn"},
+        {shared + "/meta-link.txt", kNotNominated, "denied · not allowlisted|warn"},
+        {shared + "/notes-link.txt", kNotNominated, "denied · not allowlisted|warn"},
+        {home + "/other-share/plan.txt", "shared plan", "ok · text · 11 chars|ok"},
+        {home + "/other-share/meta.txt", kContentOff, "denied · content reads off|warn"},
+        {home + "/open-folder/deep/notes.txt", kNotNominated, "denied · not allowlisted|warn"},
         {home + "/Dropbox/a.txt", "dropbox text", "ok · text · 12 chars|ok"},
         {home + "/Cloud/b.txt", "single share", "ok · text · 12 chars|ok"},
     };
@@ -177,7 +181,7 @@ TEST(McpReadAccess, HardLinksAreJudgedAsTheFileTheyAre)
     const std::vector<Case> cases = {
         {shared + "/plain.txt", "plain text", "ok · text · 10 chars|ok"},
         {shared + "/notes.txt", kSensitive, "denied · sensitive path|deny"},
-        {shared + "/notes-link.txt", kSensitive, "denied · sensitive path|deny"},
+        {shared + "/notes-link.txt", kNotNominated, "denied · not allowlisted|warn"},
         {shared + "/tax.txt", kHardLinked, "denied · hard link|warn"},
         {home + "/Single/key.txt", kSensitive, "denied · sensitive path|deny"},
         {home + "/Single/alone.txt", "shared alone", "ok · text · 12 chars|ok"},

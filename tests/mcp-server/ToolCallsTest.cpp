@@ -129,8 +129,11 @@ TEST(McpToolCalls, MetadataSummaryAndReadRefuseSensitivePathsFirst)
     h.index.nominate(secret);
     h.index.analysis(secret, "Key backup notes");
     h.index.file("/n/report.txt", "documents", 7, 60);
-    h.index.nominate("/n/report.txt", false);
+    h.index.nominate("/n/report.txt");
     h.index.analysis("/n/report.txt", "Quarterly report.", "", "text");
+    h.index.file("/n/plan.txt", "documents", 9, 60);
+    h.index.nominate("/n/plan.txt", false);
+    h.index.analysis("/n/plan.txt", "The secret plan.", "", "text");
 
     for (const char* tool : {"get_metadata", "get_summary", "read_file_content"}) {
         const ToolText t = h.call(tool, {{"path", secret}});
@@ -157,6 +160,17 @@ TEST(McpToolCalls, MetadataSummaryAndReadRefuseSensitivePathsFirst)
                            "read|/x/.aws/credentials|denied · sensitive path|deny", "metadata|/n/report.txt|ok|ok",
                            "summary|/n/report.txt|ok|ok", "metadata|/n/missing.txt|denied · not allowlisted|warn",
                            "summary|/n/missing.txt|denied · not allowlisted|warn"}));
+
+    // A names-only share gives its name, size and dates, and nothing made
+    // from its content.
+    const QJsonObject plan = h.json("get_metadata", {{"path", "/n/plan.txt"}}).toObject();
+    EXPECT_EQ(plan.value("size_bytes").toInteger(), 9);
+    EXPECT_FALSE(plan.contains("summary"));
+    EXPECT_FALSE(plan.contains("extraction_method"));
+    EXPECT_EQ(h.call("get_summary", {{"path", "/n/plan.txt"}}).text,
+              "Denied: content reads are off for this file (metadata only).");
+    EXPECT_EQ(h.index.auditRows().mid(8), (QStringList{"metadata|/n/plan.txt|ok|ok",
+                                                       "summary|/n/plan.txt|denied · content reads off|warn"}));
 }
 
 TEST(McpToolCalls, ReadFileContentChecksNominationContentAndFileKind)

@@ -1,0 +1,108 @@
+// A folder shared from Find shares what is in it, now and later: real walks
+// of a real source into a real index, and a real korvane-mcp reading it.
+#include "tests/AppState/AppStateFixture.h"
+#include "Model/Scanning/FileScanner.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+namespace {
+
+class FolderShareTest : public AppStateTest {
+protected:
+    void settle()
+    {
+        state->scanner().waitForIdle();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+    // Refresh, as the top bar's button does, to its end.
+    void refresh()
+    {
+        ASSERT_TRUE(state->sources()->refreshIndexNow(false));
+        settle();
+        timers->advance(500);
+        settle();
+    }
+    AppState& startWith(const QStringList& selected)
+    {
+        settings().setTextList("korvane.selectedRoots", selected);
+        openStore();
+        return start();
+    }
+    // What a real korvane-mcp answers to read_file_content for each path.
+    QStringList readByAssistant(const QStringList& paths)
+    {
+        QByteArray input;
+        int id = 1;
+        for (const QString& p : paths)
+            input += QJsonDocument(QJsonObject{{"jsonrpc", "2.0"},
+                                               {"id", id++},
+                                               {"method", "tools/call"},
+                                               {"params", QJsonObject{{"name", "read_file_content"},
+                                                                      {"arguments", QJsonObject{{"path", p}}}}}})
+                         .toJson(QJsonDocument::Compact)
+                + '\n';
+        QProcess mcp;
+        mcp.start(QStringLiteral(KORVANE_BIN_DIR "/korvane-mcp"), {});
+        EXPECT_TRUE(mcp.waitForStarted(10000));
+        mcp.write(input);
+        mcp.closeWriteChannel();
+        if (!mcp.waitForFinished(60000))
+            mcp.kill();
+        QStringList texts;
+        for (const QByteArray& line : mcp.readAllStandardOutput().split('\n'))
+            if (!line.isEmpty())
+                texts << QJsonDocument::fromJson(line)
+                             .object()
+                             .value("result")
+                             .toObject()
+                             .value("content")
+                             .toArray()
+                             .at(0)
+                             .toObject()
+                             .value("text")
+                             .toString();
+        return texts;
+    }
+};
+
+} // namespace
+
+TEST_F(FolderShareTest, AFolderSharedFromFindSharesItsFilesAndThoseAddedLater)
+{
+    const QString docs = home.root() + "/Docs";
+    ASSERT_TRUE(writeFile(docs + "/Reports/a.txt", "first report"));
+    AppState& s = startWith({docs});
+    refresh();
+    const std::optional<ScannedFile> folder = s.store().fileRow(docs + "/Reports");
+    ASSERT_TRUE(folder && folder->isDir);
+
+    // Find's "Share" on the folder's row.
+    s.toggleNominate(*folder);
+    EXPECT_EQ(s.toastMsg().value_or(QString()), "Shared with AI");
+    EXPECT_EQ(s.nominatedCount(), 1);
+
+    // A file appears in the folder; Refresh indexes it and shares it with the folder.
+    ASSERT_TRUE(writeFile(docs + "/Reports/b.txt", "second report"));
+    ASSERT_TRUE(writeFile(docs + "/elsewhere.txt", "not in the folder"));
+    refresh();
+    ASSERT_TRUE(waitUntil([&] { return s.nominatedCount() == 2; })) << s.nominatedCount();
+
+    EXPECT_EQ(readByAssistant({docs + "/Reports/a.txt", docs + "/Reports/b.txt", docs + "/elsewhere.txt"}),
+              (QStringList{"first report", "second report", "Denied: not nominated."}));
+
+    // Unsharing one file of it: the folder no longer shares what comes later.
+    const std::optional<ScannedFile> b = s.store().fileRow(docs + "/Reports/b.txt");
+    ASSERT_TRUE(b);
+    s.toggleNominate(*b);
+    ASSERT_TRUE(writeFile(docs + "/Reports/c.txt", "third report"));
+    refresh();
+    ASSERT_TRUE(waitUntil([&] { return s.store().fileRow(docs + "/Reports/c.txt").has_value(); }));
+    settle();
+    EXPECT_EQ(s.nominatedCount(), 1);
+    EXPECT_EQ(readByAssistant({docs + "/Reports/a.txt", docs + "/Reports/b.txt", docs + "/Reports/c.txt"}),
+              (QStringList{"first report", "Denied: not nominated.", "Denied: not nominated."}));
+}
