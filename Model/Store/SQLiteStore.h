@@ -97,7 +97,9 @@ public:
     void writeDirIndex(const QList<DirRow>& rows) override;
     void markIncomplete() override;
     void keepUnseenUnder(const QString& folder) override;
+    void keepUnenteredUnder(const QString& folder) override;
     void finishScan(bool cancelled) override;
+    QString scanFailure() const override;
     // ---- Source file systems (SQLiteStoreSourceFilesystems.cpp) ----
     // On the scan's own connection, inside its transaction.
     KnownRoot knownRoot(const QString& root) override;
@@ -648,9 +650,15 @@ private:
     Utf8Rows pendingText; // their text, while a group is written
     // Logs a failed scan statement and keeps the scan from removing rows.
     void scanFailure(const QString& operation);
+    // Notes that a statement of the running scan failed, keeping the first
+    // error's text for `scanFailure()`.
+    void markScanFaulted(sqlite3* conn);
     bool scanFaulted = false;  // a statement of the running scan failed
+    mutable std::mutex scanFaultLock;
+    QString scanFaultText; // the first failure of the last scan
     bool walkIncomplete = false; // the scanner did not see everything under the roots
     QStringList keptFolders;     // folders the walk could not list to the end
+    QStringList unenteredFolders; // folders the walk's rules left unentered that hold rows
     // Name-index upkeep of a scan: when the name-index triggers exist, they are
     // switched off on the writer's connection and file_fts is brought up to date
     // once per batch, before its commit. Rows above the watermark were inserted
