@@ -60,6 +60,17 @@ public:
 
     // Location of korvane.sqlite.
     QString dbPath() const { return m_dbPath; }
+    // The database file is not one SQLite can read (garbage, or damaged in
+    // its header or schema): nothing was written to it, and every read finds
+    // nothing. Noted when the store opens.
+    bool damaged() const { return m_damaged; }
+    // Where a store made with no folder keeps its database.
+    static QString defaultPath();
+    // Moves a database (and its -wal and -shm files) aside to
+    // "<name>.damaged-<UTC date and time>" (numbered when taken, never
+    // replacing anything), so a new one can be made in its place; the new
+    // name of the database, or nothing when it could not be moved.
+    static std::optional<QString> setAside(const QString& dbPath);
 
     // Standard selections the queries build on.
     static constexpr const char* cols =
@@ -573,6 +584,7 @@ private:
     QString m_dbPath;
 
     sqlite3* db = nullptr;         // read-write: schema and scan writer
+    bool m_damaged = false;
     sqlite3* readDB = nullptr;     // read-only: foreground reads
     sqlite3* analysisDB = nullptr; // read-write: the write queue
     sqlite3* bgDB = nullptr;       // read-only: background reads
