@@ -17,6 +17,7 @@
 #include "tests/Drive/DriveTree.h"
 
 #include <QDirIterator>
+#include <QRegularExpression>
 #include <QMutex>
 
 #include <fcntl.h>
@@ -237,4 +238,43 @@ TEST_F(OriginalsGateTest, EveryRemovingOperationKeepsAnOriginalThatChangedAfterI
         EXPECT_TRUE(said.contains(row.named)) << said.toStdString();
         EXPECT_EQ(inTrash(), trashBefore);
     }
+}
+
+// The second net: a source file that both copies a user's items (archives,
+// compresses, zips, seals, copies) and removes or trashes something either
+// goes through the one check or says here why what it removes is no original
+// it copied. A new removing operation elsewhere shows up as a file named
+// neither way.
+TEST(OriginalsGate, EveryFileThatCopiesAndRemovesGoesThroughTheCheck)
+{
+    const QRegularExpression copies(
+        R"(archiveItems|archiveDirectory|StreamedPack::pack|Compressor::compress\(|SafeMove::copy|copyTree\(|)"
+        R"(FolderArchive::archive\(|ZipWriter::write|zipLock\(|seal\()");
+    const QRegularExpression removes(R"(trash\(|Trash::move|QFile::remove\(|removeRecursively|::unlink\(|::rmdir\()");
+    const QMap<QString, QString> notOriginals = {
+        {"Model/AssistantTools/ActionExecution.cpp", "its Trash action trashes what the user named; nothing is copied first"},
+        {"Model/Bundles/BundleJobs.cpp", "removes its own temporary files"},
+        {"Model/Vault/VaultQuickLock.cpp", "trashes a locked copy, never its original"},
+        {"Model/Vault/ZipLock.cpp", "removes its own partial zip"},
+        {"Model/Vault/VaultState.cpp", "moves a vault the user chose to the Trash"},
+        {"Model/Vault/VaultFile.cpp", "removes its own partial vault"},
+        {"Model/Studio/StudioProjectStore.cpp", "removes its own half-made clones; a project goes on request"},
+    };
+    const QString root = QStringLiteral(KORVANE_SOURCE_DIR);
+    QStringList unchecked, stale = notOriginals.keys();
+    for (const QString& folder : {QStringLiteral("Model"), QStringLiteral("Platform")}) {
+        QDirIterator it(root + "/" + folder, {"*.cpp"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString rel = path.mid(root.size() + 1);
+            const QString text = QString::fromUtf8(DriveTree::get(path));
+            if (!text.contains(copies) || !text.contains(removes))
+                continue;
+            stale.removeAll(rel);
+            if (!text.contains("Originals::") && !notOriginals.contains(rel))
+                unchecked << rel;
+        }
+    }
+    EXPECT_TRUE(unchecked.isEmpty()) << "copies and removes without the check: " << unchecked.join(", ").toStdString();
+    EXPECT_TRUE(stale.isEmpty()) << "named here but no longer copying and removing: " << stale.join(", ").toStdString();
 }
