@@ -1212,9 +1212,16 @@ void FileScanner::scan(const QStringList& rootsIn, int maxCollect, ScanWriter* w
         if (writer) {
             writer->finishScan(cancelled);
             snap.storeFailure = writer->scanFailure();
-            if (!snap.storeFailure.isEmpty())
+            if (!snap.storeFailure.isEmpty()) {
                 qWarning("Scan: the index could not store what the walk found (%s); it removed nothing",
                          qPrintable(snap.storeFailure));
+                // Told before the roots' ends, so no root counts as refreshed.
+                const ScanSnapshot early = snap;
+                post([onProgress, early] {
+                    if (onProgress)
+                        onProgress(early);
+                });
+            }
         }
         for (const QString& root : std::as_const(endedRoots))
             post([onRoot, root] {

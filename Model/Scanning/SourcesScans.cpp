@@ -128,6 +128,8 @@ void SourcesState::apply(const ScanSnapshot& snapshot)
     if (snapshot.cancelled)
         return;
     Q_EMIT fullScanFinished();
+    if (!snapshot.storeFailure.isEmpty())
+        m_context.flashToast(storeFailureText(QStringLiteral("the scan"), snapshot.storeFailure));
     // A source the walk found disconnected is shown so.
     if (!snapshot.disconnectedRoots.isEmpty())
         refreshSourceConnectivity();
@@ -217,7 +219,7 @@ void SourcesState::indexFolder(const QString& rawPath, bool showProgress)
             if (!self || self->activeScanId != id)
                 return;
             *skippedNames = snap.skippedNames;
-            if (snap.done)
+            if (!snap.storeFailure.isEmpty())
                 *storeFailure = snap.storeFailure;
             Q_EMIT self->folderProgress(path, snap.files);
             if (showProgress && self->indexPopupPath() == path)
@@ -285,7 +287,7 @@ void SourcesState::indexFolders(const QList<QUrl>& urls, const QString& popupNam
             if (!self || self->activeScanId != id)
                 return;
             *skippedNames = snap.skippedNames;
-            if (snap.done)
+            if (!snap.storeFailure.isEmpty())
                 *storeFailure = snap.storeFailure;
             if (self->indexPopupStage() == IndexPopupStage::indexing)
                 self->showPopupProgress(snap);
@@ -393,7 +395,9 @@ bool SourcesState::refreshIndexNow(bool isAuto)
                 self->setRefreshingCount(0);
                 return;
             }
-            self->markSourceRefreshed(root);
+            // A walk whose rows could not all be stored has not refreshed it.
+            if (storeFailure->isEmpty())
+                self->markSourceRefreshed(root);
             if (--self->m_autoScanRemaining > 0)
                 return;
             self->m_context.timers->singleShot(runEndDelayMs, self.data(), [self, id, isAuto, skippedNames,
@@ -422,7 +426,7 @@ bool SourcesState::refreshIndexNow(bool isAuto)
             if (!self || self->activeScanId != id)
                 return;
             *skippedNames = snap.skippedNames;
-            if (snap.done)
+            if (!snap.storeFailure.isEmpty())
                 *storeFailure = snap.storeFailure;
             self->m_refreshCumLast = snap.files;
             if (self->refreshingPath())

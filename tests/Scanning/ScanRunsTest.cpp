@@ -675,6 +675,18 @@ TEST_F(ScanRunsTest, AScanThatCannotStoreItsRowsSaysSoAndKeepsTheOldRows)
     EXPECT_LT(fileRows(dir), 20 + 1 + 1 + 3000 + 1);
     EXPECT_EQ(s.sources()->sourceLastRefreshed().value(dir), firstRefresh);
 
+    // The refresh of every source says so too and records no refresh time.
+    {
+        FileSizeLimit full(64 * 1024);
+        ASSERT_TRUE(s.sources()->refreshIndexNow(false));
+        settle();
+        timers->advance(500);
+    }
+    EXPECT_FALSE(s.sources()->scanning());
+    EXPECT_TRUE(toast().startsWith("Couldn't store the refresh in the index (")) << toast().toStdString();
+    EXPECT_EQ(s.sources()->sourceLastRefreshed().value(dir), firstRefresh);
+    EXPECT_EQ(dbText("SELECT COUNT(*) FROM file WHERE path = '" + dir + "/d0/f0.txt'"), "1");
+
     // With room again the next run stores everything and says nothing of it.
     s.sources()->indexFolder(dir, true);
     settle();
