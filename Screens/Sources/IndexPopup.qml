@@ -188,7 +188,7 @@ OverlayCard {
                 Text {
                     objectName: "doneWords"
                     anchors.baseline: doneCount.baseline
-                    text: " files indexed"
+                    text: question.failed ? " files found" : " files indexed"
                     color: Vesperin.fg
                     font.family: Vesperin.sans
                     font.pixelSize: 18
