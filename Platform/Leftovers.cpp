@@ -1,5 +1,6 @@
 #include "Platform/Leftovers.h"
 
+#include "Platform/FileIdentity.h"
 #include "Platform/Paths.h"
 #include "Platform/WriteAll.h"
 
@@ -16,6 +17,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -72,7 +74,23 @@ struct Record {
     bool hasIdentity = false;
     quint64 device = 0;
     quint64 inode = 0;
+    // What tells the temporary from a later item that got the same inode
+    // number at the same path: its birth time, or where the file system
+    // keeps none, the mark it was given (the record's name in an extended
+    // attribute). A record with neither proves nothing.
+    qint64 born = 0;
+    QByteArray mark;
 };
+
+// The extended attribute that marks a temporary as the one its record names.
+constexpr const char* kMarkAttribute = "user.korvane.temporary";
+
+QByteArray markOf(const QByteArray& path)
+{
+    char value[256];
+    const ssize_t n = ::lgetxattr(path.constData(), kMarkAttribute, value, sizeof value);
+    return n > 0 ? QByteArray(value, n) : QByteArray();
+}
 
 std::optional<Record> parse(const QByteArray& text)
 {
@@ -94,6 +112,10 @@ std::optional<Record> parse(const QByteArray& text)
                 r.device = f[0].toULongLong();
                 r.inode = f[1].toULongLong();
             }
+        } else if (line.startsWith("born=")) {
+            r.born = line.mid(5).toLongLong();
+        } else if (line.startsWith("mark=")) {
+            r.mark = line.mid(5);
         }
     }
     if (!owner || r.path.isEmpty() || !QDir::isAbsolutePath(r.path))
@@ -108,6 +130,30 @@ bool removeTree(const QString& path)
     fs::remove_all(native(path).toStdString(), ec);
     struct stat st {};
     return ::lstat(native(path).constData(), &st) != 0;
+}
+
+// Whether what stands at the record's path is the temporary it names: the
+// same device and inode, and the same birth time or mark.
+bool sameItem(const Record& r, const struct stat& st)
+{
+    if (quint64(st.st_dev) != r.device || quint64(st.st_ino) != r.inode)
+        return false;
+    const QByteArray path = native(r.path);
+    if (r.born != 0) {
+        const std::optional<FileIdentity::Identity> id = FileIdentity::of(path);
+        return id && id->birthNs == r.born;
+    }
+    return !r.mark.isEmpty() && markOf(path) == r.mark;
+}
+
+// Whether the temporary's folder is missing, or lies on another device than
+// the temporary did: the place it was made is not mounted now.
+bool onAbsentDrive(const Record& r)
+{
+    struct stat parent {};
+    if (::lstat(native(QFileInfo(r.path).path()).constData(), &parent) != 0)
+        return true;
+    return r.hasIdentity && quint64(parent.st_dev) != r.device;
 }
 
 } // namespace
@@ -189,10 +235,20 @@ void Claim::created()
     struct stat st {};
     if (m_record.isEmpty() || ::lstat(native(m_path).constData(), &st) != 0)
         return;
+    const std::optional<FileIdentity::Identity> id = FileIdentity::of(native(m_path));
+    QByteArray proof;
+    if (id && id->birthNs != 0) {
+        proof = "born=" + QByteArray::number(id->birthNs) + '\n';
+    } else {
+        const QByteArray mark = QFile::encodeName(QFileInfo(m_record).fileName());
+        if (::lsetxattr(native(m_path).constData(), kMarkAttribute, mark.constData(), size_t(mark.size()), 0) == 0)
+            proof = "mark=" + mark + '\n';
+    }
     const int fd = ::open(native(m_record).constData(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return;
-    const QByteArray line = "id=" + QByteArray::number(quint64(st.st_dev)) + ' ' + QByteArray::number(quint64(st.st_ino)) + '\n';
+    const QByteArray line = proof + "id=" + QByteArray::number(quint64(st.st_dev)) + ' '
+        + QByteArray::number(quint64(st.st_ino)) + '\n';
     writeAll(fd, line.constData(), size_t(line.size()));
     ::close(fd);
 }
@@ -300,12 +356,16 @@ SweepReport sweep()
             continue;
         struct stat st {};
         if (::lstat(native(r->path).constData(), &st) == 0) {
-            const bool ours = korvaneName(r->path) && st.st_uid == me
-                && (!r->hasIdentity || (quint64(st.st_dev) == r->device && quint64(st.st_ino) == r->inode));
+            const bool ours = korvaneName(r->path) && st.st_uid == me && (!r->hasIdentity || sameItem(*r, st));
             if (ours && removeTree(r->path))
                 report.removed << r->path;
             else
                 report.kept << r->path;
+        } else if (onAbsentDrive(*r)) {
+            // Its folder is not there: the drive it was made on may only be
+            // unplugged, so the record waits for it to come back.
+            report.waiting << r->path;
+            continue;
         }
         ::unlink(native(recordPath).constData());
     }

@@ -8,13 +8,18 @@
 // process id, the process's start time since boot and the boot's id, so a
 // process id that the system has given to another program since does not
 // keep a stale temporary alive. The record is written before the temporary
-// is made, and gets the temporary's device and inode once it exists; it goes
-// when the temporary has been removed or renamed into place.
+// is made, and gets the temporary's device, inode and birth time (where the
+// file system keeps none, a mark in an extended attribute of the temporary)
+// once it exists; it goes when the temporary has been removed or renamed into
+// place.
 //
 // At start-up `sweep` removes the temporaries whose owner no longer runs,
 // and only those whose record proves them Korvane's own: a recorded path
-// with such a name, this user's, and (once recorded) the same inode.
-// Anything else, and every temporary of a live run, stays.
+// with such a name, this user's, and (once recorded) the same inode with the
+// same birth time or mark, so a new item that reuses the inode number at that
+// name is never taken for it. Anything else, and every temporary of a live
+// run, stays. The record of a temporary whose folder is not there (its drive
+// unplugged) stays until a sweep finds the folder again.
 #pragma once
 
 #include <QByteArray>
@@ -129,6 +134,9 @@ private:
 struct SweepReport {
     QStringList removed; // temporaries removed
     QStringList kept;    // recorded temporaries of dead runs left alone (not provably Korvane's)
+    // Records kept for the next sweep: the temporary's folder is not there,
+    // or lies on another device (its drive is not mounted).
+    QStringList waiting;
 };
 
 // Removes the temporaries of runs that no longer run, and their records;

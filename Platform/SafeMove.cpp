@@ -1,5 +1,6 @@
 #include "Platform/SafeMove.h"
 #include "Platform/Leftovers.h"
+#include "Platform/Originals.h"
 #include "Platform/WriteAll.h"
 
 #include <QDir>
@@ -131,22 +132,44 @@ bool copyTree(const QByteArray& from, const QByteArray& to, int* error)
     return true;
 }
 
-// Across file systems: a complete copy first, then the source goes.
+// Across file systems: a complete copy first, then the source goes, but only
+// while it is still what was copied; one that changed keeps its place and the
+// copy goes again.
 bool copyThenRemove(const QByteArray& from, const QByteArray& to, const struct stat& st, int* error)
 {
+    const Originals::Read original = Originals::read(QFile::decodeName(from));
     if (!copyTree(from, to, error))
         return false;
-    if (S_ISDIR(st.st_mode)) {
-        // A folder that could only partly be removed keeps the complete copy.
-        if (!QDir(QFile::decodeName(from)).removeRecursively())
-            return failWith(EIO, error);
-        return true;
+    const auto discardCopy = [&] {
+        if (S_ISDIR(st.st_mode))
+            QDir(QFile::decodeName(to)).removeRecursively();
+        else
+            ::unlink(to.constData());
+    };
+    int code = 0;
+    const Originals::Removal removal =
+        Originals::remove(Originals::Operation::crossDeviceMove, original, [&](const QString&) {
+            if (S_ISDIR(st.st_mode)) {
+                // A folder that could only partly be removed keeps the complete copy.
+                if (!QDir(QFile::decodeName(from)).removeRecursively()) {
+                    code = EIO;
+                    return false;
+                }
+                return true;
+            }
+            if (::unlink(from.constData()) != 0) {
+                code = errno;
+                ::unlink(to.constData());
+                return false;
+            }
+            return true;
+        });
+    if (removal.changed) {
+        discardCopy();
+        return failWith(changedError, error);
     }
-    if (::unlink(from.constData()) != 0) {
-        const int code = errno;
-        ::unlink(to.constData());
-        return failWith(code, error);
-    }
+    if (!removal.removed)
+        return failWith(code ? code : EIO, error);
     return true;
 }
 
@@ -192,6 +215,8 @@ QString describe(int error)
 {
     if (error == EEXIST)
         return QStringLiteral("An item with that name already exists");
+    if (error == changedError)
+        return QStringLiteral("It %1, so it was kept where it was").arg(Originals::changedWhileMovedReason());
     return QString::fromLocal8Bit(std::strerror(error));
 }
 

@@ -10,7 +10,8 @@
 // place of (a rename only replaces an empty folder, and that one is ours).
 // Where neither works, and across file systems, the item is copied into
 // exclusively created targets and the source removed only once the copy is
-// complete; a copy that fails removes what it created.
+// complete and only while it is still what was copied; a copy that fails
+// removes what it created.
 #pragma once
 
 #include <QString>
@@ -22,6 +23,11 @@
 #include <sys/types.h>
 
 namespace SafeMove {
+
+// The error of a move across file systems whose source changed while it was
+// copied (new bytes, an entry added to a folder): the source stays where it
+// was and the copy is removed again. Not an errno value.
+inline constexpr int changedError = -1;
 
 // Moves `source` (a file, a symlink as a link, or a folder tree) to `target`,
 // which must not exist. On failure nothing is replaced, the source stays and

@@ -190,7 +190,11 @@ void AppState::readInitialState()
     trace("scanner");
     m_scanner = m_services.makeScanner();
     trace("store");
+    const QString setAside = m_services.store ? QString() : setDamagedIndexAside();
     m_store = m_services.store ? m_services.store : std::make_shared<SQLiteStore>();
+    setIndexDamaged(m_store->damaged());
+    if (!setAside.isEmpty())
+        flashToast(setAside);
     trace("deviceWatcher");
     m_deviceWatcher = m_services.makeDeviceWatcher();
     trace("vlmDownloader");

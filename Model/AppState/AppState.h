@@ -320,6 +320,9 @@ public:
     // -- Index store and statistics
     KORVANE_PROPERTY(qint64, dbSizeBytes, setDbSizeBytes, 0)
     KORVANE_PROPERTY(qint64, totalIndexed, setTotalIndexed, 0)
+    // The index database could not be read when the app started (Home offers
+    // to rebuild it).
+    KORVANE_PROPERTY(bool, indexDamaged, setIndexDamaged, false)
     KORVANE_VALUE(CountMap, groupCounts, setGroupCounts)
     KORVANE_VALUE(CountMap, rootCounts, setRootCounts)
     KORVANE_VALUE(CountMap, rootEnriched, setRootEnriched)
@@ -756,6 +759,19 @@ public:
     Q_INVOKABLE qint64 sourceFileCount(const QString& location);
     // The ids of the index rows whose path is shared.
     IdSet sharedIds();
+
+    // ---- A damaged index (AppStateIndexRepair.cpp) ----
+public:
+    // Restarts with a new, empty index; the damaged file is kept aside
+    // ("korvane.sqlite.damaged-<date>") and the sources are walked again.
+    Q_INVOKABLE void rebuildIndex();
+    // The setting that asks the next start to set the damaged index aside.
+    inline static const QString rebuildIndexKey = QStringLiteral("korvane.rebuildIndexAtStart");
+
+private:
+    // At start, before the store opens: sets a damaged index aside when the
+    // last run asked for it; the words of what was done, or empty.
+    QString setDamagedIndexAside();
 
     // ---- Library statistics (AppStateStatistics.cpp) ----
 public:

@@ -9,6 +9,7 @@
 #include "Model/Store/SQLiteStore.h"
 #include "Model/Vault/VaultState.h"
 #include "Model/Vault/ZipLock.h"
+#include "Platform/Originals.h"
 #include "Platform/Desktop/Trash.h"
 
 #include <QFileInfo>
@@ -276,6 +277,12 @@ void AppState::glacierizeSelection()
                 if (outcome.notTrashed > 0)
                     text += QStringLiteral(" · ") + grouped(outcome.notTrashed)
                         + QStringLiteral(" couldn't be moved to the Trash and stayed");
+                if (outcome.changed.size() == 1)
+                    text += QStringLiteral(" · kept “") + QFileInfo(outcome.changed.first()).fileName()
+                        + QStringLiteral("”: it ") + Originals::changedReason();
+                else if (outcome.changed.size() > 1)
+                    text += QStringLiteral(" · kept ") + grouped(outcome.changed.size())
+                        + QStringLiteral(" that changed while they were being archived");
                 if (outcome.notArchived > 0)
                     text += QStringLiteral(" · ") + grouped(outcome.notArchived)
                         + QStringLiteral(" not archived (the archive failed its check)");

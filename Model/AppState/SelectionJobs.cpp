@@ -2,6 +2,7 @@
 
 #include "Model/Drive/KorvaneArchive.h"
 #include "Model/Store/SQLiteStore.h"
+#include "Platform/Originals.h"
 #include "Platform/SafeMove.h"
 
 #include <QDir>
@@ -42,8 +43,10 @@ GlacierOutcome archiveToGlacier(const QList<ScannedFile>& files, SQLiteStore& st
         QDir().mkpath(glacier);
         QStringList names;
         QList<QPair<QString, qint64>> expected;
+        QList<Originals::Read> originals; // as they were before the archive read them
         bool readable = true;
         for (const ScannedFile& f : group) {
+            originals << Originals::read(f.path);
             const QFileInfo info(f.path);
             names << info.fileName();
             // What goes into the archive is what is on disk now.
@@ -68,7 +71,12 @@ GlacierOutcome archiveToGlacier(const QList<ScannedFile>& files, SQLiteStore& st
         int trashed = 0;
         for (int i = 0; i < group.size(); ++i) {
             const ScannedFile& f = group.at(i);
-            if (!trash(f.path)) {
+            const Originals::Removal removal = Originals::remove(Originals::Operation::selectionGlacier, originals.at(i), trash);
+            if (removal.changed) {
+                out.changed << f.path;
+                continue;
+            }
+            if (!removal.removed) {
                 ++out.notTrashed;
                 continue;
             }

@@ -33,6 +33,9 @@ struct GlacierOutcome {
     // Archived files that could not be moved to the Trash: they stay, with
     // their index rows and without a Glacier record.
     int notTrashed = 0;
+    // Archived files kept because they changed after the archive read them
+    // (it holds their older bytes): they stay like those not trashed.
+    QStringList changed;
     // Files whose folder's archive could not be written or failed its checks.
     int notArchived = 0;
     // Bytes given back: what went to the Trash less the archives kept for it.

@@ -5,6 +5,7 @@
 
 #include "Model/AssistantTools/ActionJson.h"
 #include "Model/AssistantTools/ActionWork.h"
+#include "Platform/Originals.h"
 #include "Platform/Desktop/Trash.h"
 #include "Platform/Media/ZipWriter.h"
 #include "Platform/SafeMove.h"
@@ -114,6 +115,9 @@ ToolResult<AssistantOperationReceipt> FileAssistantTools::execute(const QUuid& p
     r.moves = work.moves;
     r.sourcePaths = plan.sources;
     r.message = receiptMessage(plan.kind, work.succeeded, work.failed, cancelled);
+    for (const QString& kept : std::as_const(work.changed))
+        r.message += QStringLiteral(" · kept “") + QFileInfo(kept).fileName() + QStringLiteral("”: it ")
+            + Originals::changedWhileMovedReason();
     r.undoable = plan.kind != AssistantActionKind::trash && work.failed == 0 && work.succeeded >= 1;
     r.outputStamps = work.stamps;
     r.addedShares = work.addedShares;
@@ -133,9 +137,12 @@ void FileAssistantTools::runMoves(const AssistantActionPlan& plan, bool copy, Wo
             continue;
         }
         // Never replaces: an item already at the target makes this move fail.
-        const bool ok = copy ? SafeMove::copy(m.from, m.to) : SafeMove::move(m.from, m.to);
+        int error = 0;
+        const bool ok = copy ? SafeMove::copy(m.from, m.to) : SafeMove::move(m.from, m.to, &error);
         if (!ok) {
             ++work.failed;
+            if (error == SafeMove::changedError)
+                work.changed << m.from;
             continue;
         }
         ++work.succeeded;

@@ -12,6 +12,9 @@ struct FileAssistantTools::Work {
     QList<OutputStamp> stamps;
     QStringList addedShares;
     QStringList contentGrants;
+    // Sources kept where they were because they changed while they were
+    // copied to another file system (also counted in `failed`).
+    QStringList changed;
 
     // Records an output and how it looks now.
     void produced(const QString& path)

@@ -15,6 +15,7 @@
 #include "Platform/Desktop/FileOpener.h"
 #include "Platform/Desktop/Trash.h"
 #include "Platform/FolderScope.h"
+#include "Platform/Originals.h"
 #include "Platform/Settings.h"
 
 #include <QCoreApplication>
@@ -270,6 +271,7 @@ void CompressState::work(const RunSetup& s, QPointer<CompressState> self)
     qint64 skipped = 0;
     qint64 saved = 0;
     QStringList leftIndex;
+    QStringList changed; // names of originals kept because they changed
     QSet<qint64> compressedIds;
     const QString zstd = Compressor::binary({QStringLiteral("zstd")}, s.tools);
 
@@ -294,17 +296,27 @@ void CompressState::work(const RunSetup& s, QPointer<CompressState> self)
             post(self, [path](CompressState& c) { c.m_writingPath = path; });
         };
 
+        // The original as the tool is about to read it: it goes to the Trash
+        // only while it is still that.
+        const Originals::Read original = Originals::read(file.path);
         Codec used = s.codec;
         std::optional<QString> copy = Compressor::compress(file.path, used, s.tools, writing);
         if (!copy && used != Codec::zstd && !zstd.isEmpty()) {
             used = Codec::zstd;
             copy = Compressor::compress(file.path, used, s.tools, writing);
         }
-        // A copy that is not smaller, does not pass its test, or whose original
-        // cannot go to the Trash is removed again, and the file stays as it was.
+        // A copy that is not smaller, does not pass its test (which checks it
+        // against the checksum of the bytes the tool read), or whose original
+        // changed since or cannot go to the Trash is removed again, and the
+        // file stays as it was.
         const qint64 compSize = copy ? QFileInfo(*copy).size() : 0;
-        const bool keep = copy && compSize > 0 && compSize < file.size && Compressor::verify(*copy, used, s.tools)
-            && s.trash(file.path);
+        bool keep = copy && compSize > 0 && compSize < file.size && Compressor::verify(*copy, used, s.tools);
+        if (keep) {
+            const Originals::Removal removal = Originals::remove(Originals::Operation::compress, original, s.trash);
+            keep = removal.removed;
+            if (removal.changed)
+                changed << name;
+        }
         if (!keep) {
             if (copy)
                 QFile::remove(*copy);
@@ -333,7 +345,7 @@ void CompressState::work(const RunSetup& s, QPointer<CompressState> self)
 
     if (s.store && !leftIndex.isEmpty())
         s.store->deleteByPaths(leftIndex);
-    const QString status = CompressText::runStatus(compressed, saved, sent, skipped);
+    const QString status = CompressText::runStatus(compressed, saved, sent, skipped) + CompressText::changedNote(changed);
     post(self, [status, compressedIds](CompressState& c) { c.finishRun(status, compressedIds); });
 }
 
@@ -698,7 +710,7 @@ void CompressState::startArchive(const QString& source, const QString& destinati
             }
             c.m_services.reveal(r.archive);
             c.m_context.flashToast(FolderArchive::archivedText(name, folderBytes, r.archiveBytes));
-            c.offerTrashOriginal(source, name, folderBytes, qMax<qint64>(0, folderBytes - r.archiveBytes));
+            c.offerTrashOriginal(r, name, folderBytes, qMax<qint64>(0, folderBytes - r.archiveBytes));
         });
     });
 }
@@ -729,8 +741,10 @@ void CompressState::toggleKeepGlacierOnSourceDrive()
         m_context.settings->setBool(SettingsKeys::keepGlacierOnSourceDrive, on);
 }
 
-void CompressState::offerTrashOriginal(const QString& path, const QString& name, qint64 folderBytes, qint64 saved)
+void CompressState::offerTrashOriginal(const FolderArchive::Result& archived, const QString& name, qint64 folderBytes,
+                                       qint64 saved)
 {
+    const QString path = archived.original.path;
     if (!m_services.prompter)
         return;
     const auto bytes = [](qint64 n) { return n >= 1 ? byteSizeText(n) : QStringLiteral("—"); };
@@ -742,17 +756,23 @@ void CompressState::offerTrashOriginal(const QString& path, const QString& name,
             .arg(bytes(folderBytes), bytes(saved)),
         {QStringLiteral("Move to Trash"), QStringLiteral("Keep Original")}, true);
     const QPointer<CompressState> self(this);
-    m_services.prompter->ask(prompt, [self, path, name, saved, bytes](const PromptAnswer& answer) {
+    m_services.prompter->ask(prompt, [self, archived, path, name, saved, bytes](const PromptAnswer& answer) {
         if (!self || !answer.confirmed())
             return;
         const auto trash = self->m_services.trash;
         const std::shared_ptr<SQLiteStore> store = self->m_services.sharedStore ? self->m_services.sharedStore() : nullptr;
-        QThreadPool::globalInstance()->start([self, path, name, saved, bytes, trash, store] {
-            const bool ok = trash(path);
+        QThreadPool::globalInstance()->start([self, archived, path, name, saved, bytes, trash, store] {
+            // The folder may have changed since the archive read it (the
+            // question waited for an answer): then it stays.
+            const Originals::Removal removal = FolderArchive::trashOriginal(archived, trash);
+            const bool ok = removal.removed;
+            const bool changed = removal.changed.has_value();
             if (ok && store)
                 store->deleteUnder(path);
-            post(self, [path, name, saved, bytes, ok](CompressState& c) {
-                if (!ok) {
+            post(self, [path, name, saved, bytes, ok, changed](CompressState& c) {
+                if (changed) {
+                    c.m_context.flashToast(FolderArchive::changedText(name));
+                } else if (!ok) {
                     c.m_context.flashToast(QStringLiteral("Couldn't move “%1” to the Trash.").arg(name));
                 } else {
                     if (c.m_services.folderTrashed)

@@ -25,6 +25,10 @@
 #include "Model/Models/StateTypes.h"
 #include "Platform/TimerSource.h"
 
+namespace FolderArchive {
+struct Result;
+}
+
 #include <QDateTime>
 #include <QFuture>
 #include <QObject>
@@ -254,7 +258,8 @@ private:
     void finishGlacierRestore(const GlacierItem& item, bool ok, const QString& target);
     struct RunSetup;
     void startArchive(const QString& source, const QString& destination);
-    void offerTrashOriginal(const QString& path, const QString& name, qint64 folderBytes, qint64 saved);
+    void offerTrashOriginal(const FolderArchive::Result& archived, const QString& name, qint64 folderBytes,
+                            qint64 saved);
     static void work(const RunSetup& setup, QPointer<CompressState> self);
     // Hands `fn` to the main thread; dropped when the state is gone.
     static void post(QPointer<CompressState> self, std::function<void(CompressState&)> fn);

@@ -1,6 +1,7 @@
 #include "Model/Drive/CompressText.h"
 
 #include "Model/Models/NumberText.h"
+#include "Platform/Originals.h"
 
 #include <algorithm>
 
@@ -62,6 +63,17 @@ QString runStatus(qint64 compressed, qint64 savedBytes, qint64 sent, qint64 skip
     if (skipped > 0)
         s += QStringLiteral(" · ") + QString::number(skipped) + QStringLiteral(" skipped");
     return s;
+}
+
+QString changedNote(const QStringList& names)
+{
+    if (names.isEmpty())
+        return QString();
+    if (names.size() == 1)
+        return QStringLiteral(" · kept “%1”: it %2").arg(names.first(), Originals::changedReason());
+    return QStringLiteral(" · kept %1 files that changed while they were being archived: %2")
+        .arg(names.size())
+        .arg(names.join(QStringLiteral(", ")));
 }
 
 } // namespace CompressText

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace CompressText {
 
@@ -35,6 +36,10 @@ QString headline(qint64 savedBytes);
 // The summary a run ends with: "Compressed N file(s) · saved X" and, when
 // there are any, " · S sent to Glacier" and " · K skipped" (plain digits).
 QString runStatus(qint64 compressed, qint64 savedBytes, qint64 sent, qint64 skipped);
+// What follows the summary when originals were kept because they changed
+// after their copy was made: " · kept “a.csv”: it changed while it was being
+// archived", or the count and names of several; empty for none.
+QString changedNote(const QStringList& names);
 
 // "file" or "files".
 QString files(qint64 n);

@@ -1,6 +1,7 @@
 #include "Model/Drive/DriveGlacierRun.h"
 
 #include "Platform/Desktop/Trash.h"
+#include "Platform/Originals.h"
 
 #include "Model/Drive/GlacierSurvey.h"
 #include "Model/Drive/StreamedPack.h"
@@ -71,6 +72,8 @@ struct Prepared {
     bool written = false;  // the archive was written (and is still there unless `why` is set)
     QStringList entries;   // its non-folder members, in archive order
     QString why;           // set when the unit stays where it is
+    // Each item of `survey.names` as it was before the archive read it.
+    QList<Originals::Read> reads;
 };
 
 // Surveys, packs, tests, lists and checks one unit; touches nothing but its
@@ -85,6 +88,8 @@ Prepared prepare(const GlacierUnit& unit, const QString& archive, const KorvaneA
     p.bytes = unit.bytes > 0 && survey.names.size() == unit.names.size() ? unit.bytes : sum(survey.files);
     if (survey.names.isEmpty())
         return p;
+    for (const QString& name : survey.names)
+        p.reads << Originals::read(unit.parentPath + QLatin1Char('/') + name);
     // Packed, tested, and holding every file with its size. The read-back
     // decodes the whole file, checking every block and the content checksum
     // written with it, so a complete listing is also the integrity test.
@@ -104,7 +109,7 @@ Prepared prepare(const GlacierUnit& unit, const QString& archive, const KorvaneA
         const GlacierSurvey::Survey again = GlacierSurvey::survey(unit, &survey);
         if (again.names != survey.names || !KorvaneArchive::missingFiles(listing, again.files).isEmpty()
             || again.files.size() != survey.files.size())
-            p.why = QStringLiteral("kept: it changed while it was being archived");
+            p.why = QStringLiteral("kept: it ") + Originals::changedReason();
     }
     if (!p.why.isEmpty()) {
         if (p.written)
@@ -127,6 +132,7 @@ struct Pending {
     QString archive;
     QStringList entries;
     DriveManifest::Archive record;
+    QList<Originals::Read> reads; // per item of `survey.names`
 };
 
 } // namespace
@@ -216,18 +222,20 @@ Result run(const QString& driveRoot, const KorvaneArchive::Toolbox& tools, const
     // After a save the batch's originals go to the Trash and their files get
     // their index marks on a thread of its own, while this one goes on with
     // the next units; what came of it is taken up before the next save.
+    // What became of one item at the Trash.
+    enum class Went { trashed, notTrashed, changed };
     struct Reclaim {
         std::vector<Pending> units;
-        QStringList items; // every item of those units, in order
-        QFuture<QList<bool>> went; // per item: whether it went to the Trash
+        QList<Originals::Read> items; // every item of those units, in order
+        QFuture<QList<Went>> went; // per item
         bool active = false;
     };
     Reclaim reclaim;
     // The items of `u` that stayed in place, from the trash results at `at`.
-    const auto keptOf = [](const Pending& u, const QList<bool>& went, qsizetype at) {
+    const auto keptOf = [](const Pending& u, const QList<Went>& went, qsizetype at) {
         QStringList kept;
         for (const QString& item : u.survey.names)
-            if (!went[at++])
+            if (went[at++] != Went::trashed)
                 kept << item;
         return kept;
     };
@@ -244,13 +252,17 @@ Result run(const QString& driveRoot, const KorvaneArchive::Toolbox& tools, const
         pending.clear();
         reclaim.items.clear();
         for (const Pending& u : reclaim.units)
-            for (const QString& item : u.survey.names)
-                reclaim.items << u.unit.parentPath + QLatin1Char('/') + item;
+            reclaim.items << u.reads;
         reclaim.active = true;
         reclaim.went = QtConcurrent::run(&reclaimPool, [&reclaim, &trashPool, &trash, &hooks, keptOf, stillThere] {
             // Every item at once on a few threads: each move waits for its
-            // Trash record to reach the disk, and those waits overlap.
-            const QList<bool> went = QtConcurrent::blockingMapped(&trashPool, reclaim.items, trash);
+            // Trash record to reach the disk, and those waits overlap. An item
+            // that is no longer what the archive read stays.
+            const QList<Went> went = QtConcurrent::blockingMapped(
+                &trashPool, reclaim.items, std::function<Went(const Originals::Read&)>([&trash](const Originals::Read& r) {
+                    const Originals::Removal removal = Originals::remove(Originals::Operation::glacier, r, trash);
+                    return removal.removed ? Went::trashed : removal.changed ? Went::changed : Went::notTrashed;
+                }));
             qsizetype at = 0;
             for (const Pending& u : reclaim.units) {
                 const QStringList kept = keptOf(u, went, at);
@@ -275,19 +287,29 @@ Result run(const QString& driveRoot, const KorvaneArchive::Toolbox& tools, const
         if (!reclaim.active)
             return;
         reclaim.active = false;
-        const QList<bool> went = reclaim.went.result();
+        const QList<Went> went = reclaim.went.result();
         bool trimmed = false;
         DriveManifest trimmedRecord = result.manifest;
         qsizetype at = 0;
         for (const Pending& u : reclaim.units) {
             const QStringList kept = keptOf(u, went, at);
-            for (const QString& item : u.survey.names)
-                if (!went[at++])
+            GlacierSurvey::Survey stuck = u.survey;
+            GlacierSurvey::Survey changed = u.survey;
+            stuck.names.clear();
+            changed.names.clear();
+            for (const QString& item : u.survey.names) {
+                const Went w = went[at++];
+                if (w == Went::notTrashed) {
                     result.notTrashed << u.unit.parentPath + QLatin1Char('/') + item;
-            GlacierSurvey::Survey stayed = u.survey;
-            stayed.names = kept;
-            keep(u.unit, stayed, QStringLiteral("archived, but it could not be moved to the Trash; kept in place"),
+                    stuck.names << item;
+                } else if (w == Went::changed) {
+                    result.changed << u.unit.parentPath + QLatin1Char('/') + item;
+                    changed.names << item;
+                }
+            }
+            keep(u.unit, stuck, QStringLiteral("archived, but it could not be moved to the Trash; kept in place"),
                  result.leftOut);
+            keep(u.unit, changed, QStringLiteral("kept: it ") + Originals::changedReason(), result.leftOut);
             if (!kept.isEmpty()) {
                 for (const DriveManifest::Entry& e : u.record.entries)
                     if (stillThere(kept, e.entryPath)) {
@@ -359,7 +381,7 @@ Result run(const QString& driveRoot, const KorvaneArchive::Toolbox& tools, const
             continue;
         }
 
-        Pending u{i, unit, p.survey, p.bytes, current.archive, p.entries, {}};
+        Pending u{i, unit, p.survey, p.bytes, current.archive, p.entries, {}, p.reads};
         u.record.archiveRel = DriveManifestStore::relative(root, current.archive);
         u.record.label = unit.label;
         u.record.origBytes = p.bytes;

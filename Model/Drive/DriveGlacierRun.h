@@ -67,6 +67,9 @@ struct Result {
     qint64 reclaimed = 0;
     // Items of done units that could not go to the Trash.
     QStringList notTrashed;
+    // Items of done units kept because they changed after their archive
+    // read them (the archive holds the older bytes); also in `leftOut`.
+    QStringList changed;
     // What was not archived, and why, in the order the run met it.
     QList<GlacierLeftOut> leftOut;
     // How many files `leftOut` stands for.

@@ -13,6 +13,7 @@
 #include "Model/Models/PostBack.h"
 
 #include "Platform/Desktop/FileOpener.h"
+#include "Platform/Originals.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -481,6 +482,11 @@ void DriveState::startGlacier(const QString& drive)
                 toast = r.error;
             else if (!r.notTrashed.isEmpty())
                 toast += QStringLiteral(" · %1 could not go to the Trash").arg(plural(r.notTrashed.size(), QStringLiteral("item")));
+            if (r.error.isEmpty() && !r.changed.isEmpty())
+                toast += r.changed.size() == 1
+                    ? QStringLiteral(" · kept “%1”: it %2").arg(QFileInfo(r.changed.first()).fileName(), Originals::changedReason())
+                    : QStringLiteral(" · kept %1 that %2").arg(plural(r.changed.size(), QStringLiteral("item")),
+                                                               Originals::changedReason().replace(QStringLiteral("it was"), QStringLiteral("they were")));
             s.m_context.flashToast(toast);
             if (s.m_services.refreshAfterGlacier)
                 s.m_services.refreshAfterGlacier();

@@ -34,6 +34,7 @@ QList<QPair<QString, qint64>> expectedFiles(const QString& folder)
 Result archive(const QString& folder, const QString& destination, const KorvaneArchive::Toolbox& tools)
 {
     Result r;
+    r.original = Originals::read(folder);
     const QList<QPair<QString, qint64>> expected = expectedFiles(folder);
     const auto stopped = [&tools] { return tools.stop && tools.stop->load(); };
     const std::optional<QString> written = KorvaneArchive::archiveDirectory(folder, destination, tools);
@@ -71,6 +72,16 @@ QString failedCheckText(const QString& name)
 }
 
 QString notArchivedText(const QString& name) { return QStringLiteral("Couldn't archive “%1”.").arg(name); }
+
+Originals::Removal trashOriginal(const Result& archived, const std::function<bool(const QString&)>& trash)
+{
+    return Originals::remove(Originals::Operation::folderArchive, archived.original, trash);
+}
+
+QString changedText(const QString& name)
+{
+    return QStringLiteral("Kept “%1”: it %2.").arg(name, Originals::changedReason());
+}
 
 QString cancelledText(const QString& name)
 {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "Model/Drive/KorvaneArchive.h"
+#include "Platform/Originals.h"
 
 namespace FolderArchive {
 
@@ -20,6 +21,9 @@ struct Result {
     QStringList missing;
     // The run was stopped (the toolbox's stop raised): nothing is kept.
     bool cancelled = false;
+    // The folder as it was before the archive read it: it may go to the
+    // Trash later only while it is still that (`trashOriginal`).
+    Originals::Read original;
 };
 
 // The regular files below `folder` (hidden ones too, links left out) as
@@ -28,10 +32,15 @@ QList<QPair<QString, qint64>> expectedFiles(const QString& folder);
 
 Result archive(const QString& folder, const QString& destination, const KorvaneArchive::Toolbox& tools);
 
+// Moves the archived folder to the Trash with `trash`, unless it changed
+// since its archive read it (then it stays and `changed` names what changed).
+Originals::Removal trashOriginal(const Result& archived, const std::function<bool(const QString&)>& trash);
+
 // The toasts of a folder archive ("—" for sizes below 1 byte).
 QString archivedText(const QString& name, qint64 folderBytes, qint64 archiveBytes);
 QString failedCheckText(const QString& name);
 QString notArchivedText(const QString& name);
 QString cancelledText(const QString& name);
+QString changedText(const QString& name); // "Kept “Photos”: it changed while it was being archived."
 
 } // namespace FolderArchive

@@ -32,6 +32,7 @@
 #include <string>
 #include <thread>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 const QStringList FileScanner::packageExtensions = {
@@ -77,6 +78,23 @@ struct FileScanner::Generation {
     bool is(quint64 v) const { return value.load(std::memory_order_acquire) == v; }
 };
 
+namespace {
+
+// Whether a junk path fragment names a folder below `root` in `prefix` (a
+// folder's path followed by "/"): the folders of the root's own path, the
+// root itself included, are the user's choice and skip nothing.
+bool containsJunkFragment(const QString& prefix, const QString& root)
+{
+    const qsizetype rootEnd = root == QLatin1String("/") ? 1 : root.size() + 1;
+    for (const QString& frag : FileScanner::junkPathFragments)
+        for (qsizetype at = prefix.indexOf(frag); at >= 0; at = prefix.indexOf(frag, at + 1))
+            if (at + frag.size() > rootEnd)
+                return true;
+    return false;
+}
+
+} // namespace
+
 bool FileScanner::isUserLibrary(const QString& path)
 {
     // Most paths are refused by their first component alone.
@@ -108,12 +126,44 @@ QStringList FileScanner::normalizeRoots(const QStringList& roots)
     for (const QString& r : cleaned) {
         bool inside = false;
         for (const QString& other : cleaned)
-            if (other != r && FolderScope::contains(other, r))
+            if (other != r && FolderScope::contains(other, r) && walkEnters(other, r))
                 inside = true;
         if (!inside)
             out << r;
     }
     return out;
+}
+
+bool FileScanner::walkEnters(const QString& outer, const QString& inner)
+{
+    const QString top = QDir::cleanPath(outer);
+    const QString below = QDir::cleanPath(inner);
+    if (!FolderScope::contains(top, below))
+        return false;
+    if (top == below)
+        return true;
+    static const QSet<QString> junkDirs(junkDirNames.begin(), junkDirNames.end());
+    static const QSet<QString> packages(packageExtensions.begin(), packageExtensions.end());
+    const bool topInLibrary = isUserLibrary(top);
+    QString path = top == QLatin1String("/") ? QString() : top;
+    const QStringList parts = below.mid(path.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString& name : parts) {
+        path += QLatin1Char('/') + name;
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        if (name.startsWith(QLatin1Char('.')) || junkDirs.contains(name) || name.endsWith(QLatin1String(".noindex"))
+            || (dot > 0 && packages.contains(name.mid(dot + 1).toLower())))
+            return false;
+        if (containsJunkFragment(path + QLatin1Char('/'), top) || (!topInLibrary && isUserLibrary(path)))
+            return false;
+        if (top == QLatin1String("/") && path.count(QLatin1Char('/')) == 1 && !diskAllowedTopLevel.contains(name))
+            return false;
+        // A link is not followed (what isn't there now the walk won't see
+        // either way).
+        struct stat st {};
+        if (::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode))
+            return false;
+    }
+    return true;
 }
 
 FileScanner::FileScanner(QObject* parent)
@@ -240,13 +290,6 @@ bool isEmptyFolder(const QByteArray& path)
     return empty;
 }
 
-bool containsJunkFragment(const QString& path)
-{
-    for (const QString& frag : FileScanner::junkPathFragments)
-        if (path.contains(frag))
-            return true;
-    return false;
-}
 
 // One step of a walk, handed from the walking thread to the writing one.
 struct WalkItem {
@@ -257,6 +300,7 @@ struct WalkItem {
     Kind kind = Kind::File;
     bool unreadable = false; // Root: nothing below the root could be enumerated
     bool disconnected = false; // Root: looks disconnected (SourcePresence.h), so not walked
+    bool notEntered = false; // KeepUnder: a folder (or link) the walk's rules leave unentered
     bool remember = false; // RootEnd: walked to its end with something in it: its file system is kept
     qint64 skippedBefore = 0; // entries enumerated and skipped just before this item
     ScannedFile row;          // Root: the root row; RootEnd: only `path`, the root
@@ -493,6 +537,7 @@ private:
         // The entries read so far and not yet taken, in the order of the folder.
         std::vector<RawEntry> chunk;
         QByteArray names;
+        QByteArray hidden; // hidden names read and not yet handed on (readFolderChunk)
         size_t next = 0;
         quint32 chunkBase = 0; // the folder's entries before the chunk
         FolderPrefetch::Key key; // where the folder comes in the walk
@@ -508,7 +553,7 @@ private:
             o.chunkBase += quint32(o.chunk.size());
             o.next = 0;
             int error = 0;
-            const bool ended = readFolderChunk(o.dir, o.chunk, o.names, error);
+            const bool ended = readFolderChunk(o.dir, o.chunk, o.names, error, &o.hidden);
             if (ended && !error && m_fault)
                 error = m_fault(o.path, FileScanner::FolderStep::ListEnd);
             o.failed = error != 0;
@@ -578,9 +623,10 @@ private:
                 o.chunk = std::move(listing->chunk);
                 o.names = std::move(listing->names);
                 o.failed = listing->error != 0;
+                o.hidden = std::move(listing->hidden);
                 o.key = std::move(key);
                 stack.push_back(std::move(o));
-                return true;
+                return !stack.back().skipAll || notEntered(path);
             }
         }
         DIR* d = openFolder(path);
@@ -589,7 +635,7 @@ private:
         OpenDir o = openDirFor(d, path, device, accum);
         o.key = std::move(key);
         stack.push_back(std::move(o));
-        return true;
+        return !stack.back().skipAll || notEntered(path);
     }
 
     // Opens a folder below a root for the walk; null when it cannot be read.
@@ -623,6 +669,33 @@ private:
         return hand(std::move(item));
     }
 
+    // A folder (or a link, or what may be one) the walk's rules leave
+    // unentered: whatever the index holds below it (another source inside this
+    // one, a folder the user chose) is not the walk's to remove.
+    bool notEntered(const QString& path)
+    {
+        WalkItem item;
+        item.kind = WalkItem::Kind::KeepUnder;
+        item.notEntered = true;
+        item.row.path = path;
+        return hand(std::move(item));
+    }
+
+    // The hidden names read from `o` and not handed on yet.
+    bool handHidden(OpenDir& o)
+    {
+        const QByteArray names = std::exchange(o.hidden, QByteArray());
+        if (o.skipAll)
+            return true; // the folder was handed on whole
+        for (qsizetype at = 0; at < names.size();) {
+            const qsizetype end = names.indexOf('\0', at);
+            if (!notEntered(o.prefix + QString::fromLocal8Bit(names.constData() + at, end - at)))
+                return false;
+            at = end + 1;
+        }
+        return true;
+    }
+
     int accumFor(const QString& path)
     {
         const auto it = m_accumIndex.constFind(path);
@@ -644,7 +717,7 @@ private:
         o.prefix = path == QLatin1String("/") ? path : path + QLatin1Char('/');
         o.device = device;
         o.accum = accum;
-        o.skipAll = containsJunkFragment(o.prefix);
+        o.skipAll = containsJunkFragment(o.prefix, m_root);
         if (m_diskRoot && path != QLatin1String("/")) {
             const qsizetype end = path.indexOf(QLatin1Char('/'), 1);
             const QString first = path.mid(1, end < 0 ? -1 : end - 1);
@@ -687,6 +760,10 @@ private:
             if (!current())
                 return false;
             m_diskRoot = root == QLatin1String("/");
+            m_root = root;
+            // A root the user chose inside a Library folder is walked like any
+            // other: the Library rule is for Library folders met below a root.
+            m_rootInLibrary = FileScanner::isUserLibrary(root);
             const QByteArray rootEncoded = QFile::encodeName(root);
             const RootCheck check = m_checks.value(root);
 
@@ -742,6 +819,10 @@ private:
             while (!stack.empty()) {
                 OpenDir& top = stack.back();
                 const RawEntry* raw = nextEntry(top);
+                if (!top.hidden.isEmpty() && !handHidden(top)) {
+                    ok = false;
+                    break;
+                }
                 if (raw && stack.size() == 1)
                     ++rootEntries;
                 if (!raw) {
@@ -795,14 +876,23 @@ private:
                 if ((plainFolder && (sets.junkDirs.contains(name) || name.endsWith(QLatin1String(".noindex"))))
                     || sets.junkFiles.contains(name)) {
                     ++skipped;
+                    if (plainFolder && !notEntered(top.prefix + name)) {
+                        ok = false;
+                        break;
+                    }
                     continue;
                 }
                 QString path;
                 path.reserve(top.prefix.size() + name.size());
                 path.append(top.prefix).append(name);
                 const bool diskTopLevel = m_diskRoot && top.prefix.size() == 1;
-                if (FileScanner::isUserLibrary(path) || (diskTopLevel && !sets.diskTop.contains(name))) {
+                if ((!m_rootInLibrary && FileScanner::isUserLibrary(path))
+                    || (diskTopLevel && !sets.diskTop.contains(name))) {
                     ++skipped;
+                    if ((isFolder || isLink) && !notEntered(path)) {
+                        ok = false;
+                        break;
+                    }
                     continue;
                 }
 
@@ -835,6 +925,9 @@ private:
                             ok = false;
                             break;
                         }
+                    } else if (!notEntered(row.path)) {
+                        ok = false;
+                        break;
                     }
                 } else {
                     item.kind = isPackage ? WalkItem::Kind::Package : WalkItem::Kind::File;
@@ -844,6 +937,11 @@ private:
                         row.isPackage = true;
                     else if (!isLink)
                         row.group = TypeGroups::group(ext);
+                    // Neither a link nor a package is entered.
+                    if ((isLink || (isPackage && isFolder)) && !notEntered(row.path)) {
+                        ok = false;
+                        break;
+                    }
                     row.ext = std::move(ext);
                     // An entry without attributes that is in fact a folder is still entered.
                     if (!haveAttrs && isFolder && !isPackage) {
@@ -903,6 +1001,8 @@ private:
     WalkBatch m_batch;
     QElapsedTimer m_batchClock;
     bool m_diskRoot = false;
+    QString m_root; // the root being walked
+    bool m_rootInLibrary = false;
     StatPool m_stats;
     std::unique_ptr<FolderPrefetch> m_prefetch; // none while the fault seam is set
     std::vector<DirAccum> m_accums; // in order of creation
@@ -994,6 +1094,11 @@ void FileScanner::scan(const QStringList& rootsIn, int maxCollect, ScanWriter* w
                 }
 
                 if (item.kind == WalkItem::Kind::KeepUnder) {
+                    if (item.notEntered) {
+                        if (writer)
+                            writer->keepUnenteredUnder(row.path);
+                        continue;
+                    }
                     qWarning("Scan: could not read all of %s; its index entries are kept", qPrintable(row.path));
                     if (writer)
                         writer->keepUnseenUnder(row.path);
@@ -1104,8 +1209,20 @@ void FileScanner::scan(const QStringList& rootsIn, int maxCollect, ScanWriter* w
         }
 
         const bool cancelled = !current();
-        if (writer)
+        if (writer) {
             writer->finishScan(cancelled);
+            snap.storeFailure = writer->scanFailure();
+            if (!snap.storeFailure.isEmpty()) {
+                qWarning("Scan: the index could not store what the walk found (%s); it removed nothing",
+                         qPrintable(snap.storeFailure));
+                // Told before the roots' ends, so no root counts as refreshed.
+                const ScanSnapshot early = snap;
+                post([onProgress, early] {
+                    if (onProgress)
+                        onProgress(early);
+                });
+            }
+        }
         for (const QString& root : std::as_const(endedRoots))
             post([onRoot, root] {
                 if (onRoot)

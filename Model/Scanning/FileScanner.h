@@ -74,8 +74,13 @@ public:
     static const QStringList userLibraryKeep;
     // Inside a user's Library folder (and not one of the kept cloud folders).
     static bool isUserLibrary(const QString& path);
-    // Drops repeats and roots that lie inside another root; keeps first-seen order.
+    // Drops repeats and roots that lie inside another root whose walk enters
+    // them; keeps first-seen order.
     static QStringList normalizeRoots(const QStringList& roots);
+    // Whether a walk of `outer` enters the folder `inner` below it: no folder
+    // on the way is hidden, a link, a package or one the skip rules leave
+    // out. A source the outer walk does not enter is walked as a root of its own.
+    static bool walkEnters(const QString& outer, const QString& inner);
 
 private:
     struct Generation;

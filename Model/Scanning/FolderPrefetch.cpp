@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-bool readFolderChunk(DIR* dir, std::vector<RawEntry>& chunk, QByteArray& names, int& error)
+bool readFolderChunk(DIR* dir, std::vector<RawEntry>& chunk, QByteArray& names, int& error, QByteArray* hidden)
 {
     chunk.clear();
     names.clear();
@@ -21,8 +21,12 @@ bool readFolderChunk(DIR* dir, std::vector<RawEntry>& chunk, QByteArray& names, 
             error = errno;
             return true;
         }
-        if (de->d_name[0] == '.') // hidden entries (and . / ..) are left out
+        if (de->d_name[0] == '.') { // hidden entries (and . / ..) are left out
+            const bool dots = de->d_name[1] == 0 || (de->d_name[1] == '.' && de->d_name[2] == 0);
+            if (hidden && !dots && (de->d_type == DT_DIR || de->d_type == DT_LNK || de->d_type == DT_UNKNOWN))
+                hidden->append(de->d_name, qsizetype(std::strlen(de->d_name)) + 1);
             continue;
+        }
         RawEntry e;
         e.nameOffset = names.size();
         e.nameLength = qsizetype(std::strlen(de->d_name));
@@ -71,7 +75,7 @@ FolderPrefetch::Listing FolderPrefetch::read(const QByteArray& path)
         return listing;
     }
     listing.opened = true;
-    const bool ended = readFolderChunk(d, listing.chunk, listing.names, listing.error);
+    const bool ended = readFolderChunk(d, listing.chunk, listing.names, listing.error, &listing.hidden);
     statFolderEntries(::dirfd(d), listing.chunk.data(), qsizetype(listing.chunk.size()), listing.names.constData());
     if (ended)
         ::closedir(d);

@@ -39,7 +39,11 @@ inline constexpr size_t kFolderChunkEntries = 1024;
 // Reads the folder's next entries that are not hidden (at most a chunk) into
 // `chunk` and `names`, both emptied first. True when the listing ended;
 // `error` then holds the errno of a read that failed, 0 at a plain end.
-bool readFolderChunk(DIR* dir, std::vector<RawEntry>& chunk, QByteArray& names, int& error);
+// The hidden ones that may be folders (or links to them) go by name, each
+// followed by a NUL, to `hidden` when it is given: the walk does not enter
+// them, and must not take what the index holds below them for gone.
+bool readFolderChunk(DIR* dir, std::vector<RawEntry>& chunk, QByteArray& names, int& error,
+                     QByteArray* hidden = nullptr);
 
 // Fetches the attributes of `entries` (relative to the open folder `dirFd`),
 // not following links.
@@ -54,6 +58,7 @@ public:
         int error = 0;           // the listing ended in this read error
         std::vector<RawEntry> chunk;
         QByteArray names;
+        QByteArray hidden; // hidden names that may be folders (readFolderChunk)
     };
     // Where a folder comes in the walk: the positions of it and of the folders
     // above it among their folders' entries, from the root down. Compared

@@ -23,6 +23,10 @@ struct ScanSnapshot {
     // Roots that looked disconnected (SourcePresence.h): not walked, their
     // rows kept.
     QStringList disconnectedRoots;
+    // Set in the final report when the index could not store what the walk
+    // found (the store's error, "database or disk is full"): the rows it
+    // could not write are missing and nothing was removed.
+    QString storeFailure;
     bool done = false;
     bool cancelled = false;
 };

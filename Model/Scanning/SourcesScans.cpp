@@ -59,6 +59,11 @@ QString SourcesState::skippedNamesText(qint64 count)
                       : QLocale().toString(count) + QStringLiteral(" items skipped: their names are not valid UTF-8");
 }
 
+QString SourcesState::storeFailureText(const QString& what, const QString& error)
+{
+    return QStringLiteral("Couldn't store %1 in the index (%2) — the index keeps what it held before.").arg(what, error);
+}
+
 qint64 SourcesState::takeScanId()
 {
     const qint64 now = m_context.now().toMSecsSinceEpoch();
@@ -123,6 +128,8 @@ void SourcesState::apply(const ScanSnapshot& snapshot)
     if (snapshot.cancelled)
         return;
     Q_EMIT fullScanFinished();
+    if (!snapshot.storeFailure.isEmpty())
+        m_context.flashToast(storeFailureText(QStringLiteral("the scan"), snapshot.storeFailure));
     // A source the walk found disconnected is shown so.
     if (!snapshot.disconnectedRoots.isEmpty())
         refreshSourceConnectivity();
@@ -134,7 +141,8 @@ void SourcesState::applyFilesBatch(qint64 scanId)
         Q_EMIT filesWritten();
 }
 
-void SourcesState::endFolderRun(const QStringList& paths, bool showProgress, qint64 skippedNames)
+void SourcesState::endFolderRun(const QStringList& paths, bool showProgress, qint64 skippedNames,
+                                const QString& storeFailure)
 {
     setScanning(false);
     setIndexingFolder(std::nullopt);
@@ -143,9 +151,18 @@ void SourcesState::endFolderRun(const QStringList& paths, bool showProgress, qin
     Q_EMIT indexChanged();
     refreshSourceConnectivity();
     Q_EMIT foldersIndexed(paths);
+    if (!storeFailure.isEmpty()) {
+        const QString what = paths.size() == 1
+            ? QStringLiteral("the scan of “") + lastComponent(paths.first()) + QStringLiteral("”")
+            : QStringLiteral("the scan of %1 folders").arg(paths.size());
+        const QString text = storeFailureText(what, storeFailure);
+        if (showProgress)
+            setIndexPopupProblem(text);
+        m_context.flashToast(text);
+    }
     if (showProgress)
         setIndexPopupStage(IndexPopupStage::done);
-    if (skippedNames > 0)
+    if (skippedNames > 0 && storeFailure.isEmpty())
         m_context.flashToast(skippedNamesText(skippedNames));
 }
 
@@ -180,23 +197,30 @@ void SourcesState::indexFolder(const QString& rawPath, bool showProgress)
     const qint64 id = takeScanId();
     QPointer<SourcesState> self(this);
     const auto skippedNames = std::make_shared<qint64>(0);
+    const auto storeFailure = std::make_shared<QString>();
+    setIndexPopupProblem(QString());
     m_scanner.scan(
         {path}, maxCollect, m_context.store(), id,
-        [self, id, path, showProgress, skippedNames](const QString&, bool finished) {
+        [self, id, path, showProgress, skippedNames, storeFailure](const QString&, bool finished) {
             if (!finished || !self || self->activeScanId != id)
                 return;
             self->m_context.timers->singleShot(runEndDelayMs, self.data(), [self, id, path, showProgress,
-                                                                             skippedNames] {
+                                                                             skippedNames, storeFailure] {
                 if (!self || self->activeScanId != id)
                     return;
-                self->markSourceRefreshed(path);
-                self->endFolderRun({path}, showProgress && self->indexPopupPath() == path, *skippedNames);
+                // A walk whose rows could not all be stored has not refreshed the source.
+                if (storeFailure->isEmpty())
+                    self->markSourceRefreshed(path);
+                self->endFolderRun({path}, showProgress && self->indexPopupPath() == path, *skippedNames,
+                                   *storeFailure);
             });
         },
-        [self, id, path, showProgress, skippedNames](const ScanSnapshot& snap) {
+        [self, id, path, showProgress, skippedNames, storeFailure](const ScanSnapshot& snap) {
             if (!self || self->activeScanId != id)
                 return;
             *skippedNames = snap.skippedNames;
+            if (!snap.storeFailure.isEmpty())
+                *storeFailure = snap.storeFailure;
             Q_EMIT self->folderProgress(path, snap.files);
             if (showProgress && self->indexPopupPath() == path)
                 self->showPopupProgress(snap);
@@ -243,23 +267,28 @@ void SourcesState::indexFolders(const QList<QUrl>& urls, const QString& popupNam
     const qint64 id = takeScanId();
     QPointer<SourcesState> self(this);
     const auto skippedNames = std::make_shared<qint64>(0);
+    const auto storeFailure = std::make_shared<QString>();
+    setIndexPopupProblem(QString());
     m_scanner.scan(
         paths, maxCollect, m_context.store(), id,
-        [self, id, paths, skippedNames](const QString&, bool finished) {
+        [self, id, paths, skippedNames, storeFailure](const QString&, bool finished) {
             if (!finished || !self || self->activeScanId != id)
                 return;
             if (--self->m_multiScanRemaining > 0)
                 return;
-            self->m_context.timers->singleShot(runEndDelayMs, self.data(), [self, id, paths, skippedNames] {
+            self->m_context.timers->singleShot(runEndDelayMs, self.data(), [self, id, paths, skippedNames,
+                                                                             storeFailure] {
                 if (!self || self->activeScanId != id)
                     return;
-                self->endFolderRun(paths, true, *skippedNames);
+                self->endFolderRun(paths, true, *skippedNames, *storeFailure);
             });
         },
-        [self, id, skippedNames](const ScanSnapshot& snap) {
+        [self, id, skippedNames, storeFailure](const ScanSnapshot& snap) {
             if (!self || self->activeScanId != id)
                 return;
             *skippedNames = snap.skippedNames;
+            if (!snap.storeFailure.isEmpty())
+                *storeFailure = snap.storeFailure;
             if (self->indexPopupStage() == IndexPopupStage::indexing)
                 self->showPopupProgress(snap);
         },
@@ -354,9 +383,10 @@ bool SourcesState::refreshIndexNow(bool isAuto)
     const qint64 id = takeScanId();
     QPointer<SourcesState> self(this);
     const auto skippedNames = std::make_shared<qint64>(0);
+    const auto storeFailure = std::make_shared<QString>();
     m_scanner.scan(
         rootPaths, maxCollect, m_context.store(), id,
-        [self, id, isAuto, skippedNames](const QString& root, bool finished) {
+        [self, id, isAuto, skippedNames, storeFailure](const QString& root, bool finished) {
             if (!self || self->activeScanId != id)
                 return;
             if (!finished) {
@@ -365,10 +395,13 @@ bool SourcesState::refreshIndexNow(bool isAuto)
                 self->setRefreshingCount(0);
                 return;
             }
-            self->markSourceRefreshed(root);
+            // A walk whose rows could not all be stored has not refreshed it.
+            if (storeFailure->isEmpty())
+                self->markSourceRefreshed(root);
             if (--self->m_autoScanRemaining > 0)
                 return;
-            self->m_context.timers->singleShot(runEndDelayMs, self.data(), [self, id, isAuto, skippedNames] {
+            self->m_context.timers->singleShot(runEndDelayMs, self.data(), [self, id, isAuto, skippedNames,
+                                                                             storeFailure] {
                 if (!self || self->activeScanId != id)
                     return;
                 self->setScanning(false);
@@ -380,17 +413,21 @@ bool SourcesState::refreshIndexNow(bool isAuto)
                 self->setLastIndexRefresh(self->m_context.now());
                 Q_EMIT self->indexChanged();
                 self->refreshSourceConnectivity();
-                if (*skippedNames > 0)
+                if (!storeFailure->isEmpty())
+                    self->m_context.flashToast(storeFailureText(QStringLiteral("the refresh"), *storeFailure));
+                else if (*skippedNames > 0)
                     self->m_context.flashToast(QStringLiteral("Index up to date — ") +
                                                skippedNamesText(*skippedNames));
                 else if (!isAuto)
                     self->m_context.flashToast(QStringLiteral("Index up to date"));
             });
         },
-        [self, id, skippedNames](const ScanSnapshot& snap) {
+        [self, id, skippedNames, storeFailure](const ScanSnapshot& snap) {
             if (!self || self->activeScanId != id)
                 return;
             *skippedNames = snap.skippedNames;
+            if (!snap.storeFailure.isEmpty())
+                *storeFailure = snap.storeFailure;
             self->m_refreshCumLast = snap.files;
             if (self->refreshingPath())
                 self->setRefreshingCount(std::max<qint64>(0, snap.files - self->m_refreshCumBase));

@@ -169,6 +169,9 @@ public:
     KORVANE_VALUE(IndexPopupStage, indexPopupStage, setIndexPopupStage, IndexPopupStage::indexing)
     KORVANE_PROPERTY(QString, indexPopupName, setIndexPopupName)
     KORVANE_PROPERTY(QString, indexPopupPath, setIndexPopupPath)
+    // Set when the run the popup shows could not store what it found (the
+    // words the popup shows once it is done); empty otherwise.
+    KORVANE_PROPERTY(QString, indexPopupProblem, setIndexPopupProblem)
     KORVANE_PROPERTY(qint64, indexPopupCount, setIndexPopupCount, 0)
     // The path the walk last reported as current; empty until one arrives.
     KORVANE_PROPERTY(QString, indexPopupCurrent, setIndexPopupCurrent)
@@ -219,6 +222,9 @@ public:
     bool acceptsScan(qint64 scanId) const;
     // The end-of-run note on entries a walk left out for their names.
     static QString skippedNamesText(qint64 count);
+    // "Couldn't store the scan of “Photos” in the index (database or disk is
+    // full) — the index keeps what it held before." `what` names the run.
+    static QString storeFailureText(const QString& what, const QString& error);
 
     std::optional<qint64> activeScanId;
     // The roots of the running walk.
@@ -288,7 +294,8 @@ private:
     // `hiddenRootPaths`.
     void refreshSourceLists();
     // Ends an indexing run of `paths` (one folder or several).
-    void endFolderRun(const QStringList& paths, bool showProgress, qint64 skippedNames);
+    void endFolderRun(const QStringList& paths, bool showProgress, qint64 skippedNames,
+                      const QString& storeFailure = QString());
     // A report of the walk the pop-up follows: its count and current path.
     void showPopupProgress(const ScanSnapshot& snap);
     std::function<TextSet(const QStringList&)> offlineFinder() const;

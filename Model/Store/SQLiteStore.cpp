@@ -4,11 +4,16 @@
 
 #include "Platform/Log.h"
 #include "Platform/Paths.h"
+#include "Platform/SafeMove.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <sqlite3.h>
+
+#include <cerrno>
 
 namespace {
 
@@ -222,6 +227,32 @@ SQLiteStore::SQLiteStore(const QString& supportFolder)
     openAll();
 }
 
+QString SQLiteStore::defaultPath() { return Paths::userDataRoot() + QStringLiteral("/Korvane/korvane.sqlite"); }
+
+std::optional<QString> SQLiteStore::setAside(const QString& dbPath)
+{
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString base = dbPath + QStringLiteral(".damaged-") + stamp;
+    for (int n = 1; n < 100; ++n) {
+        const QString aside = n == 1 ? base : base + QLatin1Char('-') + QString::number(n);
+        int error = 0;
+        if (!SafeMove::rename(dbPath, aside, &error)) {
+            if (error == EEXIST)
+                continue;
+            return std::nullopt;
+        }
+        // The log and shared memory go with it (a -wal may hold its last
+        // pages); one that can't go is removed, so no new database takes it.
+        for (const char* suffix : {"-wal", "-shm"}) {
+            const QString from = dbPath + QLatin1String(suffix);
+            if (QFileInfo::exists(from) && !SafeMove::rename(from, aside + QLatin1String(suffix)))
+                QFile::remove(from);
+        }
+        return aside;
+    }
+    return std::nullopt;
+}
+
 SQLiteStore::~SQLiteStore()
 {
     // The read-only connections of the kept rows and the pool close first, so
@@ -249,6 +280,15 @@ void SQLiteStore::openAll()
 
     db = StoreSql::openConnection(m_dbPath, rw, 10000);
     if (db) {
+        // A file that is not a database (or whose schema can't be read) is
+        // left as it is: the schema below would fail on it anyway.
+        const int rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT) {
+            m_damaged = true;
+            recordSQLiteError(db, QStringLiteral("opening the index"));
+        }
+    }
+    if (db && !m_damaged) {
         for (const SchemaStatement& s : kSchema) {
             if (s.unlessIndex
                 && scalarOnBound(db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name=?"),

@@ -60,6 +60,17 @@ public:
 
     // Location of korvane.sqlite.
     QString dbPath() const { return m_dbPath; }
+    // The database file is not one SQLite can read (garbage, or damaged in
+    // its header or schema): nothing was written to it, and every read finds
+    // nothing. Noted when the store opens.
+    bool damaged() const { return m_damaged; }
+    // Where a store made with no folder keeps its database.
+    static QString defaultPath();
+    // Moves a database (and its -wal and -shm files) aside to
+    // "<name>.damaged-<UTC date and time>" (numbered when taken, never
+    // replacing anything), so a new one can be made in its place; the new
+    // name of the database, or nothing when it could not be moved.
+    static std::optional<QString> setAside(const QString& dbPath);
 
     // Standard selections the queries build on.
     static constexpr const char* cols =
@@ -97,7 +108,9 @@ public:
     void writeDirIndex(const QList<DirRow>& rows) override;
     void markIncomplete() override;
     void keepUnseenUnder(const QString& folder) override;
+    void keepUnenteredUnder(const QString& folder) override;
     void finishScan(bool cancelled) override;
+    QString scanFailure() const override;
     // ---- Source file systems (SQLiteStoreSourceFilesystems.cpp) ----
     // On the scan's own connection, inside its transaction.
     KnownRoot knownRoot(const QString& root) override;
@@ -587,6 +600,7 @@ private:
     QString m_dbPath;
 
     sqlite3* db = nullptr;         // read-write: schema and scan writer
+    bool m_damaged = false;
     sqlite3* readDB = nullptr;     // read-only: foreground reads
     sqlite3* analysisDB = nullptr; // read-write: the write queue
     sqlite3* bgDB = nullptr;       // read-only: background reads
@@ -664,9 +678,15 @@ private:
     Utf8Rows pendingText; // their text, while a group is written
     // Logs a failed scan statement and keeps the scan from removing rows.
     void scanFailure(const QString& operation);
+    // Notes that a statement of the running scan failed, keeping the first
+    // error's text for `scanFailure()`.
+    void markScanFaulted(sqlite3* conn);
     bool scanFaulted = false;  // a statement of the running scan failed
+    mutable std::mutex scanFaultLock;
+    QString scanFaultText; // the first failure of the last scan
     bool walkIncomplete = false; // the scanner did not see everything under the roots
     QStringList keptFolders;     // folders the walk could not list to the end
+    QStringList unenteredFolders; // folders the walk's rules left unentered that hold rows
     // Name-index upkeep of a scan: when the name-index triggers exist, they are
     // switched off on the writer's connection and file_fts is brought up to date
     // once per batch, before its commit. Rows above the watermark were inserted

@@ -114,7 +114,23 @@ bool stepped(int rc) { return rc == SQLITE_DONE || rc == SQLITE_ROW; }
 void SQLiteStore::scanFailure(const QString& operation)
 {
     recordSQLiteError(db, operation);
+    markScanFaulted(db);
+}
+
+void SQLiteStore::markScanFaulted(sqlite3* conn)
+{
     scanFaulted = true;
+    std::lock_guard<std::mutex> lock(scanFaultLock);
+    if (scanFaultText.isEmpty()) {
+        const char* m = conn ? sqlite3_errmsg(conn) : nullptr;
+        scanFaultText = m && *m ? QString::fromUtf8(m) : QStringLiteral("unknown SQLite error");
+    }
+}
+
+QString SQLiteStore::scanFailure() const
+{
+    std::lock_guard<std::mutex> lock(scanFaultLock);
+    return scanFaultText;
 }
 
 void SQLiteStore::beginScan(const QStringList& roots, qint64 scanId)
@@ -124,9 +140,14 @@ void SQLiteStore::beginScan(const QStringList& roots, qint64 scanId)
         currentScanId = scanId;
         currentRoots = roots;
         scanFaulted = false;
+        {
+            std::lock_guard<std::mutex> lock(scanFaultLock);
+            scanFaultText.clear();
+        }
         fileCountMoved = false;
         walkIncomplete = false;
         keptFolders.clear();
+        unenteredFolders.clear();
         batchCount = 0;
 
         // A batch of 5000 rows touches pages all over the file's indexes (size,
@@ -150,7 +171,7 @@ void SQLiteStore::beginScan(const QStringList& roots, qint64 scanId)
         startNameIndexUpkeep(c);
         insertStmt = prepare(upsertSql(kUpsertGroup));
         if (!insertStmt)
-            scanFaulted = true;
+            markScanFaulted(db);
         for (const char* sql : {kSeenTable, kClearSeen})
             if (!StoreSql::exec(c, sql))
                 scanFailure(QString::fromLatin1(sql));
@@ -159,7 +180,7 @@ void SQLiteStore::beginScan(const QStringList& roots, qint64 scanId)
         // Without the look-up every entry is simply upserted; without the seen
         // statement unchanged rows could not be marked, so nothing may be removed.
         if (!seenStmt)
-            scanFaulted = true;
+            markScanFaulted(db);
         // Without the look-up, renamed rows could not be told apart: the triggers keep the index.
         if (!lookupStmt)
             stopNameIndexUpkeep(c, false);
@@ -585,7 +606,7 @@ void SQLiteStore::flushPendingRows()
     // A full group reuses the scan's prepared statement; a shorter last one is prepared for itself.
     sqlite3_stmt* stmt = n == kUpsertGroup ? insertStmt : prepare(upsertSql(n));
     if (!stmt) {
-        scanFaulted = true;
+        markScanFaulted(db);
         pendingRows.clear();
         return;
     }
@@ -635,7 +656,7 @@ void SQLiteStore::flushPendingRows()
         // so one row that cannot be stored costs only itself.
         sqlite3_stmt* single = prepare(upsertSql(1));
         if (!single)
-            scanFaulted = true;
+            markScanFaulted(db);
         for (size_t r = 0; single && r < pendingRows.size(); ++r) {
             sqlite3_reset(single);
             bindRow(single, 0, pendingRows[r]);
@@ -658,7 +679,7 @@ void SQLiteStore::writeDirIndex(const QList<DirRow>& rows)
         flushPendingRows();
         sqlite3_stmt* stmt = prepare(QString::fromLatin1(kDirRow));
         if (!stmt) {
-            scanFaulted = true;
+            markScanFaulted(db);
             return 0;
         }
         for (const DirRow& row : rows) {
@@ -693,6 +714,27 @@ void SQLiteStore::keepUnseenUnder(const QString& folder)
     });
 }
 
+void SQLiteStore::keepUnenteredUnder(const QString& folder)
+{
+    onQueue(scanWriteQueue, [&](sqlite3* c) {
+        // Most folders the walk leaves alone (a project's .git, its
+        // node_modules) hold nothing of the index; only those that do need
+        // keeping apart at the finish.
+        sqlite3_stmt* stmt = prepareBound(
+            c,
+            QStringLiteral("SELECT 1 FROM file WHERE path >= ?1 AND path < ?1 || '0' AND %1 LIMIT 1")
+                .arg(FolderScope::clause(QStringLiteral("path"), 1)),
+            {FolderScope::bindValue(folder)});
+        const int step = stmt ? sqlite3_step(stmt) : SQLITE_ERROR;
+        if (stmt)
+            sqlite3_finalize(stmt);
+        // A folder that can't be looked up is kept all the same.
+        if (step != SQLITE_DONE)
+            unenteredFolders << folder;
+        return 0;
+    });
+}
+
 void SQLiteStore::removeUnseen(sqlite3* conn, const QString& root)
 {
     // Folders the walk could not list keep their rows; one that holds the
@@ -704,6 +746,11 @@ void SQLiteStore::removeUnseen(sqlite3* conn, const QString& root)
         if (FolderScope::contains(root, folder))
             kept << folder;
     }
+    // Folders another root's walk left unentered keep their rows too, but a
+    // root inside one of them was walked itself and is pruned as usual.
+    for (const QString& folder : std::as_const(unenteredFolders))
+        if (folder != root && FolderScope::contains(root, folder))
+            kept << folder;
     QString keptClause;
     for (qsizetype i = 0; i < kept.size(); ++i)
         keptClause += QStringLiteral(" AND NOT ") + FolderScope::clause(QStringLiteral("path"), int(i) + 3);
@@ -813,8 +860,10 @@ void SQLiteStore::finishScan(bool cancelled)
         if (complete)
             for (const QString& root : std::as_const(currentRoots))
                 removeUnseen(c, root);
-        if (!StoreSql::exec(c, "COMMIT;"))
+        if (!StoreSql::exec(c, "COMMIT;")) {
             recordSQLiteError(c, QStringLiteral("COMMIT;"));
+            markScanFaulted(c);
+        }
         if (scanCheckpointer)
             scanCheckpointer->kick();
         fileCountMoved = false;
@@ -842,6 +891,7 @@ void SQLiteStore::finishScan(bool cancelled)
             recordSQLiteError(c, QString::fromLatin1(kClearSeen));
         currentRoots.clear();
         keptFolders.clear();
+        unenteredFolders.clear();
         firstScanOfRoots = false;
         currentScanId = 0;
         batchCount = 0;

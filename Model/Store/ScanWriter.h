@@ -42,6 +42,11 @@ public:
         markIncomplete();
     }
 
+    // Tells the writer that the walk's rules left `folder` (or a link) below a
+    // root unentered (a hidden folder, node_modules, a link): the finish
+    // removes nothing at or under it for that root, while a root of the same
+    // scan inside it is pruned as usual.
+    virtual void keepUnenteredUnder(const QString& folder) { keepUnseenUnder(folder); }
     // What the index knows of a root before it is walked.
     struct KnownRoot {
         // The file system the root lay on when it was last walked with
@@ -70,4 +75,8 @@ public:
     // (not cancelled, not marked incomplete, and with no failed statement)
     // removes the rows under its roots that it neither wrote nor saw.
     virtual void finishScan(bool cancelled) = 0;
+    // Read after finishScan: why the scan could not store everything it found
+    // (the first failed statement's error, "database or disk is full"); empty
+    // when it stored it all. Such a scan removes nothing.
+    virtual QString scanFailure() const { return {}; }
 };

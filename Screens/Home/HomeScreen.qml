@@ -120,6 +120,33 @@ Rectangle {
                 }
             }
             Item { width: 1; height: 28 }
+            // An index that can't be read is said here, with the way out,
+            // instead of a count of nothing.
+            Column {
+                objectName: "indexDamaged"
+                visible: homePage.app.indexDamaged
+                width: Math.min(380, left.width)
+                spacing: 10
+                bottomPadding: 18
+                Text {
+                    objectName: "indexDamagedText"
+                    width: parent.width
+                    text: "The index can't be read: its file is damaged, so no file can be found. A rebuild starts a new index, keeps the damaged file aside and indexes your sources again."
+                    color: Vesperin.signal
+                    font.family: Vesperin.sans
+                    font.pixelSize: 14
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: 20
+                    wrapMode: Text.WordWrap
+                }
+                CTA {
+                    objectName: "rebuildIndex"
+                    title: "Rebuild Index"
+                    icon: "arrow.clockwise"
+                    small: true
+                    onClicked: homePage.app.rebuildIndex()
+                }
+            }
             Row {
                 spacing: 22
                 Stat {

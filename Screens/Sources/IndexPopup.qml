@@ -188,7 +188,7 @@ OverlayCard {
                 Text {
                     objectName: "doneWords"
                     anchors.baseline: doneCount.baseline
-                    text: " files indexed"
+                    text: question.failed ? " files found" : " files indexed"
                     color: Vesperin.fg
                     font.family: Vesperin.sans
                     font.pixelSize: 18
@@ -206,9 +206,12 @@ OverlayCard {
                     width: Math.min(380, parent.width)
                     anchors.horizontalCenter: parent.horizontalCenter
                     horizontalAlignment: Text.AlignHCenter
-                    text: "“" + popup.sources.indexPopupName
-                          + "” is now findable. Would you like to make these files searchable & AI-ready now?"
-                    color: Vesperin.fgMuted
+                    // A run that could not store its rows says so instead.
+                    readonly property bool failed: popup.sources.indexPopupProblem !== ""
+                    text: failed ? popup.sources.indexPopupProblem
+                                 : "“" + popup.sources.indexPopupName
+                                   + "” is now findable. Would you like to make these files searchable & AI-ready now?"
+                    color: failed ? Vesperin.signal : Vesperin.fgMuted
                     font.family: Vesperin.sans
                     font.pixelSize: 14
                     wrapMode: Text.Wrap

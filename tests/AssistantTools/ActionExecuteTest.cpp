@@ -4,6 +4,8 @@
 
 #include "Model/AssistantTools/ActionJson.h"
 #include "Model/AssistantTools/AssistantPackage.h"
+#include "Platform/FileIdentity.h"
+#include "Platform/Originals.h"
 #include "Platform/SafeMove.h"
 #include "tests/support/MediaFixtures.h"
 #include "tests/support/SqliteFile.h"
@@ -131,6 +133,42 @@ TEST_F(ActionExecuteTest, ACrossDeviceMoveCopiesWithoutReplacingAnExistingTarget
     EXPECT_FALSE(exists(a.path));
     EXPECT_EQ(read(at("dest/b.txt")), "theirs");
     EXPECT_EQ(read(b.path), "beta");
+}
+
+TEST_F(ActionExecuteTest, ACrossDeviceMoveKeepsASourceThatChangedWhileItWasCopied)
+{
+    const ScannedFile a = file("src/a.txt", "alpha");
+    const ScannedFile b = file("src/b.txt", "beta");
+    const auto plan = tools->makePlan(AssistantActionKind::move, {a, b}, at("dest"));
+    ASSERT_TRUE(plan.ok());
+
+    const SafeMove::SystemCalls real = SafeMove::systemCalls();
+    SafeMove::SystemCalls other = real;
+    other.renameNoReplace = crossDevice;
+    SafeMove::setSystemCalls(other);
+    // b.txt is saved again (same size) after it was copied, before it goes.
+    Originals::setBeforeCheck([&](Originals::Operation, const QString& path) {
+        if (path != b.path)
+            return;
+        // Written until the change time moves (its clock ticks every few ms).
+        const auto read = FileIdentity::of(path);
+        do
+            writeFile(path, "BETA");
+        while (FileIdentity::of(path)->ctimeNs == read->ctimeNs);
+    });
+    const auto before = FileIdentity::of(b.path);
+    const auto r = tools->execute(plan->id, std::nullopt);
+    Originals::setBeforeCheck({});
+    SafeMove::setSystemCalls(real);
+
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r->message, QStringLiteral("Move to folder: 1 succeeded, 1 failed · kept “b.txt”: it changed while it "
+                                         "was being moved"));
+    EXPECT_EQ(read(at("dest/a.txt")), "alpha");
+    EXPECT_FALSE(exists(a.path));
+    EXPECT_EQ(read(b.path), "BETA");
+    EXPECT_NE(FileIdentity::of(b.path), before);
+    EXPECT_FALSE(exists(at("dest/b.txt"))) << "the copy of the older bytes goes again";
 }
 
 TEST_F(ActionExecuteTest, NewFolderUndoRemovesOnlyAnEmptyFolder)

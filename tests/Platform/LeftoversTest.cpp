@@ -3,6 +3,7 @@
 // hidden zip, and the next sweep removes it, while temporaries of live runs,
 // items whose record does not prove them Korvane's, and a process id reused
 // by another process are told apart.
+#include "Platform/FileIdentity.h"
 #include "Platform/Leftovers.h"
 #include "Platform/Media/ZipWriter.h"
 #include "tests/support/TempHome.h"
@@ -40,15 +41,21 @@ void writeRecord(const QString& name, const Leftovers::Owner& owner, const QStri
     QByteArray text = "owner=" + QByteArray::number(owner.pid) + ' ' + QByteArray::number(owner.startTime) + ' '
         + owner.bootId + "\npath=" + QFile::encodeName(path).toPercentEncoding("/") + '\n';
     if (!id.isEmpty())
-        text += "id=" + id + '\n';
+        text += id + '\n';
     writeFile(Leftovers::recordFolder() + '/' + name, text);
 }
 
-QByteArray idOf(const QString& path)
+// The identity lines a run writes once its temporary exists; `bornShift`
+// moves the birth time (an earlier item that had the same inode number).
+QByteArray idOf(const QString& path, qint64 bornShift = 0)
 {
-    struct stat st {};
-    ::lstat(QFile::encodeName(path).constData(), &st);
-    return QByteArray::number(quint64(st.st_dev)) + ' ' + QByteArray::number(quint64(st.st_ino));
+    const auto id = FileIdentity::of(path);
+    if (!id)
+        return {};
+    QByteArray lines = "id=" + QByteArray::number(id->dev) + ' ' + QByteArray::number(id->ino);
+    if (id->birthNs != 0)
+        lines += "\nborn=" + QByteArray::number(id->birthNs + bornShift);
+    return lines;
 }
 
 } // namespace
@@ -176,6 +183,82 @@ TEST(Leftovers, OnlyWhatARecordProvesKorvanesOwnIsRemoved)
     EXPECT_TRUE(Leftovers::alive(me));
     EXPECT_FALSE(Leftovers::alive(reusedPid));
     EXPECT_FALSE(Leftovers::alive(earlierBoot));
+}
+
+TEST(Leftovers, ANewItemThatReusesTheInodeAtTheSameNameIsNotTakenForTheTemporary)
+{
+    TempHome home;
+    const QString w = home.root() + "/work";
+    const Leftovers::Owner me = Leftovers::self();
+    const Leftovers::Owner dead{me.pid, me.startTime + 1, me.bootId};
+    // The run's temporary went away and the user made a folder of that name
+    // that got the same inode number: only the birth time tells them apart.
+    const QString reused = w + "/.korvane-copy-Ab12Cd34Ef56";
+    ASSERT_TRUE(writeFile(reused + "/mine.txt", "the user's"));
+    ASSERT_NE(FileIdentity::of(reused)->birthNs, 0) << "the test's file system keeps birth times";
+    writeRecord("reused", dead, reused, idOf(reused, -1000000000));
+    // A record of the older kind (device and inode only) proves nothing either.
+    const QString unproven = w + "/.korvane-copy-Zz98Yy76Xx54";
+    ASSERT_TRUE(writeFile(unproven + "/mine.txt", "the user's"));
+    writeRecord("unproven", dead, unproven, idOf(unproven).split('\n').first());
+    // The same temporary still there is removed.
+    const QString stale = w + "/.korvane-copy-Qq11Ww22Ee33";
+    ASSERT_TRUE(writeFile(stale + "/part", "x"));
+    writeRecord("stale", dead, stale, idOf(stale));
+
+    const Leftovers::SweepReport report = Leftovers::sweep();
+    EXPECT_TRUE(present(reused + "/mine.txt"));
+    EXPECT_TRUE(present(unproven + "/mine.txt"));
+    EXPECT_FALSE(present(stale));
+    EXPECT_EQ(report.removed, QStringList{stale});
+    EXPECT_TRUE(report.kept.contains(reused));
+    EXPECT_TRUE(report.kept.contains(unproven));
+
+    // What a run writes itself carries the proof.
+    {
+        Leftovers::ScratchFolder folder(w + "/.korvane-work-XXXXXX");
+        ASSERT_TRUE(folder.isValid());
+        ASSERT_EQ(records().size(), 1);
+        const QByteArray text = readAll(Leftovers::recordFolder() + '/' + records().first());
+        EXPECT_TRUE(text.contains("\nborn=" + QByteArray::number(FileIdentity::of(folder.path())->birthNs) + '\n'))
+            << text.toStdString();
+    }
+}
+
+TEST(Leftovers, ARecordOfATemporaryOnADriveThatIsNotMountedWaitsForTheDrive)
+{
+    TempHome home;
+    const Leftovers::Owner me = Leftovers::self();
+    const Leftovers::Owner dead{me.pid, me.startTime + 1, me.bootId};
+    const QString drive = home.root() + "/media/Backup";
+    const QString temporary = drive + "/Photos/.korvane-copy-Mn45Bv67Cx89";
+    ASSERT_TRUE(writeFile(temporary, "half a copy"));
+    const QByteArray id = idOf(temporary);
+    // Unplugged: the drive's folders are gone with it.
+    ASSERT_TRUE(QDir(drive).removeRecursively());
+    writeRecord("on-drive", dead, temporary, id);
+    // A mount point left behind as an empty folder on the disk below.
+    const QString mountPoint = home.root() + "/media/Other";
+    ASSERT_TRUE(QDir().mkpath(mountPoint));
+    writeRecord("on-other", dead, mountPoint + "/.korvane-zip-Lk09Jh87Gf65", "id=4242 17\nborn=1");
+
+    for (int start = 0; start < 3; ++start) {
+        SCOPED_TRACE(start);
+        const Leftovers::SweepReport report = Leftovers::sweep();
+        EXPECT_EQ(report.waiting, QStringList({temporary, mountPoint + "/.korvane-zip-Lk09Jh87Gf65"}));
+        EXPECT_TRUE(present(Leftovers::recordFolder() + "/on-drive"));
+        EXPECT_TRUE(present(Leftovers::recordFolder() + "/on-other"));
+    }
+
+    // The folder is back (here on the same file system, with an item at the
+    // temporary's name that is not the one recorded): the record is settled,
+    // the item kept. The other drive is still not mounted: its record waits.
+    ASSERT_TRUE(writeFile(temporary, "half a copy"));
+    const Leftovers::SweepReport back = Leftovers::sweep();
+    EXPECT_EQ(back.waiting, QStringList{mountPoint + "/.korvane-zip-Lk09Jh87Gf65"});
+    EXPECT_EQ(back.kept, QStringList{temporary});
+    EXPECT_TRUE(present(temporary));
+    EXPECT_FALSE(present(Leftovers::recordFolder() + "/on-drive"));
 }
 
 // A folder removed on the way out, or kept on purpose, leaves no record; a

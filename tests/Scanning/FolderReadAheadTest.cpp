@@ -38,6 +38,8 @@ public:
     }
     void markIncomplete() override { incomplete = true; }
     void keepUnseenUnder(const QString& folder) override { kept << folder; }
+    // Folders and links the rules leave unentered are no failure of the walk.
+    void keepUnenteredUnder(const QString& folder) override { unentered << folder; }
     void finishScan(bool) override {}
 
     std::mutex m;
@@ -46,6 +48,7 @@ public:
     std::map<QString, bool> folders;
     std::map<QString, qint64> children;
     QStringList kept;
+    QStringList unentered;
     bool incomplete = false;
 };
 

@@ -11,6 +11,8 @@
 #include <QThread>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -612,4 +614,83 @@ TEST_F(ScanRunsTest, PrepForAINowClosesTheCardAndAsksAboutTheIndexedFolder)
     EXPECT_EQ(folder->path, dir);
     EXPECT_EQ(folder->name, "Reports");
     EXPECT_EQ(folder->count, 12);
+}
+
+namespace {
+
+// Files may not grow past `bytes` while it lives, as on a full disk (a write
+// beyond fails with EFBIG; SQLite says "disk I/O error" where a full disk
+// gives "database or disk is full").
+struct FileSizeLimit {
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        previous = ::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit limit{bytes, saved.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        ::signal(SIGXFSZ, previous);
+    }
+    struct rlimit saved {};
+    sighandler_t previous = nullptr;
+};
+
+} // namespace
+
+TEST_F(ScanRunsTest, AScanThatCannotStoreItsRowsSaysSoAndKeepsTheOldRows)
+{
+    const QString dir = home.root() + "/Photos";
+    makeTree(dir, 20);
+    AppState& s = startWith({});
+    s.sources()->indexFolder(dir, true);
+    settle();
+    timers->advance(500);
+    ASSERT_EQ(fileRows(dir), 20 + 1 + 1);
+    EXPECT_TRUE(s.sources()->indexPopupProblem().isEmpty());
+    const QDateTime firstRefresh = s.sources()->sourceLastRefreshed().value(dir);
+
+    // Many new files with long names, one old one gone; then the disk is full.
+    for (int i = 0; i < 3000; ++i)
+        ASSERT_TRUE(writeFile(QStringLiteral("%1/new/%2-%3.txt").arg(dir).arg(QString(120, QChar('n'))).arg(i), "x"));
+    ASSERT_TRUE(QFile::remove(dir + "/d0/f0.txt"));
+    now = now.addSecs(60);
+    {
+        // The write-ahead log starts empty after the last scan's checkpoint and
+        // may not grow past 64 KB; the new rows need far more.
+        FileSizeLimit full(64 * 1024);
+        s.sources()->indexFolder(dir, true);
+        settle();
+        timers->advance(500);
+    }
+    EXPECT_FALSE(s.sources()->scanning());
+    const QString said = s.sources()->indexPopupProblem();
+    EXPECT_TRUE(said.startsWith("Couldn't store the scan of “Photos” in the index (")) << said.toStdString();
+    EXPECT_TRUE(said.endsWith(") — the index keeps what it held before.")) << said.toStdString();
+    EXPECT_EQ(toast(), said);
+    // Nothing was removed, and the source does not count as refreshed.
+    EXPECT_EQ(dbText("SELECT COUNT(*) FROM file WHERE path = '" + dir + "/d0/f0.txt'"), "1");
+    EXPECT_LT(fileRows(dir), 20 + 1 + 1 + 3000 + 1);
+    EXPECT_EQ(s.sources()->sourceLastRefreshed().value(dir), firstRefresh);
+
+    // The refresh of every source says so too and records no refresh time.
+    {
+        FileSizeLimit full(64 * 1024);
+        ASSERT_TRUE(s.sources()->refreshIndexNow(false));
+        settle();
+        timers->advance(500);
+    }
+    EXPECT_FALSE(s.sources()->scanning());
+    EXPECT_TRUE(toast().startsWith("Couldn't store the refresh in the index (")) << toast().toStdString();
+    EXPECT_EQ(s.sources()->sourceLastRefreshed().value(dir), firstRefresh);
+    EXPECT_EQ(dbText("SELECT COUNT(*) FROM file WHERE path = '" + dir + "/d0/f0.txt'"), "1");
+
+    // With room again the next run stores everything and says nothing of it.
+    s.sources()->indexFolder(dir, true);
+    settle();
+    timers->advance(500);
+    EXPECT_TRUE(s.sources()->indexPopupProblem().isEmpty());
+    EXPECT_EQ(fileRows(dir), 19 + 1 + 1 + 3000 + 1);
 }

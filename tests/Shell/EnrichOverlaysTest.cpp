@@ -358,6 +358,15 @@ TEST_F(EnrichOverlaysTest, TheIndexingCardInBothStages)
         EXPECT_EQ(text("doneFootnote"),
                   "Enrichment runs on-device — no cloud. You can always do this later from Prep for AI.");
         shots(w, "index-done-" + scheme);
+        // A run that could not store its rows says so in place of the offer.
+        src->setIndexPopupProblem(SourcesState::storeFailureText("the scan of “Photos”", "database or disk is full"));
+        settle(50);
+        EXPECT_EQ(text("doneQuestion"), "Couldn't store the scan of “Photos” in the index (database or disk is full) — "
+                                        "the index keeps what it held before.");
+        EXPECT_EQ(text("doneWords"), " files found") << "walked, not stored";
+        shots(w, "index-done-not-stored-" + scheme);
+        src->setIndexPopupProblem(QString());
+        settle(50);
         for (qint64 n : {0, 1}) {
             src->setIndexPopupCount(n);
             EXPECT_EQ(text("doneCount"), QString::number(n));

@@ -88,6 +88,35 @@ TEST_F(HomeScreenTest, HomeShowsFiguresAndTurnsItsCards)
     }
 }
 
+TEST_F(HomeScreenTest, ADamagedIndexIsSaidOnHomeWithItsRebuild)
+{
+    ASSERT_TRUE(writeFile(SQLiteStore::defaultPath(), QByteArray(20000, 'x')));
+    for (const QString& scheme : kSchemes) {
+        QQuickWindow* w = openHome(scheme);
+        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+        EXPECT_TRUE(state->indexDamaged());
+        EXPECT_TRUE(shown("indexDamaged"));
+        EXPECT_TRUE(textOf("indexDamagedText").startsWith("The index can't be read"));
+        shots(w, "home-damaged-index-" + scheme);
+        bool restarted = false;
+        state->startNewInstance = [&] { return restarted = true; };
+        state->quitApp = [] {};
+        click(w, "rebuildIndex");
+        EXPECT_TRUE(waitUntil([&] { return restarted; }));
+        EXPECT_TRUE(settings().boolValue(AppState::rebuildIndexKey));
+        settings().remove(AppState::rebuildIndexKey);
+        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+        engine.reset();
+        stop();
+    }
+    // A readable index shows no such word.
+    QFile::remove(SQLiteStore::defaultPath());
+    QQuickWindow* w = openHome(kSchemes.first());
+    ASSERT_TRUE(w);
+    EXPECT_FALSE(state->indexDamaged());
+    EXPECT_FALSE(shown("indexDamaged"));
+}
+
 TEST_F(HomeScreenTest, DotsAndCardsOpenTheirFeature)
 {
     QQuickWindow* w = openHome("light");

@@ -1,0 +1,60 @@
+// An index database that is not one: nothing is written over it, the state
+// says so, and a rebuild restarts into a new index with the damaged file
+// kept aside byte for byte.
+#include "tests/AppState/AppStateFixture.h"
+
+#include "Model/Models/SettingsKeys.h"
+
+#include <QDir>
+
+namespace {
+
+class DamagedIndexTest : public AppStateTest {};
+
+} // namespace
+
+TEST_F(DamagedIndexTest, AGarbageIndexIsSaidAndARebuildKeepsItAsideAndStartsANewOne)
+{
+    const QString db = SQLiteStore::defaultPath();
+    QByteArray garbage;
+    for (int i = 0; i < 4096; ++i)
+        garbage += "not a database ";
+    ASSERT_TRUE(writeFile(db, garbage));
+
+    AppState& s = start();
+    EXPECT_TRUE(s.indexDamaged());
+    EXPECT_TRUE(s.store().damaged());
+    EXPECT_EQ(s.totalIndexed(), 0);
+    EXPECT_EQ(readAll(db), garbage) << "nothing is written over it";
+
+    bool restarted = false, quit = false;
+    s.startNewInstance = [&] { return restarted = true; };
+    s.quitApp = [&] { quit = true; };
+    s.rebuildIndex();
+    ASSERT_TRUE(waitUntil([&] { return quit; }));
+    EXPECT_TRUE(restarted);
+    EXPECT_TRUE(settings().boolValue(AppState::rebuildIndexKey));
+    stop();
+
+    // The next start sets it aside before the store opens.
+    now = now.addSecs(5);
+    AppState& again = start();
+    EXPECT_FALSE(again.indexDamaged());
+    EXPECT_FALSE(settings().boolValue(AppState::rebuildIndexKey));
+    const QStringList aside = QDir(QFileInfo(db).path()).entryList({"korvane.sqlite.damaged-*"}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(readAll(QFileInfo(db).path() + "/" + aside.first()), garbage);
+    EXPECT_TRUE(again.toastMsg().value_or(QString()).startsWith("Started a new index — the damaged one was kept as “"
+                                                               + aside.first() + "”"))
+        << again.toastMsg().value_or(QString()).toStdString();
+    EXPECT_EQ(settings().number(SettingsKeys::lastAutoRefresh).value_or(-1), 0);
+    // The new index takes rows.
+    again.store().beginScan({}, 1);
+    again.store().write(fileEntry(home.root() + "/a.txt", 1));
+    again.store().finishScan(false);
+    EXPECT_TRUE(again.store().fileRow(home.root() + "/a.txt").has_value());
+
+    // A healthy index is never offered a rebuild.
+    again.rebuildIndex();
+    EXPECT_FALSE(settings().boolValue(AppState::rebuildIndexKey));
+}
