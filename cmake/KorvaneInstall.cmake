@@ -1,0 +1,55 @@
+# What `cmake --install build --prefix <p>` puts where (Platform/InstallLayout.h
+# finds it again at run time, relative to the running program):
+#
+#   bin/Korvane
+#   libexec/korvane/korvane-mcp, korvane-duckdb
+#   lib/korvane/       the extraction module, the multimodal library and the
+#                      prebuilt llama.cpp and DuckDB libraries
+#   share/korvane/     the resource folder (the build's Korvane_Korvane.bundle)
+#   share/applications/korvane.desktop, share/metainfo/app.vesperinkorvane.Korvane.metainfo.xml,
+#   share/icons/hicolor/{scalable,<n>x<n>}/apps/korvane.{svg,png}
+#   share/doc/korvane/ copyright and changelog
+#
+# Every run path is relative to the program ($ORIGIN), so the tree works at
+# any prefix; nothing points into the build or the source tree.
+# (KORVANE_HELPERDIR and KORVANE_PRIVATE_LIBDIR are set before the
+# subdirectories, whose own rules install the DuckDB and llama.cpp libraries
+# and the extraction module.)
+set(_bundle ${CMAKE_BINARY_DIR}/bin/Korvane_Korvane.bundle)
+
+# The application icon at the hicolor sizes, drawn from the one SVG. The PNGs
+# land in the build's resource folder (the window and the tray take the icon
+# from there) and are installed into the hicolor theme as well.
+set(KORVANE_ICON_SIZES 16 22 24 32 48 64 128 256 512)
+set(_icon_svg ${PROJECT_SOURCE_DIR}/resources/icons/korvane.svg)
+find_program(RSVG_CONVERT rsvg-convert)
+if(RSVG_CONVERT)
+  set(_pngs)
+  foreach(size ${KORVANE_ICON_SIZES})
+    set(_png ${_bundle}/icons/korvane-${size}.png)
+    add_custom_command(OUTPUT ${_png}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${_bundle}/icons
+      COMMAND ${RSVG_CONVERT} --width ${size} --height ${size} --keep-aspect-ratio ${_icon_svg} --output ${_png}
+      DEPENDS ${_icon_svg}
+      COMMENT "Drawing the ${size} px application icon" VERBATIM)
+    list(APPEND _pngs ${_png})
+    install(FILES ${_png} DESTINATION share/icons/hicolor/${size}x${size}/apps RENAME korvane.png)
+  endforeach()
+  add_custom_target(korvane_icons ALL DEPENDS ${_pngs})
+  add_dependencies(Korvane korvane_icons)
+else()
+  message(WARNING "rsvg-convert not found (run scripts/setup.sh): the application icon's PNG sizes are not drawn "
+                  "and an install lacks them")
+endif()
+install(FILES ${_icon_svg} DESTINATION share/icons/hicolor/scalable/apps)
+
+# Run paths of the installed programs.
+set_target_properties(Korvane PROPERTIES INSTALL_RPATH "$ORIGIN/../${KORVANE_PRIVATE_LIBDIR}")
+install(TARGETS Korvane RUNTIME DESTINATION bin)
+install(TARGETS korvane-mcp RUNTIME DESTINATION ${KORVANE_HELPERDIR})
+
+# The resource folder, with the desktop integration files where the desktop
+# looks for them.
+install(DIRECTORY ${_bundle}/ DESTINATION share/korvane USE_SOURCE_PERMISSIONS)
+install(FILES ${PROJECT_SOURCE_DIR}/resources/korvane.desktop DESTINATION share/applications)
+# (The metainfo and the package's documents: cmake/KorvanePackage.cmake.)

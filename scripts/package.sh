@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds Korvane and makes its Debian package, build/korvane_<version>_amd64.deb
+# (cpack over the install rules; prefix /usr), then checks it with lintian.
+# Install it with: sudo apt install ./build/korvane_*.deb
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${KORVANE_BUILD_DIR:-$here/build}"
+"$here/scripts/setup.sh" --package
+"$here/scripts/build.sh"
+(cd "$build" && cpack -G DEB -C RelWithDebInfo)
+deb="$(ls -t "$build"/korvane_*_amd64.deb | head -n 1)"
+echo "package: $deb"
+# Errors fail the script; warnings are printed.
+lintian --fail-on error "$deb"
