@@ -1,8 +1,10 @@
 #include "Model/Shell/KorvaneIntents.h"
 
 #include "Model/Shell/AutostartLoginItem.h"
+#include "Platform/InstallLayout.h"
 #include "Platform/Log.h"
 #include "Platform/Paths.h"
+#include "Platform/ProcessRunner.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,6 +47,65 @@ QString applicationsFolder()
 {
     // The folder that holds Korvane's data folder is the data home.
     return QFileInfo(Paths::dataFolder()).path() + QStringLiteral("/applications");
+}
+
+QStringList systemDataFolders()
+{
+    const QStringList set = qEnvironmentVariable("XDG_DATA_DIRS").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    return set.isEmpty() ? QStringList{QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")} : set;
+}
+
+bool installedEntryServes(const QString& exeDir, const QStringList& dataFolders)
+{
+    const QFileInfo entry(InstallLayout::desktopEntry(exeDir));
+    if (!entry.isFile())
+        return false;
+    const QString share = QFileInfo(entry.path()).canonicalPath();
+    for (const QString& folder : dataFolders)
+        if (QDir::isAbsolutePath(folder) && QFileInfo(folder).canonicalFilePath() == share)
+            return true;
+    return false;
+}
+
+bool cacheNamesHandler(const QString& folder)
+{
+    QFile cache(folder + QStringLiteral("/mimeinfo.cache"));
+    if (!cache.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray key = "x-scheme-handler/korvane=";
+    for (const QByteArray& line : cache.readAll().split('\n'))
+        if (line.startsWith(key) && line.mid(key.size()).split(';').contains("korvane.desktop"))
+            return true;
+    return false;
+}
+
+bool registerSchemeHandler(const QString& folder)
+{
+    if (cacheNamesHandler(folder))
+        return true;
+    // The desktop's own tool, from the system's folders only.
+    QString tool;
+    for (const char* dir : {"/usr/bin", "/bin"}) {
+        const QFileInfo candidate(QLatin1String(dir) + QStringLiteral("/update-desktop-database"));
+        if (candidate.isFile() && candidate.isExecutable()) {
+            tool = candidate.filePath();
+            break;
+        }
+    }
+    if (tool.isEmpty()) {
+        Log::write(QStringLiteral("Korvane: update-desktop-database not found (package desktop-file-utils); "
+                                  "gio will not open korvane: links"));
+        return false;
+    }
+    ProcessRunner::Limits limits;
+    limits.timeoutMs = 30 * 1000;
+    const ProcessRunner::Result r = ProcessRunner::run({tool, folder}, limits);
+    if (r.status != 0 || !cacheNamesHandler(folder)) {
+        Log::write(QStringLiteral("Korvane: the korvane: link handler could not be registered in %1: %2")
+                       .arg(folder, r.err.trimmed().isEmpty() ? QStringLiteral("status %1").arg(r.status) : r.err.trimmed()));
+        return false;
+    }
+    return true;
 }
 
 bool installDesktopEntry(const QString& templateText, const QString& folder, const QString& executable)
