@@ -48,6 +48,19 @@ set_target_properties(Korvane PROPERTIES INSTALL_RPATH "$ORIGIN/../${KORVANE_PRI
 install(TARGETS Korvane RUNTIME DESTINATION bin)
 install(TARGETS korvane-mcp RUNTIME DESTINATION ${KORVANE_HELPERDIR})
 
+# An install that strips (cpack, cmake --install --strip) strips the prebuilt
+# libraries in lib/korvane too, which install() copies as plain files.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    file(GLOB _korvane_libs \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${KORVANE_PRIVATE_LIBDIR}/*.so\")
+    foreach(_lib \${_korvane_libs})
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded \"\${_lib}\" RESULT_VARIABLE _rc)
+      if(NOT _rc EQUAL 0)
+        message(FATAL_ERROR \"strip failed on \${_lib}\")
+      endif()
+    endforeach()
+  endif()")
+
 # The resource folder, with the desktop integration files where the desktop
 # looks for them.
 install(DIRECTORY ${_bundle}/ DESTINATION share/korvane USE_SOURCE_PERMISSIONS)

@@ -43,8 +43,7 @@ set(CPACK_PACKAGE_VENDOR "Korvane")
 set(CPACK_PACKAGE_CONTACT "${KORVANE_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "private local index of your files")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "private local index of your files
-Korvane keeps a private index of your files in one SQLite database on
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Korvane keeps a private index of your files in one SQLite database on
 your computer and makes them searchable by name, content and meaning.
 Outside AI assistants you allow read what you shared through its MCP
 server, korvane-mcp. Nothing leaves the machine unless you connect a
