@@ -65,4 +65,37 @@ install(CODE "
 # looks for them.
 install(DIRECTORY ${_bundle}/ DESTINATION share/korvane USE_SOURCE_PERMISSIONS)
 install(FILES ${PROJECT_SOURCE_DIR}/resources/korvane.desktop DESTINATION share/applications)
+# An install straight into a prefix the desktop reads entries from
+# ($XDG_DATA_DIRS, by default /usr/local/share and /usr/share) registers the
+# korvane: handler in that folder's MIME cache, as a package's trigger would;
+# the app then writes no entry of its own (KorvaneIntents). Staged installs
+# (DESTDIR, cpack) and other prefixes are left alone: the package's trigger,
+# or the app's own entry in the user's folder, registers them.
+install(CODE "
+  set(_share \"\${CMAKE_INSTALL_PREFIX}/share\")
+  set(_dirs \"\$ENV{XDG_DATA_DIRS}\")
+  if(_dirs STREQUAL \"\")
+    set(_dirs \"/usr/local/share:/usr/share\")
+  endif()
+  string(REPLACE \":\" \";\" _dirs \"\${_dirs}\")
+  get_filename_component(_real \"\${_share}\" REALPATH)
+  set(_read_by_desktop OFF)
+  foreach(_d \${_dirs})
+    get_filename_component(_d \"\${_d}\" REALPATH)
+    if(_d STREQUAL _real)
+      set(_read_by_desktop ON)
+    endif()
+  endforeach()
+  if(\"\$ENV{DESTDIR}\" STREQUAL \"\" AND _read_by_desktop)
+    find_program(_udd update-desktop-database PATHS /usr/bin /bin NO_DEFAULT_PATH)
+    if(NOT _udd)
+      message(FATAL_ERROR \"update-desktop-database not found (package desktop-file-utils): \"
+                          \"the korvane: handler cannot be registered in \${_share}/applications\")
+    endif()
+    message(STATUS \"Registering the korvane: handler in \${_share}/applications/mimeinfo.cache\")
+    execute_process(COMMAND \${_udd} \"\${_share}/applications\" RESULT_VARIABLE _rc)
+    if(NOT _rc EQUAL 0)
+      message(FATAL_ERROR \"update-desktop-database failed on \${_share}/applications\")
+    endif()
+  endif()")
 # (The metainfo and the package's documents: cmake/KorvanePackage.cmake.)

@@ -45,6 +45,12 @@ protected:
         s_prefix = s_dir->filePath(QStringLiteral("prefix"));
         QProcess install;
         install.setProcessChannelMode(QProcess::MergedChannels);
+        // As into /usr/local: a prefix the desktop reads entries from, where
+        // the install registers the korvane: handler itself.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_DATA_DIRS", s_prefix + "/share:/usr/share");
+        env.remove("DESTDIR");
+        install.setProcessEnvironment(env);
         install.start(QStringLiteral(KORVANE_CMAKE_COMMAND),
                       {QStringLiteral("--install"), kBuildDir, QStringLiteral("--prefix"), s_prefix});
         ASSERT_TRUE(install.waitForFinished(300000));
@@ -184,6 +190,9 @@ TEST_F(InstalledCopy, TheTreeIsCompleteSelfContainedAndValid)
             if (p.executable)
                 EXPECT_TRUE(f.isExecutable()) << p.path;
         }
+        EXPECT_TRUE(QString::fromUtf8(readAll(prefix("share/applications/mimeinfo.cache")))
+                        .contains("x-scheme-handler/korvane=korvane.desktop;"))
+            << s_installLog.toStdString();
         // Nothing of the build's layout comes along.
         EXPECT_FALSE(QFileInfo::exists(prefix("bin/korvane-mcp")));
         EXPECT_FALSE(QFileInfo::exists(prefix("bin/Korvane_Korvane.bundle")));
