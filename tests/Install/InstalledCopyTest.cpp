@@ -352,6 +352,15 @@ TEST_F(InstalledCopy, TheApplicationShowsItsWindowAndGioOpensItsLinks)
             QThread::msleep(250);
     }
     ASSERT_FALSE(windows.isEmpty()) << QString::fromUtf8(app.readAllStandardError()).toStdString();
+    // It carries Korvane's icon (Qt sets none of its own).
+    {
+        QProcess xprop;
+        xprop.setProcessEnvironment(env);
+        xprop.start("xprop", {"-id", windows.split('\n').first(), "_NET_WM_ICON"});
+        xprop.waitForFinished(30000);
+        const QString icon = QString::fromUtf8(xprop.readAllStandardOutput());
+        EXPECT_TRUE(icon.startsWith("_NET_WM_ICON(CARDINAL) =")) << icon.left(200).toStdString();
+    }
 
     // Its own entry in the user's folder, for this copy, in the MIME cache.
     const QString applications = home() + "/.local/share/applications";
