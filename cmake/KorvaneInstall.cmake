@@ -99,3 +99,11 @@ install(CODE "
     endif()
   endif()")
 # (The metainfo and the package's documents: cmake/KorvanePackage.cmake.)
+
+# Everything an install copies, for building just that (scripts/package.sh).
+add_custom_target(korvane_installed)
+foreach(_t Korvane korvane-mcp korvane-duckdb korvane_extraction korvane_mtmd korvane_resources korvane_icons)
+  if(TARGET ${_t})
+    add_dependencies(korvane_installed ${_t})
+  endif()
+endforeach()

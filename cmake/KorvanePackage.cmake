@@ -72,3 +72,4 @@ string(REPLACE ";" ", " CPACK_DEBIAN_PACKAGE_DEPENDS "${_runtime}")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
   "xdg-utils, libgl1-mesa-dri, ffmpegthumbnailer, python3-venv, python3-pandas, python3-matplotlib, python3-openpyxl, rclone, fuse3, gnome-keyring")
 include(CPack)
+add_dependencies(korvane_installed korvane_package_docs)
