@@ -145,12 +145,13 @@ int main(int argc, char* argv[])
     };
     // The desktop entry with the "Ask Korvane" and "Search Korvane" actions
     // and the korvane: scheme. An install the desktop reads its entry from
-    // (a package in /usr) is served by that one; any other copy (the build
+    // (a package in /usr) is served by that one, and takes the links back
+    // from a user's entry another copy wrote; any other copy (the build
     // tree, a prefix of the user's) writes the user's entry for itself and
     // registers the scheme's handler in that folder's MIME cache.
     if (KorvaneIntents::installedEntryServes(QCoreApplication::applicationDirPath(),
-                                             KorvaneIntents::systemDataFolders())) {
-        // nothing to write
+                                             KorvaneIntents::systemDataFolders(), KorvaneIntents::pathFolders())) {
+        KorvaneIntents::removeUserEntry(KorvaneIntents::applicationsFolder());
     } else if (QFile entry(ResourceBundle::file(QStringLiteral("korvane.desktop")));
                entry.open(QIODevice::ReadOnly)) {
         const QString folder = KorvaneIntents::applicationsFolder();

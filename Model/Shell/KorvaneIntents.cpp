@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace KorvaneIntents {
 
 QString encodeQueryValue(const QString& text)
@@ -55,15 +57,29 @@ QStringList systemDataFolders()
     return set.isEmpty() ? QStringList{QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")} : set;
 }
 
-bool installedEntryServes(const QString& exeDir, const QStringList& dataFolders)
+QStringList pathFolders() { return qEnvironmentVariable("PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts); }
+
+bool installedEntryServes(const QString& exeDir, const QStringList& dataFolders, const QStringList& pathFolders)
 {
     const QFileInfo entry(InstallLayout::desktopEntry(exeDir));
     if (!entry.isFile())
         return false;
     const QString share = QFileInfo(entry.path()).canonicalPath();
-    for (const QString& folder : dataFolders)
-        if (QDir::isAbsolutePath(folder) && QFileInfo(folder).canonicalFilePath() == share)
-            return true;
+    const bool read = std::any_of(dataFolders.begin(), dataFolders.end(), [&share](const QString& folder) {
+        return QDir::isAbsolutePath(folder) && QFileInfo(folder).canonicalFilePath() == share;
+    });
+    if (!read)
+        return false;
+    // The entry runs "Korvane" from PATH; desktops hide an entry whose
+    // program is not found there.
+    const QString mine = QFileInfo(InstallLayout::prefix(exeDir) + QStringLiteral("/bin/Korvane")).canonicalFilePath();
+    for (const QString& folder : pathFolders) {
+        if (!QDir::isAbsolutePath(folder))
+            continue;
+        const QFileInfo program(folder + QStringLiteral("/Korvane"));
+        if (program.isFile() && program.isExecutable())
+            return !mine.isEmpty() && program.canonicalFilePath() == mine;
+    }
     return false;
 }
 
@@ -79,11 +95,11 @@ bool cacheNamesHandler(const QString& folder)
     return false;
 }
 
-bool registerSchemeHandler(const QString& folder)
+namespace {
+// Rewrites `folder`'s MIME cache with the desktop's own tool, from the
+// system's folders only. Empty on success, else why not.
+QString updateMimeCache(const QString& folder)
 {
-    if (cacheNamesHandler(folder))
-        return true;
-    // The desktop's own tool, from the system's folders only.
     QString tool;
     for (const char* dir : {"/usr/bin", "/bin"}) {
         const QFileInfo candidate(QLatin1String(dir) + QStringLiteral("/update-desktop-database"));
@@ -92,18 +108,53 @@ bool registerSchemeHandler(const QString& folder)
             break;
         }
     }
-    if (tool.isEmpty()) {
-        Log::write(QStringLiteral("Korvane: update-desktop-database not found (package desktop-file-utils); "
-                                  "gio will not open korvane: links"));
-        return false;
-    }
+    if (tool.isEmpty())
+        return QStringLiteral("update-desktop-database not found (package desktop-file-utils)");
     ProcessRunner::Limits limits;
     limits.timeoutMs = 30 * 1000;
     const ProcessRunner::Result r = ProcessRunner::run({tool, folder}, limits);
-    if (r.status != 0 || !cacheNamesHandler(folder)) {
-        Log::write(QStringLiteral("Korvane: the korvane: link handler could not be registered in %1: %2")
-                       .arg(folder, r.err.trimmed().isEmpty() ? QStringLiteral("status %1").arg(r.status) : r.err.trimmed()));
+    if (r.status != 0)
+        return r.err.trimmed().isEmpty() ? QStringLiteral("update-desktop-database ended with status %1").arg(r.status)
+                                         : r.err.trimmed();
+    return {};
+}
+} // namespace
+
+bool registerSchemeHandler(const QString& folder)
+{
+    if (cacheNamesHandler(folder))
+        return true;
+    QString why = updateMimeCache(folder);
+    if (why.isEmpty() && !cacheNamesHandler(folder))
+        why = QStringLiteral("the cache does not name korvane.desktop");
+    if (!why.isEmpty()) {
+        Log::write(QStringLiteral("Korvane: the korvane: link handler could not be registered in %1 (gio will not "
+                                  "open korvane: links): %2")
+                       .arg(folder, why));
         return false;
+    }
+    return true;
+}
+
+bool removeUserEntry(const QString& folder)
+{
+    const QString path = folder + QStringLiteral("/korvane.desktop");
+    if (!QFileInfo::exists(path) && !cacheNamesHandler(folder))
+        return true;
+    if (QFileInfo::exists(path)) {
+        if (!QFile::remove(path)) {
+            Log::write(QStringLiteral("Korvane: the desktop entry of another copy, %1, could not be removed").arg(path));
+            return false;
+        }
+        Log::write(QStringLiteral("Korvane: removed %1, another copy's entry; the installed entry opens korvane: links")
+                       .arg(path));
+    }
+    if (cacheNamesHandler(folder)) {
+        const QString why = updateMimeCache(folder);
+        if (!why.isEmpty() || cacheNamesHandler(folder)) {
+            Log::write(QStringLiteral("Korvane: the MIME cache of %1 still names the removed entry: %2").arg(folder, why));
+            return false;
+        }
     }
     return true;
 }

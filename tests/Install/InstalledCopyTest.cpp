@@ -3,6 +3,7 @@
 // a sandbox (bubblewrap) that hides the build and the source tree behind
 // empty folders, from another working folder, with a home of its own and no
 // LD_LIBRARY_PATH. What it needs must come from the prefix or the system.
+#include "Model/Shell/KorvaneIntents.h"
 #include "tests/mcp-server/McpFixture.h"
 #include "tests/support/TempHome.h"
 
@@ -20,6 +21,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -142,6 +144,15 @@ QStringList elfFiles(const QString& root)
     }
     out.sort();
     return out;
+}
+
+// Waits (at most a minute, against a hang) for what a running program does
+// after its window is up.
+template <typename Pred>
+void waitFor(Pred done)
+{
+    for (QDeadlineTimer deadline(60000); !done() && !deadline.hasExpired();)
+        QThread::msleep(100);
 }
 
 void writePdf(const QString& path, const QString& text)
@@ -310,6 +321,10 @@ TEST_F(InstalledCopy, TheHelpersRunFromThePrefix)
     }
 }
 
+// The installed application on the test display: started from a prefix the
+// desktop does not read (it registers itself in the user's folder), then from
+// one it reads (its own entry serves, and it takes the links back from the
+// user's entry). Each time gio open reaches the running window.
 TEST_F(InstalledCopy, TheApplicationShowsItsWindowAndGioOpensItsLinks)
 {
     const QByteArray display = qgetenv("KORVANE_TEST_DISPLAY");
@@ -323,64 +338,92 @@ TEST_F(InstalledCopy, TheApplicationShowsItsWindowAndGioOpensItsLinks)
     EXPECT_EQ(version.code, 0) << version.err.toStdString();
     EXPECT_TRUE(version.out.startsWith("Korvane ")) << version.out.toStdString();
 
-    QProcess app;
-    app.setProcessEnvironment(env);
-    app.start("bwrap", sandboxed({prefix("bin/Korvane")}));
-    ASSERT_TRUE(app.waitForStarted(30000));
-    const auto quit = [&app] {
-        if (app.state() == QProcess::NotRunning)
-            return;
-        app.terminate();
-        if (!app.waitForFinished(20000)) {
-            app.kill();
-            app.waitForFinished(10000);
-        }
-    };
-    const auto guard = qScopeGuard(quit);
+    const QString applications = home() + "/.local/share/applications";
+    const QString settings = home() + "/.config/Korvane/settings.json";
+    // Starts the app, waits for its window, hands it `link` through gio and
+    // waits for the search to be remembered; returns its log.
+    const auto session = [&](const QProcessEnvironment& env, const QString& query, const auto& whileRunning) {
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.start("bwrap", sandboxed({prefix("bin/Korvane")}));
+        EXPECT_TRUE(app.waitForStarted(30000));
+        const auto quit = [&app] {
+            if (app.state() == QProcess::NotRunning)
+                return;
+            app.terminate();
+            if (!app.waitForFinished(20000)) {
+                app.kill();
+                app.waitForFinished(10000);
+            }
+        };
+        const auto guard = qScopeGuard(quit);
 
-    // Its window, by the class the desktop entry names.
-    QString windows;
-    for (QDeadlineTimer deadline(120000); windows.isEmpty() && !deadline.hasExpired();) {
-        QProcess search;
-        search.setProcessEnvironment(env);
-        search.start("xdotool", {"search", "--onlyvisible", "--class", "^Korvane$"});
-        search.waitForFinished(30000);
-        windows = QString::fromUtf8(search.readAllStandardOutput()).trimmed();
-        if (windows.isEmpty() && app.state() == QProcess::NotRunning)
-            break;
+        // Its window, by the class the desktop entry names.
+        QString windows;
+        for (QDeadlineTimer deadline(120000); windows.isEmpty() && !deadline.hasExpired();) {
+            QProcess search;
+            search.setProcessEnvironment(env);
+            search.start("xdotool", {"search", "--onlyvisible", "--class", "^Korvane$"});
+            search.waitForFinished(30000);
+            windows = QString::fromUtf8(search.readAllStandardOutput()).trimmed();
+            if (windows.isEmpty() && app.state() == QProcess::NotRunning)
+                break;
+            if (windows.isEmpty())
+                QThread::msleep(250);
+        }
+        EXPECT_FALSE(windows.isEmpty()) << QString::fromUtf8(app.readAllStandardError()).toStdString();
         if (windows.isEmpty())
-            QThread::msleep(250);
-    }
-    ASSERT_FALSE(windows.isEmpty()) << QString::fromUtf8(app.readAllStandardError()).toStdString();
-    // It carries Korvane's icon (Qt sets none of its own).
-    {
+            return QString();
+        // It carries Korvane's icon (Qt sets none of its own).
         QProcess xprop;
         xprop.setProcessEnvironment(env);
         xprop.start("xprop", {"-id", windows.split('\n').first(), "_NET_WM_ICON"});
         xprop.waitForFinished(30000);
         const QString icon = QString::fromUtf8(xprop.readAllStandardOutput());
         EXPECT_TRUE(icon.startsWith("_NET_WM_ICON(CARDINAL) =")) << icon.left(200).toStdString();
+
+        whileRunning();
+
+        // gio hands the link to a second start, which passes it to the
+        // running window; the search it runs is remembered in the settings.
+        const Ran gio =
+            run({"gio", "open", "korvane://search?q=" + QString::fromLatin1(QUrl::toPercentEncoding(query))}, {}, env);
+        EXPECT_EQ(gio.code, 0) << gio.err.toStdString();
+        QDeadlineTimer deadline(60000);
+        while (!readAll(settings).contains(query.toUtf8()) && !deadline.hasExpired())
+            QThread::msleep(200);
+        EXPECT_TRUE(readAll(settings).contains(query.toUtf8())) << query.toStdString() << "\n"
+                                                                << readAll(settings).toStdString();
+        quit();
+        const QString log = QString::fromUtf8(app.readAllStandardError());
+        for (const char* fault :
+             {"missing resource", "resource folder not found", "source tree", "PDF text is unavailable", "could not"})
+            EXPECT_FALSE(log.contains(fault)) << fault << "\n" << log.toStdString();
+        return log;
+    };
+
+    {
+        SCOPED_TRACE("a prefix the desktop does not read");
+        session(env, "installed copy lease", [&] {
+            // Its own entry in the user's folder, for this copy, in the MIME
+            // cache (written once the window is up).
+            waitFor([&] { return KorvaneIntents::cacheNamesHandler(applications); });
+            const QString entry = QString::fromUtf8(readAll(applications + "/korvane.desktop"));
+            EXPECT_TRUE(entry.contains("\nExec=" + prefix("bin/Korvane") + " %u\n")) << entry.toStdString();
+            EXPECT_TRUE(KorvaneIntents::cacheNamesHandler(applications));
+        });
     }
-
-    // Its own entry in the user's folder, for this copy, in the MIME cache.
-    const QString applications = home() + "/.local/share/applications";
-    const QString entry = QString::fromUtf8(readAll(applications + "/korvane.desktop"));
-    EXPECT_TRUE(entry.contains("\nExec=" + prefix("bin/Korvane") + " %u\n")) << entry.toStdString();
-    EXPECT_TRUE(QString::fromUtf8(readAll(applications + "/mimeinfo.cache"))
-                    .contains("x-scheme-handler/korvane=korvane.desktop;"));
-
-    // gio hands a link to a second start, which passes it to the running
-    // window; the search it runs is remembered in the settings.
-    const Ran gio = run({"gio", "open", "korvane://search?q=installed%20copy%20lease"}, {}, env);
-    EXPECT_EQ(gio.code, 0) << gio.err.toStdString();
-    const QString settings = home() + "/.config/Korvane/settings.json";
-    QDeadlineTimer deadline(60000);
-    while (!readAll(settings).contains("installed copy lease") && !deadline.hasExpired())
-        QThread::msleep(200);
-    EXPECT_TRUE(readAll(settings).contains("installed copy lease")) << readAll(settings).toStdString();
-
-    quit();
-    const QString log = QString::fromUtf8(app.readAllStandardError());
-    for (const char* fault : {"missing resource", "resource folder not found", "source tree", "PDF text is unavailable"})
-        EXPECT_FALSE(log.contains(fault)) << fault << "\n" << log.toStdString();
+    {
+        SCOPED_TRACE("a prefix the desktop reads");
+        QProcessEnvironment served = env;
+        // As an install into /usr/local: its share folder read, its bin on PATH.
+        served.insert("XDG_DATA_DIRS", prefix("share") + ":/usr/share");
+        served.insert("PATH", prefix("bin") + ":/usr/bin:/bin");
+        const QString log = session(served, "served by the installed entry", [&] {
+            waitFor([&] { return !KorvaneIntents::cacheNamesHandler(applications); });
+            EXPECT_FALSE(QFile::exists(applications + "/korvane.desktop"));
+            EXPECT_FALSE(KorvaneIntents::cacheNamesHandler(applications));
+        });
+        EXPECT_TRUE(log.contains("another copy's entry")) << log.toStdString();
+    }
 }

@@ -199,29 +199,59 @@ TEST(KorvaneIntents, GioOpenReachesTheEntryOnceItsHandlerIsRegistered)
 }
 
 // A copy writes its own entry unless it is an install whose entry the
-// desktop already reads: its prefix's share folder is one of the data
-// folders, and the entry is there.
-TEST(KorvaneIntents, OnlyAnInstallTheDesktopReadsIsServedByItsOwnEntry)
+// desktop already reads and can run: its prefix's share folder is one of the
+// data folders, the entry is there, and PATH's first Korvane is its own.
+TEST(KorvaneIntents, OnlyAnInstallTheDesktopReadsAndRunsIsServedByItsOwnEntry)
 {
     TempHome home;
     const QString prefix = home.root() + "/usr";
+    const QString other = home.root() + "/other";
     ASSERT_TRUE(writeFile(prefix + "/share/applications/korvane.desktop", "[Desktop Entry]\n"));
-    QDir().mkpath(home.root() + "/build/bin");
-    QDir().mkpath(prefix + "/bin");
+    for (const QString& program : {prefix + "/bin/Korvane", other + "/bin/Korvane", home.root() + "/build/bin/Korvane"}) {
+        ASSERT_TRUE(writeFile(program, "#!/bin/sh\n"));
+        QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
+    }
+    const QString bin = prefix + "/bin";
     struct Case {
         const char* what;
         QString exeDir;
         QStringList dataFolders;
+        QStringList path;
         bool served;
     } cases[] = {
-        {"installed, read by the desktop", prefix + "/bin", {"/nowhere", prefix + "/share/"}, true},
-        {"a helper of that install", prefix + "/libexec/korvane", {prefix + "/share"}, true},
-        {"installed where the desktop does not look", prefix + "/bin", {"/usr/share"}, false},
-        {"a relative data folder is ignored", prefix + "/bin", {"share"}, false},
-        {"the build tree", home.root() + "/build/bin", {home.root() + "/share", prefix + "/share"}, false},
+        {"installed, read and run by the desktop", bin, {"/nowhere", prefix + "/share/"}, {"/nowhere", bin}, true},
+        {"a helper of that install", prefix + "/libexec/korvane", {prefix + "/share"}, {bin}, true},
+        {"installed where the desktop does not look", bin, {"/usr/share"}, {bin}, false},
+        {"its Korvane is not on PATH", bin, {prefix + "/share"}, {"/usr/bin"}, false},
+        {"another Korvane comes first on PATH", bin, {prefix + "/share"}, {other + "/bin", bin}, false},
+        {"relative folders are ignored", bin, {"share"}, {"bin"}, false},
+        {"the build tree", home.root() + "/build/bin", {prefix + "/share"}, {home.root() + "/build/bin"}, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(KorvaneIntents::installedEntryServes(c.exeDir, c.dataFolders), c.served) << c.what;
+        EXPECT_EQ(KorvaneIntents::installedEntryServes(c.exeDir, c.dataFolders, c.path), c.served) << c.what;
     QFile::remove(prefix + "/share/applications/korvane.desktop");
-    EXPECT_FALSE(KorvaneIntents::installedEntryServes(prefix + "/bin", {prefix + "/share"})) << "no entry";
+    EXPECT_FALSE(KorvaneIntents::installedEntryServes(bin, {prefix + "/share"}, {bin})) << "no entry";
+}
+
+// An install served by its own entry takes the links back from the user's
+// entry another copy (a build tree) wrote: the entry goes, and the user's
+// MIME cache no longer names it. Nothing there is not an error.
+TEST(KorvaneIntents, AServedInstallRemovesAnotherCopysUserEntry)
+{
+    TempHome home;
+    QFile templ(QStringLiteral(KORVANE_SOURCE_DIR "/resources/korvane.desktop"));
+    ASSERT_TRUE(templ.open(QIODevice::ReadOnly));
+    const QString folder = KorvaneIntents::applicationsFolder();
+    EXPECT_TRUE(KorvaneIntents::removeUserEntry(folder)); // nothing to remove
+    ASSERT_TRUE(KorvaneIntents::installDesktopEntry(QString::fromUtf8(templ.readAll()), folder, "/home/me/build/bin/Korvane"));
+    ASSERT_TRUE(writeFile(folder + "/other.desktop", "[Desktop Entry]\nType=Application\nName=Other\nExec=other %u\n"
+                                                     "MimeType=x-scheme-handler/other;\n"));
+    ASSERT_TRUE(KorvaneIntents::registerSchemeHandler(folder));
+
+    EXPECT_TRUE(KorvaneIntents::removeUserEntry(folder));
+    EXPECT_FALSE(QFile::exists(folder + "/korvane.desktop"));
+    EXPECT_FALSE(KorvaneIntents::cacheNamesHandler(folder));
+    // The folder's other entries stay registered.
+    EXPECT_TRUE(QFile::exists(folder + "/other.desktop"));
+    EXPECT_TRUE(readAll(folder + "/mimeinfo.cache").contains("x-scheme-handler/other=other.desktop;"));
 }
