@@ -2,9 +2,10 @@
 // one main window; `--scheduled-slack-sync` runs the due Slack syncs with no
 // window (and needs no display) and quits. A launch while Korvane runs hands
 // its links (korvane://…, --ask TEXT, --search TEXT) to the running instance
-// and exits.
+// and exits. `--version` prints the version.
 #include "Model/AppState/AppState.h"
 #include "Model/Shell/AppDelegate.h"
+#include "Model/Shell/AppIcon.h"
 #include "Model/Shell/AutostartLoginItem.h"
 #include "Model/Shell/KorvaneIntents.h"
 #include "Model/Shell/ShellKit.h"
@@ -34,11 +35,16 @@
 int main(int argc, char* argv[])
 {
     SystemMemory::keepFreedHeap();
-    // The index, settings and caches describe the user's files: owner-only.
-    Paths::makePrivateFolders();
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
+    // `Korvane --version` answers without a display or a running instance.
+    if (arguments.size() == 2 && arguments.at(1) == QLatin1String("--version")) {
+        std::printf("Korvane %s\n", KORVANE_VERSION);
+        return 0;
+    }
+    // The index, settings and caches describe the user's files: owner-only.
+    Paths::makePrivateFolders();
     const bool headless = StartMode::isScheduledSlackLaunch(arguments);
     if (headless)
         qputenv("QT_QPA_PLATFORM", "offscreen"); // never needs a display
@@ -50,9 +56,12 @@ int main(int argc, char* argv[])
     // A QApplication: the tray item is a QSystemTrayIcon.
     QApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Korvane"));
+    QGuiApplication::setApplicationVersion(QStringLiteral(KORVANE_VERSION));
     QGuiApplication::setOrganizationName(QStringLiteral("Korvane"));
     QGuiApplication::setDesktopFileName(QStringLiteral("korvane"));
     QGuiApplication::setQuitOnLastWindowClosed(!headless);
+    if (!headless)
+        QApplication::setWindowIcon(AppIcon::icon());
 
     // One running instance per user: a later launch forwards its links.
     const QStringList links = AppDelegate::linksIn(arguments) + KorvaneIntents::linksFromOptions(arguments);
@@ -135,10 +144,21 @@ int main(int argc, char* argv[])
         state.applyHotkey();
     };
     // The desktop entry with the "Ask Korvane" and "Search Korvane" actions
-    // and the korvane: scheme.
-    if (QFile entry(ResourceBundle::file(QStringLiteral("korvane.desktop"))); entry.open(QIODevice::ReadOnly))
-        KorvaneIntents::installDesktopEntry(QString::fromUtf8(entry.readAll()), KorvaneIntents::applicationsFolder(),
-                                            QCoreApplication::applicationFilePath());
+    // and the korvane: scheme. An install the desktop reads its entry from
+    // (a package in /usr) is served by that one, and takes the links back
+    // from a user's entry another copy wrote; any other copy (the build
+    // tree, a prefix of the user's) writes the user's entry for itself and
+    // registers the scheme's handler in that folder's MIME cache.
+    if (KorvaneIntents::installedEntryServes(QCoreApplication::applicationDirPath(),
+                                             KorvaneIntents::systemDataFolders(), KorvaneIntents::pathFolders())) {
+        KorvaneIntents::removeUserEntry(KorvaneIntents::applicationsFolder());
+    } else if (QFile entry(ResourceBundle::file(QStringLiteral("korvane.desktop")));
+               entry.open(QIODevice::ReadOnly)) {
+        const QString folder = KorvaneIntents::applicationsFolder();
+        if (KorvaneIntents::installDesktopEntry(QString::fromUtf8(entry.readAll()), folder,
+                                                QCoreApplication::applicationFilePath()))
+            KorvaneIntents::registerSchemeHandler(folder);
+    }
 
     delegate.applicationDidFinishLaunching();
     delegate.openURLs(links);

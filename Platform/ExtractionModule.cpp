@@ -1,5 +1,6 @@
 #include "Platform/ExtractionModule.h"
 
+#include "Platform/InstallLayout.h"
 #include "Platform/Log.h"
 
 #include <QDir>
@@ -50,10 +51,8 @@ QStringList searchPath(const QString& exeDir)
     };
     if (!exeDir.isEmpty()) {
         add(exeDir);
-        add(exeDir + QStringLiteral("/../lib/korvane"));
-        add(exeDir + QStringLiteral("/../") + QStringLiteral(KORVANE_INSTALL_LIBDIR) + QStringLiteral("/korvane"));
+        add(InstallLayout::libraryFolder(exeDir));
     }
-    add(QStringLiteral(KORVANE_INSTALL_FULL_LIBDIR) + QStringLiteral("/korvane"));
     return places;
 }
 

@@ -31,9 +31,9 @@ QString loadedFrom();
 QString fileName(); // "libkorvane_extraction.so"
 
 // The module's places, in the order they are tried, for an executable in
-// `exeDir`: beside it, then the install's library folders relative to it
-// (../lib/korvane, ../<libdir>/korvane), then <prefix>/<libdir>/korvane of
-// the configured install prefix.
+// `exeDir`: beside it (the build tree), then its install prefix's private
+// library folder (InstallLayout: ../lib/korvane from bin/,
+// ../../lib/korvane from libexec/korvane/).
 QStringList searchPath(const QString& exeDir);
 
 // The first of `candidates` that exists and loads; otherwise no handle and

@@ -1,5 +1,6 @@
 #include "Platform/ResourceBundle.h"
 
+#include "Platform/InstallLayout.h"
 #include "Platform/Log.h"
 
 #include <QCoreApplication>
@@ -16,13 +17,14 @@ constexpr char kBundleName[] = "Korvane_Korvane.bundle";
 
 QStringList candidates(const QString& executableDir)
 {
-    const QString name = QString::fromLatin1(kBundleName);
-    return {QDir::cleanPath(executableDir + QStringLiteral("/../share/korvane/") + name),
-            QDir::cleanPath(executableDir + QLatin1Char('/') + name),
+    QStringList list{InstallLayout::resourceFolder(executableDir),
+                     QDir::cleanPath(executableDir + QLatin1Char('/') + QLatin1String(kBundleName))};
 #ifdef KORVANE_SOURCE_RESOURCES
-            QStringLiteral(KORVANE_SOURCE_RESOURCES)
+    // The source tree only for a program run from its own build tree.
+    if (InstallLayout::isBuildTree(executableDir))
+        list << QStringLiteral(KORVANE_SOURCE_RESOURCES);
 #endif
-    };
+    return list;
 }
 
 QString firstExisting(const QStringList& list)
@@ -36,11 +38,18 @@ QString firstExisting(const QStringList& list)
 QString korvaneResources()
 {
     static const QString found = [] {
-        const QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
-        const QString f = firstExisting(candidates(dir));
+        const QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
+                                                         : InstallLayout::runningExecutableDir();
+        const QStringList list = candidates(dir);
+        const QString f = firstExisting(list);
         if (f.isEmpty())
-            Log::write(QStringLiteral("Korvane: resource folder %1 not found beside the program or in share/korvane")
-                           .arg(QString::fromLatin1(kBundleName)));
+            Log::write(QStringLiteral("Korvane: resource folder not found (looked in %1)")
+                           .arg(list.join(QStringLiteral(", "))));
+#ifdef KORVANE_SOURCE_RESOURCES
+        else if (f == QLatin1String(KORVANE_SOURCE_RESOURCES))
+            Log::write(QStringLiteral("Korvane: the build's resource folder is missing; using the source tree's %1")
+                           .arg(f));
+#endif
         return f;
     }();
     return found;

@@ -9,8 +9,10 @@ namespace ResourceBundle {
 
 // The folder holding the application's packaged files (city table, page
 // templates, scripts). Looked up once: the install prefix's share/korvane
-// folder, then beside the executable, then the source tree recorded at build
-// time. Empty when none exists; callers report that on their own feature.
+// folder (InstallLayout), then the build's copy beside the executable, then,
+// only for a program run from its own build tree, the source tree's
+// resources/ (logged). Empty when none exists (logged); callers report that
+// on their own feature.
 QString korvaneResources();
 
 // Candidates in lookup order, for `korvaneResources` and for tests.

@@ -9,6 +9,8 @@ BUILD_PKGS=(
   build-essential cmake ninja-build ccache pkg-config git mold
   libgtest-dev libgmock-dev
   qt6-declarative-dev-tools
+  # The application icon's PNG sizes are drawn from its SVG.
+  librsvg2-bin
 )
 
 # Libraries the application and korvane-mcp link.
@@ -60,6 +62,9 @@ TEST_PKGS=(
   jdupes ncdu plocate
   trash-cli
   xdg-utils
+  # The installed-copy test validates the desktop entry and the AppStream
+  # metainfo, and registers the korvane: handler (update-desktop-database).
+  desktop-file-utils appstream
 )
 # Node.js and npm run the pinned MCP client of the end-to-end tests. Some
 # machines ship a newer Node.js with npm built in; Debian's are used otherwise.
@@ -74,6 +79,14 @@ fi
 BENCH_PKGS=(recoll hyperfine time ghostscript python3)
 if [ "${1:-}" = "--bench" ]; then
   TEST_PKGS+=("${BENCH_PKGS[@]}")
+fi
+
+# Only for the Debian package (scripts/package.sh passes --package): cpack's
+# dependency scan (dpkg-shlibdeps), the package's checker, and debootstrap for
+# trying the package on a fresh Debian 12.
+PACKAGE_PKGS=(dpkg-dev lintian debootstrap)
+if [ "${1:-}" = "--package" ]; then
+  TEST_PKGS+=("${PACKAGE_PKGS[@]}")
 fi
 
 need=()

@@ -231,7 +231,8 @@ public:
     static QList<QStringList> costTiers(const QStringList& exts);
     // Every extension whose content enrichment can read.
     static QStringList enrichableExts();
-    // korvane-mcp beside this executable, else the installed one.
+    // korvane-mcp beside this executable (the build tree), else the one in
+    // its install prefix's libexec/korvane.
     static QString mcpServerPath();
     // The same for an executable in `folder`.
     static QString mcpServerPathIn(const QString& folder);

@@ -5,6 +5,7 @@
 #include "Model/Enrichment/EnrichmentState.h"
 #include "Model/Enrichment/VisionCaption.h"
 #include "Model/Models/NumberText.h"
+#include "Platform/InstallLayout.h"
 #include "Platform/Paths.h"
 
 #include <QCoreApplication>
@@ -72,7 +73,7 @@ QString AppState::mcpServerPathIn(const QString& folder)
     const QFileInfo info(beside);
     if (info.isFile() && info.isExecutable())
         return beside;
-    return QString::fromUtf8(KORVANE_INSTALL_PREFIX) + QStringLiteral("/libexec/korvane/korvane-mcp");
+    return InstallLayout::helperFolder(folder) + QStringLiteral("/korvane-mcp");
 }
 
 std::pair<qint64, qint64> AppState::volumeSpace()

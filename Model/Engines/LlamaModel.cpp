@@ -3,6 +3,7 @@
 #include "Model/Engines/LlamaCore.h"
 #include "Model/Engines/LlamaSession.h"
 #include "Model/Models/SettingsKeys.h"
+#include "Platform/LoadedLibrary.h"
 #include "Platform/Log.h"
 #include "Platform/Paths.h"
 #include "Platform/Settings.h"
@@ -37,14 +38,17 @@ void logFromLlama(ggml_log_level level, const char* text, void*)
         Log::write(QStringLiteral("llama.cpp: ") + line);
 }
 
-// The per-CPU ggml backends sit next to the prebuilt libraries; the one that
+// The per-CPU ggml backends sit next to the prebuilt libraries (wherever the
+// run path found them: the npm folder or the install's lib/korvane); the one that
 // suits this processor is picked when they are loaded.
 void startRuntime()
 {
     static std::once_flag once;
     std::call_once(once, [] {
         llama_log_set(logFromLlama, nullptr);
-        ggml_backend_load_all_from_path(KORVANE_LLAMA_BACKENDS);
+        const QByteArray folder = QFile::encodeName(LoadedLibrary::folderDefining("ggml_backend_load_all_from_path"));
+        if (!folder.isEmpty())
+            ggml_backend_load_all_from_path(folder.constData());
         llama_backend_init();
     });
 }

@@ -2,6 +2,7 @@
 
 #include "Model/Engines/ToolAccess.h"
 #include "Model/Engines/ToolArgs.h"
+#include "Platform/InstallLayout.h"
 #include "Platform/PlainText.h"
 #include "Platform/Leftovers.h"
 
@@ -59,7 +60,7 @@ QStringList searchFolders()
     QStringList folders;
     if (QCoreApplication::instance()) {
         const QString app = QCoreApplication::applicationDirPath();
-        folders << app + QStringLiteral("/bin") << app;
+        folders << app + QStringLiteral("/bin") << app << InstallLayout::helperFolder(app);
     }
     folders << QStringLiteral("/usr/local/bin") << QStringLiteral("/usr/bin") << QStringLiteral("/bin");
     return folders;

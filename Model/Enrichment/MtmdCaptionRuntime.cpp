@@ -1,5 +1,6 @@
 #include "Model/Enrichment/MtmdCaptionRuntime.h"
 
+#include "Platform/LoadedLibrary.h"
 #include "Platform/Log.h"
 
 #include <QDir>
@@ -89,8 +90,12 @@ void startRuntime()
     std::call_once(once, [] {
         llama_log_set(logFromLlama, nullptr);
         mtmd_helper_log_set(logFromLlama, nullptr);
-        if (ggml_backend_dev_count() == 0)
-            ggml_backend_load_all_from_path(KORVANE_LLAMA_BACKENDS);
+        if (ggml_backend_dev_count() == 0) {
+            const QByteArray folder =
+                QFile::encodeName(LoadedLibrary::folderDefining("ggml_backend_load_all_from_path"));
+            if (!folder.isEmpty())
+                ggml_backend_load_all_from_path(folder.constData());
+        }
         llama_backend_init();
     });
 }

@@ -4,6 +4,7 @@
 #include "Model/Engines/AskEngine.h"
 #include "Model/Models/TypeGroups.h"
 #include "Model/Models/Vesperin.h"
+#include "Model/Shell/AppIcon.h"
 #include "Model/Shell/FileBadge.h"
 #include "Model/Shell/FileDrag.h"
 #include "Model/Shell/FlowItems.h"
@@ -47,12 +48,7 @@ ShellKit* ShellKit::instance()
     return kit;
 }
 
-QString ShellKit::appIcon() const
-{
-    const QString root = ResourceBundle::korvaneResources();
-    const QString icon = root.isEmpty() ? QString() : root + QStringLiteral("/AppIcon.png");
-    return !icon.isEmpty() && QFileInfo::exists(icon) ? QUrl::fromLocalFile(icon).toString() : QString();
-}
+QString ShellKit::appIcon() const { return AppIcon::imageUrl(); }
 
 QVariantList ShellKit::navDests(bool aiCapable, bool hasExternalDrives) const
 {

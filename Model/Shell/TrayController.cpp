@@ -1,6 +1,7 @@
 #include "Model/Shell/TrayController.h"
 
 #include "Model/AppState/AppState.h"
+#include "Model/Shell/AppIcon.h"
 #include "Model/Shell/QuickPanel.h"
 #include "Platform/Desktop/ScreenCompositing.h"
 #include "Platform/Log.h"
@@ -30,8 +31,13 @@ TrayController::TrayController(AppState& state, QQmlEngine& engine, QUrl panelVi
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return;
     m_icon = new QSystemTrayIcon(this);
-    QIcon icon(QStringLiteral(":/Korvane/symbols/scan-search.svg"));
-    icon.setIsMask(true);
+    // The application's icon; without the resource folder (logged), the
+    // quick-search symbol keeps the item visible.
+    QIcon icon = AppIcon::icon();
+    if (icon.isNull()) {
+        icon = QIcon(QStringLiteral(":/Korvane/symbols/scan-search.svg"));
+        icon.setIsMask(true);
+    }
     m_icon->setIcon(icon);
     m_icon->setToolTip(QStringLiteral("Korvane — quick search"));
     connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {

@@ -58,18 +58,24 @@ QString runChild(const QString& program, const QString& mode, const QString& pdf
 
 } // namespace
 
-TEST(ExtractionModuleTest, PlacesAreBesideTheProgramThenTheInstallsLibraryFolders)
+TEST(ExtractionModuleTest, PlacesAreBesideTheProgramThenItsPrefixsLibraryFolder)
 {
-    QStringList places = ExtractionModule::searchPath("/opt/korvane/bin");
-    ASSERT_GE(places.size(), 3);
-    EXPECT_EQ(places[0], "/opt/korvane/bin/libkorvane_extraction.so");
-    EXPECT_EQ(places[1], "/opt/korvane/lib/korvane/libkorvane_extraction.so");
-    for (const QString& p : places) {
-        EXPECT_TRUE(p.startsWith('/')) << p.toStdString();
-        EXPECT_TRUE(p.endsWith("/libkorvane_extraction.so")) << p.toStdString();
-    }
-    EXPECT_TRUE(places.last().endsWith("/korvane/libkorvane_extraction.so"));
-    EXPECT_EQ(places.removeDuplicates(), 0);
+    // The application in bin/ and the helpers in libexec/korvane/ find the
+    // one module of their prefix, and nothing outside it.
+    struct Case {
+        const char* exeDir;
+        QStringList places;
+    } cases[] = {
+        {"/opt/korvane/bin",
+         {"/opt/korvane/bin/libkorvane_extraction.so", "/opt/korvane/lib/korvane/libkorvane_extraction.so"}},
+        {"/opt/korvane/libexec/korvane",
+         {"/opt/korvane/libexec/korvane/libkorvane_extraction.so",
+          "/opt/korvane/lib/korvane/libkorvane_extraction.so"}},
+        {"/home/me/build/bin/", {"/home/me/build/bin/libkorvane_extraction.so",
+                                 "/home/me/build/lib/korvane/libkorvane_extraction.so"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ExtractionModule::searchPath(c.exeDir), c.places) << c.exeDir;
 }
 
 TEST(ExtractionModuleTest, TheLoaderSaysWhyAndTakesTheFirstThatLoads)

@@ -148,3 +148,110 @@ TEST(KorvaneIntents, LinkOpenersRunTheWrittenEntryWithTheLink)
         EXPECT_EQ(readAll(received), "korvane://search?q=tax%20bills\n");
     }
 }
+
+// `gio open` (GLib's default handler of a scheme) finds the handler only in
+// the applications folder's MIME cache; the written entry alone is not
+// enough. Registering writes the cache with the desktop's own tool, and a
+// second registration leaves a cache that names the entry alone.
+TEST(KorvaneIntents, GioOpenReachesTheEntryOnceItsHandlerIsRegistered)
+{
+    TempHome home;
+    QFile templ(QStringLiteral(KORVANE_SOURCE_DIR "/resources/korvane.desktop"));
+    ASSERT_TRUE(templ.open(QIODevice::ReadOnly));
+    const QString folder = KorvaneIntents::applicationsFolder();
+    const QString executable = home.root() + "/bin/Korvane";
+    const QString received = executable + ".args";
+    ASSERT_TRUE(writeFile(executable, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.part\" && mv \"$0.part\" \"$0.args\"\n"));
+    QFile::setPermissions(executable, QFile::permissions(executable) | QFileDevice::ExeOwner);
+    ASSERT_TRUE(KorvaneIntents::installDesktopEntry(QString::fromUtf8(templ.readAll()), folder, executable));
+
+    const QString systemData = home.root() + "/system-data";
+    QDir().mkpath(systemData);
+    const auto gioOpen = [&](const QString& link) {
+        QProcessEnvironment env;
+        env.insert("PATH", "/usr/bin:/bin");
+        env.insert("HOME", home.home());
+        env.insert("XDG_DATA_HOME", home.dataHome());
+        env.insert("XDG_CONFIG_HOME", home.configHome());
+        env.insert("XDG_DATA_DIRS", systemData);
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start("gio", {"open", link});
+        EXPECT_TRUE(p.waitForFinished(30000));
+        return std::pair{p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
+    };
+
+    EXPECT_FALSE(KorvaneIntents::cacheNamesHandler(folder));
+    const auto [before, why] = gioOpen("korvane://search?q=unregistered");
+    EXPECT_NE(before, 0) << "gio opened the link without a MIME cache";
+    EXPECT_FALSE(QFile::exists(received));
+
+    ASSERT_TRUE(KorvaneIntents::registerSchemeHandler(folder));
+    EXPECT_TRUE(KorvaneIntents::cacheNamesHandler(folder));
+    EXPECT_TRUE(KorvaneIntents::registerSchemeHandler(folder));
+    const auto [code, err] = gioOpen("korvane://search?q=tax%20bills");
+    EXPECT_EQ(code, 0) << err.toStdString();
+    // gio starts the program and returns; its line arrives shortly after.
+    QDeadlineTimer deadline(10000);
+    while (!QFile::exists(received) && !deadline.hasExpired())
+        QThread::msleep(20);
+    EXPECT_EQ(readAll(received), "korvane://search?q=tax%20bills\n");
+}
+
+// A copy writes its own entry unless it is an install whose entry the
+// desktop already reads and can run: its prefix's share folder is one of the
+// data folders, the entry is there, and PATH's first Korvane is its own.
+TEST(KorvaneIntents, OnlyAnInstallTheDesktopReadsAndRunsIsServedByItsOwnEntry)
+{
+    TempHome home;
+    const QString prefix = home.root() + "/usr";
+    const QString other = home.root() + "/other";
+    ASSERT_TRUE(writeFile(prefix + "/share/applications/korvane.desktop", "[Desktop Entry]\n"));
+    for (const QString& program : {prefix + "/bin/Korvane", other + "/bin/Korvane", home.root() + "/build/bin/Korvane"}) {
+        ASSERT_TRUE(writeFile(program, "#!/bin/sh\n"));
+        QFile::setPermissions(program, QFile::permissions(program) | QFileDevice::ExeOwner);
+    }
+    const QString bin = prefix + "/bin";
+    struct Case {
+        const char* what;
+        QString exeDir;
+        QStringList dataFolders;
+        QStringList path;
+        bool served;
+    } cases[] = {
+        {"installed, read and run by the desktop", bin, {"/nowhere", prefix + "/share/"}, {"/nowhere", bin}, true},
+        {"a helper of that install", prefix + "/libexec/korvane", {prefix + "/share"}, {bin}, true},
+        {"installed where the desktop does not look", bin, {"/usr/share"}, {bin}, false},
+        {"its Korvane is not on PATH", bin, {prefix + "/share"}, {"/usr/bin"}, false},
+        {"another Korvane comes first on PATH", bin, {prefix + "/share"}, {other + "/bin", bin}, false},
+        {"relative folders are ignored", bin, {"share"}, {"bin"}, false},
+        {"the build tree", home.root() + "/build/bin", {prefix + "/share"}, {home.root() + "/build/bin"}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(KorvaneIntents::installedEntryServes(c.exeDir, c.dataFolders, c.path), c.served) << c.what;
+    QFile::remove(prefix + "/share/applications/korvane.desktop");
+    EXPECT_FALSE(KorvaneIntents::installedEntryServes(bin, {prefix + "/share"}, {bin})) << "no entry";
+}
+
+// An install served by its own entry takes the links back from the user's
+// entry another copy (a build tree) wrote: the entry goes, and the user's
+// MIME cache no longer names it. Nothing there is not an error.
+TEST(KorvaneIntents, AServedInstallRemovesAnotherCopysUserEntry)
+{
+    TempHome home;
+    QFile templ(QStringLiteral(KORVANE_SOURCE_DIR "/resources/korvane.desktop"));
+    ASSERT_TRUE(templ.open(QIODevice::ReadOnly));
+    const QString folder = KorvaneIntents::applicationsFolder();
+    EXPECT_TRUE(KorvaneIntents::removeUserEntry(folder)); // nothing to remove
+    ASSERT_TRUE(KorvaneIntents::installDesktopEntry(QString::fromUtf8(templ.readAll()), folder, "/home/me/build/bin/Korvane"));
+    ASSERT_TRUE(writeFile(folder + "/other.desktop", "[Desktop Entry]\nType=Application\nName=Other\nExec=other %u\n"
+                                                     "MimeType=x-scheme-handler/other;\n"));
+    ASSERT_TRUE(KorvaneIntents::registerSchemeHandler(folder));
+
+    EXPECT_TRUE(KorvaneIntents::removeUserEntry(folder));
+    EXPECT_FALSE(QFile::exists(folder + "/korvane.desktop"));
+    EXPECT_FALSE(KorvaneIntents::cacheNamesHandler(folder));
+    // The folder's other entries stay registered.
+    EXPECT_TRUE(QFile::exists(folder + "/other.desktop"));
+    EXPECT_TRUE(readAll(folder + "/mimeinfo.cache").contains("x-scheme-handler/other=other.desktop;"));
+}

@@ -120,18 +120,31 @@ TEST(StartMode, OnlyTheExactArgumentStartsTheHeadlessRun)
     EXPECT_FALSE(StartMode::isScheduledSlackLaunch({"Korvane"}));
 }
 
-TEST(ResourceBundle, ABundleBesideTheExecutableIsFoundSecond)
+TEST(ResourceBundle, TheInstallsShareFolderComesFirstThenTheBuildsCopy)
 {
     QTemporaryDir dir;
     const QString bin = dir.filePath("bin");
     QDir().mkpath(bin + "/Korvane_Korvane.bundle");
     const QStringList c = ResourceBundle::candidates(bin);
-    ASSERT_GE(c.size(), 2);
-    EXPECT_EQ(c[0], QDir::cleanPath(dir.path() + "/share/korvane/Korvane_Korvane.bundle"));
+    // Outside its own build tree a program never looks into the source tree.
+    EXPECT_EQ(c, (QStringList{dir.filePath("share/korvane"), bin + "/Korvane_Korvane.bundle"}));
     EXPECT_EQ(ResourceBundle::firstExisting(c), bin + "/Korvane_Korvane.bundle");
-    QDir().mkpath(dir.filePath("share/korvane/Korvane_Korvane.bundle"));
-    EXPECT_EQ(ResourceBundle::firstExisting(ResourceBundle::candidates(bin)), c[0]);
+    QDir().mkpath(dir.filePath("share/korvane"));
+    EXPECT_EQ(ResourceBundle::firstExisting(ResourceBundle::candidates(bin)), dir.filePath("share/korvane"));
     EXPECT_EQ(ResourceBundle::firstExisting({dir.filePath("none")}), "");
+    // The helpers in libexec/korvane share their prefix's folder.
+    EXPECT_EQ(ResourceBundle::candidates(dir.filePath("libexec/korvane")).first(), dir.filePath("share/korvane"));
+}
+
+TEST(ResourceBundle, OnlyThisBuildsOwnProgramsFallBackToTheSourceTree)
+{
+    const QStringList build = ResourceBundle::candidates(QStringLiteral(KORVANE_BIN_DIR));
+    ASSERT_FALSE(build.isEmpty());
+    EXPECT_EQ(build.last(), QStringLiteral(KORVANE_SOURCE_DIR "/resources"));
+    // A copy of the build's bin folder elsewhere (an install, a moved tree).
+    QTemporaryDir dir;
+    for (const QString& c : ResourceBundle::candidates(dir.filePath("bin")))
+        EXPECT_FALSE(c.startsWith(QStringLiteral(KORVANE_SOURCE_DIR))) << c.toStdString();
 }
 
 TEST(FileBadge, KindTable)

@@ -1,0 +1,45 @@
+#include "Platform/InstallLayout.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace InstallLayout {
+
+namespace {
+constexpr char kHelperSubfolder[] = "libexec/korvane";
+}
+
+QString prefix(const QString& exeDir)
+{
+    const QString dir = QDir::cleanPath(exeDir);
+    if (dir.endsWith(QLatin1Char('/') + QLatin1String(kHelperSubfolder)))
+        return QDir::cleanPath(dir + QStringLiteral("/../.."));
+    return QDir::cleanPath(dir + QStringLiteral("/.."));
+}
+
+QString helperFolder(const QString& exeDir) { return prefix(exeDir) + QLatin1Char('/') + QLatin1String(kHelperSubfolder); }
+
+QString libraryFolder(const QString& exeDir) { return prefix(exeDir) + QStringLiteral("/lib/korvane"); }
+
+QString resourceFolder(const QString& exeDir) { return prefix(exeDir) + QStringLiteral("/share/korvane"); }
+
+QString desktopEntry(const QString& exeDir)
+{
+    return prefix(exeDir) + QStringLiteral("/share/applications/korvane.desktop");
+}
+
+bool isBuildTree(const QString& exeDir)
+{
+#ifdef KORVANE_BUILD_BIN_DIR
+    const QString here = QFileInfo(exeDir).canonicalFilePath();
+    const QString build = QFileInfo(QStringLiteral(KORVANE_BUILD_BIN_DIR)).canonicalFilePath();
+    return !here.isEmpty() && here == build;
+#else
+    Q_UNUSED(exeDir);
+    return false;
+#endif
+}
+
+QString runningExecutableDir() { return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath(); }
+
+} // namespace InstallLayout
