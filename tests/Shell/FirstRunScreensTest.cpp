@@ -25,12 +25,7 @@ void collect(QtMsgType type, const QMessageLogContext&, const QString& msg)
         g_warnings << msg;
 }
 
-void settle(int ms)
-{
-    QDeadlineTimer t(ms);
-    while (!t.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+void settle(int ms) { settleEvents(ms); }
 
 class FirstRunScreensTest : public AppStateTest {
 protected:
