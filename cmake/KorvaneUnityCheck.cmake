@@ -1,4 +1,4 @@
-# cmake -DBUILD_DIR=<build> -P KorvaneUnityCheck.cmake
+# cmake -DBUILD_DIR=<build> [-DBATCH_DIRS=<folder>:<folder>] -P KorvaneUnityCheck.cmake
 #
 # Checks every batch of the libraries (each Unity/unity_batch*.cxx, which includes
 # several .cpp files into one translation unit) against the files as they are
@@ -10,7 +10,17 @@
 # cmake again makes the batches anew.
 include(${CMAKE_CURRENT_LIST_DIR}/KorvaneUnity.cmake)
 
-file(GLOB_RECURSE batches ${BUILD_DIR}/unity_*.cxx)
+# BATCH_DIRS, when given, are the folders of BUILD_DIR to look in
+# ("Model:Platform").
+set(batches)
+if(NOT BATCH_DIRS)
+  set(BATCH_DIRS .)
+endif()
+string(REPLACE ":" ";" BATCH_DIRS "${BATCH_DIRS}")
+foreach(dir IN LISTS BATCH_DIRS)
+  file(GLOB_RECURSE found ${BUILD_DIR}/${dir}/unity_*.cxx)
+  list(APPEND batches ${found})
+endforeach()
 list(FILTER batches INCLUDE REGEX "/Unity/unity_batch[0-9]+_cxx\\.cxx$")
 set(problems)
 set(checked 0)
