@@ -56,6 +56,11 @@ protected:
 
     void shot(const QString& name)
     {
+        if (!keepingShots()) {
+            settleQuiet(300);
+            drawFrame(view.get());
+            return;
+        }
         settle(300);
         const QImage img = view->grabWindow();
         ASSERT_FALSE(img.isNull()) << name.toStdString();

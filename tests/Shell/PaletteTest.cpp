@@ -377,7 +377,7 @@ TEST_F(PaletteViewTest, RowsAndFooterStayInsideTheCard)
                 EXPECT_LE(r.right(), card->width() - 8) << text.toStdString() << " reaches " << r.right()
                                                          << " of " << card->width();
             }
-            keepShot(v.grabWindow(), QString("palette-%1-%2").arg(scheme, size.width() > 1200 ? "wide" : "narrow"));
+            keepShot(&v, QString("palette-%1-%2").arg(scheme, size.width() > 1200 ? "wide" : "narrow"));
             view.reset();
         }
     }
