@@ -1,12 +1,15 @@
 #include "tests/Journeys/AtspiTree.h"
 
+#include <QCoreApplication>
 #include <QDBusArgument>
+#include <QDBusConnectionInterface>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QThread>
 
 namespace {
@@ -132,6 +135,30 @@ void atspiSearch(QDBusConnection& bus, const AtspiRef& ref, int depth, const QRe
         atspiSearch(bus, child, depth + 1, role, name, out, seen);
 }
 
+// Whether the program behind `service` on the accessibility bus was started
+// from this test process (journeys run side by side, each with its own
+// Korvane on the one accessibility bus of the session). A bus that does not
+// say whose connection it is leaves the answer yes.
+bool startedHere(QDBusConnection& bus, const QString& service)
+{
+    const QDBusReply<uint> pid = bus.interface()->call(QStringLiteral("GetConnectionUnixProcessID"), service);
+    if (!pid.isValid())
+        return true;
+    qint64 p = pid.value();
+    for (int hops = 0; p > 1 && hops < 64; ++hops) {
+        if (p == QCoreApplication::applicationPid())
+            return true;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(p));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        // "pid (name) state ppid …"; the name may hold spaces and brackets.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        p = rest.size() > 1 ? rest.at(1).toLongLong() : 0;
+    }
+    return false;
+}
+
 // Runs `read` on the application's root object over the accessibility bus.
 template <typename Read>
 bool atspiOnApp(const QString& appName, QString* why, Read read)
@@ -155,7 +182,7 @@ bool atspiOnApp(const QString& appName, QString* why, Read read)
             for (const AtspiRef& app : atspiChildren(bus, desktop)) {
                 const QString name = atspiText(bus, app, QStringLiteral("Name"));
                 seen << name;
-                if (name == appName) {
+                if (name == appName && startedHere(bus, app.service)) {
                     read(bus, app);
                     found = true;
                     break;

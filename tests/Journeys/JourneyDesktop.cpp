@@ -96,7 +96,13 @@ bool JourneyDesktop::start()
 QString JourneyDesktop::run(const QString& program, const QStringList& args, int timeoutMs) const
 {
     QProcess p;
-    p.setProcessEnvironment(m_env);
+    QProcessEnvironment env = m_env;
+    // Text recognition's extra threads wait for work by spinning: on one
+    // thread it reads the same words from the screen in a quarter of the
+    // processor time, and sooner on a busy machine.
+    if (program == QLatin1String("tesseract"))
+        env.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+    p.setProcessEnvironment(env);
     p.start(program, args);
     if (!p.waitForFinished(timeoutMs)) {
         p.kill();

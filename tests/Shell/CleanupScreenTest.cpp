@@ -406,7 +406,7 @@ TEST_F(CleanupScreenTest, CompressFromTheActionBarTakesTheTickedFiles)
     EXPECT_TRUE(snow->property("active").toBool());
     // The rows fade over a second with the flakes falling through them.
     settle(250);
-    keepShot(w->grabWindow(), "cleanup-compress-snowfall-light");
+    keepShot(w, "cleanup-compress-snowfall-light");
     timers->advance(CleanupState::glacierDepartMs);
     settle(150);
     EXPECT_EQ(cleanup().cleanupRows().size(), 5);

@@ -94,21 +94,21 @@ TEST_F(FilePreviewWindowTest, ShowsEachKindInTheAppsColours)
         ASSERT_TRUE(page);
         EXPECT_TRUE(waitUntil([&] { return page->property("status").toInt() == 1; })) << "the first page is drawn";
         EXPECT_GT(page->height(), page->width()) << "a portrait page";
-        keepShot(pw->grabWindow(), "preview-pdf-" + scheme);
+        keepShot(pw, "preview-pdf-" + scheme);
 
         pw = preview(photo);
         QQuickItem* image = previewItem(pw, "previewImage");
         ASSERT_TRUE(image);
         EXPECT_TRUE(waitUntil([&] { return image->property("status").toInt() == 1; }));
         EXPECT_NEAR(image->property("paintedWidth").toDouble() / image->property("paintedHeight").toDouble(), 1.5, 0.01);
-        keepShot(pw->grabWindow(), "preview-image-" + scheme);
+        keepShot(pw, "preview-image-" + scheme);
 
         pw = preview(text);
         QQuickItem* textArea = previewItem(pw, "previewText");
         ASSERT_TRUE(textArea);
         EXPECT_EQ(textArea->property("text").toString(), QString::fromUtf8(notes));
         EXPECT_FALSE(previewItem(pw, "previewTextCut")->isVisible());
-        keepShot(pw->grabWindow(), "preview-text-" + scheme);
+        keepShot(pw, "preview-text-" + scheme);
         QQuickItem* openButton = previewItem(pw, "previewOpen");
         ASSERT_TRUE(openButton);
         QTest::mouseClick(pw, Qt::LeftButton, {}, openButton->mapToScene(QPointF(10, 10)).toPoint());
@@ -117,7 +117,7 @@ TEST_F(FilePreviewWindowTest, ShowsEachKindInTheAppsColours)
 
         pw = preview(binary);
         EXPECT_EQ(findItem(previewItem(pw, "previewNoKind"), "previewMessage")->property("text").toString(), "No preview for this kind of file.");
-        keepShot(pw->grabWindow(), "preview-other-" + scheme);
+        keepShot(pw, "preview-other-" + scheme);
 
         PreviewService::instance()->close();
         settle(50);

@@ -25,12 +25,7 @@ void collect(QtMsgType type, const QMessageLogContext&, const QString& msg)
         g_warnings << msg;
 }
 
-void settle(int ms)
-{
-    QDeadlineTimer t(ms);
-    while (!t.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+void settle(int ms) { settleEvents(ms); }
 
 class FirstRunScreensTest : public AppStateTest {
 protected:
@@ -61,6 +56,11 @@ protected:
 
     void shot(const QString& name)
     {
+        if (!keepingShots()) {
+            settleQuiet(300);
+            drawFrame(view.get());
+            return;
+        }
         settle(300);
         const QImage img = view->grabWindow();
         ASSERT_FALSE(img.isNull()) << name.toStdString();

@@ -9,6 +9,7 @@
 #include "tests/AppState/AppStateFixture.h"
 #include "tests/Shell/QuickAccessTestSupport.h"
 #include "tests/support/QmlModule.h"
+#include "tests/support/QuickItems.h"
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
@@ -282,12 +283,7 @@ protected:
         PaletteTest::TearDown();
     }
 
-    static void settle(int ms)
-    {
-        QDeadlineTimer t(ms);
-        while (!t.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
+    static void settle(int ms) { settleEvents(ms); }
 
     // A real picture file of one colour, as the index lists it.
     ScannedFile picture(const QString& name, QColor color)
@@ -381,7 +377,7 @@ TEST_F(PaletteViewTest, RowsAndFooterStayInsideTheCard)
                 EXPECT_LE(r.right(), card->width() - 8) << text.toStdString() << " reaches " << r.right()
                                                          << " of " << card->width();
             }
-            keepShot(v.grabWindow(), QString("palette-%1-%2").arg(scheme, size.width() > 1200 ? "wide" : "narrow"));
+            keepShot(&v, QString("palette-%1-%2").arg(scheme, size.width() > 1200 ? "wide" : "narrow"));
             view.reset();
         }
     }

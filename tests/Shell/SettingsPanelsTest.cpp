@@ -146,7 +146,7 @@ TEST_F(SettingsPanels, PicturesOfEveryPanel)
                 // Nothing of the panel runs past the window's right edge.
                 const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
                 EXPECT_LE(r.right(), view.width() + 0.5);
-                keepShot(view.grabWindow(), "settings-" + place + "-" + appearance + "-" + size);
+                keepShot(&view, "settings-" + place + "-" + appearance + "-" + size);
             }
         }
     }
@@ -190,7 +190,7 @@ TEST_F(SettingsPanels, TheOnDeviceModelPanelShowsTheFileInUseAndWhyNot)
                 settleEvents(40);
                 const QRectF r = panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height()));
                 EXPECT_LE(r.right(), view.width() + 0.5);
-                keepShot(view.grabWindow(), "settings-localModel-" + what + "-" + appearance + "-" + size);
+                keepShot(&view, "settings-localModel-" + what + "-" + appearance + "-" + size);
             }
         }
     };

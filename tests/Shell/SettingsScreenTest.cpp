@@ -58,7 +58,7 @@ TEST_F(AppStateTest, SettingsSaysWhenTheShortcutCouldNotBeHad)
             const QRectF shown = line->mapRectToScene(QRectF(0, 0, line->width(), line->height()));
             EXPECT_LE(shown.right(), view.width() + 0.5);
             EXPECT_GE(shown.left(), -0.5);
-            keepShot(view.grabWindow(), "settings-shortcut-" + appearance + "-" + size);
+            keepShot(&view, "settings-shortcut-" + appearance + "-" + size);
         }
     }
     Vesperin::instance()->setAppearance("light");
@@ -119,7 +119,7 @@ TEST_F(AppStateTest, SettingsSwitchesTheAISummaryAndOptimisesTheIndex)
         Vesperin::instance()->setAppearance(appearance);
         view.setColor(Vesperin::instance()->property("pageBg").value<QColor>());
         settleEvents(60);
-        keepShot(view.grabWindow(), "settings-summary-optimise-" + appearance);
+        keepShot(&view, "settings-summary-optimise-" + appearance);
     }
     Vesperin::instance()->setAppearance("light");
 }

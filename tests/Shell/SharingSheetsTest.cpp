@@ -76,6 +76,11 @@ protected:
 
     void shot(QQuickWindow* w, const QString& name)
     {
+        if (!keepingShots()) {
+            settleQuiet(300);
+            drawFrame(w);
+            return;
+        }
         settleEvents(300);
         const QImage img = w->grabWindow();
         ASSERT_FALSE(img.isNull()) << name.toStdString();

@@ -116,15 +116,18 @@ protected:
         return nullptr;
     }
 
-    static void settle(int ms)
-    {
-        QDeadlineTimer t(ms);
-        while (!t.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
+    static void settle(int ms) { settleEvents(ms); }
 
+    // A picture for $KORVANE_SHOTS_DIR, taken once animations are over;
+    // without that folder the window only comes to rest (as long as the
+    // picture would have waited at most) and draws its frame.
     void shot(QQuickWindow* w, const QString& name)
     {
+        if (!keepingShots()) {
+            settleQuiet(400);
+            drawFrame(w);
+            return;
+        }
         settle(400);
         const QImage img = w->grabWindow();
         ASSERT_FALSE(img.isNull()) << name.toStdString();

@@ -64,7 +64,7 @@ protected:
     void shot(const QString& name)
     {
         settle(300);
-        keepShot(view->grabWindow(), name);
+        keepShot(view.get(), name);
     }
     // Wide and narrow pictures of what the pane shows now.
     void shots(const QString& name)

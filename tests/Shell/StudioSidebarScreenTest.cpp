@@ -100,12 +100,7 @@ Rectangle {
         return view.get();
     }
 
-    static void settle(int ms)
-    {
-        QDeadlineTimer t(ms);
-        while (!t.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
+    static void settle(int ms) { settleEvents(ms); }
     QQuickItem* item(const QString& name) { return findItem(view.get(), name); }
     // The first visible item of that name (rows and chips repeat names).
     QQuickItem* shown(const QString& name)

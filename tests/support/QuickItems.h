@@ -7,12 +7,16 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QEvent>
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
+
+#include <algorithm>
 
 inline QQuickItem* findItem(QQuickItem* from, const QString& name)
 {
@@ -84,12 +88,89 @@ inline void keepShot(const QImage& image, const QString& name)
     image.save(dir + "/" + name + ".png");
 }
 
-// Runs the event loop for `ms` milliseconds, so animations and queued work settle.
+// Runs the event loop until nothing has happened for `quietMs` (no event
+// for any object: no frame of an animation, no queued call, no timer), at
+// most `ms` in all: what a fixed wait of `ms` is for, over as soon as the
+// window has come to rest.
+inline void settleQuiet(int ms, int quietMs = 50)
+{
+    struct Counter : QObject {
+        const QObject* ignored = nullptr;
+        int events = 0;
+        bool eventFilter(QObject* to, QEvent*) override
+        {
+            if (to != ignored)
+                ++events;
+            return false;
+        }
+    } counter;
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
+    counter.ignored = &wake;
+    QCoreApplication::instance()->installEventFilter(&counter);
+    QDeadlineTimer all(ms);
+    QDeadlineTimer quiet(quietMs);
+    while (!all.hasExpired() && !quiet.hasExpired()) {
+        const int before = counter.events;
+        wake.start(int(std::max<qint64>(1, std::min(all.remainingTime(), quiet.remainingTime()))));
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        if (counter.events != before)
+            quiet.setRemainingTime(quietMs);
+    }
+    QCoreApplication::instance()->removeEventFilter(&counter);
+}
+
+// Whether screenshots are kept ($KORVANE_SHOTS_DIR is set).
+inline bool keepingShots()
+{
+    return !qEnvironmentVariableIsEmpty("KORVANE_SHOTS_DIR");
+}
+
+// Has `window` draw a frame of what it shows now (polish, scene and
+// drawing, with whatever they log) without reading the picture back; at
+// once when the window is not on a screen.
+inline void drawFrame(QQuickWindow* window)
+{
+    if (!window || !window->isExposed())
+        return;
+    bool drawn = false;
+    const QMetaObject::Connection c = QObject::connect(window, &QQuickWindow::frameSwapped, [&drawn] { drawn = true; });
+    window->update();
+    QTimer wake;
+    wake.setSingleShot(true);
+    for (QDeadlineTimer t(2000); !drawn && !t.hasExpired();) {
+        wake.start(int(std::max<qint64>(1, t.remainingTime())));
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    QObject::disconnect(c);
+}
+
+// Keeps a picture of `window` as keepShot does; without a folder to keep it
+// in, the frame is drawn but not read back.
+inline void keepShot(QQuickWindow* window, const QString& name)
+{
+    if (keepingShots())
+        keepShot(window->grabWindow(), name);
+    else
+        drawFrame(window);
+}
+
+// Runs the event loop for `ms` milliseconds, so animations and queued work
+// settle. Between events it sleeps (a timer wakes it at the end) instead of
+// asking for events again and again: a test that waits leaves the processor
+// to the tests running beside it. (It stays at the loop level of its caller,
+// so what was deleted later is deleted when it was before.)
 inline void settleEvents(int ms)
 {
     QDeadlineTimer t(ms);
-    while (!t.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QTimer end;
+    end.setSingleShot(true);
+    end.setTimerType(Qt::PreciseTimer);
+    while (!t.hasExpired()) {
+        end.start(int(std::max<qint64>(1, t.remainingTime())));
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
 }
 
 // Keeps the warnings logged while it lives (debug and info lines are left out).

@@ -1,0 +1,116 @@
+# Batches (unity builds) for the libraries of Model/ and Platform/: a batch is
+# one translation unit that includes several of a library's .cpp files, so
+# their headers and the templates they instantiate are compiled once a batch
+# instead of once a file.
+#
+# Files of one batch share a scope, so two of them must not define the same
+# name at file scope: the same definition twice fails to compile, but two
+# helpers of one name with different parameters (each in its file's anonymous
+# namespace) would silently become overloads of each other. The batches are
+# therefore made here from what each file defines at file scope (its
+# unindented definitions, the project's style): a file goes into the first
+# batch that defines none of its names. A file that opens a namespace for
+# everything after it (`using namespace`) or defines a macro is compiled on
+# its own. When the tests run, cmake/KorvaneUnityCheck.cmake (the test
+# UnityBatches) checks the batches against the files as they are then (a
+# helper added since the last configure).
+#
+# KORVANE_UNITY_LIBRARIES=OFF compiles every file on its own.
+option(KORVANE_UNITY_LIBRARIES "Compile the libraries' files in batches" ON)
+set(KORVANE_UNITY_BATCH_SIZE 8 CACHE STRING "Files in a batch of a library")
+
+# korvane_file_scope_names(<file> <names-var> <alone-var>): the names <file>
+# defines at file scope (functions, variables, types, and whole lines of
+# macro calls such as Q_DECLARE_METATYPE(X)); <alone-var> is TRUE when the
+# file must be compiled on its own.
+function(korvane_file_scope_names file names_var alone_var)
+  set(names)
+  set(alone FALSE)
+  file(STRINGS ${file} lines REGEX "^[A-Za-z_#]")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^using[ \t]+namespace" OR line MATCHES "^#[ \t]*define")
+      set(alone TRUE)
+    elseif(line MATCHES "^#" OR NOT line MATCHES "^[A-Za-z_]" OR line MATCHES "^(namespace|public|private|protected)([^A-Za-z0-9_]|$)")
+      # (A namespace opened again in another file is no clash.)
+      continue()
+    elseif(line MATCHES "^(struct|class|union|enum[ \t]+class|enum[ \t]+struct|enum|using|concept)[ \t]+([A-Za-z_][A-Za-z0-9_]*)")
+      list(APPEND names ${CMAKE_MATCH_2})
+    elseif(line MATCHES "^[A-Z][A-Z0-9_]*[ \t]*\\(")
+      string(REGEX REPLACE "[ \t]+" "" call "${line}")
+      list(APPEND names "${call}")
+    else()
+      # What stands before the first "(", "=", "{" or "[" ends with the name
+      # being defined; a qualified one (Class::member) is not file-local.
+      string(REGEX REPLACE "[(={[].*" "" head "${line}")
+      string(REGEX MATCH "[A-Za-z_~][A-Za-z0-9_:~]*[ \t]*$" last "${head}")
+      string(STRIP "${last}" last)
+      if(last STREQUAL "" OR last MATCHES "::|~"
+         OR last MATCHES "^(namespace|template|extern|return|operator|const|constexpr|static|inline|struct|class|enum|typedef)$")
+        continue()
+      endif()
+      list(APPEND names ${last})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES names)
+  set(${names_var} ${names} PARENT_SCOPE)
+  set(${alone_var} ${alone} PARENT_SCOPE)
+endfunction()
+
+# korvane_unity_batches(<target>): <target>'s C++ sources (those of the
+# calling folder) are compiled in batches as described above.
+function(korvane_unity_batches target)
+  if(NOT KORVANE_UNITY_LIBRARIES)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  set(count 0)
+  foreach(src IN LISTS sources)
+    if(NOT src MATCHES "\\.cpp$")
+      continue()
+    endif()
+    if(NOT IS_ABSOLUTE ${src})
+      set(src ${source_dir}/${src})
+    endif()
+    # Files with options of their own are compiled on their own anyway.
+    get_source_file_property(defs ${src} COMPILE_DEFINITIONS)
+    get_source_file_property(opts ${src} COMPILE_OPTIONS)
+    if(defs OR opts)
+      continue()
+    endif()
+    korvane_file_scope_names(${src} names alone)
+    if(alone)
+      continue()
+    endif()
+    set(placed "")
+    if(count GREATER 0)
+      math(EXPR last "${count} - 1")
+      foreach(g RANGE ${last})
+        if(_size_${g} GREATER_EQUAL KORVANE_UNITY_BATCH_SIZE)
+          continue()
+        endif()
+        set(clash FALSE)
+        foreach(n IN LISTS names)
+          if(n IN_LIST _names_${g})
+            set(clash TRUE)
+            break()
+          endif()
+        endforeach()
+        if(NOT clash)
+          set(placed ${g})
+          break()
+        endif()
+      endforeach()
+    endif()
+    if(placed STREQUAL "")
+      set(placed ${count})
+      math(EXPR count "${count} + 1")
+      set(_size_${placed} 0)
+      set(_names_${placed})
+    endif()
+    math(EXPR _size_${placed} "${_size_${placed}} + 1")
+    list(APPEND _names_${placed} ${names})
+    set_source_files_properties(${src} PROPERTIES UNITY_GROUP "batch${placed}")
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+endfunction()
