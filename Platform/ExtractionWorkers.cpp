@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdint>
@@ -19,10 +20,12 @@
 #include <mutex>
 #include <new>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include <csignal>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -33,6 +36,7 @@ namespace {
 // A worker with no request for this long ends by itself, so an idle
 // application keeps no readers (and their libraries) in memory.
 constexpr int kWorkerIdleMs = 20 * 1000;
+std::atomic<int> g_idleMs{kWorkerIdleMs};
 
 // Answers: a code byte, the text's length in bytes (UTF-16), the text.
 enum Answer : uint8_t { answerText = 0, answerNone = 1, answerOverBudget = 2 };
@@ -145,7 +149,8 @@ public:
         ++m_running;
         lock.unlock();
         const QString path = workerPath();
-        std::unique_ptr<PipedChild> child = path.isEmpty() ? nullptr : PipedChild::launch({path});
+        std::unique_ptr<PipedChild> child =
+            path.isEmpty() ? nullptr : PipedChild::launch({path, QString::number(g_idleMs.load())});
         if (!child) {
             *why = path.isEmpty() ? QStringLiteral("korvane-extract is not installed")
                                   : QStringLiteral("korvane-extract could not be started");
@@ -159,10 +164,12 @@ public:
     {
         {
             std::lock_guard lock(m_mutex);
-            if (child)
+            if (child) {
                 m_idle.push_back(std::move(child));
-            else
+                watchIdle();
+            } else {
                 --m_running;
+            }
         }
         m_freed.notify_one();
     }
@@ -184,6 +191,47 @@ public:
     }
 
 private:
+    // Idle workers end by themselves after a while; one thread waits on their
+    // pidfds (and on a wake-up when the idle set changes) and reaps them, so
+    // none is left a zombie until the next document. Called locked.
+    void watchIdle()
+    {
+        if (m_wake < 0) {
+            m_wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+            if (m_wake < 0)
+                return;
+            std::thread([this] { reap(); }).detach();
+        }
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(m_wake, &one, sizeof one);
+    }
+
+    void reap()
+    {
+        for (;;) {
+            std::vector<pollfd> fds{{m_wake, POLLIN, 0}};
+            {
+                std::lock_guard lock(m_mutex);
+                for (const std::unique_ptr<PipedChild>& c : m_idle)
+                    if (c->endedFd() >= 0)
+                        fds.push_back({c->endedFd(), POLLIN, 0});
+            }
+            if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR)
+                return;
+            uint64_t drained = 0;
+            [[maybe_unused]] const ssize_t n = ::read(m_wake, &drained, sizeof drained);
+            {
+                std::lock_guard lock(m_mutex);
+                const auto ended = std::remove_if(m_idle.begin(), m_idle.end(),
+                                                  [](const std::unique_ptr<PipedChild>& c) { return c->hasExited(); });
+                m_running -= int(std::distance(ended, m_idle.end()));
+                m_idle.erase(ended, m_idle.end());
+            }
+            m_freed.notify_all();
+        }
+    }
+
+    int m_wake = -1;
     std::mutex m_mutex;
     std::condition_variable m_freed;
     std::vector<std::unique_ptr<PipedChild>> m_idle;
@@ -311,7 +359,9 @@ PdfResult pdfText(const QByteArray& data, const QString& what, const Limits& lim
     return {};
 }
 
-int serve()
+void setWorkerIdleMs(int ms) { g_idleMs = std::max(1, ms); }
+
+int serve(int idleMs)
 {
     using Fn = bool (*)(const QByteArray*, QString*);
     ::setvbuf(stdout, nullptr, _IONBF, 0);
@@ -325,7 +375,7 @@ int serve()
     ::signal(SIGABRT, onAbort);
     for (;;) {
         pollfd p{STDIN_FILENO, POLLIN, 0};
-        const int ready = ::poll(&p, 1, kWorkerIdleMs);
+        const int ready = ::poll(&p, 1, idleMs > 0 ? idleMs : kWorkerIdleMs);
         if (ready == 0)
             return kIdleExit;
         if (ready < 0 && errno == EINTR)

@@ -49,10 +49,14 @@ PdfResult pdfText(const QByteArray& data, const QString& what = QString(), const
 // folder, ExtractionModule::searchPath); empty when it is nowhere.
 QString workerPath();
 
+// How long a worker started from now on waits for its next document before
+// it ends (20 s unless set).
+void setWorkerIdleMs(int ms);
+
 // The helper program's own loop: requests on standard input, answers on
-// standard output, until the input ends or none comes for a while. Returns
+// standard output, until the input ends or none comes for `idleMs`. Returns
 // the exit code.
-int serve();
+int serve(int idleMs);
 
 // The worker's exit code when it ends after a while without a request.
 inline constexpr int kIdleExit = 0;

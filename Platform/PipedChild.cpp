@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -115,7 +116,13 @@ std::unique_ptr<PipedChild> PipedChild::launch(const QStringList& argv)
     return std::unique_ptr<PipedChild>(new PipedChild(pid, in[1], out[0]));
 }
 
-PipedChild::PipedChild(pid_t pid, int in, int out) : m_pid(pid), m_in(in), m_out(out) {}
+PipedChild::PipedChild(pid_t pid, int in, int out)
+    : m_pid(pid)
+    , m_in(in)
+    , m_out(out)
+    , m_pidfd(int(::syscall(SYS_pidfd_open, pid, 0)))
+{
+}
 
 PipedChild::~PipedChild()
 {
@@ -128,6 +135,8 @@ PipedChild::~PipedChild()
         }
     }
     ::close(m_out);
+    if (m_pidfd >= 0)
+        ::close(m_pidfd);
 }
 
 bool PipedChild::write(const char* data, size_t size, const QDeadlineTimer& deadline)

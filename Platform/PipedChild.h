@@ -24,6 +24,9 @@ public:
     PipedChild& operator=(const PipedChild&) = delete;
 
     pid_t pid() const { return m_pid; }
+    // A descriptor that poll() finds readable once the child has ended (a
+    // pidfd); -1 where the kernel has none.
+    int endedFd() const { return m_pidfd; }
 
     // All of `bytes` to its input; false when it stopped reading, on another
     // error, or when the deadline passed first.
@@ -43,6 +46,7 @@ private:
     pid_t m_pid;
     int m_in;
     int m_out;
+    int m_pidfd = -1;
     bool m_reaped = false;
     int m_code = 0;
 };

@@ -3,4 +3,7 @@
 // Platform/ExtractionWorkers.h). Started by them, never by hand.
 #include "Platform/ExtractionWorkers.h"
 
-int main() { return ExtractionWorkers::serve(); }
+#include <cstdlib>
+
+// The one argument: how long to wait for the next document, in ms.
+int main(int argc, char** argv) { return ExtractionWorkers::serve(argc > 1 ? std::atoi(argv[1]) : 0); }

@@ -25,7 +25,17 @@ Rectangle {
     readonly property bool windowActive: Window.active
     onWindowActiveChanged: windowActive ? home.resumeRotation() : home.stopRotation()
     HoverHandler {
-        onPointChanged: homePage.home.resumeRotation()
+        // Qt hands a resting pointer hover events again whenever the scene
+        // under it changes (each turn of the carousel does): only a pointer
+        // that moved counts as someone at the window.
+        property point lastSeen: Qt.point(-1, -1)
+        onPointChanged: {
+            const at = point.scenePosition;
+            if (at.x === lastSeen.x && at.y === lastSeen.y)
+                return;
+            lastSeen = at;
+            homePage.home.resumeRotation();
+        }
     }
 
     component Stat: Column {

@@ -7,13 +7,17 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/MediaFixtures.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 
 #include <atomic>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -133,4 +137,34 @@ TEST(ExtractionWorkers, WhatIsNotAPdfHasNoTextAndStopsNothing)
         EXPECT_FALSE(r.text.has_value());
         EXPECT_TRUE(r.stopped.isEmpty()) << r.stopped.toStdString();
     }
+}
+
+// Workers end by themselves after a while without a document, and none is
+// left behind, not even as a zombie; the next document starts a new one.
+TEST(ExtractionWorkers, IdleWorkersEndAndAreReaped)
+{
+    const auto ours = [] {
+        int n = 0;
+        for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile stat("/proc/" + entry + "/stat");
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray line = stat.readAll();
+            const qsizetype close = line.lastIndexOf(')');
+            const QList<QByteArray> rest = line.mid(close + 2).split(' ');
+            if (line.contains("(korvane-extract)") && rest.size() > 1 && rest[1].toLongLong() == ::getpid())
+                ++n;
+        }
+        return n;
+    };
+    ExtractionWorkers::setWorkerIdleMs(300);
+    const QByteArray letter = MediaFixtures::pdf({"Dear tenant, the rent is due."});
+    // Let the workers of earlier tests (their idle time the usual one) go first.
+    const auto text = ExtractionWorkers::pdfText(letter).text;
+    ASSERT_TRUE(text.has_value());
+    EXPECT_GE(ours(), 1);
+    EXPECT_TRUE(waitUntil([&] { return ours() == 0; }, 30000)) << ours() << " worker(s) left";
+    EXPECT_EQ(ExtractionWorkers::pdfText(letter).text, text);
+    EXPECT_TRUE(waitUntil([&] { return ours() == 0; }, 30000)) << ours() << " worker(s) left";
+    ExtractionWorkers::setWorkerIdleMs(20000);
 }

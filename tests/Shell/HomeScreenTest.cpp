@@ -88,6 +88,38 @@ TEST_F(HomeScreenTest, HomeShowsFiguresAndTurnsItsCards)
     }
 }
 
+// Left open with the pointer resting on the cards, the carousel turns one
+// round and rests (the cards changing under the pointer are no one at the
+// window); the pointer moving again turns it on from there.
+TEST_F(HomeScreenTest, TheCarouselRestsUnderAPointerThatDoesNotMove)
+{
+    QQuickWindow* w = openHome("light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    QQuickItem* carousel = item("featureCarousel");
+    ASSERT_TRUE(carousel);
+    const QPoint over = carousel->mapToScene(QPointF(carousel->width() / 2, 100)).toPoint();
+    QTest::mouseMove(w, over);
+    settle(100);
+    ASSERT_TRUE(homeState().rotating());
+    const int cards = homeState().cards()->count();
+    for (int turn = 0; turn < cards && homeState().rotating(); ++turn) {
+        timers->advance(HomeState::rotationIntervalMs);
+        settle(600); // the card's fade, drawn under the resting pointer
+    }
+    EXPECT_FALSE(homeState().rotating());
+    const int rested = homeState().cardIndex();
+    timers->advance(3 * HomeState::rotationIntervalMs);
+    settle(100);
+    EXPECT_EQ(homeState().cardIndex(), rested);
+    QTest::mouseMove(w, over + QPoint(12, 8));
+    settle(100);
+    EXPECT_TRUE(homeState().rotating());
+    timers->advance(HomeState::rotationIntervalMs);
+    settle(100);
+    EXPECT_EQ(homeState().cardIndex(), (rested + 1) % cards);
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
 TEST_F(HomeScreenTest, ADamagedIndexIsSaidOnHomeWithItsRebuild)
 {
     ASSERT_TRUE(writeFile(SQLiteStore::defaultPath(), QByteArray(20000, 'x')));
