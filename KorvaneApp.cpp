@@ -5,7 +5,7 @@
 // and exits.
 #include "Model/AppState/AppState.h"
 #include "Model/Shell/AppDelegate.h"
-#include "Model/Shell/AutostartLoginItem.h"
+#include "Model/LoginItem/AutostartLoginItem.h"
 #include "Model/Shell/KorvaneIntents.h"
 #include "Model/Shell/ShellKit.h"
 #include "Model/Shell/StartupServices.h"

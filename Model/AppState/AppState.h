@@ -166,8 +166,20 @@ public:
     // What the feature state objects AppState owns receive of it.
     FeatureContext featureContext();
 
+    // The services a feature object was made without although every start
+    // wires them, as "Owner.service"; empty when all are in place. A debug
+    // build stops at start-up when one is missing.
+    QStringList unwiredServices() const { return m_unwired; }
+
     // Whether the on-device language model can run here.
     bool llmAvailable() const;
+    // Whether this computer can run the on-device model at all, whatever is
+    // installed or switched on: only then is "Prep for AI" unlocked.
+    Q_INVOKABLE bool aiCapable() const { return m_services.onDeviceCapable; }
+    // The on-device model's state, asked afresh on each call: "available",
+    // "deviceNotEligible", "turnedOff" (AI features off) or "modelNotReady"
+    // (no usable model yet). ShellKit.availabilityMessage words it.
+    Q_INVOKABLE QString llmAvailability() const;
 
     // ---- Settings (AppStateSettings.cpp) ----
 
@@ -1075,6 +1087,9 @@ public:
 private:
     DriveState* makeDrives();
     DriveState* m_drives = nullptr;
+    // Notes each of `services` (name, set?) that is not set, for unwiredServices().
+    void requireWired(const char* owner, std::initializer_list<std::pair<const char*, bool>> services);
+    QStringList m_unwired;
 
 public:
     // ---- File collections (CollectionsState; AppStateCollections.cpp) ----

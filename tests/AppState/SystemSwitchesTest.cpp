@@ -4,7 +4,7 @@
 #include "AppStateFixture.h"
 
 #include "Model/Models/Vesperin.h"
-#include "Model/Shell/AutostartLoginItem.h"
+#include "Model/LoginItem/AutostartLoginItem.h"
 
 #include <QFileInfo>
 
