@@ -359,7 +359,9 @@ TEST_F(FindBrowseTest, TickedRowsBringTheBulkBar)
         settle(250);
         ASSERT_TRUE(ShellWindowTest::find<QObject>("packageSheet"));
         EXPECT_TRUE(ShellWindowTest::find<QObject>("packageSheet")->property("visible").toBool());
-        EXPECT_TRUE(textOf("packageLead").startsWith("Bundle 3 items into a single .zip."));
+        EXPECT_EQ(textOf("packageLead"),
+                  QString::fromUtf8("Bundle 3 items into a single .zip. Leave the password blank for no password — any "
+                                    "password you set is saved in Encrypt so you can look it up later."));
         // A password of three characters is refused in the sheet, which stays.
         for (Qt::Key key : {Qt::Key_A, Qt::Key_B, Qt::Key_C})
             QTest::keyClick(w, key);
