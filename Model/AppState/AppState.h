@@ -989,7 +989,10 @@ public:
     static QString freeName(const QString& folder, const QString& base, const QString& suffix, const QString& ext);
     // Sources on mounted drives.
     static bool isDriveSource(const SuggestedRoot& root);
+    // A source card's "Show in Files": the source's folder shown selected in
+    // its parent folder.
     void sourceReveal(const SuggestedRoot& root);
+    Q_INVOKABLE void sourceReveal(const QString& location) { showInFiles(location); }
     // Opens `text` when it is a link; nothing otherwise.
     Q_INVOKABLE bool openURLString(const QString& text);
     // Puts the MCP client configuration for korvane-mcp on the clipboard.
