@@ -849,8 +849,9 @@ public:
     struct LinkActions {
         std::function<void(const OptText& initial)> ask;
         std::function<qint64(const QStringList& paths)> nominate;
-        // Opens a known provider's web application; true when it opened.
-        std::function<bool(const QString& provider)> openProviderApp;
+        // Opens a known provider's web application and tells `done` whether
+        // the browser took it.
+        std::function<void(const QString& provider, std::function<void(bool opened)> done)> openProviderApp;
     };
     LinkActions linkActions;
 
