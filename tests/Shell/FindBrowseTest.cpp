@@ -624,3 +624,86 @@ TEST_F(FindBrowseTest, TheTypesHeaderOpensTheNewTypeGroupSheet)
     EXPECT_FALSE(sheetItem("addTypeSheet") && sheetItem("addTypeSheet")->isVisible());
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
+
+// A type row's right click opens its menu: the group (and, within a source,
+// " in " and the source's folder) over a divider, then the three actions in
+// their order.
+TEST_F(FindBrowseTest, TheTypeMenuNamesItsGroupAndScope)
+{
+    makeTree();
+    QQuickWindow* w = openBrowse("light");
+    ASSERT_TRUE(w);
+    for (const bool scoped : {false, true}) {
+        SCOPED_TRACE(scoped ? "within Documents" : "all sources");
+        if (scoped)
+            find().pickSource(docs);
+        else
+            find().pickAllSources();
+        settle(300);
+        QQuickItem* row = item("browseType:PDF");
+        ASSERT_TRUE(row && row->isVisible());
+        QTest::mouseClick(w, Qt::RightButton, {}, row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+        settle(250);
+        QObject* menu = row->findChild<QObject*>("typeMenu:PDF");
+        ASSERT_TRUE(menu);
+        ASSERT_TRUE(menu->property("opened").toBool());
+        QQuickItem* title = menu->findChild<QQuickItem*>("typeMenuTitle");
+        ASSERT_TRUE(title && title->isVisible());
+        EXPECT_EQ(title->property("text").toString(), scoped ? "PDF in Documents" : "PDF");
+        qreal above = title->mapToScene(QPointF(0, 0)).y();
+        for (const QString entryTitle : {"Share with AI", "Prep for AI", "Create Korvane bundle (incl. index)"}) {
+            QQuickItem* entry = nullptr;
+            for (QQuickItem* e : menu->findChildren<QQuickItem*>("menuEntry:" + entryTitle))
+                if (e->isVisible())
+                    entry = e;
+            ASSERT_TRUE(entry) << entryTitle.toStdString();
+            const qreal y = entry->mapToScene(QPointF(0, 0)).y();
+            EXPECT_GT(y, above) << entryTitle.toStdString();
+            above = y;
+        }
+        if (scoped)
+            shot(w, "find-browse-type-menu-light");
+        QMetaObject::invokeMethod(menu, "close");
+        settle(200);
+    }
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+// The search sidebar and the Browse sidebar open and close the same type
+// groups: a group opened in one is open in the other.
+TEST_F(FindBrowseTest, TheSearchAndBrowseSidebarsShareTheOpenTypeGroups)
+{
+    makeTree();
+    writeBytes(docs + "/agenda.md", "# Agenda\n");
+    ScannedFile md = fileEntry(docs + "/agenda.md", 9);
+    md.group = TypeGroups::group("md");
+    addFiles({md});
+    QQuickWindow* w = openBrowse("light");
+    ASSERT_TRUE(w);
+    QQuickItem* browseRow = item("browseTypeRow:Documents");
+    ASSERT_TRUE(browseRow);
+    EXPECT_FALSE(browseRow->property("expanded").toBool());
+    click(w, item("browseTypeDisclosure:Documents"));
+    settle(150);
+    EXPECT_TRUE(browseRow->property("expanded").toBool());
+    EXPECT_FALSE(browseRow->property("extensions").toList().isEmpty());
+
+    // The search sidebar shows the group open.
+    find().setFindBrowse(false);
+    find().setSearchText("a");
+    find().submitSearch();
+    QQuickItem* searchRow = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (searchRow = item("typeRow:Documents")) && searchRow->isVisible(); }));
+    settle(150);
+    EXPECT_TRUE(searchRow->property("expanded").toBool());
+    EXPECT_TRUE(item("typeRow:Documents.md") && item("typeRow:Documents.md")->isVisible());
+    // Closed there, it is closed in Browse.
+    QTest::mouseClick(w, Qt::LeftButton, {}, searchRow->mapToScene(QPointF(7, searchRow->height() / 2)).toPoint());
+    settle(150);
+    EXPECT_FALSE(item("typeRow:Documents")->property("expanded").toBool());
+    find().setFindBrowse(true);
+    settle(200);
+    ASSERT_TRUE(item("browseTypeRow:Documents"));
+    EXPECT_FALSE(item("browseTypeRow:Documents")->property("expanded").toBool());
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
