@@ -707,3 +707,33 @@ TEST_F(FindBrowseTest, TheSearchAndBrowseSidebarsShareTheOpenTypeGroups)
     EXPECT_FALSE(item("browseTypeRow:Documents")->property("expanded").toBool());
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
+
+// A folder's size cell reads "—" in the list and its card's line "folder" in
+// the grid, also once its walk has counted its bytes; a list row takes no tint
+// under the pointer.
+TEST_F(FindBrowseTest, FoldersShowNoSizeAndRowsNoHoverTint)
+{
+    makeTree();
+    QQuickWindow* w = openBrowse("light");
+    ASSERT_TRUE(w);
+    find().chooseLayout("list");
+    find().pickSource(docs);
+    ASSERT_TRUE(browsing(docs));
+    ASSERT_TRUE(waitUntil([&] { return find().browseDirectoryFacts().contains(docs + "/Invoices"); }));
+    settle(200);
+    QQuickItem* invoices = item("browseRow:Invoices");
+    ASSERT_TRUE(invoices);
+    EXPECT_EQ(findItem(invoices, "browseRowSize")->property("text").toString(), QString::fromUtf8("—"));
+    EXPECT_EQ(findItem(item("browseRow:budget.xlsx"), "browseRowSize")->property("text").toString(), "48.0 kB");
+
+    QQuickItem* budget = item("browseRow:budget.xlsx");
+    QTest::mouseMove(w, budget->mapToScene(QPointF(budget->width() / 2, budget->height() / 2)).toPoint());
+    settle(150);
+    EXPECT_EQ(findItem(budget, "browseRowBackground")->property("color").value<QColor>().alpha(), 0);
+
+    find().chooseLayout("grid");
+    settle(300);
+    ASSERT_TRUE(item("browseCard:Invoices"));
+    EXPECT_EQ(findItem(item("browseCard:Invoices"), "browseCardSize")->property("text").toString(), "folder");
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
