@@ -67,6 +67,9 @@ Item {
         MouseArea {
             anchors.fill: parent
             onClicked: AppState.closeDetail()
+            // The second press of the double click that opened the drawer
+            // lands here: it closes nothing.
+            onDoubleClicked: {}
         }
     }
 

@@ -27,7 +27,6 @@ Item {
     readonly property string status: isDir ? (find.dirStatus[path] || "") : ""
 
     signal activated(var mouse)
-    signal opened()
     signal menuAsked(var item, real x, real y)
 
     objectName: "browseCard:" + name
@@ -60,10 +59,9 @@ Item {
                 }
                 card.activated(m);
             }
-            onDoubleClicked: m => {
-                if (m.button === Qt.LeftButton)
-                    card.opened();
-            }
+            // The second press of a double click does nothing more: a click
+            // has already opened the entry.
+            onDoubleClicked: {}
         }
 
         Column {

@@ -29,7 +29,6 @@ Item {
     property real statusWidth: 140
 
     signal activated(var mouse)
-    signal opened()
     signal menuAsked(var item, real x, real y)
 
     objectName: "browseRow:" + name
@@ -65,10 +64,9 @@ Item {
                 }
                 row.activated(m);
             }
-            onDoubleClicked: m => {
-                if (m.button === Qt.LeftButton)
-                    row.opened();
-            }
+            // The second press of a double click does nothing more: a click
+            // has already opened the entry.
+            onDoubleClicked: {}
         }
 
         Row {

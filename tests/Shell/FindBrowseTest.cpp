@@ -167,11 +167,16 @@ TEST_F(FindBrowseTest, ListAndGridWithThePreviewLookRight)
         ASSERT_TRUE(item("browseRow:meeting notes.txt"));
         EXPECT_EQ(findItem(item("browseRow:meeting notes.txt"), "browseRowSize")->property("text").toString(), "3.4 kB");
         EXPECT_FALSE(findItem(item("browseRow:downloaded later.txt"), "browseTick")->isVisible());
-        // A click makes the file the one the preview shows.
+        // A click opens the file: it is the one the preview shows, and its
+        // details open.
         click(w, item("browseRow:harbour.jpg"));
         ASSERT_TRUE(find().selectedFileObj());
         EXPECT_EQ(find().selectedFileObj()->name, "harbour.jpg");
         EXPECT_EQ(textOf("detailName"), "harbour.jpg");
+        ASSERT_TRUE(state->detailFile());
+        EXPECT_EQ(state->detailFile()->name, "harbour.jpg");
+        state->closeDetail();
+        settle(100);
         // Nothing of a row's texts leaves the row.
         for (const QSize size : {QSize(1320, 880), QSize(1180, 760)}) {
             w->resize(size);
@@ -260,7 +265,8 @@ TEST_F(FindBrowseTest, HeaderSortsSelectionOpensAndKeys)
     find().clearSearchSelection();
 
     // The arrows move the single selection; Return on a folder browses into it.
-    click(w, item("browseRow:Archive"));
+    find().selectBrowseRow(find().browseRows()->rowOf(docs + "/Archive"));
+    item("browsePane")->forceActiveFocus();
     QTest::keyClick(w, Qt::Key_Down);
     settle(50);
     EXPECT_EQ(find().selectedFileObj()->name, "budget.xlsx");
@@ -269,18 +275,26 @@ TEST_F(FindBrowseTest, HeaderSortsSelectionOpensAndKeys)
     settle(50);
     EXPECT_EQ(find().selectedFileObj()->name, "Archive");
 
-    // A double click shows a file's details; Escape closes them. Return opens
-    // the file through the open path (which shows scripts in Files); Alt+Return
-    // shows it in Files.
+    // A single click shows a file's details (a double click the same, once);
+    // Escape closes them. Return opens the file through the open path (which
+    // shows scripts in Files); Alt+Return shows it in Files.
     QStringList opened, shown;
     state->openFile = [&](const ScannedFile& f) { opened << f.name; };
     state->revealInFiles = [&](const QString& path) { shown << QFileInfo(path).fileName(); };
-    doubleClick(w, item("browseRow:setup.sh"));
+    click(w, item("browseRow:setup.sh"));
     ASSERT_TRUE(state->detailFile());
     EXPECT_EQ(state->detailFile()->name, "setup.sh");
+    EXPECT_EQ(find().selectedFileObj()->name, "setup.sh");
     QTest::keyClick(w, Qt::Key_Escape);
     EXPECT_FALSE(state->detailFile());
-    click(w, item("browseRow:meeting notes.txt"));
+    doubleClick(w, item("browseRow:budget.xlsx"));
+    settle(100);
+    ASSERT_TRUE(state->detailFile()) << "the second press of a double click does not close the details";
+    EXPECT_EQ(state->detailFile()->name, "budget.xlsx");
+    QTest::keyClick(w, Qt::Key_Escape);
+    EXPECT_FALSE(state->detailFile());
+    find().selectBrowseRow(find().browseRows()->rowOf(docs + "/meeting notes.txt"));
+    item("browsePane")->forceActiveFocus();
     QTest::keyClick(w, Qt::Key_Return);
     EXPECT_FALSE(state->detailFile());
     QTest::keyClick(w, Qt::Key_Return, Qt::AltModifier);
@@ -296,15 +310,17 @@ TEST_F(FindBrowseTest, HeaderSortsSelectionOpensAndKeys)
     QTest::keyClick(w, Qt::Key_Escape);
     settle(50);
 
-    // A double click on a folder browses into it; the crumbs and Up lead back.
+    // A click on a folder browses into it (a double click too, once); the
+    // crumbs and Up lead back.
     doubleClick(w, item("browseRow:Invoices"));
     ASSERT_TRUE(browsing(docs + "/Invoices"));
+    settle(200);
+    EXPECT_FALSE(state->detailFile()) << "the second press opened nothing in the folder";
     settle(100);
     EXPECT_TRUE(item("browseCrumb:Invoices"));
     click(w, item("browseUp"));
     ASSERT_TRUE(browsing(docs));
     click(w, item("browseRow:Projects"));
-    QTest::keyClick(w, Qt::Key_Return);
     ASSERT_TRUE(browsing(docs + "/Projects"));
     settle(100);
     click(w, item("browseCrumb:Documents"));
@@ -537,8 +553,8 @@ TEST_F(FindBrowseTest, ColumnsWithoutAFolderShowTheListAndOpeningAFolderAddsACol
         EXPECT_TRUE(item("browseRow:meeting notes.txt")->isVisible());
         shots(w, "find-browse-columns-all-files-" + scheme);
 
-        // A double click on a folder of the list opens the columns.
-        doubleClick(w, item("browseRow:Invoices"));
+        // A click on a folder of the list opens the columns.
+        click(w, item("browseRow:Invoices"));
         ASSERT_TRUE(browsing(docs + "/Invoices"));
         settle(300);
         EXPECT_TRUE(item("columnBrowser")->isVisible());
