@@ -218,6 +218,10 @@ public:
     Q_INVOKABLE void toggleBrowsePreview();
     // The pop-up's view closes it.
     Q_INVOKABLE void dismissInfoPopup();
+    // The first-visit pop-up of `infoPopupStep`: {title, body}, empty while
+    // none shows.
+    Q_PROPERTY(QVariantMap infoPopupCard READ infoPopupCard NOTIFY infoPopupStepChanged)
+    QVariantMap infoPopupCard() const;
 
     // ---- Toasts (AppStateToast.cpp) ----
 

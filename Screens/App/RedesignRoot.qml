@@ -209,6 +209,12 @@ ApplicationWindow {
         host: root.app.prompts
     }
 
+    // A step's first-visit pop-up, above the overlays.
+    InfoPopupCard {
+        anchors.fill: parent
+        z: 90
+    }
+
     // 4. The toast, above the overlays.
     Toast {
         id: generalToast
