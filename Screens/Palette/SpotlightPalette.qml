@@ -7,6 +7,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Korvane.Theme
+import Korvane.Files
 import Korvane.Models
 import Korvane.Search
 import Korvane.Shell
@@ -281,7 +282,7 @@ Item {
         font.letterSpacing: 1.2
     }
 
-    component PaletteRow: Item {
+    component PaletteRow: FileDragArea {
         id: row
         property var file: ({})
         property int flatIndex: 0
@@ -290,6 +291,8 @@ Item {
         readonly property var runs: AppState.palette.paletteNameRuns(file.name || "")
         readonly property bool isApp: file.ext === "app"
         objectName: "paletteRow:" + flatIndex
+        // Dragged out, the row's file goes along.
+        path: file.path || ""
         width: parent ? parent.width : 0
         implicitHeight: content.implicitHeight + (prominent ? 22 : 16)
 
@@ -367,12 +370,24 @@ Item {
             }
         }
         MouseArea {
+            id: rowMouse
             anchors.fill: parent
             hoverEnabled: true
-            acceptedButtons: Qt.LeftButton
+            acceptedButtons: Qt.LeftButton | Qt.RightButton
             onEntered: AppState.palette.paletteSelection = row.flatIndex
-            onClicked: mouse => AppState.palette.paletteClick(row.flatIndex, mouse.modifiers)
+            onClicked: mouse => {
+                if (mouse.button === Qt.RightButton)
+                    fileMenu.openFor(row.file, rowMouse, mouse.x, mouse.y);
+                else
+                    AppState.palette.paletteClick(row.flatIndex, mouse.modifiers);
+            }
         }
+    }
+
+    // The menu of the file a row shows (a right click on the row).
+    FileActionsMenu {
+        id: fileMenu
+        objectName: "paletteFileMenu"
     }
 
     Component.onCompleted: field.forceActiveFocus()
