@@ -53,7 +53,11 @@ QDateTime deletionDate(const QString& infoPath)
     return {};
 }
 
-qint64 allocatedOf(const struct stat& st) { return st.st_blocks > 0 ? qint64(st.st_blocks) * 512 : 0; }
+// The size an item is shown with: what its content holds, as the file
+// manager and every other list here show it (not the disk blocks it takes,
+// which make a folder of small files look many times its size). A folder
+// itself counts nothing; its contents count.
+qint64 contentSizeOf(const struct stat& st) { return S_ISDIR(st.st_mode) ? 0 : qint64(st.st_size); }
 
 // Sum below a folder; each walked item takes one unit first, and the walk
 // stops at once when the budget is used up.
@@ -75,7 +79,7 @@ qint64 walkSize(const QString& folder, int& budget)
             break;
         struct stat st {};
         if (::lstat(it->path().c_str(), &st) == 0)
-            sum += allocatedOf(st);
+            sum += contentSizeOf(st);
         it.increment(ec);
         if (ec)
             ec.clear();
@@ -134,7 +138,7 @@ Listing list(const QStringList& trashFolders, int budget)
             struct stat st {};
             const bool statted = ::lstat(e.path().c_str(), &st) == 0;
             entry.isDir = statted && S_ISDIR(st.st_mode);
-            entry.size = statted ? allocatedOf(st) : 0;
+            entry.size = statted ? contentSizeOf(st) : 0;
             if (entry.isDir && budget > 0) {
                 const qint64 walked = walkSize(entry.path, budget);
                 if (walked >= 0)

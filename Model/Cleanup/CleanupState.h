@@ -28,6 +28,7 @@
 
 #include "Platform/MountTable.h"
 
+#include <QFileSystemWatcher>
 #include <QHash>
 #include <QMap>
 #include <QObject>
@@ -307,7 +308,9 @@ private:
     bool moveItem(const QString& path) const;
     void publishDupGroups(const QList<DupGroup>& groups);
     void publishSemGroups(const QList<SemDupGroup>& groups);
-    void trashSemPaths(const QStringList& paths, std::function<void(const QStringList& moved)> done);
+    void trashSemPaths(const QStringList& paths, bool copies, const QString& note,
+                       std::function<void(const QStringList& moved)> done);
+    void trashSemCopies(const QList<SemDupGroup>& sets);
     void startExactScan(bool drive);
     void publishDirChildren(const QString& path, QList<DirChild> children);
     void ask(const Prompt& prompt, std::function<void()> confirmed);
@@ -324,6 +327,11 @@ private:
     // The cancel flags of the running scans (the newest of each kind).
     std::shared_ptr<std::atomic<bool>> m_dupCancel;
     std::shared_ptr<std::atomic<bool>> m_semCancel;
+    // The Trash folders' contents, watched once the Bin has been listed:
+    // another program restoring or trashing an item lists it again.
+    QFileSystemWatcher* m_trashWatcher = nullptr;
+    bool m_trashChangedWhileLoading = false;
+    void watchTrash(const QStringList& folders);
     QMap<QString, QList<DirChild>> m_dirChildren;
     QMap<QString, QList<DirChild>> m_dirAll;
     QHash<QString, int> m_dirShown;
