@@ -118,7 +118,7 @@ Item {
                     }
                     Text {
                         objectName: "findResultCount"
-                        text: AppState.groupedText(centre.find.resultCount) + " found"
+                        text: centre.find.resultStatus
                         // How many were found, read out as it changes.
                         Accessible.role: Accessible.StaticText
                         Accessible.name: text
