@@ -248,6 +248,8 @@ void CompressState::finishRun(const QString& status, const QSet<qint64>& compres
     setCompressFinished(true);
     if (m_services.refreshLibrary)
         m_services.refreshLibrary();
+    if (m_services.refreshResults && !compressedIds.isEmpty())
+        m_services.refreshResults();
     if (m_services.refreshGlacier)
         m_services.refreshGlacier();
     refreshBigTabular();
@@ -270,6 +272,7 @@ void CompressState::work(const RunSetup& s, QPointer<CompressState> self)
     qint64 skipped = 0;
     qint64 saved = 0;
     QStringList leftIndex;
+    QStringList inPlace; // the copies left beside where their originals were
     QSet<qint64> compressedIds;
     const QString zstd = Compressor::binary({QStringLiteral("zstd")}, s.tools);
 
@@ -323,6 +326,8 @@ void CompressState::work(const RunSetup& s, QPointer<CompressState> self)
                                         compSize);
                 ++sent;
             }
+        } else {
+            inPlace << *copy;
         }
         ++compressed;
         leftIndex << file.path;
@@ -333,6 +338,11 @@ void CompressState::work(const RunSetup& s, QPointer<CompressState> self)
 
     if (s.store && !leftIndex.isEmpty())
         s.store->deleteByPaths(leftIndex);
+    // A copy left in place takes its original's place in the index at once:
+    // found by name as soon as the run ends, not only after a rescan.
+    if (s.store)
+        for (const QString& path : std::as_const(inPlace))
+            s.store->indexSingle(RestoredRow::forFile(path, 0, s.clock()));
     const QString status = CompressText::runStatus(compressed, saved, sent, skipped);
     post(self, [status, compressedIds](CompressState& c) { c.finishRun(status, compressedIds); });
 }
