@@ -366,6 +366,7 @@ Item {
                 MenuEntry { text: "Library health"; symbol: "chart.bar"; onTriggered: bar.app.goScreen("library") }
                 MenuEntry { text: "Settings && advanced"; symbol: "gearshape"; onTriggered: bar.app.goScreen("settings") }
                 MenuEntry { text: "Restart app"; symbol: "arrow.clockwise"; onTriggered: bar.shell.call("restartApp") }
+                MenuEntry { text: "Quit Korvane"; symbol: "power"; onTriggered: bar.app.quitKorvane() }
             }
         }
     }
