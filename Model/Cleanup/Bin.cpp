@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
+#include <QUrl>
 
 #include <algorithm>
 #include <filesystem>
@@ -157,6 +158,50 @@ Listing list(const QStringList& trashFolders, int budget)
     for (const TrashEntry& e : out.entries)
         out.bytes += e.size;
     return out;
+}
+
+Restored restore(const QString& entryPath)
+{
+    Restored r;
+    const QString info = infoPathFor(entryPath);
+    QString original;
+    if (QFile f(info); f.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (line.startsWith("Path="))
+                original = QUrl::fromPercentEncoding(line.mid(5).trimmed());
+    }
+    if (original.isEmpty()) {
+        r.reason = QStringLiteral("Its record of where it came from is missing.");
+        return r;
+    }
+    if (!original.startsWith(QLatin1Char('/'))) {
+        // A drive's Trash names places from the drive's top: <top>/.Trash-UID
+        // or <top>/.Trash/UID.
+        QString top = entryPath.left(entryPath.lastIndexOf(QLatin1Char('/'))); // …/files
+        top = top.left(top.lastIndexOf(QLatin1Char('/')));                      // the Trash folder
+        top = top.left(top.lastIndexOf(QLatin1Char('/')));
+        if (top.endsWith(QStringLiteral("/.Trash")))
+            top.chop(7);
+        original = top + QLatin1Char('/') + original;
+    }
+    r.to = QDir::cleanPath(original);
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(native(r.to), ec))) {
+        r.reason = QStringLiteral("Something of that name is there now.");
+        return r;
+    }
+    if (!QDir().mkpath(QFileInfo(r.to).absolutePath())) {
+        r.reason = QStringLiteral("Its folder could not be made again.");
+        return r;
+    }
+    fs::rename(native(entryPath), native(r.to), ec);
+    if (ec) {
+        r.reason = QStringLiteral("It could not be moved back.");
+        return r;
+    }
+    QFile::remove(info);
+    r.ok = true;
+    return r;
 }
 
 int empty(const QList<TrashEntry>& entries)

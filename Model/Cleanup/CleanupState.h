@@ -198,6 +198,8 @@ public:
     // Opens the home Trash in the file manager; shows one of its items there.
     Q_INVOKABLE void openTrashFolder();
     Q_INVOKABLE void revealTrashEntry(const QString& path);
+    // Puts a Bin item back where it was deleted from, and says where.
+    Q_INVOKABLE void restoreTrashEntry(const QString& path);
     // Moves the paths to the Trash one by one and removes the index rows at
     // and below each moved path; `done` gets the moved paths, their logical
     // bytes and the paths that stayed.

@@ -38,6 +38,25 @@ void CleanupState::refreshTrashInfo()
     });
 }
 
+void CleanupState::restoreTrashEntry(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    background(this, executor(), [this, path]() -> std::function<void()> {
+        const Bin::Restored r = Bin::restore(path);
+        return [this, path, r] {
+            const QString name = lastComponent(path);
+            if (r.ok)
+                m_context.flashToast(QStringLiteral("Restored “") + name + QStringLiteral("” to ")
+                                     + QFileInfo(r.to).absolutePath());
+            else
+                m_context.flashToast(QStringLiteral("Couldn't restore “") + name + QStringLiteral("”. ") + r.reason);
+            refreshTrashInfo();
+            refreshCleanupSpace();
+        };
+    });
+}
+
 void CleanupState::watchTrash(const QStringList& folders)
 {
     if (!m_trashWatcher) {

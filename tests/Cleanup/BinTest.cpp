@@ -157,6 +157,40 @@ TEST_F(BinTest, TheOpenBinFollowsRestoresAndTrashingByOtherPrograms)
     EXPECT_EQ(st.trashBytes(), 2000);
 }
 
+// "Restore" in the Bin's menu puts an item back where it was deleted from,
+// its folders made again, and drops its record; it never replaces what is
+// at that place now.
+TEST_F(BinTest, RestoreBringsAnItemBackWhereItWasAndNeverReplacesAnything)
+{
+    const QString report = files() + "/deep/er/report 50%.txt";
+    const QString taken = files() + "/notes.txt";
+    ASSERT_TRUE(writeFile(report, QByteArray(1200, 'r')));
+    ASSERT_TRUE(writeFile(taken, "first"));
+    ASSERT_TRUE(Trash::moveItem(report));
+    ASSERT_TRUE(Trash::moveItem(taken));
+    ASSERT_TRUE(QDir(files() + "/deep").removeRecursively()) << "its folder is gone too";
+    ASSERT_TRUE(writeFile(taken, "a newer notes.txt"));
+    CleanupState& st = make();
+    st.refreshTrashInfo();
+    ASSERT_TRUE(settle([&] { return !st.trashLoading() && st.trashEntries().size() == 2; }));
+
+    st.restoreTrashEntry(trash() + "/files/report 50%.txt");
+    ASSERT_TRUE(settle([&] { return !toasts.isEmpty(); }));
+    EXPECT_EQ(toasts.last(), "Restored “report 50%.txt” to " + files() + "/deep/er");
+    QFile back(report);
+    ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+    EXPECT_EQ(back.readAll(), QByteArray(1200, 'r'));
+    EXPECT_FALSE(QFileInfo::exists(trash() + "/info/report 50%.txt.trashinfo"));
+    ASSERT_TRUE(settle([&] { return !st.trashLoading() && st.trashEntries().size() == 1; }));
+
+    st.restoreTrashEntry(trash() + "/files/notes.txt");
+    ASSERT_TRUE(settle([&] { return toasts.size() == 2; }));
+    EXPECT_EQ(toasts.last(), "Couldn't restore “notes.txt”. Something of that name is there now.");
+    EXPECT_EQ(readAll(taken), QByteArray("a newer notes.txt"));
+    EXPECT_TRUE(QFileInfo::exists(trash() + "/files/notes.txt"));
+    EXPECT_TRUE(QFileInfo::exists(trash() + "/info/notes.txt.trashinfo"));
+}
+
 TEST_F(BinTest, TheListingSkipsHiddenItemsSizesFoldersAndReadsDeletionDates)
 {
     ASSERT_TRUE(writeFile(trash() + "/files/big.bin", QByteArray(60000, 'b')));
