@@ -175,6 +175,19 @@ void FindState::typeSearchText(const QString& text)
     m_typingPause->start();
 }
 
+QString FindState::resultCountText() const
+{
+    qint64 folders = 0;
+    for (const ScannedFile& f : m_displayResults)
+        folders += f.isDir ? 1 : 0;
+    const qint64 files = m_displayResults.size() - folders;
+    QString text = groupedNumber(files) + (files == 1 ? QStringLiteral(" file") : QStringLiteral(" files"));
+    if (folders > 0)
+        text += QStringLiteral(" · ") + groupedNumber(folders)
+            + (folders == 1 ? QStringLiteral(" folder") : QStringLiteral(" folders"));
+    return text;
+}
+
 QString FindState::resultStatus() const
 {
     if (searchText() != submittedQuery())

@@ -282,7 +282,11 @@ public:
     // them before the change is announced: QML handlers of a signal run
     // before its C++ slots, and read the list models in them.
     Q_PROPERTY(QVariant displayResults READ displayResultsQml NOTIFY displayResultsChanged)
+    // The shown results counted as Browse's line tells them: "181 files", or
+    // "181 files · 16 folders" (the sidebar's "All files" counts files only).
+    Q_PROPERTY(QString resultCountText READ resultCountText NOTIFY displayResultsChanged)
 public:
+    QString resultCountText() const;
     QVariant displayResultsQml() const { return toQml(m_displayResults); }
     const Files& displayResults() const { return m_displayResults; }
     void setDisplayResults(const Files& files);

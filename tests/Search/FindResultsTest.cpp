@@ -90,6 +90,20 @@ TEST_F(FindResults, EmptyTextListsNewestFirstWithoutFacets)
     EXPECT_EQ(state->find()->selectedFileObj()->name, "report.pdf");
 }
 
+// Browse's count line tells files from folders, so it agrees with "All
+// files", which counts files only.
+TEST_F(FindResults, TheCountLineTellsFilesFromFolders)
+{
+    state->refreshResults();
+    exec->drain();
+    ASSERT_EQ(state->find()->resultCount(), 8);
+    EXPECT_EQ(state->find()->resultCountText(), "7 files · 1 folder");
+    state->find()->setTypeFilter(QStringLiteral("PDF"));
+    state->refreshResults();
+    exec->drain();
+    EXPECT_EQ(state->find()->resultCountText(), "3 files");
+}
+
 TEST_F(FindResults, ExtensionQueryListsThatExtensionOnly)
 {
     state->setHasEmbeddings(true);
