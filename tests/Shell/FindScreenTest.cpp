@@ -272,11 +272,19 @@ TEST_F(FindScreenTest, QueryShowsCardsThatStayInsideTheColumn)
         }
         shots(w, "find-results-" + scheme);
 
-        // Two ticked results bring the selection actions panel.
+        // Two ticked results bring the selection actions panel. The second
+        // tick is where it was before the first one opened the panel: the
+        // click meant for it does not land on a moved row.
+        settle(300); // the window back at its size after the shots
+        const QPoint secondTick =
+            findItem(item("resultRow:2"), "resultTick")->mapToScene(QPointF(8, 8)).toPoint();
         for (const int row : {0, 2}) {
             QQuickItem* tick = findItem(item(QString("resultRow:%1").arg(row)), "resultTick");
             QTest::mouseClick(w, Qt::LeftButton, {}, tick->mapToScene(QPointF(8, 8)).toPoint());
+            settle(250);
         }
+        EXPECT_EQ(findItem(item("resultRow:2"), "resultTick")->mapToScene(QPointF(8, 8)).toPoint(), secondTick)
+            << "the rows moved when the selection panel opened";
         settle(250);
         EXPECT_EQ(find().selectedResultIDs().size(), 2);
         EXPECT_TRUE(item("selectionPanel")->isVisible());
