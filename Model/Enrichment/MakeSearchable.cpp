@@ -40,7 +40,7 @@ Line statusLine(bool idleWaiting, bool warming, qint64 toGo)
 {
     // Nothing left: no wait for idle time, and nothing "to go".
     if (toGo <= 0 && !warming)
-        return {QStringLiteral("Every file is ready — new files are read as they arrive."), QStringLiteral("fgMuted")};
+        return {QStringLiteral("Nothing left to read — new files are read as they arrive."), QStringLiteral("fgMuted")};
     if (idleWaiting)
         return {QStringLiteral("Waiting until your computer is idle — ") + groupedNumber(toGo)
                     + QStringLiteral(" to go. Heavy work resumes after 5 min of no activity (turn off “Only work when "

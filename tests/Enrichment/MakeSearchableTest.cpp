@@ -56,7 +56,7 @@ TEST(MakeSearchable, WarmingRuleAndStatusLinePriority)
     EXPECT_EQ(statusLine(false, false, 0).tone, "fgMuted");
     // With every file ready, no line waits for idle time or counts 0 to go.
     for (const bool idle : {false, true}) {
-        EXPECT_EQ(statusLine(idle, false, 0).text, "Every file is ready — new files are read as they arrive.") << idle;
+        EXPECT_EQ(statusLine(idle, false, 0).text, "Nothing left to read — new files are read as they arrive.") << idle;
         EXPECT_EQ(statusLine(idle, false, 0).tone, "fgMuted") << idle;
     }
     const Line warmingLine = statusLine(false, true, 4);
