@@ -19,7 +19,7 @@ Rectangle {
     required property real wastedBytes
     required property bool byName
     required property bool removable
-    readonly property string tone: LibraryScreenTexts.pillTone(similarity, byName)
+    required property string tone
 
     width: parent ? parent.width : 600
     implicitHeight: column.implicitHeight + 28
