@@ -8,7 +8,7 @@ import Korvane.Theme
 import Korvane.Collections
 import Korvane.Shell
 
-Rectangle {
+Pressable {
     id: row
     required property string path
     required property bool available
@@ -29,7 +29,7 @@ Rectangle {
     Accessible.description: available ? path : path + " (unavailable)"
     Accessible.selectable: true
     Accessible.selected: activePath === path
-    Accessible.onPressAction: row.activated()
+    onActivated: row.activated()
     height: 52
     radius: 9
     color: Vesperin.onyx
@@ -121,12 +121,13 @@ Rectangle {
                 name: "info.circle"; size: 12; color: Vesperin.fgMuted
                 ToolTip.visible: infoMouse.containsMouse
                 ToolTip.text: "File details"
-                MouseArea {
+                PressArea {
+                    Accessible.name: "File details"
                     id: infoMouse
                     anchors.fill: parent; anchors.margins: -4
                     hoverEnabled: true
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: {
+                    onActivated: {
                         row.activated();
                         AppState.openDetail(row.file);
                     }
@@ -139,10 +140,11 @@ Rectangle {
                 text: "Locate…"
                 color: Vesperin.aurora
                 font.family: Vesperin.mono; font.pixelSize: 11; font.weight: Font.Medium
-                MouseArea {
+                PressArea {
+                    Accessible.name: "Locate…"
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: row.collections.locateCollectionItem(row.path)
+                    onActivated: row.collections.locateCollectionItem(row.path)
                 }
             }
             Symbol {
@@ -151,12 +153,13 @@ Rectangle {
                 name: "xmark"; size: 9; weight: 2; color: Vesperin.fgFaint
                 ToolTip.visible: removeMouse.containsMouse
                 ToolTip.text: "Remove from collection"
-                MouseArea {
+                PressArea {
+                    Accessible.name: "Remove from collection"
                     id: removeMouse
                     anchors.fill: parent; anchors.margins: -5
                     hoverEnabled: true
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: row.collections.removeCollectionItem(row.path)
+                    onActivated: row.collections.removeCollectionItem(row.path)
                 }
             }
         }

@@ -8,7 +8,7 @@ import Korvane.Theme
 import Korvane.Collections
 import Korvane.Shell
 
-Rectangle {
+Pressable {
     id: tile
     required property string path
     required property bool available
@@ -28,7 +28,7 @@ Rectangle {
     Accessible.description: available ? path : path + " (unavailable)"
     Accessible.selectable: true
     Accessible.selected: activePath === path
-    Accessible.onPressAction: tile.activated()
+    onActivated: tile.activated()
     radius: 11
     color: Vesperin.onyx
     border.width: 1
@@ -105,12 +105,13 @@ Rectangle {
                 name: "info.circle"; size: 12; color: Vesperin.fgMuted
                 ToolTip.visible: infoMouse.containsMouse
                 ToolTip.text: "File details"
-                MouseArea {
+                PressArea {
+                    Accessible.name: "File details"
                     id: infoMouse
                     anchors.fill: parent; anchors.margins: -4
                     hoverEnabled: true
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: AppState.openDetail(tile.file)
+                    onActivated: AppState.openDetail(tile.file)
                 }
             }
             Text {
@@ -119,10 +120,11 @@ Rectangle {
                 text: "Locate…"
                 color: Vesperin.aurora
                 font.family: Vesperin.mono; font.pixelSize: 10; font.weight: Font.Medium
-                MouseArea {
+                PressArea {
+                    Accessible.name: "Locate…"
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: tile.collections.locateCollectionItem(tile.path)
+                    onActivated: tile.collections.locateCollectionItem(tile.path)
                 }
             }
         }

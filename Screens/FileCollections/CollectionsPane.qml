@@ -61,10 +61,12 @@ Rectangle {
                 color: Vesperin.onyx
                 border.width: 1; border.color: Vesperin.char
                 Symbol { anchors.centerIn: parent; name: "arrow.up.arrow.down"; size: 11; color: Vesperin.fgMuted }
-                MouseArea {
+                PressArea {
+                    Accessible.name: "Sort collections"
+                    Accessible.role: Accessible.ButtonMenu
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: sortMenu.popup(sortButton, 0, sortButton.height + 4)
+                    onActivated: sortMenu.popup(sortButton, 0, sortButton.height + 4)
                 }
                 BarMenu {
                     id: sortMenu

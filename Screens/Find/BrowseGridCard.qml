@@ -31,6 +31,20 @@ Item {
     signal opened()
     signal menuAsked(var item, real x, real y)
 
+    // A row to a listener: the file's name and folder, current while
+    // selected; pressing it selects it as a click does. The list takes the
+    // focus as one, and its current row shows the ring.
+    Accessible.role: Accessible.ListItem
+    Accessible.name: name
+    Accessible.description: path
+    Accessible.selectable: true
+    Accessible.selected: current
+    Accessible.onPressAction: card.activated({ modifiers: Qt.NoModifier })
+    FocusRing {
+        target: card
+        shown: card.current && card.GridView.view !== null && card.GridView.view.activeFocus
+    }
+
     objectName: "browseCard:" + name
     Component.onCompleted: if (isDir) find.requestDirStatus(path)
 
@@ -154,11 +168,15 @@ Item {
                 weight: 2.5
                 color: Vesperin.onAccent
             }
-            MouseArea {
+            PressArea {
+                Accessible.name: "Select " + card.name
+                Accessible.role: Accessible.CheckBox
+                Accessible.checkable: true
+                Accessible.checked: card.selected
                 anchors.fill: parent
                 anchors.margins: -4
                 cursorShape: Qt.PointingHandCursor
-                onClicked: card.find.toggleSearchSelect(card.fileId)
+                onActivated: card.find.toggleSearchSelect(card.fileId)
             }
         }
         IndexButton {

@@ -21,6 +21,11 @@ Item {
     ListView {
         id: list
         objectName: "browseList"
+        // One stop in Tab order: the screen's keys move and open the selection.
+        activeFocusOnTab: true
+        keyNavigationEnabled: false
+        Accessible.role: Accessible.List
+        Accessible.name: "Files"
         anchors.fill: parent
         anchors.leftMargin: 18
         anchors.rightMargin: 18

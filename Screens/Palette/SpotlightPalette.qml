@@ -133,6 +133,8 @@ Item {
             Flickable {
                 id: list
                 objectName: "paletteList"
+                Accessible.role: Accessible.List
+                Accessible.name: "Results"
                 visible: spotlight.rowCount > 0
                 Layout.fillWidth: true
                 Layout.preferredHeight: Math.min(420, rows.implicitHeight + 12)
@@ -290,6 +292,14 @@ Item {
         readonly property var runs: AppState.palette.paletteNameRuns(file.name || "")
         readonly property bool isApp: file.ext === "app"
         objectName: "paletteRow:" + flatIndex
+        // A result to a listener: the file's name and folder, selected as the
+        // arrows move; pressing it opens it as a click does.
+        Accessible.role: Accessible.ListItem
+        Accessible.name: file.name || ""
+        Accessible.description: file.path || ""
+        Accessible.selectable: true
+        Accessible.selected: selected
+        Accessible.onPressAction: AppState.palette.paletteClick(flatIndex, Qt.NoModifier)
         width: parent ? parent.width : 0
         implicitHeight: content.implicitHeight + (prominent ? 22 : 16)
 
