@@ -19,7 +19,6 @@ Pressable {
     required property string activePath
     readonly property CollectionsState collections: AppState.fileCollections
     readonly property string ext: { const i = path.lastIndexOf("."); const s = path.lastIndexOf("/"); return i > s ? path.substring(i + 1) : ""; }
-    signal activated()
     signal menuAsked(Item item, real x, real y)
 
     objectName: "collectionRow:" + displayName
@@ -29,7 +28,6 @@ Pressable {
     Accessible.description: available ? path : path + " (unavailable)"
     Accessible.selectable: true
     Accessible.selected: activePath === path
-    onActivated: row.activated()
     height: 52
     radius: 9
     color: Vesperin.onyx

@@ -160,6 +160,8 @@ Rectangle {
                     anchors.horizontalCenter: parent.horizontalCenter
                     visible: !parent.searching
                     title: "New collection"; icon: "plus"; small: true
+                    // Told from the header's button of the same title.
+                    Accessible.name: "Create the first collection"
                     onClicked: pane.collections.promptNewCollection()
                 }
             }

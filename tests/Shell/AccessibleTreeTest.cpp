@@ -10,6 +10,7 @@
 #include "Model/Search/FindState.h"
 
 #include <QAccessible>
+#include <QQuickItem>
 #include <QThreadPool>
 
 namespace {
@@ -35,6 +36,117 @@ void collectAccessible(QAccessibleInterface* iface, QList<AccessibleEntry>& out,
                                bool(child->state().invisible), child};
         collectAccessible(child, out, depth + 1);
     }
+}
+
+// The roles of the objects a person acts on.
+bool actedOn(QAccessible::Role role)
+{
+    switch (role) {
+    case QAccessible::Button:
+    case QAccessible::ButtonMenu:
+    case QAccessible::ButtonDropDown:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::PageTab:
+    case QAccessible::ListItem:
+    case QAccessible::TreeItem:
+    case QAccessible::MenuItem:
+    case QAccessible::Link:
+    case QAccessible::ComboBox:
+    case QAccessible::EditableText:
+    case QAccessible::SpinBox:
+    case QAccessible::Slider:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString roleText(QAccessible::Role role) { return QString("role 0x%1").arg(int(role), 0, 16); }
+
+// What a listener hears it called. (Qt gives a password field no name, so
+// that what is typed is never read out: it is known by its description.)
+bool unnamed(QAccessibleInterface* iface)
+{
+    if (!iface->text(QAccessible::Name).trimmed().isEmpty())
+        return false;
+    return !(iface->state().passwordEdit && !iface->text(QAccessible::Description).isEmpty());
+}
+
+// The QML object behind `iface`, for messages.
+QString objectText(QAccessibleInterface* iface)
+{
+    QObject* o = iface->object();
+    return o ? QString("%1 \"%2\"").arg(o->metaObject()->className(), o->objectName()) : QString();
+}
+
+// What a listener could not use in the shown tree under `iface`: an object
+// to act on without a name, and two siblings of one role and name (and
+// description) that cannot be told apart.
+void treeFaults(QAccessibleInterface* iface, QStringList& out, const QString& where, int depth = 0)
+{
+    if (!iface || !iface->isValid() || depth > 80)
+        return;
+    QMap<QString, int> seen;
+    for (int i = 0; i < iface->childCount(); ++i) {
+        QAccessibleInterface* child = iface->child(i);
+        if (!child || child->state().invisible)
+            continue;
+        const QString name = child->text(QAccessible::Name);
+        const QString inside = where + " > " + iface->text(QAccessible::Name);
+        if (actedOn(child->role())) {
+            if (unnamed(child))
+                out << QString("%1 without a name in %2: %3").arg(roleText(child->role()), inside, objectText(child));
+            else if (++seen[roleText(child->role()) + " \"" + name + "\" " + child->text(QAccessible::Description)] == 2)
+                out << QString("two %1 \"%2\" side by side in %3").arg(roleText(child->role()), name, inside);
+        }
+        treeFaults(child, out, where, depth + 1);
+    }
+}
+
+// What is wrong with the window's Tab order: each stop must be an object a
+// screen reader announces by role and name. The stops, in order, go to `stops`.
+void tabFaults(QQuickWindow* w, QStringList& out, QStringList& stops)
+{
+    QQuickItem* start = w->contentItem();
+    QQuickItem* at = start;
+    QSet<QQuickItem*> visited;
+    for (int guard = 0; guard < 3000; ++guard) {
+        at = at->nextItemInFocusChain(true);
+        if (!at || at == start || visited.contains(at))
+            break;
+        visited.insert(at);
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(at);
+        const QString what = QString("%1 \"%2\"").arg(at->metaObject()->className(), at->objectName());
+        if (!iface) {
+            out << "a Tab stop a screen reader does not see: " + what;
+            continue;
+        }
+        const QString name = iface->text(QAccessible::Name);
+        stops << roleText(iface->role()) + " " + name;
+        if (unnamed(iface))
+            out << QString("a Tab stop without a name: %1 %2").arg(roleText(iface->role()), what);
+    }
+}
+
+// The shown pointer areas of `from` that offer a click (a pointing hand)
+// but are neither a Tab stop nor inside one: a control the keyboard
+// cannot reach.
+void unreachable(QQuickItem* from, QStringList& out, bool insideStop = false)
+{
+    if (!from || !from->isVisible() || !from->isEnabled())
+        return;
+    insideStop = insideStop || from->activeFocusOnTab();
+    if (!insideStop && from->inherits("QQuickMouseArea") && from->cursor().shape() == Qt::PointingHandCursor
+        && from->width() > 0 && from->height() > 0) {
+        QQuickItem* p = from->parentItem();
+        QString label;
+        for (QQuickItem* q = p; q && label.isEmpty(); q = q->parentItem())
+            label = q->objectName();
+        out << QString("a pointer-only control in %1 (%2)").arg(label, p ? p->metaObject()->className() : "");
+    }
+    for (QQuickItem* c : from->childItems())
+        unreachable(c, out, insideStop);
 }
 
 class AccessibleTreeTest : public ShellWindowTest {
@@ -211,6 +323,50 @@ TEST_F(AccessibleTreeTest, SheetsAndPromptsAreNamedDialogs)
     state->prompts()->dismiss();
     settle(100);
     EXPECT_FALSE(entry(QAccessible::Dialog, "Name the collection"));
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+// Every screen, on a small library: each object to act on has a name a
+// listener can tell from its neighbours', each Tab stop is an object a
+// screen reader names, and no shown control is for the pointer only.
+TEST_F(AccessibleTreeTest, EveryScreenNamesItsControlsAndTabReachesThem)
+{
+    QList<ScannedFile> files;
+    for (const QString name : {"invoice-0.pdf", "invoice-1.pdf", "holiday.jpg", "notes.txt"})
+        files << fileEntry(QString("%1/Documents/%2").arg(home.home(), name), 2000);
+    for (ScannedFile& f : files)
+        f.group = TypeGroups::group(f.ext);
+    addFiles(files);
+
+    // The first-run screens in a library not yet set up, the others in one
+    // that is.
+    for (const bool firstRun : {true, false}) {
+        QQuickWindow* w = open(!firstRun, "light");
+        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+        // What the window before it said as it went.
+        g_shellWarnings.clear();
+        state->setLaunching(false);
+        w->resize(1900, 900);
+        for (AppScreen screen : allAppScreens()) {
+            const QString raw = rawValue(screen);
+            if ((raw == "onboard" || raw == "ready") != firstRun)
+                continue;
+            state->goScreen(raw);
+            // (The first-run screens bring the tour up at their end.)
+            state->setShowWalkthrough(false);
+            settle(500);
+            // As with a screen reader running: the stock controls then say what they are.
+            QAccessible::setActive(true);
+            settle(50);
+            QStringList faults;
+            treeFaults(QAccessible::queryAccessibleInterface(w), faults, raw);
+            QStringList stops;
+            tabFaults(w, faults, stops);
+            unreachable(w->contentItem(), faults);
+            EXPECT_TRUE(faults.isEmpty()) << raw.toStdString() << ":\n  " << faults.join("\n  ").toStdString()
+                                          << "\nTab stops:\n  " << stops.join("\n  ").toStdString();
+        }
+    }
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
