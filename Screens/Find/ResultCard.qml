@@ -56,8 +56,14 @@ Item {
     Behavior on opacity { enabled: !row.screen.reduceMotion; NumberAnimation { duration: 200; easing.type: Easing.OutQuad } }
     // The list is one stop in Tab order and hands the focus to a row: the
     // focused row is the selected one (the arrows move both) and shows the ring.
-    onActiveFocusChanged: if (activeFocus && !current) find.selectRow(index)
-    onCurrentChanged: if (current && ListView.view !== null && ListView.view.activeFocus) forceActiveFocus()
+    onActiveFocusChanged: if (activeFocus && !current && find.selectedFileObj === null) find.selectRow(index)
+    onCurrentChanged: {
+        if (!current || ListView.view === null)
+            return;
+        ListView.view.currentIndex = index;
+        if (ListView.view.activeFocus)
+            forceActiveFocus();
+    }
     FocusRing {
         target: row
         targetRadius: 11

@@ -22,8 +22,7 @@ Pressable {
     Accessible.name: more ? "Show more" : child.name
     Accessible.selectable: !more
     Accessible.selected: selected
-    Accessible.expandable: folder
-    Accessible.expanded: folder && !!modelData.expanded
+    Accessible.description: folder ? (modelData.expanded ? "open" : "closed") : ""
     ringRadius: boxRadius
     onActivated: more ? cleanup.loadMoreChildren(child.path) : cleanup.selectDir(child)
     Keys.onRightPressed: if (folder && !modelData.expanded) cleanup.toggleDir(child)
