@@ -148,6 +148,7 @@ Item {
                     TextField {
                         id: filterField
                         objectName: "browseFilterField"
+                        Accessible.name: "Filter these files"
                         anchors.left: filterIcon.right
                         anchors.leftMargin: 9
                         anchors.right: parent.right

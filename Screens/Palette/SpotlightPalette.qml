@@ -90,6 +90,7 @@ Item {
                 TextField {
                     id: field
                     objectName: "paletteField"
+                    Accessible.name: "Quick Search"
                     Layout.fillWidth: true
                     text: spotlight.palette.paletteQuery
                     onTextEdited: spotlight.palette.paletteQuery = text

@@ -5,7 +5,9 @@
 // a button's press action does what its click does.
 #include "tests/Shell/ShellWindowFixture.h"
 
+#include "Model/Cleanup/CleanupState.h"
 #include "Model/Collections/PromptHost.h"
+#include "Model/Search/PaletteState.h"
 #include "Model/Models/TypeGroups.h"
 #include "Model/Search/FindState.h"
 
@@ -137,8 +139,9 @@ void unreachable(QQuickItem* from, QStringList& out, bool insideStop = false)
     if (!from || !from->isVisible() || !from->isEnabled())
         return;
     insideStop = insideStop || from->activeFocusOnTab();
-    if (!insideStop && from->inherits("QQuickMouseArea") && from->cursor().shape() == Qt::PointingHandCursor
-        && from->width() > 0 && from->height() > 0) {
+    // (A MouseArea's own `enabled` turns its clicks off, not the item.)
+    if (!insideStop && from->inherits("QQuickMouseArea") && from->property("enabled").toBool()
+        && from->cursor().shape() == Qt::PointingHandCursor && from->width() > 0 && from->height() > 0) {
         QQuickItem* p = from->parentItem();
         QString label;
         for (QQuickItem* q = p; q && label.isEmpty(); q = q->parentItem())
@@ -170,6 +173,23 @@ protected:
             if (e.role == role && e.name == name)
                 return e.iface;
         return nullptr;
+    }
+
+    // Everything a listener or a keyboard user could not use in the window
+    // as it is now (the stock controls asked to say what they are first, as
+    // they do with a screen reader running).
+    QStringList viewFaults(QQuickWindow* w, const QString& view)
+    {
+        QAccessible::setActive(true);
+        settle(50);
+        QStringList faults;
+        treeFaults(QAccessible::queryAccessibleInterface(w), faults, view);
+        QStringList stops;
+        tabFaults(w, faults, stops);
+        unreachable(w->contentItem(), faults);
+        if (!faults.isEmpty())
+            faults << "Tab stops: " + stops.join(" | ");
+        return faults;
     }
 
     static QString describe(const QList<AccessibleEntry>& entries)
@@ -355,17 +375,104 @@ TEST_F(AccessibleTreeTest, EveryScreenNamesItsControlsAndTabReachesThem)
             // (The first-run screens bring the tour up at their end.)
             state->setShowWalkthrough(false);
             settle(500);
-            // As with a screen reader running: the stock controls then say what they are.
-            QAccessible::setActive(true);
-            settle(50);
-            QStringList faults;
-            treeFaults(QAccessible::queryAccessibleInterface(w), faults, raw);
-            QStringList stops;
-            tabFaults(w, faults, stops);
-            unreachable(w->contentItem(), faults);
-            EXPECT_TRUE(faults.isEmpty()) << raw.toStdString() << ":\n  " << faults.join("\n  ").toStdString()
-                                          << "\nTab stops:\n  " << stops.join("\n  ").toStdString();
+            const QStringList faults = viewFaults(w, raw);
+            EXPECT_TRUE(faults.isEmpty()) << raw.toStdString() << ":\n  " << faults.join("\n  ").toStdString();
         }
+    }
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+// The views within the screens, and what comes up over them: Browse in its
+// three layouts, the selection panel, the Bin's list, the folder tree, the
+// quick search, the tour, a prompt and a sheet.
+TEST_F(AccessibleTreeTest, EveryModePanelSheetAndPromptNamesItsControls)
+{
+    const QString trash = home.dataHome() + "/Trash";
+    ASSERT_TRUE(writeFile(trash + "/files/old-invoice-scan.pdf", QByteArray(1000, 'p')));
+    ASSERT_TRUE(writeFile(trash + "/info/old-invoice-scan.pdf.trashinfo",
+                          "[Trash Info]\nPath=/home/u/old-invoice-scan.pdf\nDeletionDate=2026-11-02T10:15:00\n"));
+    QList<ScannedFile> files;
+    for (const QString name : {"invoice-0.pdf", "invoice-1.pdf", "invoice notes.txt"}) {
+        const QString path = QString("%1/Documents/%2").arg(home.home(), name);
+        ASSERT_TRUE(writeFile(path, "x"));
+        files << fileEntry(path, 2000);
+    }
+    for (ScannedFile& f : files)
+        f.group = TypeGroups::group(f.ext);
+    addFiles(files);
+    QQuickWindow* w = openOnScreen("find", "dark");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    w->resize(1900, 900);
+    FindState& search = *state->find();
+    const auto searched = [&](const QString& text) {
+        search.setSearchText(text);
+        QMetaObject::invokeMethod(item("searchField"), "accepted");
+        return waitUntil([&] {
+            QThreadPool::globalInstance()->waitForDone();
+            QCoreApplication::processEvents();
+            return search.submittedQuery() == text && QThreadPool::globalInstance()->activeThreadCount() == 0;
+        });
+    };
+    const auto screenItem = [&] { return find("screenBody") ? find("screenBody")->property("item").value<QQuickItem*>() : nullptr; };
+
+    // Each view, and an object that shows only while it is up.
+    struct View {
+        const char* name;
+        std::function<void()> open;
+        std::function<void()> close;
+        QAccessible::Role role;
+        QString shows;
+    };
+    const std::vector<View> views{
+        {"find, a ticked result and the selection panel",
+         [&] {
+             ASSERT_TRUE(searched("invoice"));
+             search.toggleResultSelection(search.displayResults().first().id);
+         },
+         [&] { search.clearResultSelection(); }, QAccessible::Button, "Share with AI"},
+        {"browse as a list", [&] { search.setFindBrowse(true); search.chooseLayout("list"); }, [] {},
+         QAccessible::Button, "Sort by Size"},
+        {"browse as a grid", [&] { search.chooseLayout("grid"); }, [] {}, QAccessible::Button, "Larger icons"},
+        {"browse in columns", [&] { search.chooseLayout("columns"); },
+         [&] { search.chooseLayout("list"); search.setFindBrowse(false); }, QAccessible::RadioButton, "Browse"},
+        {"quick search", [&] { state->palette()->setPaletteOpen(true); state->palette()->setPaletteQuery("invoice"); },
+         [&] { state->palette()->setPaletteOpen(false); }, QAccessible::EditableText, "Quick Search"},
+        {"the tour", [&] { state->setShowWalkthrough(true); }, [&] { state->setShowWalkthrough(false); },
+         QAccessible::Button, "Skip tour"},
+        {"a prompt",
+         [&] {
+             Prompt question;
+             question.kind = Prompt::Kind::text;
+             question.title = "Name the collection";
+             question.buttons = {"Create", "Cancel"};
+             state->prompts()->ask(question, [](const PromptAnswer&) {});
+         },
+         [&] { state->prompts()->dismiss(); }, QAccessible::Dialog, "Name the collection"},
+        {"the compress sheet",
+         [&] { state->compression()->openCompressSheetFor(QVariantList{files.first().path}); },
+         [&] { state->compression()->setProperty("compressSheetOpen", false); }, QAccessible::Dialog,
+         "Compress 1 file"},
+        {"free disk space with the Bin's list",
+         [&] {
+             state->goScreen("cleanup");
+             settle(300);
+             state->cleanup()->setTrashListOpen(true);
+             state->cleanup()->refreshTrashInfo();
+             ASSERT_TRUE(waitUntil([&] { return !state->cleanup()->trashLoading(); }, 10000));
+         },
+         [&] { state->cleanup()->setTrashListOpen(false); }, QAccessible::ListItem, "old-invoice-scan.pdf"},
+        {"the folder tree", [&] { ASSERT_TRUE(QMetaObject::invokeMethod(screenItem(), "openDirectories")); }, [] {},
+         QAccessible::PageTab, "Directories"},
+    };
+    for (const View& view : views) {
+        view.open();
+        settle(600);
+        const QStringList faults = viewFaults(w, view.name);
+        EXPECT_TRUE(entry(view.role, view.shows)) << view.name << ": no \"" << view.shows.toStdString() << "\"\n"
+                                                  << describe(tree()).toStdString();
+        EXPECT_TRUE(faults.isEmpty()) << view.name << ":\n  " << faults.join("\n  ").toStdString();
+        view.close();
+        settle(300);
     }
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
