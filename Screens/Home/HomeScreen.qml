@@ -159,6 +159,8 @@ Rectangle {
                         Accessible.description: card.blurb
                         Accessible.ignored: !card.current
                         onActivated: if (card.current) homePage.home.openCard(card.index)
+                        // The cards stop turning while one has the key focus.
+                        onActiveFocusChanged: if (activeFocus) homePage.home.stopRotation()
                         visible: opacity > 0
                         opacity: current ? 1 : 0
                         scale: current ? 1 : 0.985
