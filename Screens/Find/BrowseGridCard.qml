@@ -32,8 +32,12 @@ Item {
     signal menuAsked(var item, real x, real y)
 
     // A row to a listener: the file's name and folder, current while
-    // selected; pressing it selects it as a click does. The list takes the
-    // focus as one, and its current row shows the ring.
+    // selected; pressing it selects it as a click does. Each row is a stop
+    // in Tab order; the focused row is the selected one (the arrows move
+    // both) and shows the ring.
+    activeFocusOnTab: true
+    onActiveFocusChanged: if (activeFocus && !current) find.selectBrowseRow(index)
+    onCurrentChanged: if (current && card.GridView.view !== null && card.GridView.view.activeFocus) forceActiveFocus()
     Accessible.role: Accessible.ListItem
     Accessible.name: name
     Accessible.description: path

@@ -21,8 +21,7 @@ Item {
     ListView {
         id: list
         objectName: "browseList"
-        // One stop in Tab order: the screen's keys move and open the selection.
-        activeFocusOnTab: true
+        // The screen's keys move and open the selection.
         keyNavigationEnabled: false
         Accessible.role: Accessible.List
         Accessible.name: "Files"

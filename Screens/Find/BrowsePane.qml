@@ -310,8 +310,7 @@ Item {
                 GridView {
                     id: grid
                     objectName: "browseGrid"
-                    // One stop in Tab order: the screen's keys move and open the selection.
-                    activeFocusOnTab: true
+                    // The screen's keys move and open the selection.
                     keyNavigationEnabled: false
                     Accessible.role: Accessible.List
                     Accessible.name: "Files"

@@ -54,8 +54,9 @@ Item {
         Translate { y: row.hidden ? -7 : 0 }
     ]
     Behavior on opacity { enabled: !row.screen.reduceMotion; NumberAnimation { duration: 200; easing.type: Easing.OutQuad } }
-    // The list is one stop in Tab order and hands the focus to a row: the
-    // focused row is the selected one (the arrows move both) and shows the ring.
+    // Each row is a stop in Tab order; the focused row is the selected one
+    // (the arrows move both) and shows the ring.
+    activeFocusOnTab: true
     onActiveFocusChanged: if (activeFocus && !current && find.selectedFileObj === null) find.selectRow(index)
     onCurrentChanged: {
         if (!current || ListView.view === null)

@@ -224,9 +224,8 @@ Item {
         // Cards that scroll away are used again for the rows that come in.
         reuseItems: true
         model: centre.querying ? pages : null
-        // One stop in Tab order; Up, Down, Return and Escape reach the
-        // screen's handler, which moves and opens the selected row.
-        activeFocusOnTab: true
+        // Up, Down, Return and Escape reach the screen's handler, which
+        // moves and opens the selected row.
         Keys.onPressed: event => centre.screen.handleKey(event)
 
         delegate: ResultCard {
