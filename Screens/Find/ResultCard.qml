@@ -57,7 +57,7 @@ Item {
     // Each row is a stop in Tab order; the focused row is the selected one
     // (the arrows move both) and shows the ring.
     activeFocusOnTab: true
-    onActiveFocusChanged: if (activeFocus && !current && find.selectedFileObj === null) find.selectRow(index)
+    onActiveFocusChanged: if (activeFocus && !current) find.selectRow(index)
     onCurrentChanged: {
         if (!current || ListView.view === null)
             return;
