@@ -13,6 +13,7 @@
 
 #include <QAccessible>
 #include <QQuickItem>
+#include <QTest>
 #include <QThreadPool>
 
 namespace {
@@ -99,6 +100,8 @@ void treeFaults(QAccessibleInterface* iface, QStringList& out, const QString& wh
         if (actedOn(child->role())) {
             if (unnamed(child))
                 out << QString("%1 without a name in %2: %3").arg(roleText(child->role()), inside, objectText(child));
+            else if (name.contains("&&"))
+                out << QString("%1 \"%2\" reads its ampersand twice, in %3").arg(roleText(child->role()), name, inside);
             else if (++seen[roleText(child->role()) + " \"" + name + "\" " + child->text(QAccessible::Description)] == 2)
                 out << QString("two %1 \"%2\" side by side in %3").arg(roleText(child->role()), name, inside);
         }
@@ -461,6 +464,26 @@ TEST_F(AccessibleTreeTest, EveryModePanelSheetAndPromptNamesItsControls)
              ASSERT_TRUE(waitUntil([&] { return !state->cleanup()->trashLoading(); }, 10000));
          },
          [&] { state->cleanup()->setTrashListOpen(false); }, QAccessible::ListItem, "old-invoice-scan.pdf"},
+        {"the More menu",
+         [&] {
+             QAccessibleInterface* more = entry(QAccessible::ButtonMenu, "More");
+             ASSERT_TRUE(more);
+             more->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+         },
+         [&] { QTest::keyClick(w, Qt::Key_Escape); }, QAccessible::MenuItem, "Settings & advanced"},
+        {"the bar's Menu, when the tabs do not fit",
+         [&] {
+             w->resize(1180, 760);
+             settle(300);
+             QAccessibleInterface* menu = entry(QAccessible::ButtonMenu, "Menu");
+             ASSERT_TRUE(menu);
+             menu->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+         },
+         [&] {
+             QTest::keyClick(w, Qt::Key_Escape);
+             w->resize(1900, 900);
+         },
+         QAccessible::MenuItem, "Package & transfer"},
         {"the folder tree", [&] { ASSERT_TRUE(QMetaObject::invokeMethod(screenItem(), "openDirectories")); }, [] {},
          QAccessible::PageTab, "Directories"},
     };
