@@ -3,7 +3,7 @@
 import QtQuick
 import Korvane.Shell
 
-Item {
+Pressable {
     id: cta
     property string title
     property string icon
@@ -26,7 +26,9 @@ Item {
     Accessible.role: Accessible.Button
     Accessible.name: title
     Accessible.focusable: true
-    Accessible.onPressAction: if (!disabled) clicked()
+    acts: !disabled
+    onActivated: clicked()
+    ringRadius: small ? 9 : 10
 
     Rectangle {
         anchors.fill: parent

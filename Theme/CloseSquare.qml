@@ -4,7 +4,7 @@ import QtQuick
 import QtQuick.Controls
 import Korvane.Shell
 
-Rectangle {
+Pressable {
     id: button
     property color ink: Vesperin.fgFaint
     property string help: "Close"
@@ -20,7 +20,7 @@ Rectangle {
     Accessible.role: Accessible.Button
     Accessible.name: help
     Accessible.focusable: true
-    Accessible.onPressAction: clicked()
+    onActivated: clicked()
 
     Symbol {
         anchors.centerIn: parent

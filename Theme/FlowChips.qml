@@ -50,14 +50,23 @@ Column {
                             font.pixelSize: 9
                             font.weight: Font.Medium
                         }
-                        Symbol {
+                        Pressable {
                             id: removeMark
                             objectName: "remove:" + chip.modelData
                             anchors.verticalCenter: parent.verticalCenter
-                            name: "xmark"
-                            size: 7
-                            weight: 2
-                            color: Vesperin.fgMuted
+                            implicitWidth: mark.implicitWidth
+                            implicitHeight: mark.implicitHeight
+                            ringRadius: 3
+                            Accessible.name: "Remove " + chip.modelData
+                            onActivated: flow.remove(chip.modelData)
+                            Symbol {
+                                id: mark
+                                anchors.centerIn: parent
+                                name: "xmark"
+                                size: 7
+                                weight: 2
+                                color: Vesperin.fgMuted
+                            }
                             TapHandler { onTapped: flow.remove(chip.modelData) }
                         }
                     }

@@ -13,6 +13,8 @@ MenuItem {
     property string title
     text: title.replace(/&/g, "&&")
     objectName: "menuEntry:" + text
+    // Read out as shown: "&&" is one ampersand, a single "&" no sound.
+    Accessible.name: text.replace(/&(&?)/g, "$1")
     implicitHeight: 30
     implicitWidth: 230
     contentItem: Row {

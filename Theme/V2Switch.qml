@@ -3,7 +3,7 @@
 import QtQuick
 import Korvane.Shell
 
-Rectangle {
+Pressable {
     id: sw
     property bool on: false
     // What it switches, for assistive technologies (a ToggleRow names it by its title).
@@ -15,8 +15,8 @@ Rectangle {
     Accessible.checkable: true
     Accessible.checked: on
     Accessible.focusable: true
-    Accessible.onPressAction: clicked()
     Accessible.onToggleAction: clicked()
+    onActivated: clicked()
 
     implicitWidth: 42
     implicitHeight: 24

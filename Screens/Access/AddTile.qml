@@ -8,6 +8,7 @@ AbstractButton {
     id: tile
     property string title
     property string symbol
+    Accessible.name: title
     implicitHeight: face.implicitHeight + 32
     contentItem: Item {
         Column {

@@ -41,10 +41,11 @@ Rectangle {
             objectName: "groupHeader:" + block.groupId
             width: parent.width
             height: Math.max(titles.implicitHeight, 24) + 22
-            MouseArea {
+            PressArea {
+                Accessible.name: block.label
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor
-                onClicked: block.screen.toggleGroup(block.groupId)
+                onActivated: block.screen.toggleGroup(block.groupId)
             }
             Item {
                 id: chevron

@@ -8,6 +8,7 @@ import Korvane.Shell
 AbstractButton {
     id: rail
     objectName: "permRail"
+    Accessible.name: "Open permissions"
     property var app: AppState
     readonly property color dotColor: app.mcpEnabled ? Vesperin.emerald : Vesperin.fgFaint
     width: 58

@@ -100,6 +100,7 @@ Rectangle {
     AbstractButton {
         id: action
         objectName: "toolAction:" + (tile.client.id || "")
+        Accessible.name: tile.app.access.clientAction(tile.client) + " " + (tile.client.name || "")
         anchors.bottom: parent.bottom
         width: parent.width
         height: label.implicitHeight + 16

@@ -68,6 +68,7 @@ Column {
     // loopback bridge, set up in the connector sheet.
     AbstractButton {
         objectName: "openConnectSheet"
+        Accessible.name: "Connect ChatGPT…"
         leftPadding: 12; rightPadding: 12; topPadding: 7; bottomPadding: 7
         hoverEnabled: true
         contentItem: Row {

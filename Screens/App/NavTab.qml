@@ -5,7 +5,7 @@ import QtQuick.Controls
 import Korvane.Theme
 import Korvane.Shell
 
-Item {
+Pressable {
     id: tab
     property string title
     property string icon
@@ -26,7 +26,7 @@ Item {
     Accessible.selectable: true
     Accessible.selected: active
     Accessible.focusable: true
-    Accessible.onPressAction: clicked()
+    onActivated: clicked()
 
     implicitWidth: row.implicitWidth + 20
     implicitHeight: row.implicitHeight + 16

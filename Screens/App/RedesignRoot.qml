@@ -81,6 +81,8 @@ ApplicationWindow {
     Column {
         id: mainColumn
         anchors.fill: parent
+        // Out of reach of Tab, keys and clicks while a card is over it.
+        enabled: !root.overlayUp
         readonly property bool barShown: ShellKit.showsTopBar(root.screen)
 
         TopNav {
@@ -109,8 +111,19 @@ ApplicationWindow {
         }
     }
 
+    // A card or panel that a flag brings up is over the window.
+    readonly property bool overlayUp: {
+        for (let i = 0; i < overlays.count; ++i) {
+            const o = overlays.itemAt(i);
+            if (o && o.takesKeys && o.item)
+                return true;
+        }
+        return false;
+    }
+
     // 3. The overlays, bottom to top.
     Repeater {
+        id: overlays
         model: ShellKit.overlays()
         Loader {
             id: overlay
@@ -125,6 +138,33 @@ ApplicationWindow {
             readonly property bool standIn: modelData.url === ""
             active: wanted
             source: standIn ? Qt.resolvedUrl("StandInCard.qml") : modelData.url
+            // One that a flag brings up takes the key focus while it shows
+            // (the window below is out of reach, so Tab stays inside it),
+            // closes on Escape unless it is a progress that runs to its end,
+            // and gives the focus back to what had it.
+            readonly property bool takesKeys: modelData.flag !== ""
+            property Item opener: null
+            Keys.onEscapePressed: event => {
+                event.accepted = takesKeys && modelData.transition !== "none";
+                if (event.accepted)
+                    root.flagOwner(modelData.flag)[root.flagName(modelData.flag)] = false;
+            }
+            onItemChanged: {
+                if (!takesKeys)
+                    return;
+                if (item) {
+                    opener = root.activeFocusItem;
+                    item.forceActiveFocus();
+                } else if (opener) {
+                    Qt.callLater(giveFocusBack);
+                }
+            }
+            // Once the window below is back within reach.
+            function giveFocusBack() {
+                if (opener && !item)
+                    opener.forceActiveFocus();
+                opener = null;
+            }
             onLoaded: {
                 if (standIn) {
                     item.title = modelData.title;

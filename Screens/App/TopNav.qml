@@ -42,14 +42,14 @@ Item {
         spacing: 14
 
         // Home button with the rule after it.
-        Item {
+        Pressable {
             id: homeBox
             width: home.implicitWidth + 14
             height: 30
             Accessible.role: Accessible.Button
             Accessible.name: "Home"
             Accessible.focusable: true
-            Accessible.onPressAction: bar.app.goScreen("home")
+            onActivated: bar.app.goScreen("home")
             anchors.verticalCenter: parent.verticalCenter
             Row {
                 id: home
@@ -159,7 +159,7 @@ Item {
                 }
             }
 
-            Item {
+            Pressable {
                 id: menuButton
                 objectName: "navMenuButton"
                 visible: !bar.stripFits
@@ -171,7 +171,7 @@ Item {
                 Accessible.role: Accessible.ButtonMenu
                 Accessible.name: "Menu"
                 Accessible.focusable: true
-                Accessible.onPressAction: navMenu.popup(menuButton, 0, menuButton.height + 4)
+                onActivated: navMenu.popup(menuButton, 0, menuButton.height + 4)
                 Rectangle {
                     anchors.fill: parent
                     radius: 8
@@ -224,7 +224,7 @@ Item {
         spacing: 14
 
         // Refresh: rescans every source; spins while an automatic refresh runs.
-        Item {
+        Pressable {
             id: refresh
             width: 30; height: 30
             anchors.verticalCenter: parent.verticalCenter
@@ -233,7 +233,7 @@ Item {
             Accessible.name: "Refresh"
             Accessible.description: ToolTip.text
             Accessible.focusable: true
-            Accessible.onPressAction: if (!refresh.busy) bar.app.sources.refreshIndexNow()
+            onActivated: if (!refresh.busy) bar.app.sources.refreshIndexNow()
             Rectangle {
                 anchors.fill: parent
                 radius: 8
@@ -275,7 +275,7 @@ Item {
         }
 
         // Ask: a question across the whole library.
-        Item {
+        Pressable {
             id: ask
             implicitWidth: askRow.implicitWidth + 22
             implicitHeight: askRow.implicitHeight + 12
@@ -286,7 +286,7 @@ Item {
             Accessible.name: "Ask Korvane"
             Accessible.description: ToolTip.text
             Accessible.focusable: true
-            Accessible.onPressAction: activate()
+            onActivated: activate()
             function activate() {
                 if (bar.askAvailable)
                     AppState.askKorvane(null);
@@ -329,14 +329,14 @@ Item {
         }
 
         // More: the less frequent commands.
-        Item {
+        Pressable {
             id: more
             width: 30; height: 30
             anchors.verticalCenter: parent.verticalCenter
             Accessible.role: Accessible.ButtonMenu
             Accessible.name: "More"
             Accessible.focusable: true
-            Accessible.onPressAction: open()
+            onActivated: open()
             function open() {
                 bar.app.moreMenuOpen = true;
                 moreMenu.popup(more, more.width - moreMenu.width, more.height + 4);

@@ -91,10 +91,12 @@ Rectangle {
                         font.weight: Font.Medium
                     }
                 }
-                MouseArea {
+                PressArea {
+                    Accessible.name: line.modelData.title
+                    enabled: !!line.modelData.path
                     anchors.fill: parent
                     cursorShape: line.modelData.path ? Qt.PointingHandCursor : Qt.ArrowCursor
-                    onClicked: {
+                    onActivated: {
                         if (line.modelData.path)
                             artifact.assistant.exploreFolder(line.modelData.path);
                     }

@@ -4,7 +4,7 @@ import QtQuick
 import Korvane.Theme
 import Korvane.Shell
 
-Rectangle {
+Pressable {
     id: button
     property string title
     property string symbol
@@ -14,7 +14,7 @@ Rectangle {
     Accessible.role: Accessible.Button
     Accessible.name: title
     Accessible.focusable: true
-    Accessible.onPressAction: if (enabled) clicked()
+    onActivated: if (enabled) clicked()
     implicitWidth: row.implicitWidth + 16
     implicitHeight: row.implicitHeight + 12
     radius: 6

@@ -28,13 +28,15 @@ Rectangle {
         font.family: Vesperin.mono
         font.pixelSize: 9
         font.weight: Font.Medium
-        MouseArea {
+        PressArea {
+            Accessible.name: parent.text
+            Accessible.role: Accessible.Link
             id: mouse
             anchors.fill: parent
             anchors.margins: -4
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
-            onClicked: link.clicked()
+            onActivated: link.clicked()
         }
     }
 
@@ -78,13 +80,14 @@ Rectangle {
                     size: 12
                     color: switchMouse.containsMouse ? Vesperin.aurora : Vesperin.fg
                 }
-                MouseArea {
+                PressArea {
+                    Accessible.name: toolbar.assistant.resultsAsList ? "Grid view" : "List view"
                     id: switchMouse
                     anchors.fill: parent
                     anchors.margins: -4
                     hoverEnabled: true
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: toolbar.assistant.resultsAsList = !toolbar.assistant.resultsAsList
+                    onActivated: toolbar.assistant.resultsAsList = !toolbar.assistant.resultsAsList
                 }
                 ToolTip.visible: switchMouse.containsMouse
                 ToolTip.text: toolbar.assistant.resultsAsList ? "Grid view" : "List view"
@@ -199,12 +202,13 @@ Rectangle {
                         weight: 1.8
                         color: arrowMouse.containsMouse ? Vesperin.aurora : Vesperin.fgMuted
                     }
-                    MouseArea {
+                    PressArea {
+                        Accessible.name: edge.atRight ? "Scroll right" : "Scroll left"
                         id: arrowMouse
                         anchors.fill: parent
                         hoverEnabled: true
                         cursorShape: Qt.PointingHandCursor
-                        onClicked: stripView.scrollBy((edge.atRight ? 1 : -1) * stripView.width * 0.7)
+                        onActivated: stripView.scrollBy((edge.atRight ? 1 : -1) * stripView.width * 0.7)
                     }
                 }
             }

@@ -89,11 +89,12 @@ Item {
                     font.family: Vesperin.mono
                     font.pixelSize: 9
                     font.weight: Font.Medium
-                    MouseArea {
+                    PressArea {
+                        Accessible.name: "Work performed"
                         anchors.fill: parent
                         anchors.margins: -3
                         cursorShape: Qt.PointingHandCursor
-                        onClicked: bubble.toggleWork()
+                        onActivated: bubble.toggleWork()
                     }
                 }
             }

@@ -4,7 +4,7 @@ import QtQuick
 import Korvane.Theme
 import Korvane.Shell
 
-Rectangle {
+Pressable {
     id: button
     property string text
     property string symbol
@@ -18,7 +18,7 @@ Rectangle {
     Accessible.role: Accessible.Button
     Accessible.name: text
     Accessible.focusable: true
-    Accessible.onPressAction: if (enabled) clicked()
+    onActivated: if (enabled) clicked()
 
     readonly property color ink: prominent ? Vesperin.onAccent : Vesperin.fg
     implicitWidth: label.implicitWidth + 20

@@ -94,11 +94,13 @@ Item {
                     color: Vesperin.aurora
                 }
             }
-            MouseArea {
+            PressArea {
+                Accessible.name: header.assistant.chatEngineTitle
+                Accessible.role: Accessible.ButtonMenu
                 anchors.fill: parent
                 anchors.margins: -4
                 cursorShape: Qt.PointingHandCursor
-                onClicked: engineMenu.popup(picker, 0, picker.height + 6)
+                onActivated: engineMenu.popup(picker, 0, picker.height + 6)
             }
             BarMenu {
                 id: engineMenu
@@ -138,13 +140,14 @@ Item {
                 font.underline: status.isButton && statusMouse.containsMouse
                 elide: Text.ElideRight
             }
-            MouseArea {
+            PressArea {
+                Accessible.name: header.assistant.onDeviceStatus
                 id: statusMouse
                 anchors.fill: parent
                 hoverEnabled: true
                 enabled: true
                 cursorShape: status.isButton ? Qt.PointingHandCursor : Qt.ArrowCursor
-                onClicked: {
+                onActivated: {
                     if (status.isButton)
                         header.assistant.openModelSettings();
                 }
@@ -170,10 +173,11 @@ Item {
                 weight: 1.4
                 color: Vesperin.fgMuted
             }
-            MouseArea {
+            PressArea {
+                Accessible.name: "Close"
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor
-                onClicked: header.assistant.closeChat()
+                onActivated: header.assistant.closeChat()
             }
         }
     }

@@ -72,11 +72,12 @@ Column {
         font.family: Vesperin.mono
         font.pixelSize: 10
         font.weight: Font.Medium
-        MouseArea {
+        PressArea {
+            Accessible.name: page.pagingText
             anchors.fill: parent
             anchors.margins: -3
             cursorShape: Qt.PointingHandCursor
-            onClicked: page.loadMore()
+            onActivated: page.loadMore()
         }
     }
 

@@ -114,11 +114,12 @@ Item {
                         weight: 1.1
                         color: sendButton.usable ? Vesperin.aurora : Vesperin.fgFaint
                     }
-                    MouseArea {
+                    PressArea {
+                        Accessible.name: "Send"
                         anchors.fill: parent
                         enabled: sendButton.usable
                         cursorShape: sendButton.usable ? Qt.PointingHandCursor : Qt.ArrowCursor
-                        onClicked: chat.send()
+                        onActivated: chat.send()
                     }
                 }
             }

@@ -44,11 +44,12 @@ Rectangle {
             font.family: Vesperin.mono
             font.pixelSize: 9
             font.weight: Font.Medium
-            MouseArea {
+            PressArea {
+                Accessible.name: "Correct"
                 anchors.fill: parent
                 anchors.margins: -4
                 cursorShape: Qt.PointingHandCursor
-                onClicked: line.assistant.correctInterpretation()
+                onActivated: line.assistant.correctInterpretation()
             }
         }
     }

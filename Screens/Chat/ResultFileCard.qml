@@ -8,7 +8,7 @@ import Korvane.Theme
 import Korvane.Shell
 import Korvane.Assistant
 
-Item {
+Pressable {
     id: card
     required property AssistantState assistant
     required property var file
@@ -28,7 +28,7 @@ Item {
     Accessible.role: Accessible.ListItem
     Accessible.name: name
     Accessible.description: cardHelp
-    Accessible.onPressAction: card.assistant.exploreChatFile(card.file)
+    onActivated: card.assistant.exploreChatFile(card.file)
 
     MouseArea {
         id: area
@@ -61,7 +61,7 @@ Item {
             isDir: card.isDir
 
             // The pick mark.
-            Rectangle {
+            Pressable {
                 objectName: "chatCardSelect"
                 visible: card.inWorkingSet
                 Accessible.role: Accessible.CheckBox
@@ -69,7 +69,7 @@ Item {
                 Accessible.checkable: true
                 Accessible.checked: card.selected
                 Accessible.onToggleAction: card.assistant.toggleSelection(card.fileId)
-                Accessible.onPressAction: card.assistant.toggleSelection(card.fileId)
+                onActivated: card.assistant.toggleSelection(card.fileId)
                 anchors.top: parent.top
                 anchors.right: parent.right
                 anchors.margins: 4
@@ -107,12 +107,13 @@ Item {
                     size: 13
                     color: Vesperin.fgMuted
                 }
-                MouseArea {
+                PressArea {
+                    Accessible.name: "Exclude " + card.name
                     id: excludeMouse
                     anchors.fill: parent
                     hoverEnabled: true
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: card.assistant.exclude(card.fileId)
+                    onActivated: card.assistant.exclude(card.fileId)
                 }
                 ToolTip.visible: excludeMouse.containsMouse
                 ToolTip.text: "Exclude from this working set"

@@ -56,10 +56,12 @@ Rectangle {
                 weight: 1.2
                 color: row.selected ? Vesperin.aurora : Vesperin.fgMuted
             }
-            MouseArea {
+            PressArea {
+                Accessible.name: "Select " + row.name
+                Accessible.role: Accessible.CheckBox
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor
-                onClicked: row.assistant.toggleSelection(row.fileId)
+                onActivated: row.assistant.toggleSelection(row.fileId)
             }
         }
         ChatPhotoTile {
@@ -108,12 +110,13 @@ Rectangle {
                 size: 13
                 color: Vesperin.fgMuted
             }
-            MouseArea {
+            PressArea {
+                Accessible.name: "Exclude " + row.name
                 id: excludeMouse
                 anchors.fill: parent
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
-                onClicked: row.assistant.exclude(row.fileId)
+                onActivated: row.assistant.exclude(row.fileId)
             }
             ToolTip.visible: excludeMouse.containsMouse
             ToolTip.text: "Exclude from this working set"

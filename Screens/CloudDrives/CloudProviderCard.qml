@@ -76,12 +76,13 @@ Rectangle {
         size: 17
         color: Vesperin.fgFaint
     }
-    MouseArea {
+    PressArea {
+        Accessible.name: card.name
         id: mouse
         anchors.fill: parent
         enabled: card.available
         hoverEnabled: card.available
         cursorShape: card.available ? Qt.PointingHandCursor : Qt.ArrowCursor
-        onClicked: card.picked(card.type)
+        onActivated: card.picked(card.type)
     }
 }

@@ -27,12 +27,13 @@ Rectangle {
         weight: button.bold ? 1.4 : 1
         color: mouse.containsMouse ? Vesperin.fg : Vesperin.fgMuted
     }
-    MouseArea {
+    PressArea {
+        Accessible.name: button.help
         id: mouse
         anchors.fill: parent
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
-        onClicked: button.clicked()
+        onActivated: button.clicked()
     }
     ToolTip.visible: mouse.containsMouse && button.help !== ""
     ToolTip.text: button.help

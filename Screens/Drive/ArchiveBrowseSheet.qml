@@ -85,10 +85,11 @@ Rectangle {
                         weight: 2
                         color: Vesperin.fgMuted
                     }
-                    MouseArea {
+                    PressArea {
+                        Accessible.name: "Close"
                         anchors.fill: parent
                         cursorShape: Qt.PointingHandCursor
-                        onClicked: sheet.drives.closeArchiveBrowse()
+                        onActivated: sheet.drives.closeArchiveBrowse()
                     }
                 }
             }

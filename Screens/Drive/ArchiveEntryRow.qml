@@ -53,12 +53,13 @@ Rectangle {
                 font.pixelSize: 10
                 font.weight: Font.Medium
             }
-            MouseArea {
+            PressArea {
+                Accessible.name: "Restore " + row.name
                 id: restoreMouse
                 anchors.fill: parent
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
-                onClicked: row.restore()
+                onActivated: row.restore()
             }
         }
     }

@@ -68,11 +68,12 @@ Rectangle {
             color: Vesperin.fgMuted
         }
     }
-    MouseArea {
+    PressArea {
+        Accessible.name: row.info.title
         id: mouse
         anchors.fill: parent
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
-        onClicked: row.toggled()
+        onActivated: row.toggled()
     }
 }

@@ -154,11 +154,12 @@ Item {
             border.width: 1
             border.color: Qt.rgba(Vesperin.sky.r, Vesperin.sky.g, Vesperin.sky.b, 0.4)
         }
-        MouseArea {
+        PressArea {
+            Accessible.name: OptimizeTexts.archivePillName(layer.compression.archiveName)
             objectName: "archivePillButton"
             anchors.fill: parent
             cursorShape: Qt.PointingHandCursor
-            onClicked: layer.compression.archiveMinimized = false
+            onActivated: layer.compression.archiveMinimized = false
         }
         Row {
             id: pillRow
@@ -216,12 +217,13 @@ Item {
                     size: 10
                     color: Vesperin.fgMuted
                 }
-                MouseArea {
+                PressArea {
+                    Accessible.name: "Cancel"
                     id: cancelMouse
                     anchors.fill: parent
                     hoverEnabled: true
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: layer.compression.cancelArchive()
+                    onActivated: layer.compression.cancelArchive()
                 }
             }
         }

@@ -75,9 +75,10 @@ Item {
             sub: row.sub
         }
     }
-    MouseArea {
+    PressArea {
+        Accessible.name: row.title
         anchors.fill: parent
         cursorShape: Qt.PointingHandCursor
-        onClicked: row.clicked()
+        onActivated: row.clicked()
     }
 }

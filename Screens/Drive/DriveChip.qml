@@ -36,9 +36,10 @@ Rectangle {
             font.weight: Font.Medium
         }
     }
-    MouseArea {
+    PressArea {
+        Accessible.name: chip.name
         anchors.fill: parent
         cursorShape: Qt.PointingHandCursor
-        onClicked: chip.clicked()
+        onActivated: chip.clicked()
     }
 }

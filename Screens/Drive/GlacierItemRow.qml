@@ -103,12 +103,13 @@ Rectangle {
                 size: 11
                 color: Vesperin.fgMuted
             }
-            MouseArea {
+            PressArea {
+                Accessible.name: "Remove " + row.name
                 id: removeMouse
                 anchors.fill: parent
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
-                onClicked: row.remove()
+                onActivated: row.remove()
             }
         }
     }

@@ -158,12 +158,13 @@ Rectangle {
                         size: 10
                         color: refreshMouse.containsMouse ? Vesperin.fg : Vesperin.fgMuted
                     }
-                    MouseArea {
+                    PressArea {
+                        Accessible.name: "Refresh archives"
                         id: refreshMouse
                         anchors.fill: parent
                         hoverEnabled: true
                         cursorShape: Qt.PointingHandCursor
-                        onClicked: screen.drives.refreshDriveArchives()
+                        onActivated: screen.drives.refreshDriveArchives()
                     }
                 }
             }

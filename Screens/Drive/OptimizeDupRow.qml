@@ -82,12 +82,13 @@ Rectangle {
                 size: 11
                 color: Vesperin.fgMuted
             }
-            MouseArea {
+            PressArea {
+                Accessible.name: "Show the copies in Files"
                 id: revealMouse
                 anchors.fill: parent
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
-                onClicked: row.cleanup.revealDupGroup(row.groupId)
+                onActivated: row.cleanup.revealDupGroup(row.groupId)
             }
             ToolTip.visible: revealMouse.containsMouse
             ToolTip.text: "Show the copies in Files"

@@ -5,7 +5,7 @@ import QtQuick
 import Korvane.Theme
 import Korvane.Shell
 
-Rectangle {
+Pressable {
     id: chip
     property string icon
     property string title
@@ -23,7 +23,7 @@ Rectangle {
     Accessible.selectable: tab
     Accessible.selected: tab && active
     Accessible.focusable: true
-    Accessible.onPressAction: if (!disabled) clicked()
+    onActivated: if (!disabled) clicked()
 
     readonly property color faint: Qt.rgba(Vesperin.fgFaint.r, Vesperin.fgFaint.g, Vesperin.fgFaint.b, 0.5)
 

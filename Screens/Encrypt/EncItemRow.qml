@@ -67,13 +67,14 @@ Rectangle {
                 weight: 1.4
                 color: removeMouse.containsMouse ? Vesperin.fg : Vesperin.fgMuted
             }
-            MouseArea {
+            PressArea {
+                Accessible.name: "Remove " + row.name
                 id: removeMouse
                 objectName: "encItemRemove"
                 anchors.fill: parent
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
-                onClicked: row.remove()
+                onActivated: row.remove()
             }
         }
     }

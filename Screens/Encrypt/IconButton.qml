@@ -4,7 +4,7 @@ import QtQuick.Controls
 import Korvane.Theme
 import Korvane.Shell
 
-Rectangle {
+Pressable {
     id: button
     property string icon
     property string help
@@ -17,7 +17,7 @@ Rectangle {
     Accessible.role: Accessible.Button
     Accessible.name: help
     Accessible.focusable: true
-    Accessible.onPressAction: clicked()
+    onActivated: clicked()
 
     width: 26
     height: 26

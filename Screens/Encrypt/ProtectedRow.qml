@@ -46,12 +46,13 @@ Rectangle {
             size: 11
             color: plainMouse.containsMouse ? Vesperin.fg : Vesperin.fgMuted
         }
-        MouseArea {
+        PressArea {
+            Accessible.name: plain.help
             id: plainMouse
             anchors.fill: parent
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
-            onClicked: plain.clicked()
+            onActivated: plain.clicked()
         }
         ToolTip.visible: plainMouse.containsMouse
         ToolTip.text: plain.help

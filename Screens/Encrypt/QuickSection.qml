@@ -186,13 +186,14 @@ Column {
                 font.weight: Font.Medium
             }
         }
-        MouseArea {
+        PressArea {
+            Accessible.name: "Lock table"
             id: lockMouse
             objectName: "lockTableButton"
             anchors.fill: lockTable
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
-            onClicked: section.lockTable()
+            onActivated: section.lockTable()
         }
     }
     Column {

@@ -39,14 +39,15 @@ Item {
     // A press puts the tooltip away until the pointer leaves: what the click
     // opens (a sheet over the button) is not covered by it.
     property bool tipDismissed: false
-    MouseArea {
+    PressArea {
+        Accessible.name: button.help
         id: mouse
         anchors.fill: parent
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
         onPressed: button.tipDismissed = true
         onContainsMouseChanged: if (!containsMouse) button.tipDismissed = false
-        onClicked: button.clicked()
+        onActivated: button.clicked()
     }
     ToolTip.visible: help !== "" && mouse.containsMouse && !tipDismissed
     ToolTip.text: help

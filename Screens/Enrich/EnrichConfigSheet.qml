@@ -162,10 +162,11 @@ OverlayCard {
                         }
                     }
                 }
-                MouseArea {
+                PressArea {
+                    Accessible.name: "Enrich everything"
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: everythingRow.clicked()
+                    onActivated: everythingRow.clicked()
                 }
             }
 
@@ -261,10 +262,11 @@ OverlayCard {
                                 maximumLineCount: 1
                             }
                         }
-                        MouseArea {
+                        PressArea {
+                            Accessible.name: chip.modelData
                             anchors.fill: parent
                             cursorShape: Qt.PointingHandCursor
-                            onClicked: chip.clicked()
+                            onActivated: chip.clicked()
                         }
                     }
                 }

@@ -144,12 +144,13 @@ Item {
                         font.pixelSize: 12
                         font.weight: Font.Medium
                     }
-                    MouseArea {
+                    PressArea {
+                        Accessible.name: drawer.results.moreText(drawer.count, drawer.shown)
                         id: moreMouse
                         anchors.fill: parent
                         hoverEnabled: true
                         cursorShape: Qt.PointingHandCursor
-                        onClicked: moreButton.clicked()
+                        onActivated: moreButton.clicked()
                     }
                 }
 

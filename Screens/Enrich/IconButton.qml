@@ -4,7 +4,7 @@ import QtQuick.Controls
 import Korvane.Theme
 import Korvane.Shell
 
-Rectangle {
+Pressable {
     id: button
     property string symbol
     property bool enabledNow: true
@@ -15,7 +15,7 @@ Rectangle {
     Accessible.role: Accessible.Button
     Accessible.name: help
     Accessible.focusable: true
-    Accessible.onPressAction: if (enabledNow) clicked()
+    onActivated: if (enabledNow) clicked()
 
     width: 22; height: 22; radius: 6
     color: Vesperin.vesperin

@@ -304,12 +304,13 @@ PageScaffold {
                 name: "chevron.right"; size: 12
                 color: Vesperin.fgMuted
             }
-            MouseArea {
+            PressArea {
+                Accessible.name: "View live feed"
                 id: liveMouse
                 anchors.fill: parent
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
-                onClicked: liveRow.clicked()
+                onActivated: liveRow.clicked()
             }
         }
     }

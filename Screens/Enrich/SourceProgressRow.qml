@@ -49,13 +49,14 @@ Rectangle {
                     size: 10; weight: 2
                     color: Vesperin.fgMuted
                 }
-                MouseArea {
+                PressArea {
+                    Accessible.name: "Choose which file types to make searchable in " + row.location
                     id: chevronMouse
                     anchors.fill: parent
                     anchors.margins: -6
                     hoverEnabled: true
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: row.view.toggleExpanded(row.location)
+                    onActivated: row.view.toggleExpanded(row.location)
                 }
                 ToolTip.visible: chevronMouse.containsMouse
                 ToolTip.text: "Choose which file types to make searchable"

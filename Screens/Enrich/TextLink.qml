@@ -1,5 +1,6 @@
 // A plain text button in small monospaced type.
 import QtQuick
+import Korvane.Theme
 import Korvane.Shell
 
 Text {
@@ -8,19 +9,16 @@ Text {
     property string symbol
     signal clicked()
 
-    Accessible.role: Accessible.Link
-    Accessible.name: text
-    Accessible.focusable: true
-    Accessible.onPressAction: clicked()
-
     color: mouse.containsMouse ? Vesperin.fg : tint
     font.family: Vesperin.mono; font.pixelSize: 10; font.weight: Font.Medium
-    MouseArea {
+    PressArea {
         id: mouse
+        Accessible.role: Accessible.Link
+        Accessible.name: link.text
         anchors.fill: parent
         anchors.margins: -4
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
-        onClicked: link.clicked()
+        onActivated: link.clicked()
     }
 }

@@ -82,9 +82,10 @@ Rectangle {
             }
         }
     }
-    MouseArea {
+    PressArea {
+        Accessible.name: tile.group
         anchors.fill: parent
         cursorShape: Qt.PointingHandCursor
-        onClicked: tile.toggled(tile.group)
+        onActivated: tile.toggled(tile.group)
     }
 }

@@ -30,12 +30,13 @@ Item {
             weight: 1.6
             color: Vesperin.fgMuted
         }
-        MouseArea {
+        PressArea {
+            Accessible.name: icon.help
             id: mouse
             anchors.fill: parent
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
-            onClicked: icon.clicked()
+            onActivated: icon.clicked()
         }
         ToolTip.visible: mouse.containsMouse
         ToolTip.text: help

@@ -6,7 +6,7 @@ import Korvane.Theme
 import Korvane.Collections
 import Korvane.Shell
 
-Rectangle {
+Pressable {
     id: card
     required property string collectionID
     required property string name
@@ -27,7 +27,7 @@ Rectangle {
     Accessible.description: itemCount === 1 ? "1 item" : itemCount + " items"
     Accessible.selectable: true
     Accessible.selected: selected
-    Accessible.onPressAction: collections.selectCollection(collectionID)
+    onActivated: collections.selectCollection(collectionID)
     implicitHeight: Math.max(142, content.implicitHeight + 32)
     radius: 13
     color: selected ? Vesperin.auroraSoft : Vesperin.onyx

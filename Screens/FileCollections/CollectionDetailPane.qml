@@ -54,12 +54,13 @@ Rectangle {
                 name: "xmark"; size: 11; color: Vesperin.fgMuted
                 ToolTip.visible: closeMouse.containsMouse
                 ToolTip.text: "Close collection"
-                MouseArea {
+                PressArea {
+                    Accessible.name: "Close collection"
                     id: closeMouse
                     anchors.fill: parent; anchors.margins: -6
                     hoverEnabled: true
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: pane.collections.selectCollection("")
+                    onActivated: pane.collections.selectCollection("")
                 }
             }
             Column {
@@ -88,10 +89,12 @@ Rectangle {
                 radius: 8
                 color: Vesperin.onyx
                 Symbol { anchors.centerIn: parent; name: "ellipsis"; size: 12; weight: 2; color: Vesperin.fgMuted }
-                MouseArea {
+                PressArea {
+                    Accessible.name: "Collection menu"
+                    Accessible.role: Accessible.ButtonMenu
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: collectionMenu.popup(menuButton, 0, menuButton.height + 4)
+                    onActivated: collectionMenu.popup(menuButton, 0, menuButton.height + 4)
                 }
             }
             CTA {
@@ -158,10 +161,11 @@ Rectangle {
                     text: "Select available"
                     color: Vesperin.aurora
                     font.family: Vesperin.mono; font.pixelSize: 11; font.weight: Font.Medium
-                    MouseArea {
+                    PressArea {
+                        Accessible.name: "Select available"
                         anchors.fill: parent
                         cursorShape: Qt.PointingHandCursor
-                        onClicked: pane.collections.selectAllCollectionItems()
+                        onActivated: pane.collections.selectAllCollectionItems()
                     }
                 }
                 Item { Layout.fillWidth: true }
@@ -187,10 +191,11 @@ Rectangle {
                             font.family: Vesperin.mono; font.pixelSize: 11; font.weight: Font.Medium
                         }
                     }
-                    MouseArea {
+                    PressArea {
+                        Accessible.name: "Remove"
                         anchors.fill: parent
                         cursorShape: Qt.PointingHandCursor
-                        onClicked: pane.collections.removeSelectedCollectionItems()
+                        onActivated: pane.collections.removeSelectedCollectionItems()
                     }
                 }
                 Rectangle {
@@ -385,12 +390,13 @@ Rectangle {
         Symbol { anchors.centerIn: parent; name: layoutButton.symbol; size: 10; color: layoutButton.on ? Vesperin.aurora : Vesperin.fgMuted }
         ToolTip.visible: layoutMouse.containsMouse
         ToolTip.text: tip
-        MouseArea {
+        PressArea {
+            Accessible.name: layoutButton.tip
             id: layoutMouse
             anchors.fill: parent
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
-            onClicked: {
+            onActivated: {
                 pane.screen.itemLayout = layoutButton.layout;
                 pane.screen.refocus();
             }
@@ -421,10 +427,11 @@ Rectangle {
                 font.family: Vesperin.sans; font.pixelSize: 12; font.weight: Font.Medium
             }
         }
-        MouseArea {
+        PressArea {
+            Accessible.name: action.title
             anchors.fill: parent
             cursorShape: Qt.PointingHandCursor
-            onClicked: action.clicked()
+            onActivated: action.clicked()
         }
     }
 }

@@ -8,7 +8,7 @@ import Korvane.Theme
 import Korvane.Collections
 import Korvane.Shell
 
-Rectangle {
+Pressable {
     id: row
     required property string path
     required property bool available
@@ -19,7 +19,6 @@ Rectangle {
     required property string activePath
     readonly property CollectionsState collections: AppState.fileCollections
     readonly property string ext: { const i = path.lastIndexOf("."); const s = path.lastIndexOf("/"); return i > s ? path.substring(i + 1) : ""; }
-    signal activated()
     signal menuAsked(Item item, real x, real y)
 
     objectName: "collectionRow:" + displayName
@@ -29,7 +28,6 @@ Rectangle {
     Accessible.description: available ? path : path + " (unavailable)"
     Accessible.selectable: true
     Accessible.selected: activePath === path
-    Accessible.onPressAction: row.activated()
     height: 52
     radius: 9
     color: Vesperin.onyx
@@ -121,12 +119,13 @@ Rectangle {
                 name: "info.circle"; size: 12; color: Vesperin.fgMuted
                 ToolTip.visible: infoMouse.containsMouse
                 ToolTip.text: "File details"
-                MouseArea {
+                PressArea {
+                    Accessible.name: "File details"
                     id: infoMouse
                     anchors.fill: parent; anchors.margins: -4
                     hoverEnabled: true
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: {
+                    onActivated: {
                         row.activated();
                         AppState.openDetail(row.file);
                     }
@@ -139,10 +138,11 @@ Rectangle {
                 text: "Locate…"
                 color: Vesperin.aurora
                 font.family: Vesperin.mono; font.pixelSize: 11; font.weight: Font.Medium
-                MouseArea {
+                PressArea {
+                    Accessible.name: "Locate…"
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: row.collections.locateCollectionItem(row.path)
+                    onActivated: row.collections.locateCollectionItem(row.path)
                 }
             }
             Symbol {
@@ -151,12 +151,13 @@ Rectangle {
                 name: "xmark"; size: 9; weight: 2; color: Vesperin.fgFaint
                 ToolTip.visible: removeMouse.containsMouse
                 ToolTip.text: "Remove from collection"
-                MouseArea {
+                PressArea {
+                    Accessible.name: "Remove from collection"
                     id: removeMouse
                     anchors.fill: parent; anchors.margins: -5
                     hoverEnabled: true
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: row.collections.removeCollectionItem(row.path)
+                    onActivated: row.collections.removeCollectionItem(row.path)
                 }
             }
         }

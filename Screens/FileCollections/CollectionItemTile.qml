@@ -8,7 +8,7 @@ import Korvane.Theme
 import Korvane.Collections
 import Korvane.Shell
 
-Rectangle {
+Pressable {
     id: tile
     required property string path
     required property bool available
@@ -19,7 +19,6 @@ Rectangle {
     required property string activePath
     readonly property CollectionsState collections: AppState.fileCollections
     readonly property string ext: { const i = path.lastIndexOf("."); const s = path.lastIndexOf("/"); return i > s ? path.substring(i + 1) : ""; }
-    signal activated()
     signal menuAsked(Item item, real x, real y)
 
     objectName: "collectionTile:" + displayName
@@ -28,7 +27,6 @@ Rectangle {
     Accessible.description: available ? path : path + " (unavailable)"
     Accessible.selectable: true
     Accessible.selected: activePath === path
-    Accessible.onPressAction: tile.activated()
     radius: 11
     color: Vesperin.onyx
     border.width: 1
@@ -105,12 +103,13 @@ Rectangle {
                 name: "info.circle"; size: 12; color: Vesperin.fgMuted
                 ToolTip.visible: infoMouse.containsMouse
                 ToolTip.text: "File details"
-                MouseArea {
+                PressArea {
+                    Accessible.name: "File details"
                     id: infoMouse
                     anchors.fill: parent; anchors.margins: -4
                     hoverEnabled: true
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: AppState.openDetail(tile.file)
+                    onActivated: AppState.openDetail(tile.file)
                 }
             }
             Text {
@@ -119,10 +118,11 @@ Rectangle {
                 text: "Locate…"
                 color: Vesperin.aurora
                 font.family: Vesperin.mono; font.pixelSize: 10; font.weight: Font.Medium
-                MouseArea {
+                PressArea {
+                    Accessible.name: "Locate…"
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: tile.collections.locateCollectionItem(tile.path)
+                    onActivated: tile.collections.locateCollectionItem(tile.path)
                 }
             }
         }

@@ -21,11 +21,13 @@ Rectangle {
         name: "checkmark"; size: 9; weight: 2.5
         color: Vesperin.onAccent
     }
-    MouseArea {
+    PressArea {
+        Accessible.name: "Select"
+        Accessible.role: Accessible.CheckBox
         anchors.fill: parent
         anchors.margins: -4
         enabled: tick.available
         cursorShape: Qt.PointingHandCursor
-        onClicked: tick.toggled()
+        onActivated: tick.toggled()
     }
 }

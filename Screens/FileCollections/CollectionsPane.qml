@@ -61,10 +61,12 @@ Rectangle {
                 color: Vesperin.onyx
                 border.width: 1; border.color: Vesperin.char
                 Symbol { anchors.centerIn: parent; name: "arrow.up.arrow.down"; size: 11; color: Vesperin.fgMuted }
-                MouseArea {
+                PressArea {
+                    Accessible.name: "Sort collections"
+                    Accessible.role: Accessible.ButtonMenu
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: sortMenu.popup(sortButton, 0, sortButton.height + 4)
+                    onActivated: sortMenu.popup(sortButton, 0, sortButton.height + 4)
                 }
                 BarMenu {
                     id: sortMenu
@@ -158,6 +160,8 @@ Rectangle {
                     anchors.horizontalCenter: parent.horizontalCenter
                     visible: !parent.searching
                     title: "New collection"; icon: "plus"; small: true
+                    // Told from the header's button of the same title.
+                    Accessible.name: "Create the first collection"
                     onClicked: pane.collections.promptNewCollection()
                 }
             }

@@ -158,10 +158,11 @@ Item {
                             size: 12
                             color: Vesperin.fgMuted
                         }
-                        MouseArea {
+                        PressArea {
+                            Accessible.name: "Close"
                             anchors.fill: parent
                             cursorShape: Qt.PointingHandCursor
-                            onClicked: AppState.closeDetail()
+                            onActivated: AppState.closeDetail()
                         }
                         HoverHandler { id: closeHover }
                         ToolTip.visible: closeHover.hovered
@@ -495,10 +496,11 @@ Item {
                             }
                             Item { Layout.fillWidth: true }
                         }
-                        MouseArea {
+                        PressArea {
+                            Accessible.name: "Enrich more"
                             anchors.fill: parent
                             cursorShape: Qt.PointingHandCursor
-                            onClicked: AppState.deepDiveDetail(drawer.shown)
+                            onActivated: AppState.deepDiveDetail(drawer.shown)
                         }
                         HoverHandler { id: deepHover }
                         ToolTip.visible: deepHover.hovered
@@ -587,11 +589,12 @@ Item {
                             border.width: 1
                             border.color: Qt.rgba(Vesperin.aurora.r, Vesperin.aurora.g, Vesperin.aurora.b, 0.4)
                             Symbol { anchors.centerIn: parent; name: "plus"; size: 12; weight: 2; color: Vesperin.aurora }
-                            MouseArea {
+                            PressArea {
+                                Accessible.name: "Add tag"
                                 anchors.fill: parent
                                 enabled: plus.enabledNow
                                 cursorShape: Qt.PointingHandCursor
-                                onClicked: drawer.submitTag()
+                                onActivated: drawer.submitTag()
                             }
                             HoverHandler { id: plusHover }
                             ToolTip.visible: plusHover.hovered
@@ -695,10 +698,11 @@ Item {
                                         }
                                     }
                                 }
-                                MouseArea {
+                                PressArea {
+                                    Accessible.name: "Location"
                                     anchors.fill: parent
                                     cursorShape: (column.v.mapsLink || "") !== "" ? Qt.PointingHandCursor : Qt.ArrowCursor
-                                    onClicked: {
+                                    onActivated: {
                                         if ((column.v.mapsLink || "") !== "")
                                             AppState.openURLString(column.v.mapsLink);
                                     }
@@ -758,10 +762,11 @@ Item {
             }
         }
         HoverHandler { id: tileHover }
-        MouseArea {
+        PressArea {
+            Accessible.name: tile.title
             anchors.fill: parent
             cursorShape: Qt.PointingHandCursor
-            onClicked: tile.clicked()
+            onActivated: tile.clicked()
         }
     }
 }

@@ -34,10 +34,11 @@ Item {
             HoverHandler { id: homeHover }
             ToolTip.visible: homeHover.hovered
             ToolTip.text: "All sources"
-            MouseArea {
+            PressArea {
+                Accessible.name: "All sources"
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor
-                onClicked: bar.find.exitBrowse()
+                onActivated: bar.find.exitBrowse()
             }
         }
         Rectangle {
@@ -57,10 +58,11 @@ Item {
             HoverHandler { id: upHover }
             ToolTip.visible: upHover.hovered
             ToolTip.text: "Up one level"
-            MouseArea {
+            PressArea {
+                Accessible.name: "Up one level"
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor
-                onClicked: bar.find.browseUp()
+                onActivated: bar.find.browseUp()
             }
         }
         Item { width: 2; height: 1 }
@@ -90,10 +92,11 @@ Item {
                     color: crumb.last ? Vesperin.aurora : (crumbHover.hovered ? Vesperin.fg : Vesperin.fgMuted)
                     font.family: Vesperin.mono; font.pixelSize: 11; font.weight: Font.Medium
                     HoverHandler { id: crumbHover }
-                    MouseArea {
+                    PressArea {
+                        Accessible.name: crumb.modelData.name
                         anchors.fill: parent
                         cursorShape: Qt.PointingHandCursor
-                        onClicked: bar.find.browseRoot(crumb.modelData.path)
+                        onActivated: bar.find.browseRoot(crumb.modelData.path)
                     }
                 }
             }
@@ -140,11 +143,12 @@ Item {
             color: clearHover.hovered ? Vesperin.fg : Vesperin.fgMuted
             font.family: Vesperin.mono; font.pixelSize: 10; font.weight: Font.Medium
             HoverHandler { id: clearHover }
-            MouseArea {
+            PressArea {
+                Accessible.name: "Clear"
                 anchors.fill: parent
                 anchors.margins: -4
                 cursorShape: Qt.PointingHandCursor
-                onClicked: bar.find.pickAllSources()
+                onActivated: bar.find.pickAllSources()
             }
         }
     }
@@ -183,11 +187,12 @@ Item {
                 size: 8
                 weight: 2.5
                 color: Qt.rgba(Vesperin.aurora.r, Vesperin.aurora.g, Vesperin.aurora.b, 0.8)
-                MouseArea {
+                PressArea {
+                    Accessible.name: "Remove " + chip.label
                     anchors.fill: parent
                     anchors.margins: -5
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: chip.remove()
+                    onActivated: chip.remove()
                 }
             }
         }

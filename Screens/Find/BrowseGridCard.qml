@@ -29,6 +29,24 @@ Item {
     signal activated(var mouse)
     signal menuAsked(var item, real x, real y)
 
+    // A row to a listener: the file's name and folder, current while
+    // selected; pressing it selects it as a click does. Each row is a stop
+    // in Tab order; the focused row is the selected one (the arrows move
+    // both) and shows the ring.
+    activeFocusOnTab: true
+    onActiveFocusChanged: if (activeFocus && !current) find.selectBrowseRow(index)
+    onCurrentChanged: if (current && card.GridView.view !== null && card.GridView.view.activeFocus) forceActiveFocus()
+    Accessible.role: Accessible.ListItem
+    Accessible.name: name
+    Accessible.description: path
+    Accessible.selectable: true
+    Accessible.selected: current
+    Accessible.onPressAction: card.activated({ modifiers: Qt.NoModifier })
+    FocusRing {
+        target: card
+        shown: card.current && card.GridView.view !== null && card.GridView.view.activeFocus
+    }
+
     objectName: "browseCard:" + name
     Component.onCompleted: if (isDir) find.requestDirStatus(path)
 
@@ -150,11 +168,15 @@ Item {
                 weight: 2.5
                 color: Vesperin.onAccent
             }
-            MouseArea {
+            PressArea {
+                Accessible.name: "Select " + card.name
+                Accessible.role: Accessible.CheckBox
+                Accessible.checkable: true
+                Accessible.checked: card.selected
                 anchors.fill: parent
                 anchors.margins: -4
                 cursorShape: Qt.PointingHandCursor
-                onClicked: card.find.toggleSearchSelect(card.fileId)
+                onActivated: card.find.toggleSearchSelect(card.fileId)
             }
         }
         IndexButton {

@@ -21,6 +21,10 @@ Item {
     ListView {
         id: list
         objectName: "browseList"
+        // The screen's keys move and open the selection.
+        keyNavigationEnabled: false
+        Accessible.role: Accessible.List
+        Accessible.name: "Files"
         anchors.fill: parent
         anchors.leftMargin: 18
         anchors.rightMargin: 18

@@ -31,6 +31,24 @@ Item {
     signal activated(var mouse)
     signal menuAsked(var item, real x, real y)
 
+    // A row to a listener: the file's name and folder, current while
+    // selected; pressing it selects it as a click does. Each row is a stop
+    // in Tab order; the focused row is the selected one (the arrows move
+    // both) and shows the ring.
+    activeFocusOnTab: true
+    onActiveFocusChanged: if (activeFocus && !current) find.selectBrowseRow(index)
+    onCurrentChanged: if (current && row.ListView.view !== null && row.ListView.view.activeFocus) forceActiveFocus()
+    Accessible.role: Accessible.ListItem
+    Accessible.name: name
+    Accessible.description: path
+    Accessible.selectable: true
+    Accessible.selected: current
+    Accessible.onPressAction: row.activated({ modifiers: Qt.NoModifier })
+    FocusRing {
+        target: row
+        shown: row.current && row.ListView.view !== null && row.ListView.view.activeFocus
+    }
+
     objectName: "browseRow:" + name
     height: 54
 
@@ -96,11 +114,15 @@ Item {
                         weight: 2.5
                         color: Vesperin.onAccent
                     }
-                    MouseArea {
+                    PressArea {
+                        Accessible.name: "Select " + row.name
+                        Accessible.role: Accessible.CheckBox
+                        Accessible.checkable: true
+                        Accessible.checked: row.selected
                         anchors.fill: parent
                         anchors.margins: -4
                         cursorShape: Qt.PointingHandCursor
-                        onClicked: row.find.toggleSearchSelect(row.fileId)
+                        onActivated: row.find.toggleSearchSelect(row.fileId)
                     }
                 }
             }

@@ -149,6 +149,7 @@ Item {
                     TextField {
                         id: filterField
                         objectName: "browseFilterField"
+                        Accessible.name: "Filter these files"
                         anchors.left: filterIcon.right
                         anchors.leftMargin: 9
                         anchors.right: parent.right
@@ -209,12 +210,14 @@ Item {
                     SegButton {
                         objectName: "browseIconSmaller"
                         symbol: "minus"; tip: "Icon size"
+                        label: "Smaller icons"; toggles: false
                         enabled: AppState.browseIconScale > 0.7 + 1e-9
                         onClicked: AppState.bumpIconScale(-0.15)
                     }
                     SegButton {
                         objectName: "browseIconLarger"
                         symbol: "plus"; tip: "Icon size"
+                        label: "Larger icons"; toggles: false
                         enabled: AppState.browseIconScale < 1.6 - 1e-9
                         onClicked: AppState.bumpIconScale(0.15)
                     }
@@ -308,6 +311,10 @@ Item {
                 GridView {
                     id: grid
                     objectName: "browseGrid"
+                    // The screen's keys move and open the selection.
+                    keyNavigationEnabled: false
+                    Accessible.role: Accessible.List
+                    Accessible.name: "Files"
                     visible: pane.layout === "grid"
                     readonly property real s: AppState.browseIconScale
                     // Each cell carries the 12 between columns on its right, so
@@ -387,12 +394,20 @@ Item {
         Row { id: segRow }
     }
 
-    component SegButton: Rectangle {
+    component SegButton: Pressable {
         id: seg
         property string symbol
         property string tip
         property bool on: false
+        // What it is called when its tooltip is not enough to tell it apart;
+        // a button that only acts (no option of its own) is not checkable.
+        property string label: tip
+        property bool toggles: true
         signal clicked()
+        Accessible.name: label
+        Accessible.checkable: toggles
+        Accessible.checked: toggles && on
+        onActivated: clicked()
         implicitWidth: 14 + 18
         implicitHeight: 14 + 16
         color: on ? Vesperin.onyx : (segHover.hovered && enabled ? Vesperin.char : "transparent")
@@ -416,12 +431,16 @@ Item {
     }
 
     // A sortable title: the active one in the accent colour with its chevron.
-    component HeaderCell: Item {
+    component HeaderCell: Pressable {
         id: cell
         property string title
         property string field
         property bool trailing: false
         readonly property bool active: pane.find.browseRows.sortField === field
+        Accessible.name: "Sort by " + title
+        Accessible.checkable: true
+        Accessible.checked: active
+        onActivated: pane.find.browseRows.sortBy(field)
         height: parent ? parent.height : 0
         objectName: "browseSort:" + field
         Row {

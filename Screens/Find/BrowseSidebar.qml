@@ -197,7 +197,7 @@ Rectangle {
     }
 
     // A plain sidebar row: label, an optional count, highlighted when on.
-    component SideRow: Rectangle {
+    component SideRow: Pressable {
         id: side
         property string label
         property string count: ""
@@ -215,7 +215,7 @@ Rectangle {
         Accessible.name: side.count === "" ? side.label : side.label + ", " + side.count
         Accessible.selectable: true
         Accessible.selected: side.on
-        Accessible.onPressAction: side.clicked()
+        onActivated: side.clicked()
         Row {
             anchors.left: parent.left
             anchors.leftMargin: 10
@@ -384,10 +384,11 @@ Rectangle {
                     weight: 2
                     color: Vesperin.fgFaint
                 }
-                MouseArea {
+                PressArea {
+                    Accessible.name: "Show file types of " + typeRow.group
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: sidebar.toggleType(typeRow.group)
+                    onActivated: sidebar.toggleType(typeRow.group)
                 }
                 HoverHandler { id: disclosureHover }
                 ToolTip.visible: disclosureHover.hovered
@@ -471,10 +472,11 @@ Rectangle {
                     color: extRow.on ? Qt.rgba(Vesperin.aurora.r, Vesperin.aurora.g, Vesperin.aurora.b, 0.7) : Vesperin.fgFaint
                     font.family: Vesperin.mono; font.pixelSize: 10; font.weight: Font.Medium
                 }
-                MouseArea {
+                PressArea {
+                    Accessible.name: "." + extRow.modelData.ext
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: sidebar.find.pickExtension(typeRow.group, extRow.modelData.ext)
+                    onActivated: sidebar.find.pickExtension(typeRow.group, extRow.modelData.ext)
                 }
             }
         }

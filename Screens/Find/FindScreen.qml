@@ -308,12 +308,17 @@ FocusScope {
         }
     }
 
-    component ModeButton: Rectangle {
+    component ModeButton: Pressable {
         id: button
         property string symbol
         property string label
         property bool on: false
         signal clicked()
+        Accessible.role: Accessible.RadioButton
+        Accessible.name: label
+        Accessible.checkable: true
+        Accessible.checked: on
+        onActivated: clicked()
         implicitWidth: content.implicitWidth + 32
         implicitHeight: content.implicitHeight + 16
         color: on ? Vesperin.onyx : "transparent"

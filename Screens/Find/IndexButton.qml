@@ -40,10 +40,11 @@ Rectangle {
     HoverHandler { id: hover }
     ToolTip.visible: hover.hovered
     ToolTip.text: "Index this folder so its files become findable"
-    MouseArea {
+    PressArea {
+        Accessible.name: "Index this folder"
         anchors.fill: parent
         enabled: !button.busy
         cursorShape: Qt.PointingHandCursor
-        onClicked: AppState.sources.indexFolder(button.path, true)
+        onActivated: AppState.sources.indexFolder(button.path, true)
     }
 }

@@ -50,11 +50,12 @@ Item {
                 text: "Clear"
                 color: Vesperin.fgMuted
                 font.family: Vesperin.mono; font.pixelSize: 9; font.weight: Font.Medium
-                MouseArea {
+                PressArea {
+                    Accessible.name: "Clear recent searches"
                     anchors.fill: parent
                     anchors.margins: -4
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: recent.find.clearRecentSearches()
+                    onActivated: recent.find.clearRecentSearches()
                 }
             }
         }
@@ -87,10 +88,11 @@ Item {
                             color: Vesperin.fgMuted
                             font.family: Vesperin.sans; font.pixelSize: 12
                         }
-                        MouseArea {
+                        PressArea {
+                            Accessible.name: chip.modelData
                             anchors.fill: parent
                             cursorShape: Qt.PointingHandCursor
-                            onClicked: {
+                            onActivated: {
                                 recent.find.searchText = chip.modelData;
                                 recent.find.submitSearch();
                             }

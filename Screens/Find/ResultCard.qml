@@ -54,19 +54,35 @@ Item {
         Translate { y: row.hidden ? -7 : 0 }
     ]
     Behavior on opacity { enabled: !row.screen.reduceMotion; NumberAnimation { duration: 200; easing.type: Easing.OutQuad } }
+    // Each row is a stop in Tab order; the focused row is the selected one
+    // (the arrows move both) and shows the ring.
+    activeFocusOnTab: true
+    onActiveFocusChanged: if (activeFocus && !current) find.selectRow(index)
+    onCurrentChanged: {
+        if (!current || ListView.view === null)
+            return;
+        ListView.view.currentIndex = index;
+        if (ListView.view.activeFocus)
+            forceActiveFocus();
+    }
+    FocusRing {
+        target: row
+        targetRadius: 11
+        shown: row.current && row.ListView.view !== null && row.ListView.view.activeFocus
+    }
 
     RowLayout {
         anchors.fill: parent
         spacing: 9
 
-        Rectangle {
+        Pressable {
             objectName: "resultTick"
             visible: row.fileId >= 0
             Accessible.role: Accessible.CheckBox
             Accessible.name: "Select " + row.name
             Accessible.checkable: true
             Accessible.checked: row.ticked
-            Accessible.onPressAction: row.find.toggleResultSelection(row.fileId)
+            onActivated: row.find.toggleResultSelection(row.fileId)
             Accessible.onToggleAction: row.find.toggleResultSelection(row.fileId)
             Layout.preferredWidth: 17
             Layout.preferredHeight: 17
@@ -193,12 +209,12 @@ Item {
                     font.family: Vesperin.mono; font.pixelSize: 11; font.weight: Font.Medium
                 }
                 // Shares the file with outside assistants, or stops sharing it.
-                Rectangle {
+                Pressable {
                     id: share
                     objectName: "shareButton"
                     Accessible.role: Accessible.Button
                     Accessible.name: (row.shared ? "Stop sharing " : "Share ") + row.name
-                    Accessible.onPressAction: AppState.toggleNominate(row.file)
+                    onActivated: AppState.toggleNominate(row.file)
                     implicitWidth: shareRow.implicitWidth + 22
                     implicitHeight: shareRow.implicitHeight + 12
                     radius: height / 2

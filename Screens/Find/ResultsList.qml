@@ -228,7 +228,8 @@ Item {
         // Cards that scroll away are used again for the rows that come in.
         reuseItems: true
         model: centre.querying ? pages : null
-        // Up, Down, Return and Escape reach the screen's handler.
+        // Up, Down, Return and Escape reach the screen's handler, which
+        // moves and opens the selected row.
         Keys.onPressed: event => centre.screen.handleKey(event)
 
         delegate: ResultCard {
@@ -247,11 +248,20 @@ Item {
         id: actionsMenu
     }
 
-    component ModePill: Rectangle {
+    component ModePill: Pressable {
         id: pill
         property string text
         property string mode
         readonly property bool selected: centre.find.searchMode === mode
+        Accessible.role: Accessible.RadioButton
+        Accessible.name: text
+        Accessible.checkable: true
+        Accessible.checked: selected
+        onActivated: {
+            centre.find.setMode(pill.mode);
+            if (centre.find.searchText !== "")
+                centre.find.submitSearch();
+        }
         objectName: "modePill:" + mode
         implicitWidth: label.implicitWidth + 20
         implicitHeight: label.implicitHeight + 10
@@ -266,11 +276,7 @@ Item {
         MouseArea {
             anchors.fill: parent
             cursorShape: Qt.PointingHandCursor
-            onClicked: {
-                centre.find.setMode(pill.mode);
-                if (centre.find.searchText !== "")
-                    centre.find.submitSearch();
-            }
+            onClicked: pill.activated()
         }
     }
 }

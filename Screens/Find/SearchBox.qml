@@ -75,10 +75,11 @@ Rectangle {
             Layout.preferredWidth: 20
             Layout.preferredHeight: 20
             Symbol { anchors.centerIn: parent; name: "xmark"; size: 13; color: Vesperin.fgFaint }
-            MouseArea {
+            PressArea {
+                Accessible.name: "Clear search"
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor
-                onClicked: {
+                onActivated: {
                     box.find.searchText = "";
                     box.find.refreshResults();
                     field.forceActiveFocus();

@@ -19,14 +19,16 @@ Rectangle {
     visible: selectedCount > 0
     color: Vesperin.onyx
 
-    component ActionButton: Rectangle {
+    component ActionButton: Pressable {
         id: button
         property string symbol
         property string label
         // An action that is not available is dimmed and says why on hover.
         property bool available: true
         property string unavailableReason
-        signal activated
+        acts: available
+        Accessible.name: label
+        Accessible.description: available ? "" : unavailableReason
         opacity: available && enabled ? 1 : 0.45
         width: parent ? parent.width : 200
         height: 32
@@ -97,14 +99,15 @@ Rectangle {
                     name: "xmark"
                     size: 11
                     color: Vesperin.fgMuted
-                    MouseArea {
+                    PressArea {
+                        Accessible.name: "Clear selection"
                         anchors.fill: parent
                         anchors.margins: -6
                         hoverEnabled: true
                         cursorShape: Qt.PointingHandCursor
                         ToolTip.visible: containsMouse
                         ToolTip.text: "Clear selection"
-                        onClicked: panel.find.clearResultSelection()
+                        onActivated: panel.find.clearResultSelection()
                     }
                 }
             }
@@ -117,10 +120,11 @@ Rectangle {
                 font.pixelSize: 10
                 font.weight: Font.Medium
                 color: Vesperin.aurora
-                MouseArea {
+                PressArea {
+                    Accessible.name: parent.text
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: panel.find.selectAllResults()
+                    onActivated: panel.find.selectAllResults()
                 }
             }
 

@@ -45,7 +45,7 @@ Rectangle {
         Accessible.name: "Filter by type"
         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
-        delegate: Item {
+        delegate: Pressable {
             id: row
             required property string kind
             required property string group
@@ -65,7 +65,7 @@ Rectangle {
             Accessible.name: (row.isExt ? "." + row.label : row.label) + ", " + row.countText
             Accessible.selectable: true
             Accessible.selected: row.on
-            Accessible.onPressAction: row.pick()
+            onActivated: row.pick()
             function pick() {
                 if (row.kind === "all")
                     sidebar.find.clearTypeFilter();
@@ -91,14 +91,15 @@ Rectangle {
                     size: 10
                     color: Vesperin.fgMuted
                 }
-                MouseArea {
+                PressArea {
+                    Accessible.name: "Show matching file types"
                     anchors.fill: parent
                     enabled: row.expandable
                     cursorShape: Qt.PointingHandCursor
                     ToolTip.visible: containsMouse && row.expandable
                     ToolTip.text: "Show matching file types"
                     hoverEnabled: true
-                    onClicked: sidebar.facets.toggleExpanded(row.group)
+                    onActivated: sidebar.facets.toggleExpanded(row.group)
                 }
             }
 

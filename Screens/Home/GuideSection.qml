@@ -103,10 +103,11 @@ Rectangle {
                 weight: 1.6
                 color: Vesperin.fgMuted
             }
-            MouseArea {
+            PressArea {
+                Accessible.name: section.topic.title || ""
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor
-                onClicked: section.toggled()
+                onActivated: section.toggled()
             }
         }
 

@@ -188,7 +188,7 @@ Rectangle {
                 height: 290
                 Repeater {
                     model: homePage.home.cards
-                    delegate: Rectangle {
+                    delegate: Pressable {
                         id: card
                         required property int index
                         required property string icon
@@ -205,7 +205,9 @@ Rectangle {
                         Accessible.name: "Open " + card.title
                         Accessible.description: card.blurb
                         Accessible.ignored: !card.current
-                        Accessible.onPressAction: if (card.current) homePage.home.openCard(card.index)
+                        onActivated: if (card.current) homePage.home.openCard(card.index)
+                        // The cards stop turning while one has the key focus.
+                        onActiveFocusChanged: if (activeFocus) homePage.home.stopRotation()
                         visible: opacity > 0
                         opacity: current ? (locked ? 0.85 : 1) : 0
                         scale: current ? 1 : 0.985
@@ -293,7 +295,7 @@ Rectangle {
                 spacing: 7
                 Repeater {
                     model: homePage.home.cards.count
-                    delegate: Rectangle {
+                    delegate: Pressable {
                         id: dot
                         required property int index
                         objectName: "pageDot:" + index
@@ -301,7 +303,7 @@ Rectangle {
                         Accessible.name: "Card " + (dot.index + 1)
                         Accessible.selectable: true
                         Accessible.selected: dot.index === carousel.shown
-                        Accessible.onPressAction: homePage.home.showCard(dot.index)
+                        onActivated: homePage.home.showCard(dot.index)
                         width: index === carousel.shown ? 18 : 6
                         height: 6
                         radius: 3

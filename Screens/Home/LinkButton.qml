@@ -3,7 +3,7 @@ import QtQuick
 import Korvane.Theme
 import Korvane.Shell
 
-Item {
+Pressable {
     id: link
     property string text
     property string icon: ""
@@ -14,7 +14,7 @@ Item {
     Accessible.role: Accessible.Link
     Accessible.name: text
     Accessible.focusable: true
-    Accessible.onPressAction: clicked()
+    onActivated: clicked()
 
     implicitWidth: row.implicitWidth
     implicitHeight: row.implicitHeight + 4

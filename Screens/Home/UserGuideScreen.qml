@@ -78,10 +78,11 @@ Rectangle {
                 size: 12
                 color: Vesperin.fgMuted
             }
-            MouseArea {
+            PressArea {
+                Accessible.name: "Replay the 60-second tour"
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor
-                onClicked: guide.app.replayWalkthrough()
+                onActivated: guide.app.replayWalkthrough()
             }
         }
         Item { width: 1; height: 8 }

@@ -1,6 +1,7 @@
 // The first-run tour over the dimmed window: a welcome card, one card per
 // guide topic and a closing card. The step and whether the tour shows are
-// AppState's; what each step shows is AppState.home's. Clicks only.
+// AppState's; what each step shows is AppState.home's. Return and Right go
+// on, Left goes back and Escape skips the tour.
 pragma ComponentBehavior: Bound
 import QtQuick
 import Korvane.Theme
@@ -16,6 +17,12 @@ Item {
     readonly property string kind: home.cardKind(step)
     readonly property var topic: kind === "topic" ? home.cardTopic(step) : ({})
     readonly property color topicTint: Vesperin[topic.tint] || Vesperin.aurora
+
+    Keys.onRightPressed: app.advanceWalkthrough(total)
+    Keys.onReturnPressed: app.advanceWalkthrough(total)
+    Keys.onEnterPressed: app.advanceWalkthrough(total)
+    Keys.onLeftPressed: if (step >= 1) app.backWalkthrough()
+    Keys.onEscapePressed: app.skipWalkthrough()
 
     // The backdrop keeps clicks from the screen behind and does nothing else.
     Rectangle {
@@ -77,21 +84,17 @@ Item {
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
                     text: "Skip tour"
-                    Accessible.role: Accessible.Button
-                    Accessible.name: text
-                    Accessible.focusable: true
-                    Accessible.onPressAction: overlay.app.skipWalkthrough()
                     color: skipMouse.containsMouse ? Vesperin.fg : Vesperin.fgMuted
                     font.family: Vesperin.mono
                     font.pixelSize: 11
                     font.weight: Font.Medium
-                    MouseArea {
+                    PressArea {
                         id: skipMouse
                         anchors.fill: parent
                         anchors.margins: -4
                         hoverEnabled: true
-                        cursorShape: Qt.PointingHandCursor
-                        onClicked: overlay.app.skipWalkthrough()
+                        Accessible.name: skip.text
+                        onActivated: overlay.app.skipWalkthrough()
                     }
                 }
             }
@@ -186,8 +189,10 @@ Item {
             Item {
                 width: parent.width
                 height: next.height
-                Rectangle {
+                Pressable {
                     objectName: "walkthroughBack"
+                    Accessible.name: backText.text
+                    onActivated: overlay.app.backWalkthrough()
                     visible: overlay.step >= 1
                     anchors.verticalCenter: parent.verticalCenter
                     width: backText.implicitWidth + 32

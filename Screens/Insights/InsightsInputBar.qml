@@ -41,6 +41,7 @@ Item {
             TextField {
                 id: field
                 objectName: "insightsQuestion"
+                Accessible.name: "Question"
                 width: parent.width - 32
                 anchors.verticalCenter: parent.verticalCenter
                 enabled: bar.insights.engineSetUp
@@ -55,6 +56,7 @@ Item {
             }
             AbstractButton {
                 objectName: "insightsSend"
+                Accessible.name: "Send"
                 width: 22; height: 22
                 anchors.verticalCenter: parent.verticalCenter
                 enabled: !bar.sendDisabled

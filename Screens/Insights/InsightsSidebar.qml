@@ -45,6 +45,10 @@ Rectangle {
                     required property var modelData
                     readonly property bool shown: side.tab === modelData.key
                     objectName: "insightsTab:" + modelData.key
+                    Accessible.name: modelData.title
+                    Accessible.role: Accessible.PageTab
+                    Accessible.selectable: true
+                    Accessible.selected: shown
                     width: (tabs.width - tabs.spacing) / 2
                     implicitHeight: tabLabel.implicitHeight + 14
                     onClicked: side.setTab(modelData.key)

@@ -31,6 +31,7 @@ Item {
         TextField {
             id: field
             objectName: box.objectName + ":input"
+            Accessible.name: box.prompt
             anchors.left: glass.right; anchors.leftMargin: 7
             anchors.right: clearButton.visible ? clearButton.left : parent.right
             anchors.rightMargin: clearButton.visible ? 7 : 9

@@ -78,10 +78,11 @@ Item {
                     size: 13
                     color: Vesperin.fgFaint
                 }
-                MouseArea {
+                PressArea {
+                    Accessible.name: "Clear selection"
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: bar.cleanup.clearCleanupSelection()
+                    onActivated: bar.cleanup.clearCleanupSelection()
                 }
             }
         }

@@ -7,7 +7,7 @@ import Korvane.Theme
 import Korvane.Shell
 import Korvane.Cleanup
 
-Rectangle {
+Pressable {
     id: card
     objectName: "cleanupBinCard"
     required property CleanupState cleanup
@@ -68,16 +68,21 @@ Rectangle {
             font.pixelSize: 12
         }
     }
+    Accessible.name: "Bin"
+    Accessible.description: CleanupScreenTexts.binTooltip
+    Accessible.checkable: true
+    Accessible.checked: cleanup.trashListOpen
+    onActivated: {
+        cleanup.trashListOpen = !cleanup.trashListOpen;
+        if (cleanup.trashListOpen)
+            cleanup.refreshTrashInfo();
+    }
     MouseArea {
         id: mouse
         anchors.fill: parent
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
-        onClicked: {
-            card.cleanup.trashListOpen = !card.cleanup.trashListOpen;
-            if (card.cleanup.trashListOpen)
-                card.cleanup.refreshTrashInfo();
-        }
+        onClicked: card.activated()
     }
     ToolTip.visible: mouse.containsMouse
     ToolTip.delay: 600

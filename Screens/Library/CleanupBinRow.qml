@@ -8,8 +8,13 @@ import Korvane.Theme
 import Korvane.Shell
 import Korvane.Cleanup
 
-Item {
+Pressable {
     id: row
+    Accessible.name: name
+    Accessible.role: Accessible.ListItem
+    Accessible.description: path
+    Keys.onMenuPressed: menu.popup(row, 0, height)
+    onActivated: menu.popup(row, 0, height)
     objectName: "binRow:" + name
     required property CleanupState cleanup
     required property string name

@@ -66,13 +66,14 @@ Rectangle {
                     font.family: Vesperin.mono
                     font.pixelSize: 10
                     font.weight: Font.Medium
-                    MouseArea {
+                    PressArea {
+                        Accessible.name: parent.text
                         id: openMouse
                         anchors.fill: parent
                         anchors.margins: -4
                         hoverEnabled: true
                         cursorShape: Qt.PointingHandCursor
-                        onClicked: section.cleanup.openTrashFolder()
+                        onActivated: section.cleanup.openTrashFolder()
                     }
                 }
                 Row {

@@ -36,6 +36,9 @@ Rectangle {
                 id: chipRow
                 required property var modelData
                 readonly property bool wraps: modelData.group === "type"
+                // A group to a listener: "Any" of one row is told from another's.
+                Accessible.role: Accessible.Grouping
+                Accessible.name: modelData.label
                 width: col.width
                 spacing: 8
                 Text {

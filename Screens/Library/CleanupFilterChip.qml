@@ -3,11 +3,16 @@ import QtQuick
 import Korvane.Theme
 import Korvane.Shell
 
-Rectangle {
+Pressable {
     id: chip
     property string label
     property bool on: false
     signal clicked()
+    Accessible.role: Accessible.RadioButton
+    Accessible.name: label
+    Accessible.checkable: true
+    Accessible.checked: on
+    onActivated: clicked()
 
     implicitWidth: text.implicitWidth + 20
     implicitHeight: text.implicitHeight + 10

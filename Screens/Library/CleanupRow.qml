@@ -11,7 +11,7 @@ import Korvane.Shell
 import Korvane.Cleanup
 import Korvane.Drive
 
-Item {
+Pressable {
     id: row
     objectName: "cleanRow:" + name
     required property CleanupState cleanup
@@ -26,6 +26,16 @@ Item {
     required property var file
     // Opens the file's menu at a point of this row.
     signal menuRequested(var file, Item item, real x, real y)
+
+    // A row to a listener: the file, picked or not; Space or Return picks it
+    // or lets it go (as a Ctrl+click does), the menu key opens its menu.
+    Accessible.role: Accessible.ListItem
+    Accessible.name: name
+    Accessible.description: path
+    Accessible.selectable: true
+    Accessible.selected: selected
+    onActivated: cleanup.cleanupRowTapped(fileId, false, true)
+    Keys.onMenuPressed: menuRequested(file, row, width / 2, height / 2)
 
     readonly property bool archiving: cleanup.glacierDepartingIDs.indexOf(fileId) >= 0
     readonly property bool leaving: archiving || cleanup.trashDepartingIDs.indexOf(fileId) >= 0

@@ -8,10 +8,13 @@ import Korvane.Theme
 import Korvane.Shell
 import Korvane.Cleanup
 
-Rectangle {
+Pressable {
     id: picker
     objectName: "cleanupScopePicker"
     required property CleanupState cleanup
+    Accessible.role: Accessible.ButtonMenu
+    Accessible.name: "Scope: " + CleanupScreenTexts.scopeLabel(cleanup.cleanupScope, cleanup.cleanupScopeName)
+    onActivated: openMenu()
 
     implicitWidth: row.implicitWidth + 26
     implicitHeight: row.implicitHeight + 16

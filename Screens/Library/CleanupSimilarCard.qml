@@ -20,6 +20,9 @@ Rectangle {
     required property bool byName
     required property bool removable
     required property string tone
+    // A group to a listener, so that its buttons read as this one's.
+    Accessible.role: Accessible.Grouping
+    Accessible.name: (files.length > 0 ? files[0].name + ", " : "") + label
 
     width: parent ? parent.width : 600
     implicitHeight: column.implicitHeight + 28
@@ -74,10 +77,11 @@ Rectangle {
                     font.pixelSize: 10
                     font.weight: Font.Medium
                 }
-                MouseArea {
+                PressArea {
+                    Accessible.name: "Keep newest"
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: card.cleanup.semDupTrashOlder(card.groupId)
+                    onActivated: card.cleanup.semDupTrashOlder(card.groupId)
                 }
             }
         }

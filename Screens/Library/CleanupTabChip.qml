@@ -4,12 +4,17 @@ import QtQuick
 import Korvane.Theme
 import Korvane.Shell
 
-Rectangle {
+Pressable {
     id: chip
     property string icon
     property string title
     property bool on: false
     signal clicked()
+    Accessible.name: title
+    Accessible.role: Accessible.PageTab
+    Accessible.selectable: true
+    Accessible.selected: on
+    onActivated: clicked()
 
     readonly property color ink: on ? Vesperin.vesperin : Vesperin.fgMuted
 

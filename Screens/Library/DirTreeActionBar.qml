@@ -107,11 +107,12 @@ Item {
                     weight: 1.5
                     color: Vesperin.fgMuted
                 }
-                MouseArea {
+                PressArea {
+                    Accessible.name: "Clear selection"
                     anchors.fill: parent
                     cursorShape: Qt.PointingHandCursor
                     // Selecting the selected node again clears the selection.
-                    onClicked: {
+                    onActivated: {
                         if (bar.cleanup.dirSelected)
                             bar.cleanup.selectDir(bar.cleanup.dirSelected);
                     }

@@ -9,12 +9,25 @@ import Korvane.Theme
 import Korvane.Shell
 import Korvane.Cleanup
 
-Item {
+Pressable {
     id: node
     // One entry of the layout's `nodes`.
     required property var modelData
     required property CleanupState cleanup
     signal menuRequested(var child, Item at, real px, real py)
+    // A node of the tree to a listener: Return or Space picks it (or loads
+    // the rest of a long folder), Right and Left open and close a folder, the
+    // menu key opens its menu.
+    Accessible.role: Accessible.TreeItem
+    Accessible.name: more ? "Show more" : child.name
+    Accessible.selectable: !more
+    Accessible.selected: selected
+    Accessible.description: folder ? (modelData.expanded ? "open" : "closed") : ""
+    ringRadius: boxRadius
+    onActivated: more ? cleanup.loadMoreChildren(child.path) : cleanup.selectDir(child)
+    Keys.onRightPressed: if (folder && !modelData.expanded) cleanup.toggleDir(child)
+    Keys.onLeftPressed: if (folder && modelData.expanded) cleanup.toggleDir(child)
+    Keys.onMenuPressed: if (!more) menuRequested(child, node, width / 2, height / 2)
 
     readonly property var child: modelData.child
     readonly property string kind: modelData.kind

@@ -1,12 +1,18 @@
 // One chip of the folder tree's order switch: filled in the accent while on.
 import QtQuick
+import Korvane.Theme
 import Korvane.Shell
 
-Rectangle {
+Pressable {
     id: chip
     property string title
     property bool on: false
     signal clicked()
+    Accessible.name: "Sort by " + title
+    Accessible.role: Accessible.RadioButton
+    Accessible.checkable: true
+    Accessible.checked: on
+    onActivated: clicked()
 
     implicitWidth: label.implicitWidth + 18
     implicitHeight: label.implicitHeight + 8

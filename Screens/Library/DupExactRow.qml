@@ -15,6 +15,9 @@ Rectangle {
     required property string name
     required property real size
     required property int copies
+    // A group to a listener, so that its buttons read as this one's.
+    Accessible.role: Accessible.Grouping
+    Accessible.name: name
 
     width: parent ? parent.width : 600
     height: layout.implicitHeight + 20
@@ -81,12 +84,13 @@ Rectangle {
                 size: 11
                 color: Vesperin.fgMuted
             }
-            MouseArea {
+            PressArea {
+                Accessible.name: "Show the copies in Files"
                 id: revealMouse
                 anchors.fill: parent
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
-                onClicked: row.cleanup.revealDupGroup(row.groupId)
+                onActivated: row.cleanup.revealDupGroup(row.groupId)
             }
             ToolTip.visible: revealMouse.containsMouse
             ToolTip.text: "Show the copies in Files"

@@ -3,6 +3,7 @@
 // sets yet (the state decides).
 pragma ComponentBehavior: Bound
 import QtQuick
+import Korvane.Theme
 import Korvane.Shell
 import Korvane.Cleanup
 
@@ -25,10 +26,15 @@ Rectangle {
         spacing: 0
         Repeater {
             model: ["Exact", "Similar (AI)"]
-            delegate: Rectangle {
+            delegate: Pressable {
                 id: modeButton
                 required property string modelData
                 readonly property bool chosen: String(toggle.cleanup.dupMode) === modelData
+                Accessible.role: Accessible.RadioButton
+                Accessible.name: modelData
+                Accessible.checkable: true
+                Accessible.checked: chosen
+                onActivated: toggle.cleanup.chooseDupMode(modelData)
                 objectName: "dupMode:" + modelData
                 width: label.implicitWidth + 32
                 height: label.implicitHeight + 14

@@ -135,12 +135,13 @@ Column {
                         anchors.verticalCenter: parent.verticalCenter
                     }
                 }
-                MouseArea {
+                PressArea {
+                    Accessible.name: "Keep newest of each, Trash the rest"
                     id: keepAllMouse
                     anchors.fill: parent
                     hoverEnabled: true
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: similar.cleanup.semDupTrashAllOlder()
+                    onActivated: similar.cleanup.semDupTrashAllOlder()
                 }
                 ToolTip.visible: keepAllMouse.containsMouse
                 ToolTip.text: "Move every older copy across all sets to the Trash"

@@ -5,8 +5,11 @@ import Korvane.Theme
 import Korvane.Shell
 import Korvane.Cleanup
 
-Rectangle {
+Pressable {
     id: line
+    Accessible.name: file ? file.name : ""
+    Accessible.role: Accessible.ListItem
+    onActivated: AppState.openDetail(line.file)
     objectName: "similarFile:" + (file ? file.name : "")
     property var file: ({})
     property bool kept: false

@@ -21,6 +21,9 @@ Rectangle {
     required property bool byName
     required property bool removable
     required property string tone
+    // A group to a listener, so that its buttons read as this one's.
+    Accessible.role: Accessible.Grouping
+    Accessible.name: (files.length > 0 ? files[0].name + ", " : "") + label
 
     width: parent ? parent.width : 600
     height: column.implicitHeight + 32
@@ -78,12 +81,13 @@ Rectangle {
                     font.pixelSize: 10
                     font.weight: Font.Medium
                 }
-                MouseArea {
+                PressArea {
+                    Accessible.name: keepText.text
                     id: keepMouse
                     anchors.fill: parent
                     hoverEnabled: true
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: card.cleanup.semDupTrashOlder(card.groupId)
+                    onActivated: card.cleanup.semDupTrashOlder(card.groupId)
                 }
                 ToolTip.visible: keepMouse.containsMouse
                 ToolTip.text: card.removable ? "Trash all copies in this set except the newest"

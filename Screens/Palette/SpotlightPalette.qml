@@ -91,6 +91,7 @@ Item {
                 TextField {
                     id: field
                     objectName: "paletteField"
+                    Accessible.name: "Quick Search"
                     Layout.fillWidth: true
                     text: spotlight.palette.paletteQuery
                     onTextEdited: spotlight.palette.paletteQuery = text
@@ -134,6 +135,8 @@ Item {
             Flickable {
                 id: list
                 objectName: "paletteList"
+                Accessible.role: Accessible.List
+                Accessible.name: "Results"
                 visible: spotlight.rowCount > 0
                 Layout.fillWidth: true
                 Layout.preferredHeight: Math.min(420, rows.implicitHeight + 12)
@@ -293,6 +296,14 @@ Item {
         objectName: "paletteRow:" + flatIndex
         // Dragged out, the row's file goes along.
         path: file.path || ""
+        // A result to a listener: the file's name and folder, selected as the
+        // arrows move; pressing it opens it as a click does.
+        Accessible.role: Accessible.ListItem
+        Accessible.name: file.name || ""
+        Accessible.description: file.path || ""
+        Accessible.selectable: true
+        Accessible.selected: selected
+        Accessible.onPressAction: AppState.palette.paletteClick(flatIndex, Qt.NoModifier)
         width: parent ? parent.width : 0
         implicitHeight: content.implicitHeight + (prominent ? 22 : 16)
 

@@ -126,6 +126,8 @@ Window {
                 ListView {
                     id: list
                     objectName: "trayList"
+                    Accessible.role: Accessible.List
+                    Accessible.name: "Results"
                     anchors.fill: parent
                     anchors.margins: 6
                     visible: panel.search.results.count > 0
@@ -144,6 +146,14 @@ Window {
                         readonly property bool still: panel.search.reduceMotion || revealed
                         readonly property bool highlighted: (panel.search.hovered, panel.search.isHighlighted(index))
                         objectName: "trayRow:" + index
+                        // A result to a listener, by the file's name and folder;
+                        // pressing it acts as a click does.
+                        Accessible.role: Accessible.ListItem
+                        Accessible.name: name
+                        Accessible.description: path
+                        Accessible.selectable: true
+                        Accessible.selected: highlighted
+                        Accessible.onPressAction: panel.search.click(index, Qt.NoModifier)
                         width: list.width
                         height: 52
                         opacity: revealed ? 1 : 0

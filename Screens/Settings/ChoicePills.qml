@@ -2,6 +2,7 @@
 // reports it, also when it is already chosen.
 pragma ComponentBehavior: Bound
 import QtQuick
+import Korvane.Theme
 import Korvane.Shell
 
 Row {
@@ -40,10 +41,12 @@ Row {
                 font.pixelSize: 13
                 font.weight: Font.Medium
             }
-            MouseArea {
+            PressArea {
+                Accessible.name: pill.modelData.label
+                Accessible.role: Accessible.RadioButton
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor
-                onClicked: pill.clicked()
+                onActivated: pill.clicked()
             }
         }
     }

@@ -47,6 +47,7 @@ Column {
                 objectName: "cloudToggle"
                 small: true; ghost: true
                 title: panel.expanded ? "Close" : (panel.cloud.configured ? "Edit" : "Set up\u2026")
+                Accessible.name: panel.expanded ? "Close cloud AI" : (panel.cloud.configured ? "Edit cloud AI" : "Set up cloud AI\u2026")
                 onClicked: panel.expanded = !panel.expanded
             }
         }

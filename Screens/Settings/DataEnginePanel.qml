@@ -56,6 +56,7 @@ Column {
             objectName: "dataToggle"
             small: true; ghost: true
             title: panel.expanded ? "Close" : (panel.engine.ready ? "Manage" : "Set up\u2026")
+            Accessible.name: panel.expanded ? "Close data engine" : (panel.engine.ready ? "Manage data engine" : "Set up data engine\u2026")
             onClicked: {
                 panel.expanded = !panel.expanded
                 if (panel.expanded)

@@ -72,12 +72,13 @@ Item {
                 color: Vesperin.fgMuted
             }
         }
-        MouseArea {
+        PressArea {
+            Accessible.name: "Importing " + (layer.watcher ? layer.watcher.importDeviceName : "")
             objectName: "importPillButton"
             anchors.fill: parent
             enabled: layer.shown
             cursorShape: Qt.PointingHandCursor
-            onClicked: layer.watcher.importMinimized = false
+            onActivated: layer.watcher.importMinimized = false
         }
     }
 }

@@ -148,12 +148,13 @@ OverlayCard {
                             anchors.verticalCenter: parent.verticalCenter
                         }
                     }
-                    MouseArea {
+                    PressArea {
+                        Accessible.name: "Stop indexing"
                         id: stopMouse
                         anchors.fill: parent
                         hoverEnabled: true
                         cursorShape: Qt.PointingHandCursor
-                        onClicked: stopButton.clicked()
+                        onActivated: stopButton.clicked()
                     }
                 }
             }

@@ -85,10 +85,12 @@ Column {
                             color: segment.on ? Vesperin.aurora : Vesperin.fgMuted
                             font.family: Vesperin.sans; font.pixelSize: 12; font.weight: segment.on ? Font.DemiBold : Font.Normal
                         }
-                        MouseArea {
+                        PressArea {
+                            Accessible.name: segment.modelData
+                            Accessible.role: Accessible.RadioButton
                             anchors.fill: parent
                             cursorShape: Qt.PointingHandCursor
-                            onClicked: controls.slack.setSlackDatePrecisionText(segment.modelData, controls.teamID)
+                            onActivated: controls.slack.setSlackDatePrecisionText(segment.modelData, controls.teamID)
                         }
                     }
                 }

@@ -30,11 +30,12 @@ Item {
             objectName: "studioSteps"
             visible: !bubble.mine && bubble.activity.length > 0
             spacing: 3
-            MouseArea {
+            PressArea {
+                Accessible.name: bubble.side.analysisSteps(bubble.activity.length)
                 width: stepsLabel.width
                 height: stepsLabel.height
                 cursorShape: Qt.PointingHandCursor
-                onClicked: bubble.open = !bubble.open
+                onActivated: bubble.open = !bubble.open
                 Row {
                     id: stepsLabel
                     spacing: 4

@@ -10,6 +10,8 @@ AbstractButton {
     property string symbol
     property string word
     property string help
+    Accessible.name: word
+    Accessible.description: help
 
     hoverEnabled: true
     ToolTip.visible: hovered

@@ -44,6 +44,7 @@ Item {
             TextField {
                 id: field
                 objectName: "studioDraft"
+                Accessible.name: "Request"
                 width: parent.width - 28
                 anchors.verticalCenter: parent.verticalCenter
                 enabled: bar.side.anyEngine
@@ -59,6 +60,7 @@ Item {
             }
             AbstractButton {
                 objectName: "studioStop"
+                Accessible.name: "Stop generating"
                 visible: bar.studio.thinking
                 width: 20; height: 20
                 anchors.verticalCenter: parent.verticalCenter
@@ -71,6 +73,7 @@ Item {
             }
             AbstractButton {
                 objectName: "studioSend"
+                Accessible.name: "Send"
                 visible: !bar.studio.thinking
                 width: 20; height: 20
                 anchors.verticalCenter: parent.verticalCenter

@@ -12,6 +12,8 @@ AbstractButton {
     property string symbol
     property string label
     property string help
+    Accessible.name: label
+    Accessible.description: help
     property int count: 0
     property bool accent: false
     property bool solid: false

@@ -60,6 +60,10 @@ Item {
                     required property var modelData
                     readonly property bool shown: section.side.srcTab === modelData.key
                     objectName: "studioTab:" + modelData.key
+                    Accessible.name: modelData.title
+                    Accessible.role: Accessible.PageTab
+                    Accessible.selectable: true
+                    Accessible.selected: shown
                     width: (tabs.width - tabs.spacing) / 2
                     implicitHeight: tabLabel.implicitHeight + 12
                     onClicked: section.side.setTab(modelData.key)

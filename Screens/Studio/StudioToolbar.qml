@@ -38,6 +38,7 @@ Rectangle {
         TextField {
             id: title
             objectName: "studioTitleField"
+            Accessible.name: "Document title"
             width: parent.width
             padding: 0
             leftPadding: 0

@@ -61,12 +61,13 @@ QList<AtspiRef> atspiChildren(QDBusConnection& bus, const AtspiRef& ref)
     return out;
 }
 
-bool atspiShowing(QDBusConnection& bus, const AtspiRef& ref)
+// The first word of the state set (two 32-bit words): "focused" is state
+// 12, "showing" 25.
+uint atspiStates(QDBusConnection& bus, const AtspiRef& ref)
 {
-    // The state set is two 32-bit words; "showing" is state 25.
     const QDBusMessage reply = atspiCall(bus, ref, QStringLiteral("GetState"));
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return false;
+        return 0;
     const QDBusArgument arg = reply.arguments().first().value<QDBusArgument>();
     QList<uint> words;
     arg.beginArray();
@@ -76,8 +77,10 @@ bool atspiShowing(QDBusConnection& bus, const AtspiRef& ref)
         words << w;
     }
     arg.endArray();
-    return !words.isEmpty() && (words.first() & (1u << 25));
+    return words.isEmpty() ? 0 : words.first();
 }
+
+bool atspiShowing(QDBusConnection& bus, const AtspiRef& ref) { return atspiStates(bus, ref) & (1u << 25); }
 
 void atspiWalk(QDBusConnection& bus, const AtspiRef& ref, int depth, QList<AtspiNode>& out, int limit)
 {
@@ -88,7 +91,9 @@ void atspiWalk(QDBusConnection& bus, const AtspiRef& ref, int depth, QList<Atspi
     node.role = role.isValid() ? role.value() : QString();
     node.name = atspiText(bus, ref, QStringLiteral("Name"));
     node.description = atspiText(bus, ref, QStringLiteral("Description"));
-    node.showing = atspiShowing(bus, ref);
+    const uint states = atspiStates(bus, ref);
+    node.showing = states & (1u << 25);
+    node.focused = states & (1u << 12);
     node.depth = depth;
     out << node;
     for (const AtspiRef& child : atspiChildren(bus, ref))

@@ -16,6 +16,7 @@ struct AtspiNode {
     QString name;
     QString description;
     bool showing = false;
+    bool focused = false; // has the key focus (read by readAtspiTree only)
     int depth = 0;
     QRect box; // on the screen; read by findAtspi only
 };

@@ -5,11 +5,15 @@
 // a button's press action does what its click does.
 #include "tests/Shell/ShellWindowFixture.h"
 
+#include "Model/Cleanup/CleanupState.h"
 #include "Model/Collections/PromptHost.h"
+#include "Model/Search/PaletteState.h"
 #include "Model/Models/TypeGroups.h"
 #include "Model/Search/FindState.h"
 
 #include <QAccessible>
+#include <QQuickItem>
+#include <QTest>
 #include <QThreadPool>
 
 namespace {
@@ -37,6 +41,120 @@ void collectAccessible(QAccessibleInterface* iface, QList<AccessibleEntry>& out,
     }
 }
 
+// The roles of the objects a person acts on.
+bool actedOn(QAccessible::Role role)
+{
+    switch (role) {
+    case QAccessible::Button:
+    case QAccessible::ButtonMenu:
+    case QAccessible::ButtonDropDown:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::PageTab:
+    case QAccessible::ListItem:
+    case QAccessible::TreeItem:
+    case QAccessible::MenuItem:
+    case QAccessible::Link:
+    case QAccessible::ComboBox:
+    case QAccessible::EditableText:
+    case QAccessible::SpinBox:
+    case QAccessible::Slider:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString roleText(QAccessible::Role role) { return QString("role 0x%1").arg(int(role), 0, 16); }
+
+// What a listener hears it called. (Qt gives a password field no name, so
+// that what is typed is never read out: it is known by its description.)
+bool unnamed(QAccessibleInterface* iface)
+{
+    if (!iface->text(QAccessible::Name).trimmed().isEmpty())
+        return false;
+    return !(iface->state().passwordEdit && !iface->text(QAccessible::Description).isEmpty());
+}
+
+// The QML object behind `iface`, for messages.
+QString objectText(QAccessibleInterface* iface)
+{
+    QObject* o = iface->object();
+    return o ? QString("%1 \"%2\"").arg(o->metaObject()->className(), o->objectName()) : QString();
+}
+
+// What a listener could not use in the shown tree under `iface`: an object
+// to act on without a name, and two siblings of one role and name (and
+// description) that cannot be told apart.
+void treeFaults(QAccessibleInterface* iface, QStringList& out, const QString& where, int depth = 0)
+{
+    if (!iface || !iface->isValid() || depth > 80)
+        return;
+    QMap<QString, int> seen;
+    for (int i = 0; i < iface->childCount(); ++i) {
+        QAccessibleInterface* child = iface->child(i);
+        if (!child || child->state().invisible)
+            continue;
+        const QString name = child->text(QAccessible::Name);
+        const QString inside = where + " > " + iface->text(QAccessible::Name);
+        if (actedOn(child->role())) {
+            if (unnamed(child))
+                out << QString("%1 without a name in %2: %3").arg(roleText(child->role()), inside, objectText(child));
+            else if (name.contains("&&"))
+                out << QString("%1 \"%2\" reads its ampersand twice, in %3").arg(roleText(child->role()), name, inside);
+            else if (++seen[roleText(child->role()) + " \"" + name + "\" " + child->text(QAccessible::Description)] == 2)
+                out << QString("two %1 \"%2\" side by side in %3").arg(roleText(child->role()), name, inside);
+        }
+        treeFaults(child, out, where, depth + 1);
+    }
+}
+
+// What is wrong with the window's Tab order: each stop must be an object a
+// screen reader announces by role and name. The stops, in order, go to `stops`.
+void tabFaults(QQuickWindow* w, QStringList& out, QStringList& stops)
+{
+    QQuickItem* start = w->contentItem();
+    QQuickItem* at = start;
+    QSet<QQuickItem*> visited;
+    for (int guard = 0; guard < 3000; ++guard) {
+        at = at->nextItemInFocusChain(true);
+        if (!at || at == start || visited.contains(at))
+            break;
+        visited.insert(at);
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(at);
+        const QString what = QString("%1 \"%2\"").arg(at->metaObject()->className(), at->objectName());
+        if (!iface) {
+            out << "a Tab stop a screen reader does not see: " + what;
+            continue;
+        }
+        const QString name = iface->text(QAccessible::Name);
+        stops << roleText(iface->role()) + " " + name;
+        if (unnamed(iface))
+            out << QString("a Tab stop without a name: %1 %2").arg(roleText(iface->role()), what);
+    }
+}
+
+// The shown pointer areas of `from` that offer a click (a pointing hand)
+// but are neither a Tab stop nor inside one: a control the keyboard
+// cannot reach.
+void unreachable(QQuickItem* from, QStringList& out, bool insideStop = false)
+{
+    if (!from || !from->isVisible() || !from->isEnabled())
+        return;
+    insideStop = insideStop || from->activeFocusOnTab();
+    // (A MouseArea's own `enabled` turns its clicks off, not the item.)
+    if (!insideStop && from->inherits("QQuickMouseArea") && from->property("enabled").toBool()
+        && from->cursor().shape() == Qt::PointingHandCursor && from->width() > 0 && from->height() > 0) {
+        QQuickItem* p = from->parentItem();
+        QString label;
+        for (QQuickItem* q = p; q && label.isEmpty(); q = q->parentItem())
+            label = q->objectName();
+        out << QString("a pointer-only control in %1 (%2)").arg(label, p ? p->metaObject()->className() : "");
+    }
+    for (QQuickItem* c : from->childItems())
+        unreachable(c, out, insideStop);
+}
+
 class AccessibleTreeTest : public ShellWindowTest {
 protected:
     // The shown objects of the window's tree.
@@ -58,6 +176,23 @@ protected:
             if (e.role == role && e.name == name)
                 return e.iface;
         return nullptr;
+    }
+
+    // Everything a listener or a keyboard user could not use in the window
+    // as it is now (the stock controls asked to say what they are first, as
+    // they do with a screen reader running).
+    QStringList viewFaults(QQuickWindow* w, const QString& view)
+    {
+        QAccessible::setActive(true);
+        settle(50);
+        QStringList faults;
+        treeFaults(QAccessible::queryAccessibleInterface(w), faults, view);
+        QStringList stops;
+        tabFaults(w, faults, stops);
+        unreachable(w->contentItem(), faults);
+        if (!faults.isEmpty())
+            faults << "Tab stops: " + stops.join(" | ");
+        return faults;
     }
 
     static QString describe(const QList<AccessibleEntry>& entries)
@@ -211,6 +346,157 @@ TEST_F(AccessibleTreeTest, SheetsAndPromptsAreNamedDialogs)
     state->prompts()->dismiss();
     settle(100);
     EXPECT_FALSE(entry(QAccessible::Dialog, "Name the collection"));
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+// Every screen, on a small library: each object to act on has a name a
+// listener can tell from its neighbours', each Tab stop is an object a
+// screen reader names, and no shown control is for the pointer only.
+TEST_F(AccessibleTreeTest, EveryScreenNamesItsControlsAndTabReachesThem)
+{
+    QList<ScannedFile> files;
+    for (const QString name : {"invoice-0.pdf", "invoice-1.pdf", "holiday.jpg", "notes.txt"})
+        files << fileEntry(QString("%1/Documents/%2").arg(home.home(), name), 2000);
+    for (ScannedFile& f : files)
+        f.group = TypeGroups::group(f.ext);
+    addFiles(files);
+
+    // The first-run screens in a library not yet set up, the others in one
+    // that is.
+    for (const bool firstRun : {true, false}) {
+        QQuickWindow* w = open(!firstRun, "light");
+        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+        // What the window before it said as it went.
+        g_shellWarnings.clear();
+        state->setLaunching(false);
+        w->resize(1900, 900);
+        for (AppScreen screen : allAppScreens()) {
+            const QString raw = rawValue(screen);
+            if ((raw == "onboard" || raw == "ready") != firstRun)
+                continue;
+            state->goScreen(raw);
+            // (The first-run screens bring the tour up at their end.)
+            state->setShowWalkthrough(false);
+            settle(500);
+            const QStringList faults = viewFaults(w, raw);
+            EXPECT_TRUE(faults.isEmpty()) << raw.toStdString() << ":\n  " << faults.join("\n  ").toStdString();
+        }
+    }
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+// The views within the screens, and what comes up over them: Browse in its
+// three layouts, the selection panel, the Bin's list, the folder tree, the
+// quick search, the tour, a prompt and a sheet.
+TEST_F(AccessibleTreeTest, EveryModePanelSheetAndPromptNamesItsControls)
+{
+    const QString trash = home.dataHome() + "/Trash";
+    ASSERT_TRUE(writeFile(trash + "/files/old-invoice-scan.pdf", QByteArray(1000, 'p')));
+    ASSERT_TRUE(writeFile(trash + "/info/old-invoice-scan.pdf.trashinfo",
+                          "[Trash Info]\nPath=/home/u/old-invoice-scan.pdf\nDeletionDate=2026-11-02T10:15:00\n"));
+    QList<ScannedFile> files;
+    for (const QString name : {"invoice-0.pdf", "invoice-1.pdf", "invoice notes.txt"}) {
+        const QString path = QString("%1/Documents/%2").arg(home.home(), name);
+        ASSERT_TRUE(writeFile(path, "x"));
+        files << fileEntry(path, 2000);
+    }
+    for (ScannedFile& f : files)
+        f.group = TypeGroups::group(f.ext);
+    addFiles(files);
+    QQuickWindow* w = openOnScreen("find", "dark");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    w->resize(1900, 900);
+    FindState& search = *state->find();
+    const auto searched = [&](const QString& text) {
+        search.setSearchText(text);
+        QMetaObject::invokeMethod(item("searchField"), "accepted");
+        return waitUntil([&] {
+            QThreadPool::globalInstance()->waitForDone();
+            QCoreApplication::processEvents();
+            return search.submittedQuery() == text && QThreadPool::globalInstance()->activeThreadCount() == 0;
+        });
+    };
+    const auto screenItem = [&] { return find("screenBody") ? find("screenBody")->property("item").value<QQuickItem*>() : nullptr; };
+
+    // Each view, and an object that shows only while it is up.
+    struct View {
+        const char* name;
+        std::function<void()> open;
+        std::function<void()> close;
+        QAccessible::Role role;
+        QString shows;
+    };
+    const std::vector<View> views{
+        {"find, a ticked result and the selection panel",
+         [&] {
+             ASSERT_TRUE(searched("invoice"));
+             search.toggleResultSelection(search.displayResults().first().id);
+         },
+         [&] { search.clearResultSelection(); }, QAccessible::Button, "Share with AI"},
+        {"browse as a list", [&] { search.setFindBrowse(true); search.chooseLayout("list"); }, [] {},
+         QAccessible::Button, "Sort by Size"},
+        {"browse as a grid", [&] { search.chooseLayout("grid"); }, [] {}, QAccessible::Button, "Larger icons"},
+        {"browse in columns", [&] { search.chooseLayout("columns"); },
+         [&] { search.chooseLayout("list"); search.setFindBrowse(false); }, QAccessible::RadioButton, "Browse"},
+        {"quick search", [&] { state->palette()->setPaletteOpen(true); state->palette()->setPaletteQuery("invoice"); },
+         [&] { state->palette()->setPaletteOpen(false); }, QAccessible::EditableText, "Quick Search"},
+        {"the tour", [&] { state->setShowWalkthrough(true); }, [&] { state->setShowWalkthrough(false); },
+         QAccessible::Button, "Skip tour"},
+        {"a prompt",
+         [&] {
+             Prompt question;
+             question.kind = Prompt::Kind::text;
+             question.title = "Name the collection";
+             question.buttons = {"Create", "Cancel"};
+             state->prompts()->ask(question, [](const PromptAnswer&) {});
+         },
+         [&] { state->prompts()->dismiss(); }, QAccessible::Dialog, "Name the collection"},
+        {"the compress sheet",
+         [&] { state->compression()->openCompressSheetFor(QVariantList{files.first().path}); },
+         [&] { state->compression()->setProperty("compressSheetOpen", false); }, QAccessible::Dialog,
+         "Compress 1 file"},
+        {"free disk space with the Bin's list",
+         [&] {
+             state->goScreen("cleanup");
+             settle(300);
+             state->cleanup()->setTrashListOpen(true);
+             state->cleanup()->refreshTrashInfo();
+             ASSERT_TRUE(waitUntil([&] { return !state->cleanup()->trashLoading(); }, 10000));
+         },
+         [&] { state->cleanup()->setTrashListOpen(false); }, QAccessible::ListItem, "old-invoice-scan.pdf"},
+        {"the More menu",
+         [&] {
+             QAccessibleInterface* more = entry(QAccessible::ButtonMenu, "More");
+             ASSERT_TRUE(more);
+             more->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+         },
+         [&] { QTest::keyClick(w, Qt::Key_Escape); }, QAccessible::MenuItem, "Settings & advanced"},
+        {"the bar's Menu, when the tabs do not fit",
+         [&] {
+             w->resize(1180, 760);
+             settle(300);
+             QAccessibleInterface* menu = entry(QAccessible::ButtonMenu, "Menu");
+             ASSERT_TRUE(menu);
+             menu->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+         },
+         [&] {
+             QTest::keyClick(w, Qt::Key_Escape);
+             w->resize(1900, 900);
+         },
+         QAccessible::MenuItem, "Package & transfer"},
+        {"the folder tree", [&] { ASSERT_TRUE(QMetaObject::invokeMethod(screenItem(), "openDirectories")); }, [] {},
+         QAccessible::PageTab, "Directories"},
+    };
+    for (const View& view : views) {
+        view.open();
+        settle(600);
+        const QStringList faults = viewFaults(w, view.name);
+        EXPECT_TRUE(entry(view.role, view.shows)) << view.name << ": no \"" << view.shows.toStdString() << "\"\n"
+                                                  << describe(tree()).toStdString();
+        EXPECT_TRUE(faults.isEmpty()) << view.name << ":\n  " << faults.join("\n  ").toStdString();
+        view.close();
+        settle(300);
+    }
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 

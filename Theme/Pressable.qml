@@ -1,0 +1,41 @@
+// The base of Korvane's controls that act when pressed: it takes the focus in
+// Tab order, shows it with a ring, and acts on Return, Enter and Space as it
+// does on a click, and on a screen reader's press action. A control built on
+// it keeps its own drawing and pointer handling and says what acting means:
+//     onActivated: control.clicked()
+// It reads as a button unless the control gives it another role, and it is
+// transparent unless the control colours it.
+import QtQuick
+import Korvane.Shell
+
+Rectangle {
+    id: control
+    // A key or a screen reader pressed the control.
+    signal activated()
+    // The corner radius its focus ring follows (by default the control's own).
+    property real ringRadius: radius > 0 ? radius : 8
+    // False while the control cannot act: it then stays out of Tab order and
+    // ignores the keys (its drawing says it is off).
+    property bool acts: true
+
+    color: "transparent"
+    activeFocusOnTab: acts
+    Accessible.role: Accessible.Button
+    Accessible.focusable: acts
+    Accessible.onPressAction: if (acts) activated()
+
+    Keys.onReturnPressed: event => pressByKey(event)
+    Keys.onEnterPressed: event => pressByKey(event)
+    Keys.onSpacePressed: event => pressByKey(event)
+    function pressByKey(event) {
+        if (event.isAutoRepeat || !acts)
+            return;
+        event.accepted = true;
+        activated();
+    }
+
+    FocusRing {
+        target: control
+        targetRadius: control.ringRadius
+    }
+}

@@ -1,0 +1,273 @@
+// Free Disk Space from the keyboard alone, as a person who uses no pointer
+// gets there: Tab to the bar's "Menu", Return, Down to "Free Disk Space",
+// Return; Tab to the Bin's card, Space; Tab to the Bin's empty button,
+// Return; and in "Empty the Bin?" Tab to "Cancel" and Return. Nothing is
+// deleted, the prompt is gone from the screen and the focus is back on the
+// button that asked. What has the focus is read over the AT-SPI bus, as a
+// screen reader follows it; on the way, every object to act on in the tree
+// has a name, and no two siblings share a role and a name.
+#include "tests/Journeys/AtspiTree.h"
+#include "tests/Journeys/JourneyDesktop.h"
+
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QThread>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QStringList kActedOn{"push button", "toggle button", "check box", "radio button", "page tab", "list item",
+                           "menu item", "link", "combo box", "text", "password text", "tree item", "button menu"};
+
+// The focused, showing object of the tree (none: an empty role and name).
+AtspiNode focusedIn(const QList<AtspiNode>& tree)
+{
+    for (const AtspiNode& n : tree)
+        if (n.focused && n.showing && kActedOn.contains(n.role))
+            return n;
+    return {};
+}
+
+AtspiNode focusedNode()
+{
+    QString why;
+    const std::optional<QList<AtspiNode>> tree = readAtspiTree(QStringLiteral("Korvane"), &why);
+    return tree ? focusedIn(*tree) : AtspiNode{};
+}
+
+QString focusedNow() { return focusedNode().name; }
+
+// Presses `key` until the focused object's name starts with `name` (and,
+// when given, its role is `role`).
+bool moveFocusTo(JourneyDesktop& desktop, const QString& key, const QString& name, int most, QStringList* path,
+                 const QString& role = {})
+{
+    for (int i = 0; i <= most; ++i) {
+        const AtspiNode at = focusedNode();
+        *path << at.role + " " + at.name;
+        if (at.name.startsWith(name) && (role.isEmpty() || at.role == role))
+            return true;
+        desktop.key(key);
+        QThread::msleep(150);
+    }
+    return false;
+}
+
+// What a listener could not use among the showing objects: an object to act
+// on without a name, and two children of one parent with one role and name.
+QStringList listenerFaults(const QList<AtspiNode>& tree)
+{
+    QStringList out;
+    QList<int> parents; // the index of each depth's current object
+    QMap<int, QMap<QString, int>> seen; // parent index → role and name → count
+    for (int i = 0; i < tree.size(); ++i) {
+        const AtspiNode& n = tree[i];
+        while (parents.size() > n.depth)
+            parents.removeLast();
+        const int parent = parents.isEmpty() ? -1 : parents.last();
+        parents << i;
+        if (!n.showing || !kActedOn.contains(n.role))
+            continue;
+        if (n.name.trimmed().isEmpty() && !(n.role == "password text" && !n.description.isEmpty()))
+            out << QString("a %1 without a name").arg(n.role);
+        else if (++seen[parent][n.role + " \"" + n.name + "\" " + n.description] == 2)
+            out << QString("two %1 \"%2\" side by side").arg(n.role, n.name);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(KeyboardJourney, TheBinsPromptFromTheKeyboardAloneGivesTheFocusBack)
+{
+    qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    JourneyDesktop desktop;
+    if (!desktop.start())
+        GTEST_SKIP() << desktop.why().toStdString();
+    const QString trash = desktop.home().dataHome() + "/Trash";
+    ASSERT_TRUE(writeFile(trash + "/files/old-invoice-scan.pdf", QByteArray(180'000, 'p')));
+    ASSERT_TRUE(writeFile(trash + "/info/old-invoice-scan.pdf.trashinfo",
+                          "[Trash Info]\nPath=/home/u/old-invoice-scan.pdf\nDeletionDate=2026-11-02T10:15:00\n"));
+    ASSERT_TRUE(writeFile(desktop.home().configHome() + "/Korvane/settings.json",
+                          R"({"korvane.onboarded": true, "korvane.appearance": "dark"})"));
+
+    KorvaneRun app(desktop);
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(desktop.waitForWindow("^Korvane$", kHangMs)) << app.log().toStdString();
+    ASSERT_TRUE(desktop.waitForText("organize, and build with your files", kHangMs)) << desktop.screenText().toStdString();
+    QString last;
+    std::optional<QList<AtspiNode>> tree = waitForAtspiTree(
+        "Korvane", [](const QList<AtspiNode>& t) { return countAtspi(t, "push button", "Find a file") > 0; }, kHangMs,
+        &last);
+    ASSERT_TRUE(tree) << last.toStdString();
+    EXPECT_EQ(listenerFaults(*tree), QStringList{}) << printAtspi(*tree).toStdString();
+
+    // The bar's "Menu", then "Free Disk Space" in it.
+    QStringList path;
+    ASSERT_TRUE(moveFocusTo(desktop, "Tab", "Menu", 6, &path)) << path.join(" | ").toStdString();
+    desktop.key("Return");
+    path.clear();
+    ASSERT_TRUE(moveFocusTo(desktop, "Down", "Free Disk Space", 14, &path)) << path.join(" | ").toStdString();
+    desktop.key("Return");
+    ASSERT_TRUE(desktop.waitForText("Find space to reclaim", kHangMs)) << desktop.screenText().toStdString();
+    tree = waitForAtspiTree(
+        "Korvane", [](const QList<AtspiNode>& t) { return countAtspi(t, "toggle button", "Bin") + countAtspi(t, "push button", "Bin") > 0; },
+        kHangMs, &last);
+    ASSERT_TRUE(tree) << last.toStdString();
+    EXPECT_EQ(listenerFaults(*tree), QStringList{}) << printAtspi(*tree).toStdString();
+
+    // The Bin's card opens its list; its button asks.
+    path.clear();
+    ASSERT_TRUE(moveFocusTo(desktop, "Tab", "Bin", 40, &path)) << path.join(" | ").toStdString();
+    desktop.key("space");
+    QString why;
+    ASSERT_TRUE(waitForAtspi("Korvane", "push button", QRegularExpression("^Empty Bin"), 1, kHangMs, &why))
+        << why.toStdString();
+    path.clear();
+    ASSERT_TRUE(moveFocusTo(desktop, "Tab", "Empty Bin", 10, &path)) << path.join(" | ").toStdString();
+    const QString asker = focusedNow();
+    desktop.key("Return");
+    ASSERT_TRUE(waitForAtspi("Korvane", "dialog|alert", QRegularExpression("^Empty the Bin"), 1, kHangMs, &why))
+        << why.toStdString();
+    desktop.shot("journey-keyboard-bin-prompt");
+
+    // Tab goes round the prompt's two buttons only, both ways.
+    for (const QString key : {"Tab", "Tab", "Tab", "shift+Tab", "shift+Tab"}) {
+        desktop.key(key);
+        QThread::msleep(150);
+        const QString at = focusedNow();
+        EXPECT_TRUE(at.startsWith("Empty Bin") || at == "Cancel") << key.toStdString() << ": " << at.toStdString();
+    }
+    path.clear();
+    ASSERT_TRUE(moveFocusTo(desktop, "Tab", "Cancel", 2, &path)) << path.join(" | ").toStdString();
+    desktop.key("Return");
+    EXPECT_TRUE(desktop.waitForNoText("Empty the Bin", kHangMs)) << desktop.screenText().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(trash + "/files/old-invoice-scan.pdf"));
+    QDeadlineTimer back(kHangMs);
+    while (focusedNow() != asker && !back.hasExpired())
+        QThread::msleep(200);
+    EXPECT_EQ(focusedNow(), asker);
+    EXPECT_TRUE(app.quit()) << app.log().toStdString();
+    EXPECT_EQ(app.qmlProblems(), QStringList{});
+}
+
+// Find from the keyboard alone: the bar's refresh indexes the folder, the
+// menu goes to Find, a search typed into the field finds the files, Tab
+// reaches the results, Down moves the focus to the next file, Space on its
+// tick box brings the selection panel, whose "Add to File Collection…"
+// asks in a prompt that keeps Tab and goes on Escape; Return on a result
+// opens its file.
+TEST(KeyboardJourney, AFindSearchAndItsSelectionPanelFromTheKeyboardAlone)
+{
+    qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    JourneyDesktop desktop;
+    if (!desktop.start())
+        GTEST_SKIP() << desktop.why().toStdString();
+    const QString opened = desktop.home().root() + "/opened.txt";
+    desktop.recordOpener(opened);
+    const QString docs = desktop.home().home() + "/Documents";
+    ASSERT_TRUE(writeFile(docs + "/quince jam.txt", "a recipe"));
+    ASSERT_TRUE(writeFile(docs + "/quince tart.txt", "another recipe"));
+    ASSERT_TRUE(writeFile(desktop.home().configHome() + "/Korvane/settings.json",
+                          QStringLiteral(R"({"korvane.onboarded": true, "korvane.appearance": "light",
+                                             "korvane.selectedRoots": ["%1"], "korvane.lastAutoRefresh": %2})")
+                              .arg(docs)
+                              .arg(QDateTime::currentSecsSinceEpoch())
+                              .toUtf8()));
+    KorvaneRun app(desktop);
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(desktop.waitForWindow("^Korvane$", kHangMs)) << app.log().toStdString();
+    ASSERT_TRUE(desktop.waitForText("organize, and build with your files", kHangMs)) << desktop.screenText().toStdString();
+    QString why;
+    ASSERT_TRUE(waitForAtspi("Korvane", "push button", QRegularExpression("^Find a file$"), 1, kHangMs, &why))
+        << why.toStdString();
+
+    QStringList path;
+    ASSERT_TRUE(moveFocusTo(desktop, "Tab", "Refresh", 8, &path)) << path.join(" | ").toStdString();
+    desktop.key("Return");
+    path.clear();
+    ASSERT_TRUE(moveFocusTo(desktop, "shift+Tab", "Menu", 4, &path)) << path.join(" | ").toStdString();
+    desktop.key("Return");
+    path.clear();
+    ASSERT_TRUE(moveFocusTo(desktop, "Down", "Find", 14, &path, "menu item")) << path.join(" | ").toStdString();
+    desktop.key("Return");
+    ASSERT_TRUE(desktop.waitForText("Find anything on your computer", kHangMs)) << desktop.screenText().toStdString();
+    path.clear();
+    ASSERT_TRUE(moveFocusTo(desktop, "Tab", "Search", 30, &path, "text")) << path.join(" | ").toStdString();
+    desktop.type("quince");
+    // Return in the field searches; once the scan is through it finds both.
+    std::optional<QList<AtspiNode>> rows;
+    for (QDeadlineTimer deadline(kHangMs); !deadline.hasExpired() && !rows;) {
+        desktop.key("Return");
+        rows = waitForAtspi("Korvane", "list item", QRegularExpression("^quince (jam|tart)\\.txt$"), 2, 3000, &why);
+    }
+    ASSERT_TRUE(rows) << why.toStdString();
+    EXPECT_TRUE(QFile(opened).size() <= 0) << "Return in the field only searches";
+
+    // The results are one stop: Tab hands the focus to a row, Down to the next.
+    path.clear();
+    ASSERT_TRUE(moveFocusTo(desktop, "Tab", "quince ", 30, &path, "list item")) << path.join(" | ").toStdString();
+    const QString first = focusedNow();
+    desktop.key("Down");
+    QThread::msleep(300);
+    const QString second = focusedNow();
+    EXPECT_TRUE(second.startsWith("quince ") && second != first) << first.toStdString() << " then " << second.toStdString();
+    desktop.shot("journey-keyboard-find-row");
+
+    // Its tick box, then the selection panel.
+    path.clear();
+    ASSERT_TRUE(moveFocusTo(desktop, "Tab", "Select " + second, 6, &path, "check box")) << path.join(" | ").toStdString();
+    desktop.key("space");
+    ASSERT_TRUE(waitForAtspi("Korvane", "push button", QRegularExpression("^Share with AI$"), 1, kHangMs, &why))
+        << why.toStdString();
+    path.clear();
+    ASSERT_TRUE(moveFocusTo(desktop, "Tab", "Add to File Collection", 40, &path)) << path.join(" | ").toStdString();
+    desktop.key("Return");
+    ASSERT_TRUE(waitForAtspi("Korvane", "dialog|alert", QRegularExpression("."), 1, kHangMs, &why)) << why.toStdString();
+    desktop.shot("journey-keyboard-find-prompt");
+    QString last;
+    const std::optional<QList<AtspiNode>> prompt = waitForAtspiTree(
+        "Korvane", [](const QList<AtspiNode>& t) { return countAtspi(t, "push button", "Cancel") > 0; }, kHangMs, &last);
+    ASSERT_TRUE(prompt) << last.toStdString();
+    QStringList inPrompt;
+    bool inside = false;
+    int dialogDepth = 0;
+    for (const AtspiNode& n : *prompt) {
+        if (inside && n.depth <= dialogDepth)
+            inside = false;
+        if (n.showing && (n.role == "dialog" || n.role == "alert")) {
+            inside = true;
+            dialogDepth = n.depth;
+        } else if (inside && n.showing && kActedOn.contains(n.role)) {
+            inPrompt << n.name;
+        }
+    }
+    ASSERT_FALSE(inPrompt.isEmpty()) << printAtspi(*prompt).toStdString();
+    for (int i = 0; i < 6; ++i) {
+        desktop.key("Tab");
+        QThread::msleep(150);
+        const QString at = focusedNow();
+        EXPECT_TRUE(inPrompt.contains(at)) << at.toStdString() << " is not in the prompt's " << inPrompt.join(", ").toStdString();
+    }
+    desktop.key("Escape");
+    EXPECT_TRUE(waitForAtspi("Korvane", "dialog|alert", QRegularExpression("."), 0, kHangMs, &why)) << why.toStdString();
+
+    // On round to the results: Return on a row opens its file.
+    path.clear();
+    ASSERT_TRUE(moveFocusTo(desktop, "Tab", "quince ", 60, &path, "list item")) << path.join(" | ").toStdString();
+    const QString chosen = focusedNow();
+    desktop.key("Return");
+    // (The opener is handed the file's address, a line a call.)
+    QStringList asked;
+    for (QDeadlineTimer deadline(kHangMs); !deadline.hasExpired() && asked.isEmpty(); QThread::msleep(200)) {
+        QFile f(opened);
+        if (f.open(QIODevice::ReadOnly))
+            for (const QString& line : QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts))
+                asked << QUrl(line.trimmed()).toLocalFile();
+    }
+    EXPECT_EQ(asked, QStringList{docs + "/" + chosen});
+    EXPECT_TRUE(app.quit()) << app.log().toStdString();
+    EXPECT_EQ(app.qmlProblems(), QStringList{});
+}

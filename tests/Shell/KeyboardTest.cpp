@@ -1,0 +1,270 @@
+// The main window from the keyboard alone: Tab walks the bar and the screen
+// in order and comes round again, the control with the focus shows its ring
+// and acts on Return and Space, a prompt keeps Tab inside it and gives the
+// focus back when it closes, the first-run tour goes on with the arrows, and
+// the results list moves with the arrows and opens on Return.
+#include "tests/Shell/ShellWindowFixture.h"
+
+#include "Model/Cleanup/CleanupState.h"
+#include "Model/Collections/PromptHost.h"
+#include "Model/Models/TypeGroups.h"
+#include "Model/Search/FindState.h"
+
+#include <QAccessible>
+#include <QTest>
+#include <QThreadPool>
+
+namespace {
+
+class KeyboardTest : public ShellWindowTest {
+protected:
+    QQuickItem* focused() { return window()->activeFocusItem(); }
+
+    // The focused control as a screen reader names it ("" when it has none).
+    QString focusedName()
+    {
+        QQuickItem* at = focused();
+        QAccessibleInterface* iface = at ? QAccessible::queryAccessibleInterface(at) : nullptr;
+        return iface ? iface->text(QAccessible::Name) : QString();
+    }
+
+    void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QTest::keyClick(window(), k, mods);
+        settle(60);
+    }
+
+    // Tabs on until the focused control's name starts with `name`.
+    bool tabTo(const QString& name, int most = 300)
+    {
+        for (int i = 0; i < most; ++i) {
+            if (focusedName().startsWith(name))
+                return true;
+            key(Qt::Key_Tab);
+        }
+        return focusedName().startsWith(name);
+    }
+
+    // The names of the next `count` Tab stops (Shift+Tab when `back`).
+    QStringList stops(int count, bool back = false)
+    {
+        QStringList names;
+        for (int i = 0; i < count; ++i) {
+            key(Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+            names << focusedName();
+        }
+        return names;
+    }
+
+    // The focus ring of `item`'s control is drawn, and no other is.
+    int ringsShown()
+    {
+        QList<QQuickItem*> rings;
+        visibleNamed(window()->contentItem(), "focusRing", rings);
+        return int(rings.size());
+    }
+    bool ringOn(QQuickItem* control)
+    {
+        for (QQuickItem* c : control->childItems())
+            if (c->objectName() == "focusRing" && c->isVisible())
+                return true;
+        return false;
+    }
+
+    static bool inside(QQuickItem* item, QQuickItem* ancestor)
+    {
+        for (QQuickItem* p = item; p; p = p->parentItem())
+            if (p == ancestor)
+                return true;
+        return false;
+    }
+};
+
+TEST_F(KeyboardTest, TabWalksTheBarAndTheScreenInOrderAndComesRound)
+{
+    for (const QString scheme : {"light", "dark"}) {
+        QQuickWindow* w = openOnScreen("home", scheme);
+        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+        // What the window of the previous appearance said as it went.
+        g_shellWarnings.clear();
+        w->resize(1900, 900);
+        settle(200);
+        EXPECT_EQ(ringsShown(), 0) << "no ring before a key is pressed";
+
+        // One round: every stop is named, the bar comes first in its order,
+        // then the page; the round ends where it began.
+        QStringList round = stops(1);
+        for (int i = 0; i < 200 && (round.size() < 2 || round.last() != round.first()); ++i)
+            round << stops(1);
+        ASSERT_GT(round.size(), 2);
+        ASSERT_EQ(round.last(), round.first()) << round.join(" | ").toStdString();
+        round.removeLast();
+        for (const QString& name : round)
+            EXPECT_FALSE(name.isEmpty()) << round.join(" | ").toStdString();
+        const QStringList inOrder{"Home", "Find", "Refresh", "Ask Korvane", "More", "Find a file"};
+        qsizetype at = -1;
+        for (const QString& name : inOrder) {
+            const qsizetype next = round.indexOf(name, at + 1);
+            EXPECT_GT(next, at) << name.toStdString() << " out of order in " << round.join(" | ").toStdString();
+            at = std::max(at, next);
+        }
+        // Shift+Tab walks the same round backwards.
+        QStringList back = stops(int(round.size()), true);
+        std::reverse(back.begin(), back.end());
+        EXPECT_EQ(back, round);
+
+        // The focused control, and it alone, shows its ring.
+        ASSERT_TRUE(tabTo("Refresh"));
+        EXPECT_TRUE(ringOn(focused()));
+        EXPECT_EQ(ringsShown(), 1);
+        shot(w, "keyboard-ring-" + scheme);
+        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+    }
+}
+
+// Return, Enter and Space each press the focused tab, as a click does.
+TEST_F(KeyboardTest, ReturnEnterAndSpacePressTheFocusedControl)
+{
+    QQuickWindow* w = openOnScreen("home", "light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    w->resize(1900, 900);
+    settle(200);
+    for (const Qt::Key k : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        state->goScreen("home");
+        settle(300);
+        ASSERT_TRUE(tabTo("Find")) << focusedName().toStdString();
+        EXPECT_EQ(state->screen(), AppScreen::home);
+        key(k);
+        settle(300);
+        EXPECT_EQ(state->screen(), AppScreen::find) << int(k);
+    }
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+// The Bin, from its card to "Empty the Bin?" and back out with Cancel or
+// Escape: nothing is deleted, Tab never leaves the prompt, and the focus
+// comes back to the button that asked.
+TEST_F(KeyboardTest, TheBinPromptKeepsTabInsideAndGivesTheFocusBack)
+{
+    const QString trash = home.dataHome() + "/Trash";
+    ASSERT_TRUE(writeFile(trash + "/files/old-invoice-scan.pdf", QByteArray(180'000, 'p')));
+    ASSERT_TRUE(writeFile(trash + "/info/old-invoice-scan.pdf.trashinfo",
+                          "[Trash Info]\nPath=/home/u/old-invoice-scan.pdf\nDeletionDate=2026-11-02T10:15:00\n"));
+    QQuickWindow* w = openOnScreen("cleanup", "dark");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    CleanupState& cleanup = *state->cleanup();
+    ASSERT_TRUE(waitUntil([&] { return !cleanup.trashLoading() && cleanup.trashEntries().size() == 1; }, 10000));
+    settle(100);
+
+    ASSERT_TRUE(tabTo("Bin")) << focusedName().toStdString();
+    key(Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return !cleanup.trashLoading() && shown("cleanupBinSection"); }, 10000));
+    ASSERT_TRUE(tabTo("Empty Bin")) << focusedName().toStdString();
+    QQuickItem* opener = focused();
+
+    // Cancel pressed with Return or Space, or the prompt put away with Escape.
+    const std::vector<std::pair<const char*, Qt::Key>> ways{
+        {"Return on Cancel", Qt::Key_Return},
+        {"Space on Cancel", Qt::Key_Space},
+        {"Escape", Qt::Key_Escape},
+    };
+    for (const auto& [way, last] : ways) {
+        key(Qt::Key_Return);
+        QQuickItem* card = shown("promptCard");
+        ASSERT_TRUE(card) << way;
+        EXPECT_EQ(shownText("promptTitle"), "Empty the Bin?");
+        // Round and round inside the prompt, both ways.
+        for (const QString& name : stops(5) + stops(5, true)) {
+            EXPECT_TRUE(name.startsWith("Empty Bin") || name == "Cancel") << way << ": " << name.toStdString();
+            EXPECT_TRUE(inside(focused(), card)) << way;
+        }
+        ASSERT_TRUE(tabTo("Cancel", 4)) << way;
+        key(last);
+        settle(300);
+        EXPECT_FALSE(shown("promptCard")) << way;
+        EXPECT_TRUE(QFileInfo::exists(trash + "/files/old-invoice-scan.pdf")) << way;
+        EXPECT_EQ(focused(), opener) << way << ": " << focusedName().toStdString();
+    }
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+// The tour: Right and Return go on, Left goes back, Tab stays on its card,
+// Escape puts it away.
+TEST_F(KeyboardTest, TheWalkthroughGoesOnWithTheKeysAndKeepsTheFocus)
+{
+    QQuickWindow* w = open(true, "light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    state->setLaunching(false);
+    state->goScreen("home");
+    state->setShowWalkthrough(true);
+    settle(600);
+    QQuickItem* overlay = shown("walkthroughOverlay");
+    ASSERT_TRUE(overlay);
+    const auto step = [&] { return state->property("walkthroughStep").toInt(); };
+    EXPECT_EQ(step(), 0);
+    key(Qt::Key_Right);
+    EXPECT_EQ(step(), 1);
+    key(Qt::Key_Return);
+    EXPECT_EQ(step(), 2);
+    key(Qt::Key_Left);
+    EXPECT_EQ(step(), 1);
+    for (const QString& name : stops(8)) {
+        EXPECT_TRUE(inside(focused(), overlay)) << name.toStdString();
+        EXPECT_FALSE(name.isEmpty());
+    }
+    key(Qt::Key_Escape);
+    settle(300);
+    EXPECT_FALSE(state->showWalkthrough());
+    EXPECT_FALSE(shown("walkthroughOverlay"));
+    // The window below is within reach again.
+    EXPECT_TRUE(tabTo("Home", 80)) << focusedName().toStdString();
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+// Find: Tab leaves the field for the results, which are one stop; Down
+// moves the selection and Return opens the selected file.
+TEST_F(KeyboardTest, FindResultsMoveWithTheArrowsAndOpenOnReturn)
+{
+    QList<ScannedFile> files;
+    for (int i = 0; i < 3; ++i) {
+        const QString path = QString("%1/Documents/invoice-%2.pdf").arg(home.home()).arg(i);
+        ASSERT_TRUE(writeFile(path, "%PDF-1.4\n"));
+        files << fileEntry(path, 1000 + i);
+    }
+    for (ScannedFile& f : files)
+        f.group = TypeGroups::group(f.ext);
+    addFiles(files);
+    QQuickWindow* w = openOnScreen("find", "light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    QStringList opened;
+    state->openFile = [&](const ScannedFile& f) { opened << f.path; };
+    FindState& find = *state->find();
+    ASSERT_TRUE(tabTo("Search")) << focusedName().toStdString();
+    for (const char c : std::string("invoice"))
+        QTest::keyClick(w, c);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        return find.submittedQuery() == "invoice" && QThreadPool::globalInstance()->activeThreadCount() == 0;
+    }));
+    settle(600);
+    // Tab goes on from the field to the list, which hands the focus to a
+    // row (and selects it); Down moves the focus and the selection together.
+    ASSERT_TRUE(tabTo("invoice-", 60)) << focusedName().toStdString();
+    const auto selectedName = [&] { return find.selectedFileObj() ? find.selectedFileObj()->name : QString(); };
+    EXPECT_EQ(selectedName(), focusedName());
+    const QString first = focusedName();
+    key(Qt::Key_Down);
+    EXPECT_NE(selectedName(), first);
+    EXPECT_EQ(focusedName(), selectedName());
+    // The ring is on that row, and on no other control.
+    EXPECT_TRUE(ringOn(focused()));
+    EXPECT_EQ(ringsShown(), 1);
+    key(Qt::Key_Return);
+    settle(200);
+    EXPECT_EQ(opened, QStringList{find.selectedFileObj()->path});
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+} // namespace
