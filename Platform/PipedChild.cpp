@@ -1,19 +1,16 @@
 #include "Platform/PipedChild.h"
 
+#include "Platform/ChildSpawn.h"
+
 #include <QFile>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
-#include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -66,54 +63,16 @@ std::unique_ptr<PipedChild> PipedChild::launch(const QStringList& argv)
 {
     if (argv.isEmpty())
         return nullptr;
-    int in[2];
-    int out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0)
-        return nullptr;
-    if (::pipe2(out, O_CLOEXEC) != 0) {
-        ::close(in[0]);
-        ::close(in[1]);
-        return nullptr;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    // Nothing else of this process (sockets, databases) reaches the child.
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    for (int s : {SIGPIPE, SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGCHLD})
-        sigaddset(&defaults, s);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    std::vector<QByteArray> args;
+    ChildSpawn::Options options;
     for (const QString& a : argv)
-        args.push_back(QFile::encodeName(a));
-    std::vector<char*> pointers;
-    for (QByteArray& a : args)
-        pointers.push_back(a.data());
-    pointers.push_back(nullptr);
-    pid_t pid = 0;
-    const int rc = ::posix_spawn(&pid, pointers.front(), &actions, &attr, pointers.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    ::close(in[0]);
-    ::close(out[1]);
-    if (rc != 0) {
-        ::close(in[1]);
-        ::close(out[0]);
+        options.argv << QFile::encodeName(a);
+    const std::optional<ChildSpawn::Child> child = ChildSpawn::start(options);
+    if (!child)
         return nullptr;
-    }
     // Writes and reads wait in poll(), never in write() or read().
-    ::fcntl(in[1], F_SETFL, ::fcntl(in[1], F_GETFL) | O_NONBLOCK);
-    ::fcntl(out[0], F_SETFL, ::fcntl(out[0], F_GETFL) | O_NONBLOCK);
-    return std::unique_ptr<PipedChild>(new PipedChild(pid, in[1], out[0]));
+    ::fcntl(child->in, F_SETFL, ::fcntl(child->in, F_GETFL) | O_NONBLOCK);
+    ::fcntl(child->out, F_SETFL, ::fcntl(child->out, F_GETFL) | O_NONBLOCK);
+    return std::unique_ptr<PipedChild>(new PipedChild(child->pid, child->in, child->out));
 }
 
 PipedChild::PipedChild(pid_t pid, int in, int out)

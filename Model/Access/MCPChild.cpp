@@ -1,16 +1,15 @@
 #include "Model/Access/MCPChild.h"
 
+#include "Platform/ChildSpawn.h"
+
 #include <QFile>
 
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -43,52 +42,15 @@ bool reapWithin(pid_t pid, int ms)
 
 std::shared_ptr<MCPChild> MCPChild::launch(const QString& executable)
 {
-    int in[2];
-    int out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0)
+    ChildSpawn::Options options;
+    options.argv << QFile::encodeName(executable);
+    const std::optional<ChildSpawn::Child> child = ChildSpawn::start(options);
+    if (!child)
         return nullptr;
-    if (::pipe2(out, O_CLOEXEC) != 0) {
-        ::close(in[0]);
-        ::close(in[1]);
-        return nullptr;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    // Nothing else of this process (sockets, databases) reaches the child.
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-
-    // The calling thread may hold SIGPIPE back; the child starts with
-    // nothing blocked and default handlers.
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    for (int s : {SIGPIPE, SIGTERM, SIGINT, SIGHUP, SIGCHLD})
-        sigaddset(&defaults, s);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    QByteArray path = QFile::encodeName(executable);
-    char* argv[] = {path.data(), nullptr};
-    pid_t pid = 0;
-    const int rc = ::posix_spawn(&pid, path.constData(), &actions, &attr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    ::close(in[0]);
-    ::close(out[1]);
-    if (rc != 0) {
-        ::close(in[1]);
-        ::close(out[0]);
-        return nullptr;
-    }
     // Writes wait in poll(), never in write(): a child that stops reading
     // must not block the bridge past its deadline.
-    ::fcntl(in[1], F_SETFL, ::fcntl(in[1], F_GETFL) | O_NONBLOCK);
-    return std::shared_ptr<MCPChild>(new MCPChild(pid, in[1], out[0]));
+    ::fcntl(child->in, F_SETFL, ::fcntl(child->in, F_GETFL) | O_NONBLOCK);
+    return std::shared_ptr<MCPChild>(new MCPChild(child->pid, child->in, child->out));
 }
 
 MCPChild::MCPChild(pid_t pid, int in, int out)

@@ -8,7 +8,7 @@
 #include "Model/Assistant/AssistantChat.h"
 #include "Model/AssistantTools/AssistantActionKind.h"
 #include "Model/Assistant/TurnPlan.h"
-#include "Model/AssistantTools/AssistantSearchFilters.h"
+#include "Model/Models/AssistantSearchFilters.h"
 #include "Model/Models/ScannedFile.h"
 
 #include <QDateTime>

@@ -3,7 +3,7 @@
 // replaced whole whenever a new result arrives.
 #pragma once
 
-#include "Model/AssistantTools/AssistantSearchFilters.h"
+#include "Model/Models/AssistantSearchFilters.h"
 #include "Model/Models/ScannedFile.h"
 
 #include <QDateTime>

@@ -6,7 +6,7 @@
 // understand simply stays at the record's defaults.
 #pragma once
 
-#include "Model/AssistantTools/AssistantSearchFilters.h"
+#include "Model/Models/AssistantSearchFilters.h"
 
 #include <QDateTime>
 #include <QJsonValue>

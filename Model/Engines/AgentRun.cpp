@@ -1,6 +1,8 @@
 #include "Model/Engines/AgentRun.h"
 
+#include "Platform/ChildSpawn.h"
 #include "Platform/Paths.h"
+#include "Platform/PipedChild.h"
 #include "Platform/PlainText.h"
 
 #include <QDir>
@@ -17,7 +19,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,30 +40,6 @@ void closeFd(int& fd)
         ::close(fd);
     fd = -1;
 }
-
-// Writing to a tool that has stopped reading must fail with EPIPE, not end
-// the application: SIGPIPE is held back on this thread for the run and any
-// pending one is consumed before the thread's mask is restored.
-class HeldSigpipe {
-public:
-    HeldSigpipe()
-    {
-        sigemptyset(&m_pipe);
-        sigaddset(&m_pipe, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &m_pipe, &m_old);
-    }
-    ~HeldSigpipe()
-    {
-        const timespec zero{0, 0};
-        while (sigtimedwait(&m_pipe, nullptr, &zero) > 0) {
-        }
-        pthread_sigmask(SIG_SETMASK, &m_old, nullptr);
-    }
-
-private:
-    sigset_t m_pipe;
-    sigset_t m_old;
-};
 
 // Reads everything available; false at end of file or on a hard error.
 bool drain(int fd, QByteArray& into)
@@ -169,82 +146,30 @@ QString workingFolder(QString* error)
 
 namespace {
 
-struct Child {
-    pid_t pid = -1;
-    int in = -1, out = -1, err = -1;  // this side's ends, non-blocking
-};
-
 // Starts the tool with three pipes in its own process group (so stopping it
-// also stops what it started), with default signal handling whatever this
-// application changed. The system's reason when it cannot be started.
-std::optional<Child> spawnTool(const Request& request, QString* error)
+// also stops what it started). The system's reason when it cannot be started.
+std::optional<ChildSpawn::Child> spawnTool(const Request& request, QString* error)
 {
-    int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
-    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
-        *error = errnoText(errno);
-        for (int* p : {in, out, err}) {
-            closeFd(p[0]);
-            closeFd(p[1]);
-        }
-        return std::nullopt;
-    }
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    const QByteArray folder = QFile::encodeName(request.workingFolder);
-    if (!folder.isEmpty())
-        posix_spawn_file_actions_addchdir_np(&actions, folder.constData());
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    for (int s : {SIGPIPE, SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGCHLD})
-        sigaddset(&defaults, s);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setpgroup(&attr, 0);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    std::vector<QByteArray> argStore{QFile::encodeName(request.executable)};
+    ChildSpawn::Options options;
+    options.argv << QFile::encodeName(request.executable);
     for (const QString& a : request.arguments)
-        argStore.push_back(a.toUtf8());
+        options.argv << a.toUtf8();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PATH"), QFile::decodeName(request.pathVariable));
-    std::vector<QByteArray> envStore;
+    options.environment.emplace();
     for (const QString& kv : env.toStringList())
-        envStore.push_back(kv.toLocal8Bit());
-    std::vector<char*> argv, envp;
-    for (QByteArray& a : argStore)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (QByteArray& e : envStore)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
+        options.environment->push_back(kv.toLocal8Bit());
+    options.workingFolder = QFile::encodeName(request.workingFolder);
+    options.pipeErrors = true;
+    options.ownProcessGroup = true;
 
-    Child child;
-    const int spawnError = ::posix_spawn(&child.pid, argv[0], &actions, &attr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    closeFd(in[0]);
-    closeFd(out[1]);
-    closeFd(err[1]);
-    child.in = in[1];
-    child.out = out[0];
-    child.err = err[0];
-    if (spawnError != 0) {
+    int spawnError = 0;
+    std::optional<ChildSpawn::Child> child = ChildSpawn::start(options, &spawnError);
+    if (!child) {
         *error = errnoText(spawnError);
-        closeFd(child.in);
-        closeFd(child.out);
-        closeFd(child.err);
         return std::nullopt;
     }
-    for (int fd : {child.in, child.out, child.err})
+    for (int fd : {child->in, child->out, child->err})
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     return child;
 }
@@ -297,7 +222,7 @@ Reply run(const Request& request, const std::function<void(const QString&)>& onO
 {
     HeldSigpipe heldSigpipe;
     QString spawnError;
-    const std::optional<Child> child = spawnTool(request, &spawnError);
+    const std::optional<ChildSpawn::Child> child = spawnTool(request, &spawnError);
     if (!child)
         return {false, QStringLiteral("Couldn't start %1: %2").arg(request.executable, spawnError)};
     const pid_t pid = child->pid;

@@ -1,23 +1,12 @@
 #include "Model/Slack/SlackRelativeDate.h"
 
+#include "Model/Models/WholeMonths.h"
+
 namespace SlackRelativeDate {
 
 namespace {
 
 enum class Unit { year, month, week, day, hour, minute, second };
-
-// Whole calendar months from `from` to `to` (from <= to).
-qint64 wholeMonths(const QDateTime& from, const QDateTime& to)
-{
-    const QDate a = from.date();
-    const QDate b = to.date();
-    qint64 months = (qint64(b.year()) - a.year()) * 12 + (b.month() - a.month());
-    // Not a whole month yet when the later date has not reached the earlier
-    // one's place in its month.
-    while (months > 0 && from.addMonths(int(months)) > to)
-        --months;
-    return months;
-}
 
 QString unitText(Unit unit, qint64 n, Style style)
 {

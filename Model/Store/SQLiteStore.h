@@ -16,13 +16,13 @@
 #include "Model/Models/ImageMeta.h"
 #include "Model/Models/Collections.h"
 #include "Model/Models/GlacierItem.h"
+#include "Model/Models/AssistantSearchFilters.h"
 #include "Model/Store/KnownRows.h"
 #include "Model/Store/ScanWriter.h"
 #include "Model/Store/StatementCache.h"
 #include "Model/Store/TableMark.h"
 #include "Model/Store/Utf8Rows.h"
 #include "Model/Store/WalCheckpointer.h"
-#include "Model/AssistantTools/AssistantSearchFilters.h"
 #include "Platform/KeptVectors.h"
 
 #include <QHash>

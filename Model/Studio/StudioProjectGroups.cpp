@@ -1,6 +1,7 @@
 #include "Model/Studio/StudioProjectGroups.h"
 
 #include "Model/Models/KeyedSort.h"
+#include "Model/Models/WholeMonths.h"
 
 #include <QTimeZone>
 
@@ -20,17 +21,6 @@ void newestFirst(QList<StudioProject>& projects)
 {
     keyedSort(projects, [](const StudioProject& p) { return p.updatedAt.toMSecsSinceEpoch(); },
               [](qint64 a, qint64 b) { return a > b; });
-}
-
-// Whole calendar months from `from` to `to` (from <= to).
-qint64 wholeMonths(const QDateTime& from, const QDateTime& to)
-{
-    const QDate a = from.date();
-    const QDate b = to.date();
-    qint64 months = (qint64(b.year()) - a.year()) * 12 + (b.month() - a.month());
-    while (months > 0 && from.addMonths(int(months)) > to)
-        --months;
-    return months;
 }
 
 QString counted(qint64 n, const char* one, const char* many)
