@@ -11,7 +11,7 @@
 
 namespace {
 
-const QStringList kTables = {"analysis",     "audit_event", "change_count", "chunk",           "content_digest", "content_text",
+const QStringList kTables = {"analysis",     "audit_event", "backlog_settled", "change_count", "chunk",           "content_digest", "content_text",
                              "dir_index",    "embedding",   "file",         "file_collection", "file_collection_item", "glacier",
                              "image_meta",   "mcp_exposure", "mcp_shared_folder", "meta", "source_filesystem", "user_tags"};
 const QStringList kIndexes = {"idx_chunk_path", "idx_collection_item_path", "idx_file_ext",
