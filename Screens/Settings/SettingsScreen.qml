@@ -214,6 +214,7 @@ PageScaffold {
             objectName: "openDuplicates"
             small: true; ghost: true
             title: "Open"
+            Accessible.name: "Open Find duplicate files"
             onClicked: AppState.goScreen("duplicates")
         }
     }
@@ -226,6 +227,7 @@ PageScaffold {
             objectName: "inspectorToggle"
             small: true; ghost: true
             title: screen.inspect ? "Hide" : "Open"
+            Accessible.name: (screen.inspect ? "Hide" : "Open") + " the local store"
             onClicked: screen.inspect = !screen.inspect
         }
     }

@@ -52,19 +52,24 @@ protected:
         mcp.closeWriteChannel();
         if (!mcp.waitForFinished(60000))
             mcp.kill();
-        QStringList texts;
-        for (const QByteArray& line : mcp.readAllStandardOutput().split('\n'))
-            if (!line.isEmpty())
-                texts << QJsonDocument::fromJson(line)
-                             .object()
-                             .value("result")
-                             .toObject()
-                             .value("content")
-                             .toArray()
-                             .at(0)
-                             .toObject()
-                             .value("text")
-                             .toString();
+        // Answers may come in another order than the questions (slow and
+        // quick calls run side by side); each is put back at its id.
+        QStringList texts(paths.size());
+        for (const QByteArray& line : mcp.readAllStandardOutput().split('\n')) {
+            if (line.isEmpty())
+                continue;
+            const QJsonObject answer = QJsonDocument::fromJson(line).object();
+            const int at = answer.value("id").toInt() - 1;
+            if (at >= 0 && at < texts.size())
+                texts[at] = answer.value("result")
+                                .toObject()
+                                .value("content")
+                                .toArray()
+                                .at(0)
+                                .toObject()
+                                .value("text")
+                                .toString();
+        }
         return texts;
     }
 };
