@@ -19,9 +19,8 @@ QList<std::pair<QString, qint64>> TypeFacetModel::sortedExtensions(const CountMa
 
 void TypeFacetModel::setFacets(const QStringList& groupNames, const CountMap& groups,
                                const QMap<QString, CountMap>& exts, const std::optional<QString>& typeFilter,
-                               const std::optional<QString>& extFilter, bool counting)
+                               const std::optional<QString>& extFilter)
 {
-    m_counting = counting;
     m_groupNames = groupNames;
     m_groupNames.sort();
     m_groups = groups;
@@ -68,10 +67,9 @@ void TypeFacetModel::rebuild()
             rows.append({TypeFacetRow::extensionRow, g, ext, count, m_typeFilter == g && m_extFilter == ext, false,
                          false});
     }
-    const QString note = anyGroup     ? QString()
-                         : m_counting ? QStringLiteral("Counting matches…")
-                         : total > 0  ? QStringLiteral("No typed files in these results")
-                                      : QString();
+    const QString note = anyGroup ? QString()
+                         : m_groups.isEmpty() ? QStringLiteral("Counting matches…")
+                                              : QStringLiteral("No typed files in these results");
     replaceRows(
         rows,
         [](const TypeFacetRow& a, const TypeFacetRow& b) {

@@ -32,9 +32,7 @@ class TypeFacetModel : public RowListModel<TypeFacetRow> {
     QML_UNCREATABLE("The type sidebar's rows belong to the Find state")
     Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
     // The note under "All types" when no group has a row: "Counting matches…"
-    // while the counts of the query are on their way, "No typed files in
-    // these results" when they came and none has a type, nothing when there
-    // are no results (the list says so).
+    // before the facets arrive, "No typed files in these results" after.
     Q_PROPERTY(QString note READ note NOTIFY noteChanged)
 
 public:
@@ -49,8 +47,7 @@ public:
     // Shows the facets of the current query. `groupNames` are the type groups
     // of the library; groups outside them count only in "All types".
     void setFacets(const QStringList& groupNames, const CountMap& groups, const QMap<QString, CountMap>& exts,
-                   const std::optional<QString>& typeFilter, const std::optional<QString>& extFilter,
-                   bool counting);
+                   const std::optional<QString>& typeFilter, const std::optional<QString>& extFilter);
 
     // Opens or closes the extension list of `group`; the open groups survive
     // new queries. The search sidebar and the Browse sidebar share them.
@@ -79,5 +76,4 @@ private:
     std::optional<QString> m_extFilter;
     QSet<QString> m_expanded;
     QString m_note;
-    bool m_counting = false;
 };

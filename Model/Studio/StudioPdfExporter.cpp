@@ -212,9 +212,7 @@ void StudioPdfExporter::captured(quint64 id, const QRectF& rect, const QImage& i
         return;
     if (!image.isNull()) {
         const QByteArray jpeg = jpegData(image);
-        // Pages measure CSS pixels; a PDF page measures points (72 per inch
-        // against 96 pixels).
-        if (!jpeg.isEmpty() && !m_job->writer->addPage(jpeg, image.size(), rect.size() * (72.0 / 96.0))) {
+        if (!jpeg.isEmpty() && !m_job->writer->addPage(jpeg, image.size(), rect.size())) {
             // The file could not be written (disk full): no PDF.
             finish(0);
             return;

@@ -132,7 +132,7 @@ Item {
         spacing: 12
         Text {
             anchors.verticalCenter: parent.verticalCenter
-            text: bar.find.resultCountText
+            text: AppState.groupedText(bar.find.resultCount) + " items"
             color: Vesperin.fgFaint
             font.family: Vesperin.mono; font.pixelSize: 10; font.weight: Font.Medium
         }

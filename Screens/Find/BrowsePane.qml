@@ -178,7 +178,7 @@ Item {
                 }
                 Text {
                     objectName: "browseCount"
-                    text: pane.find.resultCountText
+                    text: AppState.groupedText(pane.find.resultCount) + " items"
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
                     color: Vesperin.fgFaint

@@ -122,10 +122,9 @@ Rectangle {
                     font.pixelSize: 11
                     font.weight: Font.Medium
                 }
-                // A place named, not a link: drawn in the text's own colour.
                 Text {
                     text: "Folders & drives"
-                    color: Vesperin.fgMuted
+                    color: Vesperin.aurora
                     font.family: Vesperin.mono
                     font.pixelSize: 11
                     font.weight: Font.Medium

@@ -317,7 +317,6 @@ Window {
                     Item { Layout.fillWidth: true }
                     AbstractButton {
                         objectName: "openInKorvane"
-                        Accessible.name: "Open in Korvane"
                         implicitWidth: openRow.implicitWidth
                         implicitHeight: openRow.implicitHeight
                         onClicked: panel.search.openInKorvane()

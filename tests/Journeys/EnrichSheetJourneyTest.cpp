@@ -2,7 +2,10 @@
 // "Enrich" on the Prep for AI screen (the pointer resting on the button until
 // its tooltip shows, then clicking), it closes on Escape as every sheet does,
 // and opens again from the same button afterwards.
+#include "tests/Journeys/AtspiTree.h"
 #include "tests/Journeys/JourneyDesktop.h"
+
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -25,8 +28,12 @@ TEST(EnrichSheetJourney, EscapeClosesTheMakeSearchableSheet)
     ASSERT_TRUE(desktop.clickWords("Prep for", kHangMs)) << desktop.screenText().toStdString();
     ASSERT_TRUE(desktop.waitForText("Do everything now", kHangMs)) << desktop.screenText().toStdString();
     desktop.shot("journey-enrich-sheet-0-screen");
-    const std::optional<QPoint> enrich = desktop.waitForWords("Enrich", kHangMs, 3);
-    ASSERT_TRUE(enrich) << desktop.screenText().toStdString();
+    // The source's "Enrich", as a screen reader finds it.
+    QString why;
+    const auto enrichButtons =
+        waitForAtspi(QStringLiteral("Korvane"), "push button", QRegularExpression("^Enrich$"), 1, kHangMs, &why);
+    ASSERT_TRUE(enrichButtons) << why.toStdString();
+    const std::optional<QPoint> enrich = enrichButtons->first().box.center();
     // As a person does: the pointer rests on the button (its tooltip
     // shows), then clicks.
     desktop.hover(*enrich);
