@@ -21,11 +21,10 @@ namespace SelectionJobs {
 using CopyOutcome = SafeMove::CopyOutcome;
 
 // Copies each item (a folder whole) into `folder`, never replacing anything
-// (SafeMove::copyIntoFolder); a taken name is numbered from 1, so the first
-// copy of report.pdf beside it is "report 1.pdf".
+// (SafeMove::copyIntoFolder).
 inline CopyOutcome copyInto(const QStringList& sources, const QString& folder)
 {
-    return SafeMove::copyIntoFolder(sources, folder, 1);
+    return SafeMove::copyIntoFolder(sources, folder);
 }
 
 struct GlacierOutcome {

@@ -8,6 +8,7 @@
 #include "Model/Assistant/Refinement.h"
 #include "Model/Assistant/StoreActionIndex.h"
 #include "Model/Models/FileRowModel.h"
+#include "Model/Models/NotBuilt.h"
 #include "Model/Models/NumberText.h"
 #include "Model/Store/SQLiteStore.h"
 
@@ -382,8 +383,9 @@ std::function<void(std::function<void()>)> AssistantState::later()
     };
 }
 
-void AssistantState::replyOnly(const QString& reply)
+void AssistantState::notYet(const QString& reply, const char* what)
 {
+    NotBuilt::note(what);
     m_chat.reply(reply);
     m_chat.thinking = false;
 }
@@ -406,7 +408,8 @@ TurnRouting::RouteOwners AssistantState::owners()
         if (AssistantActionFlow* flow = actions())
             flow->prepare(kind);
         else
-            replyOnly(QStringLiteral("I can't plan file actions before the index is open; nothing was changed."));
+            notYet(QStringLiteral("I can't plan file actions before the index is open; nothing was changed."),
+                   "AssistantState file actions without an index");
     };
     o.metadata = [this](const QuestionRoutes::MetadataIntent& intent, const QString&) {
         auto deliver = later();

@@ -272,8 +272,7 @@ private:
     // then only the busy flag of the dropped turn is cleared.
     std::function<void(std::function<void()>)> later();
     void addActivity(const QString& line);
-    // Ends the turn with a plain answer and nothing else done.
-    void replyOnly(const QString& reply);
+    void notYet(const QString& reply, const char* what);
     // Where an answer from an engine goes: this conversation, while it lasts.
     AnswerTarget answerTarget();
     AnswerEngines answerEngines() const;

@@ -15,8 +15,6 @@ QVariant HomeCardModel::data(const QModelIndex& index, int role) const
         return card->blurb;
     case ScreenRole:
         return card->screen;
-    case LockedRole:
-        return card->locked;
     default:
         return {};
     }
@@ -24,8 +22,7 @@ QVariant HomeCardModel::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> HomeCardModel::roleNames() const
 {
-    return {{IconRole, "icon"}, {TitleRole, "title"}, {BlurbRole, "blurb"}, {ScreenRole, "screen"},
-            {LockedRole, "locked"}};
+    return {{IconRole, "icon"}, {TitleRole, "title"}, {BlurbRole, "blurb"}, {ScreenRole, "screen"}};
 }
 
 void HomeCardModel::setCards(const QList<HomeCard>& cards)

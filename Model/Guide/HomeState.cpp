@@ -11,14 +11,7 @@ HomeState::~HomeState() = default;
 
 void HomeState::rebuildCards()
 {
-    QList<HomeCard> cards = HomeCards::cards(m_hasExternalDrive);
-    if (!m_prepLockReason.isEmpty())
-        for (HomeCard& card : cards)
-            if (card.screen == QLatin1String("enrich")) {
-                card.locked = true;
-                card.blurb = m_prepLockReason;
-            }
-    m_cards->setCards(cards);
+    m_cards->setCards(HomeCards::cards(m_hasExternalDrive));
     // When the drive card goes while it shows, the first card takes its place.
     if (cardIndex() >= m_cards->count())
         setCardIndex(0);
@@ -73,20 +66,7 @@ void HomeState::openCard(int index)
 {
     if (index < 0 || index >= m_cards->count())
         return;
-    const HomeCard& card = m_cards->rows().at(index);
-    if (card.locked) {
-        m_context.flashToast(card.blurb);
-        return;
-    }
-    m_context.showScreen(card.screen);
-}
-
-void HomeState::setPrepLockReason(const QString& reason)
-{
-    if (reason == m_prepLockReason)
-        return;
-    m_prepLockReason = reason;
-    rebuildCards();
+    m_context.showScreen(m_cards->rows().at(index).screen);
 }
 
 void HomeState::setOffComputer(bool off)

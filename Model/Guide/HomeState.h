@@ -51,11 +51,8 @@ public:
     Q_INVOKABLE void stepCard(int step);
     // A page dot's click.
     Q_INVOKABLE void showCard(int index);
-    // A card's click: its feature's screen; a locked card only explains, as a toast.
+    // A card's click: its feature's screen.
     Q_INVOKABLE void openCard(int index);
-    // Why "Prep for AI" is locked (the on-device model cannot run on this
-    // computer); empty: not locked.
-    void setPrepLockReason(const QString& reason);
 
     // Bytes saved by compressing into the Glacier store (originals minus
     // compressed copies), as the Glacier totals last reported them.
@@ -99,7 +96,6 @@ private:
     HomeCardModel* m_cards;
     GuideTopicModel* m_topics;
     bool m_hasExternalDrive = false;
-    QString m_prepLockReason;
     bool m_offComputer = false;
     std::unique_ptr<TimerSource::Handle> m_rotation;
     int m_unwatchedTurns = 0;

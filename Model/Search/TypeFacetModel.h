@@ -49,14 +49,9 @@ public:
     void setFacets(const QStringList& groupNames, const CountMap& groups, const QMap<QString, CountMap>& exts,
                    const std::optional<QString>& typeFilter, const std::optional<QString>& extFilter);
 
-    // Opens or closes the extension list of `group`; the open groups survive
-    // new queries. The search sidebar and the Browse sidebar share them.
+    // Opens or closes the extension list of `group`; the open groups survive new queries.
     Q_INVOKABLE void toggleExpanded(const QString& group);
     QSet<QString> expandedGroups() const { return m_expanded; }
-    // The open groups, sorted, for the Browse sidebar's rows.
-    Q_PROPERTY(QStringList expandedList READ expandedList NOTIFY expandedChanged)
-    QStringList expandedList() const;
-    Q_SIGNAL void expandedChanged();
 
     QString note() const { return m_note; }
 

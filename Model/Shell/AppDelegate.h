@@ -47,6 +47,7 @@ signals:
 private:
     void normalStart();
     void runHeadless();
+    bool invokeIfPresent(const char* method);
 
     bool m_legacyDefaultsMigrated = false;
     std::unique_ptr<AppState> m_state;

@@ -1,7 +1,10 @@
 // Where the state object gets the user's Slack connections (from the keyring)
 // and the per-workspace sync settings (from the settings file) when it starts.
-// SlackStoredAccounts is the real reader; tests hand in their own.
+// SlackStoredAccounts is the real reader; this default finds no connections
+// (tests and benches that are not about Slack).
 #pragma once
+
+#include "Model/Models/NotBuilt.h"
 
 #include <QVariantMap>
 
@@ -15,7 +18,11 @@ public:
     virtual ~SlackAccounts() = default;
 
     // Every stored connection, by team id (SlackKeychain.loadAll).
-    virtual QVariantMap loadConnections() = 0;
+    virtual QVariantMap loadConnections()
+    {
+        NotBuilt::note("SlackKeychain.loadAll");
+        return {};
+    }
 
     // The same without waiting for the keyring, for the state object's start:
     // `done` gets the connections on the main thread, unless `context` is
@@ -29,7 +36,11 @@ public:
 
     // The per-workspace settings by team id, with settings made for the
     // connections that have none (SlackWorkspaceStore.load).
-    virtual QVariantMap loadWorkspaces(const QVariantMap& connections, const Settings& settings) = 0;
+    virtual QVariantMap loadWorkspaces(const QVariantMap& connections, const Settings& settings)
+    {
+        NotBuilt::note("SlackWorkspaceStore.load");
+        return {};
+    }
 
     // Why the last loadConnections() may have missed connections (the
     // keyring did not answer); empty when it read everything.

@@ -6,7 +6,6 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
-import Korvane.Sources
 import Korvane.Theme
 import Korvane.Shell
 
@@ -202,12 +201,11 @@ Column {
         currentFolder: ShellKit.homeFolder()
         onAccepted: column.access.shareChosenFiles(selectedFiles)
     }
-    // Several folders at once: each one chosen joins the picker's card.
-    FoldersPicker {
+    FolderDialog {
         id: folderDialog
-        objectName: "shareFoldersPicker"
         title: "Choose folders to share with your assistant (read-only)"
         acceptLabel: "Share"
-        onPicked: urls => column.access.shareChosenFolders(urls)
+        currentFolder: ShellKit.homeFolder()
+        onAccepted: column.access.shareChosenFolders([selectedFolder])
     }
 }

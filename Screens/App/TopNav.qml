@@ -9,18 +9,17 @@ import Korvane.Shell
 
 Item {
     id: bar
-    // The shared state (the `AppState` singleton).
+    // The shared state (the `AppState` context property) and the root's helpers.
     property var app
+    property var shell
     property bool refreshSpin: false
 
     readonly property string screen: app ? String(app.screen) : ""
-    // Asked afresh whenever the screen changes, as the engines can change
-    // meanwhile (a model installed, a cloud key saved).
-    readonly property bool aiCapable: (screen, AppState.aiCapable())
+    readonly property bool aiCapable: shell.aiCapable
     readonly property bool hasDrives: app && app.externalDrives ? app.externalDrives.length > 0 : false
     readonly property var dests: ShellKit.navDests(aiCapable, hasDrives)
-    readonly property string lockedMessage: ShellKit.availabilityMessage((screen, AppState.llmAvailability()))
-    readonly property string askEngine: (screen, AppState.askEngine())
+    readonly property string lockedMessage: ShellKit.availabilityMessage(shell.llmAvailability)
+    readonly property string askEngine: shell.askEngine
     readonly property bool askAvailable: aiCapable || askEngine !== ""
 
     implicitHeight: 56
@@ -142,7 +141,6 @@ Item {
                             Rectangle { x: 5; width: 1; height: 20; color: Vesperin.char }
                         }
                         NavTab {
-                            objectName: "navTab:" + destTab.modelData.screen
                             title: destTab.modelData.title
                             icon: destTab.modelData.icon
                             locked: destTab.modelData.locked
@@ -161,7 +159,6 @@ Item {
 
             Pressable {
                 id: menuButton
-                objectName: "navMenuButton"
                 visible: !bar.stripFits
                 implicitWidth: menuRow.implicitWidth + 24
                 implicitHeight: menuRow.implicitHeight + 16
@@ -289,7 +286,7 @@ Item {
             onActivated: activate()
             function activate() {
                 if (bar.askAvailable)
-                    AppState.askKorvane(null);
+                    bar.shell.call("askKorvane", null);
                 else
                     bar.app.flashToast(bar.lockedMessage);
             }
@@ -357,7 +354,7 @@ Item {
             BarMenu {
                 id: moreMenu
                 onClosed: if (bar.app) bar.app.moreMenuOpen = false
-                MenuEntry { text: "Ask Korvane"; symbol: "sparkles"; onTriggered: AppState.askKorvane(null) }
+                MenuEntry { text: "Ask Korvane"; symbol: "sparkles"; onTriggered: bar.shell.call("askKorvane", null) }
                 MenuSeparator { contentItem: Rectangle { implicitHeight: 1; color: Vesperin.char } }
                 MenuEntry { text: "Find duplicates"; symbol: "rectangle.on.rectangle"; onTriggered: bar.app.goScreen("duplicates") }
                 MenuEntry { text: "User guide"; symbol: "book"; onTriggered: bar.app.goScreen("guide") }
@@ -368,7 +365,7 @@ Item {
                 MenuSeparator { contentItem: Rectangle { implicitHeight: 1; color: Vesperin.char } }
                 MenuEntry { text: "Library health"; symbol: "chart.bar"; onTriggered: bar.app.goScreen("library") }
                 MenuEntry { text: "Settings && advanced"; symbol: "gearshape"; onTriggered: bar.app.goScreen("settings") }
-                MenuEntry { text: "Restart app"; symbol: "arrow.clockwise"; onTriggered: AppState.restartApp() }
+                MenuEntry { text: "Restart app"; symbol: "arrow.clockwise"; onTriggered: bar.shell.call("restartApp") }
             }
         }
     }

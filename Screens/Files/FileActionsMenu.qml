@@ -114,9 +114,8 @@ BarMenu {
 
     FolderDialog {
         id: moveDialog
-        objectName: "moveDialog"
-        title: "Choose a destination folder"
-        acceptLabel: "Move Here"
+        title: "Move “" + (menu.file.name || "") + "” to…"
+        acceptLabel: "Move here"
         currentFolder: ShellKit.homeFolder()
         onAccepted: AppState.moveTo(menu.file, selectedFolder)
     }

@@ -195,9 +195,7 @@ Rectangle {
                         required property string title
                         required property string blurb
                         required property string screen
-                        required property bool locked
                         readonly property bool current: index === carousel.shown
-                        readonly property color tint: locked ? Vesperin.fgFaint : Vesperin.aurora
                         objectName: "featureCard:" + title
                         anchors.fill: parent
                         // Only the card on show is there for assistive technologies.
@@ -209,7 +207,7 @@ Rectangle {
                         // The cards stop turning while one has the key focus.
                         onActiveFocusChanged: if (activeFocus) homePage.home.stopRotation()
                         visible: opacity > 0
-                        opacity: current ? (locked ? 0.85 : 1) : 0
+                        opacity: current ? 1 : 0
                         scale: current ? 1 : 0.985
                         Behavior on opacity { NumberAnimation { duration: 450; easing.type: Easing.InOutQuad } }
                         Behavior on scale { NumberAnimation { duration: 450; easing.type: Easing.InOutQuad } }
@@ -225,15 +223,14 @@ Rectangle {
                                 side: 64
                                 radius: 16
                                 symbolSize: 26
-                                icon: card.locked ? "lock.fill" : card.icon
-                                tint: card.tint
+                                icon: card.icon
                                 lineOpacity: 0.3
                             }
                             Item { width: 1; height: 22 }
                             Text {
                                 width: parent.width
                                 text: card.title
-                                color: card.locked ? Vesperin.fgMuted : Vesperin.fg
+                                color: Vesperin.fg
                                 font.family: Vesperin.sans
                                 font.pixelSize: 24
                                 font.weight: Font.Bold
@@ -252,26 +249,23 @@ Rectangle {
                             }
                         }
                         Row {
-                            objectName: "cardFooter"
                             anchors.left: parent.left
                             anchors.bottom: parent.bottom
                             anchors.margins: 28
                             spacing: 6
                             Text {
-                                objectName: "cardFooterText"
-                                text: card.locked ? "Requires the on-device model" : "Open"
-                                color: card.tint
+                                text: "Open"
+                                color: Vesperin.aurora
                                 font.family: Vesperin.sans
                                 font.pixelSize: 13
                                 font.weight: Font.DemiBold
                                 anchors.verticalCenter: parent.verticalCenter
                             }
                             Symbol {
-                                visible: !card.locked
                                 name: "arrow.right"
                                 size: 11
                                 weight: 1.6
-                                color: card.tint
+                                color: Vesperin.aurora
                                 anchors.verticalCenter: parent.verticalCenter
                             }
                         }

@@ -1,4 +1,4 @@
-#include "Model/LoginItem/AutostartLoginItem.h"
+#include "Model/Shell/AutostartLoginItem.h"
 
 #include "Platform/Log.h"
 #include "Platform/Paths.h"
