@@ -92,10 +92,10 @@ cleanup() {
 trap 'cleanup; exit 130' INT TERM
 
 # Most tests spend their time waiting (for a window, a child, a server), so
-# a few more run at once than there are cores; the journeys take at most two
-# places between them.
+# on a small machine twice as many run at once as there are cores; the
+# journeys take at most two places between them.
 cores="$(nproc 2>/dev/null || echo 2)"
-jobs=$(( cores * 2 < cores + 4 ? cores * 2 : cores + 4 ))
+jobs=$(( cores <= 4 ? cores * 2 : cores ))
 status=0
 dbus-run-session --config-file="$KORVANE_TEST_BUS_CONFIG" -- bash -c '
   printf "korvane-test-keyring" | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 || true

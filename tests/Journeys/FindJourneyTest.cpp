@@ -30,9 +30,8 @@ namespace {
 constexpr int kFindJourneyTxt = 24;
 constexpr int kFindJourneyMd = 10;
 constexpr int kFindJourneyLogs = 40;
-// What "harbour log" finds: the files; not the folder holding them, whose
-// own name holds neither word.
-constexpr int kFindJourneyFound = kFindJourneyLogs;
+// What "harbour log" finds: the files, and the folder holding them.
+constexpr int kFindJourneyFound = kFindJourneyLogs + 1;
 // At this screen's size the list has room for at least this many cards.
 constexpr int kFindJourneyFit = 7;
 

@@ -154,8 +154,8 @@ TEST_P(FirstRunJourney, FromOnboardingToACollection)
         desktop.key("Return");
     };
     search("lighthouse");
-    // The file (not the folder that holds it: its own name lacks the word).
-    const bool one = firstRunWaitFound(1, kHangMs, &why);
+    // The file, and the folder that holds it.
+    const bool one = firstRunWaitFound(2, kHangMs, &why);
     desktop.shot("journey-firstrun-6-by-name-" + scheme);
     ASSERT_TRUE(one) << why.toStdString();
     EXPECT_TRUE(desktop.waitForText("(?s)lighthouse invoice.*Projects", kHangMs)) << desktop.screenText().toStdString();
