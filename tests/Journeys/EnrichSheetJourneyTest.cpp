@@ -6,11 +6,16 @@
 #include "tests/Journeys/JourneyDesktop.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
 TEST(EnrichSheetJourney, EscapeClosesTheMakeSearchableSheet)
 {
+    // The application speaks to the accessibility bus, where the journey
+    // finds the button it presses.
+    qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    const auto unset = qScopeGuard([] { qunsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"); });
     JourneyDesktop desktop;
     if (!desktop.start())
         GTEST_SKIP() << desktop.why().toStdString();
@@ -31,7 +36,8 @@ TEST(EnrichSheetJourney, EscapeClosesTheMakeSearchableSheet)
     // The source's "Enrich", as a screen reader finds it.
     QString why;
     const auto enrichButtons =
-        waitForAtspi(QStringLiteral("Korvane"), "push button", QRegularExpression("^Enrich$"), 1, kHangMs, &why);
+        waitForAtspi(QStringLiteral("Korvane"), "push button",
+                     QRegularExpression("^Make all file types in this location searchable$"), 1, kHangMs, &why);
     ASSERT_TRUE(enrichButtons) << why.toStdString();
     const std::optional<QPoint> enrich = enrichButtons->first().box.center();
     // As a person does: the pointer rests on the button (its tooltip
