@@ -18,6 +18,7 @@
 #include <QPdfWriter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
@@ -328,9 +329,37 @@ TEST_F(InstalledCopy, TheHelpersRunFromThePrefix)
 // user's entry). Each time gio open reaches the running window.
 TEST_F(InstalledCopy, TheApplicationShowsItsWindowAndGioOpensItsLinks)
 {
-    const QByteArray display = qgetenv("KORVANE_TEST_DISPLAY");
-    if (display.isEmpty())
-        GTEST_SKIP() << "KORVANE_TEST_DISPLAY is not set (start an Xvfb and export it)";
+    // A display of its own: the shared test display has tests that watch
+    // for windows mapped there, and this one maps the application's.
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty())
+        GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh installs it)";
+    QProcess server;
+    QByteArray display;
+    for (int n = 300; n < 400 && display.isEmpty(); ++n) {
+        if (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) || QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+            continue;
+        server.start(xvfb, {QStringLiteral(":%1").arg(n), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                            QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1600x1000x24")});
+        server.waitForStarted(10000);
+        for (QDeadlineTimer up(10000); !up.hasExpired() && server.state() == QProcess::Running; QThread::msleep(50))
+            if (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))) {
+                display = ":" + QByteArray::number(n);
+                break;
+            }
+        if (display.isEmpty()) {
+            server.kill();
+            server.waitForFinished(5000);
+        }
+    }
+    ASSERT_FALSE(display.isEmpty()) << "no private X display could be started";
+    const auto stopServer = qScopeGuard([&] {
+        server.terminate();
+        if (!server.waitForFinished(5000)) {
+            server.kill();
+            server.waitForFinished(5000);
+        }
+    });
     QProcessEnvironment env = userEnvironment();
     env.insert("DISPLAY", QString::fromLatin1(display));
     env.insert("QT_QPA_PLATFORM", "xcb");
