@@ -41,6 +41,17 @@ protected:
 
     qint64 count(const QString& sql) { return dbText(sql).toLongLong(); }
 
+    // The first extraction option and the AI features on: the pass writes
+    // summaries (with the model the test makes available).
+    void turnOnSummaries(EnrichmentState& enrich)
+    {
+        QList<ExtractOption> options = enrich.extractOptions();
+        ASSERT_FALSE(options.isEmpty());
+        options.first().on = true;
+        enrich.setExtractOptions(options);
+        enrich.setAiFeaturesEnabled(true);
+    }
+
     // Records every enrichment event of the pass, in order.
     QMutex mutex;
     QStringList events;
@@ -64,11 +75,7 @@ TEST_F(BackgroundPass, RunsSummariesThenPassagesThenNewFilesAndEndsAtZero)
     llm->isAvailable = true;
     AppState& s = start();
     EnrichmentState& enrich = *s.enrichment();
-    QList<ExtractOption> options = enrich.extractOptions();
-    ASSERT_FALSE(options.isEmpty());
-    options.first().on = true;
-    enrich.setExtractOptions(options);
-    enrich.setAiFeaturesEnabled(true);
+    ASSERT_NO_FATAL_FAILURE(turnOnSummaries(enrich));
 
     enrich.services().backlogServices = [this, longText] {
         EnrichRun::Services svc;
@@ -200,11 +207,7 @@ TEST_F(BackgroundPass, AFileThatGivesNothingIsNotReadAgainUntilItChanges)
     llm->isAvailable = true;
     AppState& s = start();
     EnrichmentState& enrich = *s.enrichment();
-    QList<ExtractOption> options = enrich.extractOptions();
-    ASSERT_FALSE(options.isEmpty());
-    options.first().on = true;
-    enrich.setExtractOptions(options);
-    enrich.setAiFeaturesEnabled(true);
+    ASSERT_NO_FATAL_FAILURE(turnOnSummaries(enrich));
     const QString longText = QString("Notes on the tide tables of the northern harbour. ").repeated(8);
     enrich.services().backlogServices = [this, longText] {
         EnrichRun::Services svc;
