@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QQuickWindow>
+#include <QSystemTrayIcon>
 #include <QThread>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
@@ -125,10 +126,16 @@ int main(int argc, char* argv[])
 
     // Links come to the front: the main window is raised.
     AppState& state = delegate.state();
+    // A window that shows keeps its size and state (show() would take a
+    // maximised one back to its normal size); a closed or minimised one
+    // comes back as it was.
     QObject::connect(&state, &AppState::activateRequested, &app, [&engine] {
         for (QObject* root : engine.rootObjects())
             if (auto* window = qobject_cast<QQuickWindow*>(root)) {
-                window->show();
+                if (window->windowStates() & Qt::WindowMinimized)
+                    window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
+                if (!window->isVisible())
+                    window->setVisible(true);
                 window->raise();
                 window->requestActivate();
             }
@@ -140,6 +147,9 @@ int main(int argc, char* argv[])
     std::unique_ptr<TrayController> tray;
     delegate.menuBarInstaller = [&] {
         tray = std::make_unique<TrayController>(state, engine);
+        // With an item in the tray, closing the window leaves Korvane
+        // running there (its menu quits it); without one, closing quits.
+        QGuiApplication::setQuitOnLastWindowClosed(!(tray->hasTrayIcon() && QSystemTrayIcon::isSystemTrayAvailable()));
         GlobalHotKey::shared().onPress = [tray = tray.get()] { tray->toggle(); };
         state.applyHotkey();
     };

@@ -227,8 +227,8 @@ QJsonObject McpServer::retrievePassages(const Args& a)
 QJsonObject McpServer::searchLibrary(const Args& a)
 {
     if (!LibraryGate::libraryOn())
-        return textResult(QStringLiteral("Whole-library access is off. Enable it in the Korvane app (Settings) to "
-                                         "discover across all files."),
+        return textResult(QStringLiteral("Whole-library access is off. Turn on “Discover across your whole library” in "
+                                         "Korvane under AI access → Permissions to discover across all files."),
                           true);
     const QString query = a.str(QStringLiteral("query"));
     // Sensitive paths are left out by the store, before its limit; a second
@@ -250,7 +250,8 @@ QJsonObject McpServer::searchLibrary(const Args& a)
 QJsonObject McpServer::askKorvane(const Args& a)
 {
     if (!LibraryGate::libraryOn())
-        return textResult(QStringLiteral("Whole-library access is off. Enable it in the Korvane app (Settings)."), true);
+        return textResult(QStringLiteral("Whole-library access is off. Turn on “Discover across your whole library” in "
+                                         "Korvane under AI access → Permissions."), true);
     const QString question = a.str(QStringLiteral("question"));
     const qint64 limit = std::min<qint64>(std::max<qint64>(a.intArg(QStringLiteral("limit"), 8), 1), 30);
 

@@ -1262,6 +1262,9 @@ public:
     // Unmounts the cloud drives, starts a new instance of the application and
     // quits. When the new instance does not start, says so and stays open.
     Q_INVOKABLE void restartApp();
+    // Unmounts the cloud drives and ends the application (the window closed,
+    // Korvane keeps running beside the tray until this).
+    Q_INVOKABLE void quitKorvane();
     // Unmounts every cloud drive this run mounted (CloudState::unmountAll:
     // off the main thread, each with a time-out), stops their rclone
     // children, empties `cloudMounted` and calls `done`.

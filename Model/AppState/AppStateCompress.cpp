@@ -30,6 +30,11 @@ CompressState* AppState::makeCompression()
     };
     s.sharedStore = [this] { return m_store; };
     s.refreshLibrary = [this] { refreshIndexStats(); };
+    // Only a list of results: a folder being browsed is listed from disk.
+    s.refreshResults = [this] {
+        if (!m_find->browsePath())
+            refreshResults();
+    };
     s.refreshGlacier = [this] { refreshGlacier(); };
     s.prompter = m_prompts;
     s.refreshDriveArchives = [this] {

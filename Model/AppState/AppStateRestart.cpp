@@ -1,5 +1,5 @@
-// Opening a source in browse mode, and restarting the application after the
-// cloud drives are unmounted.
+// Opening a source in browse mode, and restarting or quitting the application
+// after the cloud drives are unmounted.
 #include "Model/AppState/AppState.h"
 
 #include <QCoreApplication>
@@ -17,6 +17,17 @@ void AppState::openSourceInBrowse(const QString& location)
 }
 
 void AppState::unmountAllCloud(std::function<void()> done) { m_cloud->unmountAll(std::move(done)); }
+
+void AppState::quitKorvane()
+{
+    QPointer<AppState> self(this);
+    unmountAllCloud([self] {
+        if (!self)
+            return;
+        auto quit = self->quitApp ? self->quitApp : [] { QCoreApplication::quit(); };
+        QMetaObject::invokeMethod(self.data(), quit, Qt::QueuedConnection);
+    });
+}
 
 void AppState::restartApp()
 {

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
+#include <QUrl>
 
 #include <algorithm>
 #include <filesystem>
@@ -53,7 +54,11 @@ QDateTime deletionDate(const QString& infoPath)
     return {};
 }
 
-qint64 allocatedOf(const struct stat& st) { return st.st_blocks > 0 ? qint64(st.st_blocks) * 512 : 0; }
+// The size an item is shown with: what its content holds, as the file
+// manager and every other list here show it (not the disk blocks it takes,
+// which make a folder of small files look many times its size). A folder
+// itself counts nothing; its contents count.
+qint64 contentSizeOf(const struct stat& st) { return S_ISDIR(st.st_mode) ? 0 : qint64(st.st_size); }
 
 // Sum below a folder; each walked item takes one unit first, and the walk
 // stops at once when the budget is used up.
@@ -75,7 +80,7 @@ qint64 walkSize(const QString& folder, int& budget)
             break;
         struct stat st {};
         if (::lstat(it->path().c_str(), &st) == 0)
-            sum += allocatedOf(st);
+            sum += contentSizeOf(st);
         it.increment(ec);
         if (ec)
             ec.clear();
@@ -134,7 +139,7 @@ Listing list(const QStringList& trashFolders, int budget)
             struct stat st {};
             const bool statted = ::lstat(e.path().c_str(), &st) == 0;
             entry.isDir = statted && S_ISDIR(st.st_mode);
-            entry.size = statted ? allocatedOf(st) : 0;
+            entry.size = statted ? contentSizeOf(st) : 0;
             if (entry.isDir && budget > 0) {
                 const qint64 walked = walkSize(entry.path, budget);
                 if (walked >= 0)
@@ -153,6 +158,50 @@ Listing list(const QStringList& trashFolders, int budget)
     for (const TrashEntry& e : out.entries)
         out.bytes += e.size;
     return out;
+}
+
+Restored restore(const QString& entryPath)
+{
+    Restored r;
+    const QString info = infoPathFor(entryPath);
+    QString original;
+    if (QFile f(info); f.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (line.startsWith("Path="))
+                original = QUrl::fromPercentEncoding(line.mid(5).trimmed());
+    }
+    if (original.isEmpty()) {
+        r.reason = QStringLiteral("Its record of where it came from is missing.");
+        return r;
+    }
+    if (!original.startsWith(QLatin1Char('/'))) {
+        // A drive's Trash names places from the drive's top: <top>/.Trash-UID
+        // or <top>/.Trash/UID.
+        QString top = entryPath.left(entryPath.lastIndexOf(QLatin1Char('/'))); // …/files
+        top = top.left(top.lastIndexOf(QLatin1Char('/')));                      // the Trash folder
+        top = top.left(top.lastIndexOf(QLatin1Char('/')));
+        if (top.endsWith(QStringLiteral("/.Trash")))
+            top.chop(7);
+        original = top + QLatin1Char('/') + original;
+    }
+    r.to = QDir::cleanPath(original);
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(native(r.to), ec))) {
+        r.reason = QStringLiteral("Something of that name is there now.");
+        return r;
+    }
+    if (!QDir().mkpath(QFileInfo(r.to).absolutePath())) {
+        r.reason = QStringLiteral("Its folder could not be made again.");
+        return r;
+    }
+    fs::rename(native(entryPath), native(r.to), ec);
+    if (ec) {
+        r.reason = QStringLiteral("It could not be moved back.");
+        return r;
+    }
+    QFile::remove(info);
+    r.ok = true;
+    return r;
 }
 
 int empty(const QList<TrashEntry>& entries)

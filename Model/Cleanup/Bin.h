@@ -32,6 +32,16 @@ QStringList trashFolders();
 // walk that shares `budget` units (one per walked item) across the listing.
 Listing list(const QStringList& trashFolders, int budget = 100000);
 
+// Puts one item of the Bin back where it was deleted from (the Path= of its
+// .trashinfo; on a drive, relative to the drive), making missing folders,
+// and drops its record. Never replaces what is at that place now.
+struct Restored {
+    bool ok = false;
+    QString to;     // where it went (or would have gone)
+    QString reason; // when not ok: why, as a sentence
+};
+Restored restore(const QString& entryPath);
+
 // Deletes the entries for good (folders with their contents, links never
 // followed) together with their .trashinfo; returns the number that failed.
 int empty(const QList<TrashEntry>& entries);

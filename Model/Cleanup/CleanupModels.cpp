@@ -2,6 +2,7 @@
 
 #include "Model/Cleanup/CleanupQml.h"
 #include "Model/Models/Published.h"
+#include "Model/Cleanup/DuplicatesView.h"
 #include "Model/Cleanup/SimilarDuplicates.h"
 
 using AppStateTypes::TrashEntry;
@@ -76,6 +77,7 @@ QVariant SemDupGroupModel::data(const QModelIndex& index, int role) const
     case WastedRole: return g->wastedBytes;
     case ByNameRole: return g->byName;
     case RemovableRole: return g->removable;
+    case ToneRole: return DuplicatesView::pillTone(*g);
     default: return {};
     }
 }
@@ -84,13 +86,13 @@ QHash<int, QByteArray> SemDupGroupModel::roleNames() const
 {
     return {{IdRole, "groupId"},     {FilesRole, "files"},         {SimilarityRole, "similarity"},
             {LabelRole, "label"},    {WastedRole, "wastedBytes"},  {ByNameRole, "byName"},
-            {RemovableRole, "removable"}};
+            {RemovableRole, "removable"}, {ToneRole, "tone"}};
 }
 
 void SemDupGroupModel::setGroups(const QList<SemDupGroup>& groups)
 {
     replaceRows(
         groups, [](const SemDupGroup& a, const SemDupGroup& b) { return a.id == b.id; },
-        [](const SemDupGroup& a, const SemDupGroup& b) { return a.files == b.files && a.removable == b.removable; },
+        [](const SemDupGroup& a, const SemDupGroup& b) { return a.files == b.files && a.removable == b.removable && a.identical == b.identical; },
         [this] { Q_EMIT countChanged(); });
 }

@@ -54,7 +54,7 @@ class SemDupGroupModel : public RowListModel<SemDupGroup> {
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
-    enum Role { IdRole = Qt::UserRole + 1, FilesRole, SimilarityRole, LabelRole, WastedRole, ByNameRole, RemovableRole };
+    enum Role { IdRole = Qt::UserRole + 1, FilesRole, SimilarityRole, LabelRole, WastedRole, ByNameRole, RemovableRole, ToneRole };
     Q_ENUM(Role)
     using RowListModel::RowListModel;
     QVariant data(const QModelIndex& index, int role) const override;

@@ -28,6 +28,7 @@
 
 #include "Platform/MountTable.h"
 
+#include <QFileSystemWatcher>
 #include <QHash>
 #include <QMap>
 #include <QObject>
@@ -197,6 +198,8 @@ public:
     // Opens the home Trash in the file manager; shows one of its items there.
     Q_INVOKABLE void openTrashFolder();
     Q_INVOKABLE void revealTrashEntry(const QString& path);
+    // Puts a Bin item back where it was deleted from, and says where.
+    Q_INVOKABLE void restoreTrashEntry(const QString& path);
     // Moves the paths to the Trash one by one and removes the index rows at
     // and below each moved path; `done` gets the moved paths, their logical
     // bytes and the paths that stayed.
@@ -307,7 +310,9 @@ private:
     bool moveItem(const QString& path) const;
     void publishDupGroups(const QList<DupGroup>& groups);
     void publishSemGroups(const QList<SemDupGroup>& groups);
-    void trashSemPaths(const QStringList& paths, std::function<void(const QStringList& moved)> done);
+    void trashSemPaths(const QStringList& paths, bool copies, const QString& note,
+                       std::function<void(const QStringList& moved)> done);
+    void trashSemCopies(const QList<SemDupGroup>& sets);
     void startExactScan(bool drive);
     void publishDirChildren(const QString& path, QList<DirChild> children);
     void ask(const Prompt& prompt, std::function<void()> confirmed);
@@ -324,6 +329,11 @@ private:
     // The cancel flags of the running scans (the newest of each kind).
     std::shared_ptr<std::atomic<bool>> m_dupCancel;
     std::shared_ptr<std::atomic<bool>> m_semCancel;
+    // The Trash folders' contents, watched once the Bin has been listed:
+    // another program restoring or trashing an item lists it again.
+    QFileSystemWatcher* m_trashWatcher = nullptr;
+    bool m_trashChangedWhileLoading = false;
+    void watchTrash(const QStringList& folders);
     QMap<QString, QList<DirChild>> m_dirChildren;
     QMap<QString, QList<DirChild>> m_dirAll;
     QHash<QString, int> m_dirShown;

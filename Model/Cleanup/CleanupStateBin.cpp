@@ -16,19 +16,63 @@ using namespace CleanupSupport;
 
 void CleanupState::refreshTrashInfo()
 {
-    if (m_trashLoading)
+    if (m_trashLoading) {
+        m_trashChangedWhileLoading = true;
         return;
+    }
     setTrashLoading(true);
+    m_trashChangedWhileLoading = false;
     const auto folders = m_services.trashFolders;
     background(this, executor(), [this, folders]() -> std::function<void()> {
-        const Bin::Listing listing = Bin::list(folders ? folders() : Bin::trashFolders());
-        return [this, listing] {
+        const QStringList trashes = folders ? folders() : Bin::trashFolders();
+        const Bin::Listing listing = Bin::list(trashes);
+        return [this, listing, trashes] {
             m_trashModel->setEntries(listing.entries);
             setTrashBytes(listing.bytes);
             setTrashUnreadable(listing.unreadable);
             setTrashLoading(false);
+            watchTrash(trashes);
+            if (m_trashChangedWhileLoading)
+                refreshTrashInfo();
         };
     });
+}
+
+void CleanupState::restoreTrashEntry(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    background(this, executor(), [this, path]() -> std::function<void()> {
+        const Bin::Restored r = Bin::restore(path);
+        return [this, path, r] {
+            const QString name = lastComponent(path);
+            if (r.ok)
+                m_context.flashToast(QStringLiteral("Restored “") + name + QStringLiteral("” to ")
+                                     + QFileInfo(r.to).absolutePath());
+            else
+                m_context.flashToast(QStringLiteral("Couldn't restore “") + name + QStringLiteral("”. ") + r.reason);
+            refreshTrashInfo();
+            refreshCleanupSpace();
+        };
+    });
+}
+
+void CleanupState::watchTrash(const QStringList& folders)
+{
+    if (!m_trashWatcher) {
+        m_trashWatcher = new QFileSystemWatcher(this);
+        connect(m_trashWatcher, &QFileSystemWatcher::directoryChanged, this, [this] { refreshTrashInfo(); });
+    }
+    QStringList wanted;
+    for (const QString& t : folders)
+        wanted << t + QStringLiteral("/files");
+    const QStringList watched = m_trashWatcher->directories();
+    for (const QString& d : watched)
+        if (!wanted.contains(d))
+            m_trashWatcher->removePath(d);
+    for (const QString& d : std::as_const(wanted))
+        if (!watched.contains(d) && QFileInfo(d).isDir())
+            m_trashWatcher->addPath(d);
 }
 
 void CleanupState::emptyTrash()

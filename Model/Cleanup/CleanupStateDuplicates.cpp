@@ -74,7 +74,7 @@ void CleanupState::startExactScan(bool drive)
             r = store ? ExactDuplicates::libraryScan(*store, minBytes, *cancel, status)
                       : ExactDuplicates::libraryScan({}, *cancel, status, nullptr);
         }
-        const QString text = ExactDuplicates::resultText(r, bool(driveRoot));
+        const QString text = ExactDuplicates::resultText(r, bool(driveRoot), minBytes);
         post(self, [self, r, text] {
             self->setDupScanning(false);
             if (!r.cancelled)
@@ -239,6 +239,9 @@ void CleanupState::scanSemanticDuplicates()
             if (!cancel->load())
                 content = store->duplicateGroups(0.96f);
             groups = SimilarDuplicates::merge(byName, content, area);
+            // Alike content vectors or names say nothing about the bytes:
+            // only sets whose files really are the same are called identical.
+            SimilarDuplicates::markIdentical(groups, cancel.get());
         }
         const bool cancelled = cancel->load();
         return [this, groups, cancelled, wasScanned, nothingSearchable] {
@@ -262,15 +265,19 @@ void CleanupState::cancelSimilarScan()
         *m_semCancel = true;
 }
 
-void CleanupState::trashSemPaths(const QStringList& paths, std::function<void(const QStringList& moved)> done)
+void CleanupState::trashSemPaths(const QStringList& paths, bool copies, const QString& note,
+                                 std::function<void(const QStringList& moved)> done)
 {
-    trashPaths(paths, [this, done](const QStringList& moved, qint64, const QStringList& failed) {
+    trashPaths(paths, [this, copies, note, done](const QStringList& moved, qint64, const QStringList& failed) {
         if (m_services.refreshResults)
             m_services.refreshResults();
-        QString toast = QStringLiteral("Moved ") + groupedNumber(moved.size()) + QStringLiteral(" duplicate")
-            + (moved.size() == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" to Trash");
+        QString toast = QStringLiteral("Moved ")
+            + (copies ? plural(moved.size(), QStringLiteral("duplicate"), QStringLiteral("duplicates"))
+                      : plural(moved.size(), QStringLiteral("similar file"), QStringLiteral("similar files")))
+            + QStringLiteral(" to Trash");
         if (!failed.isEmpty())
             toast += QStringLiteral(" — ") + groupedNumber(failed.size()) + QStringLiteral(" couldn't be moved");
+        toast += note;
         m_context.flashToast(toast);
         done(moved);
     });
@@ -290,13 +297,49 @@ QList<SemDupGroup> withoutMoved(const QList<SemDupGroup>& groups, const QStringL
     return out;
 }
 
-QString moveTitle(qint64 n)
+QString moveTitle(qint64 n, bool copies = true)
 {
-    return QStringLiteral("Move ") + groupedNumber(n) + (n == 1 ? QStringLiteral(" older copy") : QStringLiteral(" older copies"))
-        + QStringLiteral(" to the Trash?");
+    const QString what = copies ? (n == 1 ? QStringLiteral(" older copy") : QStringLiteral(" older copies"))
+                                : (n == 1 ? QStringLiteral(" older similar file") : QStringLiteral(" older similar files"));
+    return QStringLiteral("Move ") + groupedNumber(n) + what + QStringLiteral(" to the Trash?");
+}
+
+// What is said of copies that no longer match the kept file when they are
+// checked right before the move.
+QString changedNote(qint64 changed)
+{
+    if (changed == 0)
+        return {};
+    return QStringLiteral(" — ") + groupedNumber(changed)
+        + (changed == 1 ? QStringLiteral(" file no longer matches its kept copy and stays")
+                        : QStringLiteral(" files no longer match their kept copies and stay"));
 }
 
 } // namespace
+
+// Moves the sets' older files that still hold their kept file's bytes,
+// checked off the main thread right before the move; the rest stay.
+void CleanupState::trashSemCopies(const QList<SemDupGroup>& sets)
+{
+    background(this, executor(), [this, sets]() -> std::function<void()> {
+        QStringList paths;
+        qint64 extras = 0;
+        for (const SemDupGroup& g : sets) {
+            extras += g.files.size() - 1;
+            paths << SimilarDuplicates::copiesOfKept(g);
+        }
+        const qint64 changed = extras - paths.size();
+        return [this, paths, changed] {
+            if (paths.isEmpty()) {
+                m_context.flashToast(QStringLiteral("Nothing moved") + changedNote(changed));
+                return;
+            }
+            trashSemPaths(paths, true, changedNote(changed), [this](const QStringList& moved) {
+                publishSemGroups(withoutMoved(m_semModel->rows(), moved));
+            });
+        };
+    });
+}
 
 void CleanupState::semDupTrashOlder(const QString& groupId)
 {
@@ -309,53 +352,67 @@ void CleanupState::semDupTrashOlder(const QString& groupId)
         m_context.flashToast(QStringLiteral("These files only have similar names — compare them before removing any"));
         return;
     }
+    const SemDupGroup group = *it;
     QStringList paths;
     qint64 bytes = 0;
-    for (qsizetype i = 1; i < it->files.size(); ++i) {
-        paths << it->files[i].path;
-        bytes += it->files[i].size;
+    for (qsizetype i = 1; i < group.files.size(); ++i) {
+        paths << group.files[i].path;
+        bytes += group.files[i].size;
     }
-    const QString message = QStringLiteral("The newest file, “") + it->files.first().name + QStringLiteral("”, is kept. ")
-        + plural(paths.size(), QStringLiteral("file"), QStringLiteral("files")) + QStringLiteral(" (") + bytesText(bytes)
-        + QStringLiteral(") will move to the Trash — recoverable until you empty it.");
-    ask(Prompt::alert(moveTitle(paths.size()), message, {QStringLiteral("Move to Trash"), QStringLiteral("Cancel")}, true),
-        [this, paths] {
-            trashSemPaths(paths, [this](const QStringList& moved) {
-                publishSemGroups(withoutMoved(m_semModel->rows(), moved));
-            });
+    const QString moving = plural(paths.size(), QStringLiteral("file"), QStringLiteral("files")) + QStringLiteral(" (")
+        + bytesText(bytes) + QStringLiteral(") will move to the Trash — recoverable until you empty it.");
+    const QStringList buttons{QStringLiteral("Move to Trash"), QStringLiteral("Cancel")};
+    if (group.identical) {
+        const QString message =
+            QStringLiteral("The newest file, “") + group.files.first().name + QStringLiteral("”, is kept. ") + moving;
+        ask(Prompt::alert(moveTitle(paths.size()), message, buttons, true), [this, group] { trashSemCopies({group}); });
+        return;
+    }
+    // Alike, but not the same bytes: the user is told so, and may still move
+    // them as the similar files they are.
+    const QString message = QStringLiteral("These are not copies: their content differs from the newest file, “")
+        + group.files.first().name + QStringLiteral("”, which is kept. ") + moving;
+    ask(Prompt::alert(moveTitle(paths.size(), false), message, buttons, true), [this, paths] {
+        trashSemPaths(paths, false, QString(), [this](const QStringList& moved) {
+            publishSemGroups(withoutMoved(m_semModel->rows(), moved));
         });
+    });
 }
 
 void CleanupState::semDupTrashAllOlder()
 {
-    QStringList paths;
+    // Only copies go all at once: sets of files that are alike but not the
+    // same are each the user's own call.
+    QList<SemDupGroup> sets;
+    qint64 count = 0;
     qint64 bytes = 0;
     bool leftOut = false;
     for (const SemDupGroup& g : m_semModel->rows()) {
         if (g.files.size() < 2)
             continue;
-        if (!g.removable) {
+        if (!g.identical) {
             leftOut = true;
             continue;
         }
+        sets << g;
         for (qsizetype i = 1; i < g.files.size(); ++i) {
-            paths << g.files[i].path;
+            ++count;
             bytes += g.files[i].size;
         }
     }
-    if (paths.isEmpty())
+    if (sets.isEmpty()) {
+        if (leftOut)
+            m_context.flashToast(QStringLiteral("No set holds identical copies — compare the files and use "
+                                                "“Keep newest” on a set to remove similar ones"));
         return;
-    QString message = QStringLiteral("The newest file of each set is kept. ")
-        + plural(paths.size(), QStringLiteral("file"), QStringLiteral("files")) + QStringLiteral(" (") + bytesText(bytes)
+    }
+    QString message = QStringLiteral("The newest file of each identical set is kept. ")
+        + plural(count, QStringLiteral("copy"), QStringLiteral("copies")) + QStringLiteral(" (") + bytesText(bytes)
         + QStringLiteral(") will move to the Trash — recoverable until you empty it.");
     if (leftOut)
-        message += QStringLiteral(" Sets that only have similar names stay as they are.");
-    ask(Prompt::alert(moveTitle(paths.size()), message, {QStringLiteral("Move to Trash"), QStringLiteral("Cancel")}, true),
-        [this, paths] {
-            trashSemPaths(paths, [this](const QStringList& moved) {
-                publishSemGroups(withoutMoved(m_semModel->rows(), moved));
-            });
-        });
+        message += QStringLiteral(" Sets whose files differ stay as they are.");
+    ask(Prompt::alert(moveTitle(count), message, {QStringLiteral("Move to Trash"), QStringLiteral("Cancel")}, true),
+        [this, sets] { trashSemCopies(sets); });
 }
 
 void CleanupState::setCleanupDupMode(const QString& raw)

@@ -72,9 +72,9 @@ QString similarNote(qint64 sets)
 
 QString pillTone(const SemDupGroup& g)
 {
-    if (g.byName)
-        return QStringLiteral("sky");
-    return g.similarity >= 0.999f ? QStringLiteral("signal") : QStringLiteral("solar");
+    if (g.identical)
+        return QStringLiteral("signal");
+    return g.byName ? QStringLiteral("sky") : QStringLiteral("solar");
 }
 
 QString copiesText(qint64 files) { return QString::number(files) + QStringLiteral(" copies"); }

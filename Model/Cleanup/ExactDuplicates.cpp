@@ -171,14 +171,22 @@ Result driveScan(const QString& drive, const std::atomic<bool>& cancel, const St
     return r;
 }
 
-QString resultText(const Result& result, bool drive)
+QString resultText(const Result& result, bool drive, qint64 minBytes)
 {
     if (result.cancelled)
         return QStringLiteral("Scan cancelled.");
-    if (result.groups.isEmpty())
-        return drive ? QStringLiteral("No duplicates found.") : QStringLiteral("No exact duplicates found.");
-    return plural(result.groups.size(), "duplicate set") + QStringLiteral(" · ") + bytesText(result.reclaimable)
+    const bool floor = !drive && minBytes > 1;
+    if (result.groups.isEmpty()) {
+        if (drive)
+            return QStringLiteral("No duplicates found.");
+        return floor ? QStringLiteral("No exact duplicates of ") + byteSizeText(minBytes) + QStringLiteral(" or more found.")
+                     : QStringLiteral("No exact duplicates found.");
+    }
+    QString text = plural(result.groups.size(), "duplicate set") + QStringLiteral(" · ") + bytesText(result.reclaimable)
         + QStringLiteral(" reclaimable");
+    if (floor)
+        text += QStringLiteral(" · files of ") + byteSizeText(minBytes) + QStringLiteral(" or more");
+    return text;
 }
 
 Removal removeExtras(const QList<DupGroup>& sets, const MoveToTrash& move)

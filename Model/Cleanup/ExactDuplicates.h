@@ -57,8 +57,9 @@ Result driveScan(const QString& drive, const std::atomic<bool>& cancel, const St
                  SQLiteStore* digestCache);
 
 // The closing status line of a scan ("Scan cancelled.", the none-found text,
-// or the number of sets and the space they free).
-QString resultText(const Result& result, bool drive);
+// or the number of sets and the space they free). A library scan that left
+// out files below `minBytes` says so: smaller copies were not looked at.
+QString resultText(const Result& result, bool drive, qint64 minBytes = 0);
 
 // Removing the extra copies of sets (every path but the first). Right before
 // moving, the kept copy and every extra must still exist with the set's size

@@ -91,14 +91,6 @@ QVariantMap LibraryScreenTexts::similarCard(qint64 sets, bool scanning, bool sca
 
 QString LibraryScreenTexts::similarNote(qint64 sets) const { return DuplicatesView::similarNote(sets); }
 
-QString LibraryScreenTexts::pillTone(double similarity, bool byName) const
-{
-    SemDupGroup g;
-    g.similarity = float(similarity);
-    g.byName = byName;
-    return DuplicatesView::pillTone(g);
-}
-
 QString LibraryScreenTexts::copiesText(qint64 files) const { return DuplicatesView::copiesText(files); }
 
 QVariantList LibraryScreenTexts::healthTiles(const QVariant& scope, const QString& scopeName, qint64 files,

@@ -32,7 +32,6 @@ public:
     // {left: "summary" | "nothingFound" | "description", extraText, scanning, scanTitle}
     Q_INVOKABLE QVariantMap similarCard(qint64 sets, bool scanning, bool scanned, qint64 extraCopies) const;
     Q_INVOKABLE QString similarNote(qint64 sets) const;
-    Q_INVOKABLE QString pillTone(double similarity, bool byName) const;
     Q_INVOKABLE QString copiesText(qint64 files) const;
 
     // ---- Library health screen ----

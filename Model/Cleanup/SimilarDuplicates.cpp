@@ -5,6 +5,7 @@
 
 #include "Platform/FolderScope.h"
 
+#include <QFile>
 #include <QHash>
 #include <QSet>
 #include <QTextBoundaryFinder>
@@ -175,16 +176,55 @@ QList<SemDupGroup> merge(const QList<SemDupGroup>& nameSets,
     return out;
 }
 
+bool sameBytes(const QString& a, const QString& b)
+{
+    QFile fa(a), fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly))
+        return false;
+    if (fa.size() != fb.size())
+        return false;
+    constexpr qint64 chunk = 1 << 20;
+    while (true) {
+        const QByteArray x = fa.read(chunk);
+        const QByteArray y = fb.read(chunk);
+        if (x != y)
+            return false;
+        if (x.isEmpty())
+            return fa.atEnd() && fb.atEnd();
+    }
+}
+
+void markIdentical(QList<SemDupGroup>& groups, const std::atomic<bool>* cancel)
+{
+    for (SemDupGroup& g : groups) {
+        if (cancel && cancel->load())
+            return;
+        g.identical = g.files.size() >= 2;
+        for (qsizetype i = 1; i < g.files.size() && g.identical; ++i)
+            g.identical = g.files[i].size == g.files.first().size && sameBytes(g.files.first().path, g.files[i].path);
+    }
+}
+
+QStringList copiesOfKept(const SemDupGroup& g)
+{
+    QStringList out;
+    for (qsizetype i = 1; i < g.files.size(); ++i)
+        if (sameBytes(g.files.first().path, g.files[i].path))
+            out << g.files[i].path;
+    return out;
+}
+
 QString label(const SemDupGroup& g)
 {
+    if (g.identical)
+        return QStringLiteral("identical");
     if (g.byName)
         return QStringLiteral("similar names");
-    if (g.similarity >= 0.999f)
-        return QStringLiteral("identical");
     // In single precision, as the similarity is kept: 0.96f × 100 is 96 there,
     // while the same product in double precision falls just short of 96.
+    // Files whose bytes differ are never called 100% alike.
     const float percent = g.similarity * 100.0f;
-    return QString::number(int(percent)) + QStringLiteral("% similar");
+    return QString::number(std::min(99, int(percent))) + QStringLiteral("% similar");
 }
 
 QString foundText(const QList<SemDupGroup>& groups)

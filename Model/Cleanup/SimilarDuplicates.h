@@ -46,8 +46,18 @@ struct Area {
 QList<SemDupGroup> merge(const QList<SemDupGroup>& nameSets,
                          const QList<std::pair<QList<ScannedFile>, float>>& contentSets, const Area& area);
 
-// The label of a set: "similar names" for a name set, "identical" at a
-// similarity of 0.999 or more, else "N% similar".
+// Whether the two files hold the same bytes (both readable to their end);
+// files of different sizes are never read.
+bool sameBytes(const QString& a, const QString& b);
+// Sets `identical` on every set whose files all hold the kept file's bytes.
+// Stops early (leaving the rest unmarked) when `cancel` is set.
+void markIdentical(QList<SemDupGroup>& groups, const std::atomic<bool>* cancel = nullptr);
+// The paths of the set's other files whose bytes still equal the kept file's.
+QStringList copiesOfKept(const SemDupGroup& g);
+
+// The label of a set: "identical" when its files hold the same bytes;
+// otherwise "similar names" for a name set, else "N% similar" — at most 99%,
+// however close the content vectors, since the bytes differ.
 QString label(const SemDupGroup& g);
 
 // "Found N near-duplicate set(s) · X recoverable" / "No near-duplicates found".

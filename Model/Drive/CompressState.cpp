@@ -249,6 +249,8 @@ void CompressState::finishRun(const QString& status, const QSet<qint64>& compres
     setCompressFinished(true);
     if (m_services.refreshLibrary)
         m_services.refreshLibrary();
+    if (m_services.refreshResults && !compressedIds.isEmpty())
+        m_services.refreshResults();
     if (m_services.refreshGlacier)
         m_services.refreshGlacier();
     refreshBigTabular();
@@ -272,6 +274,7 @@ void CompressState::work(const RunSetup& s, QPointer<CompressState> self)
     qint64 saved = 0;
     QStringList leftIndex;
     QStringList changed; // names of originals kept because they changed
+    QStringList inPlace; // the copies left beside where their originals were
     QSet<qint64> compressedIds;
     const QString zstd = Compressor::binary({QStringLiteral("zstd")}, s.tools);
 
@@ -335,6 +338,8 @@ void CompressState::work(const RunSetup& s, QPointer<CompressState> self)
                                         compSize);
                 ++sent;
             }
+        } else {
+            inPlace << *copy;
         }
         ++compressed;
         leftIndex << file.path;
@@ -345,6 +350,11 @@ void CompressState::work(const RunSetup& s, QPointer<CompressState> self)
 
     if (s.store && !leftIndex.isEmpty())
         s.store->deleteByPaths(leftIndex);
+    // A copy left in place takes its original's place in the index at once:
+    // found by name as soon as the run ends, not only after a rescan.
+    if (s.store)
+        for (const QString& path : std::as_const(inPlace))
+            s.store->indexSingle(RestoredRow::forFile(path, 0, s.clock()));
     const QString status = CompressText::runStatus(compressed, saved, sent, skipped) + CompressText::changedNote(changed);
     post(self, [status, compressedIds](CompressState& c) { c.finishRun(status, compressedIds); });
 }

@@ -100,6 +100,9 @@ public:
         std::function<std::shared_ptr<SQLiteStore>()> sharedStore;
         // Refreshes of the library figures and of the Glacier register.
         std::function<void()> refreshLibrary;
+        // The Find results are searched again: compressed originals leave
+        // them and the copies left in place join them.
+        std::function<void()> refreshResults;
         std::function<void()> refreshGlacier;
         // The Glacier store's own folder (default: GlacierFolders::glacierDir()).
         std::function<QString()> glacierRoot;

@@ -719,9 +719,11 @@ QVariantMap DriveState::archiveBrowseMatches(const QString& query) const
 
 namespace {
 
-Prompt restoreHere(const QString& message)
+// The panel starts in `folder`: the archive's own place.
+Prompt restoreHere(const QString& message, const QString& folder)
 {
     Prompt p = Prompt::open(QStringLiteral("Restore"), message, Prompt::Pick::folders, false);
+    p.folder = folder;
     p.buttons = QStringList{QStringLiteral("Restore Here"), QStringLiteral("Cancel")};
     p.createFolders = true;
     return p;
@@ -747,7 +749,8 @@ void DriveState::restoreArchiveEntry(const QString& entry)
     if (archive.isEmpty() || entry.isEmpty() || !m_services.prompter)
         return;
     const QString last = entry.section(QLatin1Char('/'), -1);
-    const Prompt prompt = restoreHere(QStringLiteral("Where should “%1” be restored to?").arg(last));
+    const Prompt prompt =
+        restoreHere(QStringLiteral("Where should “%1” be restored to?").arg(last), QFileInfo(archive).absolutePath());
     const Compressor::Toolbox tools = m_services.tools;
     QPointer<DriveState> self(this);
     m_services.prompter->ask(prompt, [self, archive, entry, last, tools](const PromptAnswer& answer) {
@@ -779,7 +782,8 @@ void DriveState::unGlacier(const QString& archivePath)
     if (!unGlaciering().isEmpty() || archivePath.isEmpty() || !m_services.prompter)
         return;
     const QString name = QFileInfo(archivePath).fileName();
-    const Prompt prompt = restoreHere(QStringLiteral("Where should “%1” be un-glaciered to?").arg(name));
+    const Prompt prompt = restoreHere(QStringLiteral("Where should “%1” be un-glaciered to?").arg(name),
+                                      QFileInfo(archivePath).absolutePath());
     QPointer<DriveState> self(this);
     m_services.prompter->ask(prompt, [self, archivePath](const PromptAnswer& answer) {
         const QString folder = chosenFolder(answer);

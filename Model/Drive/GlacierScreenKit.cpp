@@ -17,7 +17,7 @@ QVariantList GlacierScreenKit::metrics(qint64 count, qint64 origBytes, qint64 co
 
 QString GlacierScreenKit::fileCount(qint64 count) const { return GlacierScreenTexts::fileCount(count); }
 
-QString GlacierScreenKit::emptyText() const { return GlacierScreenTexts::emptyText(); }
+QString GlacierScreenKit::emptyText(qint64 archives) const { return GlacierScreenTexts::emptyText(archives); }
 
 QString GlacierScreenKit::itemFolder(const QString& origPath) const
 {

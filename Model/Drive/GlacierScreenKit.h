@@ -19,7 +19,7 @@ public:
     // [{k, v, note}] of the three figures.
     Q_INVOKABLE QVariantList metrics(qint64 count, qint64 origBytes, qint64 compBytes) const;
     Q_INVOKABLE QString fileCount(qint64 count) const;
-    Q_INVOKABLE QString emptyText() const;
+    Q_INVOKABLE QString emptyText(qint64 archives = 0) const;
     // The folder of a stored file, home written "~".
     Q_INVOKABLE QString itemFolder(const QString& origPath) const;
     Q_INVOKABLE QString restoringText(qint64 bytes) const;

@@ -59,8 +59,12 @@ QString fileCount(qint64 count)
     return groupedNumber(count) + (count == 1 ? QStringLiteral(" file") : QStringLiteral(" files"));
 }
 
-QString emptyText()
+QString emptyText(qint64 archives)
 {
+    if (archives > 0)
+        return QStringLiteral("No single files here — ") + (archives == 1 ? QStringLiteral("the folder archive below holds")
+                                                                         : QStringLiteral("the folder archives below hold"))
+            + QStringLiteral(" what was archived. Compressed files sent with “Move to Glacier Archive” are listed here.");
     return QStringLiteral("Empty. Compress files and choose “Move to Glacier Archive” — they land here, and you "
                           "can uncompress them anytime.");
 }

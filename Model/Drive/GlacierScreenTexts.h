@@ -23,8 +23,9 @@ QVariantList metrics(qint64 count, qint64 origBytes, qint64 compBytes);
 // The register's section count: "0 files", "1 file", "1,234 files".
 QString fileCount(qint64 count);
 
-// The text shown when the register is empty.
-QString emptyText();
+// The text shown when the register is empty; with cold archives below it,
+// it says those hold what was archived, rather than "Empty".
+QString emptyText(qint64 archives = 0);
 
 // The folder a stored file came from, with the home folder written "~".
 QString itemFolder(const QString& origPath, const QString& home);

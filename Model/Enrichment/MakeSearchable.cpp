@@ -38,6 +38,9 @@ bool warming(bool kickingOff, bool bgRunning, bool enrichRunning, qint64 ready)
 
 Line statusLine(bool idleWaiting, bool warming, qint64 toGo)
 {
+    // Nothing left: no wait for idle time, and nothing "to go".
+    if (toGo <= 0 && !warming)
+        return {QStringLiteral("Nothing left to read — new files are read as they arrive."), QStringLiteral("fgMuted")};
     if (idleWaiting)
         return {QStringLiteral("Waiting until your computer is idle — ") + groupedNumber(toGo)
                     + QStringLiteral(" to go. Heavy work resumes after 5 min of no activity (turn off “Only work when "

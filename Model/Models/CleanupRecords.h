@@ -52,6 +52,9 @@ struct SemDupGroup {
     // Removal is offered: a content set, or a name set whose copies also
     // match by size or by their stored content vectors.
     bool removable = true;
+    // Every file's bytes equal the first file's, checked when the set was
+    // found; only such a set is called "identical" and its others "copies".
+    bool identical = false;
 };
 
 // One figure of a breakdown by type group. Identity: random `id`.

@@ -34,7 +34,7 @@ QList<Place> homeFolders()
         {QStandardPaths::DocumentsLocation, "Documents", "doc.fill"},
         {QStandardPaths::DownloadLocation, "Downloads", "arrow.down.circle.fill"},
         {QStandardPaths::PicturesLocation, "Pictures", "photo.fill"},
-        {QStandardPaths::MoviesLocation, "Movies", "film.fill"},
+        {QStandardPaths::MoviesLocation, "Videos", "film.fill"}, // ~/Videos on this desktop
         {QStandardPaths::MusicLocation, "Music", "music.note"},
     };
     const QString home = QDir::homePath();

@@ -4,6 +4,7 @@
 #include "Model/Search/FindState.h"
 
 #include "Model/Enrichment/NLP.h"
+#include "Model/Models/NumberText.h"
 #include "Model/Models/SettingsKeys.h"
 #include "Model/Models/TypeGroups.h"
 #include "Model/Store/SQLiteStore.h"
@@ -110,7 +111,14 @@ FindState::FindState(FeatureContext context, Services services, QObject* parent)
                          &FindState::typeFilterChanged, &FindState::extFilterChanged})
         connect(this, changed, this, &FindState::refreshTypeFacets);
     // The library's groups are not read yet: the store opens after this.
-    m_typeFacets->setFacets({}, {}, {}, std::nullopt, std::nullopt);
+    m_typeFacets->setFacets({}, {}, {}, std::nullopt, std::nullopt, false);
+    m_typingPause = new QTimer(this);
+    m_typingPause->setSingleShot(true);
+    m_typingPause->setInterval(typingPauseMs);
+    connect(m_typingPause, &QTimer::timeout, this, &FindState::refreshResults);
+    for (auto changed : {&FindState::searchTextChanged, &FindState::submittedQueryChanged, &FindState::searchingChanged,
+                         &FindState::resultCountChanged, &FindState::searchModeChanged})
+        connect(this, changed, this, &FindState::resultStatusChanged);
     m_columns = new ColumnStack(*this,
                                 {[this]() -> SearchExecutor& { return executor(); },
                                  [this] { return sharedStore(); }, m_services.sourceLocations},
@@ -131,7 +139,8 @@ void FindState::setDisplayResults(const Files& files)
 void FindState::refreshTypeFacets()
 {
     const QStringList groupNames = m_services.groupCounts ? m_services.groupCounts().keys() : QStringList();
-    m_typeFacets->setFacets(groupNames, m_searchFacetGroups, m_searchFacetExts, m_typeFilter, m_extFilter);
+    m_typeFacets->setFacets(groupNames, m_searchFacetGroups, m_searchFacetExts, m_typeFilter, m_extFilter,
+                            m_facetsPending);
 }
 
 SearchExecutor& FindState::executor() const
@@ -154,8 +163,43 @@ void FindState::inBackground(LatestRun& run, std::function<std::function<void()>
     });
 }
 
+void FindState::typeSearchText(const QString& text)
+{
+    if (text == searchText())
+        return;
+    setSearchText(text);
+    if (searchMode() == SearchMode::ai)
+        return;
+    m_facetsPending = !SearchPipeline::queryTerms(text).isEmpty();
+    refreshTypeFacets();
+    m_typingPause->start();
+}
+
+QString FindState::resultCountText() const
+{
+    qint64 folders = 0;
+    for (const ScannedFile& f : m_displayResults)
+        folders += f.isDir ? 1 : 0;
+    const qint64 files = m_displayResults.size() - folders;
+    QString text = groupedNumber(files) + (files == 1 ? QStringLiteral(" file") : QStringLiteral(" files"));
+    if (folders > 0)
+        text += QStringLiteral(" · ") + groupedNumber(folders)
+            + (folders == 1 ? QStringLiteral(" folder") : QStringLiteral(" folders"));
+    return text;
+}
+
+QString FindState::resultStatus() const
+{
+    if (searchText() != submittedQuery())
+        return searchMode() == SearchMode::ai ? QStringLiteral("Press Return to search") : QStringLiteral("Searching…");
+    if (searching())
+        return QStringLiteral("Searching…");
+    return groupedNumber(resultCount()) + QStringLiteral(" found");
+}
+
 void FindState::submitSearch()
 {
+    m_typingPause->stop();
     recordSearch(searchText());
     // A search asked for again is counted again: the index may have gained
     // or lost files since it last ran (a search made during the first scan).
@@ -192,6 +236,7 @@ FindState::Files FindState::applicationEntries(const QString& text) const
 
 void FindState::refreshResults()
 {
+    m_typingPause->stop();
     setBrowsePath(std::nullopt);
     setSubmittedQuery(searchText());
     const QString text = searchMode() == SearchMode::ai ? aiKeywords().join(QLatin1Char(' ')) : searchText();
@@ -220,6 +265,7 @@ void FindState::refreshResults()
         r.embedder = &NLP::embed;
 
     const QString facetKey = planSearchFacets(text, r);
+    setSearching(true);
     std::shared_ptr<SQLiteStore> st = sharedStore();
     m_resultsRun.start(
         executor(), this,
@@ -245,8 +291,9 @@ FindState::Outcome FindState::search(SQLiteStore& st, const Request& r)
                 ids.push_back(id);
                 out.scores.insert(id, similarity);
             }
-            Files files = SearchPipeline::filesInOrder(st, ids);
-            SearchPipeline::sortListing(files, r.sortField, r.sortAscending);
+            // Best match first: ordered by date or name, a question's answer
+            // would sink among every other file that has a vector.
+            const Files files = SearchPipeline::filesInOrder(st, ids);
             out.files = SearchPipeline::dropOfflineResults(files, r.plain.scope, r.plain.offline);
             out.meaningOnly = true;
             return out;
@@ -287,6 +334,7 @@ void FindState::applyOutcome(const Outcome& outcome)
     setResultCount(shown.size());
     if (!outcome.facetKey.isEmpty())
         showSearchFacets(outcome.facetKey, shown);
+    setSearching(false);
     maintainSelection();
 }
 
@@ -306,6 +354,7 @@ void FindState::showSearchFacets(const QString& key, const Files& rows)
 {
     const FacetCounts counts = countFacets(rows);
     m_lastFacetKey = key;
+    m_facetsPending = false;
     setSearchFacetGroups(counts.groups);
     setSearchFacetExts(counts.exts);
 }
@@ -314,6 +363,7 @@ QString FindState::planSearchFacets(const QString& text, const Request& request)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty() || SearchPipeline::queryTerms(text).isEmpty()) {
+        m_facetsPending = false;
         m_facetRun.invalidate();
         setSearchFacetGroups({});
         setSearchFacetExts({});
@@ -326,14 +376,18 @@ QString FindState::planSearchFacets(const QString& text, const Request& request)
     // counted as they arrive, so the sidebar always agrees with them…
     if (!request.plain.group && !request.extFilter) {
         m_facetRun.invalidate();
+        m_facetsPending = true;
         return key;
     }
     // …unless a type or extension narrows them. Then picking another type
     // keeps the counts; a new query counts itself in a search of its own
     // without those.
-    if (key == m_lastFacetKey)
+    if (key == m_lastFacetKey) {
+        m_facetsPending = false;
         return {};
+    }
     m_facetRun.invalidate();
+    m_facetsPending = true;
     Request whole = request;
     whole.plain.group.reset();
     whole.plain.ext.reset();

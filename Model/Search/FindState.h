@@ -22,6 +22,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QTimer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -97,6 +98,18 @@ public:
 
     // Records the search and runs the result query (through the AI keywords in `ai` mode).
     Q_INVOKABLE void submitSearch();
+    // The query as typed: the search runs once typing pauses (the results
+    // never answer older words under the new ones for long). In `ai` mode,
+    // which asks the model, only Return runs it.
+    Q_INVOKABLE void typeSearchText(const QString& text);
+    // The pause after the last keystroke before the typed query runs.
+    static constexpr int typingPauseMs = 250;
+    // What the status line says of the results: "N found" when they answer
+    // the words in the box, "Searching…" while they are on their way, and
+    // "Press Return to search" for words the `ai` mode has not been asked.
+    Q_PROPERTY(QString resultStatus READ resultStatus NOTIFY resultStatusChanged)
+    QString resultStatus() const;
+    Q_SIGNAL void resultStatusChanged();
     // Runs the result query for the current text, mode and filters in the
     // background: the meaning-only search, the extension listing, the
     // combined search or the plain search. Leaves browse mode.
@@ -269,7 +282,11 @@ public:
     // them before the change is announced: QML handlers of a signal run
     // before its C++ slots, and read the list models in them.
     Q_PROPERTY(QVariant displayResults READ displayResultsQml NOTIFY displayResultsChanged)
+    // The shown results counted as Browse's line tells them: "181 files", or
+    // "181 files · 16 folders" (the sidebar's "All files" counts files only).
+    Q_PROPERTY(QString resultCountText READ resultCountText NOTIFY displayResultsChanged)
 public:
+    QString resultCountText() const;
     QVariant displayResultsQml() const { return toQml(m_displayResults); }
     const Files& displayResults() const { return m_displayResults; }
     void setDisplayResults(const Files& files);
@@ -283,6 +300,8 @@ private:
     KORVANE_VALUE(SortField, sortField, setSortField, SortField::modified)
     KORVANE_PROPERTY(bool, sortAscending, setSortAscending, false)
     KORVANE_PROPERTY(QString, submittedQuery, setSubmittedQuery)
+    // A result query has started and not published yet.
+    KORVANE_PROPERTY(bool, searching, setSearching, false)
     KORVANE_PROPERTY(bool, findBrowse, setFindBrowse, false)
     KORVANE_VALUE(BrowseLayout, findLayout, setFindLayout, BrowseLayout::list)
     KORVANE_VALUE(OptText, browsePath, setBrowsePath)
@@ -346,6 +365,9 @@ private:
     LatestRun m_resultsRun;
     LatestRun m_facetRun; // the facet counts of the newest query
     QString m_lastFacetKey;
+    // The sidebar's counts are not yet those of the words in the box.
+    bool m_facetsPending = false;
+    QTimer* m_typingPause = nullptr;
     QStringList m_folderWalkQueue;
     int m_folderWalksRunning = 0;
 };

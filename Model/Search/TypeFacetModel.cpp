@@ -19,8 +19,9 @@ QList<std::pair<QString, qint64>> TypeFacetModel::sortedExtensions(const CountMa
 
 void TypeFacetModel::setFacets(const QStringList& groupNames, const CountMap& groups,
                                const QMap<QString, CountMap>& exts, const std::optional<QString>& typeFilter,
-                               const std::optional<QString>& extFilter)
+                               const std::optional<QString>& extFilter, bool counting)
 {
+    m_counting = counting;
     m_groupNames = groupNames;
     m_groupNames.sort();
     m_groups = groups;
@@ -59,9 +60,10 @@ void TypeFacetModel::rebuild()
             rows.append({TypeFacetRow::extensionRow, g, ext, count, m_typeFilter == g && m_extFilter == ext, false,
                          false});
     }
-    const QString note = anyGroup ? QString()
-                         : m_groups.isEmpty() ? QStringLiteral("Counting matches…")
-                                              : QStringLiteral("No typed files in these results");
+    const QString note = anyGroup     ? QString()
+                         : m_counting ? QStringLiteral("Counting matches…")
+                         : total > 0  ? QStringLiteral("No typed files in these results")
+                                      : QString();
     replaceRows(
         rows,
         [](const TypeFacetRow& a, const TypeFacetRow& b) {

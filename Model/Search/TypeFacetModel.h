@@ -32,7 +32,9 @@ class TypeFacetModel : public RowListModel<TypeFacetRow> {
     QML_UNCREATABLE("The type sidebar's rows belong to the Find state")
     Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
     // The note under "All types" when no group has a row: "Counting matches…"
-    // before the facets arrive, "No typed files in these results" after.
+    // while the counts of the query are on their way, "No typed files in
+    // these results" when they came and none has a type, nothing when there
+    // are no results (the list says so).
     Q_PROPERTY(QString note READ note NOTIFY noteChanged)
 
 public:
@@ -47,7 +49,8 @@ public:
     // Shows the facets of the current query. `groupNames` are the type groups
     // of the library; groups outside them count only in "All types".
     void setFacets(const QStringList& groupNames, const CountMap& groups, const QMap<QString, CountMap>& exts,
-                   const std::optional<QString>& typeFilter, const std::optional<QString>& extFilter);
+                   const std::optional<QString>& typeFilter, const std::optional<QString>& extFilter,
+                   bool counting);
 
     // Opens or closes the extension list of `group`; the open groups survive new queries.
     Q_INVOKABLE void toggleExpanded(const QString& group);
@@ -71,4 +74,5 @@ private:
     std::optional<QString> m_extFilter;
     QSet<QString> m_expanded;
     QString m_note;
+    bool m_counting = false;
 };

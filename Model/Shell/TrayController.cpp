@@ -11,6 +11,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QMenu>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -40,6 +41,20 @@ TrayController::TrayController(AppState& state, QQmlEngine& engine, QUrl panelVi
     }
     m_icon->setIcon(icon);
     m_icon->setToolTip(QStringLiteral("Korvane — quick search"));
+    m_menu = std::make_unique<QMenu>();
+    m_menu->setTitle(QStringLiteral("Korvane"));
+    connect(m_menu->addAction(QStringLiteral("Open Korvane")), &QAction::triggered, this, [this] {
+        closePanel();
+        if (m_state)
+            emit m_state->activateRequested();
+    });
+    m_menu->addSeparator();
+    connect(m_menu->addAction(QStringLiteral("Quit Korvane")), &QAction::triggered, this, [this] {
+        closePanel();
+        if (m_state)
+            m_state->quitKorvane();
+    });
+    m_icon->setContextMenu(m_menu.get());
     connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger)
             toggle();
@@ -51,6 +66,8 @@ TrayController::~TrayController()
 {
     if (m_panel)
         delete m_panel.data();
+    if (m_icon)
+        m_icon->setContextMenu(nullptr);
 }
 
 QQuickWindow* TrayController::panel() const { return m_panel; }

@@ -3,7 +3,10 @@
 // centred on the screen under the pointer; each showing builds a new panel
 // (TrayPanel.qml over a new QuickPanel), so it always starts empty. The panel
 // hides when it loses the focus, unless one of its menus is open. The start-up
-// creates exactly one controller in a normal, windowed start.
+// creates exactly one controller in a normal, windowed start. The item's menu
+// (a right click, or any click where the tray host shows menus) holds "Open
+// Korvane", which brings the main window back after it was closed, and "Quit
+// Korvane", which ends the application.
 #pragma once
 
 #include <QObject>
@@ -17,6 +20,7 @@
 class AppState;
 class QQmlEngine;
 class QQuickWindow;
+class QMenu;
 class QSystemTrayIcon;
 class QuickPanel;
 
@@ -60,6 +64,7 @@ private:
     QQmlEngine& m_engine;
     QUrl m_view;
     QSystemTrayIcon* m_icon = nullptr;
+    std::unique_ptr<QMenu> m_menu;
     QPointer<QQuickWindow> m_panel;
     QPointer<QuickPanel> m_search;
 };

@@ -109,10 +109,12 @@ std::vector<ScannedFile> SQLiteStore::searchDirs(const QStringList& terms, const
             "(CASE WHEN d.name LIKE ? ESCAPE '\\' THEN 2 ELSE 0 END + CASE WHEN d.content LIKE ? ESCAPE '\\' THEN 1 "
             "ELSE 0 END)");
     });
+    // A folder is found by its own name: the names of what it holds rank it
+    // among those, but do not make it a hit (its files are hits themselves,
+    // and a folder listed under words it does not contain is counted twice).
     const QString filter = perTerm(terms, " OR ", [&](const QString& t) {
-        const QString p = FolderScope::containsPattern(t);
-        args << p << p;
-        return QStringLiteral("(d.name LIKE ? ESCAPE '\\' OR d.content LIKE ? ESCAPE '\\')");
+        args << FolderScope::containsPattern(t);
+        return QStringLiteral("d.name LIKE ? ESCAPE '\\'");
     });
     // CROSS JOIN keeps dir_index as the outer loop: folders are few next to
     // files, and each match needs one look-up by path. Left to itself SQLite may

@@ -212,7 +212,9 @@ void StudioPdfExporter::captured(quint64 id, const QRectF& rect, const QImage& i
         return;
     if (!image.isNull()) {
         const QByteArray jpeg = jpegData(image);
-        if (!jpeg.isEmpty() && !m_job->writer->addPage(jpeg, image.size(), rect.size())) {
+        // Pages measure CSS pixels; a PDF page measures points (72 per inch
+        // against 96 pixels).
+        if (!jpeg.isEmpty() && !m_job->writer->addPage(jpeg, image.size(), rect.size() * (72.0 / 96.0))) {
             // The file could not be written (disk full): no PDF.
             finish(0);
             return;

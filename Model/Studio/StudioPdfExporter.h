@@ -3,7 +3,8 @@
 // elements (or, when there are none, the document is cut into slices of the
 // page height), each page is photographed at 2.5 times its size, stored as a
 // JPEG (quality 88) and placed as one PDF page of that page's own size (CSS
-// pixels taken as points). The engine's print path is not used.
+// pixels at 96 per inch, in points). The studio uses it only when the engine's
+// print path, which keeps the text, fails.
 //
 // One process-wide instance on the main thread; one export at a time. A
 // second export while one runs, or a document under 101 characters, is

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPageSize>
+#include <QPdfDocument>
 #include <QUuid>
 
 #include <memory>
@@ -14,20 +15,55 @@ namespace StudioPrintFallback {
 QPageLayout layout(const std::optional<StudioPageSpec>& page)
 {
     const StudioPageSpec p = page.value_or(StudioPageSpec {});
-    const double w = p.w > 0 ? p.w : StudioPageSpec::defaultWidth;
-    const double h = p.h > 0 ? p.h : StudioPageSpec::defaultHeight;
+    const double w = (p.w > 0 ? p.w : StudioPageSpec::defaultWidth) * kPointsPerPixel;
+    const double h = (p.h > 0 ? p.h : StudioPageSpec::defaultHeight) * kPointsPerPixel;
     // A custom paper is held upright; a wide page is that paper turned.
-    if (h + 2 < w)
-        return QPageLayout(QPageSize(QSizeF(h + 2, w), QPageSize::Point, QString(), QPageSize::ExactMatch),
+    if (h < w)
+        return QPageLayout(QPageSize(QSizeF(h, w), QPageSize::Point, QString(), QPageSize::ExactMatch),
                            QPageLayout::Landscape, QMarginsF());
-    return QPageLayout(QPageSize(QSizeF(w, h + 2), QPageSize::Point, QString(), QPageSize::ExactMatch),
+    return QPageLayout(QPageSize(QSizeF(w, h), QPageSize::Point, QString(), QPageSize::ExactMatch),
                        QPageLayout::Portrait, QMarginsF());
+}
+
+QString paginateScript(double pageHeight)
+{
+    return QStringLiteral(
+               "(function () {\n"
+               "  const skip = e => e.tagName === 'SCRIPT' || e.tagName === 'STYLE' || e.tagName === 'LINK';\n"
+               "  const tall = e => { const r = e.getBoundingClientRect(); return r.height > 300 && r.width > 200; };\n"
+               "  const body = document.body;\n"
+               "  let found = body ? Array.from(body.children).filter(e => !skip(e)).filter(tall) : [];\n"
+               "  if (found.length === 1 && found[0].children.length > 0) {\n"
+               "    const inner = Array.from(found[0].children).filter(tall);\n"
+               "    if (inner.length >= 2) found = inner;\n"
+               "  }\n"
+               "  const sheet = %1;\n"
+               "  found.forEach((e, i) => {\n"
+               "    e.style.breakInside = 'avoid';\n"
+               "    e.style.breakAfter = i + 1 < found.length ? 'page' : 'auto';\n"
+               "    const h = e.getBoundingClientRect().height;\n"
+               "    if (h > sheet - 2 && h < sheet + 2) { e.style.height = (sheet - 2) + 'px'; e.style.overflow = 'hidden'; }\n"
+               "  });\n"
+               "  const style = document.createElement('style');\n"
+               "  style.textContent = '@page { margin: 0 } html, body { margin: 0 !important; }';\n"
+               "  (document.head || document.documentElement).appendChild(style);\n"
+               "  return found.length;\n"
+               "})()")
+        .arg(pageHeight);
 }
 
 bool looksLikePdf(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) && f.read(5) == "%PDF-";
+}
+
+int pageCount(const QString& path)
+{
+    QPdfDocument doc;
+    if (doc.load(path) != QPdfDocument::Error::None)
+        return 0;
+    return doc.pageCount();
 }
 
 void print(const QString& html, const std::optional<StudioPageSpec>& page, const QString& path,
@@ -56,7 +92,11 @@ void print(const QString& html, const std::optional<StudioPageSpec>& page, const
             finish(false);
             return;
         }
-        web->printToPdf(part, layout(page), finish);
+        const StudioPageSpec spec = page.value_or(StudioPageSpec {});
+        const double sheet = spec.h > 0 ? spec.h : StudioPageSpec::defaultHeight;
+        web->run(paginateScript(sheet), [web, part, page, finish](const QVariant&) {
+            web->printToPdf(part, layout(page), finish);
+        });
     });
 }
 

@@ -66,29 +66,34 @@ void StudioState::exportPDFTo(const QString& path)
 
     m_context.flashToast(QStringLiteral("Exporting PDF…"));
     QPointer<StudioState> self(this);
-    exporter.exportPdf(document, page, path, [self, document, page, path, fileName](int pages) {
+    const auto exported = [fileName](int pages) {
+        return QStringLiteral("Exported %1 page%2 → %3")
+            .arg(pages)
+            .arg(pages == 1 ? QString() : QStringLiteral("s"))
+            .arg(fileName);
+    };
+    // The print path first: its pages have the document's size in points and
+    // keep the words as text. Only when it fails are the pages photographed.
+    StudioPdfExporter* photos = &exporter;
+    auto printed = [self, photos, document, page, path, fileName, exported](bool ok) {
         if (!self)
             return;
+        const int pages = ok ? StudioPrintFallback::pageCount(path) : 0;
         if (pages >= 1) {
-            self->m_context.flashToast(QStringLiteral("Exported %1 page%2 → %3")
-                                           .arg(pages)
-                                           .arg(pages == 1 ? QString() : QStringLiteral("s"))
-                                           .arg(fileName));
+            self->m_context.flashToast(exported(pages));
             return;
         }
-        // The offscreen exporter wrote nothing (busy, too short a document,
-        // nothing measured or captured): the print path, reported as it ends.
-        auto printed = [self, fileName](bool ok) {
+        photos->exportPdf(document, page, path, [self, fileName, exported](int shot) {
             if (!self)
                 return;
-            self->m_context.flashToast(ok ? QStringLiteral("Exported via the print pipeline — %1").arg(fileName)
-                                          : QStringLiteral("Couldn't export “%1”").arg(fileName));
-        };
-        if (self->printFallback)
-            self->printFallback(document, page, path, printed);
-        else
-            StudioPrintFallback::print(document, page, path, printed);
-    });
+            self->m_context.flashToast(shot >= 1 ? exported(shot) + QStringLiteral(" (as pictures)")
+                                                 : QStringLiteral("Couldn't export “%1”").arg(fileName));
+        });
+    };
+    if (printFallback)
+        printFallback(document, page, path, printed);
+    else
+        StudioPrintFallback::print(document, page, path, printed);
 }
 
 void StudioState::exportHTML()

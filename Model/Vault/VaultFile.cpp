@@ -22,6 +22,7 @@
 #include <openssl/rand.h>
 
 #include <algorithm>
+#include <functional>
 #include <csignal>
 #include <limits>
 #include <cmath>
@@ -388,6 +389,58 @@ std::optional<Header> readHeader(const QString& path)
     return prefix->header;
 }
 
+namespace {
+
+// The key of a password vault from its header and the three passwords.
+std::optional<QByteArray> passwordKey(const Header& header, const QStringList& passwords)
+{
+    if (!header.salt)
+        return std::nullopt;
+    const auto salt = QByteArray::fromBase64Encoding(header.salt->toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const qint64 rounds = header.iter.value_or(defaultRounds);
+    // Refused before deriving: a crafted count would keep this thread busy for hours.
+    if (!salt || rounds < 1 || rounds > maxRounds)
+        return std::nullopt;
+    return KeyDerivation::pbkdf2Sha256(KeyDerivation::joinedPasswords(passwords), *salt, rounds);
+}
+
+// Decrypts the box, handing each opened chunk to `sink`; true only when every
+// chunk was taken and the tag over the whole payload matched.
+bool readBox(QFile& vault, const Prefix& prefix, const QByteArray& key, const std::function<bool(const QByteArray&)>& sink)
+{
+    if (!vault.seek(prefix.payloadOffset))
+        return false;
+    const QByteArray nonce = vault.read(AesGcmStream::nonceSize);
+    AesGcmStream gcm(AesGcmStream::Direction::decrypt, key, nonce);
+    if (!gcm.valid())
+        return false;
+    qint64 left = prefix.payloadSize - boxOverhead;
+    QByteArray chunk(chunkSize, '\0');
+    QByteArray opened;
+    while (left > 0) {
+        const qint64 want = std::min(left, chunkSize);
+        if (vault.read(chunk.data(), want) != want || !gcm.update(chunk.constData(), want, opened) || !sink(opened))
+            return false;
+        left -= want;
+    }
+    return gcm.finishDecrypt(vault.read(AesGcmStream::tagSize));
+}
+
+} // namespace
+
+bool passwordsOpen(const QString& path, const QStringList& passwords)
+{
+    QFile vault(path);
+    if (!vault.open(QIODevice::ReadOnly))
+        return false;
+    const auto prefix = readPrefix(vault);
+    if (!prefix || prefix->payloadSize < boxOverhead || prefix->header.method != kMethodPw)
+        return false;
+    const std::optional<QByteArray> key = passwordKey(prefix->header, passwords);
+    // Nothing opened is kept: only whether the tag matched.
+    return key && readBox(vault, *prefix, *key, [](const QByteArray&) { return true; });
+}
+
 bool open(const QString& path, const std::optional<QStringList>& passwords, const QString& to, const Keys& keys)
 {
     QFile vault(path);
@@ -400,15 +453,9 @@ bool open(const QString& path, const std::optional<QStringList>& passwords, cons
 
     QByteArray key;
     if (header.method == kMethodPw) {
-        if (!passwords || !header.salt)
+        if (!passwords)
             return false;
-        const auto salt =
-            QByteArray::fromBase64Encoding(header.salt->toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-        const qint64 rounds = header.iter.value_or(defaultRounds);
-        // Refused before deriving: a crafted count would keep this thread busy for hours.
-        if (!salt || rounds < 1 || rounds > maxRounds)
-            return false;
-        const auto derived = KeyDerivation::pbkdf2Sha256(KeyDerivation::joinedPasswords(*passwords), *salt, rounds);
+        const std::optional<QByteArray> derived = passwordKey(header, *passwords);
         if (!derived)
             return false;
         key = *derived;
@@ -434,24 +481,7 @@ bool open(const QString& path, const std::optional<QStringList>& passwords, cons
     QFile plain(work.filePath(QStringLiteral("payload.tar.zst")));
     if (!plain.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return false;
-
-    if (!vault.seek(prefix->payloadOffset))
-        return false;
-    const QByteArray nonce = vault.read(AesGcmStream::nonceSize);
-    AesGcmStream gcm(AesGcmStream::Direction::decrypt, key, nonce);
-    if (!gcm.valid())
-        return false;
-    qint64 left = prefix->payloadSize - boxOverhead;
-    QByteArray chunk(chunkSize, '\0');
-    QByteArray opened;
-    while (left > 0) {
-        const qint64 want = std::min(left, chunkSize);
-        if (vault.read(chunk.data(), want) != want || !gcm.update(chunk.constData(), want, opened)
-            || !writeAll(plain, opened))
-            return false;
-        left -= want;
-    }
-    if (!gcm.finishDecrypt(vault.read(AesGcmStream::tagSize)))
+    if (!readBox(vault, *prefix, key, [&plain](const QByteArray& opened) { return writeAll(plain, opened); }))
         return false;
     plain.close();
     if (plain.error() != QFileDevice::NoError)

@@ -67,6 +67,10 @@ bool seal(const QString& parent, const QStringList& names, const QString& to, co
 bool seal(const QString& parent, const QStringList& names, const QString& to, const Method& method,
           const QString& name, const Keys& keys, const std::function<bool(qint64 written)>& progress);
 
+// Whether the three passwords open the password vault at `path`: its whole
+// box is decrypted and its tag checked, and nothing is written.
+bool passwordsOpen(const QString& path, const QStringList& passwords);
+
 // Checks and decrypts the vault at `path` and unpacks it into `to` (made when
 // missing). `passwords` only for password vaults.
 bool open(const QString& path, const std::optional<QStringList>& passwords, const QString& to, const Keys& keys);

@@ -266,6 +266,8 @@ void VaultState::openProtected(const QString& lockPath)
                             Prompt::Pick::folders, false);
     p.buttons = {QStringLiteral("Unlock Here"), QStringLiteral("Cancel")};
     p.createFolders = true;
+    // Where the locked copy (and so the original) lies.
+    p.folder = QFileInfo(item->lockPath).absolutePath();
     QPointer<VaultState> self(this);
     m_services.prompter->ask(p, [self, item = *item](const PromptAnswer& a) {
         if (!self || !a.confirmed() || a.paths.isEmpty() || a.paths.first().isEmpty())

@@ -299,7 +299,7 @@ void VaultState::finishBuild(bool ok, const QString& name, const QString& vaultP
     m_context.flashToast(QStringLiteral("Encrypted ") + quoted(name) + QStringLiteral(" — ")
                          + (touchID ? QStringLiteral("unlock with your fingerprint")
                                     : QStringLiteral("unlock with your three passwords"))
-                         + QStringLiteral(". Saved to your vaults."));
+                         + QStringLiteral(". Saved to your vaults. The originals are still where they were."));
 }
 
 // ---- the vault folder ----
@@ -410,8 +410,24 @@ void VaultState::confirmUnlock()
                                .value_or(VaultInfo{unlockVaultPath(), unlockVaultName(), QStringLiteral("pw"), 0, 0});
     // The typed passwords are kept until the outcome: a wrong one brings the
     // sheet back with them, to mend the wrong one rather than type all three.
+    // They are checked before anything is asked of where the contents go.
     setUnlockVaultPath(QString());
-    decryptVault(info, passwords);
+    setUnlocking(true);
+    QPointer<VaultState> self(this);
+    inBackground([self, info, passwords] {
+        const bool right = VidaverEraru::passwordsOpen(info.path, passwords);
+        publish(self, [right, info, passwords](VaultState& s) {
+            s.setUnlocking(false);
+            if (right) {
+                s.decryptVault(info, passwords);
+                return;
+            }
+            s.m_context.flashToast(QStringLiteral("Wrong password(s) — couldn't unlock ") + quoted(info.name) + '.');
+            s.setUnlockPasswords(passwords);
+            s.setUnlockVaultName(info.name);
+            s.setUnlockVaultPath(info.path);
+        });
+    });
 }
 
 void VaultState::dismissUnlock()
@@ -430,6 +446,8 @@ void VaultState::decryptVault(const VaultInfo& info, const std::optional<QString
                             Prompt::Pick::folders, false);
     p.buttons = {QStringLiteral("Decrypt Here"), QStringLiteral("Cancel")};
     p.createFolders = true;
+    // The panel starts beside the vault, not wherever a panel was last used.
+    p.folder = QFileInfo(info.path).absolutePath();
     QPointer<VaultState> self(this);
     m_services.prompter->ask(p, [self, info, passwords](const PromptAnswer& a) {
         if (!self)

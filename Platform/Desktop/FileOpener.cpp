@@ -164,8 +164,10 @@ QString noFileManagerText(const QString& path)
 {
     const QFileInfo info(path);
     const QString name = info.fileName().isEmpty() ? path : info.fileName();
-    return QStringLiteral("No file manager could show “") + name + QStringLiteral("”. It is in ")
-        + QDir::toNativeSeparators(info.absolutePath()) + QStringLiteral(".");
+    // Where the item is comes first: after a restore or an export that
+    // succeeded, the missing file manager is no failure of that work.
+    return QStringLiteral("“") + name + QStringLiteral("” is in ") + QDir::toNativeSeparators(info.absolutePath())
+        + QStringLiteral(" — no file manager opened to show it.");
 }
 
 Action decide(const QString& path, const QString& ext, bool isPackage)

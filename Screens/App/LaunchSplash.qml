@@ -71,7 +71,7 @@ Rectangle {
                 }
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
-                    text: "Vesperin Korvane"
+                    text: "Korvane"
                     color: Vesperin.fg
                     font.family: Vesperin.sans
                     font.pixelSize: 18

@@ -365,7 +365,8 @@ Item {
                 MenuSeparator { contentItem: Rectangle { implicitHeight: 1; color: Vesperin.char } }
                 MenuEntry { text: "Library health"; symbol: "chart.bar"; onTriggered: bar.app.goScreen("library") }
                 MenuEntry { text: "Settings && advanced"; symbol: "gearshape"; onTriggered: bar.app.goScreen("settings") }
-                MenuEntry { text: "Restart app"; symbol: "arrow.clockwise"; onTriggered: bar.shell.call("restartApp") }
+                MenuEntry { text: "Restart app"; symbol: "arrow.clockwise"; onTriggered: AppState.restartApp() }
+                MenuEntry { text: "Quit Korvane"; symbol: "power"; onTriggered: AppState.quitKorvane() }
             }
         }
     }

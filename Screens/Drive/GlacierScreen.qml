@@ -99,7 +99,7 @@ Rectangle {
             width: parent.width
             topPadding: 14
             bottomPadding: 14
-            text: GlacierKit.emptyText()
+            text: GlacierKit.emptyText(screen.drives.driveArchives.count)
             wrapMode: Text.WordWrap
             color: Vesperin.fgFaint
             font.family: Vesperin.sans

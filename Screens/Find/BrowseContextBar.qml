@@ -132,7 +132,7 @@ Item {
         spacing: 12
         Text {
             anchors.verticalCenter: parent.verticalCenter
-            text: AppState.groupedText(bar.find.resultCount) + " items"
+            text: bar.find.resultCountText
             color: Vesperin.fgFaint
             font.family: Vesperin.mono; font.pixelSize: 10; font.weight: Font.Medium
         }

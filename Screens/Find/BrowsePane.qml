@@ -177,7 +177,7 @@ Item {
                 }
                 Text {
                     objectName: "browseCount"
-                    text: AppState.groupedText(pane.find.resultCount) + " items"
+                    text: pane.find.resultCountText
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
                     color: Vesperin.fgFaint

@@ -218,6 +218,9 @@ FocusScope {
             ResultsList {
                 id: resultsList
                 screen: screen
+                // The selection panel takes its width from the list's right:
+                // the column keeps its place, so the ticks stay under the pointer.
+                panelWidth: selectionPanel.visible ? selectionPanel.width : 0
                 Layout.fillWidth: true
                 Layout.fillHeight: true
             }

@@ -18,9 +18,13 @@ Item {
     readonly property FindState find: AppState.find
     readonly property EnrichmentState enrichment: AppState.enrichment
     readonly property bool querying: find.searchText !== ""
-    // The column's width: at most 760, with 34 on each side.
-    readonly property real columnWidth: Math.min(760, width - 68)
-    readonly property real columnX: (width - columnWidth) / 2
+    // The width the selection panel takes beside the list, when it shows.
+    property real panelWidth: 0
+    // The column: at most 760 wide, with 34 on each side, placed as it would
+    // be without the panel; the panel only narrows it from the right, so
+    // the rows' ticks do not move when the first one is ticked.
+    readonly property real columnX: (width + panelWidth - Math.min(760, width + panelWidth - 68)) / 2
+    readonly property real columnWidth: Math.max(0, Math.min(760, width + panelWidth - 68, width - columnX - 34))
 
     readonly property string modeLabel: {
         if (find.aiThinking)
@@ -118,7 +122,7 @@ Item {
                     }
                     Text {
                         objectName: "findResultCount"
-                        text: AppState.groupedText(centre.find.resultCount) + " found"
+                        text: centre.find.resultStatus
                         // How many were found, read out as it changes.
                         Accessible.role: Accessible.StaticText
                         Accessible.name: text

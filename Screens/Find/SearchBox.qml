@@ -1,6 +1,7 @@
-// The query field of Find. Typing only edits the query; Return runs it (and
-// remembers it among the recent searches), as do a recent search and the
-// clear button, which empties the query and runs the emptied search.
+// The query field of Find. The search runs as one types, once typing pauses
+// (in the Enrichment mode, which asks the model, only on Return); Return runs
+// it at once and remembers it among the recent searches, as does a recent
+// search; the clear button empties the query and runs the emptied search.
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
@@ -42,7 +43,7 @@ Rectangle {
             Layout.fillWidth: true
             focus: true
             text: box.find.searchText
-            onTextEdited: box.find.searchText = text
+            onTextEdited: box.find.typeSearchText(text)
             onAccepted: box.find.submitSearch()
             placeholderText: "e.g. the perth airport bid deck"
             placeholderTextColor: Vesperin.fgFaint

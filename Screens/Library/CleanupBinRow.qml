@@ -1,5 +1,6 @@
 // One item of the Bin: its kind, name, when it was deleted and its size; the
-// context menu shows it in the file manager.
+// context menu puts it back where it was deleted from or shows it in the
+// file manager.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -90,6 +91,11 @@ Pressable {
     }
     BarMenu {
         id: menu
+        MenuEntry {
+            text: "Restore"
+            symbol: "arrow.uturn.backward"
+            onTriggered: row.cleanup.restoreTrashEntry(row.path)
+        }
         MenuEntry {
             text: "Show in Files"
             symbol: "folder"

@@ -19,7 +19,7 @@ Rectangle {
     required property real wastedBytes
     required property bool byName
     required property bool removable
-    readonly property string tone: LibraryScreenTexts.pillTone(similarity, byName)
+    required property string tone
     // A group to a listener, so that its buttons read as this one's.
     Accessible.role: Accessible.Grouping
     Accessible.name: (files.length > 0 ? files[0].name + ", " : "") + label

@@ -122,9 +122,10 @@ Rectangle {
                     font.pixelSize: 11
                     font.weight: Font.Medium
                 }
+                // A place named, not a link: drawn in the text's own colour.
                 Text {
                     text: "Folders & drives"
-                    color: Vesperin.aurora
+                    color: Vesperin.fgMuted
                     font.family: Vesperin.mono
                     font.pixelSize: 11
                     font.weight: Font.Medium

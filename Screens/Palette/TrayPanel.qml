@@ -303,6 +303,7 @@ Window {
                     Item { Layout.fillWidth: true }
                     AbstractButton {
                         objectName: "openInKorvane"
+                        Accessible.name: "Open in Korvane"
                         implicitWidth: openRow.implicitWidth
                         implicitHeight: openRow.implicitHeight
                         onClicked: panel.search.openInKorvane()

@@ -130,6 +130,67 @@ TEST_F(BinTest, TrashedItemsAreListedAndAnotherTrashProgramRestoresThem)
     EXPECT_EQ(after.entries.first().name, "album");
 }
 
+// The open Bin follows the Trash as other programs change it: an item put
+// back by a file manager or trash-restore leaves the list, and one trashed
+// elsewhere joins it, without a restart.
+TEST_F(BinTest, TheOpenBinFollowsRestoresAndTrashingByOtherPrograms)
+{
+    const QString a = files() + "/a.txt";
+    const QString b = files() + "/b.txt";
+    ASSERT_TRUE(writeFile(a, QByteArray(3000, 'a')));
+    ASSERT_TRUE(writeFile(b, QByteArray(2000, 'b')));
+    ASSERT_TRUE(Trash::moveItem(a));
+    CleanupState& st = make();
+    st.refreshTrashInfo();
+    ASSERT_TRUE(settle([&] { return !st.trashLoading() && st.trashEntries().size() == 1; }));
+
+    // Put back as a restoring program does: the item out, its record gone.
+    ASSERT_TRUE(QFile::rename(trash() + "/files/a.txt", a));
+    ASSERT_TRUE(QFile::remove(trash() + "/info/a.txt.trashinfo"));
+    EXPECT_TRUE(settle([&] { return st.trashEntries().isEmpty() && !st.trashLoading(); }))
+        << "the restored file is still listed";
+    EXPECT_EQ(st.trashBytes(), 0);
+
+    ASSERT_TRUE(Trash::moveItem(b));
+    ASSERT_TRUE(settle([&] { return st.trashEntries().size() == 1 && !st.trashLoading(); }));
+    EXPECT_EQ(st.trashEntries().first().name, "b.txt");
+    EXPECT_EQ(st.trashBytes(), 2000);
+}
+
+// "Restore" in the Bin's menu puts an item back where it was deleted from,
+// its folders made again, and drops its record; it never replaces what is
+// at that place now.
+TEST_F(BinTest, RestoreBringsAnItemBackWhereItWasAndNeverReplacesAnything)
+{
+    const QString report = files() + "/deep/er/report 50%.txt";
+    const QString taken = files() + "/notes.txt";
+    ASSERT_TRUE(writeFile(report, QByteArray(1200, 'r')));
+    ASSERT_TRUE(writeFile(taken, "first"));
+    ASSERT_TRUE(Trash::moveItem(report));
+    ASSERT_TRUE(Trash::moveItem(taken));
+    ASSERT_TRUE(QDir(files() + "/deep").removeRecursively()) << "its folder is gone too";
+    ASSERT_TRUE(writeFile(taken, "a newer notes.txt"));
+    CleanupState& st = make();
+    st.refreshTrashInfo();
+    ASSERT_TRUE(settle([&] { return !st.trashLoading() && st.trashEntries().size() == 2; }));
+
+    st.restoreTrashEntry(trash() + "/files/report 50%.txt");
+    ASSERT_TRUE(settle([&] { return !toasts.isEmpty(); }));
+    EXPECT_EQ(toasts.last(), "Restored “report 50%.txt” to " + files() + "/deep/er");
+    QFile back(report);
+    ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+    EXPECT_EQ(back.readAll(), QByteArray(1200, 'r'));
+    EXPECT_FALSE(QFileInfo::exists(trash() + "/info/report 50%.txt.trashinfo"));
+    ASSERT_TRUE(settle([&] { return !st.trashLoading() && st.trashEntries().size() == 1; }));
+
+    st.restoreTrashEntry(trash() + "/files/notes.txt");
+    ASSERT_TRUE(settle([&] { return toasts.size() == 2; }));
+    EXPECT_EQ(toasts.last(), "Couldn't restore “notes.txt”. Something of that name is there now.");
+    EXPECT_EQ(readAll(taken), QByteArray("a newer notes.txt"));
+    EXPECT_TRUE(QFileInfo::exists(trash() + "/files/notes.txt"));
+    EXPECT_TRUE(QFileInfo::exists(trash() + "/info/notes.txt.trashinfo"));
+}
+
 TEST_F(BinTest, TheListingSkipsHiddenItemsSizesFoldersAndReadsDeletionDates)
 {
     ASSERT_TRUE(writeFile(trash() + "/files/big.bin", QByteArray(60000, 'b')));
@@ -137,6 +198,9 @@ TEST_F(BinTest, TheListingSkipsHiddenItemsSizesFoldersAndReadsDeletionDates)
     ASSERT_TRUE(writeFile(trash() + "/files/folder/y.bin", QByteArray(20000, 'y')));
     ASSERT_TRUE(writeFile(trash() + "/files/same1", QByteArray(100, '1')));
     ASSERT_TRUE(writeFile(trash() + "/files/same2", QByteArray(100, '2')));
+    // Thirty small notes: 30 × 40 bytes of content, not 30 disk blocks.
+    for (int i = 0; i < 30; ++i)
+        ASSERT_TRUE(writeFile(trash() + QString("/files/notes/note-%1.txt").arg(i), QByteArray(40, 'n')));
     ASSERT_TRUE(writeFile(trash() + "/files/.hidden", QByteArray(90000, 'h')));
     ASSERT_TRUE(writeFile(trash() + "/info/big.bin.trashinfo",
                           "[Trash Info]\nPath=/somewhere/big.bin\nDeletionDate=2024-03-05T10:20:30\n"));
@@ -145,26 +209,30 @@ TEST_F(BinTest, TheListingSkipsHiddenItemsSizesFoldersAndReadsDeletionDates)
     QStringList names;
     for (const auto& e : l.entries)
         names << e.name;
-    ASSERT_EQ(names.size(), 4) << "the hidden item is not listed";
+    ASSERT_EQ(names.size(), 5) << "the hidden item is not listed";
     EXPECT_EQ(names.mid(0, 2), (QStringList{"big.bin", "folder"}));
-    EXPECT_EQ(QSet<QString>(names.begin() + 2, names.end()), (QSet<QString>{"same1", "same2"}));
+    EXPECT_EQ(names[2], "notes");
+    EXPECT_EQ(QSet<QString>(names.begin() + 3, names.end()), (QSet<QString>{"same1", "same2"}));
     EXPECT_FALSE(l.unreadable);
+    EXPECT_EQ(l.entries[0].size, 60000) << "the bytes it holds";
     EXPECT_TRUE(l.entries[1].isDir);
-    EXPECT_GE(l.entries[1].size, 40000);
+    EXPECT_EQ(l.entries[1].size, 40000);
+    EXPECT_EQ(l.entries[2].size, 30 * 40) << "a folder of small files is the size of what they hold";
+    EXPECT_EQ(l.entries[3].size, 100);
     EXPECT_EQ(l.entries[0].deleted, double(QDateTime(QDate(2024, 3, 5), QTime(10, 20, 30)).toSecsSinceEpoch()));
     qint64 total = 0;
     for (const auto& e : l.entries)
         total += e.size;
     EXPECT_EQ(l.bytes, total);
 
+    ASSERT_TRUE(QDir(trash() + "/files/notes").removeRecursively());
     // A budget of 2 units: the folder adds its first walked item, then the
     // second unit runs out and the walk stops without adding.
     const Bin::Listing tight = Bin::list({trash()}, 2);
     const auto folder = std::find_if(tight.entries.cbegin(), tight.entries.cend(),
                                      [](const auto& e) { return e.name == "folder"; });
     ASSERT_NE(folder, tight.entries.cend());
-    EXPECT_GE(folder->size, 20000);
-    EXPECT_LT(folder->size, 40000);
+    EXPECT_EQ(folder->size, 20000);
 
     EXPECT_TRUE(Bin::list({home.root() + "/no-trash-here"}).entries.isEmpty());
     EXPECT_FALSE(Bin::list({home.root() + "/no-trash-here"}).unreadable) << "a missing Trash is empty, not unreadable";

@@ -124,19 +124,28 @@ TEST(DuplicatesText, ThePillSaysIdenticalTruncatesThePercentOrSaysSimilarNames)
     struct Case {
         float similarity;
         bool byName;
+        bool identical; // the bytes were found equal
         const char* text;
         const char* tone;
     } cases[] = {
-        {1.0f, false, "identical", "signal"},  {0.999f, false, "identical", "signal"},
-        {0.9989f, false, "99% similar", "solar"}, {0.995f, false, "99% similar", "solar"},
-        {0.99f, false, "99% similar", "solar"},   {0.97f, false, "97% similar", "solar"},
+        {1.0f, false, true, "identical", "signal"},
+        {0.97f, false, true, "identical", "signal"},
+        {0.99f, true, true, "identical", "signal"},
+        // Vectors alike to the last digit, bytes not the same.
+        {1.0f, false, false, "99% similar", "solar"},
+        {0.999f, false, false, "99% similar", "solar"},
+        {0.9989f, false, false, "99% similar", "solar"},
+        {0.995f, false, false, "99% similar", "solar"},
+        {0.97f, false, false, "97% similar", "solar"},
         // In double precision 0.96f × 100 falls just short of 96.
-        {0.96f, false, "96% similar", "solar"},   {0.99f, true, "similar names", "sky"},
+        {0.96f, false, false, "96% similar", "solar"},
+        {0.99f, true, false, "similar names", "sky"},
     };
     for (const Case& c : cases) {
         SemDupGroup g;
         g.similarity = c.similarity;
         g.byName = c.byName;
+        g.identical = c.identical;
         EXPECT_EQ(SimilarDuplicates::label(g), c.text) << c.similarity;
         EXPECT_EQ(pillTone(g), c.tone) << c.similarity;
     }
@@ -164,7 +173,8 @@ TEST_F(DupModes, AModeButtonScansOnlyAModeWithoutSetsOrARunningScan)
     EXPECT_TRUE(st.dupScanning());
     st.chooseDupMode("Exact");
     ASSERT_TRUE(settle([&] { return !st.dupScanning(); }));
-    EXPECT_EQ(st.dupStatus(), std::optional<QString>("No exact duplicates found."));
+    EXPECT_EQ(st.dupStatus(), std::optional<QString>("No exact duplicates of 1.0 MB or more found."))
+        << "the size floor is named: the size filter reads \"Any\"";
 
     st.chooseDupMode("Sideways");
     EXPECT_EQ(st.dupMode(), CleanupState::DupMode::exact);

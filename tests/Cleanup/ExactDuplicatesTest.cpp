@@ -49,7 +49,7 @@ TEST_F(ExactDups, ThreeCopiesFormOneSetThatKeepsTheOldest)
     EXPECT_EQ(g.paths, copies) << "oldest first";
     EXPECT_EQ(g.size, kSize);
     EXPECT_EQ(st.dupReclaimable(), 2 * kSize);
-    EXPECT_EQ(st.dupStatus(), "1 duplicate set · 2.2 MB reclaimable");
+    EXPECT_EQ(st.dupStatus(), "1 duplicate set · 2.2 MB reclaimable · files of 1.0 MB or more");
 
     st.removeDuplicates(g.id.toString());
     ASSERT_TRUE(settle([&] { return !toasts.isEmpty(); }));
@@ -255,6 +255,11 @@ TEST(ExactDupText, DigestsOrderAndStatusLines)
     EXPECT_EQ(ExactDuplicates::resultText(one, false), "1 duplicate set · 1.0 kB reclaimable");
     EXPECT_EQ(ExactDuplicates::resultText(two, false), "2 duplicate sets · 2.0 kB reclaimable");
     EXPECT_EQ(ExactDuplicates::resultText(cancelled, false), "Scan cancelled.");
+    // The library scan's size floor is named, found or not; a drive scan has none.
+    EXPECT_EQ(ExactDuplicates::resultText(none, false, 1000000), "No exact duplicates of 1.0 MB or more found.");
+    EXPECT_EQ(ExactDuplicates::resultText(two, false, 1000000),
+              "2 duplicate sets · 2.0 kB reclaimable · files of 1.0 MB or more");
+    EXPECT_EQ(ExactDuplicates::resultText(none, true, 1000000), "No duplicates found.");
 }
 
 } // namespace

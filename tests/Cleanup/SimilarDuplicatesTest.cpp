@@ -114,7 +114,10 @@ TEST(SimilarNames, ContentSetsAreCutToTheAreaAndNameSetsNeedMoreThanANameToBeRem
     const SemDupGroup& cut = byFirst["a.txt"];
     EXPECT_EQ(names(cut), (QStringList{"a.txt", "b.txt"})) << "the copy on another drive is outside the area";
     EXPECT_EQ(cut.wastedBytes, 90);
-    EXPECT_EQ(SimilarDuplicates::label(cut), "identical");
+    EXPECT_EQ(SimilarDuplicates::label(cut), "99% similar") << "alike vectors are no proof of equal bytes";
+    SemDupGroup same = cut;
+    same.identical = true;
+    EXPECT_EQ(SimilarDuplicates::label(same), "identical");
     SemDupGroup near = cut;
     near.similarity = 0.9789f;
     EXPECT_EQ(SimilarDuplicates::label(near), "97% similar");
@@ -174,26 +177,128 @@ TEST_F(SimilarScan, TheScanFindsBothKindsAndRemovalAsksWithCountAndSize)
     EXPECT_TRUE(prompter.asked.isEmpty());
     EXPECT_TRUE(QFileInfo::exists(invA.path)) << "a name-only set is never trashed";
 
+    // The two versions have one size but not the same bytes: they may go,
+    // but only after the question says they are not copies.
     prompter.confirm();
     st.semDupTrashOlder(minutes);
     ASSERT_EQ(prompter.asked.size(), 1);
-    EXPECT_EQ(prompter.asked[0].title, "Move 1 older copy to the Trash?");
-    EXPECT_EQ(prompter.asked[0].message, "The newest file, “meeting_minutes_march_v2.txt”, is kept. 1 file (60.0 kB) will move "
-                                         "to the Trash — recoverable until you empty it.");
+    EXPECT_EQ(prompter.asked[0].title, "Move 1 older similar file to the Trash?");
+    EXPECT_EQ(prompter.asked[0].message,
+              "These are not copies: their content differs from the newest file, “meeting_minutes_march_v2.txt”, which is "
+              "kept. 1 file (60.0 kB) will move to the Trash — recoverable until you empty it.");
     ASSERT_TRUE(settle([&] { return toasts.last().startsWith("Moved"); }));
-    EXPECT_EQ(toasts.last(), "Moved 1 duplicate to Trash");
+    EXPECT_EQ(toasts.last(), "Moved 1 similar file to Trash");
     EXPECT_FALSE(QFileInfo::exists(older.path));
     EXPECT_FALSE(indexed(older.path));
     EXPECT_EQ(st.semDupGroups().size(), 2);
 
-    prompter.confirm();
+    // Nothing left is a set of copies: "Keep newest of each" asks nothing
+    // and moves nothing.
     st.semDupTrashAllOlder();
-    ASSERT_EQ(prompter.asked.size(), 2);
-    EXPECT_TRUE(prompter.asked[1].message.endsWith("Sets that only have similar names stay as they are."));
-    ASSERT_TRUE(settle([&] { return st.semDupGroups().size() == 1; }));
-    EXPECT_FALSE(QFileInfo::exists(q.path)) << "the older file of the content set";
+    EXPECT_EQ(prompter.asked.size(), 1);
+    EXPECT_EQ(toasts.last(), "No set holds identical copies — compare the files and use “Keep newest” on a set to "
+                             "remove similar ones");
+    EXPECT_EQ(st.semDupGroups().size(), 2);
+    EXPECT_TRUE(QFileInfo::exists(q.path));
     EXPECT_TRUE(QFileInfo::exists(p.path));
     EXPECT_TRUE(QFileInfo::exists(invA.path));
+}
+
+// Pairs of files as a scan meets them, by how they were found and whether
+// their bytes are the same: only equal bytes are "identical", and only those
+// go as copies.
+TEST_F(SimilarScan, OnlyEqualBytesAreIdenticalAndOnlyCopiesGoAllAtOnce)
+{
+    const QByteArray sheet = "Name,Amount,Date\n" + QByteArray(60000, ' ');
+    QByteArray otherSheet = sheet;
+    otherSheet[20] = '7'; // one cell differs
+    struct Pair {
+        const char* what;
+        const char* older;
+        const char* newer;
+        QByteArray olderBytes, newerBytes;
+        std::vector<float> olderVec, newerVec; // empty: no vector
+        const char* label;
+        const char* tone;
+        bool goesWithAll; // moved by "Keep newest of each"
+    } pairs[] = {
+        {"same bytes, same vectors", "a/alpha.txt", "b/beta.txt", QByteArray(61000, 'x'), QByteArray(61000, 'x'),
+         {1, 0, 0, 0}, {1, 0, 0, 0}, "identical", "signal", true},
+        {"different cells, same vectors", "s/budget.csv", "s/staff.csv", sheet, otherSheet, {0, 1, 0, 0}, {0, 1, 0, 0},
+         "99% similar", "solar", false},
+        {"different photos, close vectors", "c/first.jpg", "c/second.jpg", QByteArray(63000, 'p'), QByteArray(64000, 'r'),
+         {0, 0, 1, 0}, {0, 0, 0.975f, 0.2222f}, "97% similar", "solar", false},
+        {"similar names, same bytes", "pics/holiday_snapshot_01.png", "pics/holiday_snapshot_02.png",
+         QByteArray(65000, 'h'), QByteArray(65000, 'h'), {}, {}, "identical", "signal", true},
+        {"similar names, same size, other bytes", "notes/quarterly_report_v1.txt", "notes/quarterly_report_v2.txt",
+         QByteArray(66000, '1'), QByteArray(66000, '2'), {}, {}, "similar names", "sky", false},
+    };
+    for (const Pair& p : pairs) {
+        const ScannedFile o = file(p.older, p.olderBytes, 1700000100);
+        const ScannedFile n = file(p.newer, p.newerBytes, 1700000200);
+        if (!p.olderVec.empty()) {
+            vector(o.path, {p.olderVec[0], p.olderVec[1], p.olderVec[2], p.olderVec[3]});
+            vector(n.path, {p.newerVec[0], p.newerVec[1], p.newerVec[2], p.newerVec[3]});
+        }
+    }
+    CleanupState& st = make();
+    st.scanSemanticDuplicates();
+    ASSERT_TRUE(settle([&] { return st.semDupScanned(); }));
+    ASSERT_EQ(st.semDupGroups().size(), std::size(pairs));
+
+    QAbstractItemModel* model = st.semDupModel();
+    const QHash<int, QByteArray> roles = model->roleNames();
+    const int labelRole = roles.key("label");
+    const int toneRole = roles.key("tone");
+    for (const Pair& p : pairs) {
+        const QString newer = files() + "/" + p.newer;
+        int row = -1;
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (st.semDupGroups()[r].files.first().path == newer)
+                row = r;
+        ASSERT_GE(row, 0) << p.what;
+        EXPECT_EQ(model->data(model->index(row, 0), labelRole).toString(), p.label) << p.what;
+        EXPECT_EQ(model->data(model->index(row, 0), toneRole).toString(), p.tone) << p.what;
+    }
+
+    prompter.confirm();
+    st.semDupTrashAllOlder();
+    ASSERT_EQ(prompter.asked.size(), 1);
+    EXPECT_EQ(prompter.asked[0].title, "Move 2 older copies to the Trash?");
+    EXPECT_EQ(prompter.asked[0].message, "The newest file of each identical set is kept. 2 copies (126.0 kB) will move to "
+                                         "the Trash — recoverable until you empty it. Sets whose files differ stay as "
+                                         "they are.");
+    ASSERT_TRUE(settle([&] { return toasts.last().startsWith("Moved"); }));
+    EXPECT_EQ(toasts.last(), "Moved 2 duplicates to Trash");
+    for (const Pair& p : pairs) {
+        EXPECT_EQ(QFileInfo::exists(files() + "/" + p.older), !p.goesWithAll) << p.what;
+        EXPECT_TRUE(QFileInfo::exists(files() + "/" + p.newer)) << p.what;
+    }
+    EXPECT_EQ(st.semDupGroups().size(), 3) << "the sets of files that differ stay listed";
+}
+
+TEST_F(SimilarScan, ACopyThatChangedSinceTheScanStays)
+{
+    const ScannedFile older = file("a/alpha.txt", QByteArray(61000, 'x'), 1700000100);
+    const ScannedFile newer = file("b/beta.txt", QByteArray(61000, 'x'), 1700000200);
+    vector(older.path, {1, 0});
+    vector(newer.path, {1, 0});
+    CleanupState& st = make();
+    st.scanSemanticDuplicates();
+    ASSERT_TRUE(settle([&] { return st.semDupScanned(); }));
+    ASSERT_EQ(st.semDupGroups().size(), 1);
+    ASSERT_TRUE(st.semDupGroups()[0].identical);
+
+    // Edited in place, same size, after the scan.
+    ASSERT_TRUE(writeFile(older.path, QByteArray(60999, 'x') + "y"));
+    prompter.confirm();
+    st.semDupTrashOlder(st.semDupGroups()[0].id.toString());
+    ASSERT_EQ(prompter.asked.size(), 1);
+    EXPECT_EQ(prompter.asked[0].title, "Move 1 older copy to the Trash?");
+    ASSERT_TRUE(settle([&] { return toasts.last().startsWith("Nothing moved"); }));
+    EXPECT_EQ(toasts.last(), "Nothing moved — 1 file no longer matches its kept copy and stays");
+    EXPECT_TRUE(QFileInfo::exists(older.path));
+    EXPECT_TRUE(indexed(older.path));
 }
 
 TEST_F(SimilarScan, ACancelledScanKeepsTheListAndSaysSo)

@@ -64,6 +64,7 @@ protected:
         s.drivePaths = [this] { return drives; };
         s.sharedStore = [this] { openStore(); return store; };
         s.refreshLibrary = [this] { ++libraryRefreshes; };
+        s.refreshResults = [this] { ++resultRefreshes; };
         s.refreshGlacier = [this] { ++glacierRefreshes; };
         s.glacierRoot = [this] { return glacierRoot(); };
         s.tools = tools;
@@ -111,6 +112,7 @@ protected:
     QStringList toasts;
     int selectionClears = 0;
     int libraryRefreshes = 0;
+    int resultRefreshes = 0;
     int glacierRefreshes = 0;
     int archiveRefreshes = 0;
     ScriptedPrompter prompter;

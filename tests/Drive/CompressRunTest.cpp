@@ -38,10 +38,19 @@ TEST_F(CompressTest, InPlaceLeavesAVerifiedCopyBesideAndTrashesTheOriginal)
     EXPECT_EQ(c.compressSaved(), saved);
     EXPECT_EQ(c.compressStatus(), CompressText::runStatus(2, saved, 0, 0));
     EXPECT_TRUE(c.compressStatus().startsWith("Compressed 2 files · saved "));
-    // The compressed files leave the index; nothing joins the Glacier register.
+    // The originals leave the index and their copies take their places at
+    // once, found by name; nothing joins the Glacier register.
     EXPECT_FALSE(openStore().fileRow(a.path).has_value());
     EXPECT_FALSE(openStore().fileRow(b.path).has_value());
+    for (const ScannedFile& f : {a, b}) {
+        const std::optional<ScannedFile> copy = openStore().fileRow(f.path + ".zst");
+        ASSERT_TRUE(copy.has_value()) << f.name.toStdString();
+        EXPECT_EQ(copy->name, f.name + ".zst");
+        EXPECT_EQ(copy->size, QFileInfo(f.path + ".zst").size());
+        EXPECT_FALSE(copy->isDir);
+    }
     EXPECT_TRUE(openStore().glacierItems().isEmpty());
+    EXPECT_EQ(resultRefreshes, 1) << "the open results are searched again";
     EXPECT_EQ(libraryRefreshes, 1);
     EXPECT_EQ(glacierRefreshes, 1);
 
@@ -81,6 +90,8 @@ TEST_F(CompressTest, GlacierTakesTheNextFreeNameAndRegistersEachMovedFile)
     EXPECT_EQ(items[0].origSize, report.size);
     EXPECT_EQ(items[0].compSize, QFileInfo(stored).size());
     EXPECT_TRUE(c.compressStatus().endsWith(" · 1 sent to Glacier")) << c.compressStatus().toStdString();
+    EXPECT_FALSE(openStore().fileRow(stored).has_value()) << "the Glacier register holds it, not the index";
+    EXPECT_FALSE(openStore().fileRow(report.path + ".zst").has_value());
 }
 
 TEST_F(CompressTest, FilesOnAnExternalDriveStayOnThatDriveUnlessTheSettingIsOff)
@@ -108,7 +119,8 @@ TEST_F(CompressTest, VanishedAndUnshrinkableFilesAreSkippedAndLeftAsTheyWere)
 
     EXPECT_EQ(c.compressDone(), 3);
     EXPECT_TRUE(c.compressStatus().startsWith("Compressed 1 file · saved ")) << c.compressStatus().toStdString();
-    EXPECT_TRUE(c.compressStatus().endsWith(" · 2 skipped")) << c.compressStatus().toStdString();
+    EXPECT_TRUE(c.compressStatus().endsWith(" · 2 skipped — they would not get smaller or could not be read"))
+        << c.compressStatus().toStdString();
     EXPECT_EQ(read(tiny.path), "abc");
     EXPECT_FALSE(QFileInfo::exists(tiny.path + ".zst"));
     EXPECT_FALSE(QFileInfo::exists(gone.path + ".zst"));

@@ -93,8 +93,13 @@ TEST_F(CompressTextTest, RunStatusNamesGlacierAndSkippedOnlyWhenThereAreAny)
 {
     EXPECT_EQ(CompressText::runStatus(1, 0, 0, 0), "Compressed 1 file · saved —");
     EXPECT_EQ(CompressText::runStatus(2, 3000, 2, 0), "Compressed 2 files · saved 3.0 kB · 2 sent to Glacier");
-    EXPECT_EQ(CompressText::runStatus(1200, 3000, 0, 1), "Compressed 1200 files · saved 3.0 kB · 1 skipped");
-    EXPECT_EQ(CompressText::runStatus(0, 0, 0, 3), "Compressed 0 files · saved — · 3 skipped");
+    EXPECT_EQ(CompressText::runStatus(1200, 3000, 0, 1),
+              "Compressed 1200 files · saved 3.0 kB · 1 skipped — it would not get smaller or could not be read");
+    // Nothing compressed says so, and why, instead of "saved —".
+    EXPECT_EQ(CompressText::runStatus(0, 0, 0, 1),
+              "Nothing compressed · 1 file skipped — it would not get smaller or could not be read");
+    EXPECT_EQ(CompressText::runStatus(0, 0, 0, 3),
+              "Nothing compressed · 3 files skipped — they would not get smaller or could not be read");
 }
 
 } // namespace

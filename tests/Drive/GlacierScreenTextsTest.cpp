@@ -68,6 +68,12 @@ TEST_F(GlacierScreenTextsTest, FiguresAndRegisterTexts)
         EXPECT_EQ(tiles[2].toMap().value("note"), "one click, no quality loss");
         EXPECT_EQ(fileCount(c.count), c.section);
     }
+    // Above cold archives the register is not called "Empty".
+    EXPECT_TRUE(emptyText().startsWith("Empty. "));
+    EXPECT_EQ(emptyText(1), "No single files here — the folder archive below holds what was archived. Compressed files "
+                            "sent with “Move to Glacier Archive” are listed here.");
+    EXPECT_FALSE(emptyText(3).contains("Empty"));
+    EXPECT_TRUE(emptyText(3).contains("the folder archives below hold"));
     EXPECT_EQ(bytes(0), "—");
     EXPECT_EQ(bytes(-4), "—");
     EXPECT_EQ(bytes(2'500), "2.5 kB");

@@ -54,6 +54,11 @@ TEST(MakeSearchable, WarmingRuleAndStatusLinePriority)
     EXPECT_EQ(statusLine(false, false, 1234).text,
               QLocale().toString(1234) + " still to go · running in the background when your computer is idle.");
     EXPECT_EQ(statusLine(false, false, 0).tone, "fgMuted");
+    // With every file ready, no line waits for idle time or counts 0 to go.
+    for (const bool idle : {false, true}) {
+        EXPECT_EQ(statusLine(idle, false, 0).text, "Nothing left to read — new files are read as they arrive.") << idle;
+        EXPECT_EQ(statusLine(idle, false, 0).tone, "fgMuted") << idle;
+    }
     const Line warmingLine = statusLine(false, true, 4);
     EXPECT_TRUE(warmingLine.text.startsWith("Starting — warming up the on-device models"));
     EXPECT_EQ(warmingLine.tone, "aurora");

@@ -351,10 +351,18 @@ KorvaneRun::~KorvaneRun()
     }
 }
 
-bool KorvaneRun::start()
+bool KorvaneRun::start(const QStringList& arguments)
 {
-    m_process.start(QStringLiteral(KORVANE_BIN_DIR "/Korvane"), {});
+    m_process.start(QStringLiteral(KORVANE_BIN_DIR "/Korvane"), arguments);
     return m_process.waitForStarted(10000);
+}
+
+bool KorvaneRun::waitForExit(int timeoutMs, bool cleanly)
+{
+    if (running() && !m_process.waitForFinished(timeoutMs))
+        return false;
+    log();
+    return !cleanly || (m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0);
 }
 
 bool KorvaneRun::quit(int timeoutMs)

@@ -115,7 +115,10 @@ public:
     explicit KorvaneRun(const JourneyDesktop& desktop);
     ~KorvaneRun();
 
-    bool start();
+    bool start(const QStringList& arguments = {});
+    // Waits for it to end by itself; true when it did (with exit code 0 when
+    // `cleanly`).
+    bool waitForExit(int timeoutMs, bool cleanly = true);
     // Ends it as the desktop does at log-out (SIGTERM) and waits; true when
     // it was still running and ended without needing a kill.
     bool quit(int timeoutMs = 15000);

@@ -90,6 +90,20 @@ TEST_F(FindResults, EmptyTextListsNewestFirstWithoutFacets)
     EXPECT_EQ(state->find()->selectedFileObj()->name, "report.pdf");
 }
 
+// Browse's count line tells files from folders, so it agrees with "All
+// files", which counts files only.
+TEST_F(FindResults, TheCountLineTellsFilesFromFolders)
+{
+    state->refreshResults();
+    exec->drain();
+    ASSERT_EQ(state->find()->resultCount(), 8);
+    EXPECT_EQ(state->find()->resultCountText(), "7 files · 1 folder");
+    state->find()->setTypeFilter(QStringLiteral("PDF"));
+    state->refreshResults();
+    exec->drain();
+    EXPECT_EQ(state->find()->resultCountText(), "3 files");
+}
+
 TEST_F(FindResults, ExtensionQueryListsThatExtensionOnly)
 {
     state->setHasEmbeddings(true);
@@ -166,16 +180,41 @@ TEST_F(FindResults, OnlyTheLatestSearchPublishes)
     EXPECT_EQ(namesOf(state->find()->displayResults()), (QStringList{"manual.pdf"}));
 }
 
-TEST_F(FindResults, MeaningModeRanksWholeIndexNewestFirst)
+// Meaning mode lists the closest files first, whatever the listing's sort:
+// two queries with different answers give different tops.
+TEST_F(FindResults, MeaningModeRanksTheWholeIndexByMeaningWhateverTheSort)
 {
+    SQLiteStore& st = openStore();
+    std::vector<float> nearManual = axis(1);
+    nearManual[0] = 0.5f; // a little of both, newest of the three
+    st.saveEmbedding(QStringLiteral("/h/docs/Budget.xlsx"), nearManual);
+    state->queryEmbedder = [](const QString& text) {
+        return std::optional<std::vector<float>>(text.contains("sea") ? axis(0) : axis(1));
+    };
     state->setHasEmbeddings(true);
     state->find()->setSearchMode(SearchMode::semantic);
     state->find()->setTypeFilter(QStringLiteral("PDF")); // does not restrict this mode
-    state->find()->setSearchText(QStringLiteral("seaside"));
-    state->refreshResults();
-    exec->finish(exec->jobs.size() - 1);
-    EXPECT_EQ(namesOf(state->find()->displayResults()), (QStringList{"beach.jpg", "manual.pdf"}));
-    EXPECT_EQ(state->find()->semanticScores().size(), 2);
+    struct Case {
+        const char* query;
+        QStringList order;
+    } cases[] = {
+        {"salty waves by the seaside", {"beach.jpg", "Budget.xlsx", "manual.pdf"}},
+        {"how to assemble the shelf", {"manual.pdf", "Budget.xlsx", "beach.jpg"}},
+    };
+    for (const Case& c : cases) {
+        for (const SortField field : {SortField::modified, SortField::name, SortField::size, SortField::type}) {
+            for (const bool ascending : {false, true}) {
+                state->find()->setSortField(field);
+                state->find()->setSortAscending(ascending);
+                state->find()->setSearchText(QString::fromUtf8(c.query));
+                state->refreshResults();
+                exec->finish(exec->jobs.size() - 1);
+                EXPECT_EQ(namesOf(state->find()->displayResults()), c.order)
+                    << c.query << " sorted by " << int(field) << (ascending ? " ascending" : " descending");
+            }
+        }
+    }
+    EXPECT_EQ(state->find()->semanticScores().size(), 3);
     EXPECT_FALSE(state->find()->resultsCapped());
 }
 

@@ -44,18 +44,21 @@ TEST(TypeFacetModel, RowsFollowFacetsFiltersAndOpenGroups)
     QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::Fatal};
     const QStringList groups{"Images", "Documents", "PDF"};
 
-    model.setFacets(groups, {}, {}, std::nullopt, std::nullopt);
+    model.setFacets(groups, {}, {}, std::nullopt, std::nullopt, true);
     EXPECT_EQ(rowsOf(model), (QStringList{"all:All types=0*"}));
     EXPECT_EQ(model.note(), QStringLiteral("Counting matches…"));
+    // Counted, and nothing found: no note promises counts still to come.
+    model.setFacets(groups, {}, {}, std::nullopt, std::nullopt, false);
+    EXPECT_TRUE(model.note().isEmpty());
 
     // Groups without a row still count in "All types".
-    model.setFacets(groups, {{"Elsewhere", 1200}}, {}, std::nullopt, std::nullopt);
+    model.setFacets(groups, {{"Elsewhere", 1200}}, {}, std::nullopt, std::nullopt, false);
     EXPECT_EQ(rowsOf(model), (QStringList{"all:All types=1,200*"}));
     EXPECT_EQ(model.note(), QStringLiteral("No typed files in these results"));
 
     const FindState::ExtCountsByGroup exts{{"Documents", {{"pdf", 3}, {"docx", 3}, {"txt", 9}}},
                                            {"Images", {{"png", 2}}}};
-    model.setFacets(groups, {{"Documents", 15}, {"Images", 2}, {"PDF", 0}}, exts, std::nullopt, std::nullopt);
+    model.setFacets(groups, {{"Documents", 15}, {"Images", 2}, {"PDF", 0}}, exts, std::nullopt, std::nullopt, false);
     EXPECT_EQ(rowsOf(model), (QStringList{"all:All types=17*", "group:Documents=15-", "group:Images=2"}));
     EXPECT_TRUE(model.note().isEmpty());
 
@@ -66,15 +69,15 @@ TEST(TypeFacetModel, RowsFollowFacetsFiltersAndOpenGroups)
                                           "extension:png=2"}));
 
     // An extension filter lights its row, not its group's nor "All types".
-    model.setFacets(groups, {{"Documents", 15}, {"Images", 2}}, exts, QString("Documents"), QString("docx"));
+    model.setFacets(groups, {{"Documents", 15}, {"Images", 2}}, exts, QString("Documents"), QString("docx"), false);
     EXPECT_EQ(rowsOf(model).mid(0, 4),
               (QStringList{"all:All types=17", "group:Documents=15+", "extension:txt=9", "extension:docx=3*"}));
-    model.setFacets(groups, {{"Documents", 15}, {"Images", 2}}, exts, QString("Documents"), std::nullopt);
+    model.setFacets(groups, {{"Documents", 15}, {"Images", 2}}, exts, QString("Documents"), std::nullopt, false);
     EXPECT_EQ(rowsOf(model).mid(0, 2), (QStringList{"all:All types=17", "group:Documents=15*+"}));
 
     // The open groups survive a new query.
     model.toggleExpanded("Images");
-    model.setFacets(groups, {{"Documents", 4}}, {{"Documents", {{"txt", 4}}}}, std::nullopt, std::nullopt);
+    model.setFacets(groups, {{"Documents", 4}}, {{"Documents", {{"txt", 4}}}}, std::nullopt, std::nullopt, false);
     EXPECT_EQ(rowsOf(model), (QStringList{"all:All types=4*", "group:Documents=4", "extension:txt=4"}));
     EXPECT_EQ(model.expandedGroups(), (QSet<QString>{"Documents"}));
 }

@@ -179,16 +179,18 @@ TEST_F(DuplicatesScreenTest, SimilarModeScansOnFirstChoiceAndListsItsSets)
         EXPECT_EQ(countShown("similarKept"), 3) << "one kept file per set";
         still(w, "duplicates-similar-" + scheme);
 
-        // Keeping the newest of a set asks first.
+        // Keeping the newest of a set asks first, and says the two versions
+        // (one size, other bytes) are no copies.
         settle(300);
         QQuickItem* minutes = shown("similarSet:meeting_minutes_march_v2.txt");
         ASSERT_TRUE(minutes);
+        EXPECT_EQ(findItem(minutes, "similarPill")->property("text").toString(), "similar names");
         QQuickItem* keep = findItem(minutes, "similarKeep");
         QTest::mouseClick(window(), Qt::LeftButton, {},
                           keep->mapToScene(QPointF(keep->width() / 2, keep->height() / 2)).toPoint());
         settle(100);
         ASSERT_TRUE(state->prompts()->pending());
-        EXPECT_EQ(state->prompts()->title(), "Move 1 older copy to the Trash?");
+        EXPECT_EQ(state->prompts()->title(), "Move 1 older similar file to the Trash?");
         state->prompts()->answer(1);
         settle(50);
 

@@ -272,11 +272,19 @@ TEST_F(FindScreenTest, QueryShowsCardsThatStayInsideTheColumn)
         }
         shots(w, "find-results-" + scheme);
 
-        // Two ticked results bring the selection actions panel.
+        // Two ticked results bring the selection actions panel. The second
+        // tick is where it was before the first one opened the panel: the
+        // click meant for it does not land on a moved row.
+        settle(300); // the window back at its size after the shots
+        const QPoint secondTick =
+            findItem(item("resultRow:2"), "resultTick")->mapToScene(QPointF(8, 8)).toPoint();
         for (const int row : {0, 2}) {
             QQuickItem* tick = findItem(item(QString("resultRow:%1").arg(row)), "resultTick");
             QTest::mouseClick(w, Qt::LeftButton, {}, tick->mapToScene(QPointF(8, 8)).toPoint());
+            settle(250);
         }
+        EXPECT_EQ(findItem(item("resultRow:2"), "resultTick")->mapToScene(QPointF(8, 8)).toPoint(), secondTick)
+            << "the rows moved when the selection panel opened";
         settle(250);
         EXPECT_EQ(find().selectedResultIDs().size(), 2);
         EXPECT_TRUE(item("selectionPanel")->isVisible());
@@ -714,6 +722,69 @@ TEST_F(FindScreenTest, MeaningModeDrawsAllTwoHundredAfterASingleResult)
         EXPECT_GE(expectViewportFilled("meaning"), 6);
         shots(w, "find-meaning-" + scheme);
         expectCountsAgreeAndScrollToTheEnd("meaning");
+        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+        engine.reset();
+        stop();
+    }
+}
+
+// Words typed without Return are searched once typing pauses: until their
+// results come the status line says so instead of counting the old words'
+// results, and no count stays "Counting matches…" once the search is done —
+// also when it finds nothing. Only Return keeps a search among the recent ones.
+TEST_F(FindScreenTest, TypedWordsAreSearchedWithoutReturnAndNoCountWaitsForever)
+{
+    fillLibrary();
+    for (const QString& scheme : kSchemes) {
+        QQuickWindow* w = openFind(scheme);
+        ASSERT_TRUE(w);
+        search("invoice");
+        ASSERT_GT(find().resultCount(), 0);
+        const qint64 invoices = find().resultCount();
+        EXPECT_EQ(textOf("findResultCount"), state->groupedText(invoices) + " found");
+
+        QQuickItem* field = item("searchField");
+        field->forceActiveFocus();
+        const auto type = [&](const QString& text) {
+            QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+            for (const QChar c : text)
+                QTest::keyClick(w, c.toLatin1());
+            ASSERT_EQ(find().searchText(), text);
+        };
+        const auto settled = [&](const QString& text) {
+            return waitUntil([&] {
+                QThreadPool::globalInstance()->waitForDone();
+                QCoreApplication::processEvents();
+                return find().submittedQuery() == text && !find().searching()
+                    && QThreadPool::globalInstance()->activeThreadCount() == 0;
+            });
+        };
+        const auto sidebarNote = [&] {
+            QQuickItem* note = shown("typeSidebarNote");
+            return note ? note->property("text").toString() : QString();
+        };
+
+        type("holiday");
+        EXPECT_EQ(textOf("findResultCount"), "Searching…") << "the invoices' count is no answer to the new words";
+        ASSERT_TRUE(settled("holiday"));
+        settle(150);
+        const qint64 holidays = find().resultCount();
+        ASSERT_GT(holidays, 0);
+        EXPECT_NE(holidays, invoices);
+        EXPECT_EQ(textOf("findResultCount"), state->groupedText(holidays) + " found");
+        for (const ScannedFile& f : find().displayResults())
+            EXPECT_TRUE(f.name.contains("holiday")) << f.name.toStdString();
+        EXPECT_EQ(allTypesCount(), state->groupedText(holidays));
+        EXPECT_NE(sidebarNote(), "Counting matches…");
+        EXPECT_FALSE(find().recentSearches().contains("holiday")) << "typing alone keeps no recent search";
+
+        type("zzqqxx");
+        ASSERT_TRUE(settled("zzqqxx"));
+        settle(150);
+        EXPECT_EQ(textOf("findResultCount"), "0 found");
+        EXPECT_TRUE(item("findNoMatches")->isVisible());
+        EXPECT_EQ(sidebarNote(), QString()) << "a search that found nothing has nothing left to count";
+        shots(w, "find-typed-nomatch-" + scheme);
         EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
         engine.reset();
         stop();

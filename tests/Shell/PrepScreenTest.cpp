@@ -230,7 +230,7 @@ TEST_F(PrepScreenTest, EmptyLibrary)
         EXPECT_EQ(text("readyNumber").trimmed(), "0");
         EXPECT_EQ(text("headline"), "of 0 files ready");
         EXPECT_EQ(text("percentText"), "0%");
-        EXPECT_EQ(text("statusLine"), "0 still to go · running in the background when your computer is idle.");
+        EXPECT_EQ(text("statusLine"), "Nothing left to read — new files are read as they arrive.");
         EXPECT_FALSE(shown("sourceSection"));
         EXPECT_FALSE(shown("liveSection"));
         EXPECT_TRUE(shown("emptyQueue"));

@@ -282,8 +282,8 @@ TEST(FileOpener, ARevealThatNoProgramCanShowIsReported)
             QTest::qWait(20);
         QTest::qWait(200);
         EXPECT_EQ(readAll(log), (home.home() + "/Documents\n").toUtf8()) << c.name;
-        EXPECT_EQ(reports, c.reported ? QStringList{"No file manager could show “plan.txt”. It is in " + home.home()
-                                                    + "/Documents."}
+        EXPECT_EQ(reports, c.reported ? QStringList{"“plan.txt” is in " + home.home()
+                                                    + "/Documents — no file manager opened to show it."}
                                       : QStringList{})
             << c.name;
     }

@@ -314,12 +314,16 @@ TEST_F(StudioNewUserTest, AOnePageReportFromTwoIndexedPdfsReachesThePreviewAndAP
     EXPECT_EQ(toast(), QString::fromUtf8("Exported 1 page → harbour-and-rail.pdf"));
     settle(200);
     shot(w, "newuser-6-exported-light");
-    // One A4 page (CSS pixels taken as points).
+    // One A4 page, in points.
     const QString info = run("pdfinfo", {pdf});
     EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+1\\n"))) << info.toStdString();
-    EXPECT_TRUE(info.contains(QRegularExpression("Page size:\\s+794 x 1123 pts"))) << info.toStdString();
-    // The exporter photographs the pages, so the PDF holds pictures, not
-    // text: the page is drawn and its words read back by OCR.
+    EXPECT_TRUE(info.contains(QRegularExpression("Page size:\\s+59[45](\\.\\d+)? x 84[12](\\.\\d+)? pts")))
+        << info.toStdString();
+    // Its words are text a reader gets out of it…
+    const QString text = run("pdftotext", {pdf, "-"}).simplified();
+    EXPECT_TRUE(text.contains(kTitle)) << text.toStdString();
+    EXPECT_TRUE(text.contains("valley line carried 9,800 riders")) << text.toStdString();
+    // …and the page is drawn: its words read back by OCR.
     const QString drawn = home.root() + "/exported-page";
     run("pdftoppm", {"-png", "-r", "110", "-singlefile", pdf, drawn});
     keepShot(QImage(drawn + ".png"), "newuser-6-exported-pdf-page");

@@ -67,20 +67,24 @@ TEST_F(SearchTest, EnrichedContentTreatsLikeCharactersLiterallyAndScopesExactly)
     EXPECT_TRUE(scoped.contains("/lib/notes.txt"));
 }
 
-TEST_F(SearchTest, FolderSearchWeighsNameOverContentThenChildCount)
+// A folder is a hit by its own name: one whose files alone carry the word is
+// not (they are hits of their own), so no count holds it twice. Among the
+// hits, those whose files also carry the word come first, then the fuller.
+TEST_F(SearchTest, FoldersAreFoundByTheirOwnNameThenContentThenChildCount)
 {
     store->beginScan({}, 77);
-    for (const char* p : {"/f/photos", "/f/archive", "/f/big", "/f/small", "/F/photos"})
+    for (const char* p : {"/f/photos", "/f/old photos", "/f/photos 2", "/f/archive", "/f/big", "/F/photos"})
         store->write(folderEntry(p));
     store->writeDirIndex({{"/f/photos", "photos", 3, "beach.jpg dog.jpg"},
+                          {"/f/old photos", "old photos", 1, "photos of 2019"},
+                          {"/f/photos 2", "photos 2", 8, "beach.jpg"},
                           {"/f/archive", "archive", 9, "old photos 2019"},
                           {"/f/big", "big", 50, "photos"},
-                          {"/f/small", "small", 2, "photos"},
                           {"/F/photos", "photos", 1, ""}});
     store->finishScan(false);
 
     const auto hits = store->searchDirs({"photos"}, QString("/f"), 10);
-    EXPECT_EQ(pathsOf(hits), (QStringList{"/f/photos", "/f/big", "/f/archive", "/f/small"}));
+    EXPECT_EQ(pathsOf(hits), (QStringList{"/f/old photos", "/f/photos 2", "/f/photos"}));
     EXPECT_TRUE(hits.front().isDir);
     EXPECT_EQ(store->searchDirs({}, std::nullopt, 10).size(), 0u);
 }

@@ -1,5 +1,5 @@
 // Reading a PDF the way a viewer would, through poppler's command line tools:
-// its page count and page sizes (pdfinfo), its images (pdfimages) and the
+// its page count and page sizes (pdfinfo), its text (pdftotext), its images (pdfimages) and the
 // colour at a point of one rendered page (pdftoppm).
 #pragma once
 
@@ -46,6 +46,15 @@ inline QList<QSizeF> pageSizes(const QString& pdf)
     if (!count.hasMatch() || count.captured(1).toInt() != sizes.size())
         return {};
     return sizes;
+}
+
+// The text a reader gets out of the file (pdftotext, in reading order);
+// empty when poppler cannot read it.
+inline QString text(const QString& pdf)
+{
+    bool ok = false;
+    const QString out = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")}, &ok);
+    return ok ? out : QString();
 }
 
 struct Image {

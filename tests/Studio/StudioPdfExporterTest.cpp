@@ -100,6 +100,8 @@ bool sameColour(const QColor& a, const QColor& b)
 
 } // namespace
 
+// Page sizes below are in points: a CSS pixel is 0.75 of one (794 × 1123
+// pixels of A4 are 595.5 × 842.25 points).
 TEST_F(StudioPdfExporterTest, WrappedReportBecomesOnePdfPagePerPage)
 {
     const QString path = pathOf(QStringLiteral("report.pdf"));
@@ -109,7 +111,7 @@ TEST_F(StudioPdfExporterTest, WrappedReportBecomesOnePdfPagePerPage)
     const QList<QSizeF> sizes = PdfProbe::pageSizes(path);
     ASSERT_EQ(sizes.size(), 20);
     for (const QSizeF& size : sizes)
-        EXPECT_EQ(size, QSizeF(794, 1123));
+        EXPECT_EQ(size, QSizeF(595.5, 842.25));
 
     // One JPEG per page, taken at 2.5 times the page.
     const QList<PdfProbe::Image> images = PdfProbe::images(path);
@@ -170,7 +172,7 @@ TEST_F(StudioPdfExporterTest, ShortDocumentsAreNotExported)
         EXPECT_EQ(pages, c.pages);
         EXPECT_EQ(QFileInfo::exists(path), c.pages > 0);
         if (c.pages > 0)
-            EXPECT_EQ(PdfProbe::pageSizes(path), QList<QSizeF>({QSizeF(300, 400)}));
+            EXPECT_EQ(PdfProbe::pageSizes(path), QList<QSizeF>({QSizeF(225, 300)}));
     }
 }
 
@@ -187,8 +189,8 @@ TEST_F(StudioPdfExporterTest, DocumentWithoutPagesIsSlicedByPageHeight)
         QList<QSizeF> sizes;
     };
     const Case cases[] = {
-        {"default page", std::nullopt, QList<QSizeF>(3, QSizeF(794, 1123))},
-        {"wide page", pageOf(1000, 700), QList<QSizeF>(5, QSizeF(1000, 700))},
+        {"default page", std::nullopt, QList<QSizeF>(3, QSizeF(595.5, 842.25))},
+        {"wide page", pageOf(1000, 700), QList<QSizeF>(5, QSizeF(750, 525))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -214,9 +216,9 @@ TEST_F(StudioPdfExporterTest, SinglePageWithTallBlocksIsCapturedBlockByBlock)
         {"two blocks",
          QStringLiteral("<div style=\"width:600px;height:400px;background:#d02020\"></div>"
                         "<div style=\"width:500px;height:350px;background:#2040d0\"></div>"),
-         {QSizeF(600, 400), QSizeF(500, 350)}},
+         {QSizeF(450, 300), QSizeF(375, 262.5)}},
         {"one block", QStringLiteral("<div style=\"width:600px;height:400px;background:#d02020\"></div>"),
-         {QSizeF(794, 1123)}},
+         {QSizeF(595.5, 842.25)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -267,8 +269,8 @@ TEST_F(StudioPdfExporterTest, AtMost400PagesAreWritten)
     ASSERT_EQ(exportAndWait(m_exporter, pagedDocument(450, 220, 320), std::nullopt, path), 400);
     const QList<QSizeF> sizes = PdfProbe::pageSizes(path);
     ASSERT_EQ(sizes.size(), 400);
-    EXPECT_EQ(sizes.first(), QSizeF(220, 320));
-    EXPECT_EQ(sizes.last(), QSizeF(220, 320));
+    EXPECT_EQ(sizes.first(), QSizeF(165, 240));
+    EXPECT_EQ(sizes.last(), QSizeF(165, 240));
 }
 
 TEST_F(StudioPdfExporterTest, NothingCapturedLeavesTheDestinationAsItWas)

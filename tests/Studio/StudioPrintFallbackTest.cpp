@@ -32,8 +32,9 @@ TEST(StudioPrintFallback, PaperFollowsThePage)
         std::optional<StudioPageSpec> page;
         QSizeF paper;
     } cases[] = {
-        {std::nullopt, QSizeF(794, 1125)},
-        {StudioPageSpec {1280, 720, "16:9"}, QSizeF(1280, 722)},
+        {std::nullopt, QSizeF(595, 842)},
+        {StudioPageSpec {1280, 720, "16:9"}, QSizeF(960, 540)},
+        {StudioPageSpec {816, 1056, "Letter"}, QSizeF(612, 792)},
     };
     for (const Case& c : cases) {
         const QString path = dir.filePath(QStringLiteral("out-%1.pdf").arg(c.paper.width()));
@@ -44,7 +45,7 @@ TEST(StudioPrintFallback, PaperFollowsThePage)
         EXPECT_NEAR(sizes[0].height(), c.paper.height(), 1);
     }
     // Nothing but the PDF is left in the folder.
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), qsizetype(std::size(cases)));
 }
 
 TEST(StudioPrintFallback, AFailedPrintLeavesTheOldFile)

@@ -15,6 +15,48 @@ constexpr int kHangGuardMs = 240000;
 
 } // namespace
 
+// Each page format comes out at its size in points (a CSS pixel is 0.75 of
+// one), one PDF page per document page, in order, with its words as text.
+TEST_F(StudioExportTest, PdfPagesHaveThePaperSizeInPointsAndTheirTextAsText)
+{
+    struct Case {
+        const char* format;
+        StudioPageSpec page;
+        QSizeF points;
+    } cases[] = {
+        {"A4", {794, 1123, "A4"}, QSizeF(595, 842)},
+        {"Letter", {816, 1056, "Letter"}, QSizeF(612, 792)},
+        {"16:9", {1280, 720, "16:9"}, QSizeF(960, 540)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        const QString w = QString::number(c.page.w), h = QString::number(c.page.h);
+        QString html = pagedDocument(3);
+        html.replace("width:794px;height:1123px", "width:" + w + "px;height:" + h + "px");
+        html.replace("<style>", "<style>@page{size:" + w + "px " + h + "px;margin:0}");
+        st->pushVersion(html, "Built.");
+        st->setPage(c.page);
+        const QString path = home.root() + "/export-" + QString::number(c.page.w) + ".pdf";
+        toasts.clear();
+        st->exportPDFTo(path);
+        ASSERT_TRUE(waitUntil([&] { return toasts.size() == 2; }, kHangGuardMs));
+        EXPECT_EQ(toasts[1], "Exported 3 pages → " + QFileInfo(path).fileName());
+        const QList<QSizeF> sizes = PdfProbe::pageSizes(path);
+        ASSERT_EQ(sizes.size(), 3);
+        for (const QSizeF& s : sizes) {
+            EXPECT_NEAR(s.width(), c.points.width(), 1);
+            EXPECT_NEAR(s.height(), c.points.height(), 1);
+        }
+        const QString text = PdfProbe::text(path);
+        const qsizetype one = text.indexOf("Page 1"), two = text.indexOf("Page 2"), three = text.indexOf("Page 3");
+        EXPECT_GE(one, 0) << text.toStdString();
+        EXPECT_LT(one, two);
+        EXPECT_LT(two, three);
+        EXPECT_EQ(text.count(QChar('\f')), 3) << "one page each";
+        EXPECT_TRUE(text.section(QChar('\f'), 1, 1).contains("Page 2")) << "the second page holds the second";
+    }
+}
+
 TEST_F(StudioExportTest, PdfOfAThreePageDocument)
 {
     st->pushVersion(pagedDocument(3), "Built (v1).");
@@ -31,7 +73,8 @@ TEST_F(StudioExportTest, PdfOfAThreePageDocument)
     EXPECT_EQ(toasts[1], "Exported 3 pages → Q3 report.pdf");
     const QList<QSizeF> sizes = PdfProbe::pageSizes(panel.path);
     ASSERT_EQ(sizes.size(), 3);
-    EXPECT_EQ(sizes[0], QSizeF(794, 1123));
+    EXPECT_NEAR(sizes[0].width(), 595.5, 1);
+    EXPECT_NEAR(sizes[0].height(), 842.25, 1);
     // Export leaves the document alone.
     EXPECT_EQ(st->versions().size(), 1);
 }
@@ -59,7 +102,7 @@ TEST_F(StudioExportTest, PdfNamesAndTheNothingCases)
     EXPECT_TRUE(toasts.isEmpty());
 }
 
-TEST_F(StudioExportTest, ABusyExporterFallsBackToThePrintPath)
+TEST_F(StudioExportTest, TwoExportsAtOnceBothFinish)
 {
     st->pushVersion(pagedDocument(3), "Built (v1).");
     st->setDocName("Report");
@@ -67,12 +110,13 @@ TEST_F(StudioExportTest, ABusyExporterFallsBackToThePrintPath)
     const QString second = home.root() + "/second.pdf";
 
     st->exportPDFTo(first);
-    st->exportPDFTo(second); // the exporter is still busy with the first
+    st->exportPDFTo(second); // while the first still prints
     ASSERT_TRUE(waitUntil([&] { return toasts.size() == 4; }, kHangGuardMs)) << toasts.join(" | ").toStdString();
     EXPECT_TRUE(toasts.contains("Exported 3 pages → first.pdf"));
-    EXPECT_TRUE(toasts.contains("Exported via the print pipeline — second.pdf"));
+    EXPECT_TRUE(toasts.contains("Exported 3 pages → second.pdf"));
     EXPECT_TRUE(StudioPrintFallback::looksLikePdf(second));
     EXPECT_EQ(PdfProbe::pageSizes(first).size(), 3);
+    EXPECT_EQ(PdfProbe::pageSizes(second).size(), 3);
     // No part file is left beside it.
     EXPECT_EQ(QDir(home.root()).entryList({"*.part"}, QDir::Files | QDir::Hidden), QStringList());
 }

@@ -92,7 +92,8 @@ TEST_F(VaultStateTest, BuildsNameVaultsAfterTheFirstItemAndNeverReplaceOne)
     build({work() + "/report.pdf"});
     EXPECT_TRUE(QFileInfo::exists(vaultDir() + "/report.korvanevault"));
     EXPECT_EQ(toasts.last(),
-              QStringLiteral("Encrypted “report” — unlock with your three passwords. Saved to your vaults."));
+              QStringLiteral("Encrypted “report” — unlock with your three passwords. Saved to your vaults. "
+                             "The originals are still where they were."));
     EXPECT_TRUE(state->encStatus().startsWith(QStringLiteral("Encrypted “report” · ")));
     EXPECT_EQ(state->encCount(), 0);
     EXPECT_EQ(state->encPasswords(), (QStringList{"", "", ""}));
@@ -147,9 +148,14 @@ TEST_F(VaultStateTest, VaultRestoresIntoTheChosenFolderAsItWasSealed)
     ASSERT_TRUE(writeFile(into + "/Docs/keep.txt", "mine"));
     ASSERT_TRUE(writeFile(into + "/Docs/a.pdf", "my own a"));
     prompter.folder = into;
+    const int panelsBefore = prompter.panels();
     state->confirmUnlock();
     EXPECT_TRUE(state->unlockVaultPath().isEmpty());
+    EXPECT_TRUE(state->unlocking()) << "the passwords are being checked";
+    // The folder is asked for once the passwords proved right.
+    ASSERT_TRUE(waitUntil([&] { return prompter.panels() > panelsBefore; }, 60000));
     const Prompt& panel = prompter.asked.last();
+    EXPECT_EQ(panel.folder, vaultDir()) << "the panel starts beside the vault";
     EXPECT_EQ(panel.buttons.first(), "Decrypt Here");
     EXPECT_EQ(panel.message, QStringLiteral("Where should the contents of “a” be restored to?"));
     EXPECT_EQ(panel.pick, Prompt::Pick::folders);
@@ -199,16 +205,16 @@ TEST_F(VaultStateTest, UnlockSheetChecksFieldsAndWrongPasswordsSaySo)
     EXPECT_EQ(state->unlockPasswords(), (QStringList{"x", "", "z"}));
     EXPECT_EQ(prompter.panels(), 0);
 
-    // Cancelling the folder panel after confirming: nothing more happens.
-    state->setUnlockPasswords({"x", "y", "z"});
+    // Cancelling the folder panel after the right passwords: nothing more happens.
+    state->setUnlockPasswords({"alpha", "bravo", "charlie"});
     prompter.folder.clear();
     state->confirmUnlock();
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(state->unlocking());
+    ASSERT_TRUE(waitUntil([&] { return prompter.panels() == 1 && !state->unlocking(); }, 20000));
     EXPECT_EQ(toasts.size(), 1);
     EXPECT_EQ(state->unlockPasswords(), (QStringList{"", "", ""})) << "given up: the passwords are forgotten";
 
-    // One-letter passwords pass the sheet and fail as wrong ones, leaving no folder behind.
+    // Wrong passwords are told as such before any folder is asked for, and
+    // leave nothing behind.
     state->openVault(vault);
     state->setUnlockPasswords({"x", "y", "z"});
     const QString into = work() + "/restore";
@@ -217,6 +223,7 @@ TEST_F(VaultStateTest, UnlockSheetChecksFieldsAndWrongPasswordsSaySo)
     state->confirmUnlock();
     ASSERT_TRUE(nextToast());
     EXPECT_EQ(toasts.last(), QStringLiteral("Wrong password(s) — couldn't unlock “notes”."));
+    EXPECT_EQ(prompter.panels(), 1) << "no folder was asked for with wrong passwords";
     EXPECT_TRUE(QDir(into).isEmpty());
     EXPECT_TRUE(revealed.isEmpty());
     // The sheet is back with the three typed passwords, to mend the wrong one.
@@ -266,7 +273,8 @@ TEST_F(VaultStateTest, FingerprintVaultOpensWithoutTheSheet)
     ASSERT_TRUE(writeFile(work() + "/Photos/p.jpg", "jpg"));
     build({work() + "/Photos"}, {});
     EXPECT_EQ(toasts.last(),
-              QStringLiteral("Encrypted “Photos” — unlock with your fingerprint. Saved to your vaults."));
+              QStringLiteral("Encrypted “Photos” — unlock with your fingerprint. Saved to your vaults. "
+                             "The originals are still where they were."));
     refresh();
     ASSERT_EQ(state->vaultModel()->rows().size(), 1);
     EXPECT_EQ(state->vaultModel()->rows()[0].method, "bio");

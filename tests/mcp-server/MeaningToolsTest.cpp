@@ -136,9 +136,11 @@ TEST_F(MeaningTools, LibraryToolsNeedTheirMarkerAndSearchTheWholeLibrary)
 {
     const ToolText off1 = h.call("search_library", {{"query", "invoice"}});
     const ToolText off2 = h.call("ask_korvane", {{"question", "invoice"}});
-    EXPECT_EQ(off1.text, "Whole-library access is off. Enable it in the Korvane app (Settings) to discover across all "
-                         "files.");
-    EXPECT_EQ(off2.text, "Whole-library access is off. Enable it in the Korvane app (Settings).");
+    // They name the switch where it is.
+    EXPECT_EQ(off1.text, "Whole-library access is off. Turn on “Discover across your whole library” in Korvane under "
+                         "AI access → Permissions to discover across all files.");
+    EXPECT_EQ(off2.text, "Whole-library access is off. Turn on “Discover across your whole library” in Korvane under "
+                         "AI access → Permissions.");
     EXPECT_TRUE(off1.isError && off2.isError);
     EXPECT_TRUE(h.index.auditRows().isEmpty());
 
