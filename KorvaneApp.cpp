@@ -5,8 +5,8 @@
 // and exits. `--version` prints the version.
 #include "Model/AppState/AppState.h"
 #include "Model/Shell/AppDelegate.h"
+#include "Model/LoginItem/AutostartLoginItem.h"
 #include "Model/Shell/AppIcon.h"
-#include "Model/Shell/AutostartLoginItem.h"
 #include "Model/Shell/KorvaneIntents.h"
 #include "Model/Shell/ShellKit.h"
 #include "Model/Shell/StartupServices.h"

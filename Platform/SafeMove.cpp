@@ -201,15 +201,18 @@ std::optional<QString> moveToFirstFree(const QString& source, const std::functio
     return std::nullopt;
 }
 
-QString numberedName(const QString& name, int n)
+namespace {
+// The name with " n" before its extension, for any n.
+QString withNumber(const QString& name, int n)
 {
-    if (n < 2)
-        return name;
     const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const qsizetype cut = dot > slash + 1 ? dot : name.size();
     return name.left(cut) + QLatin1Char(' ') + QString::number(n) + name.mid(cut);
 }
+} // namespace
+
+QString numberedName(const QString& name, int n) { return n < 2 ? name : withNumber(name, n); }
 
 QString describe(int error)
 {
@@ -278,7 +281,7 @@ bool copy(const QString& source, const QString& target, int* error)
     return copyTree(QFile::encodeName(source), QFile::encodeName(target), error);
 }
 
-CopyOutcome copyIntoFolder(const QStringList& sources, const QString& folder)
+CopyOutcome copyIntoFolder(const QStringList& sources, const QString& folder, int firstNumber)
 {
     CopyOutcome out;
     const QDir dir(folder);
@@ -292,7 +295,10 @@ CopyOutcome copyIntoFolder(const QStringList& sources, const QString& folder)
             ++out.failed;
             continue;
         }
-        if (moveToFirstFree(temp, [&](int k) { return dir.filePath(numberedName(name, k)); }, nullptr, 99999)) {
+        const auto candidate = [&](int k) {
+            return dir.filePath(k == 1 ? name : withNumber(name, k - 2 + firstNumber));
+        };
+        if (moveToFirstFree(temp, candidate, nullptr, 99999)) {
             ++out.copied;
             continue;
         }

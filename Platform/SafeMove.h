@@ -62,8 +62,9 @@ struct CopyOutcome {
 // Copies each item (a folder whole) into `folder`: first under a hidden
 // temporary name, then renamed to the first free name. Nothing there is ever
 // replaced ("report 2.pdf", "report 3.pdf", …, also when another program
-// takes a name meanwhile), and a copy that fails leaves nothing behind.
-CopyOutcome copyIntoFolder(const QStringList& sources, const QString& folder);
+// takes a name meanwhile), and a copy that fails leaves nothing behind. The
+// first numbered name has `firstNumber` ("report 1.pdf" for 1).
+CopyOutcome copyIntoFolder(const QStringList& sources, const QString& folder, int firstNumber = 2);
 
 // A plain sentence for an errno value from the calls above.
 QString describe(int error);

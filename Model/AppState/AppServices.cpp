@@ -5,7 +5,7 @@
 #include "Model/Engines/OnDeviceLLM.h"
 #include "Model/Enrichment/VisionCaption.h"
 #include "Model/Enrichment/VLMDownloader.h"
-#include "Model/LoginItem/LoginItem.h"
+#include "Model/LoginItem/AutostartLoginItem.h"
 #include "Model/Scanning/DeviceWatcher.h"
 #include "Model/Scanning/FileScanner.h"
 #include "Model/Scanning/VolumeEvents.h"
@@ -37,7 +37,7 @@ void AppServices::fillDefaults()
     if (!onDeviceLLM)
         onDeviceLLM = std::make_shared<OnDeviceLLM>();
     if (!loginItem)
-        loginItem = std::make_shared<LoginItem>();
+        loginItem = std::make_shared<AutostartLoginItem>();
     if (!volumeEvents)
         volumeEvents = std::make_shared<VolumeEvents>();
     if (!timers)

@@ -40,6 +40,13 @@ struct AppServices {
     std::function<std::unique_ptr<MCPHTTPServer>()> makeHTTPServer;
     std::shared_ptr<VisionCaption> captionModel;
     std::shared_ptr<OnDeviceLLM> onDeviceLLM;
+    // Whether the on-device runtime runs on this processor at all: the
+    // prebuilt llama.cpp library is for 64-bit x86 only. Tests turn it off.
+#if defined(__x86_64__)
+    bool onDeviceCapable = true;
+#else
+    bool onDeviceCapable = false;
+#endif
     std::shared_ptr<LoginItem> loginItem;
     // Where secrets are kept (the keyring; tests may hand in their own).
     std::shared_ptr<SecretStore> secrets;

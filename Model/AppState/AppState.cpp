@@ -79,7 +79,27 @@ AppState::AppState(AppServices services, QObject* parent) : QObject(parent), m_s
     connect(m_sources.get(), &SourcesState::rootsChanged, m_enrichment, &EnrichmentState::libraryChanged);
     connect(m_sources.get(), &SourcesState::customGroupsChanged, m_enrichment, &EnrichmentState::libraryChanged);
     wireHome();
+    requireWired("AppServices", {{"loginItem", bool(m_services.loginItem)},
+                                 {"slack", bool(m_services.slack)},
+                                 {"onDeviceLLM", bool(m_services.onDeviceLLM)},
+                                 {"captionModel", bool(m_services.captionModel)}});
+    // Every start wires these; one missing is a fault of this build, which a
+    // debug build does not start with.
+    if (!m_unwired.isEmpty()) {
+#ifdef QT_DEBUG
+        qFatal("Korvane: started without %s", qPrintable(m_unwired.join(QStringLiteral(", "))));
+#else
+        qCritical("Korvane: started without %s", qPrintable(m_unwired.join(QStringLiteral(", "))));
+#endif
+    }
     runStartupSteps();
+}
+
+void AppState::requireWired(const char* owner, std::initializer_list<std::pair<const char*, bool>> services)
+{
+    for (const auto& [name, set] : services)
+        if (!set)
+            m_unwired << QString::fromLatin1(owner) + QLatin1Char('.') + QString::fromLatin1(name);
 }
 
 AppState::~AppState() = default;
@@ -110,6 +130,15 @@ void AppState::run(const char* step, void (AppState::*operation)())
 }
 
 bool AppState::llmAvailable() const { return m_services.onDeviceLLM->available(); }
+
+QString AppState::llmAvailability() const
+{
+    if (!aiCapable())
+        return QStringLiteral("deviceNotEligible");
+    if (!m_enrichment->aiFeaturesEnabled())
+        return QStringLiteral("turnedOff");
+    return llmAvailable() ? QStringLiteral("available") : QStringLiteral("modelNotReady");
+}
 
 // Enrichment reads and updates the library's figures (the analysed set, the
 // embeddings flag, the per-source counters) through these.

@@ -166,8 +166,20 @@ public:
     // What the feature state objects AppState owns receive of it.
     FeatureContext featureContext();
 
+    // The services a feature object was made without although every start
+    // wires them, as "Owner.service"; empty when all are in place. A debug
+    // build stops at start-up when one is missing.
+    QStringList unwiredServices() const { return m_unwired; }
+
     // Whether the on-device language model can run here.
     bool llmAvailable() const;
+    // Whether this computer can run the on-device model at all, whatever is
+    // installed or switched on: only then is "Prep for AI" unlocked.
+    Q_INVOKABLE bool aiCapable() const { return m_services.onDeviceCapable; }
+    // The on-device model's state, asked afresh on each call: "available",
+    // "deviceNotEligible", "turnedOff" (AI features off) or "modelNotReady"
+    // (no usable model yet). ShellKit.availabilityMessage words it.
+    Q_INVOKABLE QString llmAvailability() const;
 
     // ---- Settings (AppStateSettings.cpp) ----
 
@@ -206,6 +218,10 @@ public:
     Q_INVOKABLE void toggleBrowsePreview();
     // The pop-up's view closes it.
     Q_INVOKABLE void dismissInfoPopup();
+    // The first-visit pop-up of `infoPopupStep`: {title, body}, empty while
+    // none shows.
+    Q_PROPERTY(QVariantMap infoPopupCard READ infoPopupCard NOTIFY infoPopupStepChanged)
+    QVariantMap infoPopupCard() const;
 
     // ---- Toasts (AppStateToast.cpp) ----
 
@@ -854,8 +870,9 @@ public:
     struct LinkActions {
         std::function<void(const OptText& initial)> ask;
         std::function<qint64(const QStringList& paths)> nominate;
-        // Opens a known provider's web application; true when it opened.
-        std::function<bool(const QString& provider)> openProviderApp;
+        // Opens a known provider's web application and tells `done` whether
+        // the browser took it.
+        std::function<void(const QString& provider, std::function<void(bool opened)> done)> openProviderApp;
     };
     LinkActions linkActions;
 
@@ -994,7 +1011,10 @@ public:
     static QString freeName(const QString& folder, const QString& base, const QString& suffix, const QString& ext);
     // Sources on mounted drives.
     static bool isDriveSource(const SuggestedRoot& root);
+    // A source card's "Show in Files": the source's folder shown selected in
+    // its parent folder.
     void sourceReveal(const SuggestedRoot& root);
+    Q_INVOKABLE void sourceReveal(const QString& location) { showInFiles(location); }
     // Opens `text` when it is a link; nothing otherwise.
     Q_INVOKABLE bool openURLString(const QString& text);
     // Puts the MCP client configuration for korvane-mcp on the clipboard.
@@ -1092,6 +1112,9 @@ public:
 private:
     DriveState* makeDrives();
     DriveState* m_drives = nullptr;
+    // Notes each of `services` (name, set?) that is not set, for unwiredServices().
+    void requireWired(const char* owner, std::initializer_list<std::pair<const char*, bool>> services);
+    QStringList m_unwired;
 
 public:
     // ---- File collections (CollectionsState; AppStateCollections.cpp) ----

@@ -25,6 +25,12 @@ CollectionsState* AppState::makeCollections()
         if (!shareService.sendByMail(paths))
             flashToast(QStringLiteral("Couldn't start a mail message with these files (is xdg-email installed?)"));
     };
+    requireWired("CollectionsState", {{"studioHasDocument", bool(s.studioHasDocument)},
+                                      {"setStudioPendingHandoff", bool(s.setStudioPendingHandoff)},
+                                      {"addStudioSource", bool(s.addStudioSource)},
+                                      {"addInsightsFile", bool(s.addInsightsFile)},
+                                      {"packageFilesAsZip", bool(s.packageFilesAsZip)},
+                                      {"share", bool(s.share)}});
     return new CollectionsState(featureContext(), std::move(s), this);
 }
 

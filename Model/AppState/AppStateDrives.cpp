@@ -28,6 +28,7 @@ DriveState* AppState::makeDrives()
     };
     s.optimizeShowing = [this] { return screen() == AppScreen::optimize; };
     s.prompter = m_prompts;
+    s.reveal = [this](const QString& path) { showInFiles(path); };
     s.markArchived = [store](const QString& path, const QString& archive, const QString& entry) {
         if (const auto db = store())
             db->markArchived(path, archive, entry);
@@ -55,6 +56,9 @@ DriveState* AppState::makeDrives()
         refreshGlacier();
         refreshIndexStats();
     };
+    requireWired("DriveState", {{"reveal", bool(s.reveal)}, {"archivedInfo", bool(s.archivedInfo)},
+                                {"markArchived", bool(s.markArchived)}, {"clearArchived", bool(s.clearArchived)},
+                                {"indexFile", bool(s.indexFile)}});
     auto* drives = new DriveState(featureContext(), std::move(s), this);
     // The drive list and the chosen drive stay app-wide values as well (home,
     // navigation and the compression's Glacier folders read them).

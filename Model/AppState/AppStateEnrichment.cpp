@@ -3,8 +3,12 @@
 // enrichment state and the detail view on the main thread.
 #include "Model/AppState/AppState.h"
 
+#include "Model/Engines/OnDeviceLLM.h"
+#include "Model/Engines/OnDeviceSummaries.h"
+#include "Model/Enrichment/Content.h"
 #include "Model/Enrichment/DeepDive.h"
 #include "Model/Enrichment/EnrichRun.h"
+#include "Model/Enrichment/VisionCaption.h"
 #include "Model/Store/SQLiteStore.h"
 
 #include <QPointer>
@@ -69,13 +73,29 @@ void AppState::deepDiveDetail(const ScannedFile& file)
     setDetailDeepFileID(file.id);
     const bool llmReady = m_enrichment->aiFeaturesEnabled() && llmAvailable();
     const bool analysed = analyzedIds().contains(file.id);
-    // Captions come from the local caption model, which has its own feature;
-    // until it is installed the briefing is made without one.
-    const DeepDive::Services services{m_enrichment->deviceServices(), {}};
+    // An image is captioned when the caption model is switched on and memory
+    // allows; a model not on disk yet is fetched meanwhile, and used only if
+    // it is there by the time the dive gets to the caption.
+    const bool wantCaption = m_enrichment->vlmEnabled() && !m_enrichment->lowMemoryMode()
+        && Content::imageExts.contains(file.ext.toLower());
+    const std::shared_ptr<VisionCaption> captionModel = m_services.captionModel;
+    if (wantCaption && !captionModel->isDownloaded()) {
+        m_enrichment->downloadVLM();
+        flashToast(QStringLiteral("Downloading the image AI model — keep working, we'll let you know when it's ready"));
+    }
+    DeepDive::Services services{m_enrichment->deviceServices(), {}};
+    if (llmReady)
+        services.deepAnalyze = [llm = m_services.onDeviceLLM](const QString& text, const QString& name) {
+            return OnDeviceSummaries::deepAnalyze(llm->model(), text, name);
+        };
     const std::shared_ptr<SQLiteStore> st = m_store;
     QPointer<AppState> self(this);
     QThreadPool::globalInstance()->start([=] {
-        const DeepDive::Result r = DeepDive::run(file, *st, analysed, llmReady, std::nullopt, services);
+        std::optional<EnrichText::Caption> caption;
+        if (wantCaption && captionModel->isDownloaded())
+            if (const std::optional<VisionCaption::Result> c = captionModel->caption(file.path))
+                caption = EnrichText::Caption{c->sentence, c->tags};
+        const DeepDive::Result r = DeepDive::run(file, *st, analysed, llmReady, caption, services);
         if (!self)
             return;
         QMetaObject::invokeMethod(

@@ -102,7 +102,7 @@ bool AppState::isDriveSource(const SuggestedRoot& root)
     return false;
 }
 
-void AppState::sourceReveal(const SuggestedRoot& root) { FileOpener::reveal(rootLocation(root)); }
+void AppState::sourceReveal(const SuggestedRoot& root) { sourceReveal(rootLocation(root)); }
 
 bool AppState::openURLString(const QString& text)
 {

@@ -2,11 +2,17 @@
 // the application: whether an external drive is attached and whether anything
 // set up sends data off this computer.
 #include "Model/AppState/AppState.h"
+#include "Model/Models/OnDeviceAvailability.h"
 
 void AppState::wireHome()
 {
     const auto drives = [this] { m_home->setHasExternalDrive(!externalDrives().isEmpty()); };
     const auto offComputer = [this] { m_home->setOffComputer(dataLeavesComputer()); };
+    // "Prep for AI" is locked where the on-device model cannot run at all.
+    const auto prepLock = [this] {
+        m_home->setPrepLockReason(aiCapable() ? QString() : OnDeviceAvailability::message(llmAvailability()));
+    };
+    bag << connect(this, &AppState::screenChanged, m_home, prepLock);
     bag << connect(this, &AppState::externalDrivesChanged, m_home, drives);
     bag << connect(this, &AppState::cloudMountedChanged, m_home, offComputer);
     bag << connect(this, &AppState::slackConnectionsChanged, m_home, offComputer);
@@ -16,6 +22,7 @@ void AppState::wireHome()
     bag << connect(this, &AppState::showWalkthroughChanged, m_home, offComputer);
     drives();
     offComputer();
+    prepLock();
 }
 
 void AppState::refreshHome()

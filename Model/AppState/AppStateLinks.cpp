@@ -7,7 +7,6 @@
 #include "Model/Access/AssistantHandoffs.h"
 #include "Platform/Desktop/AppLauncher.h"
 
-#include "Model/Models/NotBuilt.h"
 
 #include <QDir>
 #include <QFile>
@@ -174,24 +173,33 @@ void AppState::finishLinkShare(const QStringList& paths, const QString& provider
     if (count != 1)
         line += QLatin1Char('s');
     line += QStringLiteral(" to the MCP allow list");
-    if (!provider.isEmpty()) {
-        // A link opens the provider's web application only: it never starts
-        // the bridge, keeps a switch or puts the bridge's token anywhere.
-        // A failed opening is said, so the user knows to open the page.
-        const std::optional<QUrl> web = AssistantHandoffs::providerWebApp(provider);
-        bool opened = false;
-        if (web)
-            opened = linkActions.openProviderApp ? linkActions.openProviderApp(provider)
-                                                 : AppLauncher::openWebAddress(*web);
-        if (opened)
-            line += QStringLiteral(" · opened ") + providerName(provider);
-        else if (web)
-            line += QStringLiteral(" · couldn't open ") + providerName(provider)
-                + QStringLiteral(" (no web browser answered) — open ") + web->host() + QStringLiteral(" yourself");
-        else
-            line += QStringLiteral(" · nothing opened: Korvane doesn't know an assistant called ") + QChar(0x201C)
-                + provider + QChar(0x201D);
+    const auto show = [this](const QString& text) {
+        setFinderToast(text);
+        clearToastSoon();
+    };
+    if (provider.isEmpty()) {
+        show(line);
+        return;
     }
-    setFinderToast(line);
-    clearToastSoon();
+    // A link opens the provider's web application only: it never starts the
+    // bridge, keeps a switch or puts the bridge's token anywhere. The line
+    // says what happened once the browser has answered, so a failed opening
+    // is said and the user knows to open the page.
+    const std::optional<QUrl> web = AssistantHandoffs::providerWebApp(provider);
+    if (!web) {
+        show(line + QStringLiteral(" · nothing opened: Korvane doesn't know an assistant called ") + QChar(0x201C)
+             + provider + QChar(0x201D));
+        return;
+    }
+    const QString name = providerName(provider);
+    const QString host = web->host();
+    auto told = [show, line, name, host](bool opened) {
+        show(opened ? line + QStringLiteral(" · opened ") + name
+                    : line + QStringLiteral(" · couldn't open ") + name
+                          + QStringLiteral(" (no web browser answered) — open ") + host + QStringLiteral(" yourself"));
+    };
+    if (linkActions.openProviderApp)
+        linkActions.openProviderApp(provider, std::move(told));
+    else
+        AppLauncher::openWebAddress(*web, this, std::move(told));
 }

@@ -92,6 +92,39 @@ void AppState::finishLaunch() { setLaunching(false); }
 
 void AppState::dismissInfoPopup() { setInfoPopupStep(std::nullopt); }
 
+QVariantMap AppState::infoPopupCard() const
+{
+    if (!m_infoPopupStep)
+        return {};
+    const auto card = [](const char* title, const char* body) {
+        return QVariantMap{{QStringLiteral("title"), QString::fromUtf8(title)},
+                           {QStringLiteral("body"), QString::fromUtf8(body)}};
+    };
+    switch (*m_infoPopupStep) {
+    case FlowStep::welcome:
+        return card("Welcome to Korvane",
+                    "Everything Korvane learns about your files stays in one index on this computer.");
+    case FlowStep::indexing:
+        return card("Indexing", "Korvane walks the folders you chose and notes each file's name, type and size. "
+                                "Keep working meanwhile.");
+    case FlowStep::search:
+        return card("Find", "Search by name, or by what's inside once files are prepared for AI.");
+    case FlowStep::enrich:
+        return card("Prep for AI", "Korvane reads a little of each file on this computer so you can search by "
+                                   "what's inside. It runs in the background.");
+    case FlowStep::connect:
+        return card("AI access", "Assistants you connect read only the files you share, read-only. You can stop "
+                                 "sharing at any time.");
+    case FlowStep::analytics:
+        return card("AI Insights", "Ask across the files you choose; every answer says which files it used.");
+    case FlowStep::cleanup:
+        return card("Free Disk Space", "Big, old and duplicate files are listed here; what you remove goes to the Trash.");
+    case FlowStep::database:
+        return card("The local store", "Everything Korvane knows is one database file on this computer.");
+    }
+    return {};
+}
+
 void AppState::bumpIconScale(double delta)
 {
     namespace B = BrowseSizes;

@@ -21,10 +21,11 @@ namespace SelectionJobs {
 using CopyOutcome = SafeMove::CopyOutcome;
 
 // Copies each item (a folder whole) into `folder`, never replacing anything
-// (SafeMove::copyIntoFolder).
+// (SafeMove::copyIntoFolder); a taken name is numbered from 1, so the first
+// copy of report.pdf beside it is "report 1.pdf".
 inline CopyOutcome copyInto(const QStringList& sources, const QString& folder)
 {
-    return SafeMove::copyIntoFolder(sources, folder);
+    return SafeMove::copyIntoFolder(sources, folder, 1);
 }
 
 struct GlacierOutcome {

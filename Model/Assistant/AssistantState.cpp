@@ -8,7 +8,6 @@
 #include "Model/Assistant/Refinement.h"
 #include "Model/Assistant/StoreActionIndex.h"
 #include "Model/Models/FileRowModel.h"
-#include "Model/Models/NotBuilt.h"
 #include "Model/Models/NumberText.h"
 #include "Model/Store/SQLiteStore.h"
 
@@ -383,9 +382,8 @@ std::function<void(std::function<void()>)> AssistantState::later()
     };
 }
 
-void AssistantState::notYet(const QString& reply, const char* what)
+void AssistantState::replyOnly(const QString& reply)
 {
-    NotBuilt::note(what);
     m_chat.reply(reply);
     m_chat.thinking = false;
 }
@@ -408,8 +406,7 @@ TurnRouting::RouteOwners AssistantState::owners()
         if (AssistantActionFlow* flow = actions())
             flow->prepare(kind);
         else
-            notYet(QStringLiteral("I can't plan file actions before the index is open; nothing was changed."),
-                   "AssistantState file actions without an index");
+            replyOnly(QStringLiteral("I can't plan file actions before the index is open; nothing was changed."));
     };
     o.metadata = [this](const QuestionRoutes::MetadataIntent& intent, const QString&) {
         auto deliver = later();

@@ -272,7 +272,8 @@ private:
     // then only the busy flag of the dropped turn is cleared.
     std::function<void(std::function<void()>)> later();
     void addActivity(const QString& line);
-    void notYet(const QString& reply, const char* what);
+    // Ends the turn with a plain answer and nothing else done.
+    void replyOnly(const QString& reply);
     // Where an answer from an engine goes: this conversation, while it lasts.
     AnswerTarget answerTarget();
     AnswerEngines answerEngines() const;

@@ -2,7 +2,6 @@
 
 #include "Model/Collections/CollectionsView.h"
 #include "Model/Models/FileRowModel.h"
-#include "Model/Models/NotBuilt.h"
 #include "Model/Models/NumberText.h"
 #include "Model/Store/SQLiteStore.h"
 #include "Platform/Paths.h"
@@ -527,19 +526,11 @@ void CollectionsState::sendCollectionToStudio()
     const Files files = collectionActionFiles();
     if (noActionFiles(files))
         return;
-    const bool documentOpen = m_services.studioHasDocument && m_services.studioHasDocument();
-    if (!documentOpen) {
-        if (m_services.setStudioPendingHandoff)
-            m_services.setStudioPendingHandoff(files);
-        else
-            NotBuilt::note("CollectionsState: studio hand-off");
-    }
-    for (const ScannedFile& file : files) {
-        if (m_services.addStudioSource)
-            m_services.addStudioSource(file);
-        else
-            NotBuilt::note("CollectionsState: studio sources");
-    }
+    const bool documentOpen = m_services.studioHasDocument();
+    if (!documentOpen)
+        m_services.setStudioPendingHandoff(files);
+    for (const ScannedFile& file : files)
+        m_services.addStudioSource(file);
     m_context.flashToast(QStringLiteral("Added ") + counted(files.size(), QStringLiteral("source"))
                          + QStringLiteral(" to Studio"));
     m_context.showScreen(QStringLiteral("studio"));
@@ -565,12 +556,8 @@ void CollectionsState::sendCollectionToInsights()
             continue;
         }
         ++added;
-        if (m_services.addInsightsFile) {
-            if (m_services.addInsightsFile(file))
-                ++shared;
-        } else {
-            NotBuilt::note("CollectionsState: insights selection");
-        }
+        if (m_services.addInsightsFile(file))
+            ++shared;
     }
     if (added == 0) {
         m_context.flashToast(QStringLiteral("Nothing added to AI Insights: ")
@@ -594,10 +581,6 @@ void CollectionsState::sendCollectionToInsights()
 void CollectionsState::zipCollection()
 {
     const std::optional<FileCollection> selected = selectedCollection();
-    if (!m_services.packageFilesAsZip) {
-        NotBuilt::note("CollectionsState: zip packaging");
-        return;
-    }
     m_services.packageFilesAsZip(collectionActionFiles(), selected ? OptText(selected->name) : std::nullopt, [] {});
 }
 
@@ -690,5 +673,6 @@ void CollectionsState::copyCollectionFiles(const Files& files, const QString& de
         m_context.flashToast(text);
         Q_EMIT copyFinished(outcome.copied, outcome.failed);
     });
-    watcher->setFuture(QtConcurrent::run(SafeMove::copyIntoFolder, sources, destination));
+    watcher->setFuture(
+        QtConcurrent::run([sources, destination] { return SafeMove::copyIntoFolder(sources, destination); }));
 }

@@ -15,6 +15,8 @@ QVariant HomeCardModel::data(const QModelIndex& index, int role) const
         return card->blurb;
     case ScreenRole:
         return card->screen;
+    case LockedRole:
+        return card->locked;
     default:
         return {};
     }
@@ -22,7 +24,8 @@ QVariant HomeCardModel::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> HomeCardModel::roleNames() const
 {
-    return {{IconRole, "icon"}, {TitleRole, "title"}, {BlurbRole, "blurb"}, {ScreenRole, "screen"}};
+    return {{IconRole, "icon"}, {TitleRole, "title"}, {BlurbRole, "blurb"}, {ScreenRole, "screen"},
+            {LockedRole, "locked"}};
 }
 
 void HomeCardModel::setCards(const QList<HomeCard>& cards)

@@ -15,7 +15,7 @@ class HomeCardModel : public RowListModel<HomeCard> {
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
-    enum Role { IconRole = Qt::UserRole + 1, TitleRole, BlurbRole, ScreenRole };
+    enum Role { IconRole = Qt::UserRole + 1, TitleRole, BlurbRole, ScreenRole, LockedRole };
     Q_ENUM(Role)
 
     using RowListModel::RowListModel;

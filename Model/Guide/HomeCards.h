@@ -11,6 +11,9 @@ struct HomeCard {
     QString title;  // also the card's identity
     QString blurb;
     QString screen; // AppScreen raw value
+    // "Prep for AI" where the on-device model cannot run: the blurb then
+    // says why, and a click explains instead of opening the screen.
+    bool locked = false;
 
     friend bool operator==(const HomeCard&, const HomeCard&) = default;
 };

@@ -11,7 +11,14 @@ HomeState::~HomeState() = default;
 
 void HomeState::rebuildCards()
 {
-    m_cards->setCards(HomeCards::cards(m_hasExternalDrive));
+    QList<HomeCard> cards = HomeCards::cards(m_hasExternalDrive);
+    if (!m_prepLockReason.isEmpty())
+        for (HomeCard& card : cards)
+            if (card.screen == QLatin1String("enrich")) {
+                card.locked = true;
+                card.blurb = m_prepLockReason;
+            }
+    m_cards->setCards(cards);
     // When the drive card goes while it shows, the first card takes its place.
     if (cardIndex() >= m_cards->count())
         setCardIndex(0);
@@ -66,7 +73,20 @@ void HomeState::openCard(int index)
 {
     if (index < 0 || index >= m_cards->count())
         return;
-    m_context.showScreen(m_cards->rows().at(index).screen);
+    const HomeCard& card = m_cards->rows().at(index);
+    if (card.locked) {
+        m_context.flashToast(card.blurb);
+        return;
+    }
+    m_context.showScreen(card.screen);
+}
+
+void HomeState::setPrepLockReason(const QString& reason)
+{
+    if (reason == m_prepLockReason)
+        return;
+    m_prepLockReason = reason;
+    rebuildCards();
 }
 
 void HomeState::setOffComputer(bool off)

@@ -51,8 +51,11 @@ public:
     Q_INVOKABLE void stepCard(int step);
     // A page dot's click.
     Q_INVOKABLE void showCard(int index);
-    // A card's click: its feature's screen.
+    // A card's click: its feature's screen; a locked card only explains, as a toast.
     Q_INVOKABLE void openCard(int index);
+    // Why "Prep for AI" is locked (the on-device model cannot run on this
+    // computer); empty: not locked.
+    void setPrepLockReason(const QString& reason);
 
     // Bytes saved by compressing into the Glacier store (originals minus
     // compressed copies), as the Glacier totals last reported them.
@@ -96,6 +99,7 @@ private:
     HomeCardModel* m_cards;
     GuideTopicModel* m_topics;
     bool m_hasExternalDrive = false;
+    QString m_prepLockReason;
     bool m_offComputer = false;
     std::unique_ptr<TimerSource::Handle> m_rotation;
     int m_unwatchedTurns = 0;

@@ -1,10 +1,7 @@
-// Launch at login (an XDG autostart entry, ~/.config/autostart/korvane.desktop).
-// The state object registers it at every start unless the user turned it off.
-// The registration arrives with the system-integration feature; until then
-// nothing is registered and the status reads as off.
+// Launch at login: the state object registers the application at every start
+// unless the user turned it off. AutostartLoginItem is the desktop's (an XDG
+// autostart entry); tests hand in their own.
 #pragma once
-
-#include "Model/Models/NotBuilt.h"
 
 class LoginItem {
 public:
@@ -12,12 +9,8 @@ public:
 
     // Registers (true) or unregisters (false); true when the status matches
     // afterwards. Never throws.
-    virtual bool set(bool on)
-    {
-        NotBuilt::note("LoginItem (launch at login)");
-        return false;
-    }
+    virtual bool set(bool on) = 0;
 
     // Whether the application is registered to launch at login.
-    virtual bool isEnabled() const { return false; }
+    virtual bool isEnabled() const = 0;
 };

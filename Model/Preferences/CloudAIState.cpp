@@ -4,13 +4,9 @@
 #include "Platform/Desktop/SecretStore.h"
 #include "Platform/LoopbackHost.h"
 #include "Platform/Settings.h"
+#include "Platform/TimerSource.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -165,8 +161,6 @@ void CloudAIState::runTest(const QString& baseURLDraft, const QString& modelDraf
     if (!config)
         return;
     const quint64 run = ++m_testRun;
-    if (m_testReply)
-        m_testReply->abort();
     if (const QString refusal = endpointRefusal(config->baseURL); !refusal.isEmpty()) {
         setTestPhase(QStringLiteral("failed"));
         setTestMessage(refusal);
@@ -174,37 +168,21 @@ void CloudAIState::runTest(const QString& baseURLDraft, const QString& modelDraf
     }
     setTestPhase(QStringLiteral("testing"));
     setTestMessage(QString());
-    QNetworkRequest request = keyedRequest(*config, QStringLiteral("/chat/completions"));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    const QJsonObject body{
-        {QStringLiteral("model"), config->model},
-        {QStringLiteral("messages"),
-         QJsonArray{QJsonObject{{QStringLiteral("role"), QStringLiteral("user")},
-                                {QStringLiteral("content"), QStringLiteral("Reply with the single word: ok")}}}}};
-    if (!m_network)
-        m_network = std::make_unique<QNetworkAccessManager>();
-    QNetworkReply* reply = m_network->post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
-    m_testReply = reply;
-    connect(reply, &QNetworkReply::finished, this, [this, reply, run] { finishTest(reply, run); });
-}
-
-QNetworkRequest CloudAIState::keyedRequest(const Config& config, const QString& path) const
-{
-    QString base = config.baseURL;
-    while (base.endsWith(u'/'))
-        base.chop(1);
-    QNetworkRequest request(QUrl(base + path));
-    request.setRawHeader("Authorization", "Bearer " + config.apiKey.toUtf8());
-    request.setTransferTimeout(m_services.testTimeoutMs);
-    // A redirect could carry the key to another host or scheme.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    return request;
+    // The engine's own request and error texts, as every chat gets them.
+    const CloudLLM::Config engine{config->baseURL, config->model, config->apiKey};
+    const QList<CloudLLM::Message> messages{
+        {QStringLiteral("user"), QStringLiteral("Reply with the single word: ok"), {}}};
+    CloudLLM::complete(this, engine, messages, [this, run](const CloudLLM::Outcome<QString>& out) {
+        if (run != m_testRun)
+            return;
+        setTestMessage(out.ok() ? QString() : out.error.message);
+        setTestPhase(out.ok() ? QStringLiteral("ok") : QStringLiteral("failed"));
+    });
 }
 
 void CloudAIState::fetchModels(const QString& baseURLDraft, const QString& keyDraft)
 {
     const std::optional<Config> config = draftConfig(baseURLDraft, QString(), keyDraft);
-    const quint64 run = ++m_modelsRun;
     if (!config) {
         setModels({});
         setModelsPhase(QStringLiteral("idle"));
@@ -217,72 +195,49 @@ void CloudAIState::fetchModels(const QString& baseURLDraft, const QString& keyDr
         return;
     }
     setModelsPhase(QStringLiteral("loading"));
-    if (!m_network)
-        m_network = std::make_unique<QNetworkAccessManager>();
-    QNetworkReply* reply = m_network->get(keyedRequest(*config, QStringLiteral("/models")));
-    connect(reply, &QNetworkReply::finished, this, [this, reply, run] { finishModels(reply, run); });
+    // Overlapping listings: the one that ends last is shown.
+    CloudLLM::listModels(this, config->baseURL, config->apiKey, [this](const CloudLLM::Outcome<QStringList>& out) {
+        const QStringList names = out.ok() ? *out.value : QStringList();
+        if (names.isEmpty()) {
+            setModels({});
+            setModelsMessage(out.ok() ? QStringLiteral("the endpoint returned an empty list") : out.error.message);
+            setModelsPhase(QStringLiteral("failed"));
+            return;
+        }
+        setModels(names);
+        setModelsMessage(QString());
+        setModelsPhase(QStringLiteral("loaded"));
+    });
 }
 
-void CloudAIState::finishModels(QNetworkReply* reply, quint64 run)
+void CloudAIState::editorDraftsChanged(const QString& baseURLDraft, const QString& keyDraft)
 {
-    reply->deleteLater();
-    if (run != m_modelsRun)
+    const auto flag = [](bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); };
+    const QString identity = baseURLDraft + QLatin1Char('|') + flag(keyDraft.isEmpty()) + QLatin1Char('|') + flag(keySaved());
+    m_autoBaseURL = baseURLDraft;
+    m_autoKey = keyDraft;
+    if (m_autoIdentity == identity)
         return;
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const auto fail = [this](const QString& message) {
-        setModels({});
-        setModelsMessage(message);
-        setModelsPhase(QStringLiteral("failed"));
+    m_autoIdentity = identity;
+    autoListLater();
+}
+
+void CloudAIState::editorHidden()
+{
+    m_autoIdentity.reset();
+    m_autoKey.clear();
+    ++m_autoRun;
+}
+
+void CloudAIState::autoListLater()
+{
+    const quint64 run = ++m_autoRun;
+    auto list = [this, run] {
+        if (run == m_autoRun)
+            fetchModels(m_autoBaseURL, m_autoKey);
     };
-    if (status == 0)
-        return fail(QStringLiteral("Couldn't reach the endpoint: ") + reply->errorString());
-    if (status < 200 || status >= 300)
-        return fail(QStringLiteral("The endpoint answered HTTP %1").arg(status));
-    QStringList names;
-    for (const QJsonValue& entry : QJsonDocument::fromJson(reply->readAll()).object().value(QStringLiteral("data")).toArray())
-        if (const QString id = entry.toObject().value(QStringLiteral("id")).toString(); !id.isEmpty())
-            names << id;
-    if (names.isEmpty())
-        return fail(QStringLiteral("the endpoint returned an empty list"));
-    setModels(names);
-    setModelsMessage(QString());
-    setModelsPhase(QStringLiteral("loaded"));
-}
-
-void CloudAIState::finishTest(QNetworkReply* reply, quint64 run)
-{
-    reply->deleteLater();
-    if (run != m_testRun)
-        return;
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray data = reply->readAll();
-    if (status == 0) {
-        setTestMessage(QStringLiteral("Couldn't reach the endpoint: ") + reply->errorString());
-        setTestPhase(QStringLiteral("failed"));
-        return;
-    }
-    const QJsonObject answer = QJsonDocument::fromJson(data).object();
-    if (status == 401 || status == 403) {
-        setTestMessage(QStringLiteral("The endpoint refused the key (HTTP %1)").arg(status));
-        setTestPhase(QStringLiteral("failed"));
-        return;
-    }
-    if (status < 200 || status >= 300) {
-        QString detail = answer.value(QStringLiteral("error")).toObject().value(QStringLiteral("message")).toString();
-        setTestMessage(QStringLiteral("The endpoint answered HTTP %1").arg(status)
-                       + (detail.isEmpty() ? QString() : QStringLiteral(": ") + detail.left(200)));
-        setTestPhase(QStringLiteral("failed"));
-        return;
-    }
-    const QJsonArray choices = answer.value(QStringLiteral("choices")).toArray();
-    const QJsonValue content =
-        choices.isEmpty() ? QJsonValue() : choices.first().toObject().value(QStringLiteral("message")).toObject().value(
-                                               QStringLiteral("content"));
-    if (!content.isString()) {
-        setTestMessage(QStringLiteral("The endpoint's answer isn't a chat completion"));
-        setTestPhase(QStringLiteral("failed"));
-        return;
-    }
-    setTestMessage(QString());
-    setTestPhase(QStringLiteral("ok"));
+    if (m_context.timers)
+        m_context.timers->singleShot(autoListDelayMs, this, list);
+    else
+        QTimer::singleShot(autoListDelayMs, this, list);
 }

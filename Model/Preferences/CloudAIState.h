@@ -21,9 +21,6 @@
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
-class QNetworkReply;
-class QNetworkRequest;
 class SecretStore;
 
 class CloudAIState : public QObject {
@@ -36,8 +33,6 @@ public:
         std::shared_ptr<SecretStore> secrets;
         // The engine lists re-read the saved configuration (AppState.prepareInsights).
         std::function<void()> configChanged;
-        // The longest a connection test waits for its answer.
-        int testTimeoutMs = 30000;
     };
 
     CloudAIState(FeatureContext context, Services services, QObject* parent = nullptr);
@@ -96,6 +91,15 @@ public:
     // follows. Stores nothing.
     Q_INVOKABLE void runTest(const QString& baseURLDraft, const QString& modelDraft, const QString& keyDraft);
 
+    // The editor's automatic model list: shown (again) with these drafts, it
+    // lists the models half a second later, and again half a second after
+    // the endpoint text changes, the key box stops or starts being empty or
+    // a key is saved or removed; other calls with the same drafts change
+    // nothing. Hidden, a pending listing is dropped.
+    Q_INVOKABLE void editorDraftsChanged(const QString& baseURLDraft, const QString& keyDraft);
+    Q_INVOKABLE void editorHidden();
+    static constexpr int autoListDelayMs = 500;
+
     // The configuration the drafts describe; nothing without a key.
     struct Config {
         QString baseURL, model, apiKey;
@@ -108,14 +112,15 @@ Q_SIGNALS:
 
 private:
     std::optional<QString> storedKey() const;
-    void finishTest(QNetworkReply* reply, quint64 run);
-    void finishModels(QNetworkReply* reply, quint64 run);
-    QNetworkRequest keyedRequest(const Config& config, const QString& path) const;
+    void autoListLater();
 
     FeatureContext m_context;
     Services m_services;
-    std::unique_ptr<QNetworkAccessManager> m_network;
-    QPointer<QNetworkReply> m_testReply;
     quint64 m_testRun = 0;
-    quint64 m_modelsRun = 0;
+    // The automatic listing: the drafts' identity it was armed for, and its
+    // run (a newer one, or hiding the editor, drops an older run).
+    std::optional<QString> m_autoIdentity;
+    quint64 m_autoRun = 0;
+    // The editor's latest drafts, which the listing reads when it runs.
+    QString m_autoBaseURL, m_autoKey;
 };

@@ -11,6 +11,8 @@
 #include "Platform/Settings.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonValue>
 #include <QPointer>
 #include <QTextBoundaryFinder>
@@ -400,6 +402,14 @@ QString FindState::planSearchFacets(const QString& text, const Request& request)
         return [this, key, rows] { showSearchFacets(key, rows); };
     });
     return {};
+}
+
+QString FindState::typeMenuTitle(const QString& group) const
+{
+    const OptText scope = sourceScope();
+    if (!scope || scope->isEmpty())
+        return group;
+    return group + QStringLiteral(" in ") + QFileInfo(QDir::cleanPath(*scope)).fileName();
 }
 
 qint64 FindState::displayGroupCount(const QString& group) const

@@ -121,6 +121,9 @@ public:
     QString orderSQL() const;
     // The count the type sidebar shows for `group` (0 when missing).
     Q_INVOKABLE qint64 displayGroupCount(const QString& group) const;
+    // The title of a type row's menu: the group, and " in " the chosen
+    // source's folder name while a source is chosen.
+    Q_INVOKABLE QString typeMenuTitle(const QString& group) const;
     qint64 searchFacetTotal() const;
     std::optional<ScannedFile> selectedFile() const;
     Q_INVOKABLE QStringList selectedResultPaths() const;

@@ -36,6 +36,14 @@ void TypeFacetModel::toggleExpanded(const QString& group)
     if (!m_expanded.remove(group))
         m_expanded.insert(group);
     rebuild();
+    Q_EMIT expandedChanged();
+}
+
+QStringList TypeFacetModel::expandedList() const
+{
+    QStringList out(m_expanded.begin(), m_expanded.end());
+    out.sort();
+    return out;
 }
 
 void TypeFacetModel::rebuild()

@@ -52,9 +52,14 @@ public:
                    const std::optional<QString>& typeFilter, const std::optional<QString>& extFilter,
                    bool counting);
 
-    // Opens or closes the extension list of `group`; the open groups survive new queries.
+    // Opens or closes the extension list of `group`; the open groups survive
+    // new queries. The search sidebar and the Browse sidebar share them.
     Q_INVOKABLE void toggleExpanded(const QString& group);
     QSet<QString> expandedGroups() const { return m_expanded; }
+    // The open groups, sorted, for the Browse sidebar's rows.
+    Q_PROPERTY(QStringList expandedList READ expandedList NOTIFY expandedChanged)
+    QStringList expandedList() const;
+    Q_SIGNAL void expandedChanged();
 
     QString note() const { return m_note; }
 

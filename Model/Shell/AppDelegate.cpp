@@ -1,13 +1,11 @@
 #include "Model/Shell/AppDelegate.h"
 
 #include "Model/AppState/AppState.h"
-#include "Model/Models/NotBuilt.h"
 #include "Model/Models/Vesperin.h"
 #include "Model/Shell/StartupServices.h"
 #include "Platform/Settings.h"
 
 #include <QCoreApplication>
-#include <QMetaMethod>
 #include <QUrl>
 
 namespace {
@@ -38,16 +36,6 @@ AppDelegate::AppDelegate(const QStringList& arguments, AppServices services, QOb
 
 AppDelegate::~AppDelegate() = default;
 
-bool AppDelegate::invokeIfPresent(const char* method)
-{
-    const QByteArray signature = QByteArray(method) + "()";
-    if (m_state->metaObject()->indexOfMethod(signature.constData()) < 0) {
-        NotBuilt::note(method);
-        return false;
-    }
-    return QMetaObject::invokeMethod(m_state.get(), method, Qt::DirectConnection);
-}
-
 void AppDelegate::applicationDidFinishLaunching()
 {
     if (m_scheduledSlackLaunch)
@@ -68,23 +56,25 @@ void AppDelegate::installMenuBarIfNeeded()
     if (m_menuBarInstalled)
         return;
     m_menuBarInstalled = true;
+    // The entry always sets it; a start without one is a wiring fault.
+    Q_ASSERT(menuBarInstaller);
     if (menuBarInstaller)
         menuBarInstaller();
     else
-        NotBuilt::note("menu-bar item and global shortcut");
+        qCritical("Korvane: started without a menu-bar installer");
 }
 
 void AppDelegate::startSlackScheduleTimer()
 {
     if (m_slackScheduleTimer)
         return;
-    invokeIfPresent("refreshSlackFileSync");
+    m_state->refreshSlackFileSync();
     m_slackScheduleTimer = std::make_unique<QTimer>();
     m_slackScheduleTimer->setInterval(kSlackTickMs);
     QPointer<AppDelegate> self(this);
     connect(m_slackScheduleTimer.get(), &QTimer::timeout, this, [self] {
         if (self)
-            self->invokeIfPresent("runDueSlackSyncs");
+            self->m_state->runDueSlackSyncs();
     });
     m_slackScheduleTimer->start();
 }
@@ -93,19 +83,11 @@ void AppDelegate::runHeadless()
 {
     // No window, no menu-bar item, no shortcut, no timer: the due syncs once,
     // over the connections read before (waiting for the keyring is fine here).
-    invokeIfPresent("refreshSlackFileSyncNow");
-    // A sync run that finishes later tells so with dueSlackSyncsFinished();
-    // without that signal the work is done when the call returns.
-    const int finished = m_state->metaObject()->indexOfSignal("dueSlackSyncsFinished()");
-    if (finished >= 0) {
-        // Queued: the runs may all end before the event loop has started.
-        connect(m_state.get(), SIGNAL(dueSlackSyncsFinished()), this, SIGNAL(headlessRunFinished()),
-                Qt::QueuedConnection);
-        invokeIfPresent("runDueSlackSyncs");
-        return;
-    }
-    invokeIfPresent("runDueSlackSyncs");
-    QMetaObject::invokeMethod(this, &AppDelegate::headlessRunFinished, Qt::QueuedConnection);
+    m_state->refreshSlackFileSyncNow();
+    // Queued: the runs may all end before the event loop has started.
+    connect(m_state.get(), &AppState::dueSlackSyncsFinished, this, &AppDelegate::headlessRunFinished,
+            Qt::QueuedConnection);
+    m_state->runDueSlackSyncs();
 }
 
 QStringList AppDelegate::linksIn(const QStringList& arguments)
@@ -122,10 +104,6 @@ QStringList AppDelegate::linksIn(const QStringList& arguments)
 
 void AppDelegate::openURLs(const QStringList& urls)
 {
-    for (const QString& u : urls) {
-        if (m_state->metaObject()->indexOfMethod("handleIncomingURL(QUrl)") >= 0)
-            QMetaObject::invokeMethod(m_state.get(), "handleIncomingURL", Q_ARG(QUrl, QUrl(u)));
-        else
-            NotBuilt::note("handleIncomingURL");
-    }
+    for (const QString& u : urls)
+        m_state->handleIncomingURL(QUrl(u));
 }

@@ -47,7 +47,6 @@ signals:
 private:
     void normalStart();
     void runHeadless();
-    bool invokeIfPresent(const char* method);
 
     bool m_legacyDefaultsMigrated = false;
     std::unique_ptr<AppState> m_state;

@@ -1,6 +1,6 @@
 #include "Model/Shell/KorvaneIntents.h"
 
-#include "Model/Shell/AutostartLoginItem.h"
+#include "Model/LoginItem/AutostartLoginItem.h"
 #include "Platform/InstallLayout.h"
 #include "Platform/Log.h"
 #include "Platform/Paths.h"

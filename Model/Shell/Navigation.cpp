@@ -1,5 +1,7 @@
 #include "Model/Shell/Navigation.h"
 
+#include "Model/Models/OnDeviceAvailability.h"
+
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -31,21 +33,9 @@ std::vector<NavDest> destinations(bool aiCapable, bool hasExternalDrives)
 
 QString availabilityMessage(Availability state)
 {
-    switch (state) {
-    case Availability::available:
-        return QStringLiteral("On-device · private");
-    case Availability::needsNewerSystem:
-        return QStringLiteral("On-device AI needs a newer system (on-device model).");
-    case Availability::deviceNotEligible:
-        return QStringLiteral("This computer can’t run the on-device model (needs a 64-bit x86 processor).");
-    case Availability::turnedOff:
-        return QStringLiteral("Turn on the on-device model in Settings to enable on-device AI.");
-    case Availability::modelNotReady:
-        return QStringLiteral("The on-device model is still downloading — check back soon.");
-    case Availability::other:
-        break;
-    }
-    return QStringLiteral("On-device AI isn’t available in this region/language yet.");
+    static const char* const names[] = {"available", "needsNewerSystem", "deviceNotEligible",
+                                        "turnedOff", "modelNotReady", "other"};
+    return OnDeviceAvailability::message(QString::fromLatin1(names[int(state)]));
 }
 
 QString askHint(const QString& engine)

@@ -1,10 +1,7 @@
 // Where the state object gets the user's Slack connections (from the keyring)
 // and the per-workspace sync settings (from the settings file) when it starts.
-// SlackStoredAccounts is the real reader; this default finds no connections
-// (tests and benches that are not about Slack).
+// SlackStoredAccounts is the real reader; tests hand in their own.
 #pragma once
-
-#include "Model/Models/NotBuilt.h"
 
 #include <QVariantMap>
 
@@ -18,11 +15,7 @@ public:
     virtual ~SlackAccounts() = default;
 
     // Every stored connection, by team id (SlackKeychain.loadAll).
-    virtual QVariantMap loadConnections()
-    {
-        NotBuilt::note("SlackKeychain.loadAll");
-        return {};
-    }
+    virtual QVariantMap loadConnections() = 0;
 
     // The same without waiting for the keyring, for the state object's start:
     // `done` gets the connections on the main thread, unless `context` is
@@ -36,11 +29,7 @@ public:
 
     // The per-workspace settings by team id, with settings made for the
     // connections that have none (SlackWorkspaceStore.load).
-    virtual QVariantMap loadWorkspaces(const QVariantMap& connections, const Settings& settings)
-    {
-        NotBuilt::note("SlackWorkspaceStore.load");
-        return {};
-    }
+    virtual QVariantMap loadWorkspaces(const QVariantMap& connections, const Settings& settings) = 0;
 
     // Why the last loadConnections() may have missed connections (the
     // keyring did not answer); empty when it read everything.

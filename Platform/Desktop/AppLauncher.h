@@ -9,6 +9,10 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
+
+class QObject;
+
 namespace AppLauncher {
 
 // Launches the application whose desktop entry has id `desktopId` in one of
@@ -20,5 +24,15 @@ bool launchDesktopId(const QString& desktopId, const QStringList& folders);
 bool openPath(const QString& path);
 // Opens `url` (http or https only) in the default browser.
 bool openWebAddress(const QUrl& url);
+
+// The same through `opener` (default: xdg-open on PATH or in /usr/bin),
+// telling `done` on the main thread whether the browser took the address:
+// true once the opener exits with success, false when it cannot start, fails
+// or crashes. An opener still running after `waitMs` has started a browser
+// that keeps it (some desktops' openers wait for it): that counts as opened.
+// `done` is not called when `context` is destroyed first; the opener itself
+// is never killed.
+void openWebAddress(const QUrl& url, QObject* context, std::function<void(bool opened)> done,
+                    const QString& opener = {}, int waitMs = 10000);
 
 } // namespace AppLauncher

@@ -6,6 +6,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
+import Korvane.Sources
 import Korvane.Theme
 import Korvane.Shell
 
@@ -201,11 +202,12 @@ Column {
         currentFolder: ShellKit.homeFolder()
         onAccepted: column.access.shareChosenFiles(selectedFiles)
     }
-    FolderDialog {
+    // Several folders at once: each one chosen joins the picker's card.
+    FoldersPicker {
         id: folderDialog
+        objectName: "shareFoldersPicker"
         title: "Choose folders to share with your assistant (read-only)"
         acceptLabel: "Share"
-        currentFolder: ShellKit.homeFolder()
-        onAccepted: column.access.shareChosenFolders([selectedFolder])
+        onPicked: urls => column.access.shareChosenFolders(urls)
     }
 }

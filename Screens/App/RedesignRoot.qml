@@ -57,23 +57,6 @@ ApplicationWindow {
     function flagName(flag) { return flag.slice(flag.indexOf(".") + 1); }
     readonly property string screen: String(app.screen)
 
-    // Helpers over parts of the state that arrive with later features: a
-    // missing property reads as its neutral value, a missing operation is
-    // skipped with a log line.
-    QtObject {
-        id: shell
-        readonly property bool aiCapable: root.app.aiCapable === undefined ? true : !!root.app.aiCapable
-        readonly property var llmAvailability: root.app.llmAvailability === undefined ? "available" : root.app.llmAvailability
-        readonly property string askEngine: typeof root.app.askEngine === "function" ? (root.app.screen, root.app.askEngine()) : ""
-        function call(name, arg) {
-            if (typeof root.app[name] !== "function") {
-                console.log("Korvane: " + name + " is not built yet");
-                return;
-            }
-            return arg === undefined ? root.app[name]() : root.app[name](arg);
-        }
-    }
-
     // The tokens follow the appearance setting ("system" follows the desktop).
     Binding {
         target: Vesperin
@@ -84,7 +67,7 @@ ApplicationWindow {
     Shortcut {
         sequence: "Ctrl+K"
         context: Qt.ApplicationShortcut
-        onActivated: shell.call("openQuickSearch")
+        onActivated: AppState.openQuickSearch()
     }
 
     // 1. The window background, transparent to clicks.
@@ -108,7 +91,6 @@ ApplicationWindow {
             visible: mainColumn.barShown
             width: parent.width
             app: root.app
-            shell: shell
         }
         Hairline {
             visible: mainColumn.barShown
@@ -225,7 +207,7 @@ ApplicationWindow {
                 if (!wanted)
                     return;
                 if (isVault)
-                    shell.call("dismissVaultUnlock");
+                    AppState.dismissVaultUnlock();
                 else
                     root.flagOwner(modelData.flag)[root.flagName(modelData.flag)] = false;
             }
@@ -267,6 +249,12 @@ ApplicationWindow {
         host: root.app.prompts
     }
 
+    // A step's first-visit pop-up, above the overlays.
+    InfoPopupCard {
+        anchors.fill: parent
+        z: 90
+    }
+
     // 4. The toast, above the overlays.
     Toast {
         id: generalToast
@@ -304,7 +292,7 @@ ApplicationWindow {
         running: false
         onTriggered: {
             root.app.finishLaunch();
-            shell.call("automountSaved");
+            AppState.automountSaved();
             root.app.sources.startAutoIndexTimer();
         }
     }

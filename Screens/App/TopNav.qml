@@ -9,17 +9,18 @@ import Korvane.Shell
 
 Item {
     id: bar
-    // The shared state (the `AppState` context property) and the root's helpers.
+    // The shared state (the `AppState` singleton).
     property var app
-    property var shell
     property bool refreshSpin: false
 
     readonly property string screen: app ? String(app.screen) : ""
-    readonly property bool aiCapable: shell.aiCapable
+    // Asked afresh whenever the screen changes, as the engines can change
+    // meanwhile (a model installed, a cloud key saved).
+    readonly property bool aiCapable: (screen, AppState.aiCapable())
     readonly property bool hasDrives: app && app.externalDrives ? app.externalDrives.length > 0 : false
     readonly property var dests: ShellKit.navDests(aiCapable, hasDrives)
-    readonly property string lockedMessage: ShellKit.availabilityMessage(shell.llmAvailability)
-    readonly property string askEngine: shell.askEngine
+    readonly property string lockedMessage: ShellKit.availabilityMessage((screen, AppState.llmAvailability()))
+    readonly property string askEngine: (screen, AppState.askEngine())
     readonly property bool askAvailable: aiCapable || askEngine !== ""
 
     implicitHeight: 56
@@ -141,6 +142,7 @@ Item {
                             Rectangle { x: 5; width: 1; height: 20; color: Vesperin.char }
                         }
                         NavTab {
+                            objectName: "navTab:" + destTab.modelData.screen
                             title: destTab.modelData.title
                             icon: destTab.modelData.icon
                             locked: destTab.modelData.locked
@@ -159,6 +161,7 @@ Item {
 
             Pressable {
                 id: menuButton
+                objectName: "navMenuButton"
                 visible: !bar.stripFits
                 implicitWidth: menuRow.implicitWidth + 24
                 implicitHeight: menuRow.implicitHeight + 16
@@ -286,7 +289,7 @@ Item {
             onActivated: activate()
             function activate() {
                 if (bar.askAvailable)
-                    bar.shell.call("askKorvane", null);
+                    AppState.askKorvane(null);
                 else
                     bar.app.flashToast(bar.lockedMessage);
             }
@@ -354,7 +357,7 @@ Item {
             BarMenu {
                 id: moreMenu
                 onClosed: if (bar.app) bar.app.moreMenuOpen = false
-                MenuEntry { text: "Ask Korvane"; symbol: "sparkles"; onTriggered: bar.shell.call("askKorvane", null) }
+                MenuEntry { text: "Ask Korvane"; symbol: "sparkles"; onTriggered: AppState.askKorvane(null) }
                 MenuSeparator { contentItem: Rectangle { implicitHeight: 1; color: Vesperin.char } }
                 MenuEntry { text: "Find duplicates"; symbol: "rectangle.on.rectangle"; onTriggered: bar.app.goScreen("duplicates") }
                 MenuEntry { text: "User guide"; symbol: "book"; onTriggered: bar.app.goScreen("guide") }

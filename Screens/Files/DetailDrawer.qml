@@ -22,10 +22,9 @@ Item {
     property bool inline: false
     readonly property var shown: file !== null ? file : AppState.detailFile
     readonly property string shownPath: shown === null ? "" : shown.path
-    // Operations of features that may not be built: called only when present.
-    readonly property var app: AppState
     readonly property var downloader: AppState.enrichment.vlmDownload
     readonly property FindState find: AppState.find
+    readonly property DriveState drives: AppState.drives
     // Everything the pane shows, worked out again whenever a value it
     // derives from changes (each one read here is a dependency).
     readonly property var view: {
@@ -48,10 +47,6 @@ Item {
     Keys.onReturnPressed: event => event.accepted = true
     Keys.onEnterPressed: event => event.accepted = true
 
-    function callIfBuilt(name, arg) {
-        if (typeof app[name] === "function")
-            app[name](arg);
-    }
     function submitTag() {
         AppState.addDetailTag(shown, newTag);
         newTag = "";
@@ -72,6 +67,9 @@ Item {
         MouseArea {
             anchors.fill: parent
             onClicked: AppState.closeDetail()
+            // The second press of the double click that opened the drawer
+            // lands here: it closes nothing.
+            onDoubleClicked: {}
         }
     }
 
@@ -272,7 +270,7 @@ Item {
                             title: column.v.restoreTitle || "Restore"
                             icon: "tray.and.arrow.down"
                             disabled: column.v.restoreEnabled === false
-                            onClicked: drawer.callIfBuilt("restoreArchivedFile", drawer.shown)
+                            onClicked: drawer.drives.restoreArchivedFile(drawer.shown)
                         }
                     }
                 }

@@ -114,8 +114,9 @@ BarMenu {
 
     FolderDialog {
         id: moveDialog
-        title: "Move “" + (menu.file.name || "") + "” to…"
-        acceptLabel: "Move here"
+        objectName: "moveDialog"
+        title: "Choose a destination folder"
+        acceptLabel: "Move Here"
         currentFolder: ShellKit.homeFolder()
         onAccepted: AppState.moveTo(menu.file, selectedFolder)
     }

@@ -100,7 +100,7 @@ Item {
                             objectName: "packageLead"
                             width: parent.width
                             text: "Bundle " + host.app.groupedText(host.count) + (host.count === 1 ? " item" : " items")
-                                  + " into a single .zip. Leave the password blank for no password — Korvane doesn’t keep it, so note it somewhere safe."
+                                  + " into a single .zip. Leave the password blank for no password — any password you set is saved in Encrypt so you can look it up later."
                             color: Vesperin.fgMuted
                             font.family: Vesperin.sans; font.pixelSize: 12
                             wrapMode: Text.WordWrap

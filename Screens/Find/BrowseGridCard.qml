@@ -18,7 +18,6 @@ Item {
     required property bool isDir
     required property bool indexed
     required property bool selected
-    required property var folderBytes
     required property var file
     // The icon scale, 0.7 to 1.6.
     property real scale_: 1
@@ -28,7 +27,6 @@ Item {
     readonly property string status: isDir ? (find.dirStatus[path] || "") : ""
 
     signal activated(var mouse)
-    signal opened()
     signal menuAsked(var item, real x, real y)
 
     // A row to a listener: the file's name and folder, current while
@@ -79,10 +77,9 @@ Item {
                 }
                 card.activated(m);
             }
-            onDoubleClicked: m => {
-                if (m.button === Qt.LeftButton)
-                    card.opened();
-            }
+            // The second press of a double click does nothing more: a click
+            // has already opened the entry.
+            onDoubleClicked: {}
         }
 
         Column {
@@ -144,10 +141,9 @@ Item {
             }
             Item { width: 1; height: 3 }
             Text {
+                objectName: "browseCardSize"
                 width: parent.width
-                text: card.isDir ? (card.folderBytes !== undefined && card.folderBytes !== null
-                                    ? "folder · " + AppState.byteText(card.folderBytes) : "folder")
-                                 : card.size < 1 ? "—" : AppState.byteText(card.size)
+                text: card.isDir ? "folder" : card.size < 1 ? "—" : AppState.byteText(card.size)
                 elide: Text.ElideRight
                 color: Vesperin.fgFaint
                 font.family: Vesperin.mono; font.pixelSize: 10; font.weight: Font.Medium

@@ -36,8 +36,7 @@ Item {
         delegate: BrowseListRow {
             width: list.width
             statusWidth: root.pane.statusWidth
-            onActivated: mouse => root.pane.activate(index, indexed, fileId, mouse)
-            onOpened: root.pane.openRow(index, isDir, path)
+            onActivated: mouse => root.pane.activate(index, indexed, fileId, mouse, isDir, path)
             onMenuAsked: (item, x, y) => root.pane.showMenu(index, file, item, x, y)
             Component.onCompleted: root.pages.rowShown(index)
         }

@@ -1,6 +1,6 @@
 // One row of the browse list: the tick box (indexed entries only), the
-// picture, the name over its folder, the modified time, the size (a folder's
-// once its walk ends) and the status: a folder's index state with its Index
+// picture, the name over its folder, the modified time, the size ("—" for a
+// folder) and the status: a folder's index state with its Index
 // button, a file's Shared and AI marks, or "Not indexed".
 pragma ComponentBehavior: Bound
 import QtQuick
@@ -20,7 +20,6 @@ Item {
     required property bool isDir
     required property bool indexed
     required property bool selected
-    required property var folderBytes
     required property var file
     readonly property FindState find: AppState.find
     readonly property bool current: find.selectedFileObj !== null && find.selectedFileObj.path === path
@@ -30,7 +29,6 @@ Item {
     property real statusWidth: 140
 
     signal activated(var mouse)
-    signal opened()
     signal menuAsked(var item, real x, real y)
 
     // A row to a listener: the file's name and folder, current while
@@ -63,15 +61,15 @@ Item {
         selection: row.selected ? row.find.browseSelectedPaths() : []
 
         Rectangle {
+            objectName: "browseRowBackground"
             anchors.fill: parent
             radius: 8
             color: row.selected || row.revealed || row.current
                    ? Qt.rgba(Vesperin.aurora.r, Vesperin.aurora.g, Vesperin.aurora.b, row.current && !row.selected ? 0.10 : 0.06)
-                   : (hover.hovered ? Qt.rgba(Vesperin.fg.r, Vesperin.fg.g, Vesperin.fg.b, 0.03) : "transparent")
+                   : "transparent"
             border.width: row.revealed ? 1.5 : (row.selected ? 1 : 0)
             border.color: Qt.rgba(Vesperin.aurora.r, Vesperin.aurora.g, Vesperin.aurora.b, row.revealed ? 0.7 : 0.25)
         }
-        HoverHandler { id: hover }
         MouseArea {
             id: mouse
             anchors.fill: parent
@@ -84,10 +82,9 @@ Item {
                 }
                 row.activated(m);
             }
-            onDoubleClicked: m => {
-                if (m.button === Qt.LeftButton)
-                    row.opened();
-            }
+            // The second press of a double click does nothing more: a click
+            // has already opened the entry.
+            onDoubleClicked: {}
         }
 
         Row {
@@ -169,14 +166,7 @@ Item {
                 width: 74
                 anchors.verticalCenter: parent.verticalCenter
                 horizontalAlignment: Text.AlignRight
-                text: {
-                    if (row.isDir) {
-                        if (row.folderBytes !== undefined && row.folderBytes !== null)
-                            return row.folderBytes < 1 ? "0 B" : AppState.byteText(row.folderBytes);
-                        return row.find.browseDirectoryFactsLoading.indexOf(row.path) >= 0 ? "…" : "—";
-                    }
-                    return row.size < 1 ? "—" : AppState.byteText(row.size);
-                }
+                text: row.isDir || row.size < 1 ? "—" : AppState.byteText(row.size)
                 color: Vesperin.fgMuted
                 font.family: Vesperin.mono; font.pixelSize: 11; font.weight: Font.Medium
             }

@@ -34,8 +34,9 @@ Item {
 
     // A click on a row: with Shift, Ctrl or Alt an indexed row joins or
     // leaves the selection (Shift: the range from the anchor row); otherwise
-    // it becomes the single selection the preview shows.
-    function activate(row, indexed, fileId, mouse) {
+    // it opens: a folder is browsed into, a file shows its details. There is
+    // no separate double-click action.
+    function activate(row, indexed, fileId, mouse, isDir, path) {
         // The arrows and Return go on from here.
         pane.forceActiveFocus();
         const shift = (mouse.modifiers & Qt.ShiftModifier) !== 0;
@@ -43,9 +44,9 @@ Item {
         if (indexed && (shift || toggle))
             find.tapBrowseRow(fileId, shift);
         else
-            find.selectBrowseRow(row);
+            openRow(row, isDir, path);
     }
-    // A double click: a folder is browsed into; a file shows its details.
+    // A folder is browsed into; a file becomes the selection and shows its details.
     function openRow(row, isDir, path) {
         if (isDir) {
             find.browseRoot(path);
@@ -335,8 +336,7 @@ Item {
                         width: grid.columnWidth
                         height: grid.cellHeight - 12
                         scale_: grid.s
-                        onActivated: mouse => pane.activate(index, indexed, fileId, mouse)
-                        onOpened: pane.openRow(index, isDir, path)
+                        onActivated: mouse => pane.activate(index, indexed, fileId, mouse, isDir, path)
                         onMenuAsked: (item, x, y) => pane.showMenu(index, file, item, x, y)
                         Component.onCompleted: pages.rowShown(index)
                     }

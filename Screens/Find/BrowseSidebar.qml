@@ -16,8 +16,6 @@ Rectangle {
     // The source under the pointer, and the one being dragged (view-local).
     property string hoveredSourcePath: ""
     property string draggedSourcePath: ""
-    // Type groups whose extensions are open, with the extension lists read when they opened.
-    property var expandedTypes: ({})
     // The header's "New type group" button was pressed; the screen presents the sheet.
     signal newTypeGroupRequested()
 
@@ -32,24 +30,9 @@ Rectangle {
     }
     Component.onCompleted: if (visible) AppState.refreshCloud()
 
+    // The open type groups are the search sidebar's too.
     function toggleType(group) {
-        const next = Object.assign({}, expandedTypes);
-        if (next[group] !== undefined)
-            delete next[group];
-        else
-            next[group] = find.browseExtensions(group);
-        expandedTypes = next;
-    }
-
-    // An open group's extensions are read again for another source scope.
-    Connections {
-        target: sidebar.find
-        function onSourceScopeChanged() {
-            const next = {};
-            for (const g in sidebar.expandedTypes)
-                next[g] = sidebar.find.browseExtensions(g);
-            sidebar.expandedTypes = next;
-        }
+        find.typeFacets.toggleExpanded(group);
     }
 
     Flickable {
@@ -377,10 +360,12 @@ Rectangle {
     // its extensions. A right click offers to prepare the group for AI.
     component TypeRow: Column {
         id: typeRow
+        objectName: "browseTypeRow:" + group
         required property string modelData
         readonly property string group: modelData
-        readonly property bool expanded: sidebar.expandedTypes[group] !== undefined
-        readonly property var extensions: expanded ? sidebar.expandedTypes[group] : []
+        readonly property bool expanded: sidebar.find.typeFacets.expandedList.indexOf(group) >= 0
+        // Read again for another source scope.
+        readonly property var extensions: expanded ? (sidebar.find.sourceScope, sidebar.find.browseExtensions(group)) : []
         width: parent ? parent.width : 0
 
         Item {
@@ -388,6 +373,7 @@ Rectangle {
             height: 32
             Item {
                 id: disclosure
+                objectName: "browseTypeDisclosure:" + typeRow.group
                 width: 14
                 height: 24
                 anchors.verticalCenter: parent.verticalCenter
@@ -428,15 +414,29 @@ Rectangle {
                 }
                 BarMenu {
                     id: typeMenu
-                    MenuEntry {
-                        text: "Prep for AI"
-                        symbol: "sparkles"
-                        onTriggered: AppState.enrichFilteredType(typeRow.group)
+                    objectName: "typeMenu:" + typeRow.group
+                    Text {
+                        objectName: "typeMenuTitle"
+                        leftPadding: 10
+                        rightPadding: 10
+                        topPadding: 5
+                        bottomPadding: 5
+                        // Worked out again for another source scope.
+                        text: (sidebar.find.sourceScope, sidebar.find.typeMenuTitle(typeRow.group))
+                        color: Vesperin.fgMuted
+                        font.family: Vesperin.sans; font.pixelSize: 12; font.weight: Font.DemiBold
+                        elide: Text.ElideMiddle
                     }
+                    MenuSeparator { contentItem: Rectangle { implicitHeight: 1; color: Vesperin.char } }
                     MenuEntry {
                         text: "Share with AI"
                         symbol: "point.3.connected.trianglepath.dotted"
                         onTriggered: AppState.access.shareFilteredType(typeRow.group)
+                    }
+                    MenuEntry {
+                        text: "Prep for AI"
+                        symbol: "sparkles"
+                        onTriggered: AppState.enrichFilteredType(typeRow.group)
                     }
                     MenuEntry {
                         text: "Create Korvane bundle (incl. index)"

@@ -195,7 +195,9 @@ Rectangle {
                         required property string title
                         required property string blurb
                         required property string screen
+                        required property bool locked
                         readonly property bool current: index === carousel.shown
+                        readonly property color tint: locked ? Vesperin.fgFaint : Vesperin.aurora
                         objectName: "featureCard:" + title
                         anchors.fill: parent
                         // Only the card on show is there for assistive technologies.
@@ -207,7 +209,7 @@ Rectangle {
                         // The cards stop turning while one has the key focus.
                         onActiveFocusChanged: if (activeFocus) homePage.home.stopRotation()
                         visible: opacity > 0
-                        opacity: current ? 1 : 0
+                        opacity: current ? (locked ? 0.85 : 1) : 0
                         scale: current ? 1 : 0.985
                         Behavior on opacity { NumberAnimation { duration: 450; easing.type: Easing.InOutQuad } }
                         Behavior on scale { NumberAnimation { duration: 450; easing.type: Easing.InOutQuad } }
@@ -223,14 +225,15 @@ Rectangle {
                                 side: 64
                                 radius: 16
                                 symbolSize: 26
-                                icon: card.icon
+                                icon: card.locked ? "lock.fill" : card.icon
+                                tint: card.tint
                                 lineOpacity: 0.3
                             }
                             Item { width: 1; height: 22 }
                             Text {
                                 width: parent.width
                                 text: card.title
-                                color: Vesperin.fg
+                                color: card.locked ? Vesperin.fgMuted : Vesperin.fg
                                 font.family: Vesperin.sans
                                 font.pixelSize: 24
                                 font.weight: Font.Bold
@@ -249,23 +252,26 @@ Rectangle {
                             }
                         }
                         Row {
+                            objectName: "cardFooter"
                             anchors.left: parent.left
                             anchors.bottom: parent.bottom
                             anchors.margins: 28
                             spacing: 6
                             Text {
-                                text: "Open"
-                                color: Vesperin.aurora
+                                objectName: "cardFooterText"
+                                text: card.locked ? "Requires the on-device model" : "Open"
+                                color: card.tint
                                 font.family: Vesperin.sans
                                 font.pixelSize: 13
                                 font.weight: Font.DemiBold
                                 anchors.verticalCenter: parent.verticalCenter
                             }
                             Symbol {
+                                visible: !card.locked
                                 name: "arrow.right"
                                 size: 11
                                 weight: 1.6
-                                color: Vesperin.aurora
+                                color: card.tint
                                 anchors.verticalCenter: parent.verticalCenter
                             }
                         }

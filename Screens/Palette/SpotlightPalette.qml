@@ -7,6 +7,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Korvane.Theme
+import Korvane.Files
 import Korvane.Models
 import Korvane.Search
 import Korvane.Shell
@@ -284,7 +285,7 @@ Item {
         font.letterSpacing: 1.2
     }
 
-    component PaletteRow: Item {
+    component PaletteRow: FileDragArea {
         id: row
         property var file: ({})
         property int flatIndex: 0
@@ -293,6 +294,8 @@ Item {
         readonly property var runs: AppState.palette.paletteNameRuns(file.name || "")
         readonly property bool isApp: file.ext === "app"
         objectName: "paletteRow:" + flatIndex
+        // Dragged out, the row's file goes along.
+        path: file.path || ""
         // A result to a listener: the file's name and folder, selected as the
         // arrows move; pressing it opens it as a click does.
         Accessible.role: Accessible.ListItem
@@ -378,12 +381,24 @@ Item {
             }
         }
         MouseArea {
+            id: rowMouse
             anchors.fill: parent
             hoverEnabled: true
-            acceptedButtons: Qt.LeftButton
+            acceptedButtons: Qt.LeftButton | Qt.RightButton
             onEntered: AppState.palette.paletteSelection = row.flatIndex
-            onClicked: mouse => AppState.palette.paletteClick(row.flatIndex, mouse.modifiers)
+            onClicked: mouse => {
+                if (mouse.button === Qt.RightButton)
+                    fileMenu.openFor(row.file, rowMouse, mouse.x, mouse.y);
+                else
+                    AppState.palette.paletteClick(row.flatIndex, mouse.modifiers);
+            }
         }
+    }
+
+    // The menu of the file a row shows (a right click on the row).
+    FileActionsMenu {
+        id: fileMenu
+        objectName: "paletteFileMenu"
     }
 
     Component.onCompleted: field.forceActiveFocus()

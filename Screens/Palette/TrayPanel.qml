@@ -10,6 +10,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import QtQuick.Window
 import Korvane.Theme
+import Korvane.Files
 import Korvane.Shell
 
 Window {
@@ -18,8 +19,8 @@ Window {
     title: "Korvane Quick Search"
     required property var search
     required property var app
-    // A menu of the panel is open: losing the focus to it keeps the panel.
-    property bool menuOpen: false
+    // A row's menu is showing: losing the focus to it keeps the panel open.
+    readonly property bool menuOpen: fileMenu.opened
     // Whether the desktop shows through the window's transparent parts. On a
     // desktop without a compositing manager they would show black: the panel
     // is then square and opaque.
@@ -175,66 +176,79 @@ Window {
                             radius: 8
                             color: row.highlighted ? Qt.rgba(Vesperin.aurora.r, Vesperin.aurora.g, Vesperin.aurora.b, 0.14) : "transparent"
                         }
-                        MouseArea {
+                        // Dragged out, the row's file goes along.
+                        FileDragArea {
+                            objectName: "trayRowDrag"
                             anchors.fill: parent
-                            hoverEnabled: true
-                            onEntered: panel.search.hover(row.index, true)
-                            onExited: panel.search.hover(row.index, false)
-                            onClicked: mouse => panel.search.click(row.index, mouse.modifiers)
-                        }
-                        RowLayout {
-                            anchors.fill: parent
-                            anchors.leftMargin: 10
-                            anchors.rightMargin: 10
-                            anchors.topMargin: 8
-                            anchors.bottomMargin: 8
-                            spacing: 11
-                            V2Thumb { file: row.file; big: false }
-                            ColumnLayout {
-                                Layout.fillWidth: true
-                                spacing: 2
-                                Text {
+                            path: row.path
+                            MouseArea {
+                                id: rowMouse
+                                anchors.fill: parent
+                                hoverEnabled: true
+                                acceptedButtons: Qt.LeftButton | Qt.RightButton
+                                onEntered: panel.search.hover(row.index, true)
+                                onExited: panel.search.hover(row.index, false)
+                                onClicked: mouse => {
+                                    if (mouse.button === Qt.RightButton)
+                                        fileMenu.openFor(row.file, rowMouse, mouse.x, mouse.y);
+                                    else
+                                        panel.search.click(row.index, mouse.modifiers);
+                                }
+                            }
+                            RowLayout {
+                                anchors.fill: parent
+                                anchors.leftMargin: 10
+                                anchors.rightMargin: 10
+                                anchors.topMargin: 8
+                                anchors.bottomMargin: 8
+                                spacing: 11
+                                V2Thumb { file: row.file; big: false }
+                                ColumnLayout {
                                     Layout.fillWidth: true
-                                    text: row.name
-                                    elide: Text.ElideMiddle
-                                    maximumLineCount: 1
-                                    color: Vesperin.fg
-                                    font.family: Vesperin.sans
-                                    font.pixelSize: 13
-                                    font.weight: Font.Medium
+                                    spacing: 2
+                                    Text {
+                                        Layout.fillWidth: true
+                                        text: row.name
+                                        elide: Text.ElideMiddle
+                                        maximumLineCount: 1
+                                        color: Vesperin.fg
+                                        font.family: Vesperin.sans
+                                        font.pixelSize: 13
+                                        font.weight: Font.Medium
+                                    }
+                                    Text {
+                                        Layout.fillWidth: true
+                                        text: panel.app.folderLine(row.path)
+                                        elide: Text.ElideMiddle
+                                        maximumLineCount: 1
+                                        color: Vesperin.fgFaint
+                                        font.family: Vesperin.mono
+                                        font.pixelSize: 9
+                                        font.weight: Font.Medium
+                                    }
+                                }
+                                Item { Layout.minimumWidth: 6; Layout.fillWidth: false }
+                                AbstractButton {
+                                    visible: row.highlighted
+                                    implicitWidth: 18
+                                    implicitHeight: 18
+                                    ToolTip.visible: hovered
+                                    ToolTip.text: "Reveal in Korvane"
+                                    contentItem: Symbol { name: "square.grid.2x2"; size: 10; weight: 2; color: Vesperin.aurora }
+                                    background: Item {}
+                                    onClicked: panel.search.showInApp(row.index)
+                                }
+                                StatusBadge {
+                                    visible: panel.app.isAnalyzed(row.fileId)
+                                    kind: "ai"
                                 }
                                 Text {
-                                    Layout.fillWidth: true
-                                    text: panel.app.folderLine(row.path)
-                                    elide: Text.ElideMiddle
-                                    maximumLineCount: 1
+                                    text: row.size < 1 ? "—" : panel.app.byteText(row.size)
                                     color: Vesperin.fgFaint
                                     font.family: Vesperin.mono
                                     font.pixelSize: 9
                                     font.weight: Font.Medium
                                 }
-                            }
-                            Item { Layout.minimumWidth: 6; Layout.fillWidth: false }
-                            AbstractButton {
-                                visible: row.highlighted
-                                implicitWidth: 18
-                                implicitHeight: 18
-                                ToolTip.visible: hovered
-                                ToolTip.text: "Reveal in Korvane"
-                                contentItem: Symbol { name: "square.grid.2x2"; size: 10; weight: 2; color: Vesperin.aurora }
-                                background: Item {}
-                                onClicked: panel.search.showInApp(row.index)
-                            }
-                            StatusBadge {
-                                visible: panel.app.isAnalyzed(row.fileId)
-                                kind: "ai"
-                            }
-                            Text {
-                                text: row.size < 1 ? "—" : panel.app.byteText(row.size)
-                                color: Vesperin.fgFaint
-                                font.family: Vesperin.mono
-                                font.pixelSize: 9
-                                font.weight: Font.Medium
                             }
                         }
                     }
@@ -324,6 +338,11 @@ Window {
                 }
             }
         }
+    }
+
+    // The menu of the file a row shows (a right click on the row).
+    FileActionsMenu {
+        id: fileMenu
     }
 
     // The field takes the focus one turn after the panel shows.

@@ -55,6 +55,17 @@ Column {
 
     Item { width: 1; height: panel.expanded ? 14 : 0 }
 
+    // While the editor shows, the model list follows the endpoint and key
+    // (the state lists them half a second after they settle).
+    readonly property var autoListDrafts: panel.expanded ? [panel.baseDraft, panel.keyDraft, panel.cloud.keySaved] : []
+    onAutoListDraftsChanged: {
+        if (panel.expanded)
+            panel.cloud.editorDraftsChanged(panel.baseDraft, panel.keyDraft);
+        else
+            panel.cloud.editorHidden();
+    }
+    Component.onDestruction: panel.cloud.editorHidden()
+
     PanelCard {
         objectName: "cloudEditor"
         visible: panel.expanded
@@ -80,43 +91,74 @@ Column {
                     text: panel.modelDraft
                     field.onTextEdited: panel.modelDraft = field.text
                 }
-                CTA {
+                // The model list: a refresh button, a spinner while it
+                // loads, then "N models" with the endpoint's models.
+                Item {
                     id: listModels
-                    objectName: "cloudListModels"
+                    objectName: "cloudModelsAccessory"
                     anchors.bottom: parent.bottom
-                    anchors.bottomMargin: 4
-                    small: true; ghost: true
-                    title: panel.cloud.modelsPhase === "loading" ? "Listing\u2026" : "List models"
-                    disabled: panel.cloud.modelsPhase === "loading" || !(panel.cloud.keySaved || panel.keyDraft.trim() !== "")
-                    onClicked: panel.cloud.fetchModels(panel.baseDraft, panel.keyDraft)
-                }
-            }
-            Flow {
-                width: parent.width
-                spacing: 6
-                visible: panel.cloud.modelsPhase === "loaded"
-                Repeater {
-                    model: panel.cloud.models
-                    delegate: Rectangle {
-                        id: chip
-                        required property string modelData
-                        width: chipText.implicitWidth + 14
-                        height: chipText.implicitHeight + 6
-                        radius: height / 2
-                        color: chip.modelData === panel.modelDraft ? Vesperin.aurora : Vesperin.auroraSoft
-                        Text {
-                            id: chipText
-                            anchors.centerIn: parent
-                            text: chip.modelData
-                            color: chip.modelData === panel.modelDraft ? Vesperin.onAccent : Vesperin.aurora
-                            font.family: Vesperin.mono
-                            font.pixelSize: 10
-                            font.weight: Font.Medium
+                    anchors.bottomMargin: 6
+                    width: childrenRect.width
+                    height: 22
+                    AbstractButton {
+                        id: refreshModels
+                        objectName: "cloudRefreshModels"
+                        visible: panel.cloud.modelsPhase === "idle" || panel.cloud.modelsPhase === "failed"
+                        enabled: panel.cloud.keySaved || panel.keyDraft.trim() !== ""
+                        width: 22; height: 22
+                        Accessible.name: "Fetch the models this endpoint offers"
+                        ToolTip.visible: hovered
+                        ToolTip.text: "Fetch the models this endpoint offers"
+                        contentItem: Symbol { name: "arrow.clockwise"; size: 10; color: Vesperin.fgMuted; opacity: refreshModels.enabled ? 1 : 0.4 }
+                        background: Item {}
+                        onClicked: panel.cloud.fetchModels(panel.baseDraft, panel.keyDraft)
+                    }
+                    BusyIndicator {
+                        objectName: "cloudModelsLoading"
+                        visible: panel.cloud.modelsPhase === "loading"
+                        running: visible
+                        width: 22; height: 22
+                    }
+                    AbstractButton {
+                        id: modelsButton
+                        objectName: "cloudModelsMenuButton"
+                        visible: panel.cloud.modelsPhase === "loaded"
+                        implicitWidth: modelsLabel.implicitWidth + 14
+                        implicitHeight: 22
+                        contentItem: Row {
+                            id: modelsLabel
+                            leftPadding: 7
+                            spacing: 4
+                            Text {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: panel.cloud.models.length + " models"
+                                color: Vesperin.aurora
+                                font.family: Vesperin.mono; font.pixelSize: 9; font.weight: Font.Medium
+                            }
+                            Symbol { anchors.verticalCenter: parent.verticalCenter; name: "chevron.up.chevron.down"; size: 8; color: Vesperin.aurora }
                         }
-                        MouseArea {
-                            anchors.fill: parent
-                            cursorShape: Qt.PointingHandCursor
-                            onClicked: panel.modelDraft = chip.modelData
+                        background: Rectangle { radius: height / 2; color: Vesperin.auroraSoft }
+                        onClicked: modelsMenu.popup(modelsButton, 0, modelsButton.height + 4)
+                    }
+                    BarMenu {
+                        id: modelsMenu
+                        objectName: "cloudModelsMenu"
+                        // The models first, above the divider and "Refresh list".
+                        Instantiator {
+                            model: panel.cloud.models
+                            delegate: MenuEntry {
+                                required property string modelData
+                                title: modelData
+                                symbol: modelData === panel.modelDraft ? "checkmark" : ""
+                                onTriggered: panel.modelDraft = modelData
+                            }
+                            onObjectAdded: (index, object) => modelsMenu.insertItem(index, object)
+                            onObjectRemoved: (index, object) => modelsMenu.removeItem(object)
+                        }
+                        MenuSeparator { contentItem: Rectangle { implicitHeight: 1; color: Vesperin.char } }
+                        MenuEntry {
+                            title: "Refresh list"
+                            onTriggered: panel.cloud.fetchModels(panel.baseDraft, panel.keyDraft)
                         }
                     }
                 }

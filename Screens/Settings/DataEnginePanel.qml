@@ -44,6 +44,14 @@ Column {
                 color: panel.engine.ready ? Vesperin.aurora : Vesperin.fgFaint
             }
         ]
+        badge: [
+            DotPill {
+                objectName: "studioBadge"
+                anchors.verticalCenter: parent.verticalCenter
+                text: "STUDIO"
+                tint: Vesperin.fgFaint
+            }
+        ]
         CTA {
             objectName: "dataToggle"
             small: true; ghost: true

@@ -206,6 +206,20 @@ PageScaffold {
     }
 
     SettingsRow {
+        objectName: "duplicatesRow"
+        title: "Find duplicate files"
+        sub: "Spot true and near-duplicates by meaning (versions, resized photos, format copies) using your "
+             + "embeddings \u2014 keep one, recover the space."
+        CTA {
+            objectName: "openDuplicates"
+            small: true; ghost: true
+            title: "Open"
+            Accessible.name: "Open Find duplicate files"
+            onClicked: AppState.goScreen("duplicates")
+        }
+    }
+
+    SettingsRow {
         objectName: "inspectorRow"
         title: "The local store"
         sub: "Everything Korvane knows is kept in one database file on this computer."

@@ -260,7 +260,7 @@ Rectangle {
         MenuItem { text: "Choose folders to index…"; visible: card.drive; height: visible ? implicitHeight : 0; onTriggered: folderPicker.open() }
         MenuItem { text: "Index entire drive"; visible: card.drive && !card.isIndexed; height: visible ? implicitHeight : 0; onTriggered: card.sources.indexFolder(card.location, true) }
         MenuItem { text: card.isIndexed ? "Re-scan" : "Index now"; onTriggered: card.sources.indexFolder(card.location, true) }
-        MenuItem { text: "Show in Files"; onTriggered: Qt.openUrlExternally("file://" + card.location) }
+        MenuItem { objectName: "showInFiles"; text: "Show in Files"; onTriggered: AppState.sourceReveal(card.location) }
         MenuSeparator {}
         MenuItem { text: "Remove from sources (keep results)"; visible: card.isIndexed; height: visible ? implicitHeight : 0; onTriggered: card.sources.sourceRemove(card.location, false) }
         MenuItem { text: "Remove && delete index data"; visible: card.isIndexed; height: visible ? implicitHeight : 0; onTriggered: card.sources.sourceRemove(card.location, true) }

@@ -4,6 +4,7 @@
 
 #include "Model/AppState/AppState.h"
 #include "Model/Engines/OnDeviceLLM.h"
+#include "Model/Enrichment/VLMDownloader.h"
 #include "Model/Enrichment/VisionCaption.h"
 #include "Model/LoginItem/LoginItem.h"
 #include "Model/Scanning/VolumeEvents.h"
@@ -190,6 +191,7 @@ protected:
         s.loginItem = login;
         s.onDeviceLLM = llm;
         s.captionModel = caption;
+        s.sharedDownloader = [this] { return downloader; };
         s.volumeEvents = volumes;
         s.timers = timers;
         s.physicalMemory = [this] { return memory; };
@@ -282,6 +284,15 @@ protected:
     std::shared_ptr<FakeLoginItem> login = std::make_shared<FakeLoginItem>();
     std::shared_ptr<FakeLLM> llm = std::make_shared<FakeLLM>();
     std::shared_ptr<FakeCaption> caption = std::make_shared<FakeCaption>();
+    // A caption model download that never leaves the machine: its hub is a
+    // closed port on 127.0.0.1, so a start fails at once.
+    std::shared_ptr<VLMDownloader> downloader = [this] {
+        VLMDownloader::Options o;
+        o.hub = [] { return QUrl(QStringLiteral("http://127.0.0.1:9")); };
+        o.modelDir = [this] { return home.root() + QStringLiteral("/no-caption-model"); };
+        o.allowPlainHttp = true;
+        return std::make_shared<VLMDownloader>(o);
+    }();
     std::shared_ptr<FakeVolumes> volumes = std::make_shared<FakeVolumes>();
     std::shared_ptr<ManualTimers> timers = std::make_shared<ManualTimers>();
     std::shared_ptr<FakeIdleProbe> idleProbe = std::make_shared<FakeIdleProbe>();

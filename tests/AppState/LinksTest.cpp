@@ -17,9 +17,9 @@ protected:
             nominated << paths;
             return qint64(paths.size());
         };
-        st.linkActions.openProviderApp = [this](const QString& p) {
+        st.linkActions.openProviderApp = [this](const QString& p, std::function<void(bool)> done) {
             opened << p;
-            return p == "claude";
+            done(p == "claude");
         };
         QObject::connect(&st, &AppState::activateRequested, [this] { ++activations; });
         return st;

@@ -25,7 +25,7 @@ TEST(SelectionCopy, CopiesNeverReplaceAndAFailureLeavesNothing)
     ASSERT_TRUE(writeFile(src + "/notes", "n"));
     ASSERT_TRUE(writeFile(src + "/Photos/a.jpg", "a"));
     ASSERT_TRUE(writeFile(out + "/report.pdf", "old"));
-    ASSERT_TRUE(writeFile(out + "/report 2.pdf", "older"));
+    ASSERT_TRUE(writeFile(out + "/report 1.pdf", "older"));
     ASSERT_TRUE(writeFile(out + "/notes", "kept"));
 
     const SelectionJobs::CopyOutcome done = SelectionJobs::copyInto(
@@ -33,12 +33,12 @@ TEST(SelectionCopy, CopiesNeverReplaceAndAFailureLeavesNothing)
     EXPECT_EQ(done.copied, 3);
     EXPECT_EQ(done.failed, 1);
     EXPECT_EQ(entriesOf(out),
-              QStringList({"Photos", "notes", "notes 2", "report 2.pdf", "report 3.pdf", "report.pdf"}));
+              QStringList({"Photos", "notes", "notes 1", "report 1.pdf", "report 2.pdf", "report.pdf"}));
     struct Case {
         const char* file;
         const char* bytes;
-    } cases[] = {{"report.pdf", "old"}, {"report 2.pdf", "older"}, {"report 3.pdf", "new"},
-                 {"notes", "kept"}, {"notes 2", "n"}, {"Photos/a.jpg", "a"}};
+    } cases[] = {{"report.pdf", "old"}, {"report 1.pdf", "older"}, {"report 2.pdf", "new"},
+                 {"notes", "kept"}, {"notes 1", "n"}, {"Photos/a.jpg", "a"}};
     for (const Case& c : cases) {
         QFile f(out + "/" + c.file);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << c.file;
@@ -71,7 +71,8 @@ TEST_F(SelectionActionsTest, CopyToFolderAsksCopiesWithAFreeNameAndUnticks)
     ASSERT_TRUE(waitUntil([&] { return st.toastMsg() == QString("Copied 2 items"); }));
     EXPECT_TRUE(st.selectionBusy().isEmpty());
     EXPECT_TRUE(st.find()->selectedResultIDs().isEmpty());
-    EXPECT_EQ(entriesOf(out), QStringList({"b.txt", "report 2.pdf", "report.pdf"}));
+    // The first copy beside a taken name is numbered 1.
+    EXPECT_EQ(entriesOf(out), QStringList({"b.txt", "report 1.pdf", "report.pdf"}));
     EXPECT_TRUE(QFileInfo::exists(docs + "/report.pdf")) << "a copy leaves the original";
 }
 

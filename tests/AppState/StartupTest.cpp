@@ -3,7 +3,6 @@
 // subscriptions and the volume observers it installs.
 #include "AppStateFixture.h"
 
-#include "Model/Models/NotBuilt.h"
 #include "Platform/Leftovers.h"
 #include "tests/support/LogCapture.h"
 
@@ -431,16 +430,6 @@ TEST_F(AppStateTest, TheSummaryAndScheduleChoicesSurviveARestart)
     EXPECT_FALSE(st->enrichment()->extractOptions()[0].on);
 }
 
-TEST(NotBuilt, SaysOncePerOperationThatItIsNotBuilt)
-{
-    LogCapture log;
-    NotBuilt::note("a test operation");
-    NotBuilt::note("a test operation");
-    NotBuilt::note("another test operation");
-    EXPECT_EQ(log.lines(), (QStringList{"Korvane: a test operation is not built yet; doing nothing",
-                                        "Korvane: another test operation is not built yet; doing nothing"}));
-}
-
 // With nothing injected, every default service is in place and the start-up
 // completes without a store error.
 TEST_F(AppStateTest, StartsWithTheDefaultServices)
@@ -451,7 +440,10 @@ TEST_F(AppStateTest, StartsWithTheDefaultServices)
     AppState st(s);
     ASSERT_TRUE(waitUntil([&] { return st.ftsReady(); }));
     EXPECT_TRUE(log.lines().filter("Korvane SQLite error").isEmpty()) << log.lines().join('\n').toStdString();
-    EXPECT_FALSE(st.launchAtLogin());
+    EXPECT_TRUE(st.unwiredServices().isEmpty()) << st.unwiredServices().join(", ").toStdString();
+    // The desktop's autostart entry is the default, and a first start registers it.
+    EXPECT_TRUE(st.launchAtLogin());
+    EXPECT_TRUE(QFileInfo::exists(home.configHome() + "/autostart/korvane.desktop"));
     EXPECT_EQ(st.enrichment()->vlmModelSize(), 0);
 }
 

@@ -4,7 +4,7 @@
 #include "AppStateFixture.h"
 
 #include "Model/Models/Vesperin.h"
-#include "Model/Shell/AutostartLoginItem.h"
+#include "Model/LoginItem/AutostartLoginItem.h"
 
 #include <QFileInfo>
 
@@ -108,4 +108,31 @@ TEST_F(AppStateTest, AiSwitchAndFolderAccessProbe)
     EXPECT_TRUE(EnrichmentState::cloudDownloadAllowed());
     EnrichmentState::setCloudDownloadAllowed(false);
     EXPECT_FALSE(EnrichmentState::cloudDownloadAllowed());
+}
+
+// What the bar and Home read of the on-device model: whether it can run here
+// at all, and its state, asked afresh on every call.
+TEST_F(AppStateTest, TheOnDeviceModelsStateFollowsTheSwitchAndTheModel)
+{
+    AppState& st = start();
+    EXPECT_TRUE(st.aiCapable());
+    struct Case {
+        bool featuresOn;
+        bool modelReady;
+        const char* state;
+    } cases[] = {{true, true, "available"}, {true, false, "modelNotReady"}, {false, true, "turnedOff"},
+                 {false, false, "turnedOff"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        st.setAIFeatures(c.featuresOn);
+        llm->isAvailable = c.modelReady;
+        EXPECT_EQ(st.llmAvailability(), c.state);
+    }
+    stop();
+
+    adjustServices = [](AppServices& s) { s.onDeviceCapable = false; };
+    AppState& off = start();
+    llm->isAvailable = true;
+    EXPECT_FALSE(off.aiCapable());
+    EXPECT_EQ(off.llmAvailability(), "deviceNotEligible") << "whatever is installed";
 }

@@ -1,6 +1,7 @@
 // The state object's enrichment actions: work on workers, results published
 // on the main thread.
 #include "tests/AppState/AppStateFixture.h"
+#include "tests/Engines/ScriptedLocalModel.h"
 #include "tests/Search/SearchTestSupport.h"
 #include "tests/support/MediaFixtures.h"
 
@@ -68,6 +69,32 @@ TEST_F(AppStateEnrichment, DeepDiveGatesAndBriefs)
     st.enrichment()->publishLowMemoryMode(true);
     st.deepDiveDetail(photo);
     EXPECT_EQ(st.toastMsg(), "Turn off Low-memory mode to dive deeper on photos.");
+}
+
+// With the on-device model installed, "Dive deeper" on a document is the
+// model's briefing of its text, saved as its summary.
+TEST_F(AppStateEnrichment, DeepDiveOnADocumentAsksTheOnDeviceModel)
+{
+    const ScannedFile doc = indexed("plan.txt", "A plan for the spring release: scope, budget and the team in Lisbon.");
+    auto model = std::make_shared<ScriptedLocalModel>();
+    model->answer = [](const QString&, const QString& prompt) {
+        return prompt.endsWith("Write the briefing.") ? ScriptedReply::ok("## Overview\nThe spring release plan.")
+                                                      : ScriptedReply::ok("{}");
+    };
+    adjustServices = [&](AppServices& s) { s.onDeviceLLM = std::make_shared<OnDeviceLLM>(model); };
+    AppState& st = start();
+    ASSERT_TRUE(st.llmAvailable());
+    st.setDetailFile(doc);
+
+    st.deepDiveDetail(doc);
+    ASSERT_TRUE(waitUntil([&] { return !st.detailDeepDiving(); }, 30000));
+    EXPECT_EQ(st.detailDeepText(), QString("## Overview\nThe spring release plan."));
+    bool asked = false;
+    for (const QString& prompt : model->prompts())
+        asked = asked || (prompt.startsWith("File name: plan.txt") && prompt.contains("spring release"));
+    EXPECT_TRUE(asked) << model->prompts().join("\n---\n").toStdString();
+    EXPECT_EQ(openStore().analysis(doc.path)->summary, "## Overview\nThe spring release plan.");
+    EXPECT_EQ(st.toastMsg(), "Deeper analysis ready");
 }
 
 // With no on-device model a document's summary stays empty: a lease is found

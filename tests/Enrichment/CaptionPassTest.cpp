@@ -4,6 +4,7 @@
 #include "Model/Enrichment/VisionCaption.h"
 #include "tests/AppState/AppStateFixture.h"
 #include "tests/Enrichment/VLMDownloaderFakeHub.h"
+#include "tests/support/MediaFixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -460,3 +461,65 @@ TEST_F(CaptionPass, SettingsSwitchesSaveAndSay)
 }
 
 } // namespace
+
+// "Dive deeper" on a photo with the caption model on disk: the briefing is
+// built on the model's caption, its tags join the entities and the method
+// records both.
+TEST_F(CaptionPass, DiveDeeperBriefsAPhotoFromItsCaption)
+{
+    installModel();
+    const QString path = home.root() + "/photos/beach.jpg";
+    QDir().mkpath(home.root() + "/photos");
+    ASSERT_TRUE(writeFile(path, MediaFixtures::encode(MediaFixtures::blank(320, 240, QColor("#e8c07a")), "JPEG")));
+    addFiles({fileEntry(path, QFileInfo(path).size())});
+    model->answers["beach.jpg"] = {"A sandy beach at sunset", {"beach", "sunset"}};
+    AppState& st = startWith();
+    const ScannedFile file = *st.store().fileRow(path);
+    st.setDetailFile(file);
+
+    st.deepDiveDetail(file);
+    EXPECT_TRUE(st.detailDeepDiving());
+    ASSERT_TRUE(waitUntil([&] { return !st.detailDeepDiving(); }, 30000));
+    EXPECT_EQ(model->captionedNow(), QStringList{"beach.jpg"});
+    ASSERT_TRUE(st.detailDeepText());
+    EXPECT_TRUE(st.detailDeepText()->contains("A sandy beach at sunset.")) << st.detailDeepText()->toStdString();
+    const SQLiteStore::Analysis a = analysisOf(path);
+    EXPECT_TRUE(a.method.contains("VLM")) << a.method.toStdString();
+    EXPECT_TRUE(a.method.endsWith(QString::fromUtf8(" · deep")) || a.method == "deep dive") << a.method.toStdString();
+    EXPECT_TRUE(a.entities.contains("beach"));
+    EXPECT_EQ(st.toastMsg(), QString("Deeper analysis ready"));
+}
+
+// Without the caption model on disk, the dive starts its download with the
+// toast that says so, and briefs the photo without a caption meanwhile.
+TEST_F(CaptionPass, DiveDeeperFetchesAMissingCaptionModel)
+{
+    const QString path = home.root() + "/photos/harbour.jpg";
+    QDir().mkpath(home.root() + "/photos");
+    ASSERT_TRUE(writeFile(path, MediaFixtures::encode(MediaFixtures::drawnFace(), "JPEG")));
+    addFiles({fileEntry(path, QFileInfo(path).size())});
+    hub.addFile("SmolVLM2-Q8_0.gguf", QByteArray(50000, 'w'));
+    hub.addFile("mmproj-SmolVLM2-Q8_0.gguf", QByteArray(40000, 'p'));
+    hub.setChunking(5000, 20);
+    AppState& st = startWith();
+    const ScannedFile file = *st.store().fileRow(path);
+    st.setDetailFile(file);
+
+    st.deepDiveDetail(file);
+    EXPECT_EQ(st.toastMsg(),
+              QString::fromUtf8("Downloading the image AI model — keep working, we'll let you know when it's ready"));
+    EXPECT_TRUE(st.enrichment()->vlmDownloading());
+    ASSERT_TRUE(waitUntil([&] { return downloader->phase() == VLMDownloader::Phase::downloading; }));
+    downloader->pause();
+    ASSERT_TRUE(waitUntil([&] { return !st.detailDeepDiving(); }, 30000));
+    EXPECT_TRUE(model->captionedNow().isEmpty()) << "the model is not on disk yet";
+    ASSERT_TRUE(st.detailDeepText());
+    EXPECT_TRUE(st.detailDeepText()->contains("This looks like a photo of one person"));
+
+    // In low-memory mode a photo cannot be dived into at all, and nothing downloads.
+    downloader->cancel();
+    st.enrichment()->publishLowMemoryMode(true);
+    st.deepDiveDetail(file);
+    EXPECT_EQ(st.toastMsg(), QString("Turn off Low-memory mode to dive deeper on photos."));
+    EXPECT_FALSE(st.enrichment()->vlmDownloading());
+}

@@ -4,6 +4,7 @@
 #include "Model/Models/SettingsKeys.h"
 #include "Model/Preferences/CloudAIState.h"
 #include "Platform/Settings.h"
+#include "Platform/TimerSource.h"
 #include "tests/Preferences/MemorySecrets.h"
 #include "tests/support/TempHome.h"
 
@@ -18,6 +19,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 namespace {
 
@@ -65,7 +68,20 @@ private:
     QTcpServer m_server;
 };
 
+// Timers that wait until the test fires them.
+struct HeldTimers : TimerSource {
+    QList<std::pair<int, std::function<void()>>> held;
+    void singleShot(int ms, QObject*, std::function<void()> fn) override { held.append({ms, std::move(fn)}); }
+    void fireAll()
+    {
+        const auto due = std::exchange(held, {});
+        for (const auto& [ms, fn] : due)
+            fn();
+    }
+};
+
 struct CloudAI : ::testing::Test {
+    HeldTimers timers;
     TempHome home;
     Settings settings;
     QStringList toasts;
@@ -77,6 +93,7 @@ struct CloudAI : ::testing::Test {
         FeatureContext context;
         context.settings = &settings;
         context.toast = [this](const QString& m) { toasts << m; };
+        context.timers = &timers;
         CloudAIState::Services s;
         s.secrets = secrets;
         s.configChanged = [this] { ++configChanges; };
@@ -202,20 +219,24 @@ TEST_F(CloudAI, ConnectionTestAgainstALoopbackEndpoint)
     st->runTest(endpoint.base(), "tiny", "sk-wrong");
     ASSERT_TRUE(testEnds(*st));
     EXPECT_EQ(st->testPhase(), "failed");
-    EXPECT_EQ(st->testMessage(), "The endpoint refused the key (HTTP 401)");
+    EXPECT_EQ(st->testMessage(), "bad key") << "the endpoint's own words";
+    endpoint.body = "{}";
+    st->runTest(endpoint.base(), "tiny", "sk-wrong");
+    ASSERT_TRUE(testEnds(*st));
+    EXPECT_EQ(st->testMessage(), "Invalid API key (HTTP 401).");
 
     endpoint.status = 200;
     endpoint.body = R"({"object":"list"})";
     st->runTest(endpoint.base(), "tiny", "sk-test");
     ASSERT_TRUE(testEnds(*st));
-    EXPECT_EQ(st->testMessage(), "The endpoint's answer isn't a chat completion");
+    EXPECT_EQ(st->testMessage(), "Unexpected response shape from the endpoint.");
 
     // The model list comes from the same endpoint with the same key.
     endpoint.body = R"({"object":"list","data":[{"id":"tiny"},{"id":"small"}]})";
     st->fetchModels(endpoint.base(), "sk-test");
     ASSERT_TRUE(QTest::qWaitFor([&] { return st->modelsPhase() != "loading"; }, 20000));
     EXPECT_EQ(st->modelsPhase(), "loaded");
-    EXPECT_EQ(st->models(), (QStringList{"tiny", "small"}));
+    EXPECT_EQ(st->models(), (QStringList{"small", "tiny"})) << "in the engine's order";
     EXPECT_TRUE(endpoint.requests.last().startsWith("GET /v1/models "));
     EXPECT_TRUE(endpoint.requests.last().contains("Authorization: Bearer sk-test"));
     endpoint.body = R"({"object":"list","data":[]})";
@@ -233,4 +254,49 @@ TEST_F(CloudAI, ConnectionTestAgainstALoopbackEndpoint)
     ASSERT_TRUE(testEnds(*st));
     EXPECT_EQ(st->testPhase(), "failed");
     EXPECT_TRUE(st->testMessage().startsWith("Couldn't reach the endpoint: ")) << st->testMessage().toStdString();
+}
+
+// The editor lists the models by itself half a second after its drafts
+// settle: when it opens with a key, after each edit of the endpoint, once the
+// key box stops being empty (not on every keystroke in it); hidden, nothing.
+TEST_F(CloudAI, TheEditorListsTheModelsByItselfOnceItsDraftsSettle)
+{
+    FakeChatEndpoint endpoint;
+    endpoint.body = R"({"object":"list","data":[{"id":"tiny"}]})";
+    auto st = make();
+    const auto listed = [&] { return QTest::qWaitFor([&] { return st->modelsPhase() != "loading"; }, 20000); };
+
+    st->editorDraftsChanged(endpoint.base(), "");
+    ASSERT_EQ(timers.held.size(), 1);
+    EXPECT_EQ(timers.held.first().first, 500);
+    timers.fireAll();
+    EXPECT_EQ(st->modelsPhase(), "idle") << "no key, no request";
+    EXPECT_TRUE(endpoint.requests.isEmpty());
+
+    st->editorDraftsChanged(endpoint.base(), "s");
+    st->editorDraftsChanged(endpoint.base(), "sk-te");
+    st->editorDraftsChanged(endpoint.base(), "sk-test");
+    EXPECT_EQ(timers.held.size(), 1) << "typing on in the key box arms nothing more";
+    timers.fireAll();
+    ASSERT_TRUE(listed());
+    EXPECT_EQ(st->modelsPhase(), "loaded");
+    ASSERT_EQ(endpoint.requests.size(), 1);
+    EXPECT_TRUE(endpoint.requests.last().contains("Authorization: Bearer sk-test")) << "the key as it is when it runs";
+
+    // Each endpoint edit re-arms; only the last one lists.
+    st->editorDraftsChanged(endpoint.base() + "x", "sk-test");
+    st->editorDraftsChanged(endpoint.base(), "sk-test");
+    EXPECT_EQ(timers.held.size(), 2);
+    timers.fireAll();
+    ASSERT_TRUE(listed());
+    EXPECT_EQ(endpoint.requests.size(), 2);
+
+    // Hidden, a pending listing is dropped; shown again, it lists again.
+    st->editorDraftsChanged(endpoint.base() + "/", "sk-test");
+    st->editorHidden();
+    timers.fireAll();
+    EXPECT_EQ(st->modelsPhase(), "loaded");
+    EXPECT_EQ(endpoint.requests.size(), 2);
+    st->editorDraftsChanged(endpoint.base(), "sk-test");
+    EXPECT_EQ(timers.held.size(), 1);
 }

@@ -538,3 +538,53 @@ TEST_F(ConnectSheetTest, TheTokenIsShownMaskedAndCopiedInFull)
     }
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
+
+// "Add a folder" opens the picker of several folders: each one chosen joins
+// its card, and "Share" shares them all.
+TEST_F(AccessScreenTest, AddAFolderSharesSeveralFoldersAtOnce)
+{
+    fillLibrary(3);
+    QQuickWindow* w = openOnScreen("access", "light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    state->access()->clearNominations();
+    settle(50);
+    QQuickItem* addFolder = shown("addFolder");
+    click(addFolder);
+    // The picker belongs to the files column whose tile was clicked.
+    QObject* picker = nullptr;
+    for (QQuickItem* p = addFolder; p && !picker; p = p->parentItem())
+        picker = p->findChild<QObject*>("shareFoldersPicker", Qt::FindDirectChildrenOnly);
+    ASSERT_TRUE(picker);
+    EXPECT_TRUE(picker->property("visible").toBool());
+    EXPECT_EQ(picker->property("title").toString(), "Choose folders to share with your assistant (read-only)");
+    QObject* dialog = picker->findChild<QObject*>("folderPickerDialog");
+    ASSERT_TRUE(dialog);
+    const auto choose = [&](const QString& folder) {
+        ASSERT_TRUE(picker->property("dialogOpen").toBool()) << folder.toStdString();
+        dialog->setProperty("selectedFolder", QUrl::fromLocalFile(folder));
+        QMetaObject::invokeMethod(dialog, "accept");
+        settle(100);
+    };
+    choose(projects());
+    QQuickItem* another = nullptr;
+    for (QQuickItem* it : picker->findChildren<QQuickItem*>("chooseAnotherFolder"))
+        if (it->isVisible())
+            another = it;
+    ASSERT_TRUE(another);
+    QMetaObject::invokeMethod(another, "clicked");
+    settle(100);
+    choose(home.home() + "/Notes");
+    EXPECT_EQ(picker->property("chosen").toList().size(), 2);
+    shot(w, "access-add-folders-light");
+    QQuickItem* accept = nullptr;
+    for (QQuickItem* it : picker->findChildren<QQuickItem*>("folderPickerAccept"))
+        if (it->isVisible())
+            accept = it;
+    ASSERT_TRUE(accept);
+    EXPECT_EQ(accept->property("title").toString(), "Share");
+    click(accept);
+    ASSERT_TRUE(waitUntil([&] { return state->nominatedCount() == 4; }))
+        << "three reports and the trip notes: " << state->nominatedCount();
+    EXPECT_FALSE(picker->property("visible").toBool());
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}

@@ -4,11 +4,13 @@
 // and dark, wide and narrow; set KORVANE_SHOTS_DIR to keep the screenshots.
 #include "tests/Shell/ShellWindowFixture.h"
 
+#include "Model/Drive/KorvaneArchive.h"
 #include "Model/Models/TypeGroups.h"
 #include "Model/Search/FindState.h"
 #include "tests/support/MediaFixtures.h"
 
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTest>
@@ -261,5 +263,39 @@ TEST_F(DetailDrawerTest, TheBrowsePreviewShowsTheInlinePane)
     EXPECT_TRUE(findItem(pane, "glacierCard")->isVisible());
     EXPECT_EQ(findItem(pane, "restoreButton")->property("title").toString(), "Restore");
     shots(w, "detail-inline-photo-dark");
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+TEST_F(DetailDrawerTest, RestoreOnTheGlacierCardPutsTheArchivedFileBack)
+{
+    // notes.txt lives only in a cold archive, and its row says so.
+    const QString archive = home.home() + "/Glacier/Pictures.tar.zst";
+    QDir().mkpath(home.home() + "/Glacier");
+    ASSERT_TRUE(KorvaneArchive::archiveItems(pics, {"notes.txt"}, archive, {{"/usr/bin", "/bin"}}));
+    ASSERT_TRUE(QFile::remove(pics + "/notes.txt"));
+    openStore().markArchived(pics + "/notes.txt", archive, "notes.txt");
+
+    QQuickWindow* w = openOnScreen("find", "light");
+    ASSERT_TRUE(w);
+    QStringList revealed;
+    state->revealInFiles = [&](const QString& path) { revealed << path; };
+    state->setArchivedPaths({pics + "/notes.txt"});
+    const std::optional<ScannedFile> row = state->store().fileRow(pics + "/notes.txt");
+    ASSERT_TRUE(row);
+    state->openDetail(*row);
+    settle(300);
+    ASSERT_TRUE(shows("glacierCard"));
+    QQuickItem* restore = d("restoreButton");
+    ASSERT_TRUE(restore);
+    EXPECT_EQ(restore->property("title").toString(), "Restore");
+
+    click(w, restore);
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(pics + "/notes.txt") && !revealed.isEmpty(); }));
+    QFile back(pics + "/notes.txt");
+    ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+    EXPECT_EQ(back.readAll(), "a few words");
+    EXPECT_EQ(revealed.last(), pics + "/notes.txt");
+    EXPECT_EQ(state->toastMsg().value_or(""), QString::fromUtf8("Restored “notes.txt” from Glacier"));
+    EXPECT_FALSE(state->store().archivedInfo(pics + "/notes.txt").has_value()) << "the file is no longer archived";
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }

@@ -167,11 +167,16 @@ TEST_F(FindBrowseTest, ListAndGridWithThePreviewLookRight)
         ASSERT_TRUE(item("browseRow:meeting notes.txt"));
         EXPECT_EQ(findItem(item("browseRow:meeting notes.txt"), "browseRowSize")->property("text").toString(), "3.4 kB");
         EXPECT_FALSE(findItem(item("browseRow:downloaded later.txt"), "browseTick")->isVisible());
-        // A click makes the file the one the preview shows.
+        // A click opens the file: it is the one the preview shows, and its
+        // details open.
         click(w, item("browseRow:harbour.jpg"));
         ASSERT_TRUE(find().selectedFileObj());
         EXPECT_EQ(find().selectedFileObj()->name, "harbour.jpg");
         EXPECT_EQ(textOf("detailName"), "harbour.jpg");
+        ASSERT_TRUE(state->detailFile());
+        EXPECT_EQ(state->detailFile()->name, "harbour.jpg");
+        state->closeDetail();
+        settle(100);
         // Nothing of a row's texts leaves the row.
         for (const QSize size : {QSize(1320, 880), QSize(1180, 760)}) {
             w->resize(size);
@@ -260,7 +265,8 @@ TEST_F(FindBrowseTest, HeaderSortsSelectionOpensAndKeys)
     find().clearSearchSelection();
 
     // The arrows move the single selection; Return on a folder browses into it.
-    click(w, item("browseRow:Archive"));
+    find().selectBrowseRow(find().browseRows()->rowOf(docs + "/Archive"));
+    item("browsePane")->forceActiveFocus();
     QTest::keyClick(w, Qt::Key_Down);
     settle(50);
     EXPECT_EQ(find().selectedFileObj()->name, "budget.xlsx");
@@ -269,18 +275,26 @@ TEST_F(FindBrowseTest, HeaderSortsSelectionOpensAndKeys)
     settle(50);
     EXPECT_EQ(find().selectedFileObj()->name, "Archive");
 
-    // A double click shows a file's details; Escape closes them. Return opens
-    // the file through the open path (which shows scripts in Files); Alt+Return
-    // shows it in Files.
+    // A single click shows a file's details (a double click the same, once);
+    // Escape closes them. Return opens the file through the open path (which
+    // shows scripts in Files); Alt+Return shows it in Files.
     QStringList opened, shown;
     state->openFile = [&](const ScannedFile& f) { opened << f.name; };
     state->revealInFiles = [&](const QString& path) { shown << QFileInfo(path).fileName(); };
-    doubleClick(w, item("browseRow:setup.sh"));
+    click(w, item("browseRow:setup.sh"));
     ASSERT_TRUE(state->detailFile());
     EXPECT_EQ(state->detailFile()->name, "setup.sh");
+    EXPECT_EQ(find().selectedFileObj()->name, "setup.sh");
     QTest::keyClick(w, Qt::Key_Escape);
     EXPECT_FALSE(state->detailFile());
-    click(w, item("browseRow:meeting notes.txt"));
+    doubleClick(w, item("browseRow:budget.xlsx"));
+    settle(100);
+    ASSERT_TRUE(state->detailFile()) << "the second press of a double click does not close the details";
+    EXPECT_EQ(state->detailFile()->name, "budget.xlsx");
+    QTest::keyClick(w, Qt::Key_Escape);
+    EXPECT_FALSE(state->detailFile());
+    find().selectBrowseRow(find().browseRows()->rowOf(docs + "/meeting notes.txt"));
+    item("browsePane")->forceActiveFocus();
     QTest::keyClick(w, Qt::Key_Return);
     EXPECT_FALSE(state->detailFile());
     QTest::keyClick(w, Qt::Key_Return, Qt::AltModifier);
@@ -296,15 +310,17 @@ TEST_F(FindBrowseTest, HeaderSortsSelectionOpensAndKeys)
     QTest::keyClick(w, Qt::Key_Escape);
     settle(50);
 
-    // A double click on a folder browses into it; the crumbs and Up lead back.
+    // A click on a folder browses into it (a double click too, once); the
+    // crumbs and Up lead back.
     doubleClick(w, item("browseRow:Invoices"));
     ASSERT_TRUE(browsing(docs + "/Invoices"));
+    settle(200);
+    EXPECT_FALSE(state->detailFile()) << "the second press opened nothing in the folder";
     settle(100);
     EXPECT_TRUE(item("browseCrumb:Invoices"));
     click(w, item("browseUp"));
     ASSERT_TRUE(browsing(docs));
     click(w, item("browseRow:Projects"));
-    QTest::keyClick(w, Qt::Key_Return);
     ASSERT_TRUE(browsing(docs + "/Projects"));
     settle(100);
     click(w, item("browseCrumb:Documents"));
@@ -359,7 +375,9 @@ TEST_F(FindBrowseTest, TickedRowsBringTheBulkBar)
         settle(250);
         ASSERT_TRUE(ShellWindowTest::find<QObject>("packageSheet"));
         EXPECT_TRUE(ShellWindowTest::find<QObject>("packageSheet")->property("visible").toBool());
-        EXPECT_TRUE(textOf("packageLead").startsWith("Bundle 3 items into a single .zip."));
+        EXPECT_EQ(textOf("packageLead"),
+                  QString::fromUtf8("Bundle 3 items into a single .zip. Leave the password blank for no password — any "
+                                    "password you set is saved in Encrypt so you can look it up later."));
         // A password of three characters is refused in the sheet, which stays.
         for (Qt::Key key : {Qt::Key_A, Qt::Key_B, Qt::Key_C})
             QTest::keyClick(w, key);
@@ -535,8 +553,8 @@ TEST_F(FindBrowseTest, ColumnsWithoutAFolderShowTheListAndOpeningAFolderAddsACol
         EXPECT_TRUE(item("browseRow:meeting notes.txt")->isVisible());
         shots(w, "find-browse-columns-all-files-" + scheme);
 
-        // A double click on a folder of the list opens the columns.
-        doubleClick(w, item("browseRow:Invoices"));
+        // A click on a folder of the list opens the columns.
+        click(w, item("browseRow:Invoices"));
         ASSERT_TRUE(browsing(docs + "/Invoices"));
         settle(300);
         EXPECT_TRUE(item("columnBrowser")->isVisible());
@@ -620,5 +638,118 @@ TEST_F(FindBrowseTest, TheTypesHeaderOpensTheNewTypeGroupSheet)
     EXPECT_EQ(state->sources()->customGroups().first().name, "Notebooks");
     EXPECT_EQ(state->sources()->customGroups().first().exts, (QStringList{"ipynb", "parquet"}));
     EXPECT_FALSE(sheetItem("addTypeSheet") && sheetItem("addTypeSheet")->isVisible());
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+// A type row's right click opens its menu: the group (and, within a source,
+// " in " and the source's folder) over a divider, then the three actions in
+// their order.
+TEST_F(FindBrowseTest, TheTypeMenuNamesItsGroupAndScope)
+{
+    makeTree();
+    QQuickWindow* w = openBrowse("light");
+    ASSERT_TRUE(w);
+    for (const bool scoped : {false, true}) {
+        SCOPED_TRACE(scoped ? "within Documents" : "all sources");
+        if (scoped)
+            find().pickSource(docs);
+        else
+            find().pickAllSources();
+        settle(300);
+        QQuickItem* row = item("browseType:PDF");
+        ASSERT_TRUE(row && row->isVisible());
+        QTest::mouseClick(w, Qt::RightButton, {}, row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+        settle(250);
+        QObject* menu = row->findChild<QObject*>("typeMenu:PDF");
+        ASSERT_TRUE(menu);
+        ASSERT_TRUE(menu->property("opened").toBool());
+        QQuickItem* title = menu->findChild<QQuickItem*>("typeMenuTitle");
+        ASSERT_TRUE(title && title->isVisible());
+        EXPECT_EQ(title->property("text").toString(), scoped ? "PDF in Documents" : "PDF");
+        qreal above = title->mapToScene(QPointF(0, 0)).y();
+        for (const QString entryTitle : {"Share with AI", "Prep for AI", "Create Korvane bundle (incl. index)"}) {
+            QQuickItem* entry = nullptr;
+            for (QQuickItem* e : menu->findChildren<QQuickItem*>("menuEntry:" + entryTitle))
+                if (e->isVisible())
+                    entry = e;
+            ASSERT_TRUE(entry) << entryTitle.toStdString();
+            const qreal y = entry->mapToScene(QPointF(0, 0)).y();
+            EXPECT_GT(y, above) << entryTitle.toStdString();
+            above = y;
+        }
+        if (scoped)
+            shot(w, "find-browse-type-menu-light");
+        QMetaObject::invokeMethod(menu, "close");
+        settle(200);
+    }
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+// The search sidebar and the Browse sidebar open and close the same type
+// groups: a group opened in one is open in the other.
+TEST_F(FindBrowseTest, TheSearchAndBrowseSidebarsShareTheOpenTypeGroups)
+{
+    makeTree();
+    writeBytes(docs + "/agenda.md", "# Agenda\n");
+    ScannedFile md = fileEntry(docs + "/agenda.md", 9);
+    md.group = TypeGroups::group("md");
+    addFiles({md});
+    QQuickWindow* w = openBrowse("light");
+    ASSERT_TRUE(w);
+    QQuickItem* browseRow = item("browseTypeRow:Documents");
+    ASSERT_TRUE(browseRow);
+    EXPECT_FALSE(browseRow->property("expanded").toBool());
+    click(w, item("browseTypeDisclosure:Documents"));
+    settle(150);
+    EXPECT_TRUE(browseRow->property("expanded").toBool());
+    EXPECT_FALSE(browseRow->property("extensions").toList().isEmpty());
+
+    // The search sidebar shows the group open.
+    find().setFindBrowse(false);
+    find().setSearchText("a");
+    find().submitSearch();
+    QQuickItem* searchRow = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (searchRow = item("typeRow:Documents")) && searchRow->isVisible(); }));
+    settle(150);
+    EXPECT_TRUE(searchRow->property("expanded").toBool());
+    EXPECT_TRUE(item("typeRow:Documents.md") && item("typeRow:Documents.md")->isVisible());
+    // Closed there, it is closed in Browse.
+    QTest::mouseClick(w, Qt::LeftButton, {}, searchRow->mapToScene(QPointF(7, searchRow->height() / 2)).toPoint());
+    settle(150);
+    EXPECT_FALSE(item("typeRow:Documents")->property("expanded").toBool());
+    find().setFindBrowse(true);
+    settle(200);
+    ASSERT_TRUE(item("browseTypeRow:Documents"));
+    EXPECT_FALSE(item("browseTypeRow:Documents")->property("expanded").toBool());
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+// A folder's size cell reads "—" in the list and its card's line "folder" in
+// the grid, also once its walk has counted its bytes; a list row takes no tint
+// under the pointer.
+TEST_F(FindBrowseTest, FoldersShowNoSizeAndRowsNoHoverTint)
+{
+    makeTree();
+    QQuickWindow* w = openBrowse("light");
+    ASSERT_TRUE(w);
+    find().chooseLayout("list");
+    find().pickSource(docs);
+    ASSERT_TRUE(browsing(docs));
+    ASSERT_TRUE(waitUntil([&] { return find().browseDirectoryFacts().contains(docs + "/Invoices"); }));
+    settle(200);
+    QQuickItem* invoices = item("browseRow:Invoices");
+    ASSERT_TRUE(invoices);
+    EXPECT_EQ(findItem(invoices, "browseRowSize")->property("text").toString(), QString::fromUtf8("—"));
+    EXPECT_EQ(findItem(item("browseRow:budget.xlsx"), "browseRowSize")->property("text").toString(), "48.0 kB");
+
+    QQuickItem* budget = item("browseRow:budget.xlsx");
+    QTest::mouseMove(w, budget->mapToScene(QPointF(budget->width() / 2, budget->height() / 2)).toPoint());
+    settle(150);
+    EXPECT_EQ(findItem(budget, "browseRowBackground")->property("color").value<QColor>().alpha(), 0);
+
+    find().chooseLayout("grid");
+    settle(300);
+    ASSERT_TRUE(item("browseCard:Invoices"));
+    EXPECT_EQ(findItem(item("browseCard:Invoices"), "browseCardSize")->property("text").toString(), "folder");
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }

@@ -899,6 +899,16 @@ TEST_F(FindScreenTest, ARightClickOpensTheFilesMenu)
             above = y;
         }
         shots(w, "find-menu-" + scheme);
+        // "Move to…" asks for the folder in the chooser's own words.
+        choose("Move to…");
+        QObject* moveDialog = w->findChild<QObject*>("moveDialog");
+        ASSERT_TRUE(moveDialog);
+        EXPECT_TRUE(moveDialog->property("visible").toBool());
+        EXPECT_EQ(moveDialog->property("title").toString(), "Choose a destination folder");
+        EXPECT_EQ(moveDialog->property("acceptLabel").toString(), "Move Here");
+        QMetaObject::invokeMethod(moveDialog, "reject");
+        settle(150);
+        rightClickFirst();
         choose("Copy path");
         EXPECT_FALSE(menu->property("opened").toBool());
         EXPECT_EQ(QGuiApplication::clipboard()->text(), first.path);

@@ -192,6 +192,73 @@ TEST_F(HomeScreenTest, DotsAndCardsOpenTheirFeature)
     EXPECT_FALSE(item("placeholderScreen"));
 }
 
+// Where the on-device model cannot run at all, "Prep for AI" is locked on the
+// carousel and in the bar: it says why, and a click only explains.
+TEST_F(HomeScreenTest, PrepForAIIsLockedWhereTheOnDeviceModelCannotRun)
+{
+    adjustServices = [](AppServices& s) { s.onDeviceCapable = false; };
+    const QString why = QString::fromUtf8("This computer can’t run the on-device model (needs a 64-bit x86 processor).");
+    QQuickWindow* w = openHome("dark");
+    ASSERT_TRUE(w);
+    homeState().showCard(4);
+    settle(600);
+    QQuickItem* card = item("featureCard:Prep for AI");
+    ASSERT_TRUE(card && card->isVisible());
+    EXPECT_TRUE(card->property("locked").toBool());
+    EXPECT_NEAR(card->opacity(), 0.85, 0.01);
+    QStringList texts;
+    for (QQuickItem* t : card->findChildren<QQuickItem*>())
+        if (t->inherits("QQuickText") && t->isVisible())
+            texts << t->property("text").toString();
+    EXPECT_TRUE(texts.contains(why)) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.contains("Requires the on-device model"));
+    EXPECT_FALSE(texts.contains("Open"));
+    shot(w, "home-prep-locked-dark");
+
+    click(w, "featureCard:Prep for AI");
+    EXPECT_EQ(state->screen(), AppScreen::home) << "a locked card stays on Home";
+    EXPECT_EQ(state->toastMsg().value_or(""), why);
+
+    // The bar's entry is locked too: in the strip when it fits, else in its menu.
+    state->setToastMsg(std::nullopt);
+    if (shown("navTab:enrich")) {
+        click(w, "navTab:enrich");
+        EXPECT_EQ(state->toastMsg().value_or(""), why);
+    } else {
+        click(w, "navMenuButton");
+        QObject* menu = w->findChild<QObject*>("navMenu");
+        ASSERT_TRUE(menu);
+        ASSERT_TRUE(waitUntil([&] { return menu->property("opened").toBool(); }));
+        QQuickItem* entry = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (entry = item("menuEntry:Prep for AI")) && entry->isVisible(); }));
+        EXPECT_FALSE(entry->isEnabled());
+        EXPECT_EQ(entry->property("symbol").toString(), "lock.fill");
+        QMetaObject::invokeMethod(menu, "close");
+        settle(200);
+    }
+    EXPECT_EQ(state->screen(), AppScreen::home) << "the bar's entry is locked too";
+
+    // The other cards open as before.
+    homeState().showCard(5);
+    settle(600);
+    click(w, "featureCard:AI Insights");
+    EXPECT_EQ(state->screen(), AppScreen::insights);
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+// Where it can run, the card opens the Prep for AI screen.
+TEST_F(HomeScreenTest, PrepForAIOpensWhereTheOnDeviceModelCanRun)
+{
+    QQuickWindow* w = openHome("light");
+    ASSERT_TRUE(w);
+    homeState().showCard(4);
+    settle(600);
+    ASSERT_TRUE(item("featureCard:Prep for AI"));
+    EXPECT_FALSE(item("featureCard:Prep for AI")->property("locked").toBool());
+    click(w, "featureCard:Prep for AI");
+    EXPECT_EQ(state->screen(), AppScreen::enrich);
+}
+
 TEST_F(HomeScreenTest, TourOverHomeRunsOnItsButtons)
 {
     for (const QString& scheme : kSchemes) {

@@ -141,6 +141,18 @@ TEST(Navigation, ViewsAreFoundInWhicheverModuleHoldsThem)
     EXPECT_EQ(Navigation::viewUrl(""), "");
 }
 
+// Every screen, overlay and sheet the window can show is a view this build
+// ships: the root's stand-ins for a view that is not built never show.
+TEST(Navigation, EveryScreenOverlayAndSheetIsBuilt)
+{
+    for (const auto& e : Navigation::screens())
+        EXPECT_FALSE(Navigation::viewUrl(e.view).isEmpty()) << e.view.toStdString();
+    for (const auto& list : {Navigation::overlays(), Navigation::sheets()})
+        for (const auto& o : list)
+            EXPECT_FALSE(Navigation::viewUrl(o.view).isEmpty()) << o.view.toStdString();
+    EXPECT_FALSE(Navigation::viewUrl("LaunchSplash").isEmpty());
+}
+
 TEST(Navigation, OverlaysStackInTableOrderAndSheetsFollow)
 {
     QStringList views;

@@ -11,7 +11,10 @@
 #include "tests/support/QmlModule.h"
 #include "tests/support/QuickItems.h"
 
+#include <QClipboard>
 #include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QTest>
 #include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
@@ -381,4 +384,42 @@ TEST_F(PaletteViewTest, RowsAndFooterStayInsideTheCard)
             view.reset();
         }
     }
+}
+
+// A row of the palette drags its file out, and a right click on it opens the
+// file's menu instead of opening the file; the menu's actions work.
+TEST_F(PaletteTest, ARowDragsItsFileAndOpensItsMenuOnARightClick)
+{
+    AppState& st = openPalette();
+    ASSERT_TRUE(writeFile(files[0].path, "plan"));
+    st.palette()->setPaletteTopHit(files[0]);
+    QQuickView view;
+    useKorvaneModules(*view.engine());
+    AppState::setQmlInstance(&st);
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.resize(1200, 820);
+    view.setSource(korvaneView("SpotlightPalette"));
+    ASSERT_EQ(view.status(), QQuickView::Ready) << view.errors().value(0).toString().toStdString();
+    view.show();
+    view.requestActivate();
+    ASSERT_TRUE(waitUntil([&] { return view.isExposed(); }));
+    QQuickItem* first = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (first = findItem(&view, "paletteRow:0")) && first->height() > 0; }));
+
+    QList<QUrl> dragged;
+    ASSERT_TRUE(QMetaObject::invokeMethod(first, "dragUrls", Q_RETURN_ARG(QList<QUrl>, dragged)));
+    EXPECT_EQ(dragged, QList<QUrl>{QUrl::fromLocalFile(files[0].path)});
+
+    QObject* menu = view.rootObject()->findChild<QObject*>("paletteFileMenu");
+    ASSERT_TRUE(menu);
+    QTest::mouseClick(&view, Qt::RightButton, {}, first->mapToScene(QPointF(first->width() / 2, first->height() / 2)).toPoint());
+    ASSERT_TRUE(waitUntil([&] { return menu->property("opened").toBool(); }));
+    EXPECT_TRUE(urls.opened.isEmpty()) << "a right click opens nothing";
+    EXPECT_TRUE(st.palette()->paletteOpen());
+
+    QQuickItem* copyPath = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (copyPath = findItem(&view, "menuEntry:Copy path")) && copyPath->isVisible(); }));
+    QTest::mouseClick(&view, Qt::LeftButton, {}, copyPath->mapToScene(QPointF(20, copyPath->height() / 2)).toPoint());
+    ASSERT_TRUE(waitUntil([&] { return !menu->property("opened").toBool(); }));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), files[0].path);
 }

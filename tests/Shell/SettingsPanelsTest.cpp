@@ -11,6 +11,8 @@
 
 #include <QQuickItem>
 #include <QQuickView>
+#include <QTcpServer>
+#include <QTest>
 
 namespace {
 
@@ -218,4 +220,67 @@ TEST_F(SettingsPanels, TheOnDeviceModelPanelShowsTheFileInUseAndWhyNot)
     EXPECT_FALSE(settings().contains(SettingsKeys::localModelPath));
     EXPECT_FALSE(useFolder->isVisible());
     Vesperin::instance()->setAppearance("light");
+}
+
+// The cloud editor lists the endpoint's models by itself half a second after
+// it opens with a key; the list is a "N models" menu with the chosen model
+// ticked and "Refresh list", and a failed listing offers the refresh button.
+TEST_F(SettingsPanels, TheCloudEditorListsModelsByItselfAndOffersThemAsAMenu)
+{
+    AppState& st = startWithSecrets();
+    secrets->items[CloudAIState::keyService + "|" + CloudAIState::keyAccount] = "sk-saved";
+    settings().setText(SettingsKeys::cloudLLMModel, "gpt-4o-mini");
+    QTcpServer gone;
+    gone.listen(QHostAddress::LocalHost, 0);
+    const QString closed = QStringLiteral("http://127.0.0.1:%1/v1").arg(gone.serverPort());
+    gone.close();
+    settings().setText(SettingsKeys::cloudLLMBaseURL, closed);
+    CloudAIState* cloud = st.preferences()->cloudAI();
+    cloud->reload();
+    const std::unique_ptr<QQuickView> shown = showKorvaneView("SettingsScreen", &st, QSize(1100, 2300));
+    ASSERT_TRUE(shown);
+    QQuickView& view = *shown;
+    settleEvents(30);
+    const auto click = [&](QQuickItem* it) {
+        ASSERT_TRUE(it && it->isVisible());
+        QTest::mouseClick(&view, Qt::LeftButton, {}, it->mapToScene(QPointF(it->width() / 2, it->height() / 2)).toPoint());
+        settleEvents(60);
+    };
+
+    click(findItem(&view, "cloudToggle"));
+    EXPECT_EQ(cloud->modelsPhase(), "idle");
+    timers->advance(499);
+    EXPECT_EQ(cloud->modelsPhase(), "idle");
+    timers->advance(1);
+    ASSERT_TRUE(waitUntil([&] { return cloud->modelsPhase() == "failed"; }));
+    EXPECT_TRUE(cloud->modelsMessage().startsWith("Couldn't reach the endpoint")) << cloud->modelsMessage().toStdString();
+    EXPECT_TRUE(findItem(&view, "cloudModelsCaption")->property("text").toString().startsWith(
+        "Couldn't list models (you can still type one): "));
+    EXPECT_TRUE(findItem(&view, "cloudRefreshModels")->isVisible());
+
+    cloud->setModels({"gpt-4o", "gpt-4o-mini", "o3-mini"});
+    cloud->setModelsPhase("loaded");
+    settleEvents(30);
+    EXPECT_FALSE(findItem(&view, "cloudRefreshModels")->isVisible());
+    QQuickItem* button = findItem(&view, "cloudModelsMenuButton");
+    click(button);
+    QObject* menu = nullptr;
+    for (QQuickItem* p = button; p && !menu; p = p->parentItem())
+        menu = p->findChild<QObject*>("cloudModelsMenu");
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(waitUntil([&] { return menu->property("opened").toBool(); }));
+    QQuickItem* ticked = findItem(&view, "menuEntry:gpt-4o-mini");
+    ASSERT_TRUE(ticked);
+    EXPECT_EQ(ticked->property("symbol").toString(), "checkmark");
+    EXPECT_EQ(findItem(&view, "menuEntry:gpt-4o")->property("symbol").toString(), "");
+    QQuickItem* refresh = findItem(&view, "menuEntry:Refresh list");
+    ASSERT_TRUE(refresh);
+    EXPECT_GT(refresh->mapToScene(QPointF(0, 0)).y(), findItem(&view, "menuEntry:o3-mini")->mapToScene(QPointF(0, 0)).y())
+        << "the models come first";
+    keepShot(view.grabWindow(), "settings-cloud-models-menu");
+    QQuickItem* pick = findItem(&view, "menuEntry:o3-mini");
+    QTest::mouseClick(&view, Qt::LeftButton, {}, pick->mapToScene(QPointF(20, pick->height() / 2)).toPoint());
+    ASSERT_TRUE(waitUntil([&] { return !menu->property("opened").toBool(); }));
+    EXPECT_EQ(findItem(&view, "cloudModel")->property("text").toString(), "o3-mini");
+    EXPECT_EQ(settings().text(SettingsKeys::cloudLLMModel), QString("gpt-4o-mini")) << "nothing stored before Save";
 }

@@ -11,6 +11,7 @@
 
 #include <QQuickItem>
 #include <QQuickView>
+#include <QTest>
 
 TEST_F(AppStateTest, SettingsSaysWhenTheShortcutCouldNotBeHad)
 {
@@ -122,4 +123,44 @@ TEST_F(AppStateTest, SettingsSwitchesTheAISummaryAndOptimisesTheIndex)
         keepShot(&view, "settings-summary-optimise-" + appearance);
     }
     Vesperin::instance()->setAppearance("light");
+}
+
+// Row 14 sits between "Optimise the index" and the data inspector; its "Open"
+// shows the duplicates screen and closes the More menu. The data engine's row
+// carries its "STUDIO" badge.
+TEST_F(AppStateTest, SettingsOpensDuplicatesAndBadgesTheDataEngine)
+{
+    AppState& st = start();
+    st.goScreen("settings");
+    st.setMoreMenuOpen(true);
+    const std::unique_ptr<QQuickView> shown = showKorvaneView("SettingsScreen", &st, QSize(1100, 2300));
+    ASSERT_TRUE(shown);
+    QQuickView& view = *shown;
+
+    QQuickItem* row = findItem(&view, "duplicatesRow");
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->isVisible());
+    EXPECT_EQ(row->property("title").toString(), "Find duplicate files");
+    EXPECT_EQ(row->property("sub").toString(),
+              QString::fromUtf8("Spot true and near-duplicates by meaning (versions, resized photos, format copies) "
+                                "using your embeddings — keep one, recover the space."));
+    const auto top = [&](const char* name) { return findItem(&view, name)->mapToScene(QPointF(0, 0)).y(); };
+    // Once the page has laid its rows out.
+    ASSERT_TRUE(waitUntil([&] { return top("inspectorRow") > top("optimiseRow"); }));
+    EXPECT_GT(top("duplicatesRow"), top("optimiseRow"));
+    EXPECT_LT(top("duplicatesRow"), top("inspectorRow"));
+
+    QQuickItem* badge = findItem(&view, "studioBadge");
+    ASSERT_TRUE(badge);
+    EXPECT_TRUE(badge->isVisible());
+    EXPECT_EQ(badge->property("text").toString(), "STUDIO");
+    keepShot(view.grabWindow(), "settings-duplicates-row");
+
+    QQuickItem* open = findItem(&view, "openDuplicates");
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->property("title").toString(), "Open");
+    QTest::mouseClick(&view, Qt::LeftButton, {}, open->mapToScene(QPointF(open->width() / 2, open->height() / 2)).toPoint());
+    settleEvents(60);
+    EXPECT_EQ(st.screen(), AppScreen::duplicates);
+    EXPECT_FALSE(st.moreMenuOpen());
 }

@@ -178,7 +178,7 @@ TEST_F(SharingSheetsTest, ALinkShareIsShownAndSharesOnlyWhenConfirmed)
         EXPECT_EQ(line->property("message").toString(), state->finderToast().value_or(QString()));
 
         // A page that would not open is said in the line.
-        state->linkActions.openProviderApp = [](const QString&) { return false; };
+        state->linkActions.openProviderApp = [](const QString&, std::function<void(bool)> done) { done(false); };
         state->handleIncomingLink("korvane://share?path=" + QUrl::toPercentEncoding(h + "/Docs/a.txt")
                                   + "&provider=claude");
         settleEvents(250);

@@ -161,3 +161,37 @@ TEST_F(ShellWindowTest, TheNarrowMenuShowsScreenTitlesAsTheyAreWritten)
 }
 
 } // namespace
+
+// The first visit of a step of the guided flow shows its pop-up over the
+// window 0.3 seconds later; "Got it" puts it away, and the step never shows
+// it again.
+TEST_F(ShellWindowTest, AStepsFirstVisitShowsItsPopUpUntilGotIt)
+{
+    QQuickWindow* w = openOnScreen("home", "light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    QQuickItem* popup = item("infoPopup");
+    ASSERT_TRUE(popup);
+    EXPECT_FALSE(popup->isVisible());
+    state->go(FlowStep::enrich);
+    timers->advance(299);
+    settle(50);
+    EXPECT_FALSE(popup->isVisible());
+    timers->advance(1);
+    settle(100);
+    ASSERT_TRUE(popup->isVisible());
+    EXPECT_EQ(findItem(popup, "infoPopupTitle")->property("text").toString(), "Prep for AI");
+    EXPECT_TRUE(findItem(popup, "infoPopupBody")->property("text").toString().startsWith("Korvane reads a little"));
+    shot(w, "info-popup-light");
+
+    QQuickItem* gotIt = findItem(popup, "infoPopupDismiss");
+    ASSERT_TRUE(gotIt);
+    QTest::mouseClick(w, Qt::LeftButton, {}, gotIt->mapToScene(QPointF(gotIt->width() / 2, gotIt->height() / 2)).toPoint());
+    settle(100);
+    EXPECT_FALSE(state->infoPopupStep().has_value());
+    EXPECT_FALSE(popup->isVisible());
+    state->go(FlowStep::enrich);
+    timers->advance(1000);
+    settle(50);
+    EXPECT_FALSE(popup->isVisible()) << "once per step";
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}

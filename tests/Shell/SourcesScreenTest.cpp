@@ -9,6 +9,7 @@
 
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QTest>
 
 namespace {
 
@@ -410,3 +411,36 @@ TEST_F(SourcesScreenTest, CardTextsKeepClearOfTheButtons)
 }
 
 } // namespace
+
+// "Show in Files" on a card's menu shows the source's folder selected in its
+// parent, whatever its name holds ("#" would end a file URL's path).
+TEST_F(SourcesScreenTest, ShowInFilesRevealsTheSourceFolderItself)
+{
+    const QString stuff = folder("My#Stuff");
+    ASSERT_TRUE(writeFile(stuff + "/notes.txt", "x"));
+    Settings().setTextList("korvane.selectedRoots", {stuff});
+    QQuickWindow* w = openSources("light");
+    ASSERT_TRUE(w);
+    QStringList revealed;
+    QList<QUrl> opened;
+    state->revealInFiles = [&](const QString& path) { revealed << path; };
+    state->openExternalURL = [&](const QUrl& url) {
+        opened << url;
+        return true;
+    };
+
+    QQuickItem* c = card(stuff);
+    ASSERT_TRUE(c);
+    QTest::mouseClick(w, Qt::RightButton, {}, c->mapToScene(QPointF(c->width() / 2, 20)).toPoint());
+    settle(300);
+    QObject* menu = c->findChild<QObject*>("sourceMenu");
+    ASSERT_TRUE(menu && menu->property("visible").toBool());
+    QQuickItem* entry = c->findChild<QQuickItem*>("showInFiles");
+    ASSERT_TRUE(entry && entry->isVisible());
+    QTest::mouseClick(w, Qt::LeftButton, {}, entry->mapToScene(QPointF(20, entry->height() / 2)).toPoint());
+    settle(200);
+    EXPECT_FALSE(menu->property("visible").toBool());
+    EXPECT_EQ(revealed, QStringList{stuff});
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}

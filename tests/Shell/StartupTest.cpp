@@ -1,6 +1,6 @@
 // The shell's start-up helpers: launch at login, the one-time settings copy,
 // the start mode, the resource folder, file badges and how a file is opened.
-#include "Model/Shell/AutostartLoginItem.h"
+#include "Model/LoginItem/AutostartLoginItem.h"
 #include "Model/Shell/FileBadge.h"
 #include "Model/Shell/StartupServices.h"
 #include "Model/Shell/WindowFit.h"

@@ -9,10 +9,13 @@
 #include "tests/Shell/QuickAccessTestSupport.h"
 #include "tests/support/QmlModule.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QQmlEngine>
 #include <QSignalSpy>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
 
 namespace {
 
@@ -244,3 +247,45 @@ TEST_F(TrayPanelTest, TheControllerTogglesANewPanelEachTime)
     EXPECT_EQ(activations, 1);
 }
 
+
+// A row of the panel drags its file out, and a right click on it opens the
+// file's menu (whose actions work) while the panel stays open.
+TEST_F(TrayPanelTest, ARowDragsItsFileAndOpensItsMenuOnARightClick)
+{
+    const QString march = home.home() + "/Documents/invoice-march.pdf";
+    ASSERT_TRUE(writeFile(march, "march"));
+    AppState& st = startWithFiles();
+    QQmlEngine engine;
+    useKorvaneModules(engine);
+    AppState::setQmlInstance(&st);
+    TrayController tray(st, engine, korvaneView("TrayPanel"));
+    tray.toggle();
+    ASSERT_TRUE(tray.panelVisible());
+    QQuickWindow* w = tray.panel();
+    tray.search()->setReduceMotion(true);
+    findItem(w, "trayField")->setProperty("text", "invoice-march");
+    ASSERT_TRUE(typeAndWait(*tray.search(), "invoice-march"));
+    ASSERT_TRUE(waitUntil([&] { return findItem(w, "trayRow:0") != nullptr; }));
+    QQuickItem* row = findItem(w, "trayRow:0");
+
+    QList<QUrl> dragged;
+    QQuickItem* drag = findItem(row, "trayRowDrag");
+    ASSERT_TRUE(drag);
+    ASSERT_TRUE(QMetaObject::invokeMethod(drag, "dragUrls", Q_RETURN_ARG(QList<QUrl>, dragged)));
+    EXPECT_EQ(dragged, QList<QUrl>{QUrl::fromLocalFile(march)});
+
+    QObject* menu = w->findChild<QObject*>("fileActionsMenu");
+    ASSERT_TRUE(menu);
+    EXPECT_FALSE(w->property("menuOpen").toBool());
+    QTest::mouseClick(w, Qt::RightButton, {}, row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+    ASSERT_TRUE(waitUntil([&] { return menu->property("opened").toBool(); }));
+    EXPECT_TRUE(w->property("menuOpen").toBool()) << "the panel keeps itself open for its menu";
+    EXPECT_TRUE(urls.opened.isEmpty()) << "a right click opens nothing";
+    EXPECT_TRUE(tray.panelVisible());
+
+    QQuickItem* copyPath = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (copyPath = findItem(w, "menuEntry:Copy path")) && copyPath->isVisible(); }));
+    QTest::mouseClick(w, Qt::LeftButton, {}, copyPath->mapToScene(QPointF(20, copyPath->height() / 2)).toPoint());
+    ASSERT_TRUE(waitUntil([&] { return !menu->property("opened").toBool(); }));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), march);
+}

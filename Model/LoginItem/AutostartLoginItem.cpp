@@ -1,4 +1,4 @@
-#include "Model/Shell/AutostartLoginItem.h"
+#include "Model/LoginItem/AutostartLoginItem.h"
 
 #include "Platform/Log.h"
 #include "Platform/Paths.h"
