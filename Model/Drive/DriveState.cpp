@@ -719,11 +719,24 @@ QVariantMap DriveState::archiveBrowseMatches(const QString& query) const
 
 namespace {
 
-// The panel starts in `folder`: the archive's own place.
-Prompt restoreHere(const QString& message, const QString& folder)
+// Where the panel for bringing back something of `archive` starts: where
+// the person's files are, beside the store that holds the archive — the home
+// folder for the application's own store, the drive for a drive's
+// "Vesperin Glacier" — never inside the store itself, nor wherever a panel was
+// used last.
+QString restoreStart(const QString& archive, const QString& ownStore)
+{
+    const QString store = QFileInfo(archive).absolutePath();
+    if (QDir::cleanPath(store) == QDir::cleanPath(ownStore))
+        return QDir::homePath();
+    const QString beside = QFileInfo(store).absolutePath();
+    return QFileInfo(beside).isDir() ? beside : QDir::homePath();
+}
+
+Prompt restoreHere(const QString& message, const QString& archive, const QString& ownStore)
 {
     Prompt p = Prompt::open(QStringLiteral("Restore"), message, Prompt::Pick::folders, false);
-    p.folder = folder;
+    p.folder = restoreStart(archive, ownStore);
     p.buttons = QStringList{QStringLiteral("Restore Here"), QStringLiteral("Cancel")};
     p.createFolders = true;
     return p;
@@ -750,7 +763,7 @@ void DriveState::restoreArchiveEntry(const QString& entry)
         return;
     const QString last = entry.section(QLatin1Char('/'), -1);
     const Prompt prompt =
-        restoreHere(QStringLiteral("Where should “%1” be restored to?").arg(last), QFileInfo(archive).absolutePath());
+        restoreHere(QStringLiteral("Where should “%1” be restored to?").arg(last), archive, m_services.glacierRoot());
     const Compressor::Toolbox tools = m_services.tools;
     QPointer<DriveState> self(this);
     m_services.prompter->ask(prompt, [self, archive, entry, last, tools](const PromptAnswer& answer) {
@@ -782,8 +795,8 @@ void DriveState::unGlacier(const QString& archivePath)
     if (!unGlaciering().isEmpty() || archivePath.isEmpty() || !m_services.prompter)
         return;
     const QString name = QFileInfo(archivePath).fileName();
-    const Prompt prompt = restoreHere(QStringLiteral("Where should “%1” be un-glaciered to?").arg(name),
-                                      QFileInfo(archivePath).absolutePath());
+    const Prompt prompt = restoreHere(QStringLiteral("Where should “%1” be un-glaciered to?").arg(name), archivePath,
+                                      m_services.glacierRoot());
     QPointer<DriveState> self(this);
     m_services.prompter->ask(prompt, [self, archivePath](const PromptAnswer& answer) {
         const QString folder = chosenFolder(answer);

@@ -277,9 +277,9 @@ TEST_F(DriveArchivesStateTest, ListsBrowsesCappedAndRestoresOneEntryIntoAChosenF
     s.restoreArchiveEntry("Big/sub/deep.txt");
     EXPECT_EQ(prompter.asked.last().message, "Where should “deep.txt” be restored to?");
     EXPECT_EQ(prompter.asked.last().buttons.first(), "Restore Here");
-    // The panel starts beside the archive, not wherever one was used last.
-    EXPECT_FALSE(prompter.asked.last().folder.isEmpty());
-    EXPECT_TRUE(QFileInfo(prompter.asked.last().folder).isDir()) << prompter.asked.last().folder.toStdString();
+    // The panel starts on the drive that holds the archive (not in its
+    // Glacier folder, nor wherever a panel was used last).
+    EXPECT_EQ(prompter.asked.last().folder, mount("Backup"));
 
     const QString into = tmp.path() + "/into";
     put(into + "/Big/sub/deep.txt", "already here");
@@ -319,7 +319,8 @@ TEST_F(DriveArchivesStateTest, UnGlacierIntoAFolderKeepsWhatIsThereAndEndsAtZero
     });
     s.unGlacier(archive);
     EXPECT_EQ(prompter.asked.last().message, "Where should “Work.tar.zst” be un-glaciered to?");
-    EXPECT_EQ(prompter.asked.last().folder, QFileInfo(archive).absolutePath());
+    // An archive of the application's own store: the panel starts at home.
+    EXPECT_EQ(prompter.asked.last().folder, QDir::homePath());
     EXPECT_EQ(s.unGlaciering(), archive);
     s.unGlacier(archive); // one restore at a time
     s.restoreArchivedFile(mount("Backup") + "/Work/notes.txt", archive, "Work/notes.txt");

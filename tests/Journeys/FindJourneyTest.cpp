@@ -30,8 +30,9 @@ namespace {
 constexpr int kFindJourneyTxt = 24;
 constexpr int kFindJourneyMd = 10;
 constexpr int kFindJourneyLogs = 40;
-// What "harbour log" finds: the files, and the folder holding them.
-constexpr int kFindJourneyFound = kFindJourneyLogs + 1;
+// What "harbour log" finds: the files; not the folder holding them, whose
+// own name holds neither word.
+constexpr int kFindJourneyFound = kFindJourneyLogs;
 // At this screen's size the list has room for at least this many cards.
 constexpr int kFindJourneyFit = 7;
 
@@ -42,7 +43,7 @@ struct FindJourneyView {
     std::optional<int> found;
     QMap<QString, int> types;
     QStringList rows;
-    QString items; // Browse's count: "36 items"
+    QString items; // Browse's count: "36 files", "0 files · 1 folder"
     int namelessButtons = 0;
     QString dump;
 };
@@ -54,6 +55,7 @@ FindJourneyView findJourneyRead(QString* why)
     if (!tree)
         return view;
     static const QRegularExpression found(QStringLiteral("^([\\d,]+) found$"));
+    static const QRegularExpression items(QStringLiteral("^[\\d,]+ files?( · [\\d,]+ folders?)?$"));
     static const QRegularExpression typeRow(QStringLiteral("^(.+), ([\\d,]+)$"));
     int resultsDepth = -1;
     bool inSidebar = false;
@@ -76,7 +78,7 @@ FindJourneyView findJourneyRead(QString* why)
             inSidebar = true, sidebarDepth = n.depth;
         else if (const QRegularExpressionMatch m = found.match(n.name); m.hasMatch() && n.role == QLatin1String("label"))
             view.found = m.captured(1).remove(QLatin1Char(',')).toInt();
-        else if (n.role == QLatin1String("label") && n.name.endsWith(QLatin1String(" items")))
+        else if (n.role == QLatin1String("label") && items.match(n.name).hasMatch())
             view.items = n.name;
         else if (n.role == QLatin1String("list item") && resultsDepth >= 0)
             view.rows << n.name;
@@ -253,28 +255,25 @@ TEST(FindJourney, EveryRowThatFitsIsDrawnTheCountsAgreeAndReturnOnlySearches)
     // Every Return so far was in the field, with the first row selected.
     EXPECT_EQ(readAll(opened), QByteArray()) << "Return in the search field opened a file";
 
-    // Browse shows the results as rows. With the folder "moorings" selected,
-    // Return in the filter field filters and stays where it is: the folder
-    // is not entered.
+    // Browse shows the results as rows. Return in the filter field filters
+    // and stays where it is: a folder the filter finds is not entered.
     const std::optional<QPoint> browse = desktop.waitForWords("Browse", kHangMs);
     ASSERT_TRUE(browse) << desktop.screenText().toStdString();
     desktop.click(*browse);
     desktop.shot("journey-find-6-browse");
     // The filter field stands under the mode switch, right of the sidebar.
     const QPoint filter(window->left() + 340, browse->y() + 69);
-    // ("moorings" finds the folder and the one holding it, "Documents", in
-    // the rows by name: the folder is the second row; its name then heads
-    // the preview on the right.)
+    // ("moorings" finds the folder by its own name; the folder holding it,
+    // "Documents", lacks the word.)
     findJourneySearch(desktop, filter, "moorings");
-    view = findJourneyWait([](const FindJourneyView& v) { return v.items == "2 items"; }, kHangMs);
-    ASSERT_EQ(view.items, "2 items") << view.dump.toStdString();
-    desktop.click(filter + QPoint(0, 160));
-    const QRect previewTitle(browse->x() + 250, browse->y() + 276, 380, 44);
-    QString previewed;
-    for (QDeadlineTimer deadline(10000); !deadline.hasExpired() && !previewed.contains("moorings");)
-        previewed = desktop.areaText(previewTitle);
-    desktop.shot("journey-find-7-browse-folder");
-    ASSERT_TRUE(previewed.contains("moorings")) << previewed.toStdString();
+    view = findJourneyWait([](const FindJourneyView& v) { return v.items == "0 files · 1 folder"; }, kHangMs);
+    ASSERT_EQ(view.items, "0 files · 1 folder") << view.dump.toStdString();
+    desktop.key("Return");
+    QThread::msleep(500);
+    view = findJourneyWait([](const FindJourneyView& v) { return !v.items.isEmpty(); }, kHangMs);
+    EXPECT_EQ(view.items, "0 files · 1 folder") << view.dump.toStdString();
+    EXPECT_FALSE(desktop.screenText().contains("berth list")) << "Return in the filter field entered the folder\n"
+                                                              << desktop.screenText().toStdString();
     findJourneySearch(desktop, filter, "quince");
     EXPECT_TRUE(desktop.waitForText("solitaire quince", kHangMs)) << desktop.screenText().toStdString();
     desktop.shot("journey-find-8-browse-return");
@@ -284,7 +283,7 @@ TEST(FindJourney, EveryRowThatFitsIsDrawnTheCountsAgreeAndReturnOnlySearches)
 
     // Browse's types count the library (here the log files, the quince and
     // the berth list); with the filter emptied, a type picked lists as many
-    // items as its row says.
+    // files as its row says.
     desktop.click(filter);
     desktop.key("ctrl+a");
     desktop.key("BackSpace");
@@ -293,11 +292,26 @@ TEST(FindJourney, EveryRowThatFitsIsDrawnTheCountsAgreeAndReturnOnlySearches)
     ASSERT_TRUE(spreadsheets) << desktop.screenText().toStdString();
     desktop.click(*spreadsheets - QPoint(0, 32)); // the row above: Documents
     const QString documents = QString::number(kFindJourneyTxt + kFindJourneyMd + 2);
-    view = findJourneyWait([&](const FindJourneyView& v) { return v.items == documents + " items"; }, kHangMs);
+    view = findJourneyWait([&](const FindJourneyView& v) { return v.items == documents + " files"; }, kHangMs);
     desktop.shot("journey-find-9-browse-type");
-    EXPECT_EQ(view.items, documents + " items") << view.dump.toStdString();
+    EXPECT_EQ(view.items, documents + " files") << view.dump.toStdString();
     EXPECT_TRUE(view.dump.contains("list item \"Documents, " + documents + "\"")) << view.dump.toStdString();
     EXPECT_EQ(view.namelessButtons, 0) << view.dump.toStdString();
+
+    // One click on a folder's row enters it (there is no double click).
+    QString why;
+    const auto allFiles = waitForAtspi(QStringLiteral("Korvane"), QStringLiteral("list item"),
+                                       QRegularExpression(QStringLiteral("^All files, ")), 1, kHangMs, &why);
+    ASSERT_TRUE(allFiles) << why.toStdString();
+    desktop.click(allFiles->first().box.center());
+    findJourneySearch(desktop, filter, "moorings");
+    const auto folderRow = waitForAtspi(QStringLiteral("Korvane"), QStringLiteral("list item"),
+                                        QRegularExpression(QStringLiteral("^moorings$")), 1, kHangMs, &why);
+    ASSERT_TRUE(folderRow) << why.toStdString();
+    desktop.click(folderRow->first().box.center());
+    EXPECT_TRUE(desktop.waitForText("berth list", kHangMs)) << desktop.screenText().toStdString();
+    desktop.shot("journey-find-10-browse-entered");
+    EXPECT_EQ(readAll(opened), QByteArray()) << "A click on a folder's row opened a file";
 
     // The stand-in opener does hear the application: Return on a selected
     // row of the results opens that file.

@@ -8,6 +8,7 @@
 #include "tests/support/MediaFixtures.h"
 
 #include <QDeadlineTimer>
+#include <algorithm>
 #include <QRegularExpression>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -154,12 +155,24 @@ TEST_P(FirstRunJourney, FromOnboardingToACollection)
         desktop.key("Return");
     };
     search("lighthouse");
-    // The file, and the folder that holds it.
-    const bool one = firstRunWaitFound(2, kHangMs, &why);
+    // The file (not the folder that holds it: its own name lacks the word).
+    const bool one = firstRunWaitFound(1, kHangMs, &why);
     desktop.shot("journey-firstrun-6-by-name-" + scheme);
     ASSERT_TRUE(one) << why.toStdString();
-    EXPECT_TRUE(desktop.waitForText("(?s)lighthouse invoice.*Projects", kHangMs)) << desktop.screenText().toStdString();
-    desktop.shot("journey-firstrun-6-by-name-" + scheme);
+    // The row is drawn, and a screen reader hears where the file is (the
+    // folder line under a highlighted row does not read back off the screen).
+    EXPECT_TRUE(desktop.waitForText("lighthouse invoice", kHangMs)) << desktop.screenText().toStdString();
+    const QString where = home + "/Projects/lighthouse invoice.txt";
+    EXPECT_TRUE(waitForAtspiTree(
+        kFirstRunApp,
+        [&](const QList<AtspiNode>& tree) {
+            return std::any_of(tree.begin(), tree.end(), [&](const AtspiNode& n) {
+                return n.role == QLatin1String("list item") && n.name == QLatin1String("lighthouse invoice.txt")
+                    && n.description == where;
+            });
+        },
+        kHangMs, &why))
+        << why.toStdString();
 
     // Find by a word inside: the three files, once their text is read.
     bool three = false;
@@ -169,14 +182,27 @@ TEST_P(FirstRunJourney, FromOnboardingToACollection)
     }
     desktop.shot("journey-firstrun-7-by-content-" + scheme);
     ASSERT_TRUE(three) << why.toStdString() << desktop.screenText().toStdString();
-    EXPECT_TRUE(desktop.waitForText("(?s)(?=.*minutes\\.txt)(?=.*survey\\.pdf)(?=.*letter\\.docx)", kHangMs))
-        << desktop.screenText().toStdString();
+    // The three rows, as a screen reader lists them (the highlighted first
+    // row does not read back off the screen in every scheme), and drawn.
+    const auto listed = [](const QList<AtspiNode>& tree, const QString& name) {
+        return std::any_of(tree.begin(), tree.end(), [&](const AtspiNode& n) {
+            return n.role == QLatin1String("list item") && n.name == name && n.showing;
+        });
+    };
+    const auto rows = waitForAtspiTree(
+        kFirstRunApp,
+        [&](const QList<AtspiNode>& tree) {
+            return listed(tree, "minutes.txt") && listed(tree, "survey.pdf") && listed(tree, "letter.docx");
+        },
+        kHangMs, &why);
+    ASSERT_TRUE(rows) << why.toStdString();
+    EXPECT_TRUE(desktop.waitForText("letter\\.docx", kHangMs)) << desktop.screenText().toStdString();
     desktop.shot("journey-firstrun-7-by-content-" + scheme);
 
     // The detail drawer of the PDF, and a tag added there.
-    const std::optional<QPoint> pdfRow0 = desktop.findWords("survey.pdf");
-    ASSERT_TRUE(pdfRow0) << desktop.screenText().toStdString();
-    const QPoint pdfRow = *pdfRow0;
+    const auto pdfRows = waitForAtspi(kFirstRunApp, "list item", QRegularExpression("^survey\\.pdf$"), 1, kHangMs, &why);
+    ASSERT_TRUE(pdfRows) << why.toStdString();
+    const QPoint pdfRow = pdfRows->first().box.center();
     desktop.doubleClick(pdfRow);
     ASSERT_TRUE(firstRunClick(desktop, "text|entry", "^Add a tag", &why))
         << why.toStdString() << desktop.screenText().toStdString();

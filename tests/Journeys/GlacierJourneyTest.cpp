@@ -38,7 +38,7 @@ TEST(GlacierJourney, AnEntryRestoredFromTheBrowseSheetAsksAboveItAndComesBack)
     ASSERT_TRUE(desktop.waitForText("organize, and build with your files", kHangMs)) << app.log().toStdString();
     ASSERT_TRUE(desktop.clickWords("Menu", kHangMs));
     ASSERT_TRUE(desktop.clickWords("Glacier", kHangMs)) << desktop.screenText().toStdString();
-    ASSERT_TRUE(desktop.waitForText(R"(harbour.*Browse)", kHangMs)) << desktop.screenText().toStdString();
+    ASSERT_TRUE(desktop.waitForText(R"((?s)harbour.*Browse)", kHangMs)) << desktop.screenText().toStdString();
     desktop.shot("journey-glacier-0-screen");
     ASSERT_TRUE(desktop.clickWords("Browse...", kHangMs)) << desktop.screenText().toStdString();
     ASSERT_TRUE(desktop.waitForText(R"(harbour/notes)", kHangMs)) << desktop.screenText().toStdString();

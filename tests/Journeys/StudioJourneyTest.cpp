@@ -5,16 +5,19 @@
 // application shows no window but its main window all along: the studio's
 // hidden pages (layout, page pictures) are never windows on the screen, and
 // the save dialog is drawn in the main window.
+#include "tests/Journeys/AtspiTree.h"
 #include "tests/Journeys/JourneyDesktop.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <QThread>
 #include <gtest/gtest.h>
 
 TEST(StudioJourney, ANewDocumentShowsItsPreviewAndNoStrayWindow)
 {
+    qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
     JourneyDesktop desktop;
     if (!desktop.start())
         GTEST_SKIP() << desktop.why().toStdString();
@@ -47,11 +50,12 @@ TEST(StudioJourney, ANewDocumentShowsItsPreviewAndNoStrayWindow)
     desktop.shot("journey-studio-5-cover");
     EXPECT_EQ(desktop.mappedWindowNames(), QStringList{"Korvane"});
 
-    // "Export PDF" (a label text recognition misses) stands right of the
-    // preview switch's "HTML"; its tooltip says what it does.
-    const std::optional<QPoint> html = desktop.waitForWords("HTML", kHangMs);
-    ASSERT_TRUE(html) << desktop.screenText().toStdString();
-    const QPoint exportPdf = *html + QPoint(165, 0);
+    // "Export PDF", as a screen reader finds it; its tooltip says what it does.
+    QString why;
+    const auto exportPills = waitForAtspi(QStringLiteral("Korvane"), QStringLiteral("push button"),
+                                          QRegularExpression(QStringLiteral("^Export PDF$")), 1, kHangMs, &why);
+    ASSERT_TRUE(exportPills) << why.toStdString();
+    const QPoint exportPdf = exportPills->first().box.center();
     const QString home = desktop.home().home();
     // First with a typed file name, then with the proposed one.
     const struct {
