@@ -12,7 +12,7 @@ import Korvane.Shell
 
 Item {
     id: root
-    // The browse pane: what a click, a double click and a right click do.
+    // The browse pane: what a click and a right click do.
     required property var pane
     required property PagedRows pages
     readonly property FindState find: AppState.find
