@@ -59,15 +59,29 @@ void DragGesture::press(const QPointF& pos, Qt::KeyboardModifiers modifiers)
     m_down = pos;
 }
 
-bool DragGesture::move(const QPointF& pos)
+DragGesture::Step DragGesture::move(const QPointF& pos)
 {
-    if (m_phase != Phase::pending)
-        return false;
+    if (m_phase == Phase::ranging)
+        return Step::range;
+    if (m_phase != Phase::pending && m_phase != Phase::claimed)
+        return Step::none;
     const QPointF d = pos - m_down;
-    if (d.x() * d.x() + d.y() * d.y() < 16)
-        return false;
-    m_phase = Phase::idle;
-    return true;
+    const qreal far = d.x() * d.x() + d.y() * d.y();
+    if (far < 16)
+        return Step::none;
+    const bool sideways = qAbs(d.x()) >= qAbs(d.y());
+    if (!m_ranges || (sideways && qAbs(d.x()) >= 4)) {
+        m_phase = Phase::idle;
+        return Step::drag;
+    }
+    if (far >= 144) {
+        m_phase = Phase::ranging;
+        return Step::range;
+    }
+    if (m_phase == Phase::claimed)
+        return Step::none;
+    m_phase = Phase::claimed;
+    return Step::claim;
 }
 
 bool DragGesture::release()
@@ -100,6 +114,51 @@ void FileDragArea::setSelection(const QStringList& v)
     emit changed();
 }
 
+void FileDragArea::setRangeSelect(bool v)
+{
+    if (v == m_rangeSelect)
+        return;
+    m_rangeSelect = v;
+    m_gesture.setRanges(v);
+    emit changed();
+}
+
+void FileDragArea::setRanging(bool on)
+{
+    if (on == m_ranging)
+        return;
+    m_ranging = on;
+    // The list around must not scroll or take the press while rows are picked.
+    setKeepMouseGrab(on);
+    emit rangingChanged();
+}
+
+bool FileDragArea::step(DragGesture::Step step, const QPointF& scenePosition)
+{
+    switch (step) {
+    case DragGesture::Step::none:
+        return false;
+    case DragGesture::Step::drag:
+        setRanging(false);
+        // Take the press away from the content, so it ends as no click.
+        grabMouse();
+        startDrag();
+        return true;
+    case DragGesture::Step::claim:
+        grabMouse();
+        setRanging(true);
+        return true;
+    case DragGesture::Step::range:
+        if (!m_ranging) {
+            grabMouse();
+            setRanging(true);
+        }
+        emit rangeMoved(scenePosition);
+        return true;
+    }
+    return false;
+}
+
 void FileDragArea::setUrl(const QUrl& v)
 {
     if (v == m_url)
@@ -128,16 +187,14 @@ bool FileDragArea::childMouseEventFilter(QQuickItem* item, QEvent* event)
             m_gesture.press(pos, me->modifiers());
         return false;
     case QEvent::MouseMove:
-        if ((me->buttons() & Qt::LeftButton) && m_gesture.move(pos)) {
-            // Take the press away from the content, so it ends as no click.
-            grabMouse();
-            startDrag();
-            return true;
-        }
+        if (me->buttons() & Qt::LeftButton)
+            return step(m_gesture.move(pos), me->scenePosition());
         return false;
     case QEvent::MouseButtonRelease:
-        if (me->button() == Qt::LeftButton)
+        if (me->button() == Qt::LeftButton) {
             m_gesture.release();
+            setRanging(false);
+        }
         return false;
     default:
         return false;
@@ -152,14 +209,24 @@ void FileDragArea::mousePressEvent(QMouseEvent* event)
 
 void FileDragArea::mouseMoveEvent(QMouseEvent* event)
 {
-    if (m_gesture.move(event->position()))
-        startDrag();
+    step(m_gesture.move(event->position()), event->scenePosition());
 }
 
 void FileDragArea::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (m_gesture.release() && contains(event->position()))
+    const bool click = m_gesture.release();
+    setRanging(false);
+    if (click && contains(event->position()))
         emit clicked();
+}
+
+void FileDragArea::mouseUngrabEvent()
+{
+    // Taken away mid-way (a popup, the window losing the pointer): the
+    // range ends where it got to.
+    if (m_gesture.holding())
+        m_gesture.release();
+    setRanging(false);
 }
 
 namespace {

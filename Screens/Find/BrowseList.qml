@@ -1,6 +1,7 @@
 // The list layout of Browse: the shown pages of rows, the "Loading N more…"
-// line under them while rows are left to build, and the tick column where a
-// drag ticks every indexed row it passes.
+// line under them while rows are left to build. A drag up or down across the
+// rows (or down the tick column) ticks every indexed row from where it began
+// to the row under the pointer; a row dragged sideways carries its file out.
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
@@ -11,12 +12,38 @@ import Korvane.Shell
 
 Item {
     id: root
-    // The browse pane: what a click, a double click and a right click do.
+    // The browse pane: what a click and a right click do.
     required property var pane
     required property PagedRows pages
     readonly property FindState find: AppState.find
 
     function positionViewAtIndex(row, mode) { list.positionViewAtIndex(row, mode); }
+
+    // The indexed entry of the row at `y` of the list's content, or null.
+    function entryAtContentY(y) {
+        const row = list.indexAt(10, y);
+        const e = row < 0 ? null : root.find.browseRows.get(row);
+        return e && e.indexed ? e : null;
+    }
+
+    // A drag across the rows: the range starts at the row where the press
+    // began (when it is indexed) and reaches the row under the pointer.
+    property bool rangeAnchored: false
+    function rangeHeld(on) {
+        list.interactive = !on;
+        if (!on)
+            rangeAnchored = false;
+    }
+    function rangeTo(startId, startIndexed, scenePosition) {
+        if (!rangeAnchored) {
+            rangeAnchored = true;
+            if (startIndexed)
+                root.find.startBrowseDrag(startId);
+        }
+        const e = entryAtContentY(list.contentItem.mapFromItem(null, scenePosition.x, scenePosition.y).y);
+        if (e)
+            root.find.dragSelectBrowseRow(e.id);
+    }
 
     ListView {
         id: list
@@ -38,6 +65,8 @@ Item {
             statusWidth: root.pane.statusWidth
             onActivated: mouse => root.pane.activate(index, indexed, fileId, mouse, isDir, path)
             onMenuAsked: (item, x, y) => root.pane.showMenu(index, file, item, x, y)
+            onRangeHeld: on => root.rangeHeld(on)
+            onRangeMoved: p => root.rangeTo(fileId, indexed, p)
             Component.onCompleted: root.pages.rowShown(index)
         }
         // Under the last row. (A footer component of the list would be made

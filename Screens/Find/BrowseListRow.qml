@@ -30,6 +30,10 @@ Item {
 
     signal activated(var mouse)
     signal menuAsked(var item, real x, real y)
+    // A press on the row that set off up or down: held (`on`), and where the
+    // pointer is while it picks rows (scene coordinates).
+    signal rangeHeld(bool on)
+    signal rangeMoved(point scenePosition)
 
     // A row to a listener: the file's name and folder, current while
     // selected; pressing it selects it as a click does. Each row is a stop
@@ -59,6 +63,9 @@ Item {
         anchors.fill: parent
         path: row.path
         selection: row.selected ? row.find.browseSelectedPaths() : []
+        rangeSelect: true
+        onRangingChanged: row.rangeHeld(ranging)
+        onRangeMoved: p => row.rangeMoved(p)
 
         Rectangle {
             objectName: "browseRowBackground"

@@ -25,8 +25,7 @@ Flickable {
 
     Component.onCompleted: {
         screen.app.refreshIndexStats()
-        if (typeof screen.app.refreshSlackFileSync === "function")
-            screen.app.refreshSlackFileSync()
+        screen.app.refreshSlackFileSync()
     }
 
     contentWidth: width

@@ -3,9 +3,8 @@
 // document's title and commands above the preview row, which holds the
 // document area, the page navigator and the map style panel. The sidebar,
 // the document area, the map panel, the version history and the two start
-// sheets are views of their own, loaded by name and handed the studio state
-// (and this screen's controller when they take one); a view that is not
-// there leaves its place empty.
+// sheets are views of their own, loaded as they show and handed the studio
+// state.
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
@@ -29,11 +28,8 @@ FocusScope {
     // A turn started during manual editing: the page leaves editing unsaved.
     signal editingAbandoned()
 
-    // The URL of a view of the studio's modules by its name, or "" while it
-    // is not built.
-    function viewIfBuilt(name: string): string {
-        return ShellKit.viewUrl(name);
-    }
+    // The document area once it is made.
+    readonly property StudioPreviewPane preview: pane.item as StudioPreviewPane
 
     StudioScreenController {
         id: screenController
@@ -41,11 +37,10 @@ FocusScope {
         onEditingToggleRequested: {
             screen.editingToggleRequested();
             // Editing ends by reading the page back from the preview.
-            const body = pane.item;
             if (!screen.studio.editing)
                 screen.studio.beginEditing();
-            else if (body && body["web"])
-                body["web"].finishEditing();
+            else if (screen.preview)
+                screen.preview.web.finishEditing();
             else
                 screen.studio.discardEdits();
         }
@@ -73,7 +68,7 @@ FocusScope {
         objectName: "studioSidebarSlot"
         height: parent.height
         width: item ? (item as Item).implicitWidth : 0
-        source: screen.viewIfBuilt("StudioSidebar")
+        source: "StudioSidebar.qml"
     }
     Binding { target: sidebar.item; property: "studio"; value: screen.studio; when: sidebar.status === Loader.Ready }
 
@@ -119,7 +114,7 @@ FocusScope {
                 id: pane
                 objectName: "studioPreviewSlot"
                 anchors.fill: parent
-                source: screen.viewIfBuilt("StudioPreviewPane")
+                source: "StudioPreviewPane.qml"
             }
         }
     }
@@ -144,7 +139,7 @@ FocusScope {
         Loader {
             id: mapPanel
             active: screen.studio.mapStyling !== null
-            source: screen.viewIfBuilt("StudioMapStylePanel")
+            source: "StudioMapStylePanel.qml"
         }
         StudioProjectsDrawer {
             id: projectsDrawer
@@ -152,13 +147,13 @@ FocusScope {
             controller: screenController
         }
     }
-    Binding { target: pane.item; property: "navigator"; value: navigator; when: pane.status === Loader.Ready }
-    Binding { target: pane.item; property: "editorPanel"; value: editorPanel; when: pane.status === Loader.Ready }
-    Binding { target: pane.item; property: "mapPanel"; value: mapPanel; when: pane.status === Loader.Ready }
-    Binding { target: pane.item; property: "projectsDrawer"; value: projectsDrawer; when: pane.status === Loader.Ready }
-    Binding { target: pane.item; property: "showSource"; value: screenController.showSource; when: pane.status === Loader.Ready }
-    Binding { target: pane.item; property: "showProjects"; value: screenController.showProjects; when: pane.status === Loader.Ready }
-    Binding { target: pane.item; property: "showNavigator"; value: screenController.navigatorShown; when: pane.status === Loader.Ready }
+    Binding { target: screen.preview; property: "navigator"; value: navigator; when: pane.status === Loader.Ready }
+    Binding { target: screen.preview; property: "editorPanel"; value: editorPanel; when: pane.status === Loader.Ready }
+    Binding { target: screen.preview; property: "mapPanel"; value: mapPanel; when: pane.status === Loader.Ready }
+    Binding { target: screen.preview; property: "projectsDrawer"; value: projectsDrawer; when: pane.status === Loader.Ready }
+    Binding { target: screen.preview; property: "showSource"; value: screenController.showSource; when: pane.status === Loader.Ready }
+    Binding { target: screen.preview; property: "showProjects"; value: screenController.showProjects; when: pane.status === Loader.Ready }
+    Binding { target: screen.preview; property: "showNavigator"; value: screenController.navigatorShown; when: pane.status === Loader.Ready }
 
     // The sheets: the new-document sheet and the start chooser. A sheet
     // closes itself by clearing its flag on the controller.
@@ -174,7 +169,7 @@ FocusScope {
         contentItem: Loader {
             id: newDocContent
             active: newDocSheet.visible
-            source: screen.viewIfBuilt("StudioNewDocumentSheet")
+            source: "StudioNewDocumentSheet.qml"
         }
         onClosed: screenController.showNewDoc = false
     }
@@ -190,7 +185,7 @@ FocusScope {
         contentItem: Loader {
             id: startContent
             active: startSheet.visible
-            source: screen.viewIfBuilt("StudioStartSheet")
+            source: "StudioStartSheet.qml"
         }
         onClosed: screenController.startChooserClosed()
     }
@@ -207,12 +202,12 @@ FocusScope {
         contentItem: Loader {
             id: versionsContent
             active: versionsPopup.visible
-            source: screen.viewIfBuilt("StudioHistoryPanel")
+            source: "StudioHistoryPanel.qml"
         }
         onClosed: screenController.showVersions = false
     }
 
-    // Hand the studio (and the controller, where taken) to the loaded views.
+    // Hand the studio to the loaded views.
     Repeater {
         model: [pane, mapPanel, newDocContent, startContent, versionsContent]
         Item {
@@ -224,41 +219,33 @@ FocusScope {
                 value: screen.studio
                 when: handOver.modelData.status === Loader.Ready
             }
-            Binding {
-                target: handOver.modelData.item
-                property: "controller"
-                value: screenController
-                when: handOver.modelData.status === Loader.Ready && handOver.modelData.item !== null
-                      && ("controller" in handOver.modelData.item)
-            }
         }
     }
     // The map panel shows the map whose style button was pressed.
     Binding {
-        target: mapPanel.item
+        target: mapPanel.item as StudioMapStylePanel
         property: "rel"
         value: screen.studio.mapStyling ?? ""
         when: mapPanel.status === Loader.Ready
     }
     // The sheets close themselves; the start sheet may hand over to a new document.
     Connections {
-        target: newDocContent.item
-        ignoreUnknownSignals: true
+        target: newDocContent.item as StudioNewDocumentSheet
         function onClose() { screenController.showNewDoc = false; }
     }
     Connections {
-        target: startContent.item
-        ignoreUnknownSignals: true
+        id: startClose
+        readonly property StudioStartSheet sheet: startContent.item as StudioStartSheet
+        target: sheet
         function onClose() {
-            if (startContent.item && startContent.item["startNew"])
+            if (startClose.sheet.startNew)
                 screenController.startNewAfterChooser = true;
             screenController.showStart = false;
         }
     }
     // The preview asks for a new document and hands on the drops its page did not take.
     Connections {
-        target: pane.item
-        ignoreUnknownSignals: true
+        target: screen.preview
         function onNewDocumentRequested() { screenController.showNewDoc = true; }
         function onFilesDropped(urls) { screenController.dropFiles(urls); }
     }
@@ -267,24 +254,23 @@ FocusScope {
     Connections {
         target: screenController
         function onScrollRequested(frac: real) {
-            const body = pane.item;
-            if (body && typeof body["scrollToFraction"] === "function")
-                body["scrollToFraction"](frac);
+            if (screen.preview)
+                screen.preview.web.scrollToFraction(frac);
         }
         function onShowNewDocChanged() {
-            if (screenController.showNewDoc && screen.viewIfBuilt("StudioNewDocumentSheet") !== "")
+            if (screenController.showNewDoc)
                 newDocSheet.open();
             else
                 newDocSheet.close();
         }
         function onShowVersionsChanged() {
-            if (screenController.showVersions && screen.viewIfBuilt("StudioHistoryPanel") !== "")
+            if (screenController.showVersions)
                 versionsPopup.open();
             else
                 versionsPopup.close();
         }
         function onShowStartChanged() {
-            if (screenController.showStart && screen.viewIfBuilt("StudioStartSheet") !== "")
+            if (screenController.showStart)
                 startSheet.open();
             else
                 startSheet.close();

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 struct Files {
@@ -69,25 +71,65 @@ TEST(FileDrag, PayloadIsAUriList)
 
 TEST(FileDrag, PressGesture)
 {
+    using Step = DragGesture::Step;
     DragGesture g;
     // 3 points is still a click.
     g.press({10, 10}, Qt::NoModifier);
-    EXPECT_FALSE(g.move({13, 10}));
+    EXPECT_EQ(g.move({13, 10}), Step::none);
     EXPECT_TRUE(g.release());
     // 4 points in any direction starts the drag, once; the release is no click.
     g.press({10, 10}, Qt::NoModifier);
-    EXPECT_FALSE(g.move({12, 12}));
-    EXPECT_TRUE(g.move({10, 6}));
-    EXPECT_FALSE(g.move({40, 40}));
+    EXPECT_EQ(g.move({12, 12}), Step::none);
+    EXPECT_EQ(g.move({10, 6}), Step::drag);
+    EXPECT_EQ(g.move({40, 40}), Step::none);
     EXPECT_FALSE(g.release());
     // Modified presses pass through and never drag.
     for (Qt::KeyboardModifier m : {Qt::ControlModifier, Qt::AltModifier, Qt::ShiftModifier}) {
         g.press({0, 0}, m);
         EXPECT_EQ(g.phase(), DragGesture::Phase::passthrough);
-        EXPECT_FALSE(g.move({50, 0}));
+        EXPECT_EQ(g.move({50, 0}), Step::none);
         EXPECT_FALSE(g.release());
         EXPECT_EQ(g.phase(), DragGesture::Phase::idle);
     }
+}
+
+// A row of a list that selects by dragging: up or down picks rows from 12
+// points on, sideways still drags the file, and neither ends as a click.
+TEST(FileDrag, RangingRowGesture)
+{
+    using Step = DragGesture::Step;
+    struct Case {
+        const char* what;
+        std::vector<QPointF> moves;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"straight down", {{0, 3}, {0, 6}, {0, 11}, {0, 12}, {1, 40}, {30, 40}},
+         {Step::none, Step::claim, Step::none, Step::range, Step::range, Step::range}},
+        {"up, a little aslant", {{-2, -5}, {-4, -13}}, {Step::claim, Step::range}},
+        {"sideways", {{5, 1}, {0, 30}}, {Step::drag, Step::none}},
+        {"down a little, then sideways", {{0, 5}, {9, 5}, {0, 30}}, {Step::claim, Step::drag, Step::none}},
+        {"diagonal", {{4, 4}}, {Step::drag}},
+    };
+    for (const Case& c : cases) {
+        DragGesture g;
+        g.setRanges(true);
+        g.press({0, 0}, Qt::NoModifier);
+        std::vector<Step> got;
+        for (const QPointF& p : c.moves)
+            got.push_back(g.move(p));
+        EXPECT_EQ(got, c.steps) << c.what;
+        EXPECT_FALSE(g.release()) << c.what;
+        EXPECT_FALSE(g.holding()) << c.what;
+    }
+    // A still press is a click; a Shift press passes through.
+    DragGesture g;
+    g.setRanges(true);
+    g.press({0, 0}, Qt::NoModifier);
+    EXPECT_EQ(g.move({0, 3}), Step::none);
+    EXPECT_TRUE(g.release());
+    g.press({0, 0}, Qt::ShiftModifier);
+    EXPECT_EQ(g.move({0, 40}), Step::none);
+    EXPECT_FALSE(g.holding());
 }
 
 } // namespace

@@ -724,6 +724,66 @@ TEST_F(FindBrowseTest, TheSearchAndBrowseSidebarsShareTheOpenTypeGroups)
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
+// A drag up or down across the rows themselves (not only the tick column)
+// ticks every indexed row from where it began to the row under the pointer,
+// opens nothing on the way and leaves the list where it was; a Shift-click
+// afterwards extends the range from the drag's first row.
+TEST_F(FindBrowseTest, DraggingAcrossTheRowsTicksARange)
+{
+    makeTree();
+    QQuickWindow* w = openBrowse("light");
+    ASSERT_TRUE(w);
+    find().chooseLayout("list");
+    find().pickSource(docs);
+    ASSERT_TRUE(browsing(docs));
+    settle(150);
+    auto ticked = [&] {
+        QStringList out;
+        for (const auto& e : find().browseRows()->rows())
+            if (e.indexed && find().searchSelected().contains(e.file.id))
+                out << e.file.name;
+        return out;
+    };
+    auto middleOf = [&](const QString& name) {
+        QQuickItem* row = item("browseRow:" + name);
+        return row ? row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint() : QPoint();
+    };
+    QQuickItem* list = item("browseList");
+    ASSERT_TRUE(list);
+    const qreal top = list->property("contentY").toReal();
+
+    // Down from budget.xlsx over the row not in the index to meeting notes.txt.
+    drag(w, middleOf("budget.xlsx"), middleOf("meeting notes.txt"));
+    EXPECT_EQ(ticked(), (QStringList{"budget.xlsx", "harbour.jpg", "Invoices", "meeting notes.txt"}));
+    EXPECT_FALSE(state->detailFile()) << "a drag opens no file";
+    EXPECT_EQ(find().browsePath(), docs) << "a drag over a folder does not enter it";
+    EXPECT_EQ(list->property("contentY").toReal(), top) << "the list does not scroll with the drag";
+    EXPECT_TRUE(list->property("interactive").toBool()) << "the list scrolls again after the drag";
+
+    // Shift-click extends from the drag's first row.
+    click(w, item("browseRow:Projects"), Qt::ShiftModifier);
+    EXPECT_EQ(ticked(), (QStringList{"budget.xlsx", "harbour.jpg", "Invoices", "meeting notes.txt", "Projects"}));
+
+    // Up from harbour.jpg to Archive: the range is just those rows.
+    drag(w, middleOf("harbour.jpg"), middleOf("Archive"));
+    EXPECT_EQ(ticked(), (QStringList{"Archive", "budget.xlsx", "harbour.jpg"}));
+
+    // Back and forth within one drag: the range follows the pointer.
+    QTest::mousePress(w, Qt::LeftButton, {}, middleOf("Invoices"));
+    for (const char* over : {"meeting notes.txt", "Projects", "meeting notes.txt"}) {
+        const QPoint to = middleOf(over);
+        QTest::mouseMove(w, to - QPoint(0, 8));
+        settle(20);
+        QTest::mouseMove(w, to);
+        settle(20);
+    }
+    QTest::mouseRelease(w, Qt::LeftButton, {}, middleOf("meeting notes.txt"));
+    settle(100);
+    EXPECT_EQ(ticked(), (QStringList{"Invoices", "meeting notes.txt"}));
+    EXPECT_FALSE(state->detailFile());
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
 // A folder's size cell reads "—" in the list and its card's line "folder" in
 // the grid, also once its walk has counted its bytes; a list row takes no tint
 // under the pointer.

@@ -11,6 +11,7 @@
 #include "Model/Studio/StudioProjectStore.h"
 #include "Model/Studio/StudioScreenController.h"
 #include "Model/Studio/StudioState.h"
+#include "Model/Studio/StudioWebView.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QKeyEvent>
@@ -181,11 +182,22 @@ TEST_F(StudioScreenTest, DocumentWithVersionsStepsAndListsItsPages)
         EXPECT_TRUE(item("studioPage:1") && item("studioPage:3") && item("studioPage:4"));
         EXPECT_FALSE(item("studioPage:2"));
         shots(w, "studio-document-" + scheme);
-        // A page thumbnail asks the preview to scroll there.
+        // A page thumbnail scrolls the preview's page there.
+        QQuickItem* preview = item("studioPreviewSlot")->property("item").value<QQuickItem*>();
+        ASSERT_TRUE(preview) << qmlProblems().join("\n").toStdString();
+        auto* web = preview->property("web").value<StudioWebView*>();
+        ASSERT_TRUE(web);
         QSignalSpy scroll(c, &StudioScreenController::scrollRequested);
+        QSignalSpy scripts(web, &StudioWebView::scriptRequested);
         click("studioPage:3");
         ASSERT_EQ(scroll.count(), 1);
         EXPECT_DOUBLE_EQ(scroll.first().first().toDouble(), 0.5);
+        QStringList scrolls;
+        for (const QList<QVariant>& call : scripts)
+            if (call.first().toString().contains("window.scrollTo({top:"))
+                scrolls << call.first().toString();
+        ASSERT_EQ(scrolls.size(), 1) << "the page is told to scroll";
+        EXPECT_TRUE(scrolls.first().contains("document.body.scrollHeight * 0.5")) << scrolls.first().toStdString();
 
         // Beside the sidebar the row runs out of room: the pills keep their
         // symbols and drop their labels; a wide window shows the labels.
