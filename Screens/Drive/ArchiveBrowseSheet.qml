@@ -118,6 +118,7 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     width: filterRow.width - 12 - filterRow.spacing
                     placeholderText: "Filter files…"
+                    Accessible.name: "Filter files"
                     placeholderTextColor: Vesperin.fgFaint
                     color: Vesperin.fg
                     font.family: Vesperin.sans

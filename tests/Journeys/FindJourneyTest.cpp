@@ -138,6 +138,26 @@ QString findJourneyList(const QSet<int>& numbers)
     return out.join(QLatin1Char(' '));
 }
 
+// The box on the screen of the first showing control with `role` whose
+// name matches `name`, as a screen reader finds it.
+// (A menu that is still moving in shows at another place each time: the box
+// is the one where it has come to rest.)
+std::optional<QRect> findJourneyBox(const QString& role, const QString& name, QString* why)
+{
+    QRect last;
+    for (QDeadlineTimer deadline(kHangMs); !deadline.hasExpired(); QThread::msleep(150)) {
+        const auto found =
+            waitForAtspi(QStringLiteral("Korvane"), role, QRegularExpression(name), 1, int(deadline.remainingTime()), why);
+        if (!found)
+            return std::nullopt;
+        const QRect box = found->first().box;
+        if (!box.isEmpty() && box == last)
+            return box;
+        last = box;
+    }
+    return std::nullopt;
+}
+
 // Replaces the text of the field at `field` and presses Return.
 void findJourneySearch(const JourneyDesktop& desktop, QPoint field, const QString& words)
 {
@@ -182,14 +202,19 @@ TEST(FindJourney, EveryRowThatFitsIsDrawnTheCountsAgreeAndReturnOnlySearches)
     ASSERT_TRUE(desktop.waitForText("organize, and build with your files", kHangMs)) << app.log().toStdString();
     const std::optional<QRect> window = desktop.windowRect("^Korvane$");
     ASSERT_TRUE(window);
-    ASSERT_TRUE(desktop.clickWords("Menu", kHangMs));
-    ASSERT_TRUE(desktop.clickWords("Find", kHangMs)) << desktop.screenText().toStdString();
-    // The field stands under the heading; the rows under the field's status
-    // line, in the centre column.
-    const std::optional<QPoint> heading = desktop.waitForWords("Find anything on your computer", kHangMs);
-    ASSERT_TRUE(heading) << desktop.screenText().toStdString();
-    const QPoint field = *heading + QPoint(0, 88);
-    const QRect rows(heading->x() - 380, field.y() + 80, 760, window->bottom() - field.y() - 80);
+    QString why;
+    const std::optional<QRect> menu = findJourneyBox("button menu", "^Menu$", &why);
+    ASSERT_TRUE(menu) << why.toStdString();
+    desktop.click(menu->center());
+    const std::optional<QRect> findEntry = findJourneyBox("menu item", "^Find$", &why);
+    ASSERT_TRUE(findEntry) << why.toStdString();
+    desktop.click(findEntry->center());
+    // The field, as a screen reader finds it; the rows are drawn under its
+    // status line, as wide as the field.
+    const std::optional<QRect> fieldBox = findJourneyBox("text|entry", "^Search$", &why);
+    ASSERT_TRUE(fieldBox) << why.toStdString();
+    const QPoint field = fieldBox->center();
+    const QRect rows(fieldBox->left(), fieldBox->bottom() + 50, fieldBox->width(), window->bottom() - fieldBox->bottom() - 50);
 
     // Before the folder is indexed the search finds nothing.
     findJourneySearch(desktop, field, "harbour log");
@@ -200,7 +225,9 @@ TEST(FindJourney, EveryRowThatFitsIsDrawnTheCountsAgreeAndReturnOnlySearches)
     // The top bar's refresh (a round arrow) indexes the folder; the same
     // search again, with Return in the field, finds its files once the scan
     // is through, and the sidebar counts them.
-    desktop.click(QPoint(window->right() - 205, window->top() + 27));
+    const std::optional<QRect> refresh = findJourneyBox("push button", "^Refresh$", &why);
+    ASSERT_TRUE(refresh) << why.toStdString();
+    desktop.click(refresh->center());
     for (QDeadlineTimer deadline(kHangMs); !deadline.hasExpired() && view.found != kFindJourneyFound;) {
         desktop.click(field);
         desktop.key("Return");
@@ -257,12 +284,13 @@ TEST(FindJourney, EveryRowThatFitsIsDrawnTheCountsAgreeAndReturnOnlySearches)
 
     // Browse shows the results as rows. Return in the filter field filters
     // and stays where it is: a folder the filter finds is not entered.
-    const std::optional<QPoint> browse = desktop.waitForWords("Browse", kHangMs);
-    ASSERT_TRUE(browse) << desktop.screenText().toStdString();
-    desktop.click(*browse);
+    const std::optional<QRect> browse = findJourneyBox("radio button", "^Browse$", &why);
+    ASSERT_TRUE(browse) << why.toStdString();
+    desktop.click(browse->center());
+    const std::optional<QRect> filterBox = findJourneyBox("text|entry", "^Filter these files$", &why);
+    ASSERT_TRUE(filterBox) << why.toStdString();
     desktop.shot("journey-find-6-browse");
-    // The filter field stands under the mode switch, right of the sidebar.
-    const QPoint filter(window->left() + 340, browse->y() + 69);
+    const QPoint filter = filterBox->center();
     // ("moorings" finds the folder by its own name; the folder holding it,
     // "Documents", lacks the word.)
     findJourneySearch(desktop, filter, "moorings");
@@ -288,9 +316,9 @@ TEST(FindJourney, EveryRowThatFitsIsDrawnTheCountsAgreeAndReturnOnlySearches)
     desktop.key("ctrl+a");
     desktop.key("BackSpace");
     desktop.key("Return");
-    const std::optional<QPoint> spreadsheets = desktop.waitForWords("Spreadsheets", kHangMs);
-    ASSERT_TRUE(spreadsheets) << desktop.screenText().toStdString();
-    desktop.click(*spreadsheets - QPoint(0, 32)); // the row above: Documents
+    const std::optional<QRect> documentsRow = findJourneyBox("list item", "^Documents, ", &why);
+    ASSERT_TRUE(documentsRow) << why.toStdString();
+    desktop.click(documentsRow->center());
     const QString documents = QString::number(kFindJourneyTxt + kFindJourneyMd + 2);
     view = findJourneyWait([&](const FindJourneyView& v) { return v.items == documents + " files"; }, kHangMs);
     desktop.shot("journey-find-9-browse-type");
@@ -299,7 +327,6 @@ TEST(FindJourney, EveryRowThatFitsIsDrawnTheCountsAgreeAndReturnOnlySearches)
     EXPECT_EQ(view.namelessButtons, 0) << view.dump.toStdString();
 
     // One click on a folder's row enters it (there is no double click).
-    QString why;
     const auto allFiles = waitForAtspi(QStringLiteral("Korvane"), QStringLiteral("list item"),
                                        QRegularExpression(QStringLiteral("^All files, ")), 1, kHangMs, &why);
     ASSERT_TRUE(allFiles) << why.toStdString();
@@ -315,11 +342,15 @@ TEST(FindJourney, EveryRowThatFitsIsDrawnTheCountsAgreeAndReturnOnlySearches)
 
     // The stand-in opener does hear the application: Return on a selected
     // row of the results opens that file.
-    desktop.click(*browse - QPoint(82, 0));
+    const std::optional<QRect> searchMode = findJourneyBox("radio button", "^Search$", &why);
+    ASSERT_TRUE(searchMode) << why.toStdString();
+    desktop.click(searchMode->center());
     findJourneySearch(desktop, field, "quince");
     view = findJourneyWait([](const FindJourneyView& v) { return v.rows == QStringList{"solitaire quince.txt"}; }, kHangMs);
     ASSERT_EQ(view.rows, QStringList{"solitaire quince.txt"}) << view.dump.toStdString();
-    desktop.click(QPoint(rows.center().x(), rows.top() + 30));
+    const std::optional<QRect> quinceRow = findJourneyBox("list item", "^solitaire quince\\.txt$", &why);
+    ASSERT_TRUE(quinceRow) << why.toStdString();
+    desktop.click(quinceRow->center());
     desktop.key("Return");
     for (QDeadlineTimer deadline(kHangMs); !deadline.hasExpired() && readAll(opened).isEmpty(); QThread::msleep(100)) {
     }

@@ -66,8 +66,9 @@ void firstRunPick(JourneyDesktop& desktop, const QString& title, const QString& 
 
 void firstRunGo(JourneyDesktop& desktop, const QString& screen)
 {
-    ASSERT_TRUE(desktop.clickWords("Menu", kHangMs)) << desktop.screenText().toStdString();
-    ASSERT_TRUE(desktop.clickWords(screen, kHangMs)) << desktop.screenText().toStdString();
+    QString why;
+    ASSERT_TRUE(firstRunClick(desktop, "button menu", "^Menu$", &why)) << why.toStdString();
+    ASSERT_TRUE(firstRunClick(desktop, "menu item", "^" + screen, &why)) << why.toStdString();
 }
 
 // Find's count ("12 found") as a screen reader reads it.

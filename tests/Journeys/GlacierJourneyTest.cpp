@@ -4,6 +4,7 @@
 // question is read on the screen above the sheet and takes the first click;
 // Escape goes back a step at a time (the folder panel, then the question),
 // and the file chosen comes back into the folder chosen, byte for byte.
+#include "tests/Journeys/AtspiTree.h"
 #include "tests/Journeys/JourneyDesktop.h"
 
 #include "Model/Drive/KorvaneArchive.h"
@@ -11,11 +12,37 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QThread>
 #include <gtest/gtest.h>
 
+namespace {
+
+// Clicks the first showing control with `role` whose name matches `name`,
+// as a screen reader finds it, where it has come to rest.
+bool glacierClick(const JourneyDesktop& desktop, const QString& role, const QString& name, QString* why)
+{
+    QRect last;
+    for (QDeadlineTimer deadline(kHangMs); !deadline.hasExpired(); QThread::msleep(150)) {
+        const auto found =
+            waitForAtspi(QStringLiteral("Korvane"), role, QRegularExpression(name), 1, int(deadline.remainingTime()), why);
+        if (!found)
+            return false;
+        const QRect box = found->first().box;
+        if (!box.isEmpty() && box == last) {
+            desktop.click(box.center());
+            return true;
+        }
+        last = box;
+    }
+    return false;
+}
+
+} // namespace
+
 TEST(GlacierJourney, AnEntryRestoredFromTheBrowseSheetAsksAboveItAndComesBack)
 {
+    qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
     JourneyDesktop desktop;
     if (!desktop.start())
         GTEST_SKIP() << desktop.why().toStdString();
@@ -36,30 +63,29 @@ TEST(GlacierJourney, AnEntryRestoredFromTheBrowseSheetAsksAboveItAndComesBack)
     KorvaneRun app(desktop);
     ASSERT_TRUE(app.start());
     ASSERT_TRUE(desktop.waitForText("organize, and build with your files", kHangMs)) << app.log().toStdString();
-    ASSERT_TRUE(desktop.clickWords("Menu", kHangMs));
-    ASSERT_TRUE(desktop.clickWords("Glacier", kHangMs)) << desktop.screenText().toStdString();
+    QString why;
+    ASSERT_TRUE(glacierClick(desktop, "button menu", "^Menu$", &why)) << why.toStdString();
+    ASSERT_TRUE(glacierClick(desktop, "menu item", "^Glacier", &why)) << why.toStdString();
     ASSERT_TRUE(desktop.waitForText(R"((?s)harbour.*Browse)", kHangMs)) << desktop.screenText().toStdString();
     desktop.shot("journey-glacier-0-screen");
-    ASSERT_TRUE(desktop.clickWords("Browse...", kHangMs)) << desktop.screenText().toStdString();
+    ASSERT_TRUE(glacierClick(desktop, "push button", "^Browse", &why)) << why.toStdString();
     ASSERT_TRUE(desktop.waitForText(R"(harbour/notes)", kHangMs)) << desktop.screenText().toStdString();
     desktop.shot("journey-glacier-1-sheet");
-    // The filter (its faint placeholder is not read) stands under the
-    // archive's name; typed into, it narrows the entries to the one wanted.
-    const std::optional<QPoint> name = desktop.findWords("harbour.tar.zst");
     const std::optional<QRect> window = desktop.windowRect("^Korvane$");
-    ASSERT_TRUE(name && window) << desktop.screenText().toStdString();
-    desktop.click(*name + QPoint(0, 59));
+    ASSERT_TRUE(window);
+    // The filter narrows the entries to the one wanted.
+    const auto filters = waitForAtspi(QStringLiteral("Korvane"), "text|entry", QRegularExpression("^Filter files"), 1,
+                                      kHangMs, &why);
+    ASSERT_TRUE(filters) << why.toStdString();
+    desktop.click(filters->first().box.center());
     desktop.type("notes");
     ASSERT_TRUE(desktop.waitForNoText(R"(budget)", kHangMs)) << desktop.screenText().toStdString();
-    // The entry's "Restore" (too small to be read) ends its row, at the
-    // right of the 620-point sheet centred in the window.
-    const std::optional<QPoint> entry = desktop.findWords("harbour/notes.txt");
-    ASSERT_TRUE(entry) << desktop.screenText().toStdString();
-    const QPoint restore(window->center().x() + 252, entry->y());
+    // The entry's "Restore", named after the entry.
+    const QString restore = R"(^Restore .*notes\.txt$)";
     // The question, read above the sheet (its faint message is not read;
     // its title, its button and its Cancel are).
     const QString question = R"(Restore[\s\S]*Choose Folder[\s\S]*Cancel)";
-    desktop.click(restore);
+    ASSERT_TRUE(glacierClick(desktop, "push button", restore, &why)) << why.toStdString();
     ASSERT_TRUE(desktop.waitForText(question, kHangMs)) << desktop.screenText().toStdString();
     desktop.shot("journey-glacier-2-question");
     // Escape goes back a step: the question closes, the sheet stays.
@@ -69,10 +95,11 @@ TEST(GlacierJourney, AnEntryRestoredFromTheBrowseSheetAsksAboveItAndComesBack)
     desktop.shot("journey-glacier-3-back-to-sheet");
 
     // Asked again, its button takes the first click: the folder panel, which
-    // Escape closes back to the question.
-    desktop.click(restore);
+    // starts at home (the archive lies in the application's own store) and
+    // which Escape closes back to the question.
+    ASSERT_TRUE(glacierClick(desktop, "push button", restore, &why)) << why.toStdString();
     ASSERT_TRUE(desktop.waitForText(question, kHangMs)) << desktop.screenText().toStdString();
-    ASSERT_TRUE(desktop.clickAnyWords({"Choose Folder...", "Choose Folder"}, kHangMs)) << desktop.screenText().toStdString();
+    ASSERT_TRUE(glacierClick(desktop, "push button", "^Choose Folder", &why)) << why.toStdString();
     ASSERT_TRUE(desktop.waitForWords("Restored", kHangMs)) << desktop.screenText().toStdString();
     desktop.shot("journey-glacier-4-panel");
     desktop.key("Escape");
@@ -81,9 +108,10 @@ TEST(GlacierJourney, AnEntryRestoredFromTheBrowseSheetAsksAboveItAndComesBack)
     EXPECT_TRUE(desktop.waitForText(question, kHangMs)) << desktop.screenText().toStdString();
 
     // The folder chosen in the panel is the answer: the file comes back there.
-    ASSERT_TRUE(desktop.clickAnyWords({"Choose Folder...", "Choose Folder"}, kHangMs)) << desktop.screenText().toStdString();
-    ASSERT_TRUE(desktop.clickWords("Restored", kHangMs)) << desktop.screenText().toStdString();
-    ASSERT_TRUE(desktop.clickWords("Open", kHangMs)) << desktop.screenText().toStdString();
+    ASSERT_TRUE(glacierClick(desktop, "push button", "^Choose Folder", &why)) << why.toStdString();
+    ASSERT_TRUE(glacierClick(desktop, ".*", "^Restored$", &why))
+        << why.toStdString() << printAtspi(readAtspiTree(QStringLiteral("Korvane"), &why).value_or(QList<AtspiNode>{})).toStdString();
+    ASSERT_TRUE(glacierClick(desktop, "push button", "^Open$", &why)) << why.toStdString();
     const QString restored = home + "/Restored/harbour/notes.txt";
     for (QDeadlineTimer deadline(kHangMs); !deadline.hasExpired() && !QFileInfo::exists(restored);)
         QThread::msleep(200);
