@@ -418,8 +418,24 @@ TEST_F(FindBrowseTest, ToolbarLayoutIconSizeAndPreview)
     ASSERT_TRUE(w);
     find().pickSource(docs);
     ASSERT_TRUE(browsing(docs));
+    // The toolbar's buttons keep their places whichever layout shows (the
+    // grid's icon size has its place in the others too).
+    const QStringList fixed = {"browseLayoutList", "browseLayoutGrid", "browseLayoutColumns", "browsePreviewToggle"};
+    const auto places = [&] {
+        QList<QPointF> out;
+        for (const QString& name : fixed)
+            out << item(name)->mapToScene(QPointF(0, 0));
+        return out;
+    };
+    const QList<QPointF> listPlaces = places();
+    const auto keptPlaces = [&](const char* layout) {
+        const QList<QPointF> now = places();
+        for (qsizetype i = 0; i < fixed.size(); ++i)
+            EXPECT_EQ(now[i], listPlaces[i]) << fixed[i].toStdString() << " in the " << layout;
+    };
 
     click(w, item("browseLayoutGrid"));
+    keptPlaces("grid");
     EXPECT_EQ(find().findLayout(), BrowseLayout::grid);
     EXPECT_EQ(Settings().text(SettingsKeys::findLayout), QString("grid"));
     ASSERT_TRUE(item("browseCard:harbour.jpg"));
@@ -433,9 +449,11 @@ TEST_F(FindBrowseTest, ToolbarLayoutIconSizeAndPreview)
     EXPECT_DOUBLE_EQ(state->browseIconScale(), 1.15);
 
     click(w, item("browseLayoutColumns"));
+    keptPlaces("columns");
     EXPECT_EQ(Settings().text(SettingsKeys::findLayout), QString("columns"));
     EXPECT_TRUE(item("columnBrowser"));
     click(w, item("browseLayoutList"));
+    keptPlaces("list");
     EXPECT_EQ(Settings().text(SettingsKeys::findLayout), QString("list"));
 
     // The handle: dragging left widens the pane, up to 520.
