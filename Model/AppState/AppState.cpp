@@ -47,8 +47,9 @@ AppState::AppState(AppServices services, QObject* parent) : QObject(parent), m_s
         if (!self)
             return;
         const OptText shown = self->toastMsg();
-        const bool keep = shown && !shown->isEmpty() && !shown->contains(message);
-        self->flashToast(keep ? *shown + QStringLiteral(" · ") + message : message);
+        if (shown && shown->contains(message))
+            return; // told already
+        self->flashToast(shown && !shown->isEmpty() ? *shown + QStringLiteral(" · ") + message : message);
     });
     m_palette = new PaletteState(featureContext(), paletteServices(), this);
     m_enrichment = makeEnrichment();
