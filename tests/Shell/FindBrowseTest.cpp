@@ -411,6 +411,42 @@ TEST_F(FindBrowseTest, TickedRowsBringTheBulkBar)
     }
 }
 
+// The zip's save panel takes a typed name followed by Return, as its
+// "Package" button does.
+TEST_F(FindBrowseTest, ReturnInTheZipSavePanelPackagesUnderTheTypedName)
+{
+    makeTree();
+    QQuickWindow* w = openBrowse("light");
+    ASSERT_TRUE(w);
+    find().chooseLayout("list");
+    find().pickSource(docs);
+    ASSERT_TRUE(browsing(docs));
+    settle(150);
+    click(w, item("browseRow:budget.xlsx"), Qt::ControlModifier);
+    settle(300);
+    click(w, item("bulkAction:Zip"));
+    settle(250);
+    click(w, item("packageChoose"));
+    settle(300);
+    const auto nameField = [w]() -> QQuickItem* {
+        QList<QQuickItem*> all;
+        visibleNamed(w->contentItem(), "fileNameTextField", all);
+        return all.isEmpty() ? nullptr : all.first();
+    };
+    QQuickItem* field = nameField();
+    ASSERT_TRUE(field);
+    field->forceActiveFocus();
+    field->setProperty("text", QString());
+    for (const char c : std::string("typed.zip"))
+        QTest::keyClick(w, c);
+    QTest::keyClick(w, Qt::Key_Return);
+    settle(300);
+    EXPECT_FALSE(nameField()) << "the panel is still open";
+    const QString zip = state->packageFolder().toLocalFile() + "/typed.zip";
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo(zip).size() > 0 && !state->packagePromptOpen(); }, 15000)) << zip.toStdString();
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
 TEST_F(FindBrowseTest, ToolbarLayoutIconSizeAndPreview)
 {
     makeTree();
