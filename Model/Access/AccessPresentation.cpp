@@ -108,8 +108,8 @@ QString maskedSecret(const QString& value)
 
 QString bridgeDetail(qint64 sharedCount)
 {
-    return QStringLiteral("Bound to 127.0.0.1 · bearer-token auth · ") + QString::number(sharedCount)
-        + QStringLiteral(" files exposed");
+    return QStringLiteral("Bound to 127.0.0.1 · bearer-token auth · ")
+           + countText(sharedCount, QStringLiteral("file exposed"), QStringLiteral("files exposed"));
 }
 
 QString tunnelCommand(const QString& url) { return QStringLiteral("cloudflared tunnel --url ") + url; }

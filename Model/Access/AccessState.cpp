@@ -321,7 +321,7 @@ void AccessState::shareFilteredType(const QString& group)
                 const ShareGroup set{QStringLiteral("set:") + group + QLatin1Char('|') + scope.value_or(QStringLiteral("all")),
                                      scopeLabel + QStringLiteral(" — ") + group + QStringLiteral(" · ") + today,
                                      QStringLiteral("set"),
-                                     groupedNumber(qint64(rows.size())) + QStringLiteral(" files · shared set"), paths};
+                                     countText(qint64(rows.size()), QStringLiteral("file"), QStringLiteral("files")) + QStringLiteral(" · shared set"), paths};
                 self->setShareGroups(SharedGroups::merged(self->m_shareGroups, set));
                 self->saveShareGroups();
                 self->refreshSharedGroups();

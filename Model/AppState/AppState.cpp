@@ -41,9 +41,15 @@ AppState::AppState(AppServices services, QObject* parent) : QObject(parent), m_s
 {
     m_services.fillDefaults();
     // "Reveal" and "Open in Files" without a file manager say so.
+    // What was just done stays in front: after "Restored “a.txt”" the note of
+    // the missing file manager follows it instead of taking its place.
     FileOpener::setFailureReporter([self = QPointer<AppState>(this)](const QString& message) {
-        if (self)
-            self->flashToast(message);
+        if (!self)
+            return;
+        const OptText shown = self->toastMsg();
+        if (shown && shown->contains(message))
+            return; // told already
+        self->flashToast(shown && !shown->isEmpty() ? *shown + QStringLiteral(" · ") + message : message);
     });
     m_palette = new PaletteState(featureContext(), paletteServices(), this);
     m_enrichment = makeEnrichment();

@@ -504,6 +504,8 @@ public:
     // Formatting for the Sources screen and its cards.
     Q_INVOKABLE QString abbreviated(const QString& path) const { return abbreviate(path); }
     Q_INVOKABLE QString groupedText(qint64 n) const { return grouped(n); }
+    // "1 file", "2,048 files": the count grouped, then the word for one or many.
+    Q_INVOKABLE QString countText(qint64 n, const QString& one, const QString& many) const;
     // File-style byte count (decimal units).
     Q_INVOKABLE QString byteText(qint64 bytes) const { return sizeText(bytes); }
 

@@ -4,6 +4,8 @@
 // (AppState.enrichment) queues and runs them.
 #include "Model/AppState/AppState.h"
 
+#include "Model/Models/NumberText.h"
+
 #include "Model/Models/TypeGroups.h"
 #include "Model/Store/SQLiteStore.h"
 
@@ -59,10 +61,9 @@ void AppState::bulkEnrich()
             files.append(f);
     if (files.isEmpty())
         return;
-    const QString n = grouped(files.size());
     EnrichJob job;
-    job.label = n + QStringLiteral(" selected files");
-    job.detail = n + QStringLiteral(" files");
+    job.label = countText(files.size(), QStringLiteral("selected file"), QStringLiteral("selected files"));
+    job.detail = countText(files.size(), QStringLiteral("file"), QStringLiteral("files"));
     job.files = files;
     job.total = files.size();
     m_enrichment->appendJob(job);

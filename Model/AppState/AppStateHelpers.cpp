@@ -16,6 +16,11 @@
 
 QString AppState::grouped(qint64 n) { return groupedNumber(n); }
 
+QString AppState::countText(qint64 n, const QString& one, const QString& many) const
+{
+    return ::countText(n, one, many);
+}
+
 QString AppState::sizeText(qint64 bytes)
 {
     return bytes <= 0 ? QStringLiteral("—") : byteSizeText(bytes);

@@ -40,9 +40,18 @@ void AppState::wireSources()
                 setAnalyzedIds(facts.analyzed);
             });
     };
-    connect(s, &SourcesState::indexChanged, this, [this, reloadScanFacts] {
+    // The open Free Disk Space screen follows the index: its figures and its
+    // rows are read again when a refresh or a scan has changed it.
+    const auto followOnCleanup = [this] {
+        if (screen() != AppScreen::cleanup)
+            return;
+        run("loadCleanup", &AppState::loadCleanup);
+        run("reloadCleanupRows", &AppState::reloadCleanupRows);
+    };
+    connect(s, &SourcesState::indexChanged, this, [this, reloadScanFacts, followOnCleanup] {
         refreshIndexStats();
         reloadScanFacts();
+        followOnCleanup();
     });
     connect(s, &SourcesState::sourceDataRemoved, this, [this] {
         refreshIndexStats();
@@ -61,10 +70,11 @@ void AppState::wireSources()
             groups.insert(it.key(), it.value());
         setGroupCounts(groups);
     });
-    connect(s, &SourcesState::fullScanFinished, this, [this, reloadScanFacts] {
+    connect(s, &SourcesState::fullScanFinished, this, [this, reloadScanFacts, followOnCleanup] {
         refreshIndexStats();
         reloadScanFacts();
         refreshResults();
+        followOnCleanup();
         startBackgroundEnrich();
     });
     connect(s, &SourcesState::filesWritten, this, [this] {

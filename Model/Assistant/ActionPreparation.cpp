@@ -170,7 +170,7 @@ void AssistantActionFlow::publishPlan(const ToolResult<AssistantActionPlan>& res
         if (m_chat.resultSet && m_chat.resultSet->filters.sourcePrefix
             && !m_chat.resultSet->filters.sourcePrefix->isEmpty())
             card.scope = m_chat.resultSet->filters.sourcePrefix;
-        card.summary = QString::number(*previewCount) + QStringLiteral(" files · preview only");
+        card.summary = countText(*previewCount, QStringLiteral("file"), QStringLiteral("files")) + QStringLiteral(" · preview only");
         card.totalRows = *previewCount;
         card.truncated = false;
         m_chat.session.artifact = card;

@@ -39,8 +39,8 @@ void offer(AssistantChat& chat, QList<AssistantSuggestedAction> suggestions)
 // "<size> · <n> files", the figures of one child folder.
 QString childFigures(const DirChild& child)
 {
-    return byteSizeText(child.bytes) + QStringLiteral(" · ") + groupedNumber(child.fileCount)
-           + QStringLiteral(" files");
+    return byteSizeText(child.bytes) + QStringLiteral(" · ")
+           + countText(child.fileCount, QStringLiteral("file"), QStringLiteral("files"));
 }
 
 AssistantArtifactRow childRow(const DirChild& child)

@@ -266,7 +266,7 @@ void setAssistantResults(AssistantChat& chat, const AssistantWorld& world, const
     card.title = filters.probableDuplicatesOnly ? QStringLiteral("Probable duplicates")
                                                 : QStringLiteral("File working set");
     card.scope = filters.sourcePrefix;
-    card.summary = QString::number(files.size()) + QStringLiteral(" files");
+    card.summary = countText(files.size(), QStringLiteral("file"), QStringLiteral("files"));
     card.totalRows = int(files.size());
     card.truncated = false;
     chat.session.artifact = card;

@@ -197,7 +197,7 @@ TransferResult buildTransfer(const TransferInput& in, const TransferProgress& pr
         return result;
     }
     const qint64 size = QFileInfo(bundle).size();
-    QString message = QStringLiteral("Done — ") + QString::number(result.copied) + QStringLiteral(" files");
+    QString message = QStringLiteral("Done — ") + countText(result.copied, QStringLiteral("file"), QStringLiteral("files"));
     if (result.includedIndex)
         message += QStringLiteral(" + index");
     message += QStringLiteral(" · ") + (size >= 1 ? byteSizeText(size) : QString()) + QStringLiteral(" .korvane");

@@ -561,8 +561,8 @@ bool BundlesState::importBundle(const QString& chosen)
                                     if (self->m_services.afterImport)
                                         self->m_services.afterImport();
                                     self->setImportStatus(QString());
-                                    self->finishImport(QStringLiteral("Imported ") + groupedNumber(count)
-                                                       + QStringLiteral(" files")
+                                    self->finishImport(QStringLiteral("Imported ")
+                                                       + countText(count, QStringLiteral("file"), QStringLiteral("files"))
                                                        + (wroteSettings ? QStringLiteral(" + settings") : QString())
                                                        + QStringLiteral(" into your index."));
                                 };

@@ -282,7 +282,7 @@ void DriveState::startRun(bool restoring, const QString& drive)
             send([n, restoring](DriveState& s) {
                 s.setReorgTotal(n);
                 if (!restoring)
-                    s.setReorgStatus(QStringLiteral("Reorganizing %1 files…").arg(grouped(n)));
+                    s.setReorgStatus(QStringLiteral("Reorganizing %1…").arg(countText(n, QStringLiteral("file"), QStringLiteral("files"))));
             });
         };
         hooks.progress = [&total, send, restoring](int p) {
@@ -304,14 +304,14 @@ void DriveState::startRun(bool restoring, const QString& drive)
                 toast = r.error;
             } else if (restoring) {
                 s.setReorgStatus(r.stopped ? QStringLiteral("Stopped — %1 restored.").arg(grouped(r.moved))
-                                           : QStringLiteral("Restored %1 files to the previous layout.").arg(grouped(r.moved)));
+                                           : QStringLiteral("Restored %1 to the previous layout.").arg(countText(r.moved, QStringLiteral("file"), QStringLiteral("files"))));
                 toast = r.stopped ? QStringLiteral("Restore stopped — %1 moved").arg(grouped(r.moved))
                                   : QStringLiteral("Restored the previous layout on %1").arg(name);
             } else {
                 s.setReorgStatus(r.stopped && r.saved ? QStringLiteral("Stopped — %1 moved.").arg(grouped(r.moved))
-                                                      : QStringLiteral("Reorganized %1 files by type.").arg(grouped(r.moved)));
+                                                      : QStringLiteral("Reorganized %1 by type.").arg(countText(r.moved, QStringLiteral("file"), QStringLiteral("files"))));
                 toast = r.stopped && r.saved ? QStringLiteral("Reorganize stopped — %1 moved").arg(grouped(r.moved))
-                                             : QStringLiteral("Reorganized %1 files by type on %2").arg(grouped(r.moved), name);
+                                             : QStringLiteral("Reorganized %1 by type on %2").arg(countText(r.moved, QStringLiteral("file"), QStringLiteral("files")), name);
             }
             if (r.started && (!r.saved || r.failed > 0) && !r.error.isEmpty())
                 toast = r.error;

@@ -40,7 +40,7 @@ IndexLook indexCard(bool hasDrive, qint64 indexed, bool scanning)
 {
     IndexLook look;
     look.line = indexed < 1 ? QStringLiteral("Not indexed yet.")
-                            : groupedNumber(indexed) + QStringLiteral(" files indexed from this drive.");
+                            : countText(indexed, QStringLiteral("file"), QStringLiteral("files")) + QStringLiteral(" indexed from this drive.");
     if (scanning) {
         look.phase = QStringLiteral("scanning");
         look.button = QStringLiteral("Indexing…");
@@ -141,7 +141,7 @@ RecoverLook recoverCard(bool hasRecord, qint64 moves, qint64 archives, qint64 ar
     if (!look.shown)
         return look;
     look.movesShown = moves > 0;
-    look.movesLine = groupedNumber(moves) + QStringLiteral(" files reorganized — restorable to the previous layout.");
+    look.movesLine = countText(moves, QStringLiteral("file"), QStringLiteral("files")) + QStringLiteral(" reorganized — restorable to the previous layout.");
     look.restoreDisabled = reorganizing;
     look.archivesShown = archives > 0;
     look.archivesLine = groupedNumber(archives) + QStringLiteral(" Glacier bundle") + s(archives) + QStringLiteral(" · ")

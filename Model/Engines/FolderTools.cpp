@@ -236,7 +236,7 @@ ToolAnswer analyzeFolderAt(SQLiteStore& store, const QJsonObject& args, const QD
                            "Screenshots: %6\nInstallers: %7\nProbable same-name/size duplicates: %8")
                 .arg(folder, num(n), num(bytes), shown.join(QStringLiteral("; ")), num(old), num(screenshots),
                      num(installers), num(duplicates)),
-            QStringLiteral("Analyzed %1 files in %2").arg(n).arg(lastComponent(folder))};
+            QStringLiteral("Analyzed %1 in %2").arg(n == 1 ? QStringLiteral("1 file") : QString::number(n) + QStringLiteral(" files"), lastComponent(folder))};
 }
 
 } // namespace FolderTools

@@ -5,6 +5,8 @@
 #include <QLocale>
 #include <QString>
 
+#include <iterator>
+
 // `n` with the current locale's digit grouping.
 inline QString groupedNumber(qint64 n)
 {
@@ -12,12 +14,35 @@ inline QString groupedNumber(qint64 n)
     return text.isEmpty() ? QString::number(n) : text;
 }
 
-// A byte count in decimal units, as the desktop's file manager writes sizes.
+// `n` grouped, then the word for one or for many: "1 file", "2,048 files".
+inline QString countText(qint64 n, const QString& one, const QString& many)
+{
+    return groupedNumber(n) + QLatin1Char(' ') + (n == 1 ? one : many);
+}
+
+// A byte count in decimal units, as the desktop's file manager writes sizes:
+// below 1000 in bytes, else with one decimal rounded half up (5,880,759 is
+// "5.9 MB", 1,950 is "2.0 kB"), in the largest unit that keeps the figure
+// under 1000 (999,999 is "1.0 MB", not "1,000.0 kB").
 inline QString byteSizeText(qint64 bytes)
 {
-    if (bytes == 1)
-        return QStringLiteral("1 byte"); // Qt writes "1 bytes"
-    return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
+    const QLocale locale;
+    if (bytes > -1000 && bytes < 1000)
+        return countText(bytes, QStringLiteral("byte"), QStringLiteral("bytes"));
+    static const char* const units[] = {"kB", "MB", "GB", "TB", "PB", "EB"};
+    const bool negative = bytes < 0;
+    // The magnitude, kept clear of the overflow at the most negative value.
+    const quint64 n = negative ? quint64(-(bytes + 1)) + 1 : quint64(bytes);
+    quint64 tenth = 100; // a tenth of the unit in bytes
+    qsizetype unit = 0;
+    quint64 tenths = (n + tenth / 2) / tenth;
+    while (tenths >= 10000 && unit + 1 < qsizetype(std::size(units))) {
+        tenth *= 1000;
+        ++unit;
+        tenths = (n + tenth / 2) / tenth;
+    }
+    const QString figure = locale.toString(double(tenths) / 10.0, 'f', 1);
+    return (negative ? QStringLiteral("-") : QString()) + figure + QLatin1Char(' ') + QLatin1String(units[unit]);
 }
 
 // A file time as "MM-dd · HH:mm" in local time; at or before 1970 is "—".

@@ -16,6 +16,9 @@
 #include "Platform/Paths.h"
 #include "Platform/ResourceBundle.h"
 
+#include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QScreen>
 #include <QWindow>
 
@@ -107,6 +110,84 @@ void ShellKit::placeOnScreen(QWindow* window) const
     centred.moveCenter(available.center());
     window->setPosition(centred.topLeft());
     WindowFit::fitToScreen(window);
+}
+
+namespace {
+
+// Runs a function when the signal it is connected to comes (the field's type
+// is Qt's own, so its signal is known by name only).
+class ReturnRelay : public QObject {
+    Q_OBJECT
+public:
+    ReturnRelay(QObject* parent, std::function<void()> run) : QObject(parent), m_run(std::move(run)) {}
+public Q_SLOTS:
+    void relay() { m_run(); }
+
+private:
+    std::function<void()> m_run;
+};
+
+// Every object below `root`, by the object tree and, for items, the item tree
+// (a dialog's popup lives in the window's overlay).
+void collect(QObject* root, QList<QObject*>& out)
+{
+    if (!root || out.contains(root))
+        return;
+    out << root;
+    for (QObject* child : root->children())
+        collect(child, out);
+    if (auto* item = qobject_cast<QQuickItem*>(root))
+        for (QQuickItem* child : item->childItems())
+            collect(child, out);
+}
+
+QObject* fileNameField(QObject* fileDialog)
+{
+    QList<QObject*> all;
+    collect(fileDialog, all);
+    // The dialog's popup belongs to its window.
+    if (auto* window = qobject_cast<QQuickWindow*>(fileDialog->property("parentWindow").value<QWindow*>())) {
+        collect(window, all);
+        collect(window->contentItem(), all);
+    }
+    for (QObject* o : all)
+        if (o->objectName() == u"fileNameTextField" && o->property("visible").toBool())
+            return o;
+    return nullptr;
+}
+
+// The dialog's accept button: a button near the field whose text is the
+// dialog's accept label ("Save" when it has none).
+QObject* acceptButton(QObject* field, const QString& label)
+{
+    for (QObject* box = field->parent(); box; box = box->parent()) {
+        QList<QObject*> all;
+        collect(box, all);
+        for (QObject* o : all)
+            if (o->inherits("QQuickAbstractButton") && o->property("text").toString() == label)
+                return o;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void ShellKit::acceptOnReturn(QObject* fileDialog) const
+{
+    if (!fileDialog)
+        return;
+    QObject* field = fileNameField(fileDialog);
+    if (!field || field->property("korvaneReturnAccepts").toBool())
+        return;
+    field->setProperty("korvaneReturnAccepts", true);
+    QPointer<QObject> dialog(fileDialog);
+    QObject::connect(field, SIGNAL(accepted()), new ReturnRelay(field, [dialog, field] {
+        if (!dialog)
+            return;
+        const QString named = dialog->property("acceptLabel").toString();
+        if (QObject* button = acceptButton(field, named.isEmpty() ? QStringLiteral("Save") : named))
+            QMetaObject::invokeMethod(button, "clicked");
+    }), SLOT(relay()));
 }
 
 QString ShellKit::screenView(const QString& screen) const
@@ -309,3 +390,5 @@ QVariantList ShellKit::chunked(const QStringList& texts, int perRow) const
         rows.append(QVariant(texts.mid(i, perRow)));
     return rows;
 }
+
+#include "ShellKit.moc"

@@ -42,6 +42,10 @@ public:
     // A window that opens above another one (the preview): in the middle of
     // its screen's free area, and no larger than that area.
     Q_INVOKABLE void placeOnScreen(QWindow* window) const;
+    // The stock save dialog only saves from its button: Return in its name
+    // field presses that button, so a typed name followed by Return is taken.
+    // Called as the dialog shows; a dialog already taken care of is left be.
+    Q_INVOKABLE void acceptOnReturn(QObject* fileDialog) const;
 
     Q_INVOKABLE QString screenView(const QString& screen) const;
     Q_INVOKABLE QString screenTitle(const QString& screen) const;

@@ -8,6 +8,8 @@
 // kept from idle sleep from the first step to the end of the indexing.
 #include "Model/Slack/SlackState.h"
 
+#include "Model/Models/NumberText.h"
+
 #include "Model/Models/PostBack.h"
 #include "Model/Slack/SlackAccounts.h"
 #include "Model/Slack/SlackKeychain.h"
@@ -250,7 +252,7 @@ void SlackState::registerSlackRoot(const QString& folder, const SlackConnection&
     if (!m_services.sources.roots || !m_services.sources.setRoots)
         return;
     const QString name = QStringLiteral("Slack · ") + connection.teamName;
-    const QString meta = available ? QStringLiteral("Slack File Sync · %1 files").arg(*available)
+    const QString meta = available ? QStringLiteral("Slack File Sync · ") + countText(*available, QStringLiteral("file"), QStringLiteral("files"))
                                    : QStringLiteral("Slack File Sync");
     QList<SuggestedRoot> roots = m_services.sources.roots();
     for (SuggestedRoot& root : roots) {

@@ -3,7 +3,30 @@
 #include "Model/Studio/LayoutGovernorTexts.h"
 #include "Model/Studio/StudioScaffold.h"
 
+#include <algorithm>
+
 namespace StudioTemplatePage {
+
+namespace {
+
+// Openers (a cover, a title slide) start the document; the other pages follow
+// what is there.
+bool opensTheDocument(const QString& id) { return id == u"cover" || id == u"slide-title"; }
+
+// Where the first page starts: after the opening body tag, or before the first
+// page when there is no body tag; -1 when neither is there.
+qsizetype firstPagePlace(const QString& html)
+{
+    const qsizetype body = html.indexOf(QLatin1String("<body"), 0, Qt::CaseInsensitive);
+    if (body >= 0) {
+        const qsizetype end = html.indexOf(QLatin1Char('>'), body);
+        if (end >= 0)
+            return end + 1;
+    }
+    return html.indexOf(QLatin1String("<div class=\"page\""), 0, Qt::CaseInsensitive);
+}
+
+} // namespace
 
 std::optional<Output> insert(const Input& in)
 {
@@ -18,6 +41,13 @@ std::optional<Output> insert(const Input& in)
         return Output{skeleton(markup, in.kit, in.page, in.docName), found->name};
 
     QString html = in.html;
+    if (opensTheDocument(in.templateID)) {
+        const qsizetype first = firstPagePlace(html);
+        html.insert(std::max<qsizetype>(first, 0), QLatin1Char('\n') + markup + QLatin1Char('\n'));
+        if (!html.contains(LayoutGovernorTexts::baseStyleMarker))
+            html = StudioScaffold::inject(html, in.kit, in.page);
+        return Output{html, found->name};
+    }
     const qsizetype close = html.lastIndexOf(QLatin1String("</body>"), -1, Qt::CaseInsensitive);
     if (close >= 0)
         html.insert(close, markup + QLatin1Char('\n'));

@@ -1,6 +1,7 @@
 // A premade page added to a document without a model: the template's page in
 // the current brand goes last in the document (before its last closing body
-// tag), the document keeps or gains the scaffold's base stylesheet, and an
+// tag), except a cover or a title slide, which goes first (after the opening
+// body tag), the document keeps or gains the scaffold's base stylesheet, and an
 // empty document first becomes a minimal skeleton around the page.
 //
 // Pure; any thread.

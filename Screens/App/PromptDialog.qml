@@ -290,6 +290,8 @@ Popup {
         title: dialog.host.title
         fileMode: FileDialog.SaveFile
         acceptLabel: "Save"
+        // A typed name followed by Return saves.
+        onVisibleChanged: if (visible) ShellKit.acceptOnReturn(savePanel)
         onAccepted: {
             dialog.picked = [selectedFile];
             dialog.confirm();

@@ -4,6 +4,7 @@
 // action calls one of its operations.
 pragma ComponentBehavior: Bound
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Layouts
 import Korvane.Theme
 import Korvane.Shell
@@ -67,17 +68,46 @@ Column {
             onClicked: section.vault.clearEncItems()
         }
     }
-    Column {
-        objectName: "encItems"
-        visible: section.vault.encCount > 0
+    // The chosen items have a place of three rows (more scroll inside it),
+    // so the key method and its passwords below stay put as items come and go.
+    Item {
+        objectName: "encItemsArea"
         width: parent.width
-        spacing: 8
-        Repeater {
-            model: section.vault.encItems
-            EncItemRow {
-                id: encRow
-                objectName: "encItem:" + encRow.name
-                onRemove: section.vault.removeEncItem(encRow.path)
+        height: 3 * (28 + 16) + 2 * 8
+        Text {
+            objectName: "encItemsEmpty"
+            visible: section.vault.encCount === 0
+            anchors.centerIn: parent
+            text: "No files or folders chosen yet"
+            color: Vesperin.fgFaint
+            font.family: Vesperin.sans
+            font.pixelSize: 12
+        }
+        Flickable {
+            id: encItemsView
+            anchors.fill: parent
+            clip: true
+            contentWidth: width
+            contentHeight: encItems.height
+            interactive: contentHeight > height
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {
+                policy: encItemsView.contentHeight > encItemsView.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+            }
+            Column {
+                id: encItems
+                objectName: "encItems"
+                visible: section.vault.encCount > 0
+                width: encItemsView.width
+                spacing: 8
+                Repeater {
+                    model: section.vault.encItems
+                    EncItemRow {
+                        id: encRow
+                        objectName: "encItem:" + encRow.name
+                        onRemove: section.vault.removeEncItem(encRow.path)
+                    }
+                }
             }
         }
     }

@@ -177,5 +177,7 @@ Item {
         // Nothing is ever replaced: a taken name gets " 2" instead.
         options: FileDialog.DontConfirmOverwrite
         onAccepted: host.finish(selectedFile)
+        // A typed name followed by Return packages.
+        onVisibleChanged: if (visible) ShellKit.acceptOnReturn(saveDialog)
     }
 }

@@ -204,7 +204,13 @@ Item {
                         onClicked: pane.find.chooseLayout("columns")
                     }
                 }
+                // The icon size shows in the grid only; its place is kept in
+                // the other layouts so the buttons beside it do not move.
+                Item {
+                    implicitWidth: iconSize.implicitWidth
+                    implicitHeight: iconSize.implicitHeight
                 SegGroup {
+                    id: iconSize
                     objectName: "browseIconSize"
                     visible: pane.layout === "grid"
                     SegButton {
@@ -221,6 +227,7 @@ Item {
                         enabled: AppState.browseIconScale < 1.6 - 1e-9
                         onClicked: AppState.bumpIconScale(0.15)
                     }
+                }
                 }
                 SegGroup {
                     SegButton {

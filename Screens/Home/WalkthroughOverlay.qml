@@ -51,7 +51,11 @@ Item {
     Rectangle {
         id: card
         objectName: "walkthroughCard"
-        anchors.centerIn: parent
+        // The cards differ in height; their bottom edge (with Back and Next)
+        // stays put from step to step, so Next does not move under the pointer.
+        readonly property real bottomEdge: Math.min(overlay.height - 16, Math.round(overlay.height / 2 + 250))
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: Math.max(16, bottomEdge - height)
         width: 460
         height: content.height + 52
         radius: 20

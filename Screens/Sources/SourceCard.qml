@@ -42,7 +42,7 @@ Rectangle {
     // "Refreshed 5 min. ago" or nothing.
     function refreshCaption() {
         if (busy)
-            return liveCount < 1 ? "Scanning…" : "Scanning · " + card.app.groupedText(liveCount) + " files"
+            return liveCount < 1 ? "Scanning…" : "Scanning · " + card.app.countText(liveCount, "file", "files")
         if (offline)
             return "Looks disconnected — its index is kept"
         if (!refreshedAt)

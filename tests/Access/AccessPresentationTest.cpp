@@ -133,12 +133,12 @@ TEST(AccessPresentation, TheTokenIsMaskedAfterFourteenCharacters)
     EXPECT_EQ(P::maskedSecret(accented.repeated(15)), accented.repeated(14) + ellipses);
 }
 
-TEST(AccessPresentation, BridgeDetailUsesPlainDigitsAndNoSingular)
+TEST(AccessPresentation, BridgeDetailCountsExposedFilesWithTheSingularForOne)
 {
     PinnedLocale english;
     EXPECT_EQ(P::bridgeDetail(0), "Bound to 127.0.0.1 · bearer-token auth · 0 files exposed");
-    EXPECT_EQ(P::bridgeDetail(1), "Bound to 127.0.0.1 · bearer-token auth · 1 files exposed");
-    EXPECT_EQ(P::bridgeDetail(12345), "Bound to 127.0.0.1 · bearer-token auth · 12345 files exposed");
+    EXPECT_EQ(P::bridgeDetail(1), "Bound to 127.0.0.1 · bearer-token auth · 1 file exposed");
+    EXPECT_EQ(P::bridgeDetail(12345), "Bound to 127.0.0.1 · bearer-token auth · 12,345 files exposed");
     EXPECT_EQ(P::tunnelCommand("http://127.0.0.1:11456/mcp"), "cloudflared tunnel --url http://127.0.0.1:11456/mcp");
 }
 

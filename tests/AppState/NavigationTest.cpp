@@ -40,6 +40,31 @@ TEST_F(AppStateTest, TheCleanupScreenLoadsOnceThenRefreshesTheSpaceOnly)
     EXPECT_EQ(steps, (QStringList{"refreshCleanupSpace", "refreshTrashInfo", "reloadCleanupRows", "refreshGlacier"}));
 }
 
+TEST_F(AppStateTest, TheOpenCleanupScreenFollowsTheIndex)
+{
+    AppState& st = start();
+    st.cleanup()->setCleanupData(CleanupData{});
+    // Elsewhere a change of the index leaves the clean-up screen alone.
+    st.goScreen(AppScreen::home);
+    steps.clear();
+    Q_EMIT st.sources()->indexChanged();
+    Q_EMIT st.sources()->fullScanFinished();
+    EXPECT_FALSE(steps.contains("reloadCleanupRows"));
+    EXPECT_FALSE(steps.contains("loadCleanup"));
+    // On it, a refresh that changed the index reads its figures and rows again.
+    st.goScreen(AppScreen::cleanup);
+    for (const char* what : {"index changed", "scan finished"}) {
+        SCOPED_TRACE(what);
+        steps.clear();
+        if (QByteArray(what) == "index changed")
+            Q_EMIT st.sources()->indexChanged();
+        else
+            Q_EMIT st.sources()->fullScanFinished();
+        EXPECT_TRUE(steps.contains("loadCleanup"));
+        EXPECT_TRUE(steps.contains("reloadCleanupRows"));
+    }
+}
+
 TEST_F(AppStateTest, ScreensCanBeChosenByTheirRawNameOnly)
 {
     AppState& st = start();

@@ -2,6 +2,8 @@
 // newer message with them; the link-import line does the same after 6 seconds.
 #include "AppStateFixture.h"
 
+#include "Platform/Desktop/FileOpener.h"
+
 TEST_F(AppStateTest, AToastClearsAfter2300msUnlessANewerOneReplacedIt)
 {
     AppState& st = start();
@@ -57,4 +59,42 @@ TEST_F(AppStateTest, EachLinkImportLineStaysItsFullSixSeconds)
     EXPECT_EQ(st.finderToast(), QString("Shared 5 files"));
     timers->advance(4000);
     EXPECT_FALSE(st.finderToast().has_value());
+}
+
+// A reveal after a restore that worked, with no file manager to show the
+// item: the toast keeps saying what was done, then where the item is.
+TEST_F(AppStateTest, NoFileManagerFollowsTheToastOfWhatWasDone)
+{
+    AppState& st = start();
+    const QString file = home.home() + "/Documents/record-012.txt";
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    const QString nowhere = home.root() + "/no-programs";
+    QDir().mkpath(nowhere);
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", nowhere.toUtf8());
+    const QString note = QString::fromUtf8("“record-012.txt” is in ") + home.home()
+                         + QString::fromUtf8("/Documents — no file manager opened to show it.");
+    struct Case {
+        const char* what;
+        QString before;
+        QString after;
+    };
+    const QList<Case> cases = {
+        {"after a restore", QString::fromUtf8("Restored “record-012.txt”"),
+         QString::fromUtf8("Restored “record-012.txt” · ") + note},
+        {"with nothing shown", QString(), note},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        st.setToastMsg(std::nullopt);
+        if (!c.before.isEmpty())
+            st.flashToast(c.before);
+        FileOpener::reveal(file);
+        EXPECT_TRUE(waitUntil([&] { return st.toastMsg().value_or(QString()) != c.before; }, 10000));
+        EXPECT_EQ(st.toastMsg().value_or(QString()), c.after);
+    }
+    qputenv("PATH", oldPath);
 }

@@ -140,14 +140,14 @@ TEST_F(FolderOperationsTest, InventoryOfOneOrNoFiles)
 TEST_F(FolderOperationsTest, ListingShowsTheChildFoldersByName)
 {
     const QString reply = run(Intent::folderListing, docs);
-    EXPECT_EQ(reply, QStringLiteral("Folders directly under docs:\n\nold — 120 bytes · 1 files\n"
+    EXPECT_EQ(reply, QStringLiteral("Folders directly under docs:\n\nold — 120 bytes · 1 file\n"
                                     "work — 97.4 kB · 2 files"));
     EXPECT_EQ(chat.session.phase, AssistantPhase::awaitingChoice);
     EXPECT_EQ(suggestionIDs(chat.session.suggestions), allFive);
     EXPECT_EQ(chat.currentFolderPath, docs);
     EXPECT_EQ(chat.session.activeFolder, docs);
     expectCard(AssistantArtifactKind::folderRanking, QStringLiteral("Folders in docs"), docs, reply,
-               {"/h/docs/old|old|120 bytes · 1 files|/h/docs/old|1|120",
+               {"/h/docs/old|old|120 bytes · 1 file|/h/docs/old|1|120",
                 "/h/docs/work|work|97.4 kB · 2 files|/h/docs/work|2|97380"},
                2, false);
     EXPECT_EQ(lastTrace().resultSummary, QStringLiteral("2 immediate child folders"));
@@ -164,17 +164,17 @@ TEST_F(FolderOperationsTest, ListingAndRankingShowTheFirstOnesOfMany)
     const QString listing = run(Intent::folderListing, QStringLiteral("/h/many"));
     const QStringList lines = listing.split('\n');
     EXPECT_EQ(lines.first(), QStringLiteral("Folders directly under many:"));
-    EXPECT_EQ(lines[2], QStringLiteral("m000 — 1 byte · 1 files"));
-    EXPECT_EQ(lines[101], QStringLiteral("m099 — 100 bytes · 1 files"));
-    EXPECT_TRUE(listing.endsWith(QStringLiteral("m099 — 100 bytes · 1 files\n\nShowing the first 100 of 150 folders.")));
+    EXPECT_EQ(lines[2], QStringLiteral("m000 — 1 byte · 1 file"));
+    EXPECT_EQ(lines[101], QStringLiteral("m099 — 100 bytes · 1 file"));
+    EXPECT_TRUE(listing.endsWith(QStringLiteral("m099 — 100 bytes · 1 file\n\nShowing the first 100 of 150 folders.")));
     EXPECT_EQ(chat.session.artifact->rows.size(), 100);
     EXPECT_EQ(chat.session.artifact->totalRows, 150);
     EXPECT_TRUE(chat.session.artifact->truncated);
     EXPECT_EQ(lastTrace().resultSummary, QStringLiteral("150 immediate child folders"));
 
     const QString ranking = run(Intent::folderBreakdown, QStringLiteral("/h/many"));
-    EXPECT_TRUE(ranking.startsWith(QStringLiteral("Folders in many, ranked by size:\n\n1. m149 — 150 bytes · 1 files\n")));
-    EXPECT_TRUE(ranking.endsWith(QStringLiteral("\n40. m110 — 111 bytes · 1 files\n\nShowing the first 40 of 150 folders.")));
+    EXPECT_TRUE(ranking.startsWith(QStringLiteral("Folders in many, ranked by size:\n\n1. m149 — 150 bytes · 1 file\n")));
+    EXPECT_TRUE(ranking.endsWith(QStringLiteral("\n40. m110 — 111 bytes · 1 file\n\nShowing the first 40 of 150 folders.")));
     EXPECT_EQ(chat.session.artifact->rows.size(), 40);
     EXPECT_EQ(chat.session.artifact->totalRows, 150);
     EXPECT_TRUE(chat.session.artifact->truncated);
@@ -189,14 +189,14 @@ TEST_F(FolderOperationsTest, BreakdownRanksChildFoldersBySizeOrFileCount)
         const char* reply;
     } cases[] = {
         {"largest folders",
-         "Folders in rank, ranked by size:\n\n1. a — 300 bytes · 1 files\n2. c — 200 bytes · 3 files\n"
+         "Folders in rank, ranked by size:\n\n1. a — 300 bytes · 1 file\n2. c — 200 bytes · 3 files\n"
          "3. b — 100 bytes · 3 files"},
         // Equal file counts keep their order by size.
         {"rank them by File Count",
          "Folders in rank, ranked by file count:\n\n1. c — 200 bytes · 3 files\n2. b — 100 bytes · 3 files\n"
-         "3. a — 300 bytes · 1 files"},
+         "3. a — 300 bytes · 1 file"},
         {"by file count and size",
-         "Folders in rank, ranked by size:\n\n1. a — 300 bytes · 1 files\n2. c — 200 bytes · 3 files\n"
+         "Folders in rank, ranked by size:\n\n1. a — 300 bytes · 1 file\n2. c — 200 bytes · 3 files\n"
          "3. b — 100 bytes · 3 files"},
     };
     for (const auto& c : cases) {

@@ -140,11 +140,11 @@ TEST_F(PlanDispatcherTest, SearchMakesAWorkingSetOfWhatItFound)
     EXPECT_EQ(chat.session.phase, AssistantPhase::workingSetReady);
     EXPECT_FALSE(chat.thinking);
 
-    // One file: no plural, and the card still says "files".
+    // One file: no plural, in the reply and on the card.
     EXPECT_TRUE(dispatch(plan(Intent::searchFiles), QStringLiteral("find report")));
     EXPECT_EQ(lastReply(), QStringLiteral("I found 1 matching file. You can refine or act on this working set."));
     EXPECT_EQ(fileNames(chat.resultFiles), QStringList{"report.pdf"});
-    EXPECT_EQ(chat.session.artifact->summary, QStringLiteral("1 files"));
+    EXPECT_EQ(chat.session.artifact->summary, QStringLiteral("1 file"));
 }
 
 TEST_F(PlanDispatcherTest, SearchThatFindsNothingKeepsTheWorkingSetAndSaysSo)
@@ -332,6 +332,6 @@ TEST_F(PlanDispatcherTest, PublishingAWorkingSetSelectsEverythingAndShowsItsCard
     EXPECT_EQ(chat.session.resultSetID, chat.resultSet->id);
     EXPECT_EQ(chat.session.artifact->kind, AssistantArtifactKind::duplicateSet);
     EXPECT_EQ(chat.session.artifact->title, QStringLiteral("Probable duplicates"));
-    EXPECT_EQ(chat.session.artifact->summary, QStringLiteral("1 files"));
+    EXPECT_EQ(chat.session.artifact->summary, QStringLiteral("1 file"));
     EXPECT_FALSE(chat.session.artifact->scope);
 }

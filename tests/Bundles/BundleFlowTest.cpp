@@ -436,7 +436,7 @@ TEST_F(BundleFlowTest, HostileBundlesAreImportedSafely)
     b.prompter.choose({dest});
     ASSERT_TRUE(b.state->importBundle(folder));
     waitIdle(*b.state);
-    EXPECT_EQ(b.state->importResult(), "Imported 1 files into your index.");
+    EXPECT_EQ(b.state->importResult(), "Imported 1 file into your index.");
     EXPECT_EQ(SqliteFile::queryColumn(b.store->dbPath(), "SELECT path FROM file"), QStringList({dest + "/Docs/x.txt"}));
     EXPECT_EQ(b.count("SELECT COUNT(*) FROM analysis"), 0) << "a view is not a table";
     EXPECT_EQ(b.count("SELECT COUNT(*) FROM mcp_exposure"), 0);

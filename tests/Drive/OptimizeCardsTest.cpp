@@ -69,6 +69,7 @@ TEST_F(OptimizeCardsTest, IndexCardFollowsTheCountAndAnyIndexing)
     } cases[] = {
         {true, 0, false, "notIndexed", "Not indexed yet.", "Index drive", false},
         {true, 1234, false, "indexed", "1,234 files indexed from this drive.", "Re-index drive", false},
+        {true, 1, false, "indexed", "1 file indexed from this drive.", "Re-index drive", false},
         {true, 0, true, "scanning", "Not indexed yet.", "Indexing…", true},
         {true, 1234, true, "scanning", "1,234 files indexed from this drive.", "Indexing…", true},
         {false, 0, false, "noDrive", "Not indexed yet.", "Index drive", true},

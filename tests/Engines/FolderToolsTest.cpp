@@ -220,7 +220,7 @@ TEST_F(FolderToolsTest, AnalysisOfAFolder)
                           "Older than one year: 1\nScreenshots: 1\nInstallers: 2\n"
                           "Probable same-name/size duplicates: 1",
                           "Analyzed 11 files in Docs"}));
-    EXPECT_EQ(FolderTools::analyzeFolderAt(*store, at("/d/10%_x"), now).activity, "Analyzed 1 files in 10%_x");
+    EXPECT_EQ(FolderTools::analyzeFolderAt(*store, at("/d/10%_x"), now).activity, "Analyzed 1 file in 10%_x");
 }
 
 TEST_F(FolderToolsTest, AnalysisShowsTwelveGroupsAndCountsEachExtraCopy)

@@ -492,7 +492,7 @@ TEST_F(ConnectSheetTest, TheTokenIsShownMaskedAndCopiedInFull)
         state->setNominated({7});
         settle(50);
         EXPECT_EQ(sheetText("bridgeTitle"), "Loopback bridge is live");
-        EXPECT_EQ(sheetText("bridgeDetail"), "Bound to 127.0.0.1 · bearer-token auth · 1 files exposed");
+        EXPECT_EQ(sheetText("bridgeDetail"), "Bound to 127.0.0.1 · bearer-token auth · 1 file exposed");
         EXPECT_FALSE(inSheet("bridgeStart"));
         EXPECT_EQ(sheetText("fieldValue:authorization header"), "Bearer 3f9a1c0" + ellipses);
         pressInSheet("copy:authorization header");

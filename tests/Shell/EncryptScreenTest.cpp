@@ -251,6 +251,42 @@ TEST_F(EncryptScreenTest, EmptyVaultTabShowsTheFiguresTheMethodsAndNoLists)
     }
 }
 
+// Choosing files for a vault does not push the key method and its password
+// fields down under the pointer: the list keeps its place, and a long list
+// scrolls inside it.
+TEST_F(EncryptScreenTest, PasswordFieldsKeepTheirPlaceAsItemsAreChosen)
+{
+    QQuickWindow* w = openPage("light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    const auto places = [this] {
+        QList<QPointF> out;
+        for (const QString& name : {"methodPasswords", "encPassword0", "encPassword2"})
+            out << item(name)->mapToScene(QPointF(0, 0));
+        return out;
+    };
+    const QList<QPointF> empty = places();
+    EXPECT_TRUE(visible("encItemsEmpty"));
+    chooseItems();
+    EXPECT_FALSE(visible("encItemsEmpty"));
+    EXPECT_EQ(places(), empty) << "two items";
+    const QString more = home.home() + "/More";
+    QStringList paths;
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_TRUE(write(more + QString("/part-%1.txt").arg(i), "x"));
+        paths << more + QString("/part-%1.txt").arg(i);
+    }
+    vault().addEncPaths(paths);
+    ASSERT_TRUE(waitUntil([&] { return vault().encCount() == 8; }));
+    settle(100);
+    EXPECT_EQ(places(), empty) << "eight items";
+    EXPECT_TRUE(item("encItem:part-5.txt")); // in the list, scrolled to
+    vault().clearEncItems();
+    settle(100);
+    EXPECT_EQ(places(), empty) << "none again";
+    shots(w, "encrypt-vault-items-kept-place-light");
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
 TEST_F(EncryptScreenTest, FilledVaultTabListsItemsAndVaultsWithTheirButtons)
 {
     makeVaults();

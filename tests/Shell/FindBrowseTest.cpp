@@ -411,6 +411,42 @@ TEST_F(FindBrowseTest, TickedRowsBringTheBulkBar)
     }
 }
 
+// The zip's save panel takes a typed name followed by Return, as its
+// "Package" button does.
+TEST_F(FindBrowseTest, ReturnInTheZipSavePanelPackagesUnderTheTypedName)
+{
+    makeTree();
+    QQuickWindow* w = openBrowse("light");
+    ASSERT_TRUE(w);
+    find().chooseLayout("list");
+    find().pickSource(docs);
+    ASSERT_TRUE(browsing(docs));
+    settle(150);
+    click(w, item("browseRow:budget.xlsx"), Qt::ControlModifier);
+    settle(300);
+    click(w, item("bulkAction:Zip"));
+    settle(250);
+    click(w, item("packageChoose"));
+    settle(300);
+    const auto nameField = [w]() -> QQuickItem* {
+        QList<QQuickItem*> all;
+        visibleNamed(w->contentItem(), "fileNameTextField", all);
+        return all.isEmpty() ? nullptr : all.first();
+    };
+    QQuickItem* field = nameField();
+    ASSERT_TRUE(field);
+    field->forceActiveFocus();
+    field->setProperty("text", QString());
+    for (const char c : std::string("typed.zip"))
+        QTest::keyClick(w, c);
+    QTest::keyClick(w, Qt::Key_Return);
+    settle(300);
+    EXPECT_FALSE(nameField()) << "the panel is still open";
+    const QString zip = state->packageFolder().toLocalFile() + "/typed.zip";
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo(zip).size() > 0 && !state->packagePromptOpen(); }, 15000)) << zip.toStdString();
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
 TEST_F(FindBrowseTest, ToolbarLayoutIconSizeAndPreview)
 {
     makeTree();
@@ -418,8 +454,24 @@ TEST_F(FindBrowseTest, ToolbarLayoutIconSizeAndPreview)
     ASSERT_TRUE(w);
     find().pickSource(docs);
     ASSERT_TRUE(browsing(docs));
+    // The toolbar's buttons keep their places whichever layout shows (the
+    // grid's icon size has its place in the others too).
+    const QStringList fixed = {"browseLayoutList", "browseLayoutGrid", "browseLayoutColumns", "browsePreviewToggle"};
+    const auto places = [&] {
+        QList<QPointF> out;
+        for (const QString& name : fixed)
+            out << item(name)->mapToScene(QPointF(0, 0));
+        return out;
+    };
+    const QList<QPointF> listPlaces = places();
+    const auto keptPlaces = [&](const char* layout) {
+        const QList<QPointF> now = places();
+        for (qsizetype i = 0; i < fixed.size(); ++i)
+            EXPECT_EQ(now[i], listPlaces[i]) << fixed[i].toStdString() << " in the " << layout;
+    };
 
     click(w, item("browseLayoutGrid"));
+    keptPlaces("grid");
     EXPECT_EQ(find().findLayout(), BrowseLayout::grid);
     EXPECT_EQ(Settings().text(SettingsKeys::findLayout), QString("grid"));
     ASSERT_TRUE(item("browseCard:harbour.jpg"));
@@ -433,9 +485,11 @@ TEST_F(FindBrowseTest, ToolbarLayoutIconSizeAndPreview)
     EXPECT_DOUBLE_EQ(state->browseIconScale(), 1.15);
 
     click(w, item("browseLayoutColumns"));
+    keptPlaces("columns");
     EXPECT_EQ(Settings().text(SettingsKeys::findLayout), QString("columns"));
     EXPECT_TRUE(item("columnBrowser"));
     click(w, item("browseLayoutList"));
+    keptPlaces("list");
     EXPECT_EQ(Settings().text(SettingsKeys::findLayout), QString("list"));
 
     // The handle: dragging left widens the pane, up to 520.

@@ -319,6 +319,33 @@ TEST_F(HomeScreenTest, TourOverHomeRunsOnItsButtons)
     }
 }
 
+// The tour's cards differ in height; Next (and Back) stay where the pointer
+// left them from the first step to the last.
+TEST_F(HomeScreenTest, TourButtonsKeepTheirPlaceFromStepToStep)
+{
+    QQuickWindow* w = openHome("light");
+    ASSERT_TRUE(w);
+    state->replayWalkthrough();
+    settle(400);
+    const auto place = [this](const QString& name) {
+        QQuickItem* it = item(name);
+        return it ? it->mapToScene(QPointF(it->width(), it->height() / 2)) : QPointF(-1, -1);
+    };
+    const QPointF next = place("walkthroughNext");
+    QPointF back;
+    for (int step = 1; step < 9; ++step) {
+        state->advanceWalkthrough(9);
+        settle(120);
+        ASSERT_EQ(state->walkthroughStep(), step);
+        EXPECT_EQ(place("walkthroughNext"), next) << "step " << step;
+        if (step == 1)
+            back = item("walkthroughBack")->mapToScene(QPointF(0, 0));
+        else
+            EXPECT_EQ(item("walkthroughBack")->mapToScene(QPointF(0, 0)), back) << "step " << step;
+    }
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
 TEST_F(HomeScreenTest, GuideOpensSectionsAndFollowsWhatLeavesTheComputer)
 {
     for (const QString& scheme : kSchemes) {

@@ -5,6 +5,7 @@
 #include "tests/Shell/ShellWindowFixture.h"
 
 #include <QQuickItem>
+#include <QTest>
 
 namespace {
 
@@ -103,6 +104,43 @@ TEST_F(PromptDialogTest, EachKindShowsItsQuestionAndAnswers)
         EXPECT_TRUE(item("promptPickFolder")->isVisible());
         state->prompts()->dismiss();
         settle(50);
+    }
+    EXPECT_TRUE(qmlProblemsIn(g_shellWarnings).isEmpty()) << qmlProblemsIn(g_shellWarnings).join("\n").toStdString();
+}
+
+// The stock save panel saved from its button only: a typed name followed by
+// Return left it open. Return now saves under the typed name, in both panels
+// that ask where a new file goes.
+TEST_F(PromptDialogTest, ReturnInTheSavePanelSavesTheTypedName)
+{
+    QQuickWindow* w = openOnScreen("home", "light");
+    ASSERT_TRUE(w);
+    // The panel's field, found from the window's root (the panel is a popup
+    // of the overlay).
+    const auto nameField = [w]() -> QQuickItem* {
+        QList<QQuickItem*> all;
+        visibleNamed(w->contentItem(), "fileNameTextField", all);
+        return all.isEmpty() ? nullptr : all.first();
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ask(Prompt::save("Export the list", "Where should the list go?", "list.csv", "Export"));
+        click("promptPickSave");
+        settle(300);
+        QQuickItem* field = nameField();
+        ASSERT_TRUE(field);
+        field->forceActiveFocus();
+        field->setProperty("text", QString());
+        for (const char c : std::string("typed-name.csv"))
+            QTest::keyClick(w, c);
+        settle(50);
+        QTest::keyClick(w, Qt::Key_Return);
+        settle(300);
+        EXPECT_FALSE(nameField()) << "the panel is still open";
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->button, 0);
+        ASSERT_EQ(answer->paths.size(), 1);
+        EXPECT_TRUE(answer->paths.first().endsWith("/typed-name.csv")) << answer->paths.first().toStdString();
     }
     EXPECT_TRUE(qmlProblemsIn(g_shellWarnings).isEmpty()) << qmlProblemsIn(g_shellWarnings).join("\n").toStdString();
 }

@@ -179,7 +179,9 @@ TEST_F(SlackSyncRunsTest, MessagesCountFilesAndMegabytes)
         toasts.clear();
         ASSERT_EQ(run("T1", false), true);
         EXPECT_EQ(toasts, c.toasts);
-        EXPECT_EQ(roots.value(0).meta, QStringLiteral("Slack File Sync · %1 files").arg(c.files.size()));
+        EXPECT_EQ(roots.value(0).meta, QStringLiteral("Slack File Sync · %1 file%2")
+                                           .arg(c.files.size())
+                                           .arg(c.files.size() == 1 ? "" : "s"));
     }
     // The same entry each time, not one per run.
     EXPECT_EQ(roots.size(), 1);

@@ -61,6 +61,38 @@ TEST(StudioTemplatePage, PageGoesBeforeTheLastClosingBodyTag)
     }
 }
 
+TEST(StudioTemplatePage, CoverAndTitleSlideGoFirst)
+{
+    const QString head = "<html><head><style id=\"korvane-base\">x</style></head>";
+    const QString data = StudioScaffold::pageMarkup("table", nullptr, {}, day);
+    struct Case {
+        const char* id;
+        QString html;
+        QString before; // what the new page must come before
+    };
+    const QList<Case> cases = {
+        {"cover", head + "<body>\n" + data + "\n</body></html>", data},
+        {"cover", head + "<BODY class=\"doc\">" + data + "</BODY>", data},
+        {"slide-title", head + "<body>" + data + "</body>", data},
+        {"cover", "<div class=\"page\">a</div>", "<div class=\"page\">a</div>"},
+    };
+    for (const Case& c : cases) {
+        const std::optional<StudioTemplatePage::Output> out = StudioTemplatePage::insert(input(c.html, c.id));
+        ASSERT_TRUE(out.has_value()) << c.id;
+        const QString page = StudioScaffold::pageMarkup(c.id, nullptr, {}, day);
+        const qsizetype at = out->html.indexOf(page);
+        ASSERT_GE(at, 0) << c.id;
+        EXPECT_LT(at, out->html.indexOf(c.before)) << c.id << " in " << out->html.toStdString();
+        EXPECT_EQ(out->html.count(page), 1) << c.id;
+    }
+    // A data page added after a cover still goes last.
+    const auto cover = StudioTemplatePage::insert(input(head + "<body></body>", "cover"));
+    ASSERT_TRUE(cover.has_value());
+    const auto both = StudioTemplatePage::insert(input(cover->html, "table"));
+    ASSERT_TRUE(both.has_value());
+    EXPECT_LT(both->html.indexOf(StudioScaffold::pageMarkup("cover", nullptr, {}, day)), both->html.indexOf(data));
+}
+
 TEST(StudioTemplatePage, DocumentWithoutTheBaseBlockGainsIt)
 {
     const QString pasted = "<html><head><title>t</title></head><body><p>mine</p></body></html>";
