@@ -54,7 +54,7 @@ Rectangle {
                 font.weight: Font.Medium
             }
             PressArea {
-                Accessible.name: "Restore " + row.name
+                Accessible.name: "Restore " + row.entry
                 id: restoreMouse
                 anchors.fill: parent
                 hoverEnabled: true

@@ -4,6 +4,7 @@
 // global shortcut (Ctrl+Alt+Space) shows it too, a typed query lists what
 // matches, and Escape hides it.
 #include "tests/Journeys/JourneyDesktop.h"
+#include "tests/Journeys/TrayHost.h"
 
 #include <QDeadlineTimer>
 #include <QImage>
@@ -28,20 +29,6 @@ QString trayJourneyOutput(const JourneyDesktop& desktop, const QString& program,
         p.waitForFinished(5000);
     }
     return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-// The tray host's window: trayer's panel (its class is "trayer").
-std::optional<QString> trayHostWindow(const JourneyDesktop& desktop)
-{
-    static const QRegularExpression line(QStringLiteral(R"re(^\s*(0x[0-9a-f]+) "[^"]*": \("[^"]*" "trayer"\))re"),
-                                         QRegularExpression::MultilineOption);
-    const QString tree = trayJourneyOutput(desktop, QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
-    for (auto it = line.globalMatch(tree); it.hasNext();) {
-        const QString id = it.next().captured(1);
-        if (trayJourneyOutput(desktop, QStringLiteral("xwininfo"), {QStringLiteral("-id"), id}).contains(QStringLiteral("IsViewable")))
-            return id;
-    }
-    return std::nullopt;
 }
 
 // Where on the screen Korvane's icon lies once it is docked in the tray
@@ -130,16 +117,11 @@ TEST(TrayJourney, TheTrayItemDocksAndTheShortcutAndItsClickToggleTheQuickSearchP
 
     // A panel with a tray along the top edge, there before Korvane starts,
     // as a desktop session has it.
-    QProcess host;
-    host.setProcessEnvironment(desktop.environment());
-    host.start(trayer, {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),
-                        QStringLiteral("--widthtype"), QStringLiteral("request"), QStringLiteral("--height"), QStringLiteral("32"),
-                        QStringLiteral("--tint"), QStringLiteral("0xffffff"), QStringLiteral("--transparent"), QStringLiteral("false")});
-    ASSERT_TRUE(host.waitForStarted(10000));
-    std::optional<QString> hostWindow;
-    for (QDeadlineTimer deadline(kHangMs); !hostWindow && !deadline.hasExpired(); QThread::msleep(100))
-        hostWindow = trayHostWindow(desktop);
-    ASSERT_TRUE(hostWindow) << "the tray host did not show";
+    TrayHost host(desktop);
+    QString hostWhy;
+    ASSERT_TRUE(host.start(&hostWhy)) << hostWhy.toStdString();
+    const std::optional<QString> hostWindow = host.window();
+    ASSERT_TRUE(hostWindow) << "the tray host went";
 
     KorvaneRun app(desktop);
     ASSERT_TRUE(app.start());

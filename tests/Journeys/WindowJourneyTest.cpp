@@ -5,6 +5,7 @@
 // maximised; and "Quit Korvane" in the tray item's menu ends the application.
 #include "tests/Journeys/AtspiTree.h"
 #include "tests/Journeys/JourneyDesktop.h"
+#include "tests/Journeys/TrayHost.h"
 
 #include <QDeadlineTimer>
 #include <QProcess>
@@ -40,20 +41,6 @@ protected:
     void SetUp() override { qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"); }
     void TearDown() override { qunsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"); }
 };
-
-// The tray host's window (trayer's panel, of class "trayer").
-std::optional<QString> windowTrayHost(const JourneyDesktop& desktop)
-{
-    static const QRegularExpression line(QStringLiteral(R"re(^\s*(0x[0-9a-f]+) "[^"]*": \("[^"]*" "trayer"\))re"),
-                                         QRegularExpression::MultilineOption);
-    const QString tree = windowRun(desktop, QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
-    for (auto it = line.globalMatch(tree); it.hasNext();) {
-        const QString id = it.next().captured(1);
-        if (windowRun(desktop, QStringLiteral("xwininfo"), {QStringLiteral("-id"), id}).contains(QStringLiteral("IsViewable")))
-            return id;
-    }
-    return std::nullopt;
-}
 
 // Where Korvane's item lies once docked in the tray host.
 std::optional<QRect> windowTrayIcon(const JourneyDesktop& desktop, const QString& host)
@@ -183,16 +170,11 @@ TEST_F(WindowJourney, AClosedWindowComesBackByLaunchQuickSearchAndLinkAndTheTray
         GTEST_SKIP() << desktop.why().toStdString();
     ASSERT_TRUE(writeFile(desktop.home().configHome() + "/Korvane/settings.json",
                           R"({"korvane.onboarded": true, "korvane.appearance": "light"})"));
-    QProcess host;
-    host.setProcessEnvironment(desktop.environment());
-    host.start(trayer, {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"), QStringLiteral("right"),
-                        QStringLiteral("--widthtype"), QStringLiteral("request"), QStringLiteral("--height"), QStringLiteral("32"),
-                        QStringLiteral("--tint"), QStringLiteral("0xffffff"), QStringLiteral("--transparent"), QStringLiteral("false")});
-    ASSERT_TRUE(host.waitForStarted(10000));
-    std::optional<QString> hostWindow;
-    for (QDeadlineTimer deadline(kHangMs); !hostWindow && !deadline.hasExpired(); QThread::msleep(100))
-        hostWindow = windowTrayHost(desktop);
-    ASSERT_TRUE(hostWindow) << "the tray host did not show";
+    TrayHost host(desktop);
+    QString hostWhy;
+    ASSERT_TRUE(host.start(&hostWhy)) << hostWhy.toStdString();
+    const std::optional<QString> hostWindow = host.window();
+    ASSERT_TRUE(hostWindow) << "the tray host went";
 
     KorvaneRun app(desktop);
     ASSERT_TRUE(app.start());
