@@ -81,3 +81,10 @@ bool goToScreen(const QString& screen, QString* why)
     return pressControl(QStringLiteral("push button|button menu"), QStringLiteral("^Menu$"), why)
         && pressControl(QStringLiteral("menu item"), screen, why);
 }
+
+std::string treeNow()
+{
+    QString why;
+    const std::optional<QList<AtspiNode>> tree = readAtspiTree(kJourneyApp, &why);
+    return (tree ? printAtspi(*tree) : why).toStdString();
+}

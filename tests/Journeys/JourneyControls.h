@@ -37,3 +37,5 @@ bool waitForNoControl(const QString& role, const QString& name, QString* why, in
 // The bar's "Menu", then the entry named `screen` (a regular expression) in
 // it, each pressed over the accessibility bus.
 bool goToScreen(const QString& screen, QString* why);
+// The application's tree now, as text (for a failure's message).
+std::string treeNow();
