@@ -4,17 +4,22 @@
 // with the proposed one: each writes a PDF whose pages render. The
 // application shows no window but its main window all along: the studio's
 // hidden pages (layout, page pictures) are never windows on the screen, and
-// the save dialog is drawn in the main window.
-#include "tests/Journeys/JourneyDesktop.h"
+// the save dialog is drawn in the main window. Controls are found in the
+// accessibility tree by their role and name.
+#include "tests/Journeys/JourneyControls.h"
+
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QThread>
 #include <gtest/gtest.h>
 
 TEST(StudioJourney, ANewDocumentShowsItsPreviewAndNoStrayWindow)
 {
+    qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    const auto unset = qScopeGuard([] { qunsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"); });
     JourneyDesktop desktop;
     if (!desktop.start())
         GTEST_SKIP() << desktop.why().toStdString();
@@ -22,36 +27,32 @@ TEST(StudioJourney, ANewDocumentShowsItsPreviewAndNoStrayWindow)
     KorvaneRun app(desktop);
     ASSERT_TRUE(app.start());
     ASSERT_TRUE(desktop.waitForText("organize, and build with your files", kHangMs)) << app.log().toStdString();
-    ASSERT_TRUE(desktop.clickWords("Menu", kHangMs));
-    ASSERT_TRUE(desktop.clickWords("Studio", kHangMs)) << desktop.screenText().toStdString();
+    QString why;
+    ASSERT_TRUE(goToScreen("^Studio$", &why)) << why.toStdString();
     ASSERT_TRUE(desktop.waitForText("Build documents in your brand", kHangMs)) << desktop.screenText().toStdString();
     desktop.shot("journey-studio-1-studio");
-    ASSERT_TRUE(desktop.clickWords("New document...", kHangMs)) << desktop.screenText().toStdString();
+    ASSERT_TRUE(pressControl("push button", "^New document…$", &why)) << why.toStdString() << treeNow();
     ASSERT_TRUE(desktop.waitForText("Presentation", kHangMs)) << desktop.screenText().toStdString();
     desktop.shot("journey-studio-2-new");
     desktop.type("Harbour report");
     desktop.key("Return");
     ASSERT_TRUE(desktop.waitForNoText("Presentation", kHangMs)) << desktop.screenText().toStdString();
     desktop.shot("journey-studio-3-document");
-    // The navigator's add button stands under the "Projects" pill, right of
-    // the small "PAGES" heading (too small to be read).
-    const std::optional<QPoint> projects = desktop.findWords("Projects");
-    ASSERT_TRUE(projects) << desktop.screenText().toStdString();
-    desktop.click(*projects + QPoint(6, 42));
-    ASSERT_TRUE(desktop.waitForText("Section divider", kHangMs)) << desktop.screenText().toStdString();
+    // The navigator's add button, beside its small "PAGES" heading.
+    ASSERT_TRUE(pressControl("push button", "^Add a page$", &why)) << why.toStdString() << treeNow();
+    ASSERT_TRUE(waitForControl("push button", "^Section divider$", &why)) << why.toStdString() << treeNow();
+    EXPECT_TRUE(desktop.waitForText("Section divider", kHangMs)) << desktop.screenText().toStdString();
     desktop.shot("journey-studio-4-templates");
-    ASSERT_TRUE(desktop.clickWords("Cover", kHangMs)) << desktop.screenText().toStdString();
+    ASSERT_TRUE(pressControl("push button", "^Cover$", &why)) << why.toStdString() << treeNow();
     ASSERT_TRUE(desktop.waitForNoText("Section divider", kHangMs)) << desktop.screenText().toStdString();
     // The page is drawn, and pictured for the navigator, by hidden pages.
     ASSERT_TRUE(desktop.waitForText("Added a Cover page", kHangMs)) << desktop.screenText().toStdString();
     desktop.shot("journey-studio-5-cover");
     EXPECT_EQ(desktop.mappedWindowNames(), QStringList{"Korvane"});
 
-    // "Export PDF" (a label text recognition misses) stands right of the
-    // preview switch's "HTML"; its tooltip says what it does.
-    const std::optional<QPoint> html = desktop.waitForWords("HTML", kHangMs);
-    ASSERT_TRUE(html) << desktop.screenText().toStdString();
-    const QPoint exportPdf = *html + QPoint(165, 0);
+    // "Export PDF"; its tooltip says what it does.
+    const std::optional<AtspiNode> exportPdf = waitForControl("push button", "^Export PDF$", &why);
+    ASSERT_TRUE(exportPdf) << why.toStdString() << treeNow();
     const QString home = desktop.home().home();
     // First with a typed file name, then with the proposed one.
     const struct {
@@ -60,22 +61,25 @@ TEST(StudioJourney, ANewDocumentShowsItsPreviewAndNoStrayWindow)
     } exports[] = {{"Typed report", "Typed report.pdf"}, {nullptr, "Harbour report.pdf"}};
     for (const auto& e : exports) {
         SCOPED_TRACE(e.file);
-        desktop.hover(exportPdf);
+        desktop.hover(exportPdf->box.center());
         ASSERT_TRUE(desktop.waitForText("print-ready PDF", kHangMs)) << desktop.screenText().toStdString();
-        desktop.click(exportPdf);
-        ASSERT_TRUE(desktop.clickWords("Choose", kHangMs)) << desktop.screenText().toStdString();
+        ASSERT_TRUE(pressControl("push button", "^Export PDF$", &why)) << why.toStdString();
+        ASSERT_TRUE(pressControl("push button", "^Choose", &why)) << why.toStdString() << treeNow();
         // The save dialog, starting in the home folder on the proposed name.
-        const std::optional<QPoint> nameLabel = desktop.waitForWords("File name", kHangMs);
-        ASSERT_TRUE(nameLabel) << desktop.screenText().toStdString();
-        EXPECT_TRUE(desktop.findWords("Harbour report.pdf")) << desktop.screenText().toStdString();
+        ASSERT_TRUE(waitForControl("push button", "^Save$", &why)) << why.toStdString() << treeNow();
+        EXPECT_TRUE(desktop.waitForText("Harbour report\\.pdf", kHangMs)) << desktop.screenText().toStdString();
         EXPECT_EQ(desktop.mappedWindowNames(), QStringList{"Korvane"});
         if (e.typed) {
-            desktop.click(*nameLabel + QPoint(205, 0));
+            // The file name field: the first field of the dialog (the
+            // filter's box has one too), unnamed as Qt draws it.
+            ASSERT_TRUE(focusControl("text", "^$", &why)) << why.toStdString() << treeNow();
             desktop.key("ctrl+a");
             desktop.type(QString::fromLatin1(e.typed));
         }
         desktop.shot(QStringLiteral("journey-studio-6-save-%1").arg(e.typed ? "typed" : "proposed"));
-        ASSERT_TRUE(desktop.clickWords("Save", kHangMs)) << desktop.screenText().toStdString();
+        // (Qt's own dialog buttons do not take a screen reader's press:
+        // the box the tree gives is clicked.)
+        ASSERT_TRUE(clickControl(desktop, "push button", "^Save$", &why)) << why.toStdString();
 
         // The PDF is written where the dialog said, and its pages render.
         const QString pdf = home + QLatin1Char('/') + QLatin1String(e.file);
