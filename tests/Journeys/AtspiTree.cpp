@@ -95,6 +95,8 @@ void atspiWalk(QDBusConnection& bus, const AtspiRef& ref, int depth, QList<Atspi
     node.showing = states & (1u << 25);
     node.focused = states & (1u << 12);
     node.depth = depth;
+    node.service = ref.service;
+    node.path = ref.path;
     out << node;
     for (const AtspiRef& child : atspiChildren(bus, ref))
         atspiWalk(bus, child, depth + 1, out, limit);

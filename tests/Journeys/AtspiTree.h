@@ -19,8 +19,7 @@ struct AtspiNode {
     bool focused = false; // has the key focus (read by readAtspiTree only)
     int depth = 0;
     QRect box; // on the screen; read by findAtspi only
-    // Where the object lives on the accessibility bus (read by findAtspi
-    // only), for acting on it.
+    // Where the object lives on the accessibility bus, for acting on it.
     QString service;
     QString path;
 };

@@ -71,6 +71,28 @@ bool focusControl(const QString& role, const QString& name, QString* why, int ti
     return node && focusAtspiNode(*node, why);
 }
 
+bool focusControlAfter(const QString& label, const QString& role, QString* why, int timeoutMs)
+{
+    const QRegularExpression named(label);
+    std::optional<AtspiNode> field;
+    const auto found = [&](const QList<AtspiNode>& tree) {
+        bool seen = false;
+        for (const AtspiNode& n : tree) {
+            if (!n.showing)
+                continue;
+            if (seen && n.role == role) {
+                field = n;
+                return true;
+            }
+            seen = seen || named.match(n.name).hasMatch();
+        }
+        return false;
+    };
+    if (!waitForAtspiTree(kJourneyApp, found, timeoutMs, why))
+        return false;
+    return focusAtspiNode(*field, why);
+}
+
 bool waitForNoControl(const QString& role, const QString& name, QString* why, int timeoutMs)
 {
     return waitForAtspi(kJourneyApp, role, QRegularExpression(name), 0, timeoutMs, why).has_value();
