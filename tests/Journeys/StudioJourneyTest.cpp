@@ -70,9 +70,8 @@ TEST(StudioJourney, ANewDocumentShowsItsPreviewAndNoStrayWindow)
         EXPECT_TRUE(desktop.waitForText("Harbour report\\.pdf", kHangMs)) << desktop.screenText().toStdString();
         EXPECT_EQ(desktop.mappedWindowNames(), QStringList{"Korvane"});
         if (e.typed) {
-            // The file name field: the first field of the dialog (the
-            // filter's box has one too), unnamed as Qt draws it.
-            ASSERT_TRUE(focusControl("text", "^$", &why)) << why.toStdString() << treeNow();
+            // The name field (unnamed as Qt draws it), beside its "File name".
+            ASSERT_TRUE(focusControlAfter("^File name$", "text", &why)) << why.toStdString();
             desktop.key("ctrl+a");
             desktop.type(QString::fromLatin1(e.typed));
         }
