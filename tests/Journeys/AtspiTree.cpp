@@ -168,13 +168,31 @@ bool startedHere(QDBusConnection& bus, const QString& service)
     return false;
 }
 
+// Asks the session bus of the programs started now: the one
+// $DBUS_SESSION_BUS_ADDRESS names at this moment (a journey may give its
+// programs a bus of their own, after this process first reached another).
+QDBusMessage askSessionBus(const QDBusMessage& ask)
+{
+    const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+    if (address.isEmpty())
+        return QDBusConnection::sessionBus().call(ask, QDBus::Block, 10000);
+    const QString name = QStringLiteral("korvane-journey-session");
+    QDBusMessage reply;
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(address, name);
+        reply = bus.call(ask, QDBus::Block, 10000);
+    }
+    QDBusConnection::disconnectFromBus(name);
+    return reply;
+}
+
 // Runs `read` on the application's root object over the accessibility bus.
 template <typename Read>
 bool atspiOnApp(const QString& appName, QString* why, Read read)
 {
     QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
                                                       QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
-    const QDBusReply<QString> address = QDBusConnection::sessionBus().call(ask, QDBus::Block, 10000);
+    const QDBusReply<QString> address = askSessionBus(ask);
     if (!address.isValid()) {
         *why = QStringLiteral("no accessibility bus: ") + address.error().message();
         return false;
@@ -211,7 +229,7 @@ bool atspiOnBus(QString* why, Act act)
 {
     QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
                                                       QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
-    const QDBusReply<QString> address = QDBusConnection::sessionBus().call(ask, QDBus::Block, 10000);
+    const QDBusReply<QString> address = askSessionBus(ask);
     if (!address.isValid()) {
         *why = QStringLiteral("no accessibility bus: ") + address.error().message();
         return false;
