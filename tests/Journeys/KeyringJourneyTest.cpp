@@ -191,7 +191,8 @@ TEST(KeyringJourneys, ALockedKeyringThatAsksForItsPasswordShowsTheWindowFirst)
 
     // Answered late: the keyring opens, and Korvane goes on as before.
     ASSERT_TRUE(desktop.waitForWindow(prompt, 1000)) << "the keyring's question went away unanswered";
-    ASSERT_TRUE(desktop.clickWords("Password:", kHangMs)) << desktop.screenText().toStdString();
+    // (The prompt has the keyboard, in its password field.)
+    ASSERT_TRUE(desktop.showsWords("Password:", kHangMs)) << desktop.screenText().toStdString();
     desktop.type(password);
     desktop.key("Return");
     EXPECT_TRUE(desktop.waitForNoWindow(prompt, kHangMs));
