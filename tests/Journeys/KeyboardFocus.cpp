@@ -1,5 +1,6 @@
 #include "tests/Journeys/KeyboardFocus.h"
 
+#include <QDeadlineTimer>
 #include <QMap>
 #include <QThread>
 
@@ -23,16 +24,27 @@ AtspiNode focusedNode()
 
 QString focusedNow() { return focusedNode().name; }
 
+AtspiNode pressAndFollow(JourneyDesktop& desktop, const QString& key, const AtspiNode& from)
+{
+    desktop.key(key);
+    AtspiNode at = focusedNode();
+    // (A key that leaves the focus where it was, at the end of a list, is
+    // waited out.)
+    for (QDeadlineTimer deadline(1500); !deadline.hasExpired() && at.path == from.path && at.name == from.name;
+         QThread::msleep(50))
+        at = focusedNode();
+    return at;
+}
+
 bool moveFocusTo(JourneyDesktop& desktop, const QString& key, const QString& name, int most, QStringList* path,
                  const QString& role)
 {
+    AtspiNode at = focusedNode();
     for (int i = 0; i <= most; ++i) {
-        const AtspiNode at = focusedNode();
         *path << at.role + " " + at.name;
         if (at.name.startsWith(name) && (role.isEmpty() || at.role == role))
             return true;
-        desktop.key(key);
-        QThread::msleep(150);
+        at = pressAndFollow(desktop, key, at);
     }
     return false;
 }

@@ -17,6 +17,10 @@ AtspiNode focusedIn(const QList<AtspiNode>& tree);
 AtspiNode focusedNode();
 QString focusedNow();
 
+// Presses `key` and waits (a second and a half at most) for the focus to
+// leave `from`; where it is then.
+AtspiNode pressAndFollow(JourneyDesktop& desktop, const QString& key, const AtspiNode& from);
+
 // Presses `key` until the focused object's name starts with `name` (and,
 // when given, its role is `role`), at most `most` times; `path` gathers
 // where the focus went on the way.

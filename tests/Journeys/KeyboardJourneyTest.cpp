@@ -71,10 +71,10 @@ TEST(KeyboardJourney, TheBinsPromptFromTheKeyboardAloneGivesTheFocusBack)
     desktop.shot("journey-keyboard-bin-prompt");
 
     // Tab goes round the prompt's two buttons only, both ways.
+    AtspiNode on = focusedNode();
     for (const QString key : {"Tab", "Tab", "Tab", "shift+Tab", "shift+Tab"}) {
-        desktop.key(key);
-        QThread::msleep(150);
-        const QString at = focusedNow();
+        on = pressAndFollow(desktop, key, on);
+        const QString at = on.name;
         EXPECT_TRUE(at.startsWith("Empty Bin") || at == "Cancel") << key.toStdString() << ": " << at.toStdString();
     }
     path.clear();
@@ -146,10 +146,9 @@ TEST(KeyboardJourney, AFindSearchAndItsSelectionPanelFromTheKeyboardAlone)
     // The results are one stop: Tab hands the focus to a row, Down to the next.
     path.clear();
     ASSERT_TRUE(moveFocusTo(desktop, "Tab", "quince ", 30, &path, "list item")) << path.join(" | ").toStdString();
-    const QString first = focusedNow();
-    desktop.key("Down");
-    QThread::msleep(300);
-    const QString second = focusedNow();
+    const AtspiNode firstRow = focusedNode();
+    const QString first = firstRow.name;
+    const QString second = pressAndFollow(desktop, "Down", firstRow).name;
     EXPECT_TRUE(second.startsWith("quince ") && second != first) << first.toStdString() << " then " << second.toStdString();
     desktop.shot("journey-keyboard-find-row");
 
@@ -182,10 +181,10 @@ TEST(KeyboardJourney, AFindSearchAndItsSelectionPanelFromTheKeyboardAlone)
         }
     }
     ASSERT_FALSE(inPrompt.isEmpty()) << printAtspi(*prompt).toStdString();
+    AtspiNode on = focusedNode();
     for (int i = 0; i < 6; ++i) {
-        desktop.key("Tab");
-        QThread::msleep(150);
-        const QString at = focusedNow();
+        on = pressAndFollow(desktop, "Tab", on);
+        const QString at = on.name;
         EXPECT_TRUE(inPrompt.contains(at)) << at.toStdString() << " is not in the prompt's " << inPrompt.join(", ").toStdString();
     }
     desktop.key("Escape");
