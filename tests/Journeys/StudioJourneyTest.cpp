@@ -86,10 +86,14 @@ TEST(StudioJourney, ANewDocumentShowsItsPreviewAndNoStrayWindow)
         while (!deadline.hasExpired() && QFileInfo(pdf).size() == 0)
             QThread::msleep(200);
         ASSERT_GT(QFileInfo(pdf).size(), 0) << pdf.toStdString() << "\n" << desktop.screenText().toStdString();
-        QThread::msleep(500); // the writer closes the file
+        // (Until the writer has closed it, the file does not render yet.)
         QProcess render;
-        render.start("pdftoppm", {"-r", "20", "-png", pdf, desktop.home().root() + "/page"});
-        ASSERT_TRUE(render.waitForFinished(60000));
+        for (QDeadlineTimer rendered(kHangMs); !rendered.hasExpired(); QThread::msleep(200)) {
+            render.start("pdftoppm", {"-r", "20", "-png", pdf, desktop.home().root() + "/page"});
+            ASSERT_TRUE(render.waitForFinished(60000));
+            if (render.exitCode() == 0)
+                break;
+        }
         EXPECT_EQ(render.exitCode(), 0) << render.readAllStandardError().toStdString();
         EXPECT_FALSE(QDir(desktop.home().root()).entryList({"page*.png"}).isEmpty()) << pdf.toStdString();
         for (const QString& page : QDir(desktop.home().root()).entryList({"page*.png"}))
