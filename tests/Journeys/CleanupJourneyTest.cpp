@@ -73,7 +73,7 @@ TEST(CleanupJourney, FilesDirectoriesAndTheCompressSheetThatClosesEveryWay)
     desktop.key("Right");
     EXPECT_TRUE(waitForControl("tree item", "^Projects$", &why)) << why.toStdString() << treeNow();
     EXPECT_TRUE(waitForControl("tree item", "^backup-archive\\.zip$", &why)) << why.toStdString();
-    EXPECT_TRUE(desktop.waitForText("(?s)Projects.*backup-archive", kHangMs)) << desktop.screenText().toStdString();
+    EXPECT_TRUE(desktop.waitForText("(?s)Projects.*archive\\.zip", kHangMs)) << desktop.screenText().toStdString();
     desktop.shot("journey-cleanup-2-directories");
     ASSERT_TRUE(pressControl("page tab", "^Files$", &why)) << why.toStdString();
     ASSERT_TRUE(desktop.waitForText("holiday-video", kHangMs)) << desktop.screenText().toStdString();
