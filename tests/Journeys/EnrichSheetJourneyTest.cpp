@@ -3,9 +3,9 @@
 // its tooltip shows, then clicking), it closes on Escape as every sheet does,
 // and opens again from the same button afterwards.
 #include "tests/Journeys/JourneyControls.h"
+#include "tests/Journeys/JourneyPreamble.h"
 
 #include <QRegularExpression>
-#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -13,21 +13,18 @@ TEST(EnrichSheetJourney, EscapeClosesTheMakeSearchableSheet)
 {
     // The application speaks to the accessibility bus, where the journey
     // finds the button it presses.
-    qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    const auto unset = qScopeGuard([] { qunsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"); });
+    const AccessibleSession speaking;
     JourneyDesktop desktop;
     if (!desktop.start())
         GTEST_SKIP() << desktop.why().toStdString();
     const QString documents = desktop.home().home() + "/Documents";
     for (const char* name : {"budget.txt", "minutes.txt", "plan.txt"})
         ASSERT_TRUE(writeFile(documents + "/" + name, "the harbour budget for next year\n"));
-    ASSERT_TRUE(writeFile(desktop.home().configHome() + "/Korvane/settings.json",
-                          QStringLiteral(R"({"korvane.onboarded": true, "korvane.selectedRoots": ["%1"]})")
+    KorvaneRun app(desktop);
+    ASSERT_TRUE(startOnHome(desktop, app,
+                            QStringLiteral(R"({"korvane.onboarded": true, "korvane.selectedRoots": ["%1"]})")
                               .arg(documents)
                               .toUtf8()));
-    KorvaneRun app(desktop);
-    ASSERT_TRUE(app.start());
-    ASSERT_TRUE(desktop.waitForText("organize, and build with your files", kHangMs)) << app.log().toStdString();
     QString why;
     ASSERT_TRUE(goToScreen("^Prep for AI$", &why)) << why.toStdString();
     ASSERT_TRUE(desktop.waitForText("Do everything now", kHangMs)) << desktop.screenText().toStdString();
@@ -49,7 +46,5 @@ TEST(EnrichSheetJourney, EscapeClosesTheMakeSearchableSheet)
     EXPECT_TRUE(desktop.waitForText("What should Korvane make searchable", kHangMs)) << desktop.screenText().toStdString();
     desktop.key("Escape");
     EXPECT_TRUE(desktop.waitForNoText("What should Korvane make searchable", kHangMs)) << desktop.screenText().toStdString();
-    EXPECT_EQ(desktop.mappedWindowNames(), QStringList{"Korvane"});
-    EXPECT_TRUE(app.quit()) << app.log().toStdString();
-    EXPECT_EQ(app.qmlProblems(), QStringList{});
+    EXPECT_TRUE(endsClean(desktop, app));
 }
