@@ -6,8 +6,7 @@
 // the screen: the sheet's text is gone. Controls are found in the
 // accessibility tree by their role and name.
 #include "tests/Journeys/JourneyControls.h"
-
-#include <QScopeGuard>
+#include "tests/Journeys/JourneyPreamble.h"
 
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
@@ -30,8 +29,7 @@ QByteArray noiseOf(int size)
 
 TEST(CleanupJourney, FilesDirectoriesAndTheCompressSheetThatClosesEveryWay)
 {
-    qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    const auto unset = qScopeGuard([] { qunsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"); });
+    const AccessibleSession speaking;
     JourneyDesktop desktop;
     if (!desktop.start())
         GTEST_SKIP() << desktop.why().toStdString();
@@ -41,14 +39,11 @@ TEST(CleanupJourney, FilesDirectoriesAndTheCompressSheetThatClosesEveryWay)
     ASSERT_TRUE(writeFile(media + "/Projects/raw-footage.mp4", noiseOf(3'000'000)));
     ASSERT_TRUE(writeFile(media + "/Projects/disk-image.iso", noiseOf(2'000'000)));
     // The folder is a chosen source, as the Sources screen stores it.
-    ASSERT_TRUE(writeFile(desktop.home().configHome() + "/Korvane/settings.json",
-                          QStringLiteral(R"({"korvane.onboarded": true, "korvane.selectedRoots": ["%1"]})")
+    KorvaneRun app(desktop);
+    ASSERT_TRUE(startOnHome(desktop, app,
+                            QStringLiteral(R"({"korvane.onboarded": true, "korvane.selectedRoots": ["%1"]})")
                               .arg(media)
                               .toUtf8()));
-
-    KorvaneRun app(desktop);
-    ASSERT_TRUE(app.start());
-    ASSERT_TRUE(desktop.waitForText("organize, and build with your files", kHangMs)) << app.log().toStdString();
     // The bar's refresh (a round arrow without a label): its tooltip says
     // what it is when the pointer rests on it.
     QString why;
@@ -117,7 +112,5 @@ TEST(CleanupJourney, FilesDirectoriesAndTheCompressSheetThatClosesEveryWay)
         ASSERT_TRUE(desktop.waitForText("2 selected", kHangMs)) << desktop.screenText().toStdString();
     }
 
-    EXPECT_EQ(desktop.mappedWindowNames(), QStringList{"Korvane"});
-    EXPECT_TRUE(app.quit()) << app.log().toStdString();
-    EXPECT_EQ(app.qmlProblems(), QStringList{});
+    EXPECT_TRUE(endsClean(desktop, app));
 }
