@@ -7,26 +7,22 @@
 // the save dialog is drawn in the main window. Controls are found in the
 // accessibility tree by their role and name.
 #include "tests/Journeys/JourneyControls.h"
-
+#include "tests/Journeys/JourneyPreamble.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
-#include <QScopeGuard>
 #include <QThread>
 #include <gtest/gtest.h>
 
 TEST(StudioJourney, ANewDocumentShowsItsPreviewAndNoStrayWindow)
 {
-    qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    const auto unset = qScopeGuard([] { qunsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"); });
+    const AccessibleSession speaking;
     JourneyDesktop desktop;
     if (!desktop.start())
         GTEST_SKIP() << desktop.why().toStdString();
-    ASSERT_TRUE(writeFile(desktop.home().configHome() + "/Korvane/settings.json", R"({"korvane.onboarded": true})"));
     KorvaneRun app(desktop);
-    ASSERT_TRUE(app.start());
-    ASSERT_TRUE(desktop.waitForText("organize, and build with your files", kHangMs)) << app.log().toStdString();
+    ASSERT_TRUE(startOnHome(desktop, app, R"({"korvane.onboarded": true})"));
     QString why;
     ASSERT_TRUE(goToScreen("^Studio$", &why)) << why.toStdString();
     ASSERT_TRUE(desktop.waitForText("Build documents in your brand", kHangMs)) << desktop.screenText().toStdString();
@@ -100,7 +96,5 @@ TEST(StudioJourney, ANewDocumentShowsItsPreviewAndNoStrayWindow)
             QFile::remove(desktop.home().root() + QLatin1Char('/') + page);
         desktop.shot(QStringLiteral("journey-studio-7-exported-%1").arg(e.typed ? "typed" : "proposed"));
     }
-    EXPECT_EQ(desktop.mappedWindowNames(), QStringList{"Korvane"});
-    EXPECT_TRUE(app.quit()) << app.log().toStdString();
-    EXPECT_EQ(app.qmlProblems(), QStringList{});
+    EXPECT_TRUE(endsClean(desktop, app));
 }
