@@ -9,11 +9,11 @@
 // are found in the accessibility tree by their role and name; the screen is
 // read to judge what is drawn.
 #include "tests/Journeys/JourneyControls.h"
+#include "tests/Journeys/JourneyPreamble.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -31,16 +31,12 @@ QByteArray promptsJourneyZipMember(const QString& zip, const QString& member)
 
 TEST(PromptsJourney, ThePromptOfAnImportShowsAboveItsSheetAndTakesInput)
 {
-    qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    const auto unset = qScopeGuard([] { qunsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"); });
+    const AccessibleSession speaking;
     JourneyDesktop desktop;
     if (!desktop.start())
         GTEST_SKIP() << desktop.why().toStdString();
-    ASSERT_TRUE(writeFile(desktop.home().configHome() + "/Korvane/settings.json",
-                          R"({"korvane.onboarded": true, "korvane.appearance": "dark"})"));
     KorvaneRun app(desktop);
-    ASSERT_TRUE(app.start());
-    ASSERT_TRUE(desktop.waitForText("organize, and build with your files", kHangMs)) << app.log().toStdString();
+    ASSERT_TRUE(startOnHome(desktop, app, R"({"korvane.onboarded": true, "korvane.appearance": "dark"})"));
     QString why;
     ASSERT_TRUE(goToScreen("^Package & transfer$", &why)) << why.toStdString();
     ASSERT_TRUE(desktop.waitForText("Import a package", kHangMs)) << desktop.screenText().toStdString();
@@ -79,15 +75,12 @@ TEST(PromptsJourney, ThePromptOfAnImportShowsAboveItsSheetAndTakesInput)
     EXPECT_TRUE(desktop.waitForText("rebases their paths", kHangMs)) << desktop.screenText().toStdString();
     desktop.shot("journey-prompts-4-sheet-again");
 
-    EXPECT_EQ(desktop.mappedWindowNames(), QStringList{"Korvane"});
-    EXPECT_TRUE(app.quit()) << app.log().toStdString();
-    EXPECT_EQ(app.qmlProblems(), QStringList{});
+    EXPECT_TRUE(endsClean(desktop, app));
 }
 
 TEST(PromptsJourney, TheQuestionsOfATransferShowAboveItsSheetAndTheBundleIsWritten)
 {
-    qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    const auto unset = qScopeGuard([] { qunsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"); });
+    const AccessibleSession speaking;
     JourneyDesktop desktop;
     if (!desktop.start())
         GTEST_SKIP() << desktop.why().toStdString();
@@ -95,11 +88,8 @@ TEST(PromptsJourney, TheQuestionsOfATransferShowAboveItsSheetAndTheBundleIsWritt
     ASSERT_TRUE(writeFile(home + "/Harbour/minutes.txt", "the harbour minutes\n"));
     ASSERT_TRUE(writeFile(home + "/Harbour/plans/budget.txt", "the harbour budget\n"));
     ASSERT_TRUE(QDir().mkpath(home + "/Bundles"));
-    ASSERT_TRUE(writeFile(desktop.home().configHome() + "/Korvane/settings.json",
-                          R"({"korvane.onboarded": true, "korvane.appearance": "light"})"));
     KorvaneRun app(desktop);
-    ASSERT_TRUE(app.start());
-    ASSERT_TRUE(desktop.waitForText("organize, and build with your files", kHangMs)) << app.log().toStdString();
+    ASSERT_TRUE(startOnHome(desktop, app, R"({"korvane.onboarded": true, "korvane.appearance": "light"})"));
     QString why;
     ASSERT_TRUE(goToScreen("^Package & transfer$", &why)) << why.toStdString();
     ASSERT_TRUE(pressControl("push button", "^Create a package…$", &why)) << why.toStdString() << treeNow();
@@ -170,7 +160,5 @@ TEST(PromptsJourney, TheQuestionsOfATransferShowAboveItsSheetAndTheBundleIsWritt
     EXPECT_EQ(promptsJourneyZipMember(bundle, "files/Harbour/plans/budget.txt"), "the harbour budget\n");
     desktop.shot("journey-package-6-built");
 
-    EXPECT_EQ(desktop.mappedWindowNames(), QStringList{"Korvane"});
-    EXPECT_TRUE(app.quit()) << app.log().toStdString();
-    EXPECT_EQ(app.qmlProblems(), QStringList{});
+    EXPECT_TRUE(endsClean(desktop, app));
 }
