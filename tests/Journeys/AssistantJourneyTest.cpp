@@ -8,6 +8,7 @@
 // accessibility tree, where the controls are found by their role and name,
 // and by text recognition to judge what is drawn.
 #include "tests/Journeys/JourneyControls.h"
+#include "tests/Journeys/JourneyPreamble.h"
 
 #include "tests/support/MediaFixtures.h"
 
@@ -83,13 +84,8 @@ QString assistantJourneyRun(const QString& program, const QStringList& args, int
 TEST(AssistantJourney, BigPdfsZippedThroughTheSaveDialogAndTheZipUndone)
 {
     const QByteArray oldPath = qgetenv("PATH");
-    const bool accessibilityWasOn = qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
     // The screen is read as a screen reader reads it, and by text recognition.
-    qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    const auto restoreAccessibility = qScopeGuard([&] {
-        if (!accessibilityWasOn)
-            qunsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
-    });
+    const AccessibleSession speaking;
     JourneyDesktop desktop;
     // The agent tool, in a folder of its own first on PATH: asked to plan a
     // request (the planner's prompt on standard input), it answers with a
@@ -134,14 +130,11 @@ TEST(AssistantJourney, BigPdfsZippedThroughTheSaveDialogAndTheZipUndone)
     ASSERT_GT(QFileInfo(reports + "/annual report.pdf").size(), 6'000'000);
     ASSERT_LT(QFileInfo(reports + "/minutes.pdf").size(), 100'000);
     // The Documents folder is a chosen source, as the Sources screen stores it.
-    ASSERT_TRUE(writeFile(desktop.home().configHome() + "/Korvane/settings.json",
-                          QStringLiteral(R"({"korvane.onboarded": true, "korvane.appearance": "light", "korvane.selectedRoots": ["%1"]})")
+    KorvaneRun app(desktop);
+    ASSERT_TRUE(startOnHome(desktop, app,
+                            QStringLiteral(R"({"korvane.onboarded": true, "korvane.appearance": "light", "korvane.selectedRoots": ["%1"]})")
                               .arg(home + "/Documents")
                               .toUtf8()));
-
-    KorvaneRun app(desktop);
-    ASSERT_TRUE(app.start());
-    ASSERT_TRUE(desktop.waitForText("organize, and build with your files", kHangMs)) << app.log().toStdString();
     // The top bar's refresh (a round arrow without a label).
     QString why;
     const std::optional<AtspiNode> refresh = waitForControl("push button", "^Refresh$", &why);
@@ -270,7 +263,5 @@ TEST(AssistantJourney, BigPdfsZippedThroughTheSaveDialogAndTheZipUndone)
     EXPECT_TRUE(desktop.waitForText("Undone", kHangMs)) << desktop.screenText().toStdString();
     desktop.shot("journey-assistant-6-undone");
 
-    EXPECT_EQ(desktop.mappedWindowNames(), QStringList{"Korvane"});
-    EXPECT_TRUE(app.quit()) << app.log().toStdString();
-    EXPECT_EQ(app.qmlProblems(), QStringList{});
+    EXPECT_TRUE(endsClean(desktop, app));
 }
