@@ -15,6 +15,9 @@ MenuItem {
     objectName: "menuEntry:" + text
     // Read out as shown: "&&" is one ampersand, a single "&" no sound.
     Accessible.name: text.replace(/&(&?)/g, "$1")
+    // A screen reader's press chooses the entry as a click does (the menu
+    // closes on it).
+    Accessible.onPressAction: if (entry.enabled) entry.triggered()
     implicitHeight: 30
     implicitWidth: 230
     contentItem: Row {

@@ -32,6 +32,8 @@ Column {
         id: add
         property string symbol
         property string label
+        Accessible.name: label
+        Accessible.onPressAction: if (enabled) clicked()
         hoverEnabled: true
         implicitWidth: addRow.implicitWidth + 18
         implicitHeight: addRow.implicitHeight + 10
@@ -155,6 +157,10 @@ Column {
                 return block.app.abbreviated(slash > 0 ? p.substring(0, slash) : "/");
             }
             objectName: "packageRow:" + modelData.name
+            // Read out by the file's name, with where it is and its state.
+            Accessible.role: Accessible.ListItem
+            Accessible.name: modelData.name
+            Accessible.description: folder + ", " + badge
             width: list.width - 10
             height: 40
             radius: 8
@@ -211,6 +217,8 @@ Column {
                 AbstractButton {
                     id: remove
                     objectName: "removeItem"
+                    Accessible.name: "Remove " + itemRow.modelData.name
+                    Accessible.onPressAction: clicked()
                     anchors.verticalCenter: parent.verticalCenter
                     width: 16
                     height: 16

@@ -10,6 +10,7 @@ AbstractButton {
     property string symbol
     property string label
     Accessible.name: label
+    Accessible.onPressAction: if (enabled) clicked()
     implicitWidth: content.implicitWidth + 28
     implicitHeight: content.implicitHeight + 14
     hoverEnabled: true

@@ -31,6 +31,9 @@ Popup {
     width: 460
     modal: true
     dim: true
+    // The card has the keys (and keeps Tab) once the folder dialog over it
+    // is gone.
+    focus: true
     padding: 0
     closePolicy: Popup.CloseOnEscape
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, Vesperin.dark ? 0.55 : 0.28) }

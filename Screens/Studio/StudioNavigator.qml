@@ -30,6 +30,8 @@ Rectangle {
         AbstractButton {
             id: addPage
             objectName: "studioAddPage"
+            Accessible.name: "Add a page"
+            Accessible.onPressAction: clicked()
             anchors.verticalCenter: parent.verticalCenter
             hoverEnabled: true
             ToolTip.visible: hovered && !picker.visible

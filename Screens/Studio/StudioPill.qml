@@ -14,6 +14,7 @@ AbstractButton {
     property string help
     Accessible.name: label
     Accessible.description: help
+    Accessible.onPressAction: if (enabled) clicked()
     property int count: 0
     property bool accent: false
     property bool solid: false

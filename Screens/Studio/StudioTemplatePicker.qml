@@ -41,6 +41,9 @@ Rectangle {
                     required property bool slides
                     required property string help
                     objectName: "studioTemplate:" + templateId
+                    Accessible.name: name
+                    Accessible.description: blurb
+                    Accessible.onPressAction: clicked()
                     width: 128
                     hoverEnabled: true
                     ToolTip.visible: hovered

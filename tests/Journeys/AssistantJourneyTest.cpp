@@ -5,10 +5,10 @@
 // through the real save dialog, the package preview lists the two reports,
 // Confirm writes the zip there (`unzip -l` lists both), and Undo takes it
 // away again, which the receipt says. The screen is read through its
-// accessibility tree where that names what is shown, and by text recognition
-// for where to click.
-#include "tests/Journeys/AtspiTree.h"
-#include "tests/Journeys/JourneyDesktop.h"
+// accessibility tree, where the controls are found by their role and name,
+// and by text recognition to judge what is drawn.
+#include "tests/Journeys/JourneyControls.h"
+#include "tests/Journeys/JourneyPreamble.h"
 
 #include "tests/support/MediaFixtures.h"
 
@@ -84,13 +84,8 @@ QString assistantJourneyRun(const QString& program, const QStringList& args, int
 TEST(AssistantJourney, BigPdfsZippedThroughTheSaveDialogAndTheZipUndone)
 {
     const QByteArray oldPath = qgetenv("PATH");
-    const bool accessibilityWasOn = qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
     // The screen is read as a screen reader reads it, and by text recognition.
-    qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    const auto restoreAccessibility = qScopeGuard([&] {
-        if (!accessibilityWasOn)
-            qunsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
-    });
+    const AccessibleSession speaking;
     JourneyDesktop desktop;
     // The agent tool, in a folder of its own first on PATH: asked to plan a
     // request (the planner's prompt on standard input), it answers with a
@@ -135,19 +130,15 @@ TEST(AssistantJourney, BigPdfsZippedThroughTheSaveDialogAndTheZipUndone)
     ASSERT_GT(QFileInfo(reports + "/annual report.pdf").size(), 6'000'000);
     ASSERT_LT(QFileInfo(reports + "/minutes.pdf").size(), 100'000);
     // The Documents folder is a chosen source, as the Sources screen stores it.
-    ASSERT_TRUE(writeFile(desktop.home().configHome() + "/Korvane/settings.json",
-                          QStringLiteral(R"({"korvane.onboarded": true, "korvane.appearance": "light", "korvane.selectedRoots": ["%1"]})")
+    KorvaneRun app(desktop);
+    ASSERT_TRUE(startOnHome(desktop, app,
+                            QStringLiteral(R"({"korvane.onboarded": true, "korvane.appearance": "light", "korvane.selectedRoots": ["%1"]})")
                               .arg(home + "/Documents")
                               .toUtf8()));
-
-    KorvaneRun app(desktop);
-    ASSERT_TRUE(app.start());
-    ASSERT_TRUE(desktop.waitForText("organize, and build with your files", kHangMs)) << app.log().toStdString();
-    // The top bar's refresh (a round arrow) and "Ask Korvane" stand at fixed
-    // places from the window's right edge.
-    const std::optional<QRect> window = desktop.windowRect("^Korvane$");
-    ASSERT_TRUE(window);
-    const QPoint refresh(window->right() - 205, window->top() + 27);
+    // The top bar's refresh (a round arrow without a label).
+    QString why;
+    const std::optional<AtspiNode> refresh = waitForControl("push button", "^Refresh$", &why);
+    ASSERT_TRUE(refresh) << why.toStdString();
     // Once the refresh the application may start by itself is over, the
     // button offers another.
     QString read;
@@ -158,10 +149,9 @@ TEST(AssistantJourney, BigPdfsZippedThroughTheSaveDialogAndTheZipUndone)
         });
     };
     ASSERT_TRUE(waitForAtspiTree(QStringLiteral("Korvane"), idle, kHangMs, &read)) << read.toStdString();
-    desktop.hover(refresh);
+    desktop.hover(refresh->box.center());
     ASSERT_TRUE(desktop.waitForText("Refresh the index now", kHangMs)) << desktop.screenText().toStdString();
-    desktop.click(refresh);
-    desktop.hover(QPoint(window->center().x(), window->bottom() - 20));
+    ASSERT_TRUE(pressControl("push button", "^Refresh$", &why)) << why.toStdString();
     // The home page counts the three files once they are indexed; the top
     // bar's "Ask Korvane" says who answers: the agent tool, the only engine here.
     const std::optional<QList<AtspiNode>> indexed = waitForAtspiTree(
@@ -175,8 +165,7 @@ TEST(AssistantJourney, BigPdfsZippedThroughTheSaveDialogAndTheZipUndone)
     EXPECT_EQ(ask->description, "Ask questions across your whole library — answered by Claude Code");
     desktop.shot("journey-assistant-0-indexed");
 
-    desktop.click(QPoint(window->right() - 120, window->top() + 27));
-    desktop.hover(QPoint(window->center().x(), window->bottom() - 20));
+    ASSERT_TRUE(pressControl("push button", "^Ask Korvane$", &why)) << why.toStdString();
     ASSERT_TRUE(desktop.waitForText("your library", kHangMs)) << desktop.screenText().toStdString();
     desktop.type("pdfs over 5 mb");
     desktop.key("Return");
@@ -190,7 +179,7 @@ TEST(AssistantJourney, BigPdfsZippedThroughTheSaveDialogAndTheZipUndone)
     // The agent planned the request, once, and was asked nothing else; the
     // chat says how it read the request.
     EXPECT_EQ(readAll(agentRuns), "plan\n");
-    EXPECT_TRUE(desktop.waitForWords("Interpreted as file search", kHangMs)) << desktop.screenText().toStdString();
+    EXPECT_TRUE(desktop.showsWords("Interpreted as file search", kHangMs)) << desktop.screenText().toStdString();
     QStringList shownOrder;
     for (const AtspiNode& n : *cards)
         if (n.showing && n.role == "list item")
@@ -199,30 +188,23 @@ TEST(AssistantJourney, BigPdfsZippedThroughTheSaveDialogAndTheZipUndone)
 
     // ZIP asks where to save the package: the prompt, then the save dialog
     // starting in the home folder on the proposed name.
-    // (Its button stands between "New Folder" and "Password ZIP".)
-    const std::optional<QPoint> newFolder = desktop.waitForWords("New Folder", kHangMs);
-    const std::optional<QPoint> passwordZip = desktop.waitForWords("Password ZIP", kHangMs);
-    ASSERT_TRUE(newFolder && passwordZip) << desktop.screenText().toStdString();
-    desktop.click((*newFolder + *passwordZip) / 2);
+    ASSERT_TRUE(pressControl("push button", "^ZIP$", &why)) << why.toStdString() << treeNow();
     ASSERT_TRUE(desktop.waitForText("Preview package", kHangMs)) << desktop.screenText().toStdString();
     desktop.shot("journey-assistant-2-save-prompt");
-    ASSERT_TRUE(desktop.clickWords("Choose", kHangMs)) << desktop.screenText().toStdString();
-    // Its name field stands right of "File name", a row above "Filter".
-    std::optional<QPoint> nameLabel;
-    for (QDeadlineTimer deadline(kHangMs); !nameLabel && !deadline.hasExpired(); QThread::msleep(200)) {
-        nameLabel = desktop.findWords("File name");
-        if (const std::optional<QPoint> filter = nameLabel ? std::nullopt : desktop.findWords("Filter"))
-            nameLabel = *filter + QPoint(6, -29);
-    }
-    ASSERT_TRUE(nameLabel) << desktop.screenText().toStdString();
-    EXPECT_TRUE(desktop.waitForWords("Korvane Package", kHangMs)) << desktop.screenText().toStdString();
-    desktop.click(*nameLabel + QPoint(205, 0));
+    ASSERT_TRUE(pressControl("push button", "^Choose", &why)) << why.toStdString() << treeNow();
+    // The save dialog's name field (unnamed as Qt draws it), beside its
+    // "File name", on the proposed name.
+    ASSERT_TRUE(waitForControl("label", "^File name$", &why)) << why.toStdString() << treeNow();
+    EXPECT_TRUE(desktop.showsWords("Korvane Package", kHangMs)) << desktop.screenText().toStdString();
+    ASSERT_TRUE(focusControlAfter("^File name$", "text", &why)) << why.toStdString();
     desktop.key("ctrl+a");
     desktop.type("big reports");
     const QString zip = home + "/big reports.zip";
     desktop.shot("journey-assistant-3-save-dialog");
     EXPECT_EQ(desktop.mappedWindowNames(), QStringList{"Korvane"});
-    ASSERT_TRUE(desktop.clickWords("Save", kHangMs)) << desktop.screenText().toStdString();
+    // (Qt's own dialog buttons do not take a screen reader's press: the
+    // box the tree gives is clicked.)
+    ASSERT_TRUE(clickControl(desktop, "push button", "^Save$", &why)) << why.toStdString();
 
     // The preview: what it makes, of what, where; nothing on disk yet.
     const auto previewed = [](const QList<AtspiNode>& t) { return countAtspi(t, "panel", "Review: Make ZIP package") > 0; };
@@ -248,12 +230,7 @@ TEST(AssistantJourney, BigPdfsZippedThroughTheSaveDialogAndTheZipUndone)
 
     // Confirm: the zip is made where the dialog said, holding the two
     // reports; the receipt says so and offers Undo.
-    // ("Confirm", white on the accent, is not read: it stands at the card's
-    // right end, under the end of "2 items · 14.0 MB", on the row of "Cancel".)
-    const std::optional<QPoint> count = desktop.waitForWords("items", kHangMs);
-    const std::optional<QPoint> cancel = desktop.waitForWords("Cancel", kHangMs);
-    ASSERT_TRUE(count && cancel) << desktop.screenText().toStdString();
-    desktop.click(QPoint(count->x() + 32, cancel->y()));
+    ASSERT_TRUE(pressControl("push button", "^Confirm$", &why)) << why.toStdString() << treeNow();
     const auto made = [](const QList<AtspiNode>& t) {
         return countAtspi(t, "label", "Make ZIP package: 2 succeeded") > 0 && countAtspi(t, "push button", "Undo") > 0;
     };
@@ -276,7 +253,7 @@ TEST(AssistantJourney, BigPdfsZippedThroughTheSaveDialogAndTheZipUndone)
     desktop.shot("journey-assistant-5-zipped");
 
     // Undo takes the zip away; the receipt says so and offers no second undo.
-    ASSERT_TRUE(desktop.clickWords("Undo", kHangMs)) << desktop.screenText().toStdString();
+    ASSERT_TRUE(pressControl("push button", "^Undo$", &why)) << why.toStdString();
     const auto undone = [](const QList<AtspiNode>& t) {
         return countAtspi(t, "label", "Make ZIP package: 2 succeeded · Undone") > 0 && countAtspi(t, "push button", "Undo") == 0;
     };
@@ -286,7 +263,5 @@ TEST(AssistantJourney, BigPdfsZippedThroughTheSaveDialogAndTheZipUndone)
     EXPECT_TRUE(desktop.waitForText("Undone", kHangMs)) << desktop.screenText().toStdString();
     desktop.shot("journey-assistant-6-undone");
 
-    EXPECT_EQ(desktop.mappedWindowNames(), QStringList{"Korvane"});
-    EXPECT_TRUE(app.quit()) << app.log().toStdString();
-    EXPECT_EQ(app.qmlProblems(), QStringList{});
+    EXPECT_TRUE(endsClean(desktop, app));
 }

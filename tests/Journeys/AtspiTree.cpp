@@ -95,6 +95,8 @@ void atspiWalk(QDBusConnection& bus, const AtspiRef& ref, int depth, QList<Atspi
     node.showing = states & (1u << 25);
     node.focused = states & (1u << 12);
     node.depth = depth;
+    node.service = ref.service;
+    node.path = ref.path;
     out << node;
     for (const AtspiRef& child : atspiChildren(bus, ref))
         atspiWalk(bus, child, depth + 1, out, limit);
@@ -133,6 +135,8 @@ void atspiSearch(QDBusConnection& bus, const AtspiRef& ref, int depth, const QRe
         if (name.match(node.name).hasMatch() && atspiShowing(bus, ref)) {
             node.showing = true;
             node.box = atspiExtents(bus, ref);
+            node.service = ref.service;
+            node.path = ref.path;
             out << node;
         }
     }
@@ -164,13 +168,31 @@ bool startedHere(QDBusConnection& bus, const QString& service)
     return false;
 }
 
+// Asks the session bus of the programs started now: the one
+// $DBUS_SESSION_BUS_ADDRESS names at this moment (a journey may give its
+// programs a bus of their own, after this process first reached another).
+QDBusMessage askSessionBus(const QDBusMessage& ask)
+{
+    const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+    if (address.isEmpty())
+        return QDBusConnection::sessionBus().call(ask, QDBus::Block, 10000);
+    const QString name = QStringLiteral("korvane-journey-session");
+    QDBusMessage reply;
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(address, name);
+        reply = bus.call(ask, QDBus::Block, 10000);
+    }
+    QDBusConnection::disconnectFromBus(name);
+    return reply;
+}
+
 // Runs `read` on the application's root object over the accessibility bus.
 template <typename Read>
 bool atspiOnApp(const QString& appName, QString* why, Read read)
 {
     QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
                                                       QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
-    const QDBusReply<QString> address = QDBusConnection::sessionBus().call(ask, QDBus::Block, 10000);
+    const QDBusReply<QString> address = askSessionBus(ask);
     if (!address.isValid()) {
         *why = QStringLiteral("no accessibility bus: ") + address.error().message();
         return false;
@@ -201,7 +223,93 @@ bool atspiOnApp(const QString& appName, QString* why, Read read)
     return found;
 }
 
+// Runs `act` on a connection of its own to the accessibility bus.
+template <typename Act>
+bool atspiOnBus(QString* why, Act act)
+{
+    QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                                      QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
+    const QDBusReply<QString> address = askSessionBus(ask);
+    if (!address.isValid()) {
+        *why = QStringLiteral("no accessibility bus: ") + address.error().message();
+        return false;
+    }
+    const QString connection = QStringLiteral("korvane-journey-atspi-act");
+    bool done = false;
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(address.value(), connection);
+        if (!bus.isConnected())
+            *why = QStringLiteral("cannot connect to the accessibility bus at ") + address.value();
+        else
+            done = act(bus);
+    }
+    QDBusConnection::disconnectFromBus(connection);
+    return done;
+}
+
 } // namespace
+
+bool pressAtspiNode(const AtspiNode& node, QString* why)
+{
+    if (node.service.isEmpty()) {
+        *why = QStringLiteral("%1 \"%2\" was not found on the bus").arg(node.role, node.name);
+        return false;
+    }
+    return atspiOnBus(why, [&](QDBusConnection& bus) {
+        const QString action = QStringLiteral("org.a11y.atspi.Action");
+        QDBusMessage list = QDBusMessage::createMethodCall(node.service, node.path, action, QStringLiteral("GetActions"));
+        const QDBusMessage reply = bus.call(list, QDBus::Block, 5000);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+            *why = QStringLiteral("%1 \"%2\" has no actions: %3").arg(node.role, node.name, reply.errorMessage());
+            return false;
+        }
+        // An array of (localized name, description, key binding).
+        QStringList names;
+        const QDBusArgument arg = reply.arguments().first().value<QDBusArgument>();
+        arg.beginArray();
+        while (!arg.atEnd()) {
+            QString name, description, keys;
+            arg.beginStructure();
+            arg >> name >> description >> keys;
+            arg.endStructure();
+            names << name;
+        }
+        arg.endArray();
+        qsizetype which = names.indexOf(QStringLiteral("Press"));
+        if (which < 0)
+            which = names.indexOf(QStringLiteral("Toggle"));
+        if (which < 0) {
+            *why = QStringLiteral("%1 \"%2\" cannot be pressed (its actions: %3)").arg(node.role, node.name, names.join(", "));
+            return false;
+        }
+        QDBusMessage act = QDBusMessage::createMethodCall(node.service, node.path, action, QStringLiteral("DoAction"));
+        act.setArguments({QVariant::fromValue(int(which))});
+        const QDBusReply<bool> done = bus.call(act, QDBus::Block, 5000);
+        if (!done.isValid() || !done.value()) {
+            *why = QStringLiteral("%1 \"%2\" refused its press: %3").arg(node.role, node.name, done.error().message());
+            return false;
+        }
+        return true;
+    });
+}
+
+bool focusAtspiNode(const AtspiNode& node, QString* why)
+{
+    if (node.service.isEmpty()) {
+        *why = QStringLiteral("%1 \"%2\" was not found on the bus").arg(node.role, node.name);
+        return false;
+    }
+    return atspiOnBus(why, [&](QDBusConnection& bus) {
+        QDBusMessage m = QDBusMessage::createMethodCall(node.service, node.path, QStringLiteral("org.a11y.atspi.Component"),
+                                                        QStringLiteral("GrabFocus"));
+        const QDBusReply<bool> done = bus.call(m, QDBus::Block, 5000);
+        if (!done.isValid() || !done.value()) {
+            *why = QStringLiteral("%1 \"%2\" took no focus: %3").arg(node.role, node.name, done.error().message());
+            return false;
+        }
+        return true;
+    });
+}
 
 std::optional<QList<AtspiNode>> readAtspiTree(const QString& appName, QString* why, int limit)
 {

@@ -19,6 +19,9 @@ struct AtspiNode {
     bool focused = false; // has the key focus (read by readAtspiTree only)
     int depth = 0;
     QRect box; // on the screen; read by findAtspi only
+    // Where the object lives on the accessibility bus, for acting on it.
+    QString service;
+    QString path;
 };
 
 // The objects of the application whose accessible name is `appName`, in tree
@@ -49,3 +52,10 @@ std::optional<QList<AtspiNode>> findAtspi(const QString& appName, const QString&
 // `atLeast` 0, until none does); the last ones read.
 std::optional<QList<AtspiNode>> waitForAtspi(const QString& appName, const QString& role, const QRegularExpression& name,
                                              int atLeast, int timeoutMs, QString* why);
+
+// Does the object's action as a screen reader does: "Press" (a check box's
+// "Toggle" when it has no press); false, with `why`, when it has neither or
+// the call fails.
+bool pressAtspiNode(const AtspiNode& node, QString* why);
+// Hands the key focus to the object (a field to type in).
+bool focusAtspiNode(const AtspiNode& node, QString* why);

@@ -3,8 +3,10 @@
 // Directories tab shows the folder-size tree, and the Compress sheet opened
 // for two ticked rows says so and closes every way a sheet closes: "Cancel",
 // its close button, Escape and a click outside the card. Each is judged on
-// the screen: the sheet's text is gone.
-#include "tests/Journeys/JourneyDesktop.h"
+// the screen: the sheet's text is gone. Controls are found in the
+// accessibility tree by their role and name.
+#include "tests/Journeys/JourneyControls.h"
+#include "tests/Journeys/JourneyPreamble.h"
 
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
@@ -23,25 +25,11 @@ QByteArray noiseOf(int size)
     return bytes;
 }
 
-// The top bar's refresh button (a round arrow without a label) stands at a
-// fixed place from the window's right edge; its tooltip says what it is.
-bool clickRefresh(JourneyDesktop& desktop)
-{
-    const std::optional<QRect> window = desktop.windowRect("^Korvane$");
-    if (!window)
-        return false;
-    const QPoint refresh(window->right() - 205, window->top() + 27);
-    desktop.hover(refresh);
-    if (!desktop.waitForText("Refresh the index now", kHangMs))
-        return false;
-    desktop.click(refresh);
-    return true;
-}
-
 } // namespace
 
 TEST(CleanupJourney, FilesDirectoriesAndTheCompressSheetThatClosesEveryWay)
 {
+    const AccessibleSession speaking;
     JourneyDesktop desktop;
     if (!desktop.start())
         GTEST_SKIP() << desktop.why().toStdString();
@@ -51,72 +39,72 @@ TEST(CleanupJourney, FilesDirectoriesAndTheCompressSheetThatClosesEveryWay)
     ASSERT_TRUE(writeFile(media + "/Projects/raw-footage.mp4", noiseOf(3'000'000)));
     ASSERT_TRUE(writeFile(media + "/Projects/disk-image.iso", noiseOf(2'000'000)));
     // The folder is a chosen source, as the Sources screen stores it.
-    ASSERT_TRUE(writeFile(desktop.home().configHome() + "/Korvane/settings.json",
-                          QStringLiteral(R"({"korvane.onboarded": true, "korvane.selectedRoots": ["%1"]})")
+    KorvaneRun app(desktop);
+    ASSERT_TRUE(startOnHome(desktop, app,
+                            QStringLiteral(R"({"korvane.onboarded": true, "korvane.selectedRoots": ["%1"]})")
                               .arg(media)
                               .toUtf8()));
+    // The bar's refresh (a round arrow without a label): its tooltip says
+    // what it is when the pointer rests on it.
+    QString why;
+    const std::optional<AtspiNode> refresh = waitForControl("push button", "^Refresh$", &why);
+    ASSERT_TRUE(refresh) << why.toStdString();
+    desktop.hover(refresh->box.center());
+    ASSERT_TRUE(desktop.waitForText("Refresh the index now", kHangMs)) << desktop.screenText().toStdString();
+    ASSERT_TRUE(pressControl("push button", "^Refresh$", &why)) << why.toStdString();
 
-    KorvaneRun app(desktop);
-    ASSERT_TRUE(app.start());
-    ASSERT_TRUE(desktop.waitForText("organize, and build with your files", kHangMs)) << app.log().toStdString();
-    ASSERT_TRUE(clickRefresh(desktop)) << desktop.screenText().toStdString();
-
-    ASSERT_TRUE(desktop.clickWords("Menu", kHangMs));
-    ASSERT_TRUE(desktop.clickWords("Free Disk Space", kHangMs)) << desktop.screenText().toStdString();
+    ASSERT_TRUE(goToScreen("^Free Disk Space$", &why)) << why.toStdString();
     // Files: the four files, largest first.
     ASSERT_TRUE(desktop.waitForText(
         R"(holiday-video\.mov[\s\S]*backup-archive\.zip[\s\S]*raw-footage\.mp4[\s\S]*disk-image\.iso)", kHangMs))
         << desktop.screenText().toStdString();
     desktop.shot("journey-cleanup-1-files");
 
-    // Directories: the disk and the source as rows of the tree; the source's
-    // chevron opens it on its subfolder and files.
-    ASSERT_TRUE(desktop.clickWords("Directories", kHangMs));
-    EXPECT_TRUE(desktop.waitForWords("System disk", kHangMs)) << desktop.screenText().toStdString();
-    const std::optional<QPoint> source = desktop.waitForWords("Media", kHangMs);
-    ASSERT_TRUE(source) << desktop.screenText().toStdString();
-    desktop.click(*source - QPoint(30, -5));
-    EXPECT_TRUE(desktop.waitForWords("Projects", kHangMs)) << desktop.screenText().toStdString();
-    EXPECT_TRUE(desktop.findWords("backup-archive.zip")) << desktop.screenText().toStdString();
+    // Directories: the disk and the source as rows of the tree; Right on
+    // the source opens it on its subfolder and files.
+    ASSERT_TRUE(pressControl("page tab", "^Directories$", &why)) << why.toStdString() << treeNow();
+    EXPECT_TRUE(waitForControl("tree item", "^System disk", &why)) << why.toStdString() << treeNow();
+    ASSERT_TRUE(focusControl("tree item", "^Media$", &why)) << why.toStdString() << treeNow();
+    desktop.key("Right");
+    EXPECT_TRUE(waitForControl("tree item", "^Projects$", &why)) << why.toStdString() << treeNow();
+    EXPECT_TRUE(waitForControl("tree item", "^backup-archive\\.zip$", &why)) << why.toStdString();
+    EXPECT_TRUE(desktop.waitForText("(?s)Projects.*archive\\.zip", kHangMs)) << desktop.screenText().toStdString();
     desktop.shot("journey-cleanup-2-directories");
-    ASSERT_TRUE(desktop.clickWords("Files", kHangMs));
+    ASSERT_TRUE(pressControl("page tab", "^Files$", &why)) << why.toStdString();
     ASSERT_TRUE(desktop.waitForText("holiday-video", kHangMs)) << desktop.screenText().toStdString();
 
     // Two rows ticked: a click, then a Ctrl-click.
-    const std::optional<QPoint> first = desktop.findWords("holiday-video.mov");
-    const std::optional<QPoint> second = desktop.findWords("backup-archive.zip");
-    ASSERT_TRUE(first && second) << desktop.screenText().toStdString();
-    desktop.click(*first);
-    desktop.click(*second, "ctrl");
+    ASSERT_TRUE(clickControl(desktop, "list item", "^holiday-video\\.mov$", &why)) << why.toStdString() << treeNow();
+    ASSERT_TRUE(clickControl(desktop, "list item", "^backup-archive\\.zip$", &why, "ctrl")) << why.toStdString();
     ASSERT_TRUE(desktop.waitForText("2 selected", kHangMs)) << desktop.screenText().toStdString();
 
     const std::optional<QRect> window = desktop.windowRect("^Korvane$");
     ASSERT_TRUE(window);
-    // The action bar's button, found once (a hovered button reads badly).
-    const std::optional<QPoint> compress = desktop.findWords("Compress");
-    ASSERT_TRUE(compress) << desktop.screenText().toStdString();
-    std::optional<QPoint> title;
+    const QString sheet = "^Compress 2 files";
     struct Way {
         const char* name;
         std::function<void()> close;
     };
     const Way ways[] = {
-        {"cancel", [&] { desktop.clickWords("Cancel", 5000); }},
-        // The close button sits at the card's top right, on the title's row;
-        // the 440-point card is centred in the window.
-        {"close-button", [&] { desktop.click(QPoint(window->center().x() + 186, title->y())); }},
+        {"cancel", [&] { EXPECT_TRUE(pressControl("push button", "^Cancel$", &why)) << why.toStdString() << treeNow(); }},
+        {"close-button", [&] { EXPECT_TRUE(pressControl("push button", "^Close$", &why)) << why.toStdString() << treeNow(); }},
         {"escape", [&] { desktop.key("Escape"); }},
-        {"outside", [&] { desktop.click(QPoint(window->left() + 80, title->y())); }},
+        // On the dim beside the card, level with its "Cancel".
+        {"outside",
+         [&] {
+             const std::optional<AtspiNode> cancel = waitForControl("push button", "^Cancel$", &why);
+             ASSERT_TRUE(cancel) << why.toStdString();
+             desktop.click(QPoint(window->left() + 80, cancel->box.center().y()));
+         }},
     };
     for (const Way& way : ways) {
         SCOPED_TRACE(way.name);
-        desktop.click(*compress);
+        ASSERT_TRUE(pressControl("push button", "^Compress$", &why)) << why.toStdString() << treeNow();
+        ASSERT_TRUE(waitForControl("dialog", sheet, &why)) << why.toStdString() << treeNow();
         ASSERT_TRUE(desktop.waitForText("Compress 2 files", kHangMs)) << desktop.screenText().toStdString();
-        if (!title)
-            title = desktop.findWords("Compress 2 files");
-        ASSERT_TRUE(title) << desktop.screenText().toStdString();
         desktop.shot(QStringLiteral("journey-cleanup-3-sheet-%1").arg(QLatin1String(way.name)));
         way.close();
+        EXPECT_TRUE(waitForNoControl("dialog", sheet, &why)) << why.toStdString();
         EXPECT_TRUE(desktop.waitForNoText("Compress 2 files|Leave compressed file in place", kHangMs))
             << desktop.screenText().toStdString();
         desktop.shot(QStringLiteral("journey-cleanup-4-closed-%1").arg(QLatin1String(way.name)));
@@ -124,7 +112,5 @@ TEST(CleanupJourney, FilesDirectoriesAndTheCompressSheetThatClosesEveryWay)
         ASSERT_TRUE(desktop.waitForText("2 selected", kHangMs)) << desktop.screenText().toStdString();
     }
 
-    EXPECT_EQ(desktop.mappedWindowNames(), QStringList{"Korvane"});
-    EXPECT_TRUE(app.quit()) << app.log().toStdString();
-    EXPECT_EQ(app.qmlProblems(), QStringList{});
+    EXPECT_TRUE(endsClean(desktop, app));
 }

@@ -2,11 +2,10 @@
 // "Enrich" on the Prep for AI screen (the pointer resting on the button until
 // its tooltip shows, then clicking), it closes on Escape as every sheet does,
 // and opens again from the same button afterwards.
-#include "tests/Journeys/AtspiTree.h"
-#include "tests/Journeys/JourneyDesktop.h"
+#include "tests/Journeys/JourneyControls.h"
+#include "tests/Journeys/JourneyPreamble.h"
 
 #include <QRegularExpression>
-#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -14,47 +13,38 @@ TEST(EnrichSheetJourney, EscapeClosesTheMakeSearchableSheet)
 {
     // The application speaks to the accessibility bus, where the journey
     // finds the button it presses.
-    qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    const auto unset = qScopeGuard([] { qunsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"); });
+    const AccessibleSession speaking;
     JourneyDesktop desktop;
     if (!desktop.start())
         GTEST_SKIP() << desktop.why().toStdString();
     const QString documents = desktop.home().home() + "/Documents";
     for (const char* name : {"budget.txt", "minutes.txt", "plan.txt"})
         ASSERT_TRUE(writeFile(documents + "/" + name, "the harbour budget for next year\n"));
-    ASSERT_TRUE(writeFile(desktop.home().configHome() + "/Korvane/settings.json",
-                          QStringLiteral(R"({"korvane.onboarded": true, "korvane.selectedRoots": ["%1"]})")
+    KorvaneRun app(desktop);
+    ASSERT_TRUE(startOnHome(desktop, app,
+                            QStringLiteral(R"({"korvane.onboarded": true, "korvane.selectedRoots": ["%1"]})")
                               .arg(documents)
                               .toUtf8()));
-    KorvaneRun app(desktop);
-    ASSERT_TRUE(app.start());
-    ASSERT_TRUE(desktop.waitForText("organize, and build with your files", kHangMs)) << app.log().toStdString();
-    ASSERT_TRUE(desktop.clickWords("Menu", kHangMs));
-    ASSERT_TRUE(desktop.clickWords("Prep for", kHangMs)) << desktop.screenText().toStdString();
+    QString why;
+    ASSERT_TRUE(goToScreen("^Prep for AI$", &why)) << why.toStdString();
     ASSERT_TRUE(desktop.waitForText("Do everything now", kHangMs)) << desktop.screenText().toStdString();
     desktop.shot("journey-enrich-sheet-0-screen");
-    // The source's "Enrich", as a screen reader finds it.
-    QString why;
-    const auto enrichButtons =
-        waitForAtspi(QStringLiteral("Korvane"), "push button",
-                     QRegularExpression("^Make all file types in this location searchable$"), 1, kHangMs, &why);
-    ASSERT_TRUE(enrichButtons) << why.toStdString();
-    const std::optional<QPoint> enrich = enrichButtons->first().box.center();
-    // As a person does: the pointer rests on the button (its tooltip
-    // shows), then clicks.
-    desktop.hover(*enrich);
-    EXPECT_TRUE(desktop.waitForWords("Make all file types", kHangMs)) << desktop.screenText().toStdString();
-    desktop.click(*enrich);
+    // The source's "Enrich", as a screen reader finds it; as a person does,
+    // the pointer rests on it (its tooltip shows), then clicks.
+    const QString enrich = "^Make all file types in this location searchable$";
+    const std::optional<AtspiNode> button = waitForControl("push button", enrich, &why);
+    ASSERT_TRUE(button) << why.toStdString();
+    desktop.hover(button->box.center());
+    EXPECT_TRUE(desktop.waitForText("Make all file types", kHangMs)) << desktop.screenText().toStdString();
+    ASSERT_TRUE(clickControl(desktop, "push button", enrich, &why)) << why.toStdString();
     ASSERT_TRUE(desktop.waitForText("What should Korvane make searchable", kHangMs)) << desktop.screenText().toStdString();
     desktop.shot("journey-enrich-sheet-1-sheet");
     desktop.key("Escape");
     EXPECT_TRUE(desktop.waitForNoText("What should Korvane make searchable", kHangMs)) << desktop.screenText().toStdString();
     desktop.shot("journey-enrich-sheet-2-closed");
-    desktop.click(*enrich);
+    ASSERT_TRUE(clickControl(desktop, "push button", enrich, &why)) << why.toStdString();
     EXPECT_TRUE(desktop.waitForText("What should Korvane make searchable", kHangMs)) << desktop.screenText().toStdString();
     desktop.key("Escape");
     EXPECT_TRUE(desktop.waitForNoText("What should Korvane make searchable", kHangMs)) << desktop.screenText().toStdString();
-    EXPECT_EQ(desktop.mappedWindowNames(), QStringList{"Korvane"});
-    EXPECT_TRUE(app.quit()) << app.log().toStdString();
-    EXPECT_EQ(app.qmlProblems(), QStringList{});
+    EXPECT_TRUE(endsClean(desktop, app));
 }

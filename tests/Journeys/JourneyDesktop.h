@@ -63,6 +63,13 @@ public:
     // Waits until text recognition finds `words` (read as findWords does:
     // small labels that a whole-screen reading misses are found here).
     std::optional<QPoint> waitForWords(const QString& words, int timeoutMs, int scale = 2) const;
+    // Whether `words` are drawn on the screen within `timeoutMs`, read as
+    // findWords reads them (for judging small labels a whole-screen reading
+    // misses, not for finding what to press).
+    bool showsWords(const QString& words, int timeoutMs, int scale = 2) const
+    {
+        return waitForWords(words, timeoutMs, scale).has_value();
+    }
     // Waits for `words` to show, then clicks them with the pointer.
     bool clickWords(const QString& words, int timeoutMs);
     // A click, with a modifier key held down ("ctrl", "shift") when given;

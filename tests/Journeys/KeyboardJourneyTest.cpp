@@ -8,6 +8,7 @@
 // has a name, and no two siblings share a role and a name.
 #include "tests/Journeys/AtspiTree.h"
 #include "tests/Journeys/JourneyDesktop.h"
+#include "tests/Journeys/KeyboardFocus.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -15,70 +16,6 @@
 #include <QThread>
 #include <QUrl>
 #include <gtest/gtest.h>
-
-namespace {
-
-const QStringList kActedOn{"push button", "toggle button", "check box", "radio button", "page tab", "list item",
-                           "menu item", "link", "combo box", "text", "password text", "tree item", "button menu"};
-
-// The focused, showing object of the tree (none: an empty role and name).
-AtspiNode focusedIn(const QList<AtspiNode>& tree)
-{
-    for (const AtspiNode& n : tree)
-        if (n.focused && n.showing && kActedOn.contains(n.role))
-            return n;
-    return {};
-}
-
-AtspiNode focusedNode()
-{
-    QString why;
-    const std::optional<QList<AtspiNode>> tree = readAtspiTree(QStringLiteral("Korvane"), &why);
-    return tree ? focusedIn(*tree) : AtspiNode{};
-}
-
-QString focusedNow() { return focusedNode().name; }
-
-// Presses `key` until the focused object's name starts with `name` (and,
-// when given, its role is `role`).
-bool moveFocusTo(JourneyDesktop& desktop, const QString& key, const QString& name, int most, QStringList* path,
-                 const QString& role = {})
-{
-    for (int i = 0; i <= most; ++i) {
-        const AtspiNode at = focusedNode();
-        *path << at.role + " " + at.name;
-        if (at.name.startsWith(name) && (role.isEmpty() || at.role == role))
-            return true;
-        desktop.key(key);
-        QThread::msleep(150);
-    }
-    return false;
-}
-
-// What a listener could not use among the showing objects: an object to act
-// on without a name, and two children of one parent with one role and name.
-QStringList listenerFaults(const QList<AtspiNode>& tree)
-{
-    QStringList out;
-    QList<int> parents; // the index of each depth's current object
-    QMap<int, QMap<QString, int>> seen; // parent index → role and name → count
-    for (int i = 0; i < tree.size(); ++i) {
-        const AtspiNode& n = tree[i];
-        while (parents.size() > n.depth)
-            parents.removeLast();
-        const int parent = parents.isEmpty() ? -1 : parents.last();
-        parents << i;
-        if (!n.showing || !kActedOn.contains(n.role))
-            continue;
-        if (n.name.trimmed().isEmpty() && !(n.role == "password text" && !n.description.isEmpty()))
-            out << QString("a %1 without a name").arg(n.role);
-        else if (++seen[parent][n.role + " \"" + n.name + "\" " + n.description] == 2)
-            out << QString("two %1 \"%2\" side by side").arg(n.role, n.name);
-    }
-    return out;
-}
-
-} // namespace
 
 TEST(KeyboardJourney, TheBinsPromptFromTheKeyboardAloneGivesTheFocusBack)
 {
@@ -134,10 +71,10 @@ TEST(KeyboardJourney, TheBinsPromptFromTheKeyboardAloneGivesTheFocusBack)
     desktop.shot("journey-keyboard-bin-prompt");
 
     // Tab goes round the prompt's two buttons only, both ways.
+    AtspiNode on = focusedNode();
     for (const QString key : {"Tab", "Tab", "Tab", "shift+Tab", "shift+Tab"}) {
-        desktop.key(key);
-        QThread::msleep(150);
-        const QString at = focusedNow();
+        on = pressAndFollow(desktop, key, on);
+        const QString at = on.name;
         EXPECT_TRUE(at.startsWith("Empty Bin") || at == "Cancel") << key.toStdString() << ": " << at.toStdString();
     }
     path.clear();
@@ -209,10 +146,9 @@ TEST(KeyboardJourney, AFindSearchAndItsSelectionPanelFromTheKeyboardAlone)
     // The results are one stop: Tab hands the focus to a row, Down to the next.
     path.clear();
     ASSERT_TRUE(moveFocusTo(desktop, "Tab", "quince ", 30, &path, "list item")) << path.join(" | ").toStdString();
-    const QString first = focusedNow();
-    desktop.key("Down");
-    QThread::msleep(300);
-    const QString second = focusedNow();
+    const AtspiNode firstRow = focusedNode();
+    const QString first = firstRow.name;
+    const QString second = pressAndFollow(desktop, "Down", firstRow).name;
     EXPECT_TRUE(second.startsWith("quince ") && second != first) << first.toStdString() << " then " << second.toStdString();
     desktop.shot("journey-keyboard-find-row");
 
@@ -245,10 +181,10 @@ TEST(KeyboardJourney, AFindSearchAndItsSelectionPanelFromTheKeyboardAlone)
         }
     }
     ASSERT_FALSE(inPrompt.isEmpty()) << printAtspi(*prompt).toStdString();
+    AtspiNode on = focusedNode();
     for (int i = 0; i < 6; ++i) {
-        desktop.key("Tab");
-        QThread::msleep(150);
-        const QString at = focusedNow();
+        on = pressAndFollow(desktop, "Tab", on);
+        const QString at = on.name;
         EXPECT_TRUE(inPrompt.contains(at)) << at.toStdString() << " is not in the prompt's " << inPrompt.join(", ").toStdString();
     }
     desktop.key("Escape");

@@ -6,11 +6,12 @@
 // promptly all the same, Korvane waits for no answer, and it neither crashes
 // when the keyring's answer comes late or never, nor hangs.
 #include "tests/Journeys/JourneyBus.h"
-#include "tests/Journeys/JourneyDesktop.h"
+#include "tests/Journeys/JourneyControls.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -46,13 +47,19 @@ bool keyringJourneyKeepsRunning(KorvaneRun& app, int ms)
     return app.running();
 }
 
-// Korvane answers a person: its menu opens on a click and closes on Escape.
-bool keyringJourneyAnswers(JourneyDesktop& desktop)
+// Korvane answers a person: its menu opens on a click and closes on Escape
+// (the menu and its entries as a screen reader finds them).
+::testing::AssertionResult keyringJourneyAnswers(JourneyDesktop& desktop)
 {
-    if (!desktop.clickWords("Menu", kHangMs) || !desktop.waitForText("Studio", kHangMs))
-        return false;
+    // (The accessibility bus is the one of Korvane's session bus.)
+    const SessionBusOverride onBus(desktop.environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")));
+    QString why;
+    if (!clickControl(desktop, "button menu", "^Menu$", &why) || !waitForControl("menu item", "^Studio$", &why))
+        return ::testing::AssertionFailure() << why.toStdString();
     desktop.key("Escape");
-    return desktop.waitForNoText("Studio", kHangMs);
+    if (!waitForNoControl("menu item", "^Studio$", &why))
+        return ::testing::AssertionFailure() << why.toStdString();
+    return ::testing::AssertionSuccess();
 }
 
 // The Secret Service call that a read of the keyring makes waits this long
@@ -68,6 +75,9 @@ TEST(KeyringJourneys, TwentyStartsBesideAnotherSessionsKeyringDaemonShowTheWindo
 {
     if (const auto missing = keyringJourneyMissing())
         GTEST_SKIP() << missing->toStdString();
+    // Korvane speaks to the accessibility bus, where its menu is found.
+    qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    const auto unset = qScopeGuard([] { qunsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"); });
     JourneyDesktop desktop;
     ASSERT_TRUE(writeFile(desktop.home().configHome() + "/Korvane/settings.json",
                           R"({"korvane.onboarded": true, "korvane.appearance": "light"})"));
@@ -108,7 +118,7 @@ TEST(KeyringJourneys, TwentyStartsBesideAnotherSessionsKeyringDaemonShowTheWindo
             ASSERT_TRUE(desktop.waitForText(kHomeText, kHangMs)) << desktop.screenText().toStdString();
             desktop.shot(QStringLiteral("journey-keyring-other-session-1-home"));
             EXPECT_TRUE(keyringJourneyKeepsRunning(app, kKeyringLateAnswerMs)) << "crashed\n" << app.log().toStdString();
-            EXPECT_TRUE(keyringJourneyAnswers(desktop)) << desktop.screenText().toStdString();
+            EXPECT_TRUE(keyringJourneyAnswers(desktop));
             desktop.shot(QStringLiteral("journey-keyring-other-session-2-after-the-wait"));
         }
         ASSERT_TRUE(app.quit()) << "start " << i + 1 << (app.crashed() ? ": crashed\n" : ": did not end\n")
@@ -128,6 +138,9 @@ TEST(KeyringJourneys, ALockedKeyringThatAsksForItsPasswordShowsTheWindowFirst)
 {
     if (const auto missing = keyringJourneyMissing())
         GTEST_SKIP() << missing->toStdString();
+    // Korvane speaks to the accessibility bus, where its menu is found.
+    qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    const auto unset = qScopeGuard([] { qunsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"); });
     JourneyDesktop desktop;
     ASSERT_TRUE(writeFile(desktop.home().configHome() + "/Korvane/settings.json",
                           R"({"korvane.onboarded": true, "korvane.appearance": "dark", "korvane.httpEnabled": true})"));
@@ -178,14 +191,15 @@ TEST(KeyringJourneys, ALockedKeyringThatAsksForItsPasswordShowsTheWindowFirst)
 
     // Answered late: the keyring opens, and Korvane goes on as before.
     ASSERT_TRUE(desktop.waitForWindow(prompt, 1000)) << "the keyring's question went away unanswered";
-    ASSERT_TRUE(desktop.clickWords("Password:", kHangMs)) << desktop.screenText().toStdString();
+    // (The prompt has the keyboard, in its password field.)
+    ASSERT_TRUE(desktop.showsWords("Password:", kHangMs)) << desktop.screenText().toStdString();
     desktop.type(password);
     desktop.key("Return");
     EXPECT_TRUE(desktop.waitForNoWindow(prompt, kHangMs));
     QString stored;
     EXPECT_EQ(session.run(QStringLiteral("secret-tool"), QStringList{QStringLiteral("lookup")} + tokenAttributes, {}, 20000, &stored), 0);
     EXPECT_EQ(stored.trimmed(), token) << "the keyring did not open";
-    EXPECT_TRUE(keyringJourneyAnswers(desktop)) << desktop.screenText().toStdString();
+    EXPECT_TRUE(keyringJourneyAnswers(desktop));
     EXPECT_TRUE(app.running()) << "crashed\n" << app.log().toStdString();
     desktop.shot(QStringLiteral("journey-keyring-locked-3-answered"));
     EXPECT_TRUE(app.quit()) << (app.crashed() ? "crashed\n" : "did not end\n") << app.log().toStdString();

@@ -5,8 +5,11 @@
 // opens again afterwards. Its Transfer (in the light scheme) asks what to add
 // and where to build: each question is read over the sheet, its folder panel
 // takes the first click, Escape steps back (panel, question, sheet), and the
-// bundle is written where the panel said, holding the files added.
-#include "tests/Journeys/JourneyDesktop.h"
+// bundle is written where the panel said, holding the files added. Controls
+// are found in the accessibility tree by their role and name; the screen is
+// read to judge what is drawn.
+#include "tests/Journeys/JourneyControls.h"
+#include "tests/Journeys/JourneyPreamble.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -28,60 +31,56 @@ QByteArray promptsJourneyZipMember(const QString& zip, const QString& member)
 
 TEST(PromptsJourney, ThePromptOfAnImportShowsAboveItsSheetAndTakesInput)
 {
+    const AccessibleSession speaking;
     JourneyDesktop desktop;
     if (!desktop.start())
         GTEST_SKIP() << desktop.why().toStdString();
-    ASSERT_TRUE(writeFile(desktop.home().configHome() + "/Korvane/settings.json",
-                          R"({"korvane.onboarded": true, "korvane.appearance": "dark"})"));
     KorvaneRun app(desktop);
-    ASSERT_TRUE(app.start());
-    ASSERT_TRUE(desktop.waitForText("organize, and build with your files", kHangMs)) << app.log().toStdString();
-    ASSERT_TRUE(desktop.clickWords("Menu", kHangMs));
-    ASSERT_TRUE(desktop.clickWords("Package", kHangMs)) << desktop.screenText().toStdString();
+    ASSERT_TRUE(startOnHome(desktop, app, R"({"korvane.onboarded": true, "korvane.appearance": "dark"})"));
+    QString why;
+    ASSERT_TRUE(goToScreen("^Package & transfer$", &why)) << why.toStdString();
     ASSERT_TRUE(desktop.waitForText("Import a package", kHangMs)) << desktop.screenText().toStdString();
-    // The card's button ("Import a bundle…") stands under its heading.
-    const std::optional<QPoint> heading = desktop.findWords("Import a package");
-    ASSERT_TRUE(heading) << desktop.screenText().toStdString();
-    const QPoint importButton = *heading + QPoint(0, 86);
-
-    desktop.click(importButton);
-    // The sheet's Import mode; its button (white on the accent, which text
-    // recognition misses in the dark) stands below and right of its prose.
-    const std::optional<QPoint> prose = desktop.waitForWords("Import a Korvane bundle", kHangMs);
-    ASSERT_TRUE(prose) << desktop.screenText().toStdString();
+    ASSERT_TRUE(pressControl("push button", "^Import a bundle…$", &why)) << why.toStdString() << treeNow();
+    // The sheet's Import mode.
+    ASSERT_TRUE(waitForControl("push button", "^Choose bundle & import…$", &why)) << why.toStdString() << treeNow();
+    ASSERT_TRUE(desktop.waitForText("Import a Korvane bundle", kHangMs)) << desktop.screenText().toStdString();
     desktop.shot("journey-prompts-0-sheet");
-    desktop.click(*prose + QPoint(260, 92));
+    // (The prompt is named by its title; what it asks is its description.)
+    const QString prompt = "^Import$";
+    ASSERT_TRUE(pressControl("push button", "^Choose bundle & import…$", &why)) << why.toStdString();
     // The prompt is on the screen, over the sheet.
+    ASSERT_TRUE(waitForControl("dialog", prompt, &why)) << why.toStdString() << treeNow();
     EXPECT_TRUE(desktop.waitForText(R"(Choose a \.korvane bundle)", kHangMs)) << desktop.screenText().toStdString();
     desktop.shot("journey-prompts-1-import-prompt");
 
-    // Its "Cancel" takes the first click (the sheet's own is under the
-    // prompt): the prompt goes, the sheet stays.
-    ASSERT_TRUE(desktop.clickWords("Cancel", kHangMs)) << desktop.screenText().toStdString();
+    // Its "Cancel" (after the sheet's own in the tree) takes the first
+    // click: the prompt goes, the sheet stays.
+    ASSERT_TRUE(clickControl(desktop, "push button", "^Cancel$", &why, {}, 1, -1)) << why.toStdString();
+    EXPECT_TRUE(waitForNoControl("dialog", prompt, &why)) << why.toStdString();
     EXPECT_TRUE(desktop.waitForNoText(R"(Choose a \.korvane bundle)", kHangMs)) << desktop.screenText().toStdString();
     EXPECT_TRUE(desktop.waitForText("rebases their paths", kHangMs)) << desktop.screenText().toStdString();
     desktop.shot("journey-prompts-2-cancelled");
     // Asked again, Escape goes back a step at a time: the prompt, then the sheet.
-    desktop.click(*prose + QPoint(260, 92));
-    EXPECT_TRUE(desktop.waitForText(R"(Choose a \.korvane bundle)", kHangMs)) << desktop.screenText().toStdString();
+    ASSERT_TRUE(pressControl("push button", "^Choose bundle & import…$", &why)) << why.toStdString();
+    ASSERT_TRUE(waitForControl("dialog", prompt, &why)) << why.toStdString();
     desktop.key("Escape");
-    EXPECT_TRUE(desktop.waitForNoText(R"(Choose a \.korvane bundle)", kHangMs)) << desktop.screenText().toStdString();
+    EXPECT_TRUE(waitForNoControl("dialog", prompt, &why)) << why.toStdString();
     EXPECT_TRUE(desktop.waitForText("rebases their paths", kHangMs)) << desktop.screenText().toStdString();
     desktop.shot("journey-prompts-3-back-to-sheet");
     desktop.key("Escape");
+    EXPECT_TRUE(waitForNoControl("push button", "^Choose bundle & import…$", &why)) << why.toStdString();
     EXPECT_TRUE(desktop.waitForNoText("rebases their paths", kHangMs)) << desktop.screenText().toStdString();
     // Closed by Escape, the sheet opens again from its button.
-    desktop.click(importButton);
+    ASSERT_TRUE(pressControl("push button", "^Import a bundle…$", &why)) << why.toStdString();
     EXPECT_TRUE(desktop.waitForText("rebases their paths", kHangMs)) << desktop.screenText().toStdString();
     desktop.shot("journey-prompts-4-sheet-again");
 
-    EXPECT_EQ(desktop.mappedWindowNames(), QStringList{"Korvane"});
-    EXPECT_TRUE(app.quit()) << app.log().toStdString();
-    EXPECT_EQ(app.qmlProblems(), QStringList{});
+    EXPECT_TRUE(endsClean(desktop, app));
 }
 
 TEST(PromptsJourney, TheQuestionsOfATransferShowAboveItsSheetAndTheBundleIsWritten)
 {
+    const AccessibleSession speaking;
     JourneyDesktop desktop;
     if (!desktop.start())
         GTEST_SKIP() << desktop.why().toStdString();
@@ -89,78 +88,71 @@ TEST(PromptsJourney, TheQuestionsOfATransferShowAboveItsSheetAndTheBundleIsWritt
     ASSERT_TRUE(writeFile(home + "/Harbour/minutes.txt", "the harbour minutes\n"));
     ASSERT_TRUE(writeFile(home + "/Harbour/plans/budget.txt", "the harbour budget\n"));
     ASSERT_TRUE(QDir().mkpath(home + "/Bundles"));
-    ASSERT_TRUE(writeFile(desktop.home().configHome() + "/Korvane/settings.json",
-                          R"({"korvane.onboarded": true, "korvane.appearance": "light"})"));
     KorvaneRun app(desktop);
-    ASSERT_TRUE(app.start());
-    ASSERT_TRUE(desktop.waitForText("organize, and build with your files", kHangMs)) << app.log().toStdString();
-    const std::optional<QRect> window = desktop.windowRect("^Korvane$");
-    ASSERT_TRUE(window);
-    // Somewhere the pointer rests (a hovered button reads badly).
-    const QPoint aside = window->topLeft() + QPoint(40, 200);
-    ASSERT_TRUE(desktop.clickWords("Menu", kHangMs));
-    ASSERT_TRUE(desktop.clickWords("Package", kHangMs)) << desktop.screenText().toStdString();
-    ASSERT_TRUE(desktop.clickWords("Create a package...", kHangMs)) << desktop.screenText().toStdString();
-    // The sheet's small labels are not read; its buttons stand at fixed
-    // places from the line of the index's tick box, which is.
-    const std::optional<QPoint> include = desktop.waitForWords("Include the enriched index", kHangMs);
-    ASSERT_TRUE(include) << desktop.screenText().toStdString();
+    ASSERT_TRUE(startOnHome(desktop, app, R"({"korvane.onboarded": true, "korvane.appearance": "light"})"));
+    QString why;
+    ASSERT_TRUE(goToScreen("^Package & transfer$", &why)) << why.toStdString();
+    ASSERT_TRUE(pressControl("push button", "^Create a package…$", &why)) << why.toStdString() << treeNow();
+    ASSERT_TRUE(waitForControl("push button", "^Add files / folders…$", &why)) << why.toStdString() << treeNow();
     desktop.shot("journey-package-0-sheet");
 
     // "Add files / folders…": its question over the sheet; the folder chosen
     // in its panel is added when the question's button confirms.
-    desktop.click(*include + QPoint(31, -161));
+    const QString addQuestion = "^Add to package";
+    ASSERT_TRUE(pressControl("push button", "^Add files / folders…$", &why)) << why.toStdString();
+    ASSERT_TRUE(waitForControl("dialog", addQuestion, &why)) << why.toStdString() << treeNow();
     ASSERT_TRUE(desktop.waitForText(R"(Add to package[\s\S]*Choose Files)", kHangMs)) << desktop.screenText().toStdString();
     desktop.shot("journey-package-1-add-question");
-    ASSERT_TRUE(desktop.clickAnyWords({"Choose Folder...", "Choose Folder"}, kHangMs)) << desktop.screenText().toStdString();
-    ASSERT_TRUE(desktop.clickWords("Harbour", kHangMs)) << desktop.screenText().toStdString();
-    ASSERT_TRUE(desktop.clickWords("Open", kHangMs)) << desktop.screenText().toStdString();
-    // The question's first button ("Add to package", white on the accent)
-    // ends the row of its "Cancel" at the right of the 460-point card.
-    const std::optional<QPoint> cancel = desktop.waitForWords("Cancel", kHangMs);
-    ASSERT_TRUE(cancel) << desktop.screenText().toStdString();
-    desktop.click(QPoint(window->center().x() + 166, cancel->y()));
-    ASSERT_TRUE(desktop.waitForWords("budget.txt", kHangMs)) << desktop.screenText().toStdString();
-    EXPECT_TRUE(desktop.findWords("minutes.txt")) << desktop.screenText().toStdString();
+    ASSERT_TRUE(pressControl("push button", "^Choose Folder…$", &why)) << why.toStdString() << treeNow();
+    // The folder panel's rows come after the screen under it in the tree.
+    ASSERT_TRUE(clickControl(desktop, "label", "^Harbour$", &why, {}, 1, -1)) << why.toStdString() << treeNow();
+    ASSERT_TRUE(clickControl(desktop, "push button", "^Open$", &why)) << why.toStdString() << treeNow();
+    ASSERT_TRUE(pressControl("push button", "^Add to package$", &why)) << why.toStdString() << treeNow();
+    EXPECT_TRUE(waitForNoControl("dialog", addQuestion, &why)) << why.toStdString();
+    for (const QString file : {"^budget\\.txt$", "^minutes\\.txt$"})
+        ASSERT_TRUE(waitForControl("list item", file, &why)) << why.toStdString() << treeNow();
+    EXPECT_TRUE(desktop.waitForText("budget\\.txt", kHangMs)) << desktop.screenText().toStdString();
     desktop.shot("journey-package-2-added");
 
-    // "Choose destination & build" (white on the accent), under the moved line.
-    const std::optional<QPoint> included = desktop.waitForWords("Include the enriched index", kHangMs);
-    ASSERT_TRUE(included) << desktop.screenText().toStdString();
-    const QPoint build = *included + QPoint(287, 62);
+    // "Choose destination & build" asks where.
+    const QString build = "^Choose destination & build$";
+    const QString buildQuestion = "^Build bundle here";
     const QString question = R"(Build bundle here[\s\S]*Choose Folder)";
-    desktop.click(build);
+    ASSERT_TRUE(pressControl("push button", build, &why)) << why.toStdString() << treeNow();
+    ASSERT_TRUE(waitForControl("dialog", buildQuestion, &why)) << why.toStdString() << treeNow();
     ASSERT_TRUE(desktop.waitForText(question, kHangMs)) << desktop.screenText().toStdString();
     desktop.shot("journey-package-3-build-question");
     // Escape goes back a step: the question closes, the sheet stays.
     desktop.key("Escape");
+    EXPECT_TRUE(waitForNoControl("dialog", buildQuestion, &why)) << why.toStdString();
     EXPECT_TRUE(desktop.waitForNoText("Build bundle here", kHangMs)) << desktop.screenText().toStdString();
-    EXPECT_TRUE(desktop.findWords("budget.txt")) << desktop.screenText().toStdString();
+    EXPECT_TRUE(waitForControl("list item", "^budget\\.txt$", &why)) << why.toStdString();
     desktop.shot("journey-package-4-back-to-sheet");
 
     // Asked again: its button takes the first click, and Escape closes the
     // folder panel back to the question.
-    desktop.click(build);
-    ASSERT_TRUE(desktop.waitForText(question, kHangMs)) << desktop.screenText().toStdString();
-    ASSERT_TRUE(desktop.clickAnyWords({"Choose Folder...", "Choose Folder"}, kHangMs)) << desktop.screenText().toStdString();
-    ASSERT_TRUE(desktop.waitForWords("Bundles", kHangMs)) << desktop.screenText().toStdString();
+    ASSERT_TRUE(pressControl("push button", build, &why)) << why.toStdString();
+    ASSERT_TRUE(waitForControl("dialog", buildQuestion, &why)) << why.toStdString();
+    ASSERT_TRUE(clickControl(desktop, "push button", "^Choose Folder…$", &why)) << why.toStdString();
+    ASSERT_TRUE(waitForControl("label", "^Bundles$", &why, kHangMs, -1)) << why.toStdString() << treeNow();
     desktop.shot("journey-package-5-panel");
     desktop.key("Escape");
-    desktop.hover(aside);
-    EXPECT_TRUE(desktop.waitForText(question, kHangMs)) << desktop.screenText().toStdString();
+    EXPECT_TRUE(waitForNoControl("push button", "^Open$", &why)) << why.toStdString();
+    EXPECT_TRUE(waitForControl("dialog", buildQuestion, &why)) << why.toStdString();
+    EXPECT_TRUE(desktop.waitForText("Build bundle here", kHangMs)) << desktop.screenText().toStdString();
 
     // The folder chosen is the answer: the bundle is built there and holds
     // both files.
-    ASSERT_TRUE(desktop.clickAnyWords({"Choose Folder...", "Choose Folder"}, kHangMs)) << desktop.screenText().toStdString();
-    ASSERT_TRUE(desktop.clickWords("Bundles", kHangMs)) << desktop.screenText().toStdString();
-    ASSERT_TRUE(desktop.clickWords("Open", kHangMs)) << desktop.screenText().toStdString();
+    ASSERT_TRUE(pressControl("push button", "^Choose Folder…$", &why)) << why.toStdString();
+    ASSERT_TRUE(clickControl(desktop, "label", "^Bundles$", &why, {}, 1, -1)) << why.toStdString() << treeNow();
+    ASSERT_TRUE(clickControl(desktop, "push button", "^Open$", &why)) << why.toStdString();
     // (Its name holds the minute it was built.)
     QString bundle;
     for (QDeadlineTimer deadline(kHangMs); !deadline.hasExpired() && bundle.isEmpty(); QThread::msleep(200))
         for (const QString& name : QDir(home + "/Bundles").entryList({"Korvane-*.korvane"}, QDir::Files))
             bundle = home + "/Bundles/" + name;
     ASSERT_FALSE(bundle.isEmpty()) << desktop.screenText().toStdString();
-    EXPECT_TRUE(desktop.waitForWords("2 / 2 files", kHangMs)) << desktop.screenText().toStdString();
+    EXPECT_TRUE(desktop.showsWords("2 / 2 files", kHangMs)) << desktop.screenText().toStdString();
     for (QDeadlineTimer deadline(kHangMs);
          !deadline.hasExpired() && promptsJourneyZipMember(bundle, "files/Harbour/plans/budget.txt").isEmpty();)
         QThread::msleep(200);
@@ -168,7 +160,5 @@ TEST(PromptsJourney, TheQuestionsOfATransferShowAboveItsSheetAndTheBundleIsWritt
     EXPECT_EQ(promptsJourneyZipMember(bundle, "files/Harbour/plans/budget.txt"), "the harbour budget\n");
     desktop.shot("journey-package-6-built");
 
-    EXPECT_EQ(desktop.mappedWindowNames(), QStringList{"Korvane"});
-    EXPECT_TRUE(app.quit()) << app.log().toStdString();
-    EXPECT_EQ(app.qmlProblems(), QStringList{});
+    EXPECT_TRUE(endsClean(desktop, app));
 }

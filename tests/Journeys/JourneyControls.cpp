@@ -1,0 +1,112 @@
+#include "tests/Journeys/JourneyControls.h"
+
+#include <QDeadlineTimer>
+#include <QRegularExpression>
+#include <QThread>
+
+namespace {
+
+std::optional<AtspiNode> pick(const QList<AtspiNode>& found, int index)
+{
+    const qsizetype at = index < 0 ? found.size() + index : index;
+    if (at < 0 || at >= found.size())
+        return std::nullopt;
+    return found.at(at);
+}
+
+// The control once its box is the same on two readings in a row.
+std::optional<AtspiNode> atRest(const QString& role, const QString& name, QString* why, int index)
+{
+    QRect last;
+    for (QDeadlineTimer deadline(kHangMs); !deadline.hasExpired(); QThread::msleep(120)) {
+        const std::optional<AtspiNode> node = waitForControl(role, name, why, int(deadline.remainingTime()), index);
+        if (!node)
+            return std::nullopt;
+        if (!node->box.isEmpty() && node->box == last)
+            return node;
+        last = node->box;
+    }
+    *why = QStringLiteral("%1 \"%2\" did not come to rest").arg(role, name);
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<AtspiNode> waitForControl(const QString& role, const QString& name, QString* why, int timeoutMs, int index)
+{
+    const QRegularExpression re(name);
+    const int atLeast = index < 0 ? -index : index + 1;
+    const std::optional<QList<AtspiNode>> found = waitForAtspi(kJourneyApp, role, re, atLeast, timeoutMs, why);
+    if (!found)
+        return std::nullopt;
+    return pick(*found, index);
+}
+
+bool pressControl(const QString& role, const QString& name, QString* why, int timeoutMs, int index)
+{
+    const std::optional<AtspiNode> node = waitForControl(role, name, why, timeoutMs, index);
+    return node && pressAtspiNode(*node, why);
+}
+
+bool clickControl(const JourneyDesktop& desktop, const QString& role, const QString& name, QString* why,
+                  const QString& modifier, int button, int index)
+{
+    const std::optional<AtspiNode> node = atRest(role, name, why, index);
+    if (node)
+        desktop.click(node->box.center(), modifier, button);
+    return node.has_value();
+}
+
+bool doubleClickControl(const JourneyDesktop& desktop, const QString& role, const QString& name, QString* why, int index)
+{
+    const std::optional<AtspiNode> node = atRest(role, name, why, index);
+    if (node)
+        desktop.doubleClick(node->box.center());
+    return node.has_value();
+}
+
+bool focusControl(const QString& role, const QString& name, QString* why, int timeoutMs, int index)
+{
+    const std::optional<AtspiNode> node = waitForControl(role, name, why, timeoutMs, index);
+    return node && focusAtspiNode(*node, why);
+}
+
+bool focusControlAfter(const QString& label, const QString& role, QString* why, int timeoutMs)
+{
+    const QRegularExpression named(label);
+    std::optional<AtspiNode> field;
+    const auto found = [&](const QList<AtspiNode>& tree) {
+        bool seen = false;
+        for (const AtspiNode& n : tree) {
+            if (!n.showing)
+                continue;
+            if (seen && n.role == role) {
+                field = n;
+                return true;
+            }
+            seen = seen || named.match(n.name).hasMatch();
+        }
+        return false;
+    };
+    if (!waitForAtspiTree(kJourneyApp, found, timeoutMs, why))
+        return false;
+    return focusAtspiNode(*field, why);
+}
+
+bool waitForNoControl(const QString& role, const QString& name, QString* why, int timeoutMs)
+{
+    return waitForAtspi(kJourneyApp, role, QRegularExpression(name), 0, timeoutMs, why).has_value();
+}
+
+bool goToScreen(const QString& screen, QString* why)
+{
+    return pressControl(QStringLiteral("push button|button menu"), QStringLiteral("^Menu$"), why)
+        && pressControl(QStringLiteral("menu item"), screen, why);
+}
+
+std::string treeNow()
+{
+    QString why;
+    const std::optional<QList<AtspiNode>> tree = readAtspiTree(kJourneyApp, &why);
+    return (tree ? printAtspi(*tree) : why).toStdString();
+}
