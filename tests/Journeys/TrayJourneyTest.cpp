@@ -172,9 +172,4 @@ TEST(TrayJourney, TheTrayItemDocksAndTheShortcutAndItsClickToggleTheQuickSearchP
 
     EXPECT_TRUE(app.quit()) << app.log().toStdString();
     EXPECT_EQ(app.qmlProblems(), QStringList{});
-    host.terminate();
-    if (!host.waitForFinished(5000)) {
-        host.kill();
-        host.waitForFinished(5000);
-    }
 }

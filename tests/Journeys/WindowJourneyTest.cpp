@@ -253,9 +253,4 @@ TEST_F(WindowJourney, AClosedWindowComesBackByLaunchQuickSearchAndLinkAndTheTray
     desktop.key(QStringLiteral("Return"));
     EXPECT_TRUE(app.waitForExit(kHangMs)) << "Quit Korvane left it running\n" << app.log().toStdString();
     EXPECT_EQ(app.qmlProblems(), QStringList{});
-    host.terminate();
-    if (!host.waitForFinished(5000)) {
-        host.kill();
-        host.waitForFinished(5000);
-    }
 }
