@@ -359,6 +359,10 @@ void FindState::showSearchFacets(const QString& key, const Files& rows)
     m_facetsPending = false;
     setSearchFacetGroups(counts.groups);
     setSearchFacetExts(counts.exts);
+    // (Counts equal to the last ones change nothing above, but the sidebar
+    // still has to hear that the counting is over: two searches in a row
+    // that both find nothing.)
+    refreshTypeFacets();
 }
 
 QString FindState::planSearchFacets(const QString& text, const Request& request)

@@ -784,6 +784,12 @@ TEST_F(FindScreenTest, TypedWordsAreSearchedWithoutReturnAndNoCountWaitsForever)
         EXPECT_EQ(textOf("findResultCount"), "0 found");
         EXPECT_TRUE(item("findNoMatches")->isVisible());
         EXPECT_EQ(sidebarNote(), QString()) << "a search that found nothing has nothing left to count";
+        // Another search that finds nothing, after one that found nothing.
+        type("qqzzyy");
+        ASSERT_TRUE(settled("qqzzyy"));
+        settle(150);
+        EXPECT_EQ(textOf("findResultCount"), "0 found");
+        EXPECT_EQ(sidebarNote(), QString()) << "the second search that found nothing still counts";
         shots(w, "find-typed-nomatch-" + scheme);
         EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
         engine.reset();
