@@ -7,6 +7,7 @@
 #include "Model/Shell/AppDelegate.h"
 #include "Model/LoginItem/AutostartLoginItem.h"
 #include "Model/Shell/AppIcon.h"
+#include "Model/Shell/CursorBlink.h"
 #include "Model/Shell/KorvaneIntents.h"
 #include "Model/Shell/ShellKit.h"
 #include "Model/Shell/StartupServices.h"
@@ -110,6 +111,8 @@ int main(int argc, char* argv[])
     }());
     SystemAppearance systemAppearance;
     systemAppearance.start();
+    // A focused field's cursor stops blinking once nobody types or clicks.
+    CursorBlink cursorBlink;
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));

@@ -17,6 +17,12 @@
 struct BackgroundPassState {
     qint64 token = 0;
     bool useLLM = false;
+    bool captions = false;
+    QStringList exts;
+    // The index's mark when the pass began (none: it could not be read).
+    std::optional<StoreSql::TableMark> startMark;
+    // Set when a stage ended before its backlog did (the rule, a failed read).
+    std::shared_ptr<bool> cut = std::make_shared<bool>(false);
     int batchSize = 30;
     QList<QStringList> tiers;
     int tier = 0;
@@ -34,6 +40,8 @@ struct BacklogRun {
     using Apply = std::function<void(std::function<void()> next)>;
     std::function<Apply(const ScannedFile&)> work;
     std::function<void()> finished;
+    // Set when the run ends before its backlog does.
+    std::shared_ptr<bool> cut = std::make_shared<bool>(false);
     std::vector<ScannedFile> batch;
     size_t at = 0;
 };
@@ -66,6 +74,50 @@ void EnrichmentState::startBackgroundEnrich()
         this, [this, token, useLLM] { runBackgroundEnrich(token, useLLM); }, Qt::QueuedConnection);
 }
 
+void EnrichmentState::startBackgroundEnrichIfChanged()
+{
+    if (!settledPass) {
+        startBackgroundEnrich();
+        return;
+    }
+    const SettledPass& settled = *settledPass;
+    if (settled.exts != EnrichText::enrichExts(enrichTypeGroups()) || settled.useLLM != enrichUsesLLM()
+        || settled.captions != vlmBackgroundEnabled.load()) {
+        startBackgroundEnrich();
+        return;
+    }
+    std::shared_ptr<SQLiteStore> st = sharedStore();
+    const qint64 token = bgToken;
+    inBackground([this, st, token]() -> std::function<void()> {
+        const std::optional<StoreSql::TableMark> now = st->enrichMark();
+        return [this, token, now] {
+            // Something else started or stopped a pass meanwhile; or the
+            // index is still as the settled pass left it.
+            if (bgStale(token) || bgRunning() || (settledPass && now && now == settledPass->mark))
+                return;
+            if (enrichmentAllowedNow() && !enrichRunning() && !hasDrainableJob())
+                startBackgroundEnrich();
+        };
+    });
+}
+
+void EnrichmentState::settlePass(std::shared_ptr<BackgroundPassState> pass)
+{
+    if (*pass->cut || !pass->startMark)
+        return;
+    std::shared_ptr<SQLiteStore> st = sharedStore();
+    inBackground([this, st, pass]() -> std::function<void()> {
+        const std::optional<StoreSql::TableMark> end = st->enrichMark();
+        return [this, pass, end] {
+            // A newer pass owns the settlement now; a pass that wrote, or ran
+            // beside a change, is followed by one more at the next tick.
+            if (bgStale(pass->token) || !end || *end != *pass->startMark)
+                return;
+            settledPass = SettledPass{*end, pass->exts, pass->useLLM, pass->captions};
+        };
+    });
+}
+
 // A stale pass leaves every flag alone: they belong to the newer pass (or
 // were already cleared by whoever stopped this one).
 void EnrichmentState::runBackgroundEnrich(qint64 token, bool useLLM)
@@ -74,10 +126,13 @@ void EnrichmentState::runBackgroundEnrich(qint64 token, bool useLLM)
         return;
     const QStringList exts = EnrichText::enrichExts(enrichTypeGroups());
     std::shared_ptr<SQLiteStore> st = sharedStore();
-    inBackground([this, st, exts, token, useLLM]() -> std::function<void()> {
+    const bool captions = vlmBackgroundEnabled.load();
+    inBackground([this, st, exts, token, useLLM, captions]() -> std::function<void()> {
+        // Read before the rows: a change after it shows at the pass's end.
+        std::optional<StoreSql::TableMark> mark = st->enrichMark();
         const qint64 remaining = st->enrichRemaining({}, std::nullopt, std::nullopt, exts);
         const qint64 enriched = st->enrichedTotal();
-        return [this, exts, token, useLLM, remaining, enriched] {
+        return [this, exts, token, useLLM, captions, remaining, enriched, mark = std::move(mark)] {
             if (bgStale(token))
                 return;
             setBgRemaining(remaining);
@@ -85,7 +140,10 @@ void EnrichmentState::runBackgroundEnrich(qint64 token, bool useLLM)
             auto pass = std::make_shared<BackgroundPassState>();
             pass->token = token;
             pass->useLLM = useLLM;
-            pass->batchSize = vlmBackgroundEnabled.load() ? kPassBatchWithCaptions : kPassBatch;
+            pass->captions = captions;
+            pass->exts = exts;
+            pass->startMark = mark;
+            pass->batchSize = captions ? kPassBatchWithCaptions : kPassBatch;
             pass->tiers = costTiers(exts);
             const auto afterStage = [this, token](std::function<void()> then) {
                 return [this, token, then] {
@@ -95,9 +153,9 @@ void EnrichmentState::runBackgroundEnrich(qint64 token, bool useLLM)
                 };
             };
             const auto tiers = afterStage([this, pass] { runPassTiers(pass); });
-            const auto passages = afterStage([this, token, tiers] { runChunkBacklog(token, tiers); });
+            const auto passages = afterStage([this, token, tiers, pass] { runChunkBacklog(token, tiers, pass->cut); });
             if (useLLM)
-                runSummaryBackfill(token, passages);
+                runSummaryBackfill(token, passages, pass->cut);
             else
                 passages();
         };
@@ -112,6 +170,7 @@ void EnrichmentState::runPassTiers(std::shared_ptr<BackgroundPassState> pass)
         setBgRunning(false);
         setBgRemaining(0);
         setEnrichKickingOff(false);
+        settlePass(pass);
         return;
     }
     if (!enrichmentAllowedNow()) {
@@ -127,9 +186,11 @@ void EnrichmentState::runPassTiers(std::shared_ptr<BackgroundPassState> pass)
         return [this, pass, batch] {
             if (bgStale(pass->token))
                 return;
-            if (!batch)
+            if (!batch) {
                 Log::write(QStringLiteral("Background enrichment: could not read the files still to enrich; "
                                           "this tier ends early"));
+                *pass->cut = true;
+            }
             if (!batch || batch->empty()) {
                 ++pass->tier;
                 pass->afterMod = std::numeric_limits<qint64>::max();
@@ -161,6 +222,7 @@ void EnrichmentState::runPassTiers(std::shared_ptr<BackgroundPassState> pass)
 void EnrichmentState::runBacklog(std::shared_ptr<BacklogRun> run)
 {
     if (bgStale(run->token) || !enrichmentAllowedNow()) {
+        *run->cut = true;
         run->finished();
         return;
     }
@@ -189,6 +251,7 @@ void EnrichmentState::runBacklogFiles(std::shared_ptr<BacklogRun> run)
         return;
     }
     if (bgStale(run->token) || !enrichmentAllowedNow()) {
+        *run->cut = true;
         run->finished();
         return;
     }
@@ -206,11 +269,13 @@ void EnrichmentState::runBacklogFiles(std::shared_ptr<BacklogRun> run)
     });
 }
 
-void EnrichmentState::runSummaryBackfill(qint64 token, std::function<void()> finished)
+void EnrichmentState::runSummaryBackfill(qint64 token, std::function<void()> finished, std::shared_ptr<bool> cut)
 {
     auto run = std::make_shared<BacklogRun>();
     run->token = token;
     run->finished = std::move(finished);
+    if (cut)
+        run->cut = std::move(cut);
     run->fetch = [](SQLiteStore& st, qint64 after) {
         return st.summaryBacklogBatch(after, EnrichBacklog::summaryExts(), EnrichBacklog::kSummaryBatch);
     };
@@ -244,11 +309,13 @@ void EnrichmentState::runSummaryBackfill(qint64 token, std::function<void()> fin
     runBacklog(run);
 }
 
-void EnrichmentState::runChunkBacklog(qint64 token, std::function<void()> finished)
+void EnrichmentState::runChunkBacklog(qint64 token, std::function<void()> finished, std::shared_ptr<bool> cut)
 {
     auto run = std::make_shared<BacklogRun>();
     run->token = token;
     run->finished = std::move(finished);
+    if (cut)
+        run->cut = std::move(cut);
     run->fetch = [](SQLiteStore& st, qint64 after) {
         return st.chunkBacklogBatch(after, EnrichBacklog::chunkExts(), EnrichBacklog::kChunkBatch);
     };

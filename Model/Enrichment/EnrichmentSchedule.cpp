@@ -75,7 +75,7 @@ void EnrichmentState::scheduleTick()
     if (!allowed && bgRunning())
         stopBackgroundEnrich();
     else if (allowed && !bgRunning() && !enrichRunning() && !hasDrainableJob())
-        startBackgroundEnrich();
+        startBackgroundEnrichIfChanged();
 
     if (!enrichPaused() && !enrichRunning() && hasDrainableJob())
         ensureDrain();

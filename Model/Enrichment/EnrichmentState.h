@@ -17,6 +17,7 @@
 #include "Model/Models/FeatureContext.h"
 #include "Model/Models/Published.h"
 #include "Model/Models/StateTypes.h"
+#include "Model/Store/TableMark.h"
 #include "Platform/TimerSource.h"
 
 #include <QObject>
@@ -211,6 +212,18 @@ public:
     qint64 bgToken = 0;
     std::unique_ptr<TimerSource::Handle> scheduleTimer;
     bool resumeBgAfterPause = false;
+    // The index as the last background pass that ran to its end left it, with
+    // what that pass looked for. While both stay the same the schedule's tick
+    // starts no pass: it would read the whole index again to find nothing.
+    // Any other start (a scan's end, a setting, the queue running dry) runs.
+    struct SettledPass {
+        StoreSql::TableMark mark;
+        QStringList exts;
+        bool useLLM = false;
+        bool captions = false;
+        bool operator==(const SettledPass&) const = default;
+    };
+    std::optional<SettledPass> settledPass;
     std::optional<QUuid> activeJobID;
     bool bgPausedForQueue = false;
 
@@ -411,9 +424,15 @@ private:
 
     // Background pass
     void runBackgroundEnrich(qint64 token, bool useLLM);
+    // The tick's start: none while the index is as a finished pass left it.
+    void startBackgroundEnrichIfChanged();
+    // A pass that ran to its end: settles it when the index did not change
+    // while it ran (it found nothing, and nothing came meanwhile).
+    void settlePass(std::shared_ptr<BackgroundPassState> pass);
     void runPassTiers(std::shared_ptr<BackgroundPassState> pass);
-    void runSummaryBackfill(qint64 token, std::function<void()> finished);
-    void runChunkBacklog(qint64 token, std::function<void()> finished);
+    // `cut` is set when the stage ends before its backlog does.
+    void runSummaryBackfill(qint64 token, std::function<void()> finished, std::shared_ptr<bool> cut);
+    void runChunkBacklog(qint64 token, std::function<void()> finished, std::shared_ptr<bool> cut);
     bool bgStale(qint64 token) const { return token != bgToken; }
     // Walks one catch-up backlog batch by batch and file by file, asking the
     // rule before each; shared by the summary backfill and the passage backlog.

@@ -275,6 +275,9 @@ public:
     qint64 enrichRemaining(const QStringList& terms, const std::optional<QString>& group,
                            const std::optional<QString>& scope, const QStringList& exts);
     qint64 enrichedTotal();
+    // Where the file rows and the analyses stand (TableMark.h): equal marks,
+    // no change to either in between. Nothing when it cannot be read.
+    std::optional<StoreSql::TableMark> enrichMark();
     // Analysed files of `exts` without a passage of ord 0, by ascending row id after `afterRow`.
     std::vector<ScannedFile> chunkBacklogBatch(qint64 afterRow, const QStringList& exts, int limit);
     // Analysed files of `exts` whose summary is the empty text, by ascending row id.

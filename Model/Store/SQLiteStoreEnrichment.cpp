@@ -242,6 +242,11 @@ qint64 SQLiteStore::enrichedTotal()
     return onQueue(bgq, [&](sqlite3* c) { return scalarOn(c, QStringLiteral("SELECT COUNT(*) FROM analysis")); });
 }
 
+std::optional<StoreSql::TableMark> SQLiteStore::enrichMark()
+{
+    return onQueue(bgq, [&](sqlite3* c) { return StoreSql::tableMark(c, {"file", "analysis"}); });
+}
+
 std::vector<ScannedFile> SQLiteStore::chunkBacklogBatch(qint64 afterRow, const QStringList& exts, int limit)
 {
     if (exts.isEmpty())

@@ -248,3 +248,56 @@ TEST_F(BackgroundPass, AFileThatGivesNothingIsNotReadAgainUntilItChanges)
     execOnStore("UPDATE file SET modified = modified + 60 WHERE path = '/lib/scan2.pdf'");
     EXPECT_EQ(pass(), (QStringList{"read /lib/scan2.pdf", "read /lib/scan2.pdf"}));
 }
+
+// After a pass that ran to its end and found the index as it began, the
+// schedule's tick starts no pass (each would read the whole index to find
+// nothing) until the index changes: a new file brings one, which enriches it,
+// and the pass after that settles again. Any other start still runs.
+TEST_F(BackgroundPass, TheTickStartsNoPassWhileTheIndexIsAsTheLastPassLeftIt)
+{
+    addFiles(filesIn("/lib", 3));
+    AppState& s = start();
+    EnrichmentState& enrich = *s.enrichment();
+    idleProbe->idle = 3600;
+    int starts = 0;
+    QObject::connect(&enrich, &EnrichmentState::bgRunningChanged, [&] {
+        if (enrich.bgRunning())
+            ++starts;
+    });
+    // Until no pass runs and no worker's answer is still on its way.
+    const auto quiet = [&] {
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_TRUE(waitUntil(
+                [&] { return !enrich.bgRunning() && QThreadPool::globalInstance()->activeThreadCount() == 0; }, 60000));
+            QCoreApplication::processEvents();
+        }
+    };
+    const auto ticks = [&](int n) {
+        const int before = starts;
+        for (int i = 0; i < n; ++i) {
+            enrich.scheduleTick();
+            quiet();
+        }
+        return starts - before;
+    };
+    quiet();
+    s.startBackgroundEnrich();
+    quiet();
+    EXPECT_EQ(count("SELECT count(*) FROM analysis"), 3);
+    // That pass wrote; the next finds nothing and settles.
+    EXPECT_EQ(ticks(1), 1);
+    ASSERT_TRUE(enrich.settledPass);
+    EXPECT_EQ(ticks(3), 0);
+
+    addFiles(filesIn("/more", 1));
+    EXPECT_EQ(ticks(1), 1);
+    EXPECT_EQ(count("SELECT count(*) FROM analysis WHERE path LIKE '/more/%'"), 1);
+    EXPECT_EQ(ticks(1), 1);
+    EXPECT_EQ(ticks(2), 0);
+
+    // A start of another kind (a scan's end, a setting) runs all the same.
+    const int before = starts;
+    s.startBackgroundEnrich();
+    quiet();
+    EXPECT_EQ(starts, before + 1);
+}
