@@ -524,8 +524,6 @@ public:
     // `ask` link, the home screen, the Ask button and the more menu).
     void askKorvane(const OptText& initial);
     Q_INVOKABLE void askKorvane(const QVariant& initial);
-    Q_INVOKABLE void closeChat() { m_assistant->closeChat(); }
-    Q_INVOKABLE void sendChat(const QString& text) { m_assistant->sendChat(text); }
 
 private:
     AssistantState* makeAssistant();
@@ -569,12 +567,6 @@ private:
 public:
     Q_PROPERTY(AccessState* access READ access CONSTANT)
     AccessState* access() const { return m_access; }
-    // The sharing operations by their own names (AccessState has them all).
-    void shareDirWithAI(const QString& path) { m_access->shareDirWithAI(path); }
-    void shareFilteredType(const QString& group) { m_access->shareFilteredType(group); }
-    void clearNominations() { m_access->clearNominations(); }
-    void removeSharedGroup(const QString& id) { m_access->removeSharedGroup(id); }
-    void openProvider(const QString& name) { m_access->openProvider(name); }
 
 private:
     AccessState* makeAccess();
@@ -603,7 +595,6 @@ public:
     // The folder-access probe: true when the home folder can be read.
     void checkFullDiskAccess();
     Q_INVOKABLE void setLaunchAtLogin(bool on);
-    Q_INVOKABLE void setAIFeatures(bool on) { m_enrichment->setAIFeatures(on); }
 
     // ---- Global hot key (AppStateHotKey.cpp) ----
 public:
@@ -694,11 +685,7 @@ public:
     // The Find screen: its query, results, selection and browse mode.
     Q_PROPERTY(FindState* find READ find CONSTANT)
     FindState* find() const { return m_find; }
-    void submitSearch() { m_find->submitSearch(); }
     void refreshResults() { m_find->refreshResults(); }
-    qint64 displayGroupCount(const QString& group) const { return m_find->displayGroupCount(group); }
-    std::optional<ScannedFile> selectedFile() const { return m_find->selectedFile(); }
-    qint64 searchFacetTotal() const { return m_find->searchFacetTotal(); }
     // The synchronous search of the menu-bar search and the palette, in the
     // Find screen's order.
     Files runSearch(const QString& text, const OptText& group, const OptText& scope, int limit,
@@ -742,12 +729,8 @@ private:
     // The same, delivering only while no newer run of `run` has started.
     void inBackground(LatestRun& run, std::function<std::function<void()>()> work);
 
-    // ---- Result selection (FindState) and sharing (AppStateSharing.cpp) ----
+    // ---- Sharing (AppStateSharing.cpp) ----
 public:
-    void moveSelection(int step) { m_find->moveSelection(step); }
-    void toggleSearchSelect(qint64 id) { m_find->toggleSearchSelect(id); }
-    void browseDragSelect(qint64 id, const QList<qint64>& orderedIds) { m_find->browseDragSelect(id, orderedIds); }
-    void bulkTrash() { m_find->bulkTrash(); }
     // Shares files with outside assistants, content included; files on
     // sensitive paths are skipped and named in a toast. Gives the names skipped.
     QStringList nominateAll(const Files& files);
@@ -803,25 +786,14 @@ public:
     // The keys of `groupCounts` in code-point order.
     QStringList typeGroupNames() const;
 
-    // ---- Browse mode (FindState; AppStateSearch.cpp) ----
+    // ---- Browse mode (AppStateSearch.cpp) ----
 public:
-    void browseRoot(const QString& path) { m_find->browseRoot(path); }
-    void browseUp() { m_find->browseUp(); }
     // Switches to Find and shows the file highlighted in its folder.
     void revealInKorvane(const ScannedFile& file);
-    QList<std::pair<QString, QString>> browseCrumbs() const { return m_find->browseCrumbs(); }
-    void pickType(const QString& group) { m_find->pickType(group); }
-    void pickExtension(const QString& group, const QString& ext) { m_find->pickExtension(group, ext); }
-    void requestDirStatus(const QString& path) { m_find->requestDirStatus(path); }
-    void requestBrowseDirectoryFacts(const QList<BrowseEntry>& entries) { m_find->requestBrowseDirectoryFacts(entries); }
 
     // ---- Palette and quick access (PaletteState; AppStateQuickAccess.cpp) ----
 public:
     void paletteRefresh() { m_palette->paletteRefresh(); }
-    void paletteMove(int step) { m_palette->paletteMove(step); }
-    std::optional<ScannedFile> palettePick() const { return m_palette->palettePick(); }
-    bool paletteKey(int key, int modifiers) { return m_palette->paletteKey(key, modifiers); }
-    void paletteClick(int index, int modifiers) { m_palette->paletteClick(index, modifiers); }
     // The folder line of a row: the parent folder, the home folder as "~".
     Q_INVOKABLE QString folderLine(const QString& path) const;
     // Opens a row of the tray panel (Ctrl-click: show it in Korvane); shows a
@@ -888,15 +860,8 @@ private:
 public:
     // ---- Hand-offs and quick file actions (AppStateHandoffs.cpp) ----
 public:
-    // Derived selections, in the order of the underlying list.
-    Files selectedResultFiles() const { return m_find->selectedResultFiles(); }
-    Files searchSelectedFiles() const { return m_find->searchSelectedFiles(); }
     // Hands a file to the studio (images go to its media).
     void addStudioSource(const ScannedFile& file);
-    void browseRowTapped(qint64 id, const QList<qint64>& ordered, bool shift, bool toggle)
-    {
-        m_find->browseRowTapped(id, ordered, shift, toggle);
-    }
     // Quick file actions. They never replace an existing item: duplicate and
     // compress pick a free name, move refuses a taken name. The result (the
     // new path, or nothing) also reaches `fileActionFinished`; a failure shows
@@ -931,12 +896,6 @@ public:
     // The menu's chat entry: "Chat with file (…)" naming the engine that
     // would answer (askEngine), so "on-device" shows only when it is.
     Q_INVOKABLE QString chatWithFileLabel() const;
-    // Opens the chat over the window about `scope` (AppStateFileMenu.cpp).
-    void startChat(const Files& scope, const QString& title, const QString& kind) { m_assistant->startChat(scope, title, kind); }
-    Q_INVOKABLE void startChat(const QVariantList& scope, const QString& title, const QString& kind)
-    {
-        m_assistant->startChat(scope, title, kind);
-    }
     // "Send…": a new mail message with the file attached, in the desktop's
     // mail program; a failure to start it shows a toast.
     Q_INVOKABLE void sendFile(const QVariantMap& file);
@@ -957,9 +916,6 @@ public:
     Q_INVOKABLE void bulkCompress();
     // "Zip": the selection packaged as one zip; unticked once it is made.
     Q_INVOKABLE void zipSearchSelection();
-    // "Trash" and the close button.
-    Q_INVOKABLE void bulkTrashSelection() { bulkTrash(); }
-    Q_INVOKABLE void clearSearchSelection() { m_find->clearSearchSelection(); }
 
     // ---- Packaging files as one zip (AppStatePackage.cpp) ----
     // With no files says so; else the package sheet asks for an optional
@@ -1025,12 +981,8 @@ public:
     // The studio's image types: they go to its media.
     inline static const QStringList& studioImageExts = StudioState::imageExts;
 
-    // ---- Search mode and recent searches (FindState; AppStateSearch.cpp) ----
+    // ---- Search keywords (AppStateSearch.cpp) ----
 public:
-    void setMode(SearchMode mode) { m_find->setMode(mode); }
-    void setMode(const QString& rawMode) { m_find->setMode(rawMode); }
-    void recordSearch(const QString& query) { m_find->recordSearch(query); }
-    void runAIQuery() { m_find->runAIQuery(); }
     // Turns a question into search keywords off the main thread; always
     // gives a list. Tests replace it.
     std::function<QStringList(const QString& question)> keywordSource;
@@ -1054,8 +1006,6 @@ public:
     bool enrichUsesNominated() const;
     // Recounts enrichTodo for the guided flow's target.
     Q_INVOKABLE void refreshEnrichTodo();
-    // Starts a new background pass (AppState.enrichment's), or records that none may run.
-    void startBackgroundEnrich() { m_enrichment->startBackgroundEnrich(); }
 
     // ---- Onboarding (AppStateOnboarding.cpp) ----
 public:
@@ -1104,10 +1054,6 @@ public:
         m_cleanup->clearDuplicates();
         m_drives->selectOptimizeDrive(path);
     }
-    Q_INVOKABLE void reorganizeDriveByType() { m_drives->reorganizeDriveByType(); }
-    Q_INVOKABLE void restoreDriveLayout() { m_drives->restoreDriveLayout(); }
-    Q_INVOKABLE void refreshOptimizeStats() { m_drives->refreshOptimizeStats(); }
-    Q_INVOKABLE void glacierizeDrive() { m_drives->glacierizeDrive(); }
 
 private:
     DriveState* makeDrives();
@@ -1126,8 +1072,6 @@ public:
     Q_PROPERTY(PromptHost* prompts READ prompts CONSTANT)
     PromptHost* prompts() const { return m_prompts; }
     Q_INVOKABLE void refreshCollections() { m_collections->refreshCollections(); }
-    Files collectionActionFiles() const { return m_collections->collectionActionFiles(); }
-    std::optional<FileCollection> selectedCollection() const { return m_collections->selectedCollection(); }
     // Adds the files as links to a collection the user picks or names;
     // `done` says whether they were added (callers then clear their selection).
     void promptAddToCollection(const Files& files, std::function<void(bool added)> done)
@@ -1177,19 +1121,6 @@ public:
     // Refreshes the brand kits and projects and checks the engine (switching
     // to the studio screen).
     Q_INVOKABLE void prepareStudio() { m_studio->prepare(); }
-    // The studio's entry points from its sidebar and start sheets.
-    Q_INVOKABLE void startNewStudioDocument(const QString& name, double width, double height, const QString& label)
-    {
-        m_studio->startNewDocument(name, width, height, label);
-    }
-    Q_INVOKABLE void openStudioProject(const QString& id) { m_studio->openProject(id); }
-    Q_INVOKABLE void useStudioProjectAsBase(const QString& id) { m_studio->useProjectAsBase(id); }
-    // The document's source files, and the files handed over while no
-    // document was open (the next new document starts with them).
-    const Files& studioSources() const { return m_studio->sourceFiles(); }
-    void setStudioSources(const Files& files) { m_studio->setSourceFiles(files); }
-    const Files& studioPendingHandoffFiles() const { return m_studio->pendingHandoffFiles; }
-    void setStudioPendingHandoffFiles(const Files& files) { m_studio->pendingHandoffFiles = files; }
 
 private:
     StudioState* makeStudio();
@@ -1254,8 +1185,6 @@ public:
     Q_INVOKABLE void refreshCleanupSpace() { m_cleanup->refreshCleanupSpace(); }
     Q_INVOKABLE void refreshTrashInfo() { m_cleanup->refreshTrashInfo(); }
     Q_INVOKABLE void reloadCleanupRows() { m_cleanup->reloadCleanupRows(); }
-    Q_INVOKABLE void collapseDirSubtree(const QString& path) { m_cleanup->collapseDirSubtree(path); }
-    void optimiseSource(const SuggestedRoot& root) { m_cleanup->optimiseSource(root); }
 
 private:
     CleanupState* makeCleanup();

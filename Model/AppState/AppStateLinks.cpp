@@ -115,7 +115,7 @@ void AppState::handleIncomingURL(const QUrl& url)
             setScreen(AppScreen::find);
             // submitSearch records the query and runs the search once, in the
             // current search mode.
-            submitSearch();
+            m_find->submitSearch();
         } else {
             m_palette->setPaletteOpen(true);
             paletteRefresh();

@@ -65,7 +65,7 @@ void AppState::wireSources()
         refreshIndexStats();
         reloadScanFacts();
         refreshResults();
-        startBackgroundEnrich();
+        m_enrichment->startBackgroundEnrich();
     });
     connect(s, &SourcesState::filesWritten, this, [this] {
         // The Find step shows the scan's files as they arrive.

@@ -195,7 +195,7 @@ TEST_F(LinksTest, OverLongLinksAndSearchTextsAreRefusedAndNeverKept)
     st.handleIncomingLink("korvane://search?q=" + longest);
     EXPECT_EQ(st.find()->searchText(), longest);
     st.find()->setSearchText(longest + "!");
-    st.submitSearch();
+    st.find()->submitSearch();
     EXPECT_EQ(st.find()->recentSearches(), (QStringList{longest, "rent"}));
     EXPECT_EQ(settings().textList("korvane.recentSearches").value_or(QStringList()), (QStringList{longest, "rent"}));
 }

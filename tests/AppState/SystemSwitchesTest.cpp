@@ -94,11 +94,11 @@ TEST_F(AppStateTest, TheAutostartEntryFollowsLaunchAtLogin)
 TEST_F(AppStateTest, AiSwitchAndFolderAccessProbe)
 {
     AppState& st = start();
-    st.setAIFeatures(false);
+    st.enrichment()->setAIFeatures(false);
     EXPECT_FALSE(st.enrichment()->aiFeaturesEnabled());
     EXPECT_EQ(settings().flag(SettingsKeys::aiFeatures), false);
     EXPECT_EQ(st.toastMsg(), QString("On-device model features off"));
-    st.setAIFeatures(true);
+    st.enrichment()->setAIFeatures(true);
     EXPECT_EQ(st.toastMsg(), QString("On-device model features on"));
 
     st.checkFullDiskAccess();
@@ -124,7 +124,7 @@ TEST_F(AppStateTest, TheOnDeviceModelsStateFollowsTheSwitchAndTheModel)
                  {false, false, "turnedOff"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
-        st.setAIFeatures(c.featuresOn);
+        st.enrichment()->setAIFeatures(c.featuresOn);
         llm->isAvailable = c.modelReady;
         EXPECT_EQ(st.llmAvailability(), c.state);
     }
