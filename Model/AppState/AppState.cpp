@@ -51,6 +51,7 @@ AppState::AppState(AppServices services, QObject* parent) : QObject(parent), m_s
     m_preferences = makePreferences();
     connect(this, &AppState::groupCountsChanged, m_find, &FindState::refreshTypeFacets);
     m_home = new HomeState(featureContext(), this);
+    m_hotkeys = new HotKeyState(featureContext(), this);
     m_prompts = new PromptHost(this);
     m_studio = makeStudio();
     m_compression = makeCompression();
@@ -231,7 +232,7 @@ void AppState::readInitialState()
     trace("vlmModelSize");
     m_enrichment->setVlmModelSize(m_services.captionModel->sizeBytes());
     trace("hotkeyChoice");
-    m_hotkeyChoice = s.hotkeyChoice;
+    m_hotkeys->setHotkeyChoice(s.hotkeyChoice);
     trace("httpServer");
     m_httpServer = m_services.makeHTTPServer();
 }

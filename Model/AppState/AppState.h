@@ -42,7 +42,7 @@
 #include "Model/Search/SearchExecutor.h"
 #include "Model/Search/FindState.h"
 #include "Model/Search/SearchPipeline.h"
-#include "Model/GlobalHotKey/GlobalHotKey.h"
+#include "Model/GlobalHotKey/HotKeyState.h"
 #include "Model/Bundles/BundlesState.h"
 #include "Model/Cloud/CloudState.h"
 #include "Model/Studio/StudioState.h"
@@ -326,11 +326,6 @@ public:
     KORVANE_PROPERTY(bool, launching, setLaunching, true)
     KORVANE_VALUE(OptText, finderToast, setFinderToast)
     KORVANE_VALUE(Appearance, appearance, publishAppearance, Appearance::light)
-    KORVANE_VALUE(GlobalHotKey::Choice, hotkeyChoice, setHotkeyChoice, GlobalHotKey::Choice::optionSpace)
-    KORVANE_PROPERTY(bool, hotkeyConflict, setHotkeyConflict, false)
-    // Why the chosen global shortcut does not work (its keys are held by
-    // another application, or the desktop offers none); empty when it works.
-    KORVANE_PROPERTY(QString, hotkeyProblem, setHotkeyProblem)
     KORVANE_PROPERTY(bool, hasFullDiskAccess, setHasFullDiskAccess, false)
     KORVANE_PROPERTY(bool, launchAtLogin, publishLaunchAtLogin, false)
 
@@ -422,9 +417,6 @@ public:
     // ==== Private working state, by feature (announces nothing) ====
     // Public so that every feature's file and its tests can reach it; screens
     // use only the published properties above.
-
-    // Navigation and the shell
-    QFuture<void> hotkeyPollTask;
 
     // Index store and statistics
     bool statsRefreshing = false;
@@ -596,35 +588,14 @@ public:
     void checkFullDiskAccess();
     Q_INVOKABLE void setLaunchAtLogin(bool on);
 
-    // ---- Global hot key (AppStateHotKey.cpp) ----
+    // ---- Global hot key (Model/GlobalHotKey/HotKeyState) ----
 public:
-    // Registers the global shortcut of `hotkeyChoice`. Super+Space held by the
-    // desktop sets `hotkeyConflict`, registers Ctrl+Alt+Space meanwhile and
-    // checks every 2 seconds whether Super+Space became free. Whenever a grab
-    // fails, Ctrl+Alt+Space is registered again, so a shortcut is never lost
-    // to a retry. A shortcut that could not be registered sets `hotkeyProblem`.
-    void applyHotkey();
-    void setHotkey(GlobalHotKey::Choice c);
-    Q_INVOKABLE void setHotkey(const QString& rawChoice);
-
-    // Registers a shortcut choice (off removes it); true when it holds.
-    // Defaults to GlobalHotKey::shared(); tests replace it.
-    std::function<bool(GlobalHotKey::Choice)> registerHotkey;
-    // Whether the desktop itself binds Super+Space; defaults to
-    // GlobalHotKey::spotlightOwnsCommandSpace; tests replace it.
-    std::function<bool()> superSpaceTaken;
-    // Whether the desktop offers global shortcuts at all; defaults to
-    // GlobalHotKey::shared().available(); tests replace it.
-    std::function<bool()> hotkeysAvailable;
-    // The running hand-off check while Super+Space is held by the desktop.
-    std::unique_ptr<TimerSource::Handle> hotkeyPoll;
+    // The shortcut choice, its registration and its problems: `AppState.hotkeys`.
+    Q_PROPERTY(HotKeyState* hotkeys READ hotkeys CONSTANT)
+    HotKeyState* hotkeys() const { return m_hotkeys; }
 
 private:
-    // ---- Global hot key (AppStateHotKey.cpp) ----
-    bool registerWithDesktop(GlobalHotKey::Choice c);
-    void reportHotkeyFailure(GlobalHotKey::Choice c);
-    bool desktopHoldsSuperSpace() const;
-    void pollForSpotlightHandoff();
+    HotKeyState* m_hotkeys = nullptr;
 
     // ---- Assistant access switches (AppStateAccess.cpp) ----
 public:

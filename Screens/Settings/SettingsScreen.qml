@@ -15,8 +15,9 @@ PageScaffold {
     id: screen
     property EnrichmentState enr: AppState.enrichment
     property SettingsState prefs: AppState.preferences
-    readonly property string choice: String(AppState.hotkeyChoice)
-    readonly property string problem: AppState.hotkeyProblem || ""
+    readonly property HotKeyState hotkeys: AppState.hotkeys
+    readonly property string choice: String(hotkeys.hotkeyChoice)
+    readonly property string problem: hotkeys.hotkeyProblem || ""
     // The local-store block is open.
     property bool inspect: false
 
@@ -122,14 +123,14 @@ PageScaffold {
                         { raw: "optionSpace", label: "Ctrl+Alt+Space" },
                         { raw: "commandSpace", label: "Super+Space" }
                     ]
-                    onPicked: raw => AppState.setHotkey(raw)
+                    onPicked: raw => screen.hotkeys.setHotkey(raw)
                 }
             }
             Rectangle {
                 id: conflictNotice
                 objectName: "hotkeyConflict"
                 width: parent.width
-                visible: AppState.hotkeyConflict === true
+                visible: screen.hotkeys.hotkeyConflict === true
                 height: visible ? conflictText.implicitHeight + 28 : 0
                 radius: 12
                 color: Vesperin.onyx
