@@ -52,6 +52,8 @@ AppState::AppState(AppServices services, QObject* parent) : QObject(parent), m_s
     connect(this, &AppState::groupCountsChanged, m_find, &FindState::refreshTypeFacets);
     m_home = new HomeState(featureContext(), this);
     m_hotkeys = new HotKeyState(featureContext(), this);
+    m_linkShare = new LinkSharePrompt(this);
+    connect(m_linkShare, &LinkSharePrompt::confirmed, this, &AppState::finishLinkShare);
     m_prompts = new PromptHost(this);
     m_studio = makeStudio();
     m_compression = makeCompression();

@@ -19,6 +19,7 @@
 #pragma once
 
 #include "Model/Access/AccessState.h"
+#include "Model/Access/LinkSharePrompt.h"
 #include "Model/Access/LocalClients.h"
 #include "Model/AppState/AppServices.h"
 #include "Model/AppState/AppStateQml.h"
@@ -796,9 +797,9 @@ public:
     // The same for a link's text; its scheme must be exactly "korvane" (a
     // QUrl has already lower-cased it). Second launches forward texts.
     Q_INVOKABLE void handleIncomingLink(const QString& link);
-    // The share confirmation's answers.
-    Q_INVOKABLE void confirmLinkShare();
-    Q_INVOKABLE void cancelLinkShare();
+    // The share question a link asks, until it is answered: `AppState.linkShare`.
+    Q_PROPERTY(LinkSharePrompt* linkShare READ linkShare CONSTANT)
+    LinkSharePrompt* linkShare() const { return m_linkShare; }
     // The only folder a link's list= file is read from (and deleted in).
     static QString linkListFolder();
     // Longer links are refused with a message; longer search texts are
@@ -822,11 +823,7 @@ public:
 private:
     // ---- Incoming links (AppStateLinks.cpp) ----
     void finishLinkShare(const QStringList& paths, const QString& provider);
-
-    // The share a link asks for, until the user confirms or cancels.
-    KORVANE_PROPERTY(QStringList, linkSharePaths, setLinkSharePaths)
-    KORVANE_PROPERTY(bool, linkShareOpen, setLinkShareOpen, false)
-    KORVANE_PROPERTY(QString, linkShareProvider, setLinkShareProvider)
+    LinkSharePrompt* m_linkShare = nullptr;
 
 public:
     // ---- Hand-offs and quick file actions (AppStateHandoffs.cpp) ----

@@ -1,9 +1,10 @@
-// What outside assistants may read (AppState.access) as a type of
-// Korvane.Shell, so the AI access views hold it by its type and qmllint checks
-// every member they use.
+// What outside assistants may read (AppState.access) and the share question a
+// link asks (AppState.linkShare) as types of Korvane.Shell, so the views hold
+// them by their types and qmllint checks every member they use.
 #pragma once
 
 #include "Model/Access/AccessState.h"
+#include "Model/Access/LinkSharePrompt.h"
 
 #include <QtQml/qqmlregistration.h>
 
@@ -12,4 +13,11 @@ struct AccessStateType {
     QML_FOREIGN(AccessState)
     QML_NAMED_ELEMENT(AccessState)
     QML_UNCREATABLE("AI access belongs to AppState")
+};
+
+struct LinkSharePromptType {
+    Q_GADGET
+    QML_FOREIGN(LinkSharePrompt)
+    QML_NAMED_ELEMENT(LinkSharePrompt)
+    QML_UNCREATABLE("The share question belongs to AppState")
 };

@@ -12,7 +12,8 @@ import Korvane.Shell
 Item {
     id: host
     objectName: "linkShareHost"
-    readonly property var paths: AppState.linkSharePaths || []
+    readonly property LinkSharePrompt prompt: AppState.linkShare
+    readonly property var paths: prompt.linkSharePaths || []
     readonly property int blocked: {
         let n = 0
         for (const p of paths)
@@ -30,10 +31,10 @@ Item {
         modal: true
         dim: true
         padding: 0
-        visible: !!AppState.linkShareOpen
+        visible: !!host.prompt.linkShareOpen
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
         // A dismissal is an answer too: nothing is shared.
-        onClosed: if (AppState.linkShareOpen) AppState.cancelLinkShare()
+        onClosed: if (host.prompt.linkShareOpen) host.prompt.cancelLinkShare()
         Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, Vesperin.dark ? 0.55 : 0.28) }
         enter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 180 } }
         exit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 140 } }
@@ -169,7 +170,7 @@ Item {
                             title: "Cancel"
                             ghost: true
                             small: true
-                            onClicked: AppState.cancelLinkShare()
+                            onClicked: host.prompt.cancelLinkShare()
                         }
                         CTA {
                             id: shareButton
@@ -177,7 +178,7 @@ Item {
                             title: "Share"
                             icon: "point.3.connected.trianglepath.dotted"
                             small: true
-                            onClicked: AppState.confirmLinkShare()
+                            onClicked: host.prompt.confirmLinkShare()
                         }
                     }
                 }
