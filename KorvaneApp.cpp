@@ -154,7 +154,7 @@ int main(int argc, char* argv[])
         // running there (its menu quits it); without one, closing quits.
         QGuiApplication::setQuitOnLastWindowClosed(!(tray->hasTrayIcon() && QSystemTrayIcon::isSystemTrayAvailable()));
         GlobalHotKey::shared().onPress = [tray = tray.get()] { tray->toggle(); };
-        state.applyHotkey();
+        state.hotkeys()->applyHotkey();
     };
     // The desktop entry with the "Ask Korvane" and "Search Korvane" actions
     // and the korvane: scheme. An install the desktop reads its entry from

@@ -28,8 +28,6 @@
 
 class AccessState : public QObject {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("AI access belongs to AppState")
 
 public:
     using ShareGroup = AppStateTypes::ShareGroup;

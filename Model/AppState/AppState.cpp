@@ -57,6 +57,9 @@ AppState::AppState(AppServices services, QObject* parent) : QObject(parent), m_s
     m_preferences = makePreferences();
     connect(this, &AppState::groupCountsChanged, m_find, &FindState::refreshTypeFacets);
     m_home = new HomeState(featureContext(), this);
+    m_hotkeys = new HotKeyState(featureContext(), this);
+    m_linkShare = new LinkSharePrompt(this);
+    connect(m_linkShare, &LinkSharePrompt::confirmed, this, &AppState::finishLinkShare);
     m_prompts = new PromptHost(this);
     m_studio = makeStudio();
     m_compression = makeCompression();
@@ -237,7 +240,7 @@ void AppState::readInitialState()
     trace("vlmModelSize");
     m_enrichment->setVlmModelSize(m_services.captionModel->sizeBytes());
     trace("hotkeyChoice");
-    m_hotkeyChoice = s.hotkeyChoice;
+    m_hotkeys->setHotkeyChoice(s.hotkeyChoice);
     trace("httpServer");
     m_httpServer = m_services.makeHTTPServer();
 }

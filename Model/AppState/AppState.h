@@ -19,6 +19,7 @@
 #pragma once
 
 #include "Model/Access/AccessState.h"
+#include "Model/Access/LinkSharePrompt.h"
 #include "Model/Access/LocalClients.h"
 #include "Model/AppState/AppServices.h"
 #include "Model/AppState/AppStateQml.h"
@@ -42,7 +43,7 @@
 #include "Model/Search/SearchExecutor.h"
 #include "Model/Search/FindState.h"
 #include "Model/Search/SearchPipeline.h"
-#include "Model/GlobalHotKey/GlobalHotKey.h"
+#include "Model/GlobalHotKey/HotKeyState.h"
 #include "Model/Bundles/BundlesState.h"
 #include "Model/Cloud/CloudState.h"
 #include "Model/Studio/StudioState.h"
@@ -326,11 +327,6 @@ public:
     KORVANE_PROPERTY(bool, launching, setLaunching, true)
     KORVANE_VALUE(OptText, finderToast, setFinderToast)
     KORVANE_VALUE(Appearance, appearance, publishAppearance, Appearance::light)
-    KORVANE_VALUE(GlobalHotKey::Choice, hotkeyChoice, setHotkeyChoice, GlobalHotKey::Choice::optionSpace)
-    KORVANE_PROPERTY(bool, hotkeyConflict, setHotkeyConflict, false)
-    // Why the chosen global shortcut does not work (its keys are held by
-    // another application, or the desktop offers none); empty when it works.
-    KORVANE_PROPERTY(QString, hotkeyProblem, setHotkeyProblem)
     KORVANE_PROPERTY(bool, hasFullDiskAccess, setHasFullDiskAccess, false)
     KORVANE_PROPERTY(bool, launchAtLogin, publishLaunchAtLogin, false)
 
@@ -422,9 +418,6 @@ public:
     // ==== Private working state, by feature (announces nothing) ====
     // Public so that every feature's file and its tests can reach it; screens
     // use only the published properties above.
-
-    // Navigation and the shell
-    QFuture<void> hotkeyPollTask;
 
     // Index store and statistics
     bool statsRefreshing = false;
@@ -526,8 +519,6 @@ public:
     // `ask` link, the home screen, the Ask button and the more menu).
     void askKorvane(const OptText& initial);
     Q_INVOKABLE void askKorvane(const QVariant& initial);
-    Q_INVOKABLE void closeChat() { m_assistant->closeChat(); }
-    Q_INVOKABLE void sendChat(const QString& text) { m_assistant->sendChat(text); }
 
 private:
     AssistantState* makeAssistant();
@@ -571,12 +562,6 @@ private:
 public:
     Q_PROPERTY(AccessState* access READ access CONSTANT)
     AccessState* access() const { return m_access; }
-    // The sharing operations by their own names (AccessState has them all).
-    void shareDirWithAI(const QString& path) { m_access->shareDirWithAI(path); }
-    void shareFilteredType(const QString& group) { m_access->shareFilteredType(group); }
-    void clearNominations() { m_access->clearNominations(); }
-    void removeSharedGroup(const QString& id) { m_access->removeSharedGroup(id); }
-    void openProvider(const QString& name) { m_access->openProvider(name); }
 
 private:
     AccessState* makeAccess();
@@ -605,37 +590,15 @@ public:
     // The folder-access probe: true when the home folder can be read.
     void checkFullDiskAccess();
     Q_INVOKABLE void setLaunchAtLogin(bool on);
-    Q_INVOKABLE void setAIFeatures(bool on) { m_enrichment->setAIFeatures(on); }
 
-    // ---- Global hot key (AppStateHotKey.cpp) ----
+    // ---- Global hot key (Model/GlobalHotKey/HotKeyState) ----
 public:
-    // Registers the global shortcut of `hotkeyChoice`. Super+Space held by the
-    // desktop sets `hotkeyConflict`, registers Ctrl+Alt+Space meanwhile and
-    // checks every 2 seconds whether Super+Space became free. Whenever a grab
-    // fails, Ctrl+Alt+Space is registered again, so a shortcut is never lost
-    // to a retry. A shortcut that could not be registered sets `hotkeyProblem`.
-    void applyHotkey();
-    void setHotkey(GlobalHotKey::Choice c);
-    Q_INVOKABLE void setHotkey(const QString& rawChoice);
-
-    // Registers a shortcut choice (off removes it); true when it holds.
-    // Defaults to GlobalHotKey::shared(); tests replace it.
-    std::function<bool(GlobalHotKey::Choice)> registerHotkey;
-    // Whether the desktop itself binds Super+Space; defaults to
-    // GlobalHotKey::spotlightOwnsCommandSpace; tests replace it.
-    std::function<bool()> superSpaceTaken;
-    // Whether the desktop offers global shortcuts at all; defaults to
-    // GlobalHotKey::shared().available(); tests replace it.
-    std::function<bool()> hotkeysAvailable;
-    // The running hand-off check while Super+Space is held by the desktop.
-    std::unique_ptr<TimerSource::Handle> hotkeyPoll;
+    // The shortcut choice, its registration and its problems: `AppState.hotkeys`.
+    Q_PROPERTY(HotKeyState* hotkeys READ hotkeys CONSTANT)
+    HotKeyState* hotkeys() const { return m_hotkeys; }
 
 private:
-    // ---- Global hot key (AppStateHotKey.cpp) ----
-    bool registerWithDesktop(GlobalHotKey::Choice c);
-    void reportHotkeyFailure(GlobalHotKey::Choice c);
-    bool desktopHoldsSuperSpace() const;
-    void pollForSpotlightHandoff();
+    HotKeyState* m_hotkeys = nullptr;
 
     // ---- Assistant access switches (AppStateAccess.cpp) ----
 public:
@@ -696,11 +659,7 @@ public:
     // The Find screen: its query, results, selection and browse mode.
     Q_PROPERTY(FindState* find READ find CONSTANT)
     FindState* find() const { return m_find; }
-    void submitSearch() { m_find->submitSearch(); }
     void refreshResults() { m_find->refreshResults(); }
-    qint64 displayGroupCount(const QString& group) const { return m_find->displayGroupCount(group); }
-    std::optional<ScannedFile> selectedFile() const { return m_find->selectedFile(); }
-    qint64 searchFacetTotal() const { return m_find->searchFacetTotal(); }
     // The synchronous search of the menu-bar search and the palette, in the
     // Find screen's order.
     Files runSearch(const QString& text, const OptText& group, const OptText& scope, int limit,
@@ -744,12 +703,8 @@ private:
     // The same, delivering only while no newer run of `run` has started.
     void inBackground(LatestRun& run, std::function<std::function<void()>()> work);
 
-    // ---- Result selection (FindState) and sharing (AppStateSharing.cpp) ----
+    // ---- Sharing (AppStateSharing.cpp) ----
 public:
-    void moveSelection(int step) { m_find->moveSelection(step); }
-    void toggleSearchSelect(qint64 id) { m_find->toggleSearchSelect(id); }
-    void browseDragSelect(qint64 id, const QList<qint64>& orderedIds) { m_find->browseDragSelect(id, orderedIds); }
-    void bulkTrash() { m_find->bulkTrash(); }
     // Shares files with outside assistants, content included; files on
     // sensitive paths are skipped and named in a toast. Gives the names skipped.
     QStringList nominateAll(const Files& files);
@@ -805,25 +760,14 @@ public:
     // The keys of `groupCounts` in code-point order.
     QStringList typeGroupNames() const;
 
-    // ---- Browse mode (FindState; AppStateSearch.cpp) ----
+    // ---- Browse mode (AppStateSearch.cpp) ----
 public:
-    void browseRoot(const QString& path) { m_find->browseRoot(path); }
-    void browseUp() { m_find->browseUp(); }
     // Switches to Find and shows the file highlighted in its folder.
     void revealInKorvane(const ScannedFile& file);
-    QList<std::pair<QString, QString>> browseCrumbs() const { return m_find->browseCrumbs(); }
-    void pickType(const QString& group) { m_find->pickType(group); }
-    void pickExtension(const QString& group, const QString& ext) { m_find->pickExtension(group, ext); }
-    void requestDirStatus(const QString& path) { m_find->requestDirStatus(path); }
-    void requestBrowseDirectoryFacts(const QList<BrowseEntry>& entries) { m_find->requestBrowseDirectoryFacts(entries); }
 
     // ---- Palette and quick access (PaletteState; AppStateQuickAccess.cpp) ----
 public:
     void paletteRefresh() { m_palette->paletteRefresh(); }
-    void paletteMove(int step) { m_palette->paletteMove(step); }
-    std::optional<ScannedFile> palettePick() const { return m_palette->palettePick(); }
-    bool paletteKey(int key, int modifiers) { return m_palette->paletteKey(key, modifiers); }
-    void paletteClick(int index, int modifiers) { m_palette->paletteClick(index, modifiers); }
     // The folder line of a row: the parent folder, the home folder as "~".
     Q_INVOKABLE QString folderLine(const QString& path) const;
     // Opens a row of the tray panel (Ctrl-click: show it in Korvane); shows a
@@ -855,9 +799,9 @@ public:
     // The same for a link's text; its scheme must be exactly "korvane" (a
     // QUrl has already lower-cased it). Second launches forward texts.
     Q_INVOKABLE void handleIncomingLink(const QString& link);
-    // The share confirmation's answers.
-    Q_INVOKABLE void confirmLinkShare();
-    Q_INVOKABLE void cancelLinkShare();
+    // The share question a link asks, until it is answered: `AppState.linkShare`.
+    Q_PROPERTY(LinkSharePrompt* linkShare READ linkShare CONSTANT)
+    LinkSharePrompt* linkShare() const { return m_linkShare; }
     // The only folder a link's list= file is read from (and deleted in).
     static QString linkListFolder();
     // Longer links are refused with a message; longer search texts are
@@ -881,24 +825,13 @@ public:
 private:
     // ---- Incoming links (AppStateLinks.cpp) ----
     void finishLinkShare(const QStringList& paths, const QString& provider);
-
-    // The share a link asks for, until the user confirms or cancels.
-    KORVANE_PROPERTY(QStringList, linkSharePaths, setLinkSharePaths)
-    KORVANE_PROPERTY(bool, linkShareOpen, setLinkShareOpen, false)
-    KORVANE_PROPERTY(QString, linkShareProvider, setLinkShareProvider)
+    LinkSharePrompt* m_linkShare = nullptr;
 
 public:
     // ---- Hand-offs and quick file actions (AppStateHandoffs.cpp) ----
 public:
-    // Derived selections, in the order of the underlying list.
-    Files selectedResultFiles() const { return m_find->selectedResultFiles(); }
-    Files searchSelectedFiles() const { return m_find->searchSelectedFiles(); }
     // Hands a file to the studio (images go to its media).
     void addStudioSource(const ScannedFile& file);
-    void browseRowTapped(qint64 id, const QList<qint64>& ordered, bool shift, bool toggle)
-    {
-        m_find->browseRowTapped(id, ordered, shift, toggle);
-    }
     // Quick file actions. They never replace an existing item: duplicate and
     // compress pick a free name, move refuses a taken name. The result (the
     // new path, or nothing) also reaches `fileActionFinished`; a failure shows
@@ -933,12 +866,6 @@ public:
     // The menu's chat entry: "Chat with file (…)" naming the engine that
     // would answer (askEngine), so "on-device" shows only when it is.
     Q_INVOKABLE QString chatWithFileLabel() const;
-    // Opens the chat over the window about `scope` (AppStateFileMenu.cpp).
-    void startChat(const Files& scope, const QString& title, const QString& kind) { m_assistant->startChat(scope, title, kind); }
-    Q_INVOKABLE void startChat(const QVariantList& scope, const QString& title, const QString& kind)
-    {
-        m_assistant->startChat(scope, title, kind);
-    }
     // "Send…": a new mail message with the file attached, in the desktop's
     // mail program; a failure to start it shows a toast.
     Q_INVOKABLE void sendFile(const QVariantMap& file);
@@ -959,9 +886,6 @@ public:
     Q_INVOKABLE void bulkCompress();
     // "Zip": the selection packaged as one zip; unticked once it is made.
     Q_INVOKABLE void zipSearchSelection();
-    // "Trash" and the close button.
-    Q_INVOKABLE void bulkTrashSelection() { bulkTrash(); }
-    Q_INVOKABLE void clearSearchSelection() { m_find->clearSearchSelection(); }
 
     // ---- Packaging files as one zip (AppStatePackage.cpp) ----
     // With no files says so; else the package sheet asks for an optional
@@ -1027,12 +951,8 @@ public:
     // The studio's image types: they go to its media.
     inline static const QStringList& studioImageExts = StudioState::imageExts;
 
-    // ---- Search mode and recent searches (FindState; AppStateSearch.cpp) ----
+    // ---- Search keywords (AppStateSearch.cpp) ----
 public:
-    void setMode(SearchMode mode) { m_find->setMode(mode); }
-    void setMode(const QString& rawMode) { m_find->setMode(rawMode); }
-    void recordSearch(const QString& query) { m_find->recordSearch(query); }
-    void runAIQuery() { m_find->runAIQuery(); }
     // Turns a question into search keywords off the main thread; always
     // gives a list. Tests replace it.
     std::function<QStringList(const QString& question)> keywordSource;
@@ -1056,8 +976,6 @@ public:
     bool enrichUsesNominated() const;
     // Recounts enrichTodo for the guided flow's target.
     Q_INVOKABLE void refreshEnrichTodo();
-    // Starts a new background pass (AppState.enrichment's), or records that none may run.
-    void startBackgroundEnrich() { m_enrichment->startBackgroundEnrich(); }
 
     // ---- Onboarding (AppStateOnboarding.cpp) ----
 public:
@@ -1106,10 +1024,6 @@ public:
         m_cleanup->clearDuplicates();
         m_drives->selectOptimizeDrive(path);
     }
-    Q_INVOKABLE void reorganizeDriveByType() { m_drives->reorganizeDriveByType(); }
-    Q_INVOKABLE void restoreDriveLayout() { m_drives->restoreDriveLayout(); }
-    Q_INVOKABLE void refreshOptimizeStats() { m_drives->refreshOptimizeStats(); }
-    Q_INVOKABLE void glacierizeDrive() { m_drives->glacierizeDrive(); }
 
 private:
     DriveState* makeDrives();
@@ -1128,8 +1042,6 @@ public:
     Q_PROPERTY(PromptHost* prompts READ prompts CONSTANT)
     PromptHost* prompts() const { return m_prompts; }
     Q_INVOKABLE void refreshCollections() { m_collections->refreshCollections(); }
-    Files collectionActionFiles() const { return m_collections->collectionActionFiles(); }
-    std::optional<FileCollection> selectedCollection() const { return m_collections->selectedCollection(); }
     // Adds the files as links to a collection the user picks or names;
     // `done` says whether they were added (callers then clear their selection).
     void promptAddToCollection(const Files& files, std::function<void(bool added)> done)
@@ -1179,19 +1091,6 @@ public:
     // Refreshes the brand kits and projects and checks the engine (switching
     // to the studio screen).
     Q_INVOKABLE void prepareStudio() { m_studio->prepare(); }
-    // The studio's entry points from its sidebar and start sheets.
-    Q_INVOKABLE void startNewStudioDocument(const QString& name, double width, double height, const QString& label)
-    {
-        m_studio->startNewDocument(name, width, height, label);
-    }
-    Q_INVOKABLE void openStudioProject(const QString& id) { m_studio->openProject(id); }
-    Q_INVOKABLE void useStudioProjectAsBase(const QString& id) { m_studio->useProjectAsBase(id); }
-    // The document's source files, and the files handed over while no
-    // document was open (the next new document starts with them).
-    const Files& studioSources() const { return m_studio->sourceFiles(); }
-    void setStudioSources(const Files& files) { m_studio->setSourceFiles(files); }
-    const Files& studioPendingHandoffFiles() const { return m_studio->pendingHandoffFiles; }
-    void setStudioPendingHandoffFiles(const Files& files) { m_studio->pendingHandoffFiles = files; }
 
 private:
     StudioState* makeStudio();
@@ -1256,8 +1155,6 @@ public:
     Q_INVOKABLE void refreshCleanupSpace() { m_cleanup->refreshCleanupSpace(); }
     Q_INVOKABLE void refreshTrashInfo() { m_cleanup->refreshTrashInfo(); }
     Q_INVOKABLE void reloadCleanupRows() { m_cleanup->reloadCleanupRows(); }
-    Q_INVOKABLE void collapseDirSubtree(const QString& path) { m_cleanup->collapseDirSubtree(path); }
-    void optimiseSource(const SuggestedRoot& root) { m_cleanup->optimiseSource(root); }
 
 private:
     CleanupState* makeCleanup();

@@ -7,7 +7,7 @@
 
 void AppState::bulkShareWithAI()
 {
-    const bool skippedAny = !nominateAll(searchSelectedFiles()).isEmpty();
+    const bool skippedAny = !nominateAll(m_find->searchSelectedFiles()).isEmpty();
     m_find->clearSearchSelection();
     // The refusal's toast names what was left out; it is not replaced.
     if (!skippedAny)
@@ -18,7 +18,7 @@ void AppState::bulkAddToCollection()
 {
     // A cancelled prompt keeps the ticks.
     QPointer<FindState> find(m_find);
-    promptAddToCollection(searchSelectedFiles(), [find](bool added) {
+    promptAddToCollection(m_find->searchSelectedFiles(), [find](bool added) {
         if (added && find)
             find->clearSearchSelection();
     });
@@ -39,5 +39,5 @@ void AppState::bulkCompress()
 
 void AppState::zipSearchSelection()
 {
-    packageFilesAsZip(searchSelectedFiles(), std::nullopt, [this] { m_find->clearSearchSelection(); });
+    packageFilesAsZip(m_find->searchSelectedFiles(), std::nullopt, [this] { m_find->clearSearchSelection(); });
 }

@@ -11,7 +11,7 @@ CollectionsState* AppState::makeCollections()
     s.prompter = m_prompts;
     // Without an open document, a hand-off waits for the next new one.
     s.studioHasDocument = [this] { return !m_studio->versions().isEmpty(); };
-    s.setStudioPendingHandoff = [this](const Files& files) { setStudioPendingHandoffFiles(files); };
+    s.setStudioPendingHandoff = [this](const Files& files) { m_studio->pendingHandoffFiles = files; };
     s.addStudioSource = [this](const ScannedFile& file) { addStudioSource(file); };
     s.addInsightsFile = [this](const ScannedFile& file) { return m_insights->addInsightsFile(file); };
     s.mountedCloudDrives = [this] { return QStringList(m_cloudMounted.begin(), m_cloudMounted.end()); };

@@ -130,7 +130,7 @@ void AppState::requestDetailFolderFacts(const QVariantMap& map)
     BrowseEntry entry;
     entry.file = file;
     entry.indexed = file.id > 0;
-    requestBrowseDirectoryFacts({entry});
+    m_find->requestBrowseDirectoryFacts({entry});
 }
 
 void AppState::enrichDetailFile(const QVariantMap& file) { enrichDetailFile(FileRowModel::fromMap(file)); }

@@ -56,7 +56,7 @@ void AppState::enrichFilteredType(const QString& group)
 void AppState::bulkEnrich()
 {
     Files files;
-    for (const ScannedFile& f : searchSelectedFiles())
+    for (const ScannedFile& f : m_find->searchSelectedFiles())
         if (!f.isDir)
             files.append(f);
     if (files.isEmpty())

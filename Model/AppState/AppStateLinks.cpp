@@ -115,7 +115,7 @@ void AppState::handleIncomingURL(const QUrl& url)
             setScreen(AppScreen::find);
             // submitSearch records the query and runs the search once, in the
             // current search mode.
-            submitSearch();
+            m_find->submitSearch();
         } else {
             m_palette->setPaletteOpen(true);
             paletteRefresh();
@@ -141,27 +141,8 @@ void AppState::handleIncomingURL(const QUrl& url)
         finishLinkShare({}, providerKey);
         return;
     }
-    setLinkShareProvider(providerKey);
-    setLinkSharePaths(paths);
-    setLinkShareOpen(true);
+    m_linkShare->ask(paths, providerKey);
     emit activateRequested();
-}
-
-void AppState::confirmLinkShare()
-{
-    if (!m_linkShareOpen)
-        return;
-    const QStringList paths = m_linkSharePaths;
-    const QString provider = m_linkShareProvider;
-    cancelLinkShare();
-    finishLinkShare(paths, provider);
-}
-
-void AppState::cancelLinkShare()
-{
-    setLinkShareOpen(false);
-    setLinkSharePaths({});
-    setLinkShareProvider(QString());
 }
 
 void AppState::finishLinkShare(const QStringList& paths, const QString& provider)

@@ -13,7 +13,6 @@ QVariant optionalText(const std::optional<QString>& v) { return v ? QVariant(*v)
 
 QVariant toQml(AppScreen v) { return rawValue(v); }
 QVariant toQml(FlowStep v) { return rawValue(v); }
-QVariant toQml(GlobalHotKey::Choice v) { return GlobalHotKey::rawValue(v); }
 
 QVariant toQml(const ImageMeta& v)
 {

@@ -48,7 +48,6 @@ struct SelectedAnalysis {
 
 QVariant toQml(AppScreen v);
 QVariant toQml(FlowStep v);
-QVariant toQml(GlobalHotKey::Choice v);
 
 QVariant toQml(const ImageMeta& v);
 QVariant toQml(const ChatMsg& v);

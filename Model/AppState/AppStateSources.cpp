@@ -75,7 +75,7 @@ void AppState::wireSources()
         reloadScanFacts();
         refreshResults();
         followOnCleanup();
-        startBackgroundEnrich();
+        m_enrichment->startBackgroundEnrich();
     });
     connect(s, &SourcesState::filesWritten, this, [this] {
         // The Find step shows the scan's files as they arrive.

@@ -167,7 +167,7 @@ public:
     // anchor row, anything else toggles the row and makes it the anchor.
     void browseRowTapped(qint64 id, const QList<qint64>& ordered, bool shift, bool toggle);
     // Empties the multiple selection and forgets its anchor.
-    void clearSearchSelection();
+    Q_INVOKABLE void clearSearchSelection();
     // Moves the selected files and folders to the Trash, removes the rows at
     // or under each moved path, and reports what moved and what did not (the
     // items that did not move stay selected).

@@ -51,5 +51,5 @@ bool PaletteKeyMonitor::eventFilter(QObject* watched, QEvent* event)
     if (event->type() != QEvent::KeyPress || !watched->isWindowType())
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
-    return m_app->paletteKey(key->key(), int(key->modifiers()));
+    return m_app->palette()->paletteKey(key->key(), int(key->modifiers()));
 }

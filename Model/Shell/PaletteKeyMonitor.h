@@ -1,6 +1,6 @@
 // The quick-search palette's key monitor: while it is active it sees every
 // key press of the application, in any of its windows, before the focused
-// item does, and hands it to AppState::paletteKey, which consumes Return,
+// item does, and hands it to PaletteState::paletteKey, which consumes Return,
 // Enter, Escape, Up and Down and lets every other key through. The palette
 // view holds one for as long as it is shown.
 #pragma once

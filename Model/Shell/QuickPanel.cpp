@@ -144,6 +144,6 @@ void QuickPanel::openInKorvane()
     if (!m_state)
         return;
     m_state->find()->setSearchText(m_text);
-    m_state->submitSearch();
+    m_state->find()->submitSearch();
     emit openAppRequested();
 }

@@ -12,8 +12,7 @@ import Korvane.Shell
 Item {
     id: accessScreen
     objectName: "aiAccessScreen"
-    property var app: AppState
-    readonly property var access: app.access
+    readonly property AccessState access: AppState.access
     readonly property bool wide: access.isWide(width)
     readonly property real permPanelWidth: 352
 
@@ -48,9 +47,9 @@ Item {
     }
 
     Component.onCompleted: {
-        app.refreshLocalClients();
+        AppState.refreshLocalClients();
         access.prepareScreen();
-        app.loadMCPEnabled();
+        AppState.loadMCPEnabled();
     }
 
     Rectangle { anchors.fill: parent; color: Vesperin.pageBg }
@@ -80,7 +79,6 @@ Item {
 
                 AccessHeader {
                     width: parent.width
-                    app: accessScreen.app
                 }
                 // One of the two layouts, made afresh when the width crosses 980.
                 Repeater {
@@ -120,15 +118,14 @@ Item {
                                 Behavior on x { NumberAnimation { duration: 220; easing.type: Easing.OutQuad } }
                                 screen: accessScreen
                                 collapsible: true
-                                accessOn: accessScreen.app.mcpEnabled
-                                libraryOn: accessScreen.app.libraryMetaEnabled
+                                accessOn: AppState.mcpEnabled
+                                libraryOn: AppState.libraryMetaEnabled
                             }
                             PermRail {
                                 id: rail
                                 visible: opacity > 0
                                 opacity: accessScreen.access.permOpen ? 0 : 1
                                 Behavior on opacity { NumberAnimation { duration: 220; easing.type: Easing.OutQuad } }
-                                app: accessScreen.app
                             }
                         }
                     }
@@ -144,8 +141,8 @@ Item {
                             width: parent.width
                             screen: accessScreen
                             collapsible: false
-                            accessOn: accessScreen.app.mcpEnabled
-                            libraryOn: accessScreen.app.libraryMetaEnabled
+                            accessOn: AppState.mcpEnabled
+                            libraryOn: AppState.libraryMetaEnabled
                         }
                     }
                 }

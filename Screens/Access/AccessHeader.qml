@@ -6,10 +6,9 @@ import Korvane.Shell
 
 Item {
     id: header
-    property var app: AppState
-    readonly property var access: app.access
-    readonly property int count: app.nominatedCount
-    readonly property bool accessOn: app.mcpEnabled
+    readonly property AccessState access: AppState.access
+    readonly property int count: AppState.nominatedCount
+    readonly property bool accessOn: AppState.mcpEnabled
 
     implicitHeight: Math.max(titles.implicitHeight, pill.height)
 

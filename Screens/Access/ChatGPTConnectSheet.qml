@@ -10,12 +10,12 @@ import Korvane.Shell
 Rectangle {
     id: sheet
     objectName: "chatGPTSheet"
-    property var app: AppState
+    readonly property AccessState access: AppState.access
     // The copy key of the value copied last, while its confirmation shows.
     property string copied: ""
-    readonly property bool running: app.httpRunning
-    readonly property string url: app.httpURL !== "" ? app.httpURL : app.chatGPTURL()
-    readonly property string authorization: "Bearer " + app.httpToken
+    readonly property bool running: AppState.httpRunning
+    readonly property string url: AppState.httpURL !== "" ? AppState.httpURL : AppState.chatGPTURL()
+    readonly property string authorization: "Bearer " + AppState.httpToken
 
     implicitWidth: 560
     implicitHeight: 660
@@ -26,7 +26,7 @@ Rectangle {
     clip: true
 
     function copy(text, key) {
-        app.copyText(text);
+        AppState.copyText(text);
         copied = key;
         resetLater.createObject(sheet, {host: sheet, key: key});
     }
@@ -105,7 +105,7 @@ Rectangle {
                     readOnly: true
                     selectByMouse: true
                     // One line, the middle elided when it does not fit.
-                    readonly property string shown: field.secret ? field.host.app.access.maskedSecret(field.value) : field.value
+                    readonly property string shown: field.secret ? AppState.access.maskedSecret(field.value) : field.value
                     text: metrics.elidedText
                     color: Vesperin.fg
                     font.family: Vesperin.mono; font.pixelSize: 11; font.weight: Font.Medium
@@ -189,7 +189,7 @@ Rectangle {
                     Symbol { anchors.centerIn: parent; name: "xmark"; size: 11; weight: 2; color: Vesperin.fgMuted }
                 }
                 background: Rectangle { radius: 6; color: Vesperin.vesperin; border.width: 1; border.color: Vesperin.char }
-                onClicked: sheet.app.chatGPTGuideOpen = false
+                onClicked: AppState.chatGPTGuideOpen = false
             }
         }
         Hairline { width: parent.width }
@@ -254,7 +254,7 @@ Rectangle {
                             objectName: "bridgeDetail"
                             width: parent.width
                             wrapMode: Text.WordWrap
-                            text: sheet.running ? sheet.app.access.bridgeDetail(sheet.app.nominatedCount)
+                            text: sheet.running ? sheet.access.bridgeDetail(AppState.nominatedCount)
                                                 : "ChatGPT needs the HTTP bridge running."
                             color: Vesperin.fgFaint
                             font.family: Vesperin.mono; font.pixelSize: 10; font.weight: Font.Medium
@@ -278,7 +278,7 @@ Rectangle {
                             border.width: 1
                             border.color: Qt.rgba(Vesperin.aurora.r, Vesperin.aurora.g, Vesperin.aurora.b, 0.40)
                         }
-                        onClicked: sheet.app.toggleHTTP()
+                        onClicked: AppState.toggleHTTP()
                     }
                 }
 
@@ -357,12 +357,12 @@ Rectangle {
                                     readOnly: true
                                     selectByMouse: true
                                     wrapMode: TextEdit.WrapAnywhere
-                                    text: sheet.app.access.tunnelCommand(sheet.url)
+                                    text: sheet.access.tunnelCommand(sheet.url)
                                     color: Vesperin.fg
                                     font.family: Vesperin.mono; font.pixelSize: 10; font.weight: Font.Medium
                                 }
                             }
-                            CopyButton { host: sheet; value: sheet.app.access.tunnelCommand(sheet.url); key: "tunnel" }
+                            CopyButton { host: sheet; value: sheet.access.tunnelCommand(sheet.url); key: "tunnel" }
                         }
                         Text {
                             width: parent.width
@@ -401,7 +401,7 @@ Rectangle {
                     }
                 }
                 background: Rectangle { radius: 8; color: "transparent"; border.width: 1; border.color: Vesperin.char }
-                onClicked: sheet.app.openChatGPTApp()
+                onClicked: AppState.openChatGPTApp()
             }
             Row {
                 objectName: "copiedNote"
@@ -432,7 +432,7 @@ Rectangle {
                     font.family: Vesperin.mono; font.pixelSize: 11; font.weight: Font.Medium
                 }
                 background: Rectangle { radius: 8; color: Vesperin.aurora }
-                onClicked: sheet.app.chatGPTGuideOpen = false
+                onClicked: AppState.chatGPTGuideOpen = false
             }
         }
     }

@@ -5,7 +5,6 @@ import Korvane.Shell
 
 Rectangle {
     id: prompt
-    property var app: AppState
     property string text
     implicitHeight: Math.max(line.implicitHeight, 24) + 16
     radius: 8
@@ -37,6 +36,6 @@ Rectangle {
         symbol: "doc.on.doc"
         framed: false
         tip: "Copy prompt"
-        onClicked: prompt.app.copyPrompt(prompt.text)
+        onClicked: AppState.copyPrompt(prompt.text)
     }
 }

@@ -14,9 +14,8 @@ Column {
     id: column
     objectName: "filesColumn"
     property var screen
-    readonly property var app: screen.app
-    readonly property var access: app.access
-    readonly property int sharedCount: app.nominatedCount
+    readonly property AccessState access: AppState.access
+    readonly property int sharedCount: AppState.nominatedCount
     readonly property bool grid: access.aiAccessGrid
     spacing: 10
 
@@ -137,7 +136,6 @@ Column {
                 SharedFileRow {
                     required file
                     width: column.width
-                    app: column.app
                     menu: fileMenu
                 }
             }
@@ -155,7 +153,6 @@ Column {
                     required file
                     width: looseGrid.cellWidth
                     height: implicitHeight
-                    app: column.app
                     menu: fileMenu
                 }
             }
@@ -192,7 +189,7 @@ Column {
         font.family: Vesperin.sans; font.pixelSize: 12
     }
 
-    SharedFileMenu { id: fileMenu; app: column.app }
+    SharedFileMenu { id: fileMenu }
 
     FileDialog {
         id: filesDialog

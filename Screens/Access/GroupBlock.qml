@@ -9,6 +9,7 @@ import Korvane.Shell
 
 Rectangle {
     id: block
+    readonly property AccessState access: AppState.access
     property var screen
     property var menu: null
     // The block's row of AppState.access.sharedGroupsCache.
@@ -19,10 +20,9 @@ Rectangle {
     required property int fileCount
     required property var files
 
-    readonly property var app: screen.app
     readonly property bool open: !!screen.expanded[groupId]
-    readonly property var page: app.access.groupPage(fileCount, screen.pageSize[groupId])
-    readonly property bool grid: app.access.aiAccessGrid
+    readonly property var page: block.access.groupPage(fileCount, screen.pageSize[groupId])
+    readonly property bool grid: block.access.aiAccessGrid
     objectName: "groupBlock:" + groupId
 
     implicitHeight: body.implicitHeight
@@ -102,7 +102,7 @@ Rectangle {
                     objectName: "copyGroup:" + block.groupId
                     symbol: "doc.on.doc"
                     tip: "Copy a prompt asking your assistant to read this group"
-                    onClicked: block.app.access.copyGroupPrompt(block.groupId)
+                    onClicked: block.access.copyGroupPrompt(block.groupId)
                 }
                 IconButton {
                     objectName: "removeGroup:" + block.groupId
@@ -131,7 +131,6 @@ Rectangle {
                     required property int index
                     width: block.width - 24
                     inGroup: true
-                    app: block.app
                     menu: block.menu
                     file: block.files.get(index)
                 }
@@ -153,7 +152,6 @@ Rectangle {
                     required property int index
                     width: cells.cellWidth
                     height: implicitHeight
-                    app: block.app
                     menu: block.menu
                     file: block.files.get(index)
                 }

@@ -8,9 +8,9 @@ import Korvane.Shell
 AbstractButton {
     id: rail
     objectName: "permRail"
+    readonly property AccessState access: AppState.access
     Accessible.name: "Open permissions"
-    property var app: AppState
-    readonly property color dotColor: app.mcpEnabled ? Vesperin.emerald : Vesperin.fgFaint
+    readonly property color dotColor: AppState.mcpEnabled ? Vesperin.emerald : Vesperin.fgFaint
     width: 58
     height: 262
     hoverEnabled: true
@@ -66,5 +66,5 @@ AbstractButton {
             name: "chevron.left"; size: 12; weight: 1.5; color: Vesperin.fgFaint
         }
     }
-    onClicked: rail.app.access.permOpen = true
+    onClicked: rail.access.permOpen = true
 }

@@ -10,11 +10,11 @@ import Korvane.Shell
 Column {
     id: column
     objectName: "permissionsColumn"
+    readonly property AccessState access: AppState.access
     property var screen
     property bool collapsible: false
     property bool accessOn: true
     property bool libraryOn: false
-    readonly property var app: screen.app
     spacing: 10
 
     component Card: Rectangle {
@@ -74,7 +74,7 @@ Column {
                 border.width: 1
                 border.color: Vesperin.charBright
             }
-            onClicked: column.app.access.permOpen = false
+            onClicked: column.access.permOpen = false
         }
     }
 
@@ -109,7 +109,7 @@ Column {
             objectName: "accessSwitch"
             anchors.right: parent.right
             on: column.accessOn
-            onClicked: column.app.setMCPEnabled(!column.accessOn)
+            onClicked: AppState.setMCPEnabled(!column.accessOn)
         }
     }
 
@@ -152,7 +152,7 @@ Column {
                 opacity: column.accessOn ? 1 : 0.4
                 onClicked: {
                     if (column.accessOn)
-                        column.app.setLibraryMeta(!column.libraryOn);
+                        AppState.setLibraryMeta(!column.libraryOn);
                 }
             }
         }
@@ -194,7 +194,6 @@ Column {
     // 5. Usage
     UsageCard {
         width: parent.width
-        app: column.app
         open: column.screen.usageOpen
         onOpenChanged: column.screen.usageOpen = open
     }

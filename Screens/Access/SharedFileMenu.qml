@@ -9,9 +9,9 @@ import Korvane.Shell
 BarMenu {
     id: menu
     objectName: "sharedFileMenu"
-    property var app: AppState
+    readonly property AccessState access: AppState.access
     property var file: ({})
-    readonly property var assistants: app.access.sharableAssistants
+    readonly property var assistants: menu.access.sharableAssistants
 
     function openFor(f) {
         menu.file = f;
@@ -21,7 +21,7 @@ BarMenu {
     MenuEntry {
         text: "Copy prompt"
         symbol: "doc.on.doc"
-        onTriggered: menu.app.access.copyFilePrompt(menu.file)
+        onTriggered: menu.access.copyFilePrompt(menu.file)
     }
     Instantiator {
         model: menu.assistants
@@ -29,7 +29,7 @@ BarMenu {
             required property var modelData
             title: "Read in " + modelData.name
             symbol: "arrow.up.forward.app"
-            onTriggered: menu.app.access.openFileInAssistant(menu.file, modelData.id)
+            onTriggered: menu.access.openFileInAssistant(menu.file, modelData.id)
         }
         onObjectAdded: (index, object) => menu.insertItem(1 + index, object)
         onObjectRemoved: (index, object) => menu.removeItem(object)
@@ -44,11 +44,11 @@ BarMenu {
     MenuEntry {
         text: "Show in Files"
         symbol: "folder"
-        onTriggered: menu.app.showInFiles(menu.file)
+        onTriggered: AppState.showInFiles(menu.file)
     }
     MenuEntry {
         text: "Stop sharing"
         symbol: "xmark.circle"
-        onTriggered: menu.app.access.removeSharedFile(menu.file)
+        onTriggered: menu.access.removeSharedFile(menu.file)
     }
 }

@@ -8,7 +8,7 @@ import Korvane.Shell
 
 Rectangle {
     id: row
-    property var app: AppState
+    readonly property AccessState access: AppState.access
     property var file: ({})
     property bool inGroup: false
     property var menu: null
@@ -47,7 +47,7 @@ Rectangle {
         }
         Text {
             width: parent.width
-            text: AppState.abbreviated(row.app.access.folderOf(row.file.path || ""))
+            text: AppState.abbreviated(row.access.folderOf(row.file.path || ""))
             elide: Text.ElideMiddle
             color: Vesperin.fgFaint
             font.family: Vesperin.mono; font.pixelSize: 10; font.weight: Font.Medium
@@ -65,7 +65,7 @@ Rectangle {
             symbolSize: row.inGroup ? 9 : 10
             framed: !row.inGroup
             tip: "Copy a prompt asking your assistant to read this file"
-            onClicked: row.app.access.copyFilePrompt(row.file)
+            onClicked: row.access.copyFilePrompt(row.file)
         }
         IconButton {
             objectName: "stopFile:" + (row.file.name || "")
@@ -75,7 +75,7 @@ Rectangle {
             symbolSize: row.inGroup ? 9 : 10
             framed: !row.inGroup
             tip: "Stop sharing this file"
-            onClicked: row.app.access.removeSharedFile(row.file)
+            onClicked: row.access.removeSharedFile(row.file)
         }
     }
 }

@@ -7,7 +7,7 @@ import Korvane.Shell
 
 Rectangle {
     id: cell
-    property var app: AppState
+    readonly property AccessState access: AppState.access
     property var file: ({})
     property var menu: null
     objectName: "gridCell:" + (file.name || "")
@@ -46,7 +46,7 @@ Rectangle {
             ink: Vesperin.fg
             fill: Vesperin.onyx
             tip: "Copy a prompt asking your assistant to read this file"
-            onClicked: cell.app.access.copyFilePrompt(cell.file)
+            onClicked: cell.access.copyFilePrompt(cell.file)
         }
     }
     Text {

@@ -7,9 +7,9 @@ import Korvane.Shell
 
 Rectangle {
     id: tile
-    property var app: AppState
+    readonly property AccessState access: AppState.access
     property var client: ({})
-    readonly property var status: app.access.clientStatus(client)
+    readonly property var status: tile.access.clientStatus(client)
     readonly property bool agent: client.category === "agent"
     readonly property string iconUrl: ShellKit.clientIcon(client.id || "")
     objectName: "toolTile:" + (client.id || "")
@@ -100,7 +100,7 @@ Rectangle {
     AbstractButton {
         id: action
         objectName: "toolAction:" + (tile.client.id || "")
-        Accessible.name: tile.app.access.clientAction(tile.client) + " " + (tile.client.name || "")
+        Accessible.name: tile.access.clientAction(tile.client) + " " + (tile.client.name || "")
         anchors.bottom: parent.bottom
         width: parent.width
         height: label.implicitHeight + 16
@@ -108,7 +108,7 @@ Rectangle {
             Text {
                 id: label
                 anchors.centerIn: parent
-                text: tile.app.access.clientAction(tile.client)
+                text: tile.access.clientAction(tile.client)
                 color: tile.client.connected && !tile.agent ? Vesperin.fgMuted : Vesperin.aurora
                 font.family: Vesperin.mono; font.pixelSize: 11; font.weight: Font.DemiBold
             }
@@ -116,9 +116,9 @@ Rectangle {
         background: Item {}
         onClicked: {
             if (tile.agent)
-                tile.app.copyAgentConfig(tile.client.name || "");
+                AppState.copyAgentConfig(tile.client.name || "");
             else
-                tile.app.connectClient(tile.client.id || "");
+                AppState.connectClient(tile.client.id || "");
         }
     }
 }

@@ -10,16 +10,15 @@ import Korvane.Shell
 Column {
     id: column
     objectName: "toolsColumn"
+    readonly property AccessState access: AppState.access
     property var screen
-    readonly property var app: screen.app
-    readonly property var all: app.localClients || []
+    readonly property var all: AppState.localClients || []
     readonly property var clients: all.filter(c => c.category !== "agent")
     readonly property var agents: all.filter(c => c.category === "agent")
     spacing: 10
 
     component TileGrid: Item {
         id: grid
-        property var app
         property var entries: []
         // Cells from 150 to 220 wide, 10 apart, centred.
         readonly property int columns: Math.max(1, Math.floor((width + 10) / 160))
@@ -35,7 +34,6 @@ Column {
                 ToolTile {
                     required property var modelData
                     width: grid.cellWidth
-                    app: grid.app
                     client: modelData
                 }
             }
@@ -47,13 +45,12 @@ Column {
         title: "Connected AI tools"
         icon: "point.3.connected.trianglepath.dotted"
         tint: Vesperin.aurora
-        trailing: column.app.access.linkedHeader(column.all)
+        trailing: column.access.linkedHeader(column.all)
         trailingName: "toolsTrailing"
     }
     TileGrid {
         objectName: "clientGrid"
         width: parent.width
-        app: column.app
         entries: column.clients
     }
     Text {
@@ -87,7 +84,7 @@ Column {
             border.width: 1
             border.color: Qt.rgba(Vesperin.aurora.r, Vesperin.aurora.g, Vesperin.aurora.b, 0.4)
         }
-        onClicked: column.app.chatGPTGuideOpen = true
+        onClicked: AppState.chatGPTGuideOpen = true
     }
     Column {
         objectName: "agentsSection"
@@ -97,7 +94,6 @@ Column {
         SecLabel { width: parent.width; text: "AI agents & controllers" }
         TileGrid {
             width: parent.width
-            app: column.app
             entries: column.agents
         }
     }

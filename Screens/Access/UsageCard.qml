@@ -9,7 +9,6 @@ import Korvane.Shell
 Rectangle {
     id: card
     objectName: "usageCard"
-    property var app: AppState
     property bool open: false
     readonly property var prompts: ["Use Korvane to find my Harbourline bid PDFs",
         "Read “<file name>” via Korvane and summarise it",
@@ -73,7 +72,6 @@ Rectangle {
                 ExamplePrompt {
                     required property string modelData
                     width: body.width
-                    app: card.app
                     text: modelData
                 }
             }

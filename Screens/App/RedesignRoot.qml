@@ -46,22 +46,20 @@ ApplicationWindow {
         shadow: Qt.rgba(0, 0, 0, Vesperin.dark ? 0.6 : 0.2)
     }
 
-    readonly property var app: AppState
-
     // An overlay's or sheet's flag: a property of the state, or, as
     // "feature.property", of one of its feature objects.
     function flagOwner(flag) {
         const dot = flag.indexOf(".");
-        return dot < 0 ? app : app[flag.slice(0, dot)];
+        return dot < 0 ? AppState : AppState[flag.slice(0, dot)];
     }
     function flagName(flag) { return flag.slice(flag.indexOf(".") + 1); }
-    readonly property string screen: String(app.screen)
+    readonly property string screen: String(AppState.screen)
 
     // The tokens follow the appearance setting ("system" follows the desktop).
     Binding {
         target: Vesperin
         property: "appearance"
-        value: String(root.app.appearance)
+        value: String(AppState.appearance)
     }
 
     Shortcut {
@@ -90,7 +88,6 @@ ApplicationWindow {
             objectName: "topNav"
             visible: mainColumn.barShown
             width: parent.width
-            app: root.app
         }
         Hairline {
             visible: mainColumn.barShown
@@ -190,7 +187,7 @@ ApplicationWindow {
             required property var modelData
             objectName: "sheet:" + modelData.flag
             readonly property bool isVault: modelData.flag === "unlockVaultPath"
-            readonly property bool wanted: isVault ? (root.app.unlockVaultPath !== null && root.app.unlockVaultPath !== undefined)
+            readonly property bool wanted: isVault ? (AppState.unlockVaultPath !== null && AppState.unlockVaultPath !== undefined)
                                                    : !!root.flagOwner(modelData.flag)[root.flagName(modelData.flag)]
             parent: root.contentItem
             anchors.centerIn: parent
@@ -234,10 +231,10 @@ ApplicationWindow {
     }
 
     // A link's request to share files with assistants, until it is answered.
-    LinkShareSheet { anchors.fill: parent; app: root.app }
+    LinkShareSheet { anchors.fill: parent }
 
     // The password and place of a zip package, while one is asked for.
-    ZipPackageSheet { anchors.fill: parent; app: root.app }
+    ZipPackageSheet { anchors.fill: parent }
 
     // The quick preview of a file (Space in a file list), its own window.
     FilePreview {}
@@ -246,7 +243,7 @@ ApplicationWindow {
     PromptDialog {
         objectName: "promptDialog"
         parent: root.contentItem
-        host: root.app.prompts
+        host: AppState.prompts
     }
 
     // A step's first-visit pop-up, above the overlays.
@@ -260,14 +257,14 @@ ApplicationWindow {
         id: generalToast
         objectName: "toast"
         z: 100
-        message: root.app.toastMsg
+        message: AppState.toastMsg
     }
     // The result line of a link's share with assistants, for its 6 seconds,
     // over the general toast while both show.
     Toast {
         objectName: "finderToast"
         z: 100
-        message: root.app.finderToast
+        message: AppState.finderToast
         lift: generalToast.shown ? generalToast.pillHeight + 10 : 0
     }
 
@@ -278,8 +275,8 @@ ApplicationWindow {
         anchors.fill: parent
         z: 200
         readonly property string viewUrl: ShellKit.viewUrl("LaunchSplash")
-        active: root.app.launching || opacity > 0
-        opacity: root.app.launching ? 1 : 0
+        active: AppState.launching || opacity > 0
+        opacity: AppState.launching ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 550; easing.type: Easing.OutQuad } }
         source: viewUrl !== "" ? viewUrl : Qt.resolvedUrl("LaunchCurtain.qml")
     }
@@ -291,10 +288,10 @@ ApplicationWindow {
         interval: 2400
         running: false
         onTriggered: {
-            root.app.finishLaunch();
+            AppState.finishLaunch();
             AppState.automountSaved();
-            root.app.sources.startAutoIndexTimer();
+            AppState.sources.startAutoIndexTimer();
         }
     }
-    Component.onCompleted: if (root.app.launching) launchWait.start()
+    Component.onCompleted: if (AppState.launching) launchWait.start()
 }

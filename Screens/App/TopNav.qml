@@ -9,15 +9,13 @@ import Korvane.Shell
 
 Item {
     id: bar
-    // The shared state (the `AppState` singleton).
-    property var app
     property bool refreshSpin: false
 
-    readonly property string screen: app ? String(app.screen) : ""
+    readonly property string screen: String(AppState.screen)
     // Asked afresh whenever the screen changes, as the engines can change
     // meanwhile (a model installed, a cloud key saved).
     readonly property bool aiCapable: (screen, AppState.aiCapable())
-    readonly property bool hasDrives: app && app.externalDrives ? app.externalDrives.length > 0 : false
+    readonly property bool hasDrives: AppState.externalDrives ? AppState.externalDrives.length > 0 : false
     readonly property var dests: ShellKit.navDests(aiCapable, hasDrives)
     readonly property string lockedMessage: ShellKit.availabilityMessage((screen, AppState.llmAvailability()))
     readonly property string askEngine: (screen, AppState.askEngine())
@@ -49,7 +47,7 @@ Item {
             Accessible.role: Accessible.Button
             Accessible.name: "Home"
             Accessible.focusable: true
-            onActivated: bar.app.goScreen("home")
+            onActivated: AppState.goScreen("home")
             anchors.verticalCenter: parent.verticalCenter
             Row {
                 id: home
@@ -98,7 +96,7 @@ Item {
                 anchors.fill: home
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
-                onClicked: bar.app.goScreen("home")
+                onClicked: AppState.goScreen("home")
             }
             ToolTip.visible: homeMouse.containsMouse
             ToolTip.text: "Home"
@@ -150,9 +148,9 @@ Item {
                             lockedHint: bar.lockedMessage
                             onClicked: {
                                 if (destTab.modelData.locked)
-                                    bar.app.flashToast(bar.lockedMessage);
+                                    AppState.flashToast(bar.lockedMessage);
                                 else
-                                    bar.app.goScreen(destTab.modelData.screen);
+                                    AppState.goScreen(destTab.modelData.screen);
                             }
                         }
                     }
@@ -209,7 +207,7 @@ Item {
                             title: modelData.title
                             symbol: modelData.locked ? "lock.fill" : modelData.icon
                             enabled: !modelData.locked
-                            onTriggered: bar.app.goScreen(modelData.screen)
+                            onTriggered: AppState.goScreen(modelData.screen)
                         }
                     }
                 }
@@ -228,12 +226,12 @@ Item {
             id: refresh
             width: 30; height: 30
             anchors.verticalCenter: parent.verticalCenter
-            readonly property bool busy: bar.app ? bar.app.sources.autoIndexing : false
+            readonly property bool busy: AppState.sources.autoIndexing
             Accessible.role: Accessible.Button
             Accessible.name: "Refresh"
             Accessible.description: ToolTip.text
             Accessible.focusable: true
-            onActivated: if (!refresh.busy) bar.app.sources.refreshIndexNow()
+            onActivated: if (!refresh.busy) AppState.sources.refreshIndexNow()
             Rectangle {
                 anchors.fill: parent
                 radius: 8
@@ -263,14 +261,14 @@ Item {
                 hoverEnabled: true
                 enabled: !refresh.busy
                 cursorShape: Qt.PointingHandCursor
-                onClicked: bar.app.sources.refreshIndexNow()
+                onClicked: AppState.sources.refreshIndexNow()
             }
             ToolTip.visible: refreshMouse.containsMouse
-            ToolTip.text: ShellKit.refreshHelp(refresh.busy, bar.app ? bar.app.sources.lastIndexRefresh : null)
+            ToolTip.text: ShellKit.refreshHelp(refresh.busy, AppState.sources.lastIndexRefresh)
             ToolTip.delay: 500
             Connections {
-                target: bar.app ? bar.app.sources : null
-                function onAutoIndexingChanged() { bar.refreshSpin = bar.app.sources.autoIndexing }
+                target: AppState.sources
+                function onAutoIndexingChanged() { bar.refreshSpin = AppState.sources.autoIndexing }
             }
         }
 
@@ -291,7 +289,7 @@ Item {
                 if (bar.askAvailable)
                     AppState.askKorvane(null);
                 else
-                    bar.app.flashToast(bar.lockedMessage);
+                    AppState.flashToast(bar.lockedMessage);
             }
             readonly property color tint: bar.askAvailable ? Vesperin.aurora
                                                            : Qt.rgba(Vesperin.fgFaint.r, Vesperin.fgFaint.g, Vesperin.fgFaint.b, 0.6)
@@ -338,7 +336,7 @@ Item {
             Accessible.focusable: true
             onActivated: open()
             function open() {
-                bar.app.moreMenuOpen = true;
+                AppState.moreMenuOpen = true;
                 moreMenu.popup(more, more.width - moreMenu.width, more.height + 4);
             }
             Rectangle {
@@ -356,18 +354,18 @@ Item {
             }
             BarMenu {
                 id: moreMenu
-                onClosed: if (bar.app) bar.app.moreMenuOpen = false
+                onClosed: AppState.moreMenuOpen = false
                 MenuEntry { text: "Ask Korvane"; symbol: "sparkles"; onTriggered: AppState.askKorvane(null) }
                 MenuSeparator { contentItem: Rectangle { implicitHeight: 1; color: Vesperin.char } }
-                MenuEntry { text: "Find duplicates"; symbol: "rectangle.on.rectangle"; onTriggered: bar.app.goScreen("duplicates") }
-                MenuEntry { text: "User guide"; symbol: "book"; onTriggered: bar.app.goScreen("guide") }
+                MenuEntry { text: "Find duplicates"; symbol: "rectangle.on.rectangle"; onTriggered: AppState.goScreen("duplicates") }
+                MenuEntry { text: "User guide"; symbol: "book"; onTriggered: AppState.goScreen("guide") }
                 MenuEntry {
                     text: "Replay walkthrough"; symbol: "play.circle"
-                    onTriggered: bar.app.replayWalkthrough()
+                    onTriggered: AppState.replayWalkthrough()
                 }
                 MenuSeparator { contentItem: Rectangle { implicitHeight: 1; color: Vesperin.char } }
-                MenuEntry { text: "Library health"; symbol: "chart.bar"; onTriggered: bar.app.goScreen("library") }
-                MenuEntry { text: "Settings && advanced"; symbol: "gearshape"; onTriggered: bar.app.goScreen("settings") }
+                MenuEntry { text: "Library health"; symbol: "chart.bar"; onTriggered: AppState.goScreen("library") }
+                MenuEntry { text: "Settings && advanced"; symbol: "gearshape"; onTriggered: AppState.goScreen("settings") }
                 MenuEntry { text: "Restart app"; symbol: "arrow.clockwise"; onTriggered: AppState.restartApp() }
                 MenuEntry { text: "Quit Korvane"; symbol: "power"; onTriggered: AppState.quitKorvane() }
             }

@@ -7,10 +7,11 @@ import QtQuick
 import QtQuick.Layouts
 import Korvane.Theme
 import Korvane.Shell
+import Korvane.Cleanup
 
 OptimizeCard {
     id: card
-    readonly property var cleanup: AppState.cleanup
+    readonly property CleanupState cleanup: AppState.cleanup
     readonly property int sets: cleanup.dupGroups.count
     readonly property var look: OptimizeTexts.dupCard(sets, cleanup.dupScanning, cleanup.dupStatus)
 

@@ -8,12 +8,13 @@ import QtQuick
 import QtQuick.Controls
 import Korvane.Theme
 import Korvane.Shell
+import Korvane.Enrichment
 
 OverlayCard {
     id: sheet
     objectName: "enrichConfigSheet"
     title: "What should Korvane make searchable?"
-    readonly property var enrichment: AppState.enrichment
+    readonly property EnrichmentState enrichment: AppState.enrichment
     readonly property var chosen: enrichment.enrichTypeGroups
     readonly property bool everything: chosen.length === 0
     // Read again whenever the library's group counts change.

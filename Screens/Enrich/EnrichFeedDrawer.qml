@@ -8,11 +8,12 @@ import QtQuick
 import QtQuick.Controls
 import Korvane.Theme
 import Korvane.Shell
+import Korvane.Enrichment
 
 Item {
     id: drawer
     objectName: "enrichFeedDrawer"
-    readonly property var enrichment: AppState.enrichment
+    readonly property EnrichmentState enrichment: AppState.enrichment
     readonly property var results: enrichment.enrichResults
     readonly property int count: results.count
     readonly property int shown: enrichment.enrichFeedShown

@@ -15,8 +15,7 @@ import Korvane.Shell
 PageScaffold {
     id: screen
     objectName: "makeSearchableScreen"
-    property var app: AppState
-    readonly property EnrichmentState enrichment: app.enrichment
+    readonly property EnrichmentState enrichment: AppState.enrichment
 
     title: "Prep your files for AI"
     sub: "Korvane reads a little of each file — on your computer, no cloud — so you can search by meaning and your assistant can summarise. It runs quietly on its own; this is where you steer it."

@@ -7,11 +7,12 @@ import QtQuick
 import QtQuick.Controls
 import Korvane.Theme
 import Korvane.Shell
+import Korvane.Enrichment
 
 Item {
     id: layer
     objectName: "vlmDownloadPill"
-    readonly property var enr: AppState.enrichment
+    readonly property EnrichmentState enr: AppState.enrichment
     readonly property var dl: enr ? enr.vlmDownload : null
     readonly property bool shown: !!dl && dl.pillShown
 

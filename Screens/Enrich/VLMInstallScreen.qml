@@ -4,11 +4,12 @@
 import QtQuick
 import Korvane.Theme
 import Korvane.Shell
+import Korvane.Enrichment
 
 Item {
     id: prompt
     objectName: "vlmInstallScreen"
-    readonly property var enr: AppState.enrichment
+    readonly property EnrichmentState enr: AppState.enrichment
 
     NumberAnimation on opacity { from: 0; to: 1; duration: 180 }
 

@@ -14,8 +14,7 @@ import Korvane.Shell
 FocusScope {
     id: screen
     objectName: "collectionsScreen"
-    property var app: AppState
-    readonly property CollectionsState collections: app.fileCollections
+    readonly property CollectionsState collections: AppState.fileCollections
 
     // View-local state: it starts again whenever the screen is built.
     property string itemLayout: "list"
@@ -39,18 +38,18 @@ FocusScope {
             event.accepted = true;
         } else if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter) && alt) {
             if (file)
-                app.showInFiles(file);
+                AppState.showInFiles(file);
             event.accepted = true;
         } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
             if (file)
-                app.open(file);
+                AppState.open(file);
             event.accepted = true;
         } else if (event.key === Qt.Key_Space && event.modifiers === Qt.NoModifier) {
             if (file)
                 Preview.toggle(file.path);
             event.accepted = true;
-        } else if (event.key === Qt.Key_Escape && app.detailFile !== null) {
-            app.closeDetail();
+        } else if (event.key === Qt.Key_Escape && AppState.detailFile !== null) {
+            AppState.closeDetail();
             event.accepted = true;
         } else if (event.key === Qt.Key_Escape && Preview.shown) {
             Preview.close();
@@ -171,6 +170,6 @@ FocusScope {
     // The open file's details over the whole screen.
     DetailDrawer {
         anchors.fill: parent
-        visible: screen.app.detailFile !== null
+        visible: AppState.detailFile !== null
     }
 }

@@ -30,7 +30,7 @@ BarMenu {
     MenuEntry {
         title: menu.chatLabel
         symbol: "bubble.left.and.text.bubble.right"
-        onTriggered: AppState.startChat([menu.file], menu.file.name, "Chat with file")
+        onTriggered: AppState.assistant.startChat([menu.file], menu.file.name, "Chat with file")
     }
     MenuEntry {
         text: "Contents → ChatGPT"

@@ -12,24 +12,23 @@ import Korvane.Shell
 Item {
     id: host
     objectName: "packageHost"
-    property var app: AppState
-    readonly property int count: app.packageItemCount
+    readonly property int count: AppState.packageItemCount
     // What the sheet says is wrong with the answer, until it changes.
     property string problem: ""
 
     function choosePlace() {
-        host.problem = host.app.packagePasswordProblem(password.text);
+        host.problem = AppState.packagePasswordProblem(password.text);
         if (host.problem !== "")
             return;
         // The proposed place each time: a name typed into the dialog last
         // time comes back as a bare path, which would otherwise leave the
         // dialog on that name in the working folder.
-        saveDialog.currentFolder = host.app.packageFolder;
-        saveDialog.selectedFile = host.app.packageFolder + "/" + encodeURIComponent(host.app.packageProposedName);
+        saveDialog.currentFolder = AppState.packageFolder;
+        saveDialog.selectedFile = AppState.packageFolder + "/" + encodeURIComponent(AppState.packageProposedName);
         saveDialog.open();
     }
     function finish(url) {
-        host.problem = host.app.confirmPackage(password.text, url);
+        host.problem = AppState.confirmPackage(password.text, url);
     }
 
     Popup {
@@ -41,14 +40,14 @@ Item {
         modal: true
         dim: true
         padding: 0
-        visible: !!host.app.packagePromptOpen
+        visible: !!AppState.packagePromptOpen
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
         onOpened: {
             password.text = "";
             host.problem = "";
             password.forceActiveFocus();
         }
-        onClosed: if (host.app.packagePromptOpen) host.app.cancelPackage()
+        onClosed: if (AppState.packagePromptOpen) AppState.cancelPackage()
         Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, Vesperin.dark ? 0.55 : 0.28) }
         enter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 180 } }
         exit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 140 } }
@@ -99,7 +98,7 @@ Item {
                         Text {
                             objectName: "packageLead"
                             width: parent.width
-                            text: "Bundle " + host.app.groupedText(host.count) + (host.count === 1 ? " item" : " items")
+                            text: "Bundle " + AppState.groupedText(host.count) + (host.count === 1 ? " item" : " items")
                                   + " into a single .zip. Leave the password blank for no password — any password you set is saved in Encrypt so you can look it up later."
                             color: Vesperin.fgMuted
                             font.family: Vesperin.sans; font.pixelSize: 12
@@ -151,7 +150,7 @@ Item {
                             title: "Cancel"
                             ghost: true
                             small: true
-                            onClicked: host.app.cancelPackage()
+                            onClicked: AppState.cancelPackage()
                         }
                         CTA {
                             id: chooseButton

@@ -13,8 +13,7 @@ import Korvane.Shell
 Item {
     id: host
     objectName: "bulkBarHost"
-    property var app: AppState
-    readonly property FindState find: app.find
+    readonly property FindState find: AppState.find
     readonly property int count: find.searchSelected ? find.searchSelected.length : 0
     readonly property bool shown: count > 0
     // The titles go where the bar with them (about 695 wide) would not fit;
@@ -100,7 +99,7 @@ Item {
                 objectName: "bulkCount"
                 anchors.verticalCenter: parent.verticalCenter
                 rightPadding: 6
-                text: host.app.groupedText(host.count) + " selected"
+                text: AppState.groupedText(host.count) + " selected"
                 color: Vesperin.fg
                 font.family: Vesperin.mono
                 font.pixelSize: 12
@@ -110,32 +109,32 @@ Item {
                 symbol: "point.3.connected.trianglepath.dotted"
                 title: "Share with AI"
                 primary: true
-                onActivated: host.app.bulkShareWithAI()
+                onActivated: AppState.bulkShareWithAI()
             }
             Action {
                 symbol: "folder.badge.plus"
                 title: "Collection"
-                onActivated: host.app.bulkAddToCollection()
+                onActivated: AppState.bulkAddToCollection()
             }
             Action {
                 symbol: "sparkles"
                 title: "Prep for AI"
-                onActivated: host.app.bulkPrepForAI()
+                onActivated: AppState.bulkPrepForAI()
             }
             Action {
                 symbol: "arrow.down.right.and.arrow.up.left"
                 title: "Compress"
-                onActivated: host.app.bulkCompress()
+                onActivated: AppState.bulkCompress()
             }
             Action {
                 symbol: "doc.zipper"
                 title: "Zip"
-                onActivated: host.app.zipSearchSelection()
+                onActivated: AppState.zipSearchSelection()
             }
             Action {
                 symbol: "trash"
                 title: "Trash"
-                onActivated: host.app.bulkTrashSelection()
+                onActivated: host.find.bulkTrash()
             }
             Rectangle {
                 objectName: "bulkClose"
@@ -156,7 +155,7 @@ Item {
                     size: 13
                     color: Vesperin.fgFaint
                 }
-                TapHandler { onTapped: host.app.clearSearchSelection() }
+                TapHandler { onTapped: host.find.clearSearchSelection() }
             }
         }
     }

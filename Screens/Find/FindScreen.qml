@@ -14,8 +14,7 @@ import Korvane.Sources
 FocusScope {
     id: screen
     objectName: "findScreen"
-    property var app: AppState
-    readonly property FindState find: app.find
+    readonly property FindState find: AppState.find
 
     // View-local state: it starts again whenever the screen is built.
     property bool reduceMotion: false
@@ -106,8 +105,8 @@ FocusScope {
         } else if (event.key === Qt.Key_Space && event.modifiers === Qt.NoModifier) {
             togglePreview();
             event.accepted = true;
-        } else if (event.key === Qt.Key_Escape && app.detailFile !== null) {
-            app.closeDetail();
+        } else if (event.key === Qt.Key_Escape && AppState.detailFile !== null) {
+            AppState.closeDetail();
             event.accepted = true;
         } else if (event.key === Qt.Key_Escape && Preview.shown) {
             Preview.close();
@@ -260,7 +259,6 @@ FocusScope {
                 BrowsePane { id: browsePane; anchors.fill: parent }
                 // Over the rows while files are ticked.
                 BulkBar {
-                    app: screen.app
                     width: browsePane.rowsWidth
                 }
             }
@@ -270,7 +268,7 @@ FocusScope {
     // The open file's details over the whole screen.
     DetailDrawer {
         anchors.fill: parent
-        visible: screen.app.detailFile !== null
+        visible: AppState.detailFile !== null
     }
 
     // The sheet that creates a type group of the user's own; each showing
@@ -303,7 +301,6 @@ FocusScope {
         }
         contentItem: AddTypeSheet {
             id: addTypeSheet
-            app: screen.app
             onCloseRequested: screen.showAddType = false
         }
     }

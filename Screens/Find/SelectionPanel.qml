@@ -10,10 +10,9 @@ import Korvane.Shell
 
 Rectangle {
     id: panel
-    property var app: AppState
-    readonly property FindState find: app.find
+    readonly property FindState find: AppState.find
     readonly property int selectedCount: find.selectedResultIDs ? find.selectedResultIDs.length : 0
-    readonly property bool busy: app.selectionBusy.length > 0
+    readonly property bool busy: AppState.selectionBusy.length > 0
 
     implicitWidth: 256
     visible: selectedCount > 0
@@ -86,7 +85,7 @@ Rectangle {
                 Text {
                     anchors.left: parent.left
                     anchors.verticalCenter: parent.verticalCenter
-                    text: panel.app.groupedText(panel.selectedCount) + " selected"
+                    text: AppState.groupedText(panel.selectedCount) + " selected"
                     font.family: Vesperin.sans
                     font.pixelSize: 14
                     font.weight: Font.DemiBold
@@ -115,7 +114,7 @@ Rectangle {
             Text {
                 objectName: "selectAllButton"
                 bottomPadding: 8
-                text: "Select all " + panel.app.groupedText(panel.find.selectableResultCount)
+                text: "Select all " + AppState.groupedText(panel.find.selectableResultCount)
                 font.family: Vesperin.mono
                 font.pixelSize: 10
                 font.weight: Font.Medium
@@ -143,7 +142,7 @@ Rectangle {
                 Text {
                     id: busyText
                     width: parent.width - 24
-                    text: panel.app.selectionBusy
+                    text: AppState.selectionBusy
                     font.family: Vesperin.mono
                     font.pixelSize: 11
                     font.weight: Font.Medium
@@ -158,43 +157,43 @@ Rectangle {
                 objectName: "shareWithAIButton"
                 symbol: "sparkles"
                 label: "Share with AI"
-                onActivated: panel.app.shareSelectionWithAI()
+                onActivated: AppState.shareSelectionWithAI()
             }
             ActionButton {
                 objectName: "addToCollectionButton"
                 symbol: "folder.badge.plus"
                 label: "Add to File Collection\u2026"
-                onActivated: panel.app.addSelectionToCollection()
+                onActivated: AppState.addSelectionToCollection()
             }
             ActionButton {
                 objectName: "assignTagButton"
                 symbol: "tag"
                 label: "Assign tag…"
-                onActivated: panel.app.promptSelectionTag()
+                onActivated: AppState.promptSelectionTag()
             }
             ActionButton {
                 objectName: "copyToFolderButton"
                 symbol: "folder"
                 label: "Copy to folder…"
-                onActivated: panel.app.copySelectionToFolder()
+                onActivated: AppState.copySelectionToFolder()
             }
             ActionButton {
                 objectName: "glacierButton"
                 symbol: "snowflake"
                 label: "Compress to Glacier…"
-                onActivated: panel.app.glacierizeSelection()
+                onActivated: AppState.glacierizeSelection()
             }
             ActionButton {
                 objectName: "packageButton"
                 symbol: "doc.zipper"
                 label: "Package as one .zip…"
-                onActivated: panel.app.zipResultSelection()
+                onActivated: AppState.zipResultSelection()
             }
             ActionButton {
                 objectName: "passwordZipButton"
                 symbol: "lock"
                 label: "Password-protect .zip…"
-                onActivated: panel.app.promptSelectionPassword()
+                onActivated: AppState.promptSelectionPassword()
             }
         }
     }

@@ -10,8 +10,7 @@ import Korvane.Shell
 
 Rectangle {
     id: sidebar
-    property var app: AppState
-    readonly property FindState find: app.find
+    readonly property FindState find: AppState.find
     readonly property TypeFacetModel facets: find.typeFacets
 
     implicitWidth: 234
@@ -155,15 +154,15 @@ Rectangle {
                     id: menu
                     MenuItem {
                         text: "Prep for AI"
-                        onTriggered: sidebar.app.enrichFilteredType(row.group)
+                        onTriggered: AppState.enrichFilteredType(row.group)
                     }
                     MenuItem {
                         text: "Share with AI"
-                        onTriggered: sidebar.app.access.shareFilteredType(row.group)
+                        onTriggered: AppState.access.shareFilteredType(row.group)
                     }
                     MenuItem {
                         text: "Create Korvane bundle (incl. index)"
-                        onTriggered: sidebar.app.packageFilteredType(row.group)
+                        onTriggered: AppState.packageFilteredType(row.group)
                     }
                 }
             }

@@ -6,16 +6,16 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Korvane.Theme
 import Korvane.Shell
+import Korvane.Guide
 
 Rectangle {
     id: homePage
     objectName: "homeScreen"
-    readonly property var app: AppState
-    readonly property var home: AppState.home
+    readonly property HomeState home: AppState.home
     color: Vesperin.pageBg
 
     Component.onCompleted: {
-        app.refreshHome();
+        AppState.refreshHome();
         home.startRotation();
     }
     Component.onDestruction: home.stopRotation()
@@ -118,7 +118,7 @@ Rectangle {
                     title: "Find a file"
                     icon: "magnifyingglass"
                     small: true
-                    onClicked: homePage.app.goScreen("find")
+                    onClicked: AppState.goScreen("find")
                 }
                 CTA {
                     objectName: "askEntry"
@@ -126,7 +126,7 @@ Rectangle {
                     icon: "sparkles"
                     small: true
                     ghost: true
-                    onClicked: homePage.app.askKorvane(null)
+                    onClicked: AppState.askKorvane(null)
                 }
             }
             Item { width: 1; height: 28 }
@@ -134,7 +134,7 @@ Rectangle {
             // instead of a count of nothing.
             Column {
                 objectName: "indexDamaged"
-                visible: homePage.app.indexDamaged
+                visible: AppState.indexDamaged
                 width: Math.min(380, left.width)
                 spacing: 10
                 bottomPadding: 18
@@ -154,22 +154,22 @@ Rectangle {
                     title: "Rebuild Index"
                     icon: "arrow.clockwise"
                     small: true
-                    onClicked: homePage.app.rebuildIndex()
+                    onClicked: AppState.rebuildIndex()
                 }
             }
             Row {
                 spacing: 22
                 Stat {
                     label: "findable files"
-                    value: homePage.app.groupedText(homePage.app.totalIndexed)
+                    value: AppState.groupedText(AppState.totalIndexed)
                 }
                 Stat {
                     label: "index size"
-                    value: homePage.app.byteText(homePage.app.dbSizeBytes)
+                    value: AppState.byteText(AppState.dbSizeBytes)
                 }
                 Stat {
                     label: "saved"
-                    value: homePage.app.byteText(homePage.home.glacierSavedBytes)
+                    value: AppState.byteText(homePage.home.glacierSavedBytes)
                     mint: true
                 }
             }

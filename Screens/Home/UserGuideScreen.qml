@@ -5,12 +5,12 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Korvane.Theme
 import Korvane.Shell
+import Korvane.Guide
 
 Rectangle {
     id: guide
     objectName: "userGuideScreen"
-    readonly property var app: AppState
-    readonly property var home: AppState.home
+    readonly property HomeState home: AppState.home
     color: Vesperin.vesperin
     // The titles of the open sections.
     property var expanded: ({})
@@ -82,7 +82,7 @@ Rectangle {
                 Accessible.name: "Replay the 60-second tour"
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor
-                onActivated: guide.app.replayWalkthrough()
+                onActivated: AppState.replayWalkthrough()
             }
         }
         Item { width: 1; height: 8 }
@@ -100,7 +100,7 @@ Rectangle {
                     }) : ({})
                     open: !!guide.expanded[title]
                     onToggled: guide.toggle(title)
-                    onOpenScreen: (target) => guide.app.goScreen(target)
+                    onOpenScreen: (target) => AppState.goScreen(target)
 
                     required property string icon
                     required property string tint

@@ -6,23 +6,23 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Korvane.Theme
 import Korvane.Shell
+import Korvane.Guide
 
 Item {
     id: overlay
     objectName: "walkthroughOverlay"
-    readonly property var app: AppState
-    readonly property var home: AppState.home
-    readonly property int step: Number(app.walkthroughStep)
+    readonly property HomeState home: AppState.home
+    readonly property int step: Number(AppState.walkthroughStep)
     readonly property int total: home.walkthroughTotal
     readonly property string kind: home.cardKind(step)
     readonly property var topic: kind === "topic" ? home.cardTopic(step) : ({})
     readonly property color topicTint: Vesperin[topic.tint] || Vesperin.aurora
 
-    Keys.onRightPressed: app.advanceWalkthrough(total)
-    Keys.onReturnPressed: app.advanceWalkthrough(total)
-    Keys.onEnterPressed: app.advanceWalkthrough(total)
-    Keys.onLeftPressed: if (step >= 1) app.backWalkthrough()
-    Keys.onEscapePressed: app.skipWalkthrough()
+    Keys.onRightPressed: AppState.advanceWalkthrough(total)
+    Keys.onReturnPressed: AppState.advanceWalkthrough(total)
+    Keys.onEnterPressed: AppState.advanceWalkthrough(total)
+    Keys.onLeftPressed: if (step >= 1) AppState.backWalkthrough()
+    Keys.onEscapePressed: AppState.skipWalkthrough()
 
     // The backdrop keeps clicks from the screen behind and does nothing else.
     Rectangle {
@@ -98,7 +98,7 @@ Item {
                         anchors.margins: -4
                         hoverEnabled: true
                         Accessible.name: skip.text
-                        onActivated: overlay.app.skipWalkthrough()
+                        onActivated: AppState.skipWalkthrough()
                     }
                 }
             }
@@ -158,7 +158,7 @@ Item {
                 visible: overlay.kind === "topic" && !!overlay.topic.screen
                 text: "Take me there"
                 tint: overlay.topicTint
-                onClicked: overlay.app.walkthroughTakeMeThere(overlay.topic.screen)
+                onClicked: AppState.walkthroughTakeMeThere(overlay.topic.screen)
             }
             Item { width: 1; height: 14; visible: openGuide.visible }
             LinkButton {
@@ -168,7 +168,7 @@ Item {
                 text: "Open the User Guide"
                 icon: "book"
                 arrow: false
-                onClicked: overlay.app.walkthroughOpenGuide()
+                onClicked: AppState.walkthroughOpenGuide()
             }
 
             // The progress dots.
@@ -196,7 +196,7 @@ Item {
                 Pressable {
                     objectName: "walkthroughBack"
                     Accessible.name: backText.text
-                    onActivated: overlay.app.backWalkthrough()
+                    onActivated: AppState.backWalkthrough()
                     visible: overlay.step >= 1
                     anchors.verticalCenter: parent.verticalCenter
                     width: backText.implicitWidth + 32
@@ -219,7 +219,7 @@ Item {
                         anchors.fill: parent
                         hoverEnabled: true
                         cursorShape: Qt.PointingHandCursor
-                        onClicked: overlay.app.backWalkthrough()
+                        onClicked: AppState.backWalkthrough()
                     }
                 }
                 CTA {
@@ -228,7 +228,7 @@ Item {
                     anchors.right: parent.right
                     small: true
                     title: overlay.home.mainButtonTitle(overlay.step)
-                    onClicked: overlay.app.advanceWalkthrough(overlay.total)
+                    onClicked: AppState.advanceWalkthrough(overlay.total)
                 }
             }
         }

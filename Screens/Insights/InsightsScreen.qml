@@ -11,14 +11,12 @@ import Korvane.Assistant
 FocusScope {
     id: screen
     objectName: "insightsScreen"
-    property var app: AppState
-    readonly property InsightsState insights: app.insights
+    readonly property InsightsState insights: AppState.insights
 
     Rectangle { anchors.fill: parent; color: Vesperin.vesperin }
 
     InsightsSidebar {
         id: sidebar
-        app: screen.app
         height: parent.height
     }
     Rectangle {
@@ -47,13 +45,11 @@ FocusScope {
             InsightsSetupCard {
                 anchors.fill: parent
                 visible: !screen.insights.engineSetUp
-                app: screen.app
                 insights: screen.insights
             }
             InsightsTranscript {
                 anchors.fill: parent
                 visible: screen.insights.engineSetUp && screen.insights.insightsMessages.count > 0
-                app: screen.app
                 insights: screen.insights
             }
             InsightsEmptyState {

@@ -9,7 +9,6 @@ import Korvane.Shell
 Item {
     id: setup
     objectName: "insightsSetupCard"
-    property var app: AppState
     property var insights
 
     component SetupRow: Row {
@@ -96,7 +95,7 @@ Item {
                 x: 42
                 title: "Turn on the on-device model…"
                 ghost: true; small: true
-                onClicked: setup.app.goScreen("settings")
+                onClicked: AppState.goScreen("settings")
             }
             Item { width: 1; height: 18 }
             SetupRow {
@@ -112,8 +111,8 @@ Item {
                 icon: "gearshape"
                 small: true
                 onClicked: {
-                    setup.app.moreMenuOpen = false;
-                    setup.app.goScreen("settings");
+                    AppState.moreMenuOpen = false;
+                    AppState.goScreen("settings");
                 }
             }
         }

@@ -12,8 +12,7 @@ import Korvane.Assistant
 Rectangle {
     id: sidebar
     objectName: "insightsSidebar"
-    property var app: AppState
-    readonly property InsightsState insights: app.insights
+    readonly property InsightsState insights: AppState.insights
     readonly property alias model: side
 
     width: 296
@@ -176,7 +175,7 @@ Rectangle {
                 entry: file
                 picked: selected
                 sharedRow: true
-                detail: sidebar.app.byteText(size)
+                detail: AppState.byteText(size)
                 help: file.path
                 onClicked: side.toggle(file)
                 onRevoke: side.revoke(file)
@@ -206,7 +205,7 @@ Rectangle {
                 title: "Open AI access"
                 icon: "point.3.connected.trianglepath.dotted"
                 ghost: true; small: true
-                onClicked: sidebar.app.goScreen("access")
+                onClicked: AppState.goScreen("access")
             }
         }
     }

@@ -12,7 +12,6 @@ import Korvane.Shell
 Flickable {
     id: transcript
     objectName: "insightsTranscript"
-    property var app: AppState
     property var insights
 
     readonly property real columnWidth: Math.min(860, width - 44)
@@ -161,7 +160,7 @@ Flickable {
                                             if (mouse.button === Qt.RightButton)
                                                 fileMenu.openFor(cell.modelData, cell, mouse.x, mouse.y);
                                             else
-                                                transcript.app.open(cell.modelData);
+                                                AppState.open(cell.modelData);
                                         }
                                     }
                                 }

@@ -11,14 +11,13 @@ import Korvane.Cleanup
 Rectangle {
     id: screen
     objectName: "libraryScreen"
-    readonly property var app: AppState
     readonly property CleanupState cleanup: AppState.cleanup
     readonly property var scope: cleanup.libraryScope
     readonly property bool scoped: scope !== null && scope !== undefined
     readonly property string scopeName: cleanup.libraryScopeName
     readonly property var tiles: LibraryScreenTexts.healthTiles(scope, scopeName, cleanup.libraryFiles,
                                                                 cleanup.libraryBytes, cleanup.cleanupData,
-                                                                app.totalIndexed, cleanup.healthReclaimable)
+                                                                AppState.totalIndexed, cleanup.healthReclaimable)
     readonly property var typeRows: LibraryScreenTexts.healthTypeRows(scope, cleanup.libraryByType,
                                                                       cleanup.cleanupData)
 
@@ -92,7 +91,7 @@ Rectangle {
                     if (screen.scoped)
                         screen.cleanup.openCleanupForScope();
                     else
-                        screen.app.goScreen("cleanup");
+                        AppState.goScreen("cleanup");
                 }
             }
         }

@@ -10,7 +10,6 @@ import Korvane.Shell
 Rectangle {
     id: screen
     objectName: "onboardScreen"
-    readonly property var app: AppState
     color: Vesperin.pageBg
 
     Canvas {
@@ -95,7 +94,7 @@ Rectangle {
                     block: true
                     title: "Use my Desktop & Documents"
                     icon: "folder"
-                    onClicked: screen.app.onboardDesktopDocuments()
+                    onClicked: AppState.onboardDesktopDocuments()
                 }
                 CTA {
                     objectName: "chooseFolder"
@@ -139,7 +138,7 @@ Rectangle {
         id: picker
         title: "Choose folders for Korvane to index"
         acceptLabel: "Add"
-        onPicked: (urls) => screen.app.onboardChooseFolder(urls)
-        onRejected: screen.app.onboardChooseFolder([])
+        onPicked: (urls) => AppState.onboardChooseFolder(urls)
+        onRejected: AppState.onboardChooseFolder([])
     }
 }

@@ -7,7 +7,6 @@ import Korvane.Shell
 Rectangle {
     id: screen
     objectName: "readyScreen"
-    readonly property var app: AppState
     color: Vesperin.pageBg
 
     property real progress: 0
@@ -27,7 +26,7 @@ Rectangle {
         if (finished)
             return;
         finished = true;
-        app.completeOnboarding();
+        AppState.completeOnboarding();
     }
 
     Timer {
@@ -78,7 +77,7 @@ Rectangle {
         Text {
             objectName: "readyCount"
             anchors.horizontalCenter: parent.horizontalCenter
-            text: screen.app.groupedText(screen.count)
+            text: AppState.groupedText(screen.count)
             color: Vesperin.aurora
             font.family: Vesperin.sans
             font.pixelSize: 40
@@ -114,7 +113,7 @@ Rectangle {
         }
     }
 
-    Component.onCompleted: target = Math.max(0, Number(app.totalIndexed))
+    Component.onCompleted: target = Math.max(0, Number(AppState.totalIndexed))
     // Leaving the screen early still completes onboarding.
     Component.onDestruction: finish()
 }

@@ -7,18 +7,18 @@ import QtQuick
 import QtQuick.Controls
 import Korvane.Theme
 import Korvane.Shell
+import Korvane.Bundles
 
 Column {
     id: block
     objectName: "transferBlock"
-    property var app: AppState
-    readonly property var bundles: app.bundles
+    readonly property BundlesState bundles: AppState.bundles
     readonly property int count: bundles.packageCount
     readonly property int notSearchable: count - bundles.packageEnrichedCount
     signal cancel()
     spacing: 14
 
-    function sizeText(bytes) { return bytes >= 1 ? block.app.byteText(bytes) : "—"; }
+    function sizeText(bytes) { return bytes >= 1 ? AppState.byteText(bytes) : "—"; }
 
     component FieldTitle: Text {
         color: Vesperin.fgFaint
@@ -106,13 +106,13 @@ Column {
                     objectName: "addNominated"
                     symbol: "checkmark.seal.fill"
                     label: "From nominated"
-                    onClicked: block.app.addNominatedToPackage()
+                    onClicked: AppState.addNominatedToPackage()
                 }
                 AddBtn {
                     objectName: "addSearch"
                     symbol: "magnifyingglass"
                     label: "From search"
-                    onClicked: block.app.addSearchResultsToPackage()
+                    onClicked: AppState.addSearchResultsToPackage()
                 }
             }
             TextButton {
@@ -130,9 +130,9 @@ Column {
     // 2. The figures.
     Row {
         spacing: 18
-        PackageSummary { label: "Files"; value: block.app.groupedText(block.count) }
+        PackageSummary { label: "Files"; value: AppState.groupedText(block.count) }
         PackageSummary { label: "Size"; value: block.sizeText(block.bundles.packageBytes) }
-        PackageSummary { label: "Enriched"; value: block.app.groupedText(block.bundles.packageEnrichedCount) }
+        PackageSummary { label: "Enriched"; value: AppState.groupedText(block.bundles.packageEnrichedCount) }
     }
 
     // 3. The list, or the hint.
@@ -154,7 +154,7 @@ Column {
             readonly property string folder: {
                 const p = modelData.path;
                 const slash = p.lastIndexOf("/");
-                return block.app.abbreviated(slash > 0 ? p.substring(0, slash) : "/");
+                return AppState.abbreviated(slash > 0 ? p.substring(0, slash) : "/");
             }
             objectName: "packageRow:" + modelData.name
             // Read out by the file's name, with where it is and its state.
@@ -249,7 +249,7 @@ Column {
         visible: block.notSearchable > 0
         width: parent.width
         spacing: 7
-        FieldTitle { text: ("Files not yet searchable (" + block.app.groupedText(block.notSearchable) + ")").toUpperCase() }
+        FieldTitle { text: ("Files not yet searchable (" + AppState.groupedText(block.notSearchable) + ")").toUpperCase() }
         Row {
             spacing: 8
             ChoiceChip {

@@ -9,12 +9,11 @@ import Korvane.Shell
 Rectangle {
     id: screen
     objectName: "packageScreen"
-    property var app: AppState
     color: Vesperin.vesperin
 
     function open(tab) {
-        screen.app.bundles.packageTab = tab;
-        screen.app.packageOpen = true;
+        AppState.bundles.packageTab = tab;
+        AppState.packageOpen = true;
     }
 
     component PkgCard: Rectangle {

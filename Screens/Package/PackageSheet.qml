@@ -7,12 +7,12 @@ import QtQuick
 import QtQuick.Controls
 import Korvane.Theme
 import Korvane.Shell
+import Korvane.Bundles
 
 Rectangle {
     id: sheet
     objectName: "packageTransferSheet"
-    property var app: AppState
-    readonly property var bundles: app.bundles
+    readonly property BundlesState bundles: AppState.bundles
     readonly property var modes: ["Transfer", "Migrate", "Import"]
     // 0 transfer, 1 migrate, 2 import; taken from packageTab when shown.
     property int mode: 0
@@ -32,7 +32,7 @@ Rectangle {
             mode = tab;
     }
 
-    function close() { app.packageOpen = false; }
+    function close() { AppState.packageOpen = false; }
     function choose(index) {
         mode = index;
         bundles.packageResultPath = "";
@@ -130,7 +130,6 @@ Rectangle {
         PackageConfig {
             visible: sheet.mode === 0 && !sheet.showsProgress
             width: parent.width
-            app: sheet.app
             onCancel: sheet.close()
         }
 
@@ -145,9 +144,9 @@ Rectangle {
             }
             Row {
                 spacing: 18
-                PackageSummary { label: "Indexed"; value: sheet.app.groupedText(sheet.app.totalIndexed) }
-                PackageSummary { label: "Enriched"; value: sheet.app.groupedText(sheet.app.analyzedCount) }
-                PackageSummary { label: "Nominated"; value: sheet.app.groupedText(sheet.app.nominatedCount) }
+                PackageSummary { label: "Indexed"; value: AppState.groupedText(AppState.totalIndexed) }
+                PackageSummary { label: "Enriched"; value: AppState.groupedText(AppState.analyzedCount) }
+                PackageSummary { label: "Nominated"; value: AppState.groupedText(AppState.nominatedCount) }
             }
             Item {
                 width: parent.width

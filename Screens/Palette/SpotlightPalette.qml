@@ -15,7 +15,6 @@ import Korvane.Shell
 Item {
     id: spotlight
     objectName: "spotlightPalette"
-    readonly property var app: AppState
     readonly property PaletteState palette: AppState.palette
     readonly property int rowCount: palette.paletteFlat.count
     readonly property var topHit: palette.paletteTopHit
@@ -106,7 +105,7 @@ Item {
                 Text {
                     objectName: "paletteTotal"
                     visible: spotlight.palette.paletteTotal >= 1
-                    text: spotlight.app.groupedText(spotlight.palette.paletteTotal)
+                    text: AppState.groupedText(spotlight.palette.paletteTotal)
                     color: Vesperin.fgFaint
                     font.family: Vesperin.mono
                     font.pixelSize: 11
@@ -172,7 +171,7 @@ Item {
                             width: rows.width
                             SectionHeader {
                                 objectName: "paletteHeader:" + group.title
-                                title: group.title + "  \u00b7  " + spotlight.app.groupedText(group.itemCount)
+                                title: group.title + "  \u00b7  " + AppState.groupedText(group.itemCount)
                             }
                             Repeater {
                                 model: group.files

@@ -13,11 +13,11 @@ import Korvane.Preferences
 
 PageScaffold {
     id: screen
-    property var app: AppState
     property EnrichmentState enr: AppState.enrichment
     property SettingsState prefs: AppState.preferences
-    readonly property string choice: String(app.hotkeyChoice)
-    readonly property string problem: app.hotkeyProblem || ""
+    readonly property HotKeyState hotkeys: AppState.hotkeys
+    readonly property string choice: String(hotkeys.hotkeyChoice)
+    readonly property string problem: hotkeys.hotkeyProblem || ""
     // The local-store block is open.
     property bool inspect: false
 
@@ -32,13 +32,13 @@ PageScaffold {
         sub: "Match your desktop, or force a light or dark theme."
         ChoicePills {
             namePrefix: "appearance_"
-            chosen: String(screen.app.appearance)
+            chosen: String(AppState.appearance)
             choices: [
                 { raw: "system", label: "System" },
                 { raw: "light", label: "Light" },
                 { raw: "dark", label: "Dark" }
             ]
-            onPicked: raw => screen.app.setAppearance(raw)
+            onPicked: raw => AppState.setAppearance(raw)
         }
     }
 
@@ -123,14 +123,14 @@ PageScaffold {
                         { raw: "optionSpace", label: "Ctrl+Alt+Space" },
                         { raw: "commandSpace", label: "Super+Space" }
                     ]
-                    onPicked: raw => screen.app.setHotkey(raw)
+                    onPicked: raw => screen.hotkeys.setHotkey(raw)
                 }
             }
             Rectangle {
                 id: conflictNotice
                 objectName: "hotkeyConflict"
                 width: parent.width
-                visible: screen.app.hotkeyConflict === true
+                visible: screen.hotkeys.hotkeyConflict === true
                 height: visible ? conflictText.implicitHeight + 28 : 0
                 radius: 12
                 color: Vesperin.onyx
@@ -167,8 +167,8 @@ PageScaffold {
         objectName: "loginRow"
         title: "Open Korvane at login"
         sub: "Keeps the index fresh and quick search ready from the tray."
-        on: screen.app.launchAtLogin
-        onToggled: screen.app.setLaunchAtLogin(!screen.app.launchAtLogin)
+        on: AppState.launchAtLogin
+        onToggled: AppState.setLaunchAtLogin(!AppState.launchAtLogin)
     }
 
     ToggleRow {
@@ -191,14 +191,14 @@ PageScaffold {
                 id: optimiseButton
                 objectName: "optimiseIndex"
                 small: true; ghost: true
-                visible: !screen.app.sources.optimizing
+                visible: !AppState.sources.optimizing
                 title: "Optimise"
-                onClicked: screen.app.sources.optimizeIndex()
+                onClicked: AppState.sources.optimizeIndex()
             }
             BusyIndicator {
                 objectName: "optimiseBusy"
                 anchors.centerIn: parent
-                visible: screen.app.sources.optimizing
+                visible: AppState.sources.optimizing
                 running: visible
                 width: 22; height: 22
             }

@@ -8,7 +8,6 @@ import Korvane.Enrichment
 
 Column {
     id: panel
-    property var app: AppState
     property EnrichmentState enr: AppState.enrichment
     property var dl: enr.vlmDownload
     readonly property string phase: dl ? dl.phase : "idle"
@@ -18,9 +17,9 @@ Column {
     readonly property bool downloaded: {
         void panel.enr.vlmModelSize
         void panel.phase
-        return panel.app.vlmModelPresent()
+        return AppState.vlmModelPresent()
     }
-    readonly property string sizeText: enr.vlmModelSize > 0 ? app.byteText(enr.vlmModelSize) : "~1 GB"
+    readonly property string sizeText: enr.vlmModelSize > 0 ? AppState.byteText(enr.vlmModelSize) : "~1 GB"
     width: parent ? parent.width : 600
     spacing: 0
 
@@ -107,7 +106,7 @@ Column {
     }
     ToggleRow {
         objectName: "vlmAuto"
-        visible: !panel.enr.lowMemoryMode && panel.app.physicalMemoryGiB() >= 16
+        visible: !panel.enr.lowMemoryMode && AppState.physicalMemoryGiB() >= 16
         title: "Auto-describe every photo while indexing"
         sub: "Captions and tags ALL your photos in the background so they're searchable without clicking. Uses "
              + "significant CPU \u2014 runs only when this computer is idle."

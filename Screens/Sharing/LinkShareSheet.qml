@@ -12,12 +12,12 @@ import Korvane.Shell
 Item {
     id: host
     objectName: "linkShareHost"
-    property var app: AppState
-    readonly property var paths: app.linkSharePaths || []
+    readonly property LinkSharePrompt prompt: AppState.linkShare
+    readonly property var paths: prompt.linkSharePaths || []
     readonly property int blocked: {
         let n = 0
         for (const p of paths)
-            if (app.isSensitivePath(p))
+            if (AppState.isSensitivePath(p))
                 ++n
         return n
     }
@@ -31,10 +31,10 @@ Item {
         modal: true
         dim: true
         padding: 0
-        visible: !!host.app.linkShareOpen
+        visible: !!host.prompt.linkShareOpen
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
         // A dismissal is an answer too: nothing is shared.
-        onClosed: if (host.app.linkShareOpen) host.app.cancelLinkShare()
+        onClosed: if (host.prompt.linkShareOpen) host.prompt.cancelLinkShare()
         Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, Vesperin.dark ? 0.55 : 0.28) }
         enter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 180 } }
         exit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 140 } }
@@ -87,7 +87,7 @@ Item {
                     objectName: "linkShareLead"
                     width: parent.width
                     text: "A link asks Korvane to let outside AI assistants read "
-                          + (host.paths.length === 1 ? "this item" : "these " + host.app.groupedText(host.paths.length) + " items")
+                          + (host.paths.length === 1 ? "this item" : "these " + AppState.groupedText(host.paths.length) + " items")
                           + ", content included. A folder shares every indexed file in it. Share only what you expected to share."
                     color: Vesperin.fgMuted
                     font.family: Vesperin.sans; font.pixelSize: 13
@@ -113,7 +113,7 @@ Item {
                         delegate: Item {
                             id: pathRow
                             required property string modelData
-                            readonly property bool sensitive: host.app.isSensitivePath(modelData)
+                            readonly property bool sensitive: AppState.isSensitivePath(modelData)
                             objectName: "linkSharePath"
                             width: list.width
                             height: 30
@@ -128,7 +128,7 @@ Item {
                                 anchors.left: mark.right; anchors.leftMargin: 8
                                 anchors.right: note.left; anchors.rightMargin: 8
                                 anchors.verticalCenter: parent.verticalCenter
-                                text: host.app.abbreviated(pathRow.modelData)
+                                text: AppState.abbreviated(pathRow.modelData)
                                 color: parent.sensitive ? Vesperin.fgFaint : Vesperin.fg
                                 font.family: Vesperin.mono; font.pixelSize: 11; font.weight: Font.Medium
                                 elide: Text.ElideMiddle
@@ -152,7 +152,7 @@ Item {
                     width: parent.width
                     text: host.blocked > 0
                           ? "Keys, passwords, browser profiles and Korvane’s own data are never shared: "
-                            + (host.blocked === 1 ? "1 item above stays private." : host.app.groupedText(host.blocked) + " items above stay private.")
+                            + (host.blocked === 1 ? "1 item above stays private." : AppState.groupedText(host.blocked) + " items above stay private.")
                           : "Keys, passwords, browser profiles and Korvane’s own data are never shared."
                     color: Vesperin.fgFaint
                     font.family: Vesperin.sans; font.pixelSize: 12
@@ -170,7 +170,7 @@ Item {
                             title: "Cancel"
                             ghost: true
                             small: true
-                            onClicked: host.app.cancelLinkShare()
+                            onClicked: host.prompt.cancelLinkShare()
                         }
                         CTA {
                             id: shareButton
@@ -178,7 +178,7 @@ Item {
                             title: "Share"
                             icon: "point.3.connected.trianglepath.dotted"
                             small: true
-                            onClicked: host.app.confirmLinkShare()
+                            onClicked: host.prompt.confirmLinkShare()
                         }
                     }
                 }

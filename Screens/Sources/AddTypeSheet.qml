@@ -11,18 +11,17 @@ import Korvane.Shell
 Rectangle {
     id: sheet
     objectName: "addTypeSheet"
-    property var app: AppState
     property string name: ""
     property string hex: "1FE6B5"
     property string extsRaw: ""
     property string error: ""
-    readonly property var palette: app.sources.groupPaletteEntries()
-    readonly property var exts: app.sources.parseExtsText(extsRaw)
+    readonly property var palette: AppState.sources.groupPaletteEntries()
+    readonly property var exts: AppState.sources.parseExtsText(extsRaw)
     readonly property color accent: "#" + hex
     signal closeRequested()
 
     function save() {
-        const message = app.sources.addCustomGroupFromSheet(name, hex, extsRaw)
+        const message = AppState.sources.addCustomGroupFromSheet(name, hex, extsRaw)
         if (message === "") {
             error = ""
             closeRequested()

@@ -11,16 +11,15 @@ import Korvane.Shell
 Column {
     id: section
     objectName: "devicesSection"
-    property var app: AppState
-    readonly property var watcher: app.sources.deviceWatcher
-    readonly property DeviceListModel devices: app.sources.devices
+    readonly property var watcher: AppState.sources.deviceWatcher
+    readonly property DeviceListModel devices: AppState.sources.devices
     readonly property bool importing: watcher ? watcher.importing : false
 
     visible: devices.count > 0
     height: visible ? implicitHeight : 0
     spacing: 8
 
-    SecLabel { text: "Connected devices"; count: section.app.groupedText(section.devices.count) }
+    SecLabel { text: "Connected devices"; count: AppState.groupedText(section.devices.count) }
 
     Repeater {
         model: section.devices
@@ -94,6 +93,6 @@ Column {
         property string deviceName
         title: "Choose where to import media from “" + deviceName + "” — an external drive or a folder"
         acceptLabel: "Import Here"
-        onPicked: (urls) => section.app.sources.importFromDevice(deviceId, urls[0])
+        onPicked: (urls) => AppState.sources.importFromDevice(deviceId, urls[0])
     }
 }

@@ -7,12 +7,13 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import Korvane.Theme
 import Korvane.Shell
+import Korvane.Scanning
 
 OverlayCard {
     id: popup
     objectName: "indexPopup"
     title: "Indexing " + sources.indexPopupName
-    readonly property var sources: AppState.sources
+    readonly property SourcesState sources: AppState.sources
     readonly property bool done: String(sources.indexPopupStage) === "done"
     readonly property string countText: AppState.groupedText(sources.indexPopupCount)
     readonly property real inner: cardWidth - 56

@@ -12,8 +12,7 @@ import Korvane.Slack
 Column {
     id: section
     objectName: "slackSection"
-    property var app: AppState
-    readonly property SlackState slack: app.slack
+    readonly property SlackState slack: AppState.slack
     readonly property SlackWorkspaceRows rows: slack.workspaceRows
     readonly property int connected: rows.count
 

@@ -9,8 +9,7 @@ import Korvane.Shell
 
 Rectangle {
     id: card
-    property var app: AppState
-    readonly property SourcesState sources: app.sources
+    readonly property SourcesState sources: AppState.sources
     property var root: ({})
     property bool isIndexed: false
     // The source looks disconnected: its folder's own file system is not
@@ -31,18 +30,18 @@ Rectangle {
         const meta = String(root.meta || "")
         if (drive && (meta.toLowerCase().indexOf("volume") >= 0 || meta.indexOf("TB") >= 0 || meta.indexOf("GB") >= 0))
             return meta
-        return card.app.abbreviated(location)
+        return AppState.abbreviated(location)
     }
-    readonly property int count: card.app.rootCounts && card.app.rootCounts[location] ? card.app.rootCounts[location] : 0
-    readonly property int enriched: card.app.rootEnriched && card.app.rootEnriched[location] ? card.app.rootEnriched[location] : 0
-    readonly property real bytes: card.app.rootBytes && card.app.rootBytes[location] ? card.app.rootBytes[location] : 0
+    readonly property int count: AppState.rootCounts && AppState.rootCounts[location] ? AppState.rootCounts[location] : 0
+    readonly property int enriched: AppState.rootEnriched && AppState.rootEnriched[location] ? AppState.rootEnriched[location] : 0
+    readonly property real bytes: AppState.rootBytes && AppState.rootBytes[location] ? AppState.rootBytes[location] : 0
     readonly property var refreshedAt: card.sources.sourceLastRefreshed ? card.sources.sourceLastRefreshed[location] : undefined
 
     // "Scanning…", "Scanning · 1,234 files", the disconnected note,
     // "Refreshed 5 min. ago" or nothing.
     function refreshCaption() {
         if (busy)
-            return liveCount < 1 ? "Scanning…" : "Scanning · " + card.app.countText(liveCount, "file", "files")
+            return liveCount < 1 ? "Scanning…" : "Scanning · " + AppState.countText(liveCount, "file", "files")
         if (offline)
             return "Looks disconnected — its index is kept"
         if (!refreshedAt)
@@ -136,7 +135,7 @@ Rectangle {
                     objectName: "countLine"
                     width: parent.width
                     textFormat: Text.RichText
-                    text: "<span style='font-size:17px;font-weight:700'>" + card.app.groupedText(card.count) + "</span>"
+                    text: "<span style='font-size:17px;font-weight:700'>" + AppState.groupedText(card.count) + "</span>"
                           + "<span style='font-size:11px'> indexed</span>"
                     color: Vesperin.fg
                     font.family: Vesperin.mono
@@ -144,7 +143,7 @@ Rectangle {
                 }
                 Text {
                     width: parent.width
-                    text: card.app.groupedText(card.enriched) + " enriched · " + (card.bytes >= 1 ? card.app.byteText(card.bytes) : "—")
+                    text: AppState.groupedText(card.enriched) + " enriched · " + (card.bytes >= 1 ? AppState.byteText(card.bytes) : "—")
                     color: Vesperin.fgMuted
                     font.family: Vesperin.mono; font.pixelSize: 11; font.weight: Font.Medium
                     wrapMode: Text.Wrap; maximumLineCount: 2
@@ -166,8 +165,8 @@ Rectangle {
                 id: actions
                 x: parent.width - width
                 spacing: 8
-                CTA { title: "Browse"; ghost: true; small: true; onClicked: card.app.openSourceInBrowse(card.location) }
-                CTA { title: "Enrich"; icon: "sparkles"; small: true; onClicked: card.app.requestEnrich(card.location) }
+                CTA { title: "Browse"; ghost: true; small: true; onClicked: AppState.openSourceInBrowse(card.location) }
+                CTA { title: "Enrich"; icon: "sparkles"; small: true; onClicked: AppState.requestEnrich(card.location) }
             }
         }
 
@@ -225,12 +224,12 @@ Rectangle {
     }
 
     // Library health narrowed to this source, and the folder-archive sheet.
-    readonly property bool canOptimise: !!card.app.cleanup
-    readonly property bool canArchive: !!card.app.compression
+    readonly property bool canOptimise: !!AppState.cleanup
+    readonly property bool canArchive: !!AppState.compression
 
     // Asks first, naming how many files (folders not counted) the source shares.
     function shareWithAI() {
-        shareConfirm.files = card.app.sourceFileCount(card.location)
+        shareConfirm.files = AppState.sourceFileCount(card.location)
         shareConfirm.open()
     }
 
@@ -250,12 +249,12 @@ Rectangle {
             }
             return Math.max(200, widest + padding + leftPadding + rightPadding)
         }
-        MenuItem { text: "Browse"; onTriggered: card.app.openSourceInBrowse(card.location) }
-        MenuItem { text: "Prep for AI"; onTriggered: card.app.requestEnrich(card.location) }
+        MenuItem { text: "Browse"; onTriggered: AppState.openSourceInBrowse(card.location) }
+        MenuItem { text: "Prep for AI"; onTriggered: AppState.requestEnrich(card.location) }
         MenuItem { objectName: "shareWithAI"; text: "Share with AI"; onTriggered: card.shareWithAI() }
         MenuSeparator { visible: card.isIndexed && (card.canOptimise || card.canArchive); height: visible ? implicitHeight : 0 }
-        MenuItem { objectName: "optimiseSource"; text: "Clean up / Optimise"; visible: card.isIndexed && card.canOptimise; height: visible ? implicitHeight : 0; onTriggered: card.app.cleanup.optimiseSource(card.location) }
-        MenuItem { objectName: "archiveSource"; text: "Add to Glacier Archive…"; visible: card.isIndexed && card.canArchive; height: visible ? implicitHeight : 0; onTriggered: card.app.compression.openArchiveSheet(card.location) }
+        MenuItem { objectName: "optimiseSource"; text: "Clean up / Optimise"; visible: card.isIndexed && card.canOptimise; height: visible ? implicitHeight : 0; onTriggered: AppState.cleanup.optimiseSource(card.location) }
+        MenuItem { objectName: "archiveSource"; text: "Add to Glacier Archive…"; visible: card.isIndexed && card.canArchive; height: visible ? implicitHeight : 0; onTriggered: AppState.compression.openArchiveSheet(card.location) }
         MenuSeparator {}
         MenuItem { text: "Choose folders to index…"; visible: card.drive; height: visible ? implicitHeight : 0; onTriggered: folderPicker.open() }
         MenuItem { text: "Index entire drive"; visible: card.drive && !card.isIndexed; height: visible ? implicitHeight : 0; onTriggered: card.sources.indexFolder(card.location, true) }
@@ -281,10 +280,10 @@ Rectangle {
             objectName: "shareQuestion"
             width: parent ? parent.width : implicitWidth
             wrapMode: Text.WordWrap
-            text: "Share " + card.app.groupedText(shareConfirm.files) + (shareConfirm.files === 1 ? " file" : " files")
+            text: "Share " + AppState.groupedText(shareConfirm.files) + (shareConfirm.files === 1 ? " file" : " files")
                   + " of “" + card.title + "” with AI assistants?"
         }
-        onAccepted: card.app.sourceShare(card.location)
+        onAccepted: AppState.sourceShare(card.location)
     }
 
     FoldersPicker {

@@ -11,8 +11,7 @@ import Korvane.Shell
 Flickable {
     id: screen
     objectName: "sourcesScreen"
-    property var app: AppState
-    readonly property SourcesState sources: app.sources
+    readonly property SourcesState sources: AppState.sources
 
     readonly property SourceListModel indexed: screen.sources.indexedSources
     readonly property SourceListModel available: screen.sources.availableSources
@@ -24,8 +23,8 @@ Flickable {
     }
 
     Component.onCompleted: {
-        screen.app.refreshIndexStats()
-        screen.app.refreshSlackFileSync()
+        AppState.refreshIndexStats()
+        AppState.refreshSlackFileSync()
     }
 
     contentWidth: width
@@ -79,16 +78,16 @@ Flickable {
             width: parent.width
             spacing: 12
             readonly property real tile: (width - 24) / 3
-            Metric { width: parent.tile; k: "Indexed sources"; v: screen.app.groupedText(screen.indexed.count); note: "folders & drives"; valueSize: 26 }
-            Metric { width: parent.tile; k: "Findable files"; v: screen.app.groupedText(screen.app.totalIndexed); note: "across all sources"; valueSize: 26 }
-            Metric { width: parent.tile; k: "Index size"; v: screen.app.dbSizeBytes >= 1 ? screen.app.byteText(screen.app.dbSizeBytes) : "—"; note: "local database"; valueSize: 26 }
+            Metric { width: parent.tile; k: "Indexed sources"; v: AppState.groupedText(screen.indexed.count); note: "folders & drives"; valueSize: 26 }
+            Metric { width: parent.tile; k: "Findable files"; v: AppState.groupedText(AppState.totalIndexed); note: "across all sources"; valueSize: 26 }
+            Metric { width: parent.tile; k: "Index size"; v: AppState.dbSizeBytes >= 1 ? AppState.byteText(AppState.dbSizeBytes) : "—"; note: "local database"; valueSize: 26 }
         }
 
-        SlackFileSyncSection { width: parent.width; app: screen.app }
+        SlackFileSyncSection { width: parent.width}
 
-        DeviceImportSection { width: parent.width; app: screen.app }
+        DeviceImportSection { width: parent.width}
 
-        SecLabel { text: "Indexed"; count: screen.app.groupedText(screen.indexed.count) }
+        SecLabel { text: "Indexed"; count: AppState.groupedText(screen.indexed.count) }
         Text {
             visible: screen.indexed.count === 0
             topPadding: 12; bottomPadding: 12
@@ -106,7 +105,7 @@ Flickable {
                 SourceCard {
                     required root
                     required offline
-                    width: screen.cardWidth; isIndexed: true; app: screen.app
+                    width: screen.cardWidth; isIndexed: true
                 }
             }
         }
@@ -115,7 +114,7 @@ Flickable {
             visible: screen.available.count > 0 || screen.hiddenCount > 0
             width: parent.width
             height: visible ? availLabel.height : 0
-            SecLabel { id: availLabel; width: parent.width - showHidden.width - 12; text: "Available to add"; count: screen.app.groupedText(screen.available.count) }
+            SecLabel { id: availLabel; width: parent.width - showHidden.width - 12; text: "Available to add"; count: AppState.groupedText(screen.available.count) }
             AbstractButton {
                 id: showHidden
                 objectName: "showHiddenButton"
@@ -123,7 +122,7 @@ Flickable {
                 anchors.right: parent.right; y: 28
                 ToolTip.visible: hovered; ToolTip.text: "Bring back the suggestions you dismissed"
                 contentItem: Text {
-                    text: "Show " + screen.app.groupedText(screen.hiddenCount) + " hidden"
+                    text: "Show " + AppState.groupedText(screen.hiddenCount) + " hidden"
                     color: Vesperin.fgMuted
                     font.family: Vesperin.mono; font.pixelSize: 10; font.weight: Font.Medium
                 }
@@ -139,7 +138,7 @@ Flickable {
                 model: screen.available
                 SourceCard {
                     required root
-                    width: screen.cardWidth; isIndexed: false; app: screen.app
+                    width: screen.cardWidth; isIndexed: false
                 }
             }
         }
@@ -150,7 +149,7 @@ Flickable {
     Popup {
         id: slackSheet
         objectName: "slackPickerSheet"
-        readonly property string teamID: screen.app.slack.pickerTeamID
+        readonly property string teamID: AppState.slack.pickerTeamID
         parent: Overlay.overlay
         anchors.centerIn: parent
         width: 620
@@ -161,9 +160,9 @@ Flickable {
         visible: teamID !== ""
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
         // A new showing starts with an empty search.
-        onAboutToShow: screen.app.slack.pickerChannels.search = ""
+        onAboutToShow: AppState.slack.pickerChannels.search = ""
         // Dismissal (Escape, a click outside) closes the picker in the state.
-        onClosed: if (teamID !== "") screen.app.slack.closeSlackPicker()
+        onClosed: if (teamID !== "") AppState.slack.closeSlackPicker()
         Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, Vesperin.dark ? 0.55 : 0.28) }
         enter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 180 } }
         exit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 140 } }
@@ -174,7 +173,7 @@ Flickable {
             color: Vesperin.dark ? Qt.rgba(0, 0, 0, 0.6) : Qt.rgba(0.08, 0.12, 0.24, 0.22)
         }
         contentItem: SlackChannelPicker {
-            slack: screen.app.slack
+            slack: AppState.slack
             teamID: slackSheet.teamID
         }
     }

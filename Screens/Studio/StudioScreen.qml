@@ -15,8 +15,7 @@ import Korvane.StudioModel
 FocusScope {
     id: screen
     objectName: "studioScreen"
-    property var app: AppState
-    readonly property StudioState studio: app.studio
+    readonly property StudioState studio: AppState.studio
     readonly property StudioScreenController controller: screenController
 
     // Commands whose work belongs to the preview's editing and export and to

@@ -48,7 +48,7 @@ TEST_F(AppStateTest, AChatQuestionIsAnsweredFromTheChosenFilesThroughTheAgentToo
 
     AppState& st = start();
     AssistantState* chat = st.assistant();
-    st.startChat(QVariantList{FileRowModel::toMap(onDisk(docs + "/roof.txt", 1)),
+    st.assistant()->startChat(QVariantList{FileRowModel::toMap(onDisk(docs + "/roof.txt", 1)),
                               FileRowModel::toMap(onDisk(other + "/private.txt", 2))},
                  "Two files", "Chat with file");
     chat->setChatEngine(AssistantState::ChatEngine::claudeCode);

@@ -95,7 +95,7 @@ TEST_F(BackgroundPass, RunsSummariesThenPassagesThenNewFilesAndEndsAtZero)
         return svc;
     };
     idleProbe->idle = 3600;
-    s.startBackgroundEnrich();
+    s.enrichment()->startBackgroundEnrich();
     EXPECT_TRUE(enrich.bgRunning());
     ASSERT_TRUE(waitUntil([&] { return !enrich.bgRunning(); }, 60000));
 
@@ -129,7 +129,7 @@ TEST_F(BackgroundPass, BatchesHoldFourFilesWhileCaptionsRunInTheBackground)
                 steps << s.enrichment()->bgDoneSession();
         });
         EnrichmentState::vlmBackgroundEnabled = captions;
-        s.startBackgroundEnrich();
+        s.enrichment()->startBackgroundEnrich();
         ASSERT_TRUE(waitUntil([&] { return !s.enrichment()->bgRunning(); }, 60000));
         QObject::disconnect(c);
         EXPECT_EQ(steps, captions ? QList<qint64>({4, 8, 10}) : QList<qint64>({10}));
@@ -148,7 +148,7 @@ TEST_F(BackgroundPass, TheRuleTurningFalseEndsThePassBeforeTheNextBatch)
         if (enrich.bgDoneSession() > 0)
             idleProbe->idle = 1; // the user is back
     });
-    s.startBackgroundEnrich();
+    s.enrichment()->startBackgroundEnrich();
     ASSERT_TRUE(waitUntil([&] { return !enrich.bgRunning(); }, 60000));
     EXPECT_EQ(enrich.bgDoneSession(), 4);
     EXPECT_EQ(count("SELECT count(*) FROM analysis"), 4); // the enriched batch keeps its results
@@ -161,9 +161,9 @@ TEST_F(BackgroundPass, ANewerStartMakesTheOlderPassStaleWithoutClearingItsFlag)
     AppState& s = start();
     EnrichmentState& enrich = *s.enrichment();
     idleProbe->idle = 3600;
-    s.startBackgroundEnrich();
+    s.enrichment()->startBackgroundEnrich();
     const qint64 first = enrich.bgToken;
-    s.startBackgroundEnrich();
+    s.enrichment()->startBackgroundEnrich();
     EXPECT_EQ(enrich.bgToken, first + 1);
     EXPECT_EQ(enrich.bgDoneSession(), 0);
     // The stale pass must not report "not running" while the new one works.
@@ -184,7 +184,7 @@ TEST_F(BackgroundPass, AQueuedJobStopsThePassWhichRestartsWhenTheQueueRunsDry)
     AppState& s = start();
     EnrichmentState& enrich = *s.enrichment();
     idleProbe->idle = 3600;
-    s.startBackgroundEnrich();
+    s.enrichment()->startBackgroundEnrich();
     EnrichJob j;
     j.scope = QString("/job");
     j.total = 2;
@@ -229,7 +229,7 @@ TEST_F(BackgroundPass, AFileThatGivesNothingIsNotReadAgainUntilItChanges)
     idleProbe->idle = 3600;
     const auto pass = [&] {
         events.clear();
-        s.startBackgroundEnrich();
+        s.enrichment()->startBackgroundEnrich();
         EXPECT_TRUE(waitUntil([&] { return !enrich.bgRunning(); }, 60000));
         waitUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; });
         QStringList reads = events;

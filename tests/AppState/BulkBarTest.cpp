@@ -70,7 +70,7 @@ TEST_F(AppStateTest, BulkBarActionsActOnTheTickedFilesAndClearOnlyWhenDone)
          }},
         {"trash", {1, 2},
          [](AppState& st) {
-             st.bulkTrashSelection();
+             st.find()->bulkTrash();
              EXPECT_TRUE(waitUntil([&] { return st.toastMsg().has_value(); }));
          },
          true,
@@ -78,7 +78,7 @@ TEST_F(AppStateTest, BulkBarActionsActOnTheTickedFilesAndClearOnlyWhenDone)
              EXPECT_EQ(st.toastMsg(), QString("Moved 2 to Trash"));
              EXPECT_FALSE(QFileInfo::exists(docs + "/a.txt"));
          }},
-        {"close", {1, 2, 3}, [](AppState& st) { st.clearSearchSelection(); }, true, [](AppState&) {}},
+        {"close", {1, 2, 3}, [](AppState& st) { st.find()->clearSearchSelection(); }, true, [](AppState&) {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

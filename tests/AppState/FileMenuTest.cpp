@@ -30,7 +30,7 @@ TEST_F(AppStateTest, ChatWithFileNamesTheEngineThatAnswersAndOpensTheChat)
 
     AppState& st = start();
     const ScannedFile report = fileEntry("/docs/report.pdf");
-    st.startChat(QVariantList{FileRowModel::toMap(report)}, "report.pdf", "Chat with file");
+    st.assistant()->startChat(QVariantList{FileRowModel::toMap(report)}, "report.pdf", "Chat with file");
     EXPECT_TRUE(st.assistant()->chatOpen());
     ASSERT_EQ(st.assistant()->chat().scopeFiles.size(), 1);
     EXPECT_EQ(st.assistant()->chat().scopeFiles.first().path, QString("/docs/report.pdf"));

@@ -23,29 +23,29 @@ TEST_F(AppStateTest, DerivedSelectionsKeepListOrderAndSkipWhatIsGone)
     st.find()->setDisplayResults({withId(fileEntry("/a"), 1), withId(fileEntry("/b"), -2), withId(fileEntry("/c"), 3)});
     st.find()->setSelectedResultIDs({3, -2, 1});
     QStringList paths;
-    for (const ScannedFile& f : st.selectedResultFiles())
+    for (const ScannedFile& f : st.find()->selectedResultFiles())
         paths << f.path;
     EXPECT_EQ(paths, (QStringList{"/a", "/c"})); // never a negative id
     st.find()->setSearchSelected({-2});
-    EXPECT_EQ(st.searchSelectedFiles().size(), 1);
+    EXPECT_EQ(st.find()->searchSelectedFiles().size(), 1);
 
     CollectionItem live, gone;
     live.path = "/a";
     live.file = fileEntry("/a");
     gone.path = "/gone";
     st.fileCollections()->setCollectionItems({live, gone});
-    EXPECT_EQ(st.collectionActionFiles().size(), 1);
+    EXPECT_EQ(st.fileCollections()->collectionActionFiles().size(), 1);
     st.fileCollections()->setCollectionSelectedPaths({"/gone"});
-    EXPECT_TRUE(st.collectionActionFiles().isEmpty());
+    EXPECT_TRUE(st.fileCollections()->collectionActionFiles().isEmpty());
 
     FileCollection c;
     c.id = "C1";
     st.fileCollections()->setCollections({c});
-    EXPECT_FALSE(st.selectedCollection().has_value());
+    EXPECT_FALSE(st.fileCollections()->selectedCollection().has_value());
     st.fileCollections()->setSelectedCollectionID(QString("C1"));
-    EXPECT_EQ(st.selectedCollection()->id, "C1");
+    EXPECT_EQ(st.fileCollections()->selectedCollection()->id, "C1");
     st.fileCollections()->setSelectedCollectionID(QString("nope"));
-    EXPECT_FALSE(st.selectedCollection().has_value());
+    EXPECT_FALSE(st.fileCollections()->selectedCollection().has_value());
 }
 
 TEST_F(AppStateTest, StudioAndInsightsHandOffs)
@@ -55,10 +55,10 @@ TEST_F(AppStateTest, StudioAndInsightsHandOffs)
     st.addStudioMediaFn = [&](const QList<QUrl>& urls) { media << urls; };
     st.addStudioSource(fileEntry("/p/photo.JPG"));
     EXPECT_EQ(media, QList<QUrl>{QUrl::fromLocalFile("/p/photo.JPG")});
-    EXPECT_TRUE(st.studioSources().isEmpty());
+    EXPECT_TRUE(st.studio()->sourceFiles().isEmpty());
     st.addStudioSource(fileEntry("/p/brief.md"));
     st.addStudioSource(fileEntry("/p/brief.md"));
-    EXPECT_EQ(st.studioSources().size(), 1);
+    EXPECT_EQ(st.studio()->sourceFiles().size(), 1);
 
     addFiles({fileEntry("/p/report.pdf")});
     const ScannedFile report = withId(fileEntry("/p/report.pdf"), 42);
@@ -81,21 +81,21 @@ TEST_F(AppStateTest, BrowseRowTapsToggleAndExtendFromTheAnchor)
 {
     AppState& st = start();
     const QList<qint64> ordered{10, 20, 30, 40, 50};
-    st.browseRowTapped(99, ordered, false, true); // not in the list
+    st.find()->browseRowTapped(99, ordered, false, true); // not in the list
     EXPECT_TRUE(st.find()->searchSelected().isEmpty());
-    st.browseRowTapped(20, ordered, true, false); // Shift with no anchor: a toggle
+    st.find()->browseRowTapped(20, ordered, true, false); // Shift with no anchor: a toggle
     EXPECT_EQ(st.find()->searchSelected(), AppState::IdSet{20});
     EXPECT_EQ(st.find()->browseAnchorIndex, 1);
-    st.browseRowTapped(40, ordered, true, false);
+    st.find()->browseRowTapped(40, ordered, true, false);
     EXPECT_EQ(st.find()->searchSelected(), (AppState::IdSet{20, 30, 40}));
-    st.browseRowTapped(10, ordered, true, false); // from the same anchor
+    st.find()->browseRowTapped(10, ordered, true, false); // from the same anchor
     EXPECT_EQ(st.find()->searchSelected(), (AppState::IdSet{10, 20}));
-    st.browseRowTapped(20, ordered, true, false); // on the anchor itself
+    st.find()->browseRowTapped(20, ordered, true, false); // on the anchor itself
     EXPECT_EQ(st.find()->searchSelected(), AppState::IdSet{20});
-    st.browseRowTapped(20, ordered, false, true);
+    st.find()->browseRowTapped(20, ordered, false, true);
     EXPECT_TRUE(st.find()->searchSelected().isEmpty());
     st.find()->browseAnchorIndex = 9; // out of range: a toggle
-    st.browseRowTapped(50, ordered, true, false);
+    st.find()->browseRowTapped(50, ordered, true, false);
     EXPECT_EQ(st.find()->searchSelected(), AppState::IdSet{50});
 }
 
@@ -304,7 +304,7 @@ TEST_F(AppStateTest, ACollectionGoesToTheStudioAndInsightsThroughTheStateHandOff
     AppState& st = start();
     QList<QUrl> media;
     st.addStudioMediaFn = [&](const QList<QUrl>& urls) { media << urls; };
-    st.setStudioSources({fileEntry("/p/brief.md")});
+    st.studio()->setSourceFiles({fileEntry("/p/brief.md")});
     QList<CollectionItem> items;
     for (const QString& path : {"/p/photo.JPG", "/p/brief.md", "/p/notes.txt"}) {
         CollectionItem i;
@@ -318,10 +318,10 @@ TEST_F(AppStateTest, ACollectionGoesToTheStudioAndInsightsThroughTheStateHandOff
     st.fileCollections()->sendCollectionToStudio();
     EXPECT_EQ(media, QList<QUrl>{QUrl::fromLocalFile("/p/photo.JPG")});
     QStringList sources;
-    for (const ScannedFile& f : st.studioSources())
+    for (const ScannedFile& f : st.studio()->sourceFiles())
         sources << f.path;
     EXPECT_EQ(sources, (QStringList{"/p/brief.md", "/p/notes.txt"}));
-    EXPECT_EQ(st.studioPendingHandoffFiles().size(), 3);
+    EXPECT_EQ(st.studio()->pendingHandoffFiles.size(), 3);
     EXPECT_EQ(st.toastMsg(), QStringLiteral("Added 3 sources to Studio"));
     EXPECT_EQ(st.screen(), AppScreen::studio);
 
@@ -373,28 +373,28 @@ TEST_F(AppStateTest, AnOpenStudioDocumentTakesAHandedOverCollectionAtOnce)
     st.fileCollections()->setCollectionItems({item});
 
     st.fileCollections()->sendCollectionToStudio();
-    ASSERT_EQ(st.studioSources().size(), 1);
+    ASSERT_EQ(st.studio()->sourceFiles().size(), 1);
     EXPECT_EQ(st.studio()->sources()->rowCount(), 1);
-    EXPECT_TRUE(st.studioPendingHandoffFiles().isEmpty());
+    EXPECT_TRUE(st.studio()->pendingHandoffFiles.isEmpty());
     EXPECT_EQ(st.studio()->versions().size(), 1);
 }
 
 TEST_F(AppStateTest, TheStudioEntryPointsReachTheStudioState)
 {
     AppState& st = start();
-    st.setStudioPendingHandoffFiles({fileEntry("/p/brief.md")});
-    st.startNewStudioDocument(QStringLiteral(" Deck "), 1280, 720, QStringLiteral("16:9"));
+    st.studio()->pendingHandoffFiles = {fileEntry("/p/brief.md")};
+    st.studio()->startNewDocument(QStringLiteral(" Deck "), 1280, 720, QStringLiteral("16:9"));
     EXPECT_EQ(st.studio()->docName(), QStringLiteral("Deck"));
     EXPECT_EQ(st.studio()->page(), (StudioPageSpec{1280, 720, QStringLiteral("16:9")}));
-    EXPECT_EQ(st.studioSources().size(), 1);
-    EXPECT_TRUE(st.studioPendingHandoffFiles().isEmpty());
+    EXPECT_EQ(st.studio()->sourceFiles().size(), 1);
+    EXPECT_TRUE(st.studio()->pendingHandoffFiles.isEmpty());
 
     st.studio()->pushVersion(QStringLiteral("<p>1</p>"), QStringLiteral("Built"));
     const QString id = *st.studio()->projectID();
-    st.useStudioProjectAsBase(id);
+    st.studio()->useProjectAsBase(id);
     EXPECT_EQ(st.studio()->docName(), QStringLiteral("Deck — new"));
     EXPECT_NE(st.studio()->projectID(), id);
-    st.openStudioProject(id);
+    st.studio()->openProject(id);
     EXPECT_EQ(st.studio()->projectID(), id);
     EXPECT_EQ(st.toastMsg(), QStringLiteral("Opened “Deck”"));
 }

@@ -81,7 +81,7 @@ TEST_F(AppStateTest, SetAndPathRulesOfOtherFeatures)
 {
     AppState& st = start();
     st.cleanup()->setDirExpanded({"/a", "/a/b", "/a/b/c", "/a/bc"});
-    st.collapseDirSubtree("/a/b");
+    st.cleanup()->collapseDirSubtree("/a/b");
     EXPECT_EQ(st.cleanup()->dirExpanded(), (AppState::TextSet{"/a", "/a/bc"}));
 
     EXPECT_TRUE(st.cloudMountPaths().isEmpty());

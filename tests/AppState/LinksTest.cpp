@@ -106,12 +106,12 @@ TEST_F(LinksTest, AShareWaitsForConfirmationThenReportsTheResult)
     AppState& st = startWithActions();
     st.handleIncomingLink("korvane://share?path=/home/x/a.pdf&path=/home/x/b.pdf&provider=Claude");
     EXPECT_TRUE(nominated.isEmpty()); // nothing shared before the user agrees
-    EXPECT_TRUE(st.linkShareOpen());
-    EXPECT_EQ(st.linkSharePaths(), (QStringList{"/home/x/a.pdf", "/home/x/b.pdf"}));
-    EXPECT_EQ(st.linkShareProvider(), "claude");
+    EXPECT_TRUE(st.linkShare()->linkShareOpen());
+    EXPECT_EQ(st.linkShare()->linkSharePaths(), (QStringList{"/home/x/a.pdf", "/home/x/b.pdf"}));
+    EXPECT_EQ(st.linkShare()->linkShareProvider(), "claude");
 
-    st.confirmLinkShare();
-    EXPECT_FALSE(st.linkShareOpen());
+    st.linkShare()->confirmLinkShare();
+    EXPECT_FALSE(st.linkShare()->linkShareOpen());
     EXPECT_EQ(nominated, QList<QStringList>{(QStringList{"/home/x/a.pdf", "/home/x/b.pdf"})});
     EXPECT_EQ(opened, QStringList{"claude"});
     EXPECT_EQ(st.step(), FlowStep::connect);
@@ -120,18 +120,18 @@ TEST_F(LinksTest, AShareWaitsForConfirmationThenReportsTheResult)
     EXPECT_FALSE(st.finderToast().has_value());
 
     st.handleIncomingLink("korvane://share?path=/home/x/c.pdf");
-    st.cancelLinkShare();
-    st.confirmLinkShare(); // nothing pending any more
+    st.linkShare()->cancelLinkShare();
+    st.linkShare()->confirmLinkShare(); // nothing pending any more
     EXPECT_EQ(nominated.size(), 1);
 
     // An assistant it does not know, and a page that would not open, are said.
     st.handleIncomingLink("korvane://share?path=/one&provider=unknownai");
-    st.confirmLinkShare();
+    st.linkShare()->confirmLinkShare();
     EXPECT_EQ(st.finderToast(), QString::fromUtf8("Added 1 file to the MCP allow list · nothing opened: Korvane "
                                                   "doesn't know an assistant called “unknownai”"));
     EXPECT_EQ(opened, QStringList{"claude"}) << "nothing is tried for an unknown assistant";
     st.handleIncomingLink("korvane://share?path=/one&provider=gemini");
-    st.confirmLinkShare();
+    st.linkShare()->confirmLinkShare();
     EXPECT_EQ(opened, (QStringList{"claude", "gemini"}));
     EXPECT_EQ(st.finderToast(), QString::fromUtf8("Added 1 file to the MCP allow list · couldn't open Gemini (no web "
                                                   "browser answered) — open gemini.google.com yourself"));
@@ -148,9 +148,9 @@ TEST_F(LinksTest, AListFileIsReadOnlyFromTheLinksFolderAndOnlyItIsDeleted)
     const QString list = folder + "/list-" + QString::number(QCoreApplication::applicationPid());
     ASSERT_TRUE(writeFile(list, "/a\n\n  /b\t \n"));
     st.handleIncomingLink("korvane://share?list=" + QUrl::toPercentEncoding(list) + "&path=/c");
-    EXPECT_EQ(st.linkSharePaths(), (QStringList{"/a", "/b", "/c"}));
+    EXPECT_EQ(st.linkShare()->linkSharePaths(), (QStringList{"/a", "/b", "/c"}));
     EXPECT_FALSE(QFileInfo::exists(list));
-    st.cancelLinkShare();
+    st.linkShare()->cancelLinkShare();
 
     // Elsewhere, or through a link out of the folder: not read, not deleted.
     const QString outside = home.root() + "/paths.txt";
@@ -160,8 +160,8 @@ TEST_F(LinksTest, AListFileIsReadOnlyFromTheLinksFolderAndOnlyItIsDeleted)
     ASSERT_TRUE(QFile::link(outside, sneaky));
     for (const QString& path : {outside, sneaky, folder + "/../" + QFileInfo(folder).fileName() + "/missing"}) {
         st.handleIncomingLink("korvane://share?list=" + QUrl::toPercentEncoding(path) + "&path=/c");
-        EXPECT_EQ(st.linkSharePaths(), QStringList{"/c"}) << path.toStdString();
-        st.cancelLinkShare();
+        EXPECT_EQ(st.linkShare()->linkSharePaths(), QStringList{"/c"}) << path.toStdString();
+        st.linkShare()->cancelLinkShare();
     }
     EXPECT_TRUE(QFileInfo::exists(outside));
     EXPECT_TRUE(QFileInfo(sneaky).isSymLink());
@@ -182,7 +182,7 @@ TEST_F(LinksTest, OverLongLinksAndSearchTextsAreRefusedAndNeverKept)
     st.handleIncomingURL(QUrl("korvane://search?q=" + QString(AppState::maxLinkLength, 'u')));
     EXPECT_EQ(st.toastMsg(), QString("Link not opened: it is longer than 8,192 characters"));
     st.handleIncomingLink("korvane://share?path=/" + QString(AppState::maxLinkLength, 'p'));
-    EXPECT_FALSE(st.linkShareOpen());
+    EXPECT_FALSE(st.linkShare()->linkShareOpen());
     EXPECT_EQ(activations, 0);
 
     // Within the link cap but over the search-text cap.
@@ -195,7 +195,7 @@ TEST_F(LinksTest, OverLongLinksAndSearchTextsAreRefusedAndNeverKept)
     st.handleIncomingLink("korvane://search?q=" + longest);
     EXPECT_EQ(st.find()->searchText(), longest);
     st.find()->setSearchText(longest + "!");
-    st.submitSearch();
+    st.find()->submitSearch();
     EXPECT_EQ(st.find()->recentSearches(), (QStringList{longest, "rent"}));
     EXPECT_EQ(settings().textList("korvane.recentSearches").value_or(QStringList()), (QStringList{longest, "rent"}));
 }

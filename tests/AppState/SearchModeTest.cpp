@@ -7,17 +7,17 @@
 TEST_F(AppStateTest, RecentSearchesKeepEightNewestFirstWithoutCaseRepeats)
 {
     AppState& st = start();
-    st.recordSearch(" a ");
+    st.find()->recordSearch(" a ");
     EXPECT_TRUE(st.find()->recentSearches().isEmpty()); // one letter records nothing
-    st.recordSearch("ab");
+    st.find()->recordSearch("ab");
     EXPECT_EQ(st.find()->recentSearches(), QStringList{"ab"});
-    st.recordSearch("Budget 2024");
+    st.find()->recordSearch("Budget 2024");
     for (const char* q : {"x1", "x2", "x3"})
-        st.recordSearch(q);
-    st.recordSearch("  budget 2024\n");
+        st.find()->recordSearch(q);
+    st.find()->recordSearch("  budget 2024\n");
     EXPECT_EQ(st.find()->recentSearches(), (QStringList{"budget 2024", "x3", "x2", "x1", "ab"}));
     for (int i = 0; i < 9; ++i)
-        st.recordSearch(QString("query %1").arg(i));
+        st.find()->recordSearch(QString("query %1").arg(i));
     EXPECT_EQ(st.find()->recentSearches().size(), 8);
     EXPECT_EQ(st.find()->recentSearches().first(), "query 8");
     EXPECT_EQ(st.find()->recentSearches().last(), "query 1");
@@ -35,12 +35,12 @@ TEST_F(AppStateTest, ModeSwitchForgetsKeywordsOnlyWhenLeavingAiAndRerunsTheSearc
     auto exec = std::make_shared<ManualExecutor>();
     st.searchExecutor = exec;
     st.find()->setAiKeywords({"tax"});
-    st.setMode(SearchMode::ai);
+    st.find()->setMode(SearchMode::ai);
     EXPECT_EQ(st.find()->aiKeywords(), QStringList{"tax"});
     exec->drain(); // the search ran again, on the keywords
     EXPECT_EQ(namesOf(st.find()->displayResults()), QStringList{"tax.pdf"});
 
-    st.setMode(QStringLiteral("semantic"));
+    st.find()->setMode(QStringLiteral("semantic"));
     EXPECT_EQ(st.find()->searchMode(), SearchMode::semantic);
     EXPECT_TRUE(st.find()->aiKeywords().isEmpty());
     exec->drain(); // and again, without them
@@ -55,12 +55,12 @@ TEST_F(AppStateTest, AnAiQueryPublishesItsKeywordsAndClearsTheBusyState)
         asked << q;
         return QStringList{"invoice", "2023"};
     };
-    st.runAIQuery(); // not in ai mode
+    st.find()->runAIQuery(); // not in ai mode
     st.find()->setSearchMode(SearchMode::ai);
-    st.runAIQuery(); // empty text
+    st.find()->runAIQuery(); // empty text
     EXPECT_FALSE(st.find()->aiThinking());
     st.find()->setSearchText("invoices from 2023");
-    st.runAIQuery();
+    st.find()->runAIQuery();
     EXPECT_TRUE(st.find()->aiThinking());
     ASSERT_TRUE(waitUntil([&] { return !st.find()->aiThinking(); }));
     EXPECT_EQ(st.find()->aiKeywords(), (QStringList{"invoice", "2023"}));
@@ -72,7 +72,7 @@ TEST_F(AppStateTest, WithoutAModelTheAiQueryUsesTheRequestsOwnKeywords)
     AppState& st = start();
     st.find()->setSearchMode(SearchMode::ai);
     st.find()->setSearchText("Find my tax reports from 2023 pdf");
-    st.runAIQuery();
+    st.find()->runAIQuery();
     ASSERT_TRUE(waitUntil([&] { return !st.find()->aiThinking(); }));
     EXPECT_EQ(st.find()->aiKeywords(), (QStringList{"tax", "from", "2023", "pdf"}));
 }

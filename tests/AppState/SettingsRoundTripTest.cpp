@@ -15,7 +15,7 @@ void expectDefaults(AppState& st)
     EXPECT_EQ(rawValue(st.appearance()), QString("light"));
     EXPECT_TRUE(st.enrichment()->aiFeaturesEnabled());
     EXPECT_FALSE(st.enrichment()->cloudDownloadEnabled());
-    EXPECT_EQ(GlobalHotKey::rawValue(st.hotkeyChoice()), QString("optionSpace"));
+    EXPECT_EQ(GlobalHotKey::rawValue(st.hotkeys()->hotkeyChoice()), QString("optionSpace"));
     EXPECT_TRUE(st.enrichment()->vlmEnabled());
     EXPECT_FALSE(st.enrichment()->vlmAutoDescribe());
     EXPECT_EQ(st.preferences()->cloudAI()->baseURL(), CloudAIState::defaultBaseURL);
@@ -36,7 +36,7 @@ TEST_F(AppStateTest, ScreenSettingsSurviveARestart)
     first.enrichment()->setAIFeatures(false);
     first.enrichment()->setLowMemoryMode(true);
     first.enrichment()->setCloudDownload(true);
-    first.setHotkey(QString("off"));
+    first.hotkeys()->setHotkey(QString("off"));
     first.setLaunchAtLogin(false);
     first.enrichment()->setVLM(false);
     stop();
@@ -56,7 +56,7 @@ TEST_F(AppStateTest, ScreenSettingsSurviveARestart)
     EXPECT_FALSE(second.enrichment()->aiFeaturesEnabled());
     EXPECT_TRUE(second.enrichment()->lowMemoryMode());
     EXPECT_TRUE(second.enrichment()->cloudDownloadEnabled());
-    EXPECT_EQ(GlobalHotKey::rawValue(second.hotkeyChoice()), QString("off"));
+    EXPECT_EQ(GlobalHotKey::rawValue(second.hotkeys()->hotkeyChoice()), QString("off"));
     EXPECT_FALSE(second.enrichment()->vlmEnabled());
     second.setAppearance(QString("system"));
     EXPECT_EQ(Vesperin::instance()->appearance(), QString("system"));

@@ -115,14 +115,14 @@ TEST_F(SharingTest, ALinkSharesOnlyWhatTheUserConfirms)
     const QString link = "korvane://share?path=" + QUrl::toPercentEncoding(h + "/Docs") + "&path="
                          + QUrl::toPercentEncoding(h + "/.kube/config");
     st.handleIncomingLink(link);
-    EXPECT_TRUE(st.linkShareOpen());
+    EXPECT_TRUE(st.linkShare()->linkShareOpen());
     EXPECT_TRUE(sharedPaths().isEmpty());
-    st.cancelLinkShare();
-    EXPECT_FALSE(st.linkShareOpen());
+    st.linkShare()->cancelLinkShare();
+    EXPECT_FALSE(st.linkShare()->linkShareOpen());
     EXPECT_TRUE(sharedPaths().isEmpty());
 
     st.handleIncomingLink(link);
-    st.confirmLinkShare();
+    st.linkShare()->confirmLinkShare();
     // The folder with its rows, except what lies in (or links into) a sensitive place.
     EXPECT_EQ(sharedPaths(), (QStringList{h + "/Docs", h + "/Docs/a.txt", h + "/Docs/sub", h + "/Docs/sub/b.txt"}));
     EXPECT_EQ(st.finderToast(), QString("Added 2 files to the MCP allow list"));

@@ -26,24 +26,24 @@ TEST_F(AppStateTest, SuperSpaceHeldByTheDesktopFallsBackToCtrlAltSpaceUntilItIsF
     AppState& st = start();
     QList<GlobalHotKey::Choice> registered;
     bool desktopHoldsIt = true;
-    st.registerHotkey = [&](GlobalHotKey::Choice c) {
+    st.hotkeys()->registerHotkey = [&](GlobalHotKey::Choice c) {
         registered << c;
         return true;
     };
-    st.superSpaceTaken = [&] { return desktopHoldsIt; };
+    st.hotkeys()->superSpaceTaken = [&] { return desktopHoldsIt; };
     st.setToastMsg(std::nullopt);
 
-    st.setHotkey(GlobalHotKey::Choice::commandSpace);
-    EXPECT_TRUE(st.hotkeyConflict());
+    st.hotkeys()->setHotkey(GlobalHotKey::Choice::commandSpace);
+    EXPECT_TRUE(st.hotkeys()->hotkeyConflict());
     EXPECT_EQ(registered, QList<GlobalHotKey::Choice>{GlobalHotKey::Choice::optionSpace});
     EXPECT_FALSE(st.toastMsg().has_value()); // the settings screen explains the conflict
     EXPECT_EQ(settings().text(SettingsKeys::globalHotkey), QString("commandSpace"));
 
     timers->advance(2000);
-    EXPECT_TRUE(st.hotkeyConflict());
+    EXPECT_TRUE(st.hotkeys()->hotkeyConflict());
     desktopHoldsIt = false;
     timers->advance(2000);
-    EXPECT_FALSE(st.hotkeyConflict());
+    EXPECT_FALSE(st.hotkeys()->hotkeyConflict());
     EXPECT_EQ(registered.last(), GlobalHotKey::Choice::commandSpace);
     EXPECT_EQ(st.toastMsg(), QString("Super+Space now opens Korvane"));
     const qsizetype calls = registered.size();
@@ -55,20 +55,20 @@ TEST_F(AppStateTest, ChoosingAnotherShortcutDuringAConflictEndsThePoll)
 {
     AppState& st = start();
     int checks = 0;
-    st.registerHotkey = [](GlobalHotKey::Choice) { return true; };
-    st.superSpaceTaken = [&] {
+    st.hotkeys()->registerHotkey = [](GlobalHotKey::Choice) { return true; };
+    st.hotkeys()->superSpaceTaken = [&] {
         ++checks;
         return true;
     };
-    st.setHotkey(GlobalHotKey::Choice::commandSpace);
-    ASSERT_TRUE(st.hotkeyConflict());
-    st.setHotkey(GlobalHotKey::Choice::optionSpace);
-    EXPECT_FALSE(st.hotkeyConflict());
+    st.hotkeys()->setHotkey(GlobalHotKey::Choice::commandSpace);
+    ASSERT_TRUE(st.hotkeys()->hotkeyConflict());
+    st.hotkeys()->setHotkey(GlobalHotKey::Choice::optionSpace);
+    EXPECT_FALSE(st.hotkeys()->hotkeyConflict());
     EXPECT_EQ(st.toastMsg(), QString("Ctrl+Alt+Space opens Korvane from anywhere"));
     const int before = checks;
     timers->advance(6000);
     EXPECT_EQ(checks, before);
-    st.setHotkey(QStringLiteral("off"));
+    st.hotkeys()->setHotkey(QStringLiteral("off"));
     EXPECT_EQ(st.toastMsg(), QString("Global shortcut turned off"));
 }
 
@@ -94,11 +94,11 @@ TEST_F(AppStateTest, TheAutostartEntryFollowsLaunchAtLogin)
 TEST_F(AppStateTest, AiSwitchAndFolderAccessProbe)
 {
     AppState& st = start();
-    st.setAIFeatures(false);
+    st.enrichment()->setAIFeatures(false);
     EXPECT_FALSE(st.enrichment()->aiFeaturesEnabled());
     EXPECT_EQ(settings().flag(SettingsKeys::aiFeatures), false);
     EXPECT_EQ(st.toastMsg(), QString("On-device model features off"));
-    st.setAIFeatures(true);
+    st.enrichment()->setAIFeatures(true);
     EXPECT_EQ(st.toastMsg(), QString("On-device model features on"));
 
     st.checkFullDiskAccess();
@@ -124,7 +124,7 @@ TEST_F(AppStateTest, TheOnDeviceModelsStateFollowsTheSwitchAndTheModel)
                  {false, false, "turnedOff"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
-        st.setAIFeatures(c.featuresOn);
+        st.enrichment()->setAIFeatures(c.featuresOn);
         llm->isAvailable = c.modelReady;
         EXPECT_EQ(st.llmAvailability(), c.state);
     }

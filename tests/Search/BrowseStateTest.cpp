@@ -46,25 +46,25 @@ protected:
 
 TEST_F(BrowseState, EnterClimbAndLeave)
 {
-    state->browseRoot(src + "/docs");
+    state->find()->browseRoot(src + "/docs");
     exec->drain();
     EXPECT_EQ(state->find()->browsePath(), src + "/docs");
     EXPECT_EQ(namesOf(state->find()->browseEntries()), (QStringList{"deep", "a.pdf", "b.txt", "c.txt"}));
     EXPECT_EQ(state->find()->displayResults().size(), 2); // the indexed children
     EXPECT_EQ(state->find()->selectedFileObj()->name, "a.pdf");
 
-    state->browseUp(); // the parent is the source's root (matched by its URL's path)
+    state->find()->browseUp(); // the parent is the source's root (matched by its URL's path)
     exec->drain();
     EXPECT_EQ(state->find()->browsePath(), src);
-    state->browseUp(); // above the root: browse mode ends
+    state->find()->browseUp(); // above the root: browse mode ends
     exec->drain();
     EXPECT_FALSE(state->find()->browsePath());
 }
 
 TEST_F(BrowseState, LateListingOfAnEarlierFolderIsDropped)
 {
-    state->browseRoot(src + "/docs");
-    state->browseRoot(src + "/docs/deep");
+    state->find()->browseRoot(src + "/docs");
+    state->find()->browseRoot(src + "/docs/deep");
     ASSERT_EQ(exec->jobs.size(), 2u);
     exec->finish(1);
     exec->finish(0);
@@ -108,16 +108,16 @@ TEST_F(BrowseState, Breadcrumbs)
             }
         }
         state->find()->setBrowsePath(c.path);
-        EXPECT_EQ(state->browseCrumbs(), c.crumbs) << c.path.toStdString();
+        EXPECT_EQ(state->find()->browseCrumbs(), c.crumbs) << c.path.toStdString();
     }
 }
 
 TEST_F(BrowseState, DirectoryStatusAndTotals)
 {
-    state->requestDirStatus(src + "/docs");  // 2 of 4 indexed
-    state->requestDirStatus(src + "/docs/deep"); // none indexed
+    state->find()->requestDirStatus(src + "/docs");  // 2 of 4 indexed
+    state->find()->requestDirStatus(src + "/docs/deep"); // none indexed
     EXPECT_EQ(state->find()->dirStatus().value(src + "/docs"), AppState::DirStatus::unknown);
-    state->requestDirStatus(src + "/docs"); // known: nothing new
+    state->find()->requestDirStatus(src + "/docs"); // known: nothing new
     EXPECT_EQ(exec->jobs.size(), 2u);
     exec->drain();
     EXPECT_EQ(state->find()->dirStatus().value(src + "/docs"), AppState::DirStatus::partial);
@@ -141,10 +141,10 @@ TEST_F(BrowseState, DirectoryStatusAndTotals)
     AppState::BrowseEntry system;
     system.file = FindState::folderStub(QStringLiteral("/usr/share"));
     entries << system;
-    state->requestBrowseDirectoryFacts(entries);
+    state->find()->requestBrowseDirectoryFacts(entries);
     EXPECT_EQ(exec->jobs.size() - exec->next, 4u); // at most four walks at once
     EXPECT_EQ(state->find()->browseDirectoryFactsLoading().size(), 6);
-    state->requestBrowseDirectoryFacts(entries); // already loading: nothing new
+    state->find()->requestBrowseDirectoryFacts(entries); // already loading: nothing new
     EXPECT_EQ(exec->jobs.size() - exec->next, 4u);
     exec->drain();
     EXPECT_TRUE(state->find()->browseDirectoryFactsLoading().isEmpty());
@@ -156,13 +156,13 @@ TEST_F(BrowseState, DirectoryStatusAndTotals)
 TEST_F(BrowseState, TypePickerTogglesFilters)
 {
     state->find()->suppressFilterRefresh = false;
-    state->pickType(QStringLiteral("PDF"));
+    state->find()->pickType(QStringLiteral("PDF"));
     EXPECT_EQ(state->find()->typeFilter(), QStringLiteral("PDF"));
-    state->pickExtension(QStringLiteral("PDF"), QStringLiteral("pdf"));
+    state->find()->pickExtension(QStringLiteral("PDF"), QStringLiteral("pdf"));
     EXPECT_EQ(state->find()->extFilter(), QStringLiteral("pdf"));
-    state->pickExtension(QStringLiteral("PDF"), QStringLiteral("pdf")); // second click clears
+    state->find()->pickExtension(QStringLiteral("PDF"), QStringLiteral("pdf")); // second click clears
     EXPECT_FALSE(state->find()->extFilter());
-    state->pickType(QStringLiteral("PDF")); // second click clears the type
+    state->find()->pickType(QStringLiteral("PDF")); // second click clears the type
     EXPECT_FALSE(state->find()->typeFilter());
 }
 
@@ -228,7 +228,7 @@ TEST_F(BrowseState, RowsArrowsAndRangesFollowTheShownOrder)
     state->find()->setDisplayResults({fileEntry(src + "/docs/b.txt"), fileEntry(src + "/docs/a.pdf")});
     EXPECT_EQ(rowNames(rows), (QStringList{"a.pdf", "b.txt"}));
 
-    state->browseRoot(src + "/docs");
+    state->find()->browseRoot(src + "/docs");
     exec->drain();
     EXPECT_EQ(rowNames(rows), (QStringList{"a.pdf", "b.txt", "c.txt", "deep"}));
     ASSERT_EQ(state->find()->selectedFileObj()->name, "a.pdf");
@@ -266,7 +266,7 @@ TEST_F(BrowseState, OpeningAFileGoesThroughTheOpenPath)
     QStringList opened;
     state->openFile = [&](const ScannedFile& f) { opened << f.path; };
     writeTestFile(src + "/docs/setup.sh", 3);
-    state->browseRoot(src + "/docs");
+    state->find()->browseRoot(src + "/docs");
     exec->drain();
     ScannedFile script = fileEntry(src + "/docs/setup.sh");
     state->find()->browseInto(script);

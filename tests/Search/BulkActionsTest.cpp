@@ -56,7 +56,7 @@ TEST_F(BulkActions, TrashMovesFilesAndFoldersAndRemovesTheirRows)
     const qint64 ghost = idOf(docs + "/ghost.txt"); // indexed but gone from disk
     state->find()->setSearchSelected({idOf(docs + "/a.txt"), idOf(docs + "/proj"), ghost, 987654});
     execOnStore(QStringLiteral("INSERT INTO mcp_exposure(path, allow_content) VALUES('%1', 1)").arg(docs + "/proj/inner.txt"));
-    state->bulkTrash();
+    state->find()->bulkTrash();
     QCoreApplication::processEvents();
 
     const QString trash = home.dataHome() + QStringLiteral("/Trash");
@@ -130,7 +130,7 @@ TEST_F(TrashedThumbnails, TrashingAFileOrAFolderDropsTheirThumbnails)
     }
 
     state->find()->setSearchSelected({idOf(docs + "/pic.png"), idOf(docs + "/proj")});
-    state->bulkTrash();
+    state->find()->bulkTrash();
     QCoreApplication::processEvents();
     cache.waitForIdle();
     ASSERT_EQ(state->toastMsg(), QStringLiteral("Moved 2 to Trash"));
@@ -163,24 +163,24 @@ TEST_F(BulkActions, SelectionMovesAndRanges)
     const auto& rows = state->find()->displayResults();
     ASSERT_GE(rows.size(), 3);
     state->find()->setSelectedFileID(std::nullopt);
-    state->moveSelection(1); // no selection counts as the first row
+    state->find()->moveSelection(1); // no selection counts as the first row
     EXPECT_EQ(state->find()->selectedFileID(), rows[1].id);
-    state->moveSelection(-10);
+    state->find()->moveSelection(-10);
     EXPECT_EQ(state->find()->selectedFileID(), rows[0].id);
-    state->moveSelection(100);
+    state->find()->moveSelection(100);
     EXPECT_EQ(state->find()->selectedFileID(), rows.back().id);
 
-    state->toggleSearchSelect(5);
-    state->toggleSearchSelect(6);
-    state->toggleSearchSelect(5);
+    state->find()->toggleSearchSelect(5);
+    state->find()->toggleSearchSelect(6);
+    state->find()->toggleSearchSelect(5);
     EXPECT_EQ(state->find()->searchSelected(), (AppState::IdSet{6}));
 
     const QList<qint64> order{10, 11, 12, 13};
-    state->browseDragSelect(11, order); // the anchor
-    state->browseDragSelect(13, order);
+    state->find()->browseDragSelect(11, order); // the anchor
+    state->find()->browseDragSelect(13, order);
     EXPECT_EQ(state->find()->searchSelected(), (AppState::IdSet{11, 12, 13}));
-    state->browseDragSelect(10, order);
+    state->find()->browseDragSelect(10, order);
     EXPECT_EQ(state->find()->searchSelected(), (AppState::IdSet{10, 11}));
-    state->browseDragSelect(99, order); // not in the list: nothing
+    state->find()->browseDragSelect(99, order); // not in the list: nothing
     EXPECT_EQ(state->find()->searchSelected(), (AppState::IdSet{10, 11}));
 }

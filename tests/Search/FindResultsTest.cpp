@@ -229,7 +229,7 @@ TEST_F(FindResults, FacetsCountTheResultsByGroupAndExtension)
     exec->finish(0);
     EXPECT_EQ(state->find()->searchFacetGroups(), (AppState::CountMap{{"PDF", 2}}));
     EXPECT_EQ(state->find()->searchFacetExts().value("PDF"), (AppState::CountMap{{"pdf", 2}}));
-    EXPECT_EQ(state->searchFacetTotal(), state->find()->resultCount());
+    EXPECT_EQ(state->find()->searchFacetTotal(), state->find()->resultCount());
 
     // Changing only the type filter repeats the search but not the facets.
     state->find()->setTypeFilter(QStringLiteral("Images"));
@@ -237,7 +237,7 @@ TEST_F(FindResults, FacetsCountTheResultsByGroupAndExtension)
     EXPECT_EQ(exec->jobs.size(), 2u); // the search alone
     exec->drain();
     EXPECT_EQ(state->find()->searchFacetGroups(), (AppState::CountMap{{"PDF", 2}}));
-    EXPECT_EQ(state->displayGroupCount(QStringLiteral("Nope")), 0);
+    EXPECT_EQ(state->find()->displayGroupCount(QStringLiteral("Nope")), 0);
 
     // A new query under the type filter counts the whole query in a search
     // of its own: the same counts the unfiltered results then give.
@@ -249,13 +249,13 @@ TEST_F(FindResults, FacetsCountTheResultsByGroupAndExtension)
     EXPECT_EQ(narrowed.value("Images"), 2); // the photo by name, the beach by its caption
     EXPECT_EQ(narrowed.value("Spreadsheets"), 2) << narrowed.keys().join(",").toStdString();
     EXPECT_GE(narrowed.value(QString()), 1) << "the application counts in All types";
-    EXPECT_LT(state->find()->resultCount(), state->searchFacetTotal());
+    EXPECT_LT(state->find()->resultCount(), state->find()->searchFacetTotal());
     state->find()->setTypeFilter(std::nullopt);
     state->refreshResults();
     EXPECT_EQ(exec->jobs.size(), 5u); // the search alone
     exec->drain();
     EXPECT_EQ(state->find()->searchFacetGroups(), narrowed);
-    EXPECT_EQ(state->find()->resultCount(), state->searchFacetTotal());
+    EXPECT_EQ(state->find()->resultCount(), state->find()->searchFacetTotal());
 }
 
 // The same query run again after the index gained files: a search made
@@ -280,22 +280,22 @@ TEST_F(FindResults, ARepeatedQueryCountsWhatTheIndexHoldsNow)
         FindState& find = *state->find();
         find.setTypeFilter(std::nullopt);
         find.setSearchText(word);
-        state->submitSearch();
+        state->find()->submitSearch();
         exec->drain();
         ASSERT_EQ(find.resultCount(), 0);
-        EXPECT_EQ(state->searchFacetTotal(), 0);
+        EXPECT_EQ(state->find()->searchFacetTotal(), 0);
 
         addFiles({entry("/h/new/" + word + " tides.pdf", 700), entry("/h/new/" + word + " charts.pdf", 710),
                   entry("/h/new/" + word + " fees.xlsx", 720)});
         find.setTypeFilter(c.typeFilter);
         if (c.submitted)
-            state->submitSearch();
+            state->find()->submitSearch();
         else
             state->refreshResults();
         exec->drain();
         EXPECT_EQ(find.resultCount(), c.shown);
         EXPECT_EQ(find.searchFacetGroups(), (AppState::CountMap{{"PDF", 2}, {"Spreadsheets", 1}}));
-        EXPECT_EQ(state->searchFacetTotal(), 3);
+        EXPECT_EQ(state->find()->searchFacetTotal(), 3);
     }
 }
 
@@ -322,7 +322,7 @@ TEST_F(FindResults, SelectionFollowsResults)
     state->find()->setSearchText(QStringLiteral("nothingmatchesthis"));
     state->refreshResults();
     exec->drain();
-    EXPECT_FALSE(state->selectedFile());
+    EXPECT_FALSE(state->find()->selectedFile());
 }
 
 TEST_F(FindResults, RowOperationsOfTheScreen)
@@ -480,8 +480,8 @@ TEST_F(FindResults, PaletteGroupsAndTopHit)
     EXPECT_FALSE(state->palette()->paletteTopHit());
     EXPECT_TRUE(state->palette()->paletteFlat().isEmpty());
     EXPECT_EQ(state->palette()->paletteTotal(), 0);
-    EXPECT_FALSE(state->palettePick());
-    state->paletteMove(1);
+    EXPECT_FALSE(state->palette()->palettePick());
+    state->palette()->paletteMove(1);
     EXPECT_EQ(state->palette()->paletteSelection(), 0);
 }
 
@@ -513,11 +513,11 @@ TEST_F(FindResults, PaletteMoveStaysInRange)
     exec->finish(exec->jobs.size() - 1);
     const qint64 n = state->palette()->paletteFlat().size();
     ASSERT_GE(n, 2);
-    state->paletteMove(-1);
+    state->palette()->paletteMove(-1);
     EXPECT_EQ(state->palette()->paletteSelection(), 0);
-    state->paletteMove(int(n) + 5);
+    state->palette()->paletteMove(int(n) + 5);
     EXPECT_EQ(state->palette()->paletteSelection(), n - 1);
-    EXPECT_EQ(state->palettePick()->id, state->palette()->paletteFlat().back().id);
+    EXPECT_EQ(state->palette()->palettePick()->id, state->palette()->paletteFlat().back().id);
 }
 
 // Submitting a search remembers it among the recent searches and runs it: at
@@ -526,7 +526,7 @@ TEST_F(FindResults, SubmitRemembersTheQueryAndRunsTheSearch)
 {
     state->find()->setRecentSearches({QStringLiteral("Report"), QStringLiteral("beach")});
     state->find()->setSearchText(QStringLiteral(" report "));
-    state->submitSearch();
+    state->find()->submitSearch();
     exec->drain();
     EXPECT_EQ(state->find()->recentSearches(), (QStringList{"report", "beach"})); // trimmed, no repeat in another case
     EXPECT_EQ(state->find()->submittedQuery(), " report ");
@@ -534,7 +534,7 @@ TEST_F(FindResults, SubmitRemembersTheQueryAndRunsTheSearch)
 
     // One character is searched but not remembered.
     state->find()->setSearchText(QStringLiteral("m"));
-    state->submitSearch();
+    state->find()->submitSearch();
     exec->drain();
     EXPECT_EQ(state->find()->recentSearches(), (QStringList{"report", "beach"}));
     EXPECT_TRUE(namesOf(state->find()->displayResults()).contains("manual.pdf"));
@@ -542,7 +542,7 @@ TEST_F(FindResults, SubmitRemembersTheQueryAndRunsTheSearch)
     state->keywordSource = [](const QString&) { return QStringList{QStringLiteral("manual")}; };
     state->find()->setSearchMode(SearchMode::ai);
     state->find()->setSearchText(QStringLiteral("where is the printer manual"));
-    state->submitSearch();
+    state->find()->submitSearch();
     exec->drain();
     EXPECT_EQ(state->find()->recentSearches().front(), "where is the printer manual");
     ASSERT_TRUE(waitUntil([this] { return !state->find()->aiThinking(); }));

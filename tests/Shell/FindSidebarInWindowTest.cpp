@@ -14,7 +14,7 @@ protected:
     void searchFor(const QString& text)
     {
         state->find()->setSearchText(text);
-        state->submitSearch();
+        state->find()->submitSearch();
         QThreadPool::globalInstance()->waitForDone();
         settle(300);
     }

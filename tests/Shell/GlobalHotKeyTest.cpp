@@ -164,23 +164,23 @@ TEST_F(AppStateTest, ARefusedSuperSpaceRetryPutsCtrlAltSpaceBack)
     Desktop desktop;
     useFakeDesktop(desktop);
     bool desktopHoldsIt = true;
-    st.superSpaceTaken = [&] { return desktopHoldsIt; };
+    st.hotkeys()->superSpaceTaken = [&] { return desktopHoldsIt; };
 
-    st.setHotkey(GlobalHotKey::Choice::commandSpace);
-    ASSERT_TRUE(st.hotkeyConflict());
+    st.hotkeys()->setHotkey(GlobalHotKey::Choice::commandSpace);
+    ASSERT_TRUE(st.hotkeys()->hotkeyConflict());
     EXPECT_EQ(GlobalHotKey::shared().registered(), Choice::optionSpace);
 
     desktopHoldsIt = false;
     desktop.refuse = {Choice::commandSpace}; // another program grabbed it meanwhile
     timers->advance(2000);
     EXPECT_EQ(GlobalHotKey::shared().registered(), Choice::optionSpace);
-    EXPECT_TRUE(st.hotkeyConflict());
+    EXPECT_TRUE(st.hotkeys()->hotkeyConflict());
     EXPECT_EQ(desktop.calls.mid(1), (QStringList{"release", "grab commandSpace", "grab optionSpace"}));
 
     desktop.refuse.clear();
     timers->advance(2000);
     EXPECT_EQ(GlobalHotKey::shared().registered(), Choice::commandSpace);
-    EXPECT_FALSE(st.hotkeyConflict());
+    EXPECT_FALSE(st.hotkeys()->hotkeyConflict());
     GlobalHotKey::shared().setGrabberFactory(GlobalHotKey::x11Grabbers());
 }
 
@@ -207,18 +207,18 @@ TEST_F(AppStateTest, AShortcutThatCannotBeHadIsExplainedInSettings)
          Choice::commandSpace, "Ctrl+Alt+Space is in use by another application"},
         {"free again", true, {}, Choice::optionSpace, nullptr},
     };
-    st.superSpaceTaken = [] { return false; };
+    st.hotkeys()->superSpaceTaken = [] { return false; };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         desktop.available = c.available;
         desktop.refuse = c.refuse;
         st.setToastMsg(std::nullopt);
-        st.setHotkey(c.choice);
+        st.hotkeys()->setHotkey(c.choice);
         if (c.problem) {
-            EXPECT_TRUE(st.hotkeyProblem().startsWith(c.problem)) << st.hotkeyProblem().toStdString();
+            EXPECT_TRUE(st.hotkeys()->hotkeyProblem().startsWith(c.problem)) << st.hotkeys()->hotkeyProblem().toStdString();
             EXPECT_NE(st.toastMsg().value_or(""), "Ctrl+Alt+Space opens Korvane from anywhere");
         } else {
-            EXPECT_EQ(st.hotkeyProblem(), "");
+            EXPECT_EQ(st.hotkeys()->hotkeyProblem(), "");
             EXPECT_EQ(st.toastMsg(), QString("Ctrl+Alt+Space opens Korvane from anywhere"));
         }
     }

@@ -79,7 +79,7 @@ TEST_F(PaletteTest, TheMonitorTakesOnlyTheFiveKeysAndMovesWithinTheList)
     // Typing, Tab, Delete and Ctrl+K pass on to the field and the shortcuts.
     for (auto [key, mods] : std::vector<std::pair<int, Qt::KeyboardModifiers>>{
              {Qt::Key_A, {}}, {Qt::Key_Tab, {}}, {Qt::Key_Backspace, {}}, {Qt::Key_K, Qt::ControlModifier}})
-        EXPECT_FALSE(st.paletteKey(key, int(mods))) << key;
+        EXPECT_FALSE(st.palette()->paletteKey(key, int(mods))) << key;
 
     EXPECT_TRUE(press(window, Qt::Key_Escape));
     EXPECT_FALSE(st.palette()->paletteOpen());
@@ -112,7 +112,7 @@ TEST_F(PaletteTest, ReturnActsOnTheSelectedRowByModifier)
         urls.opened.clear();
         revealed.clear();
         activations = 0;
-        EXPECT_TRUE(st.paletteKey(c.key, int(c.mods)));
+        EXPECT_TRUE(st.palette()->paletteKey(c.key, int(c.mods)));
         const QString plan = files[1].path;
         const std::string what = c.expect;
         EXPECT_EQ(urls.opened, what == "open" ? QStringList{plan} : QStringList{}) << what;
@@ -131,7 +131,7 @@ TEST_F(PaletteTest, ReturnWithNothingToPickKeepsThePaletteOpen)
 {
     AppState& st = openPalette();
     st.palette()->setPaletteFlat({});
-    EXPECT_TRUE(st.paletteKey(Qt::Key_Return, 0));
+    EXPECT_TRUE(st.palette()->paletteKey(Qt::Key_Return, 0));
     EXPECT_TRUE(st.palette()->paletteOpen());
     EXPECT_TRUE(urls.opened.isEmpty());
 }
@@ -139,14 +139,14 @@ TEST_F(PaletteTest, ReturnWithNothingToPickKeepsThePaletteOpen)
 TEST_F(PaletteTest, ClicksOpenOrShowInKorvaneButNeverRevealInFiles)
 {
     AppState& st = openPalette();
-    st.paletteClick(2, int(Qt::AltModifier));
+    st.palette()->paletteClick(2, int(Qt::AltModifier));
     EXPECT_EQ(st.palette()->paletteSelection(), 2);
     EXPECT_EQ(urls.opened, QStringList{files[2].path});
     EXPECT_TRUE(revealed.isEmpty());
     EXPECT_FALSE(st.palette()->paletteOpen());
 
     st.palette()->setPaletteOpen(true);
-    st.paletteClick(0, int(Qt::ControlModifier));
+    st.palette()->paletteClick(0, int(Qt::ControlModifier));
     EXPECT_EQ(st.find()->pendingRevealPath(), files[0].path);
     EXPECT_FALSE(st.palette()->paletteOpen());
 }

@@ -18,10 +18,10 @@ TEST_F(AppStateTest, SettingsSaysWhenTheShortcutCouldNotBeHad)
     AppState& st = start();
     bool refused = true;
     bool grabsOffered = true;
-    st.registerHotkey = [&](GlobalHotKey::Choice) { return !refused; };
-    st.hotkeysAvailable = [&] { return grabsOffered; };
-    st.superSpaceTaken = [] { return false; };
-    st.setHotkey(GlobalHotKey::Choice::optionSpace);
+    st.hotkeys()->registerHotkey = [&](GlobalHotKey::Choice) { return !refused; };
+    st.hotkeys()->hotkeysAvailable = [&] { return grabsOffered; };
+    st.hotkeys()->superSpaceTaken = [] { return false; };
+    st.hotkeys()->setHotkey(GlobalHotKey::Choice::optionSpace);
 
     const std::unique_ptr<QQuickView> shown = showKorvaneView("SettingsScreen", &st);
     ASSERT_TRUE(shown);

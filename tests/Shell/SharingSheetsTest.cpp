@@ -140,12 +140,12 @@ TEST_F(SharingSheetsTest, ALinkShareIsShownAndSharesOnlyWhenConfirmed)
             QMetaObject::invokeMethod(findItem(w, "linkShareCancel"), "clicked");
             // The sheet closes with its exit animation, slower on a busy machine.
             EXPECT_TRUE(waitUntil([&] { return !sheet->property("visible").toBool(); }));
-            EXPECT_FALSE(state->linkShareOpen());
+            EXPECT_FALSE(state->linkShare()->linkShareOpen());
             state->handleIncomingLink(link);
             settleEvents(250);
             ASSERT_TRUE(sheet->property("visible").toBool());
             QMetaObject::invokeMethod(sheet, "close");
-            EXPECT_TRUE(waitUntil([&] { return !state->linkShareOpen() && !sheet->property("visible").toBool(); }));
+            EXPECT_TRUE(waitUntil([&] { return !state->linkShare()->linkShareOpen() && !sheet->property("visible").toBool(); }));
             EXPECT_TRUE(sharedPaths().isEmpty());
         }
 
@@ -159,7 +159,7 @@ TEST_F(SharingSheetsTest, ALinkShareIsShownAndSharesOnlyWhenConfirmed)
         EXPECT_LE(findItem(w, "linkSharePaths")->height(), 6 * 30);
         EXPECT_LE(sheet->property("height").toDouble(), w->height() - 48);
         shot(w, "link-share-many-" + scheme);
-        state->cancelLinkShare();
+        state->linkShare()->cancelLinkShare();
         settleEvents(250);
 
         // Share: the folder and its files, never the key.
@@ -167,7 +167,7 @@ TEST_F(SharingSheetsTest, ALinkShareIsShownAndSharesOnlyWhenConfirmed)
         settleEvents(250);
         QMetaObject::invokeMethod(findItem(w, "linkShareConfirm"), "clicked");
         EXPECT_TRUE(waitUntil([&] { return !sheet->property("visible").toBool(); }));
-        EXPECT_FALSE(state->linkShareOpen());
+        EXPECT_FALSE(state->linkShare()->linkShareOpen());
         EXPECT_EQ(sharedPaths(), (QStringList{h + "/Docs", h + "/Docs/a.txt", h + "/Docs/sub", h + "/Docs/sub/b.txt"}));
         EXPECT_EQ(state->finderToast(), QString("Added 2 files to the MCP allow list"));
         // The result line shows over the window, above a toast showing then.

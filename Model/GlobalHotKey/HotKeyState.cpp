@@ -1,6 +1,8 @@
 // The global shortcut: the user's choice, its registration, and the wait for
 // the desktop to release Super+Space.
-#include "Model/AppState/AppState.h"
+#include "Model/GlobalHotKey/HotKeyState.h"
+
+#include "Platform/Settings.h"
 
 #include <QPointer>
 
@@ -8,19 +10,25 @@ namespace {
 constexpr int kHandoffPollMs = 2000;
 } // namespace
 
-bool AppState::registerWithDesktop(GlobalHotKey::Choice c)
+HotKeyState::HotKeyState(FeatureContext context, QObject* parent)
+    : QObject(parent)
+    , m_context(std::move(context))
+{
+}
+
+bool HotKeyState::registerWithDesktop(Choice c)
 {
     if (registerHotkey)
         return registerHotkey(c);
     return GlobalHotKey::shared().registerChoice(c);
 }
 
-bool AppState::desktopHoldsSuperSpace() const
+bool HotKeyState::desktopHoldsSuperSpace() const
 {
     return superSpaceTaken ? superSpaceTaken() : GlobalHotKey::spotlightOwnsCommandSpace();
 }
 
-void AppState::reportHotkeyFailure(GlobalHotKey::Choice c)
+void HotKeyState::reportHotkeyFailure(Choice c)
 {
     const bool available = hotkeysAvailable ? hotkeysAvailable() : GlobalHotKey::shared().available();
     if (!available)
@@ -32,17 +40,17 @@ void AppState::reportHotkeyFailure(GlobalHotKey::Choice c)
                                           "another shortcut, or free it in your desktop's keyboard settings."));
 }
 
-void AppState::applyHotkey()
+void HotKeyState::applyHotkey()
 {
     hotkeyPoll.reset();
     setHotkeyConflict(false);
     setHotkeyProblem(QString());
-    if (m_hotkeyChoice == GlobalHotKey::Choice::commandSpace) {
-        if (!desktopHoldsSuperSpace() && registerWithDesktop(GlobalHotKey::Choice::commandSpace))
+    if (m_hotkeyChoice == Choice::commandSpace) {
+        if (!desktopHoldsSuperSpace() && registerWithDesktop(Choice::commandSpace))
             return;
         setHotkeyConflict(true);
-        if (!registerWithDesktop(GlobalHotKey::Choice::optionSpace))
-            reportHotkeyFailure(GlobalHotKey::Choice::optionSpace);
+        if (!registerWithDesktop(Choice::optionSpace))
+            reportHotkeyFailure(Choice::optionSpace);
         pollForSpotlightHandoff();
         return;
     }
@@ -50,56 +58,56 @@ void AppState::applyHotkey()
         reportHotkeyFailure(m_hotkeyChoice);
 }
 
-void AppState::pollForSpotlightHandoff()
+void HotKeyState::pollForSpotlightHandoff()
 {
-    QPointer<AppState> self(this);
-    hotkeyPoll = m_services.timers->repeating(kHandoffPollMs, this, [self] {
+    QPointer<HotKeyState> self(this);
+    hotkeyPoll = m_context.timers->repeating(kHandoffPollMs, this, [self] {
         if (!self)
             return;
-        if (self->m_hotkeyChoice != GlobalHotKey::Choice::commandSpace || !self->m_hotkeyConflict) {
+        if (self->m_hotkeyChoice != Choice::commandSpace || !self->m_hotkeyConflict) {
             self->hotkeyPoll.reset();
             return;
         }
         if (self->desktopHoldsSuperSpace())
             return;
-        if (!self->registerWithDesktop(GlobalHotKey::Choice::commandSpace)) {
+        if (!self->registerWithDesktop(Choice::commandSpace)) {
             // The attempt removed the Ctrl+Alt+Space fallback first: put it
             // back and try again at the next tick.
-            if (self->registerWithDesktop(GlobalHotKey::Choice::optionSpace))
+            if (self->registerWithDesktop(Choice::optionSpace))
                 self->setHotkeyProblem(QString());
             else
-                self->reportHotkeyFailure(GlobalHotKey::Choice::optionSpace);
+                self->reportHotkeyFailure(Choice::optionSpace);
             return;
         }
         self->setHotkeyProblem(QString());
         self->setHotkeyConflict(false);
-        self->flashToast(QStringLiteral("Super+Space now opens Korvane"));
+        self->m_context.flashToast(QStringLiteral("Super+Space now opens Korvane"));
         self->hotkeyPoll.reset();
     });
 }
 
-void AppState::setHotkey(GlobalHotKey::Choice c)
+void HotKeyState::setHotkey(Choice c)
 {
     setHotkeyChoice(c);
-    GlobalHotKey::save(c, m_settings);
+    GlobalHotKey::save(c, *m_context.settings);
     applyHotkey();
     switch (c) {
-    case GlobalHotKey::Choice::off:
-        flashToast(QStringLiteral("Global shortcut turned off"));
+    case Choice::off:
+        m_context.flashToast(QStringLiteral("Global shortcut turned off"));
         break;
-    case GlobalHotKey::Choice::optionSpace:
+    case Choice::optionSpace:
         // A shortcut that did not register is explained in Settings instead.
         if (m_hotkeyProblem.isEmpty())
-            flashToast(GlobalHotKey::label(c) + QStringLiteral(" opens Korvane from anywhere"));
+            m_context.flashToast(GlobalHotKey::label(c) + QStringLiteral(" opens Korvane from anywhere"));
         break;
-    case GlobalHotKey::Choice::commandSpace:
+    case Choice::commandSpace:
         if (!m_hotkeyConflict)
-            flashToast(QStringLiteral("Super+Space now opens Korvane"));
+            m_context.flashToast(QStringLiteral("Super+Space now opens Korvane"));
         break;
     }
 }
 
-void AppState::setHotkey(const QString& rawChoice)
+void HotKeyState::setHotkey(const QString& rawChoice)
 {
     if (const auto c = GlobalHotKey::choiceFromRaw(rawChoice))
         setHotkey(*c);

@@ -1,0 +1,23 @@
+// What outside assistants may read (AppState.access) and the share question a
+// link asks (AppState.linkShare) as types of Korvane.Shell, so the views hold
+// them by their types and qmllint checks every member they use.
+#pragma once
+
+#include "Model/Access/AccessState.h"
+#include "Model/Access/LinkSharePrompt.h"
+
+#include <QtQml/qqmlregistration.h>
+
+struct AccessStateType {
+    Q_GADGET
+    QML_FOREIGN(AccessState)
+    QML_NAMED_ELEMENT(AccessState)
+    QML_UNCREATABLE("AI access belongs to AppState")
+};
+
+struct LinkSharePromptType {
+    Q_GADGET
+    QML_FOREIGN(LinkSharePrompt)
+    QML_NAMED_ELEMENT(LinkSharePrompt)
+    QML_UNCREATABLE("The share question belongs to AppState")
+};
