@@ -281,7 +281,7 @@ TEST_F(BackgroundPass, TheTickStartsNoPassWhileTheIndexIsAsTheLastPassLeftIt)
         return starts - before;
     };
     quiet();
-    s.startBackgroundEnrich();
+    s.enrichment()->startBackgroundEnrich();
     quiet();
     EXPECT_EQ(count("SELECT count(*) FROM analysis"), 3);
     // That pass wrote; the next finds nothing and settles.
@@ -297,7 +297,7 @@ TEST_F(BackgroundPass, TheTickStartsNoPassWhileTheIndexIsAsTheLastPassLeftIt)
 
     // A start of another kind (a scan's end, a setting) runs all the same.
     const int before = starts;
-    s.startBackgroundEnrich();
+    s.enrichment()->startBackgroundEnrich();
     quiet();
     EXPECT_EQ(starts, before + 1);
 }
