@@ -156,9 +156,9 @@ QVariantMap CleanupScreenTexts::dupHeader(const QString& mode, qint64 sets, bool
     return {{QStringLiteral("title"), h.title}, {QStringLiteral("count"), h.count}, {QStringLiteral("action"), action}};
 }
 
-QString CleanupScreenTexts::dupScanningText(const QString& mode, bool scanning, const QVariant& status) const
+QString CleanupScreenTexts::dupStatusLine(const QString& mode, qint64 sets, bool scanning, const QVariant& status) const
 {
-    return V::dupScanningText(modeFrom(mode), scanning, optText(status));
+    return V::dupStatusLine(modeFrom(mode), sets, scanning, optText(status));
 }
 
 QString CleanupScreenTexts::dupEmptyText(const QString& mode, qint64 sets, bool scanning, const QVariant& status,

@@ -67,7 +67,7 @@ public:
 
     // {title, count, action: "" | "cancel" | "removeAll" | "keepNewestOfEach"}
     Q_INVOKABLE QVariantMap dupHeader(const QString& mode, qint64 sets, bool scanning) const;
-    Q_INVOKABLE QString dupScanningText(const QString& mode, bool scanning, const QVariant& status) const;
+    Q_INVOKABLE QString dupStatusLine(const QString& mode, qint64 sets, bool scanning, const QVariant& status) const;
     Q_INVOKABLE QString dupEmptyText(const QString& mode, qint64 sets, bool scanning, const QVariant& status,
                                      bool scanned, bool nothingSearchable = false) const;
     // The note of a near-duplicate scan that had no searchable file to compare.

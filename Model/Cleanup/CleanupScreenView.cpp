@@ -228,10 +228,15 @@ DupHeader dupHeader(AppStateTypes::DupMode mode, qint64 sets, bool scanning)
     return h;
 }
 
-QString dupScanningText(AppStateTypes::DupMode mode, bool scanning, const std::optional<QString>& status)
+QString dupStatusLine(AppStateTypes::DupMode mode, qint64 sets, bool scanning, const std::optional<QString>& status)
 {
-    if (!scanning)
-        return {};
+    if (!scanning) {
+        // A finished exact scan that found sets keeps its line under the
+        // header: it says which sizes were compared (small files are left
+        // out without a size filter), so the copies not listed are not
+        // taken for none.
+        return mode == AppStateTypes::DupMode::exact && sets > 0 && status ? *status : QString();
+    }
     if (mode == AppStateTypes::DupMode::similar)
         return QStringLiteral("Scanning for near-duplicates by name and content…");
     return status ? *status : QStringLiteral("Scanning…");

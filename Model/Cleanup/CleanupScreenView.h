@@ -143,7 +143,7 @@ struct DupHeader {
 };
 DupHeader dupHeader(AppStateTypes::DupMode mode, qint64 sets, bool scanning);
 // Empty while no scan runs.
-QString dupScanningText(AppStateTypes::DupMode mode, bool scanning, const std::optional<QString>& status);
+QString dupStatusLine(AppStateTypes::DupMode mode, qint64 sets, bool scanning, const std::optional<QString>& status);
 // Empty when nothing is to be said. `nothingSearchable`: the last
 // near-duplicate scan found no file of its area made searchable, so nothing
 // could be compared by content.

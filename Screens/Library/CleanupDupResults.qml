@@ -67,7 +67,7 @@ Column {
         visible: text !== ""
         topPadding: 6
         width: parent.width
-        text: CleanupScreenTexts.dupScanningText(results.mode, results.scanning, results.cleanup.dupStatus)
+        text: CleanupScreenTexts.dupStatusLine(results.mode, results.sets, results.scanning, results.cleanup.dupStatus)
         wrapMode: Text.WordWrap
         color: Vesperin.aurora
         font.family: Vesperin.mono

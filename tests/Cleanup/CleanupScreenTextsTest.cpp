@@ -280,10 +280,16 @@ TEST(CleanupScreenView, DuplicateResultsHeaderScanningAndEmptyTexts)
         EXPECT_EQ(got.action, h.action) << h.sets;
     }
 
-    EXPECT_EQ(V::dupScanningText(DupMode::exact, false, QString("x")), "");
-    EXPECT_EQ(V::dupScanningText(DupMode::exact, true, std::nullopt), "Scanning…");
-    EXPECT_EQ(V::dupScanningText(DupMode::exact, true, QString("Finding same-size files…")), "Finding same-size files…");
-    EXPECT_EQ(V::dupScanningText(DupMode::similar, true, std::nullopt),
+    // The line under the header: the running scan's step, then, once an
+    // exact scan found sets, its result with the sizes it compared.
+    const QString found = "1 duplicate set · 1.5 MB reclaimable · files of 1 MB or more";
+    EXPECT_EQ(V::dupStatusLine(DupMode::exact, 0, false, QString("x")), "") << "the empty text says it";
+    EXPECT_EQ(V::dupStatusLine(DupMode::exact, 1, false, found), found);
+    EXPECT_EQ(V::dupStatusLine(DupMode::exact, 1, false, std::nullopt), "");
+    EXPECT_EQ(V::dupStatusLine(DupMode::similar, 3, false, QString("x")), "");
+    EXPECT_EQ(V::dupStatusLine(DupMode::exact, 0, true, std::nullopt), "Scanning…");
+    EXPECT_EQ(V::dupStatusLine(DupMode::exact, 0, true, QString("Finding same-size files…")), "Finding same-size files…");
+    EXPECT_EQ(V::dupStatusLine(DupMode::similar, 0, true, std::nullopt),
               "Scanning for near-duplicates by name and content…");
 
     EXPECT_EQ(V::dupEmptyText(DupMode::exact, 0, true, std::nullopt, false), "") << "no empty text while scanning";

@@ -224,6 +224,9 @@ TEST_F(CleanupScreenTest, ExactDuplicatesReplaceTheList)
         EXPECT_EQ(shown("cleanupDupAction")->property("title").toString(), "Remove all extras");
         EXPECT_EQ(countShown("dupRow:"), 1);
         EXPECT_EQ(shownText("dupRowLine"), "2 copies · 1.6 MB each · 1.6 MB reclaimable");
+        // With no size filter the smallest files are not compared, and the
+        // line under the header says so beside the sets found.
+        EXPECT_EQ(shownText("cleanupDupScanning"), "1 duplicate set · 1.6 MB reclaimable · files of 1.0 MB or more");
         scrollTo("cleanupDupResults");
         still(w, "cleanup-dups-exact-" + scheme);
 
