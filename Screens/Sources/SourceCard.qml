@@ -212,6 +212,8 @@ Rectangle {
         width: 20; height: 20
         anchors.top: parent.top; anchors.right: parent.right; anchors.margins: 7
         ToolTip.visible: hovered; ToolTip.text: "Hide this suggestion"
+        Accessible.name: "Hide " + card.title
+        Accessible.description: "Hide this suggestion"
         background: Rectangle { radius: 10; color: Qt.rgba(Vesperin.vesperin.r, Vesperin.vesperin.g, Vesperin.vesperin.b, 0.8); border.width: 1; border.color: Vesperin.char }
         contentItem: Symbol { name: "xmark"; size: 9; color: Vesperin.fgFaint }
         onClicked: card.sources.hideRoot(card.location)

@@ -360,6 +360,9 @@ TEST_F(AccessibleTreeTest, EveryScreenNamesItsControlsAndTabReachesThem)
     for (ScannedFile& f : files)
         f.group = TypeGroups::group(f.ext);
     addFiles(files);
+    // A folder of the home not chosen yet: Sources suggests it on a card of
+    // its own, with its Index and hide buttons.
+    ASSERT_TRUE(writeFile(home.home() + "/Downloads/setup.txt", "x"));
 
     // The first-run screens in a library not yet set up, the others in one
     // that is.
