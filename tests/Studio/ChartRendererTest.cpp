@@ -197,6 +197,13 @@ protected:
     {
         ASSERT_TRUE(ChartRenderer::bundledJS(QStringLiteral("d3.min")).has_value())
             << "d3.min.js is missing from the resource folder (run scripts/setup.sh and build korvane_resources)";
+        // What these tests judge is the picture, not how long a loaded
+        // two-core machine takes to draw it: the cut-offs are the
+        // application's times several over.
+        ChartRenderer::Options o = renderer.options();
+        o.loadTimeout = std::chrono::seconds(40);
+        o.drawTimeout = std::chrono::seconds(60);
+        renderer.setOptions(o);
     }
 
     // Renders and reads back; fails the test when nothing or no XML comes.
