@@ -254,10 +254,9 @@ QString StudioPdfExporter::settleScript()
         "return true;");
 }
 
-QString StudioPdfExporter::measureScript()
+QString StudioPdfExporter::pageFinderScript()
 {
     return QStringLiteral(
-        "(function () {\n"
         "  const skip = e => e.tagName === 'SCRIPT' || e.tagName === 'STYLE' || e.tagName === 'LINK';\n"
         "  const tall = e => { const r = e.getBoundingClientRect(); return r.height > 300 && r.width > 200; };\n"
         "  const body = document.body;\n"
@@ -265,7 +264,12 @@ QString StudioPdfExporter::measureScript()
         "  if (found.length === 1 && found[0].children.length > 0) {\n"
         "    const inner = Array.from(found[0].children).filter(tall);\n"
         "    if (inner.length >= 2) found = inner;\n"
-        "  }\n"
+        "  }\n");
+}
+
+QString StudioPdfExporter::measureScript()
+{
+    return QStringLiteral("(function () {\n") + pageFinderScript() + QStringLiteral(
         "  const sx = window.scrollX, sy = window.scrollY;\n"
         "  const pages = found.slice(0, %1).map(e => {\n"
         "    const r = e.getBoundingClientRect();\n"

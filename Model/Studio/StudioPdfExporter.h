@@ -85,6 +85,10 @@ public:
     // and the one that measures it (JSON text with docW, docH and pages).
     static QString settleScript();
     static QString measureScript();
+    // The part of the page scripts (the measuring one, and the print
+    // fallback's paging) that finds the document's pages: the tall blocks of
+    // the body, or of its one tall block, as `found`.
+    static QString pageFinderScript();
 
     // The measuring script's text read: absent without a JSON object holding
     // the numbers "docW" and "docH"; page entries lacking a numeric x, y, w

@@ -1,5 +1,6 @@
 #include "Model/Studio/StudioPrintFallback.h"
 
+#include "Model/Studio/StudioPdfExporter.h"
 #include "Platform/Web/OffscreenWeb.h"
 
 #include <QFile>
@@ -27,16 +28,7 @@ QPageLayout layout(const std::optional<StudioPageSpec>& page)
 
 QString paginateScript(double pageHeight)
 {
-    return QStringLiteral(
-               "(function () {\n"
-               "  const skip = e => e.tagName === 'SCRIPT' || e.tagName === 'STYLE' || e.tagName === 'LINK';\n"
-               "  const tall = e => { const r = e.getBoundingClientRect(); return r.height > 300 && r.width > 200; };\n"
-               "  const body = document.body;\n"
-               "  let found = body ? Array.from(body.children).filter(e => !skip(e)).filter(tall) : [];\n"
-               "  if (found.length === 1 && found[0].children.length > 0) {\n"
-               "    const inner = Array.from(found[0].children).filter(tall);\n"
-               "    if (inner.length >= 2) found = inner;\n"
-               "  }\n"
+    return (QStringLiteral("(function () {\n") + StudioPdfExporter::pageFinderScript() + QStringLiteral(
                "  const sheet = %1;\n"
                "  found.forEach((e, i) => {\n"
                "    e.style.breakInside = 'avoid';\n"
@@ -48,7 +40,7 @@ QString paginateScript(double pageHeight)
                "  style.textContent = '@page { margin: 0 } html, body { margin: 0 !important; }';\n"
                "  (document.head || document.documentElement).appendChild(style);\n"
                "  return found.length;\n"
-               "})()")
+               "})()"))
         .arg(pageHeight);
 }
 
