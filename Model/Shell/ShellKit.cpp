@@ -2,6 +2,7 @@
 
 #include "Model/Access/LocalClients.h"
 #include "Model/Engines/AskEngine.h"
+#include "Model/Models/OnDeviceAvailability.h"
 #include "Model/Models/TypeGroups.h"
 #include "Model/Models/Vesperin.h"
 #include "Model/Shell/AppIcon.h"
@@ -67,16 +68,13 @@ QVariantList ShellKit::navDests(bool aiCapable, bool hasExternalDrives) const
 
 QString ShellKit::availabilityMessage(const QVariant& state) const
 {
+    // A state by name is read as it is (an unknown one gets the "other" text);
+    // by number, as the navigation's order.
     using A = Navigation::Availability;
-    static const QStringList names{QStringLiteral("available"),     QStringLiteral("needsNewerSystem"),
-                                   QStringLiteral("deviceNotEligible"), QStringLiteral("turnedOff"),
-                                   QStringLiteral("modelNotReady"), QStringLiteral("other")};
-    int index = -1;
     if (state.typeId() == QMetaType::QString)
-        index = int(names.indexOf(state.toString()));
-    else if (state.canConvert<int>())
-        index = state.toInt();
-    if (index < 0 || index >= names.size())
+        return OnDeviceAvailability::message(state.toString());
+    int index = state.canConvert<int>() ? state.toInt() : -1;
+    if (index < 0 || index > int(A::other))
         index = int(A::other);
     return Navigation::availabilityMessage(A(index));
 }
