@@ -91,9 +91,11 @@ public:
     // Waits for the first of `readings` (the ways text recognition reads one
     // label: "Choose Folder...", "Choose Folder") and clicks it.
     bool clickAnyWords(const QStringList& readings, int timeoutMs, int scale = 2);
+    // Runs `program` on this desktop (its display and bus) and gives what it
+    // wrote; one that has not ended after `timeoutMs` is stopped.
+    QString run(const QString& program, const QStringList& args, int timeoutMs = 10000) const;
 
 private:
-    QString run(const QString& program, const QStringList& args, int timeoutMs = 10000) const;
     // A picture of `area` of the screen (all of it when empty).
     bool grab(const QString& file, int scale = 1, const QRect& area = QRect()) const;
 

@@ -5,18 +5,6 @@
 #include <QStandardPaths>
 #include <QThread>
 
-QString trayHostOutput(const JourneyDesktop& desktop, const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.setProcessEnvironment(desktop.environment());
-    p.start(program, args);
-    if (!p.waitForFinished(10000)) {
-        p.kill();
-        p.waitForFinished(5000);
-    }
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 TrayHost::~TrayHost() { stop(); }
 
 void TrayHost::stop()
@@ -36,13 +24,34 @@ std::optional<QString> TrayHost::window() const
     // wanted is viewable.)
     static const QRegularExpression line(QStringLiteral(R"re(^\s*(0x[0-9a-f]+) "[^"]*": \("[^"]*" "trayer"\))re"),
                                          QRegularExpression::MultilineOption);
-    const QString tree = trayHostOutput(m_desktop, QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
+    const QString tree = m_desktop.run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
     for (auto it = line.globalMatch(tree); it.hasNext();) {
         const QString id = it.next().captured(1);
-        if (trayHostOutput(m_desktop, QStringLiteral("xwininfo"), {QStringLiteral("-id"), id}).contains(QStringLiteral("IsViewable")))
+        if (m_desktop.run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id}).contains(QStringLiteral("IsViewable")))
             return id;
     }
     return std::nullopt;
+}
+
+std::optional<QRect> TrayHost::dockedIcon(const QString& host) const
+{
+    static const QRegularExpression line(QStringLiteral(R"re(^\s*(0x[0-9a-f]+) "[^"]*": \("[^"]*" "Korvane"\))re"),
+                                         QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
+    const QString tree = m_desktop.run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), host, QStringLiteral("-tree")});
+    const QRegularExpressionMatch m = line.match(tree);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QString info = m_desktop.run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), m.captured(1)});
+    if (!info.contains(QStringLiteral("IsViewable")))
+        return std::nullopt;
+    const auto number = [&](const char* label) {
+        const QRegularExpression re(QStringLiteral("%1:\\s+(-?\\d+)").arg(QLatin1String(label)));
+        return re.match(info).captured(1).toInt();
+    };
+    const QRect at(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"), number("Height"));
+    if (at.width() < 4 || at.height() < 4)
+        return std::nullopt;
+    return at;
 }
 
 bool TrayHost::start(QString* why)
@@ -79,6 +88,6 @@ bool TrayHost::start(QString* why)
                       .arg(QString::fromUtf8(m_process.readAll()));
     }
     *why = QStringLiteral("the tray host did not show\n") + output
-        + trayHostOutput(m_desktop, QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
+        + m_desktop.run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
     return false;
 }

@@ -5,6 +5,7 @@
 #include "tests/Journeys/JourneyDesktop.h"
 
 #include <QProcess>
+#include <QRect>
 #include <QString>
 
 #include <optional>
@@ -22,6 +23,9 @@ public:
     bool start(QString* why);
     // The panel's window (its class is "trayer"), while it shows.
     std::optional<QString> window() const;
+    // Where on the screen Korvane's icon lies once it is docked in the panel
+    // `host`: a viewable window of Korvane's class among its descendants.
+    std::optional<QRect> dockedIcon(const QString& host) const;
 
 private:
     void stop();
@@ -29,6 +33,3 @@ private:
     const JourneyDesktop& m_desktop;
     QProcess m_process;
 };
-
-// Runs `program` on the journey's display and gives its output.
-QString trayHostOutput(const JourneyDesktop& desktop, const QString& program, const QStringList& args);

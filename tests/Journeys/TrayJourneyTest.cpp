@@ -19,41 +19,6 @@
 
 namespace {
 
-QString trayJourneyOutput(const JourneyDesktop& desktop, const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.setProcessEnvironment(desktop.environment());
-    p.start(program, args);
-    if (!p.waitForFinished(10000)) {
-        p.kill();
-        p.waitForFinished(5000);
-    }
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-// Where on the screen Korvane's icon lies once it is docked in the tray
-// host: a window of Korvane's class among the host's window's descendants.
-std::optional<QRect> dockedTrayIcon(const JourneyDesktop& desktop, const QString& host)
-{
-    static const QRegularExpression line(QStringLiteral(R"re(^\s*(0x[0-9a-f]+) "[^"]*": \("[^"]*" "Korvane"\))re"),
-                                         QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
-    const QString tree = trayJourneyOutput(desktop, QStringLiteral("xwininfo"), {QStringLiteral("-id"), host, QStringLiteral("-tree")});
-    const QRegularExpressionMatch m = line.match(tree);
-    if (!m.hasMatch())
-        return std::nullopt;
-    const QString info = trayJourneyOutput(desktop, QStringLiteral("xwininfo"), {QStringLiteral("-id"), m.captured(1)});
-    if (!info.contains(QStringLiteral("IsViewable")))
-        return std::nullopt;
-    const auto number = [&](const char* label) {
-        const QRegularExpression re(QStringLiteral("%1:\\s+(-?\\d+)").arg(QLatin1String(label)));
-        return re.match(info).captured(1).toInt();
-    };
-    const QRect at(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"), number("Height"));
-    if (at.width() < 4 || at.height() < 4)
-        return std::nullopt;
-    return at;
-}
-
 const char* const kQuickPanel = "^Korvane Quick Search$";
 
 // Waits until the window manager has handed the focus back to the main
@@ -62,7 +27,7 @@ const char* const kQuickPanel = "^Korvane Quick Search$";
 void trayJourneyFocusBack(const JourneyDesktop& desktop)
 {
     for (QDeadlineTimer deadline(10000); !deadline.hasExpired(); QThread::msleep(100))
-        if (trayJourneyOutput(desktop, QStringLiteral("xdotool"), {QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")})
+        if (desktop.run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")})
                 .trimmed()
             == QLatin1String("Korvane"))
             return;
@@ -72,14 +37,14 @@ void trayJourneyFocusBack(const JourneyDesktop& desktop)
 // corner, as the X server shows it.
 std::optional<QColor> quickPanelCorner(JourneyDesktop& desktop)
 {
-    const QString id = trayJourneyOutput(desktop, QStringLiteral("xdotool"),
+    const QString id = desktop.run(QStringLiteral("xdotool"),
                                          {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
                                           QString::fromLatin1(kQuickPanel)})
                            .section('\n', 0, 0)
                            .trimmed();
     if (id.isEmpty())
         return std::nullopt;
-    const QString info = trayJourneyOutput(desktop, QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
+    const QString info = desktop.run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
     const auto number = [&](const char* label) {
         const QRegularExpression re(QStringLiteral("%1:\\s+(-?\\d+)").arg(QLatin1String(label)));
         return re.match(info).captured(1).toInt();
@@ -128,9 +93,9 @@ TEST(TrayJourney, TheTrayItemDocksAndTheShortcutAndItsClickToggleTheQuickSearchP
     ASSERT_TRUE(desktop.waitForWindow("^Korvane$", kHangMs)) << app.log().toStdString();
     std::optional<QRect> icon;
     for (QDeadlineTimer deadline(kHangMs); !icon && !deadline.hasExpired(); QThread::msleep(200))
-        icon = dockedTrayIcon(desktop, *hostWindow);
+        icon = host.dockedIcon(*hostWindow);
     ASSERT_TRUE(icon) << "no icon of Korvane docked in the tray\n"
-                      << trayJourneyOutput(desktop, "xwininfo", {"-id", *hostWindow, "-tree"}).toStdString();
+                      << desktop.run("xwininfo", {"-id", *hostWindow, "-tree"}).toStdString();
     ASSERT_TRUE(desktop.waitForText("organize, and build with your files", kHangMs)) << desktop.screenText().toStdString();
     desktop.shot(QStringLiteral("journey-tray-1-docked"));
 

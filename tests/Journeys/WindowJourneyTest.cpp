@@ -23,60 +23,25 @@ const QString kWindowApp = QStringLiteral("Korvane");
 const char* const kWindowMain = "^Korvane$";
 const char* const kWindowPanel = "^Korvane Quick Search$";
 
-// What a desktop program prints, run on the journey's desktop.
-QString windowRun(const JourneyDesktop& desktop, const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.setProcessEnvironment(desktop.environment());
-    p.start(program, args);
-    if (!p.waitForFinished(10000)) {
-        p.kill();
-        p.waitForFinished(5000);
-    }
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 class WindowJourney : public ::testing::Test {
 protected:
     void SetUp() override { qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"); }
     void TearDown() override { qunsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"); }
 };
 
-// Where Korvane's item lies once docked in the tray host.
-std::optional<QRect> windowTrayIcon(const JourneyDesktop& desktop, const QString& host)
-{
-    static const QRegularExpression line(QStringLiteral(R"re(^\s*(0x[0-9a-f]+) "[^"]*": \("[^"]*" "Korvane"\))re"),
-                                         QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
-    const QString tree = windowRun(desktop, QStringLiteral("xwininfo"), {QStringLiteral("-id"), host, QStringLiteral("-tree")});
-    const QRegularExpressionMatch m = line.match(tree);
-    if (!m.hasMatch())
-        return std::nullopt;
-    const QString info = windowRun(desktop, QStringLiteral("xwininfo"), {QStringLiteral("-id"), m.captured(1)});
-    if (!info.contains(QStringLiteral("IsViewable")))
-        return std::nullopt;
-    const auto number = [&](const char* label) {
-        const QRegularExpression re(QStringLiteral("%1:\\s+(-?\\d+)").arg(QLatin1String(label)));
-        return re.match(info).captured(1).toInt();
-    };
-    const QRect at(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"), number("Height"));
-    if (at.width() < 4 || at.height() < 4)
-        return std::nullopt;
-    return at;
-}
-
 // Whether the main window shows: a viewable window named "Korvane" of a
 // window's size (the tray item's own window carries the name too, but is
 // an icon's size).
 bool windowMainShows(const JourneyDesktop& desktop)
 {
-    const QStringList ids = windowRun(desktop, QStringLiteral("xdotool"),
+    const QStringList ids = desktop.run(QStringLiteral("xdotool"),
                                       {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
                                        QString::fromLatin1(kWindowMain)})
                                 .split('\n', Qt::SkipEmptyParts);
     static const QRegularExpression width(QStringLiteral("Width:\\s+(\\d+)"));
     static const QRegularExpression state(QStringLiteral("Map State:\\s+IsViewable"));
     for (const QString& id : ids) {
-        const QString info = windowRun(desktop, QStringLiteral("xwininfo"), {QStringLiteral("-id"), id.trimmed()});
+        const QString info = desktop.run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id.trimmed()});
         if (state.match(info).hasMatch() && width.match(info).captured(1).toInt() > 300)
             return true;
     }
@@ -95,13 +60,13 @@ bool windowWaitMain(const JourneyDesktop& desktop, bool shown)
 // The id of the shown main window (empty when none shows).
 QString windowMainId(const JourneyDesktop& desktop)
 {
-    const QStringList ids = windowRun(desktop, QStringLiteral("xdotool"),
+    const QStringList ids = desktop.run(QStringLiteral("xdotool"),
                                       {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
                                        QString::fromLatin1(kWindowMain)})
                                 .split('\n', Qt::SkipEmptyParts);
     static const QRegularExpression width(QStringLiteral("Width:\\s+(\\d+)"));
     for (const QString& id : ids)
-        if (width.match(windowRun(desktop, QStringLiteral("xwininfo"), {QStringLiteral("-id"), id.trimmed()})).captured(1).toInt()
+        if (width.match(desktop.run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id.trimmed()})).captured(1).toInt()
             > 300)
             return id.trimmed();
     return {};
@@ -113,7 +78,7 @@ QString windowStateOf(const JourneyDesktop& desktop)
     const QString id = windowMainId(desktop);
     if (id.isEmpty())
         return {};
-    return windowRun(desktop, QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_STATE")});
+    return desktop.run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_STATE")});
 }
 
 // Presses a control found as a screen reader finds it, once it has come to
@@ -143,13 +108,13 @@ bool windowPress(const JourneyDesktop& desktop, const QString& role, const QStri
     const QString id = windowMainId(desktop);
     if (id.isEmpty())
         return ::testing::AssertionFailure() << "no main window to close";
-    windowRun(desktop, QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), id});
+    desktop.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), id});
     desktop.key(QStringLiteral("alt+F4"));
     if (!windowWaitMain(desktop, false)) {
         desktop.shot(QStringLiteral("journey-window-close-failed"));
         return ::testing::AssertionFailure()
             << "the window stayed: " << desktop.mappedWindowNames().join(", ").toStdString() << "; focused: "
-            << windowRun(desktop, QStringLiteral("xdotool"), {QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")})
+            << desktop.run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")})
                    .toStdString();
     }
     QThread::msleep(500);
@@ -181,7 +146,7 @@ TEST_F(WindowJourney, AClosedWindowComesBackByLaunchQuickSearchAndLinkAndTheTray
     ASSERT_TRUE(windowWaitMain(desktop, true)) << app.log().toStdString();
     std::optional<QRect> icon;
     for (QDeadlineTimer deadline(kHangMs); !icon && !deadline.hasExpired(); QThread::msleep(200))
-        icon = windowTrayIcon(desktop, *hostWindow);
+        icon = host.dockedIcon(*hostWindow);
     ASSERT_TRUE(icon) << "no icon of Korvane docked in the tray";
     ASSERT_TRUE(desktop.waitForText("organize, and build with your files", kHangMs)) << desktop.screenText().toStdString();
 
@@ -189,7 +154,7 @@ TEST_F(WindowJourney, AClosedWindowComesBackByLaunchQuickSearchAndLinkAndTheTray
     // launched again while it shows.
     const QString main = windowMainId(desktop);
     ASSERT_FALSE(main.isEmpty());
-    const QString info = windowRun(desktop, QStringLiteral("xwininfo"), {QStringLiteral("-id"), main});
+    const QString info = desktop.run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), main});
     const auto number = [&](const char* label) {
         return QRegularExpression(QStringLiteral("%1:\\s+(-?\\d+)").arg(QLatin1String(label))).match(info).captured(1).toInt();
     };
