@@ -8,6 +8,7 @@
 // opens in an outside program) and in Browse (the selected folder is not
 // entered); Return on a selected row does open its file.
 #include "tests/Journeys/AtspiTree.h"
+#include "tests/Journeys/JourneyControls.h"
 #include "tests/Journeys/JourneyDesktop.h"
 
 #include <QDateTime>
@@ -138,26 +139,6 @@ QString findJourneyList(const QSet<int>& numbers)
     return out.join(QLatin1Char(' '));
 }
 
-// The box on the screen of the first showing control with `role` whose
-// name matches `name`, as a screen reader finds it.
-// (A menu that is still moving in shows at another place each time: the box
-// is the one where it has come to rest.)
-std::optional<QRect> findJourneyBox(const QString& role, const QString& name, QString* why)
-{
-    QRect last;
-    for (QDeadlineTimer deadline(kHangMs); !deadline.hasExpired(); QThread::msleep(150)) {
-        const auto found =
-            waitForAtspi(QStringLiteral("Korvane"), role, QRegularExpression(name), 1, int(deadline.remainingTime()), why);
-        if (!found)
-            return std::nullopt;
-        const QRect box = found->first().box;
-        if (!box.isEmpty() && box == last)
-            return box;
-        last = box;
-    }
-    return std::nullopt;
-}
-
 // Replaces the text of the field at `field` and presses Return.
 void findJourneySearch(const JourneyDesktop& desktop, QPoint field, const QString& words)
 {
@@ -203,18 +184,15 @@ TEST(FindJourney, EveryRowThatFitsIsDrawnTheCountsAgreeAndReturnOnlySearches)
     const std::optional<QRect> window = desktop.windowRect("^Korvane$");
     ASSERT_TRUE(window);
     QString why;
-    const std::optional<QRect> menu = findJourneyBox("button menu", "^Menu$", &why);
-    ASSERT_TRUE(menu) << why.toStdString();
-    desktop.click(menu->center());
-    const std::optional<QRect> findEntry = findJourneyBox("menu item", "^Find$", &why);
-    ASSERT_TRUE(findEntry) << why.toStdString();
-    desktop.click(findEntry->center());
+    ASSERT_TRUE(clickControl(desktop, "button menu", "^Menu$", &why)) << why.toStdString();
+    ASSERT_TRUE(clickControl(desktop, "menu item", "^Find$", &why)) << why.toStdString();
     // The field, as a screen reader finds it; the rows are drawn under its
     // status line, as wide as the field.
-    const std::optional<QRect> fieldBox = findJourneyBox("text|entry", "^Search$", &why);
-    ASSERT_TRUE(fieldBox) << why.toStdString();
-    const QPoint field = fieldBox->center();
-    const QRect rows(fieldBox->left(), fieldBox->bottom() + 50, fieldBox->width(), window->bottom() - fieldBox->bottom() - 50);
+    const std::optional<AtspiNode> searchField = waitForControlAtRest("text|entry", "^Search$", &why);
+    ASSERT_TRUE(searchField) << why.toStdString();
+    const QRect fieldBox = searchField->box;
+    const QPoint field = fieldBox.center();
+    const QRect rows(fieldBox.left(), fieldBox.bottom() + 50, fieldBox.width(), window->bottom() - fieldBox.bottom() - 50);
 
     // Before the folder is indexed the search finds nothing.
     findJourneySearch(desktop, field, "harbour log");
@@ -225,9 +203,7 @@ TEST(FindJourney, EveryRowThatFitsIsDrawnTheCountsAgreeAndReturnOnlySearches)
     // The top bar's refresh (a round arrow) indexes the folder; the same
     // search again, with Return in the field, finds its files once the scan
     // is through, and the sidebar counts them.
-    const std::optional<QRect> refresh = findJourneyBox("push button", "^Refresh$", &why);
-    ASSERT_TRUE(refresh) << why.toStdString();
-    desktop.click(refresh->center());
+    ASSERT_TRUE(clickControl(desktop, "push button", "^Refresh$", &why)) << why.toStdString();
     for (QDeadlineTimer deadline(kHangMs); !deadline.hasExpired() && view.found != kFindJourneyFound;) {
         desktop.click(field);
         desktop.key("Return");
@@ -284,13 +260,11 @@ TEST(FindJourney, EveryRowThatFitsIsDrawnTheCountsAgreeAndReturnOnlySearches)
 
     // Browse shows the results as rows. Return in the filter field filters
     // and stays where it is: a folder the filter finds is not entered.
-    const std::optional<QRect> browse = findJourneyBox("radio button", "^Browse$", &why);
-    ASSERT_TRUE(browse) << why.toStdString();
-    desktop.click(browse->center());
-    const std::optional<QRect> filterBox = findJourneyBox("text|entry", "^Filter these files$", &why);
-    ASSERT_TRUE(filterBox) << why.toStdString();
+    ASSERT_TRUE(clickControl(desktop, "radio button", "^Browse$", &why)) << why.toStdString();
+    const std::optional<AtspiNode> filterField = waitForControlAtRest("text|entry", "^Filter these files$", &why);
+    ASSERT_TRUE(filterField) << why.toStdString();
     desktop.shot("journey-find-6-browse");
-    const QPoint filter = filterBox->center();
+    const QPoint filter = filterField->box.center();
     // ("moorings" finds the folder by its own name; the folder holding it,
     // "Documents", lacks the word.)
     findJourneySearch(desktop, filter, "moorings");
@@ -316,9 +290,7 @@ TEST(FindJourney, EveryRowThatFitsIsDrawnTheCountsAgreeAndReturnOnlySearches)
     desktop.key("ctrl+a");
     desktop.key("BackSpace");
     desktop.key("Return");
-    const std::optional<QRect> documentsRow = findJourneyBox("list item", "^Documents, ", &why);
-    ASSERT_TRUE(documentsRow) << why.toStdString();
-    desktop.click(documentsRow->center());
+    ASSERT_TRUE(clickControl(desktop, "list item", "^Documents, ", &why)) << why.toStdString();
     const QString documents = QString::number(kFindJourneyTxt + kFindJourneyMd + 2);
     view = findJourneyWait([&](const FindJourneyView& v) { return v.items == documents + " files"; }, kHangMs);
     desktop.shot("journey-find-9-browse-type");
@@ -327,30 +299,20 @@ TEST(FindJourney, EveryRowThatFitsIsDrawnTheCountsAgreeAndReturnOnlySearches)
     EXPECT_EQ(view.namelessButtons, 0) << view.dump.toStdString();
 
     // One click on a folder's row enters it (there is no double click).
-    const auto allFiles = waitForAtspi(QStringLiteral("Korvane"), QStringLiteral("list item"),
-                                       QRegularExpression(QStringLiteral("^All files, ")), 1, kHangMs, &why);
-    ASSERT_TRUE(allFiles) << why.toStdString();
-    desktop.click(allFiles->first().box.center());
+    ASSERT_TRUE(clickControl(desktop, "list item", "^All files, ", &why)) << why.toStdString();
     findJourneySearch(desktop, filter, "moorings");
-    const auto folderRow = waitForAtspi(QStringLiteral("Korvane"), QStringLiteral("list item"),
-                                        QRegularExpression(QStringLiteral("^moorings$")), 1, kHangMs, &why);
-    ASSERT_TRUE(folderRow) << why.toStdString();
-    desktop.click(folderRow->first().box.center());
+    ASSERT_TRUE(clickControl(desktop, "list item", "^moorings$", &why)) << why.toStdString();
     EXPECT_TRUE(desktop.waitForText("berth list", kHangMs)) << desktop.screenText().toStdString();
     desktop.shot("journey-find-10-browse-entered");
     EXPECT_EQ(readAll(opened), QByteArray()) << "A click on a folder's row opened a file";
 
     // The stand-in opener does hear the application: Return on a selected
     // row of the results opens that file.
-    const std::optional<QRect> searchMode = findJourneyBox("radio button", "^Search$", &why);
-    ASSERT_TRUE(searchMode) << why.toStdString();
-    desktop.click(searchMode->center());
+    ASSERT_TRUE(clickControl(desktop, "radio button", "^Search$", &why)) << why.toStdString();
     findJourneySearch(desktop, field, "quince");
     view = findJourneyWait([](const FindJourneyView& v) { return v.rows == QStringList{"solitaire quince.txt"}; }, kHangMs);
     ASSERT_EQ(view.rows, QStringList{"solitaire quince.txt"}) << view.dump.toStdString();
-    const std::optional<QRect> quinceRow = findJourneyBox("list item", "^solitaire quince\\.txt$", &why);
-    ASSERT_TRUE(quinceRow) << why.toStdString();
-    desktop.click(quinceRow->center());
+    ASSERT_TRUE(clickControl(desktop, "list item", "^solitaire quince\\.txt$", &why)) << why.toStdString();
     desktop.key("Return");
     for (QDeadlineTimer deadline(kHangMs); !deadline.hasExpired() && readAll(opened).isEmpty(); QThread::msleep(100)) {
     }

@@ -4,6 +4,7 @@
 // searchable from "Prep for AI"), a result's detail drawer, a tag added there,
 // and the file added to a new collection that is then opened.
 #include "tests/Journeys/AtspiTree.h"
+#include "tests/Journeys/JourneyControls.h"
 #include "tests/Journeys/JourneyDesktop.h"
 #include "tests/support/MediaFixtures.h"
 
@@ -21,60 +22,36 @@ protected:
     void TearDown() override { qunsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"); }
 };
 
-const QString kFirstRunApp = QStringLiteral("Korvane");
-
-// Waits for a control as a screen reader finds it (role and name), then
-// clicks its middle; `why` says what showed instead.
-bool firstRunClick(const JourneyDesktop& desktop, const QString& role, const QString& name, QString* why)
-{
-    // (A menu or dialog that is still moving in shows at another place
-    // each time: it is clicked where it has come to rest.)
-    QRect last;
-    for (QDeadlineTimer deadline(kHangMs); !deadline.hasExpired();) {
-        const auto found = waitForAtspi(kFirstRunApp, role, QRegularExpression(name), 1, int(deadline.remainingTime()), why);
-        if (!found)
-            return false;
-        const QRect box = found->first().box;
-        if (!box.isEmpty() && box == last) {
-            desktop.click(box.center());
-            return true;
-        }
-        last = box;
-        QThread::msleep(150);
-    }
-    return false;
-}
-
 // Picks `folder` (a folder of the home) in the open folder dialog, by its
 // row as a screen reader finds it, and accepts it with its button `accept`.
 void firstRunPick(JourneyDesktop& desktop, const QString& title, const QString& accept, const QString& folder)
 {
     QString why;
-    ASSERT_TRUE(waitForAtspi(kFirstRunApp, "dialog", QRegularExpression("^" + title + "$"), 1, kHangMs, &why))
+    ASSERT_TRUE(waitForAtspi(kJourneyApp, "dialog", QRegularExpression("^" + title + "$"), 1, kHangMs, &why))
         << why.toStdString();
     // The picker's rows come after the screen under it (the sources
     // listed there carry the same names).
-    const auto labels = waitForAtspi(kFirstRunApp, "label", QRegularExpression("^" + folder + "$"), 1, kHangMs, &why);
+    const auto labels = waitForAtspi(kJourneyApp, "label", QRegularExpression("^" + folder + "$"), 1, kHangMs, &why);
     ASSERT_TRUE(labels) << why.toStdString();
     desktop.click(labels->last().box.center());
     desktop.shot("journey-firstrun-picked-" + folder);
-    ASSERT_TRUE(firstRunClick(desktop, "push button", "^" + accept + "$", &why)) << why.toStdString();
+    ASSERT_TRUE(clickControl(desktop, "push button", "^" + accept + "$", &why)) << why.toStdString();
     // The dialog goes, with its button.
-    ASSERT_TRUE(waitForAtspi(kFirstRunApp, "push button", QRegularExpression("^" + accept + "$"), 0, kHangMs, &why))
+    ASSERT_TRUE(waitForAtspi(kJourneyApp, "push button", QRegularExpression("^" + accept + "$"), 0, kHangMs, &why))
         << why.toStdString();
 }
 
 void firstRunGo(JourneyDesktop& desktop, const QString& screen)
 {
     QString why;
-    ASSERT_TRUE(firstRunClick(desktop, "button menu", "^Menu$", &why)) << why.toStdString();
-    ASSERT_TRUE(firstRunClick(desktop, "menu item", "^" + screen, &why)) << why.toStdString();
+    ASSERT_TRUE(clickControl(desktop, "button menu", "^Menu$", &why)) << why.toStdString();
+    ASSERT_TRUE(clickControl(desktop, "menu item", "^" + screen, &why)) << why.toStdString();
 }
 
 // Find's count ("12 found") as a screen reader reads it.
 bool firstRunWaitFound(int count, int timeoutMs, QString* why)
 {
-    return waitForAtspi(kFirstRunApp, "label", QRegularExpression(QStringLiteral("^%1 found$").arg(count)), 1, timeoutMs, why)
+    return waitForAtspi(kJourneyApp, "label", QRegularExpression(QStringLiteral("^%1 found$").arg(count)), 1, timeoutMs, why)
         .has_value();
 }
 
@@ -109,17 +86,17 @@ TEST_P(FirstRunJourney, FromOnboardingToACollection)
 
     // The first folder from onboarding, the second from Sources (the picker
     // takes one folder at a time).
-    ASSERT_TRUE(firstRunClick(desktop, "push button", "^Choose a different folder", &why))
+    ASSERT_TRUE(clickControl(desktop, "push button", "^Choose a different folder", &why))
         << why.toStdString();
     desktop.shot("journey-firstrun-2-picker-" + scheme);
     ASSERT_NO_FATAL_FAILURE(firstRunPick(desktop, "Choose folders for Korvane to index", "Choose", "Projects"));
     // The chosen folder waits on onboarding's card, which adds it.
-    ASSERT_TRUE(waitForAtspi(kFirstRunApp, "list item", QRegularExpression("^~/Projects$"), 1, kHangMs, &why)) << why.toStdString();
+    ASSERT_TRUE(waitForAtspi(kJourneyApp, "list item", QRegularExpression("^~/Projects$"), 1, kHangMs, &why)) << why.toStdString();
     desktop.shot("journey-firstrun-2-chosen-" + scheme);
-    ASSERT_TRUE(firstRunClick(desktop, "push button", "^Add$", &why)) << why.toStdString();
-    ASSERT_TRUE(firstRunClick(desktop, "push button", "^Skip tour$", &why))
+    ASSERT_TRUE(clickControl(desktop, "push button", "^Add$", &why)) << why.toStdString();
+    ASSERT_TRUE(clickControl(desktop, "push button", "^Skip tour$", &why))
         << why.toStdString() << desktop.screenText().toStdString();
-    ASSERT_TRUE(firstRunClick(desktop, "push button", "^Add a folder", &why))
+    ASSERT_TRUE(clickControl(desktop, "push button", "^Add a folder", &why))
         << why.toStdString();
     ASSERT_NO_FATAL_FAILURE(firstRunPick(desktop, "Choose a folder for Korvane to index", "Index This Folder", "Receipts"));
     // Its scan reports its files; what is inside them is read later, for
@@ -128,7 +105,7 @@ TEST_P(FirstRunJourney, FromOnboardingToACollection)
     desktop.shot("journey-firstrun-3-indexed-" + scheme);
     // Escape puts the card away, as it does every sheet.
     desktop.key("Escape");
-    ASSERT_TRUE(waitForAtspi(kFirstRunApp, "push button", QRegularExpression("^Maybe later$"), 0, kHangMs, &why))
+    ASSERT_TRUE(waitForAtspi(kJourneyApp, "push button", QRegularExpression("^Maybe later$"), 0, kHangMs, &why))
         << why.toStdString();
     // Both are sources.
     ASSERT_TRUE(desktop.waitForText("(?s)(Projects.*Receipts|Receipts.*Projects)", kHangMs)) << desktop.screenText().toStdString();
@@ -139,13 +116,13 @@ TEST_P(FirstRunJourney, FromOnboardingToACollection)
     ASSERT_NO_FATAL_FAILURE(firstRunGo(desktop, "Prep for"));
     // (It works in the background on its own, but only once the computer
     // has been left alone for five minutes.)
-    ASSERT_TRUE(firstRunClick(desktop, "check box|toggle button|switch", "^Only work when your computer is idle$", &why))
+    ASSERT_TRUE(clickControl(desktop, "check box|toggle button|switch", "^Only work when your computer is idle$", &why))
         << why.toStdString() << desktop.screenText().toStdString();
     desktop.shot("journey-firstrun-5-prep-" + scheme);
 
     // Find by name.
     ASSERT_NO_FATAL_FAILURE(firstRunGo(desktop, "Find"));
-    const auto fields = waitForAtspi(kFirstRunApp, "text|entry", QRegularExpression("^Search$"), 1, kHangMs, &why);
+    const auto fields = waitForAtspi(kJourneyApp, "text|entry", QRegularExpression("^Search$"), 1, kHangMs, &why);
     ASSERT_TRUE(fields) << why.toStdString();
     const QRect fieldBox = fields->first().box;
     const QPoint field = fieldBox.center();
@@ -165,7 +142,7 @@ TEST_P(FirstRunJourney, FromOnboardingToACollection)
     EXPECT_TRUE(desktop.waitForText("lighthouse invoice", kHangMs)) << desktop.screenText().toStdString();
     const QString where = home + "/Projects/lighthouse invoice.txt";
     EXPECT_TRUE(waitForAtspiTree(
-        kFirstRunApp,
+        kJourneyApp,
         [&](const QList<AtspiNode>& tree) {
             return std::any_of(tree.begin(), tree.end(), [&](const AtspiNode& n) {
                 return n.role == QLatin1String("list item") && n.name == QLatin1String("lighthouse invoice.txt")
@@ -191,7 +168,7 @@ TEST_P(FirstRunJourney, FromOnboardingToACollection)
         });
     };
     const auto rows = waitForAtspiTree(
-        kFirstRunApp,
+        kJourneyApp,
         [&](const QList<AtspiNode>& tree) {
             return listed(tree, "minutes.txt") && listed(tree, "survey.pdf") && listed(tree, "letter.docx");
         },
@@ -201,11 +178,11 @@ TEST_P(FirstRunJourney, FromOnboardingToACollection)
     desktop.shot("journey-firstrun-7-by-content-" + scheme);
 
     // The detail drawer of the PDF, and a tag added there.
-    const auto pdfRows = waitForAtspi(kFirstRunApp, "list item", QRegularExpression("^survey\\.pdf$"), 1, kHangMs, &why);
+    const auto pdfRows = waitForAtspi(kJourneyApp, "list item", QRegularExpression("^survey\\.pdf$"), 1, kHangMs, &why);
     ASSERT_TRUE(pdfRows) << why.toStdString();
     const QPoint pdfRow = pdfRows->first().box.center();
     desktop.doubleClick(pdfRow);
-    ASSERT_TRUE(firstRunClick(desktop, "text|entry", "^Add a tag", &why))
+    ASSERT_TRUE(clickControl(desktop, "text|entry", "^Add a tag", &why))
         << why.toStdString() << desktop.screenText().toStdString();
     desktop.type("shipwright");
     desktop.key("Return");
@@ -219,24 +196,24 @@ TEST_P(FirstRunJourney, FromOnboardingToACollection)
 
     // Into a new collection from the row's menu.
     desktop.click(pdfRow, QString(), 3);
-    ASSERT_TRUE(firstRunClick(desktop, "menu item", "^Add to File Collection", &why))
-        << why.toStdString() << printAtspi(readAtspiTree(kFirstRunApp, &why).value_or(QList<AtspiNode>{})).toStdString();
+    ASSERT_TRUE(clickControl(desktop, "menu item", "^Add to File Collection", &why))
+        << why.toStdString() << printAtspi(readAtspiTree(kJourneyApp, &why).value_or(QList<AtspiNode>{})).toStdString();
     // (Its title, white on the dark panel, does not read; a screen reader
     // has it.)
-    ASSERT_TRUE(waitForAtspi(kFirstRunApp, "dialog", QRegularExpression("^New File Collection$"), 1, kHangMs, &why))
+    ASSERT_TRUE(waitForAtspi(kJourneyApp, "dialog", QRegularExpression("^New File Collection$"), 1, kHangMs, &why))
         << why.toStdString();
     desktop.shot("journey-firstrun-9-collection-prompt-" + scheme);
     // The name field has the keys as soon as the prompt shows.
     desktop.type("Ship papers");
     desktop.key("Return");
-    const bool asked = waitForAtspi(kFirstRunApp, "dialog", QRegularExpression("^New File Collection$"), 0, kHangMs, &why).has_value();
+    const bool asked = waitForAtspi(kJourneyApp, "dialog", QRegularExpression("^New File Collection$"), 0, kHangMs, &why).has_value();
     desktop.shot("journey-firstrun-9-collection-named-" + scheme);
     ASSERT_TRUE(asked) << desktop.screenText().toStdString();
 
     // The collection opens with the file in it.
     ASSERT_NO_FATAL_FAILURE(firstRunGo(desktop, "File Collections"));
-    ASSERT_TRUE(firstRunClick(desktop, "list item", "^Ship papers$", &why)) << why.toStdString();
-    EXPECT_TRUE(waitForAtspi(kFirstRunApp, "list item", QRegularExpression("^survey\\.pdf$"), 1, kHangMs, &why)) << why.toStdString();
+    ASSERT_TRUE(clickControl(desktop, "list item", "^Ship papers$", &why)) << why.toStdString();
+    EXPECT_TRUE(waitForAtspi(kJourneyApp, "list item", QRegularExpression("^survey\\.pdf$"), 1, kHangMs, &why)) << why.toStdString();
     desktop.shot("journey-firstrun-10-collection-" + scheme);
 
     EXPECT_EQ(desktop.mappedWindowNames(), QStringList{"Korvane"});

@@ -5,6 +5,7 @@
 // Escape goes back a step at a time (the folder panel, then the question),
 // and the file chosen comes back into the folder chosen, byte for byte.
 #include "tests/Journeys/AtspiTree.h"
+#include "tests/Journeys/JourneyControls.h"
 #include "tests/Journeys/JourneyDesktop.h"
 
 #include "Model/Drive/KorvaneArchive.h"
@@ -15,30 +16,6 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <gtest/gtest.h>
-
-namespace {
-
-// Clicks the first showing control with `role` whose name matches `name`,
-// as a screen reader finds it, where it has come to rest.
-bool glacierClick(const JourneyDesktop& desktop, const QString& role, const QString& name, QString* why)
-{
-    QRect last;
-    for (QDeadlineTimer deadline(kHangMs); !deadline.hasExpired(); QThread::msleep(150)) {
-        const auto found =
-            waitForAtspi(QStringLiteral("Korvane"), role, QRegularExpression(name), 1, int(deadline.remainingTime()), why);
-        if (!found)
-            return false;
-        const QRect box = found->first().box;
-        if (!box.isEmpty() && box == last) {
-            desktop.click(box.center());
-            return true;
-        }
-        last = box;
-    }
-    return false;
-}
-
-} // namespace
 
 TEST(GlacierJourney, AnEntryRestoredFromTheBrowseSheetAsksAboveItAndComesBack)
 {
@@ -64,11 +41,11 @@ TEST(GlacierJourney, AnEntryRestoredFromTheBrowseSheetAsksAboveItAndComesBack)
     ASSERT_TRUE(app.start());
     ASSERT_TRUE(desktop.waitForText("organize, and build with your files", kHangMs)) << app.log().toStdString();
     QString why;
-    ASSERT_TRUE(glacierClick(desktop, "button menu", "^Menu$", &why)) << why.toStdString();
-    ASSERT_TRUE(glacierClick(desktop, "menu item", "^Glacier", &why)) << why.toStdString();
+    ASSERT_TRUE(clickControl(desktop, "button menu", "^Menu$", &why)) << why.toStdString();
+    ASSERT_TRUE(clickControl(desktop, "menu item", "^Glacier", &why)) << why.toStdString();
     ASSERT_TRUE(desktop.waitForText(R"((?s)harbour.*Browse)", kHangMs)) << desktop.screenText().toStdString();
     desktop.shot("journey-glacier-0-screen");
-    ASSERT_TRUE(glacierClick(desktop, "push button", "^Browse", &why)) << why.toStdString();
+    ASSERT_TRUE(clickControl(desktop, "push button", "^Browse", &why)) << why.toStdString();
     ASSERT_TRUE(desktop.waitForText(R"(harbour/notes)", kHangMs)) << desktop.screenText().toStdString();
     desktop.shot("journey-glacier-1-sheet");
     const std::optional<QRect> window = desktop.windowRect("^Korvane$");
@@ -85,7 +62,7 @@ TEST(GlacierJourney, AnEntryRestoredFromTheBrowseSheetAsksAboveItAndComesBack)
     // The question, read above the sheet (its faint message is not read;
     // its title, its button and its Cancel are).
     const QString question = R"(Restore[\s\S]*Choose Folder[\s\S]*Cancel)";
-    ASSERT_TRUE(glacierClick(desktop, "push button", restore, &why)) << why.toStdString();
+    ASSERT_TRUE(clickControl(desktop, "push button", restore, &why)) << why.toStdString();
     ASSERT_TRUE(desktop.waitForText(question, kHangMs)) << desktop.screenText().toStdString();
     desktop.shot("journey-glacier-2-question");
     // Escape goes back a step: the question closes, the sheet stays.
@@ -97,9 +74,9 @@ TEST(GlacierJourney, AnEntryRestoredFromTheBrowseSheetAsksAboveItAndComesBack)
     // Asked again, its button takes the first click: the folder panel, which
     // starts at home (the archive lies in the application's own store) and
     // which Escape closes back to the question.
-    ASSERT_TRUE(glacierClick(desktop, "push button", restore, &why)) << why.toStdString();
+    ASSERT_TRUE(clickControl(desktop, "push button", restore, &why)) << why.toStdString();
     ASSERT_TRUE(desktop.waitForText(question, kHangMs)) << desktop.screenText().toStdString();
-    ASSERT_TRUE(glacierClick(desktop, "push button", "^Choose Folder", &why)) << why.toStdString();
+    ASSERT_TRUE(clickControl(desktop, "push button", "^Choose Folder", &why)) << why.toStdString();
     ASSERT_TRUE(desktop.waitForWords("Restored", kHangMs)) << desktop.screenText().toStdString();
     desktop.shot("journey-glacier-4-panel");
     desktop.key("Escape");
@@ -108,10 +85,10 @@ TEST(GlacierJourney, AnEntryRestoredFromTheBrowseSheetAsksAboveItAndComesBack)
     EXPECT_TRUE(desktop.waitForText(question, kHangMs)) << desktop.screenText().toStdString();
 
     // The folder chosen in the panel is the answer: the file comes back there.
-    ASSERT_TRUE(glacierClick(desktop, "push button", "^Choose Folder", &why)) << why.toStdString();
-    ASSERT_TRUE(glacierClick(desktop, ".*", "^Restored$", &why))
+    ASSERT_TRUE(clickControl(desktop, "push button", "^Choose Folder", &why)) << why.toStdString();
+    ASSERT_TRUE(clickControl(desktop, ".*", "^Restored$", &why))
         << why.toStdString() << printAtspi(readAtspiTree(QStringLiteral("Korvane"), &why).value_or(QList<AtspiNode>{})).toStdString();
-    ASSERT_TRUE(glacierClick(desktop, "push button", "^Open$", &why)) << why.toStdString();
+    ASSERT_TRUE(clickControl(desktop, "push button", "^Open$", &why)) << why.toStdString();
     const QString restored = home + "/Restored/harbour/notes.txt";
     for (QDeadlineTimer deadline(kHangMs); !deadline.hasExpired() && !QFileInfo::exists(restored);)
         QThread::msleep(200);

@@ -14,8 +14,9 @@ std::optional<AtspiNode> pick(const QList<AtspiNode>& found, int index)
     return found.at(at);
 }
 
-// The control once its box is the same on two readings in a row.
-std::optional<AtspiNode> atRest(const QString& role, const QString& name, QString* why, int index)
+} // namespace
+
+std::optional<AtspiNode> waitForControlAtRest(const QString& role, const QString& name, QString* why, int index)
 {
     QRect last;
     for (QDeadlineTimer deadline(kHangMs); !deadline.hasExpired(); QThread::msleep(120)) {
@@ -30,7 +31,6 @@ std::optional<AtspiNode> atRest(const QString& role, const QString& name, QStrin
     return std::nullopt;
 }
 
-} // namespace
 
 std::optional<AtspiNode> waitForControl(const QString& role, const QString& name, QString* why, int timeoutMs, int index)
 {
@@ -51,7 +51,7 @@ bool pressControl(const QString& role, const QString& name, QString* why, int ti
 bool clickControl(const JourneyDesktop& desktop, const QString& role, const QString& name, QString* why,
                   const QString& modifier, int button, int index)
 {
-    const std::optional<AtspiNode> node = atRest(role, name, why, index);
+    const std::optional<AtspiNode> node = waitForControlAtRest(role, name, why, index);
     if (node)
         desktop.click(node->box.center(), modifier, button);
     return node.has_value();
@@ -59,7 +59,7 @@ bool clickControl(const JourneyDesktop& desktop, const QString& role, const QStr
 
 bool doubleClickControl(const JourneyDesktop& desktop, const QString& role, const QString& name, QString* why, int index)
 {
-    const std::optional<AtspiNode> node = atRest(role, name, why, index);
+    const std::optional<AtspiNode> node = waitForControlAtRest(role, name, why, index);
     if (node)
         desktop.doubleClick(node->box.center());
     return node.has_value();

@@ -22,6 +22,10 @@ inline const QString kJourneyApp = QStringLiteral("Korvane");
 // Nothing, and `why`, when none shows in time.
 std::optional<AtspiNode> waitForControl(const QString& role, const QString& name, QString* why, int timeoutMs = kHangMs,
                                         int index = 0);
+// Waits for the control to come to rest (a menu or a sheet still moving in
+// shows at another place each time: its box is the same on two readings in
+// a row).
+std::optional<AtspiNode> waitForControlAtRest(const QString& role, const QString& name, QString* why, int index = 0);
 // Waits for the control and presses it ("Press").
 bool pressControl(const QString& role, const QString& name, QString* why, int timeoutMs = kHangMs, int index = 0);
 // Waits for the control to come to rest (a menu or a sheet still moving in

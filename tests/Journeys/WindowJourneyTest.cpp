@@ -4,6 +4,7 @@
 // by a korvane:// link; a second launch while the window shows leaves it
 // maximised; and "Quit Korvane" in the tray item's menu ends the application.
 #include "tests/Journeys/AtspiTree.h"
+#include "tests/Journeys/JourneyControls.h"
 #include "tests/Journeys/JourneyDesktop.h"
 #include "tests/Journeys/TrayHost.h"
 
@@ -81,31 +82,14 @@ QString windowStateOf(const JourneyDesktop& desktop)
     return desktop.run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_STATE")});
 }
 
-// Presses a control found as a screen reader finds it, once it has come to
-// rest.
-bool windowPress(const JourneyDesktop& desktop, const QString& role, const QString& name, QString* why)
-{
-    QRect last;
-    for (QDeadlineTimer deadline(kHangMs); !deadline.hasExpired();) {
-        const auto found = waitForAtspi(kWindowApp, role, QRegularExpression(name), 1, int(deadline.remainingTime()), why);
-        if (!found)
-            return false;
-        const QRect box = found->first().box;
-        if (!box.isEmpty() && box == last) {
-            desktop.click(box.center());
-            return true;
-        }
-        last = box;
-        QThread::msleep(150);
-    }
-    return false;
-}
-
 // Closes the main window as its title bar's close does (the window
 // manager's close key, on the focused window), and waits until it is gone.
 ::testing::AssertionResult windowClose(JourneyDesktop& desktop, KorvaneRun& app)
 {
-    const QString id = windowMainId(desktop);
+    // (The window just brought back may take a moment to show at its size.)
+    QString id;
+    for (QDeadlineTimer deadline(kHangMs); id.isEmpty() && !deadline.hasExpired(); QThread::msleep(100))
+        id = windowMainId(desktop);
     if (id.isEmpty())
         return ::testing::AssertionFailure() << "no main window to close";
     desktop.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), id});
@@ -187,7 +171,7 @@ TEST_F(WindowJourney, AClosedWindowComesBackByLaunchQuickSearchAndLinkAndTheTray
     desktop.click(icon->center());
     ASSERT_TRUE(desktop.waitForWindow(kWindowPanel, kHangMs)) << app.log().toStdString();
     QString why;
-    ASSERT_TRUE(windowPress(desktop, "push button", "^Open in Korvane$", &why)) << why.toStdString();
+    ASSERT_TRUE(clickControl(desktop, "push button", "^Open in Korvane$", &why)) << why.toStdString();
     EXPECT_TRUE(desktop.waitForNoWindow(kWindowPanel, kHangMs));
     ASSERT_TRUE(windowWaitMain(desktop, true)) << "Open in Korvane left the window closed\n"
                                                              << app.log().toStdString();
