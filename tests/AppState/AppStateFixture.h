@@ -26,6 +26,7 @@
 #include <QJsonValue>
 #include <QPointer>
 #include <QThread>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -240,12 +241,15 @@ protected:
     }
 
     // Ends the state object after its name index is settled, so no background
-    // work outlives the temporary home.
+    // work outlives the temporary home. A task that published its answer may
+    // still hold the last reference to the index; it closes the database (and
+    // checkpoints its log) as it ends, so the pool is let finish first.
     void stop()
     {
         if (state)
             waitUntil([this] { return state->ftsReady(); });
         state.reset();
+        QThreadPool::globalInstance()->waitForDone(10000);
     }
 
     void TearDown() override { stop(); }
