@@ -4,6 +4,7 @@
 #include "Platform/Log.h"
 #include "Platform/SafeMove.h"
 #include "Platform/Leftovers.h"
+#include "Platform/Media/ZipOutput.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,16 +25,12 @@
 namespace VidaverEraru {
 namespace {
 
-struct WriteFree {
-    void operator()(struct archive* a) const { archive_write_free(a); }
-};
 struct ReadFree {
     void operator()(struct archive* a) const { archive_read_free(a); }
 };
 struct EntryFree {
     void operator()(archive_entry* e) const { archive_entry_free(e); }
 };
-using Writer = std::unique_ptr<struct archive, WriteFree>;
 using Reader = std::unique_ptr<struct archive, ReadFree>;
 using Entry = std::unique_ptr<archive_entry, EntryFree>;
 
@@ -148,69 +145,10 @@ private:
     QHash<QString, qsizetype> m_index;
 };
 
-QByteArray readLink(const QString& path)
-{
-    QByteArray target(4096, Qt::Uninitialized);
-    const ssize_t n = ::readlink(QFile::encodeName(path).constData(), target.data(), size_t(target.size()) - 1);
-    return n < 0 ? QByteArray() : target.left(n);
-}
-
 QString libraryError(struct archive* a, const QString& fallback)
 {
     const char* s = archive_error_string(a);
     return s ? QString::fromUtf8(s) : fallback;
-}
-
-// Writes one planned entry; false with `error` set when it could not.
-bool writeEntry(struct archive* a, const Planned& p, QString& error)
-{
-    struct stat st {};
-    if (!lstatPath(p.source, st)) {
-        error = QStringLiteral("“%1” can't be read: %2").arg(p.source, SafeMove::describe(errno));
-        return false;
-    }
-    Entry entry(archive_entry_new());
-    archive_entry_copy_stat(entry.get(), &st);
-    archive_entry_set_uid(entry.get(), 0);
-    archive_entry_set_gid(entry.get(), 0);
-    const bool folder = S_ISDIR(st.st_mode);
-    archive_entry_set_pathname_utf8(entry.get(), (folder ? p.entry + QLatin1Char('/') : p.entry).toUtf8().constData());
-    auto header = [&] {
-        if (archive_write_header(a, entry.get()) == ARCHIVE_OK)
-            return true;
-        error = libraryError(a, QStringLiteral("the zip could not be written"));
-        return false;
-    };
-    if (S_ISLNK(st.st_mode)) {
-        archive_entry_set_symlink(entry.get(), readLink(p.source).constData());
-        archive_entry_set_size(entry.get(), 0);
-        return header();
-    }
-    if (folder || !S_ISREG(st.st_mode)) {
-        archive_entry_set_size(entry.get(), 0);
-        return folder ? header() : true;
-    }
-    QFile file(p.source);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("“%1” can't be read: %2").arg(p.source, file.errorString());
-        return false;
-    }
-    if (!header())
-        return false;
-    QByteArray buffer(1 << 16, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = file.read(buffer.data(), buffer.size());
-        if (n < 0) {
-            error = QStringLiteral("“%1” can't be read: %2").arg(p.source, file.errorString());
-            return false;
-        }
-        if (n == 0)
-            return true;
-        if (archive_write_data(a, buffer.constData(), size_t(n)) != n) {
-            error = libraryError(a, QStringLiteral("the zip could not be written"));
-            return false;
-        }
-    }
 }
 
 enum class Placing { noReplace, replace };
@@ -233,76 +171,36 @@ bool writeZip(const QList<QPair<QString, QString>>& items, const QString& passwo
     if (replacing && placing == Placing::noReplace)
         return failed(QStringLiteral("%1 is taken").arg(target));
 
-    const QString folder = QFileInfo(target).absolutePath();
-    // Recorded as this run's, so a run killed meanwhile leaves nothing behind
-    // for good.
-    const Leftovers::ScratchFile temp(folder + QStringLiteral("/.korvane-zip-XXXXXX"));
-    if (!temp.isValid())
-        return failed(folder + QStringLiteral(": ") + SafeMove::describe(temp.error()));
-    const int fd = temp.fd();
-    const QString tempPath = temp.path();
-    auto abandon = [&](const QString& message) {
-        QFile::remove(tempPath);
-        return failed(message);
-    };
-
+    ZipOutput zip(QFileInfo(target).absolutePath(), password, ZipOutput::Encryption::traditional);
+    if (!zip.isOpen())
+        return failed(zip.error());
     QList<Identity> skip;
-    struct stat own {};
-    if (::fstat(fd, &own) == 0)
+    if (struct stat own {}; lstatPath(zip.scratchPath(), own))
         skip << Identity{own.st_dev, own.st_ino, true};
     if (replacing)
         skip << Identity{old.st_dev, old.st_ino, true};
     Plan plan(skip);
     for (const auto& [parent, name] : items)
-        if (!plan.addItem(parent, name)) {
-            ::close(fd);
-            return abandon(plan.error);
-        }
+        if (!plan.addItem(parent, name))
+            return failed(plan.error);
+    for (const Planned& p : plan.entries())
+        if (!zip.add(p.source, p.entry))
+            return failed(zip.error());
+    if (!zip.finish())
+        return failed(zip.error());
 
-    bool ok = true;
-    QString problem;
-    {
-        Writer a(archive_write_new());
-        archive_write_set_format_zip(a.get());
-        archive_write_set_options(a.get(), "zip:hdrcharset=UTF-8");
-        if (!password.isEmpty()
-            && (archive_write_set_options(a.get(), "zip:encryption=zipcrypt") != ARCHIVE_OK
-                || archive_write_set_passphrase(a.get(), password.toUtf8().constData()) != ARCHIVE_OK)) {
-            ::close(fd);
-            return abandon(QStringLiteral("this system's zip library cannot encrypt"));
-        }
-        if (archive_write_open_fd(a.get(), fd) != ARCHIVE_OK) {
-            const QString message = libraryError(a.get(), QStringLiteral("the zip could not be opened"));
-            ::close(fd);
-            return abandon(message);
-        }
-        for (const Planned& p : plan.entries())
-            if (!writeEntry(a.get(), p, problem)) {
-                ok = false;
-                break;
-            }
-        if (archive_write_close(a.get()) != ARCHIVE_OK && ok) {
-            ok = false;
-            problem = libraryError(a.get(), QStringLiteral("the zip could not be finished"));
-        }
-    }
-    // It was made private; the zip is an ordinary file of the user's.
-    ::fchmod(fd, 0644);
-    const int syncError = ::fsync(fd) == 0 ? 0 : errno;
-    ::close(fd);
-    if (!ok)
-        return abandon(problem);
-    if (syncError != 0)
-        return abandon(SafeMove::describe(syncError));
+    const QString tempPath = zip.scratchPath();
     if (placing == Placing::noReplace) {
         int error = 0;
         if (!SafeMove::move(tempPath, target, &error))
-            return abandon(target + QStringLiteral(": ") + SafeMove::describe(error));
+            return failed(target + QStringLiteral(": ") + SafeMove::describe(error));
+        zip.release();
         return true;
     }
     // The finished zip takes the place of whatever file was there, in one step.
     if (::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(target).constData()) != 0)
-        return abandon(target + QStringLiteral(": ") + SafeMove::describe(errno));
+        return failed(target + QStringLiteral(": ") + SafeMove::describe(errno));
+    zip.release();
     return true;
 }
 
