@@ -44,10 +44,9 @@ ChatMsg assistantMessage(const QString& text)
 } // namespace
 
 AssistantState::AssistantState(FeatureContext context, Services services, QObject* parent)
-    : QObject(parent)
+    : ChatConversation(parent)
     , m_context(std::move(context))
     , m_services(std::move(services))
-    , m_messages(new ChatMessageModel(this))
 {
     refreshEngines();
 }
@@ -531,20 +530,6 @@ void AssistantState::exploreChatFile(const QVariantMap& file)
 {
     FileSummaries::exploreChatFile(m_chat, answerTarget(), m_engine, FileRowModel::fromMap(file), summaryServices());
     publish();
-}
-
-void AssistantState::addActivity(const QString& line)
-{
-    QPointer<AssistantState> self(this);
-    QMetaObject::invokeMethod(
-        this,
-        [self, line] {
-            if (!self)
-                return;
-            self->m_chat.activity << line;
-            self->publish();
-        },
-        Qt::QueuedConnection);
 }
 
 void AssistantState::publish()

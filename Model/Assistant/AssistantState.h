@@ -9,6 +9,7 @@
 #include "Model/Assistant/ActionFlow.h"
 #include "Model/Assistant/AnswerResponders.h"
 #include "Model/Assistant/AssistantChat.h"
+#include "Model/Assistant/ChatConversation.h"
 #include "Model/Assistant/FileSummaries.h"
 #include "Model/Assistant/ChatMessageModel.h"
 #include "Model/Assistant/EngineChoice.h"
@@ -29,7 +30,7 @@
 #include <functional>
 #include <memory>
 
-class AssistantState : public QObject {
+class AssistantState : public ChatConversation {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The assistant's conversation belongs to AppState")
@@ -198,12 +199,10 @@ private:
     QSet<qint64> m_workingSetIds;
 
 public:
-    ChatMessageModel* messages() const { return m_messages; }
     ChatEngine chatEngine() const { return m_engine; }
     QString chatEngineName() const { return rawValue(m_engine); }
     QString chatEngineTitleText() const { return engineTitle(m_engine); }
     // The whole conversation state, as the routes see it.
-    const AssistantChat& chat() const { return m_chat; }
 
     // ---- The engine choice
     EngineChoice engineChoice() const;
@@ -267,11 +266,10 @@ private:
     AssistantTurnPlanner::RequestReading reading() const;
     TurnRouting::RouteOwners owners();
     // Publishes every field of the conversation that changed.
-    void publish();
+    void publish() override;
     // Runs `step` on the conversation now, unless a new chat began since `turn`;
     // then only the busy flag of the dropped turn is cleared.
     std::function<void(std::function<void()>)> later();
-    void addActivity(const QString& line);
     // Ends the turn with a plain answer and nothing else done.
     void replyOnly(const QString& reply);
     // Where an answer from an engine goes: this conversation, while it lasts.
@@ -282,12 +280,7 @@ private:
 
     FeatureContext m_context;
     Services m_services;
-    AssistantChat m_chat;
-    ChatEngine m_engine = ChatEngine::onDevice;
-    std::shared_ptr<LocalSession> m_session; // the on-device engine's session
     std::unique_ptr<AssistantActionFlow> m_actions;
-    std::shared_ptr<CloudHistory> m_cloudHistory = std::make_shared<CloudHistory>();
-    ChatMessageModel* m_messages = nullptr;
     quint64 m_conversation = 0; // counts startChat calls
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -38,10 +38,9 @@ ChatMsg userMessage(const QString& text)
 } // namespace
 
 InsightsState::InsightsState(FeatureContext context, Services services, QObject* parent)
-    : QObject(parent)
+    : ChatConversation(parent)
     , m_context(std::move(context))
     , m_services(std::move(services))
-    , m_messages(new ChatMessageModel(this))
     , m_filesModel(new FileRowModel(this))
     , m_engineChips(new InsightsChipModel(this))
 {
@@ -436,21 +435,6 @@ AnswerEngines InsightsState::answerEngines() const
     if (!e.cloudConfig)
         e.cloudConfig = m_services.engines.cloudConfig;
     return e;
-}
-
-void InsightsState::addActivity(const QString& line)
-{
-    // The tools report from their own threads; the line lands on this one.
-    QPointer<InsightsState> self(this);
-    QMetaObject::invokeMethod(
-        this,
-        [self, line] {
-            if (!self)
-                return;
-            self->m_chat.activity << line;
-            self->publish();
-        },
-        Qt::QueuedConnection);
 }
 
 void InsightsState::publish()

@@ -14,6 +14,7 @@
 
 #include "Model/Assistant/AnswerResponders.h"
 #include "Model/Assistant/AssistantChat.h"
+#include "Model/Assistant/ChatConversation.h"
 #include "Model/Assistant/ChatMessageModel.h"
 #include "Model/Assistant/CloudHistory.h"
 #include "Model/Assistant/EngineChoice.h"
@@ -36,7 +37,7 @@
 #include <memory>
 #include <optional>
 
-class InsightsState : public QObject {
+class InsightsState : public ChatConversation {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The Insights conversation belongs to AppState")
@@ -144,7 +145,6 @@ public:
     KORVANE_PROPERTY(QString, statusTint, publishStatusTint)
 
 public:
-    ChatMessageModel* messages() const { return m_messages; }
     FileRowModel* insightsFilesModel() const { return m_filesModel; }
     InsightsChipModel* engineChips() const { return m_engineChips; }
     int mcpEnabledCount() const { return int(m_shared.size()); }
@@ -155,7 +155,6 @@ public:
     QString insightsEngineName() const { return rawValue(m_engine); }
     QString insightsEngineTitle() const { return m_services.engines.title(m_engine); }
     // The conversation as plain data (messages, busy flag, activity lines).
-    const AssistantChat& chat() const { return m_chat; }
     const Files& insightsFiles() const { return m_insightsFiles; }
     // The on-device session of the conversation, and the cloud engine's memory.
     const std::shared_ptr<LocalSession>& insightsSession() const { return m_session; }
@@ -239,18 +238,12 @@ private:
     std::shared_ptr<LocalSession> newSession();
     AnswerTarget answerTarget();
     AnswerEngines answerEngines() const;
-    void addActivity(const QString& line);
     // Publishes the conversation's messages, flag and activity lines.
-    void publish();
+    void publish() override;
 
     FeatureContext m_context;
     Services m_services;
-    AssistantChat m_chat;
-    ChatEngine m_engine = ChatEngine::onDevice;
-    std::shared_ptr<LocalSession> m_session;
-    std::shared_ptr<CloudHistory> m_cloudHistory = std::make_shared<CloudHistory>();
     Files m_insightsFiles;
-    ChatMessageModel* m_messages = nullptr;
     FileRowModel* m_filesModel = nullptr;
     InsightsChipModel* m_engineChips = nullptr;
     Files m_shared; // every shared file, by name
