@@ -255,7 +255,6 @@ TEST(OriginalsGate, EveryFileThatCopiesAndRemovesGoesThroughTheCheck)
         {"Model/AssistantTools/ActionExecution.cpp", "its Trash action trashes what the user named; nothing is copied first"},
         {"Model/Bundles/BundleJobs.cpp", "removes its own temporary files"},
         {"Model/Vault/VaultQuickLock.cpp", "trashes a locked copy, never its original"},
-        {"Model/Vault/ZipLock.cpp", "removes its own partial zip"},
         {"Model/Vault/VaultState.cpp", "moves a vault the user chose to the Trash"},
         {"Model/Vault/VaultFile.cpp", "removes its own partial vault"},
         {"Model/Studio/StudioProjectStore.cpp", "removes its own half-made clones; a project goes on request"},
