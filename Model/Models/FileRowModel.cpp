@@ -14,9 +14,11 @@ FileRowModel::FileRowModel(QObject* parent) : RowListModel(parent) {}
 QVariant FileRowModel::data(const QModelIndex& index, int role) const
 {
     const ScannedFile* row = rowAt(index);
-    if (!row)
-        return {};
-    const ScannedFile& f = *row;
+    return row ? fileData(*row, role, m_selected.contains(row->id)) : QVariant();
+}
+
+QVariant FileRowModel::fileData(const ScannedFile& f, int role, bool selected)
+{
     switch (role) {
     case Qt::DisplayRole:
     case NameRole:
@@ -42,7 +44,7 @@ QVariant FileRowModel::data(const QModelIndex& index, int role) const
     case ThumbnailKeyRole:
         return thumbnailKey(f);
     case SelectedRole:
-        return m_selected.contains(f.id);
+        return selected;
     case FileRole:
         return toMap(f);
     default:
@@ -50,7 +52,9 @@ QVariant FileRowModel::data(const QModelIndex& index, int role) const
     }
 }
 
-QHash<int, QByteArray> FileRowModel::roleNames() const
+QHash<int, QByteArray> FileRowModel::roleNames() const { return fileRoleNames(); }
+
+QHash<int, QByteArray> FileRowModel::fileRoleNames()
 {
     return {{IdRole, "fileId"},
             {NameRole, "name"},

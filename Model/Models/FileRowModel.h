@@ -44,6 +44,11 @@ public:
 
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
+    // One of the roles above for `file` (`selected` is the row's mark); {}
+    // for any other role. Lists of rows that carry a file and more read
+    // their file's roles from here.
+    static QVariant fileData(const ScannedFile& file, int role, bool selected);
+    static QHash<int, QByteArray> fileRoleNames();
 
     int count() const { return int(m_rows.size()); }
     const QList<ScannedFile>& files() const { return m_rows; }

@@ -22,58 +22,25 @@ QVariant BrowseEntryModel::data(const QModelIndex& index, int role) const
     const BrowseEntry* row = rowAt(index);
     if (!row)
         return {};
-    const ScannedFile& f = row->file;
     switch (role) {
-    case Qt::DisplayRole:
-    case NameRole:
-        return f.name;
-    case IdRole:
-        return f.id;
-    case PathRole:
-        return f.path;
-    case ExtRole:
-        return f.ext;
-    case SizeRole:
-        return f.size;
-    case ModifiedRole:
-        return f.modified;
-    case IsDirRole:
-        return f.isDir;
-    case IsPackageRole:
-        return f.isPackage;
-    case ThumbnailKeyRole:
-        return FileRowModel::thumbnailKey(f);
     case IndexedRole:
         return row->indexed;
     case FolderBytesRole:
         return row->directoryFacts ? QVariant(row->directoryFacts->bytes) : QVariant();
     case FolderFileCountRole:
         return row->directoryFacts ? QVariant(row->directoryFacts->fileCount) : QVariant();
-    case SelectedRole:
-        return row->indexed && m_selected.contains(f.id);
-    case FileRole:
-        return FileRowModel::toMap(f);
     default:
-        return {};
+        return FileRowModel::fileData(row->file, role, row->indexed && m_selected.contains(row->file.id));
     }
 }
 
 QHash<int, QByteArray> BrowseEntryModel::roleNames() const
 {
-    return {{IdRole, "fileId"},
-            {NameRole, "name"},
-            {PathRole, "path"},
-            {ExtRole, "ext"},
-            {SizeRole, "size"},
-            {ModifiedRole, "modified"},
-            {IsDirRole, "isDir"},
-            {IsPackageRole, "isPackage"},
-            {ThumbnailKeyRole, "thumbnailKey"},
-            {IndexedRole, "indexed"},
-            {FolderBytesRole, "folderBytes"},
-            {FolderFileCountRole, "folderFileCount"},
-            {SelectedRole, "selected"},
-            {FileRole, "file"}};
+    QHash<int, QByteArray> names = FileRowModel::fileRoleNames();
+    names.insert(IndexedRole, "indexed");
+    names.insert(FolderBytesRole, "folderBytes");
+    names.insert(FolderFileCountRole, "folderFileCount");
+    return names;
 }
 
 void BrowseEntryModel::setEntries(const QList<BrowseEntry>& entries, const QMap<QString, BrowseDirectoryFacts>& facts)

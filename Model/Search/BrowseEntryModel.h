@@ -7,6 +7,7 @@
 // as a whole, so entries that compare equal come out reversed too.
 #pragma once
 
+#include "Model/Models/FileRowModel.h"
 #include "Model/Models/RowListModel.h"
 #include "Model/Models/StateTypes.h"
 
@@ -28,22 +29,15 @@ public:
     using BrowseEntry = AppStateTypes::BrowseEntry;
     using BrowseDirectoryFacts = AppStateTypes::BrowseDirectoryFacts;
 
+    // A row's file reads as a FileRowModel row (its roles and names); these
+    // follow them.
     enum Role {
-        IdRole = Qt::UserRole + 1,
-        NameRole,
-        PathRole,
-        ExtRole,
-        SizeRole,
-        ModifiedRole,
-        IsDirRole,
-        IsPackageRole,
-        ThumbnailKeyRole,
-        IndexedRole,
+        // Whether the entry is in the index (only indexed rows can be selected).
+        IndexedRole = FileRowModel::FileRole + 1,
         // A folder's bytes and file count on disk; absent until they are known.
         FolderBytesRole,
         FolderFileCountRole,
-        SelectedRole,
-        FileRole, // the file of the row as one object, for delegates that hand it on
+        SelectedRole = FileRowModel::SelectedRole,
     };
     Q_ENUM(Role)
 
