@@ -23,7 +23,7 @@ QString AppState::countText(qint64 n, const QString& one, const QString& many) c
 
 QString AppState::sizeText(qint64 bytes)
 {
-    return bytes <= 0 ? QStringLiteral("—") : byteSizeText(bytes);
+    return byteSizeOrDash(bytes);
 }
 
 QString AppState::dateText(double secondsSince1970) { return fileDateText(secondsSince1970); }

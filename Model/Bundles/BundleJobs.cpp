@@ -153,7 +153,7 @@ TransferResult buildTransfer(const TransferInput& in, const TransferProgress& pr
     writeFile(root + QLatin1Char('/') + BundleFormat::kManifest, BundleFormat::manifestJson(manifest, meta));
     writeFile(root + QLatin1Char('/') + BundleFormat::kReadme,
               BundleFormat::transferReadme(in.stamp, in.host, result.copied, result.failed,
-                                           bytes >= 1 ? byteSizeText(bytes) : QStringLiteral("—"),
+                                           byteSizeOrDash(bytes),
                                            result.includedIndex)
                   .toUtf8());
     writeSettings(root, in.settings);

@@ -15,7 +15,7 @@ QString counted(qint64 n, const QString& one, const QString& many)
 
 QString systemDisk() { return QStringLiteral("System disk"); }
 
-QString bytes(qint64 n) { return n >= 1 ? byteSizeText(n) : QStringLiteral("—"); }
+QString bytes(qint64 n) { return byteSizeOrDash(n); }
 
 // ---- Frame ----
 

@@ -32,7 +32,7 @@ inline QString plural(qint64 n, const QString& one, const QString& many)
     return groupedNumber(n) + QLatin1Char(' ') + (n == 1 ? one : many);
 }
 
-inline QString bytesText(qint64 bytes) { return bytes >= 1 ? byteSizeText(bytes) : QStringLiteral("—"); }
+inline QString bytesText(qint64 bytes) { return byteSizeOrDash(bytes); }
 
 inline QString lastComponent(const QString& path)
 {

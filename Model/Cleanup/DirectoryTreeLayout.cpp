@@ -85,7 +85,7 @@ double barFraction(const DirChild& node, qint64 maxBytes, bool byGrowth)
     return std::min(double(value) / double(maxBytes), 1.0);
 }
 
-QString byteFigure(qint64 bytes) { return bytes < 1 ? QStringLiteral("—") : byteSizeText(bytes); }
+QString byteFigure(qint64 bytes) { return byteSizeOrDash(bytes); }
 
 Growth growthFigure(const DirChild& node)
 {

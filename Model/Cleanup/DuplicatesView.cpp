@@ -6,7 +6,7 @@
 
 namespace DuplicatesView {
 
-QString bytes(qint64 n) { return n >= 1 ? byteSizeText(n) : QStringLiteral("—"); }
+QString bytes(qint64 n) { return byteSizeOrDash(n); }
 
 QString setsTitle(qint64 sets) { return groupedNumber(sets) + QStringLiteral(" duplicate sets"); }
 

@@ -29,7 +29,6 @@ QString plural(qint64 n, const char* word)
     return groupedNumber(n) + QLatin1Char(' ') + QLatin1String(word) + (n == 1 ? QString() : QStringLiteral("s"));
 }
 
-QString bytesText(qint64 bytes) { return bytes >= 1 ? byteSizeText(bytes) : QStringLiteral("—"); }
 
 void finish(Result& r, const std::atomic<bool>& cancel)
 {
@@ -182,7 +181,7 @@ QString resultText(const Result& result, bool drive, qint64 minBytes)
         return floor ? QStringLiteral("No exact duplicates of ") + byteSizeText(minBytes) + QStringLiteral(" or more found.")
                      : QStringLiteral("No exact duplicates found.");
     }
-    QString text = plural(result.groups.size(), "duplicate set") + QStringLiteral(" · ") + bytesText(result.reclaimable)
+    QString text = plural(result.groups.size(), "duplicate set") + QStringLiteral(" · ") + byteSizeOrDash(result.reclaimable)
         + QStringLiteral(" reclaimable");
     if (floor)
         text += QStringLiteral(" · files of ") + byteSizeText(minBytes) + QStringLiteral(" or more");
@@ -240,7 +239,7 @@ Removal removeExtras(const QList<DupGroup>& sets, const MoveToTrash& move)
 QString removalText(const Removal& r)
 {
     QString text = r.moved > 0 ? QStringLiteral("Removed ") + plural(r.moved, "duplicate") + QStringLiteral(" · ")
-            + bytesText(r.movedBytes) + QStringLiteral(" reclaimed")
+            + byteSizeOrDash(r.movedBytes) + QStringLiteral(" reclaimed")
                                : QStringLiteral("Nothing removed");
     if (r.failed > 0)
         text += QStringLiteral(" — ") + groupedNumber(r.failed) + QStringLiteral(" couldn't be moved");

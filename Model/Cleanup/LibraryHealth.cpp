@@ -6,25 +6,19 @@
 
 namespace LibraryHealth {
 
-namespace {
-
-QString bytesText(qint64 n) { return n >= 1 ? byteSizeText(n) : QStringLiteral("—"); }
-
-} // namespace
-
 QList<Tile> tiles(const Inputs& in)
 {
-    const QString reclaim = in.reclaimable ? bytesText(*in.reclaimable) : QStringLiteral("—");
+    const QString reclaim = in.reclaimable ? byteSizeOrDash(*in.reclaimable) : QStringLiteral("—");
     const QString reclaimNote = QStringLiteral("large & duplicate files");
     if (in.scope)
         return {{QStringLiteral("Files here"), groupedNumber(in.libraryFiles), in.scopeName},
-                {QStringLiteral("On disk"), bytesText(in.libraryBytes), QStringLiteral("in this folder")},
+                {QStringLiteral("On disk"), byteSizeOrDash(in.libraryBytes), QStringLiteral("in this folder")},
                 {QStringLiteral("Could reclaim"), reclaim, reclaimNote}};
     const qint64 total = in.data ? in.data->totalBytes : 0;
     const qint64 free = in.data ? in.data->freeBytes : 0;
     return {{QStringLiteral("Findable files"), groupedNumber(in.totalIndexed),
              QStringLiteral("across your watched folders")},
-            {QStringLiteral("On disk"), bytesText(total), bytesText(free) + QStringLiteral(" free")},
+            {QStringLiteral("On disk"), byteSizeOrDash(total), byteSizeOrDash(free) + QStringLiteral(" free")},
             {QStringLiteral("Could reclaim"), reclaim, reclaimNote}};
 }
 
@@ -60,7 +54,7 @@ QList<TypeRow> typeRows(const QList<AStat>& types)
     QList<TypeRow> rows;
     for (qsizetype i = 0; i < types.size() && i < kShownTypes; ++i) {
         const AStat& t = types[i];
-        rows << TypeRow{t.name, std::clamp(double(t.size) / scale, 0.0, 1.0), bytesText(t.size), groupedNumber(t.count)};
+        rows << TypeRow{t.name, std::clamp(double(t.size) / scale, 0.0, 1.0), byteSizeOrDash(t.size), groupedNumber(t.count)};
     }
     return rows;
 }

@@ -237,7 +237,7 @@ QString foundText(const QList<SemDupGroup>& groups)
     const qsizetype n = groups.size();
     return QStringLiteral("Found ") + groupedNumber(n) + QStringLiteral(" near-duplicate set")
         + (n == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" · ")
-        + (wasted >= 1 ? byteSizeText(wasted) : QStringLiteral("—")) + QStringLiteral(" recoverable");
+        + byteSizeOrDash(wasted) + QStringLiteral(" recoverable");
 }
 
 } // namespace SimilarDuplicates

@@ -43,7 +43,7 @@ QList<FileCollection> visible(const QList<FileCollection>& collections, const QS
     return out;
 }
 
-QString sizeText(qint64 bytes) { return bytes >= 1 ? byteSizeText(bytes) : QStringLiteral("—"); }
+QString sizeText(qint64 bytes) { return byteSizeOrDash(bytes); }
 
 QString countLine(qint64 itemCount, qint64 totalSize)
 {

@@ -757,7 +757,7 @@ void CompressState::offerTrashOriginal(const FolderArchive::Result& archived, co
     const QString path = archived.original.path;
     if (!m_services.prompter)
         return;
-    const auto bytes = [](qint64 n) { return n >= 1 ? byteSizeText(n) : QStringLiteral("—"); };
+    const auto bytes = [](qint64 n) { return byteSizeOrDash(n); };
     const Prompt prompt = Prompt::alert(
         QStringLiteral("Move “%1” to the Trash?").arg(name),
         QStringLiteral("The archive is verified complete. You can move the original folder (%1) to the Trash to "

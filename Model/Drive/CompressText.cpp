@@ -7,10 +7,6 @@
 
 namespace CompressText {
 
-namespace {
-QString size(qint64 bytes) { return bytes < 1 ? QStringLiteral("—") : byteSizeText(bytes); }
-} // namespace
-
 QString files(qint64 n) { return n == 1 ? QStringLiteral("file") : QStringLiteral("files"); }
 
 QString sheetTitle(qint64 count)
@@ -41,7 +37,7 @@ double barFraction(qint64 done, qint64 total, double estimate)
 QString statsLine(qint64 outBytes, qint64 savedBytes, qint64 seconds)
 {
     const QString written = outBytes < 1 ? QStringLiteral("reading…") : byteSizeText(outBytes) + QStringLiteral(" written");
-    return written + QStringLiteral(" · ") + size(savedBytes) + QStringLiteral(" saved · ")
+    return written + QStringLiteral(" · ") + byteSizeOrDash(savedBytes) + QStringLiteral(" saved · ")
         + QString::asprintf("%lld", static_cast<long long>(std::max<qint64>(seconds, 0))) + QLatin1Char('s');
 }
 
@@ -52,7 +48,7 @@ QString resultLine(const QString& status, qint64 done)
     return QStringLiteral("Compressed ") + groupedNumber(done) + QLatin1Char(' ') + files(done);
 }
 
-QString headline(qint64 savedBytes) { return QStringLiteral("Saved ") + size(savedBytes); }
+QString headline(qint64 savedBytes) { return QStringLiteral("Saved ") + byteSizeOrDash(savedBytes); }
 
 QString runStatus(qint64 compressed, qint64 savedBytes, qint64 sent, qint64 skipped)
 {
@@ -65,7 +61,7 @@ QString runStatus(qint64 compressed, qint64 savedBytes, qint64 sent, qint64 skip
         return QStringLiteral("Nothing compressed · ") + QString::number(skipped) + QLatin1Char(' ') + files(skipped)
             + QStringLiteral(" skipped") + why;
     QString s = QStringLiteral("Compressed ") + QString::number(compressed) + QLatin1Char(' ') + files(compressed)
-        + QStringLiteral(" · saved ") + size(savedBytes);
+        + QStringLiteral(" · saved ") + byteSizeOrDash(savedBytes);
     if (sent > 0)
         s += QStringLiteral(" · ") + QString::number(sent) + QStringLiteral(" sent to Glacier");
     if (skipped > 0)

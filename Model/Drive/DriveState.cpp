@@ -338,7 +338,6 @@ namespace {
 
 QString plural(qint64 n, const QString& word) { return grouped(n) + QLatin1Char(' ') + word + (n == 1 ? "" : "s"); }
 
-QString bytesOrDash(qint64 n) { return n >= 1 ? byteSizeText(n) : QStringLiteral("—"); }
 
 } // namespace
 
@@ -473,11 +472,11 @@ void DriveState::startGlacier(const QString& drive)
                 status = QStringLiteral("Glacierized %1").arg(plural(r.done, QStringLiteral("item")));
                 if (r.failed > 0)
                     status += QStringLiteral(" · %1 failed").arg(r.failed);
-                status += QStringLiteral(" · %1 reclaimed").arg(bytesOrDash(r.reclaimed));
+                status += QStringLiteral(" · %1 reclaimed").arg(byteSizeOrDash(r.reclaimed));
             }
             s.setGlacierizeStatus(status);
             QString toast = QStringLiteral("Glacierized %1 on %2 · %3 reclaimed")
-                                .arg(plural(r.done, QStringLiteral("item")), name, bytesOrDash(r.reclaimed));
+                                .arg(plural(r.done, QStringLiteral("item")), name, byteSizeOrDash(r.reclaimed));
             if (!r.error.isEmpty())
                 toast = r.error;
             else if (!r.notTrashed.isEmpty())

@@ -9,12 +9,6 @@
 
 namespace FolderArchive {
 
-namespace {
-
-QString bytesOrDash(qint64 n) { return n >= 1 ? byteSizeText(n) : QStringLiteral("—"); }
-
-} // namespace
-
 QList<QPair<QString, qint64>> expectedFiles(const QString& folder)
 {
     QList<QPair<QString, qint64>> files;
@@ -63,7 +57,7 @@ Result archive(const QString& folder, const QString& destination, const KorvaneA
 
 QString archivedText(const QString& name, qint64 folderBytes, qint64 archiveBytes)
 {
-    return QStringLiteral("Archived “%1”: %2 → %3 · verified").arg(name, bytesOrDash(folderBytes), bytesOrDash(archiveBytes));
+    return QStringLiteral("Archived “%1”: %2 → %3 · verified").arg(name, byteSizeOrDash(folderBytes), byteSizeOrDash(archiveBytes));
 }
 
 QString failedCheckText(const QString& name)

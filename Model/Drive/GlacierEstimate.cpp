@@ -73,7 +73,7 @@ QString text(const Totals& totals)
 {
     if (totals.total < 1)
         return QStringLiteral("Nothing to glacierize on this drive.");
-    const auto bytes = [](qint64 n) { return n >= 1 ? byteSizeText(n) : QStringLiteral("—"); };
+    const auto bytes = [](qint64 n) { return byteSizeOrDash(n); };
     return QStringLiteral("Estimated ~%1 saved  ·  %2 → ~%3")
         .arg(bytes(totals.total - totals.compressed), bytes(totals.total), bytes(totals.compressed));
 }

@@ -39,7 +39,7 @@ QVariantMap archiveRow(const DriveArchive& a, bool indented, const QString& unGl
 
 QString bytes(qint64 n)
 {
-    return n < 1 ? QStringLiteral("—") : byteSizeText(n);
+    return byteSizeOrDash(n);
 }
 
 QVariantList metrics(qint64 count, qint64 origBytes, qint64 compBytes)

@@ -13,7 +13,7 @@ QString plainCount(qint64 n) { return QString::number(n); }
 QString s(qint64 n) { return n == 1 ? QString() : QStringLiteral("s"); }
 } // namespace
 
-QString bytes(qint64 n) { return n >= 1 ? byteSizeText(n) : QStringLiteral("—"); }
+QString bytes(qint64 n) { return byteSizeOrDash(n); }
 
 QString usedBytes(qint64 total, qint64 free) { return bytes(total - free); }
 

@@ -45,6 +45,10 @@ inline QString byteSizeText(qint64 bytes)
     return (negative ? QStringLiteral("-") : QString()) + figure + QLatin1Char(' ') + QLatin1String(units[unit]);
 }
 
+// A size as byteSizeText writes it, or "—" where there is none (zero or
+// less): how lists, cards and messages show an empty or unknown size.
+inline QString byteSizeOrDash(qint64 bytes) { return bytes >= 1 ? byteSizeText(bytes) : QStringLiteral("—"); }
+
 // A file time as "MM-dd · HH:mm" in local time; at or before 1970 is "—".
 inline QString fileDateText(double secondsSince1970)
 {

@@ -245,5 +245,5 @@ QString StudioSidebarModel::analysisSteps(int count) const { return T::analysisS
 
 QString StudioSidebarModel::byteText(qint64 bytes) const
 {
-    return bytes >= 1 ? byteSizeText(bytes) : QStringLiteral("—");
+    return byteSizeOrDash(bytes);
 }

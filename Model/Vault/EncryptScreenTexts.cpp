@@ -43,7 +43,7 @@ QString mediumDatePattern(const QLocale& locale)
 
 QString count(qint64 n) { return groupedNumber(n); }
 
-QString size(qint64 bytes) { return bytes >= 1 ? byteSizeText(bytes) : QStringLiteral("—"); }
+QString size(qint64 bytes) { return byteSizeOrDash(bytes); }
 
 QString itemCount(qint64 n)
 {

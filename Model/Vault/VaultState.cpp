@@ -294,7 +294,7 @@ void VaultState::finishBuild(bool ok, const QString& name, const QString& vaultP
     refreshVaults();
     const qint64 size = QFileInfo(vaultPath).size();
     setEncStatus(QStringLiteral("Encrypted ") + quoted(name) + QStringLiteral(" · ")
-                 + (size >= 1 ? byteSizeText(size) : QStringLiteral("—")));
+                 + byteSizeOrDash(size));
     clearEncItems();
     m_context.flashToast(QStringLiteral("Encrypted ") + quoted(name) + QStringLiteral(" — ")
                          + (touchID ? QStringLiteral("unlock with your fingerprint")
