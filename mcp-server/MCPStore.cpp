@@ -607,11 +607,29 @@ const MCPStore::VectorSet& MCPStore::cachedVectors(CachedVectors& cache, const c
     const std::lock_guard<std::mutex> lock(m_vectorLock);
     sqlite3* conn = vectorConnection();
     // The mark is read before the rows: a change in between makes the next
-    // call read again rather than keep rows older than the mark says.
+    // call read again rather than keep rows older than the mark says. The
+    // mark, the largest row id and the rows a refresh reads come from one
+    // snapshot.
+    sqlite3_exec(conn, "BEGIN", nullptr, nullptr, nullptr);
     const std::optional<ChangeMark> mark = changeMark();
-    if (mark && cache.mark == mark)
+    qint64 lastVector = 0;
+    query(conn, QStringLiteral("SELECT max(rowid) FROM embedding"), {}, [&](sqlite3_stmt* st) {
+        lastVector = sqlite3_column_int64(st, 0);
+        return false;
+    });
+    if (mark && cache.mark == mark) {
+        sqlite3_exec(conn, "COMMIT", nullptr, nullptr, nullptr);
         return cache.set;
+    }
+    if (smallCopies && mark && cache.mark && cache.set.quantised && refreshSmallCopies(cache, *mark)) {
+        sqlite3_exec(conn, "COMMIT", nullptr, nullptr, nullptr);
+        cache.mark = mark;
+        cache.lastVector = lastVector;
+        return cache.set;
+    }
+    sqlite3_exec(conn, "COMMIT", nullptr, nullptr, nullptr);
     cache.mark.reset();
+    cache.lastVector = lastVector;
     VectorSet& set = cache.set;
     set.paths.clear();
     set.vectors.clear(); // its memory is kept for the new rows

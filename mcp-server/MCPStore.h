@@ -178,6 +178,7 @@ private:
     };
     struct CachedVectors {
         std::optional<ChangeMark> mark; // changeMark() before the last read
+        qint64 lastVector = 0;          // the embedding table's largest row id then
         VectorSet set;
     };
     // `countSql` counts the rows `scan` can give at most.
@@ -200,6 +201,13 @@ private:
     // or too few of them, and the set is to be read as floats.
     enum class SmallRead { done, floatsNeeded, failed };
     SmallRead readSmallCopies(qint64 rows, VectorSet& set) const;
+    // After another connection wrote a few vectors (and touched nothing
+    // else of the set): the set's vectors replaced by the rows written since
+    // `cache` was read (each new row takes a row id above lastVector), in
+    // place. False, changing nothing, when the change was anything else (a
+    // removal, an update in place, a new nominated vector): then the set is
+    // read again.
+    bool refreshSmallCopies(CachedVectors& cache, const ChangeMark& mark) const;
     // Reads the set in runs, each on its own connection and thread, and puts
     // them together in the order of the whole scan.
     bool readInRuns(const Runs& plan, qint64 rows, VectorSet& set) const;

@@ -46,6 +46,54 @@ void QuantisedVectors::append(QuantisedVectors&& other)
     other.clear();
 }
 
+size_t QuantisedVectors::length(size_t i) const
+{
+    for (const Block& b : m_blocks) {
+        if (i < b.steps.size())
+            return b.length(i);
+        i -= b.steps.size();
+    }
+    return 0;
+}
+
+bool QuantisedVectors::replace(size_t i, const std::vector<float>& floats)
+{
+    for (Block& b : m_blocks) {
+        if (i >= b.steps.size()) {
+            i -= b.steps.size();
+            continue;
+        }
+        if (b.length(i) != floats.size())
+            return false;
+        const QByteArray small = QuantisedVector::encode(floats);
+        if (const auto v = QuantisedVector::view(small.constData(), small.size())) {
+            std::copy(v->values, v->values + v->size, b.values.begin() + qsizetype(b.starts[i]));
+            b.steps[i] = v->step;
+            b.lengths[i] = v->length;
+        } else {
+            std::fill(b.values.begin() + qsizetype(b.starts[i]), b.values.begin() + qsizetype(b.starts[i + 1]), 0);
+            b.steps[i] = -1;
+            b.lengths[i] = 0;
+        }
+        return true;
+    }
+    return false;
+}
+
+void QuantisedVectors::dropLast()
+{
+    while (!m_blocks.empty() && m_blocks.back().steps.empty())
+        m_blocks.pop_back();
+    if (m_blocks.empty())
+        return;
+    Block& b = m_blocks.back();
+    b.starts.pop_back();
+    b.values.resize(b.starts.back());
+    b.steps.pop_back();
+    b.lengths.pop_back();
+    --m_size;
+}
+
 void QuantisedVectors::reserve(size_t vectors, size_t values)
 {
     Block& b = last();

@@ -21,11 +21,18 @@ public:
     void append(const std::vector<float>& floats);
     // Every vector of `other` after these, in its order (its blocks are moved).
     void append(QuantisedVectors&& other);
+    // Vector i made again from `floats` of the same length (false for
+    // another length: nothing changes).
+    bool replace(size_t i, const std::vector<float>& floats);
+    // Removes the last vector.
+    void dropLast();
     // Room for `vectors` more vectors of `values` values in all.
     void reserve(size_t vectors, size_t values);
     void clear();
 
     size_t size() const { return m_size; }
+    // The number of values of vector i.
+    size_t length(size_t i) const;
 
     // For every vector: a number no smaller than the cosine likeness
     // KeptVectors gives its floats with `query` (exactly 0 where that is 0

@@ -54,6 +54,13 @@ std::vector<CopyHit> searchOf(ServerHarness& h, const QString& query, int limit)
     return out;
 }
 
+// `v` moved a hair: another vector, as likely as `v` to be first.
+std::vector<float> near(std::vector<float> v)
+{
+    v[3] += 1e-4f;
+    return v;
+}
+
 enum class CopyLayout { floatsOnly, smallCopies, someWithout };
 
 // 300 nominated files: sentences repeated (equal scores), and a crowd of
@@ -122,38 +129,55 @@ TEST(McpSmallCopies, AVectorAnotherConnectionWritesIsSeenByTheNextCall)
     const QString query = "unpaid electricity bill";
     ServerHarness h;
     fillCopies(h, CopyLayout::smallCopies, query);
-    const std::vector<CopyHit> before = searchOf(h, query, 5);
-    ASSERT_EQ(before, floatRankingOf(query, 5));
+    ASSERT_EQ(searchOf(h, query, 5), floatRankingOf(query, 5));
 
+    // A few vectors the app replaced are taken into the kept set in place;
+    // anything else makes the set be read again.
     struct Step {
         const char* what;
         std::function<void(SQLiteStore&)> write;
         QString top;
+        bool readsAgain;
     };
     const std::vector<float> exact = SentenceEmbedding::shared().vector(query);
     const std::vector<Step> steps = {
         {"the app replaces a vector with the query's own",
-         [&](SQLiteStore& app) { app.saveEmbedding("/s/f001.txt", exact); }, "/s/f001.txt"},
+         [&](SQLiteStore& app) { app.saveEmbedding("/s/f001.txt", exact); }, "/s/f001.txt", false},
+        {"the app writes a vector of a file not shared",
+         [&](SQLiteStore& app) {
+             h.index.file("/s/private.txt");
+             app.saveEmbedding("/s/private.txt", exact);
+         },
+         "/s/f001.txt", false},
         {"another writer replaces it without a copy",
          [&](SQLiteStore&) {
              h.index.run("UPDATE embedding SET vec = ? WHERE path = '/s/f001.txt'",
                          {SentenceEmbedding::toBlob(SentenceEmbedding::shared().storedVector("apple pie"))});
          },
-         ""},
+         "", true},
         {"the app adds a file's vector",
          [&](SQLiteStore& app) {
              h.index.file("/s/new.txt");
              h.index.nominate("/s/new.txt");
              app.saveEmbedding("/s/new.txt", exact);
          },
-         "/s/new.txt"},
+         "/s/new.txt", true},
+        {"the app replaces that vector", [&](SQLiteStore& app) { app.saveEmbedding("/s/new.txt", near(exact)); },
+         "/s/new.txt", false},
         {"a vector removed", [&](SQLiteStore&) { h.index.run("DELETE FROM embedding WHERE path = '/s/new.txt'"); },
-         ""},
+         "", true},
     };
     SQLiteStore app(h.home.dataHome());
+    // The server's own store, watched from here.
+    auto own = MCPStore::init();
+    const MCPStore* store = own.get();
+    h.server = std::make_unique<McpServer>(std::move(own), &SentenceEmbedding::shared(), [](const QByteArray&) {});
+    const auto reads = [&] { return store->allowlistedVectors().reads; };
     for (const Step& s : steps) {
+        const quint64 before = reads();
         s.write(app);
         const std::vector<CopyHit> got = searchOf(h, query, 5);
+        EXPECT_EQ(reads(), before + (s.readsAgain ? 1 : 0)) << s.what;
         EXPECT_EQ(got, floatRankingOf(query, 5)) << s.what;
         if (!s.top.isEmpty() && !got.empty())
             EXPECT_EQ(got.front().path, s.top) << s.what;
