@@ -97,6 +97,10 @@ constexpr SchemaStatement kSchema[] = {
      "object TEXT, result TEXT, severity TEXT);",
      false},
     {"CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT);", false},
+    // An index with no vectors yet needs no copies made (fillSmallVectorCopies).
+    {"INSERT OR IGNORE INTO meta(key, value) SELECT 'embedding_q8_filled', '1' "
+     "WHERE NOT EXISTS (SELECT 1 FROM embedding);",
+     false},
     // The folders shared with their contents, whose files that appear later
     // are shared with them (their rows in mcp_exposure are what korvane-mcp
     // reads). A folder row of mcp_exposure without one here was shared as it
