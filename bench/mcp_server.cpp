@@ -4,7 +4,8 @@
 // least a program answering from that index can cost), the first and second
 // semantic_search of freshly started servers, and the median round trip of
 // search_files and semantic_search. Targets: start ≤ 1.3× sqlite3, first
-// semantic_search ≤ 150 ms, 20 ms, 150 ms.
+// semantic_search ≤ 150 ms, 20 ms, 150 ms; and the first semantic_search
+// after the app's store wrote one vector (≤ 150 ms).
 //
 //   bench_mcp_server [files [home]]   (default 100000 files, a temporary home;
 //                                      a given home keeps the index for profiling)
@@ -12,6 +13,7 @@
 #include "bench/McpChild.h"
 #include "bench/Percentile.h"
 #include "Model/Store/SQLiteStore.h"
+#include "Platform/QuantisedVector.h"
 #include "Platform/SentenceEmbedding.h"
 
 #include <QByteArray>
@@ -75,6 +77,11 @@ void fillIndex(const QString& dbPath, int count)
     sqlite3_prepare_v2(db, "INSERT INTO analysis(path,summary,entities,method,analyzed_at) VALUES(?,?,?,'text',0)",
                        -1, &analysis, nullptr);
     sqlite3_prepare_v2(db, "INSERT INTO embedding(path,dim,vec) VALUES(?,?,?)", -1, &embedding, nullptr);
+    // The vectors' small copies, as the app writes them beside the floats;
+    // KORVANE_BENCH_OLD_LAYOUT=1 leaves them out, as an index written before them.
+    const bool smallCopies = qgetenv("KORVANE_BENCH_OLD_LAYOUT") != "1";
+    sqlite3_stmt* small = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO embedding_q8(path,q) VALUES(?,?)", -1, &small, nullptr);
     const SentenceEmbedding& model = SentenceEmbedding::shared();
     for (int i = 0; i < count; ++i) {
         const QString name = sentence(unsigned(i) * 7919u, 2).replace(' ', '-') + QStringLiteral("-%1.txt").arg(i);
@@ -83,7 +90,8 @@ void fillIndex(const QString& dbPath, int count)
         const QByteArray nameUtf8 = name.toUtf8();
         const QString text = sentence(unsigned(i) * 104729u + 7u, 12);
         const QByteArray summary = text.toUtf8();
-        const QByteArray blob = SentenceEmbedding::toBlob(model.storedVector(text));
+        const std::vector<float> vector = model.storedVector(text);
+        const QByteArray blob = SentenceEmbedding::toBlob(vector);
         sqlite3_bind_text(file, 1, path.constData(), int(path.size()), SQLITE_STATIC);
         sqlite3_bind_text(file, 2, nameUtf8.constData(), int(nameUtf8.size()), SQLITE_STATIC);
         sqlite3_bind_text(file, 3, "txt", 3, SQLITE_STATIC);
@@ -105,8 +113,15 @@ void fillIndex(const QString& dbPath, int count)
         sqlite3_bind_blob(embedding, 3, blob.constData(), int(blob.size()), SQLITE_STATIC);
         sqlite3_step(embedding);
         sqlite3_reset(embedding);
+        if (smallCopies) {
+            const QByteArray q = QuantisedVector::encode(vector);
+            sqlite3_bind_text(small, 1, path.constData(), int(path.size()), SQLITE_STATIC);
+            sqlite3_bind_blob(small, 2, q.constData(), int(q.size()), SQLITE_STATIC);
+            sqlite3_step(small);
+            sqlite3_reset(small);
+        }
     }
-    for (sqlite3_stmt* st : {file, share, analysis, embedding})
+    for (sqlite3_stmt* st : {file, share, analysis, embedding, small})
         sqlite3_finalize(st);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     // What the application does once its first scan has finished: the name
@@ -171,7 +186,8 @@ int main(int argc, char** argv)
         dbPath = store.dbPath();
     }
     fillIndex(dbPath, files);
-    std::printf("index: %d files, each nominated, analysed and embedded (%.1f s to build, %.0f MB)\n", files,
+    std::printf("index: %d files, each nominated, analysed and embedded%s (%.1f s to build, %.0f MB)\n", files,
+                qgetenv("KORVANE_BENCH_OLD_LAYOUT") == "1" ? ", without the small copies" : "",
                 ms(Clock::now() - built) / 1000, double(QFileInfo(dbPath).size()) / 1e6);
 
     const std::string initialize =
@@ -278,6 +294,43 @@ int main(int argc, char** argv)
         return times;
     };
     const std::vector<double> meanings = meaningSearch(200);
+    // The answers of the meaning searches, to compare across versions
+    // (KORVANE_BENCH_ANSWERS=<file>): the ranked paths and scores of each query.
+    if (const QByteArray answers = qgetenv("KORVANE_BENCH_ANSWERS"); !answers.isEmpty()) {
+        QFile out(QString::fromLocal8Bit(answers));
+        if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            for (int i = 0; i < 15; ++i) {
+                const std::string query = sentence(unsigned(i) * 31u + 3u, 4).toStdString();
+                out.write(QByteArray::fromStdString(query + "\n"
+                                                     + mcp.request(toolCall(600 + i, "semantic_search",
+                                                                            "{\"query\":\"" + query + "\"}"))
+                                                     + "\n"));
+            }
+    }
+    // Another connection, the app's store as enrichment writes, replaces one
+    // file's vector between two calls: the next call finds its kept vectors
+    // out of date.
+    std::vector<double> afterWrite;
+    {
+        SQLiteStore writer(home + "/.local/share");
+        const SentenceEmbedding& model = SentenceEmbedding::shared();
+        for (int i = 0; i < 9; ++i) {
+            const int n = (i * 7919 + 11) % files;
+            const QString path = QStringLiteral("/home/bench/Library/folder%1/%2")
+                                     .arg(n / 1000)
+                                     .arg(sentence(unsigned(n) * 7919u, 2).replace(' ', '-')
+                                          + QStringLiteral("-%1.txt").arg(n));
+            writer.saveEmbedding(path, model.storedVector(sentence(unsigned(i) * 977u + 5u, 12)));
+            const std::string query = sentence(unsigned(i) * 53u + 1u, 4).toStdString();
+            const auto t0 = Clock::now();
+            const std::string reply =
+                mcp.request(toolCall(700 + i, "semantic_search", "{\"query\":\"" + query + "\"}"));
+            if (reply.find("similarity") == std::string::npos)
+                std::abort();
+            if (i >= 1)
+                afterWrite.push_back(ms(Clock::now() - t0));
+        }
+    }
     // The usual case: a tenth of the library nominated.
     sqlite3* db = nullptr;
     sqlite3_open_v2(QFile::encodeName(dbPath).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
@@ -306,6 +359,9 @@ int main(int argc, char** argv)
                 percentile(tenth, 0.5), percentile(tenth, 0.9), tenth.size(), files / 10);
     std::printf("semantic_search, first call after a change: %.1f ms (%d nominated), %.1f ms (%d nominated)\n",
                 firstCalls[0], files, firstCalls[1], files / 10);
+    std::printf("semantic_search, first call after another connection wrote one vector: p50 %.1f ms, max %.1f ms "
+                "(target 150 ms, %zu writes, %d nominated)\n",
+                percentile(afterWrite, 0.5), percentile(afterWrite, 1), afterWrite.size(), files);
     double load[3] = {0, 0, 0};
     getloadavg(load, 3);
     std::printf("load average at the end: %.2f %.2f %.2f\n", load[0], load[1], load[2]);

@@ -491,13 +491,14 @@ sqlite3* MCPStore::openVectorConnection() const
 {
     const char* file = m_rdb ? sqlite3_db_filename(m_rdb, "main") : nullptr;
     sqlite3* conn = nullptr;
-    if (!file || sqlite3_open_v2(file, &conn, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    // Each vector connection is used by one thread at a time (under m_vectorLock).
+    if (!file || sqlite3_open_v2(file, &conn, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         sqlite3_close_v2(conn);
         return nullptr;
     }
     sqlite3_busy_timeout(conn, m_busyTimeoutMs);
     // Pages are read in place rather than copied out one pread at a time.
-    sqlite3_exec(conn, "PRAGMA mmap_size=4294967296", nullptr, nullptr, nullptr);
+    sqlite3_exec(conn, kMapWholeFile, nullptr, nullptr, nullptr);
     return conn;
 }
 
@@ -601,25 +602,54 @@ std::optional<MCPStore::ChangeMark> MCPStore::changeMark() const
 }
 
 const MCPStore::VectorSet& MCPStore::cachedVectors(CachedVectors& cache, const char* countSql, const char* scanSql,
-                                                   const Runs& runs) const
+                                                   const Runs& runs, bool smallCopies) const
 {
     const std::lock_guard<std::mutex> lock(m_vectorLock);
     sqlite3* conn = vectorConnection();
     // The mark is read before the rows: a change in between makes the next
-    // call read again rather than keep rows older than the mark says.
+    // call read again rather than keep rows older than the mark says. The
+    // mark, the largest row id and the rows a refresh reads come from one
+    // snapshot.
+    sqlite3_exec(conn, "BEGIN", nullptr, nullptr, nullptr);
     const std::optional<ChangeMark> mark = changeMark();
-    if (mark && cache.mark == mark)
+    qint64 lastVector = 0;
+    query(conn, QStringLiteral("SELECT max(rowid) FROM embedding"), {}, [&](sqlite3_stmt* st) {
+        lastVector = sqlite3_column_int64(st, 0);
+        return false;
+    });
+    if (mark && cache.mark == mark) {
+        sqlite3_exec(conn, "COMMIT", nullptr, nullptr, nullptr);
         return cache.set;
+    }
+    if (smallCopies && mark && cache.mark && cache.set.quantised && refreshSmallCopies(cache, *mark)) {
+        sqlite3_exec(conn, "COMMIT", nullptr, nullptr, nullptr);
+        cache.mark = mark;
+        cache.lastVector = lastVector;
+        return cache.set;
+    }
+    sqlite3_exec(conn, "COMMIT", nullptr, nullptr, nullptr);
     cache.mark.reset();
+    cache.lastVector = lastVector;
     VectorSet& set = cache.set;
     set.paths.clear();
     set.vectors.clear(); // its memory is kept for the new rows
+    set.small.clear();
+    set.quantised = false;
     ++set.reads;
     qint64 rows = 0;
     query(conn, QString::fromLatin1(countSql), {}, [&](sqlite3_stmt* st) {
         rows = sqlite3_column_int64(st, 0);
         return false;
     });
+    if (smallCopies) {
+        const SmallRead small = readSmallCopies(rows, set);
+        if (small != SmallRead::floatsNeeded) {
+            set.quantised = small == SmallRead::done;
+            if (set.quantised)
+                cache.mark = mark;
+            return set;
+        }
+    }
     // A large set is read in runs on several connections at once: a fresh
     // helper's first meaning search waits for this read.
     const bool complete = rows >= 2 * kRowsPerRun
@@ -638,7 +668,8 @@ const MCPStore::VectorSet& MCPStore::cachedVectors(CachedVectors& cache, const c
 
 const MCPStore::VectorSet& MCPStore::allowlistedVectors() const
 {
-    return cachedVectors(m_allowlisted, "SELECT COUNT(*) FROM mcp_exposure", kAllowlistedEmbeddings, kAllowlistedRuns);
+    return cachedVectors(m_allowlisted, "SELECT COUNT(*) FROM mcp_exposure", kAllowlistedEmbeddings, kAllowlistedRuns,
+                         true);
 }
 
 const MCPStore::VectorSet& MCPStore::libraryVectors() const

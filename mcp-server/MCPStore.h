@@ -8,6 +8,7 @@
 #pragma once
 
 #include "Platform/KeptVectors.h"
+#include "mcp-server/QuantisedVectors.h"
 #include "Platform/ReadGate.h"
 
 #include <QJsonArray>
@@ -44,6 +45,8 @@ public:
         std::vector<float> vect;
     };
 
+    // The vector connections' mapping of the index file into memory.
+    static constexpr const char* kMapWholeFile = "PRAGMA mmap_size=4294967296";
     // How long a statement waits for another connection's lock.
     static constexpr int kBusyTimeoutMs = 3000;
 
@@ -98,6 +101,11 @@ public:
     struct VectorSet {
         std::vector<QString> paths;
         KeptVectors vectors; // vector i belongs to paths[i]
+        // The nominated set read from the vectors' small copies: then
+        // `vectors` is empty and `small` holds vector i, scored as bounds
+        // whose leaders are scored again by their floats (storedVectors).
+        bool quantised = false;
+        QuantisedVectors small;
         quint64 reads = 0;   // how many times the set was read from the index
     };
     // The nominated files' vectors and the whole library's, kept between calls
@@ -112,6 +120,9 @@ public:
     // Ends a vector read in progress on another thread early (that read is
     // then not kept), and every later one at once; for the server's end.
     void stopReads() { m_stopReads = true; }
+    // The float vectors of `paths` as the index holds them now (empty for a
+    // path without one), in that order.
+    std::vector<std::vector<float>> storedVectors(const std::vector<QString>& paths) const;
     // Passages of nominated files whose content may be read.
     std::vector<PassageRecord> allowlistedChunks() const;
     std::vector<EmbeddingRecord> libraryEmbeddings() const;
@@ -167,6 +178,7 @@ private:
     };
     struct CachedVectors {
         std::optional<ChangeMark> mark; // changeMark() before the last read
+        qint64 lastVector = 0;          // the embedding table's largest row id then
         VectorSet set;
     };
     // `countSql` counts the rows `scan` can give at most.
@@ -183,7 +195,19 @@ public:
 
 private:
     const VectorSet& cachedVectors(CachedVectors& cache, const char* countSql, const char* scanSql,
-                                   const Runs& runs) const;
+                                   const Runs& runs, bool smallCopies = false) const;
+    // The nominated set from the small copies (MCPStoreSmallVectors.cpp), in
+    // the order of the float read; floatsNeeded when the index has no copies,
+    // or too few of them, and the set is to be read as floats.
+    enum class SmallRead { done, floatsNeeded, failed };
+    SmallRead readSmallCopies(qint64 rows, VectorSet& set) const;
+    // After another connection wrote a few vectors (and touched nothing
+    // else of the set): the set's vectors replaced by the rows written since
+    // `cache` was read (each new row takes a row id above lastVector), in
+    // place. False, changing nothing, when the change was anything else (a
+    // removal, an update in place, a new nominated vector): then the set is
+    // read again.
+    bool refreshSmallCopies(CachedVectors& cache, const ChangeMark& mark) const;
     // Reads the set in runs, each on its own connection and thread, and puts
     // them together in the order of the whole scan.
     bool readInRuns(const Runs& plan, qint64 rows, VectorSet& set) const;

@@ -88,6 +88,61 @@ void walkRanking(const std::vector<float>& scores, size_t expected, Done&& done,
     }
 }
 
+// Calls `take` with candidates in the order of their exact scores, as
+// walkRanking does over all of them, when only upper bounds of the scores are
+// known for all (`upper`) and exact scores are had in batches (`exact`: the
+// scores of the candidates given). A candidate is taken once no bound of a
+// candidate not yet scored reaches its score, so the order is that of the
+// exact scores of every candidate, equal scores in the store's order.
+template <class Exact, class Done, class Take>
+void walkBounded(const std::vector<float>& upper, Exact&& exact, size_t expected, Done&& done, Take&& take)
+{
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    std::vector<float> bounds(upper.size()); // a NaN bound is no bound
+    for (size_t i = 0; i < upper.size(); ++i)
+        bounds[i] = std::isnan(upper[i]) ? kInf : upper[i];
+    const RankingOrder byBound{&bounds};
+    std::vector<size_t> order(upper.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    size_t sorted = std::min(order.size(), std::max<size_t>(4 * expected, 64));
+    std::partial_sort(order.begin(), order.begin() + qsizetype(sorted), order.end(), byBound);
+
+    std::vector<float> scores(upper.size(), 0.0f); // exact, as given
+    std::vector<float> keys(upper.size(), 0.0f);   // their ranking keys
+    const RankingOrder byScore{&keys};
+    const auto after = [&](size_t a, size_t b) { return byScore(b, a); };
+    std::vector<size_t> heap; // scored, not yet taken; the best on top
+    size_t next = 0;          // the next candidate of `order` to score
+    size_t batch = std::max<size_t>(expected, 16);
+    while (!done()) {
+        const bool left = next < order.size();
+        if (!heap.empty() && (!left || keys[heap.front()] > bounds[order[next]])) {
+            std::pop_heap(heap.begin(), heap.end(), after);
+            const size_t i = heap.back();
+            heap.pop_back();
+            take(i, scores[i]);
+            continue;
+        }
+        if (!left)
+            break;
+        const size_t end = std::min(order.size(), next + batch);
+        if (end > sorted) {
+            std::sort(order.begin() + qsizetype(sorted), order.end(), byBound);
+            sorted = order.size();
+        }
+        const std::vector<size_t> some(order.begin() + qsizetype(next), order.begin() + qsizetype(end));
+        const std::vector<float> got = exact(some);
+        for (size_t k = 0; k < some.size(); ++k) {
+            scores[some[k]] = got[k];
+            keys[some[k]] = std::isnan(got[k]) ? -kInf : got[k];
+            heap.push_back(some[k]);
+            std::push_heap(heap.begin(), heap.end(), after);
+        }
+        next = end;
+        batch *= 2;
+    }
+}
+
 } // namespace
 
 float McpServer::cosine(const std::vector<float>& a, const std::vector<float>& b)
@@ -162,11 +217,10 @@ QJsonObject McpServer::semanticSearch(const Args& a)
                        quoted(query), QStringLiteral("embeddings unavailable"), QStringLiteral("warn"));
 
     const MCPStore::VectorSet& files = m_store->allowlistedVectors();
-    const std::vector<float> scores = files.vectors.cosines(qv);
     // Sensitive paths are skipped while walking the ranking; a negative limit
     // returns nothing.
     QJsonArray results;
-    walkRanking(scores, size_t(std::max<qint64>(limit, 0)), [&] { return results.size() >= limit; }, [&](size_t i) {
+    const auto add = [&](size_t i, float score) {
         const QString& path = files.paths[i];
         // A file's vector and summary are made from its content: a names-only
         // share, a link or a second name is not among the hits.
@@ -177,10 +231,30 @@ QJsonObject McpServer::semanticSearch(const Args& a)
                                            {path});
         results.append(QJsonObject{
             {QStringLiteral("path"), path},
-            {QStringLiteral("similarity"), double(scores[i])},
+            {QStringLiteral("similarity"), double(score)},
             {QStringLiteral("summary"), summary.empty() ? QString() : summary.front().value(0)},
         });
-    });
+    };
+    const size_t expected = size_t(std::max<qint64>(limit, 0));
+    const auto enough = [&] { return results.size() >= limit; };
+    if (files.quantised) {
+        // The small copies bound every score; only the vectors whose bound
+        // can still reach the top are read as floats and scored exactly.
+        const auto exact = [&](const std::vector<size_t>& some) {
+            std::vector<QString> paths;
+            paths.reserve(some.size());
+            for (const size_t i : some)
+                paths.push_back(files.paths[i]);
+            KeptVectors floats;
+            for (const std::vector<float>& v : m_store->storedVectors(paths))
+                floats.append(v.data(), v.size());
+            return floats.cosines(qv, 1);
+        };
+        walkBounded(files.small.upperBounds(qv), exact, expected, enough, add);
+    } else {
+        const std::vector<float> scores = files.vectors.cosines(qv);
+        walkRanking(scores, expected, enough, [&](size_t i) { add(i, scores[i]); });
+    }
     const qint64 count = results.size();
     return served(QJsonObject{{QStringLiteral("count"), count}, {QStringLiteral("results"), results}},
                   QStringLiteral("semantic"), quoted(query) + kSep + QString::number(count) + QStringLiteral(" hits"));

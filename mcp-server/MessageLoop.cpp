@@ -65,9 +65,11 @@ void McpServer::prepareMeaningSearch()
 {
     if (!m_store || !m_sentence || m_preparing.joinable())
         return;
+    // The word data and the vectors side by side: the first search needs both.
     m_preparing = std::thread([store = m_store.get(), sentence = m_sentence] {
-        sentence->vector(QStringLiteral("index"));
+        std::thread words([sentence] { sentence->vector(QStringLiteral("index")); });
         store->allowlistedVectors();
+        words.join();
     });
 }
 

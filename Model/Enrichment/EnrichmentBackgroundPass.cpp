@@ -128,6 +128,9 @@ void EnrichmentState::runBackgroundEnrich(qint64 token, bool useLLM)
     std::shared_ptr<SQLiteStore> st = sharedStore();
     const bool captions = vlmBackgroundEnabled.load();
     inBackground([this, st, exts, token, useLLM, captions]() -> std::function<void()> {
+        // An index from before the vectors' small copies gets them once
+        // (korvane-mcp's meaning search reads them).
+        st->fillSmallVectorCopies();
         // Read before the rows: a change after it shows at the pass's end.
         std::optional<StoreSql::TableMark> mark = st->enrichMark();
         const qint64 remaining = st->enrichRemaining({}, std::nullopt, std::nullopt, exts);

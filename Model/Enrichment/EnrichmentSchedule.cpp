@@ -68,7 +68,8 @@ void EnrichmentState::sampleMemory()
 
 void EnrichmentState::scheduleTick()
 {
-    sampleMemory();
+    if (m_memoryWatchers > 0)
+        sampleMemory();
     const bool allowed = enrichmentAllowedNow();
     setScheduleActiveNow(scheduleEnabled() && allowed);
 

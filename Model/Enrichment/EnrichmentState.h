@@ -11,6 +11,8 @@
 // stopped or superseded pass never touches the flags again.
 #pragma once
 
+#include <algorithm>
+
 #include "Model/Engines/OnDeviceLLM.h"
 #include "Model/Enrichment/EnrichListModels.h"
 #include "Model/Enrichment/EnrichRun.h"
@@ -210,6 +212,7 @@ public:
     qint64 vlmPassToken = 0;
     qint64 enrichToken = 0;
     qint64 bgToken = 0;
+    int m_memoryWatchers = 0; // views showing appMemoryBytes (watchMemory)
     std::unique_ptr<TimerSource::Handle> scheduleTimer;
     bool resumeBgAfterPause = false;
     // The index as the last background pass that ran to its end left it, with
@@ -347,6 +350,10 @@ public:
     // Reads this process's memory and the machine's available memory; a
     // reading that fails leaves its figure as it was.
     Q_INVOKABLE void sampleMemory();
+    // A view that shows the memory figure begins or ends watching it: the
+    // tick samples it only while one watches (reading it costs more the more
+    // memory the app holds, and nothing else needs it at rest).
+    void watchMemory(bool on) { m_memoryWatchers = std::max(0, m_memoryWatchers + (on ? 1 : -1)); }
     // Background work would run but waits for the user to go idle.
     Q_INVOKABLE bool enrichIdleWaiting() const;
     Q_INVOKABLE void setRequireIdle(bool on);

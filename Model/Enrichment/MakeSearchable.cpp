@@ -308,6 +308,12 @@ void JobRowModel::setJobRows(const QList<JobRowView>& rows)
 
 MakeSearchableView::MakeSearchableView(QObject* parent) : QObject(parent) {}
 
+MakeSearchableView::~MakeSearchableView()
+{
+    if (m_enrichment)
+        m_enrichment->watchMemory(false);
+}
+
 void MakeSearchableView::setEnrichment(EnrichmentState* enrichment)
 {
     if (m_enrichment == enrichment)
@@ -315,8 +321,12 @@ void MakeSearchableView::setEnrichment(EnrichmentState* enrichment)
     for (const QMetaObject::Connection& c : std::as_const(m_watch))
         disconnect(c);
     m_watch.clear();
+    // The memory line is kept up to date only while a screen shows it.
+    if (m_enrichment)
+        m_enrichment->watchMemory(false);
     m_enrichment = enrichment;
     if (enrichment) {
+        enrichment->watchMemory(true);
         // Every published figure the screen reads redraws it; the library's
         // counters arrive through the state's coalesced statistics.
         const QMetaObject* meta = enrichment->metaObject();

@@ -254,6 +254,7 @@ class MakeSearchableView : public QObject {
 
 public:
     explicit MakeSearchableView(QObject* parent = nullptr);
+    ~MakeSearchableView() override;
 
     EnrichmentState* enrichment() const { return m_enrichment; }
     void setEnrichment(EnrichmentState* enrichment);

@@ -57,6 +57,20 @@ constexpr SchemaStatement kSchema[] = {
      "analyzed_at INTEGER);",
      false},
     {"CREATE TABLE IF NOT EXISTS embedding(path TEXT PRIMARY KEY, dim INTEGER, vec BLOB);", false},
+    // The small copy of each file vector (QuantisedVector.h) that korvane-mcp
+    // scores, written beside the floats. Any change of a vector drops its
+    // copy first, so a copy never outlives its vector, whoever wrote it; a
+    // vector without one is read as floats.
+    {"CREATE TABLE IF NOT EXISTS embedding_q8(path TEXT PRIMARY KEY, q BLOB NOT NULL) WITHOUT ROWID;", false},
+    {"CREATE TRIGGER IF NOT EXISTS embedding_q8_drop_insert AFTER INSERT ON embedding BEGIN "
+     "DELETE FROM embedding_q8 WHERE path = new.path; END;",
+     false},
+    {"CREATE TRIGGER IF NOT EXISTS embedding_q8_drop_update AFTER UPDATE ON embedding BEGIN "
+     "DELETE FROM embedding_q8 WHERE path IN (old.path, new.path); END;",
+     false},
+    {"CREATE TRIGGER IF NOT EXISTS embedding_q8_drop_delete AFTER DELETE ON embedding BEGIN "
+     "DELETE FROM embedding_q8 WHERE path = old.path; END;",
+     false},
     {"CREATE TABLE IF NOT EXISTS chunk(path TEXT, ord INTEGER, start INTEGER, text TEXT, dim INTEGER, "
      "vec BLOB, PRIMARY KEY(path, ord));",
      false},
@@ -83,6 +97,10 @@ constexpr SchemaStatement kSchema[] = {
      "object TEXT, result TEXT, severity TEXT);",
      false},
     {"CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT);", false},
+    // An index with no vectors yet needs no copies made (fillSmallVectorCopies).
+    {"INSERT OR IGNORE INTO meta(key, value) SELECT 'embedding_q8_filled', '1' "
+     "WHERE NOT EXISTS (SELECT 1 FROM embedding);",
+     false},
     // The folders shared with their contents, whose files that appear later
     // are shared with them (their rows in mcp_exposure are what korvane-mcp
     // reads). A folder row of mcp_exposure without one here was shared as it

@@ -213,6 +213,11 @@ public:
                       const QString& method);
     void updateSummary(const QString& path, const QString& summary);
     void saveEmbedding(const QString& path, const std::vector<float>& vec);
+    // Writes the small copy of every file vector that has none, in batches
+    // (an index from before the copies; SQLiteStoreSmallVectors.cpp), once:
+    // then the index is marked and later calls cost one read. Returns how
+    // many were written.
+    qint64 fillSmallVectorCopies();
     // Replaces every passage of the path, in one transaction.
     void saveChunks(const QString& path, const std::vector<Chunk>& chunks);
     void saveImageMeta(const QString& path, const ImageMeta& meta);

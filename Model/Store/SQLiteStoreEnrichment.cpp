@@ -2,6 +2,7 @@
 // the backlogs of files still to enrich, split into passages, summarise or describe.
 #include "Model/Store/SQLiteStore.h"
 #include "Model/Store/StoreSql.h"
+#include "Platform/QuantisedVector.h"
 
 #include <QDateTime>
 
@@ -91,12 +92,23 @@ void SQLiteStore::saveEmbedding(const QString& path, const std::vector<float>& v
 {
     if (vec.empty())
         return;
+    const QByteArray small = QuantisedVector::encode(vec);
     onQueue(wq, [&](sqlite3* c) {
-        return runOnce(c, "INSERT OR REPLACE INTO embedding(path,dim,vec) VALUES(?,?,?)", [&](sqlite3_stmt* s) {
+        // The vector and its small copy together, or neither.
+        if (!StoreSql::exec(c, "BEGIN IMMEDIATE TRANSACTION;"))
+            return false;
+        bool ok = runOnce(c, "INSERT OR REPLACE INTO embedding(path,dim,vec) VALUES(?,?,?)", [&](sqlite3_stmt* s) {
             bindText(s, 1, path);
             sqlite3_bind_int(s, 2, int(vec.size()));
             sqlite3_bind_blob(s, 3, vec.data(), int(vec.size() * sizeof(float)), SQLITE_TRANSIENT);
         });
+        if (ok && !small.isEmpty())
+            ok = runOnce(c, "INSERT OR REPLACE INTO embedding_q8(path,q) VALUES(?,?)", [&](sqlite3_stmt* s) {
+                bindText(s, 1, path);
+                sqlite3_bind_blob(s, 2, small.constData(), int(small.size()), SQLITE_TRANSIENT);
+            });
+        StoreSql::exec(c, ok ? "COMMIT;" : "ROLLBACK;");
+        return ok;
     });
 }
 

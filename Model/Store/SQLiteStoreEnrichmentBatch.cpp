@@ -8,6 +8,7 @@
 // small segment per file).
 #include "Model/Store/SQLiteStore.h"
 #include "Model/Store/StoreSql.h"
+#include "Platform/QuantisedVector.h"
 
 #include <QDateTime>
 
@@ -41,6 +42,13 @@ bool SQLiteStore::writeEnrichmentRows(const QString& path, const EnrichmentRows&
         && !stepBound(kept, QStringLiteral("INSERT OR REPLACE INTO embedding(path,dim,vec) VALUES(?1,?2,?3)"),
                       {path, qint64(rows.embedding->size()), StoreSql::vectorBytes(*rows.embedding)}))
         return failed();
+    if (rows.embedding && !rows.embedding->empty()) {
+        const QByteArray small = QuantisedVector::encode(*rows.embedding);
+        if (!small.isEmpty()
+            && !stepBound(kept, QStringLiteral("INSERT OR REPLACE INTO embedding_q8(path,q) VALUES(?1,?2)"),
+                          {path, small}))
+            return failed();
+    }
     QStringList entities = rows.entities;
     if (rows.withUserTags) {
         // Read here, in the transaction that writes them, so a tag added while

@@ -28,6 +28,26 @@ QMutex& loaderMutex()
     return m;
 }
 
+// What every camera driver can do, which libgphoto2 builds by opening each
+// of its drivers in turn: built once and kept for every detection and
+// session (the camera watch detects every minute). Nothing when it could
+// not be built, and the next call tries again. Under loaderMutex.
+CameraAbilitiesList* driverAbilities(GPContext* context)
+{
+    static CameraAbilitiesList* kept = nullptr;
+    if (!kept) {
+        CameraAbilitiesList* loaded = nullptr;
+        if (gp_abilities_list_new(&loaded) < GP_OK)
+            return nullptr;
+        if (gp_abilities_list_load(loaded, context) < GP_OK) {
+            gp_abilities_list_free(loaded);
+            return nullptr;
+        }
+        kept = loaded;
+    }
+    return kept;
+}
+
 QString resultText(int result) { return QString::fromUtf8(gp_result_as_string(result)); }
 
 struct ListHandle {
@@ -62,17 +82,13 @@ public:
     {
         close();
         QMutexLocker lock(&loaderMutex());
-        CameraAbilitiesList* abilities = nullptr;
-        gp_abilities_list_new(&abilities);
-        int r = gp_abilities_list_load(abilities, m_context);
-        const int model = r < GP_OK ? r : gp_abilities_list_lookup_model(abilities, m_device.model.toUtf8().constData());
-        if (model < GP_OK) {
-            gp_abilities_list_free(abilities);
+        CameraAbilitiesList* abilities = driverAbilities(m_context);
+        const int model =
+            abilities ? gp_abilities_list_lookup_model(abilities, m_device.model.toUtf8().constData()) : GP_ERROR;
+        if (model < GP_OK)
             return QStringLiteral("no driver for “%1”").arg(m_device.model);
-        }
         CameraAbilities a;
         gp_abilities_list_get_abilities(abilities, model, &a);
-        gp_abilities_list_free(abilities);
 
         gp_port_info_list_new(&m_ports);
         gp_port_info_list_load(m_ports);
@@ -85,7 +101,7 @@ public:
         gp_camera_new(&m_camera);
         gp_camera_set_abilities(m_camera, a);
         gp_camera_set_port_info(m_camera, info);
-        r = gp_camera_init(m_camera, m_context);
+        const int r = gp_camera_init(m_camera, m_context);
         if (r < GP_OK) {
             gp_camera_unref(m_camera);
             m_camera = nullptr;
@@ -202,15 +218,22 @@ QList<DeviceInfo> GPhotoBackend::detect()
         return out;
     QMutexLocker lock(&loaderMutex());
     GPContext* context = gp_context_new();
+    // gp_camera_autodetect, with the drivers' abilities kept rather than
+    // built again: the ports are listed afresh (a camera plugged in since
+    // brings its own), then matched with the drivers.
     ListHandle found;
-    if (gp_camera_autodetect(found.list, context) >= GP_OK) {
+    GPPortInfoList* ports = nullptr;
+    CameraAbilitiesList* abilities = driverAbilities(context);
+    if (abilities && gp_port_info_list_new(&ports) >= GP_OK && gp_port_info_list_load(ports) >= GP_OK
+        && gp_abilities_list_detect(abilities, ports, found.list, context) >= GP_OK) {
         const int n = gp_list_count(found.list);
         for (int i = 0; i < n; ++i) {
             const char* model = nullptr;
             const char* port = nullptr;
             gp_list_get_name(found.list, i, &model);
             gp_list_get_value(found.list, i, &port);
-            if (!model || !port)
+            // The bare "usb:" entry is the port kind, not a camera.
+            if (!model || !port || qstrcmp(port, "usb:") == 0)
                 continue;
             DeviceInfo d;
             d.model = QString::fromUtf8(model);
@@ -220,6 +243,8 @@ QList<DeviceInfo> GPhotoBackend::detect()
             out << d;
         }
     }
+    if (ports)
+        gp_port_info_list_free(ports);
     gp_context_unref(context);
     return out;
 }

@@ -150,7 +150,12 @@ struct FakeIdleProbe : IdleProbe {
     std::optional<double> idle = 0.0;
     std::optional<qint64> memory = 64 << 20;
     std::optional<double> idleSeconds() const override { return idle; }
-    std::optional<qint64> processMemoryBytes() const override { return memory; }
+    mutable int memoryReads = 0;
+    std::optional<qint64> processMemoryBytes() const override
+    {
+        ++memoryReads;
+        return memory;
+    }
 };
 
 struct FakeVolumes : VolumeEvents {

@@ -1,6 +1,7 @@
 // The schedule and idle rule on the state object, with an injected clock,
 // idle probe and timer: what the 20-second tick starts and stops.
 #include "tests/AppState/AppStateFixture.h"
+#include "Model/Enrichment/MakeSearchable.h"
 
 #include "Platform/Settings.h"
 
@@ -80,11 +81,9 @@ TEST_F(EnrichScheduleState, TickStartsThePassWhenTheUserLeavesAndStopsItWhenThey
     AppState& s = start();
     EnrichmentState& enrich = *s.enrichment();
     EXPECT_FALSE(enrich.bgRunning()); // the user is at the keyboard at start-up
-    idleProbe->memory = 5 << 20;
     idleProbe->idle = 400;
     tick();
     EXPECT_TRUE(enrich.bgRunning());
-    EXPECT_EQ(enrich.appMemoryBytes(), 5 << 20);
     EXPECT_FALSE(enrich.scheduleActiveNow());
 
     const qint64 token = enrich.bgToken;
@@ -138,4 +137,31 @@ TEST_F(EnrichScheduleState, TickStopsTheCaptionPassWhenWorkIsNotAllowed)
     tick(); // the user is active
     EXPECT_FALSE(enrich.vlmPassRunning());
     EXPECT_EQ(enrich.vlmPassToken, token + 1);
+}
+
+// The app's memory figure is read at each tick only while a screen that
+// shows it is open (the Make searchable screen's view), and at once when it
+// opens; at rest nothing reads it.
+TEST_F(EnrichScheduleState, TheMemoryFigureIsReadOnlyWhileAScreenShowsIt)
+{
+    AppState& s = start();
+    EnrichmentState& enrich = *s.enrichment();
+    idleProbe->memory = 5 << 20;
+    const int atStart = idleProbe->memoryReads;
+    tick();
+    tick();
+    EXPECT_EQ(idleProbe->memoryReads, atStart) << "no screen shows it";
+    {
+        MakeSearchableView view;
+        view.setEnrichment(&enrich);
+        view.shown();
+        EXPECT_EQ(enrich.appMemoryBytes(), 5 << 20);
+        idleProbe->memory = 7 << 20;
+        tick();
+        EXPECT_EQ(enrich.appMemoryBytes(), 7 << 20) << "kept up to date while shown";
+        EXPECT_FALSE(view.memoryText().isEmpty());
+    }
+    const int afterClose = idleProbe->memoryReads;
+    tick();
+    EXPECT_EQ(idleProbe->memoryReads, afterClose) << "the screen closed";
 }
