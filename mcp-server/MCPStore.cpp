@@ -601,8 +601,19 @@ std::optional<MCPStore::ChangeMark> MCPStore::changeMark() const
     return mark;
 }
 
-const MCPStore::VectorSet& MCPStore::cachedVectors(CachedVectors& cache, const char* countSql, const char* scanSql,
-                                                   const Runs& runs, bool smallCopies) const
+MCPStore::VectorSet& MCPStore::CachedVectors::writable(bool keepRows)
+{
+    if (set.use_count() > 1) {
+        auto fresh = keepRows ? std::make_shared<VectorSet>(*set) : std::make_shared<VectorSet>();
+        fresh->reads = set->reads;
+        set = std::move(fresh);
+    }
+    return *set;
+}
+
+std::shared_ptr<const MCPStore::VectorSet> MCPStore::cachedVectors(CachedVectors& cache, const char* countSql,
+                                                                   const char* scanSql, const Runs& runs,
+                                                                   bool smallCopies) const
 {
     const std::lock_guard<std::mutex> lock(m_vectorLock);
     sqlite3* conn = vectorConnection();
@@ -621,7 +632,7 @@ const MCPStore::VectorSet& MCPStore::cachedVectors(CachedVectors& cache, const c
         sqlite3_exec(conn, "COMMIT", nullptr, nullptr, nullptr);
         return cache.set;
     }
-    if (smallCopies && mark && cache.mark && cache.set.quantised && refreshSmallCopies(cache, *mark)) {
+    if (smallCopies && mark && cache.mark && cache.set->quantised && refreshSmallCopies(cache, *mark)) {
         sqlite3_exec(conn, "COMMIT", nullptr, nullptr, nullptr);
         cache.mark = mark;
         cache.lastVector = lastVector;
@@ -630,7 +641,7 @@ const MCPStore::VectorSet& MCPStore::cachedVectors(CachedVectors& cache, const c
     sqlite3_exec(conn, "COMMIT", nullptr, nullptr, nullptr);
     cache.mark.reset();
     cache.lastVector = lastVector;
-    VectorSet& set = cache.set;
+    VectorSet& set = cache.writable(false);
     set.paths.clear();
     set.vectors.clear(); // its memory is kept for the new rows
     set.small.clear();
@@ -647,7 +658,7 @@ const MCPStore::VectorSet& MCPStore::cachedVectors(CachedVectors& cache, const c
             set.quantised = small == SmallRead::done;
             if (set.quantised)
                 cache.mark = mark;
-            return set;
+            return cache.set;
         }
     }
     // A large set is read in runs on several connections at once: a fresh
@@ -663,16 +674,16 @@ const MCPStore::VectorSet& MCPStore::cachedVectors(CachedVectors& cache, const c
     // A read cut short by an error serves this call but is not kept.
     if (complete)
         cache.mark = mark;
-    return set;
+    return cache.set;
 }
 
-const MCPStore::VectorSet& MCPStore::allowlistedVectors() const
+std::shared_ptr<const MCPStore::VectorSet> MCPStore::allowlistedVectors() const
 {
     return cachedVectors(m_allowlisted, "SELECT COUNT(*) FROM mcp_exposure", kAllowlistedEmbeddings, kAllowlistedRuns,
                          true);
 }
 
-const MCPStore::VectorSet& MCPStore::libraryVectors() const
+std::shared_ptr<const MCPStore::VectorSet> MCPStore::libraryVectors() const
 {
     return cachedVectors(m_library, "SELECT COUNT(*) FROM embedding", kLibraryEmbeddings, kLibraryRuns);
 }

@@ -111,12 +111,14 @@ public:
     // The nominated files' vectors and the whole library's, kept between calls
     // (the meaning search scores 100,000s of them per call) and read again only
     // when the index's change counts of vectors or nominations moved (in an
-    // index without them: after any commit of another connection). The
-    // reference is valid until the next call of the same function.
+    // index without them: after any commit of another connection). What is
+    // handed out stays as it is for as long as the caller holds it: a later
+    // read or refresh, on this thread or another, makes a new set rather
+    // than change one that is in use.
     // Safe to call from another thread while this one serves other tools:
     // vectors are read on their own connection, one read at a time.
-    const VectorSet& allowlistedVectors() const;
-    const VectorSet& libraryVectors() const;
+    std::shared_ptr<const VectorSet> allowlistedVectors() const;
+    std::shared_ptr<const VectorSet> libraryVectors() const;
     // Ends a vector read in progress on another thread early (that read is
     // then not kept), and every later one at once; for the server's end.
     void stopReads() { m_stopReads = true; }
@@ -179,7 +181,10 @@ private:
     struct CachedVectors {
         std::optional<ChangeMark> mark; // changeMark() before the last read
         qint64 lastVector = 0;          // the embedding table's largest row id then
-        VectorSet set;
+        std::shared_ptr<VectorSet> set = std::make_shared<VectorSet>();
+        // The set to change: the kept one while nobody else holds it, else
+        // a new one (a copy of it when `keepRows`) that takes its place.
+        VectorSet& writable(bool keepRows);
     };
     // `countSql` counts the rows `scan` can give at most.
 public:
@@ -194,7 +199,7 @@ public:
     };
 
 private:
-    const VectorSet& cachedVectors(CachedVectors& cache, const char* countSql, const char* scanSql,
+    std::shared_ptr<const VectorSet> cachedVectors(CachedVectors& cache, const char* countSql, const char* scanSql,
                                    const Runs& runs, bool smallCopies = false) const;
     // The nominated set from the small copies (MCPStoreSmallVectors.cpp), in
     // the order of the float read; floatsNeeded when the index has no copies,

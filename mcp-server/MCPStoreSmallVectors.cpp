@@ -309,7 +309,7 @@ bool MCPStore::refreshSmallCopies(CachedVectors& cache, const ChangeMark& mark) 
                             });
     if (!read || qint64(written.size()) != changes)
         return false;
-    VectorSet& set = cache.set;
+    const VectorSet& current = *cache.set;
     // The set is in path order, by the bytes of the UTF-8 text.
     const auto before = [](const QString& a, const QByteArray& b) {
         const QByteArray ua = a.toUtf8();
@@ -321,15 +321,17 @@ bool MCPStore::refreshSmallCopies(CachedVectors& cache, const ChangeMark& mark) 
         if (w.path.isNull())
             continue;
         const QByteArray key = w.path.toUtf8();
-        const auto at = std::lower_bound(set.paths.begin(), set.paths.end(), key, before);
-        if (at == set.paths.end() || *at != w.path || w.vect.empty())
+        const auto at = std::lower_bound(current.paths.begin(), current.paths.end(), key, before);
+        if (at == current.paths.end() || *at != w.path || w.vect.empty())
             return false; // a nominated file's first vector, or an empty one: read again
-        replacements.emplace_back(size_t(at - set.paths.begin()), &w.vect);
+        replacements.emplace_back(size_t(at - current.paths.begin()), &w.vect);
     }
     // Checked before anything changes, so a refresh is whole or not at all.
     for (const auto& [i, vect] : replacements)
-        if (set.small.length(i) != vect->size())
+        if (current.small.length(i) != vect->size())
             return false;
+    // A set a call still reads is left as it is: the change goes to a copy.
+    VectorSet& set = cache.writable(true);
     for (const auto& [i, vect] : replacements)
         set.small.replace(i, *vect);
     return true;

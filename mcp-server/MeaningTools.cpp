@@ -216,7 +216,8 @@ QJsonObject McpServer::semanticSearch(const Args& a)
         return refused(QStringLiteral("Semantic search unavailable (no embeddings)."), QStringLiteral("semantic"),
                        quoted(query), QStringLiteral("embeddings unavailable"), QStringLiteral("warn"));
 
-    const MCPStore::VectorSet& files = m_store->allowlistedVectors();
+    const std::shared_ptr<const MCPStore::VectorSet> held = m_store->allowlistedVectors();
+    const MCPStore::VectorSet& files = *held;
     // Sensitive paths are skipped while walking the ranking; a negative limit
     // returns nothing.
     QJsonArray results;
@@ -363,7 +364,8 @@ QJsonObject McpServer::askKorvane(const Args& a)
     if (qint64(hits.size()) < limit) {
         const std::vector<float> qv = queryVector(question);
         if (!qv.empty()) {
-            const MCPStore::VectorSet& files = m_store->libraryVectors();
+            const std::shared_ptr<const MCPStore::VectorSet> held = m_store->libraryVectors();
+            const MCPStore::VectorSet& files = *held;
             const std::vector<float> scores = files.vectors.cosines(qv);
             walkRanking(
                 scores, size_t(limit) + hits.size(), [&] { return qint64(hits.size()) >= limit; },

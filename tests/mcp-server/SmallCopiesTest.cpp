@@ -116,7 +116,7 @@ TEST(McpSmallCopies, AnswersEqualTheFloatsInEveryLayout)
         SCOPED_TRACE(c.what);
         ServerHarness h;
         fillCopies(h, c.layout, query);
-        EXPECT_EQ(MCPStore::init()->allowlistedVectors().quantised, c.quantised);
+        EXPECT_EQ(MCPStore::init()->allowlistedVectors()->quantised, c.quantised);
         for (const int limit : {1, 3, 10, 1000})
             for (const QString& q : {query, QString("holiday at the beach"), QString("apple pie")})
                 EXPECT_EQ(searchOf(h, q, limit), floatRankingOf(q, size_t(limit))) << q.toStdString() << " " << limit;
@@ -172,11 +172,18 @@ TEST(McpSmallCopies, AVectorAnotherConnectionWritesIsSeenByTheNextCall)
     auto own = MCPStore::init();
     const MCPStore* store = own.get();
     h.server = std::make_unique<McpServer>(std::move(own), &SentenceEmbedding::shared(), [](const QByteArray&) {});
-    const auto reads = [&] { return store->allowlistedVectors().reads; };
+    const auto reads = [&] { return store->allowlistedVectors()->reads; };
     for (const Step& s : steps) {
         const quint64 before = reads();
+        // A set a call still holds stays as it was, whatever the next call
+        // reads or refreshes meanwhile.
+        const std::shared_ptr<const MCPStore::VectorSet> held = store->allowlistedVectors();
+        const std::vector<QString> heldPaths = held->paths;
+        const std::vector<float> heldBounds = held->small.upperBounds(exact);
         s.write(app);
         const std::vector<CopyHit> got = searchOf(h, query, 5);
+        EXPECT_EQ(held->paths, heldPaths) << s.what;
+        EXPECT_EQ(held->small.upperBounds(exact), heldBounds) << s.what;
         EXPECT_EQ(reads(), before + (s.readsAgain ? 1 : 0)) << s.what;
         EXPECT_EQ(got, floatRankingOf(query, 5)) << s.what;
         if (!s.top.isEmpty() && !got.empty())

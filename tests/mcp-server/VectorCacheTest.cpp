@@ -219,10 +219,11 @@ TEST(McpVectorCache, OnlyChangesOfVectorsOrNominationsReadThemAgain)
             {"a vector removed", [&] { index.run("DELETE FROM embedding WHERE path = '/k/a.txt'"); }, true},
             {"a nomination removed", [&] { index.run("DELETE FROM mcp_exposure WHERE path = '/k/b.txt'"); }, true},
         };
-        quint64 reads = store->allowlistedVectors().reads;
+        quint64 reads = store->allowlistedVectors()->reads;
         for (const Step& s : steps) {
             s.change();
-            const MCPStore::VectorSet& set = store->allowlistedVectors();
+            const std::shared_ptr<const MCPStore::VectorSet> held = store->allowlistedVectors();
+            const MCPStore::VectorSet& set = *held;
             EXPECT_EQ(set.reads, reads + (s.readsAgain ? 1 : 0)) << s.what;
             reads = set.reads;
             EXPECT_EQ(set.paths, fresh(store->allowlistedEmbeddings())) << s.what;
@@ -257,11 +258,13 @@ TEST(McpVectorCache, TheReadBegunAfterInitializeServesTheFirstMeaningSearch)
         quint64 readsThere = 0;
         size_t sizeThere = 0;
         std::thread there([&] {
-            const MCPStore::VectorSet& set = store->allowlistedVectors();
+            const std::shared_ptr<const MCPStore::VectorSet> held = store->allowlistedVectors();
+            const MCPStore::VectorSet& set = *held;
             readsThere = set.reads;
             sizeThere = set.paths.size();
         });
-        const MCPStore::VectorSet& set = store->allowlistedVectors();
+        const std::shared_ptr<const MCPStore::VectorSet> held = store->allowlistedVectors();
+        const MCPStore::VectorSet& set = *held;
         const quint64 readsHere = set.reads;
         const size_t sizeHere = set.paths.size();
         there.join();
@@ -287,7 +290,8 @@ TEST(McpVectorCache, ALargeSetReadInRunsEqualsOneScan)
                 "FROM n WHERE i % 5 <> 3");
     const auto store = MCPStore::init();
     const std::vector<MCPStore::EmbeddingRecord> scan = store->allowlistedEmbeddings();
-    const MCPStore::VectorSet& set = store->allowlistedVectors();
+    const std::shared_ptr<const MCPStore::VectorSet> held = store->allowlistedVectors();
+    const MCPStore::VectorSet& set = *held;
     ASSERT_EQ(scan.size(), 40000u);
     ASSERT_EQ(set.paths.size(), scan.size());
     size_t same = 0;
@@ -296,5 +300,5 @@ TEST(McpVectorCache, ALargeSetReadInRunsEqualsOneScan)
             && std::memcmp(scan[i].vect.data(), set.vectors.vector(i), scan[i].vect.size() * sizeof(float)) == 0)
             ++same;
     EXPECT_EQ(same, scan.size());
-    EXPECT_EQ(store->libraryVectors().paths.size(), 50000u);
+    EXPECT_EQ(store->libraryVectors()->paths.size(), 50000u);
 }
