@@ -110,6 +110,14 @@ public:
     void keepUnseenUnder(const QString& folder) override;
     void keepUnenteredUnder(const QString& folder) override;
     void finishScan(bool cancelled) override;
+    // The halves of finishScan. After finishRows the scan's rows are committed
+    // (and in the name index) and the writer holds no open transaction;
+    // finishIndexes creates the secondary indexes a first scan dropped, puts
+    // the writer's settings back, checkpoints and analyses, and only then
+    // lets other maintenance in. Until then readers meet the rows without
+    // those indexes, as they do during the scan.
+    void finishRows(bool cancelled) override;
+    void finishIndexes() override;
     QString scanFailure() const override;
     // ---- Source file systems (SQLiteStoreSourceFilesystems.cpp) ----
     // On the scan's own connection, inside its transaction.
@@ -729,6 +737,10 @@ private:
     // the scan writes every entry without looking it up first, and at its
     // finish nothing was there before it to remove.
     bool firstScanOfRoots = false;
+    // finishRows ran and finishIndexes is still due; whether that scan was
+    // complete (only then are the planner's statistics refreshed).
+    bool scanRowsFinished = false;
+    bool finishedComplete = false;
     qint64 rowsBeforeScan = 0;
     qint64 rowsWrittenInScan = 0;
     // Such a scan also turns the name index's automatic segment merging off
