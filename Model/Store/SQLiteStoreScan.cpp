@@ -193,6 +193,7 @@ void SQLiteStore::beginScan(const QStringList& roots, qint64 scanId)
         if (secondaryIndexesMayDrop && rowsBeforeScan == 0) {
             secondaryIndexesMayDrop = false;
             dropSecondaryIndexes(c);
+            deferNameIndex(c);
             holdNameIndexMerges(c);
         }
         knownRows.clear();
@@ -914,6 +915,7 @@ void SQLiteStore::finishIndexes()
         if (!due)
             return 0;
         scanRowsFinished = false;
+        rebuildDeferredNameIndex(c);
         restoreSecondaryIndexes(c);
         scanCheckpointer.reset();
         if (!StoreSql::exec(c, "PRAGMA wal_checkpoint(TRUNCATE);"))
