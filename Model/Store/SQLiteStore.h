@@ -111,11 +111,13 @@ public:
     void keepUnenteredUnder(const QString& folder) override;
     void finishScan(bool cancelled) override;
     // The halves of finishScan. After finishRows the scan's rows are committed
-    // (and in the name index) and the writer holds no open transaction;
-    // finishIndexes creates the secondary indexes a first scan dropped, puts
-    // the writer's settings back, checkpoints and analyses, and only then
-    // lets other maintenance in. Until then readers meet the rows without
-    // those indexes, as they do during the scan.
+    // and found by name (through the table while the name index waits for
+    // finishIndexes, see nameIndexAfterRows) and the writer holds no open
+    // transaction; finishIndexes builds that name index, creates the
+    // secondary indexes a first scan dropped, puts the writer's settings
+    // back, checkpoints and analyses, and only then lets other maintenance
+    // in. Until then readers meet the rows without those indexes, as they do
+    // during the scan.
     void finishRows(bool cancelled) override;
     void finishIndexes() override;
     QString scanFailure() const override;
