@@ -133,6 +133,27 @@ inline std::vector<std::string> findWalkedSet(const std::string& find, const std
     return a;
 }
 
+// `find` with a plain prune of the folders the scan leaves unentered: hidden
+// entries and the skipped folder names (tested on folders only), nothing
+// else. It walks the same folders as the scan and is what a user would type
+// to list them; unlike `findWalkedSet` it does not tell packages or junk
+// file names apart, so it is a timing reference, not a count to compare.
+inline std::vector<std::string> findPlainPrune(const std::string& find, const std::string& tree)
+{
+    std::vector<std::string> a = {find, tree, "-mindepth", "1", "(", "-name", ".*", "-o", "-type", "d", "("};
+    bool first = true;
+    for (const QString& n : FileScanner::junkDirNames) {
+        if (n.startsWith(QLatin1Char('.')))
+            continue;
+        if (!first)
+            a.push_back("-o");
+        first = false;
+        a.insert(a.end(), {"-name", n.toStdString()});
+    }
+    a.insert(a.end(), {")", ")", "-prune", "-o", "-printf", "%y %s %T@ %p\\n"});
+    return a;
+}
+
 // Files (entries other than folders, packages aside) and their bytes in
 // `find -printf "%y %s %T@ %p\n"` lines, and the folders' own sizes.
 struct FindCount {

@@ -1210,7 +1210,9 @@ void FileScanner::scan(const QStringList& rootsIn, int maxCollect, ScanWriter* w
 
         const bool cancelled = !current();
         if (writer) {
-            writer->finishScan(cancelled);
+            // The rows are committed and searchable here; the indexes that only
+            // speed reads up are built after the end is reported.
+            writer->finishRows(cancelled);
             snap.storeFailure = writer->scanFailure();
             if (!snap.storeFailure.isEmpty()) {
                 qWarning("Scan: the index could not store what the walk found (%s); it removed nothing",
@@ -1242,5 +1244,7 @@ void FileScanner::scan(const QStringList& rootsIn, int maxCollect, ScanWriter* w
             if (onFiles)
                 onFiles(gathered, true);
         });
+        if (writer)
+            writer->finishIndexes();
     });
 }

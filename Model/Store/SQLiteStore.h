@@ -110,6 +110,16 @@ public:
     void keepUnseenUnder(const QString& folder) override;
     void keepUnenteredUnder(const QString& folder) override;
     void finishScan(bool cancelled) override;
+    // The halves of finishScan. After finishRows the scan's rows are committed
+    // and found by name (through the table while the name index waits for
+    // finishIndexes, see nameIndexAfterRows) and the writer holds no open
+    // transaction; finishIndexes builds that name index, creates the
+    // secondary indexes a first scan dropped, puts the writer's settings
+    // back, checkpoints and analyses, and only then lets other maintenance
+    // in. Until then readers meet the rows without those indexes, as they do
+    // during the scan.
+    void finishRows(bool cancelled) override;
+    void finishIndexes() override;
     QString scanFailure() const override;
     // ---- Source file systems (SQLiteStoreSourceFilesystems.cpp) ----
     // On the scan's own connection, inside its transaction.
@@ -127,6 +137,9 @@ public:
     // The trigram index of file names. Built means the marker 'fts_built' is "1";
     // it is set only together with a successful build (or, on an empty index,
     // after the triggers are in place), so until then name search keeps its LIKE path.
+    // While this store's own first scan builds the index after its rows (see
+    // nameIndexAfterRows) it counts as built: searchFTS answers through the
+    // plain path meanwhile, and no second build is started.
     bool ftsBuilt();
     // Maintenance steps: each waits for any scan or other maintenance step and
     // blocks its caller. They return true when every statement succeeded.
@@ -734,6 +747,22 @@ private:
     // the scan writes every entry without looking it up first, and at its
     // finish nothing was there before it to remove.
     bool firstScanOfRoots = false;
+    // finishRows ran and finishIndexes is still due; whether that scan was
+    // complete (only then are the planner's statistics refreshed).
+    bool scanRowsFinished = false;
+    bool finishedComplete = false;
+    // A first scan into an empty library leaves the name index alone while it
+    // writes and rebuilds it once in finishIndexes, in one pass over the rows:
+    // cheaper than a batch at a time, and out of the time to the end's report.
+    // The marker 'fts_built' goes with the first batch (other processes, such
+    // as korvane-mcp, match names without the index meanwhile, as after a
+    // failed upkeep; a process that ends mid-scan rebuilds at its next start)
+    // and comes back with the rebuild. Set while that is so.
+    std::atomic<bool> nameIndexAfterRows{false};
+    void deferNameIndex(sqlite3* conn);
+    void rebuildDeferredNameIndex(sqlite3* conn);
+    // The rebuild, the triggers and the marker in one transaction (buildFTS).
+    bool rebuildNameIndexLocked(sqlite3* conn);
     qint64 rowsBeforeScan = 0;
     qint64 rowsWrittenInScan = 0;
     // Such a scan also turns the name index's automatic segment merging off

@@ -93,6 +93,8 @@ bool setAutomerge(sqlite3* c, qint64 value)
 
 bool SQLiteStore::ftsBuilt()
 {
+    if (nameIndexAfterRows.load(std::memory_order_acquire))
+        return true;
     std::lock_guard<std::recursive_mutex> lock(rlock);
     // The marker is read on the reader alone; no fall-back to db here.
     sqlite3_stmt* stmt = prepareBound(readDB, QStringLiteral("SELECT value FROM meta WHERE key='fts_built'"), {});
@@ -142,15 +144,45 @@ bool SQLiteStore::buildFTS()
     // Rebuild, triggers and marker commit together: the marker never claims a
     // build that failed, and no change of `file` can fall between the rebuild
     // and the triggers.
-    const bool ok = onQueue(ftsQueue, [&](sqlite3* c) {
-        return inTransaction(c, [&] {
-            // The merge setting a first scan left held goes back before the rebuild.
-            releaseNameIndexMerges(c);
-            return run(c, kRebuild) && installFTSTriggersLocked(c) && run(c, kMarker);
-        });
-    });
+    const bool ok = onQueue(ftsQueue, [&](sqlite3* c) { return rebuildNameIndexLocked(c); });
     leaveMaintenance();
     return ok;
+}
+
+bool SQLiteStore::rebuildNameIndexLocked(sqlite3* conn)
+{
+    return inTransaction(conn, [&] {
+        // The merge setting a first scan left held goes back before the rebuild.
+        releaseNameIndexMerges(conn);
+        return run(conn, kRebuild) && installFTSTriggersLocked(conn) && run(conn, kMarker);
+    });
+}
+
+void SQLiteStore::deferNameIndex(sqlite3* conn)
+{
+    // Inside the scan's first transaction, so the marker goes with its first rows.
+    if (!ftsUpkeep || sqlite3_get_autocommit(conn))
+        return;
+    if (!run(conn, "DELETE FROM meta WHERE key='fts_built';"))
+        return; // the batches keep the index instead
+    // The triggers stay off on this connection; nothing of the name index is
+    // written until the rebuild.
+    ftsUpkeep = false;
+    renamedRows.clear();
+    nameIndexAfterRows.store(true, std::memory_order_release);
+}
+
+void SQLiteStore::rebuildDeferredNameIndex(sqlite3* conn)
+{
+    if (!nameIndexAfterRows.load(std::memory_order_acquire))
+        return;
+    // Rebuilt from the table, so rows other connections wrote meanwhile
+    // (through their triggers) are indexed once like every other. A failed
+    // rebuild leaves the marker away: the next statistics refresh or start
+    // builds the index, and name search keeps the plain path until then. The
+    // failed statement is logged by itself.
+    rebuildNameIndexLocked(conn);
+    nameIndexAfterRows.store(false, std::memory_order_release);
 }
 
 bool SQLiteStore::markFTSBuilt()

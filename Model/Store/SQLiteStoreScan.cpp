@@ -193,6 +193,7 @@ void SQLiteStore::beginScan(const QStringList& roots, qint64 scanId)
         if (secondaryIndexesMayDrop && rowsBeforeScan == 0) {
             secondaryIndexesMayDrop = false;
             dropSecondaryIndexes(c);
+            deferNameIndex(c);
             holdNameIndexMerges(c);
         }
         knownRows.clear();
@@ -848,6 +849,12 @@ void SQLiteStore::removeUnseen(sqlite3* conn, const QString& root)
 
 void SQLiteStore::finishScan(bool cancelled)
 {
+    finishRows(cancelled);
+    finishIndexes();
+}
+
+void SQLiteStore::finishRows(bool cancelled)
+{
     onQueue(scanWriteQueue, [&](sqlite3* c) {
         // Rows still held for a group go in first, so nothing written is lost
         // and a complete walk's pruning sees them.
@@ -867,7 +874,6 @@ void SQLiteStore::finishScan(bool cancelled)
         if (scanCheckpointer)
             scanCheckpointer->kick();
         fileCountMoved = false;
-        restoreSecondaryIndexes(c);
         // Name-index merging a first scan held goes back on, in a transaction of its own.
         if (StoreSql::exec(c, "BEGIN IMMEDIATE TRANSACTION;")) {
             releaseNameIndexMerges(c);
@@ -895,21 +901,40 @@ void SQLiteStore::finishScan(bool cancelled)
         firstScanOfRoots = false;
         currentScanId = 0;
         batchCount = 0;
+        finishedComplete = complete;
+        scanRowsFinished = true;
+        return 0;
+    });
+}
+
+void SQLiteStore::finishIndexes()
+{
+    bool due = false;
+    onQueue(scanWriteQueue, [&](sqlite3* c) {
+        due = scanRowsFinished;
+        if (!due)
+            return 0;
+        scanRowsFinished = false;
+        rebuildDeferredNameIndex(c);
+        restoreSecondaryIndexes(c);
         scanCheckpointer.reset();
         if (!StoreSql::exec(c, "PRAGMA wal_checkpoint(TRUNCATE);"))
             recordSQLiteError(c, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);"));
         setPragma(c, "cache_size", savedCacheSize);
         setPragma(c, "wal_autocheckpoint", savedAutocheckpoint);
-        if (complete) {
+        if (finishedComplete) {
             const qint64 savedAnalysisLimit = scalarOnBound(c, QStringLiteral("PRAGMA analysis_limit;"), {});
             setPragma(c, "analysis_limit", kAnalysisRows);
             if (!StoreSql::exec(c, "ANALYZE;"))
                 recordSQLiteError(c, QStringLiteral("ANALYZE;"));
             setPragma(c, "analysis_limit", savedAnalysisLimit);
         }
+        finishedComplete = false;
         return 0;
     });
-    leaveScan();
+    // Once per begun scan, whichever half comes last.
+    if (due)
+        leaveScan();
 }
 
 void SQLiteStore::indexSingle(const ScannedFile& file)

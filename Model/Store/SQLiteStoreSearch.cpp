@@ -133,6 +133,15 @@ std::vector<ScannedFile> SQLiteStore::searchFTS(const QStringList& terms, const 
                                                 const std::optional<QString>& scopePrefix, int limit,
                                                 const QString& order)
 {
+    // This store's first scan builds the index after its rows: until then the
+    // names are matched in the table, as without the index.
+    if (nameIndexAfterRows.load(std::memory_order_acquire)) {
+        const auto [where, args] = whereClause(terms.join(QLatin1Char(' ')), group, scopePrefix);
+        return rows(QStringLiteral("SELECT ") + QLatin1String(selectCols) + QLatin1Char(' ') + QLatin1String(fromJoin)
+                        + where + QStringLiteral(" ORDER BY ") + order + QStringLiteral(" LIMIT ")
+                        + QString::number(limit),
+                    args, limit);
+    }
     if (std::optional<std::vector<ScannedFile>> kept = searchFTSKept(terms, group, scopePrefix, limit, order))
         return std::move(*kept);
     // Each term is one FTS5 phrase (inner quotes doubled); phrases side by side

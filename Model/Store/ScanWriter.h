@@ -75,6 +75,14 @@ public:
     // (not cancelled, not marked incomplete, and with no failed statement)
     // removes the rows under its roots that it neither wrote nor saw.
     virtual void finishScan(bool cancelled) = 0;
+    // finishScan in two halves, for a walk that reports its end between them.
+    // finishRows ends the scan's writes: every row it stored is committed and
+    // searchable, and scanFailure is known. finishIndexes then builds what only
+    // makes reads faster (indexes a first scan left out while it wrote) and
+    // tidies up. A walk calls both, in this order, instead of finishScan; a
+    // writer with nothing to defer does all of it in finishRows.
+    virtual void finishRows(bool cancelled) { finishScan(cancelled); }
+    virtual void finishIndexes() {}
     // Read after finishScan: why the scan could not store everything it found
     // (the first failed statement's error, "database or disk is full"); empty
     // when it stored it all. Such a scan removes nothing.

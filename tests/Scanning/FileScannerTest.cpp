@@ -564,3 +564,46 @@ TEST(FileScanner, ARootIsReportedFinishedOnlyAfterTheWriterFinished)
     QCoreApplication::processEvents();
     EXPECT_EQ(callsWhenDone, (QStringList{"finish", "finish"}));
 }
+
+TEST(FileScanner, TheEndIsReportedBetweenTheWritersTwoFinishes)
+{
+    // The rows are committed at finishRows; the end goes out then, and the
+    // indexes that only speed reads up are built after it (finishIndexes).
+    struct TwoHalves : RecordingWriter {
+        void finishRows(bool cancelled) override
+        {
+            std::lock_guard<std::mutex> l(m);
+            calls << (cancelled ? "rows:cancelled" : "rows");
+        }
+        void finishIndexes() override
+        {
+            // Waits for the end's report to reach the main thread.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!doneHeard && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::lock_guard<std::mutex> l(m);
+            calls << (doneHeard ? "indexes after the end" : "indexes before the end");
+            indexed = true;
+        }
+        std::atomic<bool> doneHeard{false};
+        std::atomic<bool> indexed{false};
+    };
+    TempHome home;
+    touch(home.root() + "/a/one.txt");
+    TwoHalves writer;
+    FileScanner scanner;
+    scanner.scan(
+        {home.root() + "/a"}, 0, &writer, 7, nullptr,
+        [&](const ScanSnapshot& s) {
+            if (s.done)
+                writer.doneHeard = true;
+        },
+        nullptr);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!writer.indexed && std::chrono::steady_clock::now() < until)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    scanner.waitForIdle();
+    ASSERT_GE(writer.calls.size(), 3);
+    EXPECT_EQ(writer.calls.mid(writer.calls.size() - 2), (QStringList{"rows", "indexes after the end"}));
+    EXPECT_FALSE(writer.calls.contains("finish"));
+}

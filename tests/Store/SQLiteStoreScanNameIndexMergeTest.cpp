@@ -1,6 +1,8 @@
-// A first scan that keeps the name index up to date turns the index's automatic
-// segment merging off while it runs; every way it ends (and a process that ends
-// mid-scan) leaves the setting as it was and the index complete.
+// A first scan that keeps the name index up to date beside other rows turns the
+// index's automatic segment merging off while it runs; every way it ends (and a
+// process that ends mid-scan) leaves the setting as it was and the index
+// complete. (Into an empty library a first scan builds the index after its rows
+// instead: SQLiteStoreScanNameIndexAfterRowsTest.cpp.)
 #include "tests/Store/StoreFixture.h"
 #include "tests/support/LogCapture.h"
 
@@ -21,9 +23,9 @@ protected:
         ASSERT_TRUE(store->markFTSBuilt());
     }
 
-    // `count` files under `root` (20,000 make a batch; a first scan switches
-    // merging off at its start into an empty library, otherwise at the batch
-    // boundary once it has written as many rows as the library held).
+    // `count` files under `root` (20,000 make a batch; a first scan beside
+    // other rows switches merging off at the batch boundary once it has
+    // written as many rows as the library held, and at least 20,000).
     void writeMany(const QString& root, int count)
     {
         for (int i = 0; i < count; ++i)
@@ -69,6 +71,7 @@ TEST_F(ScanNameIndexMergeTest, FirstScanHoldsMergingAndEveryEndPutsItBack)
         SCOPED_TRACE(c.name);
         exec("DELETE FROM file");
         exec("INSERT INTO file_fts(file_fts) VALUES('rebuild')");
+        add({entry("/elsewhere/old-report.txt")});
         if (c.automergeBefore)
             exec(QString("INSERT INTO file_fts(file_fts, rank) VALUES('automerge', %1)").arg(*c.automergeBefore));
         const QString before = text(kAutomerge);
@@ -85,7 +88,7 @@ TEST_F(ScanNameIndexMergeTest, FirstScanHoldsMergingAndEveryEndPutsItBack)
 
         EXPECT_EQ(text(kAutomerge), QString::number(c.automergeBefore.value_or(4)));
         EXPECT_TRUE(text(kHeld).isEmpty());
-        EXPECT_EQ(count("SELECT COUNT(*) FROM file"), 26000);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM file"), 26001);
         expectIndexComplete();
         EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join("\n").toStdString();
     }
@@ -136,6 +139,7 @@ TEST_F(ScanNameIndexMergeTest, InterruptedFirstScanGetsMergingBackAtTheNextStart
         SCOPED_TRACE(c.name);
         exec("DELETE FROM file");
         exec("INSERT INTO file_fts(file_fts) VALUES('rebuild')");
+        add({entry("/elsewhere/old-report.txt")});
         store->beginScan({"/first"}, 1);
         writeMany("/first", 25000); // the first batch committed, with merging off
         store.reset();              // the process ends mid-scan: no finishScan
@@ -148,8 +152,9 @@ TEST_F(ScanNameIndexMergeTest, InterruptedFirstScanGetsMergingBackAtTheNextStart
         store = std::make_unique<SQLiteStore>();
         if (c.start == Start::anotherFirstScanFirst) {
             // It finds merging already off and must not take that for the setting to restore.
+            // (20,001 rows before it: merging is held at its second batch boundary.)
             store->beginScan({"/second"}, 2);
-            writeMany("/second", 30000);
+            writeMany("/second", 45000);
             EXPECT_EQ(text(kHeld), "4");
             store->finishScan(false);
         } else if (c.start == Start::indexToBuild) {

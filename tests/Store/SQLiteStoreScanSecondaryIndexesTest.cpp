@@ -1,8 +1,13 @@
 // A first scan of its roots works without the secondary indexes of `file`
 // (size, modification time, last use, folder flag, type group, extension), and
-// every way a scan can end leaves them as the schema made them.
+// every way a scan can end leaves them as the schema made them; its rows are
+// found before they are built again.
 #include "tests/Store/StoreFixture.h"
 #include "tests/support/LogCapture.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -185,4 +190,40 @@ TEST_F(ScanSecondaryIndexesTest, InterruptedFirstScanGetsThemBackAtTheNextStart)
     EXPECT_EQ(column(kSecondaryIndexes).size(), kSecondaryCount);
     store->finishScan(false);
     EXPECT_EQ(count("SELECT COUNT(*) FROM file"), 10000);
+}
+
+TEST_F(ScanSecondaryIndexesTest, RowsAreFoundBeforeTheIndexesAreBuiltAndMaintenanceWaitsForThem)
+{
+    ASSERT_TRUE(store->installFTSTriggers());
+    ASSERT_TRUE(store->markFTSBuilt());
+    store->beginScan({"/first"}, 1);
+    writeMany("/first", 26000);
+    store->write(entry("/first/holiday-plan.odt"));
+    store->finishRows(false);
+
+    // Every row is committed and found by name; the indexes are not there yet.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM file"), 26001);
+    EXPECT_TRUE(column(kSecondaryIndexes).isEmpty());
+    EXPECT_EQ(pathsOf(store->searchFTS({"holiday"}, std::nullopt, std::nullopt, 10, "file.path")),
+              QStringList{"/first/holiday-plan.odt"});
+
+    // Name-index maintenance waits for the rest of the finish.
+    std::atomic<bool> marked{false};
+    std::thread maintenance([&] {
+        store->markFTSBuilt();
+        marked = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(marked.load());
+    store->finishIndexes();
+    maintenance.join();
+    EXPECT_TRUE(marked.load());
+    EXPECT_EQ(column(kAllIndexes), schemaIndexes);
+    EXPECT_EQ(text("PRAGMA integrity_check"), "ok");
+
+    // A second call, or one without a scan, changes nothing; the next scan begins as usual.
+    store->finishIndexes();
+    store->beginScan({"/first"}, 2);
+    store->finishScan(true);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM file"), 26001);
 }

@@ -1,0 +1,127 @@
+// A first scan into an empty library builds the name index once after its
+// rows: names are found in the table meanwhile (in this process through
+// searchFTS, elsewhere because the marker is away), and every way the scan
+// ends leaves the index complete and marked, or marked for a rebuild.
+#include "tests/Store/StoreFixture.h"
+#include "tests/support/LogCapture.h"
+
+namespace {
+
+const QString kMarker = "SELECT COUNT(*) FROM meta WHERE key='fts_built' AND value='1'";
+const QString kIndexed = "SELECT COUNT(*) FROM file_fts WHERE file_fts MATCH '\"report\"'";
+
+class ScanNameIndexAfterRowsTest : public StoreTest {
+protected:
+    // A new library: the triggers exist and the empty index is marked built.
+    void SetUp() override
+    {
+        StoreTest::SetUp();
+        ASSERT_TRUE(store->installFTSTriggers());
+        ASSERT_TRUE(store->markFTSBuilt());
+    }
+
+    void writeMany(const QString& root, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            store->write(entry(QString("%1/report-%2.txt").arg(root).arg(i), i, 1000 + i));
+    }
+
+    QStringList found(const QString& fragment)
+    {
+        return pathsOf(store->searchFTS({fragment}, std::nullopt, std::nullopt, 100, "file.path"));
+    }
+
+    // The index agrees with the table, and a fragment finds through it exactly
+    // the names that hold it.
+    void expectIndexComplete()
+    {
+        exec("INSERT INTO file_fts(file_fts, rank) VALUES('integrity-check', 1)");
+        const QStringList viaIndex = column("SELECT f.path FROM file f JOIN file_fts ON file_fts.rowid = f.rowid "
+                                            "WHERE file_fts MATCH '\"t-1999\"' ORDER BY f.path");
+        const QStringList viaTable = column("SELECT path FROM file WHERE name LIKE '%t-1999%' ORDER BY path");
+        EXPECT_FALSE(viaTable.isEmpty());
+        EXPECT_EQ(viaIndex, viaTable);
+    }
+};
+
+} // namespace
+
+TEST_F(ScanNameIndexAfterRowsTest, NamesAreFoundInTheTableUntilTheIndexIsBuiltAfterTheRows)
+{
+    LogCapture log;
+    store->beginScan({"/first"}, 1);
+    store->write(entry("/first/holiday-plan.odt"));
+    writeMany("/first", 19999); // the first batch commits
+
+    // Committed rows are found by name; other processes see no marker and
+    // match names in the table; the index holds none of the scan's rows.
+    EXPECT_EQ(count(kMarker), 0);
+    EXPECT_TRUE(store->ftsBuilt());
+    EXPECT_EQ(found("holiday"), (QStringList{"/first/holiday-plan.odt"}));
+    EXPECT_EQ(count(kIndexed), 0);
+
+    store->write(entry("/first/more/holiday-photos.zip"));
+    writeMany("/first/more", 2000);
+    store->finishRows(false);
+    EXPECT_EQ(found("holiday"), (QStringList{"/first/holiday-plan.odt", "/first/more/holiday-photos.zip"}));
+    EXPECT_EQ(count(kIndexed), 0);
+
+    store->finishIndexes();
+    EXPECT_EQ(count(kMarker), 1);
+    EXPECT_TRUE(store->ftsBuilt());
+    EXPECT_EQ(count(kIndexed), 21999);
+    expectIndexComplete();
+    EXPECT_EQ(found("holiday"), (QStringList{"/first/holiday-plan.odt", "/first/more/holiday-photos.zip"}));
+    EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join("\n").toStdString();
+
+    // Later rows go in through the triggers again.
+    add({entry("/first/holiday-notes.txt")});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM file_fts WHERE file_fts MATCH '\"holiday\"'"), 3);
+}
+
+TEST_F(ScanNameIndexAfterRowsTest, EveryEndLeavesTheIndexCompleteAndOnlyAnEmptyLibraryWaits)
+{
+    enum class End { complete, cancelled, incomplete, interrupted };
+    struct Case {
+        const char* name;
+        End end;
+    };
+    const Case cases[] = {
+        {"complete", End::complete},
+        {"cancelled", End::cancelled},
+        {"walk incomplete", End::incomplete},
+        {"the process ends mid-scan", End::interrupted},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("DELETE FROM file");
+        exec("INSERT INTO file_fts(file_fts) VALUES('rebuild')");
+        store->beginScan({"/first"}, 1);
+        writeMany("/first", 25000);
+        EXPECT_EQ(count(kMarker), 0);
+        if (c.end == End::interrupted) {
+            store.reset();
+            store = std::make_unique<SQLiteStore>();
+            // The next start finds the marker away and builds the index.
+            EXPECT_FALSE(store->ftsBuilt());
+            EXPECT_TRUE(store->buildFTS());
+            EXPECT_EQ(count("SELECT COUNT(*) FROM file"), 20000);
+        } else {
+            if (c.end == End::incomplete)
+                store->markIncomplete();
+            store->finishScan(c.end == End::cancelled);
+            EXPECT_EQ(count("SELECT COUNT(*) FROM file"), 25000);
+        }
+        EXPECT_EQ(count(kMarker), 1);
+        EXPECT_EQ(count(kIndexed), count("SELECT COUNT(*) FROM file"));
+        expectIndexComplete();
+    }
+
+    // A first scan beside rows keeps the index batch by batch: the marker stays.
+    store->beginScan({"/second"}, 2);
+    writeMany("/second", 20000);
+    EXPECT_EQ(count(kMarker), 1);
+    EXPECT_EQ(count(kIndexed), count("SELECT COUNT(*) FROM file"));
+    store->finishScan(false);
+    expectIndexComplete();
+}
