@@ -81,6 +81,7 @@ AppState::AppState(AppServices services, QObject* parent) : QObject(parent), m_s
     m_bundles = makeBundles();
     m_vault = makeVault();
     readInitialState();
+    m_detail = makeDetail();
     m_sources = std::make_unique<SourcesState>(featureContext(), *m_scanner, *m_deviceWatcher);
     wireSources();
     m_slack = makeSlack();
@@ -151,6 +152,28 @@ QString AppState::llmAvailability() const
 
 // Enrichment reads and updates the library's figures (the analysed set, the
 // embeddings flag, the per-source counters) through these.
+DetailState* AppState::makeDetail()
+{
+    DetailState::Services s;
+    s.find = m_find;
+    s.enrichment = m_enrichment;
+    s.downloader = m_vlmDownloader.get();
+    s.onDeviceLLM = m_services.onDeviceLLM;
+    s.captionModel = m_services.captionModel;
+    s.isAnalyzed = [this](qint64 id) { return analyzedIds().contains(id); };
+    s.isShared = [this](qint64 id) { return nominated().contains(id); };
+    s.isArchived = [this](const QString& path) { return archivedPaths().contains(path); };
+    s.markAnalyzed = [this](qint64 id) {
+        IdSet analysed = analyzedIds();
+        analysed.insert(id);
+        setAnalyzedIds(analysed);
+    };
+    auto* detail = new DetailState(featureContext(), std::move(s), this);
+    for (auto changed : {&AppState::analyzedIdsChanged, &AppState::nominatedChanged, &AppState::archivedPathsChanged})
+        connect(this, changed, detail, &DetailState::refreshView);
+    return detail;
+}
+
 EnrichmentState* AppState::makeEnrichment()
 {
     EnrichmentState::Services s;

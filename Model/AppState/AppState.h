@@ -39,6 +39,7 @@
 #include "Model/Engines/OnDeviceLLM.h"
 #include "Model/Search/DesktopApps.h"
 #include "Model/Search/LatestRun.h"
+#include "Model/Search/DetailState.h"
 #include "Model/Search/PaletteState.h"
 #include "Model/Search/SearchExecutor.h"
 #include "Model/Search/FindState.h"
@@ -262,46 +263,21 @@ public:
     // Rows by path; of rows with one path, the first read stays.
     static QHash<QString, ScannedFile> filesByPath(const QList<ScannedFile>& rows);
 
-    // ---- Enrichment (AppStateEnrichment.cpp) ----
+    // ---- Enrichment (AppState.cpp) ----
     // The job queue, the background and caption passes, the schedule and the
     // switches (QML: `AppState.enrichment`).
     Q_PROPERTY(EnrichmentState* enrichment READ enrichment CONSTANT)
     EnrichmentState* enrichment() const { return m_enrichment; }
-    // Enriches one file now, outside the queue, and refreshes its details.
-    void enrichDetailFile(const ScannedFile& file);
-    // Images, plain text and PDFs can be analysed deeper; folders and Office files not.
-    bool canDeepDive(const ScannedFile& file) const;
-    // The refusal to show for a deep dive, or nothing.
-    std::optional<QString> deepDiveUnavailableReason(const ScannedFile& file) const;
-    // Writes a longer briefing of the file and saves it as its summary.
-    void deepDiveDetail(const ScannedFile& file);
-    Q_INVOKABLE void enrichDetailFile(const QVariantMap& file);
-    Q_INVOKABLE void deepDiveDetail(const QVariantMap& file);
 
-    // ---- File detail (AppStateDetail.cpp) ----
-    // Opening a Find entry: a folder is browsed into; a file becomes the
-    // selection and the detail drawer's file. A deep-dive text survives only
-    // when it belongs to the file opened.
-    void openDetail(const ScannedFile& file);
-    Q_INVOKABLE void openDetail(const QVariantMap& file);
-    // Makes the file the selection and loads what the detail pane shows of
-    // it: analysis, embedding, photo metadata and (not for a folder) user tags.
-    void select(const ScannedFile& file);
-    Q_INVOKABLE void select(const QVariantMap& file);
-    // The drawer's add-tag field: trimmed; empty or already there (in any
-    // letter case) adds nothing.
-    void addDetailTag(const ScannedFile& file, const QString& text);
-    Q_INVOKABLE void addDetailTag(const QVariantMap& file, const QString& text);
-    // The remove mark of a user-tag chip: the tag leaves the index, then the
-    // tags and the analysis are read again.
-    void removeDetailTag(const ScannedFile& file, const QString& tag);
-    Q_INVOKABLE void removeDetailTag(const QVariantMap& file, const QString& tag);
-    // The drawer's backdrop and close button; the selection stays.
-    Q_INVOKABLE void closeDetail() { setDetailFile(std::nullopt); }
-    // What the detail pane shows for `file` (DetailText::View as an object).
-    Q_INVOKABLE QVariantMap detailView(const QVariantMap& file) const;
-    // The folder totals the pane shows for a folder, walked once.
-    Q_INVOKABLE void requestDetailFolderFacts(const QVariantMap& file);
+    // ---- File detail (DetailState) ----
+    // The detail drawer's file, the selection's details, their enrichment and
+    // deep dive, and the pane's views: `AppState.detail`.
+    Q_PROPERTY(DetailState* detail READ detail CONSTANT)
+    DetailState* detail() const { return m_detail; }
+
+private:
+    DetailState* makeDetail();
+    DetailState* m_detail = nullptr;
 
 public:
     // ---- Operations of features built later (defined with their features) ----
@@ -360,18 +336,6 @@ public:
     PaletteState* palette() const { return m_palette; }
 
 private:
-
-    // -- File detail
-    KORVANE_VALUE(std::optional<ScannedFile>, detailFile, setDetailFile)
-    // The user's own tags of the selected file, in the order they were added.
-    KORVANE_PROPERTY(QStringList, detailUserTags, setDetailUserTags)
-    KORVANE_PROPERTY(bool, detailEnriching, setDetailEnriching, false)
-    KORVANE_PROPERTY(bool, detailDeepDiving, setDetailDeepDiving, false)
-    KORVANE_VALUE(OptText, detailDeepText, setDetailDeepText)
-    KORVANE_VALUE(OptInt, detailDeepFileID, setDetailDeepFileID)
-    KORVANE_VALUE(std::optional<ImageMeta>, selectedImageMeta, setSelectedImageMeta)
-    KORVANE_VALUE(std::optional<SelectedAnalysis>, selectedAnalysis, setSelectedAnalysis)
-    KORVANE_PROPERTY(bool, selectedEmbedded, setSelectedEmbedded, false)
 
     // -- Packaging files as one zip: the sheet asks for a password and a place
     KORVANE_PROPERTY(bool, packagePromptOpen, setPackagePromptOpen, false)

@@ -47,14 +47,8 @@ FindState::Services AppState::findServices()
     s.open = [this](const ScannedFile& file) { open(file); };
     s.reveal = [this](const ScannedFile& file) { showInFiles(file.path); };
     s.showAnalysis = [this](const std::optional<ScannedFile>& file) {
-        if (file) {
-            select(*file);
-            return;
-        }
-        setSelectedAnalysis(std::nullopt);
-        setSelectedEmbedded(false);
-        setSelectedImageMeta(std::nullopt);
-        setDetailUserTags({});
+        if (m_detail)
+            m_detail->showSelection(file);
     };
     s.refreshIndexStats = [this] { refreshIndexStats(); };
     return s;

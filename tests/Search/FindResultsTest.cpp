@@ -316,8 +316,8 @@ TEST_F(FindResults, SelectionFollowsResults)
     state->refreshResults();
     exec->drain();
     EXPECT_EQ(state->find()->selectedFileObj()->name, "beach.jpg");
-    ASSERT_TRUE(state->selectedAnalysis());
-    EXPECT_EQ(state->selectedAnalysis()->summary, "a budget holiday");
+    ASSERT_TRUE(state->detail()->selectedAnalysis());
+    EXPECT_EQ(state->detail()->selectedAnalysis()->summary, "a budget holiday");
 
     state->find()->setSearchText(QStringLiteral("nothingmatchesthis"));
     state->refreshResults();
