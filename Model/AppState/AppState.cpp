@@ -51,11 +51,12 @@ AppState::AppState(AppServices services, QObject* parent) : QObject(parent), m_s
             return; // told already
         self->flashToast(shown && !shown->isEmpty() ? *shown + QStringLiteral(" · ") + message : message);
     });
+    m_facts = new LibraryFacts(this);
     m_palette = new PaletteState(featureContext(), paletteServices(), this);
     m_enrichment = makeEnrichment();
     m_find = new FindState(featureContext(), findServices(), this);
     m_preferences = makePreferences();
-    connect(this, &AppState::groupCountsChanged, m_find, &FindState::refreshTypeFacets);
+    connect(m_facts, &LibraryFacts::groupCountsChanged, m_find, &FindState::refreshTypeFacets);
     m_home = new HomeState(featureContext(), this);
     m_hotkeys = new HotKeyState(featureContext(), this);
     m_linkShare = new LinkSharePrompt(this);
@@ -160,16 +161,12 @@ DetailState* AppState::makeDetail()
     s.downloader = m_vlmDownloader.get();
     s.onDeviceLLM = m_services.onDeviceLLM;
     s.captionModel = m_services.captionModel;
-    s.isAnalyzed = [this](qint64 id) { return analyzedIds().contains(id); };
+    s.facts = m_facts;
     s.isShared = [this](qint64 id) { return nominated().contains(id); };
     s.isArchived = [this](const QString& path) { return archivedPaths().contains(path); };
-    s.markAnalyzed = [this](qint64 id) {
-        IdSet analysed = analyzedIds();
-        analysed.insert(id);
-        setAnalyzedIds(analysed);
-    };
     auto* detail = new DetailState(featureContext(), std::move(s), this);
-    for (auto changed : {&AppState::analyzedIdsChanged, &AppState::nominatedChanged, &AppState::archivedPathsChanged})
+    connect(m_facts, &LibraryFacts::analyzedIdsChanged, detail, &DetailState::refreshView);
+    for (auto changed : {&AppState::nominatedChanged, &AppState::archivedPathsChanged})
         connect(this, changed, detail, &DetailState::refreshView);
     return detail;
 }
@@ -184,16 +181,16 @@ EnrichmentState* AppState::makeEnrichment()
     s.sharedStore = [this] { return m_store; };
     s.scanning = [this] { return scanning(); };
     s.readLibrary = [this](EnrichRun::Progress& p) {
-        p.analyzedIds = analyzedIds();
-        p.hasEmbeddings = hasEmbeddings();
+        p.analyzedIds = m_facts->analyzedIds();
+        p.hasEmbeddings = m_facts->hasEmbeddings();
         p.roots = roots();
-        p.rootEnriched = rootEnriched();
-        p.rootCounts = rootCounts();
+        p.rootEnriched = m_facts->rootEnriched();
+        p.rootCounts = m_facts->rootCounts();
     };
     s.writeLibrary = [this](const EnrichRun::Progress& p) {
-        setAnalyzedIds(p.analyzedIds);
-        setHasEmbeddings(p.hasEmbeddings);
-        setRootEnriched(p.rootEnriched);
+        m_facts->setAnalyzedIds(p.analyzedIds);
+        m_facts->setHasEmbeddings(p.hasEmbeddings);
+        m_facts->setRootEnriched(p.rootEnriched);
     };
     s.refreshUniverse = [this] { refreshEnrichUniverse(); };
     s.library = [this] {
@@ -201,18 +198,19 @@ EnrichmentState* AppState::makeEnrichment()
         if (m_sources)
             for (const SuggestedRoot& r : roots())
                 f.sources.append({r, rootLocation(r), isDriveSource(r)});
-        f.rootCounts = rootCounts();
-        f.rootEnriched = rootEnriched();
-        f.totalIndexed = totalIndexed();
-        f.analyzed = analyzedIds().size();
+        f.rootCounts = m_facts->rootCounts();
+        f.rootEnriched = m_facts->rootEnriched();
+        f.totalIndexed = m_facts->totalIndexed();
+        f.analyzed = m_facts->analyzedIds().size();
         f.enrichableGroups = enrichableTypeGroups();
         f.physicalMemory = m_physicalMemory;
         return f;
     };
     auto* enrichment = new EnrichmentState(featureContext(), std::move(s), this);
-    for (auto changed : {&AppState::rootCountsChanged, &AppState::rootEnrichedChanged, &AppState::totalIndexedChanged,
-                         &AppState::analyzedIdsChanged, &AppState::groupCountsChanged})
-        connect(this, changed, enrichment, &EnrichmentState::libraryChanged);
+    for (auto changed : {&LibraryFacts::rootCountsChanged, &LibraryFacts::rootEnrichedChanged,
+                         &LibraryFacts::totalIndexedChanged, &LibraryFacts::analyzedIdsChanged,
+                         &LibraryFacts::groupCountsChanged})
+        connect(m_facts, changed, enrichment, &EnrichmentState::libraryChanged);
     return enrichment;
 }
 
@@ -253,7 +251,7 @@ void AppState::readInitialState()
     trace("store");
     const QString setAside = m_services.store ? QString() : setDamagedIndexAside();
     m_store = m_services.store ? m_services.store : std::make_shared<SQLiteStore>();
-    setIndexDamaged(m_store->damaged());
+    m_facts->setIndexDamaged(m_store->damaged());
     if (!setAside.isEmpty())
         flashToast(setAside);
     trace("deviceWatcher");
@@ -274,10 +272,10 @@ void AppState::runStartupSteps()
     trace("loadRoots");
     m_sources->loadRoots();
     trace("sizeBytes");
-    m_dbSizeBytes = m_store->sizeBytes();
+    m_facts->setDbSizeBytes(m_store->sizeBytes());
     run("refreshIndexStats", &AppState::refreshIndexStats);
     trace("hasEmbeddings");
-    m_hasEmbeddings = m_store->scalar(QStringLiteral("SELECT EXISTS(SELECT 1 FROM embedding LIMIT 1)")) == 1;
+    m_facts->setHasEmbeddings(m_store->scalar(QStringLiteral("SELECT EXISTS(SELECT 1 FROM embedding LIMIT 1)")) == 1);
     trace("nominated");
     m_nominated = sharedIds();
     // With the shared files, the archived ones: both mark result cards. Finding
@@ -287,7 +285,7 @@ void AppState::runStartupSteps()
         return [this, archived] { setArchivedPaths(TextSet(archived.begin(), archived.end())); };
     });
     trace("analyzedIds");
-    m_analyzedIds = m_store->ids(QStringLiteral("SELECT f.rowid FROM analysis a JOIN file f ON f.path = a.path"));
+    m_facts->setAnalyzedIds(m_store->ids(QStringLiteral("SELECT f.rowid FROM analysis a JOIN file f ON f.path = a.path")));
     trace("indexedCount");
     const qint64 indexedFiles = m_store->indexedCount(std::nullopt, std::nullopt);
     if (indexedFiles >= 1)
@@ -466,7 +464,7 @@ void AppState::startNameIndex(qint64 indexedFiles)
         if (usable)
             onMainThread([self] {
                 if (self)
-                    self->setFtsReady(true);
+                    self->facts()->setFtsReady(true);
             });
         // What searches keep in memory is read now, so the first searches are fast too.
         store->refreshKeptRows();

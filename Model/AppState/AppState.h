@@ -31,6 +31,7 @@
 #include "Platform/TimerSource.h"
 #include "Model/Scanning/ScanSnapshot.h"
 #include "Model/Models/FeatureContext.h"
+#include "Model/Models/LibraryFacts.h"
 #include "Model/Scanning/SourcesState.h"
 #include "Model/Drive/CompressState.h"
 #include "Model/Drive/DriveState.h"
@@ -305,21 +306,6 @@ public:
     KORVANE_VALUE(Appearance, appearance, publishAppearance, Appearance::light)
     KORVANE_PROPERTY(bool, hasFullDiskAccess, setHasFullDiskAccess, false)
     KORVANE_PROPERTY(bool, launchAtLogin, publishLaunchAtLogin, false)
-
-    // -- Index store and statistics
-    KORVANE_PROPERTY(qint64, dbSizeBytes, setDbSizeBytes, 0)
-    KORVANE_PROPERTY(qint64, totalIndexed, setTotalIndexed, 0)
-    // The index database could not be read when the app started (Home offers
-    // to rebuild it).
-    KORVANE_PROPERTY(bool, indexDamaged, setIndexDamaged, false)
-    KORVANE_VALUE(CountMap, groupCounts, setGroupCounts)
-    KORVANE_VALUE(CountMap, rootCounts, setRootCounts)
-    KORVANE_VALUE(CountMap, rootEnriched, setRootEnriched)
-    KORVANE_VALUE(CountMap, rootBytes, setRootBytes)
-    KORVANE_VALUE(CountMap, rootRecentBytes, setRootRecentBytes)
-    KORVANE_PROPERTY(bool, ftsReady, setFtsReady, false)
-    KORVANE_PROPERTY(bool, hasEmbeddings, setHasEmbeddings, false)
-    KORVANE_VALUE(IdSet, analyzedIds, setAnalyzedIds)
 
     // -- Search, browse and palette (the Find screen's own state is `find`)
     // The files shared with outside assistants (the sharing features write it).
@@ -711,18 +697,19 @@ private:
     // last run asked for it; the words of what was done, or empty.
     QString setDamagedIndexAside();
 
-    // ---- Library statistics (AppStateStatistics.cpp) ----
+    // ---- Library statistics (LibraryFacts; AppStateStatistics.cpp) ----
 public:
+    // The index's figures: `AppState.facts`.
+    Q_PROPERTY(LibraryFacts* facts READ facts CONSTANT)
+    LibraryFacts* facts() const { return m_facts; }
     // Refreshes every library figure off the main thread; requests made while
     // one runs collapse into one follow-up refresh.
     Q_INVOKABLE void refreshIndexStats();
     // Files in the enrichment scope (or the whole index) and how many are done.
     Q_INVOKABLE void refreshEnrichUniverse();
-    qint64 count(const SuggestedRoot& root) const;
-    qint64 enrichedCount(const SuggestedRoot& root) const;
-    qint64 bytesForRoot(const SuggestedRoot& root) const;
-    // The keys of `groupCounts` in code-point order.
-    QStringList typeGroupNames() const;
+
+private:
+    LibraryFacts* m_facts = nullptr;
 
     // ---- Browse mode (AppStateSearch.cpp) ----
 public:
@@ -750,9 +737,6 @@ private:
     int m_nextSelectionJob = 0;
 
     PaletteState::Services paletteServices();
-
-public:
-    Q_INVOKABLE bool isAnalyzed(qint64 id) const { return m_analyzedIds.contains(id); }
 
     // ---- Incoming links (AppStateLinks.cpp) ----
 public:
@@ -1034,12 +1018,9 @@ public:
     // The package sheet's "From nominated" and "From search".
     Q_INVOKABLE void addNominatedToPackage();
     Q_INVOKABLE void addSearchResultsToPackage();
-    // The migrate block's tiles; the number of shared files is also the AI
-    // access screen's count. A shared folder's own row is no file and does
-    // not count.
-    Q_PROPERTY(int analyzedCount READ analyzedCount NOTIFY analyzedIdsChanged)
+    // The number of shared files (the migrate block's tile and the AI access
+    // screen's count). A shared folder's own row is no file and does not count.
     Q_PROPERTY(int nominatedCount READ nominatedCount NOTIFY nominatedChanged)
-    int analyzedCount() const { return int(m_analyzedIds.size()); }
     int nominatedCount() const;
 
 private:

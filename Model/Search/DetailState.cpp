@@ -12,6 +12,7 @@
 #include "Model/Enrichment/VLMDownloader.h"
 #include "Model/Enrichment/VisionCaption.h"
 #include "Model/Models/FileRowModel.h"
+#include "Model/Models/LibraryFacts.h"
 #include "Model/Search/DetailText.h"
 #include "Model/Search/FindState.h"
 #include "Model/Store/SQLiteStore.h"
@@ -91,7 +92,7 @@ QVariantMap DetailState::describe(const ScannedFile& file) const
         in.entities = a->entities;
         in.method = a->method;
     }
-    in.inAnalyzedIds = m_services.isAnalyzed(file.id);
+    in.inAnalyzedIds = m_services.facts->isAnalyzed(file.id);
     in.userTags = detailUserTags();
     in.deepText = detailDeepText();
     in.deepFileID = detailDeepFileID();
@@ -170,7 +171,7 @@ void DetailState::addDetailTag(const ScannedFile& file, const QString& text)
     store.addUserTag(file.path, tag);
     setDetailUserTags(store.userTags(file.path));
     reloadAnalysis(file.path);
-    m_services.markAnalyzed(file.id);
+    m_services.facts->markAnalyzed(file.id);
     m_context.flashToast(QStringLiteral("Added tag \u201C") + tag + QStringLiteral("\u201D"));
 }
 
@@ -260,7 +261,7 @@ void DetailState::deepDiveDetail(const ScannedFile& file)
     setDetailDeepFileID(file.id);
     EnrichmentState* enrichment = m_services.enrichment;
     const bool ready = llmReady();
-    const bool analysed = m_services.isAnalyzed(file.id);
+    const bool analysed = m_services.facts->isAnalyzed(file.id);
     // An image is captioned when the caption model is switched on and memory
     // allows; a model not on disk yet is fetched meanwhile, and used only if
     // it is there by the time the dive gets to the caption.

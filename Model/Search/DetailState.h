@@ -24,6 +24,7 @@
 
 class EnrichmentState;
 class FindState;
+class LibraryFacts;
 class OnDeviceLLM;
 class VisionCaption;
 class VLMDownloader;
@@ -57,12 +58,11 @@ public:
         VLMDownloader* downloader = nullptr;
         std::shared_ptr<OnDeviceLLM> onDeviceLLM;
         std::shared_ptr<VisionCaption> captionModel;
-        // Whether a row is analysed, shared with assistants, archived in Glacier.
-        std::function<bool(qint64 id)> isAnalyzed;
+        // Which rows are analysed (a user tag makes its row analysed).
+        LibraryFacts* facts = nullptr;
+        // Whether a row is shared with assistants, a path archived in Glacier.
         std::function<bool(qint64 id)> isShared;
         std::function<bool(const QString& path)> isArchived;
-        // A user tag made the row analysed.
-        std::function<void(qint64 id)> markAnalyzed;
     };
 
     DetailState(FeatureContext context, Services services, QObject* parent = nullptr);

@@ -149,7 +149,7 @@ TEST_F(DetailStateTest, TagsAreTrimmedAndAddedOnceInAnyLetterCase)
     EXPECT_EQ(state->detail()->detailUserTags(), QStringList{"Holiday"});
     EXPECT_EQ(state->store().userTags(a.path), QStringList{"Holiday"});
     EXPECT_EQ(state->toastMsg(), QString("Added tag \u201CHoliday\u201D"));
-    EXPECT_TRUE(state->analyzedIds().contains(a.id));
+    EXPECT_TRUE(state->facts()->analyzedIds().contains(a.id));
     ASSERT_TRUE(state->detail()->selectedAnalysis()) << "the store merges the tag into the entities";
     EXPECT_TRUE(state->detail()->selectedAnalysis()->entities.contains("Holiday"));
 
@@ -224,7 +224,7 @@ TEST_F(DetailStateTest, TheViewsFollowTheLibraryAndTheFileShown)
     const QList<Case> cases = {
         {"shared with assistants", [&] { state->setNominated({a.id}); }, "shared", true},
         {"archived in Glacier", [&] { state->setArchivedPaths({a.path}); }, "archived", true},
-        {"analysed", [&] { state->setAnalyzedIds({a.id}); }, "analysed", true},
+        {"analysed", [&] { state->facts()->setAnalyzedIds({a.id}); }, "analysed", true},
         {"tagged", [&] { detail.addDetailTag(a, "Budget"); }, "userTags", QStringList{"Budget"}},
         {"deep dive running", [&] { detail.setDetailDeepDiving(true); }, "deep", "running"},
     };

@@ -51,7 +51,7 @@ TEST_F(AppStateTest, PrivateFilesAreOwnerOnlyWhateverTheUmask)
 
     addFiles({fileEntry("/data/report.pdf")}); // writes through the log
     AppState& st = start();
-    ASSERT_TRUE(waitUntil([&] { return st.ftsReady(); }));
+    ASSERT_TRUE(waitUntil([&] { return st.facts()->ftsReady(); }));
     st.setMCPEnabled(false);
     Settings s = settings();
     s.setText("korvane.lastQuery", "tax return");

@@ -32,8 +32,8 @@ TEST_F(AppStateEnrichment, EnrichingOneFileRefreshesItsDetails)
     st.detail()->enrichDetailFile(file); // a second request while one runs is ignored
     ASSERT_TRUE(waitUntil([&] { return !st.detail()->detailEnriching(); }));
 
-    EXPECT_TRUE(st.analyzedIds().contains(file.id));
-    EXPECT_TRUE(st.hasEmbeddings());
+    EXPECT_TRUE(st.facts()->analyzedIds().contains(file.id));
+    EXPECT_TRUE(st.facts()->hasEmbeddings());
     ASSERT_EQ(st.enrichment()->enrichResults().size(), 1);
     EXPECT_EQ(st.enrichment()->enrichResults().first().method, "text");
     ASSERT_TRUE(st.detail()->selectedAnalysis());
@@ -62,7 +62,7 @@ TEST_F(AppStateEnrichment, DeepDiveGatesAndBriefs)
     ASSERT_TRUE(waitUntil([&] { return !st.detail()->detailDeepDiving(); }, 30000));
     ASSERT_TRUE(st.detail()->detailDeepText());
     EXPECT_TRUE(st.detail()->detailDeepText()->contains("This looks like a photo of one person"));
-    EXPECT_TRUE(st.analyzedIds().contains(photo.id));
+    EXPECT_TRUE(st.facts()->analyzedIds().contains(photo.id));
     EXPECT_EQ(st.detail()->selectedAnalysis()->method, QString::fromUtf8("Vision scene \u00B7 deep"));
     EXPECT_EQ(st.toastMsg(), "Deeper analysis ready");
 
@@ -129,7 +129,7 @@ TEST_F(AppStateEnrichment, ALeaseIsFoundByTheWordsInsideItWithoutAModel)
     };
     // The fused search with the meaning search, then the one without.
     for (const bool meaning : {true, false}) {
-        st.setHasEmbeddings(meaning);
+        st.facts()->setHasEmbeddings(meaning);
         EXPECT_TRUE(found("landlord").contains("scan-0042.pdf")) << meaning;
         EXPECT_TRUE(found("monthly rent").contains("scan-0042.pdf")) << meaning;
         EXPECT_TRUE(found("\"monthly rent\"").contains("scan-0042.pdf")) << meaning;

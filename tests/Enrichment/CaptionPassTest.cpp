@@ -157,7 +157,7 @@ TEST_F(CaptionPass, DescribesEveryAnalysedPhotoOnceNewestFirst)
     EXPECT_EQ(b.method, "VLM");
     EXPECT_EQ(analysisOf(done).summary, "kept");
     EXPECT_EQ(analysisOf(notes).method, "text");
-    EXPECT_TRUE(st.hasEmbeddings());
+    EXPECT_TRUE(st.facts()->hasEmbeddings());
     EXPECT_EQ(model->unloadDelaysNow(), QList<double>{8});
 
     st.enrichment()->startVLMDeepPass();
