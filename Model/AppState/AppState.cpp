@@ -74,6 +74,7 @@ AppState::AppState(AppServices services, QObject* parent) : QObject(parent), m_s
             m_assistant->refreshEngines();
     });
     m_assistant = makeAssistant();
+    m_bridge = new BridgeState(featureContext(), mcpServerPath(), this);
     m_access = makeAccess();
     m_insights = makeInsights();
     m_collections = makeCollections();
@@ -301,7 +302,8 @@ void AppState::runStartupSteps()
     subscribeToFilters();
     trace("paletteSubscription");
     subscribeToPalette();
-    run("setupHTTPStatus", &AppState::setupHTTPStatus);
+    trace("setupHTTPStatus");
+    m_bridge->setupHTTPStatus(m_httpServer.get());
     run("loadInstalledApps", &AppState::loadInstalledApps);
     trace("refreshSourceConnectivity");
     m_sources->refreshSourceConnectivity();
@@ -311,8 +313,10 @@ void AppState::runStartupSteps()
     trace("loadCustomGroups");
     m_sources->loadCustomGroups();
     registerLaunchAtLogin();
-    run("loadMCPEnabled", &AppState::loadMCPEnabled);
-    run("loadLibraryMeta", &AppState::loadLibraryMeta);
+    trace("loadMCPEnabled");
+    m_bridge->loadMCPEnabled();
+    trace("loadLibraryMeta");
+    m_bridge->loadLibraryMeta();
     run("checkFullDiskAccess", &AppState::checkFullDiskAccess);
     purgeBuildArtifactsOnce();
     sweepLeftovers();

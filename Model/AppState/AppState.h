@@ -19,6 +19,7 @@
 #pragma once
 
 #include "Model/Access/AccessState.h"
+#include "Model/Access/BridgeState.h"
 #include "Model/Access/LinkSharePrompt.h"
 #include "Model/Access/LocalClients.h"
 #include "Model/AppState/AppServices.h"
@@ -333,13 +334,7 @@ private:
     KORVANE_PROPERTY(QString, selectionBusy, setSelectionBusy)
 
     // -- AI access and the HTTP bridge
-    KORVANE_PROPERTY(bool, mcpEnabled, setMcpEnabled, true)
-    KORVANE_PROPERTY(bool, libraryMetaEnabled, setLibraryMetaEnabled, false)
-    KORVANE_PROPERTY(bool, httpRunning, setHttpRunning, false)
-    KORVANE_PROPERTY(QString, httpURL, setHttpURL)
-    KORVANE_PROPERTY(QString, httpToken, setHttpToken)
     KORVANE_VALUE(QList<LocalClient>, localClients, setLocalClients)
-    KORVANE_PROPERTY(bool, chatGPTGuideOpen, setChatGPTGuideOpen, false)
 
     // -- Library cleanup, duplicates and folder sizes
 
@@ -550,43 +545,19 @@ public:
 private:
     HotKeyState* m_hotkeys = nullptr;
 
-    // ---- Assistant access switches (AppStateAccess.cpp) ----
+    // ---- Assistant access switches and the bridge (BridgeState) ----
 public:
-    // The marker files shared with korvane-mcp: present means access off /
-    // whole-library discovery on. Their content is never read.
-    static QString mcpSentinel();
-    static QString libraryMetaSentinel();
-    // Flip the switches; when a marker cannot be written or removed the
-    // switch shows the file's real state and an error toast says so.
-    Q_INVOKABLE void setMCPEnabled(bool on);
-    Q_INVOKABLE void setLibraryMeta(bool on);
-    // The bridge's address while it runs, else its default address.
-    Q_INVOKABLE QString chatGPTURL() const;
-    // The bridge's default port.
-    static constexpr quint16 httpDefaultPort = 11456;
-    // Opens ChatGPT for adding the bridge as a connector (its web application;
-    // through `openExternalURL` when a test set it). Failures are not reported.
-    Q_INVOKABLE void openChatGPTApp();
+    // The switches korvane-mcp reads and the loopback bridge: `AppState.bridge`.
+    Q_PROPERTY(BridgeState* bridge READ bridge CONSTANT)
+    BridgeState* bridge() const { return m_bridge; }
     // Plain text on the clipboard, without a word; with the toast "Prompt copied".
     Q_INVOKABLE void copyText(const QString& text);
     Q_INVOKABLE void copyPrompt(const QString& text);
     // copyMCPConfig() for an agent framework, named in the toast.
     Q_INVOKABLE void copyAgentConfig(const QString& name);
-    // Read the markers into the switches (at start and when the screen shows).
-    Q_INVOKABLE void loadMCPEnabled();
-    Q_INVOKABLE void loadLibraryMeta();
-    // Publishes the bridge's status; starts it when "korvane.httpEnabled" is
-    // set or PELLITH_HTTP is "1".
-    void setupHTTPStatus();
-    // Stops the bridge when it runs, else starts it (korvane-mcp beside this
-    // executable, port 11456), and records the choice as "korvane.httpEnabled"
-    // for the next launch, even when the start then fails.
-    Q_INVOKABLE void toggleHTTP();
-    // The client configuration for the bridge: its address (the default one
-    // while it is off) and the bearer token published last.
-    Q_INVOKABLE QString httpConfigJSON() const;
-    // The same with `token` in place of the published one.
-    QString httpConfigJSON(const QString& token) const;
+
+private:
+    BridgeState* m_bridge = nullptr;
 
     // ---- Assistant clients (AppStateClients.cpp) ----
 public:

@@ -378,7 +378,7 @@ TEST_F(AppStateTest, ANewObjectHoldsItsDocumentedInitialValues)
     EXPECT_FALSE(st.find()->sortAscending());
     EXPECT_EQ(st.find()->searchMode(), SearchMode::precise);
     EXPECT_TRUE(st.launching());
-    EXPECT_TRUE(st.mcpEnabled());
+    EXPECT_TRUE(st.bridge()->mcpEnabled());
     EXPECT_TRUE(st.enrichment()->backgroundEnrich());
     EXPECT_EQ(SourcesState::groupPalette.size(), 9);
     EXPECT_EQ(PaletteState::paletteCategoryOrder.size(), 12);
