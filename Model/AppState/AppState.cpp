@@ -51,11 +51,12 @@ AppState::AppState(AppServices services, QObject* parent) : QObject(parent), m_s
             return; // told already
         self->flashToast(shown && !shown->isEmpty() ? *shown + QStringLiteral(" · ") + message : message);
     });
+    m_facts = new LibraryFacts(this);
     m_palette = new PaletteState(featureContext(), paletteServices(), this);
     m_enrichment = makeEnrichment();
     m_find = new FindState(featureContext(), findServices(), this);
     m_preferences = makePreferences();
-    connect(this, &AppState::groupCountsChanged, m_find, &FindState::refreshTypeFacets);
+    connect(m_facts, &LibraryFacts::groupCountsChanged, m_find, &FindState::refreshTypeFacets);
     m_home = new HomeState(featureContext(), this);
     m_hotkeys = new HotKeyState(featureContext(), this);
     m_linkShare = new LinkSharePrompt(this);
@@ -73,6 +74,7 @@ AppState::AppState(AppServices services, QObject* parent) : QObject(parent), m_s
             m_assistant->refreshEngines();
     });
     m_assistant = makeAssistant();
+    m_bridge = new BridgeState(featureContext(), mcpServerPath(), this);
     m_access = makeAccess();
     m_insights = makeInsights();
     m_collections = makeCollections();
@@ -81,6 +83,7 @@ AppState::AppState(AppServices services, QObject* parent) : QObject(parent), m_s
     m_bundles = makeBundles();
     m_vault = makeVault();
     readInitialState();
+    m_detail = makeDetail();
     m_sources = std::make_unique<SourcesState>(featureContext(), *m_scanner, *m_deviceWatcher);
     wireSources();
     m_slack = makeSlack();
@@ -151,6 +154,24 @@ QString AppState::llmAvailability() const
 
 // Enrichment reads and updates the library's figures (the analysed set, the
 // embeddings flag, the per-source counters) through these.
+DetailState* AppState::makeDetail()
+{
+    DetailState::Services s;
+    s.find = m_find;
+    s.enrichment = m_enrichment;
+    s.downloader = m_vlmDownloader.get();
+    s.onDeviceLLM = m_services.onDeviceLLM;
+    s.captionModel = m_services.captionModel;
+    s.facts = m_facts;
+    s.isShared = [this](qint64 id) { return nominated().contains(id); };
+    s.isArchived = [this](const QString& path) { return archivedPaths().contains(path); };
+    auto* detail = new DetailState(featureContext(), std::move(s), this);
+    connect(m_facts, &LibraryFacts::analyzedIdsChanged, detail, &DetailState::refreshView);
+    for (auto changed : {&AppState::nominatedChanged, &AppState::archivedPathsChanged})
+        connect(this, changed, detail, &DetailState::refreshView);
+    return detail;
+}
+
 EnrichmentState* AppState::makeEnrichment()
 {
     EnrichmentState::Services s;
@@ -161,16 +182,16 @@ EnrichmentState* AppState::makeEnrichment()
     s.sharedStore = [this] { return m_store; };
     s.scanning = [this] { return scanning(); };
     s.readLibrary = [this](EnrichRun::Progress& p) {
-        p.analyzedIds = analyzedIds();
-        p.hasEmbeddings = hasEmbeddings();
+        p.analyzedIds = m_facts->analyzedIds();
+        p.hasEmbeddings = m_facts->hasEmbeddings();
         p.roots = roots();
-        p.rootEnriched = rootEnriched();
-        p.rootCounts = rootCounts();
+        p.rootEnriched = m_facts->rootEnriched();
+        p.rootCounts = m_facts->rootCounts();
     };
     s.writeLibrary = [this](const EnrichRun::Progress& p) {
-        setAnalyzedIds(p.analyzedIds);
-        setHasEmbeddings(p.hasEmbeddings);
-        setRootEnriched(p.rootEnriched);
+        m_facts->setAnalyzedIds(p.analyzedIds);
+        m_facts->setHasEmbeddings(p.hasEmbeddings);
+        m_facts->setRootEnriched(p.rootEnriched);
     };
     s.refreshUniverse = [this] { refreshEnrichUniverse(); };
     s.library = [this] {
@@ -178,18 +199,19 @@ EnrichmentState* AppState::makeEnrichment()
         if (m_sources)
             for (const SuggestedRoot& r : roots())
                 f.sources.append({r, rootLocation(r), isDriveSource(r)});
-        f.rootCounts = rootCounts();
-        f.rootEnriched = rootEnriched();
-        f.totalIndexed = totalIndexed();
-        f.analyzed = analyzedIds().size();
+        f.rootCounts = m_facts->rootCounts();
+        f.rootEnriched = m_facts->rootEnriched();
+        f.totalIndexed = m_facts->totalIndexed();
+        f.analyzed = m_facts->analyzedIds().size();
         f.enrichableGroups = enrichableTypeGroups();
         f.physicalMemory = m_physicalMemory;
         return f;
     };
     auto* enrichment = new EnrichmentState(featureContext(), std::move(s), this);
-    for (auto changed : {&AppState::rootCountsChanged, &AppState::rootEnrichedChanged, &AppState::totalIndexedChanged,
-                         &AppState::analyzedIdsChanged, &AppState::groupCountsChanged})
-        connect(this, changed, enrichment, &EnrichmentState::libraryChanged);
+    for (auto changed : {&LibraryFacts::rootCountsChanged, &LibraryFacts::rootEnrichedChanged,
+                         &LibraryFacts::totalIndexedChanged, &LibraryFacts::analyzedIdsChanged,
+                         &LibraryFacts::groupCountsChanged})
+        connect(m_facts, changed, enrichment, &EnrichmentState::libraryChanged);
     return enrichment;
 }
 
@@ -230,7 +252,7 @@ void AppState::readInitialState()
     trace("store");
     const QString setAside = m_services.store ? QString() : setDamagedIndexAside();
     m_store = m_services.store ? m_services.store : std::make_shared<SQLiteStore>();
-    setIndexDamaged(m_store->damaged());
+    m_facts->setIndexDamaged(m_store->damaged());
     if (!setAside.isEmpty())
         flashToast(setAside);
     trace("deviceWatcher");
@@ -251,10 +273,10 @@ void AppState::runStartupSteps()
     trace("loadRoots");
     m_sources->loadRoots();
     trace("sizeBytes");
-    m_dbSizeBytes = m_store->sizeBytes();
+    m_facts->setDbSizeBytes(m_store->sizeBytes());
     run("refreshIndexStats", &AppState::refreshIndexStats);
     trace("hasEmbeddings");
-    m_hasEmbeddings = m_store->scalar(QStringLiteral("SELECT EXISTS(SELECT 1 FROM embedding LIMIT 1)")) == 1;
+    m_facts->setHasEmbeddings(m_store->scalar(QStringLiteral("SELECT EXISTS(SELECT 1 FROM embedding LIMIT 1)")) == 1);
     trace("nominated");
     m_nominated = sharedIds();
     // With the shared files, the archived ones: both mark result cards. Finding
@@ -264,7 +286,7 @@ void AppState::runStartupSteps()
         return [this, archived] { setArchivedPaths(TextSet(archived.begin(), archived.end())); };
     });
     trace("analyzedIds");
-    m_analyzedIds = m_store->ids(QStringLiteral("SELECT f.rowid FROM analysis a JOIN file f ON f.path = a.path"));
+    m_facts->setAnalyzedIds(m_store->ids(QStringLiteral("SELECT f.rowid FROM analysis a JOIN file f ON f.path = a.path")));
     trace("indexedCount");
     const qint64 indexedFiles = m_store->indexedCount(std::nullopt, std::nullopt);
     if (indexedFiles >= 1)
@@ -280,7 +302,8 @@ void AppState::runStartupSteps()
     subscribeToFilters();
     trace("paletteSubscription");
     subscribeToPalette();
-    run("setupHTTPStatus", &AppState::setupHTTPStatus);
+    trace("setupHTTPStatus");
+    m_bridge->setupHTTPStatus(m_httpServer.get());
     run("loadInstalledApps", &AppState::loadInstalledApps);
     trace("refreshSourceConnectivity");
     m_sources->refreshSourceConnectivity();
@@ -290,8 +313,10 @@ void AppState::runStartupSteps()
     trace("loadCustomGroups");
     m_sources->loadCustomGroups();
     registerLaunchAtLogin();
-    run("loadMCPEnabled", &AppState::loadMCPEnabled);
-    run("loadLibraryMeta", &AppState::loadLibraryMeta);
+    trace("loadMCPEnabled");
+    m_bridge->loadMCPEnabled();
+    trace("loadLibraryMeta");
+    m_bridge->loadLibraryMeta();
     run("checkFullDiskAccess", &AppState::checkFullDiskAccess);
     purgeBuildArtifactsOnce();
     sweepLeftovers();
@@ -443,7 +468,7 @@ void AppState::startNameIndex(qint64 indexedFiles)
         if (usable)
             onMainThread([self] {
                 if (self)
-                    self->setFtsReady(true);
+                    self->facts()->setFtsReady(true);
             });
         // What searches keep in memory is read now, so the first searches are fast too.
         store->refreshKeptRows();

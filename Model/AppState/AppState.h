@@ -19,6 +19,7 @@
 #pragma once
 
 #include "Model/Access/AccessState.h"
+#include "Model/Access/BridgeState.h"
 #include "Model/Access/LinkSharePrompt.h"
 #include "Model/Access/LocalClients.h"
 #include "Model/AppState/AppServices.h"
@@ -31,6 +32,7 @@
 #include "Platform/TimerSource.h"
 #include "Model/Scanning/ScanSnapshot.h"
 #include "Model/Models/FeatureContext.h"
+#include "Model/Models/LibraryFacts.h"
 #include "Model/Scanning/SourcesState.h"
 #include "Model/Drive/CompressState.h"
 #include "Model/Drive/DriveState.h"
@@ -39,6 +41,7 @@
 #include "Model/Engines/OnDeviceLLM.h"
 #include "Model/Search/DesktopApps.h"
 #include "Model/Search/LatestRun.h"
+#include "Model/Search/DetailState.h"
 #include "Model/Search/PaletteState.h"
 #include "Model/Search/SearchExecutor.h"
 #include "Model/Search/FindState.h"
@@ -262,46 +265,21 @@ public:
     // Rows by path; of rows with one path, the first read stays.
     static QHash<QString, ScannedFile> filesByPath(const QList<ScannedFile>& rows);
 
-    // ---- Enrichment (AppStateEnrichment.cpp) ----
+    // ---- Enrichment (AppState.cpp) ----
     // The job queue, the background and caption passes, the schedule and the
     // switches (QML: `AppState.enrichment`).
     Q_PROPERTY(EnrichmentState* enrichment READ enrichment CONSTANT)
     EnrichmentState* enrichment() const { return m_enrichment; }
-    // Enriches one file now, outside the queue, and refreshes its details.
-    void enrichDetailFile(const ScannedFile& file);
-    // Images, plain text and PDFs can be analysed deeper; folders and Office files not.
-    bool canDeepDive(const ScannedFile& file) const;
-    // The refusal to show for a deep dive, or nothing.
-    std::optional<QString> deepDiveUnavailableReason(const ScannedFile& file) const;
-    // Writes a longer briefing of the file and saves it as its summary.
-    void deepDiveDetail(const ScannedFile& file);
-    Q_INVOKABLE void enrichDetailFile(const QVariantMap& file);
-    Q_INVOKABLE void deepDiveDetail(const QVariantMap& file);
 
-    // ---- File detail (AppStateDetail.cpp) ----
-    // Opening a Find entry: a folder is browsed into; a file becomes the
-    // selection and the detail drawer's file. A deep-dive text survives only
-    // when it belongs to the file opened.
-    void openDetail(const ScannedFile& file);
-    Q_INVOKABLE void openDetail(const QVariantMap& file);
-    // Makes the file the selection and loads what the detail pane shows of
-    // it: analysis, embedding, photo metadata and (not for a folder) user tags.
-    void select(const ScannedFile& file);
-    Q_INVOKABLE void select(const QVariantMap& file);
-    // The drawer's add-tag field: trimmed; empty or already there (in any
-    // letter case) adds nothing.
-    void addDetailTag(const ScannedFile& file, const QString& text);
-    Q_INVOKABLE void addDetailTag(const QVariantMap& file, const QString& text);
-    // The remove mark of a user-tag chip: the tag leaves the index, then the
-    // tags and the analysis are read again.
-    void removeDetailTag(const ScannedFile& file, const QString& tag);
-    Q_INVOKABLE void removeDetailTag(const QVariantMap& file, const QString& tag);
-    // The drawer's backdrop and close button; the selection stays.
-    Q_INVOKABLE void closeDetail() { setDetailFile(std::nullopt); }
-    // What the detail pane shows for `file` (DetailText::View as an object).
-    Q_INVOKABLE QVariantMap detailView(const QVariantMap& file) const;
-    // The folder totals the pane shows for a folder, walked once.
-    Q_INVOKABLE void requestDetailFolderFacts(const QVariantMap& file);
+    // ---- File detail (DetailState) ----
+    // The detail drawer's file, the selection's details, their enrichment and
+    // deep dive, and the pane's views: `AppState.detail`.
+    Q_PROPERTY(DetailState* detail READ detail CONSTANT)
+    DetailState* detail() const { return m_detail; }
+
+private:
+    DetailState* makeDetail();
+    DetailState* m_detail = nullptr;
 
 public:
     // ---- Operations of features built later (defined with their features) ----
@@ -330,21 +308,6 @@ public:
     KORVANE_PROPERTY(bool, hasFullDiskAccess, setHasFullDiskAccess, false)
     KORVANE_PROPERTY(bool, launchAtLogin, publishLaunchAtLogin, false)
 
-    // -- Index store and statistics
-    KORVANE_PROPERTY(qint64, dbSizeBytes, setDbSizeBytes, 0)
-    KORVANE_PROPERTY(qint64, totalIndexed, setTotalIndexed, 0)
-    // The index database could not be read when the app started (Home offers
-    // to rebuild it).
-    KORVANE_PROPERTY(bool, indexDamaged, setIndexDamaged, false)
-    KORVANE_VALUE(CountMap, groupCounts, setGroupCounts)
-    KORVANE_VALUE(CountMap, rootCounts, setRootCounts)
-    KORVANE_VALUE(CountMap, rootEnriched, setRootEnriched)
-    KORVANE_VALUE(CountMap, rootBytes, setRootBytes)
-    KORVANE_VALUE(CountMap, rootRecentBytes, setRootRecentBytes)
-    KORVANE_PROPERTY(bool, ftsReady, setFtsReady, false)
-    KORVANE_PROPERTY(bool, hasEmbeddings, setHasEmbeddings, false)
-    KORVANE_VALUE(IdSet, analyzedIds, setAnalyzedIds)
-
     // -- Search, browse and palette (the Find screen's own state is `find`)
     // The files shared with outside assistants (the sharing features write it).
     KORVANE_VALUE(IdSet, nominated, setNominated)
@@ -361,18 +324,6 @@ public:
 
 private:
 
-    // -- File detail
-    KORVANE_VALUE(std::optional<ScannedFile>, detailFile, setDetailFile)
-    // The user's own tags of the selected file, in the order they were added.
-    KORVANE_PROPERTY(QStringList, detailUserTags, setDetailUserTags)
-    KORVANE_PROPERTY(bool, detailEnriching, setDetailEnriching, false)
-    KORVANE_PROPERTY(bool, detailDeepDiving, setDetailDeepDiving, false)
-    KORVANE_VALUE(OptText, detailDeepText, setDetailDeepText)
-    KORVANE_VALUE(OptInt, detailDeepFileID, setDetailDeepFileID)
-    KORVANE_VALUE(std::optional<ImageMeta>, selectedImageMeta, setSelectedImageMeta)
-    KORVANE_VALUE(std::optional<SelectedAnalysis>, selectedAnalysis, setSelectedAnalysis)
-    KORVANE_PROPERTY(bool, selectedEmbedded, setSelectedEmbedded, false)
-
     // -- Packaging files as one zip: the sheet asks for a password and a place
     KORVANE_PROPERTY(bool, packagePromptOpen, setPackagePromptOpen, false)
     KORVANE_PROPERTY(int, packageItemCount, setPackageItemCount, 0)
@@ -383,13 +334,7 @@ private:
     KORVANE_PROPERTY(QString, selectionBusy, setSelectionBusy)
 
     // -- AI access and the HTTP bridge
-    KORVANE_PROPERTY(bool, mcpEnabled, setMcpEnabled, true)
-    KORVANE_PROPERTY(bool, libraryMetaEnabled, setLibraryMetaEnabled, false)
-    KORVANE_PROPERTY(bool, httpRunning, setHttpRunning, false)
-    KORVANE_PROPERTY(QString, httpURL, setHttpURL)
-    KORVANE_PROPERTY(QString, httpToken, setHttpToken)
     KORVANE_VALUE(QList<LocalClient>, localClients, setLocalClients)
-    KORVANE_PROPERTY(bool, chatGPTGuideOpen, setChatGPTGuideOpen, false)
 
     // -- Library cleanup, duplicates and folder sizes
 
@@ -600,43 +545,19 @@ public:
 private:
     HotKeyState* m_hotkeys = nullptr;
 
-    // ---- Assistant access switches (AppStateAccess.cpp) ----
+    // ---- Assistant access switches and the bridge (BridgeState) ----
 public:
-    // The marker files shared with korvane-mcp: present means access off /
-    // whole-library discovery on. Their content is never read.
-    static QString mcpSentinel();
-    static QString libraryMetaSentinel();
-    // Flip the switches; when a marker cannot be written or removed the
-    // switch shows the file's real state and an error toast says so.
-    Q_INVOKABLE void setMCPEnabled(bool on);
-    Q_INVOKABLE void setLibraryMeta(bool on);
-    // The bridge's address while it runs, else its default address.
-    Q_INVOKABLE QString chatGPTURL() const;
-    // The bridge's default port.
-    static constexpr quint16 httpDefaultPort = 11456;
-    // Opens ChatGPT for adding the bridge as a connector (its web application;
-    // through `openExternalURL` when a test set it). Failures are not reported.
-    Q_INVOKABLE void openChatGPTApp();
+    // The switches korvane-mcp reads and the loopback bridge: `AppState.bridge`.
+    Q_PROPERTY(BridgeState* bridge READ bridge CONSTANT)
+    BridgeState* bridge() const { return m_bridge; }
     // Plain text on the clipboard, without a word; with the toast "Prompt copied".
     Q_INVOKABLE void copyText(const QString& text);
     Q_INVOKABLE void copyPrompt(const QString& text);
     // copyMCPConfig() for an agent framework, named in the toast.
     Q_INVOKABLE void copyAgentConfig(const QString& name);
-    // Read the markers into the switches (at start and when the screen shows).
-    Q_INVOKABLE void loadMCPEnabled();
-    Q_INVOKABLE void loadLibraryMeta();
-    // Publishes the bridge's status; starts it when "korvane.httpEnabled" is
-    // set or PELLITH_HTTP is "1".
-    void setupHTTPStatus();
-    // Stops the bridge when it runs, else starts it (korvane-mcp beside this
-    // executable, port 11456), and records the choice as "korvane.httpEnabled"
-    // for the next launch, even when the start then fails.
-    Q_INVOKABLE void toggleHTTP();
-    // The client configuration for the bridge: its address (the default one
-    // while it is off) and the bearer token published last.
-    Q_INVOKABLE QString httpConfigJSON() const;
-    // The same with `token` in place of the published one.
-    QString httpConfigJSON(const QString& token) const;
+
+private:
+    BridgeState* m_bridge = nullptr;
 
     // ---- Assistant clients (AppStateClients.cpp) ----
 public:
@@ -747,18 +668,19 @@ private:
     // last run asked for it; the words of what was done, or empty.
     QString setDamagedIndexAside();
 
-    // ---- Library statistics (AppStateStatistics.cpp) ----
+    // ---- Library statistics (LibraryFacts; AppStateStatistics.cpp) ----
 public:
+    // The index's figures: `AppState.facts`.
+    Q_PROPERTY(LibraryFacts* facts READ facts CONSTANT)
+    LibraryFacts* facts() const { return m_facts; }
     // Refreshes every library figure off the main thread; requests made while
     // one runs collapse into one follow-up refresh.
     Q_INVOKABLE void refreshIndexStats();
     // Files in the enrichment scope (or the whole index) and how many are done.
     Q_INVOKABLE void refreshEnrichUniverse();
-    qint64 count(const SuggestedRoot& root) const;
-    qint64 enrichedCount(const SuggestedRoot& root) const;
-    qint64 bytesForRoot(const SuggestedRoot& root) const;
-    // The keys of `groupCounts` in code-point order.
-    QStringList typeGroupNames() const;
+
+private:
+    LibraryFacts* m_facts = nullptr;
 
     // ---- Browse mode (AppStateSearch.cpp) ----
 public:
@@ -786,9 +708,6 @@ private:
     int m_nextSelectionJob = 0;
 
     PaletteState::Services paletteServices();
-
-public:
-    Q_INVOKABLE bool isAnalyzed(qint64 id) const { return m_analyzedIds.contains(id); }
 
     // ---- Incoming links (AppStateLinks.cpp) ----
 public:
@@ -1070,12 +989,9 @@ public:
     // The package sheet's "From nominated" and "From search".
     Q_INVOKABLE void addNominatedToPackage();
     Q_INVOKABLE void addSearchResultsToPackage();
-    // The migrate block's tiles; the number of shared files is also the AI
-    // access screen's count. A shared folder's own row is no file and does
-    // not count.
-    Q_PROPERTY(int analyzedCount READ analyzedCount NOTIFY analyzedIdsChanged)
+    // The number of shared files (the migrate block's tile and the AI access
+    // screen's count). A shared folder's own row is no file and does not count.
     Q_PROPERTY(int nominatedCount READ nominatedCount NOTIFY nominatedChanged)
-    int analyzedCount() const { return int(m_analyzedIds.size()); }
     int nominatedCount() const;
 
 private:

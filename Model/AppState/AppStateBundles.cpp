@@ -18,7 +18,7 @@ BundlesState* AppState::makeBundles()
         const auto options = m_enrichment->extractOptions();
         return !options.isEmpty() && options.first().on && m_enrichment->aiFeaturesEnabled() && llmAvailable();
     };
-    s.analyzedIds = [this] { return analyzedIds(); };
+    s.analyzedIds = [this] { return m_facts->analyzedIds(); };
     s.enrich = [this](const QList<ScannedFile>& rows, bool useModel, std::function<void()> done) {
         m_enrichment->enrichConcurrently(rows, useModel, [this, done](const QList<EnrichOutcome>& outcomes) {
             m_enrichment->ingestEnrichOutcomes(outcomes);
@@ -36,9 +36,9 @@ BundlesState* AppState::makeBundles()
     s.afterImport = [this] {
         if (!m_store)
             return;
-        setHasEmbeddings(m_store->scalar(QStringLiteral("SELECT EXISTS(SELECT 1 FROM embedding LIMIT 1)")) == 1);
+        m_facts->setHasEmbeddings(m_store->scalar(QStringLiteral("SELECT EXISTS(SELECT 1 FROM embedding LIMIT 1)")) == 1);
         setNominated(m_store->ids(QStringLiteral("SELECT f.rowid FROM mcp_exposure m JOIN file f ON f.path = m.path")));
-        setAnalyzedIds(m_store->ids(QStringLiteral("SELECT f.rowid FROM analysis a JOIN file f ON f.path = a.path")));
+        m_facts->setAnalyzedIds(m_store->ids(QStringLiteral("SELECT f.rowid FROM analysis a JOIN file f ON f.path = a.path")));
         refreshIndexStats();
         refreshResults();
     };

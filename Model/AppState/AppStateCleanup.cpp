@@ -19,9 +19,9 @@ CleanupState* AppState::makeCleanup()
     s.loadAnalytics = [this] { refreshIndexStats(); };
     s.optimizeDrive = [this] { return optimizeDrive(); };
     s.roots = [this] { return m_sources ? roots() : QList<SuggestedRoot>(); };
-    s.rootBytes = [this] { return rootBytes(); };
-    s.rootCounts = [this] { return rootCounts(); };
-    s.rootRecentBytes = [this] { return rootRecentBytes(); };
+    s.rootBytes = [this] { return m_facts->rootBytes(); };
+    s.rootCounts = [this] { return m_facts->rootCounts(); };
+    s.rootRecentBytes = [this] { return m_facts->rootRecentBytes(); };
     s.openArchiveSheet = [this](const QString& path) { compression()->openArchiveSheet(path); };
     return new CleanupState(featureContext(), std::move(s), this);
 }

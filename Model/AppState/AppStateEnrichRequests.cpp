@@ -30,7 +30,7 @@ QStringList AppState::enrichableTypeGroups() const
 {
     const QStringList enrichable = enrichableExts();
     QStringList out;
-    for (const QString& g : typeGroupNames()) {
+    for (const QString& g : m_facts->typeGroupNames()) {
         const QStringList exts = TypeGroups::extensions(g);
         if (std::any_of(exts.cbegin(), exts.cend(),
                         [&](const QString& e) { return enrichable.contains(e.toLower()); }))
@@ -82,7 +82,7 @@ void AppState::refreshEnrichTodo()
     if (enrichUsesNominated()) {
         const IdSet ids = nominated();
         const std::vector<ScannedFile> rows = store().files(std::vector<qint64>(ids.cbegin(), ids.cend()));
-        const IdSet analysed = analyzedIds();
+        const IdSet analysed = m_facts->analyzedIds();
         m_enrichment->setEnrichTodo(std::count_if(rows.cbegin(), rows.cend(),
                                                   [&](const ScannedFile& f) { return !analysed.contains(f.id); }));
         return;

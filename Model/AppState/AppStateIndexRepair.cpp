@@ -10,7 +10,7 @@
 
 void AppState::rebuildIndex()
 {
-    if (!indexDamaged())
+    if (!m_facts->indexDamaged())
         return;
     m_settings.setBool(rebuildIndexKey, true);
     restartApp();

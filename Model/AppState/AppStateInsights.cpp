@@ -21,18 +21,18 @@ InsightsState* AppState::makeInsights()
     s.nominated = [this] { return nominated(); };
     s.share = [this](const ScannedFile& file) { return shareForInsights(file); };
     s.unshare = [this](const ScannedFile& file) { unshareForInsights(file); };
-    s.ftsReady = [this] { return ftsReady(); };
+    s.ftsReady = [this] { return m_facts->ftsReady(); };
     s.orderSQL = [this] { return orderSQL(); };
     s.embedder = [this] { return queryEmbedder ? queryEmbedder : SearchPipeline::Embedder(&NLP::embed); };
     std::shared_ptr<OnDeviceLLM> llm = m_services.onDeviceLLM;
     s.answerEngines.onDeviceModel = std::shared_ptr<LocalModel>(llm, &llm->model());
-    s.analyzedCount = [this] { return qint64(m_analyzedIds.size()); };
+    s.analyzedCount = [this] { return qint64(m_facts->analyzedCount()); };
     s.cloudBaseURL = [] { return CloudSettings::shared().baseURL(); };
     fillAssistantReaders(s);
     auto* insights = new InsightsState(featureContext(), std::move(s), this);
     // The scope and the shared list follow what is shared.
     connect(this, &AppState::nominatedChanged, insights, &InsightsState::sharedFilesChanged);
-    connect(this, &AppState::analyzedIdsChanged, insights, &InsightsState::refreshPresentation);
+    connect(m_facts, &LibraryFacts::analyzedIdsChanged, insights, &InsightsState::refreshPresentation);
     return insights;
 }
 

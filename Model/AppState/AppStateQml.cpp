@@ -5,34 +5,8 @@
 
 #include <QPointer>
 
-namespace {
-
-QVariant optionalText(const std::optional<QString>& v) { return v ? QVariant(*v) : QVariant(); }
-
-} // namespace
-
 QVariant toQml(AppScreen v) { return rawValue(v); }
 QVariant toQml(FlowStep v) { return rawValue(v); }
-
-QVariant toQml(const ImageMeta& v)
-{
-    auto num = [](const auto& o) { return o ? QVariant(*o) : QVariant(); };
-    return QVariantMap{{"make", optionalText(v.make)},
-                       {"model", optionalText(v.model)},
-                       {"lens", optionalText(v.lens)},
-                       {"iso", num(v.iso)},
-                       {"fNumber", num(v.fNumber)},
-                       {"exposure", optionalText(v.exposure)},
-                       {"focalMM", num(v.focalMM)},
-                       {"takenAt", num(v.takenAt)},
-                       {"lat", num(v.lat)},
-                       {"lon", num(v.lon)},
-                       {"place", optionalText(v.place)},
-                       {"width", num(v.width)},
-                       {"height", num(v.height)},
-                       {"cameraLabel", optionalText(v.cameraLabel())},
-                       {"settingsLabel", optionalText(v.settingsLabel())}};
-}
 
 QVariant toQml(const ChatMsg& v)
 {
@@ -60,11 +34,6 @@ QVariant toQml(const DriveArchive& v)
 {
     return QVariantMap{
         {"name", v.name}, {"path", v.path}, {"size", v.size}, {"volume", v.volume}, {"isLocal", v.isLocal}};
-}
-
-QVariant toQml(const SelectedAnalysis& v)
-{
-    return QVariantMap{{"summary", v.summary}, {"entities", v.entities}, {"method", v.method}};
 }
 
 namespace AppStateTypes {

@@ -37,23 +37,12 @@
 #include <type_traits>
 #include <vector>
 
-// The summary, entities and method of the selected file's analysis.
-struct SelectedAnalysis {
-    QString summary;
-    QStringList entities;
-    QString method;
-
-    friend bool operator==(const SelectedAnalysis&, const SelectedAnalysis&) = default;
-};
-
 QVariant toQml(AppScreen v);
 QVariant toQml(FlowStep v);
 
-QVariant toQml(const ImageMeta& v);
 QVariant toQml(const ChatMsg& v);
 QVariant toQml(const GlacierItem& v);
 QVariant toQml(const DriveArchive& v);
-QVariant toQml(const SelectedAnalysis& v);
 
 namespace AppStateTypes {
 QVariant toQml(Appearance v);

@@ -16,7 +16,7 @@ PaletteState::Services AppState::paletteServices()
     s.findQuery = [this] {
         SearchPipeline::Query q;
         q.scope = m_find->scopeRootPath();
-        q.ftsReady = ftsReady();
+        q.ftsReady = m_facts->ftsReady();
         q.order = orderSQL();
         q.offline = offlineSourcePaths();
         return q;

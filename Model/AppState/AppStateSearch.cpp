@@ -22,8 +22,8 @@ FindState::Services AppState::findServices()
     // Read at each start, so a test's executor or embedder counts from then on.
     s.executor = [this]() -> SearchExecutor& { return *searchExecutor; };
     s.store = [this] { return m_store; };
-    s.ftsReady = [this] { return ftsReady(); };
-    s.hasEmbeddings = [this] { return hasEmbeddings(); };
+    s.ftsReady = [this] { return m_facts->ftsReady(); };
+    s.hasEmbeddings = [this] { return m_facts->hasEmbeddings(); };
     s.offlineSourcePaths = [this] { return offlineSourcePaths(); };
     s.appMatches = [this](const QString& text, int limit) { return appMatches(text, limit); };
     s.embedder = [this] { return queryEmbedder; };
@@ -43,18 +43,12 @@ FindState::Services AppState::findServices()
             out << rootLocation(r);
         return out;
     };
-    s.groupCounts = [this] { return groupCounts(); };
+    s.groupCounts = [this] { return m_facts->groupCounts(); };
     s.open = [this](const ScannedFile& file) { open(file); };
     s.reveal = [this](const ScannedFile& file) { showInFiles(file.path); };
     s.showAnalysis = [this](const std::optional<ScannedFile>& file) {
-        if (file) {
-            select(*file);
-            return;
-        }
-        setSelectedAnalysis(std::nullopt);
-        setSelectedEmbedded(false);
-        setSelectedImageMeta(std::nullopt);
-        setDetailUserTags({});
+        if (m_detail)
+            m_detail->showSelection(file);
     };
     s.refreshIndexStats = [this] { refreshIndexStats(); };
     return s;

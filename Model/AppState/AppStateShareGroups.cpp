@@ -37,13 +37,13 @@ AccessState* AppState::makeAccess()
         return AppLauncher::openPath(target->value);
     };
     s.openWebApp = [](const QUrl& url) { AppLauncher::openWebAddress(url); };
-    s.bridgeRunning = [this] { return httpRunning(); };
+    s.bridgeRunning = [this] { return m_bridge->httpRunning(); };
     s.startBridge = [this] {
-        toggleHTTP();
-        return httpServer().token();
+        m_bridge->toggleHTTP();
+        return m_bridge->serverToken();
     };
-    s.bridgeToken = [this] { return httpToken(); };
-    s.bridgeConfig = [this](const QString& token) { return httpConfigJSON(token); };
+    s.bridgeToken = [this] { return m_bridge->httpToken(); };
+    s.bridgeConfig = [this](const QString& token) { return m_bridge->httpConfigJSON(token); };
     s.homeFolder = [] { return QDir::homePath(); };
     auto* access = new AccessState(featureContext(), std::move(s), this);
     connect(this, &AppState::localClientsChanged, access, &AccessState::clientsChanged);

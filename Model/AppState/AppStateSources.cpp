@@ -35,9 +35,9 @@ void AppState::wireSources()
                 return facts;
             },
             [this](const ScanFacts& facts) {
-                setHasEmbeddings(facts.hasEmbeddings);
+                m_facts->setHasEmbeddings(facts.hasEmbeddings);
                 setNominated(facts.shared);
-                setAnalyzedIds(facts.analyzed);
+                m_facts->setAnalyzedIds(facts.analyzed);
             });
     };
     // The open Free Disk Space screen follows the index: its figures and its
@@ -63,12 +63,12 @@ void AppState::wireSources()
         reloadScanFacts();
     });
     connect(s, &SourcesState::fullScanProgress, this, [this](const ScanSnapshot& snapshot) {
-        setDbSizeBytes(store().sizeBytes());
-        setTotalIndexed(snapshot.files);
+        m_facts->setDbSizeBytes(store().sizeBytes());
+        m_facts->setTotalIndexed(snapshot.files);
         CountMap groups;
         for (auto it = snapshot.typeCounts.cbegin(); it != snapshot.typeCounts.cend(); ++it)
             groups.insert(it.key(), it.value());
-        setGroupCounts(groups);
+        m_facts->setGroupCounts(groups);
     });
     connect(s, &SourcesState::fullScanFinished, this, [this, reloadScanFacts, followOnCleanup] {
         refreshIndexStats();

@@ -41,22 +41,22 @@ void AppState::refreshIndexStats()
         // then may not trust the index until it is built again.
         const bool nameIndexMarked = st->ftsBuilt();
         return [this, stats, nameIndexMarked] {
-            if (ftsReady() && !nameIndexMarked) {
-                setFtsReady(false);
+            if (m_facts->ftsReady() && !nameIndexMarked) {
+                m_facts->setFtsReady(false);
                 startNameIndex(stats.total);
-            } else if (ftsReady()) {
+            } else if (m_facts->ftsReady()) {
                 // After a scan what searches keep in memory is read again before
                 // the next search needs it (nothing is read when nothing changed).
                 std::shared_ptr<SQLiteStore> kept = m_store;
                 (void)QtConcurrent::run([kept] { kept->refreshKeptRows(); });
             }
-            setTotalIndexed(stats.total);
-            setGroupCounts(toMap(stats.groups));
-            setDbSizeBytes(stats.size);
-            setRootCounts(toMap(stats.rootCounts));
-            setRootEnriched(toMap(stats.rootEnriched));
-            setRootBytes(toMap(stats.rootBytes));
-            setRootRecentBytes(toMap(stats.rootRecentBytes));
+            m_facts->setTotalIndexed(stats.total);
+            m_facts->setGroupCounts(toMap(stats.groups));
+            m_facts->setDbSizeBytes(stats.size);
+            m_facts->setRootCounts(toMap(stats.rootCounts));
+            m_facts->setRootEnriched(toMap(stats.rootEnriched));
+            m_facts->setRootBytes(toMap(stats.rootBytes));
+            m_facts->setRootRecentBytes(toMap(stats.rootRecentBytes));
             refreshEnrichUniverse();
             statsRefreshing = false;
             if (statsRefreshAgain) {
@@ -71,8 +71,8 @@ void AppState::refreshEnrichUniverse()
 {
     EnrichmentState& e = *m_enrichment;
     if (!e.enrichScoped()) {
-        e.setEnrichUniverseTotal(totalIndexed());
-        e.setEnrichUniverseReady(std::min<qint64>(totalIndexed(), analyzedIds().size()));
+        e.setEnrichUniverseTotal(m_facts->totalIndexed());
+        e.setEnrichUniverseReady(std::min<qint64>(m_facts->totalIndexed(), m_facts->analyzedIds().size()));
         return;
     }
     std::optional<QStringList> exts;
@@ -92,25 +92,4 @@ void AppState::refreshEnrichUniverse()
             m_enrichment->setEnrichUniverseReady(std::min(total, done));
         };
     });
-}
-
-qint64 AppState::count(const SuggestedRoot& root) const
-{
-    return rootCounts().value(rootLocation(root), 0);
-}
-
-qint64 AppState::enrichedCount(const SuggestedRoot& root) const
-{
-    return rootEnriched().value(rootLocation(root), 0);
-}
-
-qint64 AppState::bytesForRoot(const SuggestedRoot& root) const
-{
-    return rootBytes().value(rootLocation(root), 0);
-}
-
-QStringList AppState::typeGroupNames() const
-{
-    QStringList names = groupCounts().keys(); // QMap keys: code-point order
-    return names;
 }

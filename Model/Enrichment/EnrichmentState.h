@@ -401,6 +401,8 @@ public:
     // `method` marked as described by the caption model: unchanged when it
     // holds "VLM", else with " · VLM" appended ("VLM" when empty).
     static QString markedVLM(const QString& method);
+    // Records that the index now holds embeddings.
+    void markEmbeddings();
 
 private:
     // Runs `work` on a worker, then the continuation it returns on the main
@@ -409,7 +411,6 @@ private:
     std::shared_ptr<SQLiteStore> sharedStore() const;
     VLMDownloader& downloader() const;
     IdSet analyzedIds() const;
-    void markEmbeddings();
     void refreshUniverse();
     // Edits the job list and shows the result (jobs compare by id, so the
     // model compares their values to find the rows that changed).

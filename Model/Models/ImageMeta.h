@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 #include <optional>
 
 struct ImageMeta {
@@ -27,3 +28,7 @@ struct ImageMeta {
     // True when make, model, lat, takenAt or lens is present (even if empty).
     bool hasContent() const;
 };
+
+// The record as QML reads it: its field names as keys, an absent field null,
+// and the camera and settings labels.
+QVariant toQml(const ImageMeta& v);

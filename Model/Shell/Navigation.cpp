@@ -126,7 +126,7 @@ const std::vector<OverlayEntry>& sheets()
 {
     static const std::vector<OverlayEntry> s{
         {QStringLiteral("packageOpen"), QStringLiteral("PackageSheet"), QStringLiteral("opacity"), QStringLiteral("Package & transfer")},
-        {QStringLiteral("chatGPTGuideOpen"), QStringLiteral("ChatGPTConnectSheet"), QStringLiteral("opacity"), QStringLiteral("Connect an assistant")},
+        {QStringLiteral("bridge.chatGPTGuideOpen"), QStringLiteral("ChatGPTConnectSheet"), QStringLiteral("opacity"), QStringLiteral("Connect an assistant")},
         {QStringLiteral("archiveBrowseOpen"), QStringLiteral("ArchiveBrowseSheet"), QStringLiteral("opacity"), QStringLiteral("Browse archive")},
         {QStringLiteral("unlockVaultPath"), QStringLiteral("VaultUnlockSheet"), QStringLiteral("opacity"), QStringLiteral("Unlock vault")},
     };

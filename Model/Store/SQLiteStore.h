@@ -283,6 +283,8 @@ public:
     // metadata worth showing has no entry.
     QHash<QString, ImageMeta> imageMetas(const QStringList& paths);
     QHash<qint64, std::vector<float>> embeddings(const std::vector<qint64>& forIds);
+    // Whether the file at `path` has an embedding row.
+    bool hasEmbedding(const QString& path);
     // Analysed images whose method does not mention VLM, newest first.
     std::vector<ScannedFile> imagesNeedingVLM(int limit);
 

@@ -192,6 +192,11 @@ std::optional<SQLiteStore::Analysis> SQLiteStore::analysis(const QString& path)
     });
 }
 
+bool SQLiteStore::hasEmbedding(const QString& path)
+{
+    return scalar(QStringLiteral("SELECT COUNT(*) FROM embedding WHERE path = ? LIMIT 1"), {path}) > 0;
+}
+
 QHash<qint64, std::vector<float>> SQLiteStore::embeddings(const std::vector<qint64>& forIds)
 {
     QHash<qint64, std::vector<float>> out;

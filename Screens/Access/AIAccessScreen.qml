@@ -11,6 +11,7 @@ import Korvane.Shell
 
 Item {
     id: accessScreen
+    readonly property BridgeState bridge: AppState.bridge
     objectName: "aiAccessScreen"
     readonly property AccessState access: AppState.access
     readonly property bool wide: access.isWide(width)
@@ -49,7 +50,7 @@ Item {
     Component.onCompleted: {
         AppState.refreshLocalClients();
         access.prepareScreen();
-        AppState.loadMCPEnabled();
+        accessScreen.bridge.loadMCPEnabled();
     }
 
     Rectangle { anchors.fill: parent; color: Vesperin.pageBg }
@@ -118,8 +119,8 @@ Item {
                                 Behavior on x { NumberAnimation { duration: 220; easing.type: Easing.OutQuad } }
                                 screen: accessScreen
                                 collapsible: true
-                                accessOn: AppState.mcpEnabled
-                                libraryOn: AppState.libraryMetaEnabled
+                                accessOn: accessScreen.bridge.mcpEnabled
+                                libraryOn: accessScreen.bridge.libraryMetaEnabled
                             }
                             PermRail {
                                 id: rail
@@ -141,8 +142,8 @@ Item {
                             width: parent.width
                             screen: accessScreen
                             collapsible: false
-                            accessOn: AppState.mcpEnabled
-                            libraryOn: AppState.libraryMetaEnabled
+                            accessOn: accessScreen.bridge.mcpEnabled
+                            libraryOn: accessScreen.bridge.libraryMetaEnabled
                         }
                     }
                 }

@@ -6,9 +6,10 @@ import Korvane.Shell
 
 Item {
     id: header
+    readonly property BridgeState bridge: AppState.bridge
     readonly property AccessState access: AppState.access
     readonly property int count: AppState.nominatedCount
-    readonly property bool accessOn: AppState.mcpEnabled
+    readonly property bool accessOn: header.bridge.mcpEnabled
 
     implicitHeight: Math.max(titles.implicitHeight, pill.height)
 

@@ -9,13 +9,14 @@ import Korvane.Shell
 
 Rectangle {
     id: sheet
+    readonly property BridgeState bridge: AppState.bridge
     objectName: "chatGPTSheet"
     readonly property AccessState access: AppState.access
     // The copy key of the value copied last, while its confirmation shows.
     property string copied: ""
-    readonly property bool running: AppState.httpRunning
-    readonly property string url: AppState.httpURL !== "" ? AppState.httpURL : AppState.chatGPTURL()
-    readonly property string authorization: "Bearer " + AppState.httpToken
+    readonly property bool running: sheet.bridge.httpRunning
+    readonly property string url: sheet.bridge.httpURL !== "" ? sheet.bridge.httpURL : sheet.bridge.chatGPTURL()
+    readonly property string authorization: "Bearer " + sheet.bridge.httpToken
 
     implicitWidth: 560
     implicitHeight: 660
@@ -189,7 +190,7 @@ Rectangle {
                     Symbol { anchors.centerIn: parent; name: "xmark"; size: 11; weight: 2; color: Vesperin.fgMuted }
                 }
                 background: Rectangle { radius: 6; color: Vesperin.vesperin; border.width: 1; border.color: Vesperin.char }
-                onClicked: AppState.chatGPTGuideOpen = false
+                onClicked: sheet.bridge.chatGPTGuideOpen = false
             }
         }
         Hairline { width: parent.width }
@@ -278,7 +279,7 @@ Rectangle {
                             border.width: 1
                             border.color: Qt.rgba(Vesperin.aurora.r, Vesperin.aurora.g, Vesperin.aurora.b, 0.40)
                         }
-                        onClicked: AppState.toggleHTTP()
+                        onClicked: sheet.bridge.toggleHTTP()
                     }
                 }
 
@@ -401,7 +402,7 @@ Rectangle {
                     }
                 }
                 background: Rectangle { radius: 8; color: "transparent"; border.width: 1; border.color: Vesperin.char }
-                onClicked: AppState.openChatGPTApp()
+                onClicked: sheet.bridge.openChatGPTApp()
             }
             Row {
                 objectName: "copiedNote"
@@ -432,7 +433,7 @@ Rectangle {
                     font.family: Vesperin.mono; font.pixelSize: 11; font.weight: Font.Medium
                 }
                 background: Rectangle { radius: 8; color: Vesperin.aurora }
-                onClicked: AppState.chatGPTGuideOpen = false
+                onClicked: sheet.bridge.chatGPTGuideOpen = false
             }
         }
     }

@@ -7,10 +7,11 @@ import Korvane.Shell
 
 AbstractButton {
     id: rail
+    readonly property BridgeState bridge: AppState.bridge
     objectName: "permRail"
     readonly property AccessState access: AppState.access
     Accessible.name: "Open permissions"
-    readonly property color dotColor: AppState.mcpEnabled ? Vesperin.emerald : Vesperin.fgFaint
+    readonly property color dotColor: rail.bridge.mcpEnabled ? Vesperin.emerald : Vesperin.fgFaint
     width: 58
     height: 262
     hoverEnabled: true

@@ -9,6 +9,7 @@ import Korvane.Shell
 
 Column {
     id: column
+    readonly property BridgeState bridge: AppState.bridge
     objectName: "permissionsColumn"
     readonly property AccessState access: AppState.access
     property var screen
@@ -109,7 +110,7 @@ Column {
             objectName: "accessSwitch"
             anchors.right: parent.right
             on: column.accessOn
-            onClicked: AppState.setMCPEnabled(!column.accessOn)
+            onClicked: column.bridge.setMCPEnabled(!column.accessOn)
         }
     }
 
@@ -152,7 +153,7 @@ Column {
                 opacity: column.accessOn ? 1 : 0.4
                 onClicked: {
                     if (column.accessOn)
-                        AppState.setLibraryMeta(!column.libraryOn);
+                        column.bridge.setLibraryMeta(!column.libraryOn);
                 }
             }
         }

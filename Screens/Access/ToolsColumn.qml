@@ -9,6 +9,7 @@ import Korvane.Shell
 
 Column {
     id: column
+    readonly property BridgeState bridge: AppState.bridge
     objectName: "toolsColumn"
     readonly property AccessState access: AppState.access
     property var screen
@@ -84,7 +85,7 @@ Column {
             border.width: 1
             border.color: Qt.rgba(Vesperin.aurora.r, Vesperin.aurora.g, Vesperin.aurora.b, 0.4)
         }
-        onClicked: AppState.chatGPTGuideOpen = true
+        onClicked: column.bridge.chatGPTGuideOpen = true
     }
     Column {
         objectName: "agentsSection"

@@ -7,18 +7,20 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Korvane.Theme
+import Korvane.Models
 import Korvane.Shell
 import Korvane.Enrichment
 
 OverlayCard {
     id: sheet
+    readonly property LibraryFacts facts: AppState.facts
     objectName: "enrichConfigSheet"
     title: "What should Korvane make searchable?"
     readonly property EnrichmentState enrichment: AppState.enrichment
     readonly property var chosen: enrichment.enrichTypeGroups
     readonly property bool everything: chosen.length === 0
     // Read again whenever the library's group counts change.
-    readonly property var groups: (AppState.groupCounts, AppState.enrichableTypeGroups())
+    readonly property var groups: (sheet.facts.groupCounts, AppState.enrichableTypeGroups())
 
     // The backdrop, the close button, "Cancel" and Escape only close it.
     // The card is an overlay item, not a popup: nothing closes it on Escape

@@ -6,6 +6,7 @@ import QtQuick
 import QtQuick.Controls
 import Korvane.Theme
 import Korvane.Collections
+import Korvane.Search
 import Korvane.Shell
 
 Pressable {
@@ -18,6 +19,7 @@ Pressable {
     required property var file
     required property string activePath
     readonly property CollectionsState collections: AppState.fileCollections
+    readonly property DetailState detail: AppState.detail
     readonly property string ext: { const i = path.lastIndexOf("."); const s = path.lastIndexOf("/"); return i > s ? path.substring(i + 1) : ""; }
     signal menuAsked(Item item, real x, real y)
 
@@ -127,7 +129,7 @@ Pressable {
                     cursorShape: Qt.PointingHandCursor
                     onActivated: {
                         row.activated();
-                        AppState.openDetail(row.file);
+                        row.detail.openDetail(row.file);
                     }
                 }
             }

@@ -6,6 +6,7 @@ import QtQuick
 import QtQuick.Controls
 import Korvane.Theme
 import Korvane.Collections
+import Korvane.Search
 import Korvane.Shell
 
 Pressable {
@@ -18,6 +19,7 @@ Pressable {
     required property var file
     required property string activePath
     readonly property CollectionsState collections: AppState.fileCollections
+    readonly property DetailState detail: AppState.detail
     readonly property string ext: { const i = path.lastIndexOf("."); const s = path.lastIndexOf("/"); return i > s ? path.substring(i + 1) : ""; }
     signal menuAsked(Item item, real x, real y)
 
@@ -109,7 +111,7 @@ Pressable {
                     anchors.fill: parent; anchors.margins: -4
                     hoverEnabled: true
                     cursorShape: Qt.PointingHandCursor
-                    onActivated: AppState.openDetail(tile.file)
+                    onActivated: tile.detail.openDetail(tile.file)
                 }
             }
             Text {

@@ -9,12 +9,14 @@ import QtQuick.Layouts
 import Korvane.Theme
 import Korvane.Files
 import Korvane.Collections
+import Korvane.Search
 import Korvane.Shell
 
 FocusScope {
     id: screen
     objectName: "collectionsScreen"
     readonly property CollectionsState collections: AppState.fileCollections
+    readonly property DetailState detail: AppState.detail
 
     // View-local state: it starts again whenever the screen is built.
     property string itemLayout: "list"
@@ -48,8 +50,8 @@ FocusScope {
             if (file)
                 Preview.toggle(file.path);
             event.accepted = true;
-        } else if (event.key === Qt.Key_Escape && AppState.detailFile !== null) {
-            AppState.closeDetail();
+        } else if (event.key === Qt.Key_Escape && screen.detail.detailFile !== null) {
+            screen.detail.closeDetail();
             event.accepted = true;
         } else if (event.key === Qt.Key_Escape && Preview.shown) {
             Preview.close();
@@ -170,6 +172,6 @@ FocusScope {
     // The open file's details over the whole screen.
     DetailDrawer {
         anchors.fill: parent
-        visible: AppState.detailFile !== null
+        visible: screen.detail.detailFile !== null
     }
 }

@@ -2,10 +2,10 @@
 // what the index knows of it (analysis, entities, the user's own tags, photo
 // metadata), its Glacier and sharing state, and one-click actions on it.
 // Two forms: the drawer (380 wide at the trailing edge over a dimmed
-// backdrop, shown while AppState.detailFile is set; a tap on the backdrop or
+// backdrop, shown while AppState.detail.detailFile is set; a tap on the backdrop or
 // the close button closes it) and the inline form (FileDetailPane: no
 // backdrop, no close button, the full width, topped by a large preview).
-// The pane owns no data: AppState.detailView works out every text it shows.
+// The pane owns no data: AppState.detail works out every text it shows.
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
@@ -17,25 +17,15 @@ import Korvane.Shell
 Item {
     id: drawer
     objectName: inline ? "fileDetailPane" : "detailDrawer"
-    // The file to show; without one the drawer shows AppState.detailFile.
-    property var file: null
     property bool inline: false
-    readonly property var shown: file !== null ? file : AppState.detailFile
-    readonly property string shownPath: shown === null ? "" : shown.path
-    readonly property var downloader: AppState.enrichment.vlmDownload
     readonly property FindState find: AppState.find
+    readonly property DetailState detail: AppState.detail
+    // The drawer shows the detail file; the inline pane the selected file.
+    readonly property var shown: inline ? find.selectedFileObj : detail.detailFile
+    readonly property string shownPath: shown === null ? "" : shown.path
     readonly property DriveState drives: AppState.drives
-    // Everything the pane shows, worked out again whenever a value it
-    // derives from changes (each one read here is a dependency).
-    readonly property var view: {
-        const deps = [AppState.detailUserTags, AppState.selectedAnalysis, AppState.selectedImageMeta,
-                      AppState.detailEnriching, AppState.detailDeepDiving, AppState.detailDeepText,
-                      AppState.detailDeepFileID, AppState.analyzedIds, AppState.nominated, AppState.archivedPaths,
-                      find.browseDirectoryFacts, find.browseDirectoryFactsLoading,
-                      AppState.enrichment.lowMemoryMode, AppState.enrichment.aiFeaturesEnabled,
-                      downloader ? downloader.fraction : 0, downloader ? downloader.phase : ""];
-        return deps && shown !== null ? AppState.detailView(shown) : null;
-    }
+    // Everything the pane shows, worked out by the detail state.
+    readonly property var view: inline ? detail.selectionView : detail.view
     // The add-tag field's text lives with the view.
     property string newTag: ""
 
@@ -48,13 +38,13 @@ Item {
     Keys.onEnterPressed: event => event.accepted = true
 
     function submitTag() {
-        AppState.addDetailTag(shown, newTag);
+        detail.addDetailTag(shown, newTag);
         newTag = "";
     }
     // A folder's size and file count are walked when it comes on screen.
     function requestFacts() {
         if (shown !== null && shown.isDir)
-            AppState.requestDetailFolderFacts(shown);
+            detail.requestDetailFolderFacts(shown);
     }
     onShownPathChanged: requestFacts()
     Component.onCompleted: requestFacts()
@@ -66,7 +56,7 @@ Item {
         color: Qt.rgba(0, 0, 0, 0.6)
         MouseArea {
             anchors.fill: parent
-            onClicked: AppState.closeDetail()
+            onClicked: drawer.detail.closeDetail()
             // The second press of the double click that opened the drawer
             // lands here: it closes nothing.
             onDoubleClicked: {}
@@ -162,7 +152,7 @@ Item {
                             Accessible.name: "Close"
                             anchors.fill: parent
                             cursorShape: Qt.PointingHandCursor
-                            onActivated: AppState.closeDetail()
+                            onActivated: drawer.detail.closeDetail()
                         }
                         HoverHandler { id: closeHover }
                         ToolTip.visible: closeHover.hovered
@@ -366,7 +356,7 @@ Item {
                         ghost: true
                         icon: "sparkles"
                         title: "Prep for AI"
-                        onClicked: AppState.enrichDetailFile(drawer.shown)
+                        onClicked: drawer.detail.enrichDetailFile(drawer.shown)
                     }
 
                     // AI ANALYSIS.
@@ -500,7 +490,7 @@ Item {
                             Accessible.name: "Enrich more"
                             anchors.fill: parent
                             cursorShape: Qt.PointingHandCursor
-                            onActivated: AppState.deepDiveDetail(drawer.shown)
+                            onActivated: drawer.detail.deepDiveDetail(drawer.shown)
                         }
                         HoverHandler { id: deepHover }
                         ToolTip.visible: deepHover.hovered
@@ -551,7 +541,7 @@ Item {
                         objectName: "detailUserTags"
                         Layout.fillWidth: true
                         tags: column.v.userTags || []
-                        onRemove: tag => AppState.removeDetailTag(drawer.shown, tag)
+                        onRemove: tag => drawer.detail.removeDetailTag(drawer.shown, tag)
                     }
                     RowLayout {
                         Layout.fillWidth: true

@@ -6,11 +6,13 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Korvane.Theme
+import Korvane.Models
 import Korvane.Search
 import Korvane.Shell
 
 Item {
     id: row
+    readonly property LibraryFacts facts: AppState.facts
     required property int index
     required property var fileId
     required property string name
@@ -220,7 +222,7 @@ Item {
                         text: "Shared"; tint: Vesperin.aurora; filled: true; dot: true
                     }
                     DotPill {
-                        visible: !row.isDir && row.indexed && AppState.analyzedIds.indexOf(row.fileId) >= 0
+                        visible: !row.isDir && row.indexed && row.facts.analyzedIds.indexOf(row.fileId) >= 0
                         text: "AI"; tint: Vesperin.sky
                     }
                     DotPill {

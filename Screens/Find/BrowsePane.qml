@@ -17,6 +17,7 @@ Item {
     id: pane
     objectName: "browsePane"
     readonly property FindState find: AppState.find
+    readonly property DetailState detail: AppState.detail
     readonly property string layout: find.findLayout
     // The columns need a browsed folder; without one the columns layout
     // shows the browse list.
@@ -53,7 +54,7 @@ Item {
             return;
         }
         find.selectBrowseRow(row);
-        AppState.openDetail(find.selectedFileObj);
+        pane.detail.openDetail(find.selectedFileObj);
     }
     function showMenu(row, file, item, x, y) {
         find.selectBrowseRow(row);

@@ -44,7 +44,6 @@ Rectangle {
         delegate: FileDetailPane {
             width: pane.width
             height: pane.height
-            file: pane.file
         }
     }
 }

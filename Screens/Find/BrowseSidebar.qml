@@ -6,11 +6,13 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Korvane.Theme
+import Korvane.Models
 import Korvane.Search
 import Korvane.Shell
 
 Rectangle {
     id: sidebar
+    readonly property LibraryFacts facts: AppState.facts
     objectName: "browseSidebar"
     readonly property FindState find: AppState.find
     // The source under the pointer, and the one being dragged (view-local).
@@ -54,7 +56,7 @@ Rectangle {
             SideRow {
                 objectName: "browseAllFiles"
                 label: "All files"
-                count: AppState.groupedText(AppState.totalIndexed)
+                count: AppState.groupedText(sidebar.facts.totalIndexed)
                 on: sidebar.find.sourceScope === null && sidebar.find.browsePath === null
                     && sidebar.find.typeFilter === null
                 onClicked: sidebar.find.pickAllSources()
@@ -180,7 +182,7 @@ Rectangle {
                 }
             }
             Repeater {
-                model: Object.keys(AppState.groupCounts)
+                model: Object.keys(sidebar.facts.groupCounts)
                 delegate: TypeRow {}
             }
         }
@@ -334,7 +336,7 @@ Rectangle {
                 visible: !src.busy && !src.refreshShown
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
-                text: AppState.groupedText(AppState.rootCounts[src.location] || 0)
+                text: AppState.groupedText(sidebar.facts.rootCounts[src.location] || 0)
                 color: Qt.rgba(src.tint.r, src.tint.g, src.tint.b, 0.7)
                 font.family: Vesperin.mono; font.pixelSize: 10; font.weight: Font.Medium
             }
@@ -402,7 +404,7 @@ Rectangle {
                 label: typeRow.group
                 count: {
                     // Scoped counts while a source is chosen.
-                    sidebar.find.scopedGroupCounts; AppState.groupCounts;
+                    sidebar.find.scopedGroupCounts; sidebar.facts.groupCounts;
                     return AppState.groupedText(sidebar.find.displayGroupCount(typeRow.group));
                 }
                 on: sidebar.find.typeFilter === typeRow.group && sidebar.find.extFilter === null

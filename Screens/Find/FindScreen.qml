@@ -15,6 +15,7 @@ FocusScope {
     id: screen
     objectName: "findScreen"
     readonly property FindState find: AppState.find
+    readonly property DetailState detail: AppState.detail
 
     // View-local state: it starts again whenever the screen is built.
     property bool reduceMotion: false
@@ -105,8 +106,8 @@ FocusScope {
         } else if (event.key === Qt.Key_Space && event.modifiers === Qt.NoModifier) {
             togglePreview();
             event.accepted = true;
-        } else if (event.key === Qt.Key_Escape && AppState.detailFile !== null) {
-            AppState.closeDetail();
+        } else if (event.key === Qt.Key_Escape && screen.detail.detailFile !== null) {
+            screen.detail.closeDetail();
             event.accepted = true;
         } else if (event.key === Qt.Key_Escape && Preview.shown) {
             Preview.close();
@@ -268,7 +269,7 @@ FocusScope {
     // The open file's details over the whole screen.
     DetailDrawer {
         anchors.fill: parent
-        visible: AppState.detailFile !== null
+        visible: screen.detail.detailFile !== null
     }
 
     // The sheet that creates a type group of the user's own; each showing

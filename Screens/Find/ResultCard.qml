@@ -25,6 +25,7 @@ Item {
     // The shared menu of one file, opened by a right click.
     property var fileMenu: null
     readonly property FindState find: AppState.find
+    readonly property DetailState detail: AppState.detail
     readonly property bool ticked: fileId >= 0 && find.selectedResultIDs.indexOf(fileId) >= 0
     readonly property bool current: find.selectedFileID === fileId
     readonly property bool shared: AppState.nominated.indexOf(fileId) >= 0
@@ -140,7 +141,7 @@ Item {
                     if (mouse.button !== Qt.LeftButton)
                         return;
                     row.find.selectRow(row.index);
-                    AppState.openDetail(row.file);
+                    row.detail.openDetail(row.file);
                 }
             }
             RowLayout {

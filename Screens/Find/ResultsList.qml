@@ -13,6 +13,7 @@ import Korvane.Shell
 
 Item {
     id: centre
+    readonly property LibraryFacts facts: AppState.facts
     objectName: "findCentre"
     required property var screen
     readonly property FindState find: AppState.find
@@ -33,7 +34,7 @@ Item {
             return "Matching by meaning";
         if (find.searchMode === "ai")
             return "Searching enrichment";
-        return AppState.hasEmbeddings ? "Names, content & meaning" : "Matching names & content";
+        return centre.facts.hasEmbeddings ? "Names, content & meaning" : "Matching names & content";
     }
 
     // The list shows the results a page of 100 at a time: the next page

@@ -5,11 +5,13 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Korvane.Theme
+import Korvane.Models
 import Korvane.Shell
 import Korvane.Guide
 
 Rectangle {
     id: homePage
+    readonly property LibraryFacts facts: AppState.facts
     objectName: "homeScreen"
     readonly property HomeState home: AppState.home
     color: Vesperin.pageBg
@@ -134,7 +136,7 @@ Rectangle {
             // instead of a count of nothing.
             Column {
                 objectName: "indexDamaged"
-                visible: AppState.indexDamaged
+                visible: homePage.facts.indexDamaged
                 width: Math.min(380, left.width)
                 spacing: 10
                 bottomPadding: 18
@@ -161,11 +163,11 @@ Rectangle {
                 spacing: 22
                 Stat {
                     label: "findable files"
-                    value: AppState.groupedText(AppState.totalIndexed)
+                    value: AppState.groupedText(homePage.facts.totalIndexed)
                 }
                 Stat {
                     label: "index size"
-                    value: AppState.byteText(AppState.dbSizeBytes)
+                    value: AppState.byteText(homePage.facts.dbSizeBytes)
                 }
                 Stat {
                     label: "saved"

@@ -5,17 +5,19 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Korvane.Theme
+import Korvane.Models
 import Korvane.Shell
 import Korvane.Cleanup
 
 Rectangle {
     id: bar
+    readonly property LibraryFacts facts: AppState.facts
     objectName: "cleanupFilterBar"
     required property CleanupState cleanup
     readonly property var rows: CleanupScreenTexts.filterRows(cleanup.cleanupSort, cleanup.cleanupNotOpenedMonths,
                                                               cleanup.cleanupMinGB, cleanup.cleanupTypeFilter,
                                                               cleanup.cleanupShowsApps, cleanup.cleanupDupMode,
-                                                              Object.keys(AppState.groupCounts))
+                                                              Object.keys(bar.facts.groupCounts))
 
     width: parent ? parent.width : 600
     height: col.implicitHeight + 28

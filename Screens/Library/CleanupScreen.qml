@@ -10,12 +10,14 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Korvane.Theme
+import Korvane.Models
 import Korvane.Shell
 import Korvane.Files
 import Korvane.Cleanup
 
 Rectangle {
     id: screen
+    readonly property LibraryFacts facts: AppState.facts
     objectName: "cleanupScreen"
     readonly property CleanupState cleanup: AppState.cleanup
     // Off: "Files"; on: "Directories".
@@ -29,7 +31,7 @@ Rectangle {
 
     function openDirectories() {
         showDirs = true;
-        if (Object.keys(AppState.rootBytes).length === 0)
+        if (Object.keys(screen.facts.rootBytes).length === 0)
             AppState.refreshIndexStats();
     }
 

@@ -9,19 +9,21 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import Korvane.Models
 import Korvane.Shell
 import Korvane.Cleanup
 
 Item {
     id: view
+    readonly property LibraryFacts facts: AppState.facts
     objectName: "directoryTreeView"
     readonly property CleanupState cleanup: AppState.cleanup
 
     // Laid out again whenever anything it depends on changes.
     readonly property var tree: {
         const deps = [view.cleanup.dirChildren, view.cleanup.dirExpanded, view.cleanup.dirLoading,
-                      view.cleanup.dirSelected, view.cleanup.dirSortByGrowth, AppState.rootBytes,
-                      AppState.rootCounts, AppState.rootRecentBytes, AppState.sources.roots];
+                      view.cleanup.dirSelected, view.cleanup.dirSortByGrowth, view.facts.rootBytes,
+                      view.facts.rootCounts, view.facts.rootRecentBytes, AppState.sources.roots];
         return deps.length > 0 ? view.cleanup.dirTreeLayoutQml() : ({});
     }
     readonly property var selectedNode: tree.selected !== undefined ? tree.selected : null
@@ -29,7 +31,7 @@ Item {
     anchors.fill: parent
 
     function refreshStatsIfMissing() {
-        if (view.visible && Object.keys(AppState.rootBytes).length === 0)
+        if (view.visible && Object.keys(view.facts.rootBytes).length === 0)
             AppState.refreshIndexStats();
     }
     Component.onCompleted: refreshStatsIfMissing()

@@ -5,11 +5,13 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Korvane.Theme
+import Korvane.Models
 import Korvane.Shell
 import Korvane.Cleanup
 
 Rectangle {
     id: screen
+    readonly property LibraryFacts facts: AppState.facts
     objectName: "libraryScreen"
     readonly property CleanupState cleanup: AppState.cleanup
     readonly property var scope: cleanup.libraryScope
@@ -17,7 +19,7 @@ Rectangle {
     readonly property string scopeName: cleanup.libraryScopeName
     readonly property var tiles: LibraryScreenTexts.healthTiles(scope, scopeName, cleanup.libraryFiles,
                                                                 cleanup.libraryBytes, cleanup.cleanupData,
-                                                                AppState.totalIndexed, cleanup.healthReclaimable)
+                                                                screen.facts.totalIndexed, cleanup.healthReclaimable)
     readonly property var typeRows: LibraryScreenTexts.healthTypeRows(scope, cleanup.libraryByType,
                                                                       cleanup.cleanupData)
 

@@ -2,14 +2,16 @@
 import QtQuick
 import QtQuick.Layouts
 import Korvane.Theme
+import Korvane.Search
 import Korvane.Shell
 import Korvane.Cleanup
 
 Pressable {
     id: line
+    readonly property DetailState detail: AppState.detail
     Accessible.name: file ? file.name : ""
     Accessible.role: Accessible.ListItem
-    onActivated: AppState.openDetail(line.file)
+    onActivated: line.detail.openDetail(line.file)
     objectName: "similarFile:" + (file ? file.name : "")
     property var file: ({})
     property bool kept: false
@@ -88,6 +90,6 @@ Pressable {
     MouseArea {
         anchors.fill: parent
         cursorShape: Qt.PointingHandCursor
-        onClicked: AppState.openDetail(line.file)
+        onClicked: line.detail.openDetail(line.file)
     }
 }

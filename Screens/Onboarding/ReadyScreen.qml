@@ -2,10 +2,12 @@
 // of 60 ms beside the loader, then completes onboarding half a second later.
 import QtQuick
 import Korvane.Theme
+import Korvane.Models
 import Korvane.Shell
 
 Rectangle {
     id: screen
+    readonly property LibraryFacts facts: AppState.facts
     objectName: "readyScreen"
     color: Vesperin.pageBg
 
@@ -113,7 +115,7 @@ Rectangle {
         }
     }
 
-    Component.onCompleted: target = Math.max(0, Number(AppState.totalIndexed))
+    Component.onCompleted: target = Math.max(0, Number(screen.facts.totalIndexed))
     // Leaving the screen early still completes onboarding.
     Component.onDestruction: finish()
 }

@@ -6,11 +6,13 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Korvane.Theme
+import Korvane.Models
 import Korvane.Shell
 import Korvane.Bundles
 
 Rectangle {
     id: sheet
+    readonly property LibraryFacts facts: AppState.facts
     objectName: "packageTransferSheet"
     readonly property BundlesState bundles: AppState.bundles
     readonly property var modes: ["Transfer", "Migrate", "Import"]
@@ -144,8 +146,8 @@ Rectangle {
             }
             Row {
                 spacing: 18
-                PackageSummary { label: "Indexed"; value: AppState.groupedText(AppState.totalIndexed) }
-                PackageSummary { label: "Enriched"; value: AppState.groupedText(AppState.analyzedCount) }
+                PackageSummary { label: "Indexed"; value: AppState.groupedText(sheet.facts.totalIndexed) }
+                PackageSummary { label: "Enriched"; value: AppState.groupedText(sheet.facts.analyzedCount) }
                 PackageSummary { label: "Nominated"; value: AppState.groupedText(AppState.nominatedCount) }
             }
             Item {

@@ -116,7 +116,7 @@ Window {
                     }
                     Text {
                         anchors.horizontalCenter: parent.horizontalCenter
-                        text: field.text === "" ? panel.app.groupedText(panel.app.totalIndexed) + " files indexed" : "No matches"
+                        text: field.text === "" ? panel.app.groupedText(panel.app.facts.totalIndexed) + " files indexed" : "No matches"
                         color: Vesperin.fgMuted
                         font.family: Vesperin.sans
                         font.pixelSize: 13
@@ -239,7 +239,7 @@ Window {
                                     onClicked: panel.search.showInApp(row.index)
                                 }
                                 StatusBadge {
-                                    visible: panel.app.isAnalyzed(row.fileId)
+                                    visible: panel.app.facts.isAnalyzed(row.fileId)
                                     kind: "ai"
                                 }
                                 Text {

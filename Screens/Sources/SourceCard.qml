@@ -4,11 +4,13 @@
 import QtQuick
 import QtQuick.Controls
 import Korvane.Theme
+import Korvane.Models
 import Korvane.Scanning
 import Korvane.Shell
 
 Rectangle {
     id: card
+    readonly property LibraryFacts facts: AppState.facts
     readonly property SourcesState sources: AppState.sources
     property var root: ({})
     property bool isIndexed: false
@@ -32,9 +34,9 @@ Rectangle {
             return meta
         return AppState.abbreviated(location)
     }
-    readonly property int count: AppState.rootCounts && AppState.rootCounts[location] ? AppState.rootCounts[location] : 0
-    readonly property int enriched: AppState.rootEnriched && AppState.rootEnriched[location] ? AppState.rootEnriched[location] : 0
-    readonly property real bytes: AppState.rootBytes && AppState.rootBytes[location] ? AppState.rootBytes[location] : 0
+    readonly property int count: card.facts.rootCounts && card.facts.rootCounts[location] ? card.facts.rootCounts[location] : 0
+    readonly property int enriched: card.facts.rootEnriched && card.facts.rootEnriched[location] ? card.facts.rootEnriched[location] : 0
+    readonly property real bytes: card.facts.rootBytes && card.facts.rootBytes[location] ? card.facts.rootBytes[location] : 0
     readonly property var refreshedAt: card.sources.sourceLastRefreshed ? card.sources.sourceLastRefreshed[location] : undefined
 
     // "Scanning…", "Scanning · 1,234 files", the disconnected note,

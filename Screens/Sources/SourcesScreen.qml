@@ -10,6 +10,7 @@ import Korvane.Shell
 
 Flickable {
     id: screen
+    readonly property LibraryFacts facts: AppState.facts
     objectName: "sourcesScreen"
     readonly property SourcesState sources: AppState.sources
 
@@ -79,8 +80,8 @@ Flickable {
             spacing: 12
             readonly property real tile: (width - 24) / 3
             Metric { width: parent.tile; k: "Indexed sources"; v: AppState.groupedText(screen.indexed.count); note: "folders & drives"; valueSize: 26 }
-            Metric { width: parent.tile; k: "Findable files"; v: AppState.groupedText(AppState.totalIndexed); note: "across all sources"; valueSize: 26 }
-            Metric { width: parent.tile; k: "Index size"; v: AppState.dbSizeBytes >= 1 ? AppState.byteText(AppState.dbSizeBytes) : "—"; note: "local database"; valueSize: 26 }
+            Metric { width: parent.tile; k: "Findable files"; v: AppState.groupedText(screen.facts.totalIndexed); note: "across all sources"; valueSize: 26 }
+            Metric { width: parent.tile; k: "Index size"; v: screen.facts.dbSizeBytes >= 1 ? AppState.byteText(screen.facts.dbSizeBytes) : "—"; note: "local database"; valueSize: 26 }
         }
 
         SlackFileSyncSection { width: parent.width}

@@ -25,34 +25,34 @@ TEST_F(AppStateTest, MarkerFilesAppearAndDisappearWithTheSwitches)
     AppState& st = start();
     const QString disabled = home.korvaneData() + "/mcp.disabled";
     const QString library = home.korvaneData() + "/mcp.librarymeta";
-    EXPECT_TRUE(st.mcpEnabled());
-    EXPECT_FALSE(st.libraryMetaEnabled());
+    EXPECT_TRUE(st.bridge()->mcpEnabled());
+    EXPECT_FALSE(st.bridge()->libraryMetaEnabled());
 
-    st.setMCPEnabled(false);
+    st.bridge()->setMCPEnabled(false);
     EXPECT_TRUE(QFileInfo::exists(disabled));
     EXPECT_EQ(QFileInfo(disabled).size(), 0);
-    EXPECT_FALSE(st.mcpEnabled());
+    EXPECT_FALSE(st.bridge()->mcpEnabled());
     EXPECT_EQ(st.toastMsg(), QString::fromUtf8("AI access off — assistants can't read your files until you turn it back on"));
-    st.setMCPEnabled(true);
+    st.bridge()->setMCPEnabled(true);
     EXPECT_FALSE(QFileInfo::exists(disabled));
-    EXPECT_TRUE(st.mcpEnabled());
-    st.setMCPEnabled(true); // already gone: still the on message
+    EXPECT_TRUE(st.bridge()->mcpEnabled());
+    st.bridge()->setMCPEnabled(true); // already gone: still the on message
     EXPECT_EQ(st.toastMsg(), QString::fromUtf8("AI access on — assistants can read what you share"));
 
-    st.setLibraryMeta(true);
+    st.bridge()->setLibraryMeta(true);
     EXPECT_TRUE(QFileInfo::exists(library));
-    EXPECT_TRUE(st.libraryMetaEnabled());
-    st.setLibraryMeta(false);
+    EXPECT_TRUE(st.bridge()->libraryMetaEnabled());
+    st.bridge()->setLibraryMeta(false);
     EXPECT_FALSE(QFileInfo::exists(library));
     EXPECT_EQ(st.toastMsg(), QString::fromUtf8("Whole-library discovery off — assistants see only nominated files"));
 
     // The files are read again when the screen shows; content does not matter.
     ASSERT_TRUE(writeFile(library, "anything"));
     ASSERT_TRUE(writeFile(disabled, ""));
-    st.loadLibraryMeta();
-    st.loadMCPEnabled();
-    EXPECT_TRUE(st.libraryMetaEnabled());
-    EXPECT_FALSE(st.mcpEnabled());
+    st.bridge()->loadLibraryMeta();
+    st.bridge()->loadMCPEnabled();
+    EXPECT_TRUE(st.bridge()->libraryMetaEnabled());
+    EXPECT_FALSE(st.bridge()->mcpEnabled());
 }
 
 TEST_F(AppStateTest, AMarkerThatCannotBeWrittenLeavesTheSwitchAtTheRealState)
@@ -60,13 +60,13 @@ TEST_F(AppStateTest, AMarkerThatCannotBeWrittenLeavesTheSwitchAtTheRealState)
     AppState& st = start();
     // A folder where the marker file would go: the file cannot be created.
     ASSERT_TRUE(QDir().mkpath(home.korvaneData() + "/mcp.disabled/inside"));
-    st.setMCPEnabled(true); // the marker cannot be removed either
-    EXPECT_FALSE(st.mcpEnabled());
+    st.bridge()->setMCPEnabled(true); // the marker cannot be removed either
+    EXPECT_FALSE(st.bridge()->mcpEnabled());
     EXPECT_TRUE(st.toastMsg()->startsWith("Couldn't turn AI access on"));
 
     ASSERT_TRUE(QFile::link(home.root() + "/missing/dir/target", home.korvaneData() + "/mcp.librarymeta"));
-    st.setLibraryMeta(true); // a dangling link: nothing can be created through it
-    EXPECT_FALSE(st.libraryMetaEnabled());
+    st.bridge()->setLibraryMeta(true); // a dangling link: nothing can be created through it
+    EXPECT_FALSE(st.bridge()->libraryMetaEnabled());
     EXPECT_TRUE(st.toastMsg()->startsWith("Couldn't turn whole-library discovery on"));
 }
 
@@ -102,17 +102,17 @@ TEST_F(AppStateTest, BridgeStatusAndTheStartRule)
         if (c.starts)
             EXPECT_EQ(bridge->starts.first().second, 11456);
         AppState& st = *state;
-        EXPECT_EQ(st.chatGPTURL(), "http://127.0.0.1:11456/mcp");
+        EXPECT_EQ(st.bridge()->chatGPTURL(), "http://127.0.0.1:11456/mcp");
         bridge->listening = true;
         bridge->onStatus(true);
-        EXPECT_TRUE(st.httpRunning());
-        EXPECT_EQ(st.httpURL(), "http://127.0.0.1:11456/mcp");
-        EXPECT_EQ(st.httpToken(), "secret-token");
+        EXPECT_TRUE(st.bridge()->httpRunning());
+        EXPECT_EQ(st.bridge()->httpURL(), "http://127.0.0.1:11456/mcp");
+        EXPECT_EQ(st.bridge()->httpToken(), "secret-token");
         bridge->listening = false;
         bridge->onStatus(false);
-        EXPECT_TRUE(st.httpURL().isEmpty());
-        EXPECT_TRUE(st.httpToken().isEmpty());
-        EXPECT_EQ(st.chatGPTURL(), "http://127.0.0.1:11456/mcp");
+        EXPECT_TRUE(st.bridge()->httpURL().isEmpty());
+        EXPECT_TRUE(st.bridge()->httpToken().isEmpty());
+        EXPECT_EQ(st.bridge()->chatGPTURL(), "http://127.0.0.1:11456/mcp");
     }
     qunsetenv("PELLITH_HTTP");
 }

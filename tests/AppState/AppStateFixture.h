@@ -252,7 +252,7 @@ protected:
     void stop()
     {
         if (state)
-            waitUntil([this] { return state->ftsReady(); });
+            waitUntil([this] { return state->facts()->ftsReady(); });
         state.reset();
         QThreadPool::globalInstance()->waitForDone(10000);
     }

@@ -66,24 +66,24 @@ TEST_F(AppStateTest, TheBridgeSwitchStartsStopsAndIsRemembered)
     AppState& st = start();
     const QString off = "{\n  \"mcpServers\": {\n    \"korvane\": {\n      \"url\": \"http://127.0.0.1:11456/mcp\",\n"
                         "      \"headers\": { \"Authorization\": \"Bearer \" }\n    }\n  }\n}";
-    EXPECT_EQ(st.httpConfigJSON(), off);
+    EXPECT_EQ(st.bridge()->httpConfigJSON(), off);
 
-    st.toggleHTTP();
+    st.bridge()->toggleHTTP();
     ASSERT_EQ(bridge->starts.size(), 1);
     EXPECT_EQ(bridge->starts.first(), std::pair(AppState::mcpServerPath(), quint16(11456)));
     EXPECT_EQ(Settings().flag(SettingsKeys::httpEnabled), true);
     bridge->onStatus(true);
-    EXPECT_TRUE(st.httpRunning());
-    EXPECT_EQ(st.httpConfigJSON(),
+    EXPECT_TRUE(st.bridge()->httpRunning());
+    EXPECT_EQ(st.bridge()->httpConfigJSON(),
               "{\n  \"mcpServers\": {\n    \"korvane\": {\n      \"url\": \"http://127.0.0.1:11456/mcp\",\n"
               "      \"headers\": { \"Authorization\": \"Bearer 0123456789abcdef0123456789abcdef\" }\n    }\n  }\n}");
 
-    st.toggleHTTP();
+    st.bridge()->toggleHTTP();
     EXPECT_EQ(bridge->stops, 1);
     EXPECT_EQ(bridge->starts.size(), 1);
     EXPECT_EQ(Settings().flag(SettingsKeys::httpEnabled), false);
     bridge->onStatus(false);
-    EXPECT_EQ(st.httpConfigJSON(), off);
+    EXPECT_EQ(st.bridge()->httpConfigJSON(), off);
 }
 
 TEST_F(AppStateTest, TheSettingStartsTheRealBridgeWhichAnswersThroughThePublishedAddress)
@@ -98,22 +98,22 @@ TEST_F(AppStateTest, TheSettingStartsTheRealBridgeWhichAnswersThroughThePublishe
         };
     };
     AppState& st = start();
-    ASSERT_TRUE(waitUntil([&] { return st.httpRunning(); })) << "is korvane-mcp built beside the tests?";
-    EXPECT_TRUE(QRegularExpression("^http://127\\.0\\.0\\.1:\\d+/mcp$").match(st.httpURL()).hasMatch())
-        << st.httpURL().toStdString();
-    EXPECT_TRUE(BridgeHTTP::isToken(st.httpToken()));
-    EXPECT_EQ(st.chatGPTURL(), st.httpURL());
+    ASSERT_TRUE(waitUntil([&] { return st.bridge()->httpRunning(); })) << "is korvane-mcp built beside the tests?";
+    EXPECT_TRUE(QRegularExpression("^http://127\\.0\\.0\\.1:\\d+/mcp$").match(st.bridge()->httpURL()).hasMatch())
+        << st.bridge()->httpURL().toStdString();
+    EXPECT_TRUE(BridgeHTTP::isToken(st.bridge()->httpToken()));
+    EXPECT_EQ(st.bridge()->chatGPTURL(), st.bridge()->httpURL());
 
-    const QJsonObject reply = QJsonDocument::fromJson(postTo(st.httpURL(), st.httpToken(),
+    const QJsonObject reply = QJsonDocument::fromJson(postTo(st.bridge()->httpURL(), st.bridge()->httpToken(),
                                                              R"({"jsonrpc":"2.0","id":9,"method":"tools/list"})"))
                                   .object();
     EXPECT_EQ(reply.value("id").toInt(), 9);
     EXPECT_FALSE(reply.value("result").toObject().value("tools").toArray().isEmpty());
 
-    st.toggleHTTP();
-    EXPECT_TRUE(waitUntil([&] { return !st.httpRunning(); }));
-    EXPECT_TRUE(st.httpURL().isEmpty());
-    EXPECT_TRUE(st.httpToken().isEmpty());
+    st.bridge()->toggleHTTP();
+    EXPECT_TRUE(waitUntil([&] { return !st.bridge()->httpRunning(); }));
+    EXPECT_TRUE(st.bridge()->httpURL().isEmpty());
+    EXPECT_TRUE(st.bridge()->httpToken().isEmpty());
     EXPECT_EQ(Settings().flag(SettingsKeys::httpEnabled), false);
 }
 

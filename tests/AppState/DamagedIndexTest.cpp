@@ -22,9 +22,9 @@ TEST_F(DamagedIndexTest, AGarbageIndexIsSaidAndARebuildKeepsItAsideAndStartsANew
     ASSERT_TRUE(writeFile(db, garbage));
 
     AppState& s = start();
-    EXPECT_TRUE(s.indexDamaged());
+    EXPECT_TRUE(s.facts()->indexDamaged());
     EXPECT_TRUE(s.store().damaged());
-    EXPECT_EQ(s.totalIndexed(), 0);
+    EXPECT_EQ(s.facts()->totalIndexed(), 0);
     EXPECT_EQ(readAll(db), garbage) << "nothing is written over it";
 
     bool restarted = false, quit = false;
@@ -39,7 +39,7 @@ TEST_F(DamagedIndexTest, AGarbageIndexIsSaidAndARebuildKeepsItAsideAndStartsANew
     // The next start sets it aside before the store opens.
     now = now.addSecs(5);
     AppState& again = start();
-    EXPECT_FALSE(again.indexDamaged());
+    EXPECT_FALSE(again.facts()->indexDamaged());
     EXPECT_FALSE(settings().boolValue(AppState::rebuildIndexKey));
     const QStringList aside = QDir(QFileInfo(db).path()).entryList({"korvane.sqlite.damaged-*"}, QDir::Files);
     ASSERT_EQ(aside.size(), 1);

@@ -6,6 +6,7 @@
 
 #include "tests/support/MediaFixtures.h"
 
+#include <QSignalSpy>
 #include <QThreadPool>
 
 namespace {
@@ -52,20 +53,20 @@ protected:
 
 TEST_F(DetailStateTest, AFolderIsBrowsedIntoAndKeepsTheHighlightOnlyWhileARevealIsPending)
 {
-    state->openDetail(a);
-    ASSERT_TRUE(state->detailFile());
+    state->detail()->openDetail(a);
+    ASSERT_TRUE(state->detail()->detailFile());
 
     find().setRevealedPath(h + "/Docs/old.txt");
-    state->openDetail(docs);
+    state->detail()->openDetail(docs);
     EXPECT_EQ(find().browsePath(), h + "/Docs");
     EXPECT_TRUE(find().findBrowse());
     EXPECT_EQ(find().revealedPath(), std::nullopt) << "no reveal under way: the earlier highlight goes";
-    EXPECT_EQ(state->detailFile()->id, a.id) << "the drawer stays as it was";
+    EXPECT_EQ(state->detail()->detailFile()->id, a.id) << "the drawer stays as it was";
     EXPECT_EQ(find().selectedFileID(), a.id) << "so does the selection";
 
     find().setPendingRevealPath(h + "/Docs/b.txt");
     find().setRevealedPath(h + "/Docs/b.txt");
-    state->openDetail(docs);
+    state->detail()->openDetail(docs);
     EXPECT_EQ(find().revealedPath(), h + "/Docs/b.txt");
 }
 
@@ -75,107 +76,107 @@ TEST_F(DetailStateTest, OpeningAFileFillsTheSelectionAndTheDrawer)
     state->store().saveEmbedding(a.path, std::vector<float>(8, 0.5f));
     state->store().addUserTag(a.path, "work");
 
-    state->openDetail(a);
-    ASSERT_TRUE(state->detailFile());
-    EXPECT_EQ(state->detailFile()->path, a.path);
+    state->detail()->openDetail(a);
+    ASSERT_TRUE(state->detail()->detailFile());
+    EXPECT_EQ(state->detail()->detailFile()->path, a.path);
     EXPECT_EQ(find().selectedFileID(), a.id);
-    ASSERT_TRUE(state->selectedAnalysis());
-    EXPECT_EQ(state->selectedAnalysis()->summary, "A summary");
-    EXPECT_TRUE(state->selectedEmbedded());
-    EXPECT_EQ(state->detailUserTags(), QStringList{"work"});
+    ASSERT_TRUE(state->detail()->selectedAnalysis());
+    EXPECT_EQ(state->detail()->selectedAnalysis()->summary, "A summary");
+    EXPECT_TRUE(state->detail()->selectedEmbedded());
+    EXPECT_EQ(state->detail()->detailUserTags(), QStringList{"work"});
 
     // Another file: nothing of the first one stays.
-    state->openDetail(b);
-    EXPECT_EQ(state->detailFile()->id, b.id);
-    EXPECT_EQ(state->selectedAnalysis(), std::nullopt);
-    EXPECT_FALSE(state->selectedEmbedded());
-    EXPECT_TRUE(state->detailUserTags().isEmpty());
+    state->detail()->openDetail(b);
+    EXPECT_EQ(state->detail()->detailFile()->id, b.id);
+    EXPECT_EQ(state->detail()->selectedAnalysis(), std::nullopt);
+    EXPECT_FALSE(state->detail()->selectedEmbedded());
+    EXPECT_TRUE(state->detail()->detailUserTags().isEmpty());
 
     // Closing the drawer keeps the selection.
-    state->closeDetail();
-    EXPECT_EQ(state->detailFile(), std::nullopt);
+    state->detail()->closeDetail();
+    EXPECT_EQ(state->detail()->detailFile(), std::nullopt);
     EXPECT_EQ(find().selectedFileID(), b.id);
 }
 
 TEST_F(DetailStateTest, TheDeepTextSurvivesOnlyReopeningItsOwnFile)
 {
-    state->openDetail(a);
-    state->setDetailDeepText(QString("A's briefing"));
-    state->setDetailDeepFileID(a.id);
-    state->setDetailDeepDiving(true);
+    state->detail()->openDetail(a);
+    state->detail()->setDetailDeepText(QString("A's briefing"));
+    state->detail()->setDetailDeepFileID(a.id);
+    state->detail()->setDetailDeepDiving(true);
 
-    state->openDetail(a);
-    EXPECT_EQ(state->detailDeepText(), QString("A's briefing"));
-    EXPECT_EQ(state->detailDeepFileID(), a.id);
-    EXPECT_FALSE(state->detailDeepDiving()) << "opening always clears the running flag";
+    state->detail()->openDetail(a);
+    EXPECT_EQ(state->detail()->detailDeepText(), QString("A's briefing"));
+    EXPECT_EQ(state->detail()->detailDeepFileID(), a.id);
+    EXPECT_FALSE(state->detail()->detailDeepDiving()) << "opening always clears the running flag";
 
-    state->openDetail(b);
-    EXPECT_EQ(state->detailDeepText(), std::nullopt);
-    EXPECT_EQ(state->detailDeepFileID(), std::nullopt);
-    state->openDetail(a);
-    EXPECT_EQ(state->detailDeepText(), std::nullopt) << "B cleared it";
+    state->detail()->openDetail(b);
+    EXPECT_EQ(state->detail()->detailDeepText(), std::nullopt);
+    EXPECT_EQ(state->detail()->detailDeepFileID(), std::nullopt);
+    state->detail()->openDetail(a);
+    EXPECT_EQ(state->detail()->detailDeepText(), std::nullopt) << "B cleared it";
 }
 
 TEST_F(DetailStateTest, ADeepDiveFinishingAfterAnotherFileWasOpenedWritesNothing)
 {
-    state->openDetail(photo);
-    state->deepDiveDetail(photo);
-    ASSERT_TRUE(state->detailDeepDiving());
-    ASSERT_EQ(state->detailDeepFileID(), photo.id);
+    state->detail()->openDetail(photo);
+    state->detail()->deepDiveDetail(photo);
+    ASSERT_TRUE(state->detail()->detailDeepDiving());
+    ASSERT_EQ(state->detail()->detailDeepFileID(), photo.id);
 
     // Opened before the dive's answer can reach the main thread.
-    state->openDetail(b);
+    state->detail()->openDetail(b);
     settleWorkers();
-    EXPECT_EQ(state->detailDeepText(), std::nullopt) << "the photo's text must not show on b";
-    EXPECT_EQ(state->detailDeepFileID(), std::nullopt);
-    EXPECT_FALSE(state->detailDeepDiving());
+    EXPECT_EQ(state->detail()->detailDeepText(), std::nullopt) << "the photo's text must not show on b";
+    EXPECT_EQ(state->detail()->detailDeepFileID(), std::nullopt);
+    EXPECT_FALSE(state->detail()->detailDeepDiving());
 
     // The same dive on the file still open does write its text.
-    state->openDetail(photo);
-    state->deepDiveDetail(photo);
+    state->detail()->openDetail(photo);
+    state->detail()->deepDiveDetail(photo);
     settleWorkers();
-    EXPECT_EQ(state->detailDeepFileID(), photo.id);
-    EXPECT_TRUE(state->detailDeepText().has_value());
-    EXPECT_FALSE(state->detailDeepDiving());
+    EXPECT_EQ(state->detail()->detailDeepFileID(), photo.id);
+    EXPECT_TRUE(state->detail()->detailDeepText().has_value());
+    EXPECT_FALSE(state->detail()->detailDeepDiving());
 }
 
 TEST_F(DetailStateTest, TagsAreTrimmedAndAddedOnceInAnyLetterCase)
 {
-    state->openDetail(a);
+    state->detail()->openDetail(a);
     state->setToastMsg(std::nullopt);
 
-    state->addDetailTag(a, "  Holiday \n");
-    EXPECT_EQ(state->detailUserTags(), QStringList{"Holiday"});
+    state->detail()->addDetailTag(a, "  Holiday \n");
+    EXPECT_EQ(state->detail()->detailUserTags(), QStringList{"Holiday"});
     EXPECT_EQ(state->store().userTags(a.path), QStringList{"Holiday"});
     EXPECT_EQ(state->toastMsg(), QString("Added tag \u201CHoliday\u201D"));
-    EXPECT_TRUE(state->analyzedIds().contains(a.id));
-    ASSERT_TRUE(state->selectedAnalysis()) << "the store merges the tag into the entities";
-    EXPECT_TRUE(state->selectedAnalysis()->entities.contains("Holiday"));
+    EXPECT_TRUE(state->facts()->analyzedIds().contains(a.id));
+    ASSERT_TRUE(state->detail()->selectedAnalysis()) << "the store merges the tag into the entities";
+    EXPECT_TRUE(state->detail()->selectedAnalysis()->entities.contains("Holiday"));
 
     state->setToastMsg(std::nullopt);
-    state->addDetailTag(a, "holiday");
-    state->addDetailTag(a, " \t\n");
-    EXPECT_EQ(state->detailUserTags(), QStringList{"Holiday"});
+    state->detail()->addDetailTag(a, "holiday");
+    state->detail()->addDetailTag(a, " \t\n");
+    EXPECT_EQ(state->detail()->detailUserTags(), QStringList{"Holiday"});
     EXPECT_EQ(state->toastMsg(), std::nullopt) << "a repeat or an empty tag says nothing";
 
-    state->addDetailTag(a, "Rome");
-    EXPECT_EQ(state->detailUserTags(), (QStringList{"Holiday", "Rome"}));
+    state->detail()->addDetailTag(a, "Rome");
+    EXPECT_EQ(state->detail()->detailUserTags(), (QStringList{"Holiday", "Rome"}));
 
     // The chip's remove mark: out of the index, and both lists read again.
-    state->removeDetailTag(a, "Holiday");
-    EXPECT_EQ(state->detailUserTags(), QStringList{"Rome"});
+    state->detail()->removeDetailTag(a, "Holiday");
+    EXPECT_EQ(state->detail()->detailUserTags(), QStringList{"Rome"});
     EXPECT_EQ(state->store().userTags(a.path), QStringList{"Rome"});
-    ASSERT_TRUE(state->selectedAnalysis());
-    EXPECT_FALSE(state->selectedAnalysis()->entities.contains("Holiday"));
+    ASSERT_TRUE(state->detail()->selectedAnalysis());
+    EXPECT_FALSE(state->detail()->selectedAnalysis()->entities.contains("Holiday"));
 }
 
 TEST_F(DetailStateTest, SelectingAFolderLeavesItsUserTagsEmpty)
 {
     state->store().addUserTag(docs.path, "projects");
-    state->select(docs);
+    state->detail()->select(docs);
     EXPECT_EQ(find().selectedFileID(), docs.id);
-    EXPECT_TRUE(state->detailUserTags().isEmpty());
-    EXPECT_EQ(state->detailFile(), std::nullopt) << "selecting opens no drawer";
+    EXPECT_TRUE(state->detail()->detailUserTags().isEmpty());
+    EXPECT_EQ(state->detail()->detailFile(), std::nullopt) << "selecting opens no drawer";
 }
 
 TEST_F(DetailStateTest, TheFindSelectionFillsTheSameFields)
@@ -188,11 +189,64 @@ TEST_F(DetailStateTest, TheFindSelectionFillsTheSameFields)
     state->store().saveImageMeta(photo.path, meta);
 
     find().selectResult(a);
-    EXPECT_EQ(state->detailUserTags(), QStringList{"work"});
-    EXPECT_EQ(state->selectedImageMeta(), std::nullopt);
+    EXPECT_EQ(state->detail()->detailUserTags(), QStringList{"work"});
+    EXPECT_EQ(state->detail()->selectedImageMeta(), std::nullopt);
 
     find().selectResult(photo);
-    EXPECT_TRUE(state->detailUserTags().isEmpty());
-    ASSERT_TRUE(state->selectedImageMeta());
-    EXPECT_EQ(state->selectedImageMeta()->make, QString("Acme"));
+    EXPECT_TRUE(state->detail()->detailUserTags().isEmpty());
+    ASSERT_TRUE(state->detail()->selectedImageMeta());
+    EXPECT_EQ(state->detail()->selectedImageMeta()->make, QString("Acme"));
+}
+
+// The pane's views follow everything they derive from: the drawer's view is
+// the detail file's, the inline view the Find selection's, and each changes
+// (with its signal) when the library's sets or the file's details change.
+TEST_F(DetailStateTest, TheViewsFollowTheLibraryAndTheFileShown)
+{
+    DetailState& detail = *state->detail();
+    EXPECT_TRUE(detail.view().isNull());
+    EXPECT_TRUE(detail.selectionView().isNull());
+
+    find().selectResult(b);
+    ASSERT_FALSE(detail.selectionView().isNull());
+    EXPECT_TRUE(detail.view().isNull()) << "selecting opens no drawer";
+    detail.openDetail(a);
+    ASSERT_FALSE(detail.view().isNull());
+    const auto viewField = [&](const char* key) { return detail.view().toMap().value(key); };
+    const auto inlineField = [&](const char* key) { return detail.selectionView().toMap().value(key); };
+
+    struct Case {
+        const char* change;
+        std::function<void()> apply;
+        const char* key;
+        QVariant expected;
+    };
+    const QList<Case> cases = {
+        {"shared with assistants", [&] { state->setNominated({a.id}); }, "shared", true},
+        {"archived in Glacier", [&] { state->setArchivedPaths({a.path}); }, "archived", true},
+        {"analysed", [&] { state->facts()->setAnalyzedIds({a.id}); }, "analysed", true},
+        {"tagged", [&] { detail.addDetailTag(a, "Budget"); }, "userTags", QStringList{"Budget"}},
+        {"deep dive running", [&] { detail.setDetailDeepDiving(true); }, "deep", "running"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        QSignalSpy changed(&detail, &DetailState::viewChanged);
+        EXPECT_NE(viewField(c.key), c.expected);
+        c.apply();
+        EXPECT_GE(changed.count(), 1);
+        EXPECT_EQ(viewField(c.key), c.expected);
+    }
+
+    // Opening the drawer selected its file; another selection changes only
+    // the inline view.
+    EXPECT_EQ(inlineField("shared"), true);
+    QSignalSpy selectionChanged(&detail, &DetailState::selectionViewChanged);
+    find().selectResult(b);
+    EXPECT_GE(selectionChanged.count(), 1);
+    EXPECT_EQ(inlineField("shared"), false) << "b is not shared";
+    EXPECT_EQ(inlineField("archived"), false);
+    EXPECT_EQ(viewField("shared"), true) << "the drawer keeps its file";
+
+    detail.closeDetail();
+    EXPECT_TRUE(detail.view().isNull());
 }

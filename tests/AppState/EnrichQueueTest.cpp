@@ -73,7 +73,7 @@ TEST_F(EnrichQueueState, ACursorJobEnrichesEveryPendingFileOfItsFolderAcrossBatc
     EXPECT_EQ(job(j.id)->done, 35);
     EXPECT_EQ(enrich.enrichDone(), 35);
     EXPECT_EQ(enrich.enrichTotal(), 35);
-    EXPECT_EQ(s.analyzedIds().size(), 35);
+    EXPECT_EQ(s.facts()->analyzedIds().size(), 35);
     ASSERT_TRUE(waitUntil([&] { return !enrich.enrichRunning(); }));
     EXPECT_FALSE(enrich.activeJobID);
 }
@@ -84,7 +84,7 @@ TEST_F(EnrichQueueState, AListJobOfAnalysedFilesEndsAtOnceAsDone)
     QList<ScannedFile> files = filesIn("/lib", 3);
     for (int i = 0; i < files.size(); ++i)
         files[i].id = 100 + i;
-    s.setAnalyzedIds({100, 101, 102});
+    s.facts()->setAnalyzedIds({100, 101, 102});
     EnrichJob j;
     j.files = files;
     j.total = 3;

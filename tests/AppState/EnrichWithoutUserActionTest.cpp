@@ -57,7 +57,7 @@ TEST_F(EnrichWithoutUserAction, AnAddedFolderBecomesSearchableAtTheNextTick)
     EXPECT_EQ(dbText("SELECT count(*) FROM analysis WHERE path LIKE '%blob.bin'"), "0");
     EXPECT_EQ(dbText("SELECT method FROM analysis WHERE path LIKE '%/report.pdf'"), "Poppler");
     EXPECT_EQ(s.enrichment()->bgRemaining(), 0);
-    EXPECT_GE(s.analyzedIds().size(), 5);
+    EXPECT_GE(s.facts()->analyzedIds().size(), 5);
 
     // A word that stands only inside the PDF finds it in Find, and Return opens it.
     QStringList opened;

@@ -105,7 +105,7 @@ TEST_F(AppStateTest, TheStartDoesNotWaitForTheKeyringAndSlackAndTheBridgeFollowI
     asked.sort();
     EXPECT_EQ(asked, (QStringList{"T1", MCPHTTPServer::tokenAccount}));
     EXPECT_TRUE(st.slackConnections().isEmpty());
-    EXPECT_FALSE(st.httpRunning());
+    EXPECT_FALSE(st.bridge()->httpRunning());
 
     SlackConnection connection;
     connection.accessToken = "xoxp-held";
@@ -120,7 +120,7 @@ TEST_F(AppStateTest, TheStartDoesNotWaitForTheKeyringAndSlackAndTheBridgeFollowI
     EXPECT_EQ(st.slackConnections().keys(), QStringList{"T1"});
     EXPECT_EQ(st.slack()->connections().keys(), QStringList{"T1"});
     EXPECT_TRUE(st.slackWorkspaces().contains("T1"));
-    ASSERT_TRUE(waitUntil([&] { return st.httpRunning(); })) << "is korvane-mcp built beside the tests?";
-    EXPECT_EQ(st.httpToken(), token);
+    ASSERT_TRUE(waitUntil([&] { return st.bridge()->httpRunning(); })) << "is korvane-mcp built beside the tests?";
+    EXPECT_EQ(st.bridge()->httpToken(), token);
     EXPECT_EQ(keyring->waitedFor, QStringList{});
 }

@@ -51,8 +51,8 @@ TEST_F(AppStateTest, PrivateFilesAreOwnerOnlyWhateverTheUmask)
 
     addFiles({fileEntry("/data/report.pdf")}); // writes through the log
     AppState& st = start();
-    ASSERT_TRUE(waitUntil([&] { return st.ftsReady(); }));
-    st.setMCPEnabled(false);
+    ASSERT_TRUE(waitUntil([&] { return st.facts()->ftsReady(); }));
+    st.bridge()->setMCPEnabled(false);
     Settings s = settings();
     s.setText("korvane.lastQuery", "tax return");
 
@@ -77,7 +77,7 @@ TEST_F(AppStateTest, PrivateFilesAreOwnerOnlyWhateverTheUmask)
         {db, 0600},
         {db + "-wal", 0600},
         {db + "-shm", 0600},
-        {AppState::mcpSentinel(), 0600},
+        {BridgeState::mcpSentinel(), 0600},
         {Settings().filePath(), 0600},
         {Paths::dataFolder() + "/thumbnails", 0700},
         {Paths::dataFolder() + "/thumbnails/" + written.first(), 0600},

@@ -36,11 +36,11 @@ TEST_F(ScanProgressTest, ProgressReportsPublishTotalsAndReplaceTheGroupMap)
 {
     AppState& st = startScanning(7);
     st.sources()->apply(report(7, 10, {{"Images", 4}, {"PDF", 6}}));
-    EXPECT_EQ(st.totalIndexed(), 10);
-    EXPECT_EQ(st.groupCounts(), (AppState::CountMap{{"Images", 4}, {"PDF", 6}}));
-    EXPECT_GT(st.dbSizeBytes(), 0);
+    EXPECT_EQ(st.facts()->totalIndexed(), 10);
+    EXPECT_EQ(st.facts()->groupCounts(), (AppState::CountMap{{"Images", 4}, {"PDF", 6}}));
+    EXPECT_GT(st.facts()->dbSizeBytes(), 0);
     st.sources()->apply(report(7, 12, {{"Code", 12}}));
-    EXPECT_EQ(st.groupCounts(), (AppState::CountMap{{"Code", 12}}));
+    EXPECT_EQ(st.facts()->groupCounts(), (AppState::CountMap{{"Code", 12}}));
     EXPECT_TRUE(st.sources()->scanning());
     EXPECT_EQ(st.sources()->activeScanId, 7);
 }
@@ -50,12 +50,12 @@ TEST_F(ScanProgressTest, ReportsOfAnotherScanOrWithNoScanChangeNothing)
     AppState& st = startScanning(7);
     st.sources()->apply(report(7, 3, {{"PDF", 3}}));
     st.sources()->apply(report(6, 99, {{"Images", 99}}, true)); // an older scan, still queued
-    EXPECT_EQ(st.totalIndexed(), 3);
+    EXPECT_EQ(st.facts()->totalIndexed(), 3);
     EXPECT_TRUE(st.sources()->scanning());
     st.sources()->activeScanId.reset(); // stopped
     st.sources()->apply(report(7, 50, {{"PDF", 50}}, true));
-    EXPECT_EQ(st.totalIndexed(), 3);
-    EXPECT_EQ(st.groupCounts(), (AppState::CountMap{{"PDF", 3}}));
+    EXPECT_EQ(st.facts()->totalIndexed(), 3);
+    EXPECT_EQ(st.facts()->groupCounts(), (AppState::CountMap{{"PDF", 3}}));
 }
 
 TEST_F(ScanProgressTest, TheCompleteFinalReportEndsTheScanAndReadsTheIndex)
@@ -73,14 +73,14 @@ TEST_F(ScanProgressTest, TheCompleteFinalReportEndsTheScanAndReadsTheIndex)
     EXPECT_FALSE(st.sources()->scanning());
     EXPECT_FALSE(st.sources()->activeScanId.has_value());
     // Read away from the UI thread.
-    ASSERT_TRUE(waitUntil([&] { return st.hasEmbeddings(); }));
+    ASSERT_TRUE(waitUntil([&] { return st.facts()->hasEmbeddings(); }));
     EXPECT_EQ(st.nominated(), AppState::IdSet{one});
-    EXPECT_EQ(st.analyzedIds(), AppState::IdSet{two});
+    EXPECT_EQ(st.facts()->analyzedIds(), AppState::IdSet{two});
 
     // A second copy of the same report is dropped by the guard.
-    st.setTotalIndexed(0);
+    st.facts()->setTotalIndexed(0);
     st.sources()->apply(report(9, 3, {{"Documents", 3}}, true));
-    EXPECT_EQ(st.totalIndexed(), 0);
+    EXPECT_EQ(st.facts()->totalIndexed(), 0);
 }
 
 TEST_F(ScanProgressTest, ACancelledFinalReportStillEndsTheScanButCompletesNothing)
@@ -90,7 +90,7 @@ TEST_F(ScanProgressTest, ACancelledFinalReportStillEndsTheScanButCompletesNothin
     AppState& st = startScanning(4);
     st.setNominated({});
     st.sources()->apply(report(4, 1, {{"Documents", 1}}, true, true));
-    EXPECT_EQ(st.totalIndexed(), 1);
+    EXPECT_EQ(st.facts()->totalIndexed(), 1);
     EXPECT_FALSE(st.sources()->scanning());
     EXPECT_FALSE(st.sources()->activeScanId.has_value());
     // Whatever the completion would have read in the background has arrived.

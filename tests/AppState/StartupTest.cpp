@@ -109,10 +109,10 @@ TEST_F(AppStateTest, StartupReadsTheIndexFlagsAndSets)
     const qint64 b = dbText("SELECT rowid FROM file WHERE path='/data/b.txt'").toLongLong();
 
     AppState& st = start();
-    EXPECT_TRUE(st.hasEmbeddings());
-    EXPECT_EQ(st.analyzedIds(), QSet<qint64>{a});
+    EXPECT_TRUE(st.facts()->hasEmbeddings());
+    EXPECT_EQ(st.facts()->analyzedIds(), QSet<qint64>{a});
     EXPECT_EQ(st.nominated(), QSet<qint64>{b});
-    EXPECT_GT(st.dbSizeBytes(), 0);
+    EXPECT_GT(st.facts()->dbSizeBytes(), 0);
 }
 
 // The former product's index is moved in at the first start; what it shared
@@ -190,7 +190,7 @@ TEST_F(AppStateTest, APurgeThatRemovesNothingShowsNothing)
 {
     addFiles({fileEntry("/proj/readme.md")});
     AppState& st = start();
-    ASSERT_TRUE(waitUntil([&] { return st.ftsReady(); }));
+    ASSERT_TRUE(waitUntil([&] { return st.facts()->ftsReady(); }));
     // Give the purge task time to finish and post anything it would post.
     waitUntil([] { return false; }, 300);
     EXPECT_FALSE(st.toastMsg().has_value());
@@ -203,8 +203,8 @@ TEST_F(AppStateTest, TheNameIndexIsReadyOnceSettledInEveryStartingState)
 
     // Empty index: marked built without a build.
     AppState* st = &start();
-    EXPECT_FALSE(st->ftsReady()) << "published on the main thread after the construction";
-    ASSERT_TRUE(waitUntil([&] { return st->ftsReady(); }));
+    EXPECT_FALSE(st->facts()->ftsReady()) << "published on the main thread after the construction";
+    ASSERT_TRUE(waitUntil([&] { return st->facts()->ftsReady(); }));
     EXPECT_EQ(dbText("SELECT value FROM meta WHERE key='fts_built'"), "1");
     EXPECT_EQ(dbText(triggers), "3");
     stop();
@@ -212,7 +212,7 @@ TEST_F(AppStateTest, TheNameIndexIsReadyOnceSettledInEveryStartingState)
     // Files, index built: the triggers are installed again.
     addFiles({fileEntry("/data/report.pdf")});
     st = &start();
-    ASSERT_TRUE(waitUntil([&] { return st->ftsReady(); }));
+    ASSERT_TRUE(waitUntil([&] { return st->facts()->ftsReady(); }));
     EXPECT_EQ(dbText(ftsHits), "1");
     stop();
 
@@ -222,7 +222,7 @@ TEST_F(AppStateTest, TheNameIndexIsReadyOnceSettledInEveryStartingState)
     execOnStore("INSERT INTO file_fts(file_fts) VALUES('delete-all')");
     addFiles({fileEntry("/data/second report.pdf")});
     st = &start();
-    ASSERT_TRUE(waitUntil([&] { return st->ftsReady(); }));
+    ASSERT_TRUE(waitUntil([&] { return st->facts()->ftsReady(); }));
     EXPECT_EQ(dbText("SELECT value FROM meta WHERE key='fts_built'"), "1");
     EXPECT_EQ(dbText(triggers), "3");
     EXPECT_EQ(dbText(ftsHits), "2");
@@ -251,9 +251,9 @@ TEST_F(AppStateTest, ANameIndexThatFailsToSetUpIsNotPublishedAsReady)
         LogCapture log;
         AppState& st = start();
         ASSERT_TRUE(waitUntil([&] {
-            return st.ftsReady() || log.lines().join('\n').contains("Name index could not be set up");
+            return st.facts()->ftsReady() || log.lines().join('\n').contains("Name index could not be set up");
         }));
-        EXPECT_FALSE(st.ftsReady());
+        EXPECT_FALSE(st.facts()->ftsReady());
         EXPECT_EQ(dbText("SELECT count(*) FROM meta WHERE key='fts_built'"), "0");
         state.reset();
 
@@ -261,7 +261,7 @@ TEST_F(AppStateTest, ANameIndexThatFailsToSetUpIsNotPublishedAsReady)
         if (!c.withFiles)
             addFiles({fileEntry("/data/report.pdf")}); // a scan in between
         AppState& again = start();
-        ASSERT_TRUE(waitUntil([&] { return again.ftsReady(); }));
+        ASSERT_TRUE(waitUntil([&] { return again.facts()->ftsReady(); }));
         EXPECT_EQ(dbText("SELECT count(*) FROM file_fts WHERE file_fts MATCH '\"eport\"'"), "1");
         stop();
         store.reset();
@@ -275,9 +275,9 @@ TEST_F(AppStateTest, ANameIndexMarkerClearedMidSessionIsBuiltAgain)
 {
     addFiles({fileEntry("/data/report.pdf")});
     AppState& st = start();
-    ASSERT_TRUE(waitUntil([&] { return st.ftsReady(); }));
+    ASSERT_TRUE(waitUntil([&] { return st.facts()->ftsReady(); }));
     QList<bool> published;
-    QObject::connect(&st, &AppState::ftsReadyChanged, [&] { published << st.ftsReady(); });
+    QObject::connect(st.facts(), &LibraryFacts::ftsReadyChanged, [&] { published << st.facts()->ftsReady(); });
 
     st.refreshIndexStats(); // marker present: nothing changes
     waitUntil([] { return false; }, 200);
@@ -305,10 +305,10 @@ TEST_F(AppStateTest, StartupDoesNotWaitForARunningScan)
     AppState& st = start();
     EXPECT_TRUE(steps.contains("nameIndex"));
     waitUntil([] { return false; }, 200);
-    EXPECT_FALSE(st.ftsReady());
+    EXPECT_FALSE(st.facts()->ftsReady());
 
     store.finishScan(false);
-    ASSERT_TRUE(waitUntil([&] { return st.ftsReady(); }));
+    ASSERT_TRUE(waitUntil([&] { return st.facts()->ftsReady(); }));
     EXPECT_EQ(dbText("SELECT count(*) FROM file_fts WHERE file_fts MATCH '\"quarterly\"'"), "1");
     EXPECT_EQ(dbText("SELECT value FROM meta WHERE key='fts_built'"), "1");
 }
@@ -378,7 +378,7 @@ TEST_F(AppStateTest, ANewObjectHoldsItsDocumentedInitialValues)
     EXPECT_FALSE(st.find()->sortAscending());
     EXPECT_EQ(st.find()->searchMode(), SearchMode::precise);
     EXPECT_TRUE(st.launching());
-    EXPECT_TRUE(st.mcpEnabled());
+    EXPECT_TRUE(st.bridge()->mcpEnabled());
     EXPECT_TRUE(st.enrichment()->backgroundEnrich());
     EXPECT_EQ(SourcesState::groupPalette.size(), 9);
     EXPECT_EQ(PaletteState::paletteCategoryOrder.size(), 12);
@@ -438,7 +438,7 @@ TEST_F(AppStateTest, StartsWithTheDefaultServices)
     AppServices s;
     s.timers = timers;
     AppState st(s);
-    ASSERT_TRUE(waitUntil([&] { return st.ftsReady(); }));
+    ASSERT_TRUE(waitUntil([&] { return st.facts()->ftsReady(); }));
     EXPECT_TRUE(log.lines().filter("Korvane SQLite error").isEmpty()) << log.lines().join('\n').toStdString();
     EXPECT_TRUE(st.unwiredServices().isEmpty()) << st.unwiredServices().join(", ").toStdString();
     // The desktop's autostart entry is the default, and a first start registers it.

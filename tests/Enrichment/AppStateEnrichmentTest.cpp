@@ -27,19 +27,19 @@ TEST_F(AppStateEnrichment, EnrichingOneFileRefreshesItsDetails)
     const ScannedFile file = indexed("notes.md", "Meeting notes from Lisbon with Grace Hopper about the budget.");
     AppState& st = start();
     st.find()->setSelectedFileObj(file);
-    st.enrichDetailFile(file);
-    EXPECT_TRUE(st.detailEnriching());
-    st.enrichDetailFile(file); // a second request while one runs is ignored
-    ASSERT_TRUE(waitUntil([&] { return !st.detailEnriching(); }));
+    st.detail()->enrichDetailFile(file);
+    EXPECT_TRUE(st.detail()->detailEnriching());
+    st.detail()->enrichDetailFile(file); // a second request while one runs is ignored
+    ASSERT_TRUE(waitUntil([&] { return !st.detail()->detailEnriching(); }));
 
-    EXPECT_TRUE(st.analyzedIds().contains(file.id));
-    EXPECT_TRUE(st.hasEmbeddings());
+    EXPECT_TRUE(st.facts()->analyzedIds().contains(file.id));
+    EXPECT_TRUE(st.facts()->hasEmbeddings());
     ASSERT_EQ(st.enrichment()->enrichResults().size(), 1);
     EXPECT_EQ(st.enrichment()->enrichResults().first().method, "text");
-    ASSERT_TRUE(st.selectedAnalysis());
-    EXPECT_EQ(st.selectedAnalysis()->method, "text");
-    EXPECT_TRUE(st.selectedAnalysis()->entities.contains("Grace Hopper"));
-    EXPECT_TRUE(st.selectedEmbedded());
+    ASSERT_TRUE(st.detail()->selectedAnalysis());
+    EXPECT_EQ(st.detail()->selectedAnalysis()->method, "text");
+    EXPECT_TRUE(st.detail()->selectedAnalysis()->entities.contains("Grace Hopper"));
+    EXPECT_TRUE(st.detail()->selectedEmbedded());
     EXPECT_EQ(st.toastMsg(), QString::fromUtf8("\u201Cnotes.md\u201D is now searchable"));
 }
 
@@ -50,24 +50,24 @@ TEST_F(AppStateEnrichment, DeepDiveGatesAndBriefs)
     AppState& st = start();
 
     // Without an on-device model a document cannot be briefed.
-    st.deepDiveDetail(doc);
+    st.detail()->deepDiveDetail(doc);
     EXPECT_EQ(st.toastMsg(), QString::fromUtf8("On-device AI isn\u2019t available right now."));
-    EXPECT_FALSE(st.detailDeepDiving());
+    EXPECT_FALSE(st.detail()->detailDeepDiving());
 
     // A photo needs no model: it is enriched first, then briefed from image analysis.
-    st.setDetailFile(photo);
-    st.deepDiveDetail(photo);
-    EXPECT_TRUE(st.detailDeepDiving());
-    EXPECT_EQ(st.detailDeepFileID(), photo.id);
-    ASSERT_TRUE(waitUntil([&] { return !st.detailDeepDiving(); }, 30000));
-    ASSERT_TRUE(st.detailDeepText());
-    EXPECT_TRUE(st.detailDeepText()->contains("This looks like a photo of one person"));
-    EXPECT_TRUE(st.analyzedIds().contains(photo.id));
-    EXPECT_EQ(st.selectedAnalysis()->method, QString::fromUtf8("Vision scene \u00B7 deep"));
+    st.detail()->setDetailFile(photo);
+    st.detail()->deepDiveDetail(photo);
+    EXPECT_TRUE(st.detail()->detailDeepDiving());
+    EXPECT_EQ(st.detail()->detailDeepFileID(), photo.id);
+    ASSERT_TRUE(waitUntil([&] { return !st.detail()->detailDeepDiving(); }, 30000));
+    ASSERT_TRUE(st.detail()->detailDeepText());
+    EXPECT_TRUE(st.detail()->detailDeepText()->contains("This looks like a photo of one person"));
+    EXPECT_TRUE(st.facts()->analyzedIds().contains(photo.id));
+    EXPECT_EQ(st.detail()->selectedAnalysis()->method, QString::fromUtf8("Vision scene \u00B7 deep"));
     EXPECT_EQ(st.toastMsg(), "Deeper analysis ready");
 
     st.enrichment()->publishLowMemoryMode(true);
-    st.deepDiveDetail(photo);
+    st.detail()->deepDiveDetail(photo);
     EXPECT_EQ(st.toastMsg(), "Turn off Low-memory mode to dive deeper on photos.");
 }
 
@@ -84,11 +84,11 @@ TEST_F(AppStateEnrichment, DeepDiveOnADocumentAsksTheOnDeviceModel)
     adjustServices = [&](AppServices& s) { s.onDeviceLLM = std::make_shared<OnDeviceLLM>(model); };
     AppState& st = start();
     ASSERT_TRUE(st.llmAvailable());
-    st.setDetailFile(doc);
+    st.detail()->setDetailFile(doc);
 
-    st.deepDiveDetail(doc);
-    ASSERT_TRUE(waitUntil([&] { return !st.detailDeepDiving(); }, 30000));
-    EXPECT_EQ(st.detailDeepText(), QString("## Overview\nThe spring release plan."));
+    st.detail()->deepDiveDetail(doc);
+    ASSERT_TRUE(waitUntil([&] { return !st.detail()->detailDeepDiving(); }, 30000));
+    EXPECT_EQ(st.detail()->detailDeepText(), QString("## Overview\nThe spring release plan."));
     bool asked = false;
     for (const QString& prompt : model->prompts())
         asked = asked || (prompt.startsWith("File name: plan.txt") && prompt.contains("spring release"));
@@ -111,8 +111,8 @@ TEST_F(AppStateEnrichment, ALeaseIsFoundByTheWordsInsideItWithoutAModel)
     AppState& st = start();
     ASSERT_FALSE(st.llmAvailable());
     for (const ScannedFile& f : {lease, other}) {
-        st.enrichDetailFile(f);
-        ASSERT_TRUE(waitUntil([&] { return !st.detailEnriching(); }, 30000));
+        st.detail()->enrichDetailFile(f);
+        ASSERT_TRUE(waitUntil([&] { return !st.detail()->detailEnriching(); }, 30000));
     }
     const std::optional<SQLiteStore::Analysis> analysis = openStore().analysis(lease.path);
     ASSERT_TRUE(analysis);
@@ -129,7 +129,7 @@ TEST_F(AppStateEnrichment, ALeaseIsFoundByTheWordsInsideItWithoutAModel)
     };
     // The fused search with the meaning search, then the one without.
     for (const bool meaning : {true, false}) {
-        st.setHasEmbeddings(meaning);
+        st.facts()->setHasEmbeddings(meaning);
         EXPECT_TRUE(found("landlord").contains("scan-0042.pdf")) << meaning;
         EXPECT_TRUE(found("monthly rent").contains("scan-0042.pdf")) << meaning;
         EXPECT_TRUE(found("\"monthly rent\"").contains("scan-0042.pdf")) << meaning;

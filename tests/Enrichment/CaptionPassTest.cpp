@@ -157,7 +157,7 @@ TEST_F(CaptionPass, DescribesEveryAnalysedPhotoOnceNewestFirst)
     EXPECT_EQ(b.method, "VLM");
     EXPECT_EQ(analysisOf(done).summary, "kept");
     EXPECT_EQ(analysisOf(notes).method, "text");
-    EXPECT_TRUE(st.hasEmbeddings());
+    EXPECT_TRUE(st.facts()->hasEmbeddings());
     EXPECT_EQ(model->unloadDelaysNow(), QList<double>{8});
 
     st.enrichment()->startVLMDeepPass();
@@ -475,14 +475,14 @@ TEST_F(CaptionPass, DiveDeeperBriefsAPhotoFromItsCaption)
     model->answers["beach.jpg"] = {"A sandy beach at sunset", {"beach", "sunset"}};
     AppState& st = startWith();
     const ScannedFile file = *st.store().fileRow(path);
-    st.setDetailFile(file);
+    st.detail()->setDetailFile(file);
 
-    st.deepDiveDetail(file);
-    EXPECT_TRUE(st.detailDeepDiving());
-    ASSERT_TRUE(waitUntil([&] { return !st.detailDeepDiving(); }, 30000));
+    st.detail()->deepDiveDetail(file);
+    EXPECT_TRUE(st.detail()->detailDeepDiving());
+    ASSERT_TRUE(waitUntil([&] { return !st.detail()->detailDeepDiving(); }, 30000));
     EXPECT_EQ(model->captionedNow(), QStringList{"beach.jpg"});
-    ASSERT_TRUE(st.detailDeepText());
-    EXPECT_TRUE(st.detailDeepText()->contains("A sandy beach at sunset.")) << st.detailDeepText()->toStdString();
+    ASSERT_TRUE(st.detail()->detailDeepText());
+    EXPECT_TRUE(st.detail()->detailDeepText()->contains("A sandy beach at sunset.")) << st.detail()->detailDeepText()->toStdString();
     const SQLiteStore::Analysis a = analysisOf(path);
     EXPECT_TRUE(a.method.contains("VLM")) << a.method.toStdString();
     EXPECT_TRUE(a.method.endsWith(QString::fromUtf8(" · deep")) || a.method == "deep dive") << a.method.toStdString();
@@ -503,23 +503,23 @@ TEST_F(CaptionPass, DiveDeeperFetchesAMissingCaptionModel)
     hub.setChunking(5000, 20);
     AppState& st = startWith();
     const ScannedFile file = *st.store().fileRow(path);
-    st.setDetailFile(file);
+    st.detail()->setDetailFile(file);
 
-    st.deepDiveDetail(file);
+    st.detail()->deepDiveDetail(file);
     EXPECT_EQ(st.toastMsg(),
               QString::fromUtf8("Downloading the image AI model — keep working, we'll let you know when it's ready"));
     EXPECT_TRUE(st.enrichment()->vlmDownloading());
     ASSERT_TRUE(waitUntil([&] { return downloader->phase() == VLMDownloader::Phase::downloading; }));
     downloader->pause();
-    ASSERT_TRUE(waitUntil([&] { return !st.detailDeepDiving(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return !st.detail()->detailDeepDiving(); }, 30000));
     EXPECT_TRUE(model->captionedNow().isEmpty()) << "the model is not on disk yet";
-    ASSERT_TRUE(st.detailDeepText());
-    EXPECT_TRUE(st.detailDeepText()->contains("This looks like a photo of one person"));
+    ASSERT_TRUE(st.detail()->detailDeepText());
+    EXPECT_TRUE(st.detail()->detailDeepText()->contains("This looks like a photo of one person"));
 
     // In low-memory mode a photo cannot be dived into at all, and nothing downloads.
     downloader->cancel();
     st.enrichment()->publishLowMemoryMode(true);
-    st.deepDiveDetail(file);
+    st.detail()->deepDiveDetail(file);
     EXPECT_EQ(st.toastMsg(), QString("Turn off Low-memory mode to dive deeper on photos."));
     EXPECT_FALSE(st.enrichment()->vlmDownloading());
 }

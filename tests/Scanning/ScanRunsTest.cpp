@@ -214,7 +214,7 @@ TEST_F(ScanRunsTest, StartScanSkipsEntriesWithoutLocationAndEndsOnFinalReport)
     EXPECT_EQ(s.sources()->walkRoots, QStringList{dir});
     settle();
     EXPECT_FALSE(s.sources()->scanning());
-    EXPECT_EQ(s.totalIndexed(), 30);
+    EXPECT_EQ(s.facts()->totalIndexed(), 30);
 }
 
 TEST_F(ScanRunsTest, RefreshWalksEachSourceAndRecordsItsTime)

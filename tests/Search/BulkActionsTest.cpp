@@ -36,7 +36,7 @@ protected:
         QCoreApplication::processEvents();
         state->searchExecutor = std::make_shared<InlineExecutor>();
         state->find()->suppressFilterRefresh = true;
-        state->setHasEmbeddings(false);
+        state->facts()->setHasEmbeddings(false);
         state->refreshResults();
     }
 

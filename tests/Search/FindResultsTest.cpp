@@ -70,7 +70,7 @@ protected:
         state->searchExecutor = exec;
         // The tests run each query themselves; filter changes start none.
         state->find()->suppressFilterRefresh = true;
-        state->setHasEmbeddings(false);
+        state->facts()->setHasEmbeddings(false);
         state->queryEmbedder = [](const QString&) { return std::optional<std::vector<float>>(axis(0)); };
         state->setInstalledApps({app(-1, "Budgeteer"), app(-2, "Calculator")});
     }
@@ -106,7 +106,7 @@ TEST_F(FindResults, TheCountLineTellsFilesFromFolders)
 
 TEST_F(FindResults, ExtensionQueryListsThatExtensionOnly)
 {
-    state->setHasEmbeddings(true);
+    state->facts()->setHasEmbeddings(true);
     state->find()->setExtFilter(QStringLiteral("xlsx")); // ignored on this path
     state->find()->setSearchText(QStringLiteral(".pdf"));
     state->refreshResults();
@@ -138,7 +138,7 @@ TEST_F(FindResults, SynchronousSearchPutsApplicationsFirst)
 
 TEST_F(FindResults, CombinedSearchPublishesInTheBackground)
 {
-    state->setHasEmbeddings(true);
+    state->facts()->setHasEmbeddings(true);
     state->find()->setSearchText(QStringLiteral("holiday budget"));
     const QStringList before = namesOf(state->find()->displayResults());
     state->refreshResults();
@@ -153,7 +153,7 @@ TEST_F(FindResults, CombinedSearchPublishesInTheBackground)
 
 TEST_F(FindResults, OnlyTheLatestSearchPublishes)
 {
-    state->setHasEmbeddings(true);
+    state->facts()->setHasEmbeddings(true);
     state->find()->setSearchText(QStringLiteral("manual"));
     state->refreshResults();
     state->find()->setSearchText(QStringLiteral("report"));
@@ -171,7 +171,7 @@ TEST_F(FindResults, OnlyTheLatestSearchPublishes)
     state->find()->setSearchText(QStringLiteral("beach"));
     state->refreshResults();
     const size_t pending = exec->jobs.size() - 1;
-    state->setHasEmbeddings(false);
+    state->facts()->setHasEmbeddings(false);
     state->find()->setSearchText(QStringLiteral("manual"));
     state->refreshResults();
     const size_t plain = exec->jobs.size() - 1;
@@ -191,7 +191,7 @@ TEST_F(FindResults, MeaningModeRanksTheWholeIndexByMeaningWhateverTheSort)
     state->queryEmbedder = [](const QString& text) {
         return std::optional<std::vector<float>>(text.contains("sea") ? axis(0) : axis(1));
     };
-    state->setHasEmbeddings(true);
+    state->facts()->setHasEmbeddings(true);
     state->find()->setSearchMode(SearchMode::semantic);
     state->find()->setTypeFilter(QStringLiteral("PDF")); // does not restrict this mode
     struct Case {
@@ -316,8 +316,8 @@ TEST_F(FindResults, SelectionFollowsResults)
     state->refreshResults();
     exec->drain();
     EXPECT_EQ(state->find()->selectedFileObj()->name, "beach.jpg");
-    ASSERT_TRUE(state->selectedAnalysis());
-    EXPECT_EQ(state->selectedAnalysis()->summary, "a budget holiday");
+    ASSERT_TRUE(state->detail()->selectedAnalysis());
+    EXPECT_EQ(state->detail()->selectedAnalysis()->summary, "a budget holiday");
 
     state->find()->setSearchText(QStringLiteral("nothingmatchesthis"));
     state->refreshResults();
@@ -559,7 +559,7 @@ TEST_F(FindResults, SearchLinkSearchesOnce)
         ++embedded;
         return std::optional<std::vector<float>>(axis(0));
     };
-    state->setHasEmbeddings(true);
+    state->facts()->setHasEmbeddings(true);
     state->handleIncomingLink(QStringLiteral("korvane://search?q=holiday%20budget"));
     EXPECT_EQ(exec->jobs.size(), 1u);
     exec->drain();
@@ -604,7 +604,7 @@ TEST_F(FindResults, AnOlderSlowerSearchNeverOverwritesANewerOne)
         {"manual", "holiday", true, {"beach.jpg"}},
     };
     for (const Case& c : cases) {
-        state->setHasEmbeddings(c.embeddings);
+        state->facts()->setHasEmbeddings(c.embeddings);
         state->find()->setSearchText(QString::fromUtf8(c.first));
         state->refreshResults();
         const size_t older = exec->jobs.size() - 1;

@@ -41,16 +41,20 @@ TEST_F(Statistics, OverlappingRequestsCollapseIntoOneMore)
     EXPECT_EQ(exec->jobs.size(), 2u);
     EXPECT_FALSE(state->statsRefreshing);
 
-    EXPECT_EQ(state->totalIndexed(), 2);
-    EXPECT_EQ(state->typeGroupNames(), (QStringList{"Images", "PDF"}));
-    EXPECT_EQ(state->count(a), 1);   // looked up by the URL's path; files only, not the folder row
-    EXPECT_EQ(state->bytesForRoot(a), 100);
-    EXPECT_EQ(state->count(b), 1);
-    EXPECT_EQ(state->enrichedCount(b), 0); // not selected
-    EXPECT_EQ(state->bytesForRoot(b), 0);
+    EXPECT_EQ(state->facts()->totalIndexed(), 2);
+    EXPECT_EQ(state->facts()->typeGroupNames(), (QStringList{"Images", "PDF"}));
+    // Keyed by the source's location (a's is its URL's path); files only, not the folder row.
+    const LibraryFacts& facts = *state->facts();
+    const QString at = AppState::rootLocation(a), bt = AppState::rootLocation(b);
+    EXPECT_EQ(at, "/src/a");
+    EXPECT_EQ(facts.rootCounts().value(at), 1);
+    EXPECT_EQ(facts.rootBytes().value(at), 100);
+    EXPECT_EQ(facts.rootCounts().value(bt), 1);
+    EXPECT_EQ(facts.rootEnriched().value(bt), 0); // not selected
+    EXPECT_EQ(facts.rootBytes().value(bt), 0);
 
     // Without a scope, the ready count never exceeds the total.
-    state->setAnalyzedIds({1, 2, 3, 4, 5});
+    state->facts()->setAnalyzedIds({1, 2, 3, 4, 5});
     state->refreshEnrichUniverse();
     EXPECT_EQ(state->enrichment()->enrichUniverseTotal(), 2);
     EXPECT_EQ(state->enrichment()->enrichUniverseReady(), 2);

@@ -93,7 +93,7 @@ protected:
         QCoreApplication::processEvents();
         state->searchExecutor = std::make_shared<InlineExecutor>();
         state->find()->suppressFilterRefresh = true;
-        state->setHasEmbeddings(false);
+        state->facts()->setHasEmbeddings(false);
     }
 };
 
@@ -130,13 +130,13 @@ TEST_F(TypeFacets, RowsFollowTheLibraryGroupsWhenTheyArriveAfterTheFacets)
 {
     TypeFacetModel* model = state->find()->typeFacets();
     const QString pics = TypeGroups::group("png").value_or(QString());
-    const AppState::CountMap groups = state->groupCounts();
-    state->setGroupCounts({});
+    const AppState::CountMap groups = state->facts()->groupCounts();
+    state->facts()->setGroupCounts({});
     state->find()->setSearchText(QStringLiteral("plan"));
     state->refreshResults();
     QCoreApplication::processEvents();
     EXPECT_FALSE(rowsOf(*model).contains(QStringLiteral("group:%1=2-").arg(pics)));
 
-    state->setGroupCounts(groups);
+    state->facts()->setGroupCounts(groups);
     EXPECT_TRUE(rowsOf(*model).contains(QStringLiteral("group:%1=2-").arg(pics)));
 }

@@ -327,13 +327,13 @@ TEST_F(AccessScreenTest, TheSwitchesShowWhatTheMarkersSay)
     Settings().setBool(SettingsKeys::aiAccessPermOpen, true);
     QQuickWindow* w = openOnScreen("access", "light");
     ASSERT_TRUE(w && screenItem()) << g_shellWarnings.join("\n").toStdString();
-    const QString disabled = AppState::mcpSentinel();
+    const QString disabled = BridgeState::mcpSentinel();
 
     // Off by a click: the marker is written and the screen says so everywhere.
-    ASSERT_TRUE(state->mcpEnabled());
+    ASSERT_TRUE(state->bridge()->mcpEnabled());
     click(shown("accessSwitch"));
     EXPECT_TRUE(QFileInfo::exists(disabled));
-    EXPECT_FALSE(state->mcpEnabled());
+    EXPECT_FALSE(state->bridge()->mcpEnabled());
     EXPECT_FALSE(shown("accessSwitch")->property("on").toBool());
     EXPECT_EQ(textOf("accessPillText"), "Access paused");
     EXPECT_EQ(textOf("accessStateText"),
@@ -341,7 +341,7 @@ TEST_F(AccessScreenTest, TheSwitchesShowWhatTheMarkersSay)
     EXPECT_EQ(state->toastMsg(), QString("AI access off — assistants can't read your files until you turn it back on"));
 
     // Whole-library discovery on while access is off: shown off, disabled, faded.
-    state->setLibraryMeta(true);
+    state->bridge()->setLibraryMeta(true);
     settle(50);
     QQuickItem* library = shown("librarySwitch");
     ASSERT_TRUE(library);
@@ -365,11 +365,11 @@ TEST_F(AccessScreenTest, TheSwitchesShowWhatTheMarkersSay)
     QFile stuck(disabled + "/keep");
     ASSERT_TRUE(stuck.open(QIODevice::WriteOnly));
     stuck.close();
-    state->loadMCPEnabled();
+    state->bridge()->loadMCPEnabled();
     settle(50);
     ASSERT_FALSE(shown("accessSwitch")->property("on").toBool());
     click(shown("accessSwitch"));
-    EXPECT_FALSE(state->mcpEnabled());
+    EXPECT_FALSE(state->bridge()->mcpEnabled());
     EXPECT_FALSE(shown("accessSwitch")->property("on").toBool());
     EXPECT_EQ(textOf("accessPillText"), "Access paused");
     EXPECT_TRUE(state->toastMsg().value_or("").startsWith("Couldn't turn AI access on"));
@@ -442,7 +442,7 @@ class ConnectSheetTest : public AccessScreenTest {
 protected:
     QQuickItem* sheetItem()
     {
-        QObject* popup = sheet("chatGPTGuideOpen");
+        QObject* popup = sheet("bridge.chatGPTGuideOpen");
         auto* loader = popup ? popup->property("contentItem").value<QQuickItem*>() : nullptr;
         return loader ? loader->property("item").value<QQuickItem*>() : nullptr;
     }
@@ -471,7 +471,7 @@ TEST_F(ConnectSheetTest, TheTokenIsShownMaskedAndCopiedInFull)
         // The tools column opens the sheet.
         press("openConnectSheet");
         settle(300);
-        EXPECT_TRUE(state->chatGPTGuideOpen());
+        EXPECT_TRUE(state->bridge()->chatGPTGuideOpen());
         ASSERT_TRUE(sheetItem()) << g_shellWarnings.join("\n").toStdString();
 
         // The bridge off: the default address and a token-less header.
@@ -486,9 +486,9 @@ TEST_F(ConnectSheetTest, TheTokenIsShownMaskedAndCopiedInFull)
 
         // Running: the live card, the count of shared files, the token masked
         // on screen and whole on the clipboard.
-        state->setHttpURL("http://127.0.0.1:11456/mcp");
-        state->setHttpToken(token);
-        state->setHttpRunning(true);
+        state->bridge()->setHttpURL("http://127.0.0.1:11456/mcp");
+        state->bridge()->setHttpToken(token);
+        state->bridge()->setHttpRunning(true);
         state->setNominated({7});
         settle(50);
         EXPECT_EQ(sheetText("bridgeTitle"), "Loopback bridge is live");
@@ -511,29 +511,29 @@ TEST_F(ConnectSheetTest, TheTokenIsShownMaskedAndCopiedInFull)
 
         // Open ChatGPT keeps the sheet; Done closes it.
         QList<QUrl> opened;
-        state->openExternalURL = [&opened](const QUrl& url) {
+        state->bridge()->openExternalURL = [&opened](const QUrl& url) {
             opened << url;
             return true;
         };
         pressInSheet("openChatGPT");
         EXPECT_EQ(opened, QList<QUrl>{QUrl("https://chatgpt.com/")});
-        EXPECT_TRUE(state->chatGPTGuideOpen());
+        EXPECT_TRUE(state->bridge()->chatGPTGuideOpen());
         pressInSheet("sheetDone");
-        EXPECT_FALSE(state->chatGPTGuideOpen());
+        EXPECT_FALSE(state->bridge()->chatGPTGuideOpen());
         settle(300);
 
         // Closed during a confirmation and opened again: none left over.
-        state->setChatGPTGuideOpen(true);
+        state->bridge()->setChatGPTGuideOpen(true);
         settle(300);
         pressInSheet("copy:name");
         EXPECT_TRUE(inSheet("copiedNote"));
-        state->setChatGPTGuideOpen(false);
+        state->bridge()->setChatGPTGuideOpen(false);
         settle(300);
-        state->setChatGPTGuideOpen(true);
+        state->bridge()->setChatGPTGuideOpen(true);
         settle(300);
         EXPECT_FALSE(inSheet("copiedNote"));
-        state->setChatGPTGuideOpen(false);
-        state->setHttpRunning(false);
+        state->bridge()->setChatGPTGuideOpen(false);
+        state->bridge()->setHttpRunning(false);
         engine.reset();
     }
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();

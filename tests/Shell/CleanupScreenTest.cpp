@@ -459,7 +459,7 @@ TEST_F(CleanupScreenTest, TheDirectoriesTabDrawsTheFolderTree)
         ASSERT_TRUE(tab);
         ASSERT_TRUE(waitUntil([&] {
             QCoreApplication::processEvents();
-            return shown("dirNode:Library files") != nullptr && state->rootBytes().contains(lib());
+            return shown("dirNode:Library files") != nullptr && state->facts()->rootBytes().contains(lib());
         }, 10000)) << qmlProblems().join("\n").toStdString();
         QQuickItem* tree = shown("directoryTreeView");
         ASSERT_TRUE(tree);

@@ -175,9 +175,9 @@ TEST_F(CollectionsScreenTest, CardsPaneAndItsClicks)
         QQuickItem* details = findItem(item("collectionRow:beach.jpg"), "collectionDetails");
         QTest::mouseClick(w, Qt::LeftButton, {}, details->mapToScene(QPointF(6, 6)).toPoint());
         settle(200);
-        ASSERT_TRUE(state->detailFile().has_value());
-        EXPECT_EQ(state->detailFile()->name, "beach.jpg");
-        state->closeDetail();
+        ASSERT_TRUE(state->detail()->detailFile().has_value());
+        EXPECT_EQ(state->detail()->detailFile()->name, "beach.jpg");
+        state->detail()->closeDetail();
 
         // Closing the pane leaves the grid alone again.
         click("closeCollection");

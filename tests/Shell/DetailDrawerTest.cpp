@@ -127,10 +127,10 @@ TEST_F(DetailDrawerTest, APhotoOpensFromItsResultCardWithEverythingTheIndexKnows
         QQuickItem* card = item("resultCard");
         ASSERT_TRUE(card) << qmlProblems().join("\n").toStdString();
         click(w, card);
-        EXPECT_FALSE(state->detailFile());
+        EXPECT_FALSE(state->detail()->detailFile());
         QTest::mouseDClick(w, Qt::LeftButton, {}, card->mapToScene(QPointF(60, card->height() / 2)).toPoint());
         settle(200);
-        ASSERT_TRUE(state->detailFile());
+        ASSERT_TRUE(state->detail()->detailFile());
         ASSERT_TRUE(shows("detailDrawer"));
         EXPECT_NEAR(d("detailName")->mapToScene({0, 0}).x(), w->width() - 380 + 22, 1)
             << "a 380-wide column at the trailing edge";
@@ -175,12 +175,12 @@ TEST_F(DetailDrawerTest, APhotoOpensFromItsResultCardWithEverythingTheIndexKnows
             QTest::keyClick(w, c);
         QTest::keyClick(w, Qt::Key_Return);
         settle(100);
-        EXPECT_EQ(state->detailUserTags(), (QStringList{"paris", "Rooftops"}));
+        EXPECT_EQ(state->detail()->detailUserTags(), (QStringList{"paris", "Rooftops"}));
         EXPECT_EQ(field->property("text").toString(), "");
         EXPECT_EQ(state->toastMsg(), QString("Added tag \u201CRooftops\u201D"));
         ASSERT_TRUE(d("remove:Rooftops"));
         click(w, d("remove:Rooftops"));
-        EXPECT_EQ(state->detailUserTags(), QStringList{"paris"});
+        EXPECT_EQ(state->detail()->detailUserTags(), QStringList{"paris"});
         EXPECT_EQ(state->store().userTags(pics + "/eiffel.jpg"), QStringList{"paris"});
 
         // Copy path says so.
@@ -192,13 +192,13 @@ TEST_F(DetailDrawerTest, APhotoOpensFromItsResultCardWithEverythingTheIndexKnows
         scroll->setProperty("contentY", 0);
         settle(50);
         click(w, d("detailClose"));
-        EXPECT_FALSE(state->detailFile());
+        EXPECT_FALSE(state->detail()->detailFile());
         EXPECT_FALSE(shows("detailDrawer"));
         EXPECT_EQ(find().selectedFileObj()->name, "eiffel.jpg") << "closing keeps the selection";
-        state->openDetail(*find().selectedFileObj());
+        state->detail()->openDetail(*find().selectedFileObj());
         settle(100);
         click(w, d("detailBackdrop"), QPointF(40, 40));
-        EXPECT_FALSE(state->detailFile());
+        EXPECT_FALSE(state->detail()->detailFile());
 
         EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
         engine.reset();
@@ -213,7 +213,7 @@ TEST_F(DetailDrawerTest, AFolderShowsItsTotalsAndOnlyTheFirstActions)
     const auto folder = state->store().fileRow(pics);
     ASSERT_TRUE(folder);
     // Another screen (the collections screen) may put a folder in the drawer.
-    state->setDetailFile(*folder);
+    state->detail()->setDetailFile(*folder);
     settle(200);
     ASSERT_TRUE(shows("detailDrawer"));
     EXPECT_TRUE(shows("fact:Files"));
@@ -282,7 +282,7 @@ TEST_F(DetailDrawerTest, RestoreOnTheGlacierCardPutsTheArchivedFileBack)
     state->setArchivedPaths({pics + "/notes.txt"});
     const std::optional<ScannedFile> row = state->store().fileRow(pics + "/notes.txt");
     ASSERT_TRUE(row);
-    state->openDetail(*row);
+    state->detail()->openDetail(*row);
     settle(300);
     ASSERT_TRUE(shows("glacierCard"));
     QQuickItem* restore = d("restoreButton");

@@ -148,7 +148,7 @@ TEST_F(DirectoryTreeViewTest, OpensFoldersSelectsAndSwitchesToGrowthOrder)
     for (const QString& scheme : kSchemes) {
         QQuickWindow* w = openTree(scheme);
         ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
-        ASSERT_TRUE(waitFor([&] { return shown("dirNode:Library files") && state->rootBytes().contains(lib()); }));
+        ASSERT_TRUE(waitFor([&] { return shown("dirNode:Library files") && state->facts()->rootBytes().contains(lib()); }));
         ASSERT_TRUE(shown("dirNode:Backup Drive"));
         ASSERT_TRUE(shown("dirTreeHeader"));
         EXPECT_FALSE(shown("dirTreeEmpty"));

@@ -173,9 +173,9 @@ TEST_F(FindBrowseTest, ListAndGridWithThePreviewLookRight)
         ASSERT_TRUE(find().selectedFileObj());
         EXPECT_EQ(find().selectedFileObj()->name, "harbour.jpg");
         EXPECT_EQ(textOf("detailName"), "harbour.jpg");
-        ASSERT_TRUE(state->detailFile());
-        EXPECT_EQ(state->detailFile()->name, "harbour.jpg");
-        state->closeDetail();
+        ASSERT_TRUE(state->detail()->detailFile());
+        EXPECT_EQ(state->detail()->detailFile()->name, "harbour.jpg");
+        state->detail()->closeDetail();
         settle(100);
         // Nothing of a row's texts leaves the row.
         for (const QSize size : {QSize(1320, 880), QSize(1180, 760)}) {
@@ -282,21 +282,21 @@ TEST_F(FindBrowseTest, HeaderSortsSelectionOpensAndKeys)
     state->openFile = [&](const ScannedFile& f) { opened << f.name; };
     state->revealInFiles = [&](const QString& path) { shown << QFileInfo(path).fileName(); };
     click(w, item("browseRow:setup.sh"));
-    ASSERT_TRUE(state->detailFile());
-    EXPECT_EQ(state->detailFile()->name, "setup.sh");
+    ASSERT_TRUE(state->detail()->detailFile());
+    EXPECT_EQ(state->detail()->detailFile()->name, "setup.sh");
     EXPECT_EQ(find().selectedFileObj()->name, "setup.sh");
     QTest::keyClick(w, Qt::Key_Escape);
-    EXPECT_FALSE(state->detailFile());
+    EXPECT_FALSE(state->detail()->detailFile());
     doubleClick(w, item("browseRow:budget.xlsx"));
     settle(100);
-    ASSERT_TRUE(state->detailFile()) << "the second press of a double click does not close the details";
-    EXPECT_EQ(state->detailFile()->name, "budget.xlsx");
+    ASSERT_TRUE(state->detail()->detailFile()) << "the second press of a double click does not close the details";
+    EXPECT_EQ(state->detail()->detailFile()->name, "budget.xlsx");
     QTest::keyClick(w, Qt::Key_Escape);
-    EXPECT_FALSE(state->detailFile());
+    EXPECT_FALSE(state->detail()->detailFile());
     find().selectBrowseRow(find().browseRows()->rowOf(docs + "/meeting notes.txt"));
     item("browsePane")->forceActiveFocus();
     QTest::keyClick(w, Qt::Key_Return);
-    EXPECT_FALSE(state->detailFile());
+    EXPECT_FALSE(state->detail()->detailFile());
     QTest::keyClick(w, Qt::Key_Return, Qt::AltModifier);
     settle(50);
     EXPECT_EQ(opened, QStringList{"meeting notes.txt"});
@@ -315,7 +315,7 @@ TEST_F(FindBrowseTest, HeaderSortsSelectionOpensAndKeys)
     doubleClick(w, item("browseRow:Invoices"));
     ASSERT_TRUE(browsing(docs + "/Invoices"));
     settle(200);
-    EXPECT_FALSE(state->detailFile()) << "the second press opened nothing in the folder";
+    EXPECT_FALSE(state->detail()->detailFile()) << "the second press opened nothing in the folder";
     settle(100);
     EXPECT_TRUE(item("browseCrumb:Invoices"));
     click(w, item("browseUp"));
@@ -809,7 +809,7 @@ TEST_F(FindBrowseTest, DraggingAcrossTheRowsTicksARange)
     // Down from budget.xlsx over the row not in the index to meeting notes.txt.
     drag(w, middleOf("budget.xlsx"), middleOf("meeting notes.txt"));
     EXPECT_EQ(ticked(), (QStringList{"budget.xlsx", "harbour.jpg", "Invoices", "meeting notes.txt"}));
-    EXPECT_FALSE(state->detailFile()) << "a drag opens no file";
+    EXPECT_FALSE(state->detail()->detailFile()) << "a drag opens no file";
     EXPECT_EQ(find().browsePath(), docs) << "a drag over a folder does not enter it";
     EXPECT_EQ(list->property("contentY").toReal(), top) << "the list does not scroll with the drag";
     EXPECT_TRUE(list->property("interactive").toBool()) << "the list scrolls again after the drag";
@@ -834,7 +834,7 @@ TEST_F(FindBrowseTest, DraggingAcrossTheRowsTicksARange)
     QTest::mouseRelease(w, Qt::LeftButton, {}, middleOf("meeting notes.txt"));
     settle(100);
     EXPECT_EQ(ticked(), (QStringList{"Invoices", "meeting notes.txt"}));
-    EXPECT_FALSE(state->detailFile());
+    EXPECT_FALSE(state->detail()->detailFile());
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 

@@ -333,7 +333,7 @@ TEST_F(FindScreenTest, ASearchThatFindsNothingSaysWhichContentsStillWait)
         // The last pass reads them (the first one finds them still waiting).
         if (scheme == kSchemes.last()) {
             QMetaObject::invokeMethod(shown("findReadContentsNow"), "clicked");
-            ASSERT_TRUE(waitUntil([&] { return state->analyzedIds().size() == 3 && !state->enrichment()->enrichRunning(); },
+            ASSERT_TRUE(waitUntil([&] { return state->facts()->analyzedIds().size() == 3 && !state->enrichment()->enrichRunning(); },
                                   30000));
             search("mooring");
             EXPECT_EQ(textOf("findResultCount"), "1 found");
@@ -701,7 +701,7 @@ TEST_F(FindScreenTest, MeaningModeDrawsAllTwoHundredAfterASingleResult)
     for (const QString& scheme : kSchemes) {
         QQuickWindow* w = openFind(scheme);
         ASSERT_TRUE(w);
-        ASSERT_TRUE(state->hasEmbeddings());
+        ASSERT_TRUE(state->facts()->hasEmbeddings());
         state->queryEmbedder = [](const QString&) {
             std::vector<float> v(8, 0.0f);
             v[0] = 1.0f;

@@ -146,7 +146,7 @@ TEST_F(FirstRunScreensTest, ReadyScreenCountsUpToTheRealNumberOfIndexedFiles)
     for (const qint64 total : {qint64(120), qint64(20000)}) {
         settings().remove("korvane.onboarded");
         start();
-        state->setTotalIndexed(total);
+        state->facts()->setTotalIndexed(total);
         state->setScreen(AppScreen::ready);
         QQuickItem* screen = show("ReadyScreen", total == 120 ? "dark" : "light");
         ASSERT_TRUE(screen);

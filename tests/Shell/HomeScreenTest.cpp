@@ -67,7 +67,7 @@ TEST_F(HomeScreenTest, HomeShowsFiguresAndTurnsItsCards)
         QQuickWindow* w = openHome(scheme);
         ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
         ASSERT_TRUE(item("homeScreen")) << g_shellWarnings.join("\n").toStdString();
-        ASSERT_TRUE(waitUntil([&] { return state->totalIndexed() == 1234; }));
+        ASSERT_TRUE(waitUntil([&] { return state->facts()->totalIndexed() == 1234; }));
         settle(100);
         EXPECT_EQ(textOf("statValue:findable files"), AppState::grouped(1234));
         EXPECT_EQ(textOf("statValue:saved"), "—");
@@ -126,7 +126,7 @@ TEST_F(HomeScreenTest, ADamagedIndexIsSaidOnHomeWithItsRebuild)
     for (const QString& scheme : kSchemes) {
         QQuickWindow* w = openHome(scheme);
         ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
-        EXPECT_TRUE(state->indexDamaged());
+        EXPECT_TRUE(state->facts()->indexDamaged());
         EXPECT_TRUE(shown("indexDamaged"));
         EXPECT_TRUE(textOf("indexDamagedText").startsWith("The index can't be read"));
         shots(w, "home-damaged-index-" + scheme);
@@ -145,7 +145,7 @@ TEST_F(HomeScreenTest, ADamagedIndexIsSaidOnHomeWithItsRebuild)
     QFile::remove(SQLiteStore::defaultPath());
     QQuickWindow* w = openHome(kSchemes.first());
     ASSERT_TRUE(w);
-    EXPECT_FALSE(state->indexDamaged());
+    EXPECT_FALSE(state->facts()->indexDamaged());
     EXPECT_FALSE(shown("indexDamaged"));
 }
 

@@ -169,7 +169,7 @@ TEST(Navigation, OverlaysStackInTableOrderAndSheetsFollow)
     QStringList flags;
     for (const auto& o : Navigation::sheets())
         flags << o.flag;
-    EXPECT_EQ(flags, QStringList({"packageOpen", "chatGPTGuideOpen", "archiveBrowseOpen", "unlockVaultPath"}));
+    EXPECT_EQ(flags, QStringList({"packageOpen", "bridge.chatGPTGuideOpen", "archiveBrowseOpen", "unlockVaultPath"}));
 }
 
 } // namespace

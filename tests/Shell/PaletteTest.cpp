@@ -202,7 +202,7 @@ TEST_F(PaletteTest, CtrlKAndTypingShowGroupedResultsInTheWindow)
     Settings().setBool("korvane.onboarded", true);
     AppState& st = start();
     st.finishLaunch();
-    ASSERT_TRUE(waitUntil([&] { return st.ftsReady(); }));
+    ASSERT_TRUE(waitUntil([&] { return st.facts()->ftsReady(); }));
     st.setInstalledApps(DesktopApps::load({apps}));
     ASSERT_EQ(st.installedApps().size(), 3);
 

@@ -51,7 +51,7 @@ protected:
             return nullptr;
         state->setLaunching(false);
         state->setShowWalkthrough(false);
-        waitUntil([&] { return state->totalIndexed() > 0 || state->ftsReady(); });
+        waitUntil([&] { return state->facts()->totalIndexed() > 0 || state->facts()->ftsReady(); });
         state->goScreen("enrich");
         settle(200);
         return w;
@@ -69,7 +69,7 @@ TEST_F(PrepScreenTest, FixtureLibraryWithItsQueueAndSourceRows)
     for (const QString& scheme : kSchemes) {
         QQuickWindow* w = openPrep(scheme);
         ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
-        ASSERT_TRUE(waitUntil([&] { return state->rootCounts().value(folder("Documents")) == 5; }));
+        ASSERT_TRUE(waitUntil([&] { return state->facts()->rootCounts().value(folder("Documents")) == 5; }));
         settle(100);
         ASSERT_TRUE(shown("makeSearchableScreen"));
 

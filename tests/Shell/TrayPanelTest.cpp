@@ -29,7 +29,7 @@ protected:
                   fileEntry(docs + "/invoices.xlsx", 0), fileEntry(docs + "/holiday.jpg", 5)});
         AppState& st = start();
         st.applicationFolders = {home.root() + "/no-apps"};
-        waitUntil([&] { return st.ftsReady(); });
+        waitUntil([&] { return st.facts()->ftsReady(); });
         QObject::connect(&st, &AppState::activateRequested, [this] { ++activations; });
         return st;
     }
