@@ -46,6 +46,10 @@ ApplicationWindow {
         shadow: Qt.rgba(0, 0, 0, Vesperin.dark ? 0.6 : 0.2)
     }
 
+    // The ring of the stock buttons and fields the keyboard reaches (the
+    // theme's controls draw their own).
+    StockFocusRing { host: root }
+
     // An overlay's or sheet's flag: a property of the state, or, as
     // "feature.property", of one of its feature objects.
     function flagOwner(flag) {
