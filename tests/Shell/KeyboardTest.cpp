@@ -7,12 +7,17 @@
 
 #include "Model/Cleanup/CleanupState.h"
 #include "Model/Collections/PromptHost.h"
+#include "Model/Engines/AgentTools.h"
 #include "Model/Models/TypeGroups.h"
 #include "Model/Search/FindState.h"
 
 #include <QAccessible>
 #include <QTest>
 #include <QThreadPool>
+
+#include <functional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -71,6 +76,38 @@ protected:
         return false;
     }
 
+    // A coding tool on the PATH that can write, so the assistants' fields
+    // are on.
+    void installAgent(const QString& executable)
+    {
+        const QString bin = home.home() + "/.local/bin";
+        ASSERT_TRUE(writeFile(bin + "/" + executable, "#!/bin/sh\ncat > /dev/null\necho 'Done.'\n"));
+        ASSERT_EQ(::chmod(QFile::encodeName(bin + "/" + executable).constData(), 0755), 0);
+        AgentTools::setFixedFoldersForTest(QStringList{});
+        AgentTools::clearCacheForTest();
+    }
+
+    // The shown objects of the window's accessibility tree, other than the
+    // focused control `at`, that say they have the focus.
+    QStringList focusClaims(QQuickItem* at)
+    {
+        QStringList out;
+        std::function<void(QAccessibleInterface*, int)> walk = [&](QAccessibleInterface* iface, int depth) {
+            if (!iface || !iface->isValid() || depth > 80)
+                return;
+            for (int i = 0; i < iface->childCount(); ++i) {
+                QAccessibleInterface* child = iface->child(i);
+                if (!child || child->state().invisible)
+                    continue;
+                if (child->state().focused && child->object() != at)
+                    out << QString("role 0x%1 \"%2\"").arg(int(child->role()), 0, 16).arg(child->text(QAccessible::Name));
+                walk(child, depth + 1);
+            }
+        };
+        walk(QAccessible::queryAccessibleInterface(window()), 0);
+        return out;
+    }
+
     static bool inside(QQuickItem* item, QQuickItem* ancestor)
     {
         for (QQuickItem* p = item; p; p = p->parentItem())
@@ -118,6 +155,80 @@ TEST_F(KeyboardTest, TabWalksTheBarAndTheScreenInOrderAndComesRound)
         EXPECT_TRUE(ringOn(focused()));
         EXPECT_EQ(ringsShown(), 1);
         shot(w, "keyboard-ring-" + scheme);
+        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+    }
+}
+
+// Studio and AI Insights, from the top bar: Tab reaches each control of the
+// screen in order (an empty document's two start buttons, the field and
+// Send), rings each, and comes round to the bar. The studio's live page,
+// hidden while there is no document, takes no stop, and no object but the
+// focused control tells a screen reader it has the focus.
+TEST_F(KeyboardTest, StudioAndInsightsTabReachesEachControlAndComesRound)
+{
+    installAgent("claude");
+    struct Case {
+        const char* screen;
+        const char* field;
+        QStringList inOrder;
+    };
+    const std::vector<Case> cases{
+        {"studio", "studioDraft",
+         {"Home", "Refresh", "Request", "Send", "Document title", "Projects", "Import style guide…", "New document…"}},
+        {"insights", "insightsQuestion", {"Home", "Refresh", "Question", "Send"}},
+    };
+    for (const Case& c : cases) {
+        QQuickWindow* w = openOnScreen(c.screen, "dark");
+        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+        g_shellWarnings.clear();
+        w->resize(1900, 900);
+        // As with a screen reader running, the live page's own tree too.
+        QAccessible::setActive(true);
+        settle(300);
+        QQuickItem* field = shown(c.field);
+        ASSERT_TRUE(field) << c.screen;
+        ASSERT_TRUE(field->isEnabled()) << c.screen << ": no engine to write with";
+        // With a request typed, Send can act.
+        field->setProperty("text", "A one-page brief");
+        settle(100);
+
+        QStringList round;
+        QStringList unringed;
+        QList<QQuickItem*> seen;
+        for (int i = 0; i < 200; ++i) {
+            key(Qt::Key_Tab);
+            QQuickItem* at = focused();
+            if (!at || seen.contains(at))
+                break;
+            seen << at;
+            round << (focusedName().isEmpty() ? QString("<%1 %2>").arg(at->metaObject()->className(), at->objectName()) : focusedName());
+            if (!ringOn(at) || ringsShown() != 1)
+                unringed << round.last();
+            if (QQuickItem* live = item("studioLivePreview"); live && !live->isVisible())
+                EXPECT_FALSE(inside(at, live)) << c.screen << ": the hidden live page took the focus";
+            const QStringList claims = focusClaims(at);
+            EXPECT_TRUE(claims.isEmpty()) << c.screen << ": with " << focusedName().toStdString()
+                                          << " focused, these say they have the focus: "
+                                          << claims.join(" | ").toStdString();
+        }
+        ASSERT_FALSE(seen.isEmpty()) << c.screen;
+        EXPECT_EQ(focused(), seen.first()) << c.screen << ": the round did not come back to its start: "
+                                           << round.join(" | ").toStdString();
+        // (A screen may put the focus in its field as it opens: the round
+        // is read from the bar's first stop.)
+        const qsizetype home = round.indexOf(c.inOrder.first());
+        ASSERT_GE(home, 0) << c.screen << ": " << round.join(" | ").toStdString();
+        std::rotate(round.begin(), round.begin() + home, round.end());
+        for (const QString& name : round)
+            EXPECT_FALSE(name.startsWith("<")) << c.screen << ": a Tab stop without a name, " << name.toStdString();
+        qsizetype at = -1;
+        for (const QString& name : c.inOrder) {
+            const qsizetype next = round.indexOf(name, at + 1);
+            EXPECT_GT(next, at) << c.screen << ": " << name.toStdString() << " not reached in order: "
+                                << round.join(" | ").toStdString();
+            at = std::max(at, next);
+        }
+        EXPECT_TRUE(unringed.isEmpty()) << c.screen << ": no focus ring shows on " << unringed.join(" | ").toStdString();
         EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
     }
 }
