@@ -186,13 +186,18 @@ ApplicationWindow {
     Instantiator {
         objectName: "sheets"
         model: ShellKit.sheets()
-        delegate: Popup {
+        delegate: Dialog {
             id: sheet
             required property var modelData
             objectName: "sheet:" + modelData.flag
             readonly property bool isVault: modelData.flag === "unlockVaultPath"
             readonly property bool wanted: isVault ? (AppState.unlockVaultPath !== null && AppState.unlockVaultPath !== undefined)
                                                    : !!root.flagOwner(modelData.flag)[root.flagName(modelData.flag)]
+            // A dialog to assistive technologies, by the sheet's title
+            // (which the sheet draws itself).
+            title: sheet.modelData.title
+            header: null
+            footer: null
             parent: root.contentItem
             anchors.centerIn: parent
             modal: true
@@ -217,9 +222,6 @@ ApplicationWindow {
             exit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 140 } }
             background: Item {}
             contentItem: Loader {
-                // A dialog to assistive technologies, by the sheet's title.
-                Accessible.role: Accessible.Dialog
-                Accessible.name: sheet.modelData.title
                 // A sheet that is not built yet shows as a stand-in card.
                 readonly property bool standIn: sheet.modelData.url === ""
                 active: sheet.wanted

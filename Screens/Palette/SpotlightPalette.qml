@@ -51,6 +51,9 @@ Item {
     Item {
         id: card
         objectName: "paletteCard"
+        // A dialog to a screen reader, named as the bar's menu names it.
+        Accessible.role: Accessible.Dialog
+        Accessible.name: "Quick Search"
         width: 660
         height: cardColumn.implicitHeight
         anchors.horizontalCenter: parent.horizontalCenter
