@@ -233,6 +233,62 @@ TEST_F(KeyboardTest, StudioAndInsightsTabReachesEachControlAndComesRound)
     }
 }
 
+// A page taller than the window (the user guide): each control
+// Tab reaches on it is scrolled into view whole, down to the last,
+// and again on the way back up with Shift+Tab.
+TEST_F(KeyboardTest, TabScrollsThePageToEachControlItReaches)
+{
+    {
+        const QString screen = "guide";
+        QQuickWindow* w = openOnScreen(screen, "light");
+        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+        g_shellWarnings.clear();
+        w->resize(1180, 760);
+        settle(300);
+        // The page frame the focused control is on, if any.
+        const auto pageOf = [](QQuickItem* at) -> QQuickItem* {
+            for (QQuickItem* p = at; p; p = p->parentItem())
+                if (QString(p->metaObject()->className()).startsWith("PageScaffold"))
+                    return p;
+            return nullptr;
+        };
+        const auto inView = [](QQuickItem* at, QQuickItem* page) {
+            const QRectF box = at->mapRectToItem(page, QRectF(0, 0, at->width(), at->height()));
+            return box.top() >= 0 && box.bottom() <= page->height();
+        };
+        QQuickItem* page = nullptr;
+        QQuickItem* first = nullptr;
+        int onPage = 0;
+        qreal furthest = 0;
+        QList<QQuickItem*> seen;
+        for (int i = 0; i < 200; ++i) {
+            key(Qt::Key_Tab);
+            QQuickItem* at = focused();
+            if (!at || seen.contains(at))
+                break;
+            seen << at;
+            QQuickItem* on = pageOf(at);
+            if (!on)
+                continue;
+            page = on;
+            first = first ? first : at;
+            ++onPage;
+            furthest = std::max(furthest, page->property("contentY").toReal());
+            EXPECT_TRUE(inView(at, page)) << screen.toStdString() << ": " << focusedName().toStdString() << " is out of view";
+        }
+        ASSERT_TRUE(page) << screen.toStdString();
+        EXPECT_GT(onPage, 3) << screen.toStdString();
+        EXPECT_GT(furthest, 0) << screen.toStdString() << ": the page did not need scrolling, the test shows nothing";
+        for (int i = 0; i < 200 && focused() != first; ++i) {
+            key(Qt::Key_Tab, Qt::ShiftModifier);
+            if (pageOf(focused()) == page)
+                EXPECT_TRUE(inView(focused(), page)) << screen.toStdString() << ": " << focusedName().toStdString() << " is out of view";
+        }
+        EXPECT_EQ(focused(), first) << screen.toStdString();
+        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+    }
+}
+
 // Return, Enter and Space each press the focused tab, as a click does.
 TEST_F(KeyboardTest, ReturnEnterAndSpacePressTheFocusedControl)
 {
