@@ -235,6 +235,7 @@ Window {
                                 Item { Layout.minimumWidth: 6; Layout.fillWidth: false }
                                 AbstractButton {
                                     objectName: "trayReveal"
+                                    Keys.onEscapePressed: panel.search.closeRequested()
                                     Accessible.name: "Reveal " + row.name + " in Korvane"
                                     visible: row.highlighted
                                     implicitWidth: 18
@@ -324,6 +325,8 @@ Window {
                     Item { Layout.fillWidth: true }
                     AbstractButton {
                         objectName: "openInKorvane"
+                        // Escape puts the panel away from its buttons too.
+                        Keys.onEscapePressed: panel.search.closeRequested()
                         Accessible.name: "Open in Korvane"
                         implicitWidth: openRow.implicitWidth
                         implicitHeight: openRow.implicitHeight

@@ -370,4 +370,12 @@ TEST_F(TrayPanelTest, AScreenReaderAndTheKeyboardReachTheFieldTheRowsAndTheButto
     }
     const QString top = QAccessible::queryAccessibleInterface(findItem(w, "trayRow:0"))->text(QAccessible::Name);
     EXPECT_EQ(stops, (QStringList{"Reveal " + top + " in Korvane", "Open in Korvane", "Quick Search"}));
+
+    // Escape from a button puts the panel away, as it does from the field.
+    QTest::keyClick(w, Qt::Key_Tab);
+    QTest::keyClick(w, Qt::Key_Tab);
+    settleEvents(60);
+    ASSERT_EQ(w->activeFocusItem(), findItem(w, "openInKorvane"));
+    QTest::keyClick(w, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !tray.panelVisible(); }));
 }
