@@ -150,11 +150,21 @@ ApplicationWindow {
                 if (event.accepted)
                     root.flagOwner(modelData.flag)[root.flagName(modelData.flag)] = false;
             }
+            // What has the focus outside this overlay (a view that puts its
+            // own field in focus as it is made already has it when the
+            // item arrives), taken as the overlay is asked for.
+            function focusOutside() {
+                for (let p = root.activeFocusItem; p; p = p.parent)
+                    if (p === overlay)
+                        return null;
+                return root.activeFocusItem;
+            }
+            onWantedChanged: if (wanted && takesKeys) opener = focusOutside()
             onItemChanged: {
                 if (!takesKeys)
                     return;
                 if (item) {
-                    opener = root.activeFocusItem;
+                    opener = opener ? opener : focusOutside();
                     item.forceActiveFocus();
                 } else if (opener) {
                     Qt.callLater(giveFocusBack);

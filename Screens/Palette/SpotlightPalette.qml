@@ -12,7 +12,9 @@ import Korvane.Models
 import Korvane.Search
 import Korvane.Shell
 
-Item {
+// A focus scope: the focus the window hands the palette as it opens goes
+// on to its field, where typing goes.
+FocusScope {
     id: spotlight
     objectName: "spotlightPalette"
     readonly property PaletteState palette: AppState.palette
@@ -94,6 +96,7 @@ Item {
                     id: field
                     objectName: "paletteField"
                     Accessible.name: "Quick Search"
+                    focus: true
                     Layout.fillWidth: true
                     text: spotlight.palette.paletteQuery
                     onTextEdited: spotlight.palette.paletteQuery = text

@@ -9,6 +9,7 @@
 #include "Model/Collections/PromptHost.h"
 #include "Model/Engines/AgentTools.h"
 #include "Model/Models/TypeGroups.h"
+#include "Model/Search/PaletteState.h"
 #include "Model/Search/FindState.h"
 
 #include <QAccessible>
@@ -287,6 +288,37 @@ TEST_F(KeyboardTest, TabScrollsThePageToEachControlItReaches)
         EXPECT_EQ(focused(), first) << screen.toStdString();
         EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
     }
+}
+
+// The quick search from Ctrl+K: what is typed goes into its field, Tab
+// stays inside it, and Escape puts it away with the focus back where it was.
+TEST_F(KeyboardTest, TheQuickSearchTakesWhatIsTypedAndGivesTheFocusBack)
+{
+    QQuickWindow* w = openOnScreen("home", "dark");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    w->resize(1900, 900);
+    settle(200);
+    ASSERT_TRUE(tabTo("Refresh")) << focusedName().toStdString();
+    QQuickItem* before = focused();
+    key(Qt::Key_K, Qt::ControlModifier);
+    settle(300);
+    ASSERT_TRUE(state->palette()->paletteOpen());
+    QQuickItem* field = shown("paletteField");
+    ASSERT_TRUE(field);
+    EXPECT_TRUE(field->hasActiveFocus()) << focusedName().toStdString();
+    for (const char c : std::string("invoice"))
+        QTest::keyClick(w, c);
+    settle(100);
+    EXPECT_EQ(state->palette()->paletteQuery(), "invoice");
+    QQuickItem* palette = shown("spotlightPalette");
+    ASSERT_TRUE(palette);
+    for (const QString& name : stops(3))
+        EXPECT_TRUE(inside(focused(), palette)) << name.toStdString() << " is outside the quick search";
+    key(Qt::Key_Escape);
+    settle(300);
+    EXPECT_FALSE(state->palette()->paletteOpen());
+    EXPECT_EQ(focused(), before) << focusedName().toStdString() << " " << (focused() ? focused()->metaObject()->className() : "none");
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
 // Return, Enter and Space each press the focused tab, as a click does.
