@@ -12,7 +12,7 @@ import Korvane.Theme
 import Korvane.Collections
 import Korvane.Shell
 
-Popup {
+Dialog {
     id: dialog
     objectName: "promptDialog"
     required property PromptHost host
@@ -29,6 +29,11 @@ Popup {
     // asked: it shows over them and takes the clicks, which would otherwise
     // count as clicks outside those sheets and close them.
     z: 1
+    // What a screen reader announces: a dialog named by its question (a
+    // Dialog's title names it; the card draws the title itself).
+    title: dialog.host.title
+    header: null
+    footer: null
     anchors.centerIn: parent
     width: 460
     modal: true
@@ -101,10 +106,6 @@ Popup {
 
     contentItem: Item {
         id: card
-        // What a screen reader announces: a dialog named by its question.
-        Accessible.role: Accessible.Dialog
-        Accessible.name: dialog.host.title
-        Accessible.description: dialog.host.message
         objectName: "promptCard"
         implicitWidth: 460
         implicitHeight: body.implicitHeight + 48

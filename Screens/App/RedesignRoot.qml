@@ -46,6 +46,10 @@ ApplicationWindow {
         shadow: Qt.rgba(0, 0, 0, Vesperin.dark ? 0.6 : 0.2)
     }
 
+    // The ring of the stock buttons and fields the keyboard reaches (the
+    // theme's controls draw their own).
+    StockFocusRing { host: root }
+
     // An overlay's or sheet's flag: a property of the state, or, as
     // "feature.property", of one of its feature objects.
     function flagOwner(flag) {
@@ -146,11 +150,21 @@ ApplicationWindow {
                 if (event.accepted)
                     root.flagOwner(modelData.flag)[root.flagName(modelData.flag)] = false;
             }
+            // What has the focus outside this overlay (a view that puts its
+            // own field in focus as it is made already has it when the
+            // item arrives), taken as the overlay is asked for.
+            function focusOutside() {
+                for (let p = root.activeFocusItem; p; p = p.parent)
+                    if (p === overlay)
+                        return null;
+                return root.activeFocusItem;
+            }
+            onWantedChanged: if (wanted && takesKeys) opener = focusOutside()
             onItemChanged: {
                 if (!takesKeys)
                     return;
                 if (item) {
-                    opener = root.activeFocusItem;
+                    opener = opener ? opener : focusOutside();
                     item.forceActiveFocus();
                 } else if (opener) {
                     Qt.callLater(giveFocusBack);
@@ -182,13 +196,18 @@ ApplicationWindow {
     Instantiator {
         objectName: "sheets"
         model: ShellKit.sheets()
-        delegate: Popup {
+        delegate: Dialog {
             id: sheet
             required property var modelData
             objectName: "sheet:" + modelData.flag
             readonly property bool isVault: modelData.flag === "unlockVaultPath"
             readonly property bool wanted: isVault ? (AppState.unlockVaultPath !== null && AppState.unlockVaultPath !== undefined)
                                                    : !!root.flagOwner(modelData.flag)[root.flagName(modelData.flag)]
+            // A dialog to assistive technologies, by the sheet's title
+            // (which the sheet draws itself).
+            title: sheet.modelData.title
+            header: null
+            footer: null
             parent: root.contentItem
             anchors.centerIn: parent
             modal: true
@@ -213,9 +232,6 @@ ApplicationWindow {
             exit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 140 } }
             background: Item {}
             contentItem: Loader {
-                // A dialog to assistive technologies, by the sheet's title.
-                Accessible.role: Accessible.Dialog
-                Accessible.name: sheet.modelData.title
                 // A sheet that is not built yet shows as a stand-in card.
                 readonly property bool standIn: sheet.modelData.url === ""
                 active: sheet.wanted

@@ -49,6 +49,7 @@ Item {
                     required property string modelData
                     required property int index
                     objectName: "insightsExample:" + index
+                    Accessible.name: example.modelData
                     width: parent.width
                     implicitHeight: exampleRow.implicitHeight + 20
                     hoverEnabled: true

@@ -51,6 +51,8 @@ Item {
         AbstractButton {
             id: summarize
             objectName: "insightsSummarize"
+            Accessible.name: "Summarize scope"
+            Accessible.description: summarize.ToolTip.text
             visible: header.insights.engineSetUp
             enabled: !header.insights.insightsThinking
             anchors.verticalCenter: parent.verticalCenter

@@ -282,6 +282,11 @@ Column {
     AbstractButton {
         id: includeIndex
         objectName: "includeIndex"
+        // A tick box to a screen reader, by its line.
+        Accessible.role: Accessible.CheckBox
+        Accessible.name: "Include the enriched index (just these files)"
+        Accessible.checkable: true
+        Accessible.checked: block.bundles.packageIncludeDB
         width: parent.width
         implicitHeight: includeRow.implicitHeight
         onClicked: block.bundles.packageIncludeDB = !block.bundles.packageIncludeDB

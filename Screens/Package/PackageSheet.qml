@@ -97,6 +97,11 @@ Rectangle {
                         required property int index
                         required property string modelData
                         objectName: "mode:" + modelData
+                        // The sheet's modes read as tabs, the chosen one selected.
+                        Accessible.role: Accessible.PageTab
+                        Accessible.name: segment.modelData
+                        Accessible.selectable: true
+                        Accessible.selected: sheet.mode === segment.index
                         width: (sheet.width - 48 - 2) / 3
                         height: 28
                         onClicked: sheet.choose(index)

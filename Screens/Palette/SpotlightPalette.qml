@@ -12,7 +12,9 @@ import Korvane.Models
 import Korvane.Search
 import Korvane.Shell
 
-Item {
+// A focus scope: the focus the window hands the palette as it opens goes
+// on to its field, where typing goes.
+FocusScope {
     id: spotlight
     objectName: "spotlightPalette"
     readonly property PaletteState palette: AppState.palette
@@ -51,6 +53,9 @@ Item {
     Item {
         id: card
         objectName: "paletteCard"
+        // A dialog to a screen reader, named as the bar's menu names it.
+        Accessible.role: Accessible.Dialog
+        Accessible.name: "Quick Search"
         width: 660
         height: cardColumn.implicitHeight
         anchors.horizontalCenter: parent.horizontalCenter
@@ -91,6 +96,7 @@ Item {
                     id: field
                     objectName: "paletteField"
                     Accessible.name: "Quick Search"
+                    focus: true
                     Layout.fillWidth: true
                     text: spotlight.palette.paletteQuery
                     onTextEdited: spotlight.palette.paletteQuery = text

@@ -31,6 +31,9 @@ Window {
     flags: Qt.Tool | Qt.FramelessWindowHint | Qt.WindowStaysOnTopHint
     color: composited ? "transparent" : Qt.rgba(backdrop.color.r, backdrop.color.g, backdrop.color.b, 1)
 
+    // The ring of the field and the button the keyboard reaches.
+    StockFocusRing { host: panel }
+
     // 1. The backdrop.
     Rectangle {
         id: backdrop
@@ -68,6 +71,8 @@ Window {
                 TextField {
                     id: field
                     objectName: "trayField"
+                    Accessible.name: "Quick Search"
+                    Accessible.description: "Search Korvane: Return opens the first result, Ctrl+Return opens Korvane"
                     Layout.fillWidth: true
                     placeholderText: "Search Korvane…"
                     placeholderTextColor: Vesperin.fgFaint
@@ -229,6 +234,9 @@ Window {
                                 }
                                 Item { Layout.minimumWidth: 6; Layout.fillWidth: false }
                                 AbstractButton {
+                                    objectName: "trayReveal"
+                                    Keys.onEscapePressed: panel.search.closeRequested()
+                                    Accessible.name: "Reveal " + row.name + " in Korvane"
                                     visible: row.highlighted
                                     implicitWidth: 18
                                     implicitHeight: 18
@@ -317,6 +325,8 @@ Window {
                     Item { Layout.fillWidth: true }
                     AbstractButton {
                         objectName: "openInKorvane"
+                        // Escape puts the panel away from its buttons too.
+                        Keys.onEscapePressed: panel.search.closeRequested()
                         Accessible.name: "Open in Korvane"
                         implicitWidth: openRow.implicitWidth
                         implicitHeight: openRow.implicitHeight

@@ -13,6 +13,12 @@ AbstractButton {
     required property bool on
 
     objectName: "studioEngineChip:" + key
+    // One of the engines to choose from: a listener hears which is chosen.
+    Accessible.role: Accessible.RadioButton
+    Accessible.name: chip.title
+    Accessible.description: chip.help
+    Accessible.checkable: true
+    Accessible.checked: chip.on
     hoverEnabled: true
     ToolTip.visible: hovered
     ToolTip.text: chip.help

@@ -32,6 +32,12 @@ Rectangle {
         id: view
         objectName: "studioWebView"
         anchors.fill: parent
+        // While the pane shows something else the page stays loaded, but is
+        // out of reach: no Tab stop, no click focus, and out of a screen
+        // reader's tree (its document would go on saying it has the focus).
+        enabled: live.visible
+        activeFocusOnPress: live.visible
+        Accessible.ignored: !live.visible
         profile: live.web.profile
         webChannel: live.web.channel
         url: live.web.pageUrl

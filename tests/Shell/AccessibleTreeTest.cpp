@@ -7,6 +7,7 @@
 
 #include "Model/Cleanup/CleanupState.h"
 #include "Model/Collections/PromptHost.h"
+#include "Model/Enrichment/EnrichmentState.h"
 #include "Model/Search/PaletteState.h"
 #include "Model/Models/TypeGroups.h"
 #include "Model/Search/FindState.h"
@@ -27,6 +28,21 @@ struct AccessibleEntry {
     QAccessibleInterface* iface;
 };
 
+// What a listener hears an object called. A dialog's frame is named by the
+// dialog's title, which Qt hands the frame once a screen reader is running
+// (the tests' offscreen windows have none): it is read from there.
+QString readName(QAccessibleInterface* iface)
+{
+    const QString name = iface->text(QAccessible::Name);
+    QObject* o = iface->object();
+    if (!name.isEmpty() || iface->role() != QAccessible::Dialog || !o || !o->inherits("QQuickPopupItem"))
+        return name;
+    for (QObject* p = o->parent(); p; p = p->parent())
+        if (p->inherits("QQuickDialog"))
+            return p->property("title").toString();
+    return name;
+}
+
 void collectAccessible(QAccessibleInterface* iface, QList<AccessibleEntry>& out, int depth = 0)
 {
     if (!iface || !iface->isValid() || depth > 80)
@@ -35,7 +51,7 @@ void collectAccessible(QAccessibleInterface* iface, QList<AccessibleEntry>& out,
         QAccessibleInterface* child = iface->child(i);
         if (!child)
             continue;
-        out << AccessibleEntry{child->role(), child->text(QAccessible::Name), child->text(QAccessible::Description),
+        out << AccessibleEntry{child->role(), readName(child), child->text(QAccessible::Description),
                                bool(child->state().invisible), child};
         collectAccessible(child, out, depth + 1);
     }
@@ -95,8 +111,11 @@ void treeFaults(QAccessibleInterface* iface, QStringList& out, const QString& wh
         QAccessibleInterface* child = iface->child(i);
         if (!child || child->state().invisible)
             continue;
-        const QString name = child->text(QAccessible::Name);
-        const QString inside = where + " > " + iface->text(QAccessible::Name);
+        const QString name = readName(child);
+        const QString inside = where + " > " + readName(iface);
+        // A dialog is announced by its name as the focus enters it.
+        if (child->role() == QAccessible::Dialog && name.trimmed().isEmpty())
+            out << QString("a dialog without a name in %1: %2").arg(where + " > " + iface->text(QAccessible::Name), objectText(child));
         if (actedOn(child->role())) {
             if (unnamed(child))
                 out << QString("%1 without a name in %2: %3").arg(roleText(child->role()), inside, objectText(child));
@@ -157,6 +176,7 @@ void unreachable(QQuickItem* from, QStringList& out, bool insideStop = false)
 
 class AccessibleTreeTest : public ShellWindowTest {
 protected:
+
     // The shown objects of the window's tree.
     QList<AccessibleEntry> tree()
     {
@@ -338,6 +358,8 @@ TEST_F(AccessibleTreeTest, SheetsAndPromptsAreNamedDialogs)
     question.buttons = {"Create", "Cancel"};
     state->prompts()->ask(question, [](const PromptAnswer&) {});
     settle(300);
+    const QStringList faults = viewFaults(w, "a prompt");
+    EXPECT_TRUE(faults.isEmpty()) << faults.join("\n  ").toStdString();
     QAccessibleInterface* prompt = entry(QAccessible::Dialog, "Name the collection");
     ASSERT_TRUE(prompt) << describe(tree()).toStdString();
     EXPECT_TRUE(inside(prompt, QAccessible::EditableText, "Name the collection"));
@@ -489,6 +511,17 @@ TEST_F(AccessibleTreeTest, EveryModePanelSheetAndPromptNamesItsControls)
          QAccessible::MenuItem, "Package & transfer"},
         {"the folder tree", [&] { ASSERT_TRUE(QMetaObject::invokeMethod(screenItem(), "openDirectories")); }, [] {},
          QAccessible::PageTab, "Directories"},
+        {"the package sheet", [&] { state->setPackageOpen(true); },
+         [&] { state->setPackageOpen(false); }, QAccessible::Button, "Migrate"},
+        {"the enrichment sheet", [&] { state->enrichment()->setEnrichConfigOpen(true); },
+         [&] { state->enrichment()->setEnrichConfigOpen(false); }, QAccessible::Button, "Enrich everything"},
+        {"the Bin's prompt",
+         [&] {
+             state->goScreen("cleanup");
+             settle(300);
+             state->cleanup()->emptyTrash();
+         },
+         [&] { state->prompts()->dismiss(); }, QAccessible::Dialog, "Empty the Bin?"},
     };
     for (const View& view : views) {
         view.open();

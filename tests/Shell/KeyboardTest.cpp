@@ -7,12 +7,18 @@
 
 #include "Model/Cleanup/CleanupState.h"
 #include "Model/Collections/PromptHost.h"
+#include "Model/Engines/AgentTools.h"
 #include "Model/Models/TypeGroups.h"
+#include "Model/Search/PaletteState.h"
 #include "Model/Search/FindState.h"
 
 #include <QAccessible>
 #include <QTest>
 #include <QThreadPool>
+
+#include <functional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -71,6 +77,38 @@ protected:
         return false;
     }
 
+    // A coding tool on the PATH that can write, so the assistants' fields
+    // are on.
+    void installAgent(const QString& executable)
+    {
+        const QString bin = home.home() + "/.local/bin";
+        ASSERT_TRUE(writeFile(bin + "/" + executable, "#!/bin/sh\ncat > /dev/null\necho 'Done.'\n"));
+        ASSERT_EQ(::chmod(QFile::encodeName(bin + "/" + executable).constData(), 0755), 0);
+        AgentTools::setFixedFoldersForTest(QStringList{});
+        AgentTools::clearCacheForTest();
+    }
+
+    // The shown objects of the window's accessibility tree, other than the
+    // focused control `at`, that say they have the focus.
+    QStringList focusClaims(QQuickItem* at)
+    {
+        QStringList out;
+        std::function<void(QAccessibleInterface*, int)> walk = [&](QAccessibleInterface* iface, int depth) {
+            if (!iface || !iface->isValid() || depth > 80)
+                return;
+            for (int i = 0; i < iface->childCount(); ++i) {
+                QAccessibleInterface* child = iface->child(i);
+                if (!child || child->state().invisible)
+                    continue;
+                if (child->state().focused && child->object() != at)
+                    out << QString("role 0x%1 \"%2\"").arg(int(child->role()), 0, 16).arg(child->text(QAccessible::Name));
+                walk(child, depth + 1);
+            }
+        };
+        walk(QAccessible::queryAccessibleInterface(window()), 0);
+        return out;
+    }
+
     static bool inside(QQuickItem* item, QQuickItem* ancestor)
     {
         for (QQuickItem* p = item; p; p = p->parentItem())
@@ -120,6 +158,167 @@ TEST_F(KeyboardTest, TabWalksTheBarAndTheScreenInOrderAndComesRound)
         shot(w, "keyboard-ring-" + scheme);
         EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
     }
+}
+
+// Studio and AI Insights, from the top bar: Tab reaches each control of the
+// screen in order (an empty document's two start buttons, the field and
+// Send), rings each, and comes round to the bar. The studio's live page,
+// hidden while there is no document, takes no stop, and no object but the
+// focused control tells a screen reader it has the focus.
+TEST_F(KeyboardTest, StudioAndInsightsTabReachesEachControlAndComesRound)
+{
+    installAgent("claude");
+    struct Case {
+        const char* screen;
+        const char* field;
+        QStringList inOrder;
+    };
+    const std::vector<Case> cases{
+        {"studio", "studioDraft",
+         {"Home", "Refresh", "Request", "Send", "Document title", "Projects", "Import style guide…", "New document…"}},
+        {"insights", "insightsQuestion", {"Home", "Refresh", "Question", "Send"}},
+    };
+    for (const Case& c : cases) {
+        QQuickWindow* w = openOnScreen(c.screen, "dark");
+        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+        g_shellWarnings.clear();
+        w->resize(1900, 900);
+        // As with a screen reader running, the live page's own tree too.
+        QAccessible::setActive(true);
+        settle(300);
+        QQuickItem* field = shown(c.field);
+        ASSERT_TRUE(field) << c.screen;
+        ASSERT_TRUE(field->isEnabled()) << c.screen << ": no engine to write with";
+        // With a request typed, Send can act.
+        field->setProperty("text", "A one-page brief");
+        settle(100);
+
+        QStringList round;
+        QStringList unringed;
+        QList<QQuickItem*> seen;
+        for (int i = 0; i < 200; ++i) {
+            key(Qt::Key_Tab);
+            QQuickItem* at = focused();
+            if (!at || seen.contains(at))
+                break;
+            seen << at;
+            round << (focusedName().isEmpty() ? QString("<%1 %2>").arg(at->metaObject()->className(), at->objectName()) : focusedName());
+            if (!ringOn(at) || ringsShown() != 1)
+                unringed << round.last();
+            if (QQuickItem* live = item("studioLivePreview"); live && !live->isVisible())
+                EXPECT_FALSE(inside(at, live)) << c.screen << ": the hidden live page took the focus";
+            const QStringList claims = focusClaims(at);
+            EXPECT_TRUE(claims.isEmpty()) << c.screen << ": with " << focusedName().toStdString()
+                                          << " focused, these say they have the focus: "
+                                          << claims.join(" | ").toStdString();
+        }
+        ASSERT_FALSE(seen.isEmpty()) << c.screen;
+        EXPECT_EQ(focused(), seen.first()) << c.screen << ": the round did not come back to its start: "
+                                           << round.join(" | ").toStdString();
+        // (A screen may put the focus in its field as it opens: the round
+        // is read from the bar's first stop.)
+        const qsizetype home = round.indexOf(c.inOrder.first());
+        ASSERT_GE(home, 0) << c.screen << ": " << round.join(" | ").toStdString();
+        std::rotate(round.begin(), round.begin() + home, round.end());
+        for (const QString& name : round)
+            EXPECT_FALSE(name.startsWith("<")) << c.screen << ": a Tab stop without a name, " << name.toStdString();
+        qsizetype at = -1;
+        for (const QString& name : c.inOrder) {
+            const qsizetype next = round.indexOf(name, at + 1);
+            EXPECT_GT(next, at) << c.screen << ": " << name.toStdString() << " not reached in order: "
+                                << round.join(" | ").toStdString();
+            at = std::max(at, next);
+        }
+        EXPECT_TRUE(unringed.isEmpty()) << c.screen << ": no focus ring shows on " << unringed.join(" | ").toStdString();
+        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+    }
+}
+
+// A page taller than the window (the user guide): each control
+// Tab reaches on it is scrolled into view whole, down to the last,
+// and again on the way back up with Shift+Tab.
+TEST_F(KeyboardTest, TabScrollsThePageToEachControlItReaches)
+{
+    {
+        const QString screen = "guide";
+        QQuickWindow* w = openOnScreen(screen, "light");
+        ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+        g_shellWarnings.clear();
+        w->resize(1180, 760);
+        settle(300);
+        // The page frame the focused control is on, if any.
+        const auto pageOf = [](QQuickItem* at) -> QQuickItem* {
+            for (QQuickItem* p = at; p; p = p->parentItem())
+                if (QString(p->metaObject()->className()).startsWith("PageScaffold"))
+                    return p;
+            return nullptr;
+        };
+        const auto inView = [](QQuickItem* at, QQuickItem* page) {
+            const QRectF box = at->mapRectToItem(page, QRectF(0, 0, at->width(), at->height()));
+            return box.top() >= 0 && box.bottom() <= page->height();
+        };
+        QQuickItem* page = nullptr;
+        QQuickItem* first = nullptr;
+        int onPage = 0;
+        qreal furthest = 0;
+        QList<QQuickItem*> seen;
+        for (int i = 0; i < 200; ++i) {
+            key(Qt::Key_Tab);
+            QQuickItem* at = focused();
+            if (!at || seen.contains(at))
+                break;
+            seen << at;
+            QQuickItem* on = pageOf(at);
+            if (!on)
+                continue;
+            page = on;
+            first = first ? first : at;
+            ++onPage;
+            furthest = std::max(furthest, page->property("contentY").toReal());
+            EXPECT_TRUE(inView(at, page)) << screen.toStdString() << ": " << focusedName().toStdString() << " is out of view";
+        }
+        ASSERT_TRUE(page) << screen.toStdString();
+        EXPECT_GT(onPage, 3) << screen.toStdString();
+        EXPECT_GT(furthest, 0) << screen.toStdString() << ": the page did not need scrolling, the test shows nothing";
+        for (int i = 0; i < 200 && focused() != first; ++i) {
+            key(Qt::Key_Tab, Qt::ShiftModifier);
+            if (pageOf(focused()) == page)
+                EXPECT_TRUE(inView(focused(), page)) << screen.toStdString() << ": " << focusedName().toStdString() << " is out of view";
+        }
+        EXPECT_EQ(focused(), first) << screen.toStdString();
+        EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+    }
+}
+
+// The quick search from Ctrl+K: what is typed goes into its field, Tab
+// stays inside it, and Escape puts it away with the focus back where it was.
+TEST_F(KeyboardTest, TheQuickSearchTakesWhatIsTypedAndGivesTheFocusBack)
+{
+    QQuickWindow* w = openOnScreen("home", "dark");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    w->resize(1900, 900);
+    settle(200);
+    ASSERT_TRUE(tabTo("Refresh")) << focusedName().toStdString();
+    QQuickItem* before = focused();
+    key(Qt::Key_K, Qt::ControlModifier);
+    settle(300);
+    ASSERT_TRUE(state->palette()->paletteOpen());
+    QQuickItem* field = shown("paletteField");
+    ASSERT_TRUE(field);
+    EXPECT_TRUE(field->hasActiveFocus()) << focusedName().toStdString();
+    for (const char c : std::string("invoice"))
+        QTest::keyClick(w, c);
+    settle(100);
+    EXPECT_EQ(state->palette()->paletteQuery(), "invoice");
+    QQuickItem* palette = shown("spotlightPalette");
+    ASSERT_TRUE(palette);
+    for (const QString& name : stops(3))
+        EXPECT_TRUE(inside(focused(), palette)) << name.toStdString() << " is outside the quick search";
+    key(Qt::Key_Escape);
+    settle(300);
+    EXPECT_FALSE(state->palette()->paletteOpen());
+    EXPECT_EQ(focused(), before) << focusedName().toStdString() << " " << (focused() ? focused()->metaObject()->className() : "none");
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
 // Return, Enter and Space each press the focused tab, as a click does.

@@ -9,6 +9,7 @@
 #include "tests/Shell/QuickAccessTestSupport.h"
 #include "tests/support/QmlModule.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QQmlEngine>
@@ -16,6 +17,8 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+
+#include <functional>
 
 namespace {
 
@@ -288,4 +291,91 @@ TEST_F(TrayPanelTest, ARowDragsItsFileAndOpensItsMenuOnARightClick)
     QTest::mouseClick(w, Qt::LeftButton, {}, copyPath->mapToScene(QPointF(20, copyPath->height() / 2)).toPoint());
     ASSERT_TRUE(waitUntil([&] { return !menu->property("opened").toBool(); }));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), march);
+}
+
+// To a screen reader the panel is its named field, the rows by their files'
+// names and "Open in Korvane"; Tab goes from the field to the button, rings
+// it, and comes back round to the field.
+TEST_F(TrayPanelTest, AScreenReaderAndTheKeyboardReachTheFieldTheRowsAndTheButton)
+{
+    AppState& st = startWithFiles();
+    QQmlEngine engine;
+    useKorvaneModules(engine);
+    AppState::setQmlInstance(&st);
+    TrayController tray(st, engine, korvaneView("TrayPanel"));
+    tray.toggle();
+    ASSERT_TRUE(tray.panelVisible());
+    QQuickWindow* w = tray.panel();
+    tray.search()->setReduceMotion(true);
+    QAccessible::setActive(true);
+    findItem(w, "trayField")->setProperty("text", "invoice");
+    ASSERT_TRUE(typeAndWait(*tray.search(), "invoice"));
+    ASSERT_TRUE(waitUntil([&] { return findItem(w, "trayRow:1") != nullptr; }));
+
+    QStringList unnamed;
+    QStringList rows;
+    QString fieldName;
+    bool button = false;
+    std::function<void(QAccessibleInterface*, int)> walk = [&](QAccessibleInterface* iface, int depth) {
+        if (!iface || !iface->isValid() || depth > 60)
+            return;
+        for (int i = 0; i < iface->childCount(); ++i) {
+            QAccessibleInterface* c = iface->child(i);
+            if (!c || c->state().invisible)
+                continue;
+            const QString name = c->text(QAccessible::Name);
+            switch (c->role()) {
+            case QAccessible::EditableText: fieldName = name; break;
+            case QAccessible::ListItem: rows << name; break;
+            case QAccessible::Button: button = button || name == "Open in Korvane"; break;
+            default: break;
+            }
+            if ((c->role() == QAccessible::EditableText || c->role() == QAccessible::ListItem
+                 || c->role() == QAccessible::Button)
+                && name.trimmed().isEmpty())
+                unnamed << QString("role 0x%1 %2").arg(int(c->role()), 0, 16).arg(c->object() ? c->object()->objectName() : "");
+            walk(c, depth + 1);
+        }
+    };
+    // (The rows fade in one after another.)
+    EXPECT_TRUE(waitUntil([&] {
+        unnamed.clear();
+        rows.clear();
+        walk(QAccessible::queryAccessibleInterface(w), 0);
+        return rows.size() == 3;
+    })) << rows.join(", ").toStdString();
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(", ").toStdString();
+    EXPECT_EQ(fieldName, "Quick Search");
+    EXPECT_TRUE(rows.contains("invoice-march.pdf")) << rows.join(", ").toStdString();
+    EXPECT_TRUE(button);
+
+    QQuickItem* field = findItem(w, "trayField");
+    ASSERT_TRUE(waitUntil([&] { return w->activeFocusItem() == field; })) << "the panel opens with its field in focus";
+    // Tab: the highlighted row's reveal button, "Open in Korvane", and back
+    // to the field; each button shows its ring.
+    QStringList stops;
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(w, Qt::Key_Tab);
+        settleEvents(60);
+        QQuickItem* at = w->activeFocusItem();
+        ASSERT_TRUE(at);
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(at);
+        stops << (iface ? iface->text(QAccessible::Name) : QString());
+        if (at == field)
+            continue;
+        bool ringed = false;
+        for (QQuickItem* c : at->childItems())
+            ringed = ringed || (c->objectName() == "focusRing" && c->isVisible());
+        EXPECT_TRUE(ringed) << "no focus ring on " << stops.last().toStdString();
+    }
+    const QString top = QAccessible::queryAccessibleInterface(findItem(w, "trayRow:0"))->text(QAccessible::Name);
+    EXPECT_EQ(stops, (QStringList{"Reveal " + top + " in Korvane", "Open in Korvane", "Quick Search"}));
+
+    // Escape from a button puts the panel away, as it does from the field.
+    QTest::keyClick(w, Qt::Key_Tab);
+    QTest::keyClick(w, Qt::Key_Tab);
+    settleEvents(60);
+    ASSERT_EQ(w->activeFocusItem(), findItem(w, "openInKorvane"));
+    QTest::keyClick(w, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !tray.panelVisible(); }));
 }
