@@ -13,6 +13,28 @@ function(korvane_precompile target header)
   endif()
 endfunction()
 
+# The one precompiled cmake/pch/Core.h of all the application's libraries:
+# a library of no code, made here in the top folder so that it is compiled
+# with the options every library has. It is built with Qt Core's definitions
+# only; the further Qt modules and the definitions of a library change nothing
+# the header includes, so GCC takes it for each of them (-Winvalid-pch, on
+# with every precompiled header, says so when it does not).
+if(KORVANE_PRECOMPILED_HEADERS)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/korvane_core_pch.cpp CONTENT "")
+  add_library(korvane_core_pch OBJECT ${CMAKE_BINARY_DIR}/korvane_core_pch.cpp)
+  target_link_libraries(korvane_core_pch PRIVATE Qt6::Core)
+  target_precompile_headers(korvane_core_pch PRIVATE
+    "$<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/cmake/pch/Core.h>")
+endif()
+
+# korvane_share_core_pch(<target>): <target>'s C++ sources are compiled with
+# that precompiled header instead of precompiling it again.
+function(korvane_share_core_pch target)
+  if(KORVANE_PRECOMPILED_HEADERS)
+    target_precompile_headers(${target} REUSE_FROM korvane_core_pch)
+  endif()
+endfunction()
+
 # korvane_reuse_precompiled(<target> <from>): <target> uses <from>'s
 # precompiled header (the two are compiled with the same options).
 function(korvane_reuse_precompiled target from)

@@ -7,6 +7,16 @@
 # way (Korvane/<Name>/qmldir and its files), which is where qmlcachegen and
 # qmllint resolve the imports between them.
 
+# The C++ that qmlcachegen makes of the QML files includes the same Qt QML
+# headers in every module: they are precompiled once, in a library of no code
+# compiled with the modules' options (see cmake/KorvanePch.cmake).
+if(KORVANE_PRECOMPILED_HEADERS)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/korvane_qml_pch.cpp CONTENT "")
+  add_library(korvane_qml_pch OBJECT ${CMAKE_BINARY_DIR}/korvane_qml_pch.cpp)
+  target_link_libraries(korvane_qml_pch PRIVATE Qt6::Qml)
+  korvane_precompile(korvane_qml_pch cmake/pch/Qml.h)
+endif()
+
 # korvane_qml_module(<Name>): the QML files of the calling folder become the
 # module Korvane.<Name>; the global property KORVANE_QML_MODULES lists the
 # libraries, for the executable to link.
@@ -24,6 +34,13 @@ function(korvane_qml_module name)
   # Each QML file compiles to a C++ file of its own namespace; compiled in
   # batches they share the parse of Qt's headers.
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  # The module's library and its cache loader use the QML headers precompiled
+  # above.
+  foreach(t ${target} ${target}_qmlcache)
+    if(TARGET ${t})
+      korvane_reuse_precompiled(${t} korvane_qml_pch)
+    endif()
+  endforeach()
   # The views use Korvane.Shell's types: compile them against its description.
   add_dependencies(${target} korvane_model)
   set_property(GLOBAL APPEND PROPERTY KORVANE_QML_MODULES ${target})
