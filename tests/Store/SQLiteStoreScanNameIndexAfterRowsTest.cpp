@@ -10,22 +10,8 @@ namespace {
 const QString kMarker = "SELECT COUNT(*) FROM meta WHERE key='fts_built' AND value='1'";
 const QString kIndexed = "SELECT COUNT(*) FROM file_fts WHERE file_fts MATCH '\"report\"'";
 
-class ScanNameIndexAfterRowsTest : public StoreTest {
+class ScanNameIndexAfterRowsTest : public NewLibraryTest {
 protected:
-    // A new library: the triggers exist and the empty index is marked built.
-    void SetUp() override
-    {
-        StoreTest::SetUp();
-        ASSERT_TRUE(store->installFTSTriggers());
-        ASSERT_TRUE(store->markFTSBuilt());
-    }
-
-    void writeMany(const QString& root, int count)
-    {
-        for (int i = 0; i < count; ++i)
-            store->write(entry(QString("%1/report-%2.txt").arg(root).arg(i), i, 1000 + i));
-    }
-
     QStringList found(const QString& fragment)
     {
         return pathsOf(store->searchFTS({fragment}, std::nullopt, std::nullopt, 100, "file.path"));

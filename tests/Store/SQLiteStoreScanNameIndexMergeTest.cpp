@@ -13,25 +13,8 @@ namespace {
 const QString kAutomerge = "SELECT v FROM file_fts_config WHERE k='automerge'";
 const QString kHeld = "SELECT value FROM meta WHERE key='fts_automerge_held'";
 
-class ScanNameIndexMergeTest : public StoreTest {
+class ScanNameIndexMergeTest : public NewLibraryTest {
 protected:
-    // A new library: the name index is kept by the scans from the first one on.
-    void SetUp() override
-    {
-        StoreTest::SetUp();
-        ASSERT_TRUE(store->installFTSTriggers());
-        ASSERT_TRUE(store->markFTSBuilt());
-    }
-
-    // `count` files under `root` (20,000 make a batch; a first scan beside
-    // other rows switches merging off at the batch boundary once it has
-    // written as many rows as the library held, and at least 20,000).
-    void writeMany(const QString& root, int count)
-    {
-        for (int i = 0; i < count; ++i)
-            store->write(entry(QString("%1/report-%2.txt").arg(root).arg(i), i, 1000 + i));
-    }
-
     // The index agrees with the table row by row, and a fragment finds through
     // it exactly the names that hold it.
     void expectIndexComplete()

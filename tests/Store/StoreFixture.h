@@ -65,3 +65,22 @@ protected:
     std::unique_ptr<SQLiteStore> store;
     qint64 addId = 1000;
 };
+
+// A new library whose name index is kept from the first scan on: the
+// triggers exist and the empty index is marked built.
+class NewLibraryTest : public StoreTest {
+protected:
+    void SetUp() override
+    {
+        StoreTest::SetUp();
+        ASSERT_TRUE(store->installFTSTriggers());
+        ASSERT_TRUE(store->markFTSBuilt());
+    }
+
+    // `count` files "report-<i>.txt" under `root`, written by the scan under way.
+    void writeMany(const QString& root, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            store->write(entry(QString("%1/report-%2.txt").arg(root).arg(i), i, 1000 + i));
+    }
+};
