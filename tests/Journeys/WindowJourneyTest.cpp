@@ -92,9 +92,20 @@ QString windowStateOf(const JourneyDesktop& desktop)
         id = windowMainId(desktop);
     if (id.isEmpty())
         return ::testing::AssertionFailure() << "no main window to close";
-    desktop.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), id});
-    desktop.key(QStringLiteral("alt+F4"));
-    if (!windowWaitMain(desktop, false)) {
+    // A second launch just before hands its request over to the running
+    // Korvane, which shows the window; on a loaded machine that may land
+    // after the close and show it again. A window still there after a while
+    // gets the close once more, as a user would give it.
+    bool closed = false;
+    for (int attempt = 0; attempt < 3 && !closed; ++attempt) {
+        desktop.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), id});
+        desktop.key(QStringLiteral("alt+F4"));
+        for (QDeadlineTimer deadline(kHangMs / 3); !closed && !deadline.hasExpired(); QThread::msleep(100))
+            closed = !windowMainShows(desktop);
+        if (!closed)
+            id = windowMainId(desktop);
+    }
+    if (!closed) {
         desktop.shot(QStringLiteral("journey-window-close-failed"));
         return ::testing::AssertionFailure()
             << "the window stayed: " << desktop.mappedWindowNames().join(", ").toStdString() << "; focused: "
