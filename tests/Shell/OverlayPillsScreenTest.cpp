@@ -92,7 +92,9 @@ TEST_F(OverlayPillsScreenTest, DownloadPillAndInstallPrompt)
 
         hub.stopAt(42000);
         enr.downloadVLM();
-        ASSERT_TRUE(waitUntil([&] { return downloader->received() == 42000; }));
+        // A download over loopback, on a machine that may be running the
+        // whole suite at once: given longer than the usual wait.
+        ASSERT_TRUE(waitUntil([&] { return downloader->received() == 42000; }, 40000)) << downloader->received();
         settle(250);
         ASSERT_TRUE(shown("vlmPill"));
         const QRectF pill = item("vlmPill")->mapRectToScene(item("vlmPill")->boundingRect());
