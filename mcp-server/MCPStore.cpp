@@ -1,4 +1,5 @@
 #include "mcp-server/MCPStore.h"
+#include "mcp-server/RunOnThreads.h"
 
 #include "Platform/FolderScope.h"
 #include "Platform/Paths.h"
@@ -17,7 +18,6 @@
 #include <cmath>
 #include <ctime>
 #include <sqlite3.h>
-#include <thread>
 #include <sys/stat.h>
 
 namespace {
@@ -554,12 +554,7 @@ bool MCPStore::readInRuns(const Runs& plan, qint64 rows, VectorSet& set) const
                               })
             && !m_stopReads;
     };
-    std::vector<std::thread> threads;
-    for (int r = 1; r < runs; ++r)
-        threads.emplace_back(readRun, r);
-    readRun(0);
-    for (std::thread& t : threads)
-        t.join();
+    runOnThreads(size_t(runs), [&readRun](size_t r) { readRun(int(r)); });
     size_t vectors = 0;
     size_t floats = 0;
     for (const Part& part : parts) {

@@ -1,6 +1,7 @@
 // The nominated files' vectors read from their small copies (embedding_q8),
 // and the floats of the few the meaning search scores exactly.
 #include "mcp-server/MCPStore.h"
+#include "mcp-server/RunOnThreads.h"
 
 #include "Platform/SentenceEmbedding.h"
 #include "Platform/SqliteColumn.h"
@@ -12,7 +13,6 @@
 #include <sqlite3.h>
 #include <atomic>
 #include <optional>
-#include <thread>
 
 namespace {
 
@@ -255,12 +255,7 @@ MCPStore::SmallRead MCPStore::readSmallCopies(qint64 rows, VectorSet& set) const
             readRun(c, starts, r, size_t(rows) / runs + 1, missingAllowed, m_stopReads, parts[r]);
         sqlite3_exec(c, kMapWholeFile, nullptr, nullptr, nullptr);
     };
-    std::vector<std::thread> threads;
-    for (size_t r = 1; r < runs; ++r)
-        threads.emplace_back(read, r);
-    read(0);
-    for (std::thread& t : threads)
-        t.join();
+    runOnThreads(runs, read);
     size_t vectors = 0;
     for (const Run& part : parts) {
         if (part.tooManyMissing)
