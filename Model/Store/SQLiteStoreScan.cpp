@@ -155,11 +155,15 @@ void SQLiteStore::beginScan(const QStringList& roots, qint64 scanId)
         // keeps SQLite from spilling and re-reading the same pages at every batch,
         // and checkpointing less often copies each page back once for several
         // batches instead of once per batch. Both are put back at the finish.
+        // 64 MB holds a re-scan's working set; a first scan of a large
+        // library builds those indexes at the end (dropSecondaryIndexes), and
+        // a larger cache then only grew the process (a million files: 450 MB
+        // at 256 MB of cache, 233 MB at 64, in the same time).
         savedCacheSize = scalarOnBound(c, QStringLiteral("PRAGMA cache_size;"), {});
         savedAutocheckpoint = scalarOnBound(c, QStringLiteral("PRAGMA wal_autocheckpoint;"), {});
         if (savedCacheSize == 0) // not read: SQLite's default
             savedCacheSize = -2000;
-        StoreSql::exec(c, "PRAGMA cache_size=-262144;");
+        StoreSql::exec(c, "PRAGMA cache_size=-65536;");
         StoreSql::exec(c, "PRAGMA wal_autocheckpoint=20000;");
         pendingRows.clear();
         scanCheckpointer = std::make_unique<WalCheckpointer>([this] {
