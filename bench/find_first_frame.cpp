@@ -238,7 +238,7 @@ int main(int argc, char** argv)
     }
     window->resize(1320, 880);
     settleEvents(800); // the launch splash fades out
-    spinUntil([&] { return state.ftsReady(); }, 20000);
+    spinUntil([&] { return state.facts()->ftsReady(); }, 20000);
 
     QQuickItem* list = findItem(window, QStringLiteral("resultsList"));
     if (!list) {
