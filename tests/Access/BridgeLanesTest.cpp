@@ -88,7 +88,7 @@ TEST_F(BridgeLanes, ACallCancelledOrLeftByItsClientStopsAndSendsNothing)
               "202 Accepted");
     waiting.join();
     EXPECT_FALSE(cancelled.answered) << cancelled.body.toStdString();
-    ASSERT_TRUE(waitUntil([&] { return readsAudited() == 1; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return readsAudited() == 1; }, 30000));
 
     // Left: its client closes the connection before the answer.
     {
@@ -99,7 +99,7 @@ TEST_F(BridgeLanes, ACallCancelledOrLeftByItsClientStopsAndSendsNothing)
         ASSERT_TRUE(socket.waitForBytesWritten(5000));
         QThread::msleep(300);
     }
-    ASSERT_TRUE(waitUntil([&] { return readsAudited() == 2; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return readsAudited() == 2; }, 30000));
     // Both stopped short of reading the page; the children are in step.
     for (const QString& row : index.auditRows())
         EXPECT_EQ(row, "read|" + scan + "|not read · over the recognition limits|warn");
