@@ -82,6 +82,7 @@ AppState::AppState(AppServices services, QObject* parent) : QObject(parent), m_s
     m_drives = makeDrives();
     m_bundles = makeBundles();
     m_vault = makeVault();
+    m_fileActions = makeFileActions();
     readInitialState();
     m_detail = makeDetail();
     m_sources = std::make_unique<SourcesState>(featureContext(), *m_scanner, *m_deviceWatcher);

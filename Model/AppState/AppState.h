@@ -36,6 +36,7 @@
 #include "Model/Scanning/SourcesState.h"
 #include "Model/Drive/CompressState.h"
 #include "Model/Drive/DriveState.h"
+#include "Model/FileActions/FileActions.h"
 #include "Model/Enrichment/EnrichmentState.h"
 #include "Model/Scanning/SystemLocations.h"
 #include "Model/Engines/OnDeviceLLM.h"
@@ -57,12 +58,10 @@
 #include "Model/Collections/PromptHost.h"
 #include "Model/Guide/HomeState.h"
 #include "Model/Preferences/SettingsState.h"
-#include "Platform/Desktop/ShareService.h"
 #include "Platform/Settings.h"
 
 #include <QDateTime>
 #include <QFuture>
-#include <QJSValue>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -324,15 +323,6 @@ public:
 
 private:
 
-    // -- Packaging files as one zip: the sheet asks for a password and a place
-    KORVANE_PROPERTY(bool, packagePromptOpen, setPackagePromptOpen, false)
-    KORVANE_PROPERTY(int, packageItemCount, setPackageItemCount, 0)
-    KORVANE_PROPERTY(QString, packageProposedName, setPackageProposedName)
-    KORVANE_PROPERTY(QUrl, packageFolder, setPackageFolder)
-
-    // -- Jobs on the ticked search results: "Copying 3…" while any runs
-    KORVANE_PROPERTY(QString, selectionBusy, setSelectionBusy)
-
     // -- AI access and the HTTP bridge
     KORVANE_VALUE(QList<LocalClient>, localClients, setLocalClients)
 
@@ -372,10 +362,6 @@ public:
     // Search, browse and palette
 
 
-
-    // Packaging: what the open package sheet will zip, and what runs after it.
-    Files packageFiles;
-    std::function<void()> packageClear;
 
 private:
     friend struct AppStateTestPeer;
@@ -422,11 +408,6 @@ public:
     // agent tool's engine name), empty when none can answer. The Ask button
     // names it in its tooltip.
     Q_INVOKABLE QString askEngine() const;
-    // Opens a file with its default application, starts an installed
-    // application, and shows launchers, scripts and programs of the index in
-    // the file manager instead of running them.
-    void open(const ScannedFile& file);
-    Q_INVOKABLE void open(const QVariantMap& file);
 
     // ---- Sources and scanning (Model/Scanning/SourcesState) ----
 public:
@@ -682,11 +663,6 @@ public:
 private:
     LibraryFacts* m_facts = nullptr;
 
-    // ---- Browse mode (AppStateSearch.cpp) ----
-public:
-    // Switches to Find and shows the file highlighted in its folder.
-    void revealInKorvane(const ScannedFile& file);
-
     // ---- Palette and quick access (PaletteState; AppStateQuickAccess.cpp) ----
 public:
     void paletteRefresh() { m_palette->paletteRefresh(); }
@@ -696,17 +672,8 @@ public:
     // row in Korvane, bringing the main window forward.
     void quickOpen(const ScannedFile& file, int modifiers);
     void quickShowInApp(const ScannedFile& file);
-    // Opens the file manager at a file (tests replace it).
-    std::function<void(const QString& path)> revealInFiles;
 
 private:
-    // Jobs on the ticked results may overlap: the status line is that of the
-    // latest job still running, and goes when the last one ends.
-    int beginSelectionJob(const QString& line);
-    void endSelectionJob(int job);
-    QList<QPair<int, QString>> m_selectionJobs;
-    int m_nextSelectionJob = 0;
-
     PaletteState::Services paletteServices();
 
     // ---- Incoming links (AppStateLinks.cpp) ----
@@ -747,121 +714,21 @@ private:
     LinkSharePrompt* m_linkShare = nullptr;
 
 public:
-    // ---- Hand-offs and quick file actions (AppStateHandoffs.cpp) ----
+    // ---- Actions on files (FileActions; AppStateFileActions.cpp) ----
 public:
-    // Hands a file to the studio (images go to its media).
-    void addStudioSource(const ScannedFile& file);
-    // Quick file actions. They never replace an existing item: duplicate and
-    // compress pick a free name, move refuses a taken name. The result (the
-    // new path, or nothing) also reaches `fileActionFinished`; a failure shows
-    // a toast, and so does a finished compress (it runs in the background).
-    void copyToPasteboard(const ScannedFile& file);
-    std::optional<QString> duplicate(const ScannedFile& file);
-    void compress(const ScannedFile& file);
-    std::optional<QString> moveTo(const ScannedFile& file, const QString& folder);
-    Q_SIGNAL void fileActionFinished(const QString& action, const QString& resultPath, bool ok);
-    // The per-file menu's actions for a row object as QML holds it
-    // (AppStateFileMenu.cpp).
-    Q_INVOKABLE void copyToPasteboard(const QVariantMap& file);
-    Q_INVOKABLE void copyPath(const QVariantMap& file);
-    Q_INVOKABLE void duplicate(const QVariantMap& file);
-    Q_INVOKABLE void compress(const QVariantMap& file);
-    Q_INVOKABLE void moveTo(const QVariantMap& file, const QUrl& folder);
-    Q_INVOKABLE void showInFiles(const QVariantMap& file);
-    // Shows the item in the file manager (through `revealInFiles` when a test set it).
-    void showInFiles(const QString& path);
-    // Hands a file to an assistant in the browser: its text (its path when
-    // it has none) goes on the clipboard and the page at `address` opens,
-    // where the user pastes it.
-    Q_INVOKABLE void copyContentsAndOpen(const QVariantMap& file, const QString& address);
-    // At most this many characters of a file's text go on the clipboard.
-    static constexpr qsizetype maxClipboardCharacters = 50'000;
-    // What copyContentsAndOpen puts on the clipboard.
-    static QString clipboardContents(const std::optional<QString>& text, const QString& path);
-    // Opens a web page in the browser (tests replace it).
-    std::function<bool(const QUrl&)> openExternalURL;
-    // Opens a file as a row's open does (tests replace it).
-    std::function<void(const ScannedFile&)> openFile;
-    // The menu's chat entry: "Chat with file (…)" naming the engine that
-    // would answer (askEngine), so "on-device" shows only when it is.
-    Q_INVOKABLE QString chatWithFileLabel() const;
-    // "Send…": a new mail message with the file attached, in the desktop's
-    // mail program; a failure to start it shows a toast.
-    Q_INVOKABLE void sendFile(const QVariantMap& file);
-    ShareService shareService;
-    // Reveal in Korvane for a row object.
-    Q_INVOKABLE void revealInKorvane(const QVariantMap& file);
+    // The per-file menu, the hand-offs, the bulk bar, the ticked-selection
+    // actions and the package-zip sheet: `AppState.fileActions`.
+    Q_PROPERTY(FileActions* fileActions READ fileActions CONSTANT)
+    FileActions* fileActions() const { return m_fileActions; }
 
-    // ---- The bulk bar over Find's browse selection (AppStateBulkBar.cpp) ----
-    // Each acts on searchSelectedFiles. "Share with AI": shared, unticked,
-    // "Shared with AI" (unless a refusal named what was left out).
-    Q_INVOKABLE void bulkShareWithAI();
-    // "Collection": unticked only when the files were added.
-    Q_INVOKABLE void bulkAddToCollection();
-    // "Prep for AI": queues the files (bulkEnrich) and shows the enrichment
-    // screen, also when only folders were ticked (nothing queued, ticks kept).
-    Q_INVOKABLE void bulkPrepForAI();
-    // "Compress": the compression sheet for the Find selection; ticks kept.
-    Q_INVOKABLE void bulkCompress();
-    // "Zip": the selection packaged as one zip; unticked once it is made.
-    Q_INVOKABLE void zipSearchSelection();
+private:
+    FileActions* makeFileActions();
+    FileActions* m_fileActions = nullptr;
 
-    // ---- Packaging files as one zip (AppStatePackage.cpp) ----
-    // With no files says so; else the package sheet asks for an optional
-    // password and where to save, the zip is written in the background, shown
-    // in Files, announced, and then `clear` runs. A failure says so, leaves no
-    // partial zip and does not run `clear`.
-    void packageFilesAsZip(const Files& files, const OptText& suggestedName, std::function<void()> clear);
-    // From QML: `clear` is a function (or nothing).
-    Q_INVOKABLE void packageFilesAsZip(const QVariantList& files, const QString& suggestedName, const QJSValue& clear);
-    // The sheet's answers. `confirmPackage` gives the password's problem (the
-    // sheet shows it and stays) or an empty text once the zip is under way.
-    Q_INVOKABLE QString packagePasswordProblem(const QString& password) const;
-    Q_INVOKABLE QString confirmPackage(const QString& password, const QUrl& destination);
-    Q_INVOKABLE void cancelPackage();
-    // "report.zip" for one file, "Photos.zip" for one folder, else
-    // "Korvane Package yyyy-MM-dd.zip" for `today`.
-    static QString defaultZipName(const Files& files, const QDate& today);
-    // The save dialog's name: the suggested name ("/" made "-") with ".zip",
-    // or defaultZipName when there is none.
-    static QString proposedZipName(const OptText& suggestedName, const Files& files, const QDate& today);
-    // Writes the package (the testable half, without the prompt): the path it
-    // got, or nothing.
-    static std::optional<QString> writePackage(const Files& files, const QString& destination, const QString& password);
-
-    // ---- Actions on the search results ticked in Find (AppStateSelection.cpp) ----
-    // Each acts on selectedResultFiles and unticks them once it has run; a
-    // cancelled prompt keeps the ticks. Long jobs show `selectionBusy`.
-    // "Tag": asks for a tag and adds it to every ticked file.
-    Q_INVOKABLE void promptSelectionTag();
-    // "Copy to folder": asks for a folder and copies the items into it
-    // without replacing anything there.
-    Q_INVOKABLE void copySelectionToFolder();
-    // "Password-protect .zip": asks for a password and a folder, then writes
-    // one password zip per ticked item there and keeps the passwords in the
-    // protected-items list (after the owner check, before any zip is made).
-    Q_INVOKABLE void promptSelectionPassword();
-    // "Add to File Collection": asks for a collection and links the ticked
-    // files into it; they are unticked once added.
-    Q_INVOKABLE void addSelectionToCollection();
-    // "Package as .zip": the ticked files packaged as one zip.
-    Q_INVOKABLE void zipResultSelection();
-    // "Archive to Glacier": after a warning, the ticked files (not folders) go
-    // into verified archives beside them, then to the Trash.
-    Q_INVOKABLE void glacierizeSelection();
-    // Moves one file to the Trash for the Glacier action (tests replace it).
-    std::function<bool(const QString& path)> trashForGlacier;
-
-    // The first free name of the form "<base><suffix>.<ext>", "<base><suffix> 2.<ext>", ...
-    static QString freeName(const QString& folder, const QString& base, const QString& suffix, const QString& ext);
+public:
+    // ---- Drive sources, the MCP configuration, studio media (AppStateHandoffs.cpp) ----
     // Sources on mounted drives.
     static bool isDriveSource(const SuggestedRoot& root);
-    // A source card's "Show in Files": the source's folder shown selected in
-    // its parent folder.
-    void sourceReveal(const SuggestedRoot& root);
-    Q_INVOKABLE void sourceReveal(const QString& location) { showInFiles(location); }
-    // Opens `text` when it is a link; nothing otherwise.
-    Q_INVOKABLE bool openURLString(const QString& text);
     // Puts the MCP client configuration for korvane-mcp on the clipboard.
     Q_INVOKABLE void copyMCPConfig();
     static QString mcpConfigText(const QString& serverPath);

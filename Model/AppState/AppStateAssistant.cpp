@@ -65,13 +65,13 @@ AssistantState* AppState::makeAssistant()
     s.prompter = m_assistantPrompts.get();
     s.copyText = [](const QString& text) { DesktopClipboard::putText(text); };
     s.openUrl = [this](const QUrl& url) {
-        if (openExternalURL)
-            openExternalURL(url);
+        if (m_fileActions->openExternalURL)
+            m_fileActions->openExternalURL(url);
         else
             QDesktopServices::openUrl(url);
     };
     s.refreshIndexStats = [this] { refreshIndexStats(); };
-    s.reveal = [this](const QString& path) { showInFiles(path); };
+    s.reveal = [this](const QString& path) { m_fileActions->showInFiles(path); };
     fillAssistantReaders(s);
     return new AssistantState(featureContext(), std::move(s), this);
 }

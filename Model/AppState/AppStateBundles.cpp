@@ -48,7 +48,7 @@ BundlesState* AppState::makeBundles()
             m_sources->loadCustomGroups();
         }
     };
-    s.reveal = [this](const QString& path) { showInFiles(path); };
+    s.reveal = [this](const QString& path) { m_fileActions->showInFiles(path); };
     s.sensitive = [](const QString& path) { return SensitivePaths::isSensitiveText(path); };
     return new BundlesState(featureContext(), std::move(s), this);
 }

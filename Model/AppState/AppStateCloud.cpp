@@ -6,7 +6,7 @@ CloudState* AppState::makeCloud()
 {
     CloudState::Services s;
     s.prompter = m_prompts;
-    s.reveal = [this](const QString& path) { showInFiles(path); };
+    s.reveal = [this](const QString& path) { m_fileActions->showInFiles(path); };
     s.roots = [this] { return m_sources->roots(); };
     s.setRoots = [this](const QList<SuggestedRoot>& roots) { m_sources->setRoots(roots); };
     auto* cloud = new CloudState(featureContext(), std::move(s), this);

@@ -12,17 +12,17 @@ CollectionsState* AppState::makeCollections()
     // Without an open document, a hand-off waits for the next new one.
     s.studioHasDocument = [this] { return !m_studio->versions().isEmpty(); };
     s.setStudioPendingHandoff = [this](const Files& files) { m_studio->pendingHandoffFiles = files; };
-    s.addStudioSource = [this](const ScannedFile& file) { addStudioSource(file); };
+    s.addStudioSource = [this](const ScannedFile& file) { m_fileActions->addStudioSource(file); };
     s.addInsightsFile = [this](const ScannedFile& file) { return m_insights->addInsightsFile(file); };
     s.mountedCloudDrives = [this] { return QStringList(m_cloudMounted.begin(), m_cloudMounted.end()); };
     s.packageFilesAsZip = [this](const Files& files, const OptText& suggestedName, std::function<void()> clear) {
-        packageFilesAsZip(files, suggestedName, std::move(clear));
+        m_fileActions->packageFilesAsZip(files, suggestedName, std::move(clear));
     };
     s.share = [this](const Files& files) {
         QStringList paths;
         for (const ScannedFile& f : files)
             paths << f.path;
-        if (!shareService.sendByMail(paths))
+        if (!m_fileActions->shareService.sendByMail(paths))
             flashToast(QStringLiteral("Couldn't start a mail message with these files (is xdg-email installed?)"));
     };
     requireWired("CollectionsState", {{"studioHasDocument", bool(s.studioHasDocument)},

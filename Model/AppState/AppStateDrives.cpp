@@ -28,7 +28,7 @@ DriveState* AppState::makeDrives()
     };
     s.optimizeShowing = [this] { return screen() == AppScreen::optimize; };
     s.prompter = m_prompts;
-    s.reveal = [this](const QString& path) { showInFiles(path); };
+    s.reveal = [this](const QString& path) { m_fileActions->showInFiles(path); };
     s.markArchived = [store](const QString& path, const QString& archive, const QString& entry) {
         if (const auto db = store())
             db->markArchived(path, archive, entry);

@@ -22,8 +22,8 @@ PaletteState::Services AppState::paletteServices()
         return q;
     };
     s.embedder = [this] { return queryEmbedder ? queryEmbedder : SearchPipeline::Embedder(&NLP::embed); };
-    s.open = [this](const ScannedFile& file) { open(file); };
-    s.revealInFiles = [this](const ScannedFile& file) { showInFiles(file.path); };
+    s.open = [this](const ScannedFile& file) { m_fileActions->open(file); };
+    s.revealInFiles = [this](const ScannedFile& file) { m_fileActions->showInFiles(file.path); };
     s.showInKorvane = [this](const ScannedFile& file) { quickShowInApp(file); };
     return s;
 }
@@ -38,11 +38,11 @@ void AppState::quickOpen(const ScannedFile& file, int modifiers)
     if (modifiers & Qt::ControlModifier)
         quickShowInApp(file);
     else
-        open(file);
+        m_fileActions->open(file);
 }
 
 void AppState::quickShowInApp(const ScannedFile& file)
 {
-    revealInKorvane(file);
+    m_fileActions->revealInKorvane(file);
     emit activateRequested();
 }

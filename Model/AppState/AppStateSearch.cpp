@@ -44,8 +44,8 @@ FindState::Services AppState::findServices()
         return out;
     };
     s.groupCounts = [this] { return m_facts->groupCounts(); };
-    s.open = [this](const ScannedFile& file) { open(file); };
-    s.reveal = [this](const ScannedFile& file) { showInFiles(file.path); };
+    s.open = [this](const ScannedFile& file) { m_fileActions->open(file); };
+    s.reveal = [this](const ScannedFile& file) { m_fileActions->showInFiles(file.path); };
     s.showAnalysis = [this](const std::optional<ScannedFile>& file) {
         if (m_detail)
             m_detail->showSelection(file);
@@ -90,15 +90,4 @@ void AppState::loadInstalledApps()
 AppState::Files AppState::appMatches(const QString& text, int limit) const
 {
     return DesktopApps::matches(installedApps(), text, limit);
-}
-
-
-
-void AppState::revealInKorvane(const ScannedFile& file)
-{
-    m_palette->setPaletteOpen(false);
-    m_find->setPendingRevealPath(file.path);
-    setMoreMenuOpen(false);
-    goScreen(AppScreen::find);
-    m_find->reveal(file);
 }

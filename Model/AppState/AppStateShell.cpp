@@ -3,8 +3,6 @@
 #include "Model/AppState/AppState.h"
 
 #include "Model/Engines/AskEngine.h"
-#include "Model/Models/FileRowModel.h"
-#include "Platform/Desktop/FileOpener.h"
 
 void AppState::openQuickSearch()
 {
@@ -20,13 +18,3 @@ QString AppState::askEngine() const
     const bool cloud = usable.contains(ChatEngine::cloud);
     return AskEngine::choose(onDevice, cloud, usable.isEmpty() ? QString() : rawValue(usable.first()));
 }
-
-void AppState::open(const ScannedFile& file)
-{
-    if (openFile)
-        openFile(file);
-    else
-        FileOpener::open(file.path, file.ext, file.isPackage);
-}
-
-void AppState::open(const QVariantMap& file) { open(FileRowModel::fromMap(file)); }

@@ -20,7 +20,7 @@ SlackState* AppState::makeSlack()
     s.accounts = m_services.slack;
     s.tokens = std::make_shared<SlackTokenProvider>(*s.keychain);
     s.openURL = [this](const QUrl& url) {
-        return openExternalURL ? openExternalURL(url) : QDesktopServices::openUrl(url);
+        return m_fileActions->openExternalURL ? m_fileActions->openExternalURL(url) : QDesktopServices::openUrl(url);
     };
     s.prompter = m_prompts;
     s.updateSchedule = [](bool enabled) {

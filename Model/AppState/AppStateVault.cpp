@@ -28,7 +28,7 @@ VaultState* AppState::makeVault()
     };
     s.stripPrefix = [](const QStringList& paths) { return BundleFormat::stripPrefix(paths); };
     s.trash = [](const QString& path) { return Trash::moveItem(path); };
-    s.reveal = [this](const QString& path) { showInFiles(path); };
+    s.reveal = [this](const QString& path) { m_fileActions->showInFiles(path); };
     s.copySecret = [](const QString& secret) { SecretClipboard::put(secret); };
     s.clearSecret = [] { SecretClipboard::clear(); };
     auto* vault = new VaultState(featureContext(), std::move(s), this);

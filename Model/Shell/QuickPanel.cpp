@@ -117,7 +117,7 @@ void QuickPanel::openTop()
     const ScannedFile* top = rowAt(0);
     if (!top || !m_state)
         return;
-    m_state->open(*top);
+    m_state->fileActions()->open(*top);
     emit closeRequested();
 }
 

@@ -8,6 +8,7 @@ import Korvane.Shell
 
 BarMenu {
     id: menu
+    readonly property FileActions fileActions: AppState.fileActions
     objectName: "sharedFileMenu"
     readonly property AccessState access: AppState.access
     property var file: ({})
@@ -44,7 +45,7 @@ BarMenu {
     MenuEntry {
         text: "Show in Files"
         symbol: "folder"
-        onTriggered: AppState.showInFiles(menu.file)
+        onTriggered: menu.fileActions.showRowInFiles(menu.file)
     }
     MenuEntry {
         text: "Stop sharing"

@@ -12,6 +12,7 @@ import Korvane.Vault
 
 Column {
     id: section
+    readonly property FileActions fileActions: AppState.fileActions
     objectName: "vaultSection"
     required property VaultState vault
     readonly property bool fingerprintMethod: vault.encMethod === "touchID"
@@ -248,7 +249,7 @@ Column {
                 id: vaultRow
                 objectName: "vault:" + vaultRow.name
                 unlocking: section.vault.unlocking
-                onReveal: AppState.showInFiles({path: vaultRow.path})
+                onReveal: section.fileActions.showRowInFiles({path: vaultRow.path})
                 onTrash: section.vault.removeVaultEntry(vaultRow.path)
                 onUnlock: section.vault.openVault(vaultRow.path)
             }

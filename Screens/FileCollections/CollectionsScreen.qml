@@ -14,6 +14,7 @@ import Korvane.Shell
 
 FocusScope {
     id: screen
+    readonly property FileActions fileActions: AppState.fileActions
     objectName: "collectionsScreen"
     readonly property CollectionsState collections: AppState.fileCollections
     readonly property DetailState detail: AppState.detail
@@ -40,11 +41,11 @@ FocusScope {
             event.accepted = true;
         } else if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter) && alt) {
             if (file)
-                AppState.showInFiles(file);
+                screen.fileActions.showRowInFiles(file);
             event.accepted = true;
         } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
             if (file)
-                AppState.open(file);
+                screen.fileActions.openRow(file);
             event.accepted = true;
         } else if (event.key === Qt.Key_Space && event.modifiers === Qt.NoModifier) {
             if (file)

@@ -16,6 +16,7 @@ import Korvane.Shell
 
 Item {
     id: drawer
+    readonly property FileActions fileActions: AppState.fileActions
     objectName: inline ? "fileDetailPane" : "detailDrawer"
     property bool inline: false
     readonly property FindState find: AppState.find
@@ -272,7 +273,7 @@ Item {
                     spacing: 8
                     ActionTile {
                         symbol: "arrow.up.forward.app"; title: "Open"
-                        onClicked: AppState.open(drawer.shown)
+                        onClicked: drawer.fileActions.openRow(drawer.shown)
                     }
                     ActionTile {
                         symbol: "eye"; title: "Preview"
@@ -280,7 +281,7 @@ Item {
                     }
                     ActionTile {
                         symbol: "folder"; title: "Show in Files"
-                        onClicked: AppState.showInFiles(drawer.shown)
+                        onClicked: drawer.fileActions.showRowInFiles(drawer.shown)
                     }
                 }
 
@@ -318,7 +319,7 @@ Item {
                         }
                         ActionTile {
                             symbol: "square.and.arrow.up"; title: "Send…"
-                            onClicked: AppState.sendFile(drawer.shown)
+                            onClicked: drawer.fileActions.sendFile(drawer.shown)
                         }
                     }
 
@@ -694,7 +695,7 @@ Item {
                                     cursorShape: (column.v.mapsLink || "") !== "" ? Qt.PointingHandCursor : Qt.ArrowCursor
                                     onActivated: {
                                         if ((column.v.mapsLink || "") !== "")
-                                            AppState.openURLString(column.v.mapsLink);
+                                            drawer.fileActions.openURLString(column.v.mapsLink);
                                     }
                                 }
                             }
@@ -709,7 +710,7 @@ Item {
     }
 
     function copyPath() {
-        AppState.copyPath(shown);
+        drawer.fileActions.copyPath(shown);
         AppState.flashToast("Path copied");
     }
 

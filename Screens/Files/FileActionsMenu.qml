@@ -11,6 +11,7 @@ import Korvane.Shell
 
 BarMenu {
     id: menu
+    readonly property FileActions fileActions: AppState.fileActions
     objectName: "fileActionsMenu"
     // The file as a row object ({id, name, path, ext, ...}).
     property var file: ({})
@@ -23,7 +24,7 @@ BarMenu {
     function openFor(file, item, x, y) {
         menu.file = file;
         menu.shared = AppState.nominated.indexOf(file.id) >= 0;
-        menu.chatLabel = AppState.chatWithFileLabel();
+        menu.chatLabel = menu.fileActions.chatWithFileLabel();
         popup(item, x, y);
     }
 
@@ -35,23 +36,23 @@ BarMenu {
     MenuEntry {
         text: "Contents → ChatGPT"
         symbol: "sparkles"
-        onTriggered: AppState.copyContentsAndOpen(menu.file, "https://chatgpt.com/")
+        onTriggered: menu.fileActions.copyContentsAndOpen(menu.file, "https://chatgpt.com/")
     }
     MenuEntry {
         text: "Contents → Claude"
         symbol: "sparkles"
-        onTriggered: AppState.copyContentsAndOpen(menu.file, "https://claude.ai/new")
+        onTriggered: menu.fileActions.copyContentsAndOpen(menu.file, "https://claude.ai/new")
     }
     MenuEntry {
         text: "Contents → Gemini"
         symbol: "sparkles"
-        onTriggered: AppState.copyContentsAndOpen(menu.file, "https://gemini.google.com/app")
+        onTriggered: menu.fileActions.copyContentsAndOpen(menu.file, "https://gemini.google.com/app")
     }
     MenuSeparator {}
     MenuEntry {
         text: "Open"
         symbol: "arrow.up.forward.app"
-        onTriggered: AppState.open(menu.file)
+        onTriggered: menu.fileActions.openRow(menu.file)
     }
     MenuEntry {
         text: "Preview"
@@ -61,28 +62,28 @@ BarMenu {
     MenuEntry {
         text: "Reveal in Korvane"
         symbol: "square.grid.2x2"
-        onTriggered: AppState.revealInKorvane(menu.file)
+        onTriggered: menu.fileActions.revealRowInKorvane(menu.file)
     }
     MenuEntry {
         text: "Show in Files"
         symbol: "folder"
-        onTriggered: AppState.showInFiles(menu.file)
+        onTriggered: menu.fileActions.showRowInFiles(menu.file)
     }
     MenuSeparator {}
     MenuEntry {
         text: "Copy"
         symbol: "doc.on.doc"
-        onTriggered: AppState.copyToPasteboard(menu.file)
+        onTriggered: menu.fileActions.copyRow(menu.file)
     }
     MenuEntry {
         text: "Copy path"
         symbol: "link"
-        onTriggered: AppState.copyPath(menu.file)
+        onTriggered: menu.fileActions.copyPath(menu.file)
     }
     MenuEntry {
         text: "Send…"
         symbol: "square.and.arrow.up"
-        onTriggered: AppState.sendFile(menu.file)
+        onTriggered: menu.fileActions.sendFile(menu.file)
     }
     MenuEntry {
         text: "Add to File Collection…"
@@ -93,12 +94,12 @@ BarMenu {
     MenuEntry {
         text: "Duplicate"
         symbol: "plus.square.on.square"
-        onTriggered: AppState.duplicate(menu.file)
+        onTriggered: menu.fileActions.duplicateRow(menu.file)
     }
     MenuEntry {
         text: "Compress"
         symbol: "archivebox"
-        onTriggered: AppState.compress(menu.file)
+        onTriggered: menu.fileActions.compressRow(menu.file)
     }
     MenuEntry {
         text: "Move to…"
@@ -118,6 +119,6 @@ BarMenu {
         title: "Choose a destination folder"
         acceptLabel: "Move Here"
         currentFolder: ShellKit.homeFolder()
-        onAccepted: AppState.moveTo(menu.file, selectedFolder)
+        onAccepted: menu.fileActions.moveRowTo(menu.file, selectedFolder)
     }
 }

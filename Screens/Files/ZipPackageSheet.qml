@@ -11,24 +11,25 @@ import Korvane.Shell
 
 Item {
     id: host
+    readonly property FileActions fileActions: AppState.fileActions
     objectName: "packageHost"
-    readonly property int count: AppState.packageItemCount
+    readonly property int count: host.fileActions.packageItemCount
     // What the sheet says is wrong with the answer, until it changes.
     property string problem: ""
 
     function choosePlace() {
-        host.problem = AppState.packagePasswordProblem(password.text);
+        host.problem = host.fileActions.packagePasswordProblem(password.text);
         if (host.problem !== "")
             return;
         // The proposed place each time: a name typed into the dialog last
         // time comes back as a bare path, which would otherwise leave the
         // dialog on that name in the working folder.
-        saveDialog.currentFolder = AppState.packageFolder;
-        saveDialog.selectedFile = AppState.packageFolder + "/" + encodeURIComponent(AppState.packageProposedName);
+        saveDialog.currentFolder = host.fileActions.packageFolder;
+        saveDialog.selectedFile = host.fileActions.packageFolder + "/" + encodeURIComponent(host.fileActions.packageProposedName);
         saveDialog.open();
     }
     function finish(url) {
-        host.problem = AppState.confirmPackage(password.text, url);
+        host.problem = host.fileActions.confirmPackage(password.text, url);
     }
 
     Popup {
@@ -40,14 +41,14 @@ Item {
         modal: true
         dim: true
         padding: 0
-        visible: !!AppState.packagePromptOpen
+        visible: !!host.fileActions.packagePromptOpen
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
         onOpened: {
             password.text = "";
             host.problem = "";
             password.forceActiveFocus();
         }
-        onClosed: if (AppState.packagePromptOpen) AppState.cancelPackage()
+        onClosed: if (host.fileActions.packagePromptOpen) host.fileActions.cancelPackage()
         Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, Vesperin.dark ? 0.55 : 0.28) }
         enter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 180 } }
         exit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 140 } }
@@ -150,7 +151,7 @@ Item {
                             title: "Cancel"
                             ghost: true
                             small: true
-                            onClicked: AppState.cancelPackage()
+                            onClicked: host.fileActions.cancelPackage()
                         }
                         CTA {
                             id: chooseButton

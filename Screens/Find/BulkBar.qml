@@ -12,6 +12,7 @@ import Korvane.Shell
 
 Item {
     id: host
+    readonly property FileActions fileActions: AppState.fileActions
     objectName: "bulkBarHost"
     readonly property FindState find: AppState.find
     readonly property int count: find.searchSelected ? find.searchSelected.length : 0
@@ -109,27 +110,27 @@ Item {
                 symbol: "point.3.connected.trianglepath.dotted"
                 title: "Share with AI"
                 primary: true
-                onActivated: AppState.bulkShareWithAI()
+                onActivated: host.fileActions.bulkShareWithAI()
             }
             Action {
                 symbol: "folder.badge.plus"
                 title: "Collection"
-                onActivated: AppState.bulkAddToCollection()
+                onActivated: host.fileActions.bulkAddToCollection()
             }
             Action {
                 symbol: "sparkles"
                 title: "Prep for AI"
-                onActivated: AppState.bulkPrepForAI()
+                onActivated: host.fileActions.bulkPrepForAI()
             }
             Action {
                 symbol: "arrow.down.right.and.arrow.up.left"
                 title: "Compress"
-                onActivated: AppState.bulkCompress()
+                onActivated: host.fileActions.bulkCompress()
             }
             Action {
                 symbol: "doc.zipper"
                 title: "Zip"
-                onActivated: AppState.zipSearchSelection()
+                onActivated: host.fileActions.zipSearchSelection()
             }
             Action {
                 symbol: "trash"

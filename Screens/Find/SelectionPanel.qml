@@ -10,9 +10,10 @@ import Korvane.Shell
 
 Rectangle {
     id: panel
+    readonly property FileActions fileActions: AppState.fileActions
     readonly property FindState find: AppState.find
     readonly property int selectedCount: find.selectedResultIDs ? find.selectedResultIDs.length : 0
-    readonly property bool busy: AppState.selectionBusy.length > 0
+    readonly property bool busy: panel.fileActions.selectionBusy.length > 0
 
     implicitWidth: 256
     visible: selectedCount > 0
@@ -142,7 +143,7 @@ Rectangle {
                 Text {
                     id: busyText
                     width: parent.width - 24
-                    text: AppState.selectionBusy
+                    text: panel.fileActions.selectionBusy
                     font.family: Vesperin.mono
                     font.pixelSize: 11
                     font.weight: Font.Medium
@@ -163,37 +164,37 @@ Rectangle {
                 objectName: "addToCollectionButton"
                 symbol: "folder.badge.plus"
                 label: "Add to File Collection\u2026"
-                onActivated: AppState.addSelectionToCollection()
+                onActivated: panel.fileActions.addSelectionToCollection()
             }
             ActionButton {
                 objectName: "assignTagButton"
                 symbol: "tag"
                 label: "Assign tag…"
-                onActivated: AppState.promptSelectionTag()
+                onActivated: panel.fileActions.promptSelectionTag()
             }
             ActionButton {
                 objectName: "copyToFolderButton"
                 symbol: "folder"
                 label: "Copy to folder…"
-                onActivated: AppState.copySelectionToFolder()
+                onActivated: panel.fileActions.copySelectionToFolder()
             }
             ActionButton {
                 objectName: "glacierButton"
                 symbol: "snowflake"
                 label: "Compress to Glacier…"
-                onActivated: AppState.glacierizeSelection()
+                onActivated: panel.fileActions.glacierizeSelection()
             }
             ActionButton {
                 objectName: "packageButton"
                 symbol: "doc.zipper"
                 label: "Package as one .zip…"
-                onActivated: AppState.zipResultSelection()
+                onActivated: panel.fileActions.zipResultSelection()
             }
             ActionButton {
                 objectName: "passwordZipButton"
                 symbol: "lock"
                 label: "Password-protect .zip…"
-                onActivated: AppState.promptSelectionPassword()
+                onActivated: panel.fileActions.promptSelectionPassword()
             }
         }
     }

@@ -11,6 +11,7 @@ import Korvane.Shell
 
 Flickable {
     id: transcript
+    readonly property FileActions fileActions: AppState.fileActions
     objectName: "insightsTranscript"
     property var insights
 
@@ -160,7 +161,7 @@ Flickable {
                                             if (mouse.button === Qt.RightButton)
                                                 fileMenu.openFor(cell.modelData, cell, mouse.x, mouse.y);
                                             else
-                                                AppState.open(cell.modelData);
+                                                transcript.fileActions.openRow(cell.modelData);
                                         }
                                     }
                                 }

@@ -9,6 +9,7 @@ import Korvane.Cleanup
 
 BarMenu {
     id: menu
+    readonly property FileActions fileActions: AppState.fileActions
     objectName: "dirTreeMenu"
     required property CleanupState cleanup
     // The node as the tree hands it ({name, path, isDir, ...}).
@@ -23,12 +24,12 @@ BarMenu {
     MenuEntry {
         text: "Show in Files"
         symbol: "app.window"
-        onTriggered: AppState.showInFiles({ path: menu.node.path })
+        onTriggered: menu.fileActions.showRowInFiles({ path: menu.node.path })
     }
     MenuEntry {
         text: menu.folder ? "Open in Files" : "Open"
         symbol: "arrow.up.forward.app"
-        onTriggered: AppState.open({ path: menu.node.path, name: menu.node.name, isDir: menu.folder })
+        onTriggered: menu.fileActions.openRow({ path: menu.node.path, name: menu.node.name, isDir: menu.folder })
     }
     MenuEntry {
         text: "Copy path"

@@ -10,6 +10,7 @@ import Korvane.Shell
 
 Rectangle {
     id: card
+    readonly property FileActions fileActions: AppState.fileActions
     readonly property LibraryFacts facts: AppState.facts
     readonly property SourcesState sources: AppState.sources
     property var root: ({})
@@ -263,7 +264,7 @@ Rectangle {
         MenuItem { text: "Choose folders to index…"; visible: card.drive; height: visible ? implicitHeight : 0; onTriggered: folderPicker.open() }
         MenuItem { text: "Index entire drive"; visible: card.drive && !card.isIndexed; height: visible ? implicitHeight : 0; onTriggered: card.sources.indexFolder(card.location, true) }
         MenuItem { text: card.isIndexed ? "Re-scan" : "Index now"; onTriggered: card.sources.indexFolder(card.location, true) }
-        MenuItem { objectName: "showInFiles"; text: "Show in Files"; onTriggered: AppState.sourceReveal(card.location) }
+        MenuItem { objectName: "showInFiles"; text: "Show in Files"; onTriggered: card.fileActions.sourceReveal(card.location) }
         MenuSeparator {}
         MenuItem { text: "Remove from sources (keep results)"; visible: card.isIndexed; height: visible ? implicitHeight : 0; onTriggered: card.sources.sourceRemove(card.location, false) }
         MenuItem { text: "Remove && delete index data"; visible: card.isIndexed; height: visible ? implicitHeight : 0; onTriggered: card.sources.sourceRemove(card.location, true) }

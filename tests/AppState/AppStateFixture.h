@@ -229,7 +229,7 @@ protected:
             rows << fileEntry(p, QFileInfo(p).size(), QFileInfo(p).isDir());
         addFiles(rows);
         AppState& st = start();
-        st.revealInFiles = [](const QString&) {};
+        st.fileActions()->revealInFiles = [](const QString&) {};
         AppState::Files shown;
         AppState::IdSet ticked;
         for (const QString& p : paths) {

@@ -18,7 +18,7 @@ TEST_F(AppStateTest, BulkBarActionsActOnTheTickedFilesAndClearOnlyWhenDone)
     };
     const QString docs = home.root() + "/docs";
     const std::vector<Case> cases{
-        {"share", {1, 2, 3}, [](AppState& st) { st.bulkShareWithAI(); }, true,
+        {"share", {1, 2, 3}, [](AppState& st) { st.fileActions()->bulkShareWithAI(); }, true,
          [](AppState& st) {
              EXPECT_EQ(st.nominated(), (AppState::IdSet{1, 2, 3}));
              EXPECT_EQ(st.toastMsg(), QString("Shared with AI"));
@@ -26,7 +26,7 @@ TEST_F(AppStateTest, BulkBarActionsActOnTheTickedFilesAndClearOnlyWhenDone)
         {"collection cancelled",
          {1, 2},
          [](AppState& st) {
-             st.bulkAddToCollection();
+             st.fileActions()->bulkAddToCollection();
              ASSERT_TRUE(waitUntil([&] { return st.prompts()->pending(); }));
              EXPECT_EQ(st.prompts()->message(), QString("Create a collection for 2 selected items."));
              st.prompts()->dismiss();
@@ -35,33 +35,33 @@ TEST_F(AppStateTest, BulkBarActionsActOnTheTickedFilesAndClearOnlyWhenDone)
         {"collection made",
          {1, 2},
          [](AppState& st) {
-             st.bulkAddToCollection();
+             st.fileActions()->bulkAddToCollection();
              ASSERT_TRUE(waitUntil([&] { return st.prompts()->pending(); }));
              st.prompts()->answer(0, "Trip");
          },
          true, [](AppState& st) { EXPECT_EQ(st.toastMsg(), QString("Added 2 items")); }},
-        {"prep", {1, 3}, [](AppState& st) { st.bulkPrepForAI(); }, true,
+        {"prep", {1, 3}, [](AppState& st) { st.fileActions()->bulkPrepForAI(); }, true,
          [](AppState& st) {
              EXPECT_EQ(st.screen(), AppScreen::enrich);
              EXPECT_FALSE(st.moreMenuOpen());
          }},
-        {"prep with only a folder", {3}, [](AppState& st) { st.bulkPrepForAI(); }, false,
+        {"prep with only a folder", {3}, [](AppState& st) { st.fileActions()->bulkPrepForAI(); }, false,
          [](AppState& st) { EXPECT_EQ(st.screen(), AppScreen::enrich); }},
-        {"compress", {1, 2}, [](AppState& st) { st.bulkCompress(); }, false,
+        {"compress", {1, 2}, [](AppState& st) { st.fileActions()->bulkCompress(); }, false,
          [](AppState& st) {
              EXPECT_TRUE(st.compression()->compressSheetOpen());
              EXPECT_EQ(st.compression()->compressSheetCount(), 2);
          }},
-        {"zip asks first", {1, 2}, [](AppState& st) { st.zipSearchSelection(); }, false,
+        {"zip asks first", {1, 2}, [](AppState& st) { st.fileActions()->zipSearchSelection(); }, false,
          [](AppState& st) {
-             EXPECT_TRUE(st.packagePromptOpen());
-             EXPECT_EQ(st.packageItemCount(), 2);
-             st.cancelPackage();
+             EXPECT_TRUE(st.fileActions()->packagePromptOpen());
+             EXPECT_EQ(st.fileActions()->packageItemCount(), 2);
+             st.fileActions()->cancelPackage();
          }},
         {"zip made", {1, 3},
          [docs](AppState& st) {
-             st.zipSearchSelection();
-             EXPECT_EQ(st.confirmPackage("", QUrl::fromLocalFile(docs + "/out.zip")), QString());
+             st.fileActions()->zipSearchSelection();
+             EXPECT_EQ(st.fileActions()->confirmPackage("", QUrl::fromLocalFile(docs + "/out.zip")), QString());
              EXPECT_TRUE(waitUntil([&] { return st.find()->searchSelected().isEmpty(); }));
          },
          true, [docs](AppState& st) {
@@ -86,7 +86,7 @@ TEST_F(AppStateTest, BulkBarActionsActOnTheTickedFilesAndClearOnlyWhenDone)
         ASSERT_TRUE(writeFile(docs + "/b.txt", "b"));
         ASSERT_TRUE(writeFile(docs + "/proj/inner.txt", "i"));
         AppState& st = start();
-        st.revealInFiles = [](const QString&) {};
+        st.fileActions()->revealInFiles = [](const QString&) {};
         st.find()->setDisplayResults({withId(fileEntry(docs + "/a.txt"), 1), withId(fileEntry(docs + "/b.txt"), 2),
                                       withId(fileEntry(docs + "/proj", 0, true), 3)});
         st.find()->setSearchSelected(c.ticked);

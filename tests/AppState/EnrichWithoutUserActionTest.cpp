@@ -61,7 +61,7 @@ TEST_F(EnrichWithoutUserAction, AnAddedFolderBecomesSearchableAtTheNextTick)
 
     // A word that stands only inside the PDF finds it in Find, and Return opens it.
     QStringList opened;
-    s.openFile = [&](const ScannedFile& f) { opened << f.path; };
+    s.fileActions()->openFile = [&](const ScannedFile& f) { opened << f.path; };
     s.find()->setSearchText("lisbon");
     s.find()->submitSearch();
     ASSERT_TRUE(waitUntil([&] { return s.find()->submittedQuery() == "lisbon" && s.find()->resultCount() >= 1; }));

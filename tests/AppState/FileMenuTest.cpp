@@ -24,7 +24,7 @@ TEST_F(AppStateTest, ChatWithFileNamesTheEngineThatAnswersAndOpensTheChat)
         llm->isAvailable = c.llmReady;
         AppState& st = start();
         st.enrichment()->setAiFeaturesEnabled(c.aiOn);
-        EXPECT_EQ(st.chatWithFileLabel(), QString(c.label));
+        EXPECT_EQ(st.fileActions()->chatWithFileLabel(), QString(c.label));
         stop();
     }
 
@@ -45,8 +45,8 @@ TEST_F(AppStateTest, SendStartsTheMailToolWithTheFileAttached)
     ASSERT_TRUE(writeFile(tools + "/xdg-email", "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record.toUtf8() + "'\n"));
     ASSERT_TRUE(QFile::setPermissions(tools + "/xdg-email", QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     ASSERT_TRUE(writeFile(home.root() + "/my report.pdf", "pdf"));
-    st.shareService.folders = {tools};
-    st.sendFile(FileRowModel::toMap(fileEntry(home.root() + "/my report.pdf")));
+    st.fileActions()->shareService.folders = {tools};
+    st.fileActions()->sendFile(FileRowModel::toMap(fileEntry(home.root() + "/my report.pdf")));
     ASSERT_TRUE(waitUntil([&] { return QFile(record).size() > 0; }));
     QFile args(record);
     ASSERT_TRUE(args.open(QIODevice::ReadOnly));
@@ -54,8 +54,8 @@ TEST_F(AppStateTest, SendStartsTheMailToolWithTheFileAttached)
     EXPECT_FALSE(st.toastMsg().has_value());
 
     // No mail tool in the fixed folders: a toast, and nothing runs.
-    st.shareService.folders = {home.root() + "/empty"};
-    st.sendFile(FileRowModel::toMap(fileEntry(home.root() + "/my report.pdf")));
+    st.fileActions()->shareService.folders = {home.root() + "/empty"};
+    st.fileActions()->sendFile(FileRowModel::toMap(fileEntry(home.root() + "/my report.pdf")));
     EXPECT_EQ(st.toastMsg(), QString("Couldn't start a mail message for my report.pdf (is xdg-email installed?)"));
 }
 

@@ -53,11 +53,11 @@ TEST_F(AppStateTest, StudioAndInsightsHandOffs)
     AppState& st = start();
     QList<QUrl> media;
     st.addStudioMediaFn = [&](const QList<QUrl>& urls) { media << urls; };
-    st.addStudioSource(fileEntry("/p/photo.JPG"));
+    st.fileActions()->addStudioSource(fileEntry("/p/photo.JPG"));
     EXPECT_EQ(media, QList<QUrl>{QUrl::fromLocalFile("/p/photo.JPG")});
     EXPECT_TRUE(st.studio()->sourceFiles().isEmpty());
-    st.addStudioSource(fileEntry("/p/brief.md"));
-    st.addStudioSource(fileEntry("/p/brief.md"));
+    st.fileActions()->addStudioSource(fileEntry("/p/brief.md"));
+    st.fileActions()->addStudioSource(fileEntry("/p/brief.md"));
     EXPECT_EQ(st.studio()->sourceFiles().size(), 1);
 
     addFiles({fileEntry("/p/report.pdf")});
@@ -114,7 +114,7 @@ TEST_F(AppStateTest, DuplicatePicksTheFirstFreeCopyName)
     };
     for (const Case& c : {Case{"report.pdf", "report copy 3.pdf"}, Case{"notes", "notes copy"},
                           Case{"folder", "folder copy"}}) {
-        const auto made = st.duplicate(fileEntry(dir + "/" + c.name));
+        const auto made = st.fileActions()->duplicate(fileEntry(dir + "/" + c.name));
         ASSERT_TRUE(made.has_value()) << c.name;
         EXPECT_EQ(*made, dir + "/" + c.expected);
     }
@@ -123,7 +123,7 @@ TEST_F(AppStateTest, DuplicatePicksTheFirstFreeCopyName)
     ASSERT_TRUE(older.open(QIODevice::ReadOnly));
     EXPECT_EQ(older.readAll(), "older copy"); // never replaced
 
-    EXPECT_FALSE(st.duplicate(fileEntry(dir + "/missing.txt")).has_value());
+    EXPECT_FALSE(st.fileActions()->duplicate(fileEntry(dir + "/missing.txt")).has_value());
     EXPECT_EQ(st.toastMsg(), QString("Couldn't duplicate missing.txt"));
 }
 
@@ -138,7 +138,7 @@ TEST_F(AppStateTest, CompressWritesAFreshZipBesideTheItemAndReportsTheResult)
     ASSERT_TRUE(writeFile(dir + "/x.zip", "an older zip"));
     ASSERT_TRUE(writeFile(dir + "/Folder/inner.txt", "inner"));
     QList<std::tuple<QString, QString, bool>> done;
-    QObject::connect(&st, &AppState::fileActionFinished,
+    QObject::connect(st.fileActions(), &FileActions::fileActionFinished,
                      [&](const QString& a, const QString& p, bool ok) { done << std::tuple(a, p, ok); });
     struct Case {
         const char* item;
@@ -147,7 +147,7 @@ TEST_F(AppStateTest, CompressWritesAFreshZipBesideTheItemAndReportsTheResult)
     } cases[] = {{"a.b.txt", "a.b 2.zip", "a.b.txt"}, {"x.zip", "x 2.zip", "x.zip"}, {"Folder", "Folder.zip", "Folder/inner.txt"}};
     for (const Case& c : cases) {
         const qsizetype before = done.size();
-        st.compress(fileEntry(dir + "/" + c.item));
+        st.fileActions()->compress(fileEntry(dir + "/" + c.item));
         ASSERT_TRUE(waitUntil([&] { return done.count() == before + 1; })) << c.item;
         EXPECT_EQ(done.last(), std::tuple(QString("compress"), dir + "/" + c.zip, true));
         EXPECT_EQ(st.toastMsg(), QString("Compressed into ") + c.zip);
@@ -162,7 +162,7 @@ TEST_F(AppStateTest, CompressWritesAFreshZipBesideTheItemAndReportsTheResult)
         EXPECT_EQ(mine.readAll(), bytes);
     }
 
-    st.compress(fileEntry(dir + "/missing.txt"));
+    st.fileActions()->compress(fileEntry(dir + "/missing.txt"));
     ASSERT_TRUE(waitUntil([&] { return done.count() == 4; }));
     EXPECT_FALSE(std::get<2>(done.last()));
     EXPECT_EQ(st.toastMsg(), QString("Couldn't compress missing.txt"));
@@ -176,14 +176,14 @@ TEST_F(AppStateTest, MoveNeverReplacesAnItemAtTheDestination)
     ASSERT_TRUE(writeFile(from + "/a.txt", "mine"));
     ASSERT_TRUE(writeFile(from + "/b.txt", "moving"));
     ASSERT_TRUE(writeFile(to + "/a.txt", "theirs"));
-    EXPECT_FALSE(st.moveTo(fileEntry(from + "/a.txt"), to).has_value());
+    EXPECT_FALSE(st.fileActions()->moveTo(fileEntry(from + "/a.txt"), to).has_value());
     EXPECT_EQ(st.toastMsg(), QString("Couldn't move a.txt"));
     QFile theirs(to + "/a.txt");
     ASSERT_TRUE(theirs.open(QIODevice::ReadOnly));
     EXPECT_EQ(theirs.readAll(), "theirs");
     EXPECT_TRUE(QFileInfo::exists(from + "/a.txt"));
 
-    EXPECT_EQ(st.moveTo(fileEntry(from + "/b.txt"), to), to + "/b.txt");
+    EXPECT_EQ(st.fileActions()->moveTo(fileEntry(from + "/b.txt"), to), to + "/b.txt");
     EXPECT_FALSE(QFileInfo::exists(from + "/b.txt"));
     EXPECT_TRUE(QFileInfo::exists(to + "/b.txt"));
 }
@@ -203,8 +203,8 @@ TEST_F(AppStateTest, MoveWorksWhereRenameCannotRefuseToReplace)
                                   return -1;
                               },
                               saved.write});
-    const std::optional<QString> moved = st.moveTo(fileEntry(from + "/a.txt"), to);
-    const std::optional<QString> refused = st.moveTo(fileEntry(from + "/b.txt"), to);
+    const std::optional<QString> moved = st.fileActions()->moveTo(fileEntry(from + "/a.txt"), to);
+    const std::optional<QString> refused = st.fileActions()->moveTo(fileEntry(from + "/b.txt"), to);
     SafeMove::setSystemCalls(saved);
     EXPECT_EQ(moved, to + "/a.txt");
     EXPECT_FALSE(QFileInfo::exists(from + "/a.txt"));
@@ -218,7 +218,7 @@ TEST_F(AppStateTest, MoveWorksWhereRenameCannotRefuseToReplace)
 TEST_F(AppStateTest, ClipboardActionsAndTheMcpConfiguration)
 {
     AppState& st = start();
-    st.copyToPasteboard(fileEntry("/p/a file.pdf"));
+    st.fileActions()->copyToPasteboard(fileEntry("/p/a file.pdf"));
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(data->urls(), QList<QUrl>{QUrl::fromLocalFile("/p/a file.pdf")});
@@ -242,7 +242,7 @@ TEST_F(AppStateTest, ContentsForAnAssistantGoOnTheClipboardAndItsPageOpens)
 {
     AppState& st = start();
     QList<QUrl> opened;
-    st.openExternalURL = [&](const QUrl& url) {
+    st.fileActions()->openExternalURL = [&](const QUrl& url) {
         opened << url;
         return true;
     };
@@ -266,7 +266,7 @@ TEST_F(AppStateTest, ContentsForAnAssistantGoOnTheClipboardAndItsPageOpens)
         SCOPED_TRACE(c.name.toStdString() + " " + c.address.toStdString());
         opened.clear();
         QGuiApplication::clipboard()->clear();
-        st.copyContentsAndOpen(FileRowModel::toMap(fileEntry(dir + "/" + c.name)), c.address);
+        st.fileActions()->copyContentsAndOpen(FileRowModel::toMap(fileEntry(dir + "/" + c.name)), c.address);
         ASSERT_TRUE(waitUntil([&] { return !QGuiApplication::clipboard()->text().isEmpty(); }));
         EXPECT_TRUE(QGuiApplication::clipboard()->text() == c.clipboard);
         EXPECT_EQ(opened, c.opens ? QList<QUrl>{QUrl(c.address)} : QList<QUrl>{});
@@ -274,10 +274,10 @@ TEST_F(AppStateTest, ContentsForAnAssistantGoOnTheClipboardAndItsPageOpens)
 
     // At most 50,000 characters, an emoji standing across the limit counted as one.
     const QString longText = QString(49'999, QChar('a')) + QString::fromUtf8("\xF0\x9F\x93\x84") + QString(30'000, 'b');
-    const QString cut = AppState::clipboardContents(longText, "/p");
+    const QString cut = FileActions::clipboardContents(longText, "/p");
     EXPECT_EQ(cut.size(), 50'001);
     EXPECT_TRUE(cut.endsWith(QString::fromUtf8("\xF0\x9F\x93\x84")));
-    EXPECT_EQ(AppState::clipboardContents(QString(), "/p/a.bin"), "/p/a.bin");
+    EXPECT_EQ(FileActions::clipboardContents(QString(), "/p/a.bin"), "/p/a.bin");
 }
 
 TEST_F(AppStateTest, DriveSourcesAndLinksThatAreNotUrls)
@@ -295,8 +295,8 @@ TEST_F(AppStateTest, DriveSourcesAndLinksThatAreNotUrls)
     EXPECT_TRUE(AppState::isDriveSource(r)); // whatever its icon and meta
 
     AppState& st = start();
-    EXPECT_FALSE(st.openURLString("not a link"));
-    EXPECT_FALSE(st.openURLString(""));
+    EXPECT_FALSE(st.fileActions()->openURLString("not a link"));
+    EXPECT_FALSE(st.fileActions()->openURLString(""));
 }
 
 TEST_F(AppStateTest, ACollectionGoesToTheStudioAndInsightsThroughTheStateHandOffs)

@@ -30,36 +30,36 @@ TEST(PackageNames, OneItemGivesItsNameSeveralTheDatedName)
         {QString("  \n "), {report}, "report.zip"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(AppState::proposedZipName(c.suggested, c.files, day), QString(c.expected)) << c.expected;
+        EXPECT_EQ(FileActions::proposedZipName(c.suggested, c.files, day), QString(c.expected)) << c.expected;
 }
 
 TEST_F(AppStateTest, PackagingNothingSaysSoAndAShortPasswordIsRefused)
 {
     AppState& st = start();
     int cleared = 0;
-    st.packageFilesAsZip(AppState::Files{}, std::nullopt, [&] { ++cleared; });
+    st.fileActions()->packageFilesAsZip(AppState::Files{}, std::nullopt, [&] { ++cleared; });
     EXPECT_EQ(st.toastMsg(), QString("Select files to package first."));
-    EXPECT_FALSE(st.packagePromptOpen());
+    EXPECT_FALSE(st.fileActions()->packagePromptOpen());
 
     ASSERT_TRUE(writeFile(home.root() + "/docs/a.txt", "a"));
-    st.packageFilesAsZip({fileEntry(home.root() + "/docs/a.txt")}, std::nullopt, [&] { ++cleared; });
-    EXPECT_TRUE(st.packagePromptOpen());
-    EXPECT_EQ(st.packageItemCount(), 1);
-    EXPECT_EQ(st.packageProposedName(), QString("a.zip"));
-    EXPECT_EQ(st.packageFolder(), QUrl::fromLocalFile(home.root() + "/docs"));
+    st.fileActions()->packageFilesAsZip({fileEntry(home.root() + "/docs/a.txt")}, std::nullopt, [&] { ++cleared; });
+    EXPECT_TRUE(st.fileActions()->packagePromptOpen());
+    EXPECT_EQ(st.fileActions()->packageItemCount(), 1);
+    EXPECT_EQ(st.fileActions()->packageProposedName(), QString("a.zip"));
+    EXPECT_EQ(st.fileActions()->packageFolder(), QUrl::fromLocalFile(home.root() + "/docs"));
 
     struct Case {
         const char* password;
         bool refused;
     } cases[] = {{"", false}, {"   ", false}, {"abc", true}, {" ab ", true}, {"abcd", false}};
     for (const Case& c : cases)
-        EXPECT_EQ(!st.packagePasswordProblem(c.password).isEmpty(), c.refused) << '"' << c.password << '"';
-    EXPECT_EQ(st.confirmPackage("abc", QUrl::fromLocalFile(home.root() + "/p.zip")),
+        EXPECT_EQ(!st.fileActions()->packagePasswordProblem(c.password).isEmpty(), c.refused) << '"' << c.password << '"';
+    EXPECT_EQ(st.fileActions()->confirmPackage("abc", QUrl::fromLocalFile(home.root() + "/p.zip")),
               QString("Password must be at least 4 characters (or blank for none)."));
-    EXPECT_TRUE(st.packagePromptOpen()) << "the sheet stays for another try";
+    EXPECT_TRUE(st.fileActions()->packagePromptOpen()) << "the sheet stays for another try";
 
-    st.cancelPackage();
-    EXPECT_FALSE(st.packagePromptOpen());
+    st.fileActions()->cancelPackage();
+    EXPECT_FALSE(st.fileActions()->packagePromptOpen());
     EXPECT_EQ(cleared, 0);
     EXPECT_TRUE(QDir(home.root()).entryList({"*.zip"}).isEmpty());
 }
@@ -72,7 +72,7 @@ TEST_F(AppStateTest, APackageIsWrittenShownInFilesAndThenClears)
     adjustServices = [secrets](AppServices& s) { s.secrets = secrets; };
     AppState& st = start();
     QStringList shown;
-    st.revealInFiles = [&](const QString& path) { shown << path; };
+    st.fileActions()->revealInFiles = [&](const QString& path) { shown << path; };
     const QString docs = home.root() + "/docs";
     ASSERT_TRUE(writeFile(docs + "/a.txt", "alpha"));
     ASSERT_TRUE(writeFile(docs + "/Photos/b.jpg", "beta"));
@@ -80,10 +80,10 @@ TEST_F(AppStateTest, APackageIsWrittenShownInFilesAndThenClears)
     int cleared = 0;
 
     // With a password (trimmed); the chosen name gets its ".zip".
-    st.packageFilesAsZip(files, std::nullopt, [&] { ++cleared; });
-    EXPECT_EQ(st.packageProposedName(), QString("Korvane Package 2026-01-05.zip"));
-    EXPECT_EQ(st.confirmPackage("  hunter22 ", QUrl::fromLocalFile(home.root() + "/bundle")), QString());
-    EXPECT_FALSE(st.packagePromptOpen());
+    st.fileActions()->packageFilesAsZip(files, std::nullopt, [&] { ++cleared; });
+    EXPECT_EQ(st.fileActions()->packageProposedName(), QString("Korvane Package 2026-01-05.zip"));
+    EXPECT_EQ(st.fileActions()->confirmPackage("  hunter22 ", QUrl::fromLocalFile(home.root() + "/bundle")), QString());
+    EXPECT_FALSE(st.fileActions()->packagePromptOpen());
     ASSERT_TRUE(waitUntil([&] { return cleared == 1; }));
     EXPECT_EQ(st.toastMsg(), QString("Packaged .zip created (couldn't save the password)."));
     EXPECT_EQ(shown, QStringList{home.root() + "/bundle.zip"});
@@ -94,9 +94,9 @@ TEST_F(AppStateTest, APackageIsWrittenShownInFilesAndThenClears)
     EXPECT_EQ(locked->entries.value("Photos/b.jpg"), QByteArray("beta"));
 
     // Without one, to a name that is taken: the other file stays.
-    st.packageFilesAsZip(files, QString("bundle"), [&] { ++cleared; });
-    EXPECT_EQ(st.packageProposedName(), QString("bundle.zip"));
-    EXPECT_EQ(st.confirmPackage("", QUrl::fromLocalFile(home.root() + "/bundle.zip")), QString());
+    st.fileActions()->packageFilesAsZip(files, QString("bundle"), [&] { ++cleared; });
+    EXPECT_EQ(st.fileActions()->packageProposedName(), QString("bundle.zip"));
+    EXPECT_EQ(st.fileActions()->confirmPackage("", QUrl::fromLocalFile(home.root() + "/bundle.zip")), QString());
     ASSERT_TRUE(waitUntil([&] { return cleared == 2; }));
     EXPECT_EQ(st.toastMsg(), QString("Packaged .zip created."));
     EXPECT_EQ(shown.last(), home.root() + "/bundle 2.zip");
@@ -110,12 +110,12 @@ TEST_F(AppStateTest, AFailedPackageSaysSoKeepsTheSelectionAndLeavesNoPartialZip)
 {
     AppState& st = start();
     int shown = 0, cleared = 0;
-    st.revealInFiles = [&](const QString&) { ++shown; };
+    st.fileActions()->revealInFiles = [&](const QString&) { ++shown; };
     ASSERT_TRUE(writeFile(home.root() + "/a.txt", "a"));
     auto fails = [&](const AppState::Files& files, const QString& destination) {
         st.setToastMsg({});
-        st.packageFilesAsZip(files, std::nullopt, [&] { ++cleared; });
-        EXPECT_EQ(st.confirmPackage("", QUrl::fromLocalFile(destination)), QString());
+        st.fileActions()->packageFilesAsZip(files, std::nullopt, [&] { ++cleared; });
+        EXPECT_EQ(st.fileActions()->confirmPackage("", QUrl::fromLocalFile(destination)), QString());
         EXPECT_TRUE(waitUntil([&] { return st.toastMsg() == QString("Couldn't create the .zip package."); }))
             << destination.toStdString();
     };

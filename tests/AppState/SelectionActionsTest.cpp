@@ -3,7 +3,7 @@
 // zip and archiving into Glacier archives beside the files.
 #include "AppStateFixture.h"
 
-#include "Model/AppState/SelectionJobs.h"
+#include "Model/FileActions/SelectionJobs.h"
 #include "Model/Drive/CompressState.h"
 #include "Model/Drive/KorvaneArchive.h"
 #include "tests/support/MediaFixtures.h"
@@ -55,7 +55,7 @@ TEST_F(SelectionActionsTest, CopyToFolderAsksCopiesWithAFreeNameAndUnticks)
     AppState& st = startWithTicked({docs + "/report.pdf", docs + "/b.txt"});
 
     // Cancelled: nothing copied, the ticks stay.
-    st.copySelectionToFolder();
+    st.fileActions()->copySelectionToFolder();
     ASSERT_TRUE(st.prompts()->pending());
     EXPECT_EQ(st.prompts()->kind(), QString("open"));
     EXPECT_EQ(st.prompts()->pick(), QString("folders"));
@@ -65,11 +65,11 @@ TEST_F(SelectionActionsTest, CopyToFolderAsksCopiesWithAFreeNameAndUnticks)
     EXPECT_EQ(st.find()->selectedResultIDs().size(), 2);
     EXPECT_EQ(entriesOf(out), QStringList{"report.pdf"});
 
-    st.copySelectionToFolder();
+    st.fileActions()->copySelectionToFolder();
     st.prompts()->answer(0, {}, -1, {QUrl::fromLocalFile(out)});
-    EXPECT_EQ(st.selectionBusy(), QString("Copying 2…"));
+    EXPECT_EQ(st.fileActions()->selectionBusy(), QString("Copying 2…"));
     ASSERT_TRUE(waitUntil([&] { return st.toastMsg() == QString("Copied 2 items"); }));
-    EXPECT_TRUE(st.selectionBusy().isEmpty());
+    EXPECT_TRUE(st.fileActions()->selectionBusy().isEmpty());
     EXPECT_TRUE(st.find()->selectedResultIDs().isEmpty());
     // The first copy beside a taken name is numbered 1.
     EXPECT_EQ(entriesOf(out), QStringList({"b.txt", "report 1.pdf", "report.pdf"}));
@@ -84,14 +84,14 @@ TEST_F(SelectionActionsTest, PackagingTheTickedFilesListsBothAndUnticksOnlyOnSuc
     AppState& st = startWithTicked({docs + "/a.txt", docs + "/b.txt"});
 
     // A zip that cannot be written keeps the ticks.
-    st.zipResultSelection();
-    EXPECT_EQ(st.packageItemCount(), 2);
-    EXPECT_EQ(st.confirmPackage("", QUrl::fromLocalFile(home.root() + "/gone/x.zip")), QString());
+    st.fileActions()->zipResultSelection();
+    EXPECT_EQ(st.fileActions()->packageItemCount(), 2);
+    EXPECT_EQ(st.fileActions()->confirmPackage("", QUrl::fromLocalFile(home.root() + "/gone/x.zip")), QString());
     ASSERT_TRUE(waitUntil([&] { return st.toastMsg() == QString("Couldn't create the .zip package."); }));
     EXPECT_EQ(st.find()->selectedResultIDs().size(), 2);
 
-    st.zipResultSelection();
-    EXPECT_EQ(st.confirmPackage("", QUrl::fromLocalFile(home.root() + "/both")), QString());
+    st.fileActions()->zipResultSelection();
+    EXPECT_EQ(st.fileActions()->confirmPackage("", QUrl::fromLocalFile(home.root() + "/both")), QString());
     ASSERT_TRUE(waitUntil([&] { return st.find()->selectedResultIDs().isEmpty(); }));
     EXPECT_EQ(st.toastMsg(), QString("Packaged .zip created."));
     const auto zip = MediaFixtures::unzip(home.root() + "/both.zip");
@@ -107,15 +107,15 @@ TEST_F(SelectionActionsTest, GlacierArchivesTheTickedFilesThenTrashesRecordsAndU
     ASSERT_TRUE(writeFile(notes + "/b.txt", QByteArray(3000, 'b')));
     AppState& st = startWithTicked({notes + "/a.txt", notes + "/b.txt"});
 
-    st.glacierizeSelection();
+    st.fileActions()->glacierizeSelection();
     ASSERT_TRUE(st.prompts()->pending());
     EXPECT_EQ(st.prompts()->title(), QString("Archive 2 files to Glacier?"));
     EXPECT_TRUE(st.prompts()->warning());
     EXPECT_EQ(st.prompts()->buttons(), QStringList({"Archive", "Cancel"}));
     st.prompts()->answer(0);
-    EXPECT_EQ(st.selectionBusy(), QString("Archiving 2…"));
+    EXPECT_EQ(st.fileActions()->selectionBusy(), QString("Archiving 2…"));
     ASSERT_TRUE(waitUntil([&] { return st.toastMsg().has_value(); }));
-    EXPECT_TRUE(st.selectionBusy().isEmpty());
+    EXPECT_TRUE(st.fileActions()->selectionBusy().isEmpty());
     EXPECT_TRUE(st.toastMsg()->startsWith("Archived 2 files to Glacier — freed ")) << st.toastMsg()->toStdString();
     EXPECT_TRUE(st.find()->selectedResultIDs().isEmpty());
 
@@ -164,7 +164,7 @@ TEST_F(SelectionActionsTest, GlacierTakesTheArchivedFilesOutOfTheResults)
         << shownNames().join(", ").toStdString();
     st.find()->setSelectedResultIDs({st.store().fileRow(notes + "/plan-a.txt")->id});
 
-    st.glacierizeSelection();
+    st.fileActions()->glacierizeSelection();
     st.prompts()->answer(0);
     ASSERT_TRUE(waitUntil([&] { return st.toastMsg().has_value(); }));
     EXPECT_TRUE(st.toastMsg()->startsWith("Archived 1 file to Glacier")) << st.toastMsg()->toStdString();
@@ -180,7 +180,7 @@ TEST_F(SelectionActionsTest, OneFileComesBackFromASharedArchiveWhichStaysForTheO
     ASSERT_TRUE(writeFile(notes + "/a.txt", QByteArray(4000, 'a')));
     ASSERT_TRUE(writeFile(notes + "/b.txt", QByteArray(3000, 'b')));
     AppState& st = startWithTicked({notes + "/a.txt", notes + "/b.txt"});
-    st.glacierizeSelection();
+    st.fileActions()->glacierizeSelection();
     st.prompts()->answer(0);
     ASSERT_TRUE(waitUntil([&] { return st.toastMsg().has_value(); }));
     const QString archive = notes + "/Vesperin Glacier/Notes selection.tar.zst";
@@ -227,7 +227,7 @@ TEST_F(SelectionActionsTest, RemovingOneRecordOfASharedArchiveKeepsTheArchive)
     ASSERT_TRUE(writeFile(notes + "/a.txt", "alpha"));
     ASSERT_TRUE(writeFile(notes + "/b.txt", "beta"));
     AppState& st = startWithTicked({notes + "/a.txt", notes + "/b.txt"});
-    st.glacierizeSelection();
+    st.fileActions()->glacierizeSelection();
     st.prompts()->answer(0);
     ASSERT_TRUE(waitUntil([&] { return st.toastMsg().has_value(); }));
     const QString archive = notes + "/Vesperin Glacier/Notes selection.tar.zst";
@@ -252,11 +252,11 @@ TEST_F(SelectionActionsTest, AFileThatCannotBeTrashedKeepsItsRowAndGetsNoRecord)
     ASSERT_TRUE(writeFile(notes + "/a.txt", "alpha"));
     ASSERT_TRUE(writeFile(notes + "/b.txt", "beta"));
     AppState& st = startWithTicked({notes + "/a.txt", notes + "/b.txt"});
-    st.trashForGlacier = [&](const QString& path) {
+    st.fileActions()->trashForGlacier = [&](const QString& path) {
         return path.endsWith("/b.txt") ? false : Trash::moveItem(path);
     };
 
-    st.glacierizeSelection();
+    st.fileActions()->glacierizeSelection();
     st.prompts()->answer(0);
     ASSERT_TRUE(waitUntil([&] { return st.toastMsg().has_value(); }));
     EXPECT_EQ(st.toastMsg(), QString("Archived 1 file to Glacier — freed — · 1 couldn't be moved to the Trash and stayed"));
@@ -276,16 +276,16 @@ TEST_F(SelectionActionsTest, NothingIsArchivedWithoutFilesOrWhenCancelled)
     AppState& st = startWithTicked({docs + "/Photos", docs + "/a.txt"});
 
     st.find()->setSelectedResultIDs({st.store().fileRow(docs + "/Photos")->id});
-    st.glacierizeSelection();
+    st.fileActions()->glacierizeSelection();
     EXPECT_FALSE(st.prompts()->pending());
     EXPECT_EQ(st.toastMsg(), QString("Select files (not folders) to archive."));
 
     st.find()->selectAllResults();
-    st.glacierizeSelection();
+    st.fileActions()->glacierizeSelection();
     EXPECT_EQ(st.prompts()->title(), QString("Archive 1 file to Glacier?")) << "folders are left out";
     st.prompts()->answer(1);
     EXPECT_EQ(st.find()->selectedResultIDs().size(), 2);
-    EXPECT_TRUE(st.selectionBusy().isEmpty());
+    EXPECT_TRUE(st.fileActions()->selectionBusy().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(docs + "/Vesperin Glacier"));
     EXPECT_TRUE(st.store().glacierItems().isEmpty());
 }
@@ -342,18 +342,18 @@ TEST_F(SelectionActionsTest, ATagIsTrimmedAddedToEveryTickedFileAndABlankOneDoes
     ASSERT_TRUE(writeFile(docs + "/b.txt", "b"));
     AppState& st = startWithTicked({docs + "/a.txt", docs + "/b.txt"});
 
-    st.promptSelectionTag();
+    st.fileActions()->promptSelectionTag();
     EXPECT_EQ(st.prompts()->title(), QString("Assign a tag"));
     EXPECT_EQ(st.prompts()->message(), QString("Tag 2 selected files. The tag becomes searchable."));
     st.prompts()->answer(0, " \t ");
     EXPECT_EQ(st.find()->selectedResultIDs().size(), 2);
 
-    st.promptSelectionTag();
+    st.fileActions()->promptSelectionTag();
     st.prompts()->answer(0, "  Q3-deck\t");
     ASSERT_TRUE(waitUntil([&] { return st.toastMsg().has_value(); }));
     EXPECT_EQ(st.toastMsg(), QString("Tagged 2 files “Q3-deck”"));
     EXPECT_TRUE(st.find()->selectedResultIDs().isEmpty());
-    EXPECT_TRUE(st.selectionBusy().isEmpty()) << "tagging shows no status line";
+    EXPECT_TRUE(st.fileActions()->selectionBusy().isEmpty()) << "tagging shows no status line";
     for (const QString& path : {docs + "/a.txt", docs + "/b.txt"})
         EXPECT_EQ(st.store().userTags(path), QStringList{"Q3-deck"}) << path.toStdString();
 }
@@ -394,15 +394,15 @@ TEST_F(SelectionActionsTest, OverlappingJobsKeepTheStatusLineUntilTheLastEnds)
     AppState& st = startWithTicked({docs + "/a.txt", docs + "/b.txt"});
 
     // Both start before either reports back (reports arrive through the event loop).
-    st.copySelectionToFolder();
+    st.fileActions()->copySelectionToFolder();
     st.prompts()->answer(0, {}, -1, {QUrl::fromLocalFile(one)});
     st.find()->setSelectedResultIDs({st.store().fileRow(docs + "/a.txt")->id});
-    st.copySelectionToFolder();
+    st.fileActions()->copySelectionToFolder();
     st.prompts()->answer(0, {}, -1, {QUrl::fromLocalFile(two)});
-    EXPECT_EQ(st.selectionBusy(), QString("Copying 1…"));
+    EXPECT_EQ(st.fileActions()->selectionBusy(), QString("Copying 1…"));
     QStringList lines;
-    QObject::connect(&st, &AppState::selectionBusyChanged, [&] { lines << st.selectionBusy(); });
-    ASSERT_TRUE(waitUntil([&] { return st.selectionBusy().isEmpty(); }));
+    QObject::connect(st.fileActions(), &FileActions::selectionBusyChanged, [&] { lines << st.fileActions()->selectionBusy(); });
+    ASSERT_TRUE(waitUntil([&] { return st.fileActions()->selectionBusy().isEmpty(); }));
     EXPECT_EQ(lines.count(QString()), 1) << "the first job to end leaves the other's line";
     EXPECT_EQ(lines.last(), QString());
     EXPECT_EQ(entriesOf(one), QStringList({"a.txt", "b.txt"}));

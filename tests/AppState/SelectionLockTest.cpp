@@ -52,7 +52,7 @@ protected:
     // Answers the password alert and then the folder panel.
     void lockInto(AppState& st, const QString& password, const QString& folder)
     {
-        st.promptSelectionPassword();
+        st.fileActions()->promptSelectionPassword();
         ASSERT_TRUE(st.prompts()->pending());
         st.prompts()->answer(0, password);
         ASSERT_TRUE(st.prompts()->pending());
@@ -71,7 +71,7 @@ TEST_F(SelectionLockTest, EachTickedItemGetsItsOwnZipInTheChosenFolderAndItsPass
     ASSERT_TRUE(writeFile(out + "/photo.zip", "someone else's"));
     AppState& st = startWithTicked({docs + "/photo.jpg", docs + "/Notes"});
 
-    st.promptSelectionPassword();
+    st.fileActions()->promptSelectionPassword();
     ASSERT_TRUE(st.prompts()->pending());
     EXPECT_EQ(st.prompts()->kind(), QString("text"));
     EXPECT_TRUE(st.prompts()->secret());
@@ -87,9 +87,9 @@ TEST_F(SelectionLockTest, EachTickedItemGetsItsOwnZipInTheChosenFolderAndItsPass
     EXPECT_EQ(st.prompts()->title(), QString("Choose where to save the password-protected .zips."));
     EXPECT_EQ(st.prompts()->buttons().value(0), QString("Save here"));
     st.prompts()->answer(0, {}, -1, {QUrl::fromLocalFile(out)});
-    EXPECT_EQ(st.selectionBusy(), QString("Locking 2…"));
+    EXPECT_EQ(st.fileActions()->selectionBusy(), QString("Locking 2…"));
 
-    ASSERT_TRUE(waitUntil([&] { return st.selectionBusy().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return st.fileActions()->selectionBusy().isEmpty(); }));
     EXPECT_EQ(st.toastMsg(),
               QString("Saved 2 password-protected .zips — saved .zip passwords are stored in Korvane Encrypt."));
     EXPECT_TRUE(st.find()->selectedResultIDs().isEmpty());
@@ -133,7 +133,7 @@ TEST_F(SelectionLockTest, AShortPasswordOrACancelStopsBeforeAnyPanel)
     };
     for (const Case& c : cases) {
         st.flashToast(QString());
-        st.promptSelectionPassword();
+        st.fileActions()->promptSelectionPassword();
         ASSERT_TRUE(st.prompts()->pending());
         st.prompts()->answer(c.button, c.password);
         EXPECT_FALSE(st.prompts()->pending()) << c.password << ": no folder panel";
@@ -159,7 +159,7 @@ TEST_F(SelectionLockTest, ADeclinedOwnerCheckWritesNoZip)
     EXPECT_TRUE(st.prompts()->secret());
     st.prompts()->dismiss();
 
-    ASSERT_TRUE(waitUntil([&] { return st.selectionBusy().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return st.fileActions()->selectionBusy().isEmpty(); }));
     EXPECT_EQ(st.toastMsg(),
               QString("No .zip made — saving the password needs your fingerprint or login password, and your "
                       "login keyring."));
@@ -179,7 +179,7 @@ TEST_F(SelectionLockTest, ZipsWhosePasswordCouldNotBeSavedAreNotClaimedListed)
     AppState& st = startWithTicked({docs + "/a.txt"});
 
     lockInto(st, "long enough", out);
-    ASSERT_TRUE(waitUntil([&] { return st.selectionBusy().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return st.fileActions()->selectionBusy().isEmpty(); }));
     EXPECT_EQ(st.toastMsg(), QString("Made 1 password-protected .zip, but the password couldn't be saved to your list "
                                      "in Korvane Encrypt."));
     EXPECT_EQ(entriesOf(out), QStringList{"a.zip"});
@@ -189,12 +189,12 @@ TEST_F(SelectionLockTest, ZipsWhosePasswordCouldNotBeSavedAreNotClaimedListed)
 TEST_F(SelectionLockTest, APackagesPasswordIsListedUnderThePackage)
 {
     AppState& st = start();
-    st.revealInFiles = [](const QString&) {};
+    st.fileActions()->revealInFiles = [](const QString&) {};
     const QString docs = home.root() + "/docs";
     ASSERT_TRUE(writeFile(docs + "/a.txt", "alpha"));
     int cleared = 0;
-    st.packageFilesAsZip({fileEntry(docs + "/a.txt")}, QString("bundle"), [&] { ++cleared; });
-    EXPECT_EQ(st.confirmPackage(" hunter22 ", QUrl::fromLocalFile(home.root() + "/bundle.zip")), QString());
+    st.fileActions()->packageFilesAsZip({fileEntry(docs + "/a.txt")}, QString("bundle"), [&] { ++cleared; });
+    EXPECT_EQ(st.fileActions()->confirmPackage(" hunter22 ", QUrl::fromLocalFile(home.root() + "/bundle.zip")), QString());
     ASSERT_TRUE(waitUntil([&] { return cleared == 1; }));
     EXPECT_EQ(st.toastMsg(), QString("Packaged .zip created — password saved in Encrypt."));
 
@@ -209,8 +209,8 @@ TEST_F(SelectionLockTest, APackagesPasswordIsListedUnderThePackage)
     st.vault()->lockRegistry();
     secrets->items.clear();
     secrets->refuse = true;
-    st.packageFilesAsZip({fileEntry(docs + "/a.txt")}, QString("second"), [&] { ++cleared; });
-    EXPECT_EQ(st.confirmPackage("hunter22", QUrl::fromLocalFile(home.root() + "/second.zip")), QString());
+    st.fileActions()->packageFilesAsZip({fileEntry(docs + "/a.txt")}, QString("second"), [&] { ++cleared; });
+    EXPECT_EQ(st.fileActions()->confirmPackage("hunter22", QUrl::fromLocalFile(home.root() + "/second.zip")), QString());
     ASSERT_TRUE(waitUntil([&] { return cleared == 2; }));
     EXPECT_EQ(st.toastMsg(), QString("Packaged .zip created (couldn't save the password)."));
     EXPECT_TRUE(QFileInfo::exists(home.root() + "/second.zip"));

@@ -5,7 +5,7 @@
 // change time tells. Each must keep the original and name it. The table is
 // held against the list of operations the one check knows, so a removing
 // operation added there without a row here fails.
-#include "Model/AppState/SelectionJobs.h"
+#include "Model/FileActions/SelectionJobs.h"
 #include "Model/Drive/CompressText.h"
 #include "Model/Drive/DriveGlacierRun.h"
 #include "Model/Drive/FolderArchive.h"

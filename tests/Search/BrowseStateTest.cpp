@@ -76,7 +76,7 @@ TEST_F(BrowseState, RevealSelectsTheFileWhenItsFolderArrives)
 {
     ScannedFile b = fileEntry(src + "/docs/b.txt");
     state->palette()->setPaletteOpen(true);
-    state->revealInKorvane(b);
+    state->fileActions()->revealInKorvane(b);
     exec->drain();
     EXPECT_FALSE(state->palette()->paletteOpen());
     EXPECT_TRUE(state->find()->findBrowse());
@@ -264,7 +264,7 @@ TEST_F(BrowseState, RowsArrowsAndRangesFollowTheShownOrder)
 TEST_F(BrowseState, OpeningAFileGoesThroughTheOpenPath)
 {
     QStringList opened;
-    state->openFile = [&](const ScannedFile& f) { opened << f.path; };
+    state->fileActions()->openFile = [&](const ScannedFile& f) { opened << f.path; };
     writeTestFile(src + "/docs/setup.sh", 3);
     state->find()->browseRoot(src + "/docs");
     exec->drain();

@@ -256,7 +256,7 @@ TEST_F(ColumnStackTest, UpWithoutASelectionTakesTheLastAndRightOpensASelectedFol
 TEST_F(ColumnStackTest, DoubleClickOpensFilesThroughTheOpenPathAndEntersFolders)
 {
     QStringList opened;
-    state->openFile = [&](const ScannedFile& f) { opened << f.path; };
+    state->fileActions()->openFile = [&](const ScannedFile& f) { opened << f.path; };
     browse(src + "/a");
     stack->activateEntry(1, rowOf(1, "note.txt"));
     EXPECT_EQ(opened, QStringList{src + "/a/note.txt"});

@@ -96,7 +96,7 @@ TEST_F(AppStateTest, AnApplicationFoundBySearchStartsWithItsExecArguments)
     st.loadInstalledApps();
     ASSERT_TRUE(waitUntil([&] { return st.appMatches("argument printer", 5).size() == 1; }));
     const QList<ScannedFile> hits = st.appMatches("argument printer", 5);
-    st.open(hits.first());
+    st.fileActions()->open(hits.first());
 
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(out); }));
     QFile f(out);

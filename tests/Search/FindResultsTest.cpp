@@ -329,7 +329,7 @@ TEST_F(FindResults, RowOperationsOfTheScreen)
 {
     FindState& find = *state->find();
     QStringList revealed;
-    state->revealInFiles = [&](const QString& path) { revealed << path; };
+    state->fileActions()->revealInFiles = [&](const QString& path) { revealed << path; };
     find.setSearchText(QStringLiteral("budget"));
     find.refreshResults();
     exec->drain();

@@ -593,7 +593,7 @@ TEST_F(ChatScreenTest, ANewUserZipsTwoBigPdfsAndUndoesIt)
     QStringList revealed;
     QQuickWindow* w = openChat(QStringLiteral("light"));
     ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
-    state->revealInFiles = [&](const QString& path) { revealed << path; };
+    state->fileActions()->revealInFiles = [&](const QString& path) { revealed << path; };
 
     send(QStringLiteral("pdfs over 5 mb"));
     answered();

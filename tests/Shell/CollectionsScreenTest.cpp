@@ -257,8 +257,8 @@ TEST_F(CollectionsScreenTest, KeysActOnTheActiveItemAfterClicksElsewhere)
     QQuickWindow* w = openOnScreen("collections", "dark");
     ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
     QStringList opened, revealed;
-    state->openFile = [&](const ScannedFile& f) { opened << f.path; };
-    state->revealInFiles = [&](const QString& path) { revealed << path; };
+    state->fileActions()->openFile = [&](const ScannedFile& f) { opened << f.path; };
+    state->fileActions()->revealInFiles = [&](const QString& path) { revealed << path; };
     click("collectionCard:Trip");
     // Nothing chosen yet: the first available file.
     QTest::keyClick(w, Qt::Key_Return);

@@ -60,7 +60,7 @@ protected:
         start();
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
-        state->openFile = [this](const ScannedFile& f) { opened << f.path; };
+        state->fileActions()->openFile = [this](const ScannedFile& f) { opened << f.path; };
         SuggestedRoot r;
         r.url = QUrl::fromLocalFile(projects);
         r.path = projects;

@@ -114,7 +114,7 @@ TEST_F(DetailDrawerTest, APhotoOpensFromItsResultCardWithEverythingTheIndexKnows
         QQuickWindow* w = openOnScreen("find", scheme);
         ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
         QList<QUrl> openedLinks;
-        state->openExternalURL = [&](const QUrl& u) {
+        state->fileActions()->openExternalURL = [&](const QUrl& u) {
             openedLinks << u;
             return true;
         };
@@ -278,7 +278,7 @@ TEST_F(DetailDrawerTest, RestoreOnTheGlacierCardPutsTheArchivedFileBack)
     QQuickWindow* w = openOnScreen("find", "light");
     ASSERT_TRUE(w);
     QStringList revealed;
-    state->revealInFiles = [&](const QString& path) { revealed << path; };
+    state->fileActions()->revealInFiles = [&](const QString& path) { revealed << path; };
     state->setArchivedPaths({pics + "/notes.txt"});
     const std::optional<ScannedFile> row = state->store().fileRow(pics + "/notes.txt");
     ASSERT_TRUE(row);

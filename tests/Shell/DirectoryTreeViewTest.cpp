@@ -253,8 +253,8 @@ TEST_F(DirectoryTreeViewTest, TheMenuActsOnTheNodeAndMoveToTrashAsksFirst)
     QQuickWindow* w = openTree("light");
     ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
     QStringList revealed, opened;
-    state->revealInFiles = [&](const QString& path) { revealed << path; };
-    state->openFile = [&](const ScannedFile& f) { opened << f.path; };
+    state->fileActions()->revealInFiles = [&](const QString& path) { revealed << path; };
+    state->fileActions()->openFile = [&](const ScannedFile& f) { opened << f.path; };
     ASSERT_TRUE(waitFor([&] { return shown("dirNode:Library files") != nullptr; }));
     openFolder("Library files");
     ASSERT_TRUE(waitFor([&] { return shown("dirNode:Photos") != nullptr; }));

@@ -356,7 +356,7 @@ TEST_F(EncryptScreenTest, FilledVaultTabListsItemsAndVaultsWithTheirButtons)
 
         // "Show in Files" shows the vault file itself.
         QString revealed;
-        state->revealInFiles = [&](const QString& path) { revealed = path; };
+        state->fileActions()->revealInFiles = [&](const QString& path) { revealed = path; };
         scrollTo(item("vault:Photos"));
         click(inside("vault:Photos", "vaultReveal"));
         EXPECT_EQ(revealed, vaultDir() + "/Photos.korvanevault");

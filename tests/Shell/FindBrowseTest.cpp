@@ -279,8 +279,8 @@ TEST_F(FindBrowseTest, HeaderSortsSelectionOpensAndKeys)
     // Escape closes them. Return opens the file through the open path (which
     // shows scripts in Files); Alt+Return shows it in Files.
     QStringList opened, shown;
-    state->openFile = [&](const ScannedFile& f) { opened << f.name; };
-    state->revealInFiles = [&](const QString& path) { shown << QFileInfo(path).fileName(); };
+    state->fileActions()->openFile = [&](const ScannedFile& f) { opened << f.name; };
+    state->fileActions()->revealInFiles = [&](const QString& path) { shown << QFileInfo(path).fileName(); };
     click(w, item("browseRow:setup.sh"));
     ASSERT_TRUE(state->detail()->detailFile());
     EXPECT_EQ(state->detail()->detailFile()->name, "setup.sh");
@@ -385,12 +385,12 @@ TEST_F(FindBrowseTest, TickedRowsBringTheBulkBar)
         settle(100);
         EXPECT_TRUE(item("packageProblem")->isVisible());
         EXPECT_EQ(textOf("packageProblem"), "Password must be at least 4 characters (or blank for none).");
-        EXPECT_TRUE(state->packagePromptOpen());
+        EXPECT_TRUE(state->fileActions()->packagePromptOpen());
         if (scheme == "dark")
             shot(w, "find-package-sheet-dark");
         click(w, item("packageCancel"));
         settle(250);
-        EXPECT_FALSE(state->packagePromptOpen());
+        EXPECT_FALSE(state->fileActions()->packagePromptOpen());
         EXPECT_EQ(find().searchSelected().size(), 3);
 
         // The close button unticks them all and the bar leaves.
@@ -442,8 +442,8 @@ TEST_F(FindBrowseTest, ReturnInTheZipSavePanelPackagesUnderTheTypedName)
     QTest::keyClick(w, Qt::Key_Return);
     settle(300);
     EXPECT_FALSE(nameField()) << "the panel is still open";
-    const QString zip = state->packageFolder().toLocalFile() + "/typed.zip";
-    EXPECT_TRUE(waitUntil([&] { return QFileInfo(zip).size() > 0 && !state->packagePromptOpen(); }, 15000)) << zip.toStdString();
+    const QString zip = state->fileActions()->packageFolder().toLocalFile() + "/typed.zip";
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo(zip).size() > 0 && !state->fileActions()->packagePromptOpen(); }, 15000)) << zip.toStdString();
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 

@@ -105,10 +105,10 @@ TEST_F(FindPanels, SelectionPanelActsOnTheTickedResults)
     EXPECT_EQ(state->prompts()->title(), QStringLiteral("Password-protect"));
     state->prompts()->dismiss();
     // While a job on the selection runs, its line shows and the actions rest.
-    state->setSelectionBusy(QStringLiteral("Archiving 12…"));
+    state->fileActions()->setSelectionBusy(QStringLiteral("Archiving 12…"));
     for (const QString& appearance : {QStringLiteral("light"), QStringLiteral("dark")})
         showAndKeep(QStringLiteral("SelectionPanel"), appearance, QSize(256, 420), QStringLiteral("selectionpanel-busy"));
-    state->setSelectionBusy(QString());
+    state->fileActions()->setSelectionBusy(QString());
 
     // The seven actions in the panel's order; "Add to File Collection…" asks
     // for a collection, links the ticked files into it and unticks them.

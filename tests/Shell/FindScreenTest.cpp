@@ -354,7 +354,7 @@ TEST_F(FindScreenTest, KeysMoveTheSelectionShowItInFilesAndClearTheQuery)
     QQuickWindow* w = openFind("dark");
     ASSERT_TRUE(w);
     QStringList revealed;
-    state->revealInFiles = [&](const QString& path) { revealed << path; };
+    state->fileActions()->revealInFiles = [&](const QString& path) { revealed << path; };
     search("holiday");
     ASSERT_EQ(find().resultCount(), 75);
     const auto rows = find().displayResults();
@@ -513,8 +513,8 @@ TEST_F(FindScreenTest, TheListKeysFollowOneTable)
     QQuickWindow* w = openFind("light");
     ASSERT_TRUE(w);
     QStringList opened, revealed;
-    state->openFile = [&](const ScannedFile& f) { opened << f.path; };
-    state->revealInFiles = [&](const QString& path) { revealed << path; };
+    state->fileActions()->openFile = [&](const ScannedFile& f) { opened << f.path; };
+    state->fileActions()->revealInFiles = [&](const QString& path) { revealed << path; };
     search("holiday");
     const auto rows = find().displayResults();
     ASSERT_GE(rows.size(), 6);
@@ -808,7 +808,7 @@ TEST_F(FindScreenTest, ReturnInTheSearchFieldOnlySearches)
     QQuickWindow* w = openFind("light");
     ASSERT_TRUE(w);
     QStringList opened;
-    state->openFile = [&](const ScannedFile& f) { opened << f.path; };
+    state->fileActions()->openFile = [&](const ScannedFile& f) { opened << f.path; };
     const auto settled = [&](const QString& text) {
         return waitUntil([&] {
             QThreadPool::globalInstance()->waitForDone();

@@ -436,7 +436,7 @@ TEST_F(KeyboardTest, FindResultsMoveWithTheArrowsAndOpenOnReturn)
     QQuickWindow* w = openOnScreen("find", "light");
     ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
     QStringList opened;
-    state->openFile = [&](const ScannedFile& f) { opened << f.path; };
+    state->fileActions()->openFile = [&](const ScannedFile& f) { opened << f.path; };
     FindState& find = *state->find();
     ASSERT_TRUE(tabTo("Search")) << focusedName().toStdString();
     for (const char c : std::string("invoice"))

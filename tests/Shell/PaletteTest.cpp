@@ -40,7 +40,7 @@ protected:
         st.palette()->setPaletteFlat(files);
         st.palette()->setPaletteSelection(0);
         st.palette()->setPaletteOpen(true);
-        st.revealInFiles = [this](const QString& path) { revealed << path; };
+        st.fileActions()->revealInFiles = [this](const QString& path) { revealed << path; };
         QObject::connect(&st, &AppState::activateRequested, [this] { ++activations; });
         return st;
     }

@@ -423,8 +423,8 @@ TEST_F(SourcesScreenTest, ShowInFilesRevealsTheSourceFolderItself)
     ASSERT_TRUE(w);
     QStringList revealed;
     QList<QUrl> opened;
-    state->revealInFiles = [&](const QString& path) { revealed << path; };
-    state->openExternalURL = [&](const QUrl& url) {
+    state->fileActions()->revealInFiles = [&](const QString& path) { revealed << path; };
+    state->fileActions()->openExternalURL = [&](const QUrl& url) {
         opened << url;
         return true;
     };

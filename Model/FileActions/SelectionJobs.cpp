@@ -1,4 +1,4 @@
-#include "Model/AppState/SelectionJobs.h"
+#include "Model/FileActions/SelectionJobs.h"
 
 #include "Model/Drive/KorvaneArchive.h"
 #include "Model/Store/SQLiteStore.h"

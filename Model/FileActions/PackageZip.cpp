@@ -1,9 +1,8 @@
 // Packaging files as one zip: the package sheet's prompt and the background
 // write. Passwords stay in the process (libarchive, AES-256); a package's
 // password is kept in the protected-items list.
-#include "Model/AppState/AppState.h"
+#include "Model/FileActions/FileActions.h"
 
-#include "Model/Models/FileRowModel.h"
 #include "Model/Vault/VaultState.h"
 #include "Platform/LocalFileUrl.h"
 #include "Platform/Log.h"
@@ -20,7 +19,7 @@ constexpr qsizetype kMinPasswordLength = 4;
 
 } // namespace
 
-QString AppState::defaultZipName(const Files& files, const QDate& today)
+QString FileActions::defaultZipName(const Files& files, const QDate& today)
 {
     if (files.size() == 1) {
         const ScannedFile& f = files.first();
@@ -35,38 +34,27 @@ QString AppState::defaultZipName(const Files& files, const QDate& today)
     return QStringLiteral("Korvane Package ") + today.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".zip");
 }
 
-QString AppState::proposedZipName(const OptText& suggestedName, const Files& files, const QDate& today)
+QString FileActions::proposedZipName(const OptText& suggestedName, const Files& files, const QDate& today)
 {
     const QString name = suggestedName ? suggestedName->trimmed().replace(QLatin1Char('/'), QLatin1Char('-')) : QString();
     return name.isEmpty() ? defaultZipName(files, today) : name + QStringLiteral(".zip");
 }
 
-void AppState::packageFilesAsZip(const Files& files, const OptText& suggestedName, std::function<void()> clear)
+void FileActions::packageFilesAsZip(const Files& files, const OptText& suggestedName, std::function<void()> clear)
 {
     if (files.isEmpty()) {
-        flashToast(QStringLiteral("Select files to package first."));
+        m_context.flashToast(QStringLiteral("Select files to package first."));
         return;
     }
     packageFiles = files;
     packageClear = std::move(clear);
     setPackageItemCount(int(files.size()));
-    setPackageProposedName(proposedZipName(suggestedName, files, clock().date()));
+    setPackageProposedName(proposedZipName(suggestedName, files, m_context.now().date()));
     setPackageFolder(QUrl::fromLocalFile(QFileInfo(files.first().path).absolutePath()));
     setPackagePromptOpen(true);
 }
 
-void AppState::packageFilesAsZip(const QVariantList& files, const QString& suggestedName, const QJSValue& clear)
-{
-    Files list;
-    for (const QVariant& row : files)
-        list << FileRowModel::fromMap(row.toMap());
-    std::function<void()> then;
-    if (clear.isCallable())
-        then = [clear]() mutable { clear.call(); };
-    packageFilesAsZip(list, suggestedName.isEmpty() ? OptText() : OptText(suggestedName), std::move(then));
-}
-
-QString AppState::packagePasswordProblem(const QString& password) const
+QString FileActions::packagePasswordProblem(const QString& password) const
 {
     const qsizetype length = password.trimmed().size();
     if (length > 0 && length < kMinPasswordLength)
@@ -74,14 +62,14 @@ QString AppState::packagePasswordProblem(const QString& password) const
     return {};
 }
 
-void AppState::cancelPackage()
+void FileActions::cancelPackage()
 {
     setPackagePromptOpen(false);
     packageFiles.clear();
     packageClear = nullptr;
 }
 
-std::optional<QString> AppState::writePackage(const Files& files, const QString& destination, const QString& password)
+std::optional<QString> FileActions::writePackage(const Files& files, const QString& destination, const QString& password)
 {
     QStringList paths;
     for (const ScannedFile& f : files)
@@ -93,7 +81,7 @@ std::optional<QString> AppState::writePackage(const Files& files, const QString&
     return made;
 }
 
-QString AppState::confirmPackage(const QString& password, const QUrl& destination)
+QString FileActions::confirmPackage(const QString& password, const QUrl& destination)
 {
     const QString problem = packagePasswordProblem(password);
     if (!problem.isEmpty())
@@ -111,24 +99,24 @@ QString AppState::confirmPackage(const QString& password, const QUrl& destinatio
         const std::optional<QString> made = writePackage(files, target, secret);
         return [this, made, secret, clear] {
             if (!made) {
-                flashToast(QStringLiteral("Couldn't create the .zip package."));
+                m_context.flashToast(QStringLiteral("Couldn't create the .zip package."));
                 return;
             }
             showInFiles(*made);
             if (secret.isEmpty()) {
-                flashToast(QStringLiteral("Packaged .zip created."));
+                m_context.flashToast(QStringLiteral("Packaged .zip created."));
                 if (clear)
                     clear();
                 return;
             }
             // The password goes to the protected-items list (after the owner
             // check); the toast says it is there only when it was saved.
-            const ProtectedItem item{QFileInfo(*made).fileName(), *made, *made, false, clock(), secret};
-            QPointer<AppState> self(this);
-            vault()->recordProtected({item}, [self, clear](bool saved) {
+            const ProtectedItem item{QFileInfo(*made).fileName(), *made, *made, false, m_context.now(), secret};
+            QPointer<FileActions> self(this);
+            m_services.vault->recordProtected({item}, [self, clear](bool saved) {
                 if (!self)
                     return;
-                self->flashToast(saved ? QStringLiteral("Packaged .zip created — password saved in Encrypt.")
+                self->m_context.flashToast(saved ? QStringLiteral("Packaged .zip created — password saved in Encrypt.")
                                        : QStringLiteral("Packaged .zip created (couldn't save the password)."));
                 if (clear)
                     clear();

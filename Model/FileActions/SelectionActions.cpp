@@ -2,9 +2,12 @@
 // adding to a file collection, tagging, copying into a folder, a password zip of each, packaging as one
 // zip and archiving into Glacier archives beside the files. The prompts run
 // on the main thread; the work runs in the background and reports back here.
-#include "Model/AppState/AppState.h"
+#include "Model/FileActions/FileActions.h"
 
-#include "Model/AppState/SelectionJobs.h"
+#include "Model/Collections/PromptHost.h"
+#include "Model/Collections/CollectionsState.h"
+#include "Model/FileActions/SelectionJobs.h"
+#include "Model/Search/FindState.h"
 #include "Model/Models/NumberText.h"
 #include "Model/Store/SQLiteStore.h"
 #include "Model/Vault/VaultState.h"
@@ -20,7 +23,7 @@ namespace {
 // ⟨n⟩ ⟨noun⟩⟨s⟩
 QString counted(qint64 n, const QString& noun)
 {
-    return AppState::grouped(n) + QLatin1Char(' ') + noun + (n == 1 ? QString() : QStringLiteral("s"));
+    return groupedNumber(n) + QLatin1Char(' ') + noun + (n == 1 ? QString() : QStringLiteral("s"));
 }
 
 QString quoted(const QString& text) { return QChar(0x201C) + text + QChar(0x201D); }
@@ -29,7 +32,7 @@ constexpr qsizetype kMinLockPassword = 4;
 
 } // namespace
 
-int AppState::beginSelectionJob(const QString& line)
+int FileActions::beginSelectionJob(const QString& line)
 {
     const int job = ++m_nextSelectionJob;
     m_selectionJobs.append({job, line});
@@ -37,47 +40,47 @@ int AppState::beginSelectionJob(const QString& line)
     return job;
 }
 
-void AppState::endSelectionJob(int job)
+void FileActions::endSelectionJob(int job)
 {
     m_selectionJobs.removeIf([job](const QPair<int, QString>& j) { return j.first == job; });
     setSelectionBusy(m_selectionJobs.isEmpty() ? QString() : m_selectionJobs.last().second);
 }
 
-void AppState::promptSelectionTag()
+void FileActions::promptSelectionTag()
 {
-    const qint64 n = m_find->selectedResultPaths().size();
+    const qint64 n = m_services.find->selectedResultPaths().size();
     if (n == 0)
         return;
     Prompt prompt = Prompt::text(QStringLiteral("Assign a tag"),
                                  QStringLiteral("Tag ") + counted(n, QStringLiteral("selected file"))
                                      + QStringLiteral(". The tag becomes searchable."),
                                  QString(), QStringLiteral("Apply"));
-    QPointer<AppState> self(this);
-    m_prompts->ask(prompt, [self](const PromptAnswer& answer) {
+    QPointer<FileActions> self(this);
+    m_services.prompts->ask(prompt, [self](const PromptAnswer& answer) {
         if (!self || !answer.confirmed())
             return;
         const QString tag = answer.text.trimmed();
         if (tag.isEmpty())
             return;
-        const QStringList paths = self->m_find->selectedResultPaths();
-        const std::shared_ptr<SQLiteStore> store = self->m_store;
+        const QStringList paths = self->m_services.find->selectedResultPaths();
+        const std::shared_ptr<SQLiteStore> store = self->m_context.sharedStore();
         self->inBackground([self, store, paths, tag]() -> std::function<void()> {
             for (const QString& path : paths)
                 store->addUserTag(path, tag);
             return [self, paths, tag] {
                 if (!self)
                     return;
-                self->flashToast(QStringLiteral("Tagged ") + counted(paths.size(), QStringLiteral("file"))
+                self->m_context.flashToast(QStringLiteral("Tagged ") + counted(paths.size(), QStringLiteral("file"))
                                  + QLatin1Char(' ') + quoted(tag));
-                self->m_find->clearResultSelection();
+                self->m_services.find->clearResultSelection();
             };
         });
     });
 }
 
-void AppState::copySelectionToFolder()
+void FileActions::copySelectionToFolder()
 {
-    const qint64 n = m_find->selectedResultFiles().size();
+    const qint64 n = m_services.find->selectedResultFiles().size();
     if (n == 0)
         return;
     Prompt panel = Prompt::open(QStringLiteral("Copy ") + counted(n, QStringLiteral("selected item"))
@@ -85,21 +88,21 @@ void AppState::copySelectionToFolder()
                                 QString(), Prompt::Pick::folders, false);
     panel.buttons = QStringList{QStringLiteral("Copy here"), QStringLiteral("Cancel")};
     panel.createFolders = true;
-    QPointer<AppState> self(this);
-    m_prompts->ask(panel, [self](const PromptAnswer& answer) {
+    QPointer<FileActions> self(this);
+    m_services.prompts->ask(panel, [self](const PromptAnswer& answer) {
         if (!self || !answer.confirmed() || answer.paths.isEmpty())
             return;
         const QString folder = answer.paths.first();
         const QFileInfo target(folder);
         if (!target.isDir() || !target.isWritable()) {
-            self->flashToast(QStringLiteral("Can't copy to ") + quoted(target.fileName().isEmpty() ? folder : target.fileName())
+            self->m_context.flashToast(QStringLiteral("Can't copy to ") + quoted(target.fileName().isEmpty() ? folder : target.fileName())
                              + QStringLiteral(": the folder is missing or can't be written to."));
             return;
         }
         QStringList sources;
-        for (const ScannedFile& f : self->m_find->selectedResultFiles())
+        for (const ScannedFile& f : self->m_services.find->selectedResultFiles())
             sources << f.path;
-        const int job = self->beginSelectionJob(QStringLiteral("Copying ") + grouped(sources.size()) + QChar(0x2026));
+        const int job = self->beginSelectionJob(QStringLiteral("Copying ") + groupedNumber(sources.size()) + QChar(0x2026));
         self->inBackground([self, sources, folder, job]() -> std::function<void()> {
             const SelectionJobs::CopyOutcome outcome = SelectionJobs::copyInto(sources, folder);
             return [self, outcome, job] {
@@ -108,17 +111,17 @@ void AppState::copySelectionToFolder()
                 self->endSelectionJob(job);
                 QString text = QStringLiteral("Copied ") + counted(outcome.copied, QStringLiteral("item"));
                 if (outcome.failed > 0)
-                    text += QStringLiteral(" — ") + grouped(outcome.failed) + QStringLiteral(" couldn't be copied");
-                self->flashToast(text);
-                self->m_find->clearResultSelection();
+                    text += QStringLiteral(" — ") + groupedNumber(outcome.failed) + QStringLiteral(" couldn't be copied");
+                self->m_context.flashToast(text);
+                self->m_services.find->clearResultSelection();
             };
         });
     });
 }
 
-void AppState::promptSelectionPassword()
+void FileActions::promptSelectionPassword()
 {
-    const qint64 n = m_find->selectedResultFiles().size();
+    const qint64 n = m_services.find->selectedResultFiles().size();
     if (n == 0)
         return;
     const Prompt prompt = Prompt::secretText(QStringLiteral("Password-protect"),
@@ -126,14 +129,14 @@ void AppState::promptSelectionPassword()
                                                  + counted(n, QStringLiteral("selected item"))
                                                  + QStringLiteral(". You'll choose where to save them."),
                                              QStringLiteral("Continue"));
-    QPointer<AppState> self(this);
-    m_prompts->ask(prompt, [self, n](const PromptAnswer& answer) {
+    QPointer<FileActions> self(this);
+    m_services.prompts->ask(prompt, [self, n](const PromptAnswer& answer) {
         if (!self || !answer.confirmed())
             return;
         // Taken as typed: spaces are part of a password.
         const QString password = answer.text;
         if (password.size() < kMinLockPassword) {
-            self->flashToast(QStringLiteral("Password must be at least 4 characters."));
+            self->m_context.flashToast(QStringLiteral("Password must be at least 4 characters."));
             return;
         }
         Prompt panel = Prompt::open(QStringLiteral("Choose where to save the password-protected .zip")
@@ -141,21 +144,21 @@ void AppState::promptSelectionPassword()
                                     QString(), Prompt::Pick::folders, false);
         panel.buttons = QStringList{QStringLiteral("Save here"), QStringLiteral("Cancel")};
         panel.createFolders = true;
-        self->m_prompts->ask(panel, [self, password](const PromptAnswer& chosen) {
+        self->m_services.prompts->ask(panel, [self, password](const PromptAnswer& chosen) {
             if (!self || !chosen.confirmed() || chosen.paths.isEmpty())
                 return;
             const QString folder = chosen.paths.first();
             const QFileInfo target(folder);
             if (!target.isDir() || !target.isWritable()) {
-                self->flashToast(QStringLiteral("Can't save to ")
+                self->m_context.flashToast(QStringLiteral("Can't save to ")
                                  + quoted(target.fileName().isEmpty() ? folder : target.fileName())
                                  + QStringLiteral(": the folder is missing or can't be written to."));
                 return;
             }
-            const Files files = self->m_find->selectedResultFiles();
+            const Files files = self->m_services.find->selectedResultFiles();
             if (files.isEmpty())
                 return;
-            const int job = self->beginSelectionJob(QStringLiteral("Locking ") + grouped(files.size()) + QChar(0x2026));
+            const int job = self->beginSelectionJob(QStringLiteral("Locking ") + groupedNumber(files.size()) + QChar(0x2026));
             // The zips, once the list can take their passwords.
             auto lock = [self, files, folder, password, job] {
                 self->inBackground([self, files, folder, password, job]() -> std::function<void()> {
@@ -171,32 +174,32 @@ void AppState::promptSelectionPassword()
                             return;
                         if (made.isEmpty()) {
                             self->endSelectionJob(job);
-                            self->flashToast(QStringLiteral("Couldn't make the password-protected .zip")
+                            self->m_context.flashToast(QStringLiteral("Couldn't make the password-protected .zip")
                                              + (tried == 1 ? QString() : QStringLiteral("s")) + QLatin1Char('.'));
                             return;
                         }
-                        const QDateTime now = self->clock();
+                        const QDateTime now = self->m_context.now();
                         for (ProtectedItem& item : made)
                             item.date = now;
                         const qint64 locked = made.size();
-                        self->vault()->recordProtected(made, [self, locked, job](bool saved) {
+                        self->m_services.vault->recordProtected(made, [self, locked, job](bool saved) {
                             if (!self)
                                 return;
                             self->endSelectionJob(job);
                             const QString zips = counted(locked, QStringLiteral("password-protected .zip"));
                             // Claimed only when the list really holds the passwords.
-                            self->flashToast(
+                            self->m_context.flashToast(
                                 saved ? QStringLiteral("Saved ") + zips
                                         + QStringLiteral(" — saved .zip passwords are stored in Korvane Encrypt.")
                                       : QStringLiteral("Made ") + zips
                                         + QStringLiteral(", but the password couldn't be saved to your list in "
                                                          "Korvane Encrypt."));
-                            self->m_find->clearResultSelection();
+                            self->m_services.find->clearResultSelection();
                         });
                     };
                 });
             };
-            VaultState* vault = self->vault();
+            VaultState* vault = self->m_services.vault;
             if (vault->registryUnlocked()) {
                 lock();
                 return;
@@ -206,10 +209,10 @@ void AppState::promptSelectionPassword()
             vault->recordProtected({}, [self, lock, job](bool) {
                 if (!self)
                     return;
-                if (!self->vault()->registryUnlocked()) {
+                if (!self->m_services.vault->registryUnlocked()) {
                     self->endSelectionJob(job);
                     // Declined, or the keyring could not keep the list's key.
-                    self->flashToast(QStringLiteral("No .zip made — saving the password needs your fingerprint or "
+                    self->m_context.flashToast(QStringLiteral("No .zip made — saving the password needs your fingerprint or "
                                                     "login password, and your login keyring."));
                     return;
                 }
@@ -219,32 +222,32 @@ void AppState::promptSelectionPassword()
     });
 }
 
-void AppState::addSelectionToCollection()
+void FileActions::addSelectionToCollection()
 {
-    QPointer<FindState> find(m_find);
-    promptAddToCollection(m_find->selectedResultFiles(), [find](bool added) {
+    QPointer<FindState> find(m_services.find);
+    m_services.collections->promptAddToCollection(m_services.find->selectedResultFiles(), [find](bool added) {
         if (added && find)
             find->clearResultSelection();
     });
 }
 
-void AppState::zipResultSelection()
+void FileActions::zipResultSelection()
 {
-    QPointer<FindState> find(m_find);
-    packageFilesAsZip(m_find->selectedResultFiles(), std::nullopt, [find] {
+    QPointer<FindState> find(m_services.find);
+    packageFilesAsZip(m_services.find->selectedResultFiles(), std::nullopt, [find] {
         if (find)
             find->clearResultSelection();
     });
 }
 
-void AppState::glacierizeSelection()
+void FileActions::glacierizeSelection()
 {
     Files files;
-    for (const ScannedFile& f : m_find->selectedResultFiles())
+    for (const ScannedFile& f : m_services.find->selectedResultFiles())
         if (!f.isDir)
             files << f;
     if (files.isEmpty()) {
-        flashToast(QStringLiteral("Select files (not folders) to archive."));
+        m_context.flashToast(QStringLiteral("Select files (not folders) to archive."));
         return;
     }
     const qint64 n = files.size();
@@ -254,13 +257,13 @@ void AppState::glacierizeSelection()
             + QStringLiteral(" folder beside it. After the integrity check passes, the originals move to the Trash "
                              "to reclaim space — restore any of them later from the Glacier Archive tab."),
         {QStringLiteral("Archive"), QStringLiteral("Cancel")}, true);
-    QPointer<AppState> self(this);
-    m_prompts->ask(warning, [self, files](const PromptAnswer& answer) {
+    QPointer<FileActions> self(this);
+    m_services.prompts->ask(warning, [self, files](const PromptAnswer& answer) {
         if (!self || !answer.confirmed())
             return;
         const int job =
-            self->beginSelectionJob(QStringLiteral("Archiving ") + grouped(files.size()) + QChar(0x2026));
-        const std::shared_ptr<SQLiteStore> store = self->m_store;
+            self->beginSelectionJob(QStringLiteral("Archiving ") + groupedNumber(files.size()) + QChar(0x2026));
+        const std::shared_ptr<SQLiteStore> store = self->m_context.sharedStore();
         std::function<bool(const QString&)> trash = self->trashForGlacier;
         if (!trash)
             trash = [](const QString& path) { return Trash::moveItem(path); };
@@ -273,25 +276,25 @@ void AppState::glacierizeSelection()
                 self->endSelectionJob(job);
                 QString text = QStringLiteral("Archived ") + counted(outcome.archived, QStringLiteral("file"))
                     + QStringLiteral(" to Glacier — freed ")
-                    + (outcome.freed >= 1 ? sizeText(outcome.freed) : QString(QChar(0x2014)));
+                    + (outcome.freed >= 1 ? byteSizeOrDash(outcome.freed) : QString(QChar(0x2014)));
                 if (outcome.notTrashed > 0)
-                    text += QStringLiteral(" · ") + grouped(outcome.notTrashed)
+                    text += QStringLiteral(" · ") + groupedNumber(outcome.notTrashed)
                         + QStringLiteral(" couldn't be moved to the Trash and stayed");
                 if (outcome.changed.size() == 1)
                     text += QStringLiteral(" · kept “") + QFileInfo(outcome.changed.first()).fileName()
                         + QStringLiteral("”: it ") + Originals::changedReason();
                 else if (outcome.changed.size() > 1)
-                    text += QStringLiteral(" · kept ") + grouped(outcome.changed.size())
+                    text += QStringLiteral(" · kept ") + groupedNumber(outcome.changed.size())
                         + QStringLiteral(" that changed while they were being archived");
                 if (outcome.notArchived > 0)
-                    text += QStringLiteral(" · ") + grouped(outcome.notArchived)
+                    text += QStringLiteral(" · ") + groupedNumber(outcome.notArchived)
                         + QStringLiteral(" not archived (the archive failed its check)");
-                self->flashToast(text);
-                self->m_find->clearResultSelection();
-                self->refreshIndexStats();
+                self->m_context.flashToast(text);
+                self->m_services.find->clearResultSelection();
+                self->m_services.refreshIndexStats();
                 // The trashed files' rows are gone: the results are read again.
-                self->refreshResults();
-                self->refreshGlacier();
+                self->m_services.find->refreshResults();
+                self->m_services.refreshGlacier();
             };
         });
     });

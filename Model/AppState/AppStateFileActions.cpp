@@ -1,0 +1,23 @@
+// What the file actions read of the rest of the application.
+#include "Model/AppState/AppState.h"
+
+FileActions* AppState::makeFileActions()
+{
+    FileActions::Services s;
+    s.find = m_find;
+    s.palette = m_palette;
+    s.collections = m_collections;
+    s.prompts = m_prompts;
+    s.vault = m_vault;
+    s.studio = m_studio;
+    s.compression = m_compression;
+    s.executor = [this] { return searchExecutor; };
+    s.askEngine = [this] { return askEngine(); };
+    s.shareWithAssistants = [this](const Files& files) { return nominateAll(files); };
+    s.enrichSelection = [this] { bulkEnrich(); };
+    s.closeMoreMenu = [this] { setMoreMenuOpen(false); };
+    s.showEnrichStep = [this] { setScreen(AppScreen::enrich); };
+    s.refreshIndexStats = [this] { refreshIndexStats(); };
+    s.refreshGlacier = [this] { refreshGlacier(); };
+    return new FileActions(featureContext(), std::move(s), this);
+}
