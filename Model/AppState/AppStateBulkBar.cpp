@@ -11,7 +11,7 @@ void AppState::bulkShareWithAI()
     m_find->clearSearchSelection();
     // The refusal's toast names what was left out; it is not replaced.
     if (!skippedAny)
-        flashToast(QStringLiteral("Shared with AI"));
+        m_shell->flashToast(QStringLiteral("Shared with AI"));
 }
 
 void AppState::bulkAddToCollection()
@@ -27,8 +27,8 @@ void AppState::bulkAddToCollection()
 void AppState::bulkPrepForAI()
 {
     bulkEnrich();
-    setMoreMenuOpen(false);
-    setScreen(AppScreen::enrich);
+    m_shell->setMoreMenuOpen(false);
+    m_shell->setScreen(AppScreen::enrich);
 }
 
 void AppState::bulkCompress()

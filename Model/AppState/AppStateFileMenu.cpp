@@ -14,14 +14,14 @@
 
 QString AppState::chatWithFileLabel() const
 {
-    return QStringLiteral("Chat with file (") + AskEngine::displayName(askEngine()) + QLatin1Char(')');
+    return QStringLiteral("Chat with file (") + AskEngine::displayName(m_shell->askEngine()) + QLatin1Char(')');
 }
 
 void AppState::sendFile(const QVariantMap& file)
 {
     const QString path = file.value(QStringLiteral("path")).toString();
     if (!shareService.sendByMail(path))
-        flashToast(QStringLiteral("Couldn't start a mail message for ") + file.value(QStringLiteral("name")).toString()
+        m_shell->flashToast(QStringLiteral("Couldn't start a mail message for ") + file.value(QStringLiteral("name")).toString()
                    + QStringLiteral(" (is xdg-email installed?)"));
 }
 

@@ -51,7 +51,7 @@ std::optional<QString> AppState::duplicate(const ScannedFile& file)
     const bool ok = info.exists() && SafeMove::copy(file.path, target);
     emit fileActionFinished(QStringLiteral("duplicate"), ok ? target : QString(), ok);
     if (!ok) {
-        flashToast(QStringLiteral("Couldn't duplicate ") + info.fileName());
+        m_shell->flashToast(QStringLiteral("Couldn't duplicate ") + info.fileName());
         return std::nullopt;
     }
     return target;
@@ -70,9 +70,9 @@ void AppState::compress(const ScannedFile& file)
         return [this, name, made] {
             emit fileActionFinished(QStringLiteral("compress"), made.value_or(QString()), made.has_value());
             if (made)
-                flashToast(QStringLiteral("Compressed into ") + QFileInfo(*made).fileName());
+                m_shell->flashToast(QStringLiteral("Compressed into ") + QFileInfo(*made).fileName());
             else
-                flashToast(QStringLiteral("Couldn't compress ") + name);
+                m_shell->flashToast(QStringLiteral("Couldn't compress ") + name);
         };
     });
 }
@@ -84,7 +84,7 @@ std::optional<QString> AppState::moveTo(const ScannedFile& file, const QString& 
     const bool ok = (info.exists() || info.isSymLink()) && SafeMove::move(file.path, target);
     emit fileActionFinished(QStringLiteral("move"), ok ? target : QString(), ok);
     if (!ok) {
-        flashToast(QStringLiteral("Couldn't move ") + info.fileName());
+        m_shell->flashToast(QStringLiteral("Couldn't move ") + info.fileName());
         return std::nullopt;
     }
     return target;

@@ -44,7 +44,7 @@ QString AppState::proposedZipName(const OptText& suggestedName, const Files& fil
 void AppState::packageFilesAsZip(const Files& files, const OptText& suggestedName, std::function<void()> clear)
 {
     if (files.isEmpty()) {
-        flashToast(QStringLiteral("Select files to package first."));
+        m_shell->flashToast(QStringLiteral("Select files to package first."));
         return;
     }
     packageFiles = files;
@@ -111,12 +111,12 @@ QString AppState::confirmPackage(const QString& password, const QUrl& destinatio
         const std::optional<QString> made = writePackage(files, target, secret);
         return [this, made, secret, clear] {
             if (!made) {
-                flashToast(QStringLiteral("Couldn't create the .zip package."));
+                m_shell->flashToast(QStringLiteral("Couldn't create the .zip package."));
                 return;
             }
             showInFiles(*made);
             if (secret.isEmpty()) {
-                flashToast(QStringLiteral("Packaged .zip created."));
+                m_shell->flashToast(QStringLiteral("Packaged .zip created."));
                 if (clear)
                     clear();
                 return;
@@ -128,7 +128,7 @@ QString AppState::confirmPackage(const QString& password, const QUrl& destinatio
             vault()->recordProtected({item}, [self, clear](bool saved) {
                 if (!self)
                     return;
-                self->flashToast(saved ? QStringLiteral("Packaged .zip created — password saved in Encrypt.")
+                self->shell()->flashToast(saved ? QStringLiteral("Packaged .zip created — password saved in Encrypt.")
                                        : QStringLiteral("Packaged .zip created (couldn't save the password)."));
                 if (clear)
                     clear();

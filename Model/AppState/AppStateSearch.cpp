@@ -98,7 +98,7 @@ void AppState::revealInKorvane(const ScannedFile& file)
 {
     m_palette->setPaletteOpen(false);
     m_find->setPendingRevealPath(file.path);
-    setMoreMenuOpen(false);
-    goScreen(AppScreen::find);
+    m_shell->setMoreMenuOpen(false);
+    m_shell->goScreen(AppScreen::find);
     m_find->reveal(file);
 }

@@ -67,7 +67,7 @@ void AppState::promptSelectionTag()
             return [self, paths, tag] {
                 if (!self)
                     return;
-                self->flashToast(QStringLiteral("Tagged ") + counted(paths.size(), QStringLiteral("file"))
+                self->shell()->flashToast(QStringLiteral("Tagged ") + counted(paths.size(), QStringLiteral("file"))
                                  + QLatin1Char(' ') + quoted(tag));
                 self->m_find->clearResultSelection();
             };
@@ -92,7 +92,7 @@ void AppState::copySelectionToFolder()
         const QString folder = answer.paths.first();
         const QFileInfo target(folder);
         if (!target.isDir() || !target.isWritable()) {
-            self->flashToast(QStringLiteral("Can't copy to ") + quoted(target.fileName().isEmpty() ? folder : target.fileName())
+            self->shell()->flashToast(QStringLiteral("Can't copy to ") + quoted(target.fileName().isEmpty() ? folder : target.fileName())
                              + QStringLiteral(": the folder is missing or can't be written to."));
             return;
         }
@@ -109,7 +109,7 @@ void AppState::copySelectionToFolder()
                 QString text = QStringLiteral("Copied ") + counted(outcome.copied, QStringLiteral("item"));
                 if (outcome.failed > 0)
                     text += QStringLiteral(" — ") + grouped(outcome.failed) + QStringLiteral(" couldn't be copied");
-                self->flashToast(text);
+                self->shell()->flashToast(text);
                 self->m_find->clearResultSelection();
             };
         });
@@ -133,7 +133,7 @@ void AppState::promptSelectionPassword()
         // Taken as typed: spaces are part of a password.
         const QString password = answer.text;
         if (password.size() < kMinLockPassword) {
-            self->flashToast(QStringLiteral("Password must be at least 4 characters."));
+            self->shell()->flashToast(QStringLiteral("Password must be at least 4 characters."));
             return;
         }
         Prompt panel = Prompt::open(QStringLiteral("Choose where to save the password-protected .zip")
@@ -147,7 +147,7 @@ void AppState::promptSelectionPassword()
             const QString folder = chosen.paths.first();
             const QFileInfo target(folder);
             if (!target.isDir() || !target.isWritable()) {
-                self->flashToast(QStringLiteral("Can't save to ")
+                self->shell()->flashToast(QStringLiteral("Can't save to ")
                                  + quoted(target.fileName().isEmpty() ? folder : target.fileName())
                                  + QStringLiteral(": the folder is missing or can't be written to."));
                 return;
@@ -171,7 +171,7 @@ void AppState::promptSelectionPassword()
                             return;
                         if (made.isEmpty()) {
                             self->endSelectionJob(job);
-                            self->flashToast(QStringLiteral("Couldn't make the password-protected .zip")
+                            self->shell()->flashToast(QStringLiteral("Couldn't make the password-protected .zip")
                                              + (tried == 1 ? QString() : QStringLiteral("s")) + QLatin1Char('.'));
                             return;
                         }
@@ -185,7 +185,7 @@ void AppState::promptSelectionPassword()
                             self->endSelectionJob(job);
                             const QString zips = counted(locked, QStringLiteral("password-protected .zip"));
                             // Claimed only when the list really holds the passwords.
-                            self->flashToast(
+                            self->shell()->flashToast(
                                 saved ? QStringLiteral("Saved ") + zips
                                         + QStringLiteral(" — saved .zip passwords are stored in Korvane Encrypt.")
                                       : QStringLiteral("Made ") + zips
@@ -209,7 +209,7 @@ void AppState::promptSelectionPassword()
                 if (!self->vault()->registryUnlocked()) {
                     self->endSelectionJob(job);
                     // Declined, or the keyring could not keep the list's key.
-                    self->flashToast(QStringLiteral("No .zip made — saving the password needs your fingerprint or "
+                    self->shell()->flashToast(QStringLiteral("No .zip made — saving the password needs your fingerprint or "
                                                     "login password, and your login keyring."));
                     return;
                 }
@@ -244,7 +244,7 @@ void AppState::glacierizeSelection()
         if (!f.isDir)
             files << f;
     if (files.isEmpty()) {
-        flashToast(QStringLiteral("Select files (not folders) to archive."));
+        m_shell->flashToast(QStringLiteral("Select files (not folders) to archive."));
         return;
     }
     const qint64 n = files.size();
@@ -286,7 +286,7 @@ void AppState::glacierizeSelection()
                 if (outcome.notArchived > 0)
                     text += QStringLiteral(" · ") + grouped(outcome.notArchived)
                         + QStringLiteral(" not archived (the archive failed its check)");
-                self->flashToast(text);
+                self->shell()->flashToast(text);
                 self->m_find->clearResultSelection();
                 self->refreshIndexStats();
                 // The trashed files' rows are gone: the results are read again.

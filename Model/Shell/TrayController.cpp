@@ -52,7 +52,7 @@ TrayController::TrayController(AppState& state, QQmlEngine& engine, QUrl panelVi
     connect(m_menu->addAction(QStringLiteral("Quit Korvane")), &QAction::triggered, this, [this] {
         closePanel();
         if (m_state)
-            m_state->quitKorvane();
+            m_state->shell()->quitKorvane();
     });
     m_icon->setContextMenu(m_menu.get());
     connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -164,7 +164,7 @@ void TrayController::openMainApp()
     if (!m_state)
         return;
     emit m_state->activateRequested();
-    m_state->goScreen(AppScreen::find);
+    m_state->shell()->goScreen(AppScreen::find);
 }
 
 void TrayController::panelFocusChanged()

@@ -710,7 +710,7 @@ Item {
 
     function copyPath() {
         AppState.copyPath(shown);
-        AppState.flashToast("Path copied");
+        AppState.shell.flashToast("Path copied");
     }
 
     component SectionHeader: Text {
