@@ -109,7 +109,7 @@ void TrayController::showPanel()
     QQmlComponent component(&m_engine, m_view);
     QObject* made = component.createWithInitialProperties(
         {{QStringLiteral("search"), QVariant::fromValue<QObject*>(search)},
-         {QStringLiteral("app"), QVariant::fromValue<QObject*>(m_state.data())},
+         {QStringLiteral("facts"), QVariant::fromValue<QObject*>(m_state->facts())},
          {QStringLiteral("composited"), screenComposites()}});
     auto* window = qobject_cast<QQuickWindow*>(made);
     if (!window) {
