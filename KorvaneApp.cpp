@@ -72,7 +72,7 @@ int main(int argc, char* argv[])
     SingleInstance instance;
     if (!headless) {
         bool listening = instance.listen();
-        const bool restarted = arguments.contains(AppState::restartedArgument, Qt::CaseSensitive);
+        const bool restarted = arguments.contains(ShellState::restartedArgument, Qt::CaseSensitive);
         for (int i = 0; !listening && restarted && i < 100; ++i) {
             QThread::msleep(100);
             listening = instance.listen();

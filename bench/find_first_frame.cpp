@@ -221,9 +221,9 @@ int main(int argc, char** argv)
     services.volumeEvents = std::make_shared<QuietVolumes>();
     services.idleProbe = std::make_shared<AtKeyboard>();
     AppState state(services);
-    state.setLaunching(false);
-    state.setShowWalkthrough(false);
-    state.goScreen(QStringLiteral("find"));
+    state.shell()->setLaunching(false);
+    state.shell()->setShowWalkthrough(false);
+    state.shell()->goScreen(QStringLiteral("find"));
     FindState& find = *state.find();
 
     QQmlApplicationEngine engine;

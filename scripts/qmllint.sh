@@ -32,7 +32,7 @@ warnings="$(grep -c '^Warning:' "$out" || true)"
 # Qt 6.4 files "not found on type" under the type kind, which also holds many
 # findings about Qt's own types and JavaScript built-ins; only those about
 # the types our modules declare fail.
-find "$build/Korvane" -name '*.qmltypes' -exec grep -h -A1 '^        file: ' {} + 2>/dev/null |
+find "$build/Korvane" -name '*.qmltypes' -exec grep -h '^        name: "' {} + 2>/dev/null |
   sed -n 's/^        name: "\([^"]*\)".*/\1/p' | sort -u >"$ours"
 missing="$(grep -E '^Info: .*Property "[^"]+" not found on type "[^"]+"' "$out" |
   sed -E 's/.*not found on type "([^"]+)".*/\1/' | grep -cxF -f "$ours" || true)"

@@ -46,12 +46,13 @@ AppState::AppState(AppServices services, QObject* parent) : QObject(parent), m_s
     FileOpener::setFailureReporter([self = QPointer<AppState>(this)](const QString& message) {
         if (!self)
             return;
-        const OptText shown = self->toastMsg();
+        const OptText shown = self->shell()->toastMsg();
         if (shown && shown->contains(message))
             return; // told already
-        self->flashToast(shown && !shown->isEmpty() ? *shown + QStringLiteral(" · ") + message : message);
+        self->shell()->flashToast(shown && !shown->isEmpty() ? *shown + QStringLiteral(" · ") + message : message);
     });
     m_facts = new LibraryFacts(this);
+    m_shell = makeShell();
     m_palette = new PaletteState(featureContext(), paletteServices(), this);
     m_enrichment = makeEnrichment();
     m_find = new FindState(featureContext(), findServices(), this);
@@ -125,8 +126,8 @@ FeatureContext AppState::featureContext()
     context.settings = &m_settings;
     context.timers = m_services.timers.get();
     context.clock = m_services.clock;
-    context.toast = [this](const QString& message) { flashToast(message); };
-    context.goScreen = [this](const QString& screen) { goScreen(screen); };
+    context.toast = [this](const QString& message) { m_shell->flashToast(message); };
+    context.goScreen = [this](const QString& screen) { m_shell->goScreen(screen); };
     return context;
 }
 
@@ -221,16 +222,16 @@ void AppState::readInitialState()
 {
     m_physicalMemory = m_services.physicalMemory();
     const StartupSettings s = StartupSettings::read(m_settings, m_physicalMemory);
-    m_screen = s.screen;
+    m_shell->setScreen(s.screen);
     m_find->setFindLayout(s.findLayout);
-    m_browseIconScale = s.browseIconScale;
-    m_browseColumnWidth = s.browseColumnWidth;
-    m_browsePreviewWidth = s.browsePreviewWidth;
-    m_showBrowsePreview = s.showBrowsePreview;
+    m_shell->publishBrowseIconScale(s.browseIconScale);
+    m_shell->publishBrowseColumnWidth(s.browseColumnWidth);
+    m_shell->publishBrowsePreviewWidth(s.browsePreviewWidth);
+    m_shell->setShowBrowsePreview(s.showBrowsePreview);
     m_enrichment->loadSwitches({s.aiFeaturesEnabled, s.vlmEnabled, s.vlmAutoDescribe, s.lowMemoryMode,
                                 s.cloudDownloadEnabled, s.requireIdle});
     m_find->setRecentSearches(FindState::keptRecentSearches(s.recentSearches));
-    m_appearance = s.appearance;
+    m_shell->publishAppearance(s.appearance);
     m_insights->restoreEngine(s.insightsEngine);
     m_studio->restoreChoices(s.studioBrandID, s.studioEngine);
 
@@ -255,7 +256,7 @@ void AppState::readInitialState()
     m_store = m_services.store ? m_services.store : std::make_shared<SQLiteStore>();
     m_facts->setIndexDamaged(m_store->damaged());
     if (!setAside.isEmpty())
-        flashToast(setAside);
+        m_shell->flashToast(setAside);
     trace("deviceWatcher");
     m_deviceWatcher = m_services.makeDeviceWatcher();
     trace("vlmDownloader");
@@ -318,7 +319,8 @@ void AppState::runStartupSteps()
     m_bridge->loadMCPEnabled();
     trace("loadLibraryMeta");
     m_bridge->loadLibraryMeta();
-    run("checkFullDiskAccess", &AppState::checkFullDiskAccess);
+    trace("checkFullDiskAccess");
+    m_shell->checkFullDiskAccess();
     purgeBuildArtifactsOnce();
     sweepLeftovers();
 
@@ -392,7 +394,7 @@ void AppState::registerLaunchAtLogin()
         m_settings.setBool(loginItemSetupKey, true);
     }
     trace("launchAtLogin");
-    m_launchAtLogin = m_services.loginItem->isEnabled();
+    m_shell->publishLaunchAtLogin(m_services.loginItem->isEnabled());
 }
 
 // Step 21: build and dependency folders leave the index once. The flag is set
@@ -435,7 +437,7 @@ void AppState::purgeBuildArtifactsOnce()
             if (!self)
                 return;
             self->run("refreshIndexStats", &AppState::refreshIndexStats);
-            self->flashToast(QStringLiteral("Cleaned ") + grouped(removed)
+            self->shell()->flashToast(QStringLiteral("Cleaned ") + grouped(removed)
                              + QStringLiteral(" build/dependency files from the index"));
         });
     });

@@ -6,7 +6,7 @@
 // store or a service directly. It lives on the main thread.
 //
 // QML sees it as the context property `appState` of the engine (set in
-// KorvaneApp.cpp):  `appState.screen === "find"`, `appState.goScreen("find")`.
+// KorvaneApp.cpp):  `AppState.shell.screen === "find"`, `AppState.shell.goScreen("find")`.
 // Properties whose type QML reads directly (flags, numbers, texts, text
 // lists) are typed and writable from QML; every other published property is
 // offered read-only as a QVariant (AppStateQml.h: enumerations as their raw
@@ -14,7 +14,7 @@
 // invokable methods.
 //
 // The class is one object; its methods are implemented by feature, one file
-// per feature (AppStateNavigation.cpp, AppStateToast.cpp, ...). Each section
+// per feature (AppStateNavigation.cpp, AppStateLinks.cpp, ...). Each section
 // below names its file.
 #pragma once
 
@@ -58,6 +58,7 @@
 #include "Model/Collections/PromptHost.h"
 #include "Model/Guide/HomeState.h"
 #include "Model/Preferences/SettingsState.h"
+#include "Model/Window/ShellState.h"
 #include "Platform/Settings.h"
 
 #include <QDateTime>
@@ -203,35 +204,17 @@ public:
     // The keys a migration bundle carries, in order.
     static QStringList settingsKeys();
 
-    // ---- Navigation (AppStateNavigation.cpp) ----
+    // ---- The window shell (Model/Window/ShellState) ----
+    // The screen, the guided flow, the toasts, the walkthrough, the
+    // appearance and system switches, restart and quit: `AppState.shell`.
+    Q_PROPERTY(ShellState* shell READ shell CONSTANT)
+    ShellState* shell() const { return m_shell; }
 
-    // Shows a top-level screen and starts the refresh that screen needs.
-    void goScreen(AppScreen target);
-    Q_INVOKABLE void goScreen(const QString& rawScreen);
-    // Moves the guided flow to a step; the first visit of a step opens its
-    // information pop-up 0.3 seconds later.
-    void go(FlowStep target);
-    Q_INVOKABLE void go(int flowStepRaw);
-    // Ends the launch splash.
-    Q_INVOKABLE void finishLaunch();
-    // Browse-view sizes: clamped, published and saved.
-    Q_INVOKABLE void bumpIconScale(double delta);
-    Q_INVOKABLE void setBrowseColumnWidth(double width);
-    Q_INVOKABLE void setBrowsePreviewWidth(double width);
-    Q_INVOKABLE void toggleBrowsePreview();
-    // The pop-up's view closes it.
-    Q_INVOKABLE void dismissInfoPopup();
-    // The first-visit pop-up of `infoPopupStep`: {title, body}, empty while
-    // none shows.
-    Q_PROPERTY(QVariantMap infoPopupCard READ infoPopupCard NOTIFY infoPopupStepChanged)
-    QVariantMap infoPopupCard() const;
+private:
+    ShellState* makeShell();
+    ShellState* m_shell = nullptr;
 
-    // ---- Toasts (AppStateToast.cpp) ----
-
-    // Shows `message` over the main window, replacing any toast; it clears
-    // itself 2.3 seconds later if it still shows the same text.
-    Q_INVOKABLE void flashToast(const QString& message);
-
+public:
     // ---- Shared helpers (AppStateHelpers.cpp) ----
 
     // `n` with the current locale's digit grouping.
@@ -288,24 +271,6 @@ public:
     Q_INVOKABLE void refreshGlacier();
 
     // ==== Published state, by feature ====
-
-    // -- Navigation, layout and the shell
-    KORVANE_VALUE(FlowStep, step, setStep, FlowStep::welcome)
-    KORVANE_VALUE(AppScreen, screen, setScreen, AppScreen::onboard)
-    KORVANE_PROPERTY(bool, moreMenuOpen, setMoreMenuOpen, false)
-    KORVANE_PROPERTY(double, browseIconScale, publishBrowseIconScale, 1.0)
-    KORVANE_PROPERTY(double, browseColumnWidth, publishBrowseColumnWidth, 250)
-    KORVANE_PROPERTY(double, browsePreviewWidth, publishBrowsePreviewWidth, 360)
-    KORVANE_PROPERTY(bool, showBrowsePreview, setShowBrowsePreview, true)
-    KORVANE_VALUE(OptText, toastMsg, setToastMsg)
-    KORVANE_PROPERTY(bool, showWalkthrough, setShowWalkthrough, false)
-    KORVANE_PROPERTY(qint64, walkthroughStep, setWalkthroughStep, 0)
-    KORVANE_VALUE(std::optional<FlowStep>, infoPopupStep, setInfoPopupStep)
-    KORVANE_PROPERTY(bool, launching, setLaunching, true)
-    KORVANE_VALUE(OptText, finderToast, setFinderToast)
-    KORVANE_VALUE(Appearance, appearance, publishAppearance, Appearance::light)
-    KORVANE_PROPERTY(bool, hasFullDiskAccess, setHasFullDiskAccess, false)
-    KORVANE_PROPERTY(bool, launchAtLogin, publishLaunchAtLogin, false)
 
     // -- Search, browse and palette (the Find screen's own state is `find`)
     // The files shared with outside assistants (the sharing features write it).
@@ -382,10 +347,6 @@ private:
     // trace(step), then the operation.
     void run(const char* step, void (AppState::*operation)());
 
-    // ---- Toasts (AppStateToast.cpp) ----
-    // Clears `finderToast` 6 seconds later if it still shows the same line.
-    void clearToastSoon();
-
     AppServices m_services;
     Settings m_settings;
     std::unique_ptr<FileScanner> m_scanner;
@@ -399,15 +360,8 @@ private:
 
     // ---- Shell (AppStateShell.cpp) ----
 public:
-    // The "Quick Search" command (Ctrl+K): opens the in-window palette with
-    // fresh results.
-    Q_INVOKABLE void openQuickSearch();
     // The vault-unlock sheet was dismissed: it is presented while a path is set.
     Q_INVOKABLE void dismissVaultUnlock();
-    // The engine a library-wide question would go to ("onDevice", "cloud", an
-    // agent tool's engine name), empty when none can answer. The Ask button
-    // names it in its tooltip.
-    Q_INVOKABLE QString askEngine() const;
 
     // ---- Sources and scanning (Model/Scanning/SourcesState) ----
 public:
@@ -506,16 +460,6 @@ public:
 private:
     SettingsState* makePreferences();
     SettingsState* m_preferences = nullptr;
-
-    // ---- System integration switches (AppStateSystem.cpp) ----
-public:
-    // Applies `appearance` to the whole application (Vesperin's scheme).
-    void applyAppearanceOverride();
-    void setAppearance(Appearance a);
-    Q_INVOKABLE void setAppearance(const QString& rawAppearance);
-    // The folder-access probe: true when the home folder can be read.
-    void checkFullDiskAccess();
-    Q_INVOKABLE void setLaunchAtLogin(bool on);
 
     // ---- Global hot key (Model/GlobalHotKey/HotKeyState) ----
 public:
@@ -771,21 +715,6 @@ public:
     // Second choice, after the folder picker: selects (or adds) `folders`;
     // when any source is then selected, completes onboarding and scans.
     Q_INVOKABLE void onboardChooseFolder(const QList<QUrl>& folders);
-    // Records onboarding as done, shows the Sources screen and starts the
-    // walkthrough unless it was seen.
-    Q_INVOKABLE void completeOnboarding();
-    // The walkthrough's next card; past the last (of `total`) it ends and is
-    // remembered as seen.
-    Q_INVOKABLE void advanceWalkthrough(int total);
-    Q_INVOKABLE void backWalkthrough();
-    // "Skip tour": the tour ends where it is and is remembered as seen.
-    Q_INVOKABLE void skipWalkthrough();
-    // The replay entries: the tour from its welcome card, seen or not.
-    Q_INVOKABLE void replayWalkthrough();
-    // A topic card's "Take me there": the feature's screen behind, the next card above.
-    Q_INVOKABLE void walkthroughTakeMeThere(const QString& rawScreen);
-    // The closing card's "Open the User Guide": the tour ends as seen and the guide shows.
-    Q_INVOKABLE void walkthroughOpenGuide();
 
     // ---- Compression of chosen files (CompressState; AppStateCompress.cpp) ----
 public:
@@ -959,27 +888,9 @@ private:
     void wireHome();
     HomeState* m_home = nullptr;
 
-    // ---- Restart and source browsing (AppStateRestart.cpp) ----
+    // ---- Source browsing (AppStateRestart.cpp) ----
 public:
     // Opens the Find screen in browse mode at the source.
     void openSourceInBrowse(const SuggestedRoot& root);
     Q_INVOKABLE void openSourceInBrowse(const QString& location);
-    // Unmounts the cloud drives, starts a new instance of the application and
-    // quits. When the new instance does not start, says so and stays open.
-    Q_INVOKABLE void restartApp();
-    // Unmounts the cloud drives and ends the application (the window closed,
-    // Korvane keeps running beside the tray until this).
-    Q_INVOKABLE void quitKorvane();
-    // Unmounts every cloud drive this run mounted (CloudState::unmountAll:
-    // off the main thread, each with a time-out), stops their rclone
-    // children, empties `cloudMounted` and calls `done`.
-    void unmountAllCloud(std::function<void()> done = {});
-    // Starts a new instance of this program; false when it did not start.
-    std::function<bool()> startNewInstance;
-    // The argument a restart gives the new instance: it waits for this one
-    // to let go of the single-instance socket instead of handing its links
-    // over to it (and exiting with it).
-    inline static const QString restartedArgument = QStringLiteral("--restarted");
-    // Ends this instance.
-    std::function<void()> quitApp;
 };

@@ -8,11 +8,11 @@ void AppState::copyText(const QString& text) { DesktopClipboard::putText(text); 
 void AppState::copyPrompt(const QString& text)
 {
     DesktopClipboard::putText(text);
-    flashToast(QStringLiteral("Prompt copied"));
+    m_shell->flashToast(QStringLiteral("Prompt copied"));
 }
 
 void AppState::copyAgentConfig(const QString& name)
 {
     copyMCPConfig();
-    flashToast(QStringLiteral("MCP config copied for ") + name);
+    m_shell->flashToast(QStringLiteral("MCP config copied for ") + name);
 }

@@ -23,6 +23,6 @@ void AppState::connectClient(const QString& id)
     if (it == m_localClients.cend())
         return;
     const LocalClients::Outcome outcome = LocalClients::connect(*it, mcpServerPath());
-    flashToast(outcome.message);
+    m_shell->flashToast(outcome.message);
     detectLocalClients();
 }

@@ -26,7 +26,7 @@ DriveState* AppState::makeDrives()
         if (m_sources)
             m_sources->indexFolder(path, true);
     };
-    s.optimizeShowing = [this] { return screen() == AppScreen::optimize; };
+    s.optimizeShowing = [this] { return m_shell->screen() == AppScreen::optimize; };
     s.prompter = m_prompts;
     s.reveal = [this](const QString& path) { m_fileActions->showInFiles(path); };
     s.markArchived = [store](const QString& path, const QString& archive, const QString& entry) {

@@ -68,7 +68,7 @@ void AppState::bulkEnrich()
     job.total = files.size();
     m_enrichment->appendJob(job);
     m_find->clearSearchSelection();
-    go(FlowStep::enrich);
+    m_shell->go(FlowStep::enrich);
 }
 
 QStringList AppState::enrichTerms() const { return m_find->searchText().split(QLatin1Char(' '), Qt::SkipEmptyParts); }

@@ -12,11 +12,11 @@ FileActions* AppState::makeFileActions()
     s.studio = m_studio;
     s.compression = m_compression;
     s.executor = [this] { return searchExecutor; };
-    s.askEngine = [this] { return askEngine(); };
+    s.askEngine = [this] { return m_shell->askEngine(); };
     s.shareWithAssistants = [this](const Files& files) { return nominateAll(files); };
     s.enrichSelection = [this] { bulkEnrich(); };
-    s.closeMoreMenu = [this] { setMoreMenuOpen(false); };
-    s.showEnrichStep = [this] { setScreen(AppScreen::enrich); };
+    s.closeMoreMenu = [this] { m_shell->setMoreMenuOpen(false); };
+    s.showEnrichStep = [this] { m_shell->setScreen(AppScreen::enrich); };
     s.refreshIndexStats = [this] { refreshIndexStats(); };
     s.refreshGlacier = [this] { refreshGlacier(); };
     return new FileActions(featureContext(), std::move(s), this);

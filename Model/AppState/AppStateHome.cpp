@@ -12,14 +12,14 @@ void AppState::wireHome()
     const auto prepLock = [this] {
         m_home->setPrepLockReason(aiCapable() ? QString() : OnDeviceAvailability::message(llmAvailability()));
     };
-    bag << connect(this, &AppState::screenChanged, m_home, prepLock);
+    bag << connect(m_shell, &ShellState::screenChanged, m_home, prepLock);
     bag << connect(this, &AppState::externalDrivesChanged, m_home, drives);
     bag << connect(this, &AppState::cloudMountedChanged, m_home, offComputer);
     bag << connect(this, &AppState::slackConnectionsChanged, m_home, offComputer);
     // The engines' configuration has no signal of its own; the guide and the
     // home screen read it afresh when they show.
-    bag << connect(this, &AppState::screenChanged, m_home, offComputer);
-    bag << connect(this, &AppState::showWalkthroughChanged, m_home, offComputer);
+    bag << connect(m_shell, &ShellState::screenChanged, m_home, offComputer);
+    bag << connect(m_shell, &ShellState::showWalkthroughChanged, m_home, offComputer);
     drives();
     offComputer();
     prepLock();
@@ -41,6 +41,6 @@ bool AppState::dataLeavesComputer() const
     // tool or a cloud engine chosen to answer sends the question away.
     if (!m_settings.text(SettingsKeys::cloudLLMModel).value_or(QString()).trimmed().isEmpty())
         return true;
-    const QString engine = askEngine();
+    const QString engine = m_shell->askEngine();
     return !engine.isEmpty() && engine != QLatin1String("onDevice");
 }

@@ -13,7 +13,7 @@ void AppState::rebuildIndex()
     if (!m_facts->indexDamaged())
         return;
     m_settings.setBool(rebuildIndexKey, true);
-    restartApp();
+    m_shell->restartApp();
 }
 
 QString AppState::setDamagedIndexAside()

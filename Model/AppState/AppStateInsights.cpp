@@ -40,7 +40,7 @@ bool AppState::shareForInsights(const ScannedFile& file)
 {
     // Insights read what is shared: a file in a sensitive place is neither.
     if (isSensitivePath(file.path)) {
-        flashToast(QStringLiteral("Not shared (sensitive location): ") + file.name);
+        m_shell->flashToast(QStringLiteral("Not shared (sensitive location): ") + file.name);
         return false;
     }
     if (!m_nominated.contains(file.id)) {

@@ -80,7 +80,7 @@ void AppState::handleIncomingLink(const QString& link)
     if (colon <= 0 || link.left(colon).compare(QLatin1String("korvane"), Qt::CaseInsensitive) != 0)
         return;
     if (link.size() > maxLinkLength) {
-        flashToast(tooLongLink());
+        m_shell->flashToast(tooLongLink());
         return;
     }
     handleIncomingURL(QUrl(link));
@@ -92,7 +92,7 @@ void AppState::handleIncomingURL(const QUrl& url)
     if (!url.isValid() || url.scheme().compare(QLatin1String("korvane"), Qt::CaseInsensitive) != 0)
         return;
     if (url.toEncoded().size() > maxLinkLength) {
-        flashToast(tooLongLink());
+        m_shell->flashToast(tooLongLink());
         return;
     }
     const QList<std::pair<QString, QString>> items = QUrlQuery(url).queryItems(QUrl::FullyDecoded);
@@ -107,12 +107,12 @@ void AppState::handleIncomingURL(const QUrl& url)
     if (host == QLatin1String("search")) {
         emit activateRequested();
         if (text && text->size() > maxQueryLength) {
-            flashToast(QStringLiteral("Search not run: its text is longer than ") + grouped(maxQueryLength)
+            m_shell->flashToast(QStringLiteral("Search not run: its text is longer than ") + grouped(maxQueryLength)
                        + QStringLiteral(" characters"));
         } else if (text && !text->isEmpty()) {
             m_find->setSearchText(*text);
-            setMoreMenuOpen(false);
-            setScreen(AppScreen::find);
+            m_shell->setMoreMenuOpen(false);
+            m_shell->setScreen(AppScreen::find);
             // submitSearch records the query and runs the search once, in the
             // current search mode.
             m_find->submitSearch();
@@ -149,14 +149,14 @@ void AppState::finishLinkShare(const QStringList& paths, const QString& provider
 {
     const qint64 count = linkActions.nominate ? linkActions.nominate(paths) : nominatePaths(paths);
     emit activateRequested();
-    go(FlowStep::connect);
+    m_shell->go(FlowStep::connect);
     QString line = QStringLiteral("Added ") + grouped(count) + QStringLiteral(" file");
     if (count != 1)
         line += QLatin1Char('s');
     line += QStringLiteral(" to the MCP allow list");
     const auto show = [this](const QString& text) {
-        setFinderToast(text);
-        clearToastSoon();
+        m_shell->setFinderToast(text);
+        m_shell->clearToastSoon();
     };
     if (provider.isEmpty()) {
         show(line);

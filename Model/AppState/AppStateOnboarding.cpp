@@ -1,6 +1,6 @@
 // The first run: the two onboarding choices (Desktop and Documents, or
-// folders of the user's own), the end of onboarding, and the walkthrough's
-// steppers. The first scan is the ordinary scan of the selected sources.
+// folders of the user's own); they pick sources, then the shell completes
+// onboarding. The first scan is the ordinary scan of the selected sources.
 #include "Model/AppState/AppState.h"
 
 #include <algorithm>
@@ -28,7 +28,7 @@ void AppState::onboardDesktopDocuments()
     }
     m_sources->setRoots(list);
     m_sources->saveRoots();
-    completeOnboarding();
+    m_shell->completeOnboarding();
     m_sources->startScan();
 }
 
@@ -38,56 +38,6 @@ void AppState::onboardChooseFolder(const QList<QUrl>& folders)
     const QList<SuggestedRoot> list = m_sources->roots();
     if (std::none_of(list.cbegin(), list.cend(), [](const SuggestedRoot& r) { return r.selected; }))
         return;
-    completeOnboarding();
+    m_shell->completeOnboarding();
     m_sources->startScan();
-}
-
-void AppState::completeOnboarding()
-{
-    m_settings.setBool(SettingsKeys::onboarded, true);
-    goScreen(AppScreen::locations);
-    if (m_settings.boolValue(walkthroughSeenKey))
-        return;
-    setWalkthroughStep(0);
-    setShowWalkthrough(true);
-}
-
-void AppState::advanceWalkthrough(int total)
-{
-    if (walkthroughStep() + 1 >= total) {
-        setShowWalkthrough(false);
-        m_settings.setBool(walkthroughSeenKey, true);
-        return;
-    }
-    setWalkthroughStep(walkthroughStep() + 1);
-}
-
-void AppState::backWalkthrough()
-{
-    if (walkthroughStep() >= 1)
-        setWalkthroughStep(walkthroughStep() - 1);
-}
-
-void AppState::skipWalkthrough()
-{
-    setShowWalkthrough(false);
-    m_settings.setBool(walkthroughSeenKey, true);
-}
-
-void AppState::replayWalkthrough()
-{
-    setWalkthroughStep(0);
-    setShowWalkthrough(true);
-}
-
-void AppState::walkthroughTakeMeThere(const QString& rawScreen)
-{
-    goScreen(rawScreen);
-    advanceWalkthrough(m_home->walkthroughTotal());
-}
-
-void AppState::walkthroughOpenGuide()
-{
-    skipWalkthrough();
-    goScreen(AppScreen::guide);
 }

@@ -5,9 +5,6 @@
 
 #include <QPointer>
 
-QVariant toQml(AppScreen v) { return rawValue(v); }
-QVariant toQml(FlowStep v) { return rawValue(v); }
-
 QVariant toQml(const ChatMsg& v)
 {
     return QVariantMap{{"id", toQml(v.id)},
@@ -40,7 +37,6 @@ namespace AppStateTypes {
 
 using ::toQml;
 
-QVariant toQml(Appearance v) { return rawValue(v); }
 QVariant toQml(ChatEngine v) { return rawValue(v); }
 QVariant toQml(GlacierStatus v) { return rawValue(v); }
 QVariant toQml(EncTab v) { return rawValue(v); }

@@ -37,15 +37,12 @@
 #include <type_traits>
 #include <vector>
 
-QVariant toQml(AppScreen v);
-QVariant toQml(FlowStep v);
 
 QVariant toQml(const ChatMsg& v);
 QVariant toQml(const GlacierItem& v);
 QVariant toQml(const DriveArchive& v);
 
 namespace AppStateTypes {
-QVariant toQml(Appearance v);
 QVariant toQml(ChatEngine v);
 QVariant toQml(GlacierStatus v);
 QVariant toQml(EncTab v);

@@ -89,7 +89,7 @@ void AppState::sourceShare(const SuggestedRoot& root)
                 if (count >= 1 && kept >= 1)
                     line += QStringLiteral(" — ") + grouped(kept) + QStringLiteral(" sensitive file")
                             + (kept == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" kept private");
-                self->flashToast(line);
+                self->shell()->flashToast(line);
                 Q_EMIT self->sourceShared();
             },
             Qt::QueuedConnection);
@@ -108,7 +108,7 @@ void AppState::shareSelectionWithAI()
     const qint64 shared = nominated().size() - before.size();
     // The refusal's toast names what was left out; it is not replaced.
     if (shared > 0 && !skippedAny)
-        flashToast(QStringLiteral("Shared ") + grouped(shared) + (shared == 1 ? QStringLiteral(" file") : QStringLiteral(" files"))
+        m_shell->flashToast(QStringLiteral("Shared ") + grouped(shared) + (shared == 1 ? QStringLiteral(" file") : QStringLiteral(" files"))
                    + QStringLiteral(" with AI"));
     m_find->clearResultSelection();
 }
@@ -136,7 +136,7 @@ QStringList AppState::nominateAll(const Files& files)
         shared.unite(sharedIds());
     setNominated(shared);
     if (!skipped.isEmpty())
-        flashToast(QStringLiteral("Not shared (sensitive location): ") + skipped.join(QStringLiteral(", ")));
+        m_shell->flashToast(QStringLiteral("Not shared (sensitive location): ") + skipped.join(QStringLiteral(", ")));
     return skipped;
 }
 
@@ -148,11 +148,11 @@ void AppState::toggleNominate(const ScannedFile& file)
         // A folder it lies in no longer shares what appears in it later.
         store().removeExposureAbove(file.path);
         setNominated(sharedIds());
-        flashToast(QStringLiteral("Removed from AI access"));
+        m_shell->flashToast(QStringLiteral("Removed from AI access"));
         return;
     }
     if (!file.path.startsWith(QLatin1Char('/')) || isSensitivePath(file.path)) {
-        flashToast(QStringLiteral("Not shared (sensitive location): ") + file.name);
+        m_shell->flashToast(QStringLiteral("Not shared (sensitive location): ") + file.name);
         return;
     }
     // A folder shares everything in it, now and what appears in it later
@@ -165,7 +165,7 @@ void AppState::toggleNominate(const ScannedFile& file)
         shared.insert(file.id);
         setNominated(shared);
     }
-    flashToast(QStringLiteral("Shared with AI"));
+    m_shell->flashToast(QStringLiteral("Shared with AI"));
 }
 
 void AppState::toggleNominate(const QVariantMap& file) { toggleNominate(FileRowModel::fromMap(file)); }

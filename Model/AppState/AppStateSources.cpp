@@ -43,7 +43,7 @@ void AppState::wireSources()
     // The open Free Disk Space screen follows the index: its figures and its
     // rows are read again when a refresh or a scan has changed it.
     const auto followOnCleanup = [this] {
-        if (screen() != AppScreen::cleanup)
+        if (m_shell->screen() != AppScreen::cleanup)
             return;
         run("loadCleanup", &AppState::loadCleanup);
         run("reloadCleanupRows", &AppState::reloadCleanupRows);
@@ -79,7 +79,7 @@ void AppState::wireSources()
     });
     connect(s, &SourcesState::filesWritten, this, [this] {
         // The Find step shows the scan's files as they arrive.
-        if (step() == FlowStep::search)
+        if (m_shell->step() == FlowStep::search)
             refreshResults();
     });
     connect(s, &SourcesState::foldersIndexed, this, [this](const QStringList& paths) {

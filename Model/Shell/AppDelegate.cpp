@@ -47,7 +47,7 @@ void AppDelegate::applicationDidFinishLaunching()
 void AppDelegate::normalStart()
 {
     installMenuBarIfNeeded();
-    Vesperin::instance()->setAppearance(m_state->appearanceQml().toString());
+    Vesperin::instance()->setAppearance(m_state->shell()->appearanceQml().toString());
     startSlackScheduleTimer();
 }
 

@@ -115,7 +115,7 @@ const std::vector<OverlayEntry>& overlays()
         {QStringLiteral("assistant.chatOpen"), QStringLiteral("ChatView"), QStringLiteral("opacity"), QStringLiteral("Ask Korvane")},
         {QStringLiteral("palette.paletteOpen"), QStringLiteral("SpotlightPalette"), QStringLiteral("opacity"), QStringLiteral("Quick Search")},
         {QStringLiteral("enrichment.enrichFeedOpen"), QStringLiteral("EnrichFeedDrawer"), QStringLiteral("trailing"), QStringLiteral("Just made searchable")},
-        {QStringLiteral("showWalkthrough"), QStringLiteral("WalkthroughOverlay"), QStringLiteral("opacity"), QStringLiteral("Walkthrough")},
+        {QStringLiteral("shell.showWalkthrough"), QStringLiteral("WalkthroughOverlay"), QStringLiteral("opacity"), QStringLiteral("Walkthrough")},
         {QString(), QStringLiteral("VLMDownloadPill"), QStringLiteral("none"), QString()},
         {QStringLiteral("enrichment.vlmInstallReady"), QStringLiteral("VLMInstallScreen"), QStringLiteral("none"), QStringLiteral("Image descriptions")},
     };

@@ -52,7 +52,7 @@ TrayController::TrayController(AppState& state, QQmlEngine& engine, QUrl panelVi
     connect(m_menu->addAction(QStringLiteral("Quit Korvane")), &QAction::triggered, this, [this] {
         closePanel();
         if (m_state)
-            m_state->quitKorvane();
+            m_state->shell()->quitKorvane();
     });
     m_icon->setContextMenu(m_menu.get());
     connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -109,7 +109,7 @@ void TrayController::showPanel()
     QQmlComponent component(&m_engine, m_view);
     QObject* made = component.createWithInitialProperties(
         {{QStringLiteral("search"), QVariant::fromValue<QObject*>(search)},
-         {QStringLiteral("app"), QVariant::fromValue<QObject*>(m_state.data())},
+         {QStringLiteral("facts"), QVariant::fromValue<QObject*>(m_state->facts())},
          {QStringLiteral("composited"), screenComposites()}});
     auto* window = qobject_cast<QQuickWindow*>(made);
     if (!window) {
@@ -164,7 +164,7 @@ void TrayController::openMainApp()
     if (!m_state)
         return;
     emit m_state->activateRequested();
-    m_state->goScreen(AppScreen::find);
+    m_state->shell()->goScreen(AppScreen::find);
 }
 
 void TrayController::panelFocusChanged()

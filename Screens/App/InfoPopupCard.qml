@@ -8,7 +8,7 @@ import Korvane.Shell
 Item {
     id: popup
     objectName: "infoPopup"
-    readonly property var card: AppState.infoPopupCard
+    readonly property var card: AppState.shell.infoPopupCard
     visible: card.title !== undefined
 
     Rectangle {
@@ -48,7 +48,7 @@ Item {
                 objectName: "infoPopupDismiss"
                 small: true
                 title: "Got it"
-                onClicked: AppState.dismissInfoPopup()
+                onClicked: AppState.shell.dismissInfoPopup()
             }
         }
     }

@@ -5,7 +5,7 @@ import Korvane.Shell
 
 PageScaffold {
     objectName: "placeholderScreen"
-    property string screenTitle: ShellKit.screenTitle(String(AppState.screen))
+    property string screenTitle: ShellKit.screenTitle(String(AppState.shell.screen))
     title: screenTitle
     sub: "This part of Korvane arrives in a coming version."
 }

@@ -57,19 +57,19 @@ ApplicationWindow {
         return dot < 0 ? AppState : AppState[flag.slice(0, dot)];
     }
     function flagName(flag) { return flag.slice(flag.indexOf(".") + 1); }
-    readonly property string screen: String(AppState.screen)
+    readonly property string screen: String(AppState.shell.screen)
 
     // The tokens follow the appearance setting ("system" follows the desktop).
     Binding {
         target: Vesperin
         property: "appearance"
-        value: String(AppState.appearance)
+        value: String(AppState.shell.appearance)
     }
 
     Shortcut {
         sequence: "Ctrl+K"
         context: Qt.ApplicationShortcut
-        onActivated: AppState.openQuickSearch()
+        onActivated: AppState.shell.openQuickSearch()
     }
 
     // 1. The window background, transparent to clicks.
@@ -273,14 +273,14 @@ ApplicationWindow {
         id: generalToast
         objectName: "toast"
         z: 100
-        message: AppState.toastMsg
+        message: AppState.shell.toastMsg
     }
     // The result line of a link's share with assistants, for its 6 seconds,
     // over the general toast while both show.
     Toast {
         objectName: "finderToast"
         z: 100
-        message: AppState.finderToast
+        message: AppState.shell.finderToast
         lift: generalToast.shown ? generalToast.pillHeight + 10 : 0
     }
 
@@ -291,8 +291,8 @@ ApplicationWindow {
         anchors.fill: parent
         z: 200
         readonly property string viewUrl: ShellKit.viewUrl("LaunchSplash")
-        active: AppState.launching || opacity > 0
-        opacity: AppState.launching ? 1 : 0
+        active: AppState.shell.launching || opacity > 0
+        opacity: AppState.shell.launching ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 550; easing.type: Easing.OutQuad } }
         source: viewUrl !== "" ? viewUrl : Qt.resolvedUrl("LaunchCurtain.qml")
     }
@@ -304,10 +304,10 @@ ApplicationWindow {
         interval: 2400
         running: false
         onTriggered: {
-            AppState.finishLaunch();
+            AppState.shell.finishLaunch();
             AppState.automountSaved();
             AppState.sources.startAutoIndexTimer();
         }
     }
-    Component.onCompleted: if (AppState.launching) launchWait.start()
+    Component.onCompleted: if (AppState.shell.launching) launchWait.start()
 }

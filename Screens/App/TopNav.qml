@@ -11,14 +11,14 @@ Item {
     id: bar
     property bool refreshSpin: false
 
-    readonly property string screen: String(AppState.screen)
+    readonly property string screen: String(AppState.shell.screen)
     // Asked afresh whenever the screen changes, as the engines can change
     // meanwhile (a model installed, a cloud key saved).
     readonly property bool aiCapable: (screen, AppState.aiCapable())
     readonly property bool hasDrives: AppState.externalDrives ? AppState.externalDrives.length > 0 : false
     readonly property var dests: ShellKit.navDests(aiCapable, hasDrives)
     readonly property string lockedMessage: ShellKit.availabilityMessage((screen, AppState.llmAvailability()))
-    readonly property string askEngine: (screen, AppState.askEngine())
+    readonly property string askEngine: (screen, AppState.shell.askEngine())
     readonly property bool askAvailable: aiCapable || askEngine !== ""
 
     implicitHeight: 56
@@ -47,7 +47,7 @@ Item {
             Accessible.role: Accessible.Button
             Accessible.name: "Home"
             Accessible.focusable: true
-            onActivated: AppState.goScreen("home")
+            onActivated: AppState.shell.goScreen("home")
             anchors.verticalCenter: parent.verticalCenter
             Row {
                 id: home
@@ -96,7 +96,7 @@ Item {
                 anchors.fill: home
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
-                onClicked: AppState.goScreen("home")
+                onClicked: AppState.shell.goScreen("home")
             }
             ToolTip.visible: homeMouse.containsMouse
             ToolTip.text: "Home"
@@ -148,9 +148,9 @@ Item {
                             lockedHint: bar.lockedMessage
                             onClicked: {
                                 if (destTab.modelData.locked)
-                                    AppState.flashToast(bar.lockedMessage);
+                                    AppState.shell.flashToast(bar.lockedMessage);
                                 else
-                                    AppState.goScreen(destTab.modelData.screen);
+                                    AppState.shell.goScreen(destTab.modelData.screen);
                             }
                         }
                     }
@@ -207,7 +207,7 @@ Item {
                             title: modelData.title
                             symbol: modelData.locked ? "lock.fill" : modelData.icon
                             enabled: !modelData.locked
-                            onTriggered: AppState.goScreen(modelData.screen)
+                            onTriggered: AppState.shell.goScreen(modelData.screen)
                         }
                     }
                 }
@@ -289,7 +289,7 @@ Item {
                 if (bar.askAvailable)
                     AppState.askKorvane(null);
                 else
-                    AppState.flashToast(bar.lockedMessage);
+                    AppState.shell.flashToast(bar.lockedMessage);
             }
             readonly property color tint: bar.askAvailable ? Vesperin.aurora
                                                            : Qt.rgba(Vesperin.fgFaint.r, Vesperin.fgFaint.g, Vesperin.fgFaint.b, 0.6)
@@ -336,7 +336,7 @@ Item {
             Accessible.focusable: true
             onActivated: open()
             function open() {
-                AppState.moreMenuOpen = true;
+                AppState.shell.moreMenuOpen = true;
                 moreMenu.popup(more, more.width - moreMenu.width, more.height + 4);
             }
             Rectangle {
@@ -354,20 +354,20 @@ Item {
             }
             BarMenu {
                 id: moreMenu
-                onClosed: AppState.moreMenuOpen = false
+                onClosed: AppState.shell.moreMenuOpen = false
                 MenuEntry { text: "Ask Korvane"; symbol: "sparkles"; onTriggered: AppState.askKorvane(null) }
                 MenuSeparator { contentItem: Rectangle { implicitHeight: 1; color: Vesperin.char } }
-                MenuEntry { text: "Find duplicates"; symbol: "rectangle.on.rectangle"; onTriggered: AppState.goScreen("duplicates") }
-                MenuEntry { text: "User guide"; symbol: "book"; onTriggered: AppState.goScreen("guide") }
+                MenuEntry { text: "Find duplicates"; symbol: "rectangle.on.rectangle"; onTriggered: AppState.shell.goScreen("duplicates") }
+                MenuEntry { text: "User guide"; symbol: "book"; onTriggered: AppState.shell.goScreen("guide") }
                 MenuEntry {
                     text: "Replay walkthrough"; symbol: "play.circle"
-                    onTriggered: AppState.replayWalkthrough()
+                    onTriggered: AppState.shell.replayWalkthrough()
                 }
                 MenuSeparator { contentItem: Rectangle { implicitHeight: 1; color: Vesperin.char } }
-                MenuEntry { text: "Library health"; symbol: "chart.bar"; onTriggered: AppState.goScreen("library") }
-                MenuEntry { text: "Settings && advanced"; symbol: "gearshape"; onTriggered: AppState.goScreen("settings") }
-                MenuEntry { text: "Restart app"; symbol: "arrow.clockwise"; onTriggered: AppState.restartApp() }
-                MenuEntry { text: "Quit Korvane"; symbol: "power"; onTriggered: AppState.quitKorvane() }
+                MenuEntry { text: "Library health"; symbol: "chart.bar"; onTriggered: AppState.shell.goScreen("library") }
+                MenuEntry { text: "Settings && advanced"; symbol: "gearshape"; onTriggered: AppState.shell.goScreen("settings") }
+                MenuEntry { text: "Restart app"; symbol: "arrow.clockwise"; onTriggered: AppState.shell.restartApp() }
+                MenuEntry { text: "Quit Korvane"; symbol: "power"; onTriggered: AppState.shell.quitKorvane() }
             }
         }
     }

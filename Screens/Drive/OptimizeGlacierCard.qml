@@ -165,7 +165,7 @@ OptimizeCard {
                 icon: "snowflake"
                 ghost: true
                 small: true
-                onClicked: AppState.goScreen("glacier")
+                onClicked: AppState.shell.goScreen("glacier")
             }
             CTA {
                 objectName: "glacierStart"

@@ -78,7 +78,7 @@ OptimizeCard {
                 icon: "magnifyingglass"
                 ghost: true
                 small: true
-                onClicked: AppState.goScreen("find")
+                onClicked: AppState.shell.goScreen("find")
             }
         }
     }

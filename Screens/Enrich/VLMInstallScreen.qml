@@ -118,9 +118,9 @@ Item {
                         icon: "arrow.clockwise"
                         onClicked: {
                             // Closing the prompt unloads this view: hold the state first.
-                            const app = AppState;
+                            const shell = AppState.shell;
                             prompt.enr.vlmInstallReady = false;
-                            app.restartApp();
+                            shell.restartApp();
                         }
                     }
                 }

@@ -711,7 +711,7 @@ Item {
 
     function copyPath() {
         drawer.fileActions.copyPath(shown);
-        AppState.flashToast("Path copied");
+        AppState.shell.flashToast("Path copied");
     }
 
     component SectionHeader: Text {

@@ -24,7 +24,7 @@ Item {
     readonly property bool columnsShown: layout === "columns" && find.browsePath !== null
     readonly property bool listShown: layout === "list" || (layout === "columns" && !columnsShown)
     readonly property int browsePageSize: 200
-    readonly property bool previewShown: AppState.showBrowsePreview
+    readonly property bool previewShown: AppState.shell.showBrowsePreview
     // The status column of the list; narrow lists keep a folder's state to
     // its dot (and tooltip) so the names keep their room.
     readonly property bool compactRows: mainColumn.width < 640
@@ -218,15 +218,15 @@ Item {
                         objectName: "browseIconSmaller"
                         symbol: "minus"; tip: "Icon size"
                         label: "Smaller icons"; toggles: false
-                        enabled: AppState.browseIconScale > 0.7 + 1e-9
-                        onClicked: AppState.bumpIconScale(-0.15)
+                        enabled: AppState.shell.browseIconScale > 0.7 + 1e-9
+                        onClicked: AppState.shell.bumpIconScale(-0.15)
                     }
                     SegButton {
                         objectName: "browseIconLarger"
                         symbol: "plus"; tip: "Icon size"
                         label: "Larger icons"; toggles: false
-                        enabled: AppState.browseIconScale < 1.6 - 1e-9
-                        onClicked: AppState.bumpIconScale(0.15)
+                        enabled: AppState.shell.browseIconScale < 1.6 - 1e-9
+                        onClicked: AppState.shell.bumpIconScale(0.15)
                     }
                 }
                 }
@@ -236,7 +236,7 @@ Item {
                         symbol: "sidebar.right"
                         tip: pane.previewShown ? "Hide preview" : "Show preview"
                         on: pane.previewShown
-                        onClicked: AppState.toggleBrowsePreview()
+                        onClicked: AppState.shell.toggleBrowsePreview()
                     }
                 }
             }
@@ -324,7 +324,7 @@ Item {
                     Accessible.role: Accessible.List
                     Accessible.name: "Files"
                     visible: pane.layout === "grid"
-                    readonly property real s: AppState.browseIconScale
+                    readonly property real s: AppState.shell.browseIconScale
                     // Each cell carries the 12 between columns on its right, so
                     // the view reaches 12 past the cards' right edge.
                     readonly property real avail: width - 12
@@ -373,20 +373,20 @@ Item {
                 property real startWidth: 0
                 property real startX: 0
                 onPressed: mouse => {
-                    startWidth = AppState.browsePreviewWidth;
+                    startWidth = AppState.shell.browsePreviewWidth;
                     startX = mapToItem(null, mouse.x, 0).x;
                 }
                 // Dragging left widens the pane; AppState keeps it within 280–520.
                 onPositionChanged: mouse => {
                     if (pressed)
-                        AppState.setBrowsePreviewWidth(startWidth - (mapToItem(null, mouse.x, 0).x - startX));
+                        AppState.shell.setBrowsePreviewWidth(startWidth - (mapToItem(null, mouse.x, 0).x - startX));
                 }
             }
         }
         BrowsePreview {
             visible: pane.previewShown
             Layout.fillHeight: true
-            Layout.preferredWidth: AppState.browsePreviewWidth
+            Layout.preferredWidth: AppState.shell.browsePreviewWidth
         }
     }
 

@@ -17,7 +17,7 @@ FocusScope {
     objectName: "columnBrowser"
     readonly property FindState find: AppState.find
     readonly property ColumnStack stack: find.columns
-    readonly property real columnWidth: AppState.browseColumnWidth
+    readonly property real columnWidth: AppState.shell.browseColumnWidth
     // The shared width when a resize drag began; null while no drag runs.
     property var columnResizeStart: null
     property real resizePressX: 0
@@ -267,7 +267,7 @@ FocusScope {
                             return;
                         if (browser.columnResizeStart === null)
                             browser.columnResizeStart = browser.columnWidth;
-                        AppState.setBrowseColumnWidth(browser.columnResizeStart + moved);
+                        AppState.shell.setBrowseColumnWidth(browser.columnResizeStart + moved);
                     }
                     onReleased: browser.columnResizeStart = null
                     onCanceled: browser.columnResizeStart = null

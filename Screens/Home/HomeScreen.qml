@@ -120,7 +120,7 @@ Rectangle {
                     title: "Find a file"
                     icon: "magnifyingglass"
                     small: true
-                    onClicked: AppState.goScreen("find")
+                    onClicked: AppState.shell.goScreen("find")
                 }
                 CTA {
                     objectName: "askEntry"

@@ -82,7 +82,7 @@ Rectangle {
                 Accessible.name: "Replay the 60-second tour"
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor
-                onActivated: AppState.replayWalkthrough()
+                onActivated: AppState.shell.replayWalkthrough()
             }
         }
         Item { width: 1; height: 8 }
@@ -100,7 +100,7 @@ Rectangle {
                     }) : ({})
                     open: !!guide.expanded[title]
                     onToggled: guide.toggle(title)
-                    onOpenScreen: (target) => AppState.goScreen(target)
+                    onOpenScreen: (target) => AppState.shell.goScreen(target)
 
                     required property string icon
                     required property string tint

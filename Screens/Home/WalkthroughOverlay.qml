@@ -12,17 +12,17 @@ Item {
     id: overlay
     objectName: "walkthroughOverlay"
     readonly property HomeState home: AppState.home
-    readonly property int step: Number(AppState.walkthroughStep)
+    readonly property int step: Number(AppState.shell.walkthroughStep)
     readonly property int total: home.walkthroughTotal
     readonly property string kind: home.cardKind(step)
     readonly property var topic: kind === "topic" ? home.cardTopic(step) : ({})
     readonly property color topicTint: Vesperin[topic.tint] || Vesperin.aurora
 
-    Keys.onRightPressed: AppState.advanceWalkthrough(total)
-    Keys.onReturnPressed: AppState.advanceWalkthrough(total)
-    Keys.onEnterPressed: AppState.advanceWalkthrough(total)
-    Keys.onLeftPressed: if (step >= 1) AppState.backWalkthrough()
-    Keys.onEscapePressed: AppState.skipWalkthrough()
+    Keys.onRightPressed: AppState.shell.advanceWalkthrough(total)
+    Keys.onReturnPressed: AppState.shell.advanceWalkthrough(total)
+    Keys.onEnterPressed: AppState.shell.advanceWalkthrough(total)
+    Keys.onLeftPressed: if (step >= 1) AppState.shell.backWalkthrough()
+    Keys.onEscapePressed: AppState.shell.skipWalkthrough()
 
     // The backdrop keeps clicks from the screen behind and does nothing else.
     Rectangle {
@@ -98,7 +98,7 @@ Item {
                         anchors.margins: -4
                         hoverEnabled: true
                         Accessible.name: skip.text
-                        onActivated: AppState.skipWalkthrough()
+                        onActivated: AppState.shell.skipWalkthrough()
                     }
                 }
             }
@@ -158,7 +158,7 @@ Item {
                 visible: overlay.kind === "topic" && !!overlay.topic.screen
                 text: "Take me there"
                 tint: overlay.topicTint
-                onClicked: AppState.walkthroughTakeMeThere(overlay.topic.screen)
+                onClicked: AppState.shell.walkthroughTakeMeThere(overlay.topic.screen)
             }
             Item { width: 1; height: 14; visible: openGuide.visible }
             LinkButton {
@@ -168,7 +168,7 @@ Item {
                 text: "Open the User Guide"
                 icon: "book"
                 arrow: false
-                onClicked: AppState.walkthroughOpenGuide()
+                onClicked: AppState.shell.walkthroughOpenGuide()
             }
 
             // The progress dots.
@@ -196,7 +196,7 @@ Item {
                 Pressable {
                     objectName: "walkthroughBack"
                     Accessible.name: backText.text
-                    onActivated: AppState.backWalkthrough()
+                    onActivated: AppState.shell.backWalkthrough()
                     visible: overlay.step >= 1
                     anchors.verticalCenter: parent.verticalCenter
                     width: backText.implicitWidth + 32
@@ -219,7 +219,7 @@ Item {
                         anchors.fill: parent
                         hoverEnabled: true
                         cursorShape: Qt.PointingHandCursor
-                        onClicked: AppState.backWalkthrough()
+                        onClicked: AppState.shell.backWalkthrough()
                     }
                 }
                 CTA {
@@ -228,7 +228,7 @@ Item {
                     anchors.right: parent.right
                     small: true
                     title: overlay.home.mainButtonTitle(overlay.step)
-                    onClicked: AppState.advanceWalkthrough(overlay.total)
+                    onClicked: AppState.shell.advanceWalkthrough(overlay.total)
                 }
             }
         }

@@ -95,7 +95,7 @@ Item {
                 x: 42
                 title: "Turn on the on-device model…"
                 ghost: true; small: true
-                onClicked: AppState.goScreen("settings")
+                onClicked: AppState.shell.goScreen("settings")
             }
             Item { width: 1; height: 18 }
             SetupRow {
@@ -111,8 +111,8 @@ Item {
                 icon: "gearshape"
                 small: true
                 onClicked: {
-                    AppState.moreMenuOpen = false;
-                    AppState.goScreen("settings");
+                    AppState.shell.moreMenuOpen = false;
+                    AppState.shell.goScreen("settings");
                 }
             }
         }

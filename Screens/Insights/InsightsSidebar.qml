@@ -205,7 +205,7 @@ Rectangle {
                 title: "Open AI access"
                 icon: "point.3.connected.trianglepath.dotted"
                 ghost: true; small: true
-                onClicked: AppState.goScreen("access")
+                onClicked: AppState.shell.goScreen("access")
             }
         }
     }

@@ -36,7 +36,7 @@ BarMenu {
         symbol: "doc.on.doc"
         onTriggered: {
             AppState.copyText(menu.node.path);
-            AppState.flashToast("Copied path");
+            AppState.shell.flashToast("Copied path");
         }
     }
     MenuSeparator {}

@@ -93,7 +93,7 @@ Rectangle {
                     if (screen.scoped)
                         screen.cleanup.openCleanupForScope();
                     else
-                        AppState.goScreen("cleanup");
+                        AppState.shell.goScreen("cleanup");
                 }
             }
         }

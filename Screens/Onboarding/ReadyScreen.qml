@@ -28,7 +28,7 @@ Rectangle {
         if (finished)
             return;
         finished = true;
-        AppState.completeOnboarding();
+        AppState.shell.completeOnboarding();
     }
 
     Timer {

@@ -12,13 +12,15 @@ import QtQuick.Window
 import Korvane.Theme
 import Korvane.Files
 import Korvane.Shell
+import Korvane.Models
 
 Window {
     id: panel
     objectName: "trayPanel"
     title: "Korvane Quick Search"
     required property var search
-    required property var app
+    // The library's figures: the count while the field is empty, the AI badges.
+    required property LibraryFacts facts
     // A row's menu is showing: losing the focus to it keeps the panel open.
     readonly property bool menuOpen: fileMenu.opened
     // Whether the desktop shows through the window's transparent parts. On a
@@ -121,7 +123,7 @@ Window {
                     }
                     Text {
                         anchors.horizontalCenter: parent.horizontalCenter
-                        text: field.text === "" ? panel.app.groupedText(panel.app.facts.totalIndexed) + " files indexed" : "No matches"
+                        text: field.text === "" ? panel.search.groupedText(panel.facts.totalIndexed) + " files indexed" : "No matches"
                         color: Vesperin.fgMuted
                         font.family: Vesperin.sans
                         font.pixelSize: 13
@@ -223,7 +225,7 @@ Window {
                                     }
                                     Text {
                                         Layout.fillWidth: true
-                                        text: panel.app.folderLine(row.path)
+                                        text: panel.search.folderLine(row.path)
                                         elide: Text.ElideMiddle
                                         maximumLineCount: 1
                                         color: Vesperin.fgFaint
@@ -247,11 +249,11 @@ Window {
                                     onClicked: panel.search.showInApp(row.index)
                                 }
                                 StatusBadge {
-                                    visible: panel.app.facts.isAnalyzed(row.fileId)
+                                    visible: panel.facts.isAnalyzed(row.fileId)
                                     kind: "ai"
                                 }
                                 Text {
-                                    text: row.size < 1 ? "—" : panel.app.byteText(row.size)
+                                    text: row.size < 1 ? "—" : panel.search.sizeText(row.size)
                                     color: Vesperin.fgFaint
                                     font.family: Vesperin.mono
                                     font.pixelSize: 9

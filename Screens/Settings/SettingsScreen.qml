@@ -32,13 +32,13 @@ PageScaffold {
         sub: "Match your desktop, or force a light or dark theme."
         ChoicePills {
             namePrefix: "appearance_"
-            chosen: String(AppState.appearance)
+            chosen: String(AppState.shell.appearance)
             choices: [
                 { raw: "system", label: "System" },
                 { raw: "light", label: "Light" },
                 { raw: "dark", label: "Dark" }
             ]
-            onPicked: raw => AppState.setAppearance(raw)
+            onPicked: raw => AppState.shell.setAppearance(raw)
         }
     }
 
@@ -167,8 +167,8 @@ PageScaffold {
         objectName: "loginRow"
         title: "Open Korvane at login"
         sub: "Keeps the index fresh and quick search ready from the tray."
-        on: AppState.launchAtLogin
-        onToggled: AppState.setLaunchAtLogin(!AppState.launchAtLogin)
+        on: AppState.shell.launchAtLogin
+        onToggled: AppState.shell.setLaunchAtLogin(!AppState.shell.launchAtLogin)
     }
 
     ToggleRow {
@@ -215,7 +215,7 @@ PageScaffold {
             small: true; ghost: true
             title: "Open"
             Accessible.name: "Open Find duplicate files"
-            onClicked: AppState.goScreen("duplicates")
+            onClicked: AppState.shell.goScreen("duplicates")
         }
     }
 

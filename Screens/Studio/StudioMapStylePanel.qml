@@ -29,7 +29,7 @@ Rectangle {
         studio: panel.studio
         rel: panel.rel
         onApplied: panel.applied()
-        onRestyleFailed: message => AppState.flashToast(message)
+        onRestyleFailed: message => AppState.shell.flashToast(message)
     }
 
     component SectionHeader: Text {

@@ -32,19 +32,19 @@ TEST_F(AppStateTest, MarkerFilesAppearAndDisappearWithTheSwitches)
     EXPECT_TRUE(QFileInfo::exists(disabled));
     EXPECT_EQ(QFileInfo(disabled).size(), 0);
     EXPECT_FALSE(st.bridge()->mcpEnabled());
-    EXPECT_EQ(st.toastMsg(), QString::fromUtf8("AI access off — assistants can't read your files until you turn it back on"));
+    EXPECT_EQ(st.shell()->toastMsg(), QString::fromUtf8("AI access off — assistants can't read your files until you turn it back on"));
     st.bridge()->setMCPEnabled(true);
     EXPECT_FALSE(QFileInfo::exists(disabled));
     EXPECT_TRUE(st.bridge()->mcpEnabled());
     st.bridge()->setMCPEnabled(true); // already gone: still the on message
-    EXPECT_EQ(st.toastMsg(), QString::fromUtf8("AI access on — assistants can read what you share"));
+    EXPECT_EQ(st.shell()->toastMsg(), QString::fromUtf8("AI access on — assistants can read what you share"));
 
     st.bridge()->setLibraryMeta(true);
     EXPECT_TRUE(QFileInfo::exists(library));
     EXPECT_TRUE(st.bridge()->libraryMetaEnabled());
     st.bridge()->setLibraryMeta(false);
     EXPECT_FALSE(QFileInfo::exists(library));
-    EXPECT_EQ(st.toastMsg(), QString::fromUtf8("Whole-library discovery off — assistants see only nominated files"));
+    EXPECT_EQ(st.shell()->toastMsg(), QString::fromUtf8("Whole-library discovery off — assistants see only nominated files"));
 
     // The files are read again when the screen shows; content does not matter.
     ASSERT_TRUE(writeFile(library, "anything"));
@@ -62,12 +62,12 @@ TEST_F(AppStateTest, AMarkerThatCannotBeWrittenLeavesTheSwitchAtTheRealState)
     ASSERT_TRUE(QDir().mkpath(home.korvaneData() + "/mcp.disabled/inside"));
     st.bridge()->setMCPEnabled(true); // the marker cannot be removed either
     EXPECT_FALSE(st.bridge()->mcpEnabled());
-    EXPECT_TRUE(st.toastMsg()->startsWith("Couldn't turn AI access on"));
+    EXPECT_TRUE(st.shell()->toastMsg()->startsWith("Couldn't turn AI access on"));
 
     ASSERT_TRUE(QFile::link(home.root() + "/missing/dir/target", home.korvaneData() + "/mcp.librarymeta"));
     st.bridge()->setLibraryMeta(true); // a dangling link: nothing can be created through it
     EXPECT_FALSE(st.bridge()->libraryMetaEnabled());
-    EXPECT_TRUE(st.toastMsg()->startsWith("Couldn't turn whole-library discovery on"));
+    EXPECT_TRUE(st.shell()->toastMsg()->startsWith("Couldn't turn whole-library discovery on"));
 }
 
 TEST_F(AppStateTest, BridgeStatusAndTheStartRule)

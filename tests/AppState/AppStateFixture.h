@@ -42,7 +42,7 @@ inline QStringList entriesOf(const QString& folder)
 }
 
 struct AppStateTestPeer {
-    static void clearToastSoon(AppState& s) { s.clearToastSoon(); }
+    static void clearToastSoon(AppState& s) { s.shell()->clearToastSoon(); }
 };
 
 // Timers that fire only when the test moves the clock on.

@@ -136,11 +136,11 @@ TEST_F(AppStateTest, ClientsAreDetectedAndWiredFromTheStateObject)
     EXPECT_EQ(shown.value("category").toString(), "client");
 
     st.connectClient("codex");
-    EXPECT_EQ(st.toastMsg(), QString("Wired Korvane into Codex CLI. Restart it to load the tools."));
+    EXPECT_EQ(st.shell()->toastMsg(), QString("Wired Korvane into Codex CLI. Restart it to load the tools."));
     EXPECT_TRUE(QFileInfo(home.home() + "/.codex/config.toml").isFile());
     EXPECT_TRUE(waitUntil([&] { return codex().connected; }));
 
-    st.flashToast("unchanged");
+    st.shell()->flashToast("unchanged");
     st.connectClient("no-such-client");
-    EXPECT_EQ(st.toastMsg(), QString("unchanged"));
+    EXPECT_EQ(st.shell()->toastMsg(), QString("unchanged"));
 }

@@ -21,7 +21,7 @@ TEST_F(AppStateTest, BulkBarActionsActOnTheTickedFilesAndClearOnlyWhenDone)
         {"share", {1, 2, 3}, [](AppState& st) { st.fileActions()->bulkShareWithAI(); }, true,
          [](AppState& st) {
              EXPECT_EQ(st.nominated(), (AppState::IdSet{1, 2, 3}));
-             EXPECT_EQ(st.toastMsg(), QString("Shared with AI"));
+             EXPECT_EQ(st.shell()->toastMsg(), QString("Shared with AI"));
          }},
         {"collection cancelled",
          {1, 2},
@@ -39,14 +39,14 @@ TEST_F(AppStateTest, BulkBarActionsActOnTheTickedFilesAndClearOnlyWhenDone)
              ASSERT_TRUE(waitUntil([&] { return st.prompts()->pending(); }));
              st.prompts()->answer(0, "Trip");
          },
-         true, [](AppState& st) { EXPECT_EQ(st.toastMsg(), QString("Added 2 items")); }},
+         true, [](AppState& st) { EXPECT_EQ(st.shell()->toastMsg(), QString("Added 2 items")); }},
         {"prep", {1, 3}, [](AppState& st) { st.fileActions()->bulkPrepForAI(); }, true,
          [](AppState& st) {
-             EXPECT_EQ(st.screen(), AppScreen::enrich);
-             EXPECT_FALSE(st.moreMenuOpen());
+             EXPECT_EQ(st.shell()->screen(), AppScreen::enrich);
+             EXPECT_FALSE(st.shell()->moreMenuOpen());
          }},
         {"prep with only a folder", {3}, [](AppState& st) { st.fileActions()->bulkPrepForAI(); }, false,
-         [](AppState& st) { EXPECT_EQ(st.screen(), AppScreen::enrich); }},
+         [](AppState& st) { EXPECT_EQ(st.shell()->screen(), AppScreen::enrich); }},
         {"compress", {1, 2}, [](AppState& st) { st.fileActions()->bulkCompress(); }, false,
          [](AppState& st) {
              EXPECT_TRUE(st.compression()->compressSheetOpen());
@@ -65,17 +65,17 @@ TEST_F(AppStateTest, BulkBarActionsActOnTheTickedFilesAndClearOnlyWhenDone)
              EXPECT_TRUE(waitUntil([&] { return st.find()->searchSelected().isEmpty(); }));
          },
          true, [docs](AppState& st) {
-             EXPECT_EQ(st.toastMsg(), QString("Packaged .zip created."));
+             EXPECT_EQ(st.shell()->toastMsg(), QString("Packaged .zip created."));
              EXPECT_TRUE(QFileInfo::exists(docs + "/out.zip"));
          }},
         {"trash", {1, 2},
          [](AppState& st) {
              st.find()->bulkTrash();
-             EXPECT_TRUE(waitUntil([&] { return st.toastMsg().has_value(); }));
+             EXPECT_TRUE(waitUntil([&] { return st.shell()->toastMsg().has_value(); }));
          },
          true,
          [docs](AppState& st) {
-             EXPECT_EQ(st.toastMsg(), QString("Moved 2 to Trash"));
+             EXPECT_EQ(st.shell()->toastMsg(), QString("Moved 2 to Trash"));
              EXPECT_FALSE(QFileInfo::exists(docs + "/a.txt"));
          }},
         {"close", {1, 2, 3}, [](AppState& st) { st.find()->clearSearchSelection(); }, true, [](AppState&) {}},

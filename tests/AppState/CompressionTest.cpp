@@ -27,7 +27,7 @@ TEST_F(AppStateTest, CompressingFromFindTakesTheShownSelectedFilesAndEmptiesTheS
     c.confirmCompress(false);
     EXPECT_TRUE(st.find()->searchSelected().isEmpty());
     EXPECT_FALSE(st.find()->browseAnchorIndex.has_value());
-    EXPECT_EQ(st.toastMsg(), std::optional<QString>("Compressing in place"));
+    EXPECT_EQ(st.shell()->toastMsg(), std::optional<QString>("Compressing in place"));
     ASSERT_TRUE(waitUntil([&] { return c.compressFinished(); }, 60000));
     EXPECT_TRUE(QFileInfo::exists(folder + "/a.csv.zst"));
     EXPECT_FALSE(QFileInfo::exists(folder + "/a.csv"));

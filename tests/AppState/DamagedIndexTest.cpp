@@ -28,8 +28,8 @@ TEST_F(DamagedIndexTest, AGarbageIndexIsSaidAndARebuildKeepsItAsideAndStartsANew
     EXPECT_EQ(readAll(db), garbage) << "nothing is written over it";
 
     bool restarted = false, quit = false;
-    s.startNewInstance = [&] { return restarted = true; };
-    s.quitApp = [&] { quit = true; };
+    s.shell()->startNewInstance = [&] { return restarted = true; };
+    s.shell()->quitApp = [&] { quit = true; };
     s.rebuildIndex();
     ASSERT_TRUE(waitUntil([&] { return quit; }));
     EXPECT_TRUE(restarted);
@@ -44,9 +44,9 @@ TEST_F(DamagedIndexTest, AGarbageIndexIsSaidAndARebuildKeepsItAsideAndStartsANew
     const QStringList aside = QDir(QFileInfo(db).path()).entryList({"korvane.sqlite.damaged-*"}, QDir::Files);
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(readAll(QFileInfo(db).path() + "/" + aside.first()), garbage);
-    EXPECT_TRUE(again.toastMsg().value_or(QString()).startsWith("Started a new index — the damaged one was kept as “"
+    EXPECT_TRUE(again.shell()->toastMsg().value_or(QString()).startsWith("Started a new index — the damaged one was kept as “"
                                                                + aside.first() + "”"))
-        << again.toastMsg().value_or(QString()).toStdString();
+        << again.shell()->toastMsg().value_or(QString()).toStdString();
     EXPECT_EQ(settings().number(SettingsKeys::lastAutoRefresh).value_or(-1), 0);
     // The new index takes rows.
     again.store().beginScan({}, 1);

@@ -143,21 +143,21 @@ TEST_F(DetailStateTest, ADeepDiveFinishingAfterAnotherFileWasOpenedWritesNothing
 TEST_F(DetailStateTest, TagsAreTrimmedAndAddedOnceInAnyLetterCase)
 {
     state->detail()->openDetail(a);
-    state->setToastMsg(std::nullopt);
+    state->shell()->setToastMsg(std::nullopt);
 
     state->detail()->addDetailTag(a, "  Holiday \n");
     EXPECT_EQ(state->detail()->detailUserTags(), QStringList{"Holiday"});
     EXPECT_EQ(state->store().userTags(a.path), QStringList{"Holiday"});
-    EXPECT_EQ(state->toastMsg(), QString("Added tag \u201CHoliday\u201D"));
+    EXPECT_EQ(state->shell()->toastMsg(), QString("Added tag \u201CHoliday\u201D"));
     EXPECT_TRUE(state->facts()->analyzedIds().contains(a.id));
     ASSERT_TRUE(state->detail()->selectedAnalysis()) << "the store merges the tag into the entities";
     EXPECT_TRUE(state->detail()->selectedAnalysis()->entities.contains("Holiday"));
 
-    state->setToastMsg(std::nullopt);
+    state->shell()->setToastMsg(std::nullopt);
     state->detail()->addDetailTag(a, "holiday");
     state->detail()->addDetailTag(a, " \t\n");
     EXPECT_EQ(state->detail()->detailUserTags(), QStringList{"Holiday"});
-    EXPECT_EQ(state->toastMsg(), std::nullopt) << "a repeat or an empty tag says nothing";
+    EXPECT_EQ(state->shell()->toastMsg(), std::nullopt) << "a repeat or an empty tag says nothing";
 
     state->detail()->addDetailTag(a, "Rome");
     EXPECT_EQ(state->detail()->detailUserTags(), (QStringList{"Holiday", "Rome"}));

@@ -42,7 +42,7 @@ TEST_F(DevicesTest, AFinishedImportIndexesTheChosenFolder)
     s.sources()->importFromDevice(dw.devices().first().id, QUrl::fromLocalFile(dest));
     ASSERT_TRUE(waitUntil([&] { return ended; }));
     EXPECT_EQ(dw.importStatus().value_or(""), "Imported 3 items from Test Cam.");
-    EXPECT_EQ(s.toastMsg().value_or(""), "Imported — indexing now…");
+    EXPECT_EQ(s.shell()->toastMsg().value_or(""), "Imported — indexing now…");
     EXPECT_EQ(s.sources()->indexingFolder().value_or(""), dest);
     EXPECT_TRUE(s.sources()->indexPopupOpen());
     const bool isSource = std::any_of(s.sources()->roots().cbegin(), s.sources()->roots().cend(), [&](const SuggestedRoot& r) {

@@ -132,12 +132,12 @@ TEST_F(EnrichQueueState, PauseRequeuesTheJobAndResumingFinishesItWithoutRedoingF
     EXPECT_TRUE(hasStatus(j.id, Status::queued));
     EXPECT_TRUE(enrich.enrichPaused());
     EXPECT_FALSE(enrich.enrichRunning());
-    EXPECT_EQ(s.toastMsg(), "Paused making files searchable");
+    EXPECT_EQ(s.shell()->toastMsg(), "Paused making files searchable");
     enrich.ensureDrain(); // paused: nothing starts
     EXPECT_FALSE(enrich.enrichRunning());
 
     enrich.toggleEnrichPause();
-    EXPECT_EQ(s.toastMsg(), "Resumed");
+    EXPECT_EQ(s.shell()->toastMsg(), "Resumed");
     ASSERT_TRUE(waitUntil([&] { return hasStatus(j.id, Status::done); }, 60000));
     EXPECT_EQ(analysedUnder("/lib/a"), 70);
     EXPECT_EQ(dbText("SELECT count(*) FROM analysis"), "70");
@@ -154,13 +154,13 @@ TEST_F(EnrichQueueState, AFailedBatchQueryFailsTheJobWithAMessage)
     ASSERT_TRUE(waitUntil([&] { return hasStatus(j.id, Status::failed); }));
     EXPECT_FALSE(job(j.id)->message.isEmpty());
     EXPECT_EQ(job(j.id)->done, 0);
-    EXPECT_EQ(s.toastMsg(), job(j.id)->message);
+    EXPECT_EQ(s.shell()->toastMsg(), job(j.id)->message);
     EXPECT_EQ(enrich.enrichTotal(), 0);
 
     // A request whose count fails queues nothing and does not call the folder searchable.
     enrich.enqueueScopedEnrich("a", "everything in a", QString("/lib/a"), {}, "Making a searchable");
-    ASSERT_TRUE(waitUntil([&] { return s.toastMsg() && s.toastMsg()->startsWith("Couldn"); }));
-    EXPECT_FALSE(s.toastMsg()->contains("already searchable"));
+    ASSERT_TRUE(waitUntil([&] { return s.shell()->toastMsg() && s.shell()->toastMsg()->startsWith("Couldn"); }));
+    EXPECT_FALSE(s.shell()->toastMsg()->contains("already searchable"));
     EXPECT_EQ(enrich.enrichQueue().size(), 1);
 }
 
@@ -176,23 +176,23 @@ TEST_F(EnrichQueueState, ScopedRequestsCountWhatIsLeft)
 
     const auto request = [&](const QString& folder, const AppState::TextSet& groups) {
         const qsizetype before = enrich.enrichQueue().size();
-        s.setToastMsg(std::nullopt);
+        s.shell()->setToastMsg(std::nullopt);
         enrich.enqueueScopedEnrich(folder.section('/', -1), "the detail", folder, groups, "queued toast");
-        EXPECT_TRUE(waitUntil([&] { return s.toastMsg().has_value(); }));
+        EXPECT_TRUE(waitUntil([&] { return s.shell()->toastMsg().has_value(); }));
         return enrich.enrichQueue().size() > before ? std::optional<EnrichJob>(enrich.enrichQueue().first()) : std::nullopt;
     };
 
     EXPECT_FALSE(request("/lib/done", {}));
-    EXPECT_EQ(s.toastMsg(), QString::fromUtf8("\u201Cdone\u201D is already searchable \u2014 12 files"));
+    EXPECT_EQ(s.shell()->toastMsg(), QString::fromUtf8("\u201Cdone\u201D is already searchable \u2014 12 files"));
     EXPECT_FALSE(request("/lib/one", {}));
-    EXPECT_EQ(s.toastMsg(), QString::fromUtf8("\u201Cone\u201D is already searchable \u2014 1 file"));
+    EXPECT_EQ(s.shell()->toastMsg(), QString::fromUtf8("\u201Cone\u201D is already searchable \u2014 1 file"));
 
     const auto part = request("/lib/part", {});
     ASSERT_TRUE(part);
     EXPECT_EQ(part->total, 7);
     EXPECT_EQ(part->detail, QString::fromUtf8("7 to make searchable \u00B7 3 already done"));
     EXPECT_FALSE(part->exts);
-    EXPECT_EQ(s.toastMsg(), "queued toast");
+    EXPECT_EQ(s.shell()->toastMsg(), "queued toast");
     EXPECT_TRUE(enrich.enrichFeedOpen());
 
     const auto pics = request("/lib/pics", {"Images"});
@@ -210,7 +210,7 @@ TEST_F(EnrichQueueState, ScopedRequestsCountWhatIsLeft)
     EXPECT_EQ(fresh->detail, "the detail");
     enrich.clearQueue();
     EXPECT_FALSE(enrich.enrichPaused()); // clearing the queue ends the pause too
-    EXPECT_EQ(s.toastMsg(), "Queue cleared");
+    EXPECT_EQ(s.shell()->toastMsg(), "Queue cleared");
 }
 
 TEST_F(EnrichQueueState, APrioritisedFolderGoesFirstAndTheFeedGrowsByTen)
@@ -230,7 +230,7 @@ TEST_F(EnrichQueueState, APrioritisedFolderGoesFirstAndTheFeedGrowsByTen)
     EXPECT_EQ(enrich.enrichQueue().first().label, "first");
     EXPECT_EQ(enrich.enrichQueue().first().detail, "everything in first");
     EXPECT_EQ(enrich.enrichQueue().first().total, 4);
-    EXPECT_EQ(s.toastMsg(), "Prioritising first");
+    EXPECT_EQ(s.shell()->toastMsg(), "Prioritising first");
     EXPECT_EQ(enrich.enrichTotal(), 6);
 
     QList<EnrichResult> feed(25);
@@ -265,7 +265,7 @@ TEST_F(EnrichQueueState, BulkEnrichQueuesTheSelectedFilesAndGoesToTheEnrichStep)
     EXPECT_EQ(j.files->size(), 2);
     EXPECT_EQ(j.total, 2);
     EXPECT_TRUE(s.find()->searchSelected().isEmpty());
-    EXPECT_EQ(s.step(), FlowStep::enrich);
+    EXPECT_EQ(s.shell()->step(), FlowStep::enrich);
     ASSERT_TRUE(waitUntil([&] { return hasStatus(j.id, Status::done); }));
     EXPECT_EQ(dbText("SELECT count(*) FROM analysis"), "2");
 

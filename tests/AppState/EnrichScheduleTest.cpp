@@ -100,11 +100,11 @@ TEST_F(EnrichScheduleState, TurningTheIdleRuleOffStartsThePassAtOnce)
     ASSERT_FALSE(enrich.bgRunning());
     enrich.setRequireIdle(false);
     EXPECT_TRUE(enrich.bgRunning());
-    EXPECT_EQ(s.toastMsg(), "Will run regardless of activity");
+    EXPECT_EQ(s.shell()->toastMsg(), "Will run regardless of activity");
     EXPECT_EQ(settings().flag(SettingsKeys::requireIdle), false);
     enrich.setRequireIdle(true);
     EXPECT_FALSE(enrich.bgRunning());
-    EXPECT_EQ(s.toastMsg(), "Will pause when you're using your computer");
+    EXPECT_EQ(s.shell()->toastMsg(), "Will pause when you're using your computer");
 }
 
 TEST_F(EnrichScheduleState, TickResumesWaitingJobsOutsideTheWindowBeforeAnyPass)

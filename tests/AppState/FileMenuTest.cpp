@@ -51,12 +51,12 @@ TEST_F(AppStateTest, SendStartsTheMailToolWithTheFileAttached)
     QFile args(record);
     ASSERT_TRUE(args.open(QIODevice::ReadOnly));
     EXPECT_EQ(args.readAll(), "--attach\n" + (home.root() + "/my report.pdf").toUtf8() + "\n");
-    EXPECT_FALSE(st.toastMsg().has_value());
+    EXPECT_FALSE(st.shell()->toastMsg().has_value());
 
     // No mail tool in the fixed folders: a toast, and nothing runs.
     st.fileActions()->shareService.folders = {home.root() + "/empty"};
     st.fileActions()->sendFile(FileRowModel::toMap(fileEntry(home.root() + "/my report.pdf")));
-    EXPECT_EQ(st.toastMsg(), QString("Couldn't start a mail message for my report.pdf (is xdg-email installed?)"));
+    EXPECT_EQ(st.shell()->toastMsg(), QString("Couldn't start a mail message for my report.pdf (is xdg-email installed?)"));
 }
 
 TEST_F(AppStateTest, AskKorvaneOpensTheLibraryChatOnlyWhenAnEngineCanAnswer)
@@ -65,8 +65,8 @@ TEST_F(AppStateTest, AskKorvaneOpensTheLibraryChatOnlyWhenAnEngineCanAnswer)
     llm->isAvailable = false;
     st.askKorvane(QVariant());
     EXPECT_FALSE(st.assistant()->chatOpen());
-    ASSERT_TRUE(st.toastMsg().has_value());
-    EXPECT_TRUE(st.toastMsg()->contains(QStringLiteral("on-device model"))) << st.toastMsg()->toStdString();
+    ASSERT_TRUE(st.shell()->toastMsg().has_value());
+    EXPECT_TRUE(st.shell()->toastMsg()->contains(QStringLiteral("on-device model"))) << st.shell()->toastMsg()->toStdString();
 
     llm->isAvailable = true;
     st.askKorvane(QVariant());
@@ -74,5 +74,5 @@ TEST_F(AppStateTest, AskKorvaneOpensTheLibraryChatOnlyWhenAnEngineCanAnswer)
     EXPECT_EQ(st.assistant()->chatKind(), QStringLiteral("Ask Korvane"));
     EXPECT_EQ(st.assistant()->chatEngineName(), QStringLiteral("onDevice"));
     EXPECT_EQ(st.assistant()->messages()->count(), 1);
-    EXPECT_EQ(st.askEngine(), QStringLiteral("onDevice"));
+    EXPECT_EQ(st.shell()->askEngine(), QStringLiteral("onDevice"));
 }

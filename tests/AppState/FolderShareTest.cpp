@@ -87,7 +87,7 @@ TEST_F(FolderShareTest, AFolderSharedFromFindSharesItsFilesAndThoseAddedLater)
 
     // Find's "Share" on the folder's row.
     s.toggleNominate(*folder);
-    EXPECT_EQ(s.toastMsg().value_or(QString()), "Shared with AI");
+    EXPECT_EQ(s.shell()->toastMsg().value_or(QString()), "Shared with AI");
     EXPECT_EQ(s.nominatedCount(), 1);
 
     // A file appears in the folder; Refresh indexes it and shares it with the folder.

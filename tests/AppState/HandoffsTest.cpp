@@ -74,7 +74,7 @@ TEST_F(AppStateTest, StudioAndInsightsHandOffs)
     st.insights()->addInsightsFile(withId(fileEntry(home.home() + "/.kube/config"), 43));
     EXPECT_EQ(st.insights()->insightsSelected(), AppState::IdSet{42});
     EXPECT_EQ(dbText("SELECT COUNT(*) FROM mcp_exposure"), "1");
-    EXPECT_EQ(st.toastMsg(), QStringLiteral("Not shared (sensitive location): config"));
+    EXPECT_EQ(st.shell()->toastMsg(), QStringLiteral("Not shared (sensitive location): config"));
 }
 
 TEST_F(AppStateTest, BrowseRowTapsToggleAndExtendFromTheAnchor)
@@ -124,7 +124,7 @@ TEST_F(AppStateTest, DuplicatePicksTheFirstFreeCopyName)
     EXPECT_EQ(older.readAll(), "older copy"); // never replaced
 
     EXPECT_FALSE(st.fileActions()->duplicate(fileEntry(dir + "/missing.txt")).has_value());
-    EXPECT_EQ(st.toastMsg(), QString("Couldn't duplicate missing.txt"));
+    EXPECT_EQ(st.shell()->toastMsg(), QString("Couldn't duplicate missing.txt"));
 }
 
 // x.zip compressed beside itself and a.txt beside someone's a.zip: a fresh
@@ -150,7 +150,7 @@ TEST_F(AppStateTest, CompressWritesAFreshZipBesideTheItemAndReportsTheResult)
         st.fileActions()->compress(fileEntry(dir + "/" + c.item));
         ASSERT_TRUE(waitUntil([&] { return done.count() == before + 1; })) << c.item;
         EXPECT_EQ(done.last(), std::tuple(QString("compress"), dir + "/" + c.zip, true));
-        EXPECT_EQ(st.toastMsg(), QString("Compressed into ") + c.zip);
+        EXPECT_EQ(st.shell()->toastMsg(), QString("Compressed into ") + c.zip);
         QProcess list;
         list.start("unzip", {"-Z1", dir + "/" + c.zip});
         ASSERT_TRUE(list.waitForFinished());
@@ -165,7 +165,7 @@ TEST_F(AppStateTest, CompressWritesAFreshZipBesideTheItemAndReportsTheResult)
     st.fileActions()->compress(fileEntry(dir + "/missing.txt"));
     ASSERT_TRUE(waitUntil([&] { return done.count() == 4; }));
     EXPECT_FALSE(std::get<2>(done.last()));
-    EXPECT_EQ(st.toastMsg(), QString("Couldn't compress missing.txt"));
+    EXPECT_EQ(st.shell()->toastMsg(), QString("Couldn't compress missing.txt"));
     EXPECT_FALSE(QFileInfo::exists(dir + "/missing.zip"));
 }
 
@@ -177,7 +177,7 @@ TEST_F(AppStateTest, MoveNeverReplacesAnItemAtTheDestination)
     ASSERT_TRUE(writeFile(from + "/b.txt", "moving"));
     ASSERT_TRUE(writeFile(to + "/a.txt", "theirs"));
     EXPECT_FALSE(st.fileActions()->moveTo(fileEntry(from + "/a.txt"), to).has_value());
-    EXPECT_EQ(st.toastMsg(), QString("Couldn't move a.txt"));
+    EXPECT_EQ(st.shell()->toastMsg(), QString("Couldn't move a.txt"));
     QFile theirs(to + "/a.txt");
     ASSERT_TRUE(theirs.open(QIODevice::ReadOnly));
     EXPECT_EQ(theirs.readAll(), "theirs");
@@ -322,15 +322,15 @@ TEST_F(AppStateTest, ACollectionGoesToTheStudioAndInsightsThroughTheStateHandOff
         sources << f.path;
     EXPECT_EQ(sources, (QStringList{"/p/brief.md", "/p/notes.txt"}));
     EXPECT_EQ(st.studio()->pendingHandoffFiles.size(), 3);
-    EXPECT_EQ(st.toastMsg(), QStringLiteral("Added 3 sources to Studio"));
-    EXPECT_EQ(st.screen(), AppScreen::studio);
+    EXPECT_EQ(st.shell()->toastMsg(), QStringLiteral("Added 3 sources to Studio"));
+    EXPECT_EQ(st.shell()->screen(), AppScreen::studio);
 
     addFiles({fileEntry("/p/notes.txt")});
     st.fileCollections()->setCollectionSelectedPaths({"/p/notes.txt"});
     st.fileCollections()->sendCollectionToInsights();
     EXPECT_EQ(st.insights()->insightsSelected(), AppState::IdSet{3});
-    EXPECT_EQ(st.toastMsg(), QString::fromUtf8("Added 1 file to AI Insights — 1 newly shared with assistants"));
-    EXPECT_EQ(st.screen(), AppScreen::insights);
+    EXPECT_EQ(st.shell()->toastMsg(), QString::fromUtf8("Added 1 file to AI Insights — 1 newly shared with assistants"));
+    EXPECT_EQ(st.shell()->screen(), AppScreen::insights);
 }
 
 TEST_F(AppStateTest, AddingRowsToACollectionAsksThroughTheWindowsPromptsAndReportsTheOutcome)
@@ -360,7 +360,7 @@ TEST_F(AppStateTest, AddingRowsToACollectionAsksThroughTheWindowsPromptsAndRepor
     ASSERT_TRUE(waitUntil([&] { return !st.fileCollections()->loading(); }));
     ASSERT_EQ(st.fileCollections()->collections().size(), 1);
     EXPECT_EQ(st.fileCollections()->collections().first().itemCount, 1);
-    EXPECT_EQ(st.toastMsg(), QStringLiteral("Added 1 item"));
+    EXPECT_EQ(st.shell()->toastMsg(), QStringLiteral("Added 1 item"));
 }
 
 TEST_F(AppStateTest, AnOpenStudioDocumentTakesAHandedOverCollectionAtOnce)
@@ -396,5 +396,5 @@ TEST_F(AppStateTest, TheStudioEntryPointsReachTheStudioState)
     EXPECT_NE(st.studio()->projectID(), id);
     st.studio()->openProject(id);
     EXPECT_EQ(st.studio()->projectID(), id);
-    EXPECT_EQ(st.toastMsg(), QStringLiteral("Opened “Deck”"));
+    EXPECT_EQ(st.shell()->toastMsg(), QStringLiteral("Opened “Deck”"));
 }

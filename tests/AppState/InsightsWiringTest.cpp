@@ -18,7 +18,7 @@ TEST_F(AppStateTest, InsightsAreReachableAndStartWithTheStoredEngine)
     EXPECT_EQ(st.insights()->insightsEngine(), AppState::ChatEngine::codex);
 
     // Arriving on the screen prepares it: no engine is usable here, so the choice stays.
-    st.goScreen(AppScreen::insights);
+    st.shell()->goScreen(AppScreen::insights);
     EXPECT_EQ(steps.filter("prepareInsights").size(), 1);
     EXPECT_EQ(st.insights()->insightsEngine(), AppState::ChatEngine::codex);
     EXPECT_EQ(Settings().text(SettingsKeys::insightsEngine), QStringLiteral("codex"));
@@ -40,7 +40,7 @@ TEST_F(AppStateTest, TheCollectionsHandOffPicksTheFilesTheInsightsScreenThenShow
     st.fileCollections()->sendCollectionToInsights();
 
     const qint64 notes = items[0].file->id;
-    EXPECT_EQ(st.screen(), AppScreen::insights);
+    EXPECT_EQ(st.shell()->screen(), AppScreen::insights);
     EXPECT_EQ(st.nominated(), AppState::IdSet{notes});
     EXPECT_EQ(st.insights()->insightsSelected(), AppState::IdSet{notes}) << "kept by the screen's preparation";
     ASSERT_EQ(st.insights()->insightsScope().size(), 1);

@@ -56,14 +56,14 @@ TEST_F(LinksTest, AskAndSearchLinksRoute)
         asked.clear();
         st.find()->setSearchText("before");
         st.palette()->setPaletteOpen(false);
-        st.setScreen(AppScreen::onboard);
-        st.setMoreMenuOpen(true);
+        st.shell()->setScreen(AppScreen::onboard);
+        st.shell()->setMoreMenuOpen(true);
         st.handleIncomingLink(c.link);
         EXPECT_EQ(asked, c.asked ? QStringList{c.asked} : QStringList{}) << c.link;
         if (c.searchText) {
             EXPECT_EQ(st.find()->searchText(), QString(c.searchText)) << c.link;
-            EXPECT_EQ(st.screen(), AppScreen::find) << c.link;
-            EXPECT_FALSE(st.moreMenuOpen()) << c.link;
+            EXPECT_EQ(st.shell()->screen(), AppScreen::find) << c.link;
+            EXPECT_FALSE(st.shell()->moreMenuOpen()) << c.link;
             EXPECT_EQ(st.find()->recentSearches().first(), QString(c.searchText).trimmed()) << c.link; // submitted
         } else {
             EXPECT_EQ(st.find()->searchText(), "before") << c.link;
@@ -114,10 +114,10 @@ TEST_F(LinksTest, AShareWaitsForConfirmationThenReportsTheResult)
     EXPECT_FALSE(st.linkShare()->linkShareOpen());
     EXPECT_EQ(nominated, QList<QStringList>{(QStringList{"/home/x/a.pdf", "/home/x/b.pdf"})});
     EXPECT_EQ(opened, QStringList{"claude"});
-    EXPECT_EQ(st.step(), FlowStep::connect);
-    EXPECT_EQ(st.finderToast(), QString::fromUtf8("Added 2 files to the MCP allow list · opened Claude"));
+    EXPECT_EQ(st.shell()->step(), FlowStep::connect);
+    EXPECT_EQ(st.shell()->finderToast(), QString::fromUtf8("Added 2 files to the MCP allow list · opened Claude"));
     timers->advance(6000);
-    EXPECT_FALSE(st.finderToast().has_value());
+    EXPECT_FALSE(st.shell()->finderToast().has_value());
 
     st.handleIncomingLink("korvane://share?path=/home/x/c.pdf");
     st.linkShare()->cancelLinkShare();
@@ -127,17 +127,17 @@ TEST_F(LinksTest, AShareWaitsForConfirmationThenReportsTheResult)
     // An assistant it does not know, and a page that would not open, are said.
     st.handleIncomingLink("korvane://share?path=/one&provider=unknownai");
     st.linkShare()->confirmLinkShare();
-    EXPECT_EQ(st.finderToast(), QString::fromUtf8("Added 1 file to the MCP allow list · nothing opened: Korvane "
+    EXPECT_EQ(st.shell()->finderToast(), QString::fromUtf8("Added 1 file to the MCP allow list · nothing opened: Korvane "
                                                   "doesn't know an assistant called “unknownai”"));
     EXPECT_EQ(opened, QStringList{"claude"}) << "nothing is tried for an unknown assistant";
     st.handleIncomingLink("korvane://share?path=/one&provider=gemini");
     st.linkShare()->confirmLinkShare();
     EXPECT_EQ(opened, (QStringList{"claude", "gemini"}));
-    EXPECT_EQ(st.finderToast(), QString::fromUtf8("Added 1 file to the MCP allow list · couldn't open Gemini (no web "
+    EXPECT_EQ(st.shell()->finderToast(), QString::fromUtf8("Added 1 file to the MCP allow list · couldn't open Gemini (no web "
                                                   "browser answered) — open gemini.google.com yourself"));
 
     st.handleIncomingLink("korvane://whatever"); // nothing to confirm: reports 0 files
-    EXPECT_EQ(st.finderToast(), QString("Added 0 files to the MCP allow list"));
+    EXPECT_EQ(st.shell()->finderToast(), QString("Added 0 files to the MCP allow list"));
 }
 
 TEST_F(LinksTest, AListFileIsReadOnlyFromTheLinksFolderAndOnlyItIsDeleted)
@@ -178,16 +178,16 @@ TEST_F(LinksTest, OverLongLinksAndSearchTextsAreRefusedAndNeverKept)
 
     st.find()->setSearchText("before");
     st.handleIncomingLink("korvane://search?q=" + huge);
-    EXPECT_EQ(st.toastMsg(), QString("Link not opened: it is longer than 8,192 characters"));
+    EXPECT_EQ(st.shell()->toastMsg(), QString("Link not opened: it is longer than 8,192 characters"));
     st.handleIncomingURL(QUrl("korvane://search?q=" + QString(AppState::maxLinkLength, 'u')));
-    EXPECT_EQ(st.toastMsg(), QString("Link not opened: it is longer than 8,192 characters"));
+    EXPECT_EQ(st.shell()->toastMsg(), QString("Link not opened: it is longer than 8,192 characters"));
     st.handleIncomingLink("korvane://share?path=/" + QString(AppState::maxLinkLength, 'p'));
     EXPECT_FALSE(st.linkShare()->linkShareOpen());
     EXPECT_EQ(activations, 0);
 
     // Within the link cap but over the search-text cap.
     st.handleIncomingLink("korvane://search?q=" + QString(AppState::maxQueryLength + 1, 'q'));
-    EXPECT_EQ(st.toastMsg(), QString("Search not run: its text is longer than 1,000 characters"));
+    EXPECT_EQ(st.shell()->toastMsg(), QString("Search not run: its text is longer than 1,000 characters"));
     EXPECT_EQ(st.find()->searchText(), "before");
 
     // At the cap: searched and kept; a longer text typed and submitted is searched but not kept.

@@ -20,11 +20,11 @@ TEST_F(AppStateTest, EachScreenStartsItsOwnRefreshOnEveryArrival)
     for (AppScreen target : allAppScreens()) {
         SCOPED_TRACE(rawValue(target).toStdString());
         for (int visit = 0; visit < 2; ++visit) {
-            st.setMoreMenuOpen(true);
+            st.shell()->setMoreMenuOpen(true);
             steps.clear();
-            st.goScreen(target);
-            EXPECT_EQ(st.screen(), target);
-            EXPECT_FALSE(st.moreMenuOpen());
+            st.shell()->goScreen(target);
+            EXPECT_EQ(st.shell()->screen(), target);
+            EXPECT_FALSE(st.shell()->moreMenuOpen());
             const auto it = refreshes.find(target);
             EXPECT_EQ(steps, it == refreshes.end() ? QStringList() : it->second);
         }
@@ -36,7 +36,7 @@ TEST_F(AppStateTest, TheCleanupScreenLoadsOnceThenRefreshesTheSpaceOnly)
     AppState& st = start();
     st.cleanup()->setCleanupData(CleanupData{});
     steps.clear();
-    st.goScreen(AppScreen::cleanup);
+    st.shell()->goScreen(AppScreen::cleanup);
     EXPECT_EQ(steps, (QStringList{"refreshCleanupSpace", "refreshTrashInfo", "reloadCleanupRows", "refreshGlacier"}));
 }
 
@@ -45,14 +45,14 @@ TEST_F(AppStateTest, TheOpenCleanupScreenFollowsTheIndex)
     AppState& st = start();
     st.cleanup()->setCleanupData(CleanupData{});
     // Elsewhere a change of the index leaves the clean-up screen alone.
-    st.goScreen(AppScreen::home);
+    st.shell()->goScreen(AppScreen::home);
     steps.clear();
     Q_EMIT st.sources()->indexChanged();
     Q_EMIT st.sources()->fullScanFinished();
     EXPECT_FALSE(steps.contains("reloadCleanupRows"));
     EXPECT_FALSE(steps.contains("loadCleanup"));
     // On it, a refresh that changed the index reads its figures and rows again.
-    st.goScreen(AppScreen::cleanup);
+    st.shell()->goScreen(AppScreen::cleanup);
     for (const char* what : {"index changed", "scan finished"}) {
         SCOPED_TRACE(what);
         steps.clear();
@@ -68,11 +68,11 @@ TEST_F(AppStateTest, TheOpenCleanupScreenFollowsTheIndex)
 TEST_F(AppStateTest, ScreensCanBeChosenByTheirRawNameOnly)
 {
     AppState& st = start();
-    st.goScreen(QString("guide"));
-    EXPECT_EQ(st.screen(), AppScreen::guide);
-    st.goScreen(QString("Guide"));
-    st.goScreen(QString("nowhere"));
-    EXPECT_EQ(st.screen(), AppScreen::guide);
+    st.shell()->goScreen(QString("guide"));
+    EXPECT_EQ(st.shell()->screen(), AppScreen::guide);
+    st.shell()->goScreen(QString("Guide"));
+    st.shell()->goScreen(QString("nowhere"));
+    EXPECT_EQ(st.shell()->screen(), AppScreen::guide);
 }
 
 TEST_F(AppStateTest, AStepShowsItsPopupOnItsFirstVisitOnly)
@@ -80,26 +80,26 @@ TEST_F(AppStateTest, AStepShowsItsPopupOnItsFirstVisitOnly)
     AppState* st = &start();
     timers->advance(200); // past the palette's first refresh
     steps.clear();
-    st->go(FlowStep::connect);
-    EXPECT_EQ(st->step(), FlowStep::connect);
+    st->shell()->go(FlowStep::connect);
+    EXPECT_EQ(st->shell()->step(), FlowStep::connect);
     EXPECT_EQ(settings().flag("korvane.visited.4"), true);
     timers->advance(299);
-    EXPECT_FALSE(st->infoPopupStep().has_value());
-    st->go(FlowStep::connect); // within the 0.3 seconds: no second pop-up
+    EXPECT_FALSE(st->shell()->infoPopupStep().has_value());
+    st->shell()->go(FlowStep::connect); // within the 0.3 seconds: no second pop-up
     timers->advance(1);
-    EXPECT_EQ(st->infoPopupStep(), FlowStep::connect);
-    st->dismissInfoPopup();
+    EXPECT_EQ(st->shell()->infoPopupStep(), FlowStep::connect);
+    st->shell()->dismissInfoPopup();
     timers->advance(1000);
-    EXPECT_FALSE(st->infoPopupStep().has_value());
+    EXPECT_FALSE(st->shell()->infoPopupStep().has_value());
     EXPECT_TRUE(steps.isEmpty());
 
     // Still visited after a restart.
     stop();
     st = &start();
-    st->go(FlowStep::connect);
+    st->shell()->go(FlowStep::connect);
     timers->advance(1000);
-    EXPECT_EQ(st->step(), FlowStep::connect);
-    EXPECT_FALSE(st->infoPopupStep().has_value());
+    EXPECT_EQ(st->shell()->step(), FlowStep::connect);
+    EXPECT_FALSE(st->shell()->infoPopupStep().has_value());
 }
 
 TEST_F(AppStateTest, TheEnrichAndSearchStepsRefreshWhatTheyShow)
@@ -112,19 +112,19 @@ TEST_F(AppStateTest, TheEnrichAndSearchStepsRefreshWhatTheyShow)
     };
     for (const auto& [stepTo, expected] : cases) {
         steps.clear();
-        st.go(stepTo);
+        st.shell()->go(stepTo);
         EXPECT_EQ(steps, expected) << rawValue(stepTo);
     }
-    st.go(99); // no such step
-    EXPECT_EQ(st.step(), FlowStep::cleanup);
+    st.shell()->go(99); // no such step
+    EXPECT_EQ(st.shell()->step(), FlowStep::cleanup);
 }
 
 TEST_F(AppStateTest, FinishingTheLaunchEndsTheSplash)
 {
     AppState& st = start();
-    EXPECT_TRUE(st.launching());
-    st.finishLaunch();
-    EXPECT_FALSE(st.launching());
+    EXPECT_TRUE(st.shell()->launching());
+    st.shell()->finishLaunch();
+    EXPECT_FALSE(st.shell()->launching());
 }
 
 TEST_F(AppStateTest, BrowseSizesAreClampedPublishedAndSaved)
@@ -137,16 +137,16 @@ TEST_F(AppStateTest, BrowseSizesAreClampedPublishedAndSaved)
         double expected;
     };
     const Case cases[] = {
-        {[&] { st.bumpIconScale(0.15); }, [&] { return st.browseIconScale(); }, "korvane.browseIconScale", 1.15},
-        {[&] { st.publishBrowseIconScale(1.6), st.bumpIconScale(0.15); }, [&] { return st.browseIconScale(); },
+        {[&] { st.shell()->bumpIconScale(0.15); }, [&] { return st.shell()->browseIconScale(); }, "korvane.browseIconScale", 1.15},
+        {[&] { st.shell()->publishBrowseIconScale(1.6), st.shell()->bumpIconScale(0.15); }, [&] { return st.shell()->browseIconScale(); },
          "korvane.browseIconScale", 1.6},
-        {[&] { st.publishBrowseIconScale(0.75), st.bumpIconScale(-0.15); }, [&] { return st.browseIconScale(); },
+        {[&] { st.shell()->publishBrowseIconScale(0.75), st.shell()->bumpIconScale(-0.15); }, [&] { return st.shell()->browseIconScale(); },
          "korvane.browseIconScale", 0.7},
-        {[&] { st.setBrowseColumnWidth(100); }, [&] { return st.browseColumnWidth(); }, "korvane.browseColumnWidth",
+        {[&] { st.shell()->setBrowseColumnWidth(100); }, [&] { return st.shell()->browseColumnWidth(); }, "korvane.browseColumnWidth",
          190},
-        {[&] { st.setBrowseColumnWidth(333); }, [&] { return st.browseColumnWidth(); }, "korvane.browseColumnWidth",
+        {[&] { st.shell()->setBrowseColumnWidth(333); }, [&] { return st.shell()->browseColumnWidth(); }, "korvane.browseColumnWidth",
          333},
-        {[&] { st.setBrowsePreviewWidth(900); }, [&] { return st.browsePreviewWidth(); },
+        {[&] { st.shell()->setBrowsePreviewWidth(900); }, [&] { return st.shell()->browsePreviewWidth(); },
          "korvane.browsePreviewWidth", 520},
     };
     for (const Case& c : cases) {
@@ -156,13 +156,13 @@ TEST_F(AppStateTest, BrowseSizesAreClampedPublishedAndSaved)
         EXPECT_DOUBLE_EQ(settings().real(c.key), c.expected);
     }
 
-    st.toggleBrowsePreview();
-    EXPECT_FALSE(st.showBrowsePreview());
+    st.shell()->toggleBrowsePreview();
+    EXPECT_FALSE(st.shell()->showBrowsePreview());
     EXPECT_EQ(settings().flag("korvane.showBrowsePreview"), false);
-    st.toggleBrowsePreview();
+    st.shell()->toggleBrowsePreview();
     EXPECT_EQ(settings().flag("korvane.showBrowsePreview"), true);
 
     // The saved sizes are what the next start reads.
     stop();
-    EXPECT_DOUBLE_EQ(start().browsePreviewWidth(), 520);
+    EXPECT_DOUBLE_EQ(start().shell()->browsePreviewWidth(), 520);
 }

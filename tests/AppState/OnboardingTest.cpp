@@ -15,7 +15,7 @@ protected:
     {
         openStore();
         AppState& s = start();
-        EXPECT_EQ(s.screen(), AppScreen::onboard);
+        EXPECT_EQ(s.shell()->screen(), AppScreen::onboard);
         return s;
     }
 
@@ -72,8 +72,8 @@ TEST_F(OnboardingTest, DesktopAndDocumentsBecomeSelectedSourcesAndTheFirstScanRu
     pics.name = "Pictures";
     pics.path = pictures;
     s.sources()->setRoots({desk, pics});
-    s.setMoreMenuOpen(true);
-    s.setWalkthroughStep(3);
+    s.shell()->setMoreMenuOpen(true);
+    s.shell()->setWalkthroughStep(3);
     steps.clear();
 
     s.onboardDesktopDocuments();
@@ -95,11 +95,11 @@ TEST_F(OnboardingTest, DesktopAndDocumentsBecomeSelectedSourcesAndTheFirstScanRu
 
     // Onboarding is done: the Sources screen, the statistics refresh, the walkthrough.
     EXPECT_TRUE(settings().boolValue("korvane.onboarded"));
-    EXPECT_EQ(s.screen(), AppScreen::locations);
-    EXPECT_FALSE(s.moreMenuOpen());
+    EXPECT_EQ(s.shell()->screen(), AppScreen::locations);
+    EXPECT_FALSE(s.shell()->moreMenuOpen());
     EXPECT_TRUE(steps.contains("refreshIndexStats"));
-    EXPECT_TRUE(s.showWalkthrough());
-    EXPECT_EQ(s.walkthroughStep(), 0);
+    EXPECT_TRUE(s.shell()->showWalkthrough());
+    EXPECT_EQ(s.shell()->walkthroughStep(), 0);
 
     // The first scan walks both folders into the index.
     EXPECT_TRUE(s.sources()->scanning());
@@ -115,15 +115,15 @@ TEST_F(OnboardingTest, WithoutTheFoldersOnboardingStillCompletesAndASeenWalkthro
     settings().setBool(AppState::walkthroughSeenKey, true);
     AppState& s = startFirstRun();
     const QList<SuggestedRoot> before = s.sources()->roots();
-    s.setWalkthroughStep(4);
+    s.shell()->setWalkthroughStep(4);
 
     s.onboardDesktopDocuments();
 
     EXPECT_EQ(s.sources()->roots().size(), before.size());
     EXPECT_TRUE(settings().boolValue("korvane.onboarded"));
-    EXPECT_EQ(s.screen(), AppScreen::locations);
-    EXPECT_FALSE(s.showWalkthrough());
-    EXPECT_EQ(s.walkthroughStep(), 4);
+    EXPECT_EQ(s.shell()->screen(), AppScreen::locations);
+    EXPECT_FALSE(s.shell()->showWalkthrough());
+    EXPECT_EQ(s.shell()->walkthroughStep(), 4);
     EXPECT_FALSE(s.sources()->scanning()) << "no selected source: the scan has nothing to walk";
 }
 
@@ -137,9 +137,9 @@ TEST_F(OnboardingTest, ChoosingFoldersCompletesOnlyWhenASourceIsSelected)
 
     // Picker cancelled with nothing selected: the question stays.
     s.onboardChooseFolder({});
-    EXPECT_EQ(s.screen(), AppScreen::onboard);
+    EXPECT_EQ(s.shell()->screen(), AppScreen::onboard);
     EXPECT_FALSE(settings().boolValue("korvane.onboarded"));
-    EXPECT_FALSE(s.showWalkthrough());
+    EXPECT_FALSE(s.shell()->showWalkthrough());
 
     // A chosen folder becomes a selected source, then onboarding completes and it is scanned.
     s.onboardChooseFolder({QUrl::fromLocalFile(chosen)});
@@ -148,8 +148,8 @@ TEST_F(OnboardingTest, ChoosingFoldersCompletesOnlyWhenASourceIsSelected)
     EXPECT_EQ(added.meta, "added folder · metadata only");
     EXPECT_TRUE(added.selected);
     EXPECT_TRUE(settings().boolValue("korvane.onboarded"));
-    EXPECT_EQ(s.screen(), AppScreen::locations);
-    EXPECT_TRUE(s.showWalkthrough());
+    EXPECT_EQ(s.shell()->screen(), AppScreen::locations);
+    EXPECT_TRUE(s.shell()->showWalkthrough());
     EXPECT_TRUE(s.sources()->scanning());
     finishScan();
     EXPECT_EQ(fileRows(chosen), 1);
@@ -167,7 +167,7 @@ TEST_F(OnboardingTest, CancelledPickerCompletesWhenASourceWasSelectedBefore)
 
     s.onboardChooseFolder({});
     EXPECT_TRUE(settings().boolValue("korvane.onboarded"));
-    EXPECT_EQ(s.screen(), AppScreen::locations);
+    EXPECT_EQ(s.shell()->screen(), AppScreen::locations);
     EXPECT_TRUE(s.sources()->scanning());
     finishScan();
 }
@@ -191,22 +191,22 @@ TEST_F(OnboardingTest, WalkthroughSteppers)
     };
     for (const Case& c : cases) {
         settings().remove(AppState::walkthroughSeenKey);
-        s.setShowWalkthrough(true);
-        s.setWalkthroughStep(c.from);
+        s.shell()->setShowWalkthrough(true);
+        s.shell()->setWalkthroughStep(c.from);
         if (c.forward)
-            s.advanceWalkthrough(7);
+            s.shell()->advanceWalkthrough(7);
         else
-            s.backWalkthrough();
-        EXPECT_EQ(s.walkthroughStep(), c.to) << c.what;
-        EXPECT_EQ(s.showWalkthrough(), c.shown) << c.what;
+            s.shell()->backWalkthrough();
+        EXPECT_EQ(s.shell()->walkthroughStep(), c.to) << c.what;
+        EXPECT_EQ(s.shell()->showWalkthrough(), c.shown) << c.what;
         EXPECT_EQ(settings().boolValue(AppState::walkthroughSeenKey), c.seen) << c.what;
     }
 
     // Once seen, completing onboarding again does not restart it.
-    s.setWalkthroughStep(6);
-    s.advanceWalkthrough(7);
-    s.completeOnboarding();
-    EXPECT_FALSE(s.showWalkthrough());
+    s.shell()->setWalkthroughStep(6);
+    s.shell()->advanceWalkthrough(7);
+    s.shell()->completeOnboarding();
+    EXPECT_FALSE(s.shell()->showWalkthrough());
 }
 
 } // namespace

@@ -38,7 +38,7 @@ TEST_F(AppStateTest, PackagingNothingSaysSoAndAShortPasswordIsRefused)
     AppState& st = start();
     int cleared = 0;
     st.fileActions()->packageFilesAsZip(AppState::Files{}, std::nullopt, [&] { ++cleared; });
-    EXPECT_EQ(st.toastMsg(), QString("Select files to package first."));
+    EXPECT_EQ(st.shell()->toastMsg(), QString("Select files to package first."));
     EXPECT_FALSE(st.fileActions()->packagePromptOpen());
 
     ASSERT_TRUE(writeFile(home.root() + "/docs/a.txt", "a"));
@@ -85,7 +85,7 @@ TEST_F(AppStateTest, APackageIsWrittenShownInFilesAndThenClears)
     EXPECT_EQ(st.fileActions()->confirmPackage("  hunter22 ", QUrl::fromLocalFile(home.root() + "/bundle")), QString());
     EXPECT_FALSE(st.fileActions()->packagePromptOpen());
     ASSERT_TRUE(waitUntil([&] { return cleared == 1; }));
-    EXPECT_EQ(st.toastMsg(), QString("Packaged .zip created (couldn't save the password)."));
+    EXPECT_EQ(st.shell()->toastMsg(), QString("Packaged .zip created (couldn't save the password)."));
     EXPECT_EQ(shown, QStringList{home.root() + "/bundle.zip"});
     const auto locked = MediaFixtures::unzip(home.root() + "/bundle.zip", "hunter22");
     ASSERT_TRUE(locked.has_value());
@@ -98,7 +98,7 @@ TEST_F(AppStateTest, APackageIsWrittenShownInFilesAndThenClears)
     EXPECT_EQ(st.fileActions()->packageProposedName(), QString("bundle.zip"));
     EXPECT_EQ(st.fileActions()->confirmPackage("", QUrl::fromLocalFile(home.root() + "/bundle.zip")), QString());
     ASSERT_TRUE(waitUntil([&] { return cleared == 2; }));
-    EXPECT_EQ(st.toastMsg(), QString("Packaged .zip created."));
+    EXPECT_EQ(st.shell()->toastMsg(), QString("Packaged .zip created."));
     EXPECT_EQ(shown.last(), home.root() + "/bundle 2.zip");
     const auto open = MediaFixtures::unzip(shown.last());
     ASSERT_TRUE(open.has_value());
@@ -113,10 +113,10 @@ TEST_F(AppStateTest, AFailedPackageSaysSoKeepsTheSelectionAndLeavesNoPartialZip)
     st.fileActions()->revealInFiles = [&](const QString&) { ++shown; };
     ASSERT_TRUE(writeFile(home.root() + "/a.txt", "a"));
     auto fails = [&](const AppState::Files& files, const QString& destination) {
-        st.setToastMsg({});
+        st.shell()->setToastMsg({});
         st.fileActions()->packageFilesAsZip(files, std::nullopt, [&] { ++cleared; });
         EXPECT_EQ(st.fileActions()->confirmPackage("", QUrl::fromLocalFile(destination)), QString());
-        EXPECT_TRUE(waitUntil([&] { return st.toastMsg() == QString("Couldn't create the .zip package."); }))
+        EXPECT_TRUE(waitUntil([&] { return st.shell()->toastMsg() == QString("Couldn't create the .zip package."); }))
             << destination.toStdString();
     };
 

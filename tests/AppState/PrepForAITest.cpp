@@ -189,7 +189,7 @@ TEST_F(PrepForAI, TheCardPausesResumesAndStopsAsItReads)
 
     view.pressCard(); // "Pause"
     EXPECT_TRUE(e->enrichPaused());
-    EXPECT_EQ(s.toastMsg().value_or(""), "Paused making files searchable");
+    EXPECT_EQ(s.shell()->toastMsg().value_or(""), "Paused making files searchable");
     EXPECT_EQ(view.cardButton(), "Pause") << "background work is still switched on";
 
     // Paused with background work off: the card resumes, and turns it back on
@@ -200,7 +200,7 @@ TEST_F(PrepForAI, TheCardPausesResumesAndStopsAsItReads)
     view.pressCard();
     EXPECT_FALSE(e->enrichPaused());
     EXPECT_FALSE(e->backgroundEnrich());
-    EXPECT_EQ(s.toastMsg().value_or(""), "Resumed");
+    EXPECT_EQ(s.shell()->toastMsg().value_or(""), "Resumed");
     EXPECT_EQ(view.cardButton(), "Make all searchable");
     EXPECT_FALSE(view.cardStop());
 
@@ -208,6 +208,6 @@ TEST_F(PrepForAI, TheCardPausesResumesAndStopsAsItReads)
     EXPECT_TRUE(view.cardStop());
     view.stopEverything();
     EXPECT_FALSE(e->backgroundEnrich());
-    EXPECT_EQ(s.toastMsg().value_or(""), "Stopped making the library searchable");
+    EXPECT_EQ(s.shell()->toastMsg().value_or(""), "Stopped making the library searchable");
     EXPECT_EQ(view.cardButton(), "Make all searchable");
 }

@@ -18,14 +18,14 @@ TEST_F(AppStateTest, AQmlViewFollowsTheStateAndCallsBack)
         import QtQuick
         import Korvane.Shell
         Item {
-            property string screenName: AppState.screen
-            property var toast: AppState.toastMsg
-            property bool splash: AppState.launching
-            property real iconScale: AppState.browseIconScale
+            property string screenName: AppState.shell.screen
+            property var toast: AppState.shell.toastMsg
+            property bool splash: AppState.shell.launching
+            property real iconScale: AppState.shell.browseIconScale
             property var engines: AppState.enrichment.extractOptions.length
             property int jobs: AppState.enrichment.enrichQueue.count
             function typeInPalette(text) { AppState.palette.paletteQuery = text }
-            function open(name) { AppState.goScreen(name) }
+            function open(name) { AppState.shell.goScreen(name) }
         }
     )", QUrl("qrc:/test/Binding.qml"));
     std::unique_ptr<QObject> view(component.create());
@@ -40,10 +40,10 @@ TEST_F(AppStateTest, AQmlViewFollowsTheStateAndCallsBack)
     st.enrichment()->appendJob(EnrichJob{});
     EXPECT_EQ(view->property("jobs").toInt(), 1);
 
-    st.goScreen(AppScreen::find);
-    st.flashToast("Indexing stopped");
-    st.finishLaunch();
-    st.bumpIconScale(0.15);
+    st.shell()->goScreen(AppScreen::find);
+    st.shell()->flashToast("Indexing stopped");
+    st.shell()->finishLaunch();
+    st.shell()->bumpIconScale(0.15);
     EXPECT_EQ(view->property("screenName").toString(), "find");
     EXPECT_EQ(view->property("toast").toString(), "Indexing stopped");
     EXPECT_FALSE(view->property("splash").toBool());
@@ -52,6 +52,6 @@ TEST_F(AppStateTest, AQmlViewFollowsTheStateAndCallsBack)
     QMetaObject::invokeMethod(view.get(), "typeInPalette", Q_ARG(QVariant, "tax"));
     EXPECT_EQ(st.palette()->paletteQuery(), "tax");
     QMetaObject::invokeMethod(view.get(), "open", Q_ARG(QVariant, "settings"));
-    EXPECT_EQ(st.screen(), AppScreen::settings);
+    EXPECT_EQ(st.shell()->screen(), AppScreen::settings);
     EXPECT_EQ(view->property("screenName").toString(), "settings");
 }

@@ -12,7 +12,7 @@ TEST_F(AppStateTest, OpenSourceInBrowseShowsFindBrowsingTheSource)
     const QString dir = home.root() + "/Projects";
     ASSERT_TRUE(writeFile(dir + "/a.txt", "a"));
     s.openSourceInBrowse(dir);
-    EXPECT_EQ(s.screen(), AppScreen::find);
+    EXPECT_EQ(s.shell()->screen(), AppScreen::find);
     EXPECT_TRUE(s.find()->findBrowse());
     EXPECT_EQ(s.find()->browsePath().value_or(""), dir);
 }
@@ -32,7 +32,7 @@ protected:
         s.cloud()->adoptMount("gdrive", mount);
         s.cloud()->setCloudMounted({"gdrive"});
         EXPECT_EQ(s.cloudMounted(), AppState::TextSet{"gdrive"});
-        s.quitApp = [this] { ++quits; };
+        s.shell()->quitApp = [this] { ++quits; };
         return s;
     }
 
@@ -44,10 +44,10 @@ protected:
 TEST_F(RestartTest, ANewInstanceThatDoesNotStartLeavesThisOneOpen)
 {
     AppState& s = startWithMount();
-    s.startNewInstance = [] { return false; };
-    s.restartApp();
-    ASSERT_TRUE(waitUntil([&] { return s.toastMsg().has_value(); }));
-    EXPECT_EQ(*s.toastMsg(), "Couldn't restart — the new Korvane did not start");
+    s.shell()->startNewInstance = [] { return false; };
+    s.shell()->restartApp();
+    ASSERT_TRUE(waitUntil([&] { return s.shell()->toastMsg().has_value(); }));
+    EXPECT_EQ(*s.shell()->toastMsg(), "Couldn't restart — the new Korvane did not start");
     QCoreApplication::processEvents();
     EXPECT_EQ(quits, 0);
 
@@ -63,13 +63,13 @@ TEST_F(RestartTest, ANewInstanceThatStartsEndsThisOne)
 {
     AppState& s = startWithMount();
     int starts = 0;
-    s.startNewInstance = [&] {
+    s.shell()->startNewInstance = [&] {
         EXPECT_TRUE(s.cloudMounted().isEmpty()) << "drives are unmounted before the new instance starts";
         ++starts;
         return true;
     };
-    s.restartApp();
+    s.shell()->restartApp();
     ASSERT_TRUE(waitUntil([&] { return quits == 1; }));
     EXPECT_EQ(starts, 1);
-    EXPECT_FALSE(s.toastMsg().has_value());
+    EXPECT_FALSE(s.shell()->toastMsg().has_value());
 }

@@ -105,10 +105,10 @@ TEST_F(ScanProgressTest, AFilesBatchRequeriesResultsOnlyOnTheFindStep)
     AppState& st = startScanning(3);
     auto exec = std::make_shared<ManualExecutor>();
     st.searchExecutor = exec;
-    st.setStep(FlowStep::indexing);
+    st.shell()->setStep(FlowStep::indexing);
     st.sources()->applyFilesBatch(3);
     EXPECT_TRUE(exec->jobs.empty());
-    st.setStep(FlowStep::search);
+    st.shell()->setStep(FlowStep::search);
     st.sources()->applyFilesBatch(2); // not the current scan
     EXPECT_TRUE(exec->jobs.empty());
     st.sources()->applyFilesBatch(3);

@@ -68,7 +68,7 @@ TEST_F(SelectionActionsTest, CopyToFolderAsksCopiesWithAFreeNameAndUnticks)
     st.fileActions()->copySelectionToFolder();
     st.prompts()->answer(0, {}, -1, {QUrl::fromLocalFile(out)});
     EXPECT_EQ(st.fileActions()->selectionBusy(), QString("Copying 2…"));
-    ASSERT_TRUE(waitUntil([&] { return st.toastMsg() == QString("Copied 2 items"); }));
+    ASSERT_TRUE(waitUntil([&] { return st.shell()->toastMsg() == QString("Copied 2 items"); }));
     EXPECT_TRUE(st.fileActions()->selectionBusy().isEmpty());
     EXPECT_TRUE(st.find()->selectedResultIDs().isEmpty());
     // The first copy beside a taken name is numbered 1.
@@ -87,13 +87,13 @@ TEST_F(SelectionActionsTest, PackagingTheTickedFilesListsBothAndUnticksOnlyOnSuc
     st.fileActions()->zipResultSelection();
     EXPECT_EQ(st.fileActions()->packageItemCount(), 2);
     EXPECT_EQ(st.fileActions()->confirmPackage("", QUrl::fromLocalFile(home.root() + "/gone/x.zip")), QString());
-    ASSERT_TRUE(waitUntil([&] { return st.toastMsg() == QString("Couldn't create the .zip package."); }));
+    ASSERT_TRUE(waitUntil([&] { return st.shell()->toastMsg() == QString("Couldn't create the .zip package."); }));
     EXPECT_EQ(st.find()->selectedResultIDs().size(), 2);
 
     st.fileActions()->zipResultSelection();
     EXPECT_EQ(st.fileActions()->confirmPackage("", QUrl::fromLocalFile(home.root() + "/both")), QString());
     ASSERT_TRUE(waitUntil([&] { return st.find()->selectedResultIDs().isEmpty(); }));
-    EXPECT_EQ(st.toastMsg(), QString("Packaged .zip created."));
+    EXPECT_EQ(st.shell()->toastMsg(), QString("Packaged .zip created."));
     const auto zip = MediaFixtures::unzip(home.root() + "/both.zip");
     ASSERT_TRUE(zip.has_value());
     EXPECT_EQ(zip->entries.keys(), QStringList({"a.txt", "b.txt"}));
@@ -114,9 +114,9 @@ TEST_F(SelectionActionsTest, GlacierArchivesTheTickedFilesThenTrashesRecordsAndU
     EXPECT_EQ(st.prompts()->buttons(), QStringList({"Archive", "Cancel"}));
     st.prompts()->answer(0);
     EXPECT_EQ(st.fileActions()->selectionBusy(), QString("Archiving 2…"));
-    ASSERT_TRUE(waitUntil([&] { return st.toastMsg().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return st.shell()->toastMsg().has_value(); }));
     EXPECT_TRUE(st.fileActions()->selectionBusy().isEmpty());
-    EXPECT_TRUE(st.toastMsg()->startsWith("Archived 2 files to Glacier — freed ")) << st.toastMsg()->toStdString();
+    EXPECT_TRUE(st.shell()->toastMsg()->startsWith("Archived 2 files to Glacier — freed ")) << st.shell()->toastMsg()->toStdString();
     EXPECT_TRUE(st.find()->selectedResultIDs().isEmpty());
 
     const QString archive = notes + "/Vesperin Glacier/Notes selection.tar.zst";
@@ -166,8 +166,8 @@ TEST_F(SelectionActionsTest, GlacierTakesTheArchivedFilesOutOfTheResults)
 
     st.fileActions()->glacierizeSelection();
     st.prompts()->answer(0);
-    ASSERT_TRUE(waitUntil([&] { return st.toastMsg().has_value(); }));
-    EXPECT_TRUE(st.toastMsg()->startsWith("Archived 1 file to Glacier")) << st.toastMsg()->toStdString();
+    ASSERT_TRUE(waitUntil([&] { return st.shell()->toastMsg().has_value(); }));
+    EXPECT_TRUE(st.shell()->toastMsg()->startsWith("Archived 1 file to Glacier")) << st.shell()->toastMsg()->toStdString();
     EXPECT_TRUE(waitUntil([&] { return shownNames() == QStringList({"plan-b.txt"}); }))
         << shownNames().join(", ").toStdString();
 }
@@ -182,7 +182,7 @@ TEST_F(SelectionActionsTest, OneFileComesBackFromASharedArchiveWhichStaysForTheO
     AppState& st = startWithTicked({notes + "/a.txt", notes + "/b.txt"});
     st.fileActions()->glacierizeSelection();
     st.prompts()->answer(0);
-    ASSERT_TRUE(waitUntil([&] { return st.toastMsg().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return st.shell()->toastMsg().has_value(); }));
     const QString archive = notes + "/Vesperin Glacier/Notes selection.tar.zst";
     ASSERT_TRUE(QFileInfo::exists(archive));
 
@@ -229,7 +229,7 @@ TEST_F(SelectionActionsTest, RemovingOneRecordOfASharedArchiveKeepsTheArchive)
     AppState& st = startWithTicked({notes + "/a.txt", notes + "/b.txt"});
     st.fileActions()->glacierizeSelection();
     st.prompts()->answer(0);
-    ASSERT_TRUE(waitUntil([&] { return st.toastMsg().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return st.shell()->toastMsg().has_value(); }));
     const QString archive = notes + "/Vesperin Glacier/Notes selection.tar.zst";
 
     CompressState& c = *st.compression();
@@ -258,8 +258,8 @@ TEST_F(SelectionActionsTest, AFileThatCannotBeTrashedKeepsItsRowAndGetsNoRecord)
 
     st.fileActions()->glacierizeSelection();
     st.prompts()->answer(0);
-    ASSERT_TRUE(waitUntil([&] { return st.toastMsg().has_value(); }));
-    EXPECT_EQ(st.toastMsg(), QString("Archived 1 file to Glacier — freed — · 1 couldn't be moved to the Trash and stayed"));
+    ASSERT_TRUE(waitUntil([&] { return st.shell()->toastMsg().has_value(); }));
+    EXPECT_EQ(st.shell()->toastMsg(), QString("Archived 1 file to Glacier — freed — · 1 couldn't be moved to the Trash and stayed"));
     EXPECT_TRUE(QFileInfo::exists(notes + "/b.txt"));
     EXPECT_TRUE(st.store().fileRow(notes + "/b.txt").has_value());
     EXPECT_FALSE(st.store().fileRow(notes + "/a.txt").has_value());
@@ -278,7 +278,7 @@ TEST_F(SelectionActionsTest, NothingIsArchivedWithoutFilesOrWhenCancelled)
     st.find()->setSelectedResultIDs({st.store().fileRow(docs + "/Photos")->id});
     st.fileActions()->glacierizeSelection();
     EXPECT_FALSE(st.prompts()->pending());
-    EXPECT_EQ(st.toastMsg(), QString("Select files (not folders) to archive."));
+    EXPECT_EQ(st.shell()->toastMsg(), QString("Select files (not folders) to archive."));
 
     st.find()->selectAllResults();
     st.fileActions()->glacierizeSelection();
@@ -350,8 +350,8 @@ TEST_F(SelectionActionsTest, ATagIsTrimmedAddedToEveryTickedFileAndABlankOneDoes
 
     st.fileActions()->promptSelectionTag();
     st.prompts()->answer(0, "  Q3-deck\t");
-    ASSERT_TRUE(waitUntil([&] { return st.toastMsg().has_value(); }));
-    EXPECT_EQ(st.toastMsg(), QString("Tagged 2 files “Q3-deck”"));
+    ASSERT_TRUE(waitUntil([&] { return st.shell()->toastMsg().has_value(); }));
+    EXPECT_EQ(st.shell()->toastMsg(), QString("Tagged 2 files “Q3-deck”"));
     EXPECT_TRUE(st.find()->selectedResultIDs().isEmpty());
     EXPECT_TRUE(st.fileActions()->selectionBusy().isEmpty()) << "tagging shows no status line";
     for (const QString& path : {docs + "/a.txt", docs + "/b.txt"})

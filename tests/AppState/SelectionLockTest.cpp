@@ -90,7 +90,7 @@ TEST_F(SelectionLockTest, EachTickedItemGetsItsOwnZipInTheChosenFolderAndItsPass
     EXPECT_EQ(st.fileActions()->selectionBusy(), QString("Locking 2…"));
 
     ASSERT_TRUE(waitUntil([&] { return st.fileActions()->selectionBusy().isEmpty(); }));
-    EXPECT_EQ(st.toastMsg(),
+    EXPECT_EQ(st.shell()->toastMsg(),
               QString("Saved 2 password-protected .zips — saved .zip passwords are stored in Korvane Encrypt."));
     EXPECT_TRUE(st.find()->selectedResultIDs().isEmpty());
     EXPECT_EQ(entriesOf(out), QStringList({"Notes.zip", "photo 2.zip", "photo.zip"}));
@@ -132,12 +132,12 @@ TEST_F(SelectionLockTest, AShortPasswordOrACancelStopsBeforeAnyPanel)
         {1, "long enough", ""},
     };
     for (const Case& c : cases) {
-        st.flashToast(QString());
+        st.shell()->flashToast(QString());
         st.fileActions()->promptSelectionPassword();
         ASSERT_TRUE(st.prompts()->pending());
         st.prompts()->answer(c.button, c.password);
         EXPECT_FALSE(st.prompts()->pending()) << c.password << ": no folder panel";
-        EXPECT_EQ(st.toastMsg().value_or(QString()), QString(c.toast)) << c.password;
+        EXPECT_EQ(st.shell()->toastMsg().value_or(QString()), QString(c.toast)) << c.password;
     }
     EXPECT_EQ(st.find()->selectedResultIDs().size(), 1);
     EXPECT_TRUE(entriesOf(out).isEmpty());
@@ -160,7 +160,7 @@ TEST_F(SelectionLockTest, ADeclinedOwnerCheckWritesNoZip)
     st.prompts()->dismiss();
 
     ASSERT_TRUE(waitUntil([&] { return st.fileActions()->selectionBusy().isEmpty(); }));
-    EXPECT_EQ(st.toastMsg(),
+    EXPECT_EQ(st.shell()->toastMsg(),
               QString("No .zip made — saving the password needs your fingerprint or login password, and your "
                       "login keyring."));
     EXPECT_TRUE(entriesOf(out).isEmpty());
@@ -180,7 +180,7 @@ TEST_F(SelectionLockTest, ZipsWhosePasswordCouldNotBeSavedAreNotClaimedListed)
 
     lockInto(st, "long enough", out);
     ASSERT_TRUE(waitUntil([&] { return st.fileActions()->selectionBusy().isEmpty(); }));
-    EXPECT_EQ(st.toastMsg(), QString("Made 1 password-protected .zip, but the password couldn't be saved to your list "
+    EXPECT_EQ(st.shell()->toastMsg(), QString("Made 1 password-protected .zip, but the password couldn't be saved to your list "
                                      "in Korvane Encrypt."));
     EXPECT_EQ(entriesOf(out), QStringList{"a.zip"});
     EXPECT_EQ(unzipTest(out + "/a.zip", "long enough"), 0);
@@ -196,7 +196,7 @@ TEST_F(SelectionLockTest, APackagesPasswordIsListedUnderThePackage)
     st.fileActions()->packageFilesAsZip({fileEntry(docs + "/a.txt")}, QString("bundle"), [&] { ++cleared; });
     EXPECT_EQ(st.fileActions()->confirmPackage(" hunter22 ", QUrl::fromLocalFile(home.root() + "/bundle.zip")), QString());
     ASSERT_TRUE(waitUntil([&] { return cleared == 1; }));
-    EXPECT_EQ(st.toastMsg(), QString("Packaged .zip created — password saved in Encrypt."));
+    EXPECT_EQ(st.shell()->toastMsg(), QString("Packaged .zip created — password saved in Encrypt."));
 
     const QList<ProtectedItem> list = savedList();
     ASSERT_EQ(list.size(), 1);
@@ -212,6 +212,6 @@ TEST_F(SelectionLockTest, APackagesPasswordIsListedUnderThePackage)
     st.fileActions()->packageFilesAsZip({fileEntry(docs + "/a.txt")}, QString("second"), [&] { ++cleared; });
     EXPECT_EQ(st.fileActions()->confirmPackage("hunter22", QUrl::fromLocalFile(home.root() + "/second.zip")), QString());
     ASSERT_TRUE(waitUntil([&] { return cleared == 2; }));
-    EXPECT_EQ(st.toastMsg(), QString("Packaged .zip created (couldn't save the password)."));
+    EXPECT_EQ(st.shell()->toastMsg(), QString("Packaged .zip created (couldn't save the password)."));
     EXPECT_TRUE(QFileInfo::exists(home.root() + "/second.zip"));
 }

@@ -12,7 +12,7 @@ namespace {
 
 void expectDefaults(AppState& st)
 {
-    EXPECT_EQ(rawValue(st.appearance()), QString("light"));
+    EXPECT_EQ(rawValue(st.shell()->appearance()), QString("light"));
     EXPECT_TRUE(st.enrichment()->aiFeaturesEnabled());
     EXPECT_FALSE(st.enrichment()->cloudDownloadEnabled());
     EXPECT_EQ(GlobalHotKey::rawValue(st.hotkeys()->hotkeyChoice()), QString("optionSpace"));
@@ -31,13 +31,13 @@ TEST_F(AppStateTest, ScreenSettingsSurviveARestart)
     expectDefaults(first);
     EXPECT_FALSE(first.enrichment()->lowMemoryMode()) << "32 GiB is not low memory";
 
-    first.setAppearance(QString("dark"));
+    first.shell()->setAppearance(QString("dark"));
     EXPECT_EQ(Vesperin::instance()->appearance(), QString("dark")) << "applied at once";
     first.enrichment()->setAIFeatures(false);
     first.enrichment()->setLowMemoryMode(true);
     first.enrichment()->setCloudDownload(true);
     first.hotkeys()->setHotkey(QString("off"));
-    first.setLaunchAtLogin(false);
+    first.shell()->setLaunchAtLogin(false);
     first.enrichment()->setVLM(false);
     stop();
 
@@ -52,13 +52,13 @@ TEST_F(AppStateTest, ScreenSettingsSurviveARestart)
     EXPECT_EQ(file.flag(SettingsKeys::vlm), false);
 
     AppState& second = start();
-    EXPECT_EQ(rawValue(second.appearance()), QString("dark"));
+    EXPECT_EQ(rawValue(second.shell()->appearance()), QString("dark"));
     EXPECT_FALSE(second.enrichment()->aiFeaturesEnabled());
     EXPECT_TRUE(second.enrichment()->lowMemoryMode());
     EXPECT_TRUE(second.enrichment()->cloudDownloadEnabled());
     EXPECT_EQ(GlobalHotKey::rawValue(second.hotkeys()->hotkeyChoice()), QString("off"));
     EXPECT_FALSE(second.enrichment()->vlmEnabled());
-    second.setAppearance(QString("system"));
+    second.shell()->setAppearance(QString("system"));
     EXPECT_EQ(Vesperin::instance()->appearance(), QString("system"));
     stop();
     Vesperin::instance()->setAppearance("light");
@@ -86,7 +86,7 @@ TEST_F(AppStateTest, AnUnreadableSettingsFileIsKeptAsideAndDefaultsUsed)
     ASSERT_TRUE(writeFile(path, "{\"korvane.appearance\": \"dark\", oops"));
     AppState& st = start();
     expectDefaults(st);
-    st.setAppearance(QString("dark"));
+    st.shell()->setAppearance(QString("dark"));
     stop();
     QFile aside(path + ".corrupt");
     ASSERT_TRUE(aside.open(QIODevice::ReadOnly));

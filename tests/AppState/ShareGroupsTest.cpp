@@ -50,7 +50,7 @@ protected:
         return out;
     }
 
-    QString toast() { return state->toastMsg().value_or(QString()); }
+    QString toast() { return state->shell()->toastMsg().value_or(QString()); }
 
     QString h;
 };

@@ -73,7 +73,7 @@ TEST_F(SharingTest, SensitivePlacesAreRefusedAlsoThroughLinks)
     state->nominateAll(picked);
     EXPECT_EQ(sharedPaths(), QStringList{h + "/Docs/a.txt"});
     EXPECT_EQ(state->nominated(), AppState::IdSet{row(h + "/Docs/a.txt").id});
-    EXPECT_TRUE(state->toastMsg().value_or(QString()).contains("logins.json"));
+    EXPECT_TRUE(state->shell()->toastMsg().value_or(QString()).contains("logins.json"));
 
     // Paths (a link's confirmed share); Korvane's own data is never shared either.
     state->store().clearExposure();
@@ -94,19 +94,19 @@ TEST_F(SharingTest, AResultsShareButtonSharesAndStopsSharingOneFile)
     state->toggleNominate(QVariantMap{{"id", a.id}, {"path", a.path}, {"name", a.name}});
     EXPECT_EQ(sharedPaths(), QStringList{a.path});
     EXPECT_TRUE(state->nominated().contains(a.id));
-    EXPECT_EQ(state->toastMsg().value_or(QString()), "Shared with AI");
+    EXPECT_EQ(state->shell()->toastMsg().value_or(QString()), "Shared with AI");
 
     state->toggleNominate(a);
     EXPECT_EQ(sharedPaths(), QStringList{});
     EXPECT_FALSE(state->nominated().contains(a.id));
-    EXPECT_EQ(state->toastMsg().value_or(QString()), "Removed from AI access");
+    EXPECT_EQ(state->shell()->toastMsg().value_or(QString()), "Removed from AI access");
 
     // A link into ~/.ssh is refused at share time and named.
     const ScannedFile link = row(h + "/Docs/notes.txt");
     state->toggleNominate(link);
     EXPECT_EQ(sharedPaths(), QStringList{});
     EXPECT_FALSE(state->nominated().contains(link.id));
-    EXPECT_EQ(state->toastMsg().value_or(QString()), "Not shared (sensitive location): notes.txt");
+    EXPECT_EQ(state->shell()->toastMsg().value_or(QString()), "Not shared (sensitive location): notes.txt");
 }
 
 TEST_F(SharingTest, ALinkSharesOnlyWhatTheUserConfirms)
@@ -125,7 +125,7 @@ TEST_F(SharingTest, ALinkSharesOnlyWhatTheUserConfirms)
     st.linkShare()->confirmLinkShare();
     // The folder with its rows, except what lies in (or links into) a sensitive place.
     EXPECT_EQ(sharedPaths(), (QStringList{h + "/Docs", h + "/Docs/a.txt", h + "/Docs/sub", h + "/Docs/sub/b.txt"}));
-    EXPECT_EQ(st.finderToast(), QString("Added 2 files to the MCP allow list"));
+    EXPECT_EQ(st.shell()->finderToast(), QString("Added 2 files to the MCP allow list"));
     EXPECT_EQ(st.nominated().size(), 4);
 }
 
@@ -141,17 +141,17 @@ TEST_F(SharingTest, ASourceIsSharedWholeButItsSensitiveFiles)
     st.sourceShare(h + "/Docs/sub");
     ASSERT_TRUE(waitUntil([&] { return shares == 1; }));
     EXPECT_EQ(sharedPaths(), (QStringList{h + "/Docs/sub", h + "/Docs/sub/b.txt"}));
-    EXPECT_EQ(st.toastMsg(), QString::fromUtf8("Shared “sub” with AI"));
+    EXPECT_EQ(st.shell()->toastMsg(), QString::fromUtf8("Shared “sub” with AI"));
 
     st.sourceShare(h + "/Docs");
     ASSERT_TRUE(waitUntil([&] { return shares == 2; }));
     EXPECT_EQ(sharedPaths(), (QStringList{h + "/Docs", h + "/Docs/a.txt", h + "/Docs/sub", h + "/Docs/sub/b.txt"}));
     EXPECT_EQ(st.nominated(), (AppState::IdSet{row(h + "/Docs").id, row(h + "/Docs/a.txt").id,
                                                row(h + "/Docs/sub").id, row(h + "/Docs/sub/b.txt").id}));
-    EXPECT_EQ(st.toastMsg(), QString::fromUtf8("Shared “Docs” with AI — 3 sensitive files kept private"));
+    EXPECT_EQ(st.shell()->toastMsg(), QString::fromUtf8("Shared “Docs” with AI — 3 sensitive files kept private"));
 
     st.sourceShare(h + "/.ssh");
     ASSERT_TRUE(waitUntil([&] { return shares == 3; }));
     EXPECT_EQ(sharedPaths().size(), 4);
-    EXPECT_EQ(st.toastMsg(), QString::fromUtf8("Nothing shared from “.ssh” — it holds no indexed files that may be shared"));
+    EXPECT_EQ(st.shell()->toastMsg(), QString::fromUtf8("Nothing shared from “.ssh” — it holds no indexed files that may be shared"));
 }

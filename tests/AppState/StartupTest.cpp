@@ -49,7 +49,7 @@ TEST_F(AppStateTest, AFirstStartOnAnEmptyIndexRunsEveryStepInOrder)
     EXPECT_EQ(st.slackConnections().keys(), QStringList{"T1"});
     EXPECT_EQ(st.slackWorkspaces().value("T1").toString(), "workspace");
     EXPECT_EQ(login->calls, QList<bool>{true});
-    EXPECT_TRUE(st.launchAtLogin());
+    EXPECT_TRUE(st.shell()->launchAtLogin());
     EXPECT_EQ(volumes->starts, 1);
 
     Settings s = settings();
@@ -70,7 +70,7 @@ TEST_F(AppStateTest, ALaterStartWithAnIndexSkipsTheDoneMigrationsAndRunsTheFirst
     AppState& st = start();
     EXPECT_EQ(steps, expectedSteps({"refreshResults", "startVLMDeepPass"}));
     EXPECT_TRUE(login->calls.isEmpty());
-    EXPECT_TRUE(st.launchAtLogin());
+    EXPECT_TRUE(st.shell()->launchAtLogin());
     EXPECT_FALSE(s.contains("korvane.loginItemSetup"));
     EXPECT_TRUE(EnrichmentState::vlmBackgroundEnabled.load());
 }
@@ -151,8 +151,8 @@ TEST_F(AppStateTest, TheBuildArtefactPurgeRunsOnceAndReportsItsCount)
         addFiles(files);
 
         AppState& st = start();
-        ASSERT_TRUE(waitUntil([&] { return st.toastMsg().has_value(); }));
-        EXPECT_EQ(*st.toastMsg(),
+        ASSERT_TRUE(waitUntil([&] { return st.shell()->toastMsg().has_value(); }));
+        EXPECT_EQ(*st.shell()->toastMsg(),
                   "Cleaned " + AppState::grouped(rows) + " build/dependency files from the index");
         EXPECT_EQ(steps.count("refreshIndexStats"), 2); // at start-up, and after the purge
         EXPECT_EQ(dbText("SELECT count(*) FROM file WHERE path LIKE '/proj/node_modules/%'"), "0");
@@ -174,15 +174,15 @@ TEST_F(AppStateTest, AFailedBuildArtefactPurgeIsTriedAgainAtTheNextStart)
     execOnStore("ALTER TABLE user_tags RENAME TO user_tags_away");
     AppState& st = start();
     ASSERT_TRUE(waitUntil([&] { return !settings().boolValue("korvane.purgedBuildArtifacts.v1"); }));
-    EXPECT_FALSE(st.toastMsg().has_value());
+    EXPECT_FALSE(st.shell()->toastMsg().has_value());
     stop();
     EXPECT_EQ(dbText("SELECT count(*) FROM file WHERE path='/proj/node_modules/m.js'"), "1");
 
     // The next start purges.
     execOnStore("ALTER TABLE user_tags_away RENAME TO user_tags");
     AppState& again = start();
-    ASSERT_TRUE(waitUntil([&] { return again.toastMsg().has_value(); }));
-    EXPECT_EQ(*again.toastMsg(), "Cleaned 1 build/dependency files from the index");
+    ASSERT_TRUE(waitUntil([&] { return again.shell()->toastMsg().has_value(); }));
+    EXPECT_EQ(*again.shell()->toastMsg(), "Cleaned 1 build/dependency files from the index");
     EXPECT_EQ(dbText("SELECT count(*) FROM file WHERE path LIKE '/proj/node_modules/%'"), "0");
 }
 
@@ -193,7 +193,7 @@ TEST_F(AppStateTest, APurgeThatRemovesNothingShowsNothing)
     ASSERT_TRUE(waitUntil([&] { return st.facts()->ftsReady(); }));
     // Give the purge task time to finish and post anything it would post.
     waitUntil([] { return false; }, 300);
-    EXPECT_FALSE(st.toastMsg().has_value());
+    EXPECT_FALSE(st.shell()->toastMsg().has_value());
 }
 
 TEST_F(AppStateTest, TheNameIndexIsReadyOnceSettledInEveryStartingState)
@@ -372,12 +372,12 @@ TEST_F(AppStateTest, ANewObjectHoldsItsDocumentedInitialValues)
 {
     settings().setBool("korvane.onboarded", true);
     AppState& st = start();
-    EXPECT_EQ(st.screen(), AppScreen::home);
-    EXPECT_EQ(st.step(), FlowStep::welcome);
+    EXPECT_EQ(st.shell()->screen(), AppScreen::home);
+    EXPECT_EQ(st.shell()->step(), FlowStep::welcome);
     EXPECT_EQ(st.find()->sortField(), SortField::modified);
     EXPECT_FALSE(st.find()->sortAscending());
     EXPECT_EQ(st.find()->searchMode(), SearchMode::precise);
-    EXPECT_TRUE(st.launching());
+    EXPECT_TRUE(st.shell()->launching());
     EXPECT_TRUE(st.bridge()->mcpEnabled());
     EXPECT_TRUE(st.enrichment()->backgroundEnrich());
     EXPECT_EQ(SourcesState::groupPalette.size(), 9);
@@ -442,7 +442,7 @@ TEST_F(AppStateTest, StartsWithTheDefaultServices)
     EXPECT_TRUE(log.lines().filter("Korvane SQLite error").isEmpty()) << log.lines().join('\n').toStdString();
     EXPECT_TRUE(st.unwiredServices().isEmpty()) << st.unwiredServices().join(", ").toStdString();
     // The desktop's autostart entry is the default, and a first start registers it.
-    EXPECT_TRUE(st.launchAtLogin());
+    EXPECT_TRUE(st.shell()->launchAtLogin());
     EXPECT_TRUE(QFileInfo::exists(home.configHome() + "/autostart/korvane.desktop"));
     EXPECT_EQ(st.enrichment()->vlmModelSize(), 0);
 }

@@ -11,14 +11,14 @@
 TEST_F(AppStateTest, AppearanceIsSavedAndApplied)
 {
     AppState& st = start();
-    st.setAppearance(QStringLiteral("dark"));
-    EXPECT_EQ(st.appearance(), AppState::Appearance::dark);
+    st.shell()->setAppearance(QStringLiteral("dark"));
+    EXPECT_EQ(st.shell()->appearance(), AppState::Appearance::dark);
     EXPECT_EQ(settings().text(SettingsKeys::appearance), QString("dark"));
     EXPECT_EQ(Vesperin::instance()->appearance(), "dark");
-    st.setAppearance(QStringLiteral("system"));
+    st.shell()->setAppearance(QStringLiteral("system"));
     EXPECT_EQ(Vesperin::instance()->appearance(), "system");
-    st.setAppearance(QStringLiteral("sepia")); // not a case: ignored
-    EXPECT_EQ(st.appearance(), AppState::Appearance::system);
+    st.shell()->setAppearance(QStringLiteral("sepia")); // not a case: ignored
+    EXPECT_EQ(st.shell()->appearance(), AppState::Appearance::system);
 }
 
 TEST_F(AppStateTest, SuperSpaceHeldByTheDesktopFallsBackToCtrlAltSpaceUntilItIsFree)
@@ -31,12 +31,12 @@ TEST_F(AppStateTest, SuperSpaceHeldByTheDesktopFallsBackToCtrlAltSpaceUntilItIsF
         return true;
     };
     st.hotkeys()->superSpaceTaken = [&] { return desktopHoldsIt; };
-    st.setToastMsg(std::nullopt);
+    st.shell()->setToastMsg(std::nullopt);
 
     st.hotkeys()->setHotkey(GlobalHotKey::Choice::commandSpace);
     EXPECT_TRUE(st.hotkeys()->hotkeyConflict());
     EXPECT_EQ(registered, QList<GlobalHotKey::Choice>{GlobalHotKey::Choice::optionSpace});
-    EXPECT_FALSE(st.toastMsg().has_value()); // the settings screen explains the conflict
+    EXPECT_FALSE(st.shell()->toastMsg().has_value()); // the settings screen explains the conflict
     EXPECT_EQ(settings().text(SettingsKeys::globalHotkey), QString("commandSpace"));
 
     timers->advance(2000);
@@ -45,7 +45,7 @@ TEST_F(AppStateTest, SuperSpaceHeldByTheDesktopFallsBackToCtrlAltSpaceUntilItIsF
     timers->advance(2000);
     EXPECT_FALSE(st.hotkeys()->hotkeyConflict());
     EXPECT_EQ(registered.last(), GlobalHotKey::Choice::commandSpace);
-    EXPECT_EQ(st.toastMsg(), QString("Super+Space now opens Korvane"));
+    EXPECT_EQ(st.shell()->toastMsg(), QString("Super+Space now opens Korvane"));
     const qsizetype calls = registered.size();
     timers->advance(10000); // the poll ended
     EXPECT_EQ(registered.size(), calls);
@@ -64,12 +64,12 @@ TEST_F(AppStateTest, ChoosingAnotherShortcutDuringAConflictEndsThePoll)
     ASSERT_TRUE(st.hotkeys()->hotkeyConflict());
     st.hotkeys()->setHotkey(GlobalHotKey::Choice::optionSpace);
     EXPECT_FALSE(st.hotkeys()->hotkeyConflict());
-    EXPECT_EQ(st.toastMsg(), QString("Ctrl+Alt+Space opens Korvane from anywhere"));
+    EXPECT_EQ(st.shell()->toastMsg(), QString("Ctrl+Alt+Space opens Korvane from anywhere"));
     const int before = checks;
     timers->advance(6000);
     EXPECT_EQ(checks, before);
     st.hotkeys()->setHotkey(QStringLiteral("off"));
-    EXPECT_EQ(st.toastMsg(), QString("Global shortcut turned off"));
+    EXPECT_EQ(st.shell()->toastMsg(), QString("Global shortcut turned off"));
 }
 
 TEST_F(AppStateTest, TheAutostartEntryFollowsLaunchAtLogin)
@@ -81,13 +81,13 @@ TEST_F(AppStateTest, TheAutostartEntryFollowsLaunchAtLogin)
     AppState& st = *state;
     const QString entry = home.configHome() + "/autostart/korvane.desktop";
 
-    st.setLaunchAtLogin(false);
+    st.shell()->setLaunchAtLogin(false);
     EXPECT_FALSE(QFileInfo::exists(entry));
-    EXPECT_FALSE(st.launchAtLogin());
+    EXPECT_FALSE(st.shell()->launchAtLogin());
     EXPECT_EQ(settings().flag(SettingsKeys::loginDisabledByUser), true);
-    st.setLaunchAtLogin(true);
+    st.shell()->setLaunchAtLogin(true);
     EXPECT_TRUE(QFileInfo::exists(entry));
-    EXPECT_TRUE(st.launchAtLogin());
+    EXPECT_TRUE(st.shell()->launchAtLogin());
     EXPECT_EQ(settings().flag(SettingsKeys::loginDisabledByUser), false);
 }
 
@@ -97,12 +97,12 @@ TEST_F(AppStateTest, AiSwitchAndFolderAccessProbe)
     st.enrichment()->setAIFeatures(false);
     EXPECT_FALSE(st.enrichment()->aiFeaturesEnabled());
     EXPECT_EQ(settings().flag(SettingsKeys::aiFeatures), false);
-    EXPECT_EQ(st.toastMsg(), QString("On-device model features off"));
+    EXPECT_EQ(st.shell()->toastMsg(), QString("On-device model features off"));
     st.enrichment()->setAIFeatures(true);
-    EXPECT_EQ(st.toastMsg(), QString("On-device model features on"));
+    EXPECT_EQ(st.shell()->toastMsg(), QString("On-device model features on"));
 
-    st.checkFullDiskAccess();
-    EXPECT_TRUE(st.hasFullDiskAccess());
+    st.shell()->checkFullDiskAccess();
+    EXPECT_TRUE(st.shell()->hasFullDiskAccess());
 
     EnrichmentState::setCloudDownloadAllowed(true);
     EXPECT_TRUE(EnrichmentState::cloudDownloadAllowed());

@@ -7,58 +7,58 @@
 TEST_F(AppStateTest, AToastClearsAfter2300msUnlessANewerOneReplacedIt)
 {
     AppState& st = start();
-    st.flashToast("A");
-    EXPECT_EQ(st.toastMsg(), QString("A"));
+    st.shell()->flashToast("A");
+    EXPECT_EQ(st.shell()->toastMsg(), QString("A"));
     timers->advance(1000);
-    st.flashToast("B");
-    EXPECT_EQ(st.toastMsg(), QString("B"));
+    st.shell()->flashToast("B");
+    EXPECT_EQ(st.shell()->toastMsg(), QString("B"));
     timers->advance(1300); // A's time is up
-    EXPECT_EQ(st.toastMsg(), QString("B"));
+    EXPECT_EQ(st.shell()->toastMsg(), QString("B"));
     timers->advance(999);
-    EXPECT_EQ(st.toastMsg(), QString("B"));
+    EXPECT_EQ(st.shell()->toastMsg(), QString("B"));
     timers->advance(1); // B's time is up
-    EXPECT_FALSE(st.toastMsg().has_value());
+    EXPECT_FALSE(st.shell()->toastMsg().has_value());
 }
 
 TEST_F(AppStateTest, TheSameToastTwiceEndsWithTheFirstTimer)
 {
     AppState& st = start();
-    st.flashToast("A");
+    st.shell()->flashToast("A");
     timers->advance(1000);
-    st.flashToast("A");
+    st.shell()->flashToast("A");
     timers->advance(1299);
-    EXPECT_EQ(st.toastMsg(), QString("A"));
+    EXPECT_EQ(st.shell()->toastMsg(), QString("A"));
     timers->advance(1);
-    EXPECT_FALSE(st.toastMsg().has_value());
-    st.flashToast("C");
+    EXPECT_FALSE(st.shell()->toastMsg().has_value());
+    st.shell()->flashToast("C");
     timers->advance(1000); // the second A's timer finds another message
-    EXPECT_EQ(st.toastMsg(), QString("C"));
+    EXPECT_EQ(st.shell()->toastMsg(), QString("C"));
 }
 
 TEST_F(AppStateTest, AnEmptyToastIsShownAndClearedLikeAnyOther)
 {
     AppState& st = start();
     int changes = 0;
-    QObject::connect(&st, &AppState::toastMsgChanged, [&] { ++changes; });
-    st.flashToast("");
-    EXPECT_EQ(st.toastMsg(), QString(""));
+    QObject::connect(st.shell(), &ShellState::toastMsgChanged, [&] { ++changes; });
+    st.shell()->flashToast("");
+    EXPECT_EQ(st.shell()->toastMsg(), QString(""));
     timers->advance(2300);
-    EXPECT_FALSE(st.toastMsg().has_value());
+    EXPECT_FALSE(st.shell()->toastMsg().has_value());
     EXPECT_EQ(changes, 2);
 }
 
 TEST_F(AppStateTest, EachLinkImportLineStaysItsFullSixSeconds)
 {
     AppState& st = start();
-    st.setFinderToast(QString("Shared 2 files"));
+    st.shell()->setFinderToast(QString("Shared 2 files"));
     AppStateTestPeer::clearToastSoon(st);
     timers->advance(4000);
-    st.setFinderToast(QString("Shared 5 files"));
+    st.shell()->setFinderToast(QString("Shared 5 files"));
     AppStateTestPeer::clearToastSoon(st);
     timers->advance(2000); // the first line's time is up
-    EXPECT_EQ(st.finderToast(), QString("Shared 5 files"));
+    EXPECT_EQ(st.shell()->finderToast(), QString("Shared 5 files"));
     timers->advance(4000);
-    EXPECT_FALSE(st.finderToast().has_value());
+    EXPECT_FALSE(st.shell()->finderToast().has_value());
 }
 
 // A reveal after a restore that worked, with no file manager to show the
@@ -89,12 +89,12 @@ TEST_F(AppStateTest, NoFileManagerFollowsTheToastOfWhatWasDone)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        st.setToastMsg(std::nullopt);
+        st.shell()->setToastMsg(std::nullopt);
         if (!c.before.isEmpty())
-            st.flashToast(c.before);
+            st.shell()->flashToast(c.before);
         FileOpener::reveal(file);
-        EXPECT_TRUE(waitUntil([&] { return st.toastMsg().value_or(QString()) != c.before; }, 10000));
-        EXPECT_EQ(st.toastMsg().value_or(QString()), c.after);
+        EXPECT_TRUE(waitUntil([&] { return st.shell()->toastMsg().value_or(QString()) != c.before; }, 10000));
+        EXPECT_EQ(st.shell()->toastMsg().value_or(QString()), c.after);
     }
     qputenv("PATH", oldPath);
 }

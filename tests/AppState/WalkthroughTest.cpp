@@ -21,72 +21,72 @@ protected:
 TEST_F(WalkthroughTest, OnboardingStartsTheTourOnceUntilItIsSeen)
 {
     AppState& s = start();
-    EXPECT_FALSE(s.showWalkthrough());
-    s.completeOnboarding();
-    EXPECT_TRUE(s.showWalkthrough());
-    EXPECT_EQ(s.walkthroughStep(), 0);
-    EXPECT_EQ(s.screen(), AppScreen::locations);
+    EXPECT_FALSE(s.shell()->showWalkthrough());
+    s.shell()->completeOnboarding();
+    EXPECT_TRUE(s.shell()->showWalkthrough());
+    EXPECT_EQ(s.shell()->walkthroughStep(), 0);
+    EXPECT_EQ(s.shell()->screen(), AppScreen::locations);
 
-    s.skipWalkthrough();
-    EXPECT_FALSE(s.showWalkthrough());
+    s.shell()->skipWalkthrough();
+    EXPECT_FALSE(s.shell()->showWalkthrough());
     EXPECT_EQ(settings().flag(SettingsKeys::walkthroughSeen), std::optional<bool>(true));
 
     // The next start reads the flag from the file: no tour by itself, a replay still starts one.
     stop();
     AppState& again = start();
-    again.completeOnboarding();
-    EXPECT_FALSE(again.showWalkthrough());
-    again.replayWalkthrough();
-    EXPECT_TRUE(again.showWalkthrough());
-    EXPECT_EQ(again.walkthroughStep(), 0);
+    again.shell()->completeOnboarding();
+    EXPECT_FALSE(again.shell()->showWalkthrough());
+    again.shell()->replayWalkthrough();
+    EXPECT_TRUE(again.shell()->showWalkthrough());
+    EXPECT_EQ(again.shell()->walkthroughStep(), 0);
 }
 
 TEST_F(WalkthroughTest, ControlsMoveThroughTheNineCards)
 {
     AppState& s = startOnboarded();
     ASSERT_EQ(total(), 9);
-    s.replayWalkthrough();
-    s.backWalkthrough();
-    EXPECT_EQ(s.walkthroughStep(), 0) << "no card before the welcome card";
+    s.shell()->replayWalkthrough();
+    s.shell()->backWalkthrough();
+    EXPECT_EQ(s.shell()->walkthroughStep(), 0) << "no card before the welcome card";
     for (int i = 1; i < 9; ++i) {
-        s.advanceWalkthrough(total());
-        EXPECT_EQ(s.walkthroughStep(), i);
-        EXPECT_TRUE(s.showWalkthrough());
+        s.shell()->advanceWalkthrough(total());
+        EXPECT_EQ(s.shell()->walkthroughStep(), i);
+        EXPECT_TRUE(s.shell()->showWalkthrough());
     }
     EXPECT_FALSE(settings().contains(SettingsKeys::walkthroughSeen)) << "only the tour's end writes the flag";
-    s.backWalkthrough();
-    EXPECT_EQ(s.walkthroughStep(), 7);
-    s.advanceWalkthrough(total());
+    s.shell()->backWalkthrough();
+    EXPECT_EQ(s.shell()->walkthroughStep(), 7);
+    s.shell()->advanceWalkthrough(total());
     // "Get started" on the last card: hidden, step kept, seen; the screen stays.
-    s.advanceWalkthrough(total());
-    EXPECT_FALSE(s.showWalkthrough());
-    EXPECT_EQ(s.walkthroughStep(), 8);
-    EXPECT_EQ(s.screen(), AppScreen::home);
+    s.shell()->advanceWalkthrough(total());
+    EXPECT_FALSE(s.shell()->showWalkthrough());
+    EXPECT_EQ(s.shell()->walkthroughStep(), 8);
+    EXPECT_EQ(s.shell()->screen(), AppScreen::home);
     EXPECT_TRUE(settings().boolValue(SettingsKeys::walkthroughSeen));
 
     // A replay begins at the welcome card again.
-    s.replayWalkthrough();
-    EXPECT_EQ(s.walkthroughStep(), 0);
-    EXPECT_TRUE(s.showWalkthrough());
+    s.shell()->replayWalkthrough();
+    EXPECT_EQ(s.shell()->walkthroughStep(), 0);
+    EXPECT_TRUE(s.shell()->showWalkthrough());
 }
 
 TEST_F(WalkthroughTest, TakeMeThereAndOpenTheGuide)
 {
     AppState& s = startOnboarded();
-    s.replayWalkthrough();
+    s.shell()->replayWalkthrough();
     for (int i = 0; i < 4; ++i)
-        s.advanceWalkthrough(total());
+        s.shell()->advanceWalkthrough(total());
     ASSERT_EQ(s.home()->cardTopic(4).value("title").toString(), "Cloud Drives");
-    s.walkthroughTakeMeThere(s.home()->cardTopic(4).value("screen").toString());
-    EXPECT_EQ(s.screen(), AppScreen::cloud);
-    EXPECT_TRUE(s.showWalkthrough()) << "the tour goes on over the feature's screen";
-    EXPECT_EQ(s.home()->cardTopic(s.walkthroughStep()).value("title").toString(), "Encrypt");
+    s.shell()->walkthroughTakeMeThere(s.home()->cardTopic(4).value("screen").toString());
+    EXPECT_EQ(s.shell()->screen(), AppScreen::cloud);
+    EXPECT_TRUE(s.shell()->showWalkthrough()) << "the tour goes on over the feature's screen";
+    EXPECT_EQ(s.home()->cardTopic(s.shell()->walkthroughStep()).value("title").toString(), "Encrypt");
     EXPECT_FALSE(settings().contains(SettingsKeys::walkthroughSeen));
 
-    s.walkthroughOpenGuide();
-    EXPECT_FALSE(s.showWalkthrough());
-    EXPECT_EQ(s.walkthroughStep(), 5);
-    EXPECT_EQ(s.screen(), AppScreen::guide);
+    s.shell()->walkthroughOpenGuide();
+    EXPECT_FALSE(s.shell()->showWalkthrough());
+    EXPECT_EQ(s.shell()->walkthroughStep(), 5);
+    EXPECT_EQ(s.shell()->screen(), AppScreen::guide);
     EXPECT_TRUE(settings().boolValue(SettingsKeys::walkthroughSeen));
 }
 
@@ -117,7 +117,7 @@ TEST_F(WalkthroughTest, TextsSayWhenSomethingSendsDataAway)
     s.refreshHome();
     EXPECT_FALSE(home.offComputer()) << "a blank model names no engine";
     settings().setText(SettingsKeys::cloudLLMModel, QStringLiteral("small-model"));
-    s.goScreen("guide");
+    s.shell()->goScreen("guide");
     EXPECT_TRUE(home.offComputer());
     EXPECT_TRUE(home.guideSubtitle().endsWith("except what goes to the cloud services you set up."));
 }
@@ -130,9 +130,9 @@ TEST_F(WalkthroughTest, HomeCardsFollowTheDrivesAndOpenTheirScreens)
     s.setExternalDrives({DriveInfo{QStringLiteral("Backup"), QStringLiteral("/media/me/Backup"), 1000, 500}});
     EXPECT_EQ(home.cards()->count(), 15);
     home.openCard(14);
-    EXPECT_EQ(s.screen(), AppScreen::optimize);
+    EXPECT_EQ(s.shell()->screen(), AppScreen::optimize);
     home.openCard(7);
-    EXPECT_EQ(s.screen(), AppScreen::settings);
+    EXPECT_EQ(s.shell()->screen(), AppScreen::settings);
     s.setExternalDrives({});
     EXPECT_EQ(home.cards()->count(), 14);
 }

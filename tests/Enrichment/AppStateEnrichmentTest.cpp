@@ -40,7 +40,7 @@ TEST_F(AppStateEnrichment, EnrichingOneFileRefreshesItsDetails)
     EXPECT_EQ(st.detail()->selectedAnalysis()->method, "text");
     EXPECT_TRUE(st.detail()->selectedAnalysis()->entities.contains("Grace Hopper"));
     EXPECT_TRUE(st.detail()->selectedEmbedded());
-    EXPECT_EQ(st.toastMsg(), QString::fromUtf8("\u201Cnotes.md\u201D is now searchable"));
+    EXPECT_EQ(st.shell()->toastMsg(), QString::fromUtf8("\u201Cnotes.md\u201D is now searchable"));
 }
 
 TEST_F(AppStateEnrichment, DeepDiveGatesAndBriefs)
@@ -51,7 +51,7 @@ TEST_F(AppStateEnrichment, DeepDiveGatesAndBriefs)
 
     // Without an on-device model a document cannot be briefed.
     st.detail()->deepDiveDetail(doc);
-    EXPECT_EQ(st.toastMsg(), QString::fromUtf8("On-device AI isn\u2019t available right now."));
+    EXPECT_EQ(st.shell()->toastMsg(), QString::fromUtf8("On-device AI isn\u2019t available right now."));
     EXPECT_FALSE(st.detail()->detailDeepDiving());
 
     // A photo needs no model: it is enriched first, then briefed from image analysis.
@@ -64,11 +64,11 @@ TEST_F(AppStateEnrichment, DeepDiveGatesAndBriefs)
     EXPECT_TRUE(st.detail()->detailDeepText()->contains("This looks like a photo of one person"));
     EXPECT_TRUE(st.facts()->analyzedIds().contains(photo.id));
     EXPECT_EQ(st.detail()->selectedAnalysis()->method, QString::fromUtf8("Vision scene \u00B7 deep"));
-    EXPECT_EQ(st.toastMsg(), "Deeper analysis ready");
+    EXPECT_EQ(st.shell()->toastMsg(), "Deeper analysis ready");
 
     st.enrichment()->publishLowMemoryMode(true);
     st.detail()->deepDiveDetail(photo);
-    EXPECT_EQ(st.toastMsg(), "Turn off Low-memory mode to dive deeper on photos.");
+    EXPECT_EQ(st.shell()->toastMsg(), "Turn off Low-memory mode to dive deeper on photos.");
 }
 
 // With the on-device model installed, "Dive deeper" on a document is the
@@ -94,7 +94,7 @@ TEST_F(AppStateEnrichment, DeepDiveOnADocumentAsksTheOnDeviceModel)
         asked = asked || (prompt.startsWith("File name: plan.txt") && prompt.contains("spring release"));
     EXPECT_TRUE(asked) << model->prompts().join("\n---\n").toStdString();
     EXPECT_EQ(openStore().analysis(doc.path)->summary, "## Overview\nThe spring release plan.");
-    EXPECT_EQ(st.toastMsg(), "Deeper analysis ready");
+    EXPECT_EQ(st.shell()->toastMsg(), "Deeper analysis ready");
 }
 
 // With no on-device model a document's summary stays empty: a lease is found

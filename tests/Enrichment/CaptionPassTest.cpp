@@ -140,7 +140,7 @@ TEST_F(CaptionPass, DescribesEveryAnalysedPhotoOnceNewestFirst)
 
     AppState& st = startWith();
     st.enrichment()->setVLMAuto(true);
-    EXPECT_EQ(st.toastMsg(), QString("Will describe photos after the first pass (when idle)"));
+    EXPECT_EQ(st.shell()->toastMsg(), QString("Will describe photos after the first pass (when idle)"));
     EXPECT_TRUE(st.enrichment()->vlmPassRunning());
     EXPECT_TRUE(EnrichmentState::vlmBackgroundEnabled.load());
     EXPECT_EQ(st.settings().flag("korvane.vlmAuto"), true);
@@ -283,7 +283,7 @@ TEST_F(CaptionPass, AutoDescriptionsDownloadTheMissingModelThenStartThePass)
     AppState& st = startWith();
 
     st.enrichment()->setVLMAuto(true);
-    EXPECT_EQ(st.toastMsg(), QString::fromUtf8("Downloading the image AI model first\u2026"));
+    EXPECT_EQ(st.shell()->toastMsg(), QString::fromUtf8("Downloading the image AI model first\u2026"));
     EXPECT_TRUE(st.enrichment()->vlmDownloading());
     ASSERT_TRUE(waitUntil([&] { return downloader->phase() == VLMDownloader::Phase::downloading; }));
     downloader->pause();
@@ -294,7 +294,7 @@ TEST_F(CaptionPass, AutoDescriptionsDownloadTheMissingModelThenStartThePass)
     downloader->resume();
 
     ASSERT_TRUE(waitUntil([&] { return st.enrichment()->vlmInstallReady(); }));
-    EXPECT_EQ(st.toastMsg(), QString("Image AI model downloaded"));
+    EXPECT_EQ(st.shell()->toastMsg(), QString("Image AI model downloaded"));
     EXPECT_EQ(st.enrichment()->vlmModelSize(), 90000);
     ASSERT_TRUE(waitUntil([&] { return model->captionedNow() == QStringList{"a.jpg"}; }));
     ASSERT_TRUE(passEnded());
@@ -306,12 +306,12 @@ TEST_F(CaptionPass, LowMemoryModeDownloadsNothing)
     AppState& st = startWith();
     st.enrichment()->setLowMemoryMode(true);
     st.enrichment()->setVLMAuto(true);
-    EXPECT_EQ(st.toastMsg(), QString::fromUtf8("Downloading the image AI model first\u2026"));
+    EXPECT_EQ(st.shell()->toastMsg(), QString::fromUtf8("Downloading the image AI model first\u2026"));
     EXPECT_FALSE(EnrichmentState::vlmBackgroundEnabled.load());
     EXPECT_EQ(downloader->phase(), VLMDownloader::Phase::idle);
     EXPECT_TRUE(hub.requests.isEmpty());
     st.enrichment()->setLowMemoryMode(false);
-    EXPECT_EQ(st.toastMsg(), QString::fromUtf8("Low-memory mode off \u2014 richer AI features enabled"));
+    EXPECT_EQ(st.shell()->toastMsg(), QString::fromUtf8("Low-memory mode off \u2014 richer AI features enabled"));
     EXPECT_TRUE(st.enrichment()->vlmAutoDescribe()); // only switching low-memory mode on turns descriptions off
 }
 
@@ -323,19 +323,19 @@ TEST_F(CaptionPass, RemovingTheModel)
     AppState& st = startWith();
     st.enrichment()->downloadVLM();
     ASSERT_TRUE(waitUntil([&] { return downloader->received() > 0; }));
-    st.flashToast("before");
+    st.shell()->flashToast("before");
     st.enrichment()->removeVLM();
     EXPECT_EQ(downloader->phase(), VLMDownloader::Phase::idle);
     EXPECT_FALSE(QFileInfo::exists(dir));
     EXPECT_EQ(st.enrichment()->vlmModelSize(), 0);
-    EXPECT_EQ(st.toastMsg(), QString("before"));
+    EXPECT_EQ(st.shell()->toastMsg(), QString("before"));
 
     // A downloaded model goes to the Trash and is dropped from memory.
     installModel();
     st.enrichment()->setVlmModelSize(model->sizeBytes());
     st.enrichment()->removeVLM();
     ASSERT_TRUE(waitUntil([&] { return st.enrichment()->vlmModelSize() == 0; }));
-    EXPECT_EQ(st.toastMsg(), QString("Image AI model removed (moved to Trash)"));
+    EXPECT_EQ(st.shell()->toastMsg(), QString("Image AI model removed (moved to Trash)"));
     EXPECT_EQ(model->unloads.load(), 1);
     EXPECT_FALSE(QFileInfo::exists(dir));
     EXPECT_FALSE(QDir(home.dataHome() + "/Trash/files").isEmpty());
@@ -354,7 +354,7 @@ TEST_F(CaptionPass, CancellingADownloadDropsItsPartialFiles)
     EXPECT_EQ(downloader->phase(), VLMDownloader::Phase::idle);
     EXPECT_FALSE(QFileInfo::exists(dir));
     EXPECT_EQ(st.enrichment()->vlmModelSize(), 0);
-    EXPECT_EQ(st.toastMsg(), QString("Download cancelled"));
+    EXPECT_EQ(st.shell()->toastMsg(), QString("Download cancelled"));
 }
 
 // The corner pill's view of a download: held by the hub at 42 % of the file,
@@ -408,12 +408,12 @@ TEST_F(CaptionPass, PillPausesResumesAndCancelsTheDownload)
     EXPECT_FALSE(dl.pillShown());
     EXPECT_FALSE(QFileInfo::exists(dir)) << "the partial file goes with the folder";
     EXPECT_EQ(enr.vlmModelSize(), 0);
-    EXPECT_EQ(st.toastMsg(), QString("Download cancelled"));
+    EXPECT_EQ(st.shell()->toastMsg(), QString("Download cancelled"));
 
     // Cancelling once more, with nothing running, still says so.
-    st.flashToast("between");
+    st.shell()->flashToast("between");
     enr.cancelVLMDownload();
-    EXPECT_EQ(st.toastMsg(), QString("Download cancelled"));
+    EXPECT_EQ(st.shell()->toastMsg(), QString("Download cancelled"));
 }
 
 TEST_F(CaptionPass, RemovingTheModelSaysWhenTheTrashRefusedIt)
@@ -428,8 +428,8 @@ TEST_F(CaptionPass, RemovingTheModelSaysWhenTheTrashRefusedIt)
     const qint64 size = model->sizeBytes();
     st.enrichment()->setVlmModelSize(size);
     st.enrichment()->removeVLM();
-    ASSERT_TRUE(waitUntil([&] { return st.toastMsg().has_value() && st.toastMsg()->startsWith("Couldn't"); }));
-    EXPECT_EQ(st.toastMsg(),
+    ASSERT_TRUE(waitUntil([&] { return st.shell()->toastMsg().has_value() && st.shell()->toastMsg()->startsWith("Couldn't"); }));
+    EXPECT_EQ(st.shell()->toastMsg(),
               QString::fromUtf8("Couldn't move the image AI model to the Trash \u2014 it is still on this computer"));
     EXPECT_EQ(asked, QStringList{dir});
     EXPECT_TRUE(QFileInfo::exists(dir));
@@ -442,9 +442,9 @@ TEST_F(CaptionPass, SettingsSwitchesSaveAndSay)
     st.enrichment()->setVLM(false);
     EXPECT_FALSE(st.enrichment()->vlmEnabled());
     EXPECT_EQ(st.settings().flag("korvane.vlm"), false);
-    EXPECT_EQ(st.toastMsg(), QString("Image descriptions off"));
+    EXPECT_EQ(st.shell()->toastMsg(), QString("Image descriptions off"));
     st.enrichment()->setVLM(true);
-    EXPECT_EQ(st.toastMsg(), QString("Image descriptions on"));
+    EXPECT_EQ(st.shell()->toastMsg(), QString("Image descriptions on"));
 
     st.enrichment()->setCloudDownload(true);
     EXPECT_TRUE(st.enrichment()->cloudDownloadEnabled());
@@ -487,7 +487,7 @@ TEST_F(CaptionPass, DiveDeeperBriefsAPhotoFromItsCaption)
     EXPECT_TRUE(a.method.contains("VLM")) << a.method.toStdString();
     EXPECT_TRUE(a.method.endsWith(QString::fromUtf8(" · deep")) || a.method == "deep dive") << a.method.toStdString();
     EXPECT_TRUE(a.entities.contains("beach"));
-    EXPECT_EQ(st.toastMsg(), QString("Deeper analysis ready"));
+    EXPECT_EQ(st.shell()->toastMsg(), QString("Deeper analysis ready"));
 }
 
 // Without the caption model on disk, the dive starts its download with the
@@ -506,7 +506,7 @@ TEST_F(CaptionPass, DiveDeeperFetchesAMissingCaptionModel)
     st.detail()->setDetailFile(file);
 
     st.detail()->deepDiveDetail(file);
-    EXPECT_EQ(st.toastMsg(),
+    EXPECT_EQ(st.shell()->toastMsg(),
               QString::fromUtf8("Downloading the image AI model — keep working, we'll let you know when it's ready"));
     EXPECT_TRUE(st.enrichment()->vlmDownloading());
     ASSERT_TRUE(waitUntil([&] { return downloader->phase() == VLMDownloader::Phase::downloading; }));
@@ -520,6 +520,6 @@ TEST_F(CaptionPass, DiveDeeperFetchesAMissingCaptionModel)
     downloader->cancel();
     st.enrichment()->publishLowMemoryMode(true);
     st.detail()->deepDiveDetail(file);
-    EXPECT_EQ(st.toastMsg(), QString("Turn off Low-memory mode to dive deeper on photos."));
+    EXPECT_EQ(st.shell()->toastMsg(), QString("Turn off Low-memory mode to dive deeper on photos."));
     EXPECT_FALSE(st.enrichment()->vlmDownloading());
 }

@@ -62,7 +62,7 @@ protected:
             .toLongLong();
     }
 
-    QString toast() { return state->toastMsg().value_or(QString()); }
+    QString toast() { return state->shell()->toastMsg().value_or(QString()); }
 
     AppState& startWith(const QStringList& selected)
     {
@@ -258,9 +258,9 @@ TEST_F(ScanRunsTest, RefreshWithNoSourceAndTheDailyRule)
     EXPECT_EQ(toast(), "No sources to refresh yet — add a source first.");
 
     // A due automatic refresh that cannot start (no source) does not use up the day.
-    s.setToastMsg(std::nullopt);
+    s.shell()->setToastMsg(std::nullopt);
     s.sources()->autoRefreshIfDue();
-    EXPECT_FALSE(s.toastMsg());
+    EXPECT_FALSE(s.shell()->toastMsg());
     EXPECT_FALSE(settings().contains("korvane.lastAutoRefresh"));
 
     const QString dir = home.root() + "/Src";
@@ -281,7 +281,7 @@ TEST_F(ScanRunsTest, RefreshWithNoSourceAndTheDailyRule)
         EXPECT_EQ(s.sources()->scanning(), c.refreshes) << c.ago;
         EXPECT_EQ(settings().number("korvane.lastAutoRefresh").value(),
                   c.refreshes ? double(now.toSecsSinceEpoch()) : last);
-        EXPECT_FALSE(s.toastMsg()) << "automatic refreshes are silent";
+        EXPECT_FALSE(s.shell()->toastMsg()) << "automatic refreshes are silent";
         settle();
         timers->advance(500);
     }

@@ -206,8 +206,8 @@ TEST_F(BrowseState, IconScaleStepsAndBounds)
 {
     std::vector<double> seen;
     for (int i = 0; i < 4; ++i) {
-        state->bumpIconScale(0.15);
-        seen.push_back(state->browseIconScale());
+        state->shell()->bumpIconScale(0.15);
+        seen.push_back(state->shell()->browseIconScale());
     }
     ASSERT_EQ(seen.size(), 4u);
     EXPECT_DOUBLE_EQ(seen[0], 1.15);
@@ -215,8 +215,8 @@ TEST_F(BrowseState, IconScaleStepsAndBounds)
     EXPECT_DOUBLE_EQ(seen[2], 1.45);
     EXPECT_DOUBLE_EQ(seen[3], 1.6);
     for (int i = 0; i < 8; ++i)
-        state->bumpIconScale(-0.15);
-    EXPECT_DOUBLE_EQ(state->browseIconScale(), 0.7);
+        state->shell()->bumpIconScale(-0.15);
+    EXPECT_DOUBLE_EQ(state->shell()->browseIconScale(), 0.7);
     EXPECT_DOUBLE_EQ(settings().real("korvane.browseIconScale"), 0.7);
 }
 

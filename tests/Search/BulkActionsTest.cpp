@@ -73,7 +73,7 @@ TEST_F(BulkActions, TrashMovesFilesAndFoldersAndRemovesTheirRows)
 
     // The item that could not be moved stays selected and is named.
     EXPECT_EQ(state->find()->searchSelected(), (AppState::IdSet{ghost}));
-    EXPECT_EQ(state->toastMsg(), QStringLiteral("Moved 2 to Trash; could not move 1: ghost.txt"));
+    EXPECT_EQ(state->shell()->toastMsg(), QStringLiteral("Moved 2 to Trash; could not move 1: ghost.txt"));
 }
 
 // Pictures beside the text files: one trashed on its own, one inside the
@@ -133,7 +133,7 @@ TEST_F(TrashedThumbnails, TrashingAFileOrAFolderDropsTheirThumbnails)
     state->find()->bulkTrash();
     QCoreApplication::processEvents();
     cache.waitForIdle();
-    ASSERT_EQ(state->toastMsg(), QStringLiteral("Moved 2 to Trash"));
+    ASSERT_EQ(state->shell()->toastMsg(), QStringLiteral("Moved 2 to Trash"));
 
     for (const QString& gone : {docs + "/pic.png", docs + "/proj/shot.png"}) {
         EXPECT_FALSE(onDisk(gone)) << gone.toStdString();
@@ -155,7 +155,7 @@ TEST_F(BulkActions, SharingSkipsSensitivePaths)
     state->nominateAll(picked);
     EXPECT_EQ(state->nominated(), (AppState::IdSet{idOf(docs + "/a.txt")}));
     EXPECT_EQ(dbText(QStringLiteral("SELECT path FROM mcp_exposure")), docs + "/a.txt");
-    EXPECT_TRUE(state->toastMsg().value_or(QString()).contains("id_rsa"));
+    EXPECT_TRUE(state->shell()->toastMsg().value_or(QString()).contains("id_rsa"));
 }
 
 TEST_F(BulkActions, SelectionMovesAndRanges)

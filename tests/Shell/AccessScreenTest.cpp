@@ -248,7 +248,7 @@ TEST_F(AccessScreenTest, ASharedFolderCountsItsFilesAndNotItsOwnRow)
         state->access()->clearNominations();
         state->access()->shareFolders({tax});
         settle(50);
-        EXPECT_EQ(state->toastMsg(), QString("Shared 7 files with your assistant"));
+        EXPECT_EQ(state->shell()->toastMsg(), QString("Shared 7 files with your assistant"));
         EXPECT_EQ(state->nominated().size(), 9) << "the folders' rows are shared with their files";
         EXPECT_EQ(shown("accessTitle")->property("plainText").toString(), "Your assistant can read 7 files");
         EXPECT_EQ(textOf("accessPillText"), "Sharing 7 files, read-only");
@@ -338,7 +338,7 @@ TEST_F(AccessScreenTest, TheSwitchesShowWhatTheMarkersSay)
     EXPECT_EQ(textOf("accessPillText"), "Access paused");
     EXPECT_EQ(textOf("accessStateText"),
               "Turned off — assistants can't read your files until you switch this back on.");
-    EXPECT_EQ(state->toastMsg(), QString("AI access off — assistants can't read your files until you turn it back on"));
+    EXPECT_EQ(state->shell()->toastMsg(), QString("AI access off — assistants can't read your files until you turn it back on"));
 
     // Whole-library discovery on while access is off: shown off, disabled, faded.
     state->bridge()->setLibraryMeta(true);
@@ -372,7 +372,7 @@ TEST_F(AccessScreenTest, TheSwitchesShowWhatTheMarkersSay)
     EXPECT_FALSE(state->bridge()->mcpEnabled());
     EXPECT_FALSE(shown("accessSwitch")->property("on").toBool());
     EXPECT_EQ(textOf("accessPillText"), "Access paused");
-    EXPECT_TRUE(state->toastMsg().value_or("").startsWith("Couldn't turn AI access on"));
+    EXPECT_TRUE(state->shell()->toastMsg().value_or("").startsWith("Couldn't turn AI access on"));
     QDir(disabled).removeRecursively();
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
@@ -412,7 +412,7 @@ TEST_F(AccessScreenTest, ToolTilesAndTheUsageCard)
     // An agent's button copies the one snippet and names the agent.
     press("toolAction:nanoclaw");
     EXPECT_EQ(QGuiApplication::clipboard()->text(), AppState::mcpConfigText(AppState::mcpServerPath()));
-    EXPECT_EQ(state->toastMsg(), QString("MCP config copied for NanoClaw"));
+    EXPECT_EQ(state->shell()->toastMsg(), QString("MCP config copied for NanoClaw"));
 
     // The usage card opens to its text, three prompts and the footnote.
     EXPECT_EQ(shown("usageChevron")->property("name").toString(), "chevron.down");
@@ -424,7 +424,7 @@ TEST_F(AccessScreenTest, ToolTilesAndTheUsageCard)
     QGuiApplication::clipboard()->setText("something else");
     press("copyPrompt:" + second);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), second);
-    EXPECT_EQ(state->toastMsg(), QString("Prompt copied"));
+    EXPECT_EQ(state->shell()->toastMsg(), QString("Prompt copied"));
     still(w, "access-tools-light");
     press("usageHeader");
     EXPECT_FALSE(shown("usageBody"));

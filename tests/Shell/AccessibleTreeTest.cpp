@@ -266,7 +266,7 @@ TEST_F(AccessibleTreeTest, HomeNamesTheBarsTabsAndButtons)
     ASSERT_TRUE(press);
     press->doAction(QAccessibleActionInterface::pressAction());
     settle(300);
-    EXPECT_EQ(state->screen(), AppScreen::find);
+    EXPECT_EQ(state->shell()->screen(), AppScreen::find);
     findTab = entry(QAccessible::PageTab, "Find");
     ASSERT_TRUE(findTab);
     EXPECT_TRUE(findTab->state().selected);
@@ -393,15 +393,15 @@ TEST_F(AccessibleTreeTest, EveryScreenNamesItsControlsAndTabReachesThem)
         ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
         // What the window before it said as it went.
         g_shellWarnings.clear();
-        state->setLaunching(false);
+        state->shell()->setLaunching(false);
         w->resize(1900, 900);
         for (AppScreen screen : allAppScreens()) {
             const QString raw = rawValue(screen);
             if ((raw == "onboard" || raw == "ready") != firstRun)
                 continue;
-            state->goScreen(raw);
+            state->shell()->goScreen(raw);
             // (The first-run screens bring the tour up at their end.)
-            state->setShowWalkthrough(false);
+            state->shell()->setShowWalkthrough(false);
             settle(500);
             const QStringList faults = viewFaults(w, raw);
             EXPECT_TRUE(faults.isEmpty()) << raw.toStdString() << ":\n  " << faults.join("\n  ").toStdString();
@@ -465,7 +465,7 @@ TEST_F(AccessibleTreeTest, EveryModePanelSheetAndPromptNamesItsControls)
          [&] { search.chooseLayout("list"); search.setFindBrowse(false); }, QAccessible::RadioButton, "Browse"},
         {"quick search", [&] { state->palette()->setPaletteOpen(true); state->palette()->setPaletteQuery("invoice"); },
          [&] { state->palette()->setPaletteOpen(false); }, QAccessible::EditableText, "Quick Search"},
-        {"the tour", [&] { state->setShowWalkthrough(true); }, [&] { state->setShowWalkthrough(false); },
+        {"the tour", [&] { state->shell()->setShowWalkthrough(true); }, [&] { state->shell()->setShowWalkthrough(false); },
          QAccessible::Button, "Skip tour"},
         {"a prompt",
          [&] {
@@ -482,7 +482,7 @@ TEST_F(AccessibleTreeTest, EveryModePanelSheetAndPromptNamesItsControls)
          "Compress 1 file"},
         {"free disk space with the Bin's list",
          [&] {
-             state->goScreen("cleanup");
+             state->shell()->goScreen("cleanup");
              settle(300);
              state->cleanup()->setTrashListOpen(true);
              state->cleanup()->refreshTrashInfo();
@@ -517,7 +517,7 @@ TEST_F(AccessibleTreeTest, EveryModePanelSheetAndPromptNamesItsControls)
          [&] { state->enrichment()->setEnrichConfigOpen(false); }, QAccessible::Button, "Enrich everything"},
         {"the Bin's prompt",
          [&] {
-             state->goScreen("cleanup");
+             state->shell()->goScreen("cleanup");
              settle(300);
              state->cleanup()->emptyTrash();
          },

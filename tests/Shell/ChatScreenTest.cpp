@@ -284,7 +284,7 @@ TEST_F(ChatScreenTest, TheHeaderOffersAChoiceOnlyBetweenTwoEnginesAndLeadsToTheM
     click(QStringLiteral("chatStatusButton"));
     settle(400);
     EXPECT_FALSE(chat().chatOpen());
-    EXPECT_EQ(state->screen(), AppScreen::settings);
+    EXPECT_EQ(state->shell()->screen(), AppScreen::settings);
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
@@ -423,7 +423,7 @@ TEST_F(ChatScreenTest, AWorkingSetPagesItsFilesAndTheToolbarActsOnThem)
     click(QStringLiteral("assistantNone"));
     EXPECT_TRUE(textOf(QStringLiteral("assistantSelectionLine")).startsWith(QStringLiteral("0 selected")));
     click(QStringLiteral("assistantButton:Trash"));
-    EXPECT_EQ(state->toastMsg().value_or(QString()), QStringLiteral("Select at least one file first."));
+    EXPECT_EQ(state->shell()->toastMsg().value_or(QString()), QStringLiteral("Select at least one file first."));
     EXPECT_TRUE(chat().actionPlan().isNull());
     click(QStringLiteral("assistantAll"));
     EXPECT_TRUE(textOf(QStringLiteral("assistantSelectionLine")).startsWith(QStringLiteral("120 selected")));

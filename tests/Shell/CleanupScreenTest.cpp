@@ -99,7 +99,7 @@ protected:
         QTest::mouseMove(w, QPoint(w->width() - 5, w->height() - 5));
         shots(w, name);
     }
-    QString toast() const { return state->toastMsg().value_or(QString()); }
+    QString toast() const { return state->shell()->toastMsg().value_or(QString()); }
 };
 
 TEST_F(CleanupScreenTest, LargestThenBigFilesDragSelectedWithTheActionBar)

@@ -241,12 +241,12 @@ TEST_F(ColumnBrowserTest, DraggingTheStripResizesEveryColumnAndIsKept)
         settleEvents(50);
     };
     drag(500);
-    EXPECT_EQ(state->browseColumnWidth(), 420);
+    EXPECT_EQ(state->shell()->browseColumnWidth(), 420);
     EXPECT_EQ(item("column:docs")->width(), 425); // the strip follows every column
     EXPECT_EQ(Settings().real(SettingsKeys::browseColumnWidth), 420);
     drag(-100); // a new drag starts from the width reached
-    EXPECT_EQ(state->browseColumnWidth(), 320);
+    EXPECT_EQ(state->shell()->browseColumnWidth(), 320);
     drag(-400);
-    EXPECT_EQ(state->browseColumnWidth(), 190);
+    EXPECT_EQ(state->shell()->browseColumnWidth(), 190);
     EXPECT_EQ(Settings().real(SettingsKeys::browseColumnWidth), 190);
 }

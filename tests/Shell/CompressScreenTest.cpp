@@ -191,7 +191,7 @@ TEST_F(CompressScreenTest, CompressingTwoFilesCountsThemShowsTheSavingAndCloses)
     compression().openCompressSheetFor(files);
     settle(300);
     click("compressConfirm");
-    EXPECT_EQ(state->toastMsg(), std::optional<QString>("Compressing in place"));
+    EXPECT_EQ(state->shell()->toastMsg(), std::optional<QString>("Compressing in place"));
     ASSERT_TRUE(waitUntil([&] { return compression().compressFinished(); }, 60000));
     settle(400);
     EXPECT_EQ(counters.value(0), "Compressing 1 of 2");

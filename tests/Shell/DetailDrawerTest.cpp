@@ -177,7 +177,7 @@ TEST_F(DetailDrawerTest, APhotoOpensFromItsResultCardWithEverythingTheIndexKnows
         settle(100);
         EXPECT_EQ(state->detail()->detailUserTags(), (QStringList{"paris", "Rooftops"}));
         EXPECT_EQ(field->property("text").toString(), "");
-        EXPECT_EQ(state->toastMsg(), QString("Added tag \u201CRooftops\u201D"));
+        EXPECT_EQ(state->shell()->toastMsg(), QString("Added tag \u201CRooftops\u201D"));
         ASSERT_TRUE(d("remove:Rooftops"));
         click(w, d("remove:Rooftops"));
         EXPECT_EQ(state->detail()->detailUserTags(), QStringList{"paris"});
@@ -186,7 +186,7 @@ TEST_F(DetailDrawerTest, APhotoOpensFromItsResultCardWithEverythingTheIndexKnows
         // Copy path says so.
         click(w, d("tile:Copy path"));
         EXPECT_EQ(QGuiApplication::clipboard()->text(), pics + "/eiffel.jpg");
-        EXPECT_EQ(state->toastMsg(), QString("Path copied"));
+        EXPECT_EQ(state->shell()->toastMsg(), QString("Path copied"));
 
         // The close button, then a tap on the backdrop, close the drawer.
         scroll->setProperty("contentY", 0);
@@ -295,7 +295,7 @@ TEST_F(DetailDrawerTest, RestoreOnTheGlacierCardPutsTheArchivedFileBack)
     ASSERT_TRUE(back.open(QIODevice::ReadOnly));
     EXPECT_EQ(back.readAll(), "a few words");
     EXPECT_EQ(revealed.last(), pics + "/notes.txt");
-    EXPECT_EQ(state->toastMsg().value_or(""), QString::fromUtf8("Restored “notes.txt” from Glacier"));
+    EXPECT_EQ(state->shell()->toastMsg().value_or(""), QString::fromUtf8("Restored “notes.txt” from Glacier"));
     EXPECT_FALSE(state->store().archivedInfo(pics + "/notes.txt").has_value()) << "the file is no longer archived";
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }

@@ -283,7 +283,7 @@ TEST_F(DirectoryTreeViewTest, TheMenuActsOnTheNodeAndMoveToTrashAsksFirst)
     menuFor("Photos");
     click("menuEntry:Copy path");
     EXPECT_EQ(QGuiApplication::clipboard()->text(), photos);
-    EXPECT_EQ(state->toastMsg().value_or(QString()), "Copied path");
+    EXPECT_EQ(state->shell()->toastMsg().value_or(QString()), "Copied path");
 
     menuFor("Photos");
     click("menuEntry:Add to Glacier Archive…");

@@ -254,7 +254,7 @@ TEST_F(DuplicatesScreenTest, LibraryHealthForTheLibraryAndForOneFolder)
         settle(100);
         press("healthOpenCleanup");
         EXPECT_EQ(cleanup().cleanupScope(), std::optional<QString>(lib() + "/Scans"));
-        EXPECT_EQ(state->screenQml().toString(), "cleanup");
+        EXPECT_EQ(state->shell()->screenQml().toString(), "cleanup");
         cleanup().clearLibraryScope();
         engine.reset();
     }

@@ -191,9 +191,9 @@ protected:
 
     void leaveAndReturn()
     {
-        state->goScreen("home");
+        state->shell()->goScreen("home");
         settle(300);
-        state->goScreen("encrypt");
+        state->shell()->goScreen("encrypt");
         settle(500);
         QThreadPool::globalInstance()->waitForDone(20000);
         settle(200);
@@ -487,7 +487,7 @@ TEST_F(EncryptScreenTest, TabsLiveInTheStateAndRevealedPasswordsLiveWithThePage)
         EXPECT_EQ(insideText("protected:Contracts", "protectedPassword"), "abc");
         // The copy button of a hidden row copies through the state.
         click(inside("protected:salary.xlsx", "protectedCopy"));
-        EXPECT_EQ(state->toastMsg().value_or(""), "Password copied");
+        EXPECT_EQ(state->shell()->toastMsg().value_or(""), "Password copied");
 
         // The row's "Unlock…" and its menu's "Unlock to…" ask the same question.
         const QString where = QString::fromUtf8("Where should “salary.xlsx” be unlocked to?");
@@ -617,10 +617,10 @@ TEST_F(EncryptScreenTest, UnlockSheetShowsExactlyWhileAVaultWaitsToBeUnlocked)
         QTest::keyClick(window(), Qt::Key_Return);
         settle(100);
         EXPECT_TRUE(sheetShown());
-        EXPECT_FALSE(state->toastMsg().has_value());
+        EXPECT_FALSE(state->shell()->toastMsg().has_value());
         click("unlockConfirm");
         EXPECT_TRUE(sheetShown());
-        EXPECT_EQ(state->toastMsg().value_or(""), "Enter all three passwords.");
+        EXPECT_EQ(state->shell()->toastMsg().value_or(""), "Enter all three passwords.");
         EXPECT_EQ(vault().unlockPasswords(), (QStringList{"first", "second", ""}));
         shots(w, "encrypt-unlock-sheet-" + scheme);
 

@@ -391,7 +391,7 @@ TEST_F(EnrichOverlaysTest, TheIndexingCardInBothStages)
         settle(300);
         click(item("stopIndexing"));
         EXPECT_FALSE(src->indexPopupOpen());
-        EXPECT_EQ(state->toastMsg().value_or(QString()), "Indexing stopped");
+        EXPECT_EQ(state->shell()->toastMsg().value_or(QString()), "Indexing stopped");
 
         // "Prep for AI now" hands over to the scope sheet.
         src->setIndexPopupStage(AppStateTypes::IndexPopupStage::done);

@@ -81,7 +81,7 @@ TEST_F(FilePreviewWindowTest, ShowsEachKindInTheAppsColours)
     for (const QString& scheme : {QStringLiteral("light"), QStringLiteral("dark")}) {
         QQuickWindow* w = open(true, scheme);
         ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
-        state->setLaunching(false);
+        state->shell()->setLaunching(false);
         settle(700);
 
         QQuickWindow* pw = preview(pdf);

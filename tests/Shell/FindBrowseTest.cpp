@@ -403,7 +403,7 @@ TEST_F(FindBrowseTest, TickedRowsBringTheBulkBar)
         click(w, item("bulkAction:Share with AI"));
         settle(400);
         EXPECT_EQ(state->nominated().size(), 3);
-        EXPECT_EQ(state->toastMsg(), QString("Shared with AI"));
+        EXPECT_EQ(state->shell()->toastMsg(), QString("Shared with AI"));
         EXPECT_FALSE(bar->isVisible());
         EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
         engine.reset();
@@ -478,11 +478,11 @@ TEST_F(FindBrowseTest, ToolbarLayoutIconSizeAndPreview)
     const qreal before = item("browseCard:harbour.jpg")->width();
     click(w, item("browseIconLarger"));
     click(w, item("browseIconLarger"));
-    EXPECT_DOUBLE_EQ(state->browseIconScale(), 1.3);
+    EXPECT_DOUBLE_EQ(state->shell()->browseIconScale(), 1.3);
     settle(100);
     EXPECT_GT(item("browseCard:harbour.jpg")->width(), before);
     click(w, item("browseIconSmaller"));
-    EXPECT_DOUBLE_EQ(state->browseIconScale(), 1.15);
+    EXPECT_DOUBLE_EQ(state->shell()->browseIconScale(), 1.15);
 
     click(w, item("browseLayoutColumns"));
     keptPlaces("columns");
@@ -497,12 +497,12 @@ TEST_F(FindBrowseTest, ToolbarLayoutIconSizeAndPreview)
     ASSERT_TRUE(handle && handle->isVisible());
     const QPoint start = handle->mapToScene(QPointF(2, 200)).toPoint();
     drag(w, start, start - QPoint(100, 0));
-    EXPECT_DOUBLE_EQ(state->browsePreviewWidth(), 460);
+    EXPECT_DOUBLE_EQ(state->shell()->browsePreviewWidth(), 460);
     EXPECT_DOUBLE_EQ(Settings().real(SettingsKeys::browsePreviewWidth), 460);
     EXPECT_NEAR(item("browsePreview")->width(), 460, 0.5);
 
     click(w, item("browsePreviewToggle"));
-    EXPECT_FALSE(state->showBrowsePreview());
+    EXPECT_FALSE(state->shell()->showBrowsePreview());
     EXPECT_FALSE(item("browsePreview")->isVisible());
     EXPECT_EQ(Settings().flag(SettingsKeys::showBrowsePreview), false);
 }

@@ -86,10 +86,10 @@ TEST_F(FindPanels, SelectionPanelActsOnTheTickedResults)
                                     [&](const ScannedFile& f) { return f.id >= 0 && !state->isSensitivePath(f.path); });
     ASSERT_NE(plain, results.cend());
     const ScannedFile first = *plain;
-    state->flashToast(QStringLiteral("an earlier message"));
+    state->shell()->flashToast(QStringLiteral("an earlier message"));
     state->find()->toggleResultSelection(first.id);
     state->shareSelectionWithAI();
-    EXPECT_EQ(state->toastMsg(), QStringLiteral("Shared 1 file with AI"));
+    EXPECT_EQ(state->shell()->toastMsg(), QStringLiteral("Shared 1 file with AI"));
 
     state->find()->selectAllResults();
     const qint64 all = state->find()->selectableResultCount();
@@ -136,6 +136,6 @@ TEST_F(FindPanels, SelectionPanelActsOnTheTickedResults)
     // Sharing leaves the sensitive place out and says so, then unticks.
     state->shareSelectionWithAI();
     EXPECT_EQ(state->nominated().size(), all - 1);
-    EXPECT_TRUE(state->toastMsg().value_or(QString()).contains("plan.key"));
+    EXPECT_TRUE(state->shell()->toastMsg().value_or(QString()).contains("plan.key"));
     EXPECT_TRUE(state->find()->selectedResultIDs().isEmpty());
 }

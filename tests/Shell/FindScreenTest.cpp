@@ -247,7 +247,7 @@ TEST_F(FindScreenTest, QueryShowsCardsThatStayInsideTheColumn)
             QQuickItem* button = findItem(second, "shareButton");
             QTest::mouseClick(w, Qt::LeftButton, {}, button->mapToScene(QPointF(8, 8)).toPoint());
             settle(50);
-            EXPECT_EQ(state->toastMsg().value_or(QString()), "Shared with AI");
+            EXPECT_EQ(state->shell()->toastMsg().value_or(QString()), "Shared with AI");
         }
         EXPECT_EQ(shareLabel->property("text").toString(), "Shared");
         EXPECT_TRUE(state->nominated().contains(find().displayResults()[1].id));

@@ -119,7 +119,7 @@ TEST_F(FirstRunScreensTest, DesktopAndDocumentsChoiceStartsTheScanAndTheWalkthro
     ASSERT_TRUE(writeFile(home.home() + "/Documents/invoice.pdf", "x"));
     openStore();
     start();
-    ASSERT_EQ(state->screen(), AppScreen::onboard);
+    ASSERT_EQ(state->shell()->screen(), AppScreen::onboard);
     QQuickItem* screen = show("OnboardScreen");
     ASSERT_TRUE(screen);
     shot("onboarding-light");
@@ -128,9 +128,9 @@ TEST_F(FirstRunScreensTest, DesktopAndDocumentsChoiceStartsTheScanAndTheWalkthro
     QMetaObject::invokeMethod(choice, "clicked");
 
     EXPECT_TRUE(settings().boolValue("korvane.onboarded"));
-    EXPECT_EQ(state->screen(), AppScreen::locations);
-    EXPECT_TRUE(state->showWalkthrough());
-    EXPECT_EQ(state->walkthroughStep(), 0);
+    EXPECT_EQ(state->shell()->screen(), AppScreen::locations);
+    EXPECT_TRUE(state->shell()->showWalkthrough());
+    EXPECT_EQ(state->shell()->walkthroughStep(), 0);
     EXPECT_EQ(settings().textList("korvane.selectedRoots").value_or(QStringList()),
               (QStringList{home.home() + "/Desktop", home.home() + "/Documents"}));
     EXPECT_TRUE(state->scanning());
@@ -147,7 +147,7 @@ TEST_F(FirstRunScreensTest, ReadyScreenCountsUpToTheRealNumberOfIndexedFiles)
         settings().remove("korvane.onboarded");
         start();
         state->facts()->setTotalIndexed(total);
-        state->setScreen(AppScreen::ready);
+        state->shell()->setScreen(AppScreen::ready);
         QQuickItem* screen = show("ReadyScreen", total == 120 ? "dark" : "light");
         ASSERT_TRUE(screen);
 
@@ -174,8 +174,8 @@ TEST_F(FirstRunScreensTest, ReadyScreenCountsUpToTheRealNumberOfIndexedFiles)
         EXPECT_GT(shown.size(), 10u);
         EXPECT_EQ(finalTitle, "Your files are ready");
         EXPECT_EQ(finalText, AppState::grouped(total));
-        EXPECT_EQ(state->screen(), AppScreen::locations);
-        EXPECT_TRUE(state->showWalkthrough());
+        EXPECT_EQ(state->shell()->screen(), AppScreen::locations);
+        EXPECT_TRUE(state->shell()->showWalkthrough());
         if (total == 120)
             shot("ready-dark");
         view.reset();

@@ -212,14 +212,14 @@ TEST_F(AppStateTest, AShortcutThatCannotBeHadIsExplainedInSettings)
         SCOPED_TRACE(c.name);
         desktop.available = c.available;
         desktop.refuse = c.refuse;
-        st.setToastMsg(std::nullopt);
+        st.shell()->setToastMsg(std::nullopt);
         st.hotkeys()->setHotkey(c.choice);
         if (c.problem) {
             EXPECT_TRUE(st.hotkeys()->hotkeyProblem().startsWith(c.problem)) << st.hotkeys()->hotkeyProblem().toStdString();
-            EXPECT_NE(st.toastMsg().value_or(""), "Ctrl+Alt+Space opens Korvane from anywhere");
+            EXPECT_NE(st.shell()->toastMsg().value_or(""), "Ctrl+Alt+Space opens Korvane from anywhere");
         } else {
             EXPECT_EQ(st.hotkeys()->hotkeyProblem(), "");
-            EXPECT_EQ(st.toastMsg(), QString("Ctrl+Alt+Space opens Korvane from anywhere"));
+            EXPECT_EQ(st.shell()->toastMsg(), QString("Ctrl+Alt+Space opens Korvane from anywhere"));
         }
     }
     GlobalHotKey::shared().setGrabberFactory(GlobalHotKey::x11Grabbers());

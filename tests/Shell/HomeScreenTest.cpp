@@ -26,8 +26,8 @@ protected:
         QQuickWindow* w = open(true, scheme);
         if (!w)
             return nullptr;
-        state->setLaunching(false);
-        state->setShowWalkthrough(false);
+        state->shell()->setLaunching(false);
+        state->shell()->setShowWalkthrough(false);
         // Nothing set up that sends data away (the fixture's Slack account has a workspace).
         state->setSlackConnections({});
         settle(700);
@@ -131,8 +131,8 @@ TEST_F(HomeScreenTest, ADamagedIndexIsSaidOnHomeWithItsRebuild)
         EXPECT_TRUE(textOf("indexDamagedText").startsWith("The index can't be read"));
         shots(w, "home-damaged-index-" + scheme);
         bool restarted = false;
-        state->startNewInstance = [&] { return restarted = true; };
-        state->quitApp = [] {};
+        state->shell()->startNewInstance = [&] { return restarted = true; };
+        state->shell()->quitApp = [] {};
         click(w, "rebuildIndex");
         EXPECT_TRUE(waitUntil([&] { return restarted; }));
         EXPECT_TRUE(settings().boolValue(AppState::rebuildIndexKey));
@@ -157,37 +157,37 @@ TEST_F(HomeScreenTest, DotsAndCardsOpenTheirFeature)
     settle(500);
     EXPECT_EQ(homeState().cardIndex(), 2);
     click(w, "featureCard:Sources");
-    EXPECT_EQ(state->screen(), AppScreen::locations);
+    EXPECT_EQ(state->shell()->screen(), AppScreen::locations);
     EXPECT_FALSE(homeState().rotating()) << "leaving Home ends the rotation";
 
-    state->goScreen("home");
+    state->shell()->goScreen("home");
     settle(300);
     EXPECT_EQ(homeState().cardIndex(), 0) << "Home starts again at the first card";
     click(w, "findEntry");
-    EXPECT_EQ(state->screen(), AppScreen::find);
+    EXPECT_EQ(state->shell()->screen(), AppScreen::find);
 
-    state->goScreen("home");
+    state->shell()->goScreen("home");
     settle(300);
     homeState().showCard(11);
     settle(500);
     click(w, "featureCard:Encrypt");
-    EXPECT_EQ(state->screen(), AppScreen::encrypt);
+    EXPECT_EQ(state->shell()->screen(), AppScreen::encrypt);
     EXPECT_TRUE(item("encryptScreen"));
 
-    state->goScreen("home");
+    state->shell()->goScreen("home");
     settle(300);
     homeState().showCard(12);
     settle(500);
     click(w, "featureCard:Cloud Drives");
-    EXPECT_EQ(state->screen(), AppScreen::cloud);
+    EXPECT_EQ(state->shell()->screen(), AppScreen::cloud);
     EXPECT_TRUE(item("cloudDrivesScreen"));
 
-    state->goScreen("home");
+    state->shell()->goScreen("home");
     settle(300);
     homeState().showCard(6);
     settle(500);
     click(w, "featureCard:Studio");
-    EXPECT_EQ(state->screen(), AppScreen::studio);
+    EXPECT_EQ(state->shell()->screen(), AppScreen::studio);
     EXPECT_TRUE(item("studioScreen"));
     EXPECT_FALSE(item("placeholderScreen"));
 }
@@ -216,14 +216,14 @@ TEST_F(HomeScreenTest, PrepForAIIsLockedWhereTheOnDeviceModelCannotRun)
     shot(w, "home-prep-locked-dark");
 
     click(w, "featureCard:Prep for AI");
-    EXPECT_EQ(state->screen(), AppScreen::home) << "a locked card stays on Home";
-    EXPECT_EQ(state->toastMsg().value_or(""), why);
+    EXPECT_EQ(state->shell()->screen(), AppScreen::home) << "a locked card stays on Home";
+    EXPECT_EQ(state->shell()->toastMsg().value_or(""), why);
 
     // The bar's entry is locked too: in the strip when it fits, else in its menu.
-    state->setToastMsg(std::nullopt);
+    state->shell()->setToastMsg(std::nullopt);
     if (shown("navTab:enrich")) {
         click(w, "navTab:enrich");
-        EXPECT_EQ(state->toastMsg().value_or(""), why);
+        EXPECT_EQ(state->shell()->toastMsg().value_or(""), why);
     } else {
         click(w, "navMenuButton");
         QObject* menu = w->findChild<QObject*>("navMenu");
@@ -236,13 +236,13 @@ TEST_F(HomeScreenTest, PrepForAIIsLockedWhereTheOnDeviceModelCannotRun)
         QMetaObject::invokeMethod(menu, "close");
         settle(200);
     }
-    EXPECT_EQ(state->screen(), AppScreen::home) << "the bar's entry is locked too";
+    EXPECT_EQ(state->shell()->screen(), AppScreen::home) << "the bar's entry is locked too";
 
     // The other cards open as before.
     homeState().showCard(5);
     settle(600);
     click(w, "featureCard:AI Insights");
-    EXPECT_EQ(state->screen(), AppScreen::insights);
+    EXPECT_EQ(state->shell()->screen(), AppScreen::insights);
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
@@ -256,7 +256,7 @@ TEST_F(HomeScreenTest, PrepForAIOpensWhereTheOnDeviceModelCanRun)
     ASSERT_TRUE(item("featureCard:Prep for AI"));
     EXPECT_FALSE(item("featureCard:Prep for AI")->property("locked").toBool());
     click(w, "featureCard:Prep for AI");
-    EXPECT_EQ(state->screen(), AppScreen::enrich);
+    EXPECT_EQ(state->shell()->screen(), AppScreen::enrich);
 }
 
 TEST_F(HomeScreenTest, TourOverHomeRunsOnItsButtons)
@@ -264,7 +264,7 @@ TEST_F(HomeScreenTest, TourOverHomeRunsOnItsButtons)
     for (const QString& scheme : kSchemes) {
         QQuickWindow* w = openHome(scheme);
         ASSERT_TRUE(w);
-        state->replayWalkthrough();
+        state->shell()->replayWalkthrough();
         settle(400);
         ASSERT_TRUE(shown("walkthroughCard")) << g_shellWarnings.join("\n").toStdString();
         EXPECT_EQ(textOf("walkthroughCounter"), "1 / 9");
@@ -283,35 +283,35 @@ TEST_F(HomeScreenTest, TourOverHomeRunsOnItsButtons)
         // A click on the dimmed window changes nothing.
         QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(40, 400));
         settle(60);
-        EXPECT_EQ(state->walkthroughStep(), 1);
-        EXPECT_EQ(state->screen(), AppScreen::home);
+        EXPECT_EQ(state->shell()->walkthroughStep(), 1);
+        EXPECT_EQ(state->shell()->screen(), AppScreen::home);
 
         click(w, "takeMeThere");
-        EXPECT_EQ(state->screen(), AppScreen::find);
+        EXPECT_EQ(state->shell()->screen(), AppScreen::find);
         EXPECT_EQ(textOf("walkthroughTitle"), "Prep for AI");
         click(w, "walkthroughBack");
         EXPECT_EQ(textOf("walkthroughTitle"), "Find anything");
 
-        while (state->walkthroughStep() < 8)
+        while (state->shell()->walkthroughStep() < 8)
             click(w, "walkthroughNext");
         EXPECT_EQ(textOf("walkthroughTitle"), "You're all set");
         EXPECT_EQ(item("walkthroughNext")->property("title").toString(), "Get started");
         shot(w, "walkthrough-closing-" + scheme);
         click(w, "openUserGuide");
-        EXPECT_FALSE(state->showWalkthrough());
+        EXPECT_FALSE(state->shell()->showWalkthrough());
         EXPECT_TRUE(Settings().boolValue(SettingsKeys::walkthroughSeen));
-        EXPECT_EQ(state->screen(), AppScreen::guide);
+        EXPECT_EQ(state->shell()->screen(), AppScreen::guide);
 
         // "…" → "Replay walkthrough": the tour again from its welcome card, seen or not.
         QObject* replay = find("menuEntry:Replay walkthrough");
         ASSERT_TRUE(replay);
         QMetaObject::invokeMethod(replay, "triggered");
         settle(300);
-        EXPECT_TRUE(state->showWalkthrough());
+        EXPECT_TRUE(state->shell()->showWalkthrough());
         EXPECT_EQ(textOf("walkthroughCounter"), "1 / 9");
         click(w, "skipTour");
-        EXPECT_FALSE(state->showWalkthrough());
-        EXPECT_EQ(state->walkthroughStep(), 0);
+        EXPECT_FALSE(state->shell()->showWalkthrough());
+        EXPECT_EQ(state->shell()->walkthroughStep(), 0);
         EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
         engine.reset();
         stop();
@@ -325,7 +325,7 @@ TEST_F(HomeScreenTest, TourButtonsKeepTheirPlaceFromStepToStep)
 {
     QQuickWindow* w = openHome("light");
     ASSERT_TRUE(w);
-    state->replayWalkthrough();
+    state->shell()->replayWalkthrough();
     settle(400);
     const auto place = [this](const QString& name) {
         QQuickItem* it = item(name);
@@ -334,9 +334,9 @@ TEST_F(HomeScreenTest, TourButtonsKeepTheirPlaceFromStepToStep)
     const QPointF next = place("walkthroughNext");
     QPointF back;
     for (int step = 1; step < 9; ++step) {
-        state->advanceWalkthrough(9);
+        state->shell()->advanceWalkthrough(9);
         settle(120);
-        ASSERT_EQ(state->walkthroughStep(), step);
+        ASSERT_EQ(state->shell()->walkthroughStep(), step);
         EXPECT_EQ(place("walkthroughNext"), next) << "step " << step;
         if (step == 1)
             back = item("walkthroughBack")->mapToScene(QPointF(0, 0));
@@ -351,7 +351,7 @@ TEST_F(HomeScreenTest, GuideOpensSectionsAndFollowsWhatLeavesTheComputer)
     for (const QString& scheme : kSchemes) {
         QQuickWindow* w = openHome(scheme);
         ASSERT_TRUE(w);
-        state->goScreen("guide");
+        state->shell()->goScreen("guide");
         settle(400);
         ASSERT_TRUE(item("userGuideScreen")) << g_shellWarnings.join("\n").toStdString();
         EXPECT_FALSE(shown("guideBody:Find anything"));
@@ -384,14 +384,14 @@ TEST_F(HomeScreenTest, GuideOpensSectionsAndFollowsWhatLeavesTheComputer)
 
         reveal("guideOpen:Find anything");
         click(w, "guideOpen:Find anything");
-        EXPECT_EQ(state->screen(), AppScreen::find);
-        state->goScreen("guide");
+        EXPECT_EQ(state->shell()->screen(), AppScreen::find);
+        state->shell()->goScreen("guide");
         settle(300);
         EXPECT_FALSE(shown("guideBody:Find anything")) << "the guide opens with every section closed";
         click(w, "replayTour");
-        EXPECT_TRUE(state->showWalkthrough());
-        EXPECT_EQ(state->walkthroughStep(), 0);
-        EXPECT_EQ(state->screen(), AppScreen::guide);
+        EXPECT_TRUE(state->shell()->showWalkthrough());
+        EXPECT_EQ(state->shell()->walkthroughStep(), 0);
+        EXPECT_EQ(state->shell()->screen(), AppScreen::guide);
         EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
         engine.reset();
         stop();

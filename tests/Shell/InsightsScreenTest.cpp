@@ -102,7 +102,7 @@ TEST_F(InsightsScreenTest, WithoutAnEngineTheSetUpCardFillsTheScreen)
         still(w, "insights-setup-" + scheme);
 
         click("insightsOpenSettings");
-        EXPECT_EQ(state->screen(), AppScreen::settings);
+        EXPECT_EQ(state->shell()->screen(), AppScreen::settings);
         engine.reset();
     }
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
@@ -115,13 +115,13 @@ TEST_F(InsightsScreenTest, AScopeTheWelcomeAndABriefing)
     for (const QString& scheme : kSchemes) {
         QQuickWindow* w = open(true, scheme);
         ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
-        state->setLaunching(false);
-        state->setShowWalkthrough(false);
+        state->shell()->setLaunching(false);
+        state->shell()->setShowWalkthrough(false);
         QStringList paths;
         for (const ScannedFile& f : files)
             paths << f.path;
         state->nominatePaths(paths);
-        state->goScreen("insights");
+        state->shell()->goScreen("insights");
         settle(700);
         InsightsState& insights = *state->insights();
         ASSERT_TRUE(item("insightsScreen")) << g_shellWarnings.join("\n").toStdString();

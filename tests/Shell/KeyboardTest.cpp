@@ -329,13 +329,13 @@ TEST_F(KeyboardTest, ReturnEnterAndSpacePressTheFocusedControl)
     w->resize(1900, 900);
     settle(200);
     for (const Qt::Key k : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
-        state->goScreen("home");
+        state->shell()->goScreen("home");
         settle(300);
         ASSERT_TRUE(tabTo("Find")) << focusedName().toStdString();
-        EXPECT_EQ(state->screen(), AppScreen::home);
+        EXPECT_EQ(state->shell()->screen(), AppScreen::home);
         key(k);
         settle(300);
-        EXPECT_EQ(state->screen(), AppScreen::find) << int(k);
+        EXPECT_EQ(state->shell()->screen(), AppScreen::find) << int(k);
     }
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
@@ -393,13 +393,13 @@ TEST_F(KeyboardTest, TheWalkthroughGoesOnWithTheKeysAndKeepsTheFocus)
 {
     QQuickWindow* w = open(true, "light");
     ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
-    state->setLaunching(false);
-    state->goScreen("home");
-    state->setShowWalkthrough(true);
+    state->shell()->setLaunching(false);
+    state->shell()->goScreen("home");
+    state->shell()->setShowWalkthrough(true);
     settle(600);
     QQuickItem* overlay = shown("walkthroughOverlay");
     ASSERT_TRUE(overlay);
-    const auto step = [&] { return state->property("walkthroughStep").toInt(); };
+    const auto step = [&] { return state->shell()->property("walkthroughStep").toInt(); };
     EXPECT_EQ(step(), 0);
     key(Qt::Key_Right);
     EXPECT_EQ(step(), 1);
@@ -413,7 +413,7 @@ TEST_F(KeyboardTest, TheWalkthroughGoesOnWithTheKeysAndKeepsTheFocus)
     }
     key(Qt::Key_Escape);
     settle(300);
-    EXPECT_FALSE(state->showWalkthrough());
+    EXPECT_FALSE(state->shell()->showWalkthrough());
     EXPECT_FALSE(shown("walkthroughOverlay"));
     // The window below is within reach again.
     EXPECT_TRUE(tabTo("Home", 80)) << focusedName().toStdString();

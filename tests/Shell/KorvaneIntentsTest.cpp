@@ -32,7 +32,7 @@ TEST_F(AppStateTest, ARoutedQueryArrivesWhole)
     for (const QString& text : {QString("R&D budget = 3?"), QString("a+b #1"), QString("Über café 50%")}) {
         st.handleIncomingLink(KorvaneIntents::route("search", text));
         EXPECT_EQ(st.find()->searchText(), text);
-        EXPECT_EQ(st.screen(), AppScreen::find);
+        EXPECT_EQ(st.shell()->screen(), AppScreen::find);
     }
     // No text: the in-window palette opens instead.
     st.handleIncomingLink(KorvaneIntents::route("search", QString()));

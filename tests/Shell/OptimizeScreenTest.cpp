@@ -132,7 +132,7 @@ TEST_F(OptimizeScreenTest, WithoutADriveThePageSaysSoAndNothingElse)
         settle(300);
         EXPECT_EQ(shownText("noDriveText"), "Connect an external drive to optimize it.");
         EXPECT_FALSE(shown("driveContent"));
-        EXPECT_EQ(state->screenQml().toString(), "optimize") << "an empty list that stays empty keeps the page";
+        EXPECT_EQ(state->shell()->screenQml().toString(), "optimize") << "an empty list that stays empty keeps the page";
         still(w, "optimize-nodrive-" + scheme);
         engine.reset();
         stop();
@@ -287,8 +287,8 @@ TEST_F(OptimizeScreenTest, RunningAndFinishedCardsAndTwoDrives)
 
         // "Open Glacier" goes to the Glacier page.
         press("glacierOpen");
-        EXPECT_EQ(state->screenQml().toString(), "glacier");
-        state->goScreen("optimize");
+        EXPECT_EQ(state->shell()->screenQml().toString(), "glacier");
+        state->shell()->goScreen("optimize");
         settle(500);
 
         // A second drive: both chips, the chosen one marked; choosing the other.
@@ -419,7 +419,7 @@ TEST_F(OptimizeScreenTest, ArchiveSheetAndItsProgressCardWithThePill)
         EXPECT_FALSE(compression().archiveSheetOpen());
         ASSERT_TRUE(waitUntil([&] { return !compression().archiving(); }, 10000));
         settle(100);
-        EXPECT_EQ(state->toastMsg().value_or(""), QString("Couldn't archive “Gone”."));
+        EXPECT_EQ(state->shell()->toastMsg().value_or(""), QString("Couldn't archive “Gone”."));
 
         // A long run as the card shows it: the title and whole seconds.
         compression().setArchiveName("Photos 2019");

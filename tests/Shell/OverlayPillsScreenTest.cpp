@@ -122,7 +122,7 @@ TEST_F(OverlayPillsScreenTest, DownloadPillAndInstallPrompt)
 
         click(item("vlmPillCancel"));
         EXPECT_EQ(downloader->phase(), VLMDownloader::Phase::idle);
-        EXPECT_EQ(state->toastMsg(), QString("Download cancelled"));
+        EXPECT_EQ(state->shell()->toastMsg(), QString("Download cancelled"));
         EXPECT_FALSE(item("vlmDownloadPill")->property("shown").toBool());
         settle(300);
         EXPECT_FALSE(shown("vlmPill")) << "faded out";
@@ -144,16 +144,16 @@ TEST_F(OverlayPillsScreenTest, DownloadPillAndInstallPrompt)
         EXPECT_FALSE(shown("vlmInstallScreen"));
 
         int launches = 0, quits = 0;
-        state->startNewInstance = [&] { return ++launches > 0; };
-        state->quitApp = [&] { ++quits; };
+        state->shell()->startNewInstance = [&] { return ++launches > 0; };
+        state->shell()->quitApp = [&] { ++quits; };
         enr.setVlmInstallReady(true);
         settle(300);
         click(item("vlmInstallRestart"));
         EXPECT_FALSE(enr.vlmInstallReady());
         ASSERT_TRUE(waitUntil([&] { return quits == 1; }));
         EXPECT_EQ(launches, 1);
-        state->quitApp = nullptr;
-        state->startNewInstance = nullptr;
+        state->shell()->quitApp = nullptr;
+        state->shell()->startNewInstance = nullptr;
         EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
     }
 }

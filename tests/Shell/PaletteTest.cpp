@@ -118,7 +118,7 @@ TEST_F(PaletteTest, ReturnActsOnTheSelectedRowByModifier)
         EXPECT_EQ(urls.opened, what == "open" ? QStringList{plan} : QStringList{}) << what;
         EXPECT_EQ(revealed, what == "files" ? QStringList{plan} : QStringList{}) << what;
         if (what == "app") {
-            EXPECT_EQ(st.screen(), AppScreen::find);
+            EXPECT_EQ(st.shell()->screen(), AppScreen::find);
             EXPECT_EQ(st.find()->pendingRevealPath(), plan);
             EXPECT_EQ(activations, 1);
         }
@@ -201,7 +201,7 @@ TEST_F(PaletteTest, CtrlKAndTypingShowGroupedResultsInTheWindow)
                               QString("[Desktop Entry]\nType=Application\nName=%1\nExec=/usr/bin/true\n").arg(name).toUtf8()));
     Settings().setBool("korvane.onboarded", true);
     AppState& st = start();
-    st.finishLaunch();
+    st.shell()->finishLaunch();
     ASSERT_TRUE(waitUntil([&] { return st.facts()->ftsReady(); }));
     st.setInstalledApps(DesktopApps::load({apps}));
     ASSERT_EQ(st.installedApps().size(), 3);

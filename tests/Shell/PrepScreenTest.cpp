@@ -49,10 +49,10 @@ protected:
         QQuickWindow* w = open(true, scheme);
         if (!w)
             return nullptr;
-        state->setLaunching(false);
-        state->setShowWalkthrough(false);
+        state->shell()->setLaunching(false);
+        state->shell()->setShowWalkthrough(false);
         waitUntil([&] { return state->facts()->totalIndexed() > 0 || state->facts()->ftsReady(); });
-        state->goScreen("enrich");
+        state->shell()->goScreen("enrich");
         settle(200);
         return w;
     }
@@ -166,9 +166,9 @@ TEST_F(PrepScreenTest, FixtureLibraryWithItsQueueAndSourceRows)
         EXPECT_FALSE(shown("scopeLine"));
 
         // The screen's own state starts afresh when the user comes back.
-        state->goScreen("find");
+        state->shell()->goScreen("find");
         settle(100);
-        state->goScreen("enrich");
+        state->shell()->goScreen("enrich");
         settle(200);
         ASSERT_TRUE(item("sourceRow:" + folder("Photos")));
         EXPECT_FALSE(findItem(item("sourceRow:" + folder("Photos")), "typeChooser")->isVisible());

@@ -47,7 +47,7 @@ TEST_F(PromptDialogTest, EachKindShowsItsQuestionAndAnswers)
     QQuickWindow* w = openOnScreen("home", "light");
     ASSERT_TRUE(w);
     for (const QString appearance : {"light", "dark"}) {
-        state->setAppearance(appearance);
+        state->shell()->setAppearance(appearance);
         // The prompt's card shows while a question waits.
         EXPECT_FALSE(promptShown());
 

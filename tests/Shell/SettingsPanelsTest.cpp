@@ -75,7 +75,7 @@ TEST_F(SettingsPanels, RowsSwitchesAndTheStayLocalLine)
 
     press(findItem(&view, "cloudDownloadRow"), "toggled");
     EXPECT_EQ(settings().flag(SettingsKeys::cloudDownload), true);
-    EXPECT_EQ(st.toastMsg(), QString("Cloud files will be downloaded for full enrichment"));
+    EXPECT_EQ(st.shell()->toastMsg(), QString("Cloud files will be downloaded for full enrichment"));
 
     // The fake Slack account has a workspace: "Stay local" says so and is off.
     QQuickItem* local = findItem(&view, "stayLocalRow");
@@ -83,7 +83,7 @@ TEST_F(SettingsPanels, RowsSwitchesAndTheStayLocalLine)
     EXPECT_FALSE(local->property("on").toBool());
     EXPECT_TRUE(local->property("sub").toString().contains("Slack sync"));
     press(local, "toggled");
-    EXPECT_TRUE(st.toastMsg()->startsWith("Data goes out to Slack sync"));
+    EXPECT_TRUE(st.shell()->toastMsg()->startsWith("Data goes out to Slack sync"));
     st.setSlackWorkspaces({});
     EXPECT_TRUE(local->property("on").toBool());
     // A configured cloud engine sends data out too.

@@ -110,7 +110,7 @@ TEST_F(AppStateTest, SettingsSwitchesTheAISummaryAndOptimisesTheIndex)
     ASSERT_TRUE(busy);
     EXPECT_TRUE(busy->isVisible());
     ASSERT_TRUE(waitUntil([&] { return !st.sources()->optimizing(); }, 10000));
-    EXPECT_EQ(st.toastMsg(), QString::fromUtf8("Optimised — removed 2 orphaned files from disconnected directories"));
+    EXPECT_EQ(st.shell()->toastMsg(), QString::fromUtf8("Optimised — removed 2 orphaned files from disconnected directories"));
     EXPECT_TRUE(st.store().fileRow(kept + "/a.txt").has_value());
     EXPECT_FALSE(st.store().fileRow(gone + "/b.txt").has_value());
     settleEvents(20);
@@ -131,8 +131,8 @@ TEST_F(AppStateTest, SettingsSwitchesTheAISummaryAndOptimisesTheIndex)
 TEST_F(AppStateTest, SettingsOpensDuplicatesAndBadgesTheDataEngine)
 {
     AppState& st = start();
-    st.goScreen("settings");
-    st.setMoreMenuOpen(true);
+    st.shell()->goScreen("settings");
+    st.shell()->setMoreMenuOpen(true);
     const std::unique_ptr<QQuickView> shown = showKorvaneView("SettingsScreen", &st, QSize(1100, 2300));
     ASSERT_TRUE(shown);
     QQuickView& view = *shown;
@@ -161,6 +161,6 @@ TEST_F(AppStateTest, SettingsOpensDuplicatesAndBadgesTheDataEngine)
     EXPECT_EQ(open->property("title").toString(), "Open");
     QTest::mouseClick(&view, Qt::LeftButton, {}, open->mapToScene(QPointF(open->width() / 2, open->height() / 2)).toPoint());
     settleEvents(60);
-    EXPECT_EQ(st.screen(), AppScreen::duplicates);
-    EXPECT_FALSE(st.moreMenuOpen());
+    EXPECT_EQ(st.shell()->screen(), AppScreen::duplicates);
+    EXPECT_FALSE(st.shell()->moreMenuOpen());
 }

@@ -40,7 +40,7 @@ protected:
     void prepare(const QString& appearance, QQmlEngine& e)
     {
         // The main window follows the saved appearance.
-        state->setAppearance(appearance);
+        state->shell()->setAppearance(appearance);
         Vesperin::instance()->setAppearance(appearance);
         useKorvaneModules(e);
         AppState::setQmlInstance(state.get());
@@ -53,7 +53,7 @@ protected:
         engine->load(korvaneView("RedesignRoot"));
         if (engine->rootObjects().isEmpty())
             return nullptr;
-        state->setLaunching(false);
+        state->shell()->setLaunching(false);
         settleEvents(50);
         return qobject_cast<QQuickWindow*>(engine->rootObjects().first());
     }
@@ -169,13 +169,13 @@ TEST_F(SharingSheetsTest, ALinkShareIsShownAndSharesOnlyWhenConfirmed)
         EXPECT_TRUE(waitUntil([&] { return !sheet->property("visible").toBool(); }));
         EXPECT_FALSE(state->linkShare()->linkShareOpen());
         EXPECT_EQ(sharedPaths(), (QStringList{h + "/Docs", h + "/Docs/a.txt", h + "/Docs/sub", h + "/Docs/sub/b.txt"}));
-        EXPECT_EQ(state->finderToast(), QString("Added 2 files to the MCP allow list"));
+        EXPECT_EQ(state->shell()->finderToast(), QString("Added 2 files to the MCP allow list"));
         // The result line shows over the window, above a toast showing then.
         settleEvents(100);
         QQuickItem* line = findItem(w, "finderToast");
         ASSERT_TRUE(line);
         EXPECT_TRUE(line->isVisible());
-        EXPECT_EQ(line->property("message").toString(), state->finderToast().value_or(QString()));
+        EXPECT_EQ(line->property("message").toString(), state->shell()->finderToast().value_or(QString()));
 
         // A page that would not open is said in the line.
         state->linkActions.openProviderApp = [](const QString&, std::function<void(bool)> done) { done(false); };
@@ -184,7 +184,7 @@ TEST_F(SharingSheetsTest, ALinkShareIsShownAndSharesOnlyWhenConfirmed)
         settleEvents(250);
         QMetaObject::invokeMethod(findItem(w, "linkShareConfirm"), "clicked");
         EXPECT_TRUE(waitUntil([&] { return !sheet->property("visible").toBool(); }));
-        state->flashToast(QStringLiteral("Global shortcut turned off"));
+        state->shell()->flashToast(QStringLiteral("Global shortcut turned off"));
         settleEvents(150);
         EXPECT_TRUE(line->property("message").toString().contains(QString::fromUtf8("couldn't open Claude")))
             << line->property("message").toString().toStdString();
@@ -232,7 +232,7 @@ TEST_F(SharingSheetsTest, ShareWithAIOnASourceCardCountsFilesAndShares)
             QMetaObject::invokeMethod(card->findChild<QObject*>("optimiseSource"), "triggered");
             settleEvents(50);
             EXPECT_EQ(state->cleanup()->libraryScope().value_or(QString()), h + "/Docs");
-            EXPECT_EQ(state->screen(), AppScreen::library);
+            EXPECT_EQ(state->shell()->screen(), AppScreen::library);
             state->cleanup()->clearLibraryScope();
 
             QObject* share = card->findChild<QObject*>("shareWithAI");
@@ -265,7 +265,7 @@ TEST_F(SharingSheetsTest, ShareWithAIOnASourceCardCountsFilesAndShares)
         QMetaObject::invokeMethod(card->findChild<QObject*>("shareConfirm"), "accept");
         ASSERT_TRUE(waitUntil([&] { return shares == 1; }));
         EXPECT_EQ(sharedPaths(), (QStringList{h + "/Docs", h + "/Docs/a.txt", h + "/Docs/sub", h + "/Docs/sub/b.txt"}));
-        EXPECT_EQ(state->toastMsg(), QString::fromUtf8("Shared “Docs” with AI"));
+        EXPECT_EQ(state->shell()->toastMsg(), QString::fromUtf8("Shared “Docs” with AI"));
 
         EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
         view.reset();

@@ -64,9 +64,9 @@ protected:
         QQuickWindow* w = open(true, appearance);
         if (!w)
             return nullptr;
-        state->setLaunching(false);
-        state->setShowWalkthrough(false);
-        state->goScreen(screen);
+        state->shell()->setLaunching(false);
+        state->shell()->setShowWalkthrough(false);
+        state->shell()->goScreen(screen);
         settle(700);
         return w;
     }

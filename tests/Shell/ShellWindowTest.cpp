@@ -17,7 +17,7 @@ TEST_F(ShellWindowTest, FirstStartShowsTheSplashOverOnboardingWithoutTheBar)
         shot(w, "first-start-splash-" + scheme);
         // The splash ends after 2.4 seconds and fades for 0.55.
         settle(2400 + 700);
-        EXPECT_FALSE(state->launching());
+        EXPECT_FALSE(state->shell()->launching());
         EXPECT_FALSE(find<QQuickItem>("splash")->property("active").toBool());
         shot(w, "first-start-" + scheme);
         EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
@@ -31,7 +31,7 @@ TEST_F(ShellWindowTest, TheStripShowsWhenItFitsElseTheMenu)
     for (const QString& scheme : {QStringLiteral("light"), QStringLiteral("dark")}) {
         QQuickWindow* w = open(true, scheme);
         ASSERT_TRUE(w);
-        state->setLaunching(false);
+        state->shell()->setLaunching(false);
         auto* nav = find<QQuickItem>("topNav");
         ASSERT_TRUE(nav->isVisible());
         w->resize(1900, 900);
@@ -45,7 +45,7 @@ TEST_F(ShellWindowTest, TheStripShowsWhenItFitsElseTheMenu)
         shot(w, "home-narrow-" + scheme);
 
         // The tabs follow the screen the state names.
-        state->goScreen("find");
+        state->shell()->goScreen("find");
         settle(50);
         EXPECT_EQ(nav->property("screen").toString(), "find");
         EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
@@ -59,13 +59,13 @@ TEST_F(ShellWindowTest, SheetsFollowTheirFlagsAndTheToastClearsOnTheClock)
     for (const QString& scheme : {QStringLiteral("light"), QStringLiteral("dark")}) {
         QQuickWindow* w = open(true, scheme);
         ASSERT_TRUE(w);
-        state->setLaunching(false);
+        state->shell()->setLaunching(false);
         w->resize(1320, 880);
         auto* sheet = this->sheet("packageOpen");
         ASSERT_TRUE(sheet);
         EXPECT_FALSE(sheet->property("visible").toBool());
         state->setPackageOpen(true);
-        state->flashToast("Package saved to Downloads");
+        state->shell()->flashToast("Package saved to Downloads");
         settle(300);
         EXPECT_TRUE(sheet->property("visible").toBool());
         auto* toast = find<QQuickItem>("toast");
@@ -135,8 +135,8 @@ TEST_F(ShellWindowTest, TheNarrowMenuShowsScreenTitlesAsTheyAreWritten)
     for (const QString& scheme : kSchemes) {
         QQuickWindow* w = open(true, scheme);
         ASSERT_TRUE(w);
-        state->setLaunching(false);
-        state->setShowWalkthrough(false);
+        state->shell()->setLaunching(false);
+        state->shell()->setShowWalkthrough(false);
         w->resize(1180, 800);
         settle(100);
         auto* menu = find("navMenu");
@@ -172,7 +172,7 @@ TEST_F(ShellWindowTest, AStepsFirstVisitShowsItsPopUpUntilGotIt)
     QQuickItem* popup = item("infoPopup");
     ASSERT_TRUE(popup);
     EXPECT_FALSE(popup->isVisible());
-    state->go(FlowStep::enrich);
+    state->shell()->go(FlowStep::enrich);
     timers->advance(299);
     settle(50);
     EXPECT_FALSE(popup->isVisible());
@@ -187,9 +187,9 @@ TEST_F(ShellWindowTest, AStepsFirstVisitShowsItsPopUpUntilGotIt)
     ASSERT_TRUE(gotIt);
     QTest::mouseClick(w, Qt::LeftButton, {}, gotIt->mapToScene(QPointF(gotIt->width() / 2, gotIt->height() / 2)).toPoint());
     settle(100);
-    EXPECT_FALSE(state->infoPopupStep().has_value());
+    EXPECT_FALSE(state->shell()->infoPopupStep().has_value());
     EXPECT_FALSE(popup->isVisible());
-    state->go(FlowStep::enrich);
+    state->shell()->go(FlowStep::enrich);
     timers->advance(1000);
     settle(50);
     EXPECT_FALSE(popup->isVisible()) << "once per step";

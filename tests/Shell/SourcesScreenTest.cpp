@@ -23,8 +23,8 @@ protected:
         QQuickWindow* w = open(true, scheme);
         if (!w)
             return nullptr;
-        state->setLaunching(false);
-        state->goScreen("locations");
+        state->shell()->setLaunching(false);
+        state->shell()->goScreen("locations");
         settle(100);
         return w;
     }
@@ -66,12 +66,12 @@ TEST_F(SourcesScreenTest, OnboardingAndTheMenuLeadToTheSourcesScreenWithItsCards
     for (const QString& scheme : kSchemes) {
         QQuickWindow* w = open(false, scheme);
         ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
-        state->setLaunching(false);
+        state->shell()->setLaunching(false);
         settle(100);
         QQuickItem* choice = item("useDesktopDocuments");
         ASSERT_TRUE(choice);
         QMetaObject::invokeMethod(choice, "clicked");
-        ASSERT_EQ(state->screen(), AppScreen::locations);
+        ASSERT_EQ(state->shell()->screen(), AppScreen::locations);
         settle(200);
 
         auto expectCards = [&](const char* how) {
@@ -90,15 +90,15 @@ TEST_F(SourcesScreenTest, OnboardingAndTheMenuLeadToTheSourcesScreenWithItsCards
         expectCards("after onboarding");
         endScans();
         // The first-run walkthrough opens over the screen; the pictures show the screen.
-        state->setShowWalkthrough(false);
+        state->shell()->setShowWalkthrough(false);
         settle(100);
         shots(w, "sources-" + scheme);
 
         // Away and back through the state, as the bar's menu does it.
-        state->goScreen("find");
+        state->shell()->goScreen("find");
         settle(100);
         EXPECT_FALSE(item("sourcesScreen"));
-        state->goScreen("locations");
+        state->shell()->goScreen("locations");
         settle(200);
         expectCards("from the menu");
         EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
@@ -115,7 +115,7 @@ TEST_F(SourcesScreenTest, FolderPickersOpenInTheHomeFolder)
         // "Choose a different folder…" on the onboarding screen.
         QQuickWindow* w = open(false, scheme);
         ASSERT_TRUE(w);
-        state->setLaunching(false);
+        state->shell()->setLaunching(false);
         settle(100);
         QQuickItem* choose = item("chooseFolder");
         ASSERT_TRUE(choose);
@@ -160,7 +160,7 @@ TEST_F(SourcesScreenTest, TheOnboardingPickerTakesSeveralFolders)
     for (const QString& scheme : kSchemes) {
         QQuickWindow* w = open(false, scheme);
         ASSERT_TRUE(w);
-        state->setLaunching(false);
+        state->shell()->setLaunching(false);
         settle(100);
         QMetaObject::invokeMethod(item("chooseFolder"), "clicked");
         settle(200);
@@ -202,7 +202,7 @@ TEST_F(SourcesScreenTest, TheOnboardingPickerTakesSeveralFolders)
             if (r.selected)
                 selected << r.path;
         EXPECT_EQ(selected, (QStringList{folder("Projects"), folder("Photos 2024"), folder("Taxes")}));
-        EXPECT_EQ(state->screen(), AppScreen::locations) << "onboarding is complete";
+        EXPECT_EQ(state->shell()->screen(), AppScreen::locations) << "onboarding is complete";
         endScans();
         EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
         engine.reset();

@@ -114,7 +114,7 @@ protected:
     }
     bool shownItem(const QString& name) { return shown(name) != nullptr; }
     QString text(const QString& name) { return item(name) ? item(name)->property("text").toString() : "<missing>"; }
-    QString toast() const { return state->toastMsg().value_or(QString()); }
+    QString toast() const { return state->shell()->toastMsg().value_or(QString()); }
 
     void clickOn(QQuickItem* it, const std::string& what)
     {
@@ -189,8 +189,8 @@ TEST_F(StudioNewUserTest, AOnePageReportFromTwoIndexedPdfsReachesThePreviewAndAP
     idleProbe->idle = 900;
     QQuickWindow* w = open(true, "light");
     ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
-    state->setLaunching(false);
-    state->setShowWalkthrough(false);
+    state->shell()->setLaunching(false);
+    state->shell()->setShowWalkthrough(false);
     state->sources()->indexFolder(folder, false); // the folder dialog's answer
     ASSERT_TRUE(waitUntil([&] {
         timers->advance(500);
@@ -362,9 +362,9 @@ TEST_F(StudioNewUserTest, WithoutAnEngineTheStudioSaysWhatToSetUp)
 
         // The engine set up in Settings: back in the studio, the line has gone.
         ASSERT_TRUE(CloudSettings::shared().save(server.base(), "writer", "sk-newuser-0000").ok);
-        state->goScreen("find");
+        state->shell()->goScreen("find");
         settle(200);
-        state->goScreen("studio");
+        state->shell()->goScreen("studio");
         settle(500);
         EXPECT_FALSE(shownItem("studioNoEngine"));
         EXPECT_TRUE(item("studioDraft")->isEnabled());

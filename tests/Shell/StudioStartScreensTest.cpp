@@ -325,7 +325,7 @@ TEST_F(StudioStartScreensTest, MapStylePanelFollowsTheLayer)
         // can be pressed again.
         click("mapStyleApply");
         EXPECT_TRUE(waitUntil([&] {
-            return state->toastMsg() == std::optional<QString>("Couldn't restyle the map — is the source data still on disk?");
+            return state->shell()->toastMsg() == std::optional<QString>("Couldn't restyle the map — is the source data still on disk?");
         }));
         settle(100);
         EXPECT_TRUE(item("mapStyleApply")->isEnabled());

@@ -158,7 +158,7 @@ TEST_F(TrayPanelTest, ReturnClicksAndOpenInKorvane)
     panel.click(2, int(Qt::ControlModifier)); // shows it in Korvane instead
     EXPECT_EQ(urls.opened.size(), 2);
     EXPECT_EQ(st.find()->pendingRevealPath(), home.home() + "/Documents/" + rows[2]);
-    EXPECT_EQ(st.screen(), AppScreen::find);
+    EXPECT_EQ(st.shell()->screen(), AppScreen::find);
     EXPECT_EQ(activations, 1);
     EXPECT_EQ(closes, 3);
 
@@ -243,10 +243,10 @@ TEST_F(TrayPanelTest, TheControllerTogglesANewPanelEachTime)
     EXPECT_EQ(findItem(tray.panel(), "trayField")->property("text").toString(), "");
 
     // "Open in Korvane" hides the panel and brings the main window to Find.
-    st.setScreen(AppScreen::home);
+    st.shell()->setScreen(AppScreen::home);
     tray.search()->openInKorvane();
     EXPECT_FALSE(tray.panelVisible());
-    EXPECT_EQ(st.screen(), AppScreen::find);
+    EXPECT_EQ(st.shell()->screen(), AppScreen::find);
     EXPECT_EQ(activations, 1);
 }
 

@@ -21,5 +21,5 @@ TEST_F(AppStateTest, UnlockSheetFlagFollowsTheVaultAndDismissForgetsPasswords)
     // The vault's own toasts are the application's.
     app.vault()->openVault(vault);
     app.vault()->confirmUnlock();
-    EXPECT_EQ(app.toastMsg(), std::optional<QString>("Enter all three passwords."));
+    EXPECT_EQ(app.shell()->toastMsg(), std::optional<QString>("Enter all three passwords."));
 }
