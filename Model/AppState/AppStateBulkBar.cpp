@@ -7,7 +7,7 @@
 
 void AppState::bulkShareWithAI()
 {
-    const bool skippedAny = !nominateAll(m_find->searchSelectedFiles()).isEmpty();
+    const bool skippedAny = !m_access->nominateAll(m_find->searchSelectedFiles()).isEmpty();
     m_find->clearSearchSelection();
     // The refusal's toast names what was left out; it is not replaced.
     if (!skippedAny)

@@ -12,8 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
 
 
 namespace {
@@ -112,16 +110,3 @@ bool AppState::openURLString(const QString& text)
     return openExternalURL ? openExternalURL(url) : QDesktopServices::openUrl(url);
 }
 
-QString AppState::mcpConfigText(const QString& serverPath)
-{
-    // The path goes through the JSON writer, so quotes and backslashes in it
-    // stay valid JSON.
-    QString quoted = QString::fromUtf8(QJsonDocument(QJsonArray{serverPath}).toJson(QJsonDocument::Compact));
-    quoted = quoted.mid(1, quoted.size() - 2);
-    return QStringList{QStringLiteral("{"), QStringLiteral("  \"mcpServers\": {"),
-                       QStringLiteral("    \"korvane\": { \"command\": ") + quoted + QStringLiteral(" }"),
-                       QStringLiteral("  }"), QStringLiteral("}")}
-        .join(QLatin1Char('\n'));
-}
-
-void AppState::copyMCPConfig() { DesktopClipboard::putText(mcpConfigText(mcpServerPath())); }

@@ -20,7 +20,8 @@ void AppState::goScreen(AppScreen target)
         run("refreshCollections", &AppState::refreshCollections);
         break;
     case AppScreen::access:
-        run("refreshLocalClients", &AppState::refreshLocalClients);
+        trace("refreshLocalClients");
+        m_access->refreshLocalClients();
         break;
     case AppScreen::insights:
         run("prepareInsights", &AppState::prepareInsights);

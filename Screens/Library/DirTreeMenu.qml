@@ -34,7 +34,7 @@ BarMenu {
         text: "Copy path"
         symbol: "doc.on.doc"
         onTriggered: {
-            AppState.copyText(menu.node.path);
+            AppState.bridge.copyText(menu.node.path);
             AppState.flashToast("Copied path");
         }
     }
