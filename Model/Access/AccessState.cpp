@@ -6,6 +6,7 @@
 #include "Model/Models/NumberText.h"
 #include "Model/Models/SettingsKeys.h"
 #include "Model/Store/SQLiteStore.h"
+#include "Platform/Desktop/AppLauncher.h"
 #include "Platform/Settings.h"
 #include "Platform/TimerSource.h"
 
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <vector>
@@ -39,6 +41,7 @@ AccessState::AccessState(FeatureContext context, Services services, QObject* par
     : QObject(parent), m_context(std::move(context)), m_services(std::move(services)),
       m_groupsModel(new SharedGroupModel(this)), m_looseModel(new FileRowModel(this))
 {
+    connect(this, &AccessState::localClientsChanged, this, &AccessState::clientsChanged);
 }
 
 QVariantList AccessState::shareGroupRows() const
@@ -59,8 +62,7 @@ void AccessState::setAiAccessGrid(bool on)
 
 QList<LocalClient> AccessState::sharableAssistants() const
 {
-    return AssistantHandoffs::sharableAssistants(m_services.localClients ? m_services.localClients()
-                                                                         : QList<LocalClient>{});
+    return AssistantHandoffs::sharableAssistants(m_localClients);
 }
 
 QVariantList AccessState::sharableAssistantRows() const
@@ -198,7 +200,7 @@ void AccessState::loadShareGroups()
 std::pair<QList<AccessState::SharedDisplayGroup>, AccessState::Files> AccessState::computeSharedGroups() const
 {
     SQLiteStore* s = store();
-    const IdSet ids = m_services.nominated ? m_services.nominated() : IdSet{};
+    const IdSet ids = m_nominated;
     if (!s || ids.isEmpty())
         return {};
     std::vector<ScannedFile> rows = s->files(std::vector<qint64>(ids.cbegin(), ids.cend()));
@@ -231,7 +233,7 @@ void AccessState::recordDirGroup(const QString& path)
     SQLiteStore* s = store();
     if (!s || path.isEmpty())
         return;
-    const IdSet ids = m_services.nominated ? m_services.nominated() : IdSet{};
+    const IdSet ids = m_nominated;
     const std::vector<ScannedFile> rows = s->files(std::vector<qint64>(ids.cbegin(), ids.cend()));
     const QString prefix = path == QLatin1String("/") ? path : path + QLatin1Char('/');
     QStringList kept;
@@ -250,7 +252,7 @@ void AccessState::recordDirGroup(const QString& path)
 
 void AccessState::shareDirWithAI(const QString& path)
 {
-    const qint64 count = m_services.nominatePaths ? m_services.nominatePaths({path}) : 0;
+    const qint64 count = nominatePaths({path});
     recordDirGroup(path);
     refreshSharedGroups();
     toast(QStringLiteral("Shared ") + groupedNumber(count) + filesWord(count) + QStringLiteral(" with AI"));
@@ -266,7 +268,7 @@ void AccessState::shareFolders(const QStringList& paths)
         return;
     qint64 total = 0;
     for (const QString& p : paths) {
-        total += m_services.nominatePaths ? m_services.nominatePaths({p}) : 0;
+        total += nominatePaths({p});
         recordDirGroup(QDir::cleanPath(p));
     }
     refreshSharedGroups();
@@ -280,7 +282,7 @@ void AccessState::shareFiles(const QStringList& paths)
 {
     if (paths.isEmpty())
         return;
-    const qint64 total = m_services.nominatePaths ? m_services.nominatePaths(paths) : 0;
+    const qint64 total = nominatePaths(paths);
     refreshSharedGroups();
     if (total < 1)
         toast(QStringLiteral("Nothing added — those files are always-blocked or couldn't be read."));
@@ -316,7 +318,7 @@ void AccessState::shareFilteredType(const QString& group)
                 paths.reserve(qsizetype(rows.size()));
                 for (const ScannedFile& f : rows)
                     paths << f.path;
-                const qint64 count = self->m_services.nominatePaths ? self->m_services.nominatePaths(paths) : 0;
+                const qint64 count = self->nominatePaths(paths);
                 self->ensureLoaded();
                 const ShareGroup set{QStringLiteral("set:") + group + QLatin1Char('|') + scope.value_or(QStringLiteral("all")),
                                      scopeLabel + QStringLiteral(" — ") + group + QStringLiteral(" · ") + today,
@@ -336,7 +338,7 @@ void AccessState::unshareRows(const Files& files)
 {
     if (files.isEmpty())
         return;
-    IdSet ids = m_services.nominated ? m_services.nominated() : IdSet{};
+    IdSet ids = m_nominated;
     SQLiteStore* s = store();
     for (const ScannedFile& f : files) {
         ids.remove(f.id);
@@ -348,14 +350,12 @@ void AccessState::unshareRows(const Files& files)
             s->removeExposureAbove(f.path);
         }
     }
-    if (m_services.setNominated)
-        m_services.setNominated(ids);
+    setNominated(ids);
 }
 
 void AccessState::clearNominations()
 {
-    if (m_services.setNominated)
-        m_services.setNominated({});
+    setNominated({});
     if (SQLiteStore* s = store())
         s->clearExposure();
     setShareGroups({});
@@ -399,8 +399,7 @@ void AccessState::removeSharedFile(const QVariantMap& file) { removeSharedFile(F
 
 void AccessState::removeSharedFile(const ScannedFile& file)
 {
-    if (m_services.unshareFile)
-        m_services.unshareFile(file);
+    unshareForInsights(file);
     // The unshare also took the path out of the saved groups.
     loadShareGroups();
     refreshSharedGroups();
@@ -422,8 +421,7 @@ void AccessState::copyFilePrompt(const QVariantMap& file) { copyFilePrompt(FileR
 
 void AccessState::copyFilePrompt(const ScannedFile& file)
 {
-    if (m_services.copyText)
-        m_services.copyText(AssistantHandoffs::filePrompt(file));
+    putText(AssistantHandoffs::filePrompt(file));
     toast(QStringLiteral("Prompt copied — paste into your assistant"));
 }
 
@@ -437,15 +435,13 @@ void AccessState::copyGroupPrompt(const QString& id)
 
 void AccessState::copyGroupPrompt(const SharedDisplayGroup& group)
 {
-    if (m_services.copyText)
-        m_services.copyText(AssistantHandoffs::groupPrompt(group.kind, group.label));
+    putText(AssistantHandoffs::groupPrompt(group.kind, group.label));
     toast(QStringLiteral("Prompt copied — paste into your assistant"));
 }
 
 void AccessState::openFileInAssistant(const QVariantMap& file, const QString& clientId)
 {
-    const QList<LocalClient> clients = m_services.localClients ? m_services.localClients() : QList<LocalClient>{};
-    for (const LocalClient& c : clients) {
+    for (const LocalClient& c : std::as_const(m_localClients)) {
         if (c.id == clientId)
             return openFileInAssistant(FileRowModel::fromMap(file), c);
     }
@@ -453,15 +449,15 @@ void AccessState::openFileInAssistant(const QVariantMap& file, const QString& cl
 
 void AccessState::openFileInAssistant(const ScannedFile& file, const LocalClient& client)
 {
-    if (m_services.copyText)
-        m_services.copyText(AssistantHandoffs::filePrompt(file));
+    putText(AssistantHandoffs::filePrompt(file));
     toast(QStringLiteral("Prompt copied — paste into ") + client.name);
     // The message shows before the other application takes the focus; a
     // state object gone by then opens nothing.
-    auto open = m_services.openClientApp;
-    if (!open)
-        return;
-    auto run = [open, client] { open(client); };
+    QPointer<AccessState> self(this);
+    auto run = [self, client] {
+        if (self)
+            self->launchClient(client);
+    };
     if (m_context.timers)
         m_context.timers->singleShot(handoffDelayMs, this, run);
     else
@@ -481,8 +477,10 @@ void AccessState::openProvider(const QString& name)
     } else if (m_services.bridgeToken) {
         token = m_services.bridgeToken();
     }
-    if (m_services.copyText && m_services.bridgeConfig)
-        m_services.copyText(m_services.bridgeConfig(token));
+    if (m_services.bridgeConfig)
+        putText(m_services.bridgeConfig(token));
     if (m_services.openWebApp)
         m_services.openWebApp(*web);
+    else
+        AppLauncher::openWebAddress(*web);
 }

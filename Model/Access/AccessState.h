@@ -1,10 +1,12 @@
 // What outside assistants may read, as the AI access screen manages it
-// (`AppState.access`): the saved share groups, the shared files grouped for
-// display, and handing shared files to an assistant. Whether a path is
-// readable depends on its allow-list row alone (the store's mcp_exposure,
-// which korvane-mcp reads on every request); the groups only name paths for
-// display. The allow-list and the set of shared row ids belong to AppState
-// and are reached through the services below.
+// (`AppState.access`): the set of shared files and its allow-list, the saved
+// share groups, the shared files grouped for display, and handing shared
+// files to an assistant. Whether a path is readable depends on its allow-list
+// row alone (the store's mcp_exposure, which korvane-mcp reads on every
+// request); the groups only name paths for display. Every share goes through
+// the sensitive-place check here (SensitivePaths); the shared row ids
+// (`nominated`) are the application's own record of the allow-list, read by
+// Find, the detail pane, Insights and the package sheet.
 //
 // Main thread only; the type-set query runs on another thread and comes back
 // here to publish.
@@ -14,6 +16,8 @@
 #include "Model/Access/SharedGroupModel.h"
 #include "Model/Models/FeatureContext.h"
 #include "Model/Models/FileRowModel.h"
+#include "Model/Models/Published.h"
+#include "Model/Models/ScanRecords.h"
 #include "Model/Models/StateTypes.h"
 
 #include <QObject>
@@ -26,6 +30,8 @@
 #include <functional>
 #include <optional>
 
+class QThreadPool;
+
 class AccessState : public QObject {
     Q_OBJECT
 
@@ -36,27 +42,24 @@ public:
     using Files = QList<ScannedFile>;
 
     struct Services {
-        // The shared row ids as AppState publishes them, and replacing them.
-        std::function<IdSet()> nominated;
-        std::function<void(const IdSet&)> setNominated;
-        // The shared row ids as the allow-list has them now.
-        std::function<IdSet()> sharedIds;
-        // Shares paths (sensitive places skipped); the number of files shared.
-        std::function<qint64(const QStringList&)> nominatePaths;
-        // Stops sharing one file: shared ids, allow-list, saved groups.
-        std::function<void(const ScannedFile&)> unshareFile;
+        // The ticked search results of the Find screen, and unticking them.
+        std::function<Files()> resultSelection;
+        std::function<void()> clearResultSelection;
+        // The sources as listed, for a source's name.
+        std::function<QList<SuggestedRoot>()> roots;
         // Find's source scope, else its folder scope; none for everything.
         std::function<std::optional<QString>()> scopePath;
         // Find's result order, as an ORDER BY expression.
         std::function<QString()> orderSQL;
-        // The assistant clients as last detected.
-        std::function<QList<LocalClient>()> localClients;
-        // Puts plain text on the clipboard.
+        // korvane-mcp's executable, as the clients' configurations name it.
+        QString serverPath;
+        // Puts plain text on the clipboard. Unset: the desktop clipboard.
         std::function<void(const QString&)> copyText;
         // Brings a client's application forward: its first installed desktop
         // id, else its first existing program; false when it has neither.
+        // Unset: launched from `clientDesktop`.
         std::function<bool(const LocalClient&)> openClientApp;
-        // Opens a web application in the default browser.
+        // Opens a web application. Unset: the default browser.
         std::function<void(const QUrl&)> openWebApp;
         // The loopback bridge: running now; starting it (and keeping that
         // choice for the next launch) gives the new start's token; its client
@@ -65,11 +68,68 @@ public:
         std::function<QString()> startBridge;
         std::function<QString()> bridgeToken;
         std::function<QString(const QString& token)> bridgeConfig;
-        // The home folder, shown as "~".
+        // The home folder, shown as "~". Unset: this user's home folder.
         std::function<QString()> homeFolder;
     };
 
     AccessState(FeatureContext context, Services services, QObject* parent = nullptr);
+
+    // ---- The shared files
+    // The row ids of the files shared with outside assistants.
+    KORVANE_VALUE(IdSet, nominated, setNominated)
+public:
+    // The number of shared files (the migrate block's tile and the AI access
+    // screen's count). A shared folder's own row is no file and does not count.
+    Q_PROPERTY(int nominatedCount READ nominatedCount NOTIFY nominatedChanged)
+    int nominatedCount() const;
+    // The ids of the index rows whose path is shared.
+    IdSet sharedIds() const;
+    // Shares files with outside assistants, content included; files on
+    // sensitive paths are skipped and named in a toast. Gives the names skipped.
+    QStringList nominateAll(const Files& files);
+    // The share button of a result: shares the file with outside assistants
+    // (content included) or, when shared, stops sharing it, and says which in
+    // a toast. A file in a sensitive place is refused and named.
+    void toggleNominate(const ScannedFile& file);
+    Q_INVOKABLE void toggleNominate(const QVariantMap& file);
+    // "Share with AI" of the selection actions panel: the ticked search
+    // results are shared (sensitive places left out and named), then unticked.
+    Q_INVOKABLE void shareSelectionWithAI();
+    // Whether sharing `path` with assistants is refused: it lies in a
+    // sensitive place (SensitivePaths), also through links.
+    Q_INVOKABLE bool isSensitivePath(const QString& path) const;
+    // Shares paths with outside assistants, content included: a folder with
+    // every indexed row under it, anything else as one row. Relative paths and
+    // sensitive places are skipped. Rebuilds `nominated`; returns the number of
+    // files shared.
+    qint64 nominatePaths(const QStringList& paths);
+    // Shares a whole source in the background, then rebuilds `nominated` and
+    // says so; `sourceShared` follows.
+    void sourceShare(const SuggestedRoot& root);
+    Q_INVOKABLE void sourceShare(const QString& location);
+    Q_SIGNAL void sourceShared();
+    // The indexed files (not folders) at or under a source, for the share question.
+    Q_INVOKABLE qint64 sourceFileCount(const QString& location);
+    // Shares a file for Insights, content allowed; a sensitive place is
+    // refused and named. True when the file is shared afterwards.
+    bool shareForInsights(const ScannedFile& file);
+    // Stops sharing a file: shared set, allow-list, share groups (a group
+    // left empty goes), and the lists of the screen are recomputed.
+    void unshareForInsights(const ScannedFile& file);
+
+    // ---- Assistant clients
+    // The assistant clients as last detected.
+    KORVANE_VALUE(QList<LocalClient>, localClients, setLocalClients)
+public:
+    // Detects the assistant clients in the background and publishes them as
+    // `localClients`; returns at once.
+    Q_INVOKABLE void refreshLocalClients();
+    // Writes korvane-mcp into the configuration of the listed client `id`,
+    // shows the outcome as a toast and detects again; an id not listed does
+    // nothing.
+    Q_INVOKABLE void connectClient(const QString& id);
+    // Where detection looks for installed applications (tests point it elsewhere).
+    LocalClients::Desktop clientDesktop = LocalClients::currentDesktop();
 
     // ---- Published state
     Q_PROPERTY(QVariantList shareGroups READ shareGroupRows NOTIFY shareGroupsChanged)
@@ -108,7 +168,7 @@ public:
     Q_INVOKABLE int nextGroupLimit(const QVariant& stored) const;
     // The tools column's header, a tile's status {text, kind} ("linked",
     // "installed", "agent", "none") and its button, from client objects as
-    // AppState.localClients offers them.
+    // AppState.access.localClients offers them.
     Q_INVOKABLE QString linkedHeader(const QVariant& clients) const;
     Q_INVOKABLE QVariantMap clientStatus(const QVariantMap& client) const;
     Q_INVOKABLE QString clientAction(const QVariantMap& client) const;
@@ -178,6 +238,13 @@ private:
     void toast(const QString& message) const { m_context.flashToast(message); }
     SQLiteStore* store() const { return m_context.store(); }
     void unshareRows(const Files& files);
+    // The clipboard (or the copyText service), and a client's application
+    // brought forward (or the openClientApp service).
+    void putText(const QString& text) const;
+    bool launchClient(const LocalClient& client) const;
+    // Writes and deletes of allow-list rows for Insights, one at a time in
+    // the order asked, off the main thread.
+    void writeExposureLater(std::function<void(SQLiteStore&)> write);
 
     FeatureContext m_context;
     Services m_services;
@@ -186,4 +253,7 @@ private:
     bool m_aiAccessGrid = false;
     SharedGroupModel* m_groupsModel = nullptr;
     FileRowModel* m_looseModel = nullptr;
+    QThreadPool* m_exposureWrites = nullptr;
+    // Counts detection runs: only the newest one publishes.
+    quint64 m_clientsRun = 0;
 };

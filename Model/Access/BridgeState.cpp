@@ -5,11 +5,14 @@
 #include "Model/Access/MCPHTTPServer.h"
 #include "Model/Models/SettingsKeys.h"
 #include "Platform/Desktop/AppLauncher.h"
+#include "Platform/Desktop/DesktopClipboard.h"
 #include "Platform/Paths.h"
 #include "Platform/Settings.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QPointer>
 #include <QStringList>
 
@@ -140,4 +143,32 @@ QString BridgeState::httpConfigJSON(const QString& token) const
         QStringLiteral("}"),
     }
         .join(QLatin1Char('\n'));
+}
+
+void BridgeState::copyText(const QString& text) { DesktopClipboard::putText(text); }
+
+void BridgeState::copyPrompt(const QString& text)
+{
+    DesktopClipboard::putText(text);
+    m_context.flashToast(QStringLiteral("Prompt copied"));
+}
+
+QString BridgeState::mcpConfigText(const QString& serverPath)
+{
+    // The path goes through the JSON writer, so quotes and backslashes in it
+    // stay valid JSON.
+    QString quoted = QString::fromUtf8(QJsonDocument(QJsonArray{serverPath}).toJson(QJsonDocument::Compact));
+    quoted = quoted.mid(1, quoted.size() - 2);
+    return QStringList{QStringLiteral("{"), QStringLiteral("  \"mcpServers\": {"),
+                       QStringLiteral("    \"korvane\": { \"command\": ") + quoted + QStringLiteral(" }"),
+                       QStringLiteral("  }"), QStringLiteral("}")}
+        .join(QLatin1Char('\n'));
+}
+
+void BridgeState::copyMCPConfig() { DesktopClipboard::putText(mcpConfigText(m_serverPath)); }
+
+void BridgeState::copyAgentConfig(const QString& name)
+{
+    copyMCPConfig();
+    m_context.flashToast(QStringLiteral("MCP config copied for ") + name);
 }

@@ -1,7 +1,8 @@
 // The assistant-access switches and the loopback bridge (`AppState.bridge`):
 // the two switches korvane-mcp reads from marker files (access on or off,
-// whole-library discovery), the HTTP bridge's status, address and token, and
-// the connect sheet's flag. Main thread only.
+// whole-library discovery), the HTTP bridge's status, address and token, the
+// connect sheet's flag, and the client configurations and prompts put on the
+// clipboard. Main thread only.
 #pragma once
 
 #include "Model/Models/FeatureContext.h"
@@ -64,6 +65,16 @@ public:
     Q_INVOKABLE QString httpConfigJSON() const;
     // The same with `token` in place of the published one.
     QString httpConfigJSON(const QString& token) const;
+
+    // Plain text on the clipboard, without a word; with the toast "Prompt copied".
+    Q_INVOKABLE void copyText(const QString& text);
+    Q_INVOKABLE void copyPrompt(const QString& text);
+    // Puts the MCP client configuration for korvane-mcp on the clipboard.
+    Q_INVOKABLE void copyMCPConfig();
+    // copyMCPConfig() for an agent framework, named in the toast.
+    Q_INVOKABLE void copyAgentConfig(const QString& name);
+    // The MCP client configuration that starts korvane-mcp at `serverPath`.
+    static QString mcpConfigText(const QString& serverPath);
 
     // Opens a web page in the browser (tests replace it).
     std::function<bool(const QUrl&)> openExternalURL;

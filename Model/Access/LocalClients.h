@@ -1,8 +1,8 @@
 // The assistant applications and agent frameworks that start korvane-mcp
 // themselves from a configuration file in the home folder: a fixed catalogue,
 // which of them are installed here and already list korvane-mcp, and writing
-// the korvane-mcp entry into one's file. AppState detects in the background
-// and publishes the list (AppState::localClients), and connects a client when
+// the korvane-mcp entry into one's file. AccessState detects in the background
+// and publishes the list (AccessState::localClients), and connects a client when
 // the user links it; the AI access screen shows the list.
 //
 // On this desktop a client is found by its desktop-file id, by its program on

@@ -120,4 +120,15 @@ QList<AppStateTypes::ShareGroup> merged(QList<AppStateTypes::ShareGroup> saved, 
     return saved;
 }
 
+QList<AppStateTypes::ShareGroup> withoutPath(const QList<AppStateTypes::ShareGroup>& groups, const QString& path)
+{
+    QList<AppStateTypes::ShareGroup> kept;
+    for (AppStateTypes::ShareGroup g : groups) {
+        g.paths.removeAll(path);
+        if (!g.paths.isEmpty())
+            kept << g;
+    }
+    return kept;
+}
+
 } // namespace SharedGroups

@@ -41,4 +41,8 @@ void sortByName(QList<ScannedFile>& files);
 // and sub, where it stands; a new id goes to the front.
 QList<AppStateTypes::ShareGroup> merged(QList<AppStateTypes::ShareGroup> saved, const AppStateTypes::ShareGroup& group);
 
+// The share groups without `path`: the other paths keep their order, and a
+// group left without paths goes.
+QList<AppStateTypes::ShareGroup> withoutPath(const QList<AppStateTypes::ShareGroup>& groups, const QString& path);
+
 } // namespace SharedGroups

@@ -165,12 +165,12 @@ DetailState* AppState::makeDetail()
     s.onDeviceLLM = m_services.onDeviceLLM;
     s.captionModel = m_services.captionModel;
     s.facts = m_facts;
-    s.isShared = [this](qint64 id) { return nominated().contains(id); };
+    s.isShared = [this](qint64 id) { return m_access->nominated().contains(id); };
     s.isArchived = [this](const QString& path) { return archivedPaths().contains(path); };
     auto* detail = new DetailState(featureContext(), std::move(s), this);
     connect(m_facts, &LibraryFacts::analyzedIdsChanged, detail, &DetailState::refreshView);
-    for (auto changed : {&AppState::nominatedChanged, &AppState::archivedPathsChanged})
-        connect(this, changed, detail, &DetailState::refreshView);
+    connect(m_access, &AccessState::nominatedChanged, detail, &DetailState::refreshView);
+    connect(this, &AppState::archivedPathsChanged, detail, &DetailState::refreshView);
     return detail;
 }
 
@@ -280,7 +280,7 @@ void AppState::runStartupSteps()
     trace("hasEmbeddings");
     m_facts->setHasEmbeddings(m_store->scalar(QStringLiteral("SELECT EXISTS(SELECT 1 FROM embedding LIMIT 1)")) == 1);
     trace("nominated");
-    m_nominated = sharedIds();
+    m_access->setNominated(m_access->sharedIds());
     // With the shared files, the archived ones: both mark result cards. Finding
     // them reads the whole file table, so it runs off the UI thread.
     inBackground([this, st = m_store]() -> std::function<void()> {

@@ -21,7 +21,6 @@
 #include "Model/Access/AccessState.h"
 #include "Model/Access/BridgeState.h"
 #include "Model/Access/LinkSharePrompt.h"
-#include "Model/Access/LocalClients.h"
 #include "Model/AppState/AppServices.h"
 #include "Model/AppState/AppStateQml.h"
 #include "Model/AppState/AssistantPrompts.h"
@@ -273,8 +272,6 @@ public:
     // ==== Published state, by feature ====
 
     // -- Search, browse and palette (the Find screen's own state is `find`)
-    // The files shared with outside assistants (the sharing features write it).
-    KORVANE_VALUE(IdSet, nominated, setNominated)
     // Paths archived in Glacier bundles: their result cards carry the Glacier badge.
     KORVANE_VALUE(TextSet, archivedPaths, setArchivedPaths)
     // Drive sources that are not connected now (the connectivity check writes it).
@@ -288,8 +285,6 @@ public:
 
 private:
 
-    // -- AI access and the HTTP bridge
-    KORVANE_VALUE(QList<LocalClient>, localClients, setLocalClients)
 
     // -- Library cleanup, duplicates and folder sizes
 
@@ -427,16 +422,7 @@ public:
 
 private:
     InsightsState* makeInsights();
-    // Shares a file for Insights, content allowed; a sensitive place is
-    // refused and named. True when the file is shared afterwards.
-    bool shareForInsights(const ScannedFile& file);
-    // Stops sharing a file: shared set, allow-list, share groups.
-    void unshareForInsights(const ScannedFile& file);
     InsightsState* m_insights = nullptr;
-    // Writes and deletes of allow-list rows for Insights, one at a time in
-    // the order asked, off the main thread.
-    void writeExposureLater(std::function<void(SQLiteStore&)> write);
-    QThreadPool* m_exposureWrites = nullptr;
 
     // ---- What outside assistants may read (AppStateShareGroups.cpp) ----
 public:
@@ -475,30 +461,9 @@ public:
     // The switches korvane-mcp reads and the loopback bridge: `AppState.bridge`.
     Q_PROPERTY(BridgeState* bridge READ bridge CONSTANT)
     BridgeState* bridge() const { return m_bridge; }
-    // Plain text on the clipboard, without a word; with the toast "Prompt copied".
-    Q_INVOKABLE void copyText(const QString& text);
-    Q_INVOKABLE void copyPrompt(const QString& text);
-    // copyMCPConfig() for an agent framework, named in the toast.
-    Q_INVOKABLE void copyAgentConfig(const QString& name);
 
 private:
     BridgeState* m_bridge = nullptr;
-
-    // ---- Assistant clients (AppStateClients.cpp) ----
-public:
-    // Detects the assistant clients in the background and publishes them as
-    // `localClients`; returns at once.
-    Q_INVOKABLE void refreshLocalClients();
-    // Writes korvane-mcp into the configuration of the listed client `id`,
-    // shows the outcome as a toast and detects again; an id not listed does
-    // nothing.
-    Q_INVOKABLE void connectClient(const QString& id);
-    // Where detection looks for installed applications (tests point it elsewhere).
-    LocalClients::Desktop clientDesktop = LocalClients::currentDesktop();
-
-private:
-    void detectLocalClients();
-    LatestRun m_clientsRun;
 
     // ---- Search (FindState; AppStateSearch.cpp) ----
 public:
@@ -548,37 +513,6 @@ private:
     void inBackground(std::function<std::function<void()>()> work);
     // The same, delivering only while no newer run of `run` has started.
     void inBackground(LatestRun& run, std::function<std::function<void()>()> work);
-
-    // ---- Sharing (AppStateSharing.cpp) ----
-public:
-    // Shares files with outside assistants, content included; files on
-    // sensitive paths are skipped and named in a toast. Gives the names skipped.
-    QStringList nominateAll(const Files& files);
-    // The share button of a result: shares the file with outside assistants
-    // (content included) or, when shared, stops sharing it, and says which in
-    // a toast. A file in a sensitive place is refused and named.
-    void toggleNominate(const ScannedFile& file);
-    Q_INVOKABLE void toggleNominate(const QVariantMap& file);
-    // "Share with AI" of the selection actions panel: the ticked search
-    // results are shared (sensitive places left out and named), then unticked.
-    Q_INVOKABLE void shareSelectionWithAI();
-    // Whether sharing `path` with assistants is refused: it lies in a
-    // sensitive place (SensitivePaths), also through links.
-    Q_INVOKABLE bool isSensitivePath(const QString& path) const;
-    // Shares paths with outside assistants, content included: a folder with
-    // every indexed row under it, anything else as one row. Relative paths and
-    // sensitive places are skipped. Rebuilds `nominated`; returns the number of
-    // files shared.
-    qint64 nominatePaths(const QStringList& paths);
-    // Shares a whole source in the background, then rebuilds `nominated` and
-    // says so; `sourceShared` follows.
-    void sourceShare(const SuggestedRoot& root);
-    Q_INVOKABLE void sourceShare(const QString& location);
-    Q_SIGNAL void sourceShared();
-    // The indexed files (not folders) at or under a source, for the share question.
-    Q_INVOKABLE qint64 sourceFileCount(const QString& location);
-    // The ids of the index rows whose path is shared.
-    IdSet sharedIds();
 
     // ---- A damaged index (AppStateIndexRepair.cpp) ----
 public:
@@ -673,9 +607,6 @@ public:
     // ---- Drive sources, the MCP configuration, studio media (AppStateHandoffs.cpp) ----
     // Sources on mounted drives.
     static bool isDriveSource(const SuggestedRoot& root);
-    // Puts the MCP client configuration for korvane-mcp on the clipboard.
-    Q_INVOKABLE void copyMCPConfig();
-    static QString mcpConfigText(const QString& serverPath);
     // Takes the studio's media hand-offs in place of the studio (tests).
     std::function<void(const QList<QUrl>&)> addStudioMediaFn;
     // The studio's image types: they go to its media.
@@ -785,10 +716,6 @@ public:
     // The package sheet's "From nominated" and "From search".
     Q_INVOKABLE void addNominatedToPackage();
     Q_INVOKABLE void addSearchResultsToPackage();
-    // The number of shared files (the migrate block's tile and the AI access
-    // screen's count). A shared folder's own row is no file and does not count.
-    Q_PROPERTY(int nominatedCount READ nominatedCount NOTIFY nominatedChanged)
-    int nominatedCount() const;
 
 private:
     BundlesState* makeBundles();

@@ -37,7 +37,7 @@ BundlesState* AppState::makeBundles()
         if (!m_store)
             return;
         m_facts->setHasEmbeddings(m_store->scalar(QStringLiteral("SELECT EXISTS(SELECT 1 FROM embedding LIMIT 1)")) == 1);
-        setNominated(m_store->ids(QStringLiteral("SELECT f.rowid FROM mcp_exposure m JOIN file f ON f.path = m.path")));
+        m_access->setNominated(m_store->ids(QStringLiteral("SELECT f.rowid FROM mcp_exposure m JOIN file f ON f.path = m.path")));
         m_facts->setAnalyzedIds(m_store->ids(QStringLiteral("SELECT f.rowid FROM analysis a JOIN file f ON f.path = a.path")));
         refreshIndexStats();
         refreshResults();
@@ -60,7 +60,7 @@ void AppState::addNominatedToPackage()
 {
     if (!m_store)
         return;
-    const IdSet ids = nominated();
+    const IdSet ids = m_access->nominated();
     const std::vector<ScannedFile> rows = m_store->files(std::vector<qint64>(ids.begin(), ids.end()));
     m_bundles->addPackageScannedFiles(QList<ScannedFile>(rows.begin(), rows.end()));
 }

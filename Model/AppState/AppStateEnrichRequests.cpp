@@ -75,12 +75,12 @@ QStringList AppState::enrichTerms() const { return m_find->searchText().split(QL
 
 AppState::OptText AppState::enrichGroup() const { return m_find->typeFilter(); }
 
-bool AppState::enrichUsesNominated() const { return !nominated().isEmpty(); }
+bool AppState::enrichUsesNominated() const { return !m_access->nominated().isEmpty(); }
 
 void AppState::refreshEnrichTodo()
 {
     if (enrichUsesNominated()) {
-        const IdSet ids = nominated();
+        const IdSet ids = m_access->nominated();
         const std::vector<ScannedFile> rows = store().files(std::vector<qint64>(ids.cbegin(), ids.cend()));
         const IdSet analysed = m_facts->analyzedIds();
         m_enrichment->setEnrichTodo(std::count_if(rows.cbegin(), rows.cend(),

@@ -1,10 +1,6 @@
-// Which sources live on drives, and the MCP client configuration.
+// Which sources live on drives.
 #include "Model/AppState/AppState.h"
 
-#include "Platform/Desktop/DesktopClipboard.h"
-
-#include <QJsonArray>
-#include <QJsonDocument>
 
 bool AppState::isDriveSource(const SuggestedRoot& root)
 {
@@ -18,16 +14,3 @@ bool AppState::isDriveSource(const SuggestedRoot& root)
     return false;
 }
 
-QString AppState::mcpConfigText(const QString& serverPath)
-{
-    // The path goes through the JSON writer, so quotes and backslashes in it
-    // stay valid JSON.
-    QString quoted = QString::fromUtf8(QJsonDocument(QJsonArray{serverPath}).toJson(QJsonDocument::Compact));
-    quoted = quoted.mid(1, quoted.size() - 2);
-    return QStringList{QStringLiteral("{"), QStringLiteral("  \"mcpServers\": {"),
-                       QStringLiteral("    \"korvane\": { \"command\": ") + quoted + QStringLiteral(" }"),
-                       QStringLiteral("  }"), QStringLiteral("}")}
-        .join(QLatin1Char('\n'));
-}
-
-void AppState::copyMCPConfig() { DesktopClipboard::putText(mcpConfigText(mcpServerPath())); }

@@ -147,7 +147,7 @@ void AppState::handleIncomingURL(const QUrl& url)
 
 void AppState::finishLinkShare(const QStringList& paths, const QString& provider)
 {
-    const qint64 count = linkActions.nominate ? linkActions.nominate(paths) : nominatePaths(paths);
+    const qint64 count = linkActions.nominate ? linkActions.nominate(paths) : m_access->nominatePaths(paths);
     emit activateRequested();
     m_shell->go(FlowStep::connect);
     QString line = QStringLiteral("Added ") + grouped(count) + QStringLiteral(" file");

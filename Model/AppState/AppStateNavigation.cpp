@@ -28,7 +28,7 @@ ShellState* AppState::makeShell()
     shell->onScreenShown(AppScreen::find, refresh("refreshResults", [this] { m_find->refreshResults(); }));
     shell->onScreenShown(AppScreen::collections,
                          refresh("refreshCollections", [this] { m_collections->refreshCollections(); }));
-    shell->onScreenShown(AppScreen::access, refresh("refreshLocalClients", [this] { refreshLocalClients(); }));
+    shell->onScreenShown(AppScreen::access, refresh("refreshLocalClients", [this] { m_access->refreshLocalClients(); }));
     shell->onScreenShown(AppScreen::insights, refresh("prepareInsights", [this] {
                              if (m_insights)
                                  m_insights->prepareInsights();

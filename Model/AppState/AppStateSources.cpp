@@ -36,7 +36,7 @@ void AppState::wireSources()
             },
             [this](const ScanFacts& facts) {
                 m_facts->setHasEmbeddings(facts.hasEmbeddings);
-                setNominated(facts.shared);
+                m_access->setNominated(facts.shared);
                 m_facts->setAnalyzedIds(facts.analyzed);
             });
     };

@@ -42,15 +42,4 @@ bool withManifest(qsizetype scopeSize, bool anythingPicked)
     return scopeSize > 0 && (scopeSize <= manifestUpTo || anythingPicked);
 }
 
-QList<AppStateTypes::ShareGroup> withoutPath(const QList<AppStateTypes::ShareGroup>& groups, const QString& path)
-{
-    QList<AppStateTypes::ShareGroup> kept;
-    for (AppStateTypes::ShareGroup g : groups) {
-        g.paths.removeAll(path);
-        if (!g.paths.isEmpty())
-            kept << g;
-    }
-    return kept;
-}
-
 } // namespace InsightsScope

@@ -40,8 +40,4 @@ IdSet keepShared(const IdSet& picked, const IdSet& shared);
 // Whether a question about `scopeSize` files carries the documents' manifest.
 bool withManifest(qsizetype scopeSize, bool anythingPicked);
 
-// The share groups without `path`: the other paths keep their order, and a
-// group left without paths goes.
-QList<AppStateTypes::ShareGroup> withoutPath(const QList<AppStateTypes::ShareGroup>& groups, const QString& path);
-
 } // namespace InsightsScope

@@ -1,5 +1,6 @@
 #include "Model/Assistant/InsightsState.h"
 
+#include "Model/Access/AccessState.h"
 #include "Model/Assistant/GroundedAnswer.h"
 #include "Model/Assistant/InsightsBriefing.h"
 #include "Model/Assistant/InsightsScope.h"
@@ -47,6 +48,9 @@ InsightsState::InsightsState(FeatureContext context, Services services, QObject*
     connect(this, &InsightsState::insightsSelectedChanged, this, &InsightsState::filesChanged);
     connect(this, &InsightsState::filesChanged, this, &InsightsState::refreshPresentation);
     connect(this, &InsightsState::insightsEngineChanged, this, &InsightsState::refreshPresentation);
+    // The scope and the shared list follow what is shared.
+    if (m_services.access)
+        connect(m_services.access, &AccessState::nominatedChanged, this, &InsightsState::sharedFilesChanged);
     reloadShared();
     refreshEngines();
 }
@@ -57,7 +61,7 @@ InsightsState::~InsightsState() = default;
 
 InsightsState::IdSet InsightsState::nominated() const
 {
-    return m_services.nominated ? m_services.nominated() : IdSet();
+    return m_services.access ? m_services.access->nominated() : IdSet();
 }
 
 void InsightsState::reloadShared()
@@ -135,7 +139,7 @@ void InsightsState::toggleInsightsSelect(const QVariantMap& file) { toggleInsigh
 bool InsightsState::addInsightsFile(const ScannedFile& file)
 {
     const bool wasShared = nominated().contains(file.id);
-    if (!m_services.share || !m_services.share(file))
+    if (!m_services.access || !m_services.access->shareForInsights(file))
         return false;
     IdSet ids = m_insightsSelected;
     ids.insert(file.id);
@@ -168,8 +172,8 @@ void InsightsState::removeSharedFile(const ScannedFile& file)
 {
     // The shared list follows once the store has let go of the file
     // (sharedFilesChanged).
-    if (m_services.unshare)
-        m_services.unshare(file);
+    if (m_services.access)
+        m_services.access->unshareForInsights(file);
 }
 
 void InsightsState::removeSharedFile(const QVariantMap& file) { removeSharedFile(FileRowModel::fromMap(file)); }

@@ -37,6 +37,8 @@
 #include <memory>
 #include <optional>
 
+class AccessState;
+
 class InsightsState : public ChatConversation {
     Q_OBJECT
     QML_ELEMENT
@@ -58,15 +60,10 @@ public:
         std::function<void(const Files&)> setToolScope;
 
         // ---- What is shared with outside assistants
-        // The row ids of the shared files. Unset: none.
-        std::function<IdSet()> nominated;
-        // Shares a file, content allowed, unless it lies in a sensitive place
-        // (which a toast names); true when the file is shared afterwards.
-        std::function<bool(const ScannedFile&)> share;
-        // Stops sharing a file: it leaves the shared ids and the allow-list,
-        // its path leaves the share groups (a group left empty goes), and the
-        // lists of the AI access screen are recomputed.
-        std::function<void(const ScannedFile&)> unshare;
+        // The shared files, which Insights read and share into (refusing
+        // sensitive places); their changes reach sharedFilesChanged. Unset:
+        // nothing is shared.
+        AccessState* access = nullptr;
         // The number of files with an analysis (AI-ready). Unset: none.
         std::function<qint64()> analyzedCount;
         // The cloud endpoint's base URL as set. Unset: the saved configuration's.

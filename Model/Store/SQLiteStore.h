@@ -501,6 +501,9 @@ public:
     // Whether the path's own row is shared, and with content allowed; none
     // when it is not shared.
     std::optional<bool> exposure(const QString& path);
+    // The ids of the index rows whose path is shared; of those, the folders.
+    QSet<qint64> sharedRowIds();
+    QSet<qint64> sharedFolderIds();
     // Unshares the path's own row only; rows below it stay as they are.
     void removeExposureRow(const QString& path);
     // Shares every index row at or below the folder with content allowed,

@@ -90,6 +90,16 @@ void SQLiteStore::removeExposure(const QString& path)
     });
 }
 
+QSet<qint64> SQLiteStore::sharedRowIds()
+{
+    return ids(QStringLiteral("SELECT f.rowid FROM mcp_exposure m JOIN file f ON f.path = m.path"));
+}
+
+QSet<qint64> SQLiteStore::sharedFolderIds()
+{
+    return ids(QStringLiteral("SELECT f.rowid FROM mcp_exposure m JOIN file f ON f.path = m.path WHERE f.is_dir = 1"));
+}
+
 std::optional<bool> SQLiteStore::exposure(const QString& path)
 {
     return onForeground([&](sqlite3* conn) -> std::optional<bool> {

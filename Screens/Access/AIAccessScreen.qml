@@ -48,7 +48,7 @@ Item {
     }
 
     Component.onCompleted: {
-        AppState.refreshLocalClients();
+        AppState.access.refreshLocalClients();
         access.prepareScreen();
         accessScreen.bridge.loadMCPEnabled();
     }

@@ -8,7 +8,7 @@ Item {
     id: header
     readonly property BridgeState bridge: AppState.bridge
     readonly property AccessState access: AppState.access
-    readonly property int count: AppState.nominatedCount
+    readonly property int count: AppState.access.nominatedCount
     readonly property bool accessOn: header.bridge.mcpEnabled
 
     implicitHeight: Math.max(titles.implicitHeight, pill.height)

@@ -27,7 +27,7 @@ Rectangle {
     clip: true
 
     function copy(text, key) {
-        AppState.copyText(text);
+        AppState.bridge.copyText(text);
         copied = key;
         resetLater.createObject(sheet, {host: sheet, key: key});
     }
@@ -255,7 +255,7 @@ Rectangle {
                             objectName: "bridgeDetail"
                             width: parent.width
                             wrapMode: Text.WordWrap
-                            text: sheet.running ? sheet.access.bridgeDetail(AppState.nominatedCount)
+                            text: sheet.running ? sheet.access.bridgeDetail(AppState.access.nominatedCount)
                                                 : "ChatGPT needs the HTTP bridge running."
                             color: Vesperin.fgFaint
                             font.family: Vesperin.mono; font.pixelSize: 10; font.weight: Font.Medium

@@ -36,6 +36,6 @@ Rectangle {
         symbol: "doc.on.doc"
         framed: false
         tip: "Copy prompt"
-        onClicked: AppState.copyPrompt(prompt.text)
+        onClicked: AppState.bridge.copyPrompt(prompt.text)
     }
 }

@@ -15,7 +15,7 @@ Column {
     objectName: "filesColumn"
     property var screen
     readonly property AccessState access: AppState.access
-    readonly property int sharedCount: AppState.nominatedCount
+    readonly property int sharedCount: AppState.access.nominatedCount
     readonly property bool grid: access.aiAccessGrid
     spacing: 10
 

@@ -116,9 +116,9 @@ Rectangle {
         background: Item {}
         onClicked: {
             if (tile.agent)
-                AppState.copyAgentConfig(tile.client.name || "");
+                AppState.bridge.copyAgentConfig(tile.client.name || "");
             else
-                AppState.connectClient(tile.client.id || "");
+                AppState.access.connectClient(tile.client.id || "");
         }
     }
 }

@@ -13,7 +13,7 @@ Column {
     objectName: "toolsColumn"
     readonly property AccessState access: AppState.access
     property var screen
-    readonly property var all: AppState.localClients || []
+    readonly property var all: AppState.access.localClients || []
     readonly property var clients: all.filter(c => c.category !== "agent")
     readonly property var agents: all.filter(c => c.category === "agent")
     spacing: 10

@@ -331,7 +331,7 @@ Item {
                         icon: "point.3.connected.trianglepath.dotted"
                         title: column.v.shareTitle || ""
                         ghost: !!column.v.shared
-                        onClicked: AppState.toggleNominate(drawer.shown)
+                        onClicked: AppState.access.toggleNominate(drawer.shown)
                     }
 
                     // Preparation line.

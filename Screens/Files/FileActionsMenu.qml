@@ -23,7 +23,7 @@ BarMenu {
     // Opens the menu for `file` at the point (x, y) of `item`, where it was clicked.
     function openFor(file, item, x, y) {
         menu.file = file;
-        menu.shared = AppState.nominated.indexOf(file.id) >= 0;
+        menu.shared = AppState.access.nominated.indexOf(file.id) >= 0;
         menu.chatLabel = menu.fileActions.chatWithFileLabel();
         popup(item, x, y);
     }
@@ -110,7 +110,7 @@ BarMenu {
     MenuEntry {
         text: menu.shared ? "Remove from MCP" : "Nominate for MCP"
         symbol: "point.3.connected.trianglepath.dotted"
-        onTriggered: AppState.toggleNominate(menu.file)
+        onTriggered: AppState.access.toggleNominate(menu.file)
     }
 
     FolderDialog {

@@ -218,7 +218,7 @@ Item {
                         path: row.path
                     }
                     DotPill {
-                        visible: !row.isDir && row.indexed && AppState.nominated.indexOf(row.fileId) >= 0
+                        visible: !row.isDir && row.indexed && AppState.access.nominated.indexOf(row.fileId) >= 0
                         text: "Shared"; tint: Vesperin.aurora; filled: true; dot: true
                     }
                     DotPill {

@@ -28,7 +28,7 @@ Item {
     readonly property DetailState detail: AppState.detail
     readonly property bool ticked: fileId >= 0 && find.selectedResultIDs.indexOf(fileId) >= 0
     readonly property bool current: find.selectedFileID === fileId
-    readonly property bool shared: AppState.nominated.indexOf(fileId) >= 0
+    readonly property bool shared: AppState.access.nominated.indexOf(fileId) >= 0
     readonly property bool archived: AppState.archivedPaths.indexOf(path) >= 0
     // The reveal applies to the first page only, and not with reduced motion.
     readonly property bool hidden: !screen.reduceMotion && index < screen.searchPageSize
@@ -215,7 +215,7 @@ Item {
                     objectName: "shareButton"
                     Accessible.role: Accessible.Button
                     Accessible.name: (row.shared ? "Stop sharing " : "Share ") + row.name
-                    onActivated: AppState.toggleNominate(row.file)
+                    onActivated: AppState.access.toggleNominate(row.file)
                     implicitWidth: shareRow.implicitWidth + 22
                     implicitHeight: shareRow.implicitHeight + 12
                     radius: height / 2
@@ -252,7 +252,7 @@ Item {
                     MouseArea {
                         anchors.fill: parent
                         cursorShape: Qt.PointingHandCursor
-                        onClicked: AppState.toggleNominate(row.file)
+                        onClicked: AppState.access.toggleNominate(row.file)
                     }
                 }
             }

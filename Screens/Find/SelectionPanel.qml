@@ -158,7 +158,7 @@ Rectangle {
                 objectName: "shareWithAIButton"
                 symbol: "sparkles"
                 label: "Share with AI"
-                onActivated: AppState.shareSelectionWithAI()
+                onActivated: AppState.access.shareSelectionWithAI()
             }
             ActionButton {
                 objectName: "addToCollectionButton"

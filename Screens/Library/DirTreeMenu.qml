@@ -35,7 +35,7 @@ BarMenu {
         text: "Copy path"
         symbol: "doc.on.doc"
         onTriggered: {
-            AppState.copyText(menu.node.path);
+            AppState.bridge.copyText(menu.node.path);
             AppState.shell.flashToast("Copied path");
         }
     }

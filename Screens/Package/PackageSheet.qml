@@ -153,7 +153,7 @@ Rectangle {
                 spacing: 18
                 PackageSummary { label: "Indexed"; value: AppState.groupedText(sheet.facts.totalIndexed) }
                 PackageSummary { label: "Enriched"; value: AppState.groupedText(sheet.facts.analyzedCount) }
-                PackageSummary { label: "Nominated"; value: AppState.groupedText(AppState.nominatedCount) }
+                PackageSummary { label: "Nominated"; value: AppState.groupedText(AppState.access.nominatedCount) }
             }
             Item {
                 width: parent.width

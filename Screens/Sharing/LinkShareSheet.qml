@@ -17,7 +17,7 @@ Item {
     readonly property int blocked: {
         let n = 0
         for (const p of paths)
-            if (AppState.isSensitivePath(p))
+            if (AppState.access.isSensitivePath(p))
                 ++n
         return n
     }
@@ -113,7 +113,7 @@ Item {
                         delegate: Item {
                             id: pathRow
                             required property string modelData
-                            readonly property bool sensitive: AppState.isSensitivePath(modelData)
+                            readonly property bool sensitive: AppState.access.isSensitivePath(modelData)
                             objectName: "linkSharePath"
                             width: list.width
                             height: 30

@@ -234,7 +234,7 @@ Rectangle {
 
     // Asks first, naming how many files (folders not counted) the source shares.
     function shareWithAI() {
-        shareConfirm.files = AppState.sourceFileCount(card.location)
+        shareConfirm.files = AppState.access.sourceFileCount(card.location)
         shareConfirm.open()
     }
 
@@ -288,7 +288,7 @@ Rectangle {
             text: "Share " + AppState.groupedText(shareConfirm.files) + (shareConfirm.files === 1 ? " file" : " files")
                   + " of “" + card.title + "” with AI assistants?"
         }
-        onAccepted: AppState.sourceShare(card.location)
+        onAccepted: AppState.access.sourceShare(card.location)
     }
 
     FoldersPicker {

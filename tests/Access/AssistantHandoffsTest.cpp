@@ -60,7 +60,6 @@ protected:
         context.toast = [this](const QString& m) { toasts << m; };
         AccessState::Services s;
         s.copyText = [this](const QString& t) { clipboard = t; };
-        s.localClients = [this] { return clients; };
         s.openClientApp = [this](const LocalClient& c) {
             opened << c.id;
             return true;
@@ -119,7 +118,7 @@ TEST_F(HandoffsTest, TheAssistantComesForwardAfterTheMessage)
 {
     LocalClient claude = catalogued("claude-desktop");
     claude.installed = true;
-    clients = {claude};
+    access->setLocalClients({claude});
     ScannedFile f;
     f.id = 7;
     f.name = "a.txt";
@@ -172,6 +171,7 @@ TEST_F(HandoffsTest, ReadInOffersInstalledClientsOnly)
         x.installed = c.id != "cursor";
         clients << x;
     }
+    access->setLocalClients(clients);
     QStringList ids;
     for (const LocalClient& c : access->sharableAssistants())
         ids << c.id;

@@ -130,3 +130,15 @@ TEST(SharedGroupsTest, SavingABlockAgainMergesItWhereItStands)
     EXPECT_EQ(added.front().id, "set:T|all");
     EXPECT_EQ(added.size(), 3);
 }
+
+TEST(SharedGroupsTest, AnUnsharedPathLeavesEveryGroupAndAnEmptiedGroupGoes)
+{
+    const QList<AppStateTypes::ShareGroup> groups = {saved("g1", {"/h/a", "/h/b", "/h/a"}), saved("g2", {"/h/a"}),
+                                                     saved("g3", {"/h/c"})};
+    const QList<AppStateTypes::ShareGroup> kept = SharedGroups::withoutPath(groups, "/h/a");
+    ASSERT_EQ(kept.size(), 2);
+    EXPECT_EQ(kept[0].id, "g1");
+    EXPECT_EQ(kept[0].paths, QStringList{"/h/b"});
+    EXPECT_EQ(kept[1], groups[2]);
+    EXPECT_EQ(SharedGroups::withoutPath(groups, "/h/elsewhere"), groups);
+}

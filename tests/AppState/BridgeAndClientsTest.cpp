@@ -120,27 +120,27 @@ TEST_F(AppStateTest, TheSettingStartsTheRealBridgeWhichAnswersThroughThePublishe
 TEST_F(AppStateTest, ClientsAreDetectedAndWiredFromTheStateObject)
 {
     AppState& st = start();
-    st.clientDesktop = {}; // no applications: only what the home folder shows
+    st.access()->clientDesktop = {}; // no applications: only what the home folder shows
     ASSERT_TRUE(QDir().mkpath(home.home() + "/.codex"));
-    st.refreshLocalClients();
-    ASSERT_TRUE(waitUntil([&] { return st.localClients().size() == 9; }));
+    st.access()->refreshLocalClients();
+    ASSERT_TRUE(waitUntil([&] { return st.access()->localClients().size() == 9; }));
     auto codex = [&] {
-        return *std::find_if(st.localClients().cbegin(), st.localClients().cend(),
+        return *std::find_if(st.access()->localClients().cbegin(), st.access()->localClients().cend(),
                              [](const LocalClient& c) { return c.id == "codex"; });
     };
     EXPECT_TRUE(codex().installed);
     EXPECT_FALSE(codex().connected);
-    const QVariantMap shown = st.localClientsQml().toList().at(2).toMap();
+    const QVariantMap shown = st.access()->localClientsQml().toList().at(2).toMap();
     EXPECT_EQ(shown.value("id").toString(), "codex");
     EXPECT_EQ(shown.value("format").toString(), "codexToml");
     EXPECT_EQ(shown.value("category").toString(), "client");
 
-    st.connectClient("codex");
+    st.access()->connectClient("codex");
     EXPECT_EQ(st.shell()->toastMsg(), QString("Wired Korvane into Codex CLI. Restart it to load the tools."));
     EXPECT_TRUE(QFileInfo(home.home() + "/.codex/config.toml").isFile());
     EXPECT_TRUE(waitUntil([&] { return codex().connected; }));
 
     st.shell()->flashToast("unchanged");
-    st.connectClient("no-such-client");
+    st.access()->connectClient("no-such-client");
     EXPECT_EQ(st.shell()->toastMsg(), QString("unchanged"));
 }

@@ -222,7 +222,7 @@ TEST_F(DetailStateTest, TheViewsFollowTheLibraryAndTheFileShown)
         QVariant expected;
     };
     const QList<Case> cases = {
-        {"shared with assistants", [&] { state->setNominated({a.id}); }, "shared", true},
+        {"shared with assistants", [&] { state->access()->setNominated({a.id}); }, "shared", true},
         {"archived in Glacier", [&] { state->setArchivedPaths({a.path}); }, "archived", true},
         {"analysed", [&] { state->facts()->setAnalyzedIds({a.id}); }, "analysed", true},
         {"tagged", [&] { detail.addDetailTag(a, "Budget"); }, "userTags", QStringList{"Budget"}},

@@ -86,15 +86,15 @@ TEST_F(FolderShareTest, AFolderSharedFromFindSharesItsFilesAndThoseAddedLater)
     ASSERT_TRUE(folder && folder->isDir);
 
     // Find's "Share" on the folder's row.
-    s.toggleNominate(*folder);
+    s.access()->toggleNominate(*folder);
     EXPECT_EQ(s.shell()->toastMsg().value_or(QString()), "Shared with AI");
-    EXPECT_EQ(s.nominatedCount(), 1);
+    EXPECT_EQ(s.access()->nominatedCount(), 1);
 
     // A file appears in the folder; Refresh indexes it and shares it with the folder.
     ASSERT_TRUE(writeFile(docs + "/Reports/b.txt", "second report"));
     ASSERT_TRUE(writeFile(docs + "/elsewhere.txt", "not in the folder"));
     refresh();
-    ASSERT_TRUE(waitUntil([&] { return s.nominatedCount() == 2; })) << s.nominatedCount();
+    ASSERT_TRUE(waitUntil([&] { return s.access()->nominatedCount() == 2; })) << s.access()->nominatedCount();
 
     EXPECT_EQ(readByAssistant({docs + "/Reports/a.txt", docs + "/Reports/b.txt", docs + "/elsewhere.txt"}),
               (QStringList{"first report", "second report", "Denied: not nominated."}));
@@ -102,12 +102,12 @@ TEST_F(FolderShareTest, AFolderSharedFromFindSharesItsFilesAndThoseAddedLater)
     // Unsharing one file of it: the folder no longer shares what comes later.
     const std::optional<ScannedFile> b = s.store().fileRow(docs + "/Reports/b.txt");
     ASSERT_TRUE(b);
-    s.toggleNominate(*b);
+    s.access()->toggleNominate(*b);
     ASSERT_TRUE(writeFile(docs + "/Reports/c.txt", "third report"));
     refresh();
     ASSERT_TRUE(waitUntil([&] { return s.store().fileRow(docs + "/Reports/c.txt").has_value(); }));
     settle();
-    EXPECT_EQ(s.nominatedCount(), 1);
+    EXPECT_EQ(s.access()->nominatedCount(), 1);
     EXPECT_EQ(readByAssistant({docs + "/Reports/a.txt", docs + "/Reports/b.txt", docs + "/Reports/c.txt"}),
               (QStringList{"first report", "Denied: not nominated.", "Denied: not nominated."}));
 }

@@ -65,7 +65,7 @@ TEST_F(AppStateTest, StudioAndInsightsHandOffs)
     st.insights()->addInsightsFile(report);
     st.insights()->addInsightsFile(report);
     EXPECT_EQ(st.insights()->insightsSelected(), AppState::IdSet{42});
-    EXPECT_EQ(st.nominated(), AppState::IdSet{42});
+    EXPECT_EQ(st.access()->nominated(), AppState::IdSet{42});
     EXPECT_TRUE(waitUntil([&] {
         return dbText("SELECT COUNT(*) || ':' || allow_content FROM mcp_exposure WHERE path = '/p/report.pdf'") == "1:1";
     })) << "written off the main thread";
@@ -223,7 +223,7 @@ TEST_F(AppStateTest, ClipboardActionsAndTheMcpConfiguration)
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(data->urls(), QList<QUrl>{QUrl::fromLocalFile("/p/a file.pdf")});
 
-    const QString text = AppState::mcpConfigText("/opt/k\"q\\x/korvane-mcp");
+    const QString text = BridgeState::mcpConfigText("/opt/k\"q\\x/korvane-mcp");
     const QStringList lines = text.split('\n');
     ASSERT_EQ(lines.size(), 5);
     EXPECT_EQ(lines[0], "{");
@@ -234,8 +234,8 @@ TEST_F(AppStateTest, ClipboardActionsAndTheMcpConfiguration)
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
     ASSERT_EQ(error.error, QJsonParseError::NoError);
     EXPECT_EQ(doc["mcpServers"]["korvane"]["command"].toString(), "/opt/k\"q\\x/korvane-mcp");
-    st.copyMCPConfig();
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), AppState::mcpConfigText(AppState::mcpServerPath()));
+    st.bridge()->copyMCPConfig();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), BridgeState::mcpConfigText(AppState::mcpServerPath()));
 }
 
 TEST_F(AppStateTest, ContentsForAnAssistantGoOnTheClipboardAndItsPageOpens)

@@ -41,7 +41,7 @@ TEST_F(AppStateTest, TheCollectionsHandOffPicksTheFilesTheInsightsScreenThenShow
 
     const qint64 notes = items[0].file->id;
     EXPECT_EQ(st.shell()->screen(), AppScreen::insights);
-    EXPECT_EQ(st.nominated(), AppState::IdSet{notes});
+    EXPECT_EQ(st.access()->nominated(), AppState::IdSet{notes});
     EXPECT_EQ(st.insights()->insightsSelected(), AppState::IdSet{notes}) << "kept by the screen's preparation";
     ASSERT_EQ(st.insights()->insightsScope().size(), 1);
     EXPECT_EQ(st.insights()->insightsScope()[0].path, "/p/notes.txt");
@@ -56,12 +56,12 @@ TEST_F(AppStateTest, UnsharingFromInsightsUpdatesTheSharedSetTheAllowListAndTheG
     AppState& st = start();
     const ScannedFile a = *st.store().fileRow("/p/a.txt");
     const ScannedFile b = *st.store().fileRow("/p/b.txt");
-    st.nominatePaths({"/p/a.txt", "/p/b.txt"});
+    st.access()->nominatePaths({"/p/a.txt", "/p/b.txt"});
     st.insights()->toggleInsightsSelect(a);
     QSignalSpy files(st.insights(), &InsightsState::filesChanged);
 
     st.insights()->removeSharedFile(a);
-    EXPECT_EQ(st.nominated(), AppState::IdSet{b.id});
+    EXPECT_EQ(st.access()->nominated(), AppState::IdSet{b.id});
     // The allow-list row goes on the write queue, off the main thread.
     EXPECT_TRUE(waitUntil([&] { return dbText("SELECT group_concat(path) FROM mcp_exposure") == "/p/b.txt"; }));
     const auto kept = AppState::ShareGroup::listFromJson(Settings().object(SettingsKeys::shareGroups));

@@ -74,7 +74,7 @@ TEST_F(ScanProgressTest, TheCompleteFinalReportEndsTheScanAndReadsTheIndex)
     EXPECT_FALSE(st.sources()->activeScanId.has_value());
     // Read away from the UI thread.
     ASSERT_TRUE(waitUntil([&] { return st.facts()->hasEmbeddings(); }));
-    EXPECT_EQ(st.nominated(), AppState::IdSet{one});
+    EXPECT_EQ(st.access()->nominated(), AppState::IdSet{one});
     EXPECT_EQ(st.facts()->analyzedIds(), AppState::IdSet{two});
 
     // A second copy of the same report is dropped by the guard.
@@ -88,7 +88,7 @@ TEST_F(ScanProgressTest, ACancelledFinalReportStillEndsTheScanButCompletesNothin
     addFiles({fileEntry("/a/one.txt")});
     execOnStore("INSERT INTO mcp_exposure(path, allow_content) VALUES('/a/one.txt', 1)");
     AppState& st = startScanning(4);
-    st.setNominated({});
+    st.access()->setNominated({});
     st.sources()->apply(report(4, 1, {{"Documents", 1}}, true, true));
     EXPECT_EQ(st.facts()->totalIndexed(), 1);
     EXPECT_FALSE(st.sources()->scanning());
@@ -96,7 +96,7 @@ TEST_F(ScanProgressTest, ACancelledFinalReportStillEndsTheScanButCompletesNothin
     // Whatever the completion would have read in the background has arrived.
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(st.nominated().isEmpty()); // the completion did not run
+    EXPECT_TRUE(st.access()->nominated().isEmpty()); // the completion did not run
 }
 
 TEST_F(ScanProgressTest, AFilesBatchRequeriesResultsOnlyOnTheFindStep)

@@ -79,7 +79,7 @@ TEST_F(ShareGroupsTest, NominatingFollowsTheRealPlaceAndTheExactCase)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         state->store().clearExposure();
-        EXPECT_EQ(state->nominatePaths({c.path}), c.count);
+        EXPECT_EQ(state->access()->nominatePaths({c.path}), c.count);
         QStringList want = c.shared;
         want.sort();
         EXPECT_EQ(sharedPaths(), want);
@@ -205,7 +205,7 @@ TEST_F(ShareGroupsTest, UnsharingByBlockByFileAndAll)
     access().removeSharedFile(FileRowModel::toMap(song));
     waitUntil([&] { return sharedPaths().isEmpty(); });
     EXPECT_EQ(sharedPaths(), QStringList{});
-    EXPECT_FALSE(state->nominated().contains(song.id));
+    EXPECT_FALSE(state->access()->nominated().contains(song.id));
     EXPECT_TRUE(access().shareGroups().isEmpty());
     EXPECT_TRUE(access().sharedGroupsCache().isEmpty());
 
@@ -214,7 +214,7 @@ TEST_F(ShareGroupsTest, UnsharingByBlockByFileAndAll)
 
     access().clearNominations();
     EXPECT_EQ(sharedPaths(), QStringList{});
-    EXPECT_TRUE(state->nominated().isEmpty());
+    EXPECT_TRUE(state->access()->nominated().isEmpty());
     EXPECT_TRUE(access().shareGroups().isEmpty());
     EXPECT_EQ(access().sharedGroupsModel()->count(), 0);
     EXPECT_EQ(access().looseFilesModel()->count(), 0);

@@ -70,19 +70,19 @@ TEST_F(SharingTest, SensitivePlacesAreRefusedAlsoThroughLinks)
     AppState::Files picked;
     for (const Case& c : cases)
         picked << row(c.path);
-    state->nominateAll(picked);
+    state->access()->nominateAll(picked);
     EXPECT_EQ(sharedPaths(), QStringList{h + "/Docs/a.txt"});
-    EXPECT_EQ(state->nominated(), AppState::IdSet{row(h + "/Docs/a.txt").id});
+    EXPECT_EQ(state->access()->nominated(), AppState::IdSet{row(h + "/Docs/a.txt").id});
     EXPECT_TRUE(state->shell()->toastMsg().value_or(QString()).contains("logins.json"));
 
     // Paths (a link's confirmed share); Korvane's own data is never shared either.
     state->store().clearExposure();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
-        EXPECT_EQ(state->isSensitivePath(c.path), !c.shared);
-        EXPECT_EQ(state->nominatePaths({c.path}), c.shared ? 1 : 0);
+        EXPECT_EQ(state->access()->isSensitivePath(c.path), !c.shared);
+        EXPECT_EQ(state->access()->nominatePaths({c.path}), c.shared ? 1 : 0);
     }
-    EXPECT_EQ(state->nominatePaths({Paths::dataFolder() + "/korvane.sqlite", "relative/a.txt", h + "/.ssh"}), 0);
+    EXPECT_EQ(state->access()->nominatePaths({Paths::dataFolder() + "/korvane.sqlite", "relative/a.txt", h + "/.ssh"}), 0);
     EXPECT_EQ(sharedPaths(), QStringList{h + "/Docs/a.txt"});
 }
 
@@ -91,21 +91,21 @@ TEST_F(SharingTest, AResultsShareButtonSharesAndStopsSharingOneFile)
     start();
     const ScannedFile a = row(h + "/Docs/a.txt");
     // From the card as QML hands it over.
-    state->toggleNominate(QVariantMap{{"id", a.id}, {"path", a.path}, {"name", a.name}});
+    state->access()->toggleNominate(QVariantMap{{"id", a.id}, {"path", a.path}, {"name", a.name}});
     EXPECT_EQ(sharedPaths(), QStringList{a.path});
-    EXPECT_TRUE(state->nominated().contains(a.id));
+    EXPECT_TRUE(state->access()->nominated().contains(a.id));
     EXPECT_EQ(state->shell()->toastMsg().value_or(QString()), "Shared with AI");
 
-    state->toggleNominate(a);
+    state->access()->toggleNominate(a);
     EXPECT_EQ(sharedPaths(), QStringList{});
-    EXPECT_FALSE(state->nominated().contains(a.id));
+    EXPECT_FALSE(state->access()->nominated().contains(a.id));
     EXPECT_EQ(state->shell()->toastMsg().value_or(QString()), "Removed from AI access");
 
     // A link into ~/.ssh is refused at share time and named.
     const ScannedFile link = row(h + "/Docs/notes.txt");
-    state->toggleNominate(link);
+    state->access()->toggleNominate(link);
     EXPECT_EQ(sharedPaths(), QStringList{});
-    EXPECT_FALSE(state->nominated().contains(link.id));
+    EXPECT_FALSE(state->access()->nominated().contains(link.id));
     EXPECT_EQ(state->shell()->toastMsg().value_or(QString()), "Not shared (sensitive location): notes.txt");
 }
 
@@ -126,31 +126,31 @@ TEST_F(SharingTest, ALinkSharesOnlyWhatTheUserConfirms)
     // The folder with its rows, except what lies in (or links into) a sensitive place.
     EXPECT_EQ(sharedPaths(), (QStringList{h + "/Docs", h + "/Docs/a.txt", h + "/Docs/sub", h + "/Docs/sub/b.txt"}));
     EXPECT_EQ(st.shell()->finderToast(), QString("Added 2 files to the MCP allow list"));
-    EXPECT_EQ(st.nominated().size(), 4);
+    EXPECT_EQ(st.access()->nominated().size(), 4);
 }
 
 TEST_F(SharingTest, ASourceIsSharedWholeButItsSensitiveFiles)
 {
     AppState& st = start();
     // Files only: the folder rows are not counted.
-    EXPECT_EQ(st.sourceFileCount(h + "/Docs/sub"), 1);
-    EXPECT_EQ(st.sourceFileCount(h + "/Docs"), 5);
+    EXPECT_EQ(st.access()->sourceFileCount(h + "/Docs/sub"), 1);
+    EXPECT_EQ(st.access()->sourceFileCount(h + "/Docs"), 5);
 
     int shares = 0;
-    QObject::connect(&st, &AppState::sourceShared, [&] { ++shares; });
-    st.sourceShare(h + "/Docs/sub");
+    QObject::connect(st.access(), &AccessState::sourceShared, [&] { ++shares; });
+    st.access()->sourceShare(h + "/Docs/sub");
     ASSERT_TRUE(waitUntil([&] { return shares == 1; }));
     EXPECT_EQ(sharedPaths(), (QStringList{h + "/Docs/sub", h + "/Docs/sub/b.txt"}));
     EXPECT_EQ(st.shell()->toastMsg(), QString::fromUtf8("Shared “sub” with AI"));
 
-    st.sourceShare(h + "/Docs");
+    st.access()->sourceShare(h + "/Docs");
     ASSERT_TRUE(waitUntil([&] { return shares == 2; }));
     EXPECT_EQ(sharedPaths(), (QStringList{h + "/Docs", h + "/Docs/a.txt", h + "/Docs/sub", h + "/Docs/sub/b.txt"}));
-    EXPECT_EQ(st.nominated(), (AppState::IdSet{row(h + "/Docs").id, row(h + "/Docs/a.txt").id,
+    EXPECT_EQ(st.access()->nominated(), (AppState::IdSet{row(h + "/Docs").id, row(h + "/Docs/a.txt").id,
                                                row(h + "/Docs/sub").id, row(h + "/Docs/sub/b.txt").id}));
     EXPECT_EQ(st.shell()->toastMsg(), QString::fromUtf8("Shared “Docs” with AI — 3 sensitive files kept private"));
 
-    st.sourceShare(h + "/.ssh");
+    st.access()->sourceShare(h + "/.ssh");
     ASSERT_TRUE(waitUntil([&] { return shares == 3; }));
     EXPECT_EQ(sharedPaths().size(), 4);
     EXPECT_EQ(st.shell()->toastMsg(), QString::fromUtf8("Nothing shared from “.ssh” — it holds no indexed files that may be shared"));

@@ -111,7 +111,7 @@ TEST_F(AppStateTest, StartupReadsTheIndexFlagsAndSets)
     AppState& st = start();
     EXPECT_TRUE(st.facts()->hasEmbeddings());
     EXPECT_EQ(st.facts()->analyzedIds(), QSet<qint64>{a});
-    EXPECT_EQ(st.nominated(), QSet<qint64>{b});
+    EXPECT_EQ(st.access()->nominated(), QSet<qint64>{b});
     EXPECT_GT(st.facts()->dbSizeBytes(), 0);
 }
 

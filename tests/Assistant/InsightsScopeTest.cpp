@@ -18,11 +18,6 @@ ScannedFile row(qint64 id, const char* name, bool isDir = false)
     return f;
 }
 
-AppStateTypes::ShareGroup group(const char* id, QStringList paths)
-{
-    return {QString::fromUtf8(id), QStringLiteral("Label"), QStringLiteral("files"), QString(), std::move(paths)};
-}
-
 } // namespace
 
 TEST(InsightsScopeTest, TheScopeIsThePicksAmongTheSharedElseTheSharedByNameElseThePreparedList)
@@ -72,16 +67,4 @@ TEST(InsightsScopeTest, PicksAndManifestRules)
                  {25, false, false}, {30, false, false}, {30, true, true}, {400, true, true}};
     for (const auto& c : cases)
         EXPECT_EQ(InsightsScope::withManifest(c.scope, c.picked), c.manifest) << c.scope << " picked " << c.picked;
-}
-
-TEST(InsightsScopeTest, AnUnsharedPathLeavesEveryGroupAndAnEmptiedGroupGoes)
-{
-    const QList<AppStateTypes::ShareGroup> groups = {group("g1", {"/h/a", "/h/b", "/h/a"}), group("g2", {"/h/a"}),
-                                                     group("g3", {"/h/c"})};
-    const QList<AppStateTypes::ShareGroup> kept = InsightsScope::withoutPath(groups, "/h/a");
-    ASSERT_EQ(kept.size(), 2);
-    EXPECT_EQ(kept[0].id, "g1");
-    EXPECT_EQ(kept[0].paths, QStringList{"/h/b"});
-    EXPECT_EQ(kept[1], groups[2]);
-    EXPECT_EQ(InsightsScope::withoutPath(groups, "/h/elsewhere"), groups);
 }

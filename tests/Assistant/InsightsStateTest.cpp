@@ -5,6 +5,7 @@
 // and clearing while a briefing runs.
 #include "Model/Assistant/InsightsState.h"
 
+#include "Model/Access/AccessState.h"
 #include "Model/Assistant/InsightsBriefing.h"
 #include "Model/Assistant/InsightsSidebarModel.h"
 
@@ -25,8 +26,7 @@ class InsightsStateTest : public AnswerFixture {
 protected:
     Settings settings;
     QStringList toasts;
-    QSet<qint64> shared;            // the ids shared with outside assistants
-    QStringList unshared;           // paths the state asked to stop sharing
+    std::unique_ptr<AccessState> access; // what is shared with outside assistants
     QList<QList<ScannedFile>> toolScopes;
     bool onDevice = true;
     bool aiOn = true;
@@ -46,6 +46,7 @@ protected:
     void TearDown() override
     {
         state.reset();
+        access.reset();
         AnswerFixture::TearDown();
     }
 
@@ -73,20 +74,10 @@ protected:
             return OnDeviceChat::makeChatSession(*model, tools, std::move(onActivity));
         };
         s.setToolScope = [this](const QList<ScannedFile>& files) { toolScopes << files; };
-        s.nominated = [this] { return shared; };
-        // As the application does, a change of what is shared is told back.
-        s.share = [this](const ScannedFile& f) {
-            if (f.path.contains("/.ssh/"))
-                return false;
-            shared.insert(f.id);
-            state->sharedFilesChanged();
-            return true;
-        };
-        s.unshare = [this](const ScannedFile& f) {
-            shared.remove(f.id);
-            unshared << f.path;
-            state->sharedFilesChanged();
-        };
+        // The shared set over the same index: what share() put in the allow-list.
+        access = std::make_unique<AccessState>(c, AccessState::Services{});
+        access->setNominated(access->sharedIds());
+        s.access = access.get();
         s.analyzedCount = [this] { return analyzed; };
         s.cloudBaseURL = [this] { return baseURL; };
         s.answerEngines = engines();
@@ -115,7 +106,9 @@ protected:
     void share(const QList<ScannedFile>& files)
     {
         for (const ScannedFile& f : files)
-            shared.insert(f.id);
+            store.setExposure(f.path, true);
+        if (access)
+            access->setNominated(access->sharedIds());
     }
 
     void waitUntilIdle()
@@ -178,7 +171,8 @@ TEST_F(InsightsStateTest, PicksToggleAndUnsharingKeepsThePickUntilTheNextPrepara
     EXPECT_EQ(namesOf(st.insightsScope()), QStringList{"doc01.txt"});
 
     st.removeSharedFile(files[1]);
-    EXPECT_EQ(unshared, QStringList{files[1].path});
+    EXPECT_FALSE(access->nominated().contains(files[1].id));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !store.exposure(files[1].path); }, 5000)) << "the allow-list row goes";
     EXPECT_EQ(st.insightsSelected(), QSet<qint64>{files[1].id}) << "the pick stays";
     EXPECT_TRUE(st.insightsScope().isEmpty()) << "picks that are not shared cover nothing";
     EXPECT_EQ(namesOf(st.mcpEnabledFiles()), (QStringList{"doc00.txt", "doc02.txt"}));
@@ -496,7 +490,7 @@ TEST_F(InsightsStateTest, TheSidebarListsPicksRevokesAndOffersTenTypeChips)
     EXPECT_EQ(side.selectionText(), "1 picked for analysis");
     side.clearPicks();
     EXPECT_EQ(side.selectionText(), "Nothing picked — analyzing all 2 MCP-enabled files");
-    EXPECT_EQ(shared.size(), 2) << "clearing leaves the files shared";
+    EXPECT_EQ(access->nominated().size(), 2) << "clearing leaves the files shared";
 
     side.setFilter(" 01 ");
     EXPECT_EQ(rowNames(side.shared()), QStringList{"doc01.txt"});
@@ -566,7 +560,7 @@ TEST_F(InsightsStateTest, TheSidebarSearchWaitsForAPauseAndDropsALateList)
     EXPECT_TRUE(side.results()->selectedIds().contains(report.value("id").toLongLong()));
     side.choose(report);
     EXPECT_TRUE(st.insightsSelected().isEmpty());
-    EXPECT_TRUE(shared.contains(report.value("id").toLongLong()));
+    EXPECT_TRUE(access->nominated().contains(report.value("id").toLongLong()));
 
     // Leaving the pane stops what is pending; coming back searches again.
     side.setQuery("budget");

@@ -152,8 +152,8 @@ TEST_F(BulkActions, SharingSkipsSensitivePaths)
         if (f.name == "a.txt" || f.name == "id_rsa")
             picked << f;
     ASSERT_EQ(picked.size(), 2);
-    state->nominateAll(picked);
-    EXPECT_EQ(state->nominated(), (AppState::IdSet{idOf(docs + "/a.txt")}));
+    state->access()->nominateAll(picked);
+    EXPECT_EQ(state->access()->nominated(), (AppState::IdSet{idOf(docs + "/a.txt")}));
     EXPECT_EQ(dbText(QStringLiteral("SELECT path FROM mcp_exposure")), docs + "/a.txt");
     EXPECT_TRUE(state->shell()->toastMsg().value_or(QString()).contains("id_rsa"));
 }

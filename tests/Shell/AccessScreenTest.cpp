@@ -80,9 +80,9 @@ protected:
     void fixtureTools()
     {
         // The screen's own detection finishes first; then the fixture stands.
-        waitUntil([this] { return !state->localClients().isEmpty(); });
+        waitUntil([this] { return !state->access()->localClients().isEmpty(); });
         settle(50);
-        state->setLocalClients({tool("claude", "Claude Desktop", LocalClient::Category::client, true, true),
+        state->access()->setLocalClients({tool("claude", "Claude Desktop", LocalClient::Category::client, true, true),
                                 tool("cursor", "Cursor", LocalClient::Category::client, true, false),
                                 tool("windsurf", "Windsurf", LocalClient::Category::client, false, false),
                                 tool("openclaw", "OpenClaw", LocalClient::Category::agent, true, true),
@@ -217,7 +217,7 @@ TEST_F(AccessScreenTest, SharedBlocksPageBy60AndClearAllLeavesTheEmptyState)
 
         // Clear all: at once, every block closed, the empty state back.
         press("clearAll");
-        EXPECT_TRUE(state->nominated().isEmpty());
+        EXPECT_TRUE(state->access()->nominated().isEmpty());
         EXPECT_TRUE(shown("sharedEmpty"));
         EXPECT_FALSE(shown("clearAll"));
         EXPECT_EQ(textOf("filesTrailing"), "0 GROUPS · 0 FILES");
@@ -249,11 +249,11 @@ TEST_F(AccessScreenTest, ASharedFolderCountsItsFilesAndNotItsOwnRow)
         state->access()->shareFolders({tax});
         settle(50);
         EXPECT_EQ(state->shell()->toastMsg(), QString("Shared 7 files with your assistant"));
-        EXPECT_EQ(state->nominated().size(), 9) << "the folders' rows are shared with their files";
+        EXPECT_EQ(state->access()->nominated().size(), 9) << "the folders' rows are shared with their files";
         EXPECT_EQ(shown("accessTitle")->property("plainText").toString(), "Your assistant can read 7 files");
         EXPECT_EQ(textOf("accessPillText"), "Sharing 7 files, read-only");
         EXPECT_EQ(textOf("filesTrailing"), "1 GROUPS · 7 FILES");
-        EXPECT_EQ(state->nominatedCount(), 7);
+        EXPECT_EQ(state->access()->nominatedCount(), 7);
         // The folder's block lists its seven files, not the folders' rows.
         const QString id = "dir:" + tax;
         ASSERT_TRUE(shown("groupBlock:" + id));
@@ -263,7 +263,7 @@ TEST_F(AccessScreenTest, ASharedFolderCountsItsFilesAndNotItsOwnRow)
         shot(w, "access-shared-folder-" + scheme);
         // Stopping the block stops the folders' rows too: nothing stays shared.
         press("removeGroup:" + id);
-        EXPECT_TRUE(state->nominated().isEmpty());
+        EXPECT_TRUE(state->access()->nominated().isEmpty());
         EXPECT_EQ(dbText("SELECT COUNT(*) FROM mcp_exposure"), "0");
         EXPECT_TRUE(shown("sharedEmpty"));
         state->access()->clearNominations();
@@ -411,7 +411,7 @@ TEST_F(AccessScreenTest, ToolTilesAndTheUsageCard)
 
     // An agent's button copies the one snippet and names the agent.
     press("toolAction:nanoclaw");
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), AppState::mcpConfigText(AppState::mcpServerPath()));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), BridgeState::mcpConfigText(AppState::mcpServerPath()));
     EXPECT_EQ(state->shell()->toastMsg(), QString("MCP config copied for NanoClaw"));
 
     // The usage card opens to its text, three prompts and the footnote.
@@ -430,7 +430,7 @@ TEST_F(AccessScreenTest, ToolTilesAndTheUsageCard)
     EXPECT_FALSE(shown("usageBody"));
 
     // Only clients count; with agents alone the section still shows.
-    state->setLocalClients({tool("openclaw", "OpenClaw", LocalClient::Category::agent, true, true)});
+    state->access()->setLocalClients({tool("openclaw", "OpenClaw", LocalClient::Category::agent, true, true)});
     settle(50);
     EXPECT_EQ(textOf("toolsTrailing"), "0 OF 0 LINKED");
     EXPECT_TRUE(shown("agentsSection"));
@@ -489,7 +489,7 @@ TEST_F(ConnectSheetTest, TheTokenIsShownMaskedAndCopiedInFull)
         state->bridge()->setHttpURL("http://127.0.0.1:11456/mcp");
         state->bridge()->setHttpToken(token);
         state->bridge()->setHttpRunning(true);
-        state->setNominated({7});
+        state->access()->setNominated({7});
         settle(50);
         EXPECT_EQ(sheetText("bridgeTitle"), "Loopback bridge is live");
         EXPECT_EQ(sheetText("bridgeDetail"), "Bound to 127.0.0.1 · bearer-token auth · 1 file exposed");
@@ -583,8 +583,8 @@ TEST_F(AccessScreenTest, AddAFolderSharesSeveralFoldersAtOnce)
     ASSERT_TRUE(accept);
     EXPECT_EQ(accept->property("title").toString(), "Share");
     click(accept);
-    ASSERT_TRUE(waitUntil([&] { return state->nominatedCount() == 4; }))
-        << "three reports and the trip notes: " << state->nominatedCount();
+    ASSERT_TRUE(waitUntil([&] { return state->access()->nominatedCount() == 4; }))
+        << "three reports and the trip notes: " << state->access()->nominatedCount();
     EXPECT_FALSE(picker->property("visible").toBool());
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }

@@ -402,7 +402,7 @@ TEST_F(FindBrowseTest, TickedRowsBringTheBulkBar)
         tickThree();
         click(w, item("bulkAction:Share with AI"));
         settle(400);
-        EXPECT_EQ(state->nominated().size(), 3);
+        EXPECT_EQ(state->access()->nominated().size(), 3);
         EXPECT_EQ(state->shell()->toastMsg(), QString("Shared with AI"));
         EXPECT_FALSE(bar->isVisible());
         EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();

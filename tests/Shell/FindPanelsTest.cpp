@@ -83,12 +83,12 @@ TEST_F(FindPanels, SelectionPanelActsOnTheTickedResults)
     // A toast still showing does not hide the count of what was shared.
     const AppState::Files results = state->find()->displayResults();
     const auto plain = std::find_if(results.cbegin(), results.cend(),
-                                    [&](const ScannedFile& f) { return f.id >= 0 && !state->isSensitivePath(f.path); });
+                                    [&](const ScannedFile& f) { return f.id >= 0 && !state->access()->isSensitivePath(f.path); });
     ASSERT_NE(plain, results.cend());
     const ScannedFile first = *plain;
     state->shell()->flashToast(QStringLiteral("an earlier message"));
     state->find()->toggleResultSelection(first.id);
-    state->shareSelectionWithAI();
+    state->access()->shareSelectionWithAI();
     EXPECT_EQ(state->shell()->toastMsg(), QStringLiteral("Shared 1 file with AI"));
 
     state->find()->selectAllResults();
@@ -134,8 +134,8 @@ TEST_F(FindPanels, SelectionPanelActsOnTheTickedResults)
     state->find()->selectAllResults();
 
     // Sharing leaves the sensitive place out and says so, then unticks.
-    state->shareSelectionWithAI();
-    EXPECT_EQ(state->nominated().size(), all - 1);
+    state->access()->shareSelectionWithAI();
+    EXPECT_EQ(state->access()->nominated().size(), all - 1);
     EXPECT_TRUE(state->shell()->toastMsg().value_or(QString()).contains("plan.key"));
     EXPECT_TRUE(state->find()->selectedResultIDs().isEmpty());
 }

@@ -250,7 +250,7 @@ TEST_F(FindScreenTest, QueryShowsCardsThatStayInsideTheColumn)
             EXPECT_EQ(state->shell()->toastMsg().value_or(QString()), "Shared with AI");
         }
         EXPECT_EQ(shareLabel->property("text").toString(), "Shared");
-        EXPECT_TRUE(state->nominated().contains(find().displayResults()[1].id));
+        EXPECT_TRUE(state->access()->nominated().contains(find().displayResults()[1].id));
 
         for (const QSize size : {QSize(1320, 880), QSize(1180, 760)}) {
             w->resize(size);
@@ -937,11 +937,11 @@ TEST_F(FindScreenTest, ARightClickOpensTheFilesMenu)
         // Sharing from the menu; the next opening offers to stop.
         rightClickFirst();
         choose("Nominate for MCP");
-        EXPECT_TRUE(state->nominated().contains(first.id));
+        EXPECT_TRUE(state->access()->nominated().contains(first.id));
         rightClickFirst();
         EXPECT_TRUE(item("menuEntry:Remove from MCP"));
         choose("Remove from MCP");
-        EXPECT_FALSE(state->nominated().contains(first.id));
+        EXPECT_FALSE(state->access()->nominated().contains(first.id));
         EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
         engine.reset();
         stop();

@@ -120,7 +120,7 @@ TEST_F(InsightsScreenTest, AScopeTheWelcomeAndABriefing)
         QStringList paths;
         for (const ScannedFile& f : files)
             paths << f.path;
-        state->nominatePaths(paths);
+        state->access()->nominatePaths(paths);
         state->shell()->goScreen("insights");
         settle(700);
         InsightsState& insights = *state->insights();
@@ -192,7 +192,7 @@ TEST_F(InsightsScreenTest, AScopeTheWelcomeAndABriefing)
         ASSERT_TRUE(revoke);
         QTest::mouseClick(w, Qt::LeftButton, {}, revoke->mapToScene(QPointF(8, 8)).toPoint());
         settle(150);
-        EXPECT_EQ(state->nominated().size(), 5);
+        EXPECT_EQ(state->access()->nominated().size(), 5);
         EXPECT_FALSE(item("sharedRow:supplier contract.pdf") && item("sharedRow:supplier contract.pdf")->isVisible());
         EXPECT_EQ(insights.insightsSelected().size(), 2);
 

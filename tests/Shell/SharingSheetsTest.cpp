@@ -259,7 +259,7 @@ TEST_F(SharingSheetsTest, ShareWithAIOnASourceCardCountsFilesAndShares)
         card->setProperty("root", QVariantMap{{"name", "Docs"}, {"path", h + "/Docs"}, {"icon", "folder.fill"}});
         card->setProperty("isIndexed", true);
         int shares = 0;
-        QObject::connect(state.get(), &AppState::sourceShared, [&] { ++shares; });
+        QObject::connect(state->access(), &AccessState::sourceShared, [&] { ++shares; });
         QMetaObject::invokeMethod(card->findChild<QObject*>("shareWithAI"), "triggered");
         settleEvents(100);
         QMetaObject::invokeMethod(card->findChild<QObject*>("shareConfirm"), "accept");
