@@ -282,12 +282,6 @@ private:
     DetailState* m_detail = nullptr;
 
 public:
-    // ---- Operations of features built later (defined with their features) ----
-    // Start-up and navigation call these; each feature's own file replaces them.
-
-    void refreshExternalDrives();
-    Q_INVOKABLE void refreshGlacier();
-
     // ==== Published state, by feature ====
 
     // -- Navigation, layout and the shell
@@ -338,14 +332,6 @@ private:
 
     // -- Library cleanup, duplicates and folder sizes
 
-    // -- Compression, Glacier, optimise and archives
-    KORVANE_VALUE(QList<DriveInfo>, externalDrives, setExternalDrives)
-    KORVANE_VALUE(OptText, optimizeDrive, setOptimizeDrive)
-    KORVANE_PROPERTY(qint64, optimizeIndexedCount, setOptimizeIndexedCount, 0)
-    KORVANE_PROPERTY(bool, archiveBrowseOpen, setArchiveBrowseOpen, false)
-    KORVANE_PROPERTY(bool, archiveSheetOpen, setArchiveSheetOpen, false)
-    KORVANE_PROPERTY(bool, archiving, setArchiving, false)
-
     // -- Transfer bundles
     KORVANE_PROPERTY(bool, packageOpen, setPackageOpen, false)
 
@@ -395,6 +381,13 @@ private:
     void trace(const char* step) const;
     // trace(step), then the operation.
     void run(const char* step, void (AppState::*operation)());
+    // The same for an operation of a feature object.
+    template <class Feature>
+    void run(const char* step, Feature* feature, void (Feature::*operation)())
+    {
+        trace(step);
+        (feature->*operation)();
+    }
 
     // ---- Toasts (AppStateToast.cpp) ----
     // Clears `finderToast` 6 seconds later if it still shows the same line.
@@ -936,13 +929,6 @@ public:
     // `AppState.drives`.
     Q_PROPERTY(DriveState* drives READ drives CONSTANT)
     DriveState* drives() const { return m_drives; }
-    // The Optimise page's drive chips: a choice (also of the drive already
-    // chosen) starts the drive's duplicate card afresh.
-    Q_INVOKABLE void selectOptimizeDrive(const QString& path)
-    {
-        m_cleanup->clearDuplicates();
-        m_drives->selectOptimizeDrive(path);
-    }
 
 private:
     DriveState* makeDrives();

@@ -34,7 +34,8 @@ void AppState::bulkPrepForAI()
 void AppState::bulkCompress()
 {
     // The sheet keeps the ticked files; the ticks stay until it runs.
-    m_compression->openCompressSheet(CompressState::CompressSource::find);
+    m_compression->openCompressSheet(CompressState::CompressSource::find, m_find->searchSelectedFiles(),
+                                     [find = m_find] { find->clearSearchSelection(); });
 }
 
 void AppState::zipSearchSelection()

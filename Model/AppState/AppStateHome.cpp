@@ -6,14 +6,14 @@
 
 void AppState::wireHome()
 {
-    const auto drives = [this] { m_home->setHasExternalDrive(!externalDrives().isEmpty()); };
+    const auto drives = [this] { m_home->setHasExternalDrive(!m_drives->externalDrives().isEmpty()); };
     const auto offComputer = [this] { m_home->setOffComputer(dataLeavesComputer()); };
     // "Prep for AI" is locked where the on-device model cannot run at all.
     const auto prepLock = [this] {
         m_home->setPrepLockReason(aiCapable() ? QString() : OnDeviceAvailability::message(llmAvailability()));
     };
     bag << connect(this, &AppState::screenChanged, m_home, prepLock);
-    bag << connect(this, &AppState::externalDrivesChanged, m_home, drives);
+    bag << connect(m_drives, &DriveState::externalDrivesChanged, m_home, drives);
     bag << connect(this, &AppState::cloudMountedChanged, m_home, offComputer);
     bag << connect(this, &AppState::slackConnectionsChanged, m_home, offComputer);
     // The engines' configuration has no signal of its own; the guide and the
@@ -28,8 +28,8 @@ void AppState::wireHome()
 void AppState::refreshHome()
 {
     run("refreshIndexStats", &AppState::refreshIndexStats);
-    run("refreshGlacier", &AppState::refreshGlacier);
-    run("refreshExternalDrives", &AppState::refreshExternalDrives);
+    run("refreshGlacier", m_compression, &CompressState::refreshGlacier);
+    run("refreshExternalDrives", m_drives, &DriveState::refreshExternalDrives);
     m_home->setOffComputer(dataLeavesComputer());
 }
 

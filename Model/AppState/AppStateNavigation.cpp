@@ -38,10 +38,10 @@ void AppState::goScreen(AppScreen target)
             run("refreshCleanupSpace", &AppState::refreshCleanupSpace);
         run("refreshTrashInfo", &AppState::refreshTrashInfo);
         run("reloadCleanupRows", &AppState::reloadCleanupRows);
-        run("refreshGlacier", &AppState::refreshGlacier);
+        run("refreshGlacier", m_compression, &CompressState::refreshGlacier);
         break;
     case AppScreen::glacier:
-        run("refreshGlacier", &AppState::refreshGlacier);
+        run("refreshGlacier", m_compression, &CompressState::refreshGlacier);
         break;
     case AppScreen::onboard:
     case AppScreen::ready:

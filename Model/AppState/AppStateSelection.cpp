@@ -291,7 +291,7 @@ void AppState::glacierizeSelection()
                 self->refreshIndexStats();
                 // The trashed files' rows are gone: the results are read again.
                 self->refreshResults();
-                self->refreshGlacier();
+                self->m_compression->refreshGlacier();
             };
         });
     });

@@ -127,13 +127,13 @@ TEST_F(WalkthroughTest, HomeCardsFollowTheDrivesAndOpenTheirScreens)
     AppState& s = startOnboarded();
     HomeState& home = *s.home();
     EXPECT_EQ(home.cards()->count(), 14);
-    s.setExternalDrives({DriveInfo{QStringLiteral("Backup"), QStringLiteral("/media/me/Backup"), 1000, 500}});
+    s.drives()->publishDrives({DriveInfo{QStringLiteral("Backup"), QStringLiteral("/media/me/Backup"), 1000, 500}});
     EXPECT_EQ(home.cards()->count(), 15);
     home.openCard(14);
     EXPECT_EQ(s.screen(), AppScreen::optimize);
     home.openCard(7);
     EXPECT_EQ(s.screen(), AppScreen::settings);
-    s.setExternalDrives({});
+    s.drives()->publishDrives({});
     EXPECT_EQ(home.cards()->count(), 14);
 }
 
