@@ -258,10 +258,6 @@ public:
     static QString mcpServerPathIn(const QString& folder);
     // Free and total bytes of the home folder's volume; (0, 0) when unknown.
     static std::pair<qint64, qint64> volumeSpace();
-    // Whether the image-caption model's weights are in place.
-    bool vlmDownloaded() const;
-    // The folders in which the mounted cloud drives (`cloudMounted`) live.
-    QStringList cloudMountPaths() const;
     // Rows by path; of rows with one path, the first read stays.
     static QHash<QString, ScannedFile> filesByPath(const QList<ScannedFile>& rows);
 
@@ -335,12 +331,6 @@ private:
     // -- Transfer bundles
     KORVANE_PROPERTY(bool, packageOpen, setPackageOpen, false)
 
-    // -- Vaults and protected files
-    KORVANE_VALUE(OptText, unlockVaultPath, setUnlockVaultPath)
-
-    // -- Cloud drives
-    KORVANE_VALUE(TextSet, cloudMounted, setCloudMounted)
-
     // -- Slack sync
     KORVANE_VALUE(PendingMap, slackConnections, setSlackConnections)
     KORVANE_VALUE(PendingMap, slackWorkspaces, setSlackWorkspaces)
@@ -409,8 +399,6 @@ public:
     // The "Quick Search" command (Ctrl+K): opens the in-window palette with
     // fresh results.
     Q_INVOKABLE void openQuickSearch();
-    // The vault-unlock sheet was dismissed: it is presented while a path is set.
-    Q_INVOKABLE void dismissVaultUnlock();
     // The engine a library-wide question would go to ("onDevice", "cloud", an
     // agent tool's engine name), empty when none can answer. The Ask button
     // names it in its tooltip.
@@ -510,10 +498,6 @@ public:
     // Cloud AI, data engine and the "Stay local" line: `AppState.preferences`.
     Q_PROPERTY(SettingsState* preferences READ preferences CONSTANT)
     SettingsState* preferences() const { return m_preferences; }
-    // The image-description model's weights are on disk.
-    Q_INVOKABLE bool vlmModelPresent() const { return vlmDownloaded(); }
-    // This machine's memory in whole GiB (automatic photo descriptions need 16).
-    Q_INVOKABLE int physicalMemoryGiB() const { return int(m_physicalMemory >> 30); }
 
 private:
     SettingsState* makePreferences();
@@ -946,17 +930,6 @@ public:
     // The window's prompts: what the operations ask the user, until answered.
     Q_PROPERTY(PromptHost* prompts READ prompts CONSTANT)
     PromptHost* prompts() const { return m_prompts; }
-    Q_INVOKABLE void refreshCollections() { m_collections->refreshCollections(); }
-    // Adds the files as links to a collection the user picks or names;
-    // `done` says whether they were added (callers then clear their selection).
-    void promptAddToCollection(const Files& files, std::function<void(bool added)> done)
-    {
-        m_collections->promptAddToCollection(files, std::move(done));
-    }
-    // The same for rows as QML holds them; the outcome arrives as
-    // `addToCollectionFinished`.
-    Q_INVOKABLE void promptAddToCollection(const QVariantList& files);
-    Q_SIGNAL void addToCollectionFinished(bool added);
 
 private:
     CollectionsState* makeCollections();
@@ -990,9 +963,6 @@ public:
     // `AppState.studio`.
     Q_PROPERTY(StudioState* studio READ studio CONSTANT)
     StudioState* studio() const { return m_studio; }
-    // Refreshes the brand kits and projects and checks the engine (switching
-    // to the studio screen).
-    Q_INVOKABLE void prepareStudio() { m_studio->prepare(); }
 
 private:
     StudioState* makeStudio();
@@ -1001,13 +971,8 @@ private:
 public:
     // ---- Cloud drives (CloudState; AppStateCloud.cpp) ----
     // The Cloud Drives screen and its add-connection sheet: `AppState.cloud`.
-    // `cloudMounted` above follows it.
     Q_PROPERTY(CloudState* cloud READ cloud CONSTANT)
     CloudState* cloud() const { return m_cloud; }
-    // Re-reads rclone, the connections and the mounts (the Cloud Drives
-    // screen and Find's sidebar); mounts the remembered drives (once per launch).
-    Q_INVOKABLE void refreshCloud();
-    Q_INVOKABLE void automountSaved();
 
 private:
     CloudState* makeCloud();
@@ -1034,13 +999,9 @@ private:
 public:
     // ---- Vaults and protected files (VaultState; AppStateVault.cpp) ----
     // The vault tab, the unlock sheet, quick lock and the protected list:
-    // `AppState.vault`. `unlockVaultPath` above mirrors the vault's.
+    // `AppState.vault`.
     Q_PROPERTY(VaultState* vault READ vault CONSTANT)
     VaultState* vault() const { return m_vault; }
-    // Relists the vault folder (the Encrypt screen, each time it shows).
-    Q_INVOKABLE void refreshVaults();
-    // Records password zips made elsewhere in the protected list.
-    void recordProtected(const QList<ProtectedItem>& items, std::function<void(bool saved)> done);
 
 private:
     VaultState* makeVault();
@@ -1052,11 +1013,6 @@ public:
     // The clean-up lists, the Bin, duplicates and the folder-size tree.
     Q_PROPERTY(CleanupState* cleanup READ cleanup CONSTANT)
     CleanupState* cleanup() const { return m_cleanup; }
-    // What screen navigation and start-up call.
-    Q_INVOKABLE void loadCleanup() { m_cleanup->loadCleanup(); }
-    Q_INVOKABLE void refreshCleanupSpace() { m_cleanup->refreshCleanupSpace(); }
-    Q_INVOKABLE void refreshTrashInfo() { m_cleanup->refreshTrashInfo(); }
-    Q_INVOKABLE void reloadCleanupRows() { m_cleanup->reloadCleanupRows(); }
 
 private:
     CleanupState* makeCleanup();
@@ -1089,10 +1045,6 @@ public:
     // Unmounts the cloud drives and ends the application (the window closed,
     // Korvane keeps running beside the tray until this).
     Q_INVOKABLE void quitKorvane();
-    // Unmounts every cloud drive this run mounted (CloudState::unmountAll:
-    // off the main thread, each with a time-out), stops their rclone
-    // children, empties `cloudMounted` and calls `done`.
-    void unmountAllCloud(std::function<void()> done = {});
     // Starts a new instance of this program; false when it did not start.
     std::function<bool()> startNewInstance;
     // The argument a restart gives the new instance: it waits for this one

@@ -18,7 +18,7 @@ void AppState::bulkAddToCollection()
 {
     // A cancelled prompt keeps the ticks.
     QPointer<FindState> find(m_find);
-    promptAddToCollection(m_find->searchSelectedFiles(), [find](bool added) {
+    m_collections->promptAddToCollection(m_find->searchSelectedFiles(), [find](bool added) {
         if (added && find)
             find->clearSearchSelection();
     });

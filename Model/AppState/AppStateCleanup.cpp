@@ -15,7 +15,7 @@ CleanupState* AppState::makeCleanup()
         if (m_drives)
             m_drives->refreshExternalDrives();
     };
-    s.cloudMountPaths = [this] { return cloudMountPaths(); };
+    s.cloudMountPaths = [this] { return m_cloud ? m_cloud->cloudMountPaths() : QStringList(); };
     s.offlineSourcePaths = [this] { return offlineSourcePaths(); };
     s.refreshIndexStats = [this] { refreshIndexStats(); };
     s.refreshResults = [this] { refreshResults(); };

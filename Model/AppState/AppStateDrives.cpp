@@ -12,7 +12,7 @@ DriveState* AppState::makeDrives()
     DriveState::Services s;
     s.volumes = m_services.driveVolumes;
     s.mountPrefixes = m_services.driveMountPrefixes;
-    s.cloudFolders = [this] { return cloudMountPaths(); };
+    s.cloudFolders = [this] { return m_cloud ? m_cloud->cloudMountPaths() : QStringList(); };
     const auto store = [this] { return m_store; };
     s.indexedCount = [store](const QString& path) -> qint64 {
         const auto db = store();

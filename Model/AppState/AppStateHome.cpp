@@ -14,7 +14,7 @@ void AppState::wireHome()
     };
     bag << connect(this, &AppState::screenChanged, m_home, prepLock);
     bag << connect(m_drives, &DriveState::externalDrivesChanged, m_home, drives);
-    bag << connect(this, &AppState::cloudMountedChanged, m_home, offComputer);
+    bag << connect(m_cloud, &CloudState::cloudMountedChanged, m_home, offComputer);
     bag << connect(this, &AppState::slackConnectionsChanged, m_home, offComputer);
     // The engines' configuration has no signal of its own; the guide and the
     // home screen read it afresh when they show.
@@ -35,7 +35,7 @@ void AppState::refreshHome()
 
 bool AppState::dataLeavesComputer() const
 {
-    if (!cloudMounted().isEmpty() || !slackConnections().isEmpty())
+    if (!m_cloud->cloudMounted().isEmpty() || !slackConnections().isEmpty())
         return true;
     // A cloud model is named only when a cloud engine is set up; an agent
     // tool or a cloud engine chosen to answer sends the question away.

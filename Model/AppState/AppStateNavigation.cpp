@@ -17,7 +17,7 @@ void AppState::goScreen(AppScreen target)
         run("refreshResults", &AppState::refreshResults);
         break;
     case AppScreen::collections:
-        run("refreshCollections", &AppState::refreshCollections);
+        run("refreshCollections", m_collections, &CollectionsState::refreshCollections);
         break;
     case AppScreen::access:
         run("refreshLocalClients", &AppState::refreshLocalClients);
@@ -26,18 +26,18 @@ void AppState::goScreen(AppScreen target)
         run("prepareInsights", &AppState::prepareInsights);
         break;
     case AppScreen::studio:
-        run("prepareStudio", &AppState::prepareStudio);
+        run("prepareStudio", m_studio, &StudioState::prepare);
         break;
     case AppScreen::locations:
         run("refreshIndexStats", &AppState::refreshIndexStats);
         break;
     case AppScreen::cleanup:
         if (!m_cleanup->cleanupData())
-            run("loadCleanup", &AppState::loadCleanup);
+            run("loadCleanup", m_cleanup, &CleanupState::loadCleanup);
         else
-            run("refreshCleanupSpace", &AppState::refreshCleanupSpace);
-        run("refreshTrashInfo", &AppState::refreshTrashInfo);
-        run("reloadCleanupRows", &AppState::reloadCleanupRows);
+            run("refreshCleanupSpace", m_cleanup, &CleanupState::refreshCleanupSpace);
+        run("refreshTrashInfo", m_cleanup, &CleanupState::refreshTrashInfo);
+        run("reloadCleanupRows", m_cleanup, &CleanupState::reloadCleanupRows);
         run("refreshGlacier", m_compression, &CompressState::refreshGlacier);
         break;
     case AppScreen::glacier:

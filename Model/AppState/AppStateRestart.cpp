@@ -16,12 +16,10 @@ void AppState::openSourceInBrowse(const QString& location)
     m_find->browseRoot(location);
 }
 
-void AppState::unmountAllCloud(std::function<void()> done) { m_cloud->unmountAll(std::move(done)); }
-
 void AppState::quitKorvane()
 {
     QPointer<AppState> self(this);
-    unmountAllCloud([self] {
+    m_cloud->unmountAll([self] {
         if (!self)
             return;
         auto quit = self->quitApp ? self->quitApp : [] { QCoreApplication::quit(); };
@@ -32,7 +30,7 @@ void AppState::quitKorvane()
 void AppState::restartApp()
 {
     QPointer<AppState> self(this);
-    unmountAllCloud([self] {
+    m_cloud->unmountAll([self] {
         if (!self)
             return;
         const bool started = self->startNewInstance

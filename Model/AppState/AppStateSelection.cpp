@@ -222,7 +222,7 @@ void AppState::promptSelectionPassword()
 void AppState::addSelectionToCollection()
 {
     QPointer<FindState> find(m_find);
-    promptAddToCollection(m_find->selectedResultFiles(), [find](bool added) {
+    m_collections->promptAddToCollection(m_find->selectedResultFiles(), [find](bool added) {
         if (added && find)
             find->clearResultSelection();
     });

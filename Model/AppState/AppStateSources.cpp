@@ -45,8 +45,8 @@ void AppState::wireSources()
     const auto followOnCleanup = [this] {
         if (screen() != AppScreen::cleanup)
             return;
-        run("loadCleanup", &AppState::loadCleanup);
-        run("reloadCleanupRows", &AppState::reloadCleanupRows);
+        run("loadCleanup", m_cleanup, &CleanupState::loadCleanup);
+        run("reloadCleanupRows", m_cleanup, &CleanupState::reloadCleanupRows);
     };
     connect(s, &SourcesState::indexChanged, this, [this, reloadScanFacts, followOnCleanup] {
         refreshIndexStats();

@@ -128,7 +128,7 @@ const std::vector<OverlayEntry>& sheets()
         {QStringLiteral("packageOpen"), QStringLiteral("PackageSheet"), QStringLiteral("opacity"), QStringLiteral("Package & transfer")},
         {QStringLiteral("bridge.chatGPTGuideOpen"), QStringLiteral("ChatGPTConnectSheet"), QStringLiteral("opacity"), QStringLiteral("Connect an assistant")},
         {QStringLiteral("drives.archiveBrowseOpen"), QStringLiteral("ArchiveBrowseSheet"), QStringLiteral("opacity"), QStringLiteral("Browse archive")},
-        {QStringLiteral("unlockVaultPath"), QStringLiteral("VaultUnlockSheet"), QStringLiteral("opacity"), QStringLiteral("Unlock vault")},
+        {QStringLiteral("vault.unlockVaultPath"), QStringLiteral("VaultUnlockSheet"), QStringLiteral("opacity"), QStringLiteral("Unlock vault")},
     };
     return s;
 }

@@ -102,10 +102,10 @@ TEST_F(WalkthroughTest, TextsSayWhenSomethingSendsDataAway)
     EXPECT_TRUE(home.welcomeText().contains("Nothing leaves this computer."));
 
     // A mounted cloud drive, a Slack workspace: each on its own turns it on.
-    s.setCloudMounted({QStringLiteral("work")});
+    s.cloud()->setCloudMounted({QStringLiteral("work")});
     EXPECT_TRUE(home.offComputer());
     EXPECT_FALSE(home.welcomeText().contains("Nothing leaves"));
-    s.setCloudMounted({});
+    s.cloud()->setCloudMounted({});
     EXPECT_FALSE(home.offComputer());
     s.setSlackConnections({{QStringLiteral("T1"), QStringLiteral("acme")}});
     EXPECT_TRUE(home.offComputer());

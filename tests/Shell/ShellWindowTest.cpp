@@ -86,13 +86,13 @@ TEST_F(ShellWindowTest, SheetsFollowTheirFlagsAndTheToastClearsOnTheClock)
         EXPECT_FALSE(state->packageOpen());
 
         // The vault sheet is up exactly while a path is set.
-        auto* vault = this->sheet("unlockVaultPath");
-        state->setUnlockVaultPath(QString("/v/a.kvt"));
+        auto* vault = this->sheet("vault.unlockVaultPath");
+        state->vault()->setUnlockVaultPath(QString("/v/a.kvt"));
         settle(50);
         EXPECT_TRUE(vault->property("visible").toBool());
         QMetaObject::invokeMethod(vault, "close");
         settle(300);
-        EXPECT_FALSE(state->unlockVaultPath().has_value());
+        EXPECT_TRUE(state->vault()->unlockVaultPath().isEmpty());
 
         // Two overlays at once: the later one in the table lies on top.
         state->sources()->setIndexPopupOpen(true);
