@@ -328,9 +328,6 @@ private:
 
     // -- Library cleanup, duplicates and folder sizes
 
-    // -- Transfer bundles
-    KORVANE_PROPERTY(bool, packageOpen, setPackageOpen, false)
-
     // -- Slack sync
     KORVANE_VALUE(PendingMap, slackConnections, setSlackConnections)
     KORVANE_VALUE(PendingMap, slackWorkspaces, setSlackWorkspaces)
@@ -938,16 +935,11 @@ private:
 
 public:
     // ---- Transfer bundles (BundlesState; AppStateBundles.cpp) ----
-    // The package, building, migration and import: `AppState.bundles`. The
-    // sheet itself stays an app-wide flag (`packageOpen`).
+    // The package sheet, building, migration and import: `AppState.bundles`.
     Q_PROPERTY(BundlesState* bundles READ bundles CONSTANT)
     BundlesState* bundles() const { return m_bundles; }
-    // The folder-size tree's "add to package" and the Find screen's type rows.
-    Q_INVOKABLE void addDirToPackage(const QString& path);
-    Q_INVOKABLE void packageFilteredType(const QString& group);
-    // The package sheet's "From nominated" and "From search".
+    // The package sheet's "From nominated".
     Q_INVOKABLE void addNominatedToPackage();
-    Q_INVOKABLE void addSearchResultsToPackage();
     // The number of shared files (the migrate block's tile and the AI access
     // screen's count). A shared folder's own row is no file and does not count.
     Q_PROPERTY(int nominatedCount READ nominatedCount NOTIFY nominatedChanged)
@@ -984,13 +976,6 @@ public:
     // `AppState.slack`. `slackConnections` and `slackWorkspaces` above follow it.
     Q_PROPERTY(SlackState* slack READ slack CONSTANT)
     SlackState* slack() const { return m_slack; }
-    // The reload (the Sources screen each time it shows, the timer's and the
-    // headless start) and the scheduled runs (the 60-second timer, the
-    // headless start, which quits at dueSlackSyncsFinished()).
-    Q_INVOKABLE void refreshSlackFileSync();
-    Q_INVOKABLE void refreshSlackFileSyncNow();
-    Q_INVOKABLE void runDueSlackSyncs();
-    Q_SIGNAL void dueSlackSyncsFinished();
 
 private:
     SlackState* makeSlack();

@@ -125,7 +125,7 @@ const std::vector<OverlayEntry>& overlays()
 const std::vector<OverlayEntry>& sheets()
 {
     static const std::vector<OverlayEntry> s{
-        {QStringLiteral("packageOpen"), QStringLiteral("PackageSheet"), QStringLiteral("opacity"), QStringLiteral("Package & transfer")},
+        {QStringLiteral("bundles.packageOpen"), QStringLiteral("PackageSheet"), QStringLiteral("opacity"), QStringLiteral("Package & transfer")},
         {QStringLiteral("bridge.chatGPTGuideOpen"), QStringLiteral("ChatGPTConnectSheet"), QStringLiteral("opacity"), QStringLiteral("Connect an assistant")},
         {QStringLiteral("drives.archiveBrowseOpen"), QStringLiteral("ArchiveBrowseSheet"), QStringLiteral("opacity"), QStringLiteral("Browse archive")},
         {QStringLiteral("vault.unlockVaultPath"), QStringLiteral("VaultUnlockSheet"), QStringLiteral("opacity"), QStringLiteral("Unlock vault")},

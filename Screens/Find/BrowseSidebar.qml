@@ -443,7 +443,7 @@ Rectangle {
                     MenuEntry {
                         text: "Create Korvane bundle (incl. index)"
                         symbol: "shippingbox"
-                        onTriggered: AppState.packageFilteredType(typeRow.group)
+                        onTriggered: AppState.bundles.packageFilteredType(typeRow.group)
                     }
                 }
             }

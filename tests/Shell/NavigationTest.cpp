@@ -171,7 +171,7 @@ TEST(Navigation, OverlaysStackInTableOrderAndSheetsFollow)
     QStringList flags;
     for (const auto& o : Navigation::sheets())
         flags << o.flag;
-    EXPECT_EQ(flags, QStringList({"packageOpen", "bridge.chatGPTGuideOpen", "drives.archiveBrowseOpen", "vault.unlockVaultPath"}));
+    EXPECT_EQ(flags, QStringList({"bundles.packageOpen", "bridge.chatGPTGuideOpen", "drives.archiveBrowseOpen", "vault.unlockVaultPath"}));
 }
 
 } // namespace

@@ -61,10 +61,10 @@ TEST_F(ShellWindowTest, SheetsFollowTheirFlagsAndTheToastClearsOnTheClock)
         ASSERT_TRUE(w);
         state->setLaunching(false);
         w->resize(1320, 880);
-        auto* sheet = this->sheet("packageOpen");
+        auto* sheet = this->sheet("bundles.packageOpen");
         ASSERT_TRUE(sheet);
         EXPECT_FALSE(sheet->property("visible").toBool());
-        state->setPackageOpen(true);
+        state->bundles()->setPackageOpen(true);
         state->flashToast("Package saved to Downloads");
         settle(300);
         EXPECT_TRUE(sheet->property("visible").toBool());
@@ -83,7 +83,7 @@ TEST_F(ShellWindowTest, SheetsFollowTheirFlagsAndTheToastClearsOnTheClock)
         // Dismissing the sheet resets its flag.
         QMetaObject::invokeMethod(sheet, "close");
         settle(300);
-        EXPECT_FALSE(state->packageOpen());
+        EXPECT_FALSE(state->bundles()->packageOpen());
 
         // The vault sheet is up exactly while a path is set.
         auto* vault = this->sheet("vault.unlockVaultPath");
