@@ -309,7 +309,7 @@ void AppState::runStartupSteps()
     run("loadInstalledApps", &AppState::loadInstalledApps);
     trace("refreshSourceConnectivity");
     m_sources->refreshSourceConnectivity();
-    run("refreshExternalDrives", &AppState::refreshExternalDrives);
+    run("refreshExternalDrives", m_drives, &DriveState::refreshExternalDrives);
     trace("volumeObservers");
     observeVolumes();
     trace("loadCustomGroups");
@@ -376,7 +376,7 @@ void AppState::observeVolumes()
     auto recheck = [this] {
         trace("refreshSourceConnectivity");
         m_sources->refreshSourceConnectivity();
-        run("refreshExternalDrives", &AppState::refreshExternalDrives);
+        run("refreshExternalDrives", m_drives, &DriveState::refreshExternalDrives);
     };
     connect(events, &VolumeEvents::didMount, this, recheck);
     connect(events, &VolumeEvents::didUnmount, this, recheck);

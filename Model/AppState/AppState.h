@@ -239,10 +239,6 @@ public:
     static QString mcpServerPathIn(const QString& folder);
     // Free and total bytes of the home folder's volume; (0, 0) when unknown.
     static std::pair<qint64, qint64> volumeSpace();
-    // Whether the image-caption model's weights are in place.
-    bool vlmDownloaded() const;
-    // The folders in which the mounted cloud drives (`cloudMounted`) live.
-    QStringList cloudMountPaths() const;
     // Rows by path; of rows with one path, the first read stays.
     static QHash<QString, ScannedFile> filesByPath(const QList<ScannedFile>& rows);
 
@@ -263,12 +259,6 @@ private:
     DetailState* m_detail = nullptr;
 
 public:
-    // ---- Operations of features built later (defined with their features) ----
-    // Start-up and navigation call these; each feature's own file replaces them.
-
-    void refreshExternalDrives();
-    Q_INVOKABLE void refreshGlacier();
-
     // ==== Published state, by feature ====
 
     // -- Search, browse and palette (the Find screen's own state is `find`)
@@ -287,23 +277,6 @@ private:
 
 
     // -- Library cleanup, duplicates and folder sizes
-
-    // -- Compression, Glacier, optimise and archives
-    KORVANE_VALUE(QList<DriveInfo>, externalDrives, setExternalDrives)
-    KORVANE_VALUE(OptText, optimizeDrive, setOptimizeDrive)
-    KORVANE_PROPERTY(qint64, optimizeIndexedCount, setOptimizeIndexedCount, 0)
-    KORVANE_PROPERTY(bool, archiveBrowseOpen, setArchiveBrowseOpen, false)
-    KORVANE_PROPERTY(bool, archiveSheetOpen, setArchiveSheetOpen, false)
-    KORVANE_PROPERTY(bool, archiving, setArchiving, false)
-
-    // -- Transfer bundles
-    KORVANE_PROPERTY(bool, packageOpen, setPackageOpen, false)
-
-    // -- Vaults and protected files
-    KORVANE_VALUE(OptText, unlockVaultPath, setUnlockVaultPath)
-
-    // -- Cloud drives
-    KORVANE_VALUE(TextSet, cloudMounted, setCloudMounted)
 
     // -- Slack sync
     KORVANE_VALUE(PendingMap, slackConnections, setSlackConnections)
@@ -341,6 +314,13 @@ private:
     void trace(const char* step) const;
     // trace(step), then the operation.
     void run(const char* step, void (AppState::*operation)());
+    // The same for an operation of a feature object.
+    template <class Feature>
+    void run(const char* step, Feature* feature, void (Feature::*operation)())
+    {
+        trace(step);
+        (feature->*operation)();
+    }
 
     AppServices m_services;
     Settings m_settings;
@@ -355,8 +335,6 @@ private:
 
     // ---- Shell (AppStateShell.cpp) ----
 public:
-    // The vault-unlock sheet was dismissed: it is presented while a path is set.
-    Q_INVOKABLE void dismissVaultUnlock();
 
     // ---- Sources and scanning (Model/Scanning/SourcesState) ----
 public:
@@ -438,10 +416,6 @@ public:
     // Cloud AI, data engine and the "Stay local" line: `AppState.preferences`.
     Q_PROPERTY(SettingsState* preferences READ preferences CONSTANT)
     SettingsState* preferences() const { return m_preferences; }
-    // The image-description model's weights are on disk.
-    Q_INVOKABLE bool vlmModelPresent() const { return vlmDownloaded(); }
-    // This machine's memory in whole GiB (automatic photo descriptions need 16).
-    Q_INVOKABLE int physicalMemoryGiB() const { return int(m_physicalMemory >> 30); }
 
 private:
     SettingsState* makePreferences();
@@ -663,13 +637,6 @@ public:
     // `AppState.drives`.
     Q_PROPERTY(DriveState* drives READ drives CONSTANT)
     DriveState* drives() const { return m_drives; }
-    // The Optimise page's drive chips: a choice (also of the drive already
-    // chosen) starts the drive's duplicate card afresh.
-    Q_INVOKABLE void selectOptimizeDrive(const QString& path)
-    {
-        m_cleanup->clearDuplicates();
-        m_drives->selectOptimizeDrive(path);
-    }
 
 private:
     DriveState* makeDrives();
@@ -687,17 +654,6 @@ public:
     // The window's prompts: what the operations ask the user, until answered.
     Q_PROPERTY(PromptHost* prompts READ prompts CONSTANT)
     PromptHost* prompts() const { return m_prompts; }
-    Q_INVOKABLE void refreshCollections() { m_collections->refreshCollections(); }
-    // Adds the files as links to a collection the user picks or names;
-    // `done` says whether they were added (callers then clear their selection).
-    void promptAddToCollection(const Files& files, std::function<void(bool added)> done)
-    {
-        m_collections->promptAddToCollection(files, std::move(done));
-    }
-    // The same for rows as QML holds them; the outcome arrives as
-    // `addToCollectionFinished`.
-    Q_INVOKABLE void promptAddToCollection(const QVariantList& files);
-    Q_SIGNAL void addToCollectionFinished(bool added);
 
 private:
     CollectionsState* makeCollections();
@@ -706,16 +662,11 @@ private:
 
 public:
     // ---- Transfer bundles (BundlesState; AppStateBundles.cpp) ----
-    // The package, building, migration and import: `AppState.bundles`. The
-    // sheet itself stays an app-wide flag (`packageOpen`).
+    // The package sheet, building, migration and import: `AppState.bundles`.
     Q_PROPERTY(BundlesState* bundles READ bundles CONSTANT)
     BundlesState* bundles() const { return m_bundles; }
-    // The folder-size tree's "add to package" and the Find screen's type rows.
-    Q_INVOKABLE void addDirToPackage(const QString& path);
-    Q_INVOKABLE void packageFilteredType(const QString& group);
-    // The package sheet's "From nominated" and "From search".
+    // The package sheet's "From nominated".
     Q_INVOKABLE void addNominatedToPackage();
-    Q_INVOKABLE void addSearchResultsToPackage();
 
 private:
     BundlesState* makeBundles();
@@ -727,9 +678,6 @@ public:
     // `AppState.studio`.
     Q_PROPERTY(StudioState* studio READ studio CONSTANT)
     StudioState* studio() const { return m_studio; }
-    // Refreshes the brand kits and projects and checks the engine (switching
-    // to the studio screen).
-    Q_INVOKABLE void prepareStudio() { m_studio->prepare(); }
 
 private:
     StudioState* makeStudio();
@@ -738,13 +686,8 @@ private:
 public:
     // ---- Cloud drives (CloudState; AppStateCloud.cpp) ----
     // The Cloud Drives screen and its add-connection sheet: `AppState.cloud`.
-    // `cloudMounted` above follows it.
     Q_PROPERTY(CloudState* cloud READ cloud CONSTANT)
     CloudState* cloud() const { return m_cloud; }
-    // Re-reads rclone, the connections and the mounts (the Cloud Drives
-    // screen and Find's sidebar); mounts the remembered drives (once per launch).
-    Q_INVOKABLE void refreshCloud();
-    Q_INVOKABLE void automountSaved();
 
 private:
     CloudState* makeCloud();
@@ -756,13 +699,6 @@ public:
     // `AppState.slack`. `slackConnections` and `slackWorkspaces` above follow it.
     Q_PROPERTY(SlackState* slack READ slack CONSTANT)
     SlackState* slack() const { return m_slack; }
-    // The reload (the Sources screen each time it shows, the timer's and the
-    // headless start) and the scheduled runs (the 60-second timer, the
-    // headless start, which quits at dueSlackSyncsFinished()).
-    Q_INVOKABLE void refreshSlackFileSync();
-    Q_INVOKABLE void refreshSlackFileSyncNow();
-    Q_INVOKABLE void runDueSlackSyncs();
-    Q_SIGNAL void dueSlackSyncsFinished();
 
 private:
     SlackState* makeSlack();
@@ -771,13 +707,9 @@ private:
 public:
     // ---- Vaults and protected files (VaultState; AppStateVault.cpp) ----
     // The vault tab, the unlock sheet, quick lock and the protected list:
-    // `AppState.vault`. `unlockVaultPath` above mirrors the vault's.
+    // `AppState.vault`.
     Q_PROPERTY(VaultState* vault READ vault CONSTANT)
     VaultState* vault() const { return m_vault; }
-    // Relists the vault folder (the Encrypt screen, each time it shows).
-    Q_INVOKABLE void refreshVaults();
-    // Records password zips made elsewhere in the protected list.
-    void recordProtected(const QList<ProtectedItem>& items, std::function<void(bool saved)> done);
 
 private:
     VaultState* makeVault();
@@ -789,11 +721,6 @@ public:
     // The clean-up lists, the Bin, duplicates and the folder-size tree.
     Q_PROPERTY(CleanupState* cleanup READ cleanup CONSTANT)
     CleanupState* cleanup() const { return m_cleanup; }
-    // What screen navigation and start-up call.
-    Q_INVOKABLE void loadCleanup() { m_cleanup->loadCleanup(); }
-    Q_INVOKABLE void refreshCleanupSpace() { m_cleanup->refreshCleanupSpace(); }
-    Q_INVOKABLE void refreshTrashInfo() { m_cleanup->refreshTrashInfo(); }
-    Q_INVOKABLE void reloadCleanupRows() { m_cleanup->reloadCleanupRows(); }
 
 private:
     CleanupState* makeCleanup();

@@ -10,10 +10,6 @@ BundlesState* AppState::makeBundles()
 {
     BundlesState::Services s;
     s.prompter = m_prompts;
-    s.openSheet = [this](int tab) {
-        m_bundles->setPackageTab(tab);
-        setPackageOpen(true);
-    };
     s.modelSummariesAllowed = [this] {
         const auto options = m_enrichment->extractOptions();
         return !options.isEmpty() && options.first().on && m_enrichment->aiFeaturesEnabled() && llmAvailable();
@@ -33,6 +29,7 @@ BundlesState* AppState::makeBundles()
         return QString();
     };
     s.findOrder = [this] { return orderSQL(); };
+    s.findResults = [this] { return m_find->displayResults(); };
     s.afterImport = [this] {
         if (!m_store)
             return;
@@ -53,9 +50,6 @@ BundlesState* AppState::makeBundles()
     return new BundlesState(featureContext(), std::move(s), this);
 }
 
-void AppState::addDirToPackage(const QString& path) { m_bundles->addDirToPackage(path); }
-void AppState::packageFilteredType(const QString& group) { m_bundles->packageFilteredType(group); }
-
 void AppState::addNominatedToPackage()
 {
     if (!m_store)
@@ -64,5 +58,3 @@ void AppState::addNominatedToPackage()
     const std::vector<ScannedFile> rows = m_store->files(std::vector<qint64>(ids.begin(), ids.end()));
     m_bundles->addPackageScannedFiles(QList<ScannedFile>(rows.begin(), rows.end()));
 }
-
-void AppState::addSearchResultsToPackage() { m_bundles->addPackageScannedFiles(m_find->displayResults()); }

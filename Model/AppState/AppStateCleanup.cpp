@@ -10,18 +10,29 @@ CleanupState* AppState::makeCleanup()
     CleanupState::Services s;
     s.prompter = m_prompts;
     s.volumeSpace = [] { return volumeSpace(); };
-    s.externalDrives = [this] { return externalDrives(); };
-    s.refreshExternalDrives = [this] { refreshExternalDrives(); };
-    s.cloudMountPaths = [this] { return cloudMountPaths(); };
+    s.externalDrives = [this] { return m_drives ? m_drives->externalDrives() : QList<DriveInfo>(); };
+    s.refreshExternalDrives = [this] {
+        if (m_drives)
+            m_drives->refreshExternalDrives();
+    };
+    s.cloudMountPaths = [this] { return m_cloud ? m_cloud->cloudMountPaths() : QStringList(); };
     s.offlineSourcePaths = [this] { return offlineSourcePaths(); };
     s.refreshIndexStats = [this] { refreshIndexStats(); };
     s.refreshResults = [this] { refreshResults(); };
     s.loadAnalytics = [this] { refreshIndexStats(); };
-    s.optimizeDrive = [this] { return optimizeDrive(); };
+    s.optimizeDrive = [this] {
+        const QString drive = m_drives ? m_drives->optimizeDrive() : QString();
+        return drive.isEmpty() ? OptText() : OptText(drive);
+    };
     s.roots = [this] { return m_sources ? roots() : QList<SuggestedRoot>(); };
     s.rootBytes = [this] { return m_facts->rootBytes(); };
     s.rootCounts = [this] { return m_facts->rootCounts(); };
     s.rootRecentBytes = [this] { return m_facts->rootRecentBytes(); };
     s.openArchiveSheet = [this](const QString& path) { compression()->openArchiveSheet(path); };
-    return new CleanupState(featureContext(), std::move(s), this);
+    auto* cleanup = new CleanupState(featureContext(), std::move(s), this);
+    // A compression run's end empties the clean-up selection, and the files
+    // it compressed away leave the list.
+    connect(m_compression, &CompressState::runEnded, cleanup, &CleanupState::clearCleanupSelection);
+    connect(m_compression, &CompressState::compressedAway, cleanup, &CleanupState::letCompressedGo);
+    return cleanup;
 }

@@ -10,15 +10,7 @@ CloudState* AppState::makeCloud()
     s.roots = [this] { return m_sources->roots(); };
     s.setRoots = [this](const QList<SuggestedRoot>& roots) { m_sources->setRoots(roots); };
     auto* cloud = new CloudState(featureContext(), std::move(s), this);
-    // AppState's own set (the drive listing, the walker and Find's sidebar
-    // read it) follows the cloud state.
-    connect(cloud, &CloudState::cloudMountedChanged, this, [this, cloud] {
-        const QStringList names = cloud->cloudMounted();
-        setCloudMounted(TextSet(names.begin(), names.end()));
-    });
+    // The "Stay local" line names mounted drives.
+    connect(cloud, &CloudState::cloudMountedChanged, m_preferences, &SettingsState::refreshStayLocal);
     return cloud;
 }
-
-void AppState::refreshCloud() { m_cloud->refreshCloud(); }
-
-void AppState::automountSaved() { m_cloud->automountSaved(); }

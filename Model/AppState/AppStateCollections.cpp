@@ -1,9 +1,7 @@
 // File collections: what their operations reach of the rest of the state.
 #include "Model/AppState/AppState.h"
 
-#include "Model/Models/FileRowModel.h"
 
-#include <QPointer>
 
 CollectionsState* AppState::makeCollections()
 {
@@ -14,7 +12,7 @@ CollectionsState* AppState::makeCollections()
     s.setStudioPendingHandoff = [this](const Files& files) { m_studio->pendingHandoffFiles = files; };
     s.addStudioSource = [this](const ScannedFile& file) { m_fileActions->addStudioSource(file); };
     s.addInsightsFile = [this](const ScannedFile& file) { return m_insights->addInsightsFile(file); };
-    s.mountedCloudDrives = [this] { return QStringList(m_cloudMounted.begin(), m_cloudMounted.end()); };
+    s.mountedCloudDrives = [this] { return m_cloud ? m_cloud->cloudMounted() : QStringList(); };
     s.packageFilesAsZip = [this](const Files& files, const OptText& suggestedName, std::function<void()> clear) {
         m_fileActions->packageFilesAsZip(files, suggestedName, std::move(clear));
     };
@@ -32,16 +30,4 @@ CollectionsState* AppState::makeCollections()
                                       {"packageFilesAsZip", bool(s.packageFilesAsZip)},
                                       {"share", bool(s.share)}});
     return new CollectionsState(featureContext(), std::move(s), this);
-}
-
-void AppState::promptAddToCollection(const QVariantList& files)
-{
-    Files rows;
-    for (const QVariant& file : files)
-        rows << FileRowModel::fromMap(file.toMap());
-    QPointer<AppState> self(this);
-    promptAddToCollection(rows, [self](bool added) {
-        if (self)
-            Q_EMIT self->addToCollectionFinished(added);
-    });
 }

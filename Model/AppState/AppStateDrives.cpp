@@ -1,6 +1,7 @@
 // What the drive tools (DriveState) read of the rest of the application: the
 // cloud-drive mounts, the index counts, indexing, the prompt host and the
-// shown screen; and the app-wide drive values kept in step with it.
+// shown screen. A drive chosen on the Optimise page starts the clean-up's
+// duplicate card afresh.
 #include "Model/AppState/AppState.h"
 
 #include "Model/Drive/RestoredRow.h"
@@ -11,7 +12,7 @@ DriveState* AppState::makeDrives()
     DriveState::Services s;
     s.volumes = m_services.driveVolumes;
     s.mountPrefixes = m_services.driveMountPrefixes;
-    s.cloudFolders = [this] { return cloudMountPaths(); };
+    s.cloudFolders = [this] { return m_cloud ? m_cloud->cloudMountPaths() : QStringList(); };
     const auto store = [this] { return m_store; };
     s.indexedCount = [store](const QString& path) -> qint64 {
         const auto db = store();
@@ -53,28 +54,13 @@ DriveState* AppState::makeDrives()
             db->indexSingle(RestoredRow::forFile(path));
     };
     s.refreshAfterGlacier = [this] {
-        refreshGlacier();
+        m_compression->refreshGlacier();
         refreshIndexStats();
     };
     requireWired("DriveState", {{"reveal", bool(s.reveal)}, {"archivedInfo", bool(s.archivedInfo)},
                                 {"markArchived", bool(s.markArchived)}, {"clearArchived", bool(s.clearArchived)},
                                 {"indexFile", bool(s.indexFile)}});
     auto* drives = new DriveState(featureContext(), std::move(s), this);
-    // The drive list and the chosen drive stay app-wide values as well (home,
-    // navigation and the compression's Glacier folders read them).
-    connect(drives, &DriveState::externalDrivesChanged, this,
-            [this, drives] { setExternalDrives(drives->externalDrives()); });
-    connect(drives, &DriveState::optimizeDriveChanged, this, [this, drives] {
-        setOptimizeDrive(drives->optimizeDrive().isEmpty() ? OptText() : OptText(drives->optimizeDrive()));
-    });
-    connect(drives, &DriveState::optimizeIndexedCountChanged, this,
-            [this, drives] { setOptimizeIndexedCount(drives->optimizeIndexedCount()); });
-    connect(drives, &DriveState::archiveBrowseOpenChanged, this,
-            [this, drives] { setArchiveBrowseOpen(drives->archiveBrowseOpen()); });
-    // Navigation closes the browse sheet through the app-wide flag.
-    connect(this, &AppState::archiveBrowseOpenChanged, drives,
-            [this, drives] { drives->setArchiveBrowseOpen(archiveBrowseOpen()); });
+    connect(drives, &DriveState::optimizeDriveChosen, m_cleanup, &CleanupState::clearDuplicates);
     return drives;
 }
-
-void AppState::refreshExternalDrives() { m_drives->refreshExternalDrives(); }

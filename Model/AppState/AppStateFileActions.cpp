@@ -18,6 +18,6 @@ FileActions* AppState::makeFileActions()
     s.closeMoreMenu = [this] { m_shell->setMoreMenuOpen(false); };
     s.showEnrichStep = [this] { m_shell->setScreen(AppScreen::enrich); };
     s.refreshIndexStats = [this] { refreshIndexStats(); };
-    s.refreshGlacier = [this] { refreshGlacier(); };
+    s.refreshGlacier = [this] { m_compression->refreshGlacier(); };
     return new FileActions(featureContext(), std::move(s), this);
 }

@@ -89,17 +89,6 @@ std::pair<qint64, qint64> AppState::volumeSpace()
     return {std::max<qint64>(0, volume.bytesAvailable()), std::max<qint64>(0, volume.bytesTotal())};
 }
 
-bool AppState::vlmDownloaded() const { return m_services.captionModel && m_services.captionModel->isDownloaded(); }
-
-QStringList AppState::cloudMountPaths() const
-{
-    const QString drives = QDir(Paths::homeFolder()).filePath(QStringLiteral("Korvane Drives"));
-    QStringList out;
-    for (const QString& name : m_cloudMounted)
-        out << drives + QLatin1Char('/') + name;
-    return out;
-}
-
 QHash<QString, ScannedFile> AppState::filesByPath(const QList<ScannedFile>& rows)
 {
     QHash<QString, ScannedFile> out;

@@ -6,15 +6,15 @@
 
 void AppState::wireHome()
 {
-    const auto drives = [this] { m_home->setHasExternalDrive(!externalDrives().isEmpty()); };
+    const auto drives = [this] { m_home->setHasExternalDrive(!m_drives->externalDrives().isEmpty()); };
     const auto offComputer = [this] { m_home->setOffComputer(dataLeavesComputer()); };
     // "Prep for AI" is locked where the on-device model cannot run at all.
     const auto prepLock = [this] {
         m_home->setPrepLockReason(aiCapable() ? QString() : OnDeviceAvailability::message(llmAvailability()));
     };
     bag << connect(m_shell, &ShellState::screenChanged, m_home, prepLock);
-    bag << connect(this, &AppState::externalDrivesChanged, m_home, drives);
-    bag << connect(this, &AppState::cloudMountedChanged, m_home, offComputer);
+    bag << connect(m_drives, &DriveState::externalDrivesChanged, m_home, drives);
+    bag << connect(m_cloud, &CloudState::cloudMountedChanged, m_home, offComputer);
     bag << connect(this, &AppState::slackConnectionsChanged, m_home, offComputer);
     // The engines' configuration has no signal of its own; the guide and the
     // home screen read it afresh when they show.
@@ -28,14 +28,14 @@ void AppState::wireHome()
 void AppState::refreshHome()
 {
     run("refreshIndexStats", &AppState::refreshIndexStats);
-    run("refreshGlacier", &AppState::refreshGlacier);
-    run("refreshExternalDrives", &AppState::refreshExternalDrives);
+    run("refreshGlacier", m_compression, &CompressState::refreshGlacier);
+    run("refreshExternalDrives", m_drives, &DriveState::refreshExternalDrives);
     m_home->setOffComputer(dataLeavesComputer());
 }
 
 bool AppState::dataLeavesComputer() const
 {
-    if (!cloudMounted().isEmpty() || !slackConnections().isEmpty())
+    if (!m_cloud->cloudMounted().isEmpty() || !slackConnections().isEmpty())
         return true;
     // A cloud model is named only when a cloud engine is set up; an agent
     // tool or a cloud engine chosen to answer sends the question away.

@@ -47,8 +47,8 @@ ShellState* AppState::makeShell()
     shell->onScreenShown(AppScreen::cleanup, refresh("refreshTrashInfo", [this] { m_cleanup->refreshTrashInfo(); }));
     shell->onScreenShown(AppScreen::cleanup,
                          refresh("reloadCleanupRows", [this] { m_cleanup->reloadCleanupRows(); }));
-    shell->onScreenShown(AppScreen::cleanup, refresh("refreshGlacier", [this] { refreshGlacier(); }));
-    shell->onScreenShown(AppScreen::glacier, refresh("refreshGlacier", [this] { refreshGlacier(); }));
+    shell->onScreenShown(AppScreen::cleanup, refresh("refreshGlacier", [this] { m_compression->refreshGlacier(); }));
+    shell->onScreenShown(AppScreen::glacier, refresh("refreshGlacier", [this] { m_compression->refreshGlacier(); }));
     shell->onStepShown(FlowStep::enrich, refresh("refreshEnrichTodo", [this] { refreshEnrichTodo(); }));
     shell->onStepShown(FlowStep::search, refresh("refreshResults", [this] { m_find->refreshResults(); }));
     return shell;

@@ -32,12 +32,13 @@ SettingsState* AppState::makePreferences()
         QStringList out;
         if (!m_slackWorkspaces.isEmpty())
             out << QStringLiteral("Slack sync");
-        if (!m_cloudMounted.isEmpty() || !m_settings.textList(cloudMountsKey).value_or(QStringList()).isEmpty())
+        const bool mounted = m_cloud && !m_cloud->cloudMounted().isEmpty();
+        if (mounted || !m_settings.textList(cloudMountsKey).value_or(QStringList()).isEmpty())
             out << QStringLiteral("cloud drives");
         return out;
     };
+    s.physicalMemory = m_services.physicalMemory;
     auto* prefs = new SettingsState(featureContext(), std::move(s), this);
     connect(this, &AppState::slackWorkspacesChanged, prefs, &SettingsState::refreshStayLocal);
-    connect(this, &AppState::cloudMountedChanged, prefs, &SettingsState::refreshStayLocal);
     return prefs;
 }

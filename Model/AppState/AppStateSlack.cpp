@@ -45,12 +45,5 @@ SlackState* AppState::makeSlack()
             [this, slack] { setSlackConnections(SlackMapEdits::variantValues(slack->connections())); });
     connect(slack, &SlackState::workspacesChanged, this,
             [this, slack] { setSlackWorkspaces(SlackMapEdits::variantValues(slack->workspaces())); });
-    connect(slack, &SlackState::dueSyncsFinished, this, &AppState::dueSlackSyncsFinished);
     return slack;
 }
-
-void AppState::refreshSlackFileSync() { m_slack->refreshSlackFileSync(); }
-
-void AppState::refreshSlackFileSyncNow() { m_slack->refreshSlackFileSyncNow(); }
-
-void AppState::runDueSlackSyncs() { m_slack->runDueSlackSyncs(); }

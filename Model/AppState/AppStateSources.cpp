@@ -45,8 +45,8 @@ void AppState::wireSources()
     const auto followOnCleanup = [this] {
         if (m_shell->screen() != AppScreen::cleanup)
             return;
-        run("loadCleanup", &AppState::loadCleanup);
-        run("reloadCleanupRows", &AppState::reloadCleanupRows);
+        run("loadCleanup", m_cleanup, &CleanupState::loadCleanup);
+        run("reloadCleanupRows", m_cleanup, &CleanupState::reloadCleanupRows);
     };
     connect(s, &SourcesState::indexChanged, this, [this, reloadScanFacts, followOnCleanup] {
         refreshIndexStats();
@@ -87,7 +87,7 @@ void AppState::wireSources()
     });
     connect(s, &SourcesState::enrichFolderRequested, m_enrichment, &EnrichmentState::requestEnrichFolder);
     connect(s, &SourcesState::folderProgress, this, [this](const QString& path, qint64 files) {
-        if (optimizeDrive() == path)
+        if (!m_drives->optimizeDrive().isEmpty() && m_drives->optimizeDrive() == path)
             m_drives->setOptimizeIndexedCount(files);
     });
     connect(s, &SourcesState::offlineSourcesFound, this, [this](const TextSet& offline) {

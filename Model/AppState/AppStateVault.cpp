@@ -31,24 +31,5 @@ VaultState* AppState::makeVault()
     s.reveal = [this](const QString& path) { m_fileActions->showInFiles(path); };
     s.copySecret = [](const QString& secret) { SecretClipboard::put(secret); };
     s.clearSecret = [] { SecretClipboard::clear(); };
-    auto* vault = new VaultState(featureContext(), std::move(s), this);
-    // The root view presents the unlock sheet by AppState's own flag.
-    connect(vault, &VaultState::unlockVaultPathChanged, this, [this, vault] {
-        const QString path = vault->unlockVaultPath();
-        setUnlockVaultPath(path.isEmpty() ? OptText() : OptText(path));
-    });
-    return vault;
-}
-
-void AppState::dismissVaultUnlock()
-{
-    m_vault->dismissUnlock();
-    setUnlockVaultPath(std::nullopt);
-}
-
-void AppState::refreshVaults() { m_vault->refreshVaults(); }
-
-void AppState::recordProtected(const QList<ProtectedItem>& items, std::function<void(bool saved)> done)
-{
-    m_vault->recordProtected(items, std::move(done));
+    return new VaultState(featureContext(), std::move(s), this);
 }

@@ -151,8 +151,7 @@ void BundlesState::addDirToPackage(const QString& path)
 {
     addPackagePaths({path});
     setPackageTab(0);
-    if (m_services.openSheet)
-        m_services.openSheet(0);
+    setPackageOpen(true);
 }
 
 void BundlesState::addPackageScannedFiles(const Files& rows)
@@ -186,6 +185,12 @@ void BundlesState::addPackageRows(const QVariantList& ids)
     addPackageScannedFiles(Files(rows.begin(), rows.end()));
 }
 
+void BundlesState::addSearchResultsToPackage()
+{
+    if (m_services.findResults)
+        addPackageScannedFiles(m_services.findResults());
+}
+
 void BundlesState::packageFilteredType(const QString& group)
 {
     const QString scopePath = m_services.findScope ? m_services.findScope() : QString();
@@ -217,8 +222,8 @@ void BundlesState::packageFilteredType(const QString& group)
                         return;
                     }
                     self->addPackageScannedFiles(list);
-                    if (self->m_services.openSheet)
-                        self->m_services.openSheet(0);
+                    self->setPackageTab(0);
+                    self->setPackageOpen(true);
                 },
                 Qt::QueuedConnection);
     });

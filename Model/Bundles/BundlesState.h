@@ -42,8 +42,6 @@ public:
     // What bundles reach of the rest of the application.
     struct Services {
         Prompter* prompter = nullptr;
-        // Opens the package sheet on a mode (0 transfer, 1 migrate, 2 import).
-        std::function<void(int tab)> openSheet;
         // Whether a build may ask the model for summaries (the first
         // enrichment option, AI features on and the on-device model available).
         std::function<bool()> modelSummariesAllowed;
@@ -54,6 +52,8 @@ public:
         // The Find scope for a type-group package: its folder, empty for all sources.
         std::function<QString()> findScope;
         std::function<QString()> findOrder;
+        // The Find screen's results as shown, for "From search".
+        std::function<Files()> findResults;
         // After an import: recompute the index flags and refresh the figures and results.
         std::function<void()> afterImport;
         // After settings were written back: reload the sources and custom groups.
@@ -70,6 +70,8 @@ public:
 
     BundlesState(FeatureContext context, Services services, QObject* parent = nullptr);
 
+    // The package sheet is shown, on a mode (0 transfer, 1 migrate, 2 import).
+    KORVANE_PROPERTY(bool, packageOpen, setPackageOpen, false)
     KORVANE_PROPERTY(int, packageTab, setPackageTab, 0)
     KORVANE_PROPERTY(bool, packaging, setPackaging, false)
     KORVANE_PROPERTY(qint64, packageDone, setPackageDone, 0)
@@ -111,6 +113,8 @@ public:
     void addPackageScannedFiles(const Files& rows);
     Q_INVOKABLE void addPackageRows(const QVariantList& ids);
     Q_INVOKABLE void packageFilteredType(const QString& group);
+    // The package sheet's "From search": the Find results as shown.
+    Q_INVOKABLE void addSearchResultsToPackage();
     Q_INVOKABLE void removePackageItem(const QString& path);
     Q_INVOKABLE void clearPackage();
 

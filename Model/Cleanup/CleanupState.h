@@ -161,6 +161,8 @@ public:
     // anew; the list stays as it is.
     Q_INVOKABLE void refreshOnActivation();
     Files cleanupSelectedFiles() const;
+    // The same as row objects, for the bar's Compress.
+    Q_INVOKABLE QVariantList cleanupSelectedRows() const;
     // (used, total, free) of the scope's volume.
     struct VolumeStats {
         qint64 used = 0;

@@ -5,6 +5,7 @@
 
 #include "Model/Cleanup/AppsList.h"
 #include "Model/Cleanup/DiskFacts.h"
+#include "Model/Models/FileRowModel.h"
 #include "Model/Store/SQLiteStore.h"
 
 #include "Platform/FolderScope.h"
@@ -160,6 +161,14 @@ CleanupState::Files CleanupState::cleanupSelectedFiles() const
     for (const ScannedFile& f : m_rows)
         if (m_cleanupSelected.contains(f.id))
             out << f;
+    return out;
+}
+
+QVariantList CleanupState::cleanupSelectedRows() const
+{
+    QVariantList out;
+    for (const ScannedFile& f : cleanupSelectedFiles())
+        out << FileRowModel::toMap(f);
     return out;
 }
 

@@ -11,6 +11,14 @@
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
+QStringList CloudState::cloudMountPaths() const
+{
+    QStringList out;
+    for (const QString& name : cloudMounted())
+        out << CloudMount::drivesFolder() + QLatin1Char('/') + name;
+    return out;
+}
+
 CloudState::CloudState(FeatureContext context, Services services, QObject* parent)
     : QObject(parent)
     , m_context(std::move(context))

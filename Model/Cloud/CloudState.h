@@ -61,6 +61,9 @@ public:
     KORVANE_PUBLISHED_(QList<CloudMount::Remote>, cloudRemotes, setCloudRemotes)
     // Names of the connections taken as mounted.
     KORVANE_PROPERTY(QStringList, cloudMounted, setCloudMounted)
+public:
+    // The folders in which the mounted drives live ("~/Korvane Drives/<name>").
+    QStringList cloudMountPaths() const;
     // The connection being mounted or ejected at the user's request; empty when idle.
     KORVANE_PROPERTY(QString, cloudBusy, setCloudBusy)
     // The add-connection form: open while a provider type is set.

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QPointer>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -463,6 +464,18 @@ void CollectionsState::addAndReport(const Files& files, std::function<void(bool)
     }
     addFiles(files, made->id);
     done(true);
+}
+
+void CollectionsState::promptAddToCollection(const QVariantList& files)
+{
+    Files rows;
+    for (const QVariant& file : files)
+        rows << FileRowModel::fromMap(file.toMap());
+    const QPointer<CollectionsState> self(this);
+    promptAddToCollection(rows, [self](bool added) {
+        if (self)
+            Q_EMIT self->addToCollectionFinished(added);
+    });
 }
 
 void CollectionsState::promptAddToCollection(const Files& files, std::function<void(bool)> done)

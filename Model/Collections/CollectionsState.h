@@ -158,6 +158,10 @@ public:
     // `done(true)` once added (also when all were already there), `done(false)`
     // when nothing was asked or the user cancelled.
     void promptAddToCollection(const Files& files, std::function<void(bool added)> done);
+    // The same for rows as views hold them; the outcome arrives as
+    // `addToCollectionFinished`.
+    Q_INVOKABLE void promptAddToCollection(const QVariantList& files);
+    Q_SIGNAL void addToCollectionFinished(bool added);
     // A name prompt; `done` gets the trimmed text, or nothing when it is
     // empty or the prompt was cancelled.
     void collectionTextPrompt(const QString& title, const QString& message, const QString& value,

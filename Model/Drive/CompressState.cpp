@@ -27,6 +27,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <utility>
 
 
 namespace {
@@ -84,30 +85,10 @@ CompressState::~CompressState()
 
 // ---- The sheet ----
 
-void CompressState::openCompressSheet(CompressSource source)
+void CompressState::openCompressSheet(CompressSource source, const Files& files, std::function<void()> taken)
 {
     m_source = source;
-    m_explicitFiles = false;
-    Files files;
-    const auto selection = source == CompressSource::find ? m_services.findSelection : m_services.cleanupSelection;
-    if (selection)
-        for (const ScannedFile& f : selection())
-            if (!f.isDir)
-                files << f;
-    m_sheetFiles = files;
-    setCompressSheetCount(m_sheetFiles.size());
-    setCompressSheetOpen(true);
-}
-
-void CompressState::openCompressSheet(const QString& source)
-{
-    openCompressSheet(source == QLatin1String("cleanup") ? CompressSource::cleanup : CompressSource::find);
-}
-
-void CompressState::openCompressSheetFor(const Files& files)
-{
-    m_source = CompressSource::find;
-    m_explicitFiles = true;
+    m_taken = std::move(taken);
     m_sheetFiles.clear();
     for (const ScannedFile& f : files)
         if (!f.isDir && !f.path.isEmpty())
@@ -116,9 +97,15 @@ void CompressState::openCompressSheetFor(const Files& files)
     setCompressSheetOpen(true);
 }
 
-void CompressState::openCompressSheetFor(const QVariantList& files)
+void CompressState::openCompressSheetFor(const Files& files)
 {
-    Files out;
+    openCompressSheet(CompressSource::find, files);
+}
+
+// Row objects, or paths read from disk.
+static QList<ScannedFile> filesOf(const QVariantList& files)
+{
+    QList<ScannedFile> out;
     for (const QVariant& v : files) {
         if (v.metaType().id() == QMetaType::QString) {
             const QFileInfo info(v.toString());
@@ -133,8 +120,16 @@ void CompressState::openCompressSheetFor(const QVariantList& files)
             out << FileRowModel::fromMap(v.toMap());
         }
     }
-    openCompressSheetFor(out);
+    return out;
 }
+
+void CompressState::openCompressSheet(const QString& source, const QVariantList& files)
+{
+    openCompressSheet(source == QLatin1String("cleanup") ? CompressSource::cleanup : CompressSource::find,
+                      filesOf(files));
+}
+
+void CompressState::openCompressSheetFor(const QVariantList& files) { openCompressSheetFor(filesOf(files)); }
 
 void CompressState::confirmCompress(bool toGlacier)
 {
@@ -154,24 +149,12 @@ void CompressState::confirmCompress(bool toGlacier)
         m_context.settings->setBool(SettingsKeys::compressToGlacier, toGlacier);
     setCompressSheetOpen(false);
     const Codec codec = Compressor::bestLossless(m_services.tools);
-    if (m_source == CompressSource::find && !m_explicitFiles && m_services.clearFindSelection)
-        m_services.clearFindSelection();
+    if (const auto taken = std::exchange(m_taken, {}))
+        taken();
     m_sheetFiles.clear();
     runCompress(files, codec);
     m_context.flashToast(toGlacier ? QStringLiteral("Compressing → Glacier Archive")
                                    : QStringLiteral("Compressing in place"));
-}
-
-void CompressState::bulkCompress(Codec codec)
-{
-    Files files;
-    if (m_services.findSelection)
-        for (const ScannedFile& f : m_services.findSelection())
-            if (!f.isDir)
-                files << f;
-    if (m_services.clearFindSelection)
-        m_services.clearFindSelection();
-    runCompress(files, codec);
 }
 
 // ---- Glacier folders ----
@@ -241,24 +224,22 @@ void CompressState::startFile(const QString& name, qint64 size)
 void CompressState::finishRun(const QString& status, const QSet<qint64>& compressedIds)
 {
     m_outputPoll.reset();
-    // The clean-up selection empties with every run's end; the rows of the
-    // files compressed away leave the clean-up list once the card closes.
-    if (m_services.clearCleanupSelection)
-        m_services.clearCleanupSelection();
+    // Every run's end is announced (the clean-up selection empties with it);
+    // the files compressed away are named once the card closes.
+    emit runEnded();
     setCompressStatus(status);
     setCompressFinished(true);
     if (m_services.refreshLibrary)
         m_services.refreshLibrary();
     if (m_services.refreshResults && !compressedIds.isEmpty())
         m_services.refreshResults();
-    if (m_services.refreshGlacier)
-        m_services.refreshGlacier();
+    refreshGlacier();
     refreshBigTabular();
     const auto close = [this, compressedIds] {
         setCompressing(false);
         setCompressFinished(false);
-        if (!compressedIds.isEmpty() && m_services.compressedAway)
-            m_services.compressedAway(compressedIds);
+        if (!compressedIds.isEmpty())
+            emit compressedAway(compressedIds);
     };
     if (m_context.timers)
         m_context.timers->singleShot(finishedHoldMs, this, close);

@@ -10,8 +10,8 @@
 // and is recorded in the store's Glacier register. The compressed files leave
 // the index at the end of the run.
 //
-// The sheet works on an explicit list of files, fixed when it opens: the
-// Find selection's files, or the files a caller hands over (the detail
+// The sheet works on an explicit list of files that its caller hands over
+// when it opens it (the Find selection, the clean-up selection, the detail
 // drawer's one file), so the count it announces is what the run gets.
 #pragma once
 
@@ -83,27 +83,15 @@ public:
 
     // What the compression reads and calls of the rest of the application.
     struct Services {
-        // The Find screen's selected files, in result order, and emptying
-        // that selection (with its range anchor).
-        std::function<Files()> findSelection;
-        std::function<void()> clearFindSelection;
-        // The clean-up list's selected files, in list order, and emptying
-        // that selection.
-        std::function<Files()> cleanupSelection;
-        std::function<void()> clearCleanupSelection;
-        // A run has compressed the files of these ids away (their originals
-        // are in the Trash): the clean-up list lets their rows go.
-        std::function<void(const QSet<qint64>& ids)> compressedAway;
         // The external drives' mount folders, in the drive list's order.
         std::function<QStringList()> drivePaths;
         // The index store, kept alive while a run uses it.
         std::function<std::shared_ptr<SQLiteStore>()> sharedStore;
-        // Refreshes of the library figures and of the Glacier register.
+        // Refreshes the library figures.
         std::function<void()> refreshLibrary;
         // The Find results are searched again: compressed originals leave
         // them and the copies left in place join them.
         std::function<void()> refreshResults;
-        std::function<void()> refreshGlacier;
         // The Glacier store's own folder (default: GlacierFolders::glacierDir()).
         std::function<QString()> glacierRoot;
         // Moves a file to the Trash; true when it went (default: the desktop Trash).
@@ -186,10 +174,12 @@ public:
     // The files the sheet will hand to the run.
     const Files& sheetFiles() const { return m_sheetFiles; }
 
-    // Opens the sheet for the Find selection ("find") or the clean-up
-    // selection ("cleanup", which has no rows yet: nothing to compress).
-    void openCompressSheet(CompressSource source);
-    Q_INVOKABLE void openCompressSheet(const QString& source);
+    // Opens the sheet for the files of a selection, as its owner hands them
+    // over (folders are left out). `taken` runs when the confirmed sheet
+    // hands them to the run: the owner then empties its selection.
+    void openCompressSheet(CompressSource source, const Files& files, std::function<void()> taken = {});
+    // The same for row objects as views hold them: "find" or "cleanup".
+    Q_INVOKABLE void openCompressSheet(const QString& source, const QVariantList& files);
     // Opens the sheet for exactly these files (row objects as views hold
     // them, or paths); folders are left out.
     Q_INVOKABLE void openCompressSheetFor(const QVariantList& files);
@@ -198,8 +188,6 @@ public:
     // and says so. With no files it says "Nothing to compress"; while a run
     // is going it starts nothing.
     Q_INVOKABLE void confirmCompress(bool toGlacier);
-    // Compresses the Find selection's files (folders left out) and empties the selection.
-    void bulkCompress(Codec codec);
     // The run; nothing for an empty list or while a run is going.
     void runCompress(const Files& files, Codec codec);
 
@@ -250,6 +238,12 @@ public:
     Q_INVOKABLE QString statsLine() const;
 
 signals:
+    // A run has ended (its card shows the summary); the clean-up selection
+    // empties with it.
+    void runEnded();
+    // The run's files of these ids were compressed away (their originals are
+    // in the Trash), once the finished card has closed.
+    void compressedAway(const QSet<qint64>& ids);
     void glacierRefreshed();
     void glacierRestoreFinished(bool ok);
     void glacierRemoveFinished(bool ok);
@@ -274,7 +268,7 @@ private:
     Services m_services;
     CompressSource m_source = CompressSource::find;
     Files m_sheetFiles;
-    bool m_explicitFiles = false;
+    std::function<void()> m_taken;
     // The copy being written and the timer that reads its size.
     QString m_writingPath;
     std::unique_ptr<TimerSource::Handle> m_outputPoll;

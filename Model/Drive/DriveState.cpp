@@ -114,6 +114,7 @@ void DriveState::publishDrives(const QList<DriveInfo>& drives)
 
 void DriveState::selectOptimizeDrive(const QString& path)
 {
+    emit optimizeDriveChosen(path);
     setOptimizeDrive(path);
     setDriveGlacierEstimate(QString());
     refreshOptimizeStats();

@@ -155,7 +155,12 @@ public:
     std::optional<DriveInfo> optimizeDriveInfo() const;
 
     Q_INVOKABLE void refreshExternalDrives();
+    // The Optimise page's drive chips: a choice (also of the drive already
+    // chosen) first says so (`optimizeDriveChosen`: the drive's duplicate
+    // card starts afresh), then reads the drive's figures.
     Q_INVOKABLE void selectOptimizeDrive(const QString& path);
+    // Publishes a drive list as the refresh does (tests hand one in).
+    void publishDrives(const QList<DriveInfo>& drives);
     Q_INVOKABLE void refreshOptimizeStats();
     Q_INVOKABLE void refreshDriveManifest();
     // Asks, then reorganises the chosen drive into "Korvane Organized/<Type>".
@@ -205,6 +210,7 @@ public:
 
 signals:
     void externalDrivesChanged();
+    void optimizeDriveChosen(const QString& path);
     // A run ended (for tests and the screens).
     void reorganizeFinished();
     void glacierizeFinished();
@@ -215,7 +221,6 @@ signals:
     void estimateFinished();
 
 private:
-    void publishDrives(const QList<DriveInfo>& drives);
     // Whether a reorganise or restore may start on `drive`: one is chosen, no
     // layout run or indexing is going on (said in a toast) and no other job
     // holds the drive (said too).

@@ -141,7 +141,8 @@ public:
 
     // Whether the on-device language model can run here.
     bool llmAvailable() const;
-    bool vlmDownloaded() const;
+    // Whether the image-caption model's weights are in place.
+    Q_INVOKABLE bool vlmDownloaded() const;
 
     // ---- Published state ----
     KORVANE_PROPERTY(bool, enrichConfigOpen, setEnrichConfigOpen, false)

@@ -37,7 +37,11 @@ void FileActions::bulkPrepForAI()
 void FileActions::bulkCompress()
 {
     // The sheet keeps the ticked files; the ticks stay until it runs.
-    m_services.compression->openCompressSheet(CompressState::CompressSource::find);
+    m_services.compression->openCompressSheet(CompressState::CompressSource::find, m_services.find->searchSelectedFiles(),
+                                              [find = QPointer<FindState>(m_services.find)] {
+                                                  if (find)
+                                                      find->clearSearchSelection();
+                                              });
 }
 
 void FileActions::zipSearchSelection()

@@ -21,6 +21,11 @@ void SettingsState::reload()
     refreshStayLocal();
 }
 
+int SettingsState::physicalMemoryGiB() const
+{
+    return m_services.physicalMemory ? int(m_services.physicalMemory() >> 30) : 0;
+}
+
 void SettingsState::refreshStayLocal()
 {
     QStringList out;

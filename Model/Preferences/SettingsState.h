@@ -28,6 +28,8 @@ public:
         // What else sends data out (Slack sync, cloud drives, agent tools),
         // each named as the user knows it.
         std::function<QStringList()> otherOutsideServices;
+        // This machine's memory in bytes.
+        std::function<quint64()> physicalMemory;
     };
 
     SettingsState(FeatureContext context, Services services, QObject* parent = nullptr);
@@ -54,6 +56,8 @@ public:
     Q_INVOKABLE void refreshStayLocal();
     // The "Stay local" switch changes nothing itself; it says what it means.
     Q_INVOKABLE void explainStayLocal();
+    // This machine's memory in whole GiB (automatic photo descriptions need 16).
+    Q_INVOKABLE int physicalMemoryGiB() const;
 
 private:
     FeatureContext m_context;

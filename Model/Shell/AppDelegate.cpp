@@ -68,13 +68,13 @@ void AppDelegate::startSlackScheduleTimer()
 {
     if (m_slackScheduleTimer)
         return;
-    m_state->refreshSlackFileSync();
+    m_state->slack()->refreshSlackFileSync();
     m_slackScheduleTimer = std::make_unique<QTimer>();
     m_slackScheduleTimer->setInterval(kSlackTickMs);
     QPointer<AppDelegate> self(this);
     connect(m_slackScheduleTimer.get(), &QTimer::timeout, this, [self] {
         if (self)
-            self->m_state->runDueSlackSyncs();
+            self->m_state->slack()->runDueSlackSyncs();
     });
     m_slackScheduleTimer->start();
 }
@@ -83,11 +83,11 @@ void AppDelegate::runHeadless()
 {
     // No window, no menu-bar item, no shortcut, no timer: the due syncs once,
     // over the connections read before (waiting for the keyring is fine here).
-    m_state->refreshSlackFileSyncNow();
+    m_state->slack()->refreshSlackFileSyncNow();
     // Queued: the runs may all end before the event loop has started.
-    connect(m_state.get(), &AppState::dueSlackSyncsFinished, this, &AppDelegate::headlessRunFinished,
+    connect(m_state->slack(), &SlackState::dueSyncsFinished, this, &AppDelegate::headlessRunFinished,
             Qt::QueuedConnection);
-    m_state->runDueSlackSyncs();
+    m_state->slack()->runDueSlackSyncs();
 }
 
 QStringList AppDelegate::linksIn(const QStringList& arguments)

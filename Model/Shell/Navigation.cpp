@@ -106,8 +106,8 @@ const std::vector<OverlayEntry>& overlays()
     static const std::vector<OverlayEntry> o{
         {QStringLiteral("compression.compressSheetOpen"), QStringLiteral("CompressSheet"), QStringLiteral("opacity"), QStringLiteral("Compress")},
         {QStringLiteral("compression.compressing"), QStringLiteral("CompressProgress"), QStringLiteral("none"), QStringLiteral("Compressing")},
-        {QStringLiteral("archiveSheetOpen"), QStringLiteral("ArchiveSheet"), QStringLiteral("opacity"), QStringLiteral("Archive folder")},
-        {QStringLiteral("archiving"), QStringLiteral("ArchiveProgress"), QStringLiteral("none"), QStringLiteral("Archiving")},
+        {QStringLiteral("compression.archiveSheetOpen"), QStringLiteral("ArchiveSheet"), QStringLiteral("opacity"), QStringLiteral("Archive folder")},
+        {QStringLiteral("compression.archiving"), QStringLiteral("ArchiveProgress"), QStringLiteral("none"), QStringLiteral("Archiving")},
         {QStringLiteral("enrichment.enrichConfigOpen"), QStringLiteral("EnrichConfigSheet"), QStringLiteral("opacity"), QStringLiteral("Prep for AI")},
         {QString(), QStringLiteral("DeviceImportProgress"), QStringLiteral("none"), QString()},
         {QString(), QStringLiteral("DeviceImportPill"), QStringLiteral("none"), QString()},
@@ -125,10 +125,10 @@ const std::vector<OverlayEntry>& overlays()
 const std::vector<OverlayEntry>& sheets()
 {
     static const std::vector<OverlayEntry> s{
-        {QStringLiteral("packageOpen"), QStringLiteral("PackageSheet"), QStringLiteral("opacity"), QStringLiteral("Package & transfer")},
+        {QStringLiteral("bundles.packageOpen"), QStringLiteral("PackageSheet"), QStringLiteral("opacity"), QStringLiteral("Package & transfer")},
         {QStringLiteral("bridge.chatGPTGuideOpen"), QStringLiteral("ChatGPTConnectSheet"), QStringLiteral("opacity"), QStringLiteral("Connect an assistant")},
-        {QStringLiteral("archiveBrowseOpen"), QStringLiteral("ArchiveBrowseSheet"), QStringLiteral("opacity"), QStringLiteral("Browse archive")},
-        {QStringLiteral("unlockVaultPath"), QStringLiteral("VaultUnlockSheet"), QStringLiteral("opacity"), QStringLiteral("Unlock vault")},
+        {QStringLiteral("drives.archiveBrowseOpen"), QStringLiteral("ArchiveBrowseSheet"), QStringLiteral("opacity"), QStringLiteral("Browse archive")},
+        {QStringLiteral("vault.unlockVaultPath"), QStringLiteral("VaultUnlockSheet"), QStringLiteral("opacity"), QStringLiteral("Unlock vault")},
     };
     return s;
 }

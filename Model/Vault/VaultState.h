@@ -82,7 +82,7 @@ public:
     KORVANE_PROPERTY(QString, encTab, setEncTab, QStringLiteral("vault")) // "vault" | "quick"
     // Whether a fingerprint check can be made (asked anew by refreshBiometrics()).
     KORVANE_PROPERTY(bool, biometricsAvailable, setBiometricsAvailable, false)
-    // The unlock sheet's vault; empty while no sheet is shown (AppState.unlockVaultPath mirrors it).
+    // The unlock sheet's vault; empty while no sheet is shown (the window shows the sheet by it).
     KORVANE_PROPERTY(QString, unlockVaultPath, setUnlockVaultPath)
 
     // -- Quick-lock tab

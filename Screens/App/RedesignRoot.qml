@@ -200,9 +200,8 @@ ApplicationWindow {
             id: sheet
             required property var modelData
             objectName: "sheet:" + modelData.flag
-            readonly property bool isVault: modelData.flag === "unlockVaultPath"
-            readonly property bool wanted: isVault ? (AppState.unlockVaultPath !== null && AppState.unlockVaultPath !== undefined)
-                                                   : !!root.flagOwner(modelData.flag)[root.flagName(modelData.flag)]
+            readonly property bool isVault: modelData.flag === "vault.unlockVaultPath"
+            readonly property bool wanted: !!root.flagOwner(modelData.flag)[root.flagName(modelData.flag)]
             // A dialog to assistive technologies, by the sheet's title
             // (which the sheet draws itself).
             title: sheet.modelData.title
@@ -223,7 +222,7 @@ ApplicationWindow {
                 if (!wanted)
                     return;
                 if (isVault)
-                    AppState.dismissVaultUnlock();
+                    AppState.vault.dismissUnlock();
                 else
                     root.flagOwner(modelData.flag)[root.flagName(modelData.flag)] = false;
             }
@@ -305,7 +304,7 @@ ApplicationWindow {
         running: false
         onTriggered: {
             AppState.shell.finishLaunch();
-            AppState.automountSaved();
+            AppState.cloud.automountSaved();
             AppState.sources.startAutoIndexTimer();
         }
     }

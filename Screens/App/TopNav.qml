@@ -15,7 +15,8 @@ Item {
     // Asked afresh whenever the screen changes, as the engines can change
     // meanwhile (a model installed, a cloud key saved).
     readonly property bool aiCapable: (screen, AppState.aiCapable())
-    readonly property bool hasDrives: AppState.externalDrives ? AppState.externalDrives.length > 0 : false
+    readonly property DriveState drives: AppState.drives
+    readonly property bool hasDrives: drives.externalDrives.length > 0
     readonly property var dests: ShellKit.navDests(aiCapable, hasDrives)
     readonly property string lockedMessage: ShellKit.availabilityMessage((screen, AppState.llmAvailability()))
     readonly property string askEngine: (screen, AppState.shell.askEngine())

@@ -63,7 +63,7 @@ Rectangle {
                         objectName: "driveChip:" + modelData.name
                         name: modelData.name
                         selected: modelData.path === screen.drives.optimizeDrive
-                        onClicked: AppState.selectOptimizeDrive(modelData.path)
+                        onClicked: screen.drives.selectOptimizeDrive(modelData.path)
                     }
                 }
             }

@@ -87,7 +87,7 @@ Item {
                     bold: true
                     help: "Close"
                     fill: Vesperin.onyx
-                    onClicked: AppState.dismissVaultUnlock()
+                    onClicked: sheet.vault.dismissUnlock()
                 }
             }
         }

@@ -88,7 +88,7 @@ BarMenu {
     MenuEntry {
         text: "Add to File Collection…"
         symbol: "folder.badge.plus"
-        onTriggered: AppState.promptAddToCollection([menu.file])
+        onTriggered: AppState.fileCollections.promptAddToCollection([menu.file])
     }
     MenuSeparator {}
     MenuEntry {

@@ -28,9 +28,9 @@ Rectangle {
     // drives are looked at again.
     onVisibleChanged: if (visible) {
         AppState.sources.refreshSourceConnectivity();
-        AppState.refreshCloud();
+        AppState.cloud.refreshCloud();
     }
-    Component.onCompleted: if (visible) AppState.refreshCloud()
+    Component.onCompleted: if (visible) AppState.cloud.refreshCloud()
 
     // The open type groups are the search sidebar's too.
     function toggleType(group) {
@@ -139,7 +139,7 @@ Rectangle {
                 SectionHeader { text: "CLOUD DRIVES"; topPadding: 20 }
                 Repeater {
                     id: cloudRepeater
-                    model: Array.from(AppState.cloudMounted).sort()
+                    model: Array.from(AppState.cloud.cloudMounted).sort()
                     delegate: SideRow {
                         required property string modelData
                         readonly property string folder: sidebar.find.cloudDrivePath(modelData)
@@ -443,7 +443,7 @@ Rectangle {
                     MenuEntry {
                         text: "Create Korvane bundle (incl. index)"
                         symbol: "shippingbox"
-                        onTriggered: AppState.packageFilteredType(typeRow.group)
+                        onTriggered: AppState.bundles.packageFilteredType(typeRow.group)
                     }
                 }
             }

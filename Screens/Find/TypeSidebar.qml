@@ -162,7 +162,7 @@ Rectangle {
                     }
                     MenuItem {
                         text: "Create Korvane bundle (incl. index)"
-                        onTriggered: AppState.packageFilteredType(row.group)
+                        onTriggered: AppState.bundles.packageFilteredType(row.group)
                     }
                 }
             }

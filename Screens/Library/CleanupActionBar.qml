@@ -53,7 +53,7 @@ Item {
                 icon: "arrow.down.right.and.arrow.up.left"
                 ghost: true
                 small: true
-                onClicked: AppState.compression.openCompressSheet("cleanup")
+                onClicked: AppState.compression.openCompressSheet("cleanup", bar.cleanup.cleanupSelectedRows())
             }
             CTA {
                 objectName: "cleanupMoveToTrash"

@@ -173,7 +173,7 @@ Rectangle {
                     objectName: "cleanupMetrics"
                     // The summary, the scope and the drives decide the volume's figures.
                     readonly property var stats: (screen.cleanup.cleanupData, screen.cleanup.cleanupScope,
-                                                  AppState.externalDrives, screen.cleanup.cleanupVolumeStatsQml())
+                                                  AppState.drives.externalDrives, screen.cleanup.cleanupVolumeStatsQml())
                     readonly property var tiles: CleanupScreenTexts.metrics(stats, screen.cleanup.cleanupScope,
                                                                             screen.cleanup.cleanupScopeName,
                                                                             screen.rowCount)

@@ -50,7 +50,7 @@ BarMenu {
     MenuEntry {
         text: "Add to Package && transfer"
         symbol: "shippingbox"
-        onTriggered: AppState.addDirToPackage(menu.node.path)
+        onTriggered: AppState.bundles.addDirToPackage(menu.node.path)
     }
     MenuEntry {
         text: "Share with AI"

@@ -112,7 +112,7 @@ Column {
                     objectName: "addSearch"
                     symbol: "magnifyingglass"
                     label: "From search"
-                    onClicked: AppState.addSearchResultsToPackage()
+                    onClicked: block.bundles.addSearchResultsToPackage()
                 }
             }
             TextButton {

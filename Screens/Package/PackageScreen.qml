@@ -13,7 +13,7 @@ Rectangle {
 
     function open(tab) {
         AppState.bundles.packageTab = tab;
-        AppState.packageOpen = true;
+        AppState.bundles.packageOpen = true;
     }
 
     component PkgCard: Rectangle {

@@ -34,7 +34,7 @@ Rectangle {
             mode = tab;
     }
 
-    function close() { AppState.packageOpen = false; }
+    function close() { bundles.packageOpen = false; }
     function choose(index) {
         mode = index;
         bundles.packageResultPath = "";

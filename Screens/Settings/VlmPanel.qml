@@ -17,7 +17,7 @@ Column {
     readonly property bool downloaded: {
         void panel.enr.vlmModelSize
         void panel.phase
-        return AppState.vlmModelPresent()
+        return panel.enr.vlmDownloaded()
     }
     readonly property string sizeText: enr.vlmModelSize > 0 ? AppState.byteText(enr.vlmModelSize) : "~1 GB"
     width: parent ? parent.width : 600
@@ -106,7 +106,7 @@ Column {
     }
     ToggleRow {
         objectName: "vlmAuto"
-        visible: !panel.enr.lowMemoryMode && AppState.physicalMemoryGiB() >= 16
+        visible: !panel.enr.lowMemoryMode && AppState.preferences.physicalMemoryGiB() >= 16
         title: "Auto-describe every photo while indexing"
         sub: "Captions and tags ALL your photos in the background so they're searchable without clicking. Uses "
              + "significant CPU \u2014 runs only when this computer is idle."

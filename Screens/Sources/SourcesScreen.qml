@@ -25,7 +25,7 @@ Flickable {
 
     Component.onCompleted: {
         AppState.refreshIndexStats()
-        AppState.refreshSlackFileSync()
+        AppState.slack.refreshSlackFileSync()
     }
 
     contentWidth: width

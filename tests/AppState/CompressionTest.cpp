@@ -22,7 +22,7 @@ TEST_F(AppStateTest, CompressingFromFindTakesTheShownSelectedFilesAndEmptiesTheS
     st.find()->browseAnchorIndex = 0;
 
     CompressState& c = *st.compression();
-    c.openCompressSheet(CompressState::CompressSource::find);
+    st.fileActions()->bulkCompress();
     EXPECT_EQ(c.compressSheetCount(), 1);
     c.confirmCompress(false);
     EXPECT_TRUE(st.find()->searchSelected().isEmpty());
@@ -41,7 +41,7 @@ TEST_F(AppStateTest, GlacierCopiesOfDriveFilesGoToThatDrive)
     DriveInfo drive;
     drive.name = "Backup";
     drive.path = "/media/me/Backup";
-    st.setExternalDrives({drive});
+    st.drives()->publishDrives({drive});
     EXPECT_EQ(st.compression()->glacierDir("/media/me/Backup/x.csv"), "/media/me/Backup/Vesperin Glacier");
     EXPECT_EQ(st.compression()->glacierDir(home.home() + "/x.csv"), home.korvaneData() + "/Glacier");
 }

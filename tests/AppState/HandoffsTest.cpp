@@ -339,11 +339,11 @@ TEST_F(AppStateTest, AddingRowsToACollectionAsksThroughTheWindowsPromptsAndRepor
     ASSERT_TRUE(writeFile(h + "/a.txt", "a"));
     addFiles({fileEntry(h + "/a.txt")});
     AppState& st = start();
-    QSignalSpy finished(&st, &AppState::addToCollectionFinished);
+    QSignalSpy finished(st.fileCollections(), &CollectionsState::addToCollectionFinished);
     const QVariantList rows{FileRowModel::toMap(*openStore().fileRow(h + "/a.txt"))};
 
     // The collections are read before the question is asked.
-    st.promptAddToCollection(rows);
+    st.fileCollections()->promptAddToCollection(rows);
     ASSERT_TRUE(waitUntil([&] { return st.prompts()->pending(); }));
     EXPECT_EQ(st.prompts()->kind(), "text");
     EXPECT_EQ(st.prompts()->message(), "Create a collection for 1 selected item.");
@@ -351,7 +351,7 @@ TEST_F(AppStateTest, AddingRowsToACollectionAsksThroughTheWindowsPromptsAndRepor
     ASSERT_EQ(finished.size(), 1);
     EXPECT_FALSE(finished.takeFirst().at(0).toBool());
 
-    st.promptAddToCollection(rows);
+    st.fileCollections()->promptAddToCollection(rows);
     ASSERT_TRUE(waitUntil([&] { return st.prompts()->pending(); }));
     st.prompts()->answer(0, " Trip ");
     ASSERT_EQ(finished.size(), 1);

@@ -84,9 +84,9 @@ TEST_F(AppStateTest, SetAndPathRulesOfOtherFeatures)
     st.cleanup()->collapseDirSubtree("/a/b");
     EXPECT_EQ(st.cleanup()->dirExpanded(), (AppState::TextSet{"/a", "/a/bc"}));
 
-    EXPECT_TRUE(st.cloudMountPaths().isEmpty());
-    st.setCloudMounted({"Work Drive"});
-    EXPECT_EQ(st.cloudMountPaths(), QStringList{home.home() + "/Korvane Drives/Work Drive"});
+    EXPECT_TRUE(st.cloud()->cloudMountPaths().isEmpty());
+    st.cloud()->setCloudMounted({"Work Drive"});
+    EXPECT_EQ(st.cloud()->cloudMountPaths(), QStringList{home.home() + "/Korvane Drives/Work Drive"});
 
     ScannedFile first = fileEntry("/p/x"), second = fileEntry("/p/x");
     first.id = 1;

@@ -31,7 +31,7 @@ protected:
         EXPECT_TRUE(mount->waitForStarted());
         s.cloud()->adoptMount("gdrive", mount);
         s.cloud()->setCloudMounted({"gdrive"});
-        EXPECT_EQ(s.cloudMounted(), AppState::TextSet{"gdrive"});
+        EXPECT_EQ(s.cloud()->cloudMounted(), QStringList{"gdrive"});
         s.shell()->quitApp = [this] { ++quits; };
         return s;
     }
@@ -54,7 +54,6 @@ TEST_F(RestartTest, ANewInstanceThatDoesNotStartLeavesThisOneOpen)
     // The drives were let go all the same: the child stopped, the empty
     // mount folder removed, nothing taken as mounted.
     EXPECT_FALSE(QFileInfo::exists(mountFolder)) << "the empty mount folder is removed";
-    EXPECT_TRUE(s.cloudMounted().isEmpty());
     EXPECT_TRUE(s.cloud()->cloudMounted().isEmpty());
     ASSERT_TRUE(waitUntil([&] { return !mount || mount->state() == QProcess::NotRunning; }));
 }
@@ -64,7 +63,7 @@ TEST_F(RestartTest, ANewInstanceThatStartsEndsThisOne)
     AppState& s = startWithMount();
     int starts = 0;
     s.shell()->startNewInstance = [&] {
-        EXPECT_TRUE(s.cloudMounted().isEmpty()) << "drives are unmounted before the new instance starts";
+        EXPECT_TRUE(s.cloud()->cloudMounted().isEmpty()) << "drives are unmounted before the new instance starts";
         ++starts;
         return true;
     };

@@ -102,10 +102,10 @@ TEST_F(WalkthroughTest, TextsSayWhenSomethingSendsDataAway)
     EXPECT_TRUE(home.welcomeText().contains("Nothing leaves this computer."));
 
     // A mounted cloud drive, a Slack workspace: each on its own turns it on.
-    s.setCloudMounted({QStringLiteral("work")});
+    s.cloud()->setCloudMounted({QStringLiteral("work")});
     EXPECT_TRUE(home.offComputer());
     EXPECT_FALSE(home.welcomeText().contains("Nothing leaves"));
-    s.setCloudMounted({});
+    s.cloud()->setCloudMounted({});
     EXPECT_FALSE(home.offComputer());
     s.setSlackConnections({{QStringLiteral("T1"), QStringLiteral("acme")}});
     EXPECT_TRUE(home.offComputer());
@@ -127,13 +127,13 @@ TEST_F(WalkthroughTest, HomeCardsFollowTheDrivesAndOpenTheirScreens)
     AppState& s = startOnboarded();
     HomeState& home = *s.home();
     EXPECT_EQ(home.cards()->count(), 14);
-    s.setExternalDrives({DriveInfo{QStringLiteral("Backup"), QStringLiteral("/media/me/Backup"), 1000, 500}});
+    s.drives()->publishDrives({DriveInfo{QStringLiteral("Backup"), QStringLiteral("/media/me/Backup"), 1000, 500}});
     EXPECT_EQ(home.cards()->count(), 15);
     home.openCard(14);
     EXPECT_EQ(s.shell()->screen(), AppScreen::optimize);
     home.openCard(7);
     EXPECT_EQ(s.shell()->screen(), AppScreen::settings);
-    s.setExternalDrives({});
+    s.drives()->publishDrives({});
     EXPECT_EQ(home.cards()->count(), 14);
 }
 

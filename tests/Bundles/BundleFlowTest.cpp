@@ -88,6 +88,7 @@ struct Machine {
     ScriptedPrompter prompter;
     QStringList toasts;
     int refreshed = 0;
+    QList<ScannedFile> findResults; // what the Find screen shows
     std::unique_ptr<BundlesState> state;
 
     Machine(const QString& folder, const QString& temp)
@@ -103,6 +104,7 @@ struct Machine {
         s.prompter = &prompter;
         s.hostName = [] { return QStringLiteral("ann-laptop"); };
         s.afterImport = [this] { ++refreshed; };
+        s.findResults = [this] { return findResults; };
         s.tools = Compressor::Toolbox{{"/usr/bin", "/bin"}};
         s.tempFolder = temp;
         state = std::make_unique<BundlesState>(context, s);
@@ -336,6 +338,28 @@ TEST_F(BundleFlowTest, AFolderRowPackagesItsFilesOnce)
     s.clearPackage();
     s.addPackageScannedFiles({folder});
     ASSERT_TRUE(waitUntil([&] { return s.packageCount() == 7; }));
+}
+
+// The sheet's "From search" takes the Find results as they are shown, and
+// adds nothing when none are.
+TEST_F(BundleFlowTest, FromSearchTakesTheShownResults)
+{
+    Machine a(home.root() + "/a", temp());
+    BundlesState& s = *a.state;
+    s.addSearchResultsToPackage();
+    EXPECT_EQ(s.packageCount(), 0);
+    for (const char* name : {"one.txt", "two.txt"}) {
+        const QString path = src() + "/" + name;
+        put(path, "12345");
+        a.findResults << row(path, 5);
+    }
+    s.addSearchResultsToPackage();
+    ASSERT_EQ(s.packageCount(), 2);
+    QStringList paths;
+    for (const auto& item : s.items())
+        paths << item.path;
+    paths.sort();
+    EXPECT_EQ(paths, (QStringList{src() + "/one.txt", src() + "/two.txt"}));
 }
 
 TEST_F(BundleFlowTest, MigrationAsksBeforeSharingAndBeforeTheBridge)

@@ -56,16 +56,10 @@ protected:
         context.clock = [this] { return now; };
         context.toast = [this](const QString& m) { toasts << m; };
         CompressState::Services s;
-        s.findSelection = [this] { return findSelected; };
-        s.clearFindSelection = [this] { findSelected.clear(); ++selectionClears; };
-        s.cleanupSelection = [this] { return cleanupSelected; };
-        s.clearCleanupSelection = [this] { cleanupSelected.clear(); };
-        s.compressedAway = [this](const QSet<qint64>& ids) { compressedAway += ids; };
         s.drivePaths = [this] { return drives; };
         s.sharedStore = [this] { openStore(); return store; };
         s.refreshLibrary = [this] { ++libraryRefreshes; };
         s.refreshResults = [this] { ++resultRefreshes; };
-        s.refreshGlacier = [this] { ++glacierRefreshes; };
         s.glacierRoot = [this] { return glacierRoot(); };
         s.tools = tools;
         s.prompter = &prompter;
@@ -73,7 +67,26 @@ protected:
         s.refreshDriveArchives = [this] { ++archiveRefreshes; };
         s.folderTrashed = [this](const QString& p) { forgotten << p; };
         state = std::make_unique<CompressState>(context, s);
+        // The clean-up list's part: its selection empties with a run's end,
+        // and it lets the rows of the files compressed away go.
+        QObject::connect(state.get(), &CompressState::runEnded, [this] { cleanupSelected.clear(); });
+        QObject::connect(state.get(), &CompressState::compressedAway,
+                         [this](const QSet<qint64>& ids) { compressedAway += ids; });
+        QObject::connect(state.get(), &CompressState::glacierRefreshed, [this] { ++glacierRefreshes; });
         return *state;
+    }
+
+    // Opens the sheet as the owners of the two selections do: they hand over
+    // their files, and Find empties its selection once the sheet took it.
+    void openFor(CompressState::CompressSource source)
+    {
+        if (source == CompressState::CompressSource::find)
+            state->openCompressSheet(source, findSelected, [this] {
+                findSelected.clear();
+                ++selectionClears;
+            });
+        else
+            state->openCompressSheet(source, cleanupSelected);
     }
 
     // Runs until the run has published its summary.

@@ -52,6 +52,7 @@ TEST_F(CompressTest, InPlaceLeavesAVerifiedCopyBesideAndTrashesTheOriginal)
     EXPECT_TRUE(openStore().glacierItems().isEmpty());
     EXPECT_EQ(resultRefreshes, 1) << "the open results are searched again";
     EXPECT_EQ(libraryRefreshes, 1);
+    EXPECT_TRUE(waitUntil([&] { return glacierRefreshes > 0; })) << "the Glacier register is read again";
     EXPECT_EQ(glacierRefreshes, 1);
 
     // The finished card stays 1.5 seconds, then the run is over.

@@ -21,15 +21,18 @@ TEST_F(CompressTest, TheSheetCountsTheFilesOfTheSelectionItWasOpenedFor)
     } cases[] = {{Source::find, 2, "Compress 2 files"}, {Source::cleanup, 3, "Compress 3 files"}};
     CompressState& c = make();
     for (const auto& k : cases) {
-        c.openCompressSheet(k.source);
+        openFor(k.source);
         EXPECT_TRUE(c.compressSheetOpen());
         EXPECT_EQ(c.compressSheetSource(), k.source);
         EXPECT_EQ(c.compressSheetCount(), k.count);
         EXPECT_EQ(CompressState::sheetTitle(c.compressSheetCount()), QString::fromUtf8(k.title));
         c.setCompressSheetOpen(false);
     }
-    // The clean-up bar names its source by text.
-    c.openCompressSheet(QStringLiteral("cleanup"));
+    // The clean-up bar names its source by text and hands its rows over.
+    QVariantList rows;
+    for (const ScannedFile& f : cleanupSelected)
+        rows << FileRowModel::toMap(f);
+    c.openCompressSheet(QStringLiteral("cleanup"), rows);
     EXPECT_EQ(c.compressSheetSource(), Source::cleanup);
     EXPECT_EQ(c.compressSheetCount(), 3);
 }
@@ -45,7 +48,7 @@ TEST_F(CompressTest, TheCleanupSelectionIsWhatIsCompressed)
     cleanupSelected = {a, b};
     findSelected = {f};
     CompressState& c = make();
-    c.openCompressSheet(Source::cleanup);
+    openFor(Source::cleanup);
     c.confirmCompress(false);
     EXPECT_TRUE(c.compressing());
     EXPECT_EQ(c.compressTotal(), 2);
@@ -78,7 +81,7 @@ TEST_F(CompressTest, ClosingWithoutConfirmingStoresNothingAndKeepsTheSelection)
 {
     findSelected = {textFile("a.csv")};
     CompressState& c = make();
-    c.openCompressSheet(Source::find);
+    openFor(Source::find);
     c.setCompressSheetOpen(false);
     EXPECT_FALSE(c.compressToGlacier());
     EXPECT_FALSE(settings.contains("korvane.compressToGlacier"));
@@ -97,7 +100,7 @@ TEST_F(CompressTest, ConfirmingStoresTheChoiceClosesStartsAndSaysWhere)
         findSelected = {textFile("a.csv")};
         toasts.clear();
         CompressState& c = make();
-        c.openCompressSheet(Source::find);
+        openFor(Source::find);
         c.confirmCompress(k.toGlacier);
         EXPECT_FALSE(c.compressSheetOpen());
         EXPECT_EQ(c.compressToGlacier(), k.toGlacier);
@@ -115,7 +118,7 @@ TEST_F(CompressTest, ConfirmingStoresTheChoiceClosesStartsAndSaysWhere)
 TEST_F(CompressTest, NothingToCompressStartsNoRunAndStoresNothing)
 {
     CompressState& c = make();
-    c.openCompressSheet(Source::cleanup);
+    openFor(Source::cleanup);
     c.confirmCompress(true);
     EXPECT_FALSE(c.compressSheetOpen());
     EXPECT_FALSE(c.compressing());

@@ -108,7 +108,7 @@ TEST_F(CompressScreenTest, SheetAsksWhereTheCopiesGoAndClosesWithoutStoring)
         EXPECT_FALSE(shown("compressSheet")) << "Escape leaves the sheet on screen";
 
         // Nothing chosen: "Compress files" is off and says why.
-        compression().openCompressSheet(QStringLiteral("cleanup"));
+        compression().openCompressSheet(QStringLiteral("cleanup"), state->cleanup()->cleanupSelectedRows());
         settle(300);
         EXPECT_EQ(text("compressTitle"), "Compress 0 files");
         EXPECT_TRUE(item("compressConfirm")->property("disabled").toBool());

@@ -201,7 +201,7 @@ protected:
 
     bool sheetShown()
     {
-        QObject* s = sheet("unlockVaultPath");
+        QObject* s = sheet("vault.unlockVaultPath");
         return s && s->property("visible").toBool() && shown("vaultUnlockSheet");
     }
 
@@ -635,7 +635,6 @@ TEST_F(EncryptScreenTest, UnlockSheetShowsExactlyWhileAVaultWaitsToBeUnlocked)
         // The close button ends it.
         click("unlockClose");
         ASSERT_TRUE(waitUntil([&] { return !sheetShown(); }, 3000));
-        EXPECT_FALSE(state->unlockVaultPath().has_value());
         EXPECT_TRUE(vault().unlockVaultPath().isEmpty());
 
         // A long name is cut in the middle and the close button stays in the sheet.

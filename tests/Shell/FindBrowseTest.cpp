@@ -546,7 +546,7 @@ TEST_F(FindBrowseTest, CloudDrivesAndOfflineSources)
     EXPECT_FALSE(item("browseCloudDrives")->isVisible());
     const QString drive = home.home() + "/Korvane Drives/gdrive";
     writeBytes(drive + "/shared.txt", "x");
-    state->setCloudMounted({"gdrive", "Box"});
+    state->cloud()->setCloudMounted({"gdrive", "Box"});
     state->setOfflineSourcePaths({home.home() + "/Music"});
     settle(100);
     ASSERT_TRUE(item("browseCloudDrives")->isVisible());
@@ -615,7 +615,7 @@ TEST_F(FindBrowseTest, ColumnsWithoutAFolderShowTheListAndOpeningAFolderAddsACol
         EXPECT_FALSE(item("browseList")->isVisible());
         EXPECT_EQ(find().columns()->paths(), (QStringList{docs, docs + "/Invoices"}));
 
-        state->setCloudMounted({"gdrive"});
+        state->cloud()->setCloudMounted({"gdrive"});
         settle(100);
         click(w, item("browseCloud:gdrive"));
         ASSERT_TRUE(browsing(drive));

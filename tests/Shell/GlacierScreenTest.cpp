@@ -360,7 +360,7 @@ TEST_F(GlacierScreenTest, BrowseSheetFiltersEntriesAndRestoresOneIntoAChosenFold
         click("browseClose");
         settle(300);
         EXPECT_FALSE(drives().archiveBrowseOpen());
-        EXPECT_FALSE(state->archiveBrowseOpen());
+        EXPECT_FALSE(shown("browseClose")) << "the sheet follows the drive tools' own flag";
         click(inside("archive:Files.tar.zst", "browseButton"));
         ASSERT_TRUE(waitUntil([&] { return !drives().archiveBrowseLoading(); }));
         settle(300);

@@ -375,7 +375,7 @@ TEST_F(HomeScreenTest, GuideOpensSectionsAndFollowsWhatLeavesTheComputer)
         EXPECT_TRUE(shown("guideBody:Find anything"));
 
         // A mounted cloud drive: the guide stops promising that nothing leaves.
-        state->setCloudMounted({QStringLiteral("work")});
+        state->cloud()->setCloudMounted({QStringLiteral("work")});
         settle(100);
         EXPECT_FALSE(item("fact:All on-device"));
         EXPECT_TRUE(shown("fact:On-device by default"));

@@ -166,10 +166,12 @@ TEST(Navigation, OverlaysStackInTableOrderAndSheetsFollow)
     // The compression's sheet and card follow the flags of AppState.compression.
     EXPECT_EQ(Navigation::overlays()[0].flag, "compression.compressSheetOpen");
     EXPECT_EQ(Navigation::overlays()[1].flag, "compression.compressing");
+    EXPECT_EQ(Navigation::overlays()[2].flag, "compression.archiveSheetOpen");
+    EXPECT_EQ(Navigation::overlays()[3].flag, "compression.archiving");
     QStringList flags;
     for (const auto& o : Navigation::sheets())
         flags << o.flag;
-    EXPECT_EQ(flags, QStringList({"packageOpen", "bridge.chatGPTGuideOpen", "archiveBrowseOpen", "unlockVaultPath"}));
+    EXPECT_EQ(flags, QStringList({"bundles.packageOpen", "bridge.chatGPTGuideOpen", "drives.archiveBrowseOpen", "vault.unlockVaultPath"}));
 }
 
 } // namespace

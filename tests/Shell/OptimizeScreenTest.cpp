@@ -206,7 +206,7 @@ TEST_F(OptimizeScreenTest, OneDriveItsFiguresAndTheDuplicateCard)
         EXPECT_FALSE(QFileInfo::exists(backup() + "/Old exports/IMG_4021 (1).CR2"));
 
         // Choosing the drive again starts the card afresh.
-        state->selectOptimizeDrive(backup());
+        drives().selectOptimizeDrive(backup());
         settle(150);
         EXPECT_EQ(countShown("optimizeDupRow:"), 0);
         EXPECT_FALSE(shown("dupStatus"));

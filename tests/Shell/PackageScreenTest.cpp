@@ -51,7 +51,7 @@ TEST_F(PackageScreenTest, CardsOpenTheSheetOnTheirModeAndTheBlocksFollowTheState
 
         // "Export index & settings" opens the sheet on Migrate and exports nothing.
         press("packageCard:1");
-        EXPECT_TRUE(state->packageOpen());
+        EXPECT_TRUE(state->bundles()->packageOpen());
         EXPECT_EQ(b->packageTab(), 1);
         ASSERT_TRUE(shown("migrateBlock"));
         EXPECT_FALSE(b->packaging());
@@ -127,20 +127,20 @@ TEST_F(PackageScreenTest, CardsOpenTheSheetOnTheirModeAndTheBlocksFollowTheState
         // "Done" clears the result and closes the sheet; the package stays.
         press("packageDone");
         EXPECT_EQ(b->packageResultPath(), "");
-        EXPECT_FALSE(state->packageOpen());
+        EXPECT_FALSE(state->bundles()->packageOpen());
         EXPECT_EQ(b->packageCount(), 4);
         b->clearPackage();
 
         // "Import a bundle…" opens on Import; an index outside 0–2 leaves Transfer.
         press("packageCard:2");
         EXPECT_TRUE(shown("importBlock"));
-        state->setPackageOpen(false);
+        state->bundles()->setPackageOpen(false);
         settle(300);
         b->setPackageTab(7);
-        state->setPackageOpen(true);
+        state->bundles()->setPackageOpen(true);
         settle(300);
         EXPECT_TRUE(shown("transferBlock"));
-        state->setPackageOpen(false);
+        state->bundles()->setPackageOpen(false);
         settle(300);
         EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
         engine.reset();

@@ -61,10 +61,10 @@ TEST_F(ShellWindowTest, SheetsFollowTheirFlagsAndTheToastClearsOnTheClock)
         ASSERT_TRUE(w);
         state->shell()->setLaunching(false);
         w->resize(1320, 880);
-        auto* sheet = this->sheet("packageOpen");
+        auto* sheet = this->sheet("bundles.packageOpen");
         ASSERT_TRUE(sheet);
         EXPECT_FALSE(sheet->property("visible").toBool());
-        state->setPackageOpen(true);
+        state->bundles()->setPackageOpen(true);
         state->shell()->flashToast("Package saved to Downloads");
         settle(300);
         EXPECT_TRUE(sheet->property("visible").toBool());
@@ -83,16 +83,16 @@ TEST_F(ShellWindowTest, SheetsFollowTheirFlagsAndTheToastClearsOnTheClock)
         // Dismissing the sheet resets its flag.
         QMetaObject::invokeMethod(sheet, "close");
         settle(300);
-        EXPECT_FALSE(state->packageOpen());
+        EXPECT_FALSE(state->bundles()->packageOpen());
 
         // The vault sheet is up exactly while a path is set.
-        auto* vault = this->sheet("unlockVaultPath");
-        state->setUnlockVaultPath(QString("/v/a.kvt"));
+        auto* vault = this->sheet("vault.unlockVaultPath");
+        state->vault()->setUnlockVaultPath(QString("/v/a.kvt"));
         settle(50);
         EXPECT_TRUE(vault->property("visible").toBool());
         QMetaObject::invokeMethod(vault, "close");
         settle(300);
-        EXPECT_FALSE(state->unlockVaultPath().has_value());
+        EXPECT_TRUE(state->vault()->unlockVaultPath().isEmpty());
 
         // Two overlays at once: the later one in the table lies on top.
         state->sources()->setIndexPopupOpen(true);

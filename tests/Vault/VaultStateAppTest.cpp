@@ -1,5 +1,5 @@
-// The vault state as the application holds it: the unlock sheet's flag on
-// AppState follows the vault's, and dismissing the sheet forgets what was typed.
+// The vault state as the application holds it: opening a damaged vault asks
+// for its passwords, and dismissing the sheet forgets what was typed.
 #include "tests/AppState/AppStateFixture.h"
 
 TEST_F(AppStateTest, UnlockSheetFlagFollowsTheVaultAndDismissForgetsPasswords)
@@ -10,11 +10,10 @@ TEST_F(AppStateTest, UnlockSheetFlagFollowsTheVaultAndDismissForgetsPasswords)
     ASSERT_TRUE(writeFile(vault, "damaged"));
 
     app.vault()->openVault(vault);
-    EXPECT_EQ(app.unlockVaultPath(), std::optional<QString>(vault));
+    EXPECT_EQ(app.vault()->unlockVaultPath(), vault);
     app.vault()->setUnlockPasswords({"one", "two", ""});
 
-    app.dismissVaultUnlock();
-    EXPECT_EQ(app.unlockVaultPath(), std::nullopt);
+    app.vault()->dismissUnlock();
     EXPECT_TRUE(app.vault()->unlockVaultPath().isEmpty());
     EXPECT_EQ(app.vault()->unlockPasswords(), (QStringList{"", "", ""}));
 
