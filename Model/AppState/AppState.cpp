@@ -2,6 +2,7 @@
 // order, and the start-up steps, all on the main thread.
 #include "Model/AppState/AppState.h"
 
+#include "Model/Models/Format.h"
 #include "Model/Access/MCPHTTPServer.h"
 #include "Model/Engines/CloudSettings.h"
 #include "Model/AppState/StartupSettings.h"
@@ -434,7 +435,7 @@ void AppState::purgeBuildArtifactsOnce()
             if (!self)
                 return;
             self->run("refreshIndexStats", &AppState::refreshIndexStats);
-            self->flashToast(QStringLiteral("Cleaned ") + grouped(removed)
+            self->flashToast(QStringLiteral("Cleaned ") + groupedNumber(removed)
                              + QStringLiteral(" build/dependency files from the index"));
         });
     });

@@ -235,15 +235,6 @@ public:
 
     // ---- Shared helpers (AppStateHelpers.cpp) ----
 
-    // `n` with the current locale's digit grouping.
-    static QString grouped(qint64 n);
-    // A size as the file manager writes it; 0 or less is "—". Every screen
-    // that shows a size uses it.
-    static QString sizeText(qint64 bytes);
-    // A file time as "MM-dd · HH:mm"; at or before 1970 is "—".
-    static QString dateText(double secondsSince1970);
-    // The display name of an AI provider key ("claude" gives "Claude").
-    static QString providerName(const QString& key);
     // Without empty texts and without later repeats that differ only in case.
     static QStringList orderedUnique(const QStringList& texts);
     // Extensions in the tiers the background pass works through: cheap
@@ -438,14 +429,6 @@ public:
     const QList<SuggestedRoot>& roots() const { return m_sources->roots(); }
     bool scanning() const { return m_sources->scanning(); }
     static QString rootLocation(const SuggestedRoot& root) { return SourcesState::rootLocation(root); }
-    static QString abbreviate(const QString& path) { return SourcesState::abbreviate(path); }
-    // Formatting for the Sources screen and its cards.
-    Q_INVOKABLE QString abbreviated(const QString& path) const { return abbreviate(path); }
-    Q_INVOKABLE QString groupedText(qint64 n) const { return grouped(n); }
-    // "1 file", "2,048 files": the count grouped, then the word for one or many.
-    Q_INVOKABLE QString countText(qint64 n, const QString& one, const QString& many) const;
-    // File-style byte count (decimal units).
-    Q_INVOKABLE QString byteText(qint64 bytes) const { return sizeText(bytes); }
 
     // The one clock of the state: the services' (tests hand in their own).
     QDateTime clock() const { return m_services.clock(); }
@@ -690,8 +673,6 @@ public:
     // ---- Palette and quick access (PaletteState; AppStateQuickAccess.cpp) ----
 public:
     void paletteRefresh() { m_palette->paletteRefresh(); }
-    // The folder line of a row: the parent folder, the home folder as "~".
-    Q_INVOKABLE QString folderLine(const QString& path) const;
     // Opens a row of the tray panel (Ctrl-click: show it in Korvane); shows a
     // row in Korvane, bringing the main window forward.
     void quickOpen(const ScannedFile& file, int modifiers);

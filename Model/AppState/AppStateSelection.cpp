@@ -5,7 +5,7 @@
 #include "Model/AppState/AppState.h"
 
 #include "Model/AppState/SelectionJobs.h"
-#include "Model/Models/NumberText.h"
+#include "Model/Models/Format.h"
 #include "Model/Store/SQLiteStore.h"
 #include "Model/Vault/VaultState.h"
 #include "Model/Vault/ZipLock.h"
@@ -20,7 +20,7 @@ namespace {
 // ⟨n⟩ ⟨noun⟩⟨s⟩
 QString counted(qint64 n, const QString& noun)
 {
-    return AppState::grouped(n) + QLatin1Char(' ') + noun + (n == 1 ? QString() : QStringLiteral("s"));
+    return groupedNumber(n) + QLatin1Char(' ') + noun + (n == 1 ? QString() : QStringLiteral("s"));
 }
 
 QString quoted(const QString& text) { return QChar(0x201C) + text + QChar(0x201D); }
@@ -99,7 +99,7 @@ void AppState::copySelectionToFolder()
         QStringList sources;
         for (const ScannedFile& f : self->m_find->selectedResultFiles())
             sources << f.path;
-        const int job = self->beginSelectionJob(QStringLiteral("Copying ") + grouped(sources.size()) + QChar(0x2026));
+        const int job = self->beginSelectionJob(QStringLiteral("Copying ") + groupedNumber(sources.size()) + QChar(0x2026));
         self->inBackground([self, sources, folder, job]() -> std::function<void()> {
             const SelectionJobs::CopyOutcome outcome = SelectionJobs::copyInto(sources, folder);
             return [self, outcome, job] {
@@ -108,7 +108,7 @@ void AppState::copySelectionToFolder()
                 self->endSelectionJob(job);
                 QString text = QStringLiteral("Copied ") + counted(outcome.copied, QStringLiteral("item"));
                 if (outcome.failed > 0)
-                    text += QStringLiteral(" — ") + grouped(outcome.failed) + QStringLiteral(" couldn't be copied");
+                    text += QStringLiteral(" — ") + groupedNumber(outcome.failed) + QStringLiteral(" couldn't be copied");
                 self->flashToast(text);
                 self->m_find->clearResultSelection();
             };
@@ -155,7 +155,7 @@ void AppState::promptSelectionPassword()
             const Files files = self->m_find->selectedResultFiles();
             if (files.isEmpty())
                 return;
-            const int job = self->beginSelectionJob(QStringLiteral("Locking ") + grouped(files.size()) + QChar(0x2026));
+            const int job = self->beginSelectionJob(QStringLiteral("Locking ") + groupedNumber(files.size()) + QChar(0x2026));
             // The zips, once the list can take their passwords.
             auto lock = [self, files, folder, password, job] {
                 self->inBackground([self, files, folder, password, job]() -> std::function<void()> {
@@ -259,7 +259,7 @@ void AppState::glacierizeSelection()
         if (!self || !answer.confirmed())
             return;
         const int job =
-            self->beginSelectionJob(QStringLiteral("Archiving ") + grouped(files.size()) + QChar(0x2026));
+            self->beginSelectionJob(QStringLiteral("Archiving ") + groupedNumber(files.size()) + QChar(0x2026));
         const std::shared_ptr<SQLiteStore> store = self->m_store;
         std::function<bool(const QString&)> trash = self->trashForGlacier;
         if (!trash)
@@ -273,18 +273,18 @@ void AppState::glacierizeSelection()
                 self->endSelectionJob(job);
                 QString text = QStringLiteral("Archived ") + counted(outcome.archived, QStringLiteral("file"))
                     + QStringLiteral(" to Glacier — freed ")
-                    + (outcome.freed >= 1 ? sizeText(outcome.freed) : QString(QChar(0x2014)));
+                    + (outcome.freed >= 1 ? byteSizeOrDash(outcome.freed) : QString(QChar(0x2014)));
                 if (outcome.notTrashed > 0)
-                    text += QStringLiteral(" · ") + grouped(outcome.notTrashed)
+                    text += QStringLiteral(" · ") + groupedNumber(outcome.notTrashed)
                         + QStringLiteral(" couldn't be moved to the Trash and stayed");
                 if (outcome.changed.size() == 1)
                     text += QStringLiteral(" · kept “") + QFileInfo(outcome.changed.first()).fileName()
                         + QStringLiteral("”: it ") + Originals::changedReason();
                 else if (outcome.changed.size() > 1)
-                    text += QStringLiteral(" · kept ") + grouped(outcome.changed.size())
+                    text += QStringLiteral(" · kept ") + groupedNumber(outcome.changed.size())
                         + QStringLiteral(" that changed while they were being archived");
                 if (outcome.notArchived > 0)
-                    text += QStringLiteral(" · ") + grouped(outcome.notArchived)
+                    text += QStringLiteral(" · ") + groupedNumber(outcome.notArchived)
                         + QStringLiteral(" not archived (the archive failed its check)");
                 self->flashToast(text);
                 self->m_find->clearResultSelection();

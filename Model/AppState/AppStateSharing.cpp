@@ -3,6 +3,7 @@
 #include "Model/AppState/AppState.h"
 
 #include "Model/Models/FileRowModel.h"
+#include "Model/Models/Format.h"
 #include "Model/Store/SQLiteStore.h"
 #include "Platform/SensitivePaths.h"
 
@@ -87,7 +88,7 @@ void AppState::sourceShare(const SuggestedRoot& root)
                                                + QStringLiteral("” — it holds no indexed files that may be shared")
                                          : QStringLiteral("Shared “") + name + QStringLiteral("” with AI");
                 if (count >= 1 && kept >= 1)
-                    line += QStringLiteral(" — ") + grouped(kept) + QStringLiteral(" sensitive file")
+                    line += QStringLiteral(" — ") + groupedNumber(kept) + QStringLiteral(" sensitive file")
                             + (kept == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" kept private");
                 self->flashToast(line);
                 Q_EMIT self->sourceShared();
@@ -108,7 +109,7 @@ void AppState::shareSelectionWithAI()
     const qint64 shared = nominated().size() - before.size();
     // The refusal's toast names what was left out; it is not replaced.
     if (shared > 0 && !skippedAny)
-        flashToast(QStringLiteral("Shared ") + grouped(shared) + (shared == 1 ? QStringLiteral(" file") : QStringLiteral(" files"))
+        flashToast(QStringLiteral("Shared ") + groupedNumber(shared) + (shared == 1 ? QStringLiteral(" file") : QStringLiteral(" files"))
                    + QStringLiteral(" with AI"));
     m_find->clearResultSelection();
 }

@@ -220,7 +220,7 @@ Rectangle {
                     SecLabel {
                         objectName: "cleanupListLabel"
                         text: CleanupScreenTexts.listLabel
-                        count: AppState.groupedText(screen.rowCount)
+                        count: Format.groupedText(screen.rowCount)
                     }
                     Item {
                         id: list

@@ -121,7 +121,7 @@ Window {
                     }
                     Text {
                         anchors.horizontalCenter: parent.horizontalCenter
-                        text: field.text === "" ? panel.app.groupedText(panel.app.facts.totalIndexed) + " files indexed" : "No matches"
+                        text: field.text === "" ? Format.groupedText(panel.app.facts.totalIndexed) + " files indexed" : "No matches"
                         color: Vesperin.fgMuted
                         font.family: Vesperin.sans
                         font.pixelSize: 13
@@ -223,7 +223,7 @@ Window {
                                     }
                                     Text {
                                         Layout.fillWidth: true
-                                        text: panel.app.folderLine(row.path)
+                                        text: Format.folderLine(row.path)
                                         elide: Text.ElideMiddle
                                         maximumLineCount: 1
                                         color: Vesperin.fgFaint
@@ -251,7 +251,7 @@ Window {
                                     kind: "ai"
                                 }
                                 Text {
-                                    text: row.size < 1 ? "—" : panel.app.byteText(row.size)
+                                    text: row.size < 1 ? "—" : Format.byteText(row.size)
                                     color: Vesperin.fgFaint
                                     font.family: Vesperin.mono
                                     font.pixelSize: 9

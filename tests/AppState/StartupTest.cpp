@@ -5,6 +5,7 @@
 
 #include "Platform/Leftovers.h"
 #include "tests/support/LogCapture.h"
+#include "Model/Models/Format.h"
 
 #include <QDir>
 #include <QProcess>
@@ -153,7 +154,7 @@ TEST_F(AppStateTest, TheBuildArtefactPurgeRunsOnceAndReportsItsCount)
         AppState& st = start();
         ASSERT_TRUE(waitUntil([&] { return st.toastMsg().has_value(); }));
         EXPECT_EQ(*st.toastMsg(),
-                  "Cleaned " + AppState::grouped(rows) + " build/dependency files from the index");
+                  "Cleaned " + groupedNumber(rows) + " build/dependency files from the index");
         EXPECT_EQ(steps.count("refreshIndexStats"), 2); // at start-up, and after the purge
         EXPECT_EQ(dbText("SELECT count(*) FROM file WHERE path LIKE '/proj/node_modules/%'"), "0");
         stop();
