@@ -86,6 +86,9 @@ AppState::AppState(AppServices services, QObject* parent) : QObject(parent), m_s
     readInitialState();
     m_detail = makeDetail();
     m_sources = std::make_unique<SourcesState>(featureContext(), *m_scanner, *m_deviceWatcher);
+    m_statistics = new LibraryStatistics(featureContext(), m_facts, m_enrichment, m_sources.get(), &searchExecutor,
+                                         {.rebuildNameIndex = [this](qint64 indexed) { startNameIndex(indexed); }},
+                                         this);
     wireSources();
     m_slack = makeSlack();
     m_cloud = makeCloud();
@@ -194,7 +197,7 @@ EnrichmentState* AppState::makeEnrichment()
         m_facts->setHasEmbeddings(p.hasEmbeddings);
         m_facts->setRootEnriched(p.rootEnriched);
     };
-    s.refreshUniverse = [this] { refreshEnrichUniverse(); };
+    s.refreshUniverse = [this] { m_statistics->refreshEnrichUniverse(); };
     s.library = [this] {
         EnrichmentState::LibraryFigures f;
         if (m_sources)
@@ -275,7 +278,8 @@ void AppState::runStartupSteps()
     m_sources->loadRoots();
     trace("sizeBytes");
     m_facts->setDbSizeBytes(m_store->sizeBytes());
-    run("refreshIndexStats", &AppState::refreshIndexStats);
+    trace("refreshIndexStats");
+    m_statistics->refreshIndexStats();
     trace("hasEmbeddings");
     m_facts->setHasEmbeddings(m_store->scalar(QStringLiteral("SELECT EXISTS(SELECT 1 FROM embedding LIMIT 1)")) == 1);
     trace("nominated");
@@ -434,7 +438,8 @@ void AppState::purgeBuildArtifactsOnce()
         onMainThread([self, removed] {
             if (!self)
                 return;
-            self->run("refreshIndexStats", &AppState::refreshIndexStats);
+            self->trace("refreshIndexStats");
+            self->statistics()->refreshIndexStats();
             self->flashToast(QStringLiteral("Cleaned ") + groupedNumber(removed)
                              + QStringLiteral(" build/dependency files from the index"));
         });

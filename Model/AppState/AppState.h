@@ -33,6 +33,7 @@
 #include "Model/Scanning/ScanSnapshot.h"
 #include "Model/Models/FeatureContext.h"
 #include "Model/Models/LibraryFacts.h"
+#include "Model/Scanning/LibraryStatistics.h"
 #include "Model/Scanning/SourcesState.h"
 #include "Model/Drive/CompressState.h"
 #include "Model/Drive/DriveState.h"
@@ -355,9 +356,6 @@ public:
     // Public so that every feature's file and its tests can reach it; screens
     // use only the published properties above.
 
-    // Index store and statistics
-    bool statsRefreshing = false;
-    bool statsRefreshAgain = false;
     QList<QMetaObject::Connection> bag; // the start-up subscriptions
 
     // Search, browse and palette
@@ -651,19 +649,18 @@ private:
     // last run asked for it; the words of what was done, or empty.
     QString setDamagedIndexAside();
 
-    // ---- Library statistics (LibraryFacts; AppStateStatistics.cpp) ----
+    // ---- Library statistics (LibraryFacts, LibraryStatistics) ----
 public:
     // The index's figures: `AppState.facts`.
     Q_PROPERTY(LibraryFacts* facts READ facts CONSTANT)
     LibraryFacts* facts() const { return m_facts; }
-    // Refreshes every library figure off the main thread; requests made while
-    // one runs collapse into one follow-up refresh.
-    Q_INVOKABLE void refreshIndexStats();
-    // Files in the enrichment scope (or the whole index) and how many are done.
-    Q_INVOKABLE void refreshEnrichUniverse();
+    // Their refresh, and that of the enrichment scope's counts: `AppState.statistics`.
+    Q_PROPERTY(LibraryStatistics* statistics READ statistics CONSTANT)
+    LibraryStatistics* statistics() const { return m_statistics; }
 
 private:
     LibraryFacts* m_facts = nullptr;
+    LibraryStatistics* m_statistics = nullptr;
 
     // ---- Browse mode (AppStateSearch.cpp) ----
 public:

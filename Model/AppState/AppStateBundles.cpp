@@ -39,7 +39,7 @@ BundlesState* AppState::makeBundles()
         m_facts->setHasEmbeddings(m_store->scalar(QStringLiteral("SELECT EXISTS(SELECT 1 FROM embedding LIMIT 1)")) == 1);
         setNominated(m_store->ids(QStringLiteral("SELECT f.rowid FROM mcp_exposure m JOIN file f ON f.path = m.path")));
         m_facts->setAnalyzedIds(m_store->ids(QStringLiteral("SELECT f.rowid FROM analysis a JOIN file f ON f.path = a.path")));
-        refreshIndexStats();
+        m_statistics->refreshIndexStats();
         refreshResults();
     };
     s.reloadSettings = [this] {

@@ -14,9 +14,9 @@ CleanupState* AppState::makeCleanup()
     s.refreshExternalDrives = [this] { refreshExternalDrives(); };
     s.cloudMountPaths = [this] { return cloudMountPaths(); };
     s.offlineSourcePaths = [this] { return offlineSourcePaths(); };
-    s.refreshIndexStats = [this] { refreshIndexStats(); };
+    s.refreshIndexStats = [this] { m_statistics->refreshIndexStats(); };
     s.refreshResults = [this] { refreshResults(); };
-    s.loadAnalytics = [this] { refreshIndexStats(); };
+    s.loadAnalytics = [this] { m_statistics->refreshIndexStats(); };
     s.optimizeDrive = [this] { return optimizeDrive(); };
     s.roots = [this] { return m_sources ? roots() : QList<SuggestedRoot>(); };
     s.rootBytes = [this] { return m_facts->rootBytes(); };

@@ -27,7 +27,8 @@ void AppState::wireHome()
 
 void AppState::refreshHome()
 {
-    run("refreshIndexStats", &AppState::refreshIndexStats);
+    trace("refreshIndexStats");
+    m_statistics->refreshIndexStats();
     run("refreshGlacier", &AppState::refreshGlacier);
     run("refreshExternalDrives", &AppState::refreshExternalDrives);
     m_home->setOffComputer(dataLeavesComputer());

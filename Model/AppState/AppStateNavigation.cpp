@@ -29,7 +29,8 @@ void AppState::goScreen(AppScreen target)
         run("prepareStudio", &AppState::prepareStudio);
         break;
     case AppScreen::locations:
-        run("refreshIndexStats", &AppState::refreshIndexStats);
+        trace("refreshIndexStats");
+        m_statistics->refreshIndexStats();
         break;
     case AppScreen::cleanup:
         if (!m_cleanup->cleanupData())

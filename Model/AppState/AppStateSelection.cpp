@@ -288,7 +288,7 @@ void AppState::glacierizeSelection()
                         + QStringLiteral(" not archived (the archive failed its check)");
                 self->flashToast(text);
                 self->m_find->clearResultSelection();
-                self->refreshIndexStats();
+                self->statistics()->refreshIndexStats();
                 // The trashed files' rows are gone: the results are read again.
                 self->refreshResults();
                 self->refreshGlacier();

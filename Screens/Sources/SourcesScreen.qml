@@ -24,7 +24,7 @@ Flickable {
     }
 
     Component.onCompleted: {
-        AppState.refreshIndexStats()
+        AppState.statistics.refreshIndexStats()
         AppState.refreshSlackFileSync()
     }
 
