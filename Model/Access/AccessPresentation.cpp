@@ -1,6 +1,6 @@
 #include "Model/Access/AccessPresentation.h"
 
-#include "Model/Models/NumberText.h"
+#include "Model/Models/Format.h"
 
 #include <QTextBoundaryFinder>
 

@@ -3,7 +3,7 @@
 #include "Model/Access/AccessPresentation.h"
 #include "Model/Access/AssistantHandoffs.h"
 #include "Model/Access/SharedGroups.h"
-#include "Model/Models/NumberText.h"
+#include "Model/Models/Format.h"
 #include "Model/Models/SettingsKeys.h"
 #include "Model/Store/SQLiteStore.h"
 #include "Platform/Desktop/AppLauncher.h"

@@ -4,7 +4,7 @@
 #include "Model/Access/AccessState.h"
 
 #include "Model/Access/SharedGroups.h"
-#include "Model/Models/NumberText.h"
+#include "Model/Models/Format.h"
 #include "Model/Models/SettingsKeys.h"
 #include "Model/Store/SQLiteStore.h"
 #include "Platform/SensitivePaths.h"

@@ -2,6 +2,7 @@
 // order, and the start-up steps, all on the main thread.
 #include "Model/AppState/AppState.h"
 
+#include "Model/Models/Format.h"
 #include "Model/Access/MCPHTTPServer.h"
 #include "Model/Engines/CloudSettings.h"
 #include "Model/AppState/StartupSettings.h"
@@ -87,6 +88,9 @@ AppState::AppState(AppServices services, QObject* parent) : QObject(parent), m_s
     readInitialState();
     m_detail = makeDetail();
     m_sources = std::make_unique<SourcesState>(featureContext(), *m_scanner, *m_deviceWatcher);
+    m_statistics = new LibraryStatistics(featureContext(), m_facts, m_enrichment, m_sources.get(), &searchExecutor,
+                                         {.rebuildNameIndex = [this](qint64 indexed) { startNameIndex(indexed); }},
+                                         this);
     wireSources();
     m_slack = makeSlack();
     m_cloud = makeCloud();
@@ -195,7 +199,7 @@ EnrichmentState* AppState::makeEnrichment()
         m_facts->setHasEmbeddings(p.hasEmbeddings);
         m_facts->setRootEnriched(p.rootEnriched);
     };
-    s.refreshUniverse = [this] { refreshEnrichUniverse(); };
+    s.refreshUniverse = [this] { m_statistics->refreshEnrichUniverse(); };
     s.library = [this] {
         EnrichmentState::LibraryFigures f;
         if (m_sources)
@@ -276,7 +280,8 @@ void AppState::runStartupSteps()
     m_sources->loadRoots();
     trace("sizeBytes");
     m_facts->setDbSizeBytes(m_store->sizeBytes());
-    run("refreshIndexStats", &AppState::refreshIndexStats);
+    trace("refreshIndexStats");
+    m_statistics->refreshIndexStats();
     trace("hasEmbeddings");
     m_facts->setHasEmbeddings(m_store->scalar(QStringLiteral("SELECT EXISTS(SELECT 1 FROM embedding LIMIT 1)")) == 1);
     trace("nominated");
@@ -436,8 +441,9 @@ void AppState::purgeBuildArtifactsOnce()
         onMainThread([self, removed] {
             if (!self)
                 return;
-            self->run("refreshIndexStats", &AppState::refreshIndexStats);
-            self->shell()->flashToast(QStringLiteral("Cleaned ") + grouped(removed)
+            self->trace("refreshIndexStats");
+            self->statistics()->refreshIndexStats();
+            self->shell()->flashToast(QStringLiteral("Cleaned ") + groupedNumber(removed)
                              + QStringLiteral(" build/dependency files from the index"));
         });
     });

@@ -32,6 +32,7 @@
 #include "Model/Scanning/ScanSnapshot.h"
 #include "Model/Models/FeatureContext.h"
 #include "Model/Models/LibraryFacts.h"
+#include "Model/Scanning/LibraryStatistics.h"
 #include "Model/Scanning/SourcesState.h"
 #include "Model/Drive/CompressState.h"
 #include "Model/Drive/DriveState.h"
@@ -216,15 +217,6 @@ private:
 public:
     // ---- Shared helpers (AppStateHelpers.cpp) ----
 
-    // `n` with the current locale's digit grouping.
-    static QString grouped(qint64 n);
-    // A size as the file manager writes it; 0 or less is "—". Every screen
-    // that shows a size uses it.
-    static QString sizeText(qint64 bytes);
-    // A file time as "MM-dd · HH:mm"; at or before 1970 is "—".
-    static QString dateText(double secondsSince1970);
-    // The display name of an AI provider key ("claude" gives "Claude").
-    static QString providerName(const QString& key);
     // Without empty texts and without later repeats that differ only in case.
     static QStringList orderedUnique(const QStringList& texts);
     // Extensions in the tiers the background pass works through: cheap
@@ -287,9 +279,6 @@ public:
     // Public so that every feature's file and its tests can reach it; screens
     // use only the published properties above.
 
-    // Index store and statistics
-    bool statsRefreshing = false;
-    bool statsRefreshAgain = false;
     QList<QMetaObject::Connection> bag; // the start-up subscriptions
 
     // Search, browse and palette
@@ -346,14 +335,6 @@ public:
     const QList<SuggestedRoot>& roots() const { return m_sources->roots(); }
     bool scanning() const { return m_sources->scanning(); }
     static QString rootLocation(const SuggestedRoot& root) { return SourcesState::rootLocation(root); }
-    static QString abbreviate(const QString& path) { return SourcesState::abbreviate(path); }
-    // Formatting for the Sources screen and its cards.
-    Q_INVOKABLE QString abbreviated(const QString& path) const { return abbreviate(path); }
-    Q_INVOKABLE QString groupedText(qint64 n) const { return grouped(n); }
-    // "1 file", "2,048 files": the count grouped, then the word for one or many.
-    Q_INVOKABLE QString countText(qint64 n, const QString& one, const QString& many) const;
-    // File-style byte count (decimal units).
-    Q_INVOKABLE QString byteText(qint64 bytes) const { return sizeText(bytes); }
 
     // The one clock of the state: the services' (tests hand in their own).
     QDateTime clock() const { return m_services.clock(); }
@@ -501,25 +482,22 @@ private:
     // last run asked for it; the words of what was done, or empty.
     QString setDamagedIndexAside();
 
-    // ---- Library statistics (LibraryFacts; AppStateStatistics.cpp) ----
+    // ---- Library statistics (LibraryFacts, LibraryStatistics) ----
 public:
     // The index's figures: `AppState.facts`.
     Q_PROPERTY(LibraryFacts* facts READ facts CONSTANT)
     LibraryFacts* facts() const { return m_facts; }
-    // Refreshes every library figure off the main thread; requests made while
-    // one runs collapse into one follow-up refresh.
-    Q_INVOKABLE void refreshIndexStats();
-    // Files in the enrichment scope (or the whole index) and how many are done.
-    Q_INVOKABLE void refreshEnrichUniverse();
+    // Their refresh, and that of the enrichment scope's counts: `AppState.statistics`.
+    Q_PROPERTY(LibraryStatistics* statistics READ statistics CONSTANT)
+    LibraryStatistics* statistics() const { return m_statistics; }
 
 private:
     LibraryFacts* m_facts = nullptr;
+    LibraryStatistics* m_statistics = nullptr;
 
     // ---- Palette and quick access (PaletteState; AppStateQuickAccess.cpp) ----
 public:
     void paletteRefresh() { m_palette->paletteRefresh(); }
-    // The folder line of a row: the parent folder, the home folder as "~".
-    Q_INVOKABLE QString folderLine(const QString& path) const;
     // Opens a row of the tray panel (Ctrl-click: show it in Korvane); shows a
     // row in Korvane, bringing the main window forward.
     void quickOpen(const ScannedFile& file, int modifiers);

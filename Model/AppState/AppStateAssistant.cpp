@@ -70,7 +70,7 @@ AssistantState* AppState::makeAssistant()
         else
             QDesktopServices::openUrl(url);
     };
-    s.refreshIndexStats = [this] { refreshIndexStats(); };
+    s.refreshIndexStats = [this] { m_statistics->refreshIndexStats(); };
     s.reveal = [this](const QString& path) { m_fileActions->showInFiles(path); };
     fillAssistantReaders(s);
     return new AssistantState(featureContext(), std::move(s), this);

@@ -36,7 +36,7 @@ BundlesState* AppState::makeBundles()
         m_facts->setHasEmbeddings(m_store->scalar(QStringLiteral("SELECT EXISTS(SELECT 1 FROM embedding LIMIT 1)")) == 1);
         m_access->setNominated(m_store->ids(QStringLiteral("SELECT f.rowid FROM mcp_exposure m JOIN file f ON f.path = m.path")));
         m_facts->setAnalyzedIds(m_store->ids(QStringLiteral("SELECT f.rowid FROM analysis a JOIN file f ON f.path = a.path")));
-        refreshIndexStats();
+        m_statistics->refreshIndexStats();
         refreshResults();
     };
     s.reloadSettings = [this] {

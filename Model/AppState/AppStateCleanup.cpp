@@ -17,9 +17,9 @@ CleanupState* AppState::makeCleanup()
     };
     s.cloudMountPaths = [this] { return m_cloud ? m_cloud->cloudMountPaths() : QStringList(); };
     s.offlineSourcePaths = [this] { return offlineSourcePaths(); };
-    s.refreshIndexStats = [this] { refreshIndexStats(); };
+    s.refreshIndexStats = [this] { m_statistics->refreshIndexStats(); };
     s.refreshResults = [this] { refreshResults(); };
-    s.loadAnalytics = [this] { refreshIndexStats(); };
+    s.loadAnalytics = [this] { m_statistics->refreshIndexStats(); };
     s.optimizeDrive = [this] {
         const QString drive = m_drives ? m_drives->optimizeDrive() : QString();
         return drive.isEmpty() ? OptText() : OptText(drive);

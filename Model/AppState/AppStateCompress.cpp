@@ -14,7 +14,7 @@ CompressState* AppState::makeCompression()
         return paths;
     };
     s.sharedStore = [this] { return m_store; };
-    s.refreshLibrary = [this] { refreshIndexStats(); };
+    s.refreshLibrary = [this] { m_statistics->refreshIndexStats(); };
     // Only a list of results: a folder being browsed is listed from disk.
     s.refreshResults = [this] {
         if (!m_find->browsePath())

@@ -55,7 +55,7 @@ DriveState* AppState::makeDrives()
     };
     s.refreshAfterGlacier = [this] {
         m_compression->refreshGlacier();
-        refreshIndexStats();
+        m_statistics->refreshIndexStats();
     };
     requireWired("DriveState", {{"reveal", bool(s.reveal)}, {"archivedInfo", bool(s.archivedInfo)},
                                 {"markArchived", bool(s.markArchived)}, {"clearArchived", bool(s.clearArchived)},

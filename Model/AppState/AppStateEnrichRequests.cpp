@@ -4,7 +4,7 @@
 // (AppState.enrichment) queues and runs them.
 #include "Model/AppState/AppState.h"
 
-#include "Model/Models/NumberText.h"
+#include "Model/Models/Format.h"
 
 #include "Model/Models/TypeGroups.h"
 #include "Model/Store/SQLiteStore.h"

@@ -17,7 +17,7 @@ FileActions* AppState::makeFileActions()
     s.enrichSelection = [this] { bulkEnrich(); };
     s.closeMoreMenu = [this] { m_shell->setMoreMenuOpen(false); };
     s.showEnrichStep = [this] { m_shell->setScreen(AppScreen::enrich); };
-    s.refreshIndexStats = [this] { refreshIndexStats(); };
+    s.refreshIndexStats = [this] { m_statistics->refreshIndexStats(); };
     s.refreshGlacier = [this] { m_compression->refreshGlacier(); };
     return new FileActions(featureContext(), std::move(s), this);
 }

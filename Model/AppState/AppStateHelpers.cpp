@@ -1,10 +1,9 @@
-// Formatting helpers, extension tables, the helper program's location and the
+// Extension tables, the helper program's location and the
 // set and path rules shared by every feature of the state object.
 #include "Model/AppState/AppState.h"
 
 #include "Model/Enrichment/EnrichmentState.h"
 #include "Model/Enrichment/VisionCaption.h"
-#include "Model/Models/NumberText.h"
 #include "Platform/InstallLayout.h"
 #include "Platform/Paths.h"
 
@@ -13,42 +12,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QStorageInfo>
-
-QString AppState::grouped(qint64 n) { return groupedNumber(n); }
-
-QString AppState::countText(qint64 n, const QString& one, const QString& many) const
-{
-    return ::countText(n, one, many);
-}
-
-QString AppState::sizeText(qint64 bytes)
-{
-    return byteSizeOrDash(bytes);
-}
-
-QString AppState::dateText(double secondsSince1970) { return fileDateText(secondsSince1970); }
-
-QString AppState::providerName(const QString& key)
-{
-    static const QHash<QString, QString> names = {
-        {"chatgpt", "ChatGPT"}, {"openai", "ChatGPT"}, {"claude", "Claude"}, {"anthropic", "Claude"},
-        {"gemini", "Gemini"},   {"google", "Gemini"},  {"grok", "Grok"},     {"xai", "Grok"}};
-    if (const auto it = names.constFind(key); it != names.cend())
-        return *it;
-    // Each word capitalised, the rest lower case.
-    QString out = key.toLower();
-    bool wordStart = true;
-    for (QChar& c : out) {
-        if (c.isLetterOrNumber()) {
-            if (wordStart)
-                c = c.toUpper();
-            wordStart = false;
-        } else {
-            wordStart = c.isSpace() || c.isPunct();
-        }
-    }
-    return out;
-}
 
 QStringList AppState::orderedUnique(const QStringList& texts)
 {

@@ -27,7 +27,8 @@ void AppState::wireHome()
 
 void AppState::refreshHome()
 {
-    run("refreshIndexStats", &AppState::refreshIndexStats);
+    trace("refreshIndexStats");
+    m_statistics->refreshIndexStats();
     run("refreshGlacier", m_compression, &CompressState::refreshGlacier);
     run("refreshExternalDrives", m_drives, &DriveState::refreshExternalDrives);
     m_home->setOffComputer(dataLeavesComputer());

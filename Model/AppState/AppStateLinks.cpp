@@ -4,6 +4,7 @@
 // the HTTP bridge and never puts its token or configuration anywhere.
 #include "Model/AppState/AppState.h"
 
+#include "Model/Models/Format.h"
 #include "Model/Access/AssistantHandoffs.h"
 #include "Platform/Desktop/AppLauncher.h"
 
@@ -65,7 +66,7 @@ namespace {
 
 QString tooLongLink()
 {
-    return QStringLiteral("Link not opened: it is longer than ") + AppState::grouped(AppState::maxLinkLength)
+    return QStringLiteral("Link not opened: it is longer than ") + groupedNumber(AppState::maxLinkLength)
            + QStringLiteral(" characters");
 }
 
@@ -107,7 +108,7 @@ void AppState::handleIncomingURL(const QUrl& url)
     if (host == QLatin1String("search")) {
         emit activateRequested();
         if (text && text->size() > maxQueryLength) {
-            m_shell->flashToast(QStringLiteral("Search not run: its text is longer than ") + grouped(maxQueryLength)
+            m_shell->flashToast(QStringLiteral("Search not run: its text is longer than ") + groupedNumber(maxQueryLength)
                        + QStringLiteral(" characters"));
         } else if (text && !text->isEmpty()) {
             m_find->setSearchText(*text);
@@ -150,7 +151,7 @@ void AppState::finishLinkShare(const QStringList& paths, const QString& provider
     const qint64 count = linkActions.nominate ? linkActions.nominate(paths) : m_access->nominatePaths(paths);
     emit activateRequested();
     m_shell->go(FlowStep::connect);
-    QString line = QStringLiteral("Added ") + grouped(count) + QStringLiteral(" file");
+    QString line = QStringLiteral("Added ") + groupedNumber(count) + QStringLiteral(" file");
     if (count != 1)
         line += QLatin1Char('s');
     line += QStringLiteral(" to the MCP allow list");

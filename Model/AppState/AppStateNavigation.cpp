@@ -34,7 +34,7 @@ ShellState* AppState::makeShell()
                                  m_insights->prepareInsights();
                          }));
     shell->onScreenShown(AppScreen::studio, refresh("prepareStudio", [this] { m_studio->prepare(); }));
-    shell->onScreenShown(AppScreen::locations, refresh("refreshIndexStats", [this] { refreshIndexStats(); }));
+    shell->onScreenShown(AppScreen::locations, refresh("refreshIndexStats", [this] { m_statistics->refreshIndexStats(); }));
     shell->onScreenShown(AppScreen::cleanup, [this] {
         if (!m_cleanup->cleanupData()) {
             trace("loadCleanup");

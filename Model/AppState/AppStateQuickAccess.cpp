@@ -28,11 +28,6 @@ PaletteState::Services AppState::paletteServices()
     return s;
 }
 
-QString AppState::folderLine(const QString& path) const
-{
-    return abbreviate(QFileInfo(path).path());
-}
-
 void AppState::quickOpen(const ScannedFile& file, int modifiers)
 {
     if (modifiers & Qt::ControlModifier)

@@ -50,7 +50,7 @@ FindState::Services AppState::findServices()
         if (m_detail)
             m_detail->showSelection(file);
     };
-    s.refreshIndexStats = [this] { refreshIndexStats(); };
+    s.refreshIndexStats = [this] { m_statistics->refreshIndexStats(); };
     return s;
 }
 

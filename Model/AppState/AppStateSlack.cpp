@@ -3,6 +3,7 @@
 // sources and the scanner.
 #include "Model/AppState/AppState.h"
 
+#include "Model/Models/Format.h"
 #include "Model/Slack/SlackAccounts.h"
 #include "Model/Slack/SlackKeychain.h"
 #include "Model/Slack/SlackMapEdits.h"
@@ -28,7 +29,7 @@ SlackState* AppState::makeSlack()
         (void)QtConcurrent::run([enabled] { SlackScheduleLauncher().updateRegistration(enabled); });
     };
     s.holdAwake = [](const QString& reason) { return SleepInhibitor().hold(reason); };
-    s.abbreviate = [](const QString& path) { return abbreviate(path); };
+    s.abbreviate = [](const QString& path) { return abbreviatedPath(path); };
     s.sources.roots = [this] { return m_sources->roots(); };
     s.sources.setRoots = [this](const QList<SuggestedRoot>& roots) { m_sources->setRoots(roots); };
     s.sources.saveRoots = [this] { m_sources->saveRoots(); };

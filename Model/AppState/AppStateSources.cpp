@@ -49,12 +49,12 @@ void AppState::wireSources()
         run("reloadCleanupRows", m_cleanup, &CleanupState::reloadCleanupRows);
     };
     connect(s, &SourcesState::indexChanged, this, [this, reloadScanFacts, followOnCleanup] {
-        refreshIndexStats();
+        m_statistics->refreshIndexStats();
         reloadScanFacts();
         followOnCleanup();
     });
     connect(s, &SourcesState::sourceDataRemoved, this, [this] {
-        refreshIndexStats();
+        m_statistics->refreshIndexStats();
         refreshResults();
     });
     connect(s, &SourcesState::fullScanStarting, this, [this, reloadScanFacts] {
@@ -71,7 +71,7 @@ void AppState::wireSources()
         m_facts->setGroupCounts(groups);
     });
     connect(s, &SourcesState::fullScanFinished, this, [this, reloadScanFacts, followOnCleanup] {
-        refreshIndexStats();
+        m_statistics->refreshIndexStats();
         reloadScanFacts();
         refreshResults();
         followOnCleanup();

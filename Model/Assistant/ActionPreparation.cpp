@@ -2,7 +2,7 @@
 // user, the plan built by the tools and its publication as the preview.
 #include "Model/Assistant/ActionFlow.h"
 
-#include "Model/Models/NumberText.h"
+#include "Model/Models/Format.h"
 
 #include <QFileInfo>
 #include <QLocale>

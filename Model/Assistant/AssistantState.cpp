@@ -8,7 +8,7 @@
 #include "Model/Assistant/Refinement.h"
 #include "Model/Assistant/StoreActionIndex.h"
 #include "Model/Models/FileRowModel.h"
-#include "Model/Models/NumberText.h"
+#include "Model/Models/Format.h"
 #include "Model/Store/SQLiteStore.h"
 
 #include <QJsonObject>

@@ -1,7 +1,7 @@
 #include "Model/Assistant/ChatFileGrid.h"
 
 #include "Model/Assistant/ChatPresentation.h"
-#include "Model/Models/NumberText.h"
+#include "Model/Models/Format.h"
 
 ChatFileRowModel::ChatFileRowModel(QObject* parent) : FileRowModel(parent) {}
 

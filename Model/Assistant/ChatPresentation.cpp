@@ -1,6 +1,6 @@
 #include "Model/Assistant/ChatPresentation.h"
 
-#include "Model/Models/NumberText.h"
+#include "Model/Models/Format.h"
 
 #include <QFileInfo>
 #include <QVariantMap>

@@ -1,7 +1,7 @@
 #include "Model/Assistant/FolderOperations.h"
 
 #include "Model/Assistant/ResultArtifacts.h"
-#include "Model/Models/NumberText.h"
+#include "Model/Models/Format.h"
 #include "Model/Store/SQLiteStore.h"
 
 #include "Platform/FolderScope.h"

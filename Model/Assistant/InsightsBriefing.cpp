@@ -2,7 +2,7 @@
 
 #include "Model/Assistant/EngineChoice.h"
 #include "Model/Engines/OnDeviceSummaries.h"
-#include "Model/Models/NumberText.h"
+#include "Model/Models/Format.h"
 
 #include <QThreadPool>
 

@@ -1,6 +1,6 @@
 #include "Model/Assistant/InsightsPresentation.h"
 
-#include "Model/Models/NumberText.h"
+#include "Model/Models/Format.h"
 
 #include <QUrl>
 

@@ -1,6 +1,6 @@
 #include "Model/Assistant/MetadataAnswers.h"
 
-#include "Model/Models/NumberText.h"
+#include "Model/Models/Format.h"
 #include "Model/Store/SQLiteStore.h"
 
 #include <QFuture>
@@ -14,10 +14,6 @@ namespace MetadataAnswers {
 using QuestionRoutes::MetaQuery;
 
 namespace {
-
-const QString kDash = QStringLiteral("\u2014");
-
-QString sizeText(qint64 bytes) { return bytes < 1 ? kDash : byteSizeText(bytes); }
 
 // " pdf" for the group PDF; nothing without a group.
 QString groupPart(const std::optional<QString>& group)
@@ -51,9 +47,9 @@ QString text(MetaQuery kind, const std::optional<QString>& group, const Read& re
     const QString g = groupPart(group);
     if (kind == MetaQuery::count)
         return QStringLiteral("You have **") + groupedNumber(read.count) + QStringLiteral("**") + g
-               + QStringLiteral(" files indexed, totalling ") + sizeText(read.totalSize) + QLatin1Char('.');
+               + QStringLiteral(" files indexed, totalling ") + byteSizeOrDash(read.totalSize) + QLatin1Char('.');
     if (kind == MetaQuery::totalSize)
-        return QStringLiteral("Your") + g + QStringLiteral(" indexed files total **") + sizeText(read.totalSize)
+        return QStringLiteral("Your") + g + QStringLiteral(" indexed files total **") + byteSizeOrDash(read.totalSize)
                + QStringLiteral("** across ") + groupedNumber(read.count) + QStringLiteral(" files.");
 
     if (read.rows.empty())
@@ -65,7 +61,7 @@ QString text(MetaQuery kind, const std::optional<QString>& group, const Read& re
     case MetaQuery::largest:
     case MetaQuery::smallest:
         return lead + (kind == MetaQuery::largest ? QStringLiteral("the largest") : QStringLiteral("the smallest")) + g
-               + QStringLiteral(" file is **") + first.name + QStringLiteral("** at ") + sizeText(first.size) + more;
+               + QStringLiteral(" file is **") + first.name + QStringLiteral("** at ") + byteSizeOrDash(first.size) + more;
     case MetaQuery::oldest:
         return lead + QStringLiteral("the oldest") + g + QStringLiteral(" file is **") + first.name
                + QStringLiteral("**, last modified ") + fileDateText(first.modified) + more;

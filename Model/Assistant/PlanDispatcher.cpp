@@ -4,7 +4,7 @@
 #include "Model/Assistant/QuestionRoutes.h"
 #include "Model/Assistant/ToolTrace.h"
 #include "Model/AssistantTools/AssistantQueryParser.h"
-#include "Model/Models/NumberText.h"
+#include "Model/Models/Format.h"
 #include "Model/Store/SQLiteStore.h"
 
 #include <QRegularExpression>

@@ -3,7 +3,7 @@
 #include "Model/AssistantTools/AssistantQueryParser.h"
 #include "Model/Engines/Retrieval.h"
 #include "Model/Models/KeyedSort.h"
-#include "Model/Models/NumberText.h"
+#include "Model/Models/Format.h"
 #include "Model/Store/SQLiteStore.h"
 
 #include <QCollator>

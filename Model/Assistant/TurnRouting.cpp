@@ -5,7 +5,7 @@
 #include "Model/Assistant/Refinement.h"
 #include "Model/AssistantTools/AssistantQueryParser.h"
 #include "Model/Engines/Retrieval.h"
-#include "Model/Models/NumberText.h"
+#include "Model/Models/Format.h"
 #include "Model/Store/SQLiteStore.h"
 
 namespace TurnRouting {

@@ -2,7 +2,7 @@
 
 #include "Model/Bundles/BinaryPlist.h"
 #include "Model/Drive/KorvaneArchive.h"
-#include "Model/Models/NumberText.h"
+#include "Model/Models/Format.h"
 #include "Model/AssistantTools/AssistantPackage.h"
 #include "Platform/FolderScope.h"
 #include "Platform/SafeMove.h"

@@ -1,7 +1,7 @@
 #include "Model/Bundles/BundlesState.h"
 
 #include "Model/Bundles/BundleJobs.h"
-#include "Model/Models/NumberText.h"
+#include "Model/Models/Format.h"
 #include "Model/Models/PostBack.h"
 #include "Model/Models/SettingsKeys.h"
 #include "Model/Models/TypeGroups.h"

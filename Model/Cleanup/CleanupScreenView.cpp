@@ -1,6 +1,6 @@
 #include "Model/Cleanup/CleanupScreenView.h"
 
-#include "Model/Models/NumberText.h"
+#include "Model/Models/Format.h"
 
 namespace CleanupScreenView {
 

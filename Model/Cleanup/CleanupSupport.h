@@ -4,7 +4,7 @@
 #pragma once
 
 #include "Model/Cleanup/CleanupState.h"
-#include "Model/Models/NumberText.h"
+#include "Model/Models/Format.h"
 #include "Model/Search/LatestRun.h"
 
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "Model/Cleanup/DirectoryTreeLayout.h"
 
 #include "Model/Cleanup/CleanupQml.h"
-#include "Model/Models/NumberText.h"
+#include "Model/Models/Format.h"
 
 #include <QHash>
 #include <QVariantList>

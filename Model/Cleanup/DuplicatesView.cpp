@@ -1,6 +1,6 @@
 #include "Model/Cleanup/DuplicatesView.h"
 
-#include "Model/Models/NumberText.h"
+#include "Model/Models/Format.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 #include "Model/Cleanup/DiskFacts.h"
 #include "Model/Cleanup/SizeClassHashing.h"
 #include "Model/Models/KeyedSort.h"
-#include "Model/Models/NumberText.h"
+#include "Model/Models/Format.h"
 #include "Model/Store/SQLiteStore.h"
 
 #include <QFile>

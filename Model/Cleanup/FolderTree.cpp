@@ -2,7 +2,7 @@
 
 #include "Model/Cleanup/DiskFacts.h"
 #include "Model/Models/KeyedSort.h"
-#include "Model/Models/NumberText.h"
+#include "Model/Models/Format.h"
 
 #include <QDir>
 #include <QFile>

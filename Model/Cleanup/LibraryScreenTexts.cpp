@@ -2,7 +2,7 @@
 
 #include "Model/Cleanup/DuplicatesView.h"
 #include "Model/Cleanup/LibraryHealth.h"
-#include "Model/Models/NumberText.h"
+#include "Model/Models/Format.h"
 
 namespace {
 

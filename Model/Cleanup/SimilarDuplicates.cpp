@@ -1,7 +1,7 @@
 #include "Model/Cleanup/SimilarDuplicates.h"
 
 #include "Model/Models/KeyedSort.h"
-#include "Model/Models/NumberText.h"
+#include "Model/Models/Format.h"
 
 #include "Platform/FolderScope.h"
 

@@ -2,7 +2,7 @@
 
 #include "Model/Collections/CollectionsView.h"
 #include "Model/Models/FileRowModel.h"
-#include "Model/Models/NumberText.h"
+#include "Model/Models/Format.h"
 #include "Model/Store/SQLiteStore.h"
 #include "Platform/Paths.h"
 #include "Platform/SafeMove.h"
@@ -162,7 +162,6 @@ QString CollectionsState::missingText(qint64 missing) const { return Collections
 
 QString CollectionsState::linkCountLine(qint64 count) const { return CollectionsView::linkCountLine(count); }
 
-QString CollectionsState::sizeText(qint64 bytes) const { return CollectionsView::sizeText(bytes); }
 
 QString CollectionsState::updatedLine(double updatedAt) const
 {

@@ -103,7 +103,6 @@ public:
     Q_INVOKABLE QString countLine(qint64 itemCount, qint64 totalSize) const;
     Q_INVOKABLE QString missingText(qint64 missing) const;
     Q_INVOKABLE QString linkCountLine(qint64 count) const;
-    Q_INVOKABLE QString sizeText(qint64 bytes) const;
     Q_INVOKABLE QString updatedLine(double updatedAt) const;
 
     // The file the keys act on for the screen's active path ("" for none), as

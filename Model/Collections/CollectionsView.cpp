@@ -1,6 +1,6 @@
 #include "Model/Collections/CollectionsView.h"
 
-#include "Model/Models/NumberText.h"
+#include "Model/Models/Format.h"
 
 #include <QCollator>
 
@@ -43,12 +43,10 @@ QList<FileCollection> visible(const QList<FileCollection>& collections, const QS
     return out;
 }
 
-QString sizeText(qint64 bytes) { return byteSizeOrDash(bytes); }
-
 QString countLine(qint64 itemCount, qint64 totalSize)
 {
     return groupedNumber(itemCount) + (itemCount == 1 ? QStringLiteral(" item") : QStringLiteral(" items"))
-        + QStringLiteral(" · ") + sizeText(totalSize);
+        + QStringLiteral(" · ") + byteSizeOrDash(totalSize);
 }
 
 QString missingText(qint64 missing) { return QString::number(missing) + QStringLiteral(" missing"); }

@@ -26,8 +26,6 @@ std::optional<Sort> sortFromLabel(const QString& label);
 // store's order.
 QList<FileCollection> visible(const QList<FileCollection>& collections, const QString& query, Sort sort);
 
-// A byte count for the cards and items: "—" below one byte.
-QString sizeText(qint64 bytes);
 // "1 item · 2 kB", "1,204 items · —".
 QString countLine(qint64 itemCount, qint64 totalSize);
 // "3 missing", digits without grouping.

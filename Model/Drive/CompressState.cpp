@@ -8,7 +8,7 @@
 #include "Model/Drive/GlacierFolders.h"
 #include "Model/Drive/KorvaneArchive.h"
 #include "Model/Models/FileRowModel.h"
-#include "Model/Models/NumberText.h"
+#include "Model/Models/Format.h"
 #include "Model/Models/PostBack.h"
 #include "Model/Models/SettingsKeys.h"
 #include "Model/Store/SQLiteStore.h"

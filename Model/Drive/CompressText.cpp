@@ -1,6 +1,6 @@
 #include "Model/Drive/CompressText.h"
 
-#include "Model/Models/NumberText.h"
+#include "Model/Models/Format.h"
 #include "Platform/Originals.h"
 
 #include <algorithm>

@@ -9,7 +9,7 @@
 #include "Model/Drive/GlacierFolders.h"
 #include "Model/Drive/GlacierScreenTexts.h"
 #include "Model/Models/FileRowModel.h"
-#include "Model/Models/NumberText.h"
+#include "Model/Models/Format.h"
 #include "Model/Models/PostBack.h"
 
 #include "Platform/Desktop/FileOpener.h"
@@ -24,8 +24,6 @@
 namespace {
 
 const QString kIndexingRuns = QStringLiteral("Indexing is running — try again when it finishes.");
-
-QString grouped(qint64 n) { return groupedNumber(n); }
 
 } // namespace
 
@@ -238,7 +236,7 @@ void DriveState::restoreDriveLayout()
         QStringLiteral("Restore the previous layout on “%1”?").arg(name),
         QStringLiteral("Korvane moves the %1 reorganized files back to exactly where they were before, and removes "
                        "the now-empty “Korvane Organized” folders.")
-            .arg(grouped(loaded.manifest.reorg.size())),
+            .arg(groupedNumber(loaded.manifest.reorg.size())),
         {QStringLiteral("Restore Layout"), QStringLiteral("Cancel")});
     const auto go = [this, drive](const PromptAnswer& answer) {
         if (answer.confirmed())
@@ -291,7 +289,7 @@ void DriveState::startRun(bool restoring, const QString& drive)
             send([p, t, restoring](DriveState& s) {
                 s.setReorgProgress(p);
                 s.setReorgStatus((restoring ? QStringLiteral("Restoring %1 of %2…") : QStringLiteral("Reorganizing %1 of %2…"))
-                                     .arg(grouped(p), grouped(t)));
+                                     .arg(groupedNumber(p), groupedNumber(t)));
             });
         };
         const DriveReorganize::Result r =
@@ -304,20 +302,20 @@ void DriveState::startRun(bool restoring, const QString& drive)
                 s.setReorgStatus(r.error);
                 toast = r.error;
             } else if (restoring) {
-                s.setReorgStatus(r.stopped ? QStringLiteral("Stopped — %1 restored.").arg(grouped(r.moved))
+                s.setReorgStatus(r.stopped ? QStringLiteral("Stopped — %1 restored.").arg(groupedNumber(r.moved))
                                            : QStringLiteral("Restored %1 to the previous layout.").arg(countText(r.moved, QStringLiteral("file"), QStringLiteral("files"))));
-                toast = r.stopped ? QStringLiteral("Restore stopped — %1 moved").arg(grouped(r.moved))
+                toast = r.stopped ? QStringLiteral("Restore stopped — %1 moved").arg(groupedNumber(r.moved))
                                   : QStringLiteral("Restored the previous layout on %1").arg(name);
             } else {
-                s.setReorgStatus(r.stopped && r.saved ? QStringLiteral("Stopped — %1 moved.").arg(grouped(r.moved))
+                s.setReorgStatus(r.stopped && r.saved ? QStringLiteral("Stopped — %1 moved.").arg(groupedNumber(r.moved))
                                                       : QStringLiteral("Reorganized %1 by type.").arg(countText(r.moved, QStringLiteral("file"), QStringLiteral("files"))));
-                toast = r.stopped && r.saved ? QStringLiteral("Reorganize stopped — %1 moved").arg(grouped(r.moved))
+                toast = r.stopped && r.saved ? QStringLiteral("Reorganize stopped — %1 moved").arg(groupedNumber(r.moved))
                                              : QStringLiteral("Reorganized %1 by type on %2").arg(countText(r.moved, QStringLiteral("file"), QStringLiteral("files")), name);
             }
             if (r.started && (!r.saved || r.failed > 0) && !r.error.isEmpty())
                 toast = r.error;
             else if (r.started && r.failed > 0)
-                toast += QStringLiteral(" · %1 could not be moved").arg(grouped(r.failed));
+                toast += QStringLiteral(" · %1 could not be moved").arg(groupedNumber(r.failed));
             s.m_context.flashToast(toast);
             if (r.started && s.optimizeDrive() == drive) {
                 s.m_manifest = r.manifest;
@@ -337,7 +335,7 @@ void DriveState::startRun(bool restoring, const QString& drive)
 
 namespace {
 
-QString plural(qint64 n, const QString& word) { return grouped(n) + QLatin1Char(' ') + word + (n == 1 ? "" : "s"); }
+QString plural(qint64 n, const QString& word) { return groupedNumber(n) + QLatin1Char(' ') + word + (n == 1 ? "" : "s"); }
 
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "Model/Drive/FolderArchive.h"
 
-#include "Model/Models/NumberText.h"
+#include "Model/Models/Format.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -2,7 +2,7 @@
 
 #include "Model/Drive/DriveReorganize.h"
 #include "Model/Drive/GlacierPlan.h"
-#include "Model/Models/NumberText.h"
+#include "Model/Models/Format.h"
 #include "Model/Models/TypeGroups.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "Model/Drive/GlacierScreenTexts.h"
 
-#include "Model/Models/NumberText.h"
+#include "Model/Models/Format.h"
 
 #include <QCollator>
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "Model/Drive/GlacierizeTreeLayout.h"
 
-#include "Model/Models/NumberText.h"
+#include "Model/Models/Format.h"
 
 #include <QHash>
 #include <QVariantMap>

@@ -1,6 +1,6 @@
 #include "Model/Engines/FileLine.h"
 
-#include "Model/Models/NumberText.h"
+#include "Model/Models/Format.h"
 
 #include <QDateTime>
 

@@ -2,7 +2,7 @@
 
 #include "Model/Engines/TextCache.h"
 #include "Model/Engines/ToolAccess.h"
-#include "Model/Models/NumberText.h"
+#include "Model/Models/Format.h"
 #include "Model/Store/SQLiteStore.h"
 #include "Platform/PlainText.h"
 

@@ -1,7 +1,7 @@
 #include "Model/Enrichment/EnrichListModels.h"
 
 #include "Model/Models/FileRowModel.h"
-#include "Model/Models/NumberText.h"
+#include "Model/Models/Format.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 #include "Model/Enrichment/EnrichmentState.h"
 
 #include "Model/Enrichment/EnrichText.h"
-#include "Model/Models/NumberText.h"
+#include "Model/Models/Format.h"
 #include "Model/Models/SettingsKeys.h"
 #include "Model/Store/SQLiteStore.h"
 #include "Platform/Settings.h"

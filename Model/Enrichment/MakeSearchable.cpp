@@ -1,6 +1,6 @@
 #include "Model/Enrichment/MakeSearchable.h"
 
-#include "Model/Models/NumberText.h"
+#include "Model/Models/Format.h"
 #include "Model/Store/SQLiteStore.h"
 
 #include <QCoreApplication>

@@ -8,7 +8,7 @@
 #include "Model/Collections/CollectionsState.h"
 #include "Model/FileActions/SelectionJobs.h"
 #include "Model/Search/FindState.h"
-#include "Model/Models/NumberText.h"
+#include "Model/Models/Format.h"
 #include "Model/Store/SQLiteStore.h"
 #include "Model/Vault/VaultState.h"
 #include "Model/Vault/ZipLock.h"

@@ -1,7 +1,7 @@
 #include "Model/Preferences/LocalModelState.h"
 
 #include "Model/Engines/LlamaModel.h"
-#include "Model/Models/NumberText.h"
+#include "Model/Models/Format.h"
 #include "Model/Models/SettingsKeys.h"
 #include "Platform/Desktop/FileOpener.h"
 #include "Platform/Settings.h"

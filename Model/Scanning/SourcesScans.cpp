@@ -3,6 +3,7 @@
 // refresh of every source with the hourly check that refreshes once a day.
 #include "Model/Scanning/SourcesState.h"
 
+#include "Model/Models/Format.h"
 #include "Model/Models/SettingsKeys.h"
 #include "Model/Scanning/FileScanner.h"
 #include "Model/Store/SQLiteStore.h"
@@ -339,7 +340,7 @@ void SourcesState::showPopupProgress(const ScanSnapshot& snap)
 QString SourcesState::popupPathLine(const QString& current)
 {
     return current.isEmpty() ? QStringLiteral("Reading file names and details — all on this computer.")
-                             : abbreviate(current);
+                             : abbreviatedPath(current);
 }
 
 void SourcesState::indexPopupEnrich()

@@ -4,6 +4,7 @@
 #include "Model/Scanning/SourcesState.h"
 
 #include "Model/Enrichment/EnrichText.h"
+#include "Model/Models/Format.h"
 #include "Model/Models/SettingsKeys.h"
 #include "Model/Scanning/DeviceWatcher.h"
 #include "Model/Scanning/FileScanner.h"
@@ -39,7 +40,7 @@ SuggestedRoot entryFromPlace(const SystemLocations::Place& place, bool selected)
 SuggestedRoot addedEntry(const QString& path, const QUrl& url, const QString& meta)
 {
     SuggestedRoot r;
-    r.name = SourcesState::abbreviate(path);
+    r.name = abbreviatedPath(path);
     r.path = path;
     r.url = url;
     r.meta = meta;
@@ -125,16 +126,6 @@ void SourcesState::refreshSourceLists()
     m_indexedSources->setRoots(indexed);
     m_availableSources->setRoots(available);
     setHiddenSourceCount(hidden);
-}
-
-QString SourcesState::abbreviate(const QString& path)
-{
-    const QString home = QDir::homePath();
-    if (path == home)
-        return QStringLiteral("~");
-    if (path.startsWith(home + QLatin1Char('/')))
-        return QStringLiteral("~") + path.mid(home.size());
-    return path;
 }
 
 void SourcesState::loadRoots()

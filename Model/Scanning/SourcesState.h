@@ -104,8 +104,6 @@ public:
 public:
     // The location of a source entry: its URL's path, else its path.
     static QString rootLocation(const SuggestedRoot& root);
-    // The home folder as "~", a path inside it as "~/...", others unchanged.
-    static QString abbreviate(const QString& path);
     // Builds the source list from the home folders and the saved selection,
     // then merges the mounted volumes in from a background pass.
     void loadRoots();

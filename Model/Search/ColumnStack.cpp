@@ -1,7 +1,7 @@
 #include "Model/Search/ColumnStack.h"
 
 #include "Model/Models/FileRowModel.h"
-#include "Model/Models/NumberText.h"
+#include "Model/Models/Format.h"
 #include "Model/Search/BrowseListing.h"
 #include "Model/Search/FindState.h"
 #include "Platform/FolderScope.h"

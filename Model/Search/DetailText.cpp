@@ -1,6 +1,6 @@
 #include "Model/Search/DetailText.h"
 
-#include "Model/Models/NumberText.h"
+#include "Model/Models/Format.h"
 
 #include <QLocale>
 #include <QSet>

@@ -2,7 +2,7 @@
 // bulk action on it: moving to the Trash.
 #include "Model/Search/FindState.h"
 
-#include "Model/Models/NumberText.h"
+#include "Model/Models/Format.h"
 #include "Model/Store/SQLiteStore.h"
 #include "Model/Thumbnails/ThumbnailCache.h"
 #include "Platform/Desktop/Trash.h"

@@ -4,7 +4,7 @@
 #include "Model/Search/FindState.h"
 
 #include "Model/Enrichment/NLP.h"
-#include "Model/Models/NumberText.h"
+#include "Model/Models/Format.h"
 #include "Model/Models/SettingsKeys.h"
 #include "Model/Models/TypeGroups.h"
 #include "Model/Store/SQLiteStore.h"

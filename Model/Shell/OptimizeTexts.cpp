@@ -2,15 +2,12 @@
 
 #include "Model/Drive/ArchiveProgressText.h"
 #include "Model/Drive/OptimizeCards.h"
-#include "Model/Models/NumberText.h"
 
 int OptimizeTexts::shownSets() const { return OptimizeCards::kShownSets; }
 
 QString OptimizeTexts::bytes(qint64 n) const { return OptimizeCards::bytes(n); }
 
 QString OptimizeTexts::usedBytes(qint64 total, qint64 free) const { return OptimizeCards::usedBytes(total, free); }
-
-QString OptimizeTexts::grouped(qint64 n) const { return groupedNumber(n); }
 
 QVariant OptimizeTexts::shownDrive(const QVariantList& drives, const QString& chosen) const
 {

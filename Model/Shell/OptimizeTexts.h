@@ -23,7 +23,6 @@ public:
     // ---- The page ----
     Q_INVOKABLE QString bytes(qint64 n) const;
     Q_INVOKABLE QString usedBytes(qint64 total, qint64 free) const;
-    Q_INVOKABLE QString grouped(qint64 n) const;
     // The chosen drive's {name, path, total, free}, or null.
     Q_INVOKABLE QVariant shownDrive(const QVariantList& drives, const QString& chosen) const;
     Q_INVOKABLE bool selectorShown(qint64 drives) const;

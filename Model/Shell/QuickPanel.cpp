@@ -11,12 +11,6 @@ QuickPanel::QuickPanel(AppState& state, std::shared_ptr<TimerSource> timers, QOb
 
 QuickPanel::~QuickPanel() = default;
 
-QString QuickPanel::folderLine(const QString& path) const { return m_state ? m_state->folderLine(path) : QString(); }
-
-QString QuickPanel::sizeText(qint64 bytes) const { return AppState::sizeText(bytes); }
-
-QString QuickPanel::groupedText(qint64 n) const { return AppState::grouped(n); }
-
 void QuickPanel::setText(const QString& text)
 {
     if (text == m_text)

@@ -59,10 +59,6 @@ public:
     Q_INVOKABLE void openInKorvane();
     // Stops the reveal (the panel is going away).
     Q_INVOKABLE void cancelReveal();
-    // How the panel writes a row's folder ("~/Documents"), a size and a count.
-    Q_INVOKABLE QString folderLine(const QString& path) const;
-    Q_INVOKABLE QString sizeText(qint64 bytes) const;
-    Q_INVOKABLE QString groupedText(qint64 n) const;
 
 signals:
     void textChanged();

@@ -1,11 +1,12 @@
 // The shell's shared objects as QML singletons of Korvane.Shell: the theme
-// (`Vesperin`), the shell's helpers (`ShellKit`) and the application state
-// (`AppState`). Each already exists when a view loads; these declarations hand
-// QML that one instance (the objects stay owned by C++) instead of letting an
-// engine construct its own.
+// (`Vesperin`), the shell's helpers (`ShellKit`), the formatting of figures
+// and paths (`Format`) and the application state (`AppState`). Each already
+// exists when a view loads; these declarations hand QML that one instance (the
+// objects stay owned by C++) instead of letting an engine construct its own.
 #pragma once
 
 #include "Model/AppState/AppState.h"
+#include "Model/Models/FormatKit.h"
 #include "Model/Models/Vesperin.h"
 #include "Model/Shell/ShellKit.h"
 
@@ -37,6 +38,20 @@ public:
     {
         QJSEngine::setObjectOwnership(ShellKit::instance(), QJSEngine::CppOwnership);
         return ShellKit::instance();
+    }
+};
+
+struct FormatSingleton {
+    Q_GADGET
+    QML_FOREIGN(FormatKit)
+    QML_NAMED_ELEMENT(Format)
+    QML_SINGLETON
+
+public:
+    static FormatKit* create(QQmlEngine*, QJSEngine*)
+    {
+        QJSEngine::setObjectOwnership(FormatKit::instance(), QJSEngine::CppOwnership);
+        return FormatKit::instance();
     }
 };
 

@@ -8,7 +8,7 @@
 // kept from idle sleep from the first step to the end of the indexing.
 #include "Model/Slack/SlackState.h"
 
-#include "Model/Models/NumberText.h"
+#include "Model/Models/Format.h"
 
 #include "Model/Models/PostBack.h"
 #include "Model/Slack/SlackAccounts.h"

@@ -1,7 +1,7 @@
 #include "Model/Studio/StudioScriptCatalog.h"
 
 #include "Model/Engines/SqlQueryTool.h"
-#include "Model/Models/NumberText.h"
+#include "Model/Models/Format.h"
 #include "Model/Preferences/PythonRuntime.h"
 #include "Platform/ProcessRunner.h"
 #include "Platform/Leftovers.h"

@@ -1,6 +1,5 @@
 #include "Model/Studio/StudioSidebarModel.h"
 
-#include "Model/Models/NumberText.h"
 #include "Model/Studio/StudioEngineChooser.h"
 #include "Model/Studio/StudioMediaChip.h"
 #include "Model/Studio/StudioSidebarText.h"
@@ -243,7 +242,3 @@ void StudioSidebarModel::openStyleGuide(const QString& kitID) const
 
 QString StudioSidebarModel::analysisSteps(int count) const { return T::analysisSteps(count); }
 
-QString StudioSidebarModel::byteText(qint64 bytes) const
-{
-    return byteSizeOrDash(bytes);
-}

@@ -82,7 +82,6 @@ public:
     Q_INVOKABLE void openStyleGuide(const QString& kitID) const;
 
     Q_INVOKABLE QString analysisSteps(int count) const;
-    Q_INVOKABLE QString byteText(qint64 bytes) const;
 
 Q_SIGNALS:
     void studioChanged();

@@ -2,7 +2,7 @@
 // list_sources, list_artifacts and search_projects.
 #include "Model/Studio/StudioTools.h"
 
-#include "Model/Models/NumberText.h"
+#include "Model/Models/Format.h"
 #include "Model/Studio/BrandKitStore.h"
 #include "Model/Studio/StudioProjectStore.h"
 

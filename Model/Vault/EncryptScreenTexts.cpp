@@ -1,6 +1,6 @@
 #include "Model/Vault/EncryptScreenTexts.h"
 
-#include "Model/Models/NumberText.h"
+#include "Model/Models/Format.h"
 
 #include <QLocale>
 #include <QRegularExpression>

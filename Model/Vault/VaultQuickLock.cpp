@@ -3,7 +3,7 @@
 // only after the owner check and locks itself again after a while unused.
 #include "Model/Vault/VaultState.h"
 
-#include "Model/Models/NumberText.h"
+#include "Model/Models/Format.h"
 #include "Model/Vault/VaultPaths.h"
 #include "Model/Vault/ZipLock.h"
 

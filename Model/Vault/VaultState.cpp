@@ -3,7 +3,7 @@
 // protected list are in VaultQuickLock.cpp.
 #include "Model/Vault/VaultState.h"
 
-#include "Model/Models/NumberText.h"
+#include "Model/Models/Format.h"
 #include "Model/Models/PostBack.h"
 #include "Model/Vault/RetiredVaultKeys.h"
 #include "Model/Vault/VaultPaths.h"

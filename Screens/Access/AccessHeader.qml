@@ -26,7 +26,7 @@ Item {
             width: parent.width
             wrapMode: Text.WordWrap
             textFormat: Text.StyledText
-            text: "Your assistant can read <font color=\"" + Vesperin.aurora + "\">" + AppState.groupedText(header.count)
+            text: "Your assistant can read <font color=\"" + Vesperin.aurora + "\">" + Format.groupedText(header.count)
                   + "</font>" + header.access.filesSuffix(header.count)
             color: Vesperin.fg
             font.family: Vesperin.sans; font.pixelSize: 28; font.weight: Font.Bold; font.letterSpacing: -0.7

@@ -89,7 +89,7 @@ Rectangle {
                 id: count
                 anchors.right: buttons.left; anchors.rightMargin: 11
                 anchors.verticalCenter: parent.verticalCenter
-                text: AppState.groupedText(block.fileCount)
+                text: Format.groupedText(block.fileCount)
                 color: Vesperin.aurora
                 font.family: Vesperin.mono; font.pixelSize: 11; font.weight: Font.DemiBold
             }

@@ -47,7 +47,7 @@ Rectangle {
         }
         Text {
             width: parent.width
-            text: AppState.abbreviated(row.access.folderOf(row.file.path || ""))
+            text: Format.abbreviated(row.access.folderOf(row.file.path || ""))
             elide: Text.ElideMiddle
             color: Vesperin.fgFaint
             font.family: Vesperin.mono; font.pixelSize: 10; font.weight: Font.Medium

@@ -57,7 +57,7 @@ Rectangle {
                 SecLabel {
                     objectName: "connectionsLabel"
                     text: "Your connections"
-                    count: AppState.groupedText(screen.cloud.remotes.count)
+                    count: Format.groupedText(screen.cloud.remotes.count)
                 }
                 Column {
                     width: parent.width

@@ -110,7 +110,7 @@ Rectangle {
                     Layout.fillHeight: true
                     Layout.preferredWidth: 1
                     k: "Indexed"
-                    v: OptimizeTexts.grouped(screen.drives.optimizeIndexedCount)
+                    v: Format.groupedText(screen.drives.optimizeIndexedCount)
                     note: "files in Korvane"
                     valueColor: Vesperin.sky
                     valueSize: 20

@@ -172,7 +172,7 @@ Rectangle {
                 Text {
                     objectName: "selectedCount"
                     visible: pane.tickedCount > 0
-                    text: AppState.groupedText(pane.tickedCount) + " selected"
+                    text: Format.groupedText(pane.tickedCount) + " selected"
                     color: Vesperin.fgMuted
                     font.family: Vesperin.mono; font.pixelSize: 11; font.weight: Font.Medium
                 }

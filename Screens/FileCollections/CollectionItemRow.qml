@@ -96,7 +96,7 @@ Pressable {
             }
             Text {
                 width: parent.width
-                text: AppState.abbreviated(row.path)
+                text: Format.abbreviated(row.path)
                 textFormat: Text.PlainText
                 elide: Text.ElideMiddle
                 color: Vesperin.fgFaint
@@ -110,7 +110,7 @@ Pressable {
             Text {
                 visible: row.available
                 anchors.verticalCenter: parent.verticalCenter
-                text: row.collections.sizeText(row.displaySize)
+                text: Format.byteText(row.displaySize)
                 color: Vesperin.fgFaint
                 font.family: Vesperin.mono; font.pixelSize: 10; font.weight: Font.Medium
             }

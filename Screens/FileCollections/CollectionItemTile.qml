@@ -95,7 +95,7 @@ Pressable {
             height: 16
             Text {
                 anchors.verticalCenter: parent.verticalCenter
-                text: tile.collections.sizeText(tile.displaySize)
+                text: Format.byteText(tile.displaySize)
                 color: Vesperin.fgFaint
                 font.family: Vesperin.mono; font.pixelSize: 9; font.weight: Font.Medium
             }

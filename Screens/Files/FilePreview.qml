@@ -57,7 +57,7 @@ Window {
         parts.push(labels[win.kind] || (Preview.ext === "" ? "File" : Preview.ext.toUpperCase() + " file"));
         if (win.kind === "pdf" && pdf.pageCount > 0)
             parts.push(pdf.pageCount === 1 ? "1 page" : pdf.pageCount + " pages");
-        parts.push(AppState.byteText(Preview.fileSize));
+        parts.push(Format.byteText(Preview.fileSize));
         return parts.join(" · ");
     }
 

@@ -99,7 +99,7 @@ Item {
                         Text {
                             objectName: "packageLead"
                             width: parent.width
-                            text: "Bundle " + AppState.groupedText(host.count) + (host.count === 1 ? " item" : " items")
+                            text: "Bundle " + Format.groupedText(host.count) + (host.count === 1 ? " item" : " items")
                                   + " into a single .zip. Leave the password blank for no password — any password you set is saved in Encrypt so you can look it up later."
                             color: Vesperin.fgMuted
                             font.family: Vesperin.sans; font.pixelSize: 12

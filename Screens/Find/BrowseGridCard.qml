@@ -143,7 +143,7 @@ Item {
             Text {
                 objectName: "browseCardSize"
                 width: parent.width
-                text: card.isDir ? "folder" : card.size < 1 ? "—" : AppState.byteText(card.size)
+                text: card.isDir ? "folder" : card.size < 1 ? "—" : Format.byteText(card.size)
                 elide: Text.ElideRight
                 color: Vesperin.fgFaint
                 font.family: Vesperin.mono; font.pixelSize: 10; font.weight: Font.Medium

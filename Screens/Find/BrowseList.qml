@@ -78,7 +78,7 @@ Item {
             width: list.width
             visible: root.pages.remaining > 0
             horizontalAlignment: Text.AlignHCenter
-            text: "Loading " + AppState.groupedText(root.pages.remaining) + " more…"
+            text: "Loading " + Format.groupedText(root.pages.remaining) + " more…"
             color: Vesperin.fgFaint
             font.family: Vesperin.mono; font.pixelSize: 10; font.weight: Font.Medium
         }

@@ -155,7 +155,7 @@ Item {
                 }
                 Text {
                     width: parent.width
-                    text: AppState.folderLine(row.path)
+                    text: Format.folderLine(row.path)
                     elide: Text.ElideMiddle
                     color: Vesperin.fgFaint
                     font.family: Vesperin.mono; font.pixelSize: 10; font.weight: Font.Medium
@@ -175,7 +175,7 @@ Item {
                 width: 74
                 anchors.verticalCenter: parent.verticalCenter
                 horizontalAlignment: Text.AlignRight
-                text: row.isDir || row.size < 1 ? "—" : AppState.byteText(row.size)
+                text: row.isDir || row.size < 1 ? "—" : Format.byteText(row.size)
                 color: Vesperin.fgMuted
                 font.family: Vesperin.mono; font.pixelSize: 11; font.weight: Font.Medium
             }

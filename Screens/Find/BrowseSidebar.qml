@@ -56,7 +56,7 @@ Rectangle {
             SideRow {
                 objectName: "browseAllFiles"
                 label: "All files"
-                count: AppState.groupedText(sidebar.facts.totalIndexed)
+                count: Format.groupedText(sidebar.facts.totalIndexed)
                 on: sidebar.find.sourceScope === null && sidebar.find.browsePath === null
                     && sidebar.find.typeFilter === null
                 onClicked: sidebar.find.pickAllSources()
@@ -336,7 +336,7 @@ Rectangle {
                 visible: !src.busy && !src.refreshShown
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
-                text: AppState.groupedText(sidebar.facts.rootCounts[src.location] || 0)
+                text: Format.groupedText(sidebar.facts.rootCounts[src.location] || 0)
                 color: Qt.rgba(src.tint.r, src.tint.g, src.tint.b, 0.7)
                 font.family: Vesperin.mono; font.pixelSize: 10; font.weight: Font.Medium
             }
@@ -405,7 +405,7 @@ Rectangle {
                 count: {
                     // Scoped counts while a source is chosen.
                     sidebar.find.scopedGroupCounts; sidebar.facts.groupCounts;
-                    return AppState.groupedText(sidebar.find.displayGroupCount(typeRow.group));
+                    return Format.groupedText(sidebar.find.displayGroupCount(typeRow.group));
                 }
                 on: sidebar.find.typeFilter === typeRow.group && sidebar.find.extFilter === null
                 onClicked: sidebar.find.pickType(typeRow.group)
@@ -470,7 +470,7 @@ Rectangle {
                     anchors.right: parent.right
                     anchors.rightMargin: 10
                     anchors.verticalCenter: parent.verticalCenter
-                    text: AppState.groupedText(extRow.modelData.count)
+                    text: Format.groupedText(extRow.modelData.count)
                     color: extRow.on ? Qt.rgba(Vesperin.aurora.r, Vesperin.aurora.g, Vesperin.aurora.b, 0.7) : Vesperin.fgFaint
                     font.family: Vesperin.mono; font.pixelSize: 10; font.weight: Font.Medium
                 }

@@ -100,7 +100,7 @@ Item {
                 objectName: "bulkCount"
                 anchors.verticalCenter: parent.verticalCenter
                 rightPadding: 6
-                text: AppState.groupedText(host.count) + " selected"
+                text: Format.groupedText(host.count) + " selected"
                 color: Vesperin.fg
                 font.family: Vesperin.mono
                 font.pixelSize: 12

@@ -166,7 +166,7 @@ Item {
                     Text {
                         objectName: "resultFolder"
                         Layout.fillWidth: true
-                        text: AppState.folderLine(row.path)
+                        text: Format.folderLine(row.path)
                         elide: Text.ElideMiddle
                         maximumLineCount: 1
                         color: Vesperin.fgFaint
@@ -205,7 +205,7 @@ Item {
                 Text {
                     objectName: "resultSize"
                     Layout.leftMargin: row.archived ? 0 : 8
-                    text: row.isDir ? "folder" : row.size < 1 ? "—" : AppState.byteText(row.size)
+                    text: row.isDir ? "folder" : row.size < 1 ? "—" : Format.byteText(row.size)
                     color: Vesperin.fgFaint
                     font.family: Vesperin.mono; font.pixelSize: 11; font.weight: Font.Medium
                 }

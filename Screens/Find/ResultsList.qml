@@ -186,7 +186,7 @@ Item {
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.WordWrap
                     readonly property int waiting: centre.enrichment.contentsWaiting
-                    text: "The contents of " + AppState.groupedText(waiting) + (waiting === 1 ? " file is" : " files are")
+                    text: "The contents of " + Format.groupedText(waiting) + (waiting === 1 ? " file is" : " files are")
                           + " still waiting to be read, so words inside " + (waiting === 1 ? "it" : "them")
                           + " are not found yet."
                     color: Vesperin.fgMuted

@@ -86,7 +86,7 @@ Rectangle {
                 Text {
                     anchors.left: parent.left
                     anchors.verticalCenter: parent.verticalCenter
-                    text: AppState.groupedText(panel.selectedCount) + " selected"
+                    text: Format.groupedText(panel.selectedCount) + " selected"
                     font.family: Vesperin.sans
                     font.pixelSize: 14
                     font.weight: Font.DemiBold
@@ -115,7 +115,7 @@ Rectangle {
             Text {
                 objectName: "selectAllButton"
                 bottomPadding: 8
-                text: "Select all " + AppState.groupedText(panel.find.selectableResultCount)
+                text: "Select all " + Format.groupedText(panel.find.selectableResultCount)
                 font.family: Vesperin.mono
                 font.pixelSize: 10
                 font.weight: Font.Medium

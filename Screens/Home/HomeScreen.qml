@@ -163,15 +163,15 @@ Rectangle {
                 spacing: 22
                 Stat {
                     label: "findable files"
-                    value: AppState.groupedText(homePage.facts.totalIndexed)
+                    value: Format.groupedText(homePage.facts.totalIndexed)
                 }
                 Stat {
                     label: "index size"
-                    value: AppState.byteText(homePage.facts.dbSizeBytes)
+                    value: Format.byteText(homePage.facts.dbSizeBytes)
                 }
                 Stat {
                     label: "saved"
-                    value: AppState.byteText(homePage.home.glacierSavedBytes)
+                    value: Format.byteText(homePage.home.glacierSavedBytes)
                     mint: true
                 }
             }

@@ -175,7 +175,7 @@ Rectangle {
                 entry: file
                 picked: selected
                 sharedRow: true
-                detail: AppState.byteText(size)
+                detail: Format.byteText(size)
                 help: file.path
                 onClicked: side.toggle(file)
                 onRevoke: side.revoke(file)

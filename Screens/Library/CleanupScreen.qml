@@ -32,7 +32,7 @@ Rectangle {
     function openDirectories() {
         showDirs = true;
         if (Object.keys(screen.facts.rootBytes).length === 0)
-            AppState.refreshIndexStats();
+            AppState.statistics.refreshIndexStats();
     }
 
     // Where each drawn row lies in the list, top to bottom.
@@ -220,7 +220,7 @@ Rectangle {
                     SecLabel {
                         objectName: "cleanupListLabel"
                         text: CleanupScreenTexts.listLabel
-                        count: AppState.groupedText(screen.rowCount)
+                        count: Format.groupedText(screen.rowCount)
                     }
                     Item {
                         id: list

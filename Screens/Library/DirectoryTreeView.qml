@@ -32,7 +32,7 @@ Item {
 
     function refreshStatsIfMissing() {
         if (view.visible && Object.keys(view.facts.rootBytes).length === 0)
-            AppState.refreshIndexStats();
+            AppState.statistics.refreshIndexStats();
     }
     Component.onCompleted: refreshStatsIfMissing()
     onVisibleChanged: refreshStatsIfMissing()

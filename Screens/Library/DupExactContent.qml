@@ -86,7 +86,7 @@ Column {
         SecLabel {
             objectName: "dupExactLabel"
             text: "Duplicate sets"
-            count: AppState.groupedText(exact.sets)
+            count: Format.groupedText(exact.sets)
         }
         Column {
             width: parent.width

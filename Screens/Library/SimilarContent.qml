@@ -103,7 +103,7 @@ Column {
                 objectName: "similarLabel"
                 width: parent.width - keepAll.width - 14
                 text: "Duplicate sets"
-                count: AppState.groupedText(similar.sets)
+                count: Format.groupedText(similar.sets)
             }
             Rectangle {
                 id: keepAll

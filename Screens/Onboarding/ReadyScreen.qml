@@ -79,7 +79,7 @@ Rectangle {
         Text {
             objectName: "readyCount"
             anchors.horizontalCenter: parent.horizontalCenter
-            text: AppState.groupedText(screen.count)
+            text: Format.groupedText(screen.count)
             color: Vesperin.aurora
             font.family: Vesperin.sans
             font.pixelSize: 40

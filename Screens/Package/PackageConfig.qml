@@ -18,8 +18,6 @@ Column {
     signal cancel()
     spacing: 14
 
-    function sizeText(bytes) { return bytes >= 1 ? AppState.byteText(bytes) : "—"; }
-
     component FieldTitle: Text {
         color: Vesperin.fgFaint
         font.family: Vesperin.mono
@@ -130,9 +128,9 @@ Column {
     // 2. The figures.
     Row {
         spacing: 18
-        PackageSummary { label: "Files"; value: AppState.groupedText(block.count) }
-        PackageSummary { label: "Size"; value: block.sizeText(block.bundles.packageBytes) }
-        PackageSummary { label: "Enriched"; value: AppState.groupedText(block.bundles.packageEnrichedCount) }
+        PackageSummary { label: "Files"; value: Format.groupedText(block.count) }
+        PackageSummary { label: "Size"; value: Format.byteText(block.bundles.packageBytes) }
+        PackageSummary { label: "Enriched"; value: Format.groupedText(block.bundles.packageEnrichedCount) }
     }
 
     // 3. The list, or the hint.
@@ -154,7 +152,7 @@ Column {
             readonly property string folder: {
                 const p = modelData.path;
                 const slash = p.lastIndexOf("/");
-                return AppState.abbreviated(slash > 0 ? p.substring(0, slash) : "/");
+                return Format.abbreviated(slash > 0 ? p.substring(0, slash) : "/");
             }
             objectName: "packageRow:" + modelData.name
             // Read out by the file's name, with where it is and its state.
@@ -202,7 +200,7 @@ Column {
                 Text {
                     id: sizeLabel
                     anchors.verticalCenter: parent.verticalCenter
-                    text: block.sizeText(itemRow.modelData.size)
+                    text: Format.byteText(itemRow.modelData.size)
                     color: Vesperin.fgFaint
                     font.family: Vesperin.mono
                     font.pixelSize: 9
@@ -249,7 +247,7 @@ Column {
         visible: block.notSearchable > 0
         width: parent.width
         spacing: 7
-        FieldTitle { text: ("Files not yet searchable (" + AppState.groupedText(block.notSearchable) + ")").toUpperCase() }
+        FieldTitle { text: ("Files not yet searchable (" + Format.groupedText(block.notSearchable) + ")").toUpperCase() }
         Row {
             spacing: 8
             ChoiceChip {

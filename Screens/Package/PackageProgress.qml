@@ -53,7 +53,7 @@ Column {
             id: counter
             objectName: "packageCounter"
             text: block.bundles.packageCompressing ? "Compressing .korvane"
-                  : AppState.groupedText(block.bundles.packageDone) + " / " + AppState.groupedText(block.bundles.packageTotal) + " files"
+                  : Format.groupedText(block.bundles.packageDone) + " / " + Format.groupedText(block.bundles.packageTotal) + " files"
             color: Vesperin.fg
             font.family: Vesperin.mono
             font.pixelSize: 11

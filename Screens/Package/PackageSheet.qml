@@ -151,9 +151,9 @@ Rectangle {
             }
             Row {
                 spacing: 18
-                PackageSummary { label: "Indexed"; value: AppState.groupedText(sheet.facts.totalIndexed) }
-                PackageSummary { label: "Enriched"; value: AppState.groupedText(sheet.facts.analyzedCount) }
-                PackageSummary { label: "Nominated"; value: AppState.groupedText(AppState.access.nominatedCount) }
+                PackageSummary { label: "Indexed"; value: Format.groupedText(sheet.facts.totalIndexed) }
+                PackageSummary { label: "Enriched"; value: Format.groupedText(sheet.facts.analyzedCount) }
+                PackageSummary { label: "Nominated"; value: Format.groupedText(AppState.access.nominatedCount) }
             }
             Item {
                 width: parent.width

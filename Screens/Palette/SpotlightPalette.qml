@@ -111,7 +111,7 @@ FocusScope {
                 Text {
                     objectName: "paletteTotal"
                     visible: spotlight.palette.paletteTotal >= 1
-                    text: AppState.groupedText(spotlight.palette.paletteTotal)
+                    text: Format.groupedText(spotlight.palette.paletteTotal)
                     color: Vesperin.fgFaint
                     font.family: Vesperin.mono
                     font.pixelSize: 11
@@ -177,7 +177,7 @@ FocusScope {
                             width: rows.width
                             SectionHeader {
                                 objectName: "paletteHeader:" + group.title
-                                title: group.title + "  \u00b7  " + AppState.groupedText(group.itemCount)
+                                title: group.title + "  \u00b7  " + Format.groupedText(group.itemCount)
                             }
                             Repeater {
                                 model: group.files
@@ -357,7 +357,7 @@ FocusScope {
                 }
                 Text {
                     Layout.fillWidth: true
-                    text: AppState.folderLine(row.file.path || "")
+                    text: Format.folderLine(row.file.path || "")
                     elide: Text.ElideMiddle
                     maximumLineCount: 1
                     color: Vesperin.fgFaint
@@ -368,7 +368,7 @@ FocusScope {
             }
             Text {
                 visible: (row.file.size || 0) >= 1
-                text: AppState.byteText(row.file.size || 0)
+                text: Format.byteText(row.file.size || 0)
                 color: Vesperin.fgFaint
                 font.family: Vesperin.mono
                 font.pixelSize: 10

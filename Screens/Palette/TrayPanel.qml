@@ -123,7 +123,7 @@ Window {
                     }
                     Text {
                         anchors.horizontalCenter: parent.horizontalCenter
-                        text: field.text === "" ? panel.search.groupedText(panel.facts.totalIndexed) + " files indexed" : "No matches"
+                        text: field.text === "" ? Format.groupedText(panel.facts.totalIndexed) + " files indexed" : "No matches"
                         color: Vesperin.fgMuted
                         font.family: Vesperin.sans
                         font.pixelSize: 13
@@ -225,7 +225,7 @@ Window {
                                     }
                                     Text {
                                         Layout.fillWidth: true
-                                        text: panel.search.folderLine(row.path)
+                                        text: Format.folderLine(row.path)
                                         elide: Text.ElideMiddle
                                         maximumLineCount: 1
                                         color: Vesperin.fgFaint
@@ -253,7 +253,7 @@ Window {
                                     kind: "ai"
                                 }
                                 Text {
-                                    text: row.size < 1 ? "—" : panel.search.sizeText(row.size)
+                                    text: row.size < 1 ? "—" : Format.byteText(row.size)
                                     color: Vesperin.fgFaint
                                     font.family: Vesperin.mono
                                     font.pixelSize: 9

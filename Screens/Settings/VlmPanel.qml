@@ -19,7 +19,7 @@ Column {
         void panel.phase
         return panel.enr.vlmDownloaded()
     }
-    readonly property string sizeText: enr.vlmModelSize > 0 ? AppState.byteText(enr.vlmModelSize) : "~1 GB"
+    readonly property string sizeText: enr.vlmModelSize > 0 ? Format.byteText(enr.vlmModelSize) : "~1 GB"
     width: parent ? parent.width : 600
     spacing: 0
 

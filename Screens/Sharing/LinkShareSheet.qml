@@ -87,7 +87,7 @@ Item {
                     objectName: "linkShareLead"
                     width: parent.width
                     text: "A link asks Korvane to let outside AI assistants read "
-                          + (host.paths.length === 1 ? "this item" : "these " + AppState.groupedText(host.paths.length) + " items")
+                          + (host.paths.length === 1 ? "this item" : "these " + Format.groupedText(host.paths.length) + " items")
                           + ", content included. A folder shares every indexed file in it. Share only what you expected to share."
                     color: Vesperin.fgMuted
                     font.family: Vesperin.sans; font.pixelSize: 13
@@ -128,7 +128,7 @@ Item {
                                 anchors.left: mark.right; anchors.leftMargin: 8
                                 anchors.right: note.left; anchors.rightMargin: 8
                                 anchors.verticalCenter: parent.verticalCenter
-                                text: AppState.abbreviated(pathRow.modelData)
+                                text: Format.abbreviated(pathRow.modelData)
                                 color: parent.sensitive ? Vesperin.fgFaint : Vesperin.fg
                                 font.family: Vesperin.mono; font.pixelSize: 11; font.weight: Font.Medium
                                 elide: Text.ElideMiddle
@@ -152,7 +152,7 @@ Item {
                     width: parent.width
                     text: host.blocked > 0
                           ? "Keys, passwords, browser profiles and Korvane’s own data are never shared: "
-                            + (host.blocked === 1 ? "1 item above stays private." : AppState.groupedText(host.blocked) + " items above stay private.")
+                            + (host.blocked === 1 ? "1 item above stays private." : Format.groupedText(host.blocked) + " items above stay private.")
                           : "Keys, passwords, browser profiles and Korvane’s own data are never shared."
                     color: Vesperin.fgFaint
                     font.family: Vesperin.sans; font.pixelSize: 12

@@ -19,7 +19,7 @@ Column {
     height: visible ? implicitHeight : 0
     spacing: 8
 
-    SecLabel { text: "Connected devices"; count: AppState.groupedText(section.devices.count) }
+    SecLabel { text: "Connected devices"; count: Format.groupedText(section.devices.count) }
 
     Repeater {
         model: section.devices

@@ -15,7 +15,7 @@ OverlayCard {
     title: "Indexing " + sources.indexPopupName
     readonly property SourcesState sources: AppState.sources
     readonly property bool done: String(sources.indexPopupStage) === "done"
-    readonly property string countText: AppState.groupedText(sources.indexPopupCount)
+    readonly property string countText: Format.groupedText(sources.indexPopupCount)
     readonly property real inner: cardWidth - 56
 
     function close() { popup.sources.indexPopupOpen = false; }

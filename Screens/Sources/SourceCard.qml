@@ -33,7 +33,7 @@ Rectangle {
         const meta = String(root.meta || "")
         if (drive && (meta.toLowerCase().indexOf("volume") >= 0 || meta.indexOf("TB") >= 0 || meta.indexOf("GB") >= 0))
             return meta
-        return AppState.abbreviated(location)
+        return Format.abbreviated(location)
     }
     readonly property int count: card.facts.rootCounts && card.facts.rootCounts[location] ? card.facts.rootCounts[location] : 0
     readonly property int enriched: card.facts.rootEnriched && card.facts.rootEnriched[location] ? card.facts.rootEnriched[location] : 0
@@ -44,7 +44,7 @@ Rectangle {
     // "Refreshed 5 min. ago" or nothing.
     function refreshCaption() {
         if (busy)
-            return liveCount < 1 ? "Scanning…" : "Scanning · " + AppState.countText(liveCount, "file", "files")
+            return liveCount < 1 ? "Scanning…" : "Scanning · " + Format.countText(liveCount, "file", "files")
         if (offline)
             return "Looks disconnected — its index is kept"
         if (!refreshedAt)
@@ -138,7 +138,7 @@ Rectangle {
                     objectName: "countLine"
                     width: parent.width
                     textFormat: Text.RichText
-                    text: "<span style='font-size:17px;font-weight:700'>" + AppState.groupedText(card.count) + "</span>"
+                    text: "<span style='font-size:17px;font-weight:700'>" + Format.groupedText(card.count) + "</span>"
                           + "<span style='font-size:11px'> indexed</span>"
                     color: Vesperin.fg
                     font.family: Vesperin.mono
@@ -146,7 +146,7 @@ Rectangle {
                 }
                 Text {
                     width: parent.width
-                    text: AppState.groupedText(card.enriched) + " enriched · " + (card.bytes >= 1 ? AppState.byteText(card.bytes) : "—")
+                    text: Format.groupedText(card.enriched) + " enriched · " + (card.bytes >= 1 ? Format.byteText(card.bytes) : "—")
                     color: Vesperin.fgMuted
                     font.family: Vesperin.mono; font.pixelSize: 11; font.weight: Font.Medium
                     wrapMode: Text.Wrap; maximumLineCount: 2
@@ -285,7 +285,7 @@ Rectangle {
             objectName: "shareQuestion"
             width: parent ? parent.width : implicitWidth
             wrapMode: Text.WordWrap
-            text: "Share " + AppState.groupedText(shareConfirm.files) + (shareConfirm.files === 1 ? " file" : " files")
+            text: "Share " + Format.groupedText(shareConfirm.files) + (shareConfirm.files === 1 ? " file" : " files")
                   + " of “" + card.title + "” with AI assistants?"
         }
         onAccepted: AppState.access.sourceShare(card.location)

@@ -24,7 +24,7 @@ Flickable {
     }
 
     Component.onCompleted: {
-        AppState.refreshIndexStats()
+        AppState.statistics.refreshIndexStats()
         AppState.slack.refreshSlackFileSync()
     }
 
@@ -79,16 +79,16 @@ Flickable {
             width: parent.width
             spacing: 12
             readonly property real tile: (width - 24) / 3
-            Metric { width: parent.tile; k: "Indexed sources"; v: AppState.groupedText(screen.indexed.count); note: "folders & drives"; valueSize: 26 }
-            Metric { width: parent.tile; k: "Findable files"; v: AppState.groupedText(screen.facts.totalIndexed); note: "across all sources"; valueSize: 26 }
-            Metric { width: parent.tile; k: "Index size"; v: screen.facts.dbSizeBytes >= 1 ? AppState.byteText(screen.facts.dbSizeBytes) : "—"; note: "local database"; valueSize: 26 }
+            Metric { width: parent.tile; k: "Indexed sources"; v: Format.groupedText(screen.indexed.count); note: "folders & drives"; valueSize: 26 }
+            Metric { width: parent.tile; k: "Findable files"; v: Format.groupedText(screen.facts.totalIndexed); note: "across all sources"; valueSize: 26 }
+            Metric { width: parent.tile; k: "Index size"; v: screen.facts.dbSizeBytes >= 1 ? Format.byteText(screen.facts.dbSizeBytes) : "—"; note: "local database"; valueSize: 26 }
         }
 
         SlackFileSyncSection { width: parent.width}
 
         DeviceImportSection { width: parent.width}
 
-        SecLabel { text: "Indexed"; count: AppState.groupedText(screen.indexed.count) }
+        SecLabel { text: "Indexed"; count: Format.groupedText(screen.indexed.count) }
         Text {
             visible: screen.indexed.count === 0
             topPadding: 12; bottomPadding: 12
@@ -115,7 +115,7 @@ Flickable {
             visible: screen.available.count > 0 || screen.hiddenCount > 0
             width: parent.width
             height: visible ? availLabel.height : 0
-            SecLabel { id: availLabel; width: parent.width - showHidden.width - 12; text: "Available to add"; count: AppState.groupedText(screen.available.count) }
+            SecLabel { id: availLabel; width: parent.width - showHidden.width - 12; text: "Available to add"; count: Format.groupedText(screen.available.count) }
             AbstractButton {
                 id: showHidden
                 objectName: "showHiddenButton"
@@ -123,7 +123,7 @@ Flickable {
                 anchors.right: parent.right; y: 28
                 ToolTip.visible: hovered; ToolTip.text: "Bring back the suggestions you dismissed"
                 contentItem: Text {
-                    text: "Show " + AppState.groupedText(screen.hiddenCount) + " hidden"
+                    text: "Show " + Format.groupedText(screen.hiddenCount) + " hidden"
                     color: Vesperin.fgMuted
                     font.family: Vesperin.mono; font.pixelSize: 10; font.weight: Font.Medium
                 }

@@ -55,7 +55,7 @@ FileDragArea {
                 Text {
                     id: sizeText
                     objectName: "studioResultSize"
-                    text: row.side.byteText(row.size)
+                    text: Format.byteText(row.size)
                     color: Vesperin.fgFaint
                     font.family: Vesperin.mono; font.pixelSize: 8; font.weight: Font.Medium
                     anchors.verticalCenter: parent.verticalCenter

@@ -1,6 +1,5 @@
-// Shared helpers of the state object: number, byte and date texts, provider
-// names, list helpers, extension tiers, the helper program's location and
-// the set and path rules, with the locale pinned.
+// Shared helpers of the state object: list helpers, extension tiers, the
+// helper program's location and the set and path rules, with the locale pinned.
 #include "AppStateFixture.h"
 #include "tests/support/PinnedLocale.h"
 
@@ -12,42 +11,8 @@ namespace {
 
 } // namespace
 
-TEST(StateHelpers, NumberByteAndDateTexts)
+TEST(StateHelpers, OrderedUnique)
 {
-    PinnedLocale pinned;
-    struct Grouped {
-        qint64 n;
-        const char* text;
-    };
-    for (const Grouped& c : {Grouped{1234567, "1,234,567"}, Grouped{0, "0"}, Grouped{-1000, "-1,000"}})
-        EXPECT_EQ(AppState::grouped(c.n), QString(c.text));
-
-    struct Bytes {
-        qint64 n;
-        const char* text;
-    };
-    for (const Bytes& c : {Bytes{0, "—"}, Bytes{-5, "—"}, Bytes{1, "1 byte"}, Bytes{999, "999 bytes"}, Bytes{1500, "1.5 kB"},
-                           Bytes{2500000, "2.5 MB"}})
-        EXPECT_EQ(AppState::sizeText(c.n), QString::fromUtf8(c.text)) << c.n;
-
-    EXPECT_EQ(AppState::dateText(0), QString::fromUtf8("—"));
-    EXPECT_EQ(AppState::dateText(-10), QString::fromUtf8("—"));
-    const QDateTime local(QDate(2024, 3, 9), QTime(14, 5));
-    EXPECT_EQ(AppState::dateText(double(local.toSecsSinceEpoch())), QString::fromUtf8("03-09 · 14:05"));
-}
-
-TEST(StateHelpers, ProviderNamesAndOrderedUnique)
-{
-    struct Case {
-        const char* key;
-        const char* name;
-    };
-    for (const Case& c : {Case{"chatgpt", "ChatGPT"}, Case{"openai", "ChatGPT"}, Case{"claude", "Claude"},
-                          Case{"anthropic", "Claude"}, Case{"gemini", "Gemini"}, Case{"google", "Gemini"},
-                          Case{"grok", "Grok"}, Case{"xai", "Grok"}, Case{"ChatGPT", "Chatgpt"},
-                          Case{"le chat", "Le Chat"}})
-        EXPECT_EQ(AppState::providerName(c.key), QString(c.name)) << c.key;
-
     EXPECT_EQ(AppState::orderedUnique({"Travel", "travel", "", "Beach"}), (QStringList{"Travel", "Beach"}));
 }
 

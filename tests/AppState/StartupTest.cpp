@@ -5,6 +5,7 @@
 
 #include "Platform/Leftovers.h"
 #include "tests/support/LogCapture.h"
+#include "Model/Models/Format.h"
 
 #include <QDir>
 #include <QProcess>
@@ -153,7 +154,7 @@ TEST_F(AppStateTest, TheBuildArtefactPurgeRunsOnceAndReportsItsCount)
         AppState& st = start();
         ASSERT_TRUE(waitUntil([&] { return st.shell()->toastMsg().has_value(); }));
         EXPECT_EQ(*st.shell()->toastMsg(),
-                  "Cleaned " + AppState::grouped(rows) + " build/dependency files from the index");
+                  "Cleaned " + groupedNumber(rows) + " build/dependency files from the index");
         EXPECT_EQ(steps.count("refreshIndexStats"), 2); // at start-up, and after the purge
         EXPECT_EQ(dbText("SELECT count(*) FROM file WHERE path LIKE '/proj/node_modules/%'"), "0");
         stop();
@@ -279,13 +280,13 @@ TEST_F(AppStateTest, ANameIndexMarkerClearedMidSessionIsBuiltAgain)
     QList<bool> published;
     QObject::connect(st.facts(), &LibraryFacts::ftsReadyChanged, [&] { published << st.facts()->ftsReady(); });
 
-    st.refreshIndexStats(); // marker present: nothing changes
+    st.statistics()->refreshIndexStats(); // marker present: nothing changes
     waitUntil([] { return false; }, 200);
     EXPECT_TRUE(published.isEmpty());
 
     execOnStore("DELETE FROM meta WHERE key='fts_built'");
     execOnStore("INSERT INTO file_fts(file_fts) VALUES('delete-all')"); // the index missed its rows
-    st.refreshIndexStats();
+    st.statistics()->refreshIndexStats();
     ASSERT_TRUE(waitUntil([&] { return published == QList<bool>{false, true}; })) << published.size();
     EXPECT_EQ(dbText("SELECT value FROM meta WHERE key='fts_built'"), "1");
     EXPECT_EQ(dbText("SELECT count(*) FROM file_fts WHERE file_fts MATCH '\"eport\"'"), "1");

@@ -2,6 +2,7 @@
 // the sort leave and in what order, the card and pane texts, and which linked
 // file the keys act on and where the arrows move it.
 #include "Model/Collections/CollectionsView.h"
+#include "Model/Models/Format.h"
 #include "tests/support/Names.h"
 
 #include <QLocale>
@@ -71,8 +72,8 @@ TEST(CollectionsView, CardAndPaneTexts)
     EXPECT_EQ(CollectionsView::linkCountLine(1), "1 linked item");
     EXPECT_EQ(CollectionsView::linkCountLine(0), "0 linked items");
     EXPECT_EQ(CollectionsView::linkCountLine(2500), "2,500 linked items");
-    EXPECT_EQ(CollectionsView::sizeText(0), "—");
-    EXPECT_EQ(CollectionsView::sizeText(1), "1 byte");
+    EXPECT_EQ(byteSizeOrDash(0), "—"); // the cards' sizes
+    EXPECT_EQ(byteSizeOrDash(1), "1 byte");
 
     const QDateTime now = QDateTime::fromSecsSinceEpoch(1'000'000'000);
     const struct {

@@ -6,7 +6,7 @@
 #include "Model/Drive/DriveGlacierRun.h"
 #include "Model/Drive/DriveJobs.h"
 #include "Model/Drive/DriveState.h"
-#include "Model/Models/NumberText.h"
+#include "Model/Models/Format.h"
 
 #include "tests/Drive/DriveTree.h"
 #include "tests/Drive/ScriptedPrompter.h"

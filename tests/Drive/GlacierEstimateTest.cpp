@@ -2,7 +2,7 @@
 // over a drive and its line, and the estimate through the drive tools' state.
 #include "Model/Drive/DriveState.h"
 #include "Model/Drive/GlacierEstimate.h"
-#include "Model/Models/NumberText.h"
+#include "Model/Models/Format.h"
 
 #include "tests/Drive/DriveTree.h"
 #include "tests/support/WaitUntil.h"

@@ -4,7 +4,7 @@
 // no model can run. The engine is the real llama.cpp backend on tiny
 // random-weight models the suite writes itself.
 #include "Model/Engines/LlamaModel.h"
-#include "Model/Models/NumberText.h"
+#include "Model/Models/Format.h"
 #include "Model/Models/SettingsKeys.h"
 #include "Model/Preferences/LocalModelState.h"
 #include "Platform/Settings.h"

@@ -1,7 +1,7 @@
 // The texts and states of a file's detail pane, worked out from the state it
 // reads: facts, the groups of controls, entities, the deep-dive control and
 // the photo's location with its map link.
-#include "Model/Models/NumberText.h"
+#include "Model/Models/Format.h"
 #include "Model/Search/DetailText.h"
 
 #include <QDateTime>

@@ -30,16 +30,16 @@ TEST_F(Statistics, OverlappingRequestsCollapseIntoOneMore)
     b.path = QStringLiteral("/src/b");
     state->sources()->setRoots({a, b});
 
-    state->refreshIndexStats();
-    state->refreshIndexStats();
-    state->refreshIndexStats();
-    state->refreshIndexStats();
+    state->statistics()->refreshIndexStats();
+    state->statistics()->refreshIndexStats();
+    state->statistics()->refreshIndexStats();
+    state->statistics()->refreshIndexStats();
     ASSERT_EQ(exec->jobs.size(), 1u);
     exec->finish(0);
     ASSERT_EQ(exec->jobs.size(), 2u); // exactly one follow-up
     exec->finish(1);
     EXPECT_EQ(exec->jobs.size(), 2u);
-    EXPECT_FALSE(state->statsRefreshing);
+    EXPECT_FALSE(state->statistics()->refreshing());
 
     EXPECT_EQ(state->facts()->totalIndexed(), 2);
     EXPECT_EQ(state->facts()->typeGroupNames(), (QStringList{"Images", "PDF"}));
@@ -55,7 +55,7 @@ TEST_F(Statistics, OverlappingRequestsCollapseIntoOneMore)
 
     // Without a scope, the ready count never exceeds the total.
     state->facts()->setAnalyzedIds({1, 2, 3, 4, 5});
-    state->refreshEnrichUniverse();
+    state->statistics()->refreshEnrichUniverse();
     EXPECT_EQ(state->enrichment()->enrichUniverseTotal(), 2);
     EXPECT_EQ(state->enrichment()->enrichUniverseReady(), 2);
 }

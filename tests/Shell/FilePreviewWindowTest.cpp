@@ -5,6 +5,7 @@
 
 #include "Model/Shell/PreviewService.h"
 #include "tests/support/MediaFixtures.h"
+#include "Model/Models/Format.h"
 
 #include <QPainter>
 #include <QTest>
@@ -89,7 +90,7 @@ TEST_F(FilePreviewWindowTest, ShowsEachKindInTheAppsColours)
         ASSERT_TRUE(pw->isVisible()) << g_shellWarnings.join("\n").toStdString();
         EXPECT_EQ(pw->title(), "Quarterly report.pdf");
         EXPECT_EQ(previewItem(pw, "previewDetail")->property("text").toString(), "PDF document · 2 pages · " +
-                  state->byteText(QFileInfo(pdf).size()));
+                  byteSizeOrDash(QFileInfo(pdf).size()));
         QQuickItem* page = previewItem(pw, "previewPage:0");
         ASSERT_TRUE(page);
         EXPECT_TRUE(waitUntil([&] { return page->property("status").toInt() == 1; })) << "the first page is drawn";

@@ -10,6 +10,7 @@
 #include "Model/Models/TypeGroups.h"
 #include "Model/Search/FindState.h"
 #include "Model/Shell/PreviewService.h"
+#include "Model/Models/Format.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -125,8 +126,8 @@ protected:
         SCOPED_TRACE(what.toStdString());
         const qint64 n = find().resultCount();
         EXPECT_EQ(n, find().displayResults().size());
-        EXPECT_EQ(textOf("findResultCount"), state->groupedText(n) + " found");
-        EXPECT_EQ(allTypesCount(), state->groupedText(n));
+        EXPECT_EQ(textOf("findResultCount"), groupedNumber(n) + " found");
+        EXPECT_EQ(allTypesCount(), groupedNumber(n));
         QQuickItem* list = item("resultsList");
         expectViewportFilled(what + " at the top");
         for (int step = 1; step < 200 && !list->property("atYEnd").toBool(); ++step) {
@@ -741,7 +742,7 @@ TEST_F(FindScreenTest, TypedWordsAreSearchedWithoutReturnAndNoCountWaitsForever)
         search("invoice");
         ASSERT_GT(find().resultCount(), 0);
         const qint64 invoices = find().resultCount();
-        EXPECT_EQ(textOf("findResultCount"), state->groupedText(invoices) + " found");
+        EXPECT_EQ(textOf("findResultCount"), groupedNumber(invoices) + " found");
 
         QQuickItem* field = item("searchField");
         field->forceActiveFocus();
@@ -771,10 +772,10 @@ TEST_F(FindScreenTest, TypedWordsAreSearchedWithoutReturnAndNoCountWaitsForever)
         const qint64 holidays = find().resultCount();
         ASSERT_GT(holidays, 0);
         EXPECT_NE(holidays, invoices);
-        EXPECT_EQ(textOf("findResultCount"), state->groupedText(holidays) + " found");
+        EXPECT_EQ(textOf("findResultCount"), groupedNumber(holidays) + " found");
         for (const ScannedFile& f : find().displayResults())
             EXPECT_TRUE(f.name.contains("holiday")) << f.name.toStdString();
-        EXPECT_EQ(allTypesCount(), state->groupedText(holidays));
+        EXPECT_EQ(allTypesCount(), groupedNumber(holidays));
         EXPECT_NE(sidebarNote(), "Counting matches…");
         EXPECT_FALSE(find().recentSearches().contains("holiday")) << "typing alone keeps no recent search";
 

@@ -6,6 +6,7 @@
 #include "Model/Shell/ShellKit.h"
 #include "tests/AppState/AppStateFixture.h"
 #include "tests/support/QmlModule.h"
+#include "Model/Models/Format.h"
 
 #include <QDir>
 #include <QQmlContext>
@@ -173,7 +174,7 @@ TEST_F(FirstRunScreensTest, ReadyScreenCountsUpToTheRealNumberOfIndexedFiles)
             EXPECT_TRUE(steps.count(n)) << n << " is not a step of the count to " << total;
         EXPECT_GT(shown.size(), 10u);
         EXPECT_EQ(finalTitle, "Your files are ready");
-        EXPECT_EQ(finalText, AppState::grouped(total));
+        EXPECT_EQ(finalText, groupedNumber(total));
         EXPECT_EQ(state->shell()->screen(), AppScreen::locations);
         EXPECT_TRUE(state->shell()->showWalkthrough());
         if (total == 120)

@@ -15,7 +15,7 @@
 #include "Model/Drive/GlacierFolders.h"
 #include "Model/Drive/GlacierPlan.h"
 #include "Model/Drive/KorvaneArchive.h"
-#include "Model/Models/NumberText.h"
+#include "Model/Models/Format.h"
 #include "tests/support/PinnedLocale.h"
 
 #include <QFile>

@@ -5,6 +5,7 @@
 #include "tests/Shell/ShellWindowFixture.h"
 
 #include "Model/Models/SettingsKeys.h"
+#include "Model/Models/Format.h"
 
 #include <QTest>
 
@@ -69,7 +70,7 @@ TEST_F(HomeScreenTest, HomeShowsFiguresAndTurnsItsCards)
         ASSERT_TRUE(item("homeScreen")) << g_shellWarnings.join("\n").toStdString();
         ASSERT_TRUE(waitUntil([&] { return state->facts()->totalIndexed() == 1234; }));
         settle(100);
-        EXPECT_EQ(textOf("statValue:findable files"), AppState::grouped(1234));
+        EXPECT_EQ(textOf("statValue:findable files"), groupedNumber(1234));
         EXPECT_EQ(textOf("statValue:saved"), "—");
         EXPECT_NE(textOf("statValue:index size"), "—");
         // Fourteen cards without an external drive; the rotation on the clock.

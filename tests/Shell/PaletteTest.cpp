@@ -10,6 +10,7 @@
 #include "tests/Shell/QuickAccessTestSupport.h"
 #include "tests/support/QmlModule.h"
 #include "tests/support/QuickItems.h"
+#include "Model/Models/FormatKit.h"
 
 #include <QClipboard>
 #include <QDeadlineTimer>
@@ -177,9 +178,10 @@ TEST(PaletteRows, HighlightKindAndFolderLine)
 
 TEST_F(PaletteTest, FolderLineShowsTheHomeFolderAsTilde)
 {
-    AppState& st = openPalette();
-    EXPECT_EQ(st.folderLine(home.home() + "/Documents/plan.pdf"), "~/Documents");
-    EXPECT_EQ(st.folderLine("/srv/share/plan.pdf"), "/srv/share");
+    openPalette();
+    const FormatKit& format = *FormatKit::instance(); // what the rows call
+    EXPECT_EQ(format.folderLine(home.home() + "/Documents/plan.pdf"), "~/Documents");
+    EXPECT_EQ(format.folderLine("/srv/share/plan.pdf"), "/srv/share");
 }
 
 // The palette over a real index: Ctrl+K in the main window opens it, typing

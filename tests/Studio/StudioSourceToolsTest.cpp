@@ -1,6 +1,6 @@
 // list_sources, list_artifacts and search_projects over real folders: the
 // lines and tags, the caps, the order, and the project search's scores.
-#include "Model/Models/NumberText.h"
+#include "Model/Models/Format.h"
 #include "Model/Studio/StudioProjectStore.h"
 #include "tests/Studio/StudioToolsFixture.h"
 

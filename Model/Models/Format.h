@@ -1,4 +1,6 @@
-// Counts as every screen writes them.
+// Numbers, sizes, dates, paths and names as every screen and message writes
+// them. C++ calls these functions; QML reaches the same texts through the
+// `Format` singleton (FormatKit.h).
 #pragma once
 
 #include <QDateTime>
@@ -57,3 +59,14 @@ inline QString fileDateText(double secondsSince1970)
     const QDateTime t = QDateTime::fromMSecsSinceEpoch(qint64(secondsSince1970 * 1000.0));
     return t.toString(QStringLiteral("MM-dd · HH:mm"));
 }
+
+// The display name of an AI provider key: "claude" and "anthropic" give
+// "Claude"; an unknown key is written with each word capitalised.
+QString providerName(const QString& key);
+
+// A path with the home folder written as "~" ("~/Documents"); other paths
+// as they are.
+QString abbreviatedPath(const QString& path);
+
+// The folder line of a row: its parent folder, abbreviated.
+QString folderLine(const QString& path);

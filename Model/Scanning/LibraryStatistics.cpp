@@ -1,8 +1,11 @@
-// Library statistics: totals, per-group and per-source figures, and the
-// enrichment scope counts, refreshed off the main thread without piling up.
-#include "Model/AppState/AppState.h"
+#include "Model/Scanning/LibraryStatistics.h"
 
+#include "Model/Enrichment/EnrichmentState.h"
+#include "Model/Models/LibraryFacts.h"
 #include "Model/Models/TypeGroups.h"
+#include "Model/Scanning/SourcesState.h"
+#include "Model/Search/LatestRun.h"
+#include "Model/Search/SearchExecutor.h"
 #include "Model/Store/SQLiteStore.h"
 
 #include <QDateTime>
@@ -11,44 +14,57 @@
 namespace {
 constexpr qint64 kThirtyDays = 2592000;
 
-AppState::CountMap toMap(const QHash<QString, qint64>& h)
+LibraryFacts::CountMap toMap(const QHash<QString, qint64>& h)
 {
-    AppState::CountMap m;
+    LibraryFacts::CountMap m;
     for (auto it = h.cbegin(); it != h.cend(); ++it)
         m.insert(it.key(), it.value());
     return m;
 }
 } // namespace
 
-void AppState::refreshIndexStats()
+LibraryStatistics::LibraryStatistics(FeatureContext context, LibraryFacts* facts, EnrichmentState* enrichment,
+                                     const SourcesState* sources, const std::shared_ptr<SearchExecutor>* executor,
+                                     Services services, QObject* parent)
+    : QObject(parent), m_context(std::move(context)), m_facts(facts), m_enrichment(enrichment), m_sources(sources),
+      m_executor(executor), m_services(std::move(services))
 {
-    if (statsRefreshing) {
-        statsRefreshAgain = true;
+}
+
+void LibraryStatistics::inBackground(std::function<std::function<void()>()> work)
+{
+    runInBackground(**m_executor, this, std::move(work));
+}
+
+void LibraryStatistics::refreshIndexStats()
+{
+    if (m_refreshing) {
+        m_refreshAgain = true;
         return;
     }
-    statsRefreshing = true;
+    m_refreshing = true;
     QStringList rootPaths, selectedPaths;
-    for (const SuggestedRoot& r : roots()) {
-        rootPaths << rootLocation(r);
+    for (const SuggestedRoot& r : m_sources->roots()) {
+        rootPaths << SourcesState::rootLocation(r);
         if (r.selected)
-            selectedPaths << rootLocation(r);
+            selectedPaths << SourcesState::rootLocation(r);
     }
     const qint64 recentSince = QDateTime::currentSecsSinceEpoch() - kThirtyDays;
-    std::shared_ptr<SQLiteStore> st = m_store;
+    std::shared_ptr<SQLiteStore> st = m_context.sharedStore();
     inBackground([this, st, rootPaths, selectedPaths, recentSince]() -> std::function<void()> {
         const SQLiteStore::IndexStats stats = st->indexStats(rootPaths, selectedPaths, recentSince);
         // A scan whose name-index write failed clears the marker; name search
         // then may not trust the index until it is built again.
         const bool nameIndexMarked = st->ftsBuilt();
-        return [this, stats, nameIndexMarked] {
+        return [this, st, stats, nameIndexMarked] {
             if (m_facts->ftsReady() && !nameIndexMarked) {
                 m_facts->setFtsReady(false);
-                startNameIndex(stats.total);
+                if (m_services.rebuildNameIndex)
+                    m_services.rebuildNameIndex(stats.total);
             } else if (m_facts->ftsReady()) {
                 // After a scan what searches keep in memory is read again before
                 // the next search needs it (nothing is read when nothing changed).
-                std::shared_ptr<SQLiteStore> kept = m_store;
-                (void)QtConcurrent::run([kept] { kept->refreshKeptRows(); });
+                (void)QtConcurrent::run([st] { st->refreshKeptRows(); });
             }
             m_facts->setTotalIndexed(stats.total);
             m_facts->setGroupCounts(toMap(stats.groups));
@@ -58,16 +74,16 @@ void AppState::refreshIndexStats()
             m_facts->setRootBytes(toMap(stats.rootBytes));
             m_facts->setRootRecentBytes(toMap(stats.rootRecentBytes));
             refreshEnrichUniverse();
-            statsRefreshing = false;
-            if (statsRefreshAgain) {
-                statsRefreshAgain = false;
+            m_refreshing = false;
+            if (m_refreshAgain) {
+                m_refreshAgain = false;
                 refreshIndexStats();
             }
         };
     });
 }
 
-void AppState::refreshEnrichUniverse()
+void LibraryStatistics::refreshEnrichUniverse()
 {
     EnrichmentState& e = *m_enrichment;
     if (!e.enrichScoped()) {
@@ -82,8 +98,8 @@ void AppState::refreshEnrichUniverse()
             all += TypeGroups::extensions(g);
         exts = all;
     }
-    const OptText prefix = e.enrichFocusPath();
-    std::shared_ptr<SQLiteStore> st = m_store;
+    const std::optional<QString> prefix = e.enrichFocusPath();
+    std::shared_ptr<SQLiteStore> st = m_context.sharedStore();
     inBackground([this, st, prefix, exts]() -> std::function<void()> {
         const qint64 total = st->indexedCount(prefix, exts);
         const qint64 done = st->enrichedCount(prefix, exts);
