@@ -25,6 +25,8 @@
 //     opened through the clean-up state (walkScreen), to its rows published;
 //
 //   bench_folder_sizes [--tree DIR] [--rounds R]
+//   bench_folder_sizes --tree DIR --index-into DATA   (an index of the tree, kept)
+//   bench_folder_sizes --screen-only DATA DIR         (the screen's path alone)
 #include "MachineLine.h"
 #include "Percentile.h"
 #include "WalkedSet.h"
@@ -164,12 +166,37 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QString tree = QStringLiteral("/work/bench-home/tree");
     int rounds = 5;
+    QString keepIndex;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--tree" && i + 1 < argc)
             tree = QDir(QString::fromLocal8Bit(argv[++i])).absolutePath();
         else if (a == "--rounds" && i + 1 < argc)
             rounds = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--index-into" && i + 1 < argc)
+            keepIndex = QString::fromLocal8Bit(argv[++i]);
+        else if (a == "--screen-only" && i + 2 < argc) {
+            // The screen's path alone over an index made with --index-into,
+            // for a whole-process timing beside `/usr/bin/time -v ncdu -x -o`.
+            const QString data = QString::fromLocal8Bit(argv[++i]);
+            const QString root = QDir(QString::fromLocal8Bit(argv[++i])).absolutePath();
+            SQLiteStore store(data);
+            qint64 nodes = 0;
+            QElapsedTimer t;
+            t.start();
+            const TreeWalk w = walkScreen(store, root, nodes);
+            std::printf("screen's path %.3f s in process, %lld folders, root %lld bytes\n", t.nsecsElapsed() / 1e9,
+                        static_cast<long long>(w.folders), static_cast<long long>(w.rootBytes));
+            return 0;
+        }
+    }
+    if (!keepIndex.isEmpty()) {
+        SQLiteStore store(keepIndex);
+        FileScanner scanner;
+        scanner.scan({tree}, 0, &store, 1, nullptr, nullptr, nullptr);
+        scanner.waitForIdle();
+        QCoreApplication::processEvents();
+        return 0;
     }
     const std::string treeS = tree.toStdString();
     const std::string find = which("find"), du = which("du"), ncdu = which("ncdu");
