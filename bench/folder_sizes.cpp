@@ -122,13 +122,8 @@ TreeWalk walkScreen(SQLiteStore& store, const QString& root, qint64& layoutNodes
     while (!level.empty()) {
         for (const auto& [folder, expected] : level)
             state.loadDirChildren(folder);
-        const auto ready = [&] {
-            for (const auto& entry : level)
-                if (!state.dirAllChildren().contains(entry.first))
-                    return false;
-            return true;
-        };
-        while (!ready())
+        // A folder leaves the loading set as its rows are published.
+        while (!state.dirLoading().isEmpty())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         std::vector<std::pair<QString, qint64>> next;
         for (const auto& [folder, expected] : level) {
