@@ -9,8 +9,11 @@
 //     is empty; beside `jdupes -r`;
 //   - again with nothing changed: the same scan once more on that copy, with
 //     the digests the first run kept; beside `jdupes -r` again.
-// One untimed `jdupes` pass comes first, so that the files' content is in the
-// page cache for both sides (a cold cache cannot be had without root).
+// Cold rounds come first when the page cache can be dropped (as root: `sync;
+// echo 3 > /proc/sys/vm/drop_caches` before each side's run): the first run
+// on a fresh copy of the index beside `jdupes -r`, each from a cold cache,
+// index and tree alike. Then one untimed `jdupes` pass, so that the files'
+// content is in the page cache for both sides in the warm rounds.
 // Like for like: the scan takes every indexed file of at least 1 byte (the
 // screen's own minimum is 1 MB; this tree's files are at most 64 KiB), and the
 // index holds no hidden entries, so `jdupes` runs with `-A` (no hidden files),
@@ -19,14 +22,19 @@
 // Every run's sets are compared with `jdupes`' as sets of paths; a difference
 // is listed with what sets it apart (hidden, empty, hard-linked, not indexed).
 //
-//   bench_duplicates_compare [--tree DIR] [--rounds R] [--keep]
+//   bench_duplicates_compare [--tree DIR] [--rounds R] [--keep] [--warm-only]
+//   bench_duplicates_compare --scan-only DATA
 //
-// --keep leaves the index copies and jdupes' last output in the work folder.
+// --keep leaves the index copies and jdupes' last output in the work folder;
+// --warm-only leaves out the cold rounds. --scan-only runs the library scan
+// once over the index in DATA (a data folder holding Korvane/korvane.sqlite),
+// for a whole-process timing beside `/usr/bin/time -v jdupes -r`.
 #include "bench/MachineLine.h"
 
 #include "Model/Cleanup/ExactDuplicates.h"
 #include "Model/Scanning/FileScanner.h"
 #include "Model/Store/SQLiteStore.h"
+#include "Platform/SystemMemory.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -44,6 +52,7 @@
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -169,6 +178,27 @@ QString agreement(const Sets& ours, const Sets& theirs, const QString& tree, con
     return text;
 }
 
+// Empties the page cache (root only); false when it cannot.
+bool dropCaches()
+{
+    ::sync();
+    QFile f(QStringLiteral("/proc/sys/vm/drop_caches"));
+    return f.open(QIODevice::WriteOnly) && f.write("3\n") == 2;
+}
+
+// A fresh copy of the index in `data` (its digest cache empty as the base's is).
+bool copyIndex(const QString& baseDb, const QString& data)
+{
+    QDir().mkpath(data + QStringLiteral("/Korvane"));
+    for (const char* suffix : {"", "-wal"}) {
+        const QString from = baseDb + QLatin1String(suffix);
+        if ((QFileInfo::exists(from) || !*suffix)
+            && !QFile::copy(from, data + QStringLiteral("/Korvane/korvane.sqlite") + QLatin1String(suffix)))
+            return false;
+    }
+    return true;
+}
+
 double median(std::vector<double> v)
 {
     if (v.empty())
@@ -181,10 +211,12 @@ double median(std::vector<double> v)
 
 int main(int argc, char** argv)
 {
+    SystemMemory::keepFreedHeap(); // as the application does
     QCoreApplication app(argc, argv);
     QString tree;
     int rounds = 3;
     bool keep = false;
+    bool warmOnly = false;
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
         if (a == QLatin1String("--tree") && i + 1 < argc)
@@ -193,6 +225,14 @@ int main(int argc, char** argv)
             rounds = std::max(1, QString::fromLocal8Bit(argv[++i]).toInt());
         else if (a == QLatin1String("--keep"))
             keep = true;
+        else if (a == QLatin1String("--warm-only"))
+            warmOnly = true;
+        else if (a == QLatin1String("--scan-only") && i + 1 < argc) {
+            SQLiteStore store(QString::fromLocal8Bit(argv[++i]));
+            const ScanRun r = runScan(store);
+            std::printf("library scan %.3f s in process, %zu sets\n", r.secs, r.sets.size());
+            return 0;
+        }
     }
     if (tree.isEmpty()) {
         QString home = qEnvironmentVariable("BENCH_HOME");
@@ -250,14 +290,64 @@ int main(int argc, char** argv)
         sqlite3_close(db);
     }
     printMachine();
+    double startLoad[3] = {0, 0, 0};
+    getloadavg(startLoad, 3);
+    std::printf("load average at the start %.2f %.2f %.2f\n", startLoad[0], startLoad[1], startLoad[2]);
     std::printf("jdupes: %s -r -q -A -H <tree>; Korvane: ExactDuplicates::libraryScan(store, 1 byte) as the Duplicates screen runs it\n",
                 qPrintable(jdupes));
-    std::printf("%d rounds after one untimed jdupes pass (page cache warm for both), order alternating; each round "
-                "on a fresh copy of the index (empty digest cache)\n\n",
-                rounds);
+    std::printf("%d cold rounds (page cache dropped before each side), then %d warm rounds after one untimed jdupes "
+                "pass, order alternating; each round on a fresh copy of the index (empty digest cache)\n\n",
+                warmOnly ? 0 : rounds, rounds);
+
+    // Cold rounds: each side from an empty page cache, the index copied before the drop.
+    std::vector<double> coldOurs, coldTheirs;
+    QString coldAgree = QStringLiteral("yes");
+    bool cold = !warmOnly && dropCaches();
+    if (!warmOnly && !cold)
+        std::printf("the page cache cannot be dropped here (not root): no cold rounds\n");
+    for (int round = 0; cold && round < rounds; ++round) {
+        const QString data = work.path() + QStringLiteral("/cold%1").arg(round);
+        if (!copyIndex(baseDb, data)) {
+            std::fprintf(stderr, "cannot copy the index\n");
+            return 1;
+        }
+        const QString out = work.path() + QStringLiteral("/jdupes.txt");
+        const bool oursFirst = round % 2 == 0;
+        ScanRun ours;
+        ToolRun tool;
+        const auto korvane = [&] {
+            dropCaches();
+            SQLiteStore store(data);
+            ours = runScan(store);
+        };
+        const auto theirs = [&] {
+            dropCaches();
+            tool = runJdupes(jdupes, tree, out);
+        };
+        if (oursFirst) {
+            korvane();
+            theirs();
+        } else {
+            theirs();
+            korvane();
+        }
+        if (tool.secs < 0) {
+            std::fprintf(stderr, "jdupes failed\n");
+            return 1;
+        }
+        const QString a = agreement(ours.sets, tool.sets, tree, indexed);
+        if (a != QLatin1String("yes"))
+            coldAgree = a;
+        std::printf("cold round %d (%s first): first run %.3f s vs jdupes %.3f s (%zu / %zu sets, agree: %s)\n",
+                    round + 1, oursFirst ? "Korvane" : "jdupes", ours.secs, tool.secs, ours.sets.size(),
+                    tool.sets.size(), qPrintable(a));
+        coldOurs.push_back(ours.secs);
+        coldTheirs.push_back(tool.secs);
+        std::fflush(stdout);
+    }
 
     // One untimed jdupes pass first: every file's content is in the page
-    // cache for both sides from the first round on.
+    // cache for both sides from the first warm round on.
     if (runJdupes(jdupes, tree, work.path() + QStringLiteral("/jdupes.txt")).secs < 0) {
         std::fprintf(stderr, "jdupes failed\n");
         return 1;
@@ -269,14 +359,9 @@ int main(int argc, char** argv)
     qint64 candidates = 0;
     for (int round = 0; round < rounds; ++round) {
         const QString data = work.path() + QStringLiteral("/round%1").arg(round);
-        QDir().mkpath(data + QStringLiteral("/Korvane"));
-        for (const char* suffix : {"", "-wal"}) {
-            const QString from = baseDb + QLatin1String(suffix);
-            if ((QFileInfo::exists(from) || !*suffix)
-                && !QFile::copy(from, data + QStringLiteral("/Korvane/korvane.sqlite") + QLatin1String(suffix))) {
-                std::fprintf(stderr, "cannot copy the index\n");
-                return 1;
-            }
+        if (!copyIndex(baseDb, data)) {
+            std::fprintf(stderr, "cannot copy the index\n");
+            return 1;
         }
         SQLiteStore store(data);
         const QString out = work.path() + QStringLiteral("/jdupes.txt");
@@ -319,18 +404,24 @@ int main(int argc, char** argv)
     double load[3] = {0, 0, 0};
     getloadavg(load, 3);
     std::printf("\n%lld candidates (indexed files of a size that occurs twice), %zu sets; medians of %d rounds, "
-                "load average %.2f\n",
+                "load average %.2f at the end\n",
                 static_cast<long long>(candidates), setCount, rounds, load[0]);
     std::printf("| work | Korvane | jdupes -r | ratio | goal | same sets |\n|---|---|---|---|---|---|\n");
     const auto row = [](const char* work, double ours, double theirs, const char* goal, const QString& agree) {
         std::printf("| %s | %.3f s | %.3f s | %.2f× | %s | %s |\n", work, ours, theirs, ours / theirs, goal,
                     qPrintable(agree.section(QLatin1Char('\n'), 0, 0)));
     };
-    row("exact duplicates, first run", median(firstOurs), median(firstTheirs), "≤ 1.0×", firstAgree);
+    if (!coldOurs.empty())
+        row("exact duplicates, first run, cold cache", median(coldOurs), median(coldTheirs), "≤ 1.0×", coldAgree);
+    row("exact duplicates, first run, warm cache", median(firstOurs), median(firstTheirs), "≤ 1.0×", firstAgree);
     row("exact duplicates, again with nothing changed", median(againOurs), median(againTheirs), "≤ 0.1×", againAgree);
+    if (coldAgree != QLatin1String("yes"))
+        std::printf("cold first run: %s\n", qPrintable(coldAgree));
     if (firstAgree != QLatin1String("yes"))
         std::printf("first run: %s\n", qPrintable(firstAgree));
     if (againAgree != QLatin1String("yes"))
         std::printf("again: %s\n", qPrintable(againAgree));
-    return firstAgree == QLatin1String("yes") && againAgree == QLatin1String("yes") ? 0 : 1;
+    return coldAgree == QLatin1String("yes") && firstAgree == QLatin1String("yes") && againAgree == QLatin1String("yes")
+        ? 0
+        : 1;
 }

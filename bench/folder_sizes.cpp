@@ -21,14 +21,21 @@
 // too, and every folder's total must equal the sum of its children's. The
 // whole tree's `du -sb` and the share the walk leaves out are printed beside.
 //
+//   - Korvane as the Free Disk Space screen loads the folders: every folder
+//     opened through the clean-up state (walkScreen), to its rows published;
+//
 //   bench_folder_sizes [--tree DIR] [--rounds R]
+//   bench_folder_sizes --tree DIR --index-into DATA   (an index of the tree, kept)
+//   bench_folder_sizes --screen-only DATA DIR         (the screen's path alone)
 #include "MachineLine.h"
 #include "Percentile.h"
 #include "WalkedSet.h"
 
+#include "Model/Cleanup/CleanupState.h"
 #include "Model/Cleanup/FolderTree.h"
 #include "Model/Scanning/FileScanner.h"
 #include "Model/Store/SQLiteStore.h"
+#include "Platform/SystemMemory.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -87,19 +94,104 @@ TreeWalk walkIndex(SQLiteStore& store, const QString& root, qint64 recentSince, 
     return w;
 }
 
+// The Free Disk Space screen's path: every indexed folder below `root` loaded
+// by the clean-up state as opening it does (CleanupState::loadDirChildren: the
+// index query and the disk listing in the background, then the rows sorted,
+// paged and published on this thread), breadth first, each level's folders
+// asked for together, until every folder's rows are published; then the
+// tree as the view reads it once (its rows and its layout). The totals are
+// read back from the published rows.
+TreeWalk walkScreen(SQLiteStore& store, const QString& root, qint64& layoutNodes)
+{
+    FeatureContext context;
+    context.openStore = [&store] { return &store; };
+    CleanupState::Services services;
+    services.mounts = [] { return QList<MountTable::Mount>(); };
+    services.volumes = [] { return QList<FolderTree::Volume>(); };
+    services.roots = [root] {
+        SuggestedRoot r;
+        r.name = QFileInfo(root).fileName();
+        r.path = root;
+        r.selected = true;
+        return QList<SuggestedRoot>{r};
+    };
+    CleanupState state(context, services);
+    TreeWalk w;
+    std::vector<std::pair<QString, qint64>> level{{root, -1}};
+    QSet<QString> expanded;
+    while (!level.empty()) {
+        for (const auto& [folder, expected] : level)
+            state.loadDirChildren(folder);
+        // A folder leaves the loading set as its rows are published.
+        while (!state.dirLoading().isEmpty())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        std::vector<std::pair<QString, qint64>> next;
+        for (const auto& [folder, expected] : level) {
+            ++w.folders;
+            expanded.insert(folder);
+            qint64 sum = 0;
+            for (const DirChild& c : state.dirAllChildren().value(folder)) {
+                if (!c.indexed)
+                    continue;
+                sum += c.bytes;
+                if (c.isDir)
+                    next.emplace_back(c.path, c.bytes);
+                if (folder == root && c.isDir)
+                    w.topLevel.insert(c.name, c.bytes);
+            }
+            if (folder == root)
+                w.rootBytes = sum;
+            else if (sum != expected)
+                ++w.inconsistent;
+        }
+        level = std::move(next);
+    }
+    state.setDirExpanded(expanded);
+    const QVariant rows = state.dirChildrenQml();
+    const QVariantMap layout = state.dirTreeLayoutQml();
+    layoutNodes = layout.value(QStringLiteral("nodes")).toList().size() + (rows.isValid() ? 0 : -1);
+    return w;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    SystemMemory::keepFreedHeap(); // as the application does
     QCoreApplication app(argc, argv);
     QString tree = QStringLiteral("/work/bench-home/tree");
     int rounds = 5;
+    QString keepIndex;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--tree" && i + 1 < argc)
             tree = QDir(QString::fromLocal8Bit(argv[++i])).absolutePath();
         else if (a == "--rounds" && i + 1 < argc)
             rounds = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--index-into" && i + 1 < argc)
+            keepIndex = QString::fromLocal8Bit(argv[++i]);
+        else if (a == "--screen-only" && i + 2 < argc) {
+            // The screen's path alone over an index made with --index-into,
+            // for a whole-process timing beside `/usr/bin/time -v ncdu -x -o`.
+            const QString data = QString::fromLocal8Bit(argv[++i]);
+            const QString root = QDir(QString::fromLocal8Bit(argv[++i])).absolutePath();
+            SQLiteStore store(data);
+            qint64 nodes = 0;
+            QElapsedTimer t;
+            t.start();
+            const TreeWalk w = walkScreen(store, root, nodes);
+            std::printf("screen's path %.3f s in process, %lld folders, root %lld bytes\n", t.nsecsElapsed() / 1e9,
+                        static_cast<long long>(w.folders), static_cast<long long>(w.rootBytes));
+            return 0;
+        }
+    }
+    if (!keepIndex.isEmpty()) {
+        SQLiteStore store(keepIndex);
+        FileScanner scanner;
+        scanner.scan({tree}, 0, &store, 1, nullptr, nullptr, nullptr);
+        scanner.waitForIdle();
+        QCoreApplication::processEvents();
+        return 0;
     }
     const std::string treeS = tree.toStdString();
     const std::string find = which("find"), du = which("du"), ncdu = which("ncdu");
@@ -121,6 +213,9 @@ int main(int argc, char** argv)
         std::printf("tree: %s, scanned into a fresh index in %.2f s\n", qPrintable(tree), t.nsecsElapsed() / 1e9);
     }
     const qint64 recentSince = QDateTime::currentSecsSinceEpoch() - 2592000;
+    double startLoad[3] = {0, 0, 0};
+    getloadavg(startLoad, 3);
+    std::printf("load average at the start %.2f %.2f %.2f\n", startLoad[0], startLoad[1], startLoad[2]);
 
     // du under the scan's skip rules: its name patterns match any path component.
     std::vector<std::string> duWalked = {du, "-sb", "--exclude=.*", "--exclude=*.noindex"};
@@ -151,12 +246,13 @@ int main(int argc, char** argv)
     struct stat rootStat {};
     ::stat(treeS.c_str(), &rootStat);
 
-    std::vector<double> korvane, korvaneDisk, ncduS, duS, rNcdu, rNcduDisk, rDu;
-    TreeWalk last;
+    std::vector<double> korvane, korvaneDisk, korvaneScreen, ncduS, duS, rNcdu, rNcduDisk, rNcduScreen, rDu;
+    TreeWalk last, screen;
+    qint64 layoutNodes = 0;
     qint64 duWholeBytes = 0, duWalkedBytes = 0;
     bool agreed = true;
     for (int round = 0; round < rounds; ++round) {
-        double k = 0, kd = 0;
+        double k = 0, kd = 0, ks = 0;
         Run n, d, dw;
         const auto ours = [&] {
             {
@@ -172,6 +268,15 @@ int main(int argc, char** argv)
             const TreeWalk withDisk = walkIndex(store, tree, recentSince, true);
             kd = t.nsecsElapsed() / 1e9;
             if (withDisk.rootBytes != last.rootBytes)
+                agreed = false;
+            {
+                SQLiteStore fresh(data);
+                QElapsedTimer st;
+                st.start();
+                screen = walkScreen(fresh, tree, layoutNodes);
+                ks = st.nsecsElapsed() / 1e9;
+            }
+            if (screen.rootBytes != last.rootBytes || screen.folders != last.folders || screen.inconsistent != 0)
                 agreed = false;
         };
         const auto theirs = [&] {
@@ -191,15 +296,19 @@ int main(int argc, char** argv)
         duWalkedBytes = duBytes(dw);
         korvane.push_back(k);
         korvaneDisk.push_back(kd);
+        korvaneScreen.push_back(ks);
         duS.push_back(d.wallSecs);
         rDu.push_back(k / d.wallSecs);
         if (!ncdu.empty()) {
             ncduS.push_back(n.wallSecs);
             rNcdu.push_back(k / n.wallSecs);
             rNcduDisk.push_back(kd / n.wallSecs);
+            rNcduScreen.push_back(ks / n.wallSecs);
         }
-        std::printf("round %d: Korvane %.3f s (with disk listings %.3f s), ncdu %.3f s, du -sb %.3f s\n", round + 1, k,
-                    kd, n.wallSecs, d.wallSecs);
+        std::printf("round %d (%s first): Korvane as the screen loads it %.3f s; index reads %.3f s (with disk "
+                    "listings %.3f s), ncdu %.3f s, du -sb %.3f s\n",
+                    round + 1, round % 2 ? "the tools" : "Korvane", ks, k, kd, n.wallSecs, d.wallSecs);
+        std::fflush(stdout);
     }
 
     // The checks.
@@ -216,6 +325,9 @@ int main(int argc, char** argv)
     std::printf("%d paired rounds, medians; %lld indexed folders\n", rounds, static_cast<long long>(last.folders));
     std::printf("| work | Korvane | other tool | ratio (goal) |\n|---|---|---|---|\n");
     if (!ncduS.empty()) {
+        std::printf("| folder sizes of the whole tree as the screen loads them (every folder opened, rows published; "
+                    "layout of %lld nodes) | %.3f s | `ncdu -x -o` %.3f s | %.2fx (<= 0.3) |\n",
+                    static_cast<long long>(layoutNodes), median(korvaneScreen), median(ncduS), median(rNcduScreen));
         std::printf("| folder sizes of the whole tree, from the index | %.3f s (%.3f ms a folder) | `ncdu -x -o` %.3f s | "
                     "%.2fx (<= 0.3) |\n",
                     median(korvane), median(korvane) * 1000 / double(std::max<qint64>(1, last.folders)),
@@ -237,6 +349,13 @@ int main(int argc, char** argv)
                 static_cast<long long>(duWholeBytes), static_cast<long long>(whole.bytes),
                 static_cast<long long>(whole.dirBytes), static_cast<long long>(whole.bytes - walked.bytes),
                 whole.bytes ? 100.0 * double(whole.bytes - walked.bytes) / double(whole.bytes) : 0.0);
+    double endLoad[3] = {0, 0, 0};
+    getloadavg(endLoad, 3);
+    std::printf("screen's path: %lld folders, root %lld bytes, %lld folders whose total is not the sum of their "
+                "children's\n",
+                static_cast<long long>(screen.folders), static_cast<long long>(screen.rootBytes),
+                static_cast<long long>(screen.inconsistent));
+    std::printf("load average at the end %.2f %.2f %.2f\n", endLoad[0], endLoad[1], endLoad[2]);
     std::printf("answers agree: %s\n", agreed ? "yes" : "NO");
     return agreed ? 0 : 2;
 }

@@ -13,12 +13,15 @@
 // archived file; nothing but the archive folder and what was left out stays
 // on the copy; tar's archive lists every file.
 //
+// The process keeps freed heap as the application does at its start.
+//
 //   bench_glacier_run [rounds] [source folder] [work folder]
 //   (defaults: 3 rounds, $BENCH_HOME/tree/Documents with BENCH_HOME defaulting
 //    to $TMPDIR/bench-home, a temporary folder in $TMPDIR)
 #include "Model/Drive/DriveGlacierRun.h"
 #include "Model/Store/SQLiteStore.h"
 #include "Platform/Desktop/Trash.h"
+#include "Platform/SystemMemory.h"
 #include "bench/MachineLine.h"
 
 #include <QCoreApplication>
@@ -39,6 +42,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -127,8 +131,8 @@ struct Round {
     QStringList problems;
 };
 
-// One Korvane run over a fresh copy in `work`; its answers are checked against `original`.
-void korvaneRound(const QString& source, const QString& work, const QHash<QString, Sized>& original, Round& r)
+// A fresh copy of `source` in `work` ("drive") with its index and Trash ("data").
+void prepareCopy(const QString& source, const QString& work)
 {
     const QString drive = work + QStringLiteral("/drive");
     const QString data = work + QStringLiteral("/data");
@@ -137,22 +141,38 @@ void korvaneRound(const QString& source, const QString& work, const QHash<QStrin
     qputenv("XDG_DATA_HOME", QFile::encodeName(data));
     QDir().mkpath(Trash::homeFolder() + QStringLiteral("/files"));
     QDir().mkpath(Trash::homeFolder() + QStringLiteral("/info"));
-    auto store = std::make_unique<SQLiteStore>(data);
-    indexCopy(*store, drive);
+    {
+        SQLiteStore store(data);
+        indexCopy(store, drive);
+    }
     sh(QStringLiteral("sync"));
+}
 
+// The run the Glacier screen starts, over a copy prepareCopy made; seconds in `secs`.
+DriveGlacierRun::Result glacier(SQLiteStore& store, const QString& drive, int& planned, double& secs)
+{
     DriveGlacierRun::Hooks hooks;
-    SQLiteStore* db = store.get();
+    SQLiteStore* db = &store;
     hooks.markArchivedAll = [db](const QString& archive, const QList<QPair<QString, QString>>& pathsAndEntries) {
         db->markArchived(archive, pathsAndEntries);
     };
     hooks.trash = [](const QString& path) { return Trash::moveItem(path); };
-    int planned = 0;
     hooks.planned = [&planned](const GlacierUnit&) { ++planned; };
     QElapsedTimer t;
     t.start();
-    const DriveGlacierRun::Result result = DriveGlacierRun::run(drive, Compressor::Toolbox::system(), hooks);
-    r.korvane = t.nsecsElapsed() / 1e9;
+    DriveGlacierRun::Result result = DriveGlacierRun::run(drive, Compressor::Toolbox::system(), hooks);
+    secs = t.nsecsElapsed() / 1e9;
+    return result;
+}
+
+// One Korvane run over a fresh copy in `work`; its answers are checked against `original`.
+void korvaneRound(const QString& source, const QString& work, const QHash<QString, Sized>& original, Round& r)
+{
+    prepareCopy(source, work);
+    const QString drive = work + QStringLiteral("/drive");
+    auto store = std::make_unique<SQLiteStore>(work + QStringLiteral("/data"));
+    int planned = 0;
+    const DriveGlacierRun::Result result = glacier(*store, drive, planned, r.korvane);
     const QString dbPath = store->dbPath();
     store.reset();
 
@@ -237,7 +257,32 @@ void tarRound(const QString& source, const QString& work, qint64 files, Round& r
 
 int main(int argc, char** argv)
 {
+    // The heap as the application sets it at its start; KORVANE_BENCH_GLIBC_HEAP=1
+    // leaves glibc's defaults, to see what the setting costs.
+    const bool appHeap = qEnvironmentVariableIntValue("KORVANE_BENCH_GLIBC_HEAP") == 0;
+    if (appHeap)
+        SystemMemory::keepFreedHeap();
     QCoreApplication app(argc, argv);
+    // One step in a process of its own, for a whole-process timing
+    // (`/usr/bin/time -v bench_glacier_run --run W` beside `tar | zstd`):
+    //   --prepare SOURCE W   a copy of SOURCE in W with its index and Trash
+    //   --run W              the Glacier run over that copy, nothing else
+    if (argc == 4 && std::strcmp(argv[1], "--prepare") == 0) {
+        prepareCopy(QDir::cleanPath(QString::fromLocal8Bit(argv[2])), QString::fromLocal8Bit(argv[3]));
+        return 0;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--run") == 0) {
+        const QString w = QString::fromLocal8Bit(argv[2]);
+        qputenv("XDG_DATA_HOME", QFile::encodeName(w + QStringLiteral("/data")));
+        SQLiteStore store(w + QStringLiteral("/data"));
+        int planned = 0;
+        double secs = 0;
+        const DriveGlacierRun::Result result = glacier(store, w + QStringLiteral("/drive"), planned, secs);
+        std::printf("Glacier run %.2f s in process (%d units: %d done, %d failed; %lld left out)%s%s\n", secs, planned,
+                    result.done, result.failed, qlonglong(result.leftOutFiles()), result.error.isEmpty() ? "" : ", error: ",
+                    qPrintable(result.error));
+        return result.failed == 0 && result.error.isEmpty() ? 0 : 1;
+    }
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     const QString tmp = qEnvironmentVariable("TMPDIR", QStringLiteral("/tmp"));
     const QString home = qEnvironmentVariable("BENCH_HOME", tmp + QStringLiteral("/bench-home"));
@@ -250,6 +295,7 @@ int main(int argc, char** argv)
     QDir().mkpath(workRoot);
     QTemporaryDir work(workRoot + QStringLiteral("/glacier-bench-XXXXXX"));
     printMachine();
+    std::printf("heap: %s\n", appHeap ? "as the application sets it (SystemMemory::keepFreedHeap)" : "glibc's defaults");
     const QHash<QString, Sized> original = listing(source);
     qint64 bytes = 0;
     for (const Sized& s : original)

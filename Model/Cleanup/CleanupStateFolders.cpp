@@ -63,9 +63,10 @@ void CleanupState::loadDirChildren(const QString& path)
 {
     if (m_dirChildren.contains(path) || m_dirLoading.contains(path))
         return;
-    TextSet loading = m_dirLoading;
-    loading.insert(path);
-    setDirLoading(loading);
+    // Changed in place: a copy of the set for every folder asked for would
+    // make opening many folders at once quadratic.
+    m_dirLoading.insert(path);
+    Q_EMIT dirLoadingChanged();
     std::shared_ptr<SQLiteStore> store = m_context.sharedStore();
     const qint64 recentSince = m_context.now().toSecsSinceEpoch() - 2592000;
     background(this, executor(), [this, store, path, recentSince]() -> std::function<void()> {
@@ -74,9 +75,8 @@ void CleanupState::loadDirChildren(const QString& path)
         const QHash<QString, DirChild> merged = FolderTree::mergeChildren(path, indexed, toMeasure);
         const QList<DirChild> children = merged.values();
         return [this, path, children, toMeasure] {
-            TextSet loading = m_dirLoading;
-            loading.remove(path);
-            setDirLoading(loading);
+            if (m_dirLoading.remove(path))
+                Q_EMIT dirLoadingChanged();
             publishDirChildren(path, children);
             const auto measure = m_services.measureFolder;
             QPointer<CleanupState> self(this);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <utility>
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 namespace FolderTree {
@@ -154,10 +155,19 @@ QHash<QString, DirChild> mergeChildren(const QString& folder, const QList<DirChi
     QHash<QString, DirChild> byName;
     for (const DirChild& c : indexed)
         byName.insert(c.name, c);
-    const QDir dir(folder);
-    const QStringList names = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::NoSort);
+    // The folder's names straight from readdir: a listing through QDir would
+    // look up every entry's type and permissions, where only the few names
+    // the index does not hold are looked at here, and a screen that opens
+    // thousands of folders would spend most of its time in those lookups.
+    QStringList names;
+    if (DIR* dir = ::opendir(QFile::encodeName(folder).constData())) {
+        while (const dirent* entry = ::readdir(dir))
+            if (entry->d_name[0] != '.') // hidden entries, "." and ".."
+                names << QFile::decodeName(entry->d_name);
+        ::closedir(dir);
+    }
     for (const QString& name : names) {
-        if (name.startsWith(QLatin1Char('.')) || byName.contains(name))
+        if (byName.contains(name))
             continue;
         const QString path = folder == QLatin1String("/") ? QStringLiteral("/") + name : folder + QLatin1Char('/') + name;
         DirChild c;

@@ -45,6 +45,29 @@ ZSTD_CCtx* threadCompressor()
     return cctx.get();
 }
 
+// One decompressor per thread too: the read-back of every unit would
+// otherwise make its window buffer afresh.
+ZSTD_DCtx* threadDecompressor()
+{
+    thread_local std::unique_ptr<ZSTD_DCtx, DCtxFree> dctx(ZSTD_createDCtx());
+    return dctx.get();
+}
+
+// The stream buffers of each thread, kept between units: with the heap the
+// application keeps, each one new per unit is a mapping of its own, faulted
+// in and unmapped again (pack and readBack never call each other).
+struct ThreadBuffers {
+    QByteArray compressed = QByteArray(int(ZSTD_CStreamOutSize()), Qt::Uninitialized);
+    QByteArray input = QByteArray(int(ZSTD_DStreamInSize()), Qt::Uninitialized);
+    QByteArray output = QByteArray(int(ZSTD_DStreamOutSize()), Qt::Uninitialized);
+};
+
+ThreadBuffers& threadBuffers()
+{
+    thread_local ThreadBuffers buffers;
+    return buffers;
+}
+
 bool setUp(ZSTD_CCtx* c, qint64 expectedBytes)
 {
     ZSTD_CCtx_reset(c, ZSTD_reset_session_and_parameters);
@@ -317,7 +340,7 @@ bool pack(const QString& parent, const QStringList& names, const QString& archiv
         return false;
     };
 
-    QByteArray buffer(int(ZSTD_CStreamOutSize()), Qt::Uninitialized);
+    QByteArray& buffer = threadBuffers().compressed;
     QElapsedTimer running;
     running.start();
     const TarStream::Result tar = TarStream::write(parent, names, [&](const char* data, size_t size) {
@@ -337,12 +360,13 @@ KorvaneArchive::Listing readBack(const QString& archive)
     QFile in(archive);
     if (!in.open(QIODevice::ReadOnly) || in.size() <= 0)
         return listing;
-    std::unique_ptr<ZSTD_DCtx, DCtxFree> d(ZSTD_createDCtx());
-    if (!d || ZSTD_isError(ZSTD_DCtx_setParameter(d.get(), ZSTD_d_windowLogMax, kWindowLog)))
+    ZSTD_DCtx* d = threadDecompressor();
+    if (!d || ZSTD_isError(ZSTD_DCtx_reset(d, ZSTD_reset_session_and_parameters))
+        || ZSTD_isError(ZSTD_DCtx_setParameter(d, ZSTD_d_windowLogMax, kWindowLog)))
         return listing;
     TarLister tar;
-    QByteArray input(int(ZSTD_DStreamInSize()), Qt::Uninitialized);
-    QByteArray output(int(ZSTD_DStreamOutSize()), Qt::Uninitialized);
+    QByteArray& input = threadBuffers().input;
+    QByteArray& output = threadBuffers().output;
     size_t frameLeft = 0; // 0 once the last frame read has ended (checksum checked)
     bool any = false;
     for (;;) {
@@ -355,7 +379,7 @@ KorvaneArchive::Listing readBack(const QString& archive)
         ZSTD_inBuffer i{input.constData(), size_t(n), 0};
         while (i.pos < i.size) {
             ZSTD_outBuffer o{output.data(), size_t(output.size()), 0};
-            frameLeft = ZSTD_decompressStream(d.get(), &o, &i);
+            frameLeft = ZSTD_decompressStream(d, &o, &i);
             if (ZSTD_isError(frameLeft))
                 return listing;
             tar.feed(output.constData(), o.pos);
@@ -365,7 +389,7 @@ KorvaneArchive::Listing readBack(const QString& archive)
     while (frameLeft != 0) {
         ZSTD_inBuffer i{nullptr, 0, 0};
         ZSTD_outBuffer o{output.data(), size_t(output.size()), 0};
-        frameLeft = ZSTD_decompressStream(d.get(), &o, &i);
+        frameLeft = ZSTD_decompressStream(d, &o, &i);
         if (ZSTD_isError(frameLeft) || o.pos == 0)
             break;
         tar.feed(output.constData(), o.pos);

@@ -81,9 +81,55 @@ void text(char* field, size_t size, const QByteArray& value, bool terminated)
     std::memcpy(field, value.constData(), n);
 }
 
+// The stream buffer of each thread, kept from one archive to the next. A
+// megabyte of its own for every archive would be mapped, faulted in page by
+// page and unmapped again each time (the application keeps freed heap, which
+// also keeps glibc from serving blocks this large from the heap), and a run
+// of Glacier writes thousands of small archives. A writer started while the
+// thread's buffer is taken (a sink that writes another stream) gets one of
+// its own.
+class BufferLease {
+public:
+    BufferLease()
+    {
+        Slot& slot = threadSlot();
+        if (!slot.taken) {
+            slot.taken = true;
+            m_slot = &slot;
+            m_buffer = &slot.buffer;
+        } else {
+            m_buffer = &m_own;
+        }
+        if (m_buffer->size() != kBuffer)
+            m_buffer->resize(kBuffer);
+    }
+    ~BufferLease()
+    {
+        if (m_slot)
+            m_slot->taken = false;
+    }
+    BufferLease(const BufferLease&) = delete;
+    BufferLease& operator=(const BufferLease&) = delete;
+    std::vector<char>& buffer() { return *m_buffer; }
+
+private:
+    struct Slot {
+        std::vector<char> buffer;
+        bool taken = false;
+    };
+    static Slot& threadSlot()
+    {
+        thread_local Slot slot;
+        return slot;
+    }
+    Slot* m_slot = nullptr;
+    std::vector<char>* m_buffer = nullptr;
+    std::vector<char> m_own;
+};
+
 class Writer {
 public:
-    explicit Writer(const Sink& sink) : m_sink(sink) { m_buffer.resize(kBuffer); }
+    explicit Writer(const Sink& sink) : m_sink(sink), m_buffer(m_lease.buffer()) {}
 
     bool failed() const { return m_failed; }
     QList<Written> files;
@@ -282,7 +328,8 @@ private:
     }
 
     const Sink& m_sink;
-    std::vector<char> m_buffer;
+    BufferLease m_lease;
+    std::vector<char>& m_buffer;
     size_t m_used = 0;
     size_t m_total = 0; // bytes of the stream so far, for the record padding
     bool m_failed = false;

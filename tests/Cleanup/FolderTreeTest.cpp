@@ -180,6 +180,44 @@ TEST_F(FolderTreeState, ChildrenMergeTheIndexWithTheDiskAndGetMeasured)
     EXPECT_EQ(st.dirChildren().value(root).size(), 3) << "loaded children stay";
 }
 
+// Many folders asked for at once: every one shows as loading until its rows
+// arrive, each gets its own rows (a dangling link beside them is a disk-only
+// entry), and none stays loading.
+TEST_F(FolderTreeState, ManyFoldersOpenedAtOnceEachLoadAndNoneStaysLoading)
+{
+    QStringList folders;
+    for (int i = 0; i < 30; ++i) {
+        const QString name = QStringLiteral("f%1").arg(i);
+        file(name + "/in.bin", QByteArray(100 + i, 'x'));
+        folders << files() + "/" + name;
+    }
+    ASSERT_TRUE(QFile::link(files() + "/nowhere", files() + "/f0/dangling"));
+    auto manual = std::make_shared<ManualExecutor>();
+    services.executor = manual;
+    services.measureFolder = [](const QString&) { return qint64(0); };
+    CleanupState& st = make();
+    int loadingSignals = 0;
+    QObject::connect(&st, &CleanupState::dirLoadingChanged, [&] { ++loadingSignals; });
+
+    for (const QString& folder : folders)
+        st.loadDirChildren(folder);
+    EXPECT_EQ(st.dirLoading().size(), 30);
+    EXPECT_EQ(loadingSignals, 30);
+    manual->runAll();
+    ASSERT_TRUE(settle([&] { return st.dirLoading().isEmpty(); }));
+    for (int i = 0; i < 30; ++i) {
+        const QList<DirChild> kids = st.dirChildren().value(folders[i]);
+        ASSERT_EQ(kids.size(), i == 0 ? 2 : 1) << folders[i].toStdString();
+        EXPECT_EQ(kids.first().name, "in.bin");
+        EXPECT_EQ(kids.first().bytes, 100 + i);
+    }
+    const DirChild dangling = st.dirChildren().value(folders[0]).last();
+    EXPECT_EQ(dangling.name, "dangling");
+    EXPECT_FALSE(dangling.indexed);
+    EXPECT_FALSE(dangling.isDir);
+    EXPECT_EQ(loadingSignals, 60);
+}
+
 TEST_F(FolderTreeState, ShowingMoreAndSwitchingTheOrderKeepEachFoldersPage)
 {
     for (int i = 0; i < 12; ++i)

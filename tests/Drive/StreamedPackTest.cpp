@@ -104,6 +104,40 @@ TEST_F(StreamedPackTest, DamagedCutOrLengthenedArchivesReadBackIncomplete)
     EXPECT_FALSE(StreamedPack::readBack(at("missing.tar.zst")).complete);
 }
 
+// The compressor, decompressor and buffers of a thread are kept from unit to
+// unit: a unit read back after a cut one, or packed after a larger one or a
+// failed one, is still complete and holds only its own files.
+TEST_F(StreamedPackTest, UnitsOneAfterAnotherOnAThreadEachReadBackAsTheirOwn)
+{
+    DriveTree::put(at("src/Big/a.txt"), varied(2 * 1024, 3));
+    DriveTree::put(at("src/Small/b.txt"), "small");
+    QDir().mkpath(at("out"));
+    const QString big = at("out/big.tar.zst");
+    const QString small = at("out/small.tar.zst");
+    ASSERT_TRUE(StreamedPack::pack(at("src"), {"Big"}, big, tools, 2 * 1024 * 1024));
+    EXPECT_FALSE(StreamedPack::pack(at("src"), {"Big", "gone.txt"}, at("out/failed.tar.zst"), tools));
+    ASSERT_TRUE(StreamedPack::pack(at("src"), {"Small"}, small, tools, 5));
+
+    // Cut in the middle of its frame: the decoder stops part-way through it.
+    const QString cut = at("cut.tar.zst");
+    DriveTree::put(cut, DriveTree::get(big).left(DriveTree::get(big).size() / 2));
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_FALSE(StreamedPack::readBack(cut).complete);
+        const KorvaneArchive::Listing mine = StreamedPack::readBack(small);
+        ASSERT_TRUE(mine.complete) << "round " << round;
+        const KorvaneArchive::Listing tars = KorvaneArchive::listMembers(small, tools);
+        ASSERT_EQ(mine.members.size(), tars.members.size());
+        for (qsizetype i = 0; i < tars.members.size(); ++i)
+            EXPECT_EQ(mine.members[i].path, tars.members[i].path);
+        EXPECT_TRUE(StreamedPack::readBack(big).complete);
+    }
+    const KorvaneArchive::Extraction back = KorvaneArchive::unarchiveDirectory(small, at("back"), tools);
+    ASSERT_TRUE(back.ok) << back.error.toStdString();
+    EXPECT_EQ(DriveTree::get(at("back/Small/b.txt")), "small");
+    EXPECT_EQ(QDir(at("back")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Small"});
+    EXPECT_TRUE(KorvaneArchive::verifyArchive(big, tools));
+}
+
 TEST_F(StreamedPackTest, NothingIsPackedWithoutTheZstdToolOrWhenTheStreamFails)
 {
     DriveTree::put(at("src/a.txt"), "a");

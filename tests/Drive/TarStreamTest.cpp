@@ -119,6 +119,36 @@ TEST_F(TarStreamTest, WritesWhatGnuTarWritesByteForByte)
     EXPECT_EQ(r.files[1].size, 3000);
 }
 
+// Streams on one thread share a kept buffer: one after a failed stream, and
+// one a sink starts while another is being written, are each still tar's.
+TEST_F(TarStreamTest, StreamsOneAfterAnotherOrOneInsideAnotherAreEachGnuTars)
+{
+    const QString src = at("src");
+    // More than one buffer's worth, so the outer stream is flushed part-way.
+    DriveTree::put(src + "/big/a.bin", QByteArray(1536 * 1024, 'a'));
+    DriveTree::put(src + "/big/b.bin", QByteArray(700 * 1024, 'b'));
+    DriveTree::put(src + "/small/c.txt", "small");
+    const QByteArray bigTar = gnuTar(src, {"big"});
+    const QByteArray smallTar = gnuTar(src, {"small"});
+
+    // A stream that fails part-way leaves its bytes in the thread's buffer.
+    EXPECT_FALSE(TarStream::write(src, {"big", "gone.txt"}, [](const char*, size_t) { return true; }).ok);
+    EXPECT_EQ(ours(src, {"small"}), smallTar) << "after a failed stream";
+
+    QByteArray outer;
+    QList<QByteArray> inner;
+    const TarStream::Result r = TarStream::write(src, {"big"}, [&](const char* d, size_t n) {
+        inner << ours(src, {"small"});
+        outer.append(d, qsizetype(n));
+        return true;
+    });
+    ASSERT_TRUE(r.ok);
+    ASSERT_GE(inner.size(), 2) << "the sink ran more than once";
+    EXPECT_TRUE(outer == bigTar) << "the outer stream, " << outer.size() << " bytes against " << bigTar.size();
+    for (const QByteArray& one : inner)
+        EXPECT_TRUE(one == smallTar) << "a stream written inside the sink";
+}
+
 TEST_F(TarStreamTest, AFileChangedWhileItIsReadFailsTheStream)
 {
     const QString src = at("src");
