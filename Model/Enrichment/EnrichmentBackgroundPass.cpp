@@ -48,7 +48,7 @@ struct BacklogRun {
 
 namespace {
 
-constexpr int kPassBatch = 30;
+constexpr int kPassBatch = 30; // files a worker, see EnrichRun::batchFiles
 constexpr int kPassBatchWithCaptions = 4;
 
 } // namespace
@@ -146,7 +146,9 @@ void EnrichmentState::runBackgroundEnrich(qint64 token, bool useLLM)
             pass->captions = captions;
             pass->exts = exts;
             pass->startMark = mark;
-            pass->batchSize = captions ? kPassBatchWithCaptions : kPassBatch;
+            pass->batchSize = captions ? kPassBatchWithCaptions
+                                       : EnrichRun::batchFiles(kPassBatch,
+                                                               EnrichRun::parallelWidth(lowMemoryMode(), useLLM));
             pass->tiers = costTiers(exts);
             const auto afterStage = [this, token](std::function<void()> then) {
                 return [this, token, then] {
