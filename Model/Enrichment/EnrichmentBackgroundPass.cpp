@@ -11,6 +11,7 @@
 #include "Model/Enrichment/EnrichText.h"
 #include "Model/Store/SQLiteStore.h"
 #include "Platform/Log.h"
+#include "Platform/SystemMemory.h"
 
 #include <limits>
 
@@ -176,6 +177,15 @@ void EnrichmentState::runPassTiers(std::shared_ptr<BackgroundPassState> pass)
         setBgRemaining(0);
         setEnrichKickingOff(false);
         settlePass(pass);
+        // The workers' freed memory goes back to the system: the app rests now.
+        inBackground([]() -> std::function<void()> {
+            const qint64 returned = SystemMemory::returnFreedHeap();
+            return [returned] {
+                if (returned >= 16 * 1024 * 1024)
+                    Log::write(QStringLiteral("Background enrichment done: %1 MB of freed memory returned")
+                                   .arg(returned / (1024 * 1024)));
+            };
+        });
         return;
     }
     if (!enrichmentAllowedNow()) {
