@@ -1,5 +1,8 @@
 #include "Platform/SystemMemory.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include <malloc.h>
 #include <unistd.h>
 
@@ -19,6 +22,28 @@ void keepFreedHeap()
     // glibc gives freed memory at the top of the heap back once it exceeds the
     // trim threshold; 256 MB covers the largest page cache a read connection keeps.
     mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+}
+
+namespace {
+
+qint64 residentBytes()
+{
+    long pages = 0, resident = 0;
+    FILE* f = std::fopen("/proc/self/statm", "re");
+    if (!f)
+        return 0;
+    const bool read = std::fscanf(f, "%ld %ld", &pages, &resident) == 2;
+    std::fclose(f);
+    return read ? qint64(resident) * sysconf(_SC_PAGESIZE) : 0;
+}
+
+} // namespace
+
+qint64 returnFreedHeap()
+{
+    const qint64 before = residentBytes();
+    malloc_trim(0);
+    return std::max<qint64>(0, before - residentBytes());
 }
 
 } // namespace SystemMemory

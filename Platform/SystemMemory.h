@@ -16,4 +16,11 @@ quint64 physicalBytes();
 // the reads themselves. Call once at the start of the process.
 void keepFreedHeap();
 
+// Hands the memory the process has freed back to the system: what
+// keepFreedHeap keeps, and free pages inside the heaps of every thread. Call
+// when a long piece of work is over and the process goes to rest (after the
+// background enrichment pass, the freed heap of its workers alone is some
+// 80 MB on a home of 200,000 files). Returns the bytes the resident set shrank by.
+qint64 returnFreedHeap();
+
 } // namespace SystemMemory

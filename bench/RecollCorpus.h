@@ -106,7 +106,8 @@ struct KorvaneRun {
 
 // A fresh library in `data`: the corpus walked into it as a first scan does,
 // then every file enriched as the app's queue does it (cursor batches of the
-// queue's size, each on `width` workers, with the device's readers).
+// queue's size for each worker, each on `width` workers, with the device's
+// readers).
 inline KorvaneRun indexWithKorvane(const QString& corpus, const QString& data, int width,
                                    const EnrichRun::Services& services)
 {
@@ -135,7 +136,8 @@ inline KorvaneRun indexWithKorvane(const QString& corpus, const QString& data, i
     std::optional<qint64> afterRow;
     for (;;) {
         const auto batch = store.enrichBatchChecked(afterMod, afterRow, {}, std::nullopt, std::nullopt,
-                                                    EnrichText::enrichableExts(), EnrichQueue::kCursorBatch);
+                                                    EnrichText::enrichableExts(),
+                                                    EnrichRun::batchFiles(EnrichQueue::kCursorBatch, width));
         if (!batch || batch->empty())
             break;
         afterMod = qint64(batch->back().modified);

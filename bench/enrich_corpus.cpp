@@ -2,11 +2,16 @@
 // (2,000 documents: text, Markdown, HTML and PDF) against `recollindex`, and
 // enrichment with one worker against the app's six.
 //
-// In paired rounds, in alternating order, each into a fresh index:
-//   - Korvane: the corpus walked into a new library as a first scan does, then
-//     every document enriched as the app's queue does it (cursor batches, the
-//     device's readers: text, PDF through Poppler, entities, vectors,
-//     passages and the content word index), with 6 workers and with 1;
+// In paired rounds, in alternating order, each into a fresh index and each a
+// fresh process timed from its start to its end, as a user waits for it:
+//   - Korvane: this program started again as a child (`--index-child`) with
+//     the heap setting the app starts with; it walks the corpus into a new
+//     library as a first scan does, then enriches every document as the app's
+//     queue does it (cursor batches, the device's readers: text, PDF through
+//     the korvane-extract workers, entities, vectors, passages and the content
+//     word index), with 6 workers and with 1. Loading WordNet, the city table
+//     and the PDF module is part of its time, as it is part of the app's
+//     first pass;
 //   - `recollindex -z` with a configuration folder of its own whose only top
 //     folder is the corpus.
 // After each Korvane run its content search is asked for a few rare, middling
@@ -15,6 +20,7 @@
 //
 //   bench_enrich_corpus [--corpus DIR] [--rounds R] [--workers N]
 //   bench_enrich_corpus [--corpus DIR] --only N [--data DIR]   # one Korvane run on N workers (for a profiler)
+//   bench_enrich_corpus --index-child CORPUS DATA N            # what each round starts (for /usr/bin/time)
 //
 // The corpus is $BENCH_HOME/tree/Documents/corpus by default (made by
 // shared/bench/gen_home_tree.py); it is only read.
@@ -24,8 +30,11 @@
 
 #include "Model/Enrichment/EnrichRun.h"
 #include "Model/Store/SQLiteStore.h"
+#include "Platform/SystemMemory.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -49,10 +58,51 @@ QStringList wrongWords(const std::vector<RecollCorpus::Word>& words, const Recol
     return out;
 }
 
+// One Korvane run in a process of its own: the whole process timed from its
+// start to its end, and the phases and counts the child printed.
+struct ChildRun {
+    bool ok = false;
+    double seconds = 0; // the whole process
+    RecollCorpus::KorvaneRun run;
+};
+
+ChildRun runIndexChild(const QString& corpus, const QString& data, int width)
+{
+    ChildRun out;
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer t;
+    t.start();
+    p.start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--index-child"), corpus, data, QString::number(width)});
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return out;
+    out.seconds = double(t.nsecsElapsed()) / 1e9;
+    long long files = 0, enriched = 0;
+    out.ok = std::sscanf(p.readAllStandardOutput().constData(), "scan %lf enrich %lf files %lld enriched %lld",
+                         &out.run.scanSeconds, &out.run.enrichSeconds, &files, &enriched)
+        == 4;
+    out.run.files = files;
+    out.run.enriched = enriched;
+    return out;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 5 && !std::strcmp(argv[1], "--index-child")) {
+        // As the app sets it at start, before anything is allocated.
+        SystemMemory::keepFreedHeap();
+        QCoreApplication app(argc, argv);
+        const RecollCorpus::KorvaneRun r =
+            RecollCorpus::indexWithKorvane(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                                           std::max(1, std::atoi(argv[4])), EnrichRun::Services::device());
+        std::printf("scan %.6f enrich %.6f files %lld enriched %lld\n", r.scanSeconds, r.enrichSeconds,
+                    static_cast<long long>(r.files), static_cast<long long>(r.enriched));
+        return 0;
+    }
+    SystemMemory::keepFreedHeap();
     QCoreApplication app(argc, argv);
     QString corpusArg;
     int rounds = 3;
@@ -102,23 +152,25 @@ int main(int argc, char** argv)
     if (!recoll.available())
         std::printf("recollindex or recollq not found: Recoll's column stays empty (apt-get install recoll)\n");
 
-    // The first enrichment of a process loads WordNet, the city table and the
-    // PDF module: one warm-up run keeps that out of the figures, as it is out
-    // of every batch but the first in the app.
-    const EnrichRun::Services services = EnrichRun::Services::device();
-    RecollCorpus::indexWithKorvane(corpus, tmp.path() + QStringLiteral("/warm"), workers, services);
-
     std::vector<double> wide, one, rec;
     QStringList korvaneWrong, recollWrong;
     bool korvaneAll = true;
-    std::printf("%-6s %-28s %10s %10s %10s %8s\n", "round", "run", "scan s", "enrich s", "total s", "docs/s");
+    std::printf("load average at the start: %.2f\n", RecollCorpus::loadAverage());
+    std::printf("%-6s %-28s %10s %10s %10s %8s\n", "round", "run (a process each)", "scan s", "enrich s", "process s",
+                "docs/s");
     const auto korvane = [&](int round, int width, std::vector<double>& into) {
         const QString data = tmp.path() + QStringLiteral("/k%1").arg(width);
-        const RecollCorpus::KorvaneRun r = RecollCorpus::indexWithKorvane(corpus, data, width, services);
-        const double total = r.scanSeconds + r.enrichSeconds;
-        into.push_back(double(files.size()) / total);
+        QDir(data).removeRecursively();
+        const ChildRun c = runIndexChild(corpus, data, width);
+        if (!c.ok) {
+            std::printf("%-6d Korvane, %d workers: the process failed\n", round, width);
+            korvaneAll = false;
+            return;
+        }
+        const RecollCorpus::KorvaneRun& r = c.run;
+        into.push_back(double(files.size()) / c.seconds);
         std::printf("%-6d Korvane, %d worker%-13s %10.3f %10.3f %10.3f %8.1f\n", round, width, width == 1 ? "" : "s",
-                    r.scanSeconds, r.enrichSeconds, total, into.back());
+                    r.scanSeconds, r.enrichSeconds, c.seconds, into.back());
         if (r.files != files.size() || r.enriched != files.size())
             korvaneAll = false;
         SQLiteStore store(data);

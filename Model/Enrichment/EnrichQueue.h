@@ -16,7 +16,7 @@ namespace EnrichQueue {
 using Jobs = QList<EnrichJob>;
 
 // Files a list job hands to one enrichment batch, and rows a cursor job
-// fetches per batch.
+// fetches per batch for each worker (EnrichRun::batchFiles).
 inline constexpr int kListSlice = 16;
 inline constexpr int kCursorBatch = 30;
 // The results drawer grows by this many rows.

@@ -114,6 +114,8 @@ int parallelWidth(bool lowMemoryMode, bool useLLM)
     return parallelWidth(lowMemoryMode, QThread::idealThreadCount(), SystemMemory::physicalBytes(), useLLM);
 }
 
+int batchFiles(int perLane, int width) { return std::max(1, perLane) * std::max(1, width); }
+
 namespace {
 
 // The workers of every batch. Their threads stay alive between batches, so the

@@ -62,6 +62,12 @@ int parallelWidth(bool lowMemoryMode, int cores, quint64 memoryBytes, bool useLL
 // The same for this machine.
 int parallelWidth(bool lowMemoryMode, bool useLLM);
 
+// Files fetched for one batch run on `width` workers: `perLane` for each.
+// Every batch ends with a wait for its slowest file and its last save, so
+// six workers given the batch of one spent a third of their time waiting;
+// a pause, or a newer pass, still waits for at most `perLane` files a worker.
+int batchFiles(int perLane, int width);
+
 // Runs computeAndPersist over every file with `width` worker threads and
 // returns the outcomes in finishing order. Blocks the calling thread; call it
 // from a worker, never from the main thread.

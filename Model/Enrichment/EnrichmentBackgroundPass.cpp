@@ -11,6 +11,7 @@
 #include "Model/Enrichment/EnrichText.h"
 #include "Model/Store/SQLiteStore.h"
 #include "Platform/Log.h"
+#include "Platform/SystemMemory.h"
 
 #include <limits>
 
@@ -48,7 +49,7 @@ struct BacklogRun {
 
 namespace {
 
-constexpr int kPassBatch = 30;
+constexpr int kPassBatch = 30; // files a worker, see EnrichRun::batchFiles
 constexpr int kPassBatchWithCaptions = 4;
 
 } // namespace
@@ -146,7 +147,9 @@ void EnrichmentState::runBackgroundEnrich(qint64 token, bool useLLM)
             pass->captions = captions;
             pass->exts = exts;
             pass->startMark = mark;
-            pass->batchSize = captions ? kPassBatchWithCaptions : kPassBatch;
+            pass->batchSize = captions ? kPassBatchWithCaptions
+                                       : EnrichRun::batchFiles(kPassBatch,
+                                                               EnrichRun::parallelWidth(lowMemoryMode(), useLLM));
             pass->tiers = costTiers(exts);
             const auto afterStage = [this, token](std::function<void()> then) {
                 return [this, token, then] {
@@ -174,6 +177,15 @@ void EnrichmentState::runPassTiers(std::shared_ptr<BackgroundPassState> pass)
         setBgRemaining(0);
         setEnrichKickingOff(false);
         settlePass(pass);
+        // The workers' freed memory goes back to the system: the app rests now.
+        inBackground([]() -> std::function<void()> {
+            const qint64 returned = SystemMemory::returnFreedHeap();
+            return [returned] {
+                if (returned >= 16 * 1024 * 1024)
+                    Log::write(QStringLiteral("Background enrichment done: %1 MB of freed memory returned")
+                                   .arg(returned / (1024 * 1024)));
+            };
+        });
         return;
     }
     if (!enrichmentAllowedNow()) {

@@ -6,6 +6,7 @@
 #include "Model/Enrichment/EnrichmentState.h"
 
 #include "Model/Enrichment/EnrichQueue.h"
+#include "Model/Enrichment/EnrichRun.h"
 #include "Model/Store/SQLiteStore.h"
 
 #include <QDir>
@@ -20,6 +21,7 @@ struct EnrichQueueCursor {
     std::optional<QString> group;
     std::optional<QString> scope;
     QStringList exts; // empty: no extension limit
+    int batchFiles = EnrichQueue::kCursorBatch;
     qint64 afterMod = std::numeric_limits<qint64>::max();
     qint64 afterRow = std::numeric_limits<qint64>::max();
     std::function<void(std::optional<QString>)> finished;
@@ -184,6 +186,8 @@ void EnrichmentState::runEnrichCursor(const EnrichJob& job, qint64 token, bool u
     auto cursor = std::make_shared<EnrichQueueCursor>();
     cursor->token = token;
     cursor->useLLM = useLLM;
+    cursor->batchFiles =
+        EnrichRun::batchFiles(EnrichQueue::kCursorBatch, EnrichRun::parallelWidth(lowMemoryMode(), useLLM));
     cursor->terms = job.terms;
     cursor->group = job.group;
     cursor->scope = job.scope;
@@ -203,8 +207,7 @@ void EnrichmentState::fetchCursorBatch(std::shared_ptr<EnrichQueueCursor> cursor
     std::shared_ptr<SQLiteStore> st = sharedStore();
     const EnrichQueueCursor c = *cursor;
     inBackground([st, c, cursor, this]() -> std::function<void()> {
-        auto batch = st->enrichBatchChecked(c.afterMod, c.afterRow, c.terms, c.group, c.scope, c.exts,
-                                            EnrichQueue::kCursorBatch);
+        auto batch = st->enrichBatchChecked(c.afterMod, c.afterRow, c.terms, c.group, c.scope, c.exts, c.batchFiles);
         return [this, cursor, batch = std::move(batch)] {
             if (cursor->token != enrichToken) {
                 cursor->finished(std::nullopt);

@@ -2,9 +2,11 @@
 
 #include "Platform/ResourceBundle.h"
 
+#include <QByteArrayView>
 #include <QFile>
 #include <QLocale>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -13,15 +15,24 @@ namespace Geo {
 
 namespace {
 
-std::optional<double> parseDegrees(QStringView field)
+// The table has some 170,000 lines and is read when the first text is
+// enriched, with every worker waiting for it: it is parsed as bytes (tabs and
+// line feeds never occur inside a UTF-8 character), and only the names become
+// strings.
+std::optional<double> parseDegrees(QByteArrayView field)
 {
     // The whole field must be the number: no surrounding blanks, and a decimal
-    // comma does not parse.
-    if (field.isEmpty() || field.front().isSpace() || field.back().isSpace())
+    // comma does not parse. A latitude or longitude is finite: "inf" and
+    // "nan" are not places.
+    const char* first = field.data();
+    const char* const last = first + field.size();
+    if (first != last && *first == '+') // one leading sign, plus or minus
+        ++first;
+    if (first == last || (first != field.data() && (*first == '+' || *first == '-')))
         return std::nullopt;
-    bool ok = false;
-    const double v = field.toDouble(&ok);
-    if (!ok)
+    double v = 0;
+    const auto [end, ec] = std::from_chars(first, last, v);
+    if (ec != std::errc() || end != last || !std::isfinite(v))
         return std::nullopt;
     return v;
 }
@@ -31,22 +42,36 @@ std::optional<double> parseDegrees(QStringView field)
 CityTable CityTable::parse(const QByteArray& utf8)
 {
     CityTable t;
-    const QString text = QString::fromUtf8(utf8);
     t.m_cities.reserve(size_t(std::max<qsizetype>(34000, utf8.size() / 28)));
-    for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
+    const QByteArrayView text(utf8);
+    qsizetype at = 0;
+    while (at < text.size()) {
+        qsizetype end = text.indexOf('\n', at);
+        if (end < 0)
+            end = text.size();
+        QByteArrayView line = text.sliced(at, end - at);
+        at = end + 1;
         // Tables written on another system end their lines with CR LF.
-        if (line.endsWith(QLatin1Char('\r')))
+        if (line.endsWith('\r'))
             line.chop(1);
         if (line.isEmpty())
             continue;
-        const auto fields = line.split(QLatin1Char('\t'));
-        if (fields.size() < 4)
+        QByteArrayView fields[4];
+        int n = 0;
+        for (qsizetype from = 0; n < 4;) {
+            const qsizetype tab = line.indexOf('\t', from);
+            fields[n++] = line.sliced(from, (tab < 0 ? line.size() : tab) - from);
+            if (tab < 0)
+                break;
+            from = tab + 1;
+        }
+        if (n < 4)
             continue;
         const auto lat = parseDegrees(fields[2]);
         const auto lon = parseDegrees(fields[3]);
         if (!lat || !lon)
             continue;
-        t.m_cities.push_back({fields[0].toString(), fields[1].toString(), *lat, *lon});
+        t.m_cities.push_back({QString::fromUtf8(fields[0]), QString::fromUtf8(fields[1]), *lat, *lon});
     }
     return t;
 }

@@ -137,6 +137,38 @@ TEST_F(BackgroundPass, BatchesHoldFourFilesWhileCaptionsRunInTheBackground)
     }
 }
 
+TEST_F(BackgroundPass, BatchesHoldThirtyFilesForEachWorker)
+{
+    // Every batch waits for its slowest file: the workers share batches that
+    // give each of them thirty files, in low-memory mode (one worker) thirty.
+    const int width = EnrichRun::parallelWidth(false, false);
+    ASSERT_GE(width, 2);
+    for (const bool lowMemory : {false, true}) {
+        SCOPED_TRACE(lowMemory ? "low memory" : "all workers");
+        const QString folder = lowMemory ? "/low" : "/wide";
+        const int files = 30 * width + 7;
+        addFiles(filesIn(folder, files));
+        AppState& s = state ? *state : start();
+        idleProbe->idle = 3600;
+        s.enrichment()->setLowMemoryMode(lowMemory);
+        QList<qint64> steps;
+        const auto c = QObject::connect(s.enrichment(), &EnrichmentState::bgDoneSessionChanged, [&] {
+            if (s.enrichment()->bgDoneSession() > 0)
+                steps << s.enrichment()->bgDoneSession();
+        });
+        s.enrichment()->startBackgroundEnrich();
+        ASSERT_TRUE(waitUntil([&] { return !s.enrichment()->bgRunning(); }, 120000));
+        QObject::disconnect(c);
+        QList<qint64> want;
+        const int batch = lowMemory ? 30 : 30 * width;
+        for (int done = batch; done < files; done += batch)
+            want << done;
+        want << files;
+        EXPECT_EQ(steps, want);
+        EXPECT_EQ(count("SELECT count(*) FROM analysis WHERE path LIKE '" + folder + "/%'"), files);
+    }
+}
+
 TEST_F(BackgroundPass, TheRuleTurningFalseEndsThePassBeforeTheNextBatch)
 {
     addFiles(filesIn("/lib", 12));

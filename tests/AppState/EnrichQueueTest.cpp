@@ -3,6 +3,8 @@
 // pause, removal, clearing and a failed query as the user would expect.
 #include "tests/AppState/AppStateFixture.h"
 
+#include "Model/Enrichment/EnrichRun.h"
+
 namespace {
 
 using Status = EnrichJob::Status;
@@ -62,6 +64,7 @@ TEST_F(EnrichQueueState, ACursorJobEnrichesEveryPendingFileOfItsFolderAcrossBatc
     addFiles(filesIn("/lib/a", 35) + filesIn("/lib/ab", 2) + filesIn("/lib/b", 3));
     AppState& s = start();
     EnrichmentState& enrich = *s.enrichment();
+    enrich.setLowMemoryMode(true); // one worker: batches of 30
     const EnrichJob j = scopedJob("/lib/a", 35);
     enrich.prependJob(j);
     ASSERT_TRUE(waitUntil([&] { return hasStatus(j.id, Status::done); }, 60000));
@@ -76,6 +79,29 @@ TEST_F(EnrichQueueState, ACursorJobEnrichesEveryPendingFileOfItsFolderAcrossBatc
     EXPECT_EQ(s.facts()->analyzedIds().size(), 35);
     ASSERT_TRUE(waitUntil([&] { return !enrich.enrichRunning(); }));
     EXPECT_FALSE(enrich.activeJobID);
+}
+
+TEST_F(EnrichQueueState, ACursorJobFetchesThirtyFilesForEachWorker)
+{
+    // Every batch waits for its slowest file: the workers share batches that
+    // give each of them thirty files.
+    const int width = EnrichRun::parallelWidth(false, false);
+    ASSERT_GE(width, 2);
+    const int files = 30 * width + 5;
+    addFiles(filesIn("/lib/a", files));
+    AppState& s = start();
+    EnrichmentState& enrich = *s.enrichment();
+    enrich.setLowMemoryMode(false);
+    QList<qint64> steps;
+    QObject::connect(&enrich, &EnrichmentState::enrichDoneChanged, [&] {
+        if (enrich.enrichDone() > 0 && (steps.isEmpty() || steps.last() != enrich.enrichDone()))
+            steps << enrich.enrichDone();
+    });
+    const EnrichJob j = scopedJob("/lib/a", files);
+    enrich.prependJob(j);
+    ASSERT_TRUE(waitUntil([&] { return hasStatus(j.id, Status::done); }, 120000));
+    EXPECT_EQ(steps, QList<qint64>({30 * width, files}));
+    EXPECT_EQ(analysedUnder("/lib/a"), files);
 }
 
 TEST_F(EnrichQueueState, AListJobOfAnalysedFilesEndsAtOnceAsDone)
@@ -124,6 +150,7 @@ TEST_F(EnrichQueueState, PauseRequeuesTheJobAndResumingFinishesItWithoutRedoingF
     addFiles(filesIn("/lib/a", 70));
     AppState& s = start();
     EnrichmentState& enrich = *s.enrichment();
+    enrich.setLowMemoryMode(true); // one worker: three batches of 30 or fewer to pause between
     const EnrichJob j = scopedJob("/lib/a", 70);
     enrich.prependJob(j);
     ASSERT_TRUE(waitUntil([&] { return enrich.enrichDone() > 0; }, 60000));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 TEST(Geo, ParsesTheTableFormat)
 {
@@ -20,6 +21,43 @@ TEST(Geo, ParsesTheTableFormat)
     EXPECT_EQ(t.cities()[0].cc, "US");
     EXPECT_DOUBLE_EQ(t.cities()[0].lon, -89.6);
     EXPECT_EQ(t.cities()[1].cc, "XX");
+}
+
+TEST(Geo, CoordinatesMustBeWholeFiniteNumbers)
+{
+    struct Case {
+        const char* field;
+        std::optional<double> value;
+    };
+    const Case cases[] = {
+        {"12.5", 12.5},   {"-12.5", -12.5}, {"+12.5", 12.5}, {".5", 0.5},      {"5.", 5.0},
+        {"1e1", 10.0},    {"00012.5", 12.5}, {"--5", {}},    {"+-5", {}},      {"++5", {}},
+        {"0x10", {}},     {"5,0", {}},       {"5e", {}},      {"e5", {}},       {"1e400", {}},
+        {"inf", {}},      {"-inf", {}},      {"nan", {}},     {"Infinity", {}}, {" 5", {}},
+        {"5 ", {}},       {"", {}},          {"+", {}},       {"12.5x", {}},
+    };
+    for (const Case& c : cases) {
+        const QByteArray line = QByteArray("Here\tXX\t") + c.field + "\t1\n" + "There\tXX\t1\t" + c.field + "\n";
+        const Geo::CityTable t = Geo::CityTable::parse(line);
+        if (!c.value) {
+            EXPECT_TRUE(t.isEmpty()) << "'" << c.field << "'";
+            continue;
+        }
+        ASSERT_EQ(t.cities().size(), 2u) << "'" << c.field << "'";
+        EXPECT_DOUBLE_EQ(t.cities()[0].lat, *c.value) << c.field;
+        EXPECT_DOUBLE_EQ(t.cities()[1].lon, *c.value) << c.field;
+    }
+}
+
+TEST(Geo, NamesKeepTheirLettersAndTheLastLineNeedsNoLineFeed)
+{
+    const Geo::CityTable t = Geo::CityTable::parse("Sant Julià de Lòria\tAD\t42.46372\t1.49129\n"
+                                                   "Zürich\tCH\t47.37\t8.55\textra\tfields");
+    ASSERT_EQ(t.cities().size(), 2u);
+    EXPECT_EQ(t.cities()[0].name, QStringLiteral("Sant Julià de Lòria"));
+    EXPECT_EQ(t.cities()[1].name, QStringLiteral("Zürich"));
+    EXPECT_DOUBLE_EQ(t.cities()[1].lon, 8.55);
+    EXPECT_TRUE(t.names().contains(QStringLiteral("Zürich")));
 }
 
 TEST(Geo, CrLfLineEndsStillLoad)
@@ -73,6 +111,8 @@ TEST(Geo, LongitudesWrapAcrossTheAntimeridian)
 TEST(Geo, ShippedTableNamesPlaces)
 {
     ASSERT_FALSE(Geo::shared().isEmpty()) << "resources/cities.tsv missing";
+    // Every line of the shipped table is a city.
+    EXPECT_EQ(Geo::shared().cities().size(), 171075u);
     EXPECT_EQ(Geo::placeName(59.9127, 10.7461), "Oslo, Norway");
     EXPECT_EQ(Geo::placeName(-33.92, 18.42), "Cape Town, South Africa");
     // Tuvalu's towns lie near 179.2° E; a photo just across the meridian is next to them.
