@@ -179,10 +179,14 @@ qint64 SQLiteStore::exposeNewUnderSharedFolders()
     onForeground([&](sqlite3* conn) {
         sqlite3_stmt* stmt = prepareBound(
             conn,
+            // From the (few) shared folders outwards, whatever the planner's
+            // statistics say: right after a first scan, before the file
+            // table's secondary indexes and statistics exist, SQLite would
+            // otherwise walk every row against every folder.
             QStringLiteral("SELECT f.path, MAX(x.allow_content) FROM mcp_shared_folder s "
-                           "JOIN mcp_exposure x ON x.path = s.path "
-                           "JOIN file d ON d.path = x.path AND d.is_dir = 1 "
-                           "JOIN file f ON f.path >= x.path || '/' AND f.path < x.path || '0' "
+                           "CROSS JOIN mcp_exposure x ON x.path = s.path "
+                           "CROSS JOIN file d ON d.path = x.path AND d.is_dir = 1 "
+                           "CROSS JOIN file f ON f.path >= x.path || '/' AND f.path < x.path || '0' "
                            "WHERE x.path <> '/' AND NOT EXISTS (SELECT 1 FROM mcp_exposure y WHERE y.path = f.path) "
                            "GROUP BY f.path"),
             {});
