@@ -5,6 +5,7 @@
 // dark, wide and narrow; set KORVANE_SHOTS_DIR to keep the screenshots.
 #include "tests/Shell/ShellWindowFixture.h"
 
+#include "Model/Cloud/CloudState.h"
 #include "Model/Models/SettingsKeys.h"
 #include "Model/Models/TypeGroups.h"
 #include "Model/Scanning/SourcesState.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPainter>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -541,8 +543,14 @@ TEST_F(FindBrowseTest, LongFolderShowsTwoHundredRowsThenCountsTheRest)
 TEST_F(FindBrowseTest, CloudDrivesAndOfflineSources)
 {
     makeTree();
-    QQuickWindow* w = openBrowse("light");
+    // The sidebar reads the mount table when it shows; the drives below are
+    // mounted after that reading has come back (it would otherwise replace them).
+    QQuickWindow* w = openOnScreen("find", "light");
     ASSERT_TRUE(w);
+    QSignalSpy refreshed(state->cloud(), &CloudState::refreshed);
+    find().setFindBrowse(true);
+    ASSERT_TRUE(waitUntil([&] { return refreshed.count() > 0; }));
+    settle(300);
     EXPECT_FALSE(item("browseCloudDrives")->isVisible());
     const QString drive = home.home() + "/Korvane Drives/gdrive";
     writeBytes(drive + "/shared.txt", "x");
