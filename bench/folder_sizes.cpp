@@ -62,6 +62,27 @@ struct TreeWalk {
     qint64 inconsistent = 0;         // folders whose total is not the sum of their children's
 };
 
+// Adds one folder's rows to the walk: its total checked against what its
+// parent's row said (`expected`; -1 for the root), its subfolders queued.
+void countFolder(TreeWalk& w, const QString& root, const QString& folder, qint64 expected,
+                 const QList<DirChild>& kids, std::vector<std::pair<QString, qint64>>& queue)
+{
+    qint64 sum = 0;
+    for (const DirChild& c : kids) {
+        if (!c.indexed)
+            continue;
+        sum += c.bytes;
+        if (c.isDir)
+            queue.emplace_back(c.path, c.bytes);
+        if (folder == root && c.isDir)
+            w.topLevel.insert(c.name, c.bytes);
+    }
+    if (folder == root)
+        w.rootBytes = sum;
+    else if (sum != expected)
+        ++w.inconsistent;
+}
+
 // Every indexed folder below `root`, breadth first; with `disk`, each one's
 // disk listing merged in as the screen does when it opens a folder.
 TreeWalk walkIndex(SQLiteStore& store, const QString& root, qint64 recentSince, bool disk)
@@ -76,20 +97,7 @@ TreeWalk walkIndex(SQLiteStore& store, const QString& root, qint64 recentSince, 
             QStringList toMeasure;
             kids = FolderTree::mergeChildren(folder, kids, toMeasure).values();
         }
-        qint64 sum = 0;
-        for (const DirChild& c : kids) {
-            if (!c.indexed)
-                continue;
-            sum += c.bytes;
-            if (c.isDir)
-                queue.emplace_back(c.path, c.bytes);
-            if (folder == root && c.isDir)
-                w.topLevel.insert(c.name, c.bytes);
-        }
-        if (folder == root)
-            w.rootBytes = sum;
-        else if (sum != expected)
-            ++w.inconsistent;
+        countFolder(w, root, folder, expected, kids, queue);
     }
     return w;
 }
@@ -129,20 +137,7 @@ TreeWalk walkScreen(SQLiteStore& store, const QString& root, qint64& layoutNodes
         for (const auto& [folder, expected] : level) {
             ++w.folders;
             expanded.insert(folder);
-            qint64 sum = 0;
-            for (const DirChild& c : state.dirAllChildren().value(folder)) {
-                if (!c.indexed)
-                    continue;
-                sum += c.bytes;
-                if (c.isDir)
-                    next.emplace_back(c.path, c.bytes);
-                if (folder == root && c.isDir)
-                    w.topLevel.insert(c.name, c.bytes);
-            }
-            if (folder == root)
-                w.rootBytes = sum;
-            else if (sum != expected)
-                ++w.inconsistent;
+            countFolder(w, root, folder, expected, state.dirAllChildren().value(folder), next);
         }
         level = std::move(next);
     }
