@@ -19,6 +19,17 @@ QString prefix(const QString& exeDir)
 
 QString helperFolder(const QString& exeDir) { return prefix(exeDir) + QLatin1Char('/') + QLatin1String(kHelperSubfolder); }
 
+QString mcpServerPathIn(const QString& exeDir)
+{
+    const QString beside = exeDir + QStringLiteral("/korvane-mcp");
+    const QFileInfo info(beside);
+    if (info.isFile() && info.isExecutable())
+        return beside;
+    return helperFolder(exeDir) + QStringLiteral("/korvane-mcp");
+}
+
+QString mcpServerPath() { return mcpServerPathIn(runningExecutableDir()); }
+
 QString libraryFolder(const QString& exeDir) { return prefix(exeDir) + QStringLiteral("/lib/korvane"); }
 
 QString resourceFolder(const QString& exeDir) { return prefix(exeDir) + QStringLiteral("/share/korvane"); }

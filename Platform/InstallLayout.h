@@ -26,6 +26,12 @@ QString libraryFolder(const QString& exeDir);    // <prefix>/lib/korvane
 QString resourceFolder(const QString& exeDir);   // <prefix>/share/korvane
 QString desktopEntry(const QString& exeDir);     // <prefix>/share/applications/korvane.desktop
 
+// korvane-mcp for a program in `exeDir`: the one beside it (the build tree),
+// else the one in its prefix's libexec/korvane; mcpServerPath() for the
+// running program.
+QString mcpServerPathIn(const QString& exeDir);
+QString mcpServerPath();
+
 // True when `exeDir` is the bin folder of the build this program was
 // compiled in (never for an installed copy, even with the build still there).
 bool isBuildTree(const QString& exeDir);

@@ -3,6 +3,7 @@
 #include "Model/AppState/AppState.h"
 
 #include "Model/Models/Format.h"
+#include "Platform/InstallLayout.h"
 #include "Model/Access/MCPHTTPServer.h"
 #include "Model/Engines/CloudSettings.h"
 #include "Model/AppState/StartupSettings.h"
@@ -76,7 +77,7 @@ AppState::AppState(AppServices services, QObject* parent) : QObject(parent), m_s
             m_assistant->refreshEngines();
     });
     m_assistant = makeAssistant();
-    m_bridge = new BridgeState(featureContext(), mcpServerPath(), this);
+    m_bridge = new BridgeState(featureContext(), InstallLayout::mcpServerPath(), this);
     m_access = makeAccess();
     m_insights = makeInsights();
     m_collections = makeCollections();
@@ -331,7 +332,7 @@ void AppState::runStartupSteps()
 
     EnrichmentState& enrichment = *m_enrichment;
     trace("backgroundEnrich");
-    enrichment.publishBackgroundEnrich(m_settings.flag(bgEnrichKey).value_or(true));
+    enrichment.publishBackgroundEnrich(m_settings.flag(SettingsKeys::backgroundEnrich).value_or(true));
     trace("vlmBackgroundEnabled");
     const bool autoDescribe = enrichment.vlmAutoDescribe() && !enrichment.lowMemoryMode();
     EnrichmentState::vlmBackgroundEnabled = autoDescribe;
@@ -393,10 +394,10 @@ void AppState::observeVolumes()
 // user turned it off; the published flag shows the real status either way.
 void AppState::registerLaunchAtLogin()
 {
-    if (!m_settings.boolValue(loginDisabledKey)) {
+    if (!m_settings.boolValue(SettingsKeys::loginDisabledByUser)) {
         trace("loginItem.set");
         m_services.loginItem->set(true);
-        m_settings.setBool(loginItemSetupKey, true);
+        m_settings.setBool(SettingsKeys::loginItemSetup, true);
     }
     trace("launchAtLogin");
     m_shell->publishLaunchAtLogin(m_services.loginItem->isEnabled());

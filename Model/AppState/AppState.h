@@ -185,25 +185,6 @@ public:
     // (no usable model yet). ShellKit.availabilityMessage words it.
     Q_INVOKABLE QString llmAvailability() const;
 
-    // ---- Settings (AppStateSettings.cpp) ----
-
-    // Settings keys held as constants (SettingsKeys.h has all of them).
-    inline static const QString walkthroughSeenKey = SettingsKeys::walkthroughSeen;
-    inline static const QString loginItemSetupKey = SettingsKeys::loginItemSetup;
-    inline static const QString loginDisabledKey = SettingsKeys::loginDisabledByUser;
-    inline static const QString rootsKey = SettingsKeys::selectedRoots;
-    inline static const QString hiddenRootsKey = SettingsKeys::hiddenRoots;
-    inline static const QString customGroupsKey = SettingsKeys::customGroups;
-    inline static const QString sourceRefreshKey = SettingsKeys::sourceLastRefreshed;
-    inline static const QString lastAutoRefreshKey = SettingsKeys::lastAutoRefresh;
-    inline static const QString bgEnrichKey = SettingsKeys::backgroundEnrich;
-    inline static const QString scheduleKey = SettingsKeys::enrichSchedule;
-    inline static const QString httpEnabledKey = SettingsKeys::httpEnabled;
-    inline static const QString cloudMountsKey = SettingsKeys::cloudMounts;
-
-    // The keys a migration bundle carries, in order.
-    static QStringList settingsKeys();
-
     // ---- The window shell (Model/Window/ShellState) ----
     // The screen, the guided flow, the toasts, the walkthrough, the
     // appearance and system switches, restart and quit: `AppState.shell`.
@@ -217,22 +198,11 @@ private:
 public:
     // ---- Shared helpers (AppStateHelpers.cpp) ----
 
-    // Without empty texts and without later repeats that differ only in case.
-    static QStringList orderedUnique(const QStringList& texts);
     // Extensions in the tiers the background pass works through: cheap
     // first, images and iWork next, spreadsheets last; empty tiers left out.
     static QList<QStringList> costTiers(const QStringList& exts);
     // Every extension whose content enrichment can read.
     static QStringList enrichableExts();
-    // korvane-mcp beside this executable (the build tree), else the one in
-    // its install prefix's libexec/korvane.
-    static QString mcpServerPath();
-    // The same for an executable in `folder`.
-    static QString mcpServerPathIn(const QString& folder);
-    // Free and total bytes of the home folder's volume; (0, 0) when unknown.
-    static std::pair<qint64, qint64> volumeSpace();
-    // Rows by path; of rows with one path, the first read stays.
-    static QHash<QString, ScannedFile> filesByPath(const QList<ScannedFile>& rows);
 
     // ---- Enrichment (AppState.cpp) ----
     // The job queue, the background and caption passes, the schedule and the

@@ -9,7 +9,7 @@ CleanupState* AppState::makeCleanup()
 {
     CleanupState::Services s;
     s.prompter = m_prompts;
-    s.volumeSpace = [] { return volumeSpace(); };
+    s.volumeSpace = [] { return DiskFacts::homeVolumeSpace(); };
     s.externalDrives = [this] { return m_drives ? m_drives->externalDrives() : QList<DriveInfo>(); };
     s.refreshExternalDrives = [this] {
         if (m_drives)

@@ -33,7 +33,7 @@ SettingsState* AppState::makePreferences()
         if (!m_slackWorkspaces.isEmpty())
             out << QStringLiteral("Slack sync");
         const bool mounted = m_cloud && !m_cloud->cloudMounted().isEmpty();
-        if (mounted || !m_settings.textList(cloudMountsKey).value_or(QStringList()).isEmpty())
+        if (mounted || !m_settings.textList(SettingsKeys::cloudMounts).value_or(QStringList()).isEmpty())
             out << QStringLiteral("cloud drives");
         return out;
     };

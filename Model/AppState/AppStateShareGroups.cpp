@@ -4,6 +4,8 @@
 // korvane-mcp's path and the bridge.
 #include "Model/AppState/AppState.h"
 
+#include "Platform/InstallLayout.h"
+
 #include "Model/Access/MCPHTTPServer.h"
 
 AccessState* AppState::makeAccess()
@@ -18,7 +20,7 @@ AccessState* AppState::makeAccess()
         return m_find->scopeRootPath();
     };
     s.orderSQL = [this] { return orderSQL(); };
-    s.serverPath = mcpServerPath();
+    s.serverPath = InstallLayout::mcpServerPath();
     s.bridgeRunning = [this] { return m_bridge->httpRunning(); };
     s.startBridge = [this] {
         m_bridge->toggleHTTP();

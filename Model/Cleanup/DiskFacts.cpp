@@ -1,6 +1,9 @@
 #include "Model/Cleanup/DiskFacts.h"
 
+#include "Platform/Paths.h"
+
 #include <QDir>
+#include <QStorageInfo>
 #include <QFile>
 
 #include <cerrno>
@@ -164,3 +167,11 @@ std::optional<qint64> modifiedNs(const QString& path)
 }
 
 } // namespace DiskFacts
+
+std::pair<qint64, qint64> DiskFacts::homeVolumeSpace()
+{
+    const QStorageInfo volume(Paths::homeFolder());
+    if (!volume.isValid() || !volume.isReady())
+        return {0, 0};
+    return {std::max<qint64>(0, volume.bytesAvailable()), std::max<qint64>(0, volume.bytesTotal())};
+}

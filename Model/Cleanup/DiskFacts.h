@@ -59,4 +59,7 @@ bool skipEagerSize(const QString& path);
 // Modification time in nanoseconds since 1970; none when unreadable.
 std::optional<qint64> modifiedNs(const QString& path);
 
+// Free and total bytes of the home folder's volume; (0, 0) when unknown.
+std::pair<qint64, qint64> homeVolumeSpace();
+
 } // namespace DiskFacts

@@ -2,6 +2,7 @@
 // switch and client configuration, and the assistant clients' detection and
 // wiring.
 #include "AppStateFixture.h"
+#include "Platform/InstallLayout.h"
 
 #include "Model/Access/BridgeHTTP.h"
 #include "Model/Access/MCPHTTPServer.h"
@@ -70,7 +71,7 @@ TEST_F(AppStateTest, TheBridgeSwitchStartsStopsAndIsRemembered)
 
     st.bridge()->toggleHTTP();
     ASSERT_EQ(bridge->starts.size(), 1);
-    EXPECT_EQ(bridge->starts.first(), std::pair(AppState::mcpServerPath(), quint16(11456)));
+    EXPECT_EQ(bridge->starts.first(), std::pair(InstallLayout::mcpServerPath(), quint16(11456)));
     EXPECT_EQ(Settings().flag(SettingsKeys::httpEnabled), true);
     bridge->onStatus(true);
     EXPECT_TRUE(st.bridge()->httpRunning());

@@ -1,6 +1,7 @@
 // Hand-offs between screens, derived selections, browse-row selection and
 // the quick file actions, on real temporary files.
 #include "AppStateFixture.h"
+#include "Platform/InstallLayout.h"
 
 #include "Model/Models/FileRowModel.h"
 #include "Platform/SafeMove.h"
@@ -235,7 +236,7 @@ TEST_F(AppStateTest, ClipboardActionsAndTheMcpConfiguration)
     ASSERT_EQ(error.error, QJsonParseError::NoError);
     EXPECT_EQ(doc["mcpServers"]["korvane"]["command"].toString(), "/opt/k\"q\\x/korvane-mcp");
     st.bridge()->copyMCPConfig();
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), BridgeState::mcpConfigText(AppState::mcpServerPath()));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), BridgeState::mcpConfigText(InstallLayout::mcpServerPath()));
 }
 
 TEST_F(AppStateTest, ContentsForAnAssistantGoOnTheClipboardAndItsPageOpens)

@@ -2,6 +2,8 @@
 // helper program's location and the set and path rules, with the locale pinned.
 #include "AppStateFixture.h"
 #include "tests/support/PinnedLocale.h"
+#include "Model/Cleanup/DiskFacts.h"
+#include "Platform/InstallLayout.h"
 
 #include <QLocale>
 #include <QTimeZone>
@@ -10,11 +12,6 @@ namespace {
 
 
 } // namespace
-
-TEST(StateHelpers, OrderedUnique)
-{
-    EXPECT_EQ(AppState::orderedUnique({"Travel", "travel", "", "Beach"}), (QStringList{"Travel", "Beach"}));
-}
 
 TEST(StateHelpers, CostTiersAndEnrichableExtensions)
 {
@@ -31,13 +28,13 @@ TEST(StateHelpers, HelperProgramFallsBackToTheInstalledPath)
 {
     TempHome home;
     const QString folder = home.root() + "/bin";
-    const QString installed = AppState::mcpServerPathIn(folder);
+    const QString installed = InstallLayout::mcpServerPathIn(folder);
     EXPECT_TRUE(installed.endsWith("/libexec/korvane/korvane-mcp")) << installed.toStdString();
     ASSERT_TRUE(writeFile(folder + "/korvane-mcp", "#!/bin/sh\n"));
-    EXPECT_EQ(AppState::mcpServerPathIn(folder), installed); // not executable
+    EXPECT_EQ(InstallLayout::mcpServerPathIn(folder), installed); // not executable
     QFile(folder + "/korvane-mcp").setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    EXPECT_EQ(AppState::mcpServerPathIn(folder), folder + "/korvane-mcp");
-    const auto [free, total] = AppState::volumeSpace();
+    EXPECT_EQ(InstallLayout::mcpServerPathIn(folder), folder + "/korvane-mcp");
+    const auto [free, total] = DiskFacts::homeVolumeSpace();
     EXPECT_GT(total, 0);
     EXPECT_LE(free, total);
 }
@@ -52,9 +49,4 @@ TEST_F(AppStateTest, SetAndPathRulesOfOtherFeatures)
     EXPECT_TRUE(st.cloud()->cloudMountPaths().isEmpty());
     st.cloud()->setCloudMounted({"Work Drive"});
     EXPECT_EQ(st.cloud()->cloudMountPaths(), QStringList{home.home() + "/Korvane Drives/Work Drive"});
-
-    ScannedFile first = fileEntry("/p/x"), second = fileEntry("/p/x");
-    first.id = 1;
-    second.id = 2;
-    EXPECT_EQ(AppState::filesByPath({first, second}).value("/p/x").id, 1);
 }

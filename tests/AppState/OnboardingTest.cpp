@@ -112,7 +112,7 @@ TEST_F(OnboardingTest, DesktopAndDocumentsBecomeSelectedSourcesAndTheFirstScanRu
 
 TEST_F(OnboardingTest, WithoutTheFoldersOnboardingStillCompletesAndASeenWalkthroughStaysClosed)
 {
-    settings().setBool(AppState::walkthroughSeenKey, true);
+    settings().setBool(SettingsKeys::walkthroughSeen, true);
     AppState& s = startFirstRun();
     const QList<SuggestedRoot> before = s.sources()->roots();
     s.shell()->setWalkthroughStep(4);
@@ -190,7 +190,7 @@ TEST_F(OnboardingTest, WalkthroughSteppers)
         {"back at the first card", 0, false, 0, true, false},
     };
     for (const Case& c : cases) {
-        settings().remove(AppState::walkthroughSeenKey);
+        settings().remove(SettingsKeys::walkthroughSeen);
         s.shell()->setShowWalkthrough(true);
         s.shell()->setWalkthroughStep(c.from);
         if (c.forward)
@@ -199,7 +199,7 @@ TEST_F(OnboardingTest, WalkthroughSteppers)
             s.shell()->backWalkthrough();
         EXPECT_EQ(s.shell()->walkthroughStep(), c.to) << c.what;
         EXPECT_EQ(s.shell()->showWalkthrough(), c.shown) << c.what;
-        EXPECT_EQ(settings().boolValue(AppState::walkthroughSeenKey), c.seen) << c.what;
+        EXPECT_EQ(settings().boolValue(SettingsKeys::walkthroughSeen), c.seen) << c.what;
     }
 
     // Once seen, completing onboarding again does not restart it.

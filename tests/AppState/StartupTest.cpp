@@ -3,6 +3,7 @@
 // subscriptions and the volume observers it installs.
 #include "AppStateFixture.h"
 
+#include "Model/Bundles/BundleFormat.h"
 #include "Platform/Leftovers.h"
 #include "tests/support/LogCapture.h"
 #include "Model/Models/Format.h"
@@ -393,9 +394,9 @@ TEST_F(AppStateTest, ANewObjectHoldsItsDocumentedInitialValues)
     EXPECT_EQ(st.enrichment()->extractOptions()[4].metaHighlight, "");
     EXPECT_FALSE(st.enrichment()->extractOptions()[4].on);
     EXPECT_NE(st.enrichment()->extractOptions()[0].id, st.enrichment()->extractOptions()[1].id);
-    EXPECT_EQ(AppState::settingsKeys(), (QStringList{"korvane.selectedRoots", "korvane.customGroups",
-                                                     "korvane.backgroundEnrich", "korvane.enrichSchedule",
-                                                     "korvane.httpEnabled"}));
+    EXPECT_EQ(BundleFormat::settingsKeys(), (QStringList{"korvane.selectedRoots", "korvane.customGroups",
+                                                         "korvane.backgroundEnrich", "korvane.enrichSchedule",
+                                                         "korvane.httpEnabled"}));
 }
 
 TEST_F(AppStateTest, TheBackgroundSwitchIsReadAsAFlagOnly)

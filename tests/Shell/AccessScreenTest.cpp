@@ -5,6 +5,7 @@
 // say), the rail, the usage card; the sheet with the bridge off and running,
 // its masked token copied in full. Light and dark, wide and narrow; set
 // KORVANE_SHOTS_DIR to keep the screenshots.
+#include "Platform/InstallLayout.h"
 #include "tests/Shell/ShellWindowFixture.h"
 
 #include "Model/Access/AccessState.h"
@@ -411,7 +412,7 @@ TEST_F(AccessScreenTest, ToolTilesAndTheUsageCard)
 
     // An agent's button copies the one snippet and names the agent.
     press("toolAction:nanoclaw");
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), BridgeState::mcpConfigText(AppState::mcpServerPath()));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), BridgeState::mcpConfigText(InstallLayout::mcpServerPath()));
     EXPECT_EQ(state->shell()->toastMsg(), QString("MCP config copied for NanoClaw"));
 
     // The usage card opens to its text, three prompts and the footnote.

@@ -294,7 +294,7 @@ TEST_F(SourcesScreenTest, RefreshedAgeMovesOnWithTheClockWhileShown)
     ASSERT_TRUE(writeFile(folder("Documents/invoice.pdf"), "x"));
     Settings().setTextList("korvane.selectedRoots", {folder("Documents")});
     const QDateTime refreshed = now.addSecs(-5 * 60);
-    Settings().setValue(AppState::sourceRefreshKey,
+    Settings().setValue(SettingsKeys::sourceLastRefreshed,
                         QJsonObject{{folder("Documents"), double(refreshed.toMSecsSinceEpoch()) / 1000.0}});
     QQuickWindow* w = openSources("dark");
     ASSERT_TRUE(w);
