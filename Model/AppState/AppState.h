@@ -108,47 +108,31 @@ public:
     using Appearance = AppStateTypes::Appearance;
     using ChatEngine = AppStateTypes::ChatEngine;
     using GlacierStatus = AppStateTypes::GlacierStatus;
-    using DupMode = AppStateTypes::DupMode;
     using EncTab = AppStateTypes::EncTab;
     using EncMethod = AppStateTypes::EncMethod;
     using PackageScope = AppStateTypes::PackageScope;
     using CompressSource = AppStateTypes::CompressSource;
     using IndexPopupStage = AppStateTypes::IndexPopupStage;
     using DirStatus = AppStateTypes::DirStatus;
-    using PendingEnrich = AppStateTypes::PendingEnrich;
     using ShareGroup = AppStateTypes::ShareGroup;
     using SharedDisplayGroup = AppStateTypes::SharedDisplayGroup;
     using PaletteGroup = AppStateTypes::PaletteGroup;
     using VaultInfo = AppStateTypes::VaultInfo;
     using EncItem = AppStateTypes::EncItem;
-    using GlacierUnit = AppStateTypes::GlacierUnit;
     using GlacierUnitVM = AppStateTypes::GlacierUnitVM;
     using BrowseDirectoryFacts = AppStateTypes::BrowseDirectoryFacts;
     using BrowseEntry = AppStateTypes::BrowseEntry;
     using PackageItem = AppStateTypes::PackageItem;
     using TrashEntry = AppStateTypes::TrashEntry;
-    using StudioImageryPick = AppStateTypes::StudioImageryPick;
-    using EnrichComputed = AppStateTypes::EnrichComputed;
     using EnrichOutcome = AppStateTypes::EnrichOutcome;
 
     // Shapes of the published collections.
     using OptText = std::optional<QString>;
-    using OptInt = std::optional<qint64>;
-    using OptDate = std::optional<QDateTime>;
     using Files = QList<ScannedFile>;
     using IdSet = QSet<qint64>;
     using TextSet = QSet<QString>;
     using CountMap = QMap<QString, qint64>;
-    using TextMap = QMap<QString, QString>;
-    using ExtCountsByGroup = QMap<QString, CountMap>;
-    using ScoreMap = QMap<qint64, float>;
-    using DateMap = QMap<QString, QDateTime>;
-    using DirStatusMap = QMap<QString, DirStatus>;
-    using DirFactsMap = QMap<QString, BrowseDirectoryFacts>;
-    using DirChildrenMap = QMap<QString, QList<DirChild>>;
     // Records of features not built yet travel as variants until their types exist.
-    using Pending = QVariant;
-    using PendingList = QVariantList;
     using PendingMap = QVariantMap;
 
     // ---- Construction and start-up (AppState.cpp) ----
