@@ -292,6 +292,8 @@ private:
     void readInitialState();
     void runStartupSteps();
     EnrichmentState* makeEnrichment();
+    // The sources with their locations, in the user's order.
+    QList<EnrichmentState::LibrarySource> librarySources() const;
     void subscribeToFilters();
     void subscribeToPalette();
     void observeVolumes();
@@ -569,26 +571,6 @@ public:
     // Turns a question into search keywords off the main thread; always
     // gives a list. Tests replace it.
     std::function<QStringList(const QString& question)> keywordSource;
-
-    // ---- Enrichment requests (AppStateEnrichRequests.cpp) ----
-public:
-    // Queues the selected search results (folders left out) and goes to the
-    // enrichment step.
-    Q_INVOKABLE void bulkEnrich();
-    // Opens the configuration sheet for the source at `location` (its key in
-    // the per-source figures), or for the whole library when it is empty.
-    Q_INVOKABLE void requestEnrich(const QString& location = QString());
-    // Type groups with indexed files that hold an enrichable extension.
-    Q_INVOKABLE QStringList enrichableTypeGroups() const;
-    Q_INVOKABLE void enrichSourceTypes(const QString& location, const QStringList& groups);
-    // One type group within the Find screen's scope.
-    Q_INVOKABLE void enrichFilteredType(const QString& group);
-    // The guided flow's target from the Find screen.
-    QStringList enrichTerms() const;
-    OptText enrichGroup() const;
-    bool enrichUsesNominated() const;
-    // Recounts enrichTodo for the guided flow's target.
-    Q_INVOKABLE void refreshEnrichTodo();
 
     // ---- Onboarding (AppStateOnboarding.cpp) ----
 public:
