@@ -219,11 +219,6 @@ public:
 
     // Without empty texts and without later repeats that differ only in case.
     static QStringList orderedUnique(const QStringList& texts);
-    // Extensions in the tiers the background pass works through: cheap
-    // first, images and iWork next, spreadsheets last; empty tiers left out.
-    static QList<QStringList> costTiers(const QStringList& exts);
-    // Every extension whose content enrichment can read.
-    static QStringList enrichableExts();
     // korvane-mcp beside this executable (the build tree), else the one in
     // its install prefix's libexec/korvane.
     static QString mcpServerPath();

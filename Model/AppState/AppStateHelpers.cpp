@@ -29,10 +29,6 @@ QStringList AppState::orderedUnique(const QStringList& texts)
     return out;
 }
 
-QList<QStringList> AppState::costTiers(const QStringList& exts) { return EnrichmentState::costTiers(exts); }
-
-QStringList AppState::enrichableExts() { return EnrichmentState::enrichableExts(); }
-
 QString AppState::mcpServerPath() { return mcpServerPathIn(QCoreApplication::applicationDirPath()); }
 
 QString AppState::mcpServerPathIn(const QString& folder)

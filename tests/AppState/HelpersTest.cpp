@@ -1,5 +1,5 @@
-// Shared helpers of the state object: list helpers, extension tiers, the
-// helper program's location and the set and path rules, with the locale pinned.
+// Shared helpers of the state object: list helpers, the helper program's
+// location and the set and path rules, with the locale pinned.
 #include "AppStateFixture.h"
 #include "tests/support/PinnedLocale.h"
 
@@ -14,17 +14,6 @@ namespace {
 TEST(StateHelpers, OrderedUnique)
 {
     EXPECT_EQ(AppState::orderedUnique({"Travel", "travel", "", "Beach"}), (QStringList{"Travel", "Beach"}));
-}
-
-TEST(StateHelpers, CostTiersAndEnrichableExtensions)
-{
-    EXPECT_EQ(AppState::costTiers({"PDF", "jpg", "numbers", "ODS", "jpg"}),
-              (QList<QStringList>{{"pdf"}, {"jpg", "numbers", "jpg"}, {"ods"}}));
-    EXPECT_EQ(AppState::costTiers({"xlsx"}), (QList<QStringList>{{"xlsx"}}));
-    EXPECT_TRUE(AppState::costTiers({}).isEmpty());
-    const QStringList exts = AppState::enrichableExts();
-    EXPECT_EQ(exts.size(), 60);
-    EXPECT_EQ(QSet<QString>(exts.cbegin(), exts.cend()).size(), 60);
 }
 
 TEST(StateHelpers, HelperProgramFallsBackToTheInstalledPath)
