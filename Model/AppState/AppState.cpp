@@ -179,6 +179,15 @@ DetailState* AppState::makeDetail()
     return detail;
 }
 
+QList<EnrichmentState::LibrarySource> AppState::librarySources() const
+{
+    QList<EnrichmentState::LibrarySource> out;
+    if (m_sources)
+        for (const SuggestedRoot& r : roots())
+            out.append({r, rootLocation(r), isDriveSource(r)});
+    return out;
+}
+
 EnrichmentState* AppState::makeEnrichment()
 {
     EnrichmentState::Services s;
@@ -203,17 +212,26 @@ EnrichmentState* AppState::makeEnrichment()
     s.refreshUniverse = [this] { m_statistics->refreshEnrichUniverse(); };
     s.library = [this] {
         EnrichmentState::LibraryFigures f;
-        if (m_sources)
-            for (const SuggestedRoot& r : roots())
-                f.sources.append({r, rootLocation(r), isDriveSource(r)});
+        f.sources = librarySources();
         f.rootCounts = m_facts->rootCounts();
         f.rootEnriched = m_facts->rootEnriched();
         f.totalIndexed = m_facts->totalIndexed();
         f.analyzed = m_facts->analyzedIds().size();
-        f.enrichableGroups = enrichableTypeGroups();
+        f.enrichableGroups = m_enrichment->enrichableTypeGroups();
         f.physicalMemory = m_physicalMemory;
         return f;
     };
+    s.sources = [this] { return librarySources(); };
+    s.typeGroupNames = [this] { return m_facts->typeGroupNames(); };
+    s.nominated = [this] { return m_access->nominated(); };
+    s.analyzedIds = [this] { return m_facts->analyzedIds(); };
+    s.searchText = [this] { return m_find->searchText(); };
+    s.typeFilter = [this] { return m_find->typeFilter(); };
+    s.scopeRootPath = [this] { return m_find->scopeRootPath(); };
+    s.sourceScope = [this] { return m_find->sourceScope(); };
+    s.selectedFiles = [this] { return m_find->searchSelectedFiles(); };
+    s.clearSelection = [this] { m_find->clearSearchSelection(); };
+    s.showEnrichStep = [this] { m_shell->go(FlowStep::enrich); };
     auto* enrichment = new EnrichmentState(featureContext(), std::move(s), this);
     for (auto changed : {&LibraryFacts::rootCountsChanged, &LibraryFacts::rootEnrichedChanged,
                          &LibraryFacts::totalIndexedChanged, &LibraryFacts::analyzedIdsChanged,

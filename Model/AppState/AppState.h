@@ -180,14 +180,6 @@ private:
     ShellState* m_shell = nullptr;
 
 public:
-    // ---- Shared helpers (AppStateHelpers.cpp) ----
-
-    // Extensions in the tiers the background pass works through: cheap
-    // first, images and iWork next, spreadsheets last; empty tiers left out.
-    static QList<QStringList> costTiers(const QStringList& exts);
-    // Every extension whose content enrichment can read.
-    static QStringList enrichableExts();
-
     // ---- Enrichment (AppState.cpp) ----
     // The job queue, the background and caption passes, the schedule and the
     // switches (QML: `AppState.enrichment`).
@@ -246,6 +238,8 @@ private:
     void readInitialState();
     void runStartupSteps();
     EnrichmentState* makeEnrichment();
+    // The sources with their locations, in the user's order.
+    QList<EnrichmentState::LibrarySource> librarySources() const;
     void subscribeToFilters();
     void subscribeToPalette();
     void observeVolumes();
@@ -523,26 +517,6 @@ public:
     // Turns a question into search keywords off the main thread; always
     // gives a list. Tests replace it.
     std::function<QStringList(const QString& question)> keywordSource;
-
-    // ---- Enrichment requests (AppStateEnrichRequests.cpp) ----
-public:
-    // Queues the selected search results (folders left out) and goes to the
-    // enrichment step.
-    Q_INVOKABLE void bulkEnrich();
-    // Opens the configuration sheet for the source at `location` (its key in
-    // the per-source figures), or for the whole library when it is empty.
-    Q_INVOKABLE void requestEnrich(const QString& location = QString());
-    // Type groups with indexed files that hold an enrichable extension.
-    Q_INVOKABLE QStringList enrichableTypeGroups() const;
-    Q_INVOKABLE void enrichSourceTypes(const QString& location, const QStringList& groups);
-    // One type group within the Find screen's scope.
-    Q_INVOKABLE void enrichFilteredType(const QString& group);
-    // The guided flow's target from the Find screen.
-    QStringList enrichTerms() const;
-    OptText enrichGroup() const;
-    bool enrichUsesNominated() const;
-    // Recounts enrichTodo for the guided flow's target.
-    Q_INVOKABLE void refreshEnrichTodo();
 
     // ---- Onboarding (AppStateOnboarding.cpp) ----
 public:

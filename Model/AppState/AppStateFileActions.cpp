@@ -14,7 +14,7 @@ FileActions* AppState::makeFileActions()
     s.executor = [this] { return searchExecutor; };
     s.askEngine = [this] { return m_shell->askEngine(); };
     s.shareWithAssistants = [this](const Files& files) { return m_access->nominateAll(files); };
-    s.enrichSelection = [this] { bulkEnrich(); };
+    s.enrichSelection = [this] { m_enrichment->bulkEnrich(); };
     s.closeMoreMenu = [this] { m_shell->setMoreMenuOpen(false); };
     s.showEnrichStep = [this] { m_shell->setScreen(AppScreen::enrich); };
     s.refreshIndexStats = [this] { m_statistics->refreshIndexStats(); };

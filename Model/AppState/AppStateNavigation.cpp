@@ -49,7 +49,7 @@ ShellState* AppState::makeShell()
                          refresh("reloadCleanupRows", [this] { m_cleanup->reloadCleanupRows(); }));
     shell->onScreenShown(AppScreen::cleanup, refresh("refreshGlacier", [this] { m_compression->refreshGlacier(); }));
     shell->onScreenShown(AppScreen::glacier, refresh("refreshGlacier", [this] { m_compression->refreshGlacier(); }));
-    shell->onStepShown(FlowStep::enrich, refresh("refreshEnrichTodo", [this] { refreshEnrichTodo(); }));
+    shell->onStepShown(FlowStep::enrich, refresh("refreshEnrichTodo", [this] { m_enrichment->refreshEnrichTodo(); }));
     shell->onStepShown(FlowStep::search, refresh("refreshResults", [this] { m_find->refreshResults(); }));
     return shell;
 }

@@ -98,6 +98,28 @@ public:
         // What the make-searchable screen reads of the library.
         std::function<LibraryFigures()> library;
 
+        // What the requests read of the rest of the application.
+        // The sources, in the user's order.
+        std::function<QList<LibrarySource>()> sources;
+        // The library's type groups with indexed files.
+        std::function<QStringList()> typeGroupNames;
+        // The files the assistant may reach; when any, the guided flow's
+        // target instead of the Find screen's.
+        std::function<IdSet()> nominated;
+        // The analysed files of the library.
+        std::function<IdSet()> analyzedIds;
+        // The Find screen: its search, type group, scope folder, and the
+        // source it is narrowed to.
+        std::function<QString()> searchText;
+        std::function<OptText()> typeFilter;
+        std::function<OptText()> scopeRootPath;
+        std::function<OptText()> sourceScope;
+        // The selected search results, and their clearing.
+        std::function<Files()> selectedFiles;
+        std::function<void()> clearSelection;
+        // Shows the guided flow's enrichment step.
+        std::function<void()> showEnrichStep;
+
         // Test seams. Whether the caption pass may go on now; empty means the
         // background rule (enrichmentAllowedNow).
         std::function<bool()> captionPassAllowed;
@@ -299,6 +321,26 @@ public:
     Q_INVOKABLE void moreEnrichFeed();
     // A job is queued or running.
     Q_INVOKABLE bool hasDrainableJob() const;
+
+    // ---- Requests from the other screens (EnrichmentScreenRequests.cpp) ----
+
+    // Queues the selected search results (folders left out) and goes to the
+    // enrichment step.
+    Q_INVOKABLE void bulkEnrich();
+    // Opens the configuration sheet for the source at `location` (its key in
+    // the per-source figures), or for the whole library when it is empty.
+    Q_INVOKABLE void requestEnrich(const QString& location = QString());
+    // Type groups with indexed files that hold an enrichable extension.
+    Q_INVOKABLE QStringList enrichableTypeGroups() const;
+    Q_INVOKABLE void enrichSourceTypes(const QString& location, const QStringList& groups);
+    // One type group within the Find screen's scope.
+    Q_INVOKABLE void enrichFilteredType(const QString& group);
+    // The guided flow's target from the Find screen.
+    QStringList enrichTerms() const;
+    OptText enrichGroup() const;
+    bool enrichUsesNominated() const;
+    // Recounts enrichTodo for the guided flow's target.
+    Q_INVOKABLE void refreshEnrichTodo();
 
     // ---- Requests and scope (EnrichmentRequests.cpp) ----
 

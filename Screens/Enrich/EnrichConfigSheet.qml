@@ -20,7 +20,7 @@ OverlayCard {
     readonly property var chosen: enrichment.enrichTypeGroups
     readonly property bool everything: chosen.length === 0
     // Read again whenever the library's group counts change.
-    readonly property var groups: (sheet.facts.groupCounts, AppState.enrichableTypeGroups())
+    readonly property var groups: (sheet.facts.groupCounts, sheet.enrichment.enrichableTypeGroups())
 
     // The backdrop, the close button, "Cancel" and Escape only close it.
     // The card is an overlay item, not a popup: nothing closes it on Escape

@@ -438,7 +438,7 @@ Rectangle {
                     MenuEntry {
                         text: "Prep for AI"
                         symbol: "sparkles"
-                        onTriggered: AppState.enrichFilteredType(typeRow.group)
+                        onTriggered: AppState.enrichment.enrichFilteredType(typeRow.group)
                     }
                     MenuEntry {
                         text: "Create Korvane bundle (incl. index)"

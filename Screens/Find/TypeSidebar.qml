@@ -4,6 +4,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import Korvane.Enrichment
 import Korvane.Theme
 import Korvane.Search
 import Korvane.Shell
@@ -11,6 +12,7 @@ import Korvane.Shell
 Rectangle {
     id: sidebar
     readonly property FindState find: AppState.find
+    readonly property EnrichmentState enrichment: AppState.enrichment
     readonly property TypeFacetModel facets: find.typeFacets
 
     implicitWidth: 234
@@ -154,7 +156,7 @@ Rectangle {
                     id: menu
                     MenuItem {
                         text: "Prep for AI"
-                        onTriggered: AppState.enrichFilteredType(row.group)
+                        onTriggered: sidebar.enrichment.enrichFilteredType(row.group)
                     }
                     MenuItem {
                         text: "Share with AI"

@@ -5,6 +5,7 @@ import QtQuick
 import QtQuick.Controls
 import Korvane.Theme
 import Korvane.Models
+import Korvane.Enrichment
 import Korvane.Scanning
 import Korvane.Shell
 
@@ -13,6 +14,7 @@ Rectangle {
     readonly property FileActions fileActions: AppState.fileActions
     readonly property LibraryFacts facts: AppState.facts
     readonly property SourcesState sources: AppState.sources
+    readonly property EnrichmentState enrichment: AppState.enrichment
     property var root: ({})
     property bool isIndexed: false
     // The source looks disconnected: its folder's own file system is not
@@ -169,7 +171,7 @@ Rectangle {
                 x: parent.width - width
                 spacing: 8
                 CTA { title: "Browse"; ghost: true; small: true; onClicked: AppState.openSourceInBrowse(card.location) }
-                CTA { title: "Enrich"; icon: "sparkles"; small: true; onClicked: AppState.requestEnrich(card.location) }
+                CTA { title: "Enrich"; icon: "sparkles"; small: true; onClicked: card.enrichment.requestEnrich(card.location) }
             }
         }
 
@@ -255,7 +257,7 @@ Rectangle {
             return Math.max(200, widest + padding + leftPadding + rightPadding)
         }
         MenuItem { text: "Browse"; onTriggered: AppState.openSourceInBrowse(card.location) }
-        MenuItem { text: "Prep for AI"; onTriggered: AppState.requestEnrich(card.location) }
+        MenuItem { text: "Prep for AI"; onTriggered: card.enrichment.requestEnrich(card.location) }
         MenuItem { objectName: "shareWithAI"; text: "Share with AI"; onTriggered: card.shareWithAI() }
         MenuSeparator { visible: card.isIndexed && (card.canOptimise || card.canArchive); height: visible ? implicitHeight : 0 }
         MenuItem { objectName: "optimiseSource"; text: "Clean up / Optimise"; visible: card.isIndexed && card.canOptimise; height: visible ? implicitHeight : 0; onTriggered: AppState.cleanup.optimiseSource(card.location) }

@@ -283,7 +283,7 @@ TEST_F(EnrichQueueState, BulkEnrichQueuesTheSelectedFilesAndGoesToTheEnrichStep)
     shown << folder;
     s.find()->setDisplayResults(shown);
     s.find()->setSearchSelected({rows[0].id, rows[2].id, 99});
-    s.bulkEnrich();
+    s.enrichment()->bulkEnrich();
     ASSERT_EQ(enrich.enrichQueue().size(), 1);
     const EnrichJob j = enrich.enrichQueue().first();
     EXPECT_EQ(j.label, "2 selected files");
@@ -297,6 +297,6 @@ TEST_F(EnrichQueueState, BulkEnrichQueuesTheSelectedFilesAndGoesToTheEnrichStep)
     EXPECT_EQ(dbText("SELECT count(*) FROM analysis"), "2");
 
     s.find()->setSearchSelected({99}); // only a folder: nothing to queue
-    s.bulkEnrich();
+    s.enrichment()->bulkEnrich();
     EXPECT_EQ(enrich.enrichQueue().size(), 1);
 }

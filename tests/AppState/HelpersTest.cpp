@@ -1,5 +1,5 @@
-// Shared helpers of the state object: list helpers, extension tiers, the
-// helper program's location and the set and path rules, with the locale pinned.
+// The helper program's location and the set and path rules of other
+// features, with the locale pinned.
 #include "AppStateFixture.h"
 #include "tests/support/PinnedLocale.h"
 #include "Model/Cleanup/DiskFacts.h"
@@ -7,22 +7,6 @@
 
 #include <QLocale>
 #include <QTimeZone>
-
-namespace {
-
-
-} // namespace
-
-TEST(StateHelpers, CostTiersAndEnrichableExtensions)
-{
-    EXPECT_EQ(AppState::costTiers({"PDF", "jpg", "numbers", "ODS", "jpg"}),
-              (QList<QStringList>{{"pdf"}, {"jpg", "numbers", "jpg"}, {"ods"}}));
-    EXPECT_EQ(AppState::costTiers({"xlsx"}), (QList<QStringList>{{"xlsx"}}));
-    EXPECT_TRUE(AppState::costTiers({}).isEmpty());
-    const QStringList exts = AppState::enrichableExts();
-    EXPECT_EQ(exts.size(), 60);
-    EXPECT_EQ(QSet<QString>(exts.cbegin(), exts.cend()).size(), 60);
-}
 
 TEST(StateHelpers, HelperProgramFallsBackToTheInstalledPath)
 {

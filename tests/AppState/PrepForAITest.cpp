@@ -113,7 +113,7 @@ TEST_F(PrepForAI, TypeChooserCountsLoadOffTheUiThreadAndItsButtonAsksForThePicks
     s.enrichment()->setEnrichPaused(true); // the jobs wait, so the queue can be read
     MakeSearchableView view;
     view.setEnrichment(s.enrichment());
-    const QStringList groups = s.enrichableTypeGroups();
+    const QStringList groups = s.enrichment()->enrichableTypeGroups();
     ASSERT_GE(groups.size(), 2);
 
     view.toggleExpanded(folder());

@@ -22,6 +22,17 @@ protected:
 
 } // namespace
 
+TEST(EnrichmentExtensions, CostTiersAndEnrichableExtensions)
+{
+    EXPECT_EQ(EnrichmentState::costTiers({"PDF", "jpg", "numbers", "ODS", "jpg"}),
+              (QList<QStringList>{{"pdf"}, {"jpg", "numbers", "jpg"}, {"ods"}}));
+    EXPECT_EQ(EnrichmentState::costTiers({"xlsx"}), (QList<QStringList>{{"xlsx"}}));
+    EXPECT_TRUE(EnrichmentState::costTiers({}).isEmpty());
+    const QStringList exts = EnrichmentState::enrichableExts();
+    EXPECT_EQ(exts.size(), 60);
+    EXPECT_EQ(QSet<QString>(exts.cbegin(), exts.cend()).size(), 60);
+}
+
 TEST_F(AppStateEnrichment, EnrichingOneFileRefreshesItsDetails)
 {
     const ScannedFile file = indexed("notes.md", "Meeting notes from Lisbon with Grace Hopper about the budget.");

@@ -126,7 +126,7 @@ TEST_F(FeedAndScopeTest, TheScopeSheetStartsAtEverythingAndCancelKeepsTheChoice)
     AppState& s = start();
     EnrichmentState* e = s.enrichment();
     e->setEnrichTypeGroups({"PDF"}); // left over from an earlier request
-    s.requestEnrich();
+    e->requestEnrich();
     EXPECT_TRUE(e->enrichConfigOpen());
     EXPECT_TRUE(e->enrichTypeGroups().isEmpty());
     EXPECT_EQ(e->enrichGroupsSummary(), "Everything");
@@ -153,7 +153,7 @@ TEST_F(FeedAndScopeTest, TheScopeSheetStartsAtEverythingAndCancelKeepsTheChoice)
     e->setEnrichConfigOpen(false);
     EXPECT_EQ(e->enrichTypeGroups(), EnrichmentState::TextSet{"Images"});
     EXPECT_TRUE(e->pendingEnrich.has_value());
-    s.requestEnrich();
+    e->requestEnrich();
     EXPECT_EQ(e->enrichGroupsSummary(), "Everything");
 }
 

@@ -189,9 +189,9 @@ TEST_F(EnrichOverlaysTest, TheScopeSheetPicksEverythingOrSomeTypes)
     for (const QString& scheme : kSchemes) {
         QQuickWindow* w = openOnScreen("enrich", scheme);
         ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
-        ASSERT_TRUE(waitUntil([&] { return state->enrichableTypeGroups().size() >= 3; }));
+        ASSERT_TRUE(waitUntil([&] { return state->enrichment()->enrichableTypeGroups().size() >= 3; }));
         EnrichmentState* e = state->enrichment();
-        const QStringList groups = state->enrichableTypeGroups();
+        const QStringList groups = state->enrichment()->enrichableTypeGroups();
 
         // "Make all searchable" on the Prep for AI screen opens the real sheet.
         QMetaObject::invokeMethod(item("doEverythingButton"), "clicked");
@@ -242,7 +242,7 @@ TEST_F(EnrichOverlaysTest, TheScopeSheetPicksEverythingOrSomeTypes)
         EXPECT_TRUE(e->pendingEnrich.has_value());
 
         // "Prep for AI" confirms: the whole library goes to the background pass.
-        state->requestEnrich();
+        state->enrichment()->requestEnrich();
         settle(300);
         EXPECT_EQ(text("groupsSummary"), "Everything");
         click(item("sheetConfirm"));
@@ -298,7 +298,7 @@ TEST_F(EnrichOverlaysTest, AnEmptyLibraryOffersOnlyEverything)
 {
     QQuickWindow* w = openOnScreen("enrich", "dark");
     ASSERT_TRUE(w);
-    state->requestEnrich();
+    state->enrichment()->requestEnrich();
     settle(300);
     ASSERT_TRUE(item("enrichConfigSheet"));
     EXPECT_TRUE(shown("everythingRow"));

@@ -140,7 +140,7 @@ TEST_F(PrepScreenTest, FixtureLibraryWithItsQueueAndSourceRows)
             return tile && findItem(tile, "tileCount")->property("text").toString() == "2";
         }));
         EXPECT_TRUE(findItem(photos, "typeChooser")->isVisible());
-        const QString groups = QString::number(state->enrichableTypeGroups().size());
+        const QString groups = QString::number(state->enrichment()->enrichableTypeGroups().size());
         EXPECT_EQ(findItem(photos, "chooserFooter")->property("text").toString(),
                   groups + " of " + groups + " types") << "every type is picked at first";
         w->resize(1320, 880);
