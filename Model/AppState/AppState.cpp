@@ -62,7 +62,6 @@ AppState::AppState(AppServices services, QObject* parent) : QObject(parent), m_s
     m_home = new HomeState(featureContext(), this);
     m_hotkeys = new HotKeyState(featureContext(), this);
     m_linkShare = new LinkSharePrompt(this);
-    connect(m_linkShare, &LinkSharePrompt::confirmed, this, &AppState::finishLinkShare);
     m_prompts = new PromptHost(this);
     m_studio = makeStudio();
     m_compression = makeCompression();
@@ -78,6 +77,7 @@ AppState::AppState(AppServices services, QObject* parent) : QObject(parent), m_s
     m_assistant = makeAssistant();
     m_bridge = new BridgeState(featureContext(), mcpServerPath(), this);
     m_access = makeAccess();
+    m_links = makeLinks();
     m_insights = makeInsights();
     m_collections = makeCollections();
     m_cleanup = makeCleanup();

@@ -78,8 +78,8 @@ AssistantState* AppState::makeAssistant()
 
 void AppState::askKorvane(const OptText& initial)
 {
-    if (linkActions.ask)
-        linkActions.ask(initial);
+    if (m_links->linkActions.ask)
+        m_links->linkActions.ask(initial);
     else
         m_assistant->askKorvane(initial);
 }
