@@ -68,9 +68,10 @@ AppState::AppState(AppServices services, QObject* parent) : QObject(parent), m_s
     // The cloud key decides which engines are offered; the keyring is asked
     // without waiting, and the engines are offered again once it answered.
     CloudSettings::shared().loadKeyLater(this, [this] {
-        prepareInsights();
-        if (m_insights)
+        if (m_insights) {
+            m_insights->prepareInsights();
             m_insights->refreshEngines();
+        }
         if (m_assistant)
             m_assistant->refreshEngines();
     });

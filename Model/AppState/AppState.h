@@ -350,10 +350,6 @@ private:
 public:
     Q_PROPERTY(AssistantState* assistant READ assistant CONSTANT)
     AssistantState* assistant() const { return m_assistant; }
-    // Opens a library chat and sends `initial` as its first request (the
-    // `ask` link, the home screen, the Ask button and the more menu).
-    void askKorvane(const OptText& initial);
-    Q_INVOKABLE void askKorvane(const QVariant& initial);
 
 private:
     AssistantState* makeAssistant();
@@ -373,12 +369,6 @@ private:
 public:
     Q_PROPERTY(InsightsState* insights READ insights CONSTANT)
     InsightsState* insights() const { return m_insights; }
-    // The screen switch and the cloud settings panel prepare the screen.
-    Q_INVOKABLE void prepareInsights()
-    {
-        if (m_insights)
-            m_insights->prepareInsights();
-    }
 
 private:
     InsightsState* makeInsights();

@@ -22,7 +22,7 @@ IncomingLinks* AppState::makeLinks()
         paletteRefresh();
     };
     s.resumeSlackSignIn = [this](const QUrl& url) { m_slack->resumeSignIn(url); };
-    s.ask = [this](const OptText& initial) { askKorvane(initial); };
+    s.ask = [this](const OptText& initial) { m_assistant->askKorvane(initial); };
     auto* links = new IncomingLinks(featureContext(), std::move(s), this);
     connect(links, &IncomingLinks::activateRequested, this, &AppState::activateRequested);
     return links;
