@@ -143,7 +143,7 @@ int main(int argc, char* argv[])
                 window->requestActivate();
             }
     });
-    QObject::connect(&instance, &SingleInstance::linkReceived, &state, &AppState::handleIncomingLink);
+    QObject::connect(&instance, &SingleInstance::linkReceived, state.links(), &IncomingLinks::handleIncomingLink);
     QObject::connect(&instance, &SingleInstance::activationRequested, &state, &AppState::activateRequested);
 
     // The tray item, and the global shortcut toggling its panel.

@@ -63,22 +63,23 @@ AppState::AppState(AppServices services, QObject* parent) : QObject(parent), m_s
     m_home = new HomeState(featureContext(), this);
     m_hotkeys = new HotKeyState(featureContext(), this);
     m_linkShare = new LinkSharePrompt(this);
-    connect(m_linkShare, &LinkSharePrompt::confirmed, this, &AppState::finishLinkShare);
     m_prompts = new PromptHost(this);
     m_studio = makeStudio();
     m_compression = makeCompression();
     // The cloud key decides which engines are offered; the keyring is asked
     // without waiting, and the engines are offered again once it answered.
     CloudSettings::shared().loadKeyLater(this, [this] {
-        prepareInsights();
-        if (m_insights)
+        if (m_insights) {
+            m_insights->prepareInsights();
             m_insights->refreshEngines();
+        }
         if (m_assistant)
             m_assistant->refreshEngines();
     });
     m_assistant = makeAssistant();
     m_bridge = new BridgeState(featureContext(), InstallLayout::mcpServerPath(), this);
     m_access = makeAccess();
+    m_links = makeLinks();
     m_insights = makeInsights();
     m_collections = makeCollections();
     m_cleanup = makeCleanup();

@@ -20,6 +20,7 @@
 
 #include "Model/Access/AccessState.h"
 #include "Model/Access/BridgeState.h"
+#include "Model/Access/IncomingLinks.h"
 #include "Model/Access/LinkSharePrompt.h"
 #include "Model/AppState/AppServices.h"
 #include "Model/AppState/AppStateQml.h"
@@ -297,10 +298,6 @@ private:
 public:
     Q_PROPERTY(AssistantState* assistant READ assistant CONSTANT)
     AssistantState* assistant() const { return m_assistant; }
-    // Opens a library chat and sends `initial` as its first request (the
-    // `ask` link, the home screen, the Ask button and the more menu).
-    void askKorvane(const OptText& initial);
-    Q_INVOKABLE void askKorvane(const QVariant& initial);
 
 private:
     AssistantState* makeAssistant();
@@ -320,12 +317,6 @@ private:
 public:
     Q_PROPERTY(InsightsState* insights READ insights CONSTANT)
     InsightsState* insights() const { return m_insights; }
-    // The screen switch and the cloud settings panel prepare the screen.
-    Q_INVOKABLE void prepareInsights()
-    {
-        if (m_insights)
-            m_insights->prepareInsights();
-    }
 
 private:
     InsightsState* makeInsights();
@@ -454,41 +445,19 @@ public:
 private:
     PaletteState::Services paletteServices();
 
-    // ---- Incoming links (AppStateLinks.cpp) ----
+    // ---- Incoming links (IncomingLinks; AppStateLinks.cpp) ----
 public:
-    // A korvane:// link from the desktop or a second launch: "ask", "search",
-    // "slack-callback", or (any other host) paths to share with assistants.
-    // Sharing waits for the user to confirm the listed paths.
-    Q_INVOKABLE void handleIncomingURL(const QUrl& url);
-    // The same for a link's text; its scheme must be exactly "korvane" (a
-    // QUrl has already lower-cased it). Second launches forward texts.
-    Q_INVOKABLE void handleIncomingLink(const QString& link);
+    // korvane:// links from the desktop, a second launch and the intents.
+    IncomingLinks* links() const { return m_links; }
     // The share question a link asks, until it is answered: `AppState.linkShare`.
     Q_PROPERTY(LinkSharePrompt* linkShare READ linkShare CONSTANT)
     LinkSharePrompt* linkShare() const { return m_linkShare; }
-    // The only folder a link's list= file is read from (and deleted in).
-    static QString linkListFolder();
-    // Longer links are refused with a message; longer search texts are
-    // neither run from a link nor kept among the recent searches.
-    static constexpr qsizetype maxLinkLength = 8192;
-    static constexpr qsizetype maxQueryLength = FindState::maxQueryLength;
     // The window should come to the front.
     Q_SIGNAL void activateRequested();
 
-    // What a link's actions call; unset, the features' own operations run
-    // (nominatePaths for a share). Tests replace them.
-    struct LinkActions {
-        std::function<void(const OptText& initial)> ask;
-        std::function<qint64(const QStringList& paths)> nominate;
-        // Opens a known provider's web application and tells `done` whether
-        // the browser took it.
-        std::function<void(const QString& provider, std::function<void(bool opened)> done)> openProviderApp;
-    };
-    LinkActions linkActions;
-
 private:
-    // ---- Incoming links (AppStateLinks.cpp) ----
-    void finishLinkShare(const QStringList& paths, const QString& provider);
+    IncomingLinks* makeLinks();
+    IncomingLinks* m_links = nullptr;
     LinkSharePrompt* m_linkShare = nullptr;
 
 public:

@@ -75,16 +75,3 @@ AssistantState* AppState::makeAssistant()
     fillAssistantReaders(s);
     return new AssistantState(featureContext(), std::move(s), this);
 }
-
-void AppState::askKorvane(const OptText& initial)
-{
-    if (linkActions.ask)
-        linkActions.ask(initial);
-    else
-        m_assistant->askKorvane(initial);
-}
-
-void AppState::askKorvane(const QVariant& initial)
-{
-    askKorvane(initial.isNull() || !initial.isValid() ? OptText() : OptText(initial.toString()));
-}

@@ -7,9 +7,10 @@ SettingsState* AppState::makePreferences()
     SettingsState::Services s;
     s.cloudAI.secrets = m_services.secrets;
     s.cloudAI.configChanged = [this] {
-        prepareInsights();
-        if (m_insights)
+        if (m_insights) {
+            m_insights->prepareInsights();
             m_insights->refreshEngines();
+        }
         if (m_assistant)
             m_assistant->refreshEngines();
     };

@@ -31,7 +31,7 @@ class CloudAIState : public QObject {
 public:
     struct Services {
         std::shared_ptr<SecretStore> secrets;
-        // The engine lists re-read the saved configuration (AppState.prepareInsights).
+        // The engine lists re-read the saved configuration (InsightsState::prepareInsights).
         std::function<void()> configChanged;
     };
 

@@ -105,5 +105,5 @@ QStringList AppDelegate::linksIn(const QStringList& arguments)
 void AppDelegate::openURLs(const QStringList& urls)
 {
     for (const QString& u : urls)
-        m_state->handleIncomingURL(QUrl(u));
+        m_state->links()->handleIncomingURL(QUrl(u));
 }

@@ -1,7 +1,7 @@
 // The system shortcuts "Ask Korvane" and "Search Korvane": the desktop
 // entry's actions open korvane://ask and korvane://search, and
 // `Korvane --ask TEXT` / `Korvane --search TEXT` open the same links with the
-// text in `q`. The running instance routes them (AppState::handleIncomingURL).
+// text in `q`. The running instance routes them (IncomingLinks::handleIncomingURL).
 // Also installs the desktop entry that registers the korvane: scheme.
 #pragma once
 

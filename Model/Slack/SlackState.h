@@ -185,7 +185,7 @@ public:
     // The sign-in waiting for its callback link, resumed once: with the link,
     // or with nothing when it was cancelled.
     std::function<void(std::optional<QUrl> link)> oauthWaiter;
-    // The "korvane://slack-callback" link (AppState.handleIncomingURL): takes
+    // The "korvane://slack-callback" link (IncomingLinks::handleIncomingURL): takes
     // the waiter out and resumes it. False when no sign-in waited.
     bool resumeSignIn(const QUrl& link);
 

@@ -288,7 +288,7 @@ Item {
             onActivated: activate()
             function activate() {
                 if (bar.askAvailable)
-                    AppState.askKorvane(null);
+                    AppState.assistant.askKorvane(null);
                 else
                     AppState.shell.flashToast(bar.lockedMessage);
             }
@@ -356,7 +356,7 @@ Item {
             BarMenu {
                 id: moreMenu
                 onClosed: AppState.shell.moreMenuOpen = false
-                MenuEntry { text: "Ask Korvane"; symbol: "sparkles"; onTriggered: AppState.askKorvane(null) }
+                MenuEntry { text: "Ask Korvane"; symbol: "sparkles"; onTriggered: AppState.assistant.askKorvane(null) }
                 MenuSeparator { contentItem: Rectangle { implicitHeight: 1; color: Vesperin.char } }
                 MenuEntry { text: "Find duplicates"; symbol: "rectangle.on.rectangle"; onTriggered: AppState.shell.goScreen("duplicates") }
                 MenuEntry { text: "User guide"; symbol: "book"; onTriggered: AppState.shell.goScreen("guide") }

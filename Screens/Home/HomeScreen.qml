@@ -128,7 +128,7 @@ Rectangle {
                     icon: "sparkles"
                     small: true
                     ghost: true
-                    onClicked: AppState.askKorvane(null)
+                    onClicked: AppState.assistant.askKorvane(null)
                 }
             }
             Item { width: 1; height: 28 }

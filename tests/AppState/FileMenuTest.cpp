@@ -63,13 +63,13 @@ TEST_F(AppStateTest, AskKorvaneOpensTheLibraryChatOnlyWhenAnEngineCanAnswer)
 {
     AppState& st = start();
     llm->isAvailable = false;
-    st.askKorvane(QVariant());
+    st.assistant()->askKorvane(QVariant());
     EXPECT_FALSE(st.assistant()->chatOpen());
     ASSERT_TRUE(st.shell()->toastMsg().has_value());
     EXPECT_TRUE(st.shell()->toastMsg()->contains(QStringLiteral("on-device model"))) << st.shell()->toastMsg()->toStdString();
 
     llm->isAvailable = true;
-    st.askKorvane(QVariant());
+    st.assistant()->askKorvane(QVariant());
     EXPECT_TRUE(st.assistant()->chatOpen());
     EXPECT_EQ(st.assistant()->chatKind(), QStringLiteral("Ask Korvane"));
     EXPECT_EQ(st.assistant()->chatEngineName(), QStringLiteral("onDevice"));

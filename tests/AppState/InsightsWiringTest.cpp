@@ -72,7 +72,7 @@ TEST_F(AppStateTest, UnsharingFromInsightsUpdatesTheSharedSetTheAllowListAndTheG
     EXPECT_GE(files.count(), 1);
     EXPECT_EQ(st.insights()->insightsSelected(), AppState::IdSet{a.id}) << "until the next preparation";
 
-    st.prepareInsights();
+    st.insights()->prepareInsights();
     EXPECT_TRUE(st.insights()->insightsSelected().isEmpty());
     ASSERT_EQ(st.insights()->mcpEnabledFiles().size(), 1);
     EXPECT_EQ(st.insights()->mcpEnabledFiles()[0].path, "/p/b.txt");

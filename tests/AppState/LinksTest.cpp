@@ -12,12 +12,12 @@ protected:
     AppState& startWithActions()
     {
         AppState& st = start();
-        st.linkActions.ask = [this](const AppState::OptText& q) { asked << q.value_or("<none>"); };
-        st.linkActions.nominate = [this](const QStringList& paths) {
+        st.links()->linkActions.ask = [this](const AppState::OptText& q) { asked << q.value_or("<none>"); };
+        st.links()->linkActions.nominate = [this](const QStringList& paths) {
             nominated << paths;
             return qint64(paths.size());
         };
-        st.linkActions.openProviderApp = [this](const QString& p, std::function<void(bool)> done) {
+        st.links()->linkActions.openProviderApp = [this](const QString& p, std::function<void(bool)> done) {
             opened << p;
             done(p == "claude");
         };
@@ -58,7 +58,7 @@ TEST_F(LinksTest, AskAndSearchLinksRoute)
         st.palette()->setPaletteOpen(false);
         st.shell()->setScreen(AppScreen::onboard);
         st.shell()->setMoreMenuOpen(true);
-        st.handleIncomingLink(c.link);
+        st.links()->handleIncomingLink(c.link);
         EXPECT_EQ(asked, c.asked ? QStringList{c.asked} : QStringList{}) << c.link;
         if (c.searchText) {
             EXPECT_EQ(st.find()->searchText(), QString(c.searchText)) << c.link;
@@ -77,11 +77,11 @@ TEST_F(LinksTest, ForeignAndMalformedLinksDoNothing)
 {
     AppState& st = startWithActions();
     for (const char* link : {"korvanex://search?q=x", "http://search?q=x", "search?q=x", "", "korvane", "::::"}) {
-        st.handleIncomingLink(link);
+        st.links()->handleIncomingLink(link);
         EXPECT_EQ(activations, 0) << link;
     }
-    st.handleIncomingURL(QUrl("http://ask"));
-    st.handleIncomingURL(QUrl());
+    st.links()->handleIncomingURL(QUrl("http://ask"));
+    st.links()->handleIncomingURL(QUrl());
     EXPECT_EQ(activations, 0);
     EXPECT_TRUE(asked.isEmpty());
     EXPECT_TRUE(nominated.isEmpty());
@@ -92,11 +92,11 @@ TEST_F(LinksTest, SlackCallbackResumesTheWaitingSignInOnce)
     AppState& st = startWithActions();
     QList<QUrl> resumed;
     st.slack()->oauthWaiter = [&](std::optional<QUrl> u) { resumed << u.value_or(QUrl()); };
-    st.handleIncomingLink("korvane://slack-callback?code=abc");
+    st.links()->handleIncomingLink("korvane://slack-callback?code=abc");
     ASSERT_EQ(resumed.size(), 1);
     EXPECT_EQ(resumed.first().query(), "code=abc");
     EXPECT_FALSE(st.slack()->oauthWaiter);
-    st.handleIncomingLink("korvane://slack-callback?code=again"); // nothing waiting
+    st.links()->handleIncomingLink("korvane://slack-callback?code=again"); // nothing waiting
     EXPECT_EQ(resumed.size(), 1);
     EXPECT_EQ(activations, 2);
 }
@@ -104,7 +104,7 @@ TEST_F(LinksTest, SlackCallbackResumesTheWaitingSignInOnce)
 TEST_F(LinksTest, AShareWaitsForConfirmationThenReportsTheResult)
 {
     AppState& st = startWithActions();
-    st.handleIncomingLink("korvane://share?path=/home/x/a.pdf&path=/home/x/b.pdf&provider=Claude");
+    st.links()->handleIncomingLink("korvane://share?path=/home/x/a.pdf&path=/home/x/b.pdf&provider=Claude");
     EXPECT_TRUE(nominated.isEmpty()); // nothing shared before the user agrees
     EXPECT_TRUE(st.linkShare()->linkShareOpen());
     EXPECT_EQ(st.linkShare()->linkSharePaths(), (QStringList{"/home/x/a.pdf", "/home/x/b.pdf"}));
@@ -119,35 +119,35 @@ TEST_F(LinksTest, AShareWaitsForConfirmationThenReportsTheResult)
     timers->advance(6000);
     EXPECT_FALSE(st.shell()->finderToast().has_value());
 
-    st.handleIncomingLink("korvane://share?path=/home/x/c.pdf");
+    st.links()->handleIncomingLink("korvane://share?path=/home/x/c.pdf");
     st.linkShare()->cancelLinkShare();
     st.linkShare()->confirmLinkShare(); // nothing pending any more
     EXPECT_EQ(nominated.size(), 1);
 
     // An assistant it does not know, and a page that would not open, are said.
-    st.handleIncomingLink("korvane://share?path=/one&provider=unknownai");
+    st.links()->handleIncomingLink("korvane://share?path=/one&provider=unknownai");
     st.linkShare()->confirmLinkShare();
     EXPECT_EQ(st.shell()->finderToast(), QString::fromUtf8("Added 1 file to the MCP allow list · nothing opened: Korvane "
                                                   "doesn't know an assistant called “unknownai”"));
     EXPECT_EQ(opened, QStringList{"claude"}) << "nothing is tried for an unknown assistant";
-    st.handleIncomingLink("korvane://share?path=/one&provider=gemini");
+    st.links()->handleIncomingLink("korvane://share?path=/one&provider=gemini");
     st.linkShare()->confirmLinkShare();
     EXPECT_EQ(opened, (QStringList{"claude", "gemini"}));
     EXPECT_EQ(st.shell()->finderToast(), QString::fromUtf8("Added 1 file to the MCP allow list · couldn't open Gemini (no web "
                                                   "browser answered) — open gemini.google.com yourself"));
 
-    st.handleIncomingLink("korvane://whatever"); // nothing to confirm: reports 0 files
+    st.links()->handleIncomingLink("korvane://whatever"); // nothing to confirm: reports 0 files
     EXPECT_EQ(st.shell()->finderToast(), QString("Added 0 files to the MCP allow list"));
 }
 
 TEST_F(LinksTest, AListFileIsReadOnlyFromTheLinksFolderAndOnlyItIsDeleted)
 {
     AppState& st = startWithActions();
-    const QString folder = AppState::linkListFolder();
+    const QString folder = IncomingLinks::linkListFolder();
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString list = folder + "/list-" + QString::number(QCoreApplication::applicationPid());
     ASSERT_TRUE(writeFile(list, "/a\n\n  /b\t \n"));
-    st.handleIncomingLink("korvane://share?list=" + QUrl::toPercentEncoding(list) + "&path=/c");
+    st.links()->handleIncomingLink("korvane://share?list=" + QUrl::toPercentEncoding(list) + "&path=/c");
     EXPECT_EQ(st.linkShare()->linkSharePaths(), (QStringList{"/a", "/b", "/c"}));
     EXPECT_FALSE(QFileInfo::exists(list));
     st.linkShare()->cancelLinkShare();
@@ -159,7 +159,7 @@ TEST_F(LinksTest, AListFileIsReadOnlyFromTheLinksFolderAndOnlyItIsDeleted)
     QFile::remove(sneaky);
     ASSERT_TRUE(QFile::link(outside, sneaky));
     for (const QString& path : {outside, sneaky, folder + "/../" + QFileInfo(folder).fileName() + "/missing"}) {
-        st.handleIncomingLink("korvane://share?list=" + QUrl::toPercentEncoding(path) + "&path=/c");
+        st.links()->handleIncomingLink("korvane://share?list=" + QUrl::toPercentEncoding(path) + "&path=/c");
         EXPECT_EQ(st.linkShare()->linkSharePaths(), QStringList{"/c"}) << path.toStdString();
         st.linkShare()->cancelLinkShare();
     }
@@ -177,22 +177,22 @@ TEST_F(LinksTest, OverLongLinksAndSearchTextsAreRefusedAndNeverKept)
     EXPECT_EQ(st.find()->recentSearches(), QStringList{"rent"});
 
     st.find()->setSearchText("before");
-    st.handleIncomingLink("korvane://search?q=" + huge);
+    st.links()->handleIncomingLink("korvane://search?q=" + huge);
     EXPECT_EQ(st.shell()->toastMsg(), QString("Link not opened: it is longer than 8,192 characters"));
-    st.handleIncomingURL(QUrl("korvane://search?q=" + QString(AppState::maxLinkLength, 'u')));
+    st.links()->handleIncomingURL(QUrl("korvane://search?q=" + QString(IncomingLinks::maxLinkLength, 'u')));
     EXPECT_EQ(st.shell()->toastMsg(), QString("Link not opened: it is longer than 8,192 characters"));
-    st.handleIncomingLink("korvane://share?path=/" + QString(AppState::maxLinkLength, 'p'));
+    st.links()->handleIncomingLink("korvane://share?path=/" + QString(IncomingLinks::maxLinkLength, 'p'));
     EXPECT_FALSE(st.linkShare()->linkShareOpen());
     EXPECT_EQ(activations, 0);
 
     // Within the link cap but over the search-text cap.
-    st.handleIncomingLink("korvane://search?q=" + QString(AppState::maxQueryLength + 1, 'q'));
+    st.links()->handleIncomingLink("korvane://search?q=" + QString(FindState::maxQueryLength + 1, 'q'));
     EXPECT_EQ(st.shell()->toastMsg(), QString("Search not run: its text is longer than 1,000 characters"));
     EXPECT_EQ(st.find()->searchText(), "before");
 
     // At the cap: searched and kept; a longer text typed and submitted is searched but not kept.
-    const QString longest(AppState::maxQueryLength, 'k');
-    st.handleIncomingLink("korvane://search?q=" + longest);
+    const QString longest(FindState::maxQueryLength, 'k');
+    st.links()->handleIncomingLink("korvane://search?q=" + longest);
     EXPECT_EQ(st.find()->searchText(), longest);
     st.find()->setSearchText(longest + "!");
     st.find()->submitSearch();

@@ -114,14 +114,14 @@ TEST_F(SharingTest, ALinkSharesOnlyWhatTheUserConfirms)
     AppState& st = start();
     const QString link = "korvane://share?path=" + QUrl::toPercentEncoding(h + "/Docs") + "&path="
                          + QUrl::toPercentEncoding(h + "/.kube/config");
-    st.handleIncomingLink(link);
+    st.links()->handleIncomingLink(link);
     EXPECT_TRUE(st.linkShare()->linkShareOpen());
     EXPECT_TRUE(sharedPaths().isEmpty());
     st.linkShare()->cancelLinkShare();
     EXPECT_FALSE(st.linkShare()->linkShareOpen());
     EXPECT_TRUE(sharedPaths().isEmpty());
 
-    st.handleIncomingLink(link);
+    st.links()->handleIncomingLink(link);
     st.linkShare()->confirmLinkShare();
     // The folder with its rows, except what lies in (or links into) a sensitive place.
     EXPECT_EQ(sharedPaths(), (QStringList{h + "/Docs", h + "/Docs/a.txt", h + "/Docs/sub", h + "/Docs/sub/b.txt"}));

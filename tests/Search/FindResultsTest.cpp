@@ -560,7 +560,7 @@ TEST_F(FindResults, SearchLinkSearchesOnce)
         return std::optional<std::vector<float>>(axis(0));
     };
     state->facts()->setHasEmbeddings(true);
-    state->handleIncomingLink(QStringLiteral("korvane://search?q=holiday%20budget"));
+    state->links()->handleIncomingLink(QStringLiteral("korvane://search?q=holiday%20budget"));
     EXPECT_EQ(exec->jobs.size(), 1u);
     exec->drain();
     EXPECT_EQ(embedded, 1);

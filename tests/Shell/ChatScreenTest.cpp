@@ -122,7 +122,7 @@ protected:
         QQuickWindow* w = openOnScreen(QStringLiteral("home"), scheme);
         if (!w)
             return nullptr;
-        state->askKorvane(QVariant());
+        state->assistant()->askKorvane(QVariant());
         settle(400);
         return w;
     }
@@ -274,7 +274,7 @@ TEST_F(ChatScreenTest, TheHeaderOffersAChoiceOnlyBetweenTwoEnginesAndLeadsToTheM
     settle(300);
     EXPECT_FALSE(chat().chatOpen());
     EXPECT_FALSE(item(QStringLiteral("chatView")));
-    state->askKorvane(QVariant());
+    state->assistant()->askKorvane(QVariant());
     settle(400);
     ASSERT_TRUE(item(QStringLiteral("chatInput")));
     EXPECT_EQ(textOf(QStringLiteral("chatInput")), QString());

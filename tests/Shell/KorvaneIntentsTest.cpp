@@ -30,12 +30,12 @@ TEST_F(AppStateTest, ARoutedQueryArrivesWhole)
 {
     AppState& st = start();
     for (const QString& text : {QString("R&D budget = 3?"), QString("a+b #1"), QString("Über café 50%")}) {
-        st.handleIncomingLink(KorvaneIntents::route("search", text));
+        st.links()->handleIncomingLink(KorvaneIntents::route("search", text));
         EXPECT_EQ(st.find()->searchText(), text);
         EXPECT_EQ(st.shell()->screen(), AppScreen::find);
     }
     // No text: the in-window palette opens instead.
-    st.handleIncomingLink(KorvaneIntents::route("search", QString()));
+    st.links()->handleIncomingLink(KorvaneIntents::route("search", QString()));
     EXPECT_TRUE(st.palette()->paletteOpen());
 }
 

@@ -121,7 +121,7 @@ TEST_F(SharingSheetsTest, ALinkShareIsShownAndSharesOnlyWhenConfirmed)
         };
         for (const Size& size : {Size{"wide", 1600, 1000}, Size{"narrow", 1180, 760}}) {
             w->resize(size.width, size.height);
-            state->handleIncomingLink(link);
+            state->links()->handleIncomingLink(link);
             settleEvents(250);
             ASSERT_TRUE(sheet->property("visible").toBool()) << size.name;
             QQuickItem* title = findItem(w, "linkShareTitle");
@@ -141,7 +141,7 @@ TEST_F(SharingSheetsTest, ALinkShareIsShownAndSharesOnlyWhenConfirmed)
             // The sheet closes with its exit animation, slower on a busy machine.
             EXPECT_TRUE(waitUntil([&] { return !sheet->property("visible").toBool(); }));
             EXPECT_FALSE(state->linkShare()->linkShareOpen());
-            state->handleIncomingLink(link);
+            state->links()->handleIncomingLink(link);
             settleEvents(250);
             ASSERT_TRUE(sheet->property("visible").toBool());
             QMetaObject::invokeMethod(sheet, "close");
@@ -153,7 +153,7 @@ TEST_F(SharingSheetsTest, ALinkShareIsShownAndSharesOnlyWhenConfirmed)
         QString many = "korvane://share?";
         for (int i = 0; i < 40; ++i)
             many += QStringLiteral("path=%1/Docs/file-%2.txt&").arg(h).arg(i);
-        state->handleIncomingLink(many);
+        state->links()->handleIncomingLink(many);
         settleEvents(250);
         EXPECT_EQ(findItem(w, "linkSharePaths")->property("count").toInt(), 40);
         EXPECT_LE(findItem(w, "linkSharePaths")->height(), 6 * 30);
@@ -163,7 +163,7 @@ TEST_F(SharingSheetsTest, ALinkShareIsShownAndSharesOnlyWhenConfirmed)
         settleEvents(250);
 
         // Share: the folder and its files, never the key.
-        state->handleIncomingLink(link);
+        state->links()->handleIncomingLink(link);
         settleEvents(250);
         QMetaObject::invokeMethod(findItem(w, "linkShareConfirm"), "clicked");
         EXPECT_TRUE(waitUntil([&] { return !sheet->property("visible").toBool(); }));
@@ -178,8 +178,8 @@ TEST_F(SharingSheetsTest, ALinkShareIsShownAndSharesOnlyWhenConfirmed)
         EXPECT_EQ(line->property("message").toString(), state->shell()->finderToast().value_or(QString()));
 
         // A page that would not open is said in the line.
-        state->linkActions.openProviderApp = [](const QString&, std::function<void(bool)> done) { done(false); };
-        state->handleIncomingLink("korvane://share?path=" + QUrl::toPercentEncoding(h + "/Docs/a.txt")
+        state->links()->linkActions.openProviderApp = [](const QString&, std::function<void(bool)> done) { done(false); };
+        state->links()->handleIncomingLink("korvane://share?path=" + QUrl::toPercentEncoding(h + "/Docs/a.txt")
                                   + "&provider=claude");
         settleEvents(250);
         QMetaObject::invokeMethod(findItem(w, "linkShareConfirm"), "clicked");
