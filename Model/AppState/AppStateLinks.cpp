@@ -119,7 +119,7 @@ void AppState::handleIncomingURL(const QUrl& url)
             m_find->submitSearch();
         } else {
             m_palette->setPaletteOpen(true);
-            paletteRefresh();
+            m_palette->paletteRefresh();
         }
         return;
     }
