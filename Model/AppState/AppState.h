@@ -555,12 +555,6 @@ public:
     // The studio's image types: they go to its media.
     inline static const QStringList& studioImageExts = StudioState::imageExts;
 
-    // ---- Search keywords (AppStateSearch.cpp) ----
-public:
-    // Turns a question into search keywords off the main thread; always
-    // gives a list. Tests replace it.
-    std::function<QStringList(const QString& question)> keywordSource;
-
     // ---- Enrichment requests (AppStateEnrichRequests.cpp) ----
 public:
     // Queues the selected search results (folders left out) and goes to the

@@ -539,7 +539,7 @@ TEST_F(FindResults, SubmitRemembersTheQueryAndRunsTheSearch)
     EXPECT_EQ(state->find()->recentSearches(), (QStringList{"report", "beach"}));
     EXPECT_TRUE(namesOf(state->find()->displayResults()).contains("manual.pdf"));
 
-    state->keywordSource = [](const QString&) { return QStringList{QStringLiteral("manual")}; };
+    state->find()->keywordSource = [](const QString&) { return QStringList{QStringLiteral("manual")}; };
     state->find()->setSearchMode(SearchMode::ai);
     state->find()->setSearchText(QStringLiteral("where is the printer manual"));
     state->find()->submitSearch();
