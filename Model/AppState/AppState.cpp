@@ -317,7 +317,7 @@ void AppState::runStartupSteps()
     trace("indexedCount");
     const qint64 indexedFiles = m_store->indexedCount(std::nullopt, std::nullopt);
     if (indexedFiles >= 1)
-        run("refreshResults", &AppState::refreshResults);
+        run("refreshResults", m_find, &FindState::refreshResults);
 
     trace("enrichSummaryDepth");
     EnrichmentState::enrichSummaryDepth = summaryDepthFor(m_physicalMemory);
@@ -380,7 +380,7 @@ void AppState::subscribeToFilters()
     auto onChange = [this] {
         if (m_find->suppressFilterRefresh)
             return;
-        QMetaObject::invokeMethod(this, [this] { run("refreshResults", &AppState::refreshResults); },
+        QMetaObject::invokeMethod(this, [this] { run("refreshResults", m_find, &FindState::refreshResults); },
                                   Qt::QueuedConnection);
     };
     bag << connect(m_find, &FindState::typeFilterChanged, this, onChange);
@@ -391,7 +391,7 @@ void AppState::subscribeToFilters()
 // counts as the first value, so one refresh runs shortly after start-up.
 void AppState::subscribeToPalette()
 {
-    m_palette->followQuery([this] { run("paletteRefresh", &AppState::paletteRefresh); });
+    m_palette->followQuery([this] { run("paletteRefresh", m_palette, &PaletteState::paletteRefresh); });
 }
 
 // Step 15: mounts, unmounts and renames re-check the sources and the drives.

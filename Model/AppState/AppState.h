@@ -364,13 +364,11 @@ public:
     // The Find screen: its query, results, selection and browse mode.
     Q_PROPERTY(FindState* find READ find CONSTANT)
     FindState* find() const { return m_find; }
-    void refreshResults() { m_find->refreshResults(); }
     // The synchronous search of the menu-bar search and the palette, in the
     // Find screen's order.
     Files runSearch(const QString& text, const OptText& group, const OptText& scope, int limit,
                     const OptText& ext = std::nullopt);
     OptText extensionQuery(const QString& text);
-    QString orderSQL() const { return m_find->orderSQL(); }
     // Reads the installed applications (desktop entries) in the background
     // into `installedApps`.
     void loadInstalledApps();
@@ -435,13 +433,6 @@ private:
     LibraryStatistics* m_statistics = nullptr;
 
     // ---- Palette and quick access (PaletteState; AppStateQuickAccess.cpp) ----
-public:
-    void paletteRefresh() { m_palette->paletteRefresh(); }
-    // Opens a row of the tray panel (Ctrl-click: show it in Korvane); shows a
-    // row in Korvane, bringing the main window forward.
-    void quickOpen(const ScannedFile& file, int modifiers);
-    void quickShowInApp(const ScannedFile& file);
-
 private:
     PaletteState::Services paletteServices();
 
@@ -481,11 +472,6 @@ public:
     // The studio's image types: they go to its media.
     inline static const QStringList& studioImageExts = StudioState::imageExts;
 
-    // ---- Search keywords (AppStateSearch.cpp) ----
-public:
-    // Turns a question into search keywords off the main thread; always
-    // gives a list. Tests replace it.
-    std::function<QStringList(const QString& question)> keywordSource;
 
     // ---- Onboarding (AppStateOnboarding.cpp) ----
 public:

@@ -28,7 +28,7 @@ BundlesState* AppState::makeBundles()
             return *root;
         return QString();
     };
-    s.findOrder = [this] { return orderSQL(); };
+    s.findOrder = [this] { return m_find->orderSQL(); };
     s.findResults = [this] { return m_find->displayResults(); };
     s.afterImport = [this] {
         if (!m_store)
@@ -37,7 +37,7 @@ BundlesState* AppState::makeBundles()
         m_access->setNominated(m_store->ids(QStringLiteral("SELECT f.rowid FROM mcp_exposure m JOIN file f ON f.path = m.path")));
         m_facts->setAnalyzedIds(m_store->ids(QStringLiteral("SELECT f.rowid FROM analysis a JOIN file f ON f.path = a.path")));
         m_statistics->refreshIndexStats();
-        refreshResults();
+        m_find->refreshResults();
     };
     s.reloadSettings = [this] {
         if (m_sources) {

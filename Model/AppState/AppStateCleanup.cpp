@@ -18,7 +18,7 @@ CleanupState* AppState::makeCleanup()
     s.cloudMountPaths = [this] { return m_cloud ? m_cloud->cloudMountPaths() : QStringList(); };
     s.offlineSourcePaths = [this] { return offlineSourcePaths(); };
     s.refreshIndexStats = [this] { m_statistics->refreshIndexStats(); };
-    s.refreshResults = [this] { refreshResults(); };
+    s.refreshResults = [this] { m_find->refreshResults(); };
     s.loadAnalytics = [this] { m_statistics->refreshIndexStats(); };
     s.optimizeDrive = [this] {
         const QString drive = m_drives ? m_drives->optimizeDrive() : QString();

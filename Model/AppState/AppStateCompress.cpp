@@ -18,7 +18,7 @@ CompressState* AppState::makeCompression()
     // Only a list of results: a folder being browsed is listed from disk.
     s.refreshResults = [this] {
         if (!m_find->browsePath())
-            refreshResults();
+            m_find->refreshResults();
     };
     s.prompter = m_prompts;
     s.refreshDriveArchives = [this] {

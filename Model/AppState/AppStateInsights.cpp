@@ -19,7 +19,7 @@ InsightsState* AppState::makeInsights()
     };
     s.access = m_access;
     s.ftsReady = [this] { return m_facts->ftsReady(); };
-    s.orderSQL = [this] { return orderSQL(); };
+    s.orderSQL = [this] { return m_find->orderSQL(); };
     s.embedder = [this] { return queryEmbedder ? queryEmbedder : SearchPipeline::Embedder(&NLP::embed); };
     std::shared_ptr<OnDeviceLLM> llm = m_services.onDeviceLLM;
     s.answerEngines.onDeviceModel = std::shared_ptr<LocalModel>(llm, &llm->model());

@@ -19,7 +19,7 @@ IncomingLinks* AppState::makeLinks()
     };
     s.openPalette = [this] {
         m_palette->setPaletteOpen(true);
-        paletteRefresh();
+        m_palette->paletteRefresh();
     };
     s.resumeSlackSignIn = [this](const QUrl& url) { m_slack->resumeSignIn(url); };
     s.ask = [this](const OptText& initial) { m_assistant->askKorvane(initial); };

@@ -1,6 +1,5 @@
 // Quick access from the palette and the tray panel: what the palette takes
-// from the rest of the state, what choosing a tray row does, and the folder
-// line both lists show.
+// from the rest of the state.
 #include "Model/AppState/AppState.h"
 
 #include "Model/Enrichment/NLP.h"
@@ -17,27 +16,16 @@ PaletteState::Services AppState::paletteServices()
         SearchPipeline::Query q;
         q.scope = m_find->scopeRootPath();
         q.ftsReady = m_facts->ftsReady();
-        q.order = orderSQL();
+        q.order = m_find->orderSQL();
         q.offline = offlineSourcePaths();
         return q;
     };
     s.embedder = [this] { return queryEmbedder ? queryEmbedder : SearchPipeline::Embedder(&NLP::embed); };
     s.open = [this](const ScannedFile& file) { m_fileActions->open(file); };
     s.revealInFiles = [this](const ScannedFile& file) { m_fileActions->showInFiles(file.path); };
-    s.showInKorvane = [this](const ScannedFile& file) { quickShowInApp(file); };
+    s.showInKorvane = [this](const ScannedFile& file) {
+        m_fileActions->revealInKorvane(file);
+        emit activateRequested();
+    };
     return s;
-}
-
-void AppState::quickOpen(const ScannedFile& file, int modifiers)
-{
-    if (modifiers & Qt::ControlModifier)
-        quickShowInApp(file);
-    else
-        m_fileActions->open(file);
-}
-
-void AppState::quickShowInApp(const ScannedFile& file)
-{
-    m_fileActions->revealInKorvane(file);
-    emit activateRequested();
 }

@@ -28,8 +28,6 @@ FindState::Services AppState::findServices()
     s.appMatches = [this](const QString& text, int limit) { return appMatches(text, limit); };
     s.embedder = [this] { return queryEmbedder; };
     s.keywords = [this] {
-        if (keywordSource)
-            return keywordSource;
         // The on-device model picks the words while one can run; without it
         // the request's own words are used.
         const std::shared_ptr<OnDeviceLLM> llm = m_services.onDeviceLLM;

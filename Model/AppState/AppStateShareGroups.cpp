@@ -19,7 +19,7 @@ AccessState* AppState::makeAccess()
             return source;
         return m_find->scopeRootPath();
     };
-    s.orderSQL = [this] { return orderSQL(); };
+    s.orderSQL = [this] { return m_find->orderSQL(); };
     s.serverPath = InstallLayout::mcpServerPath();
     s.bridgeRunning = [this] { return m_bridge->httpRunning(); };
     s.startBridge = [this] {

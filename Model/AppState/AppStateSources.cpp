@@ -55,7 +55,7 @@ void AppState::wireSources()
     });
     connect(s, &SourcesState::sourceDataRemoved, this, [this] {
         m_statistics->refreshIndexStats();
-        refreshResults();
+        m_find->refreshResults();
     });
     connect(s, &SourcesState::fullScanStarting, this, [this, reloadScanFacts] {
         m_enrichment->setEnrichResults({});
@@ -73,14 +73,14 @@ void AppState::wireSources()
     connect(s, &SourcesState::fullScanFinished, this, [this, reloadScanFacts, followOnCleanup] {
         m_statistics->refreshIndexStats();
         reloadScanFacts();
-        refreshResults();
+        m_find->refreshResults();
         followOnCleanup();
         m_enrichment->startBackgroundEnrich();
     });
     connect(s, &SourcesState::filesWritten, this, [this] {
         // The Find step shows the scan's files as they arrive.
         if (m_shell->step() == FlowStep::search)
-            refreshResults();
+            m_find->refreshResults();
     });
     connect(s, &SourcesState::foldersIndexed, this, [this](const QStringList& paths) {
         m_find->forgetDirStatus(paths);
@@ -95,6 +95,6 @@ void AppState::wireSources()
             return;
         setOfflineSourcePaths(offline);
         if (!m_find->displayResults().isEmpty() || m_find->browsePath())
-            refreshResults();
+            m_find->refreshResults();
     });
 }

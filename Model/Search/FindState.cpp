@@ -520,7 +520,7 @@ void FindState::runAIQuery()
         return;
     const QString question = m_searchText;
     setAiThinking(true);
-    const KeywordSource source = m_services.keywords();
+    const KeywordSource source = keywordSource ? keywordSource : m_services.keywords();
     QPointer<FindState> self(this);
     // Each query publishes when it ends; the later-finishing one wins.
     QtConcurrent::run([source, question] { return source(question); })

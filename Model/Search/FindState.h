@@ -327,6 +327,9 @@ public:
     // Set while several filters change together, so that the change of each
     // does not start a search of its own (AppState's filter subscription reads it).
     bool suppressFilterRefresh = false;
+    // Turns a question into search keywords off the main thread; always
+    // gives a list. Unset, the `keywords` service's source runs; tests set it.
+    KeywordSource keywordSource;
     // The row the next Shift-selection starts from.
     std::optional<qint64> browseAnchorIndex;
 

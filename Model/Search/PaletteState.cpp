@@ -242,6 +242,20 @@ void PaletteState::paletteClick(int index, int modifiers)
     paletteActivate(file, (modifiers & Qt::ControlModifier) ? Activation::showInApp : Activation::open);
 }
 
+void PaletteState::quickOpen(const ScannedFile& file, int modifiers)
+{
+    if (modifiers & Qt::ControlModifier)
+        quickShowInApp(file);
+    else if (m_services.open)
+        m_services.open(file);
+}
+
+void PaletteState::quickShowInApp(const ScannedFile& file)
+{
+    if (m_services.showInKorvane)
+        m_services.showInKorvane(file);
+}
+
 void PaletteState::paletteActivate(const ScannedFile& file, Activation mode)
 {
     switch (mode) {

@@ -116,6 +116,10 @@ public:
     // in Korvane with Ctrl held and opens it otherwise.
     Q_INVOKABLE void paletteClick(int index, int modifiers);
     void paletteActivate(const ScannedFile& file, Activation mode);
+    // Opens a row of the tray panel (Ctrl-click: show it in Korvane); shows a
+    // row in Korvane, bringing the main window forward. The palette stays as it is.
+    void quickOpen(const ScannedFile& file, int modifiers);
+    void quickShowInApp(const ScannedFile& file);
 
     // The name split around the first case-insensitive occurrence of the
     // query's first word: [before, match, after]; the match is empty when

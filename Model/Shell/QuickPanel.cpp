@@ -126,7 +126,7 @@ void QuickPanel::click(int row, int modifiers)
     const ScannedFile* file = rowAt(row);
     if (!file || !m_state)
         return;
-    m_state->quickOpen(*file, modifiers);
+    m_state->palette()->quickOpen(*file, modifiers);
     emit closeRequested();
 }
 
@@ -135,7 +135,7 @@ void QuickPanel::showInApp(int row)
     const ScannedFile* file = rowAt(row);
     if (!file || !m_state)
         return;
-    m_state->quickShowInApp(*file);
+    m_state->palette()->quickShowInApp(*file);
     emit closeRequested();
 }
 

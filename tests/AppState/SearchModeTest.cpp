@@ -51,7 +51,7 @@ TEST_F(AppStateTest, AnAiQueryPublishesItsKeywordsAndClearsTheBusyState)
 {
     AppState& st = start();
     QStringList asked;
-    st.keywordSource = [&](const QString& q) {
+    st.find()->keywordSource = [&](const QString& q) {
         asked << q;
         return QStringList{"invoice", "2023"};
     };

@@ -152,7 +152,7 @@ TEST_F(SelectionActionsTest, GlacierTakesTheArchivedFilesOutOfTheResults)
     addFiles({fileEntry(notes + "/plan-b.txt", 3000)});
     AppState& st = startWithTicked({notes + "/plan-a.txt"});
     st.find()->setSearchText(QStringLiteral("plan"));
-    st.refreshResults();
+    st.find()->refreshResults();
     const auto shownNames = [&] {
         QStringList names;
         for (const ScannedFile& f : st.find()->displayResults())

@@ -134,7 +134,7 @@ TEST_F(AppStateEnrichment, ALeaseIsFoundByTheWordsInsideItWithoutAModel)
     st.find()->suppressFilterRefresh = true;
     auto found = [&](const QString& text) {
         st.find()->setSearchText(text);
-        st.refreshResults();
+        st.find()->refreshResults();
         exec->drain();
         return namesOf(st.find()->displayResults());
     };

@@ -37,7 +37,7 @@ protected:
         state->searchExecutor = std::make_shared<InlineExecutor>();
         state->find()->suppressFilterRefresh = true;
         state->facts()->setHasEmbeddings(false);
-        state->refreshResults();
+        state->find()->refreshResults();
     }
 
     qint64 idOf(const QString& path) const

@@ -81,7 +81,7 @@ protected:
 TEST_F(FindResults, EmptyTextListsNewestFirstWithoutFacets)
 {
     state->find()->setTypeFilter(QStringLiteral("PDF"));
-    state->refreshResults();
+    state->find()->refreshResults();
     EXPECT_EQ(exec->jobs.size(), 1u); // the listing, and no facets
     exec->drain();
     EXPECT_EQ(namesOf(state->find()->displayResults()), (QStringList{"report.pdf", "manual.pdf", "old report.pdf"}));
@@ -94,12 +94,12 @@ TEST_F(FindResults, EmptyTextListsNewestFirstWithoutFacets)
 // files", which counts files only.
 TEST_F(FindResults, TheCountLineTellsFilesFromFolders)
 {
-    state->refreshResults();
+    state->find()->refreshResults();
     exec->drain();
     ASSERT_EQ(state->find()->resultCount(), 8);
     EXPECT_EQ(state->find()->resultCountText(), "7 files · 1 folder");
     state->find()->setTypeFilter(QStringLiteral("PDF"));
-    state->refreshResults();
+    state->find()->refreshResults();
     exec->drain();
     EXPECT_EQ(state->find()->resultCountText(), "3 files");
 }
@@ -109,7 +109,7 @@ TEST_F(FindResults, ExtensionQueryListsThatExtensionOnly)
     state->facts()->setHasEmbeddings(true);
     state->find()->setExtFilter(QStringLiteral("xlsx")); // ignored on this path
     state->find()->setSearchText(QStringLiteral(".pdf"));
-    state->refreshResults();
+    state->find()->refreshResults();
     exec->drain();
     EXPECT_EQ(namesOf(state->find()->displayResults()), (QStringList{"report.pdf", "manual.pdf", "old report.pdf"}));
     EXPECT_TRUE(state->find()->semanticScores().isEmpty());
@@ -119,7 +119,7 @@ TEST_F(FindResults, ExtensionQueryListsThatExtensionOnly)
 TEST_F(FindResults, SynchronousSearchPutsApplicationsFirst)
 {
     state->find()->setSearchText(QStringLiteral("budget"));
-    state->refreshResults();
+    state->find()->refreshResults();
     exec->drain();
     const QStringList got = namesOf(state->find()->displayResults());
     ASSERT_GE(got.size(), 4);
@@ -131,7 +131,7 @@ TEST_F(FindResults, SynchronousSearchPutsApplicationsFirst)
 
     // A type filter drops the application entries.
     state->find()->setTypeFilter(QStringLiteral("Spreadsheets"));
-    state->refreshResults();
+    state->find()->refreshResults();
     exec->drain();
     EXPECT_EQ(namesOf(state->find()->displayResults()), (QStringList{"Budget.xlsx", "budget2024.xlsx"}));
 }
@@ -141,7 +141,7 @@ TEST_F(FindResults, CombinedSearchPublishesInTheBackground)
     state->facts()->setHasEmbeddings(true);
     state->find()->setSearchText(QStringLiteral("holiday budget"));
     const QStringList before = namesOf(state->find()->displayResults());
-    state->refreshResults();
+    state->find()->refreshResults();
     EXPECT_EQ(namesOf(state->find()->displayResults()), before); // nothing until the search comes back
     ASSERT_EQ(exec->jobs.size(), 1u); // the search, which also gives the facets
     exec->finish(0);
@@ -155,9 +155,9 @@ TEST_F(FindResults, OnlyTheLatestSearchPublishes)
 {
     state->facts()->setHasEmbeddings(true);
     state->find()->setSearchText(QStringLiteral("manual"));
-    state->refreshResults();
+    state->find()->refreshResults();
     state->find()->setSearchText(QStringLiteral("report"));
-    state->refreshResults();
+    state->find()->refreshResults();
     std::vector<size_t> searches;
     for (size_t i = 0; i < exec->jobs.size(); ++i)
         searches.push_back(i);
@@ -169,11 +169,11 @@ TEST_F(FindResults, OnlyTheLatestSearchPublishes)
 
     // A plain search after a combined one: the late combined result is dropped too.
     state->find()->setSearchText(QStringLiteral("beach"));
-    state->refreshResults();
+    state->find()->refreshResults();
     const size_t pending = exec->jobs.size() - 1;
     state->facts()->setHasEmbeddings(false);
     state->find()->setSearchText(QStringLiteral("manual"));
-    state->refreshResults();
+    state->find()->refreshResults();
     const size_t plain = exec->jobs.size() - 1;
     exec->finish(plain);
     exec->finish(pending);
@@ -207,7 +207,7 @@ TEST_F(FindResults, MeaningModeRanksTheWholeIndexByMeaningWhateverTheSort)
                 state->find()->setSortField(field);
                 state->find()->setSortAscending(ascending);
                 state->find()->setSearchText(QString::fromUtf8(c.query));
-                state->refreshResults();
+                state->find()->refreshResults();
                 exec->finish(exec->jobs.size() - 1);
                 EXPECT_EQ(namesOf(state->find()->displayResults()), c.order)
                     << c.query << " sorted by " << int(field) << (ascending ? " ascending" : " descending");
@@ -224,7 +224,7 @@ TEST_F(FindResults, MeaningModeRanksTheWholeIndexByMeaningWhateverTheSort)
 TEST_F(FindResults, FacetsCountTheResultsByGroupAndExtension)
 {
     state->find()->setSearchText(QStringLiteral("report"));
-    state->refreshResults();
+    state->find()->refreshResults();
     ASSERT_EQ(exec->jobs.size(), 1u); // the search, which also gives the facets
     exec->finish(0);
     EXPECT_EQ(state->find()->searchFacetGroups(), (AppState::CountMap{{"PDF", 2}}));
@@ -233,7 +233,7 @@ TEST_F(FindResults, FacetsCountTheResultsByGroupAndExtension)
 
     // Changing only the type filter repeats the search but not the facets.
     state->find()->setTypeFilter(QStringLiteral("Images"));
-    state->refreshResults();
+    state->find()->refreshResults();
     EXPECT_EQ(exec->jobs.size(), 2u); // the search alone
     exec->drain();
     EXPECT_EQ(state->find()->searchFacetGroups(), (AppState::CountMap{{"PDF", 2}}));
@@ -242,7 +242,7 @@ TEST_F(FindResults, FacetsCountTheResultsByGroupAndExtension)
     // A new query under the type filter counts the whole query in a search
     // of its own: the same counts the unfiltered results then give.
     state->find()->setSearchText(QStringLiteral("budget"));
-    state->refreshResults();
+    state->find()->refreshResults();
     EXPECT_EQ(exec->jobs.size(), 4u); // the facets' search, then the filtered one
     exec->drain();
     const AppState::CountMap narrowed = state->find()->searchFacetGroups();
@@ -251,7 +251,7 @@ TEST_F(FindResults, FacetsCountTheResultsByGroupAndExtension)
     EXPECT_GE(narrowed.value(QString()), 1) << "the application counts in All types";
     EXPECT_LT(state->find()->resultCount(), state->find()->searchFacetTotal());
     state->find()->setTypeFilter(std::nullopt);
-    state->refreshResults();
+    state->find()->refreshResults();
     EXPECT_EQ(exec->jobs.size(), 5u); // the search alone
     exec->drain();
     EXPECT_EQ(state->find()->searchFacetGroups(), narrowed);
@@ -291,7 +291,7 @@ TEST_F(FindResults, ARepeatedQueryCountsWhatTheIndexHoldsNow)
         if (c.submitted)
             state->find()->submitSearch();
         else
-            state->refreshResults();
+            state->find()->refreshResults();
         exec->drain();
         EXPECT_EQ(find.resultCount(), c.shown);
         EXPECT_EQ(find.searchFacetGroups(), (AppState::CountMap{{"PDF", 2}, {"Spreadsheets", 1}}));
@@ -302,25 +302,25 @@ TEST_F(FindResults, ARepeatedQueryCountsWhatTheIndexHoldsNow)
 TEST_F(FindResults, SelectionFollowsResults)
 {
     state->find()->setSearchText(QStringLiteral("report"));
-    state->refreshResults();
+    state->find()->refreshResults();
     exec->drain();
     const ScannedFile second = state->find()->displayResults().at(1);
     state->find()->setSelectedFileObj(second);
     state->find()->setTypeFilter(QStringLiteral("PDF"));
-    state->refreshResults();
+    state->find()->refreshResults();
     exec->drain();
     EXPECT_EQ(state->find()->selectedFileObj()->id, second.id); // still among the results: kept
 
     state->find()->setSearchText(QStringLiteral("beach"));
     state->find()->setTypeFilter(std::nullopt);
-    state->refreshResults();
+    state->find()->refreshResults();
     exec->drain();
     EXPECT_EQ(state->find()->selectedFileObj()->name, "beach.jpg");
     ASSERT_TRUE(state->detail()->selectedAnalysis());
     EXPECT_EQ(state->detail()->selectedAnalysis()->summary, "a budget holiday");
 
     state->find()->setSearchText(QStringLiteral("nothingmatchesthis"));
-    state->refreshResults();
+    state->find()->refreshResults();
     exec->drain();
     EXPECT_FALSE(state->find()->selectedFile());
 }
@@ -371,7 +371,7 @@ TEST_F(FindResults, ResultsAreCappedAtOneThousand)
     for (int i = 0; i < 1002; ++i)
         many << entry(QStringLiteral("/h/bulk/f%1.txt").arg(i), 1000 + i);
     addFiles(many);
-    state->refreshResults();
+    state->find()->refreshResults();
     exec->drain();
     EXPECT_TRUE(state->find()->resultsCapped());
     EXPECT_EQ(state->find()->displayResults().size(), 1000);
@@ -407,7 +407,7 @@ TEST_F(FindResults, AThousandRowAnswerReachesTheListAsOneReset)
     };
     for (const auto& a : answers) {
         state->find()->setSearchText(QString::fromLatin1(a.query));
-        state->refreshResults();
+        state->find()->refreshResults();
         exec->drain();
         EXPECT_EQ(resets.size(), a.resets) << a.query;
         ASSERT_EQ(rows->rowCount(), 1000) << a.query;
@@ -424,11 +424,11 @@ TEST_F(FindResults, OfflineSourcesAreHiddenUnlessScopedInside)
     addFiles({entry("/media/u/Photo/a.jpg", 700), entry("/media/u/Photo2/b.jpg", 700)});
     state->setOfflineSourcePaths({QStringLiteral("/media/u/Photo")});
     state->find()->setSearchText(QStringLiteral(".jpg"));
-    state->refreshResults();
+    state->find()->refreshResults();
     exec->drain();
     EXPECT_EQ(namesOf(state->find()->displayResults()), (QStringList{"b.jpg", "beach.jpg"}));
     state->find()->setScopeRootPath(QStringLiteral("/media/u/Photo"));
-    state->refreshResults();
+    state->find()->refreshResults();
     exec->drain();
     EXPECT_EQ(namesOf(state->find()->displayResults()), (QStringList{"a.jpg"}));
 }
@@ -456,7 +456,7 @@ TEST_F(FindResults, QuickSearch)
 TEST_F(FindResults, PaletteGroupsAndTopHit)
 {
     state->palette()->setPaletteQuery(QStringLiteral("budget"));
-    state->paletteRefresh();
+    state->palette()->paletteRefresh();
     exec->finish(exec->jobs.size() - 1);
     // No name equals the query; the first that begins with it is the application.
     ASSERT_TRUE(state->palette()->paletteTopHit());
@@ -470,13 +470,13 @@ TEST_F(FindResults, PaletteGroupsAndTopHit)
 
     // An application named as typed is the top hit.
     state->palette()->setPaletteQuery(QStringLiteral("Calculator"));
-    state->paletteRefresh();
+    state->palette()->paletteRefresh();
     exec->finish(exec->jobs.size() - 1);
     EXPECT_EQ(state->palette()->paletteTopHit()->name, "Calculator");
 
     // Spaces only clear the palette.
     state->palette()->setPaletteQuery(QStringLiteral("   "));
-    state->paletteRefresh();
+    state->palette()->paletteRefresh();
     EXPECT_FALSE(state->palette()->paletteTopHit());
     EXPECT_TRUE(state->palette()->paletteFlat().isEmpty());
     EXPECT_EQ(state->palette()->paletteTotal(), 0);
@@ -488,20 +488,20 @@ TEST_F(FindResults, PaletteGroupsAndTopHit)
 TEST_F(FindResults, LatePaletteResultIsDropped)
 {
     state->palette()->setPaletteQuery(QStringLiteral("manual"));
-    state->paletteRefresh();
+    state->palette()->paletteRefresh();
     const size_t first = exec->jobs.size() - 1;
     state->palette()->setPaletteQuery(QStringLiteral("beach"));
-    state->paletteRefresh();
+    state->palette()->paletteRefresh();
     exec->finish(exec->jobs.size() - 1);
     exec->finish(first);
     EXPECT_EQ(state->palette()->paletteTopHit()->name, "beach.jpg");
 
     // Cleared after a search started: the late result does not come back.
     state->palette()->setPaletteQuery(QStringLiteral("manual"));
-    state->paletteRefresh();
+    state->palette()->paletteRefresh();
     const size_t pending = exec->jobs.size() - 1;
     state->palette()->setPaletteQuery(QString());
-    state->paletteRefresh();
+    state->palette()->paletteRefresh();
     exec->finish(pending);
     EXPECT_TRUE(state->palette()->paletteFlat().isEmpty());
 }
@@ -509,7 +509,7 @@ TEST_F(FindResults, LatePaletteResultIsDropped)
 TEST_F(FindResults, PaletteMoveStaysInRange)
 {
     state->palette()->setPaletteQuery(QStringLiteral("report"));
-    state->paletteRefresh();
+    state->palette()->paletteRefresh();
     exec->finish(exec->jobs.size() - 1);
     const qint64 n = state->palette()->paletteFlat().size();
     ASSERT_GE(n, 2);
@@ -539,7 +539,7 @@ TEST_F(FindResults, SubmitRemembersTheQueryAndRunsTheSearch)
     EXPECT_EQ(state->find()->recentSearches(), (QStringList{"report", "beach"}));
     EXPECT_TRUE(namesOf(state->find()->displayResults()).contains("manual.pdf"));
 
-    state->keywordSource = [](const QString&) { return QStringList{QStringLiteral("manual")}; };
+    state->find()->keywordSource = [](const QString&) { return QStringList{QStringLiteral("manual")}; };
     state->find()->setSearchMode(SearchMode::ai);
     state->find()->setSearchText(QStringLiteral("where is the printer manual"));
     state->find()->submitSearch();
@@ -606,10 +606,10 @@ TEST_F(FindResults, AnOlderSlowerSearchNeverOverwritesANewerOne)
     for (const Case& c : cases) {
         state->facts()->setHasEmbeddings(c.embeddings);
         state->find()->setSearchText(QString::fromUtf8(c.first));
-        state->refreshResults();
+        state->find()->refreshResults();
         const size_t older = exec->jobs.size() - 1;
         state->find()->setSearchText(QString::fromUtf8(c.second));
-        state->refreshResults();
+        state->find()->refreshResults();
         const size_t newer = exec->jobs.size() - 1;
         exec->finish(newer);
         EXPECT_EQ(namesOf(state->find()->displayResults()), c.expected) << c.second;
@@ -625,7 +625,7 @@ TEST_F(FindResults, AnOlderSlowerSearchNeverOverwritesANewerOne)
 TEST_F(FindResults, SearchesAndBrowseListingsShareOneNewestRun)
 {
     state->find()->setSearchText(QStringLiteral("manual"));
-    state->refreshResults();
+    state->find()->refreshResults();
     const size_t search = exec->jobs.size() - 1;
     state->find()->browseRoot(QStringLiteral("/h/pics"));
     const size_t listing = exec->jobs.size() - 1;
@@ -636,7 +636,7 @@ TEST_F(FindResults, SearchesAndBrowseListingsShareOneNewestRun)
 
     state->find()->browseRoot(QStringLiteral("/h/docs"));
     const size_t docs = exec->jobs.size() - 1;
-    state->refreshResults();
+    state->find()->refreshResults();
     exec->finish(exec->jobs.size() - 1);
     exec->finish(docs);
     EXPECT_FALSE(state->find()->browsePath());
@@ -651,7 +651,7 @@ TEST_F(FindResults, TheResultListFollowsTheResultsAndTheSelectionByRow)
     QSignalSpy changes(rows, &QAbstractItemModel::dataChanged);
 
     state->find()->setSearchText(QStringLiteral("report"));
-    state->refreshResults();
+    state->find()->refreshResults();
     exec->drain();
     EXPECT_EQ(resets.size(), 1);
     EXPECT_EQ(namesOf(rows->files()), namesOf(state->find()->displayResults()));
@@ -666,7 +666,7 @@ TEST_F(FindResults, TheResultListFollowsTheResultsAndTheSelectionByRow)
     EXPECT_FALSE(rows->index(0).data(FileRowModel::SelectedRole).toBool());
 
     state->find()->setSearchText(QStringLiteral("beach"));
-    state->refreshResults();
+    state->find()->refreshResults();
     exec->drain();
     EXPECT_EQ(resets.size(), 2); // other files: a new list
     EXPECT_EQ(namesOf(rows->files()), QStringList{"beach.jpg"});

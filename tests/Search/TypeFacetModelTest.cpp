@@ -106,20 +106,20 @@ TEST_F(TypeFacets, CountsFollowTheQueryAndTheScopeButNotTheTypeFilter)
     ASSERT_NE(docs, pics);
 
     state->find()->setSearchText(QStringLiteral("plan"));
-    state->refreshResults();
+    state->find()->refreshResults();
     QCoreApplication::processEvents();
     EXPECT_EQ(rowsOf(*model).first(), QStringLiteral("all:All types=5*"));
     EXPECT_TRUE(rowsOf(*model).contains(QStringLiteral("group:%1=2-").arg(pics)));
 
     state->find()->pickType(pics);
-    state->refreshResults();
+    state->find()->refreshResults();
     QCoreApplication::processEvents();
     EXPECT_EQ(rowsOf(*model).first(), QStringLiteral("all:All types=5"));
     EXPECT_TRUE(rowsOf(*model).contains(QStringLiteral("group:%1=2*-").arg(pics)));
 
     state->find()->clearTypeFilter();
     state->find()->setScopeRootPath(QStringLiteral("/h/pics"));
-    state->refreshResults();
+    state->find()->refreshResults();
     QCoreApplication::processEvents();
     EXPECT_EQ(rowsOf(*model), (QStringList{"all:All types=2*", QStringLiteral("group:%1=2-").arg(pics)}));
 }
@@ -133,7 +133,7 @@ TEST_F(TypeFacets, RowsFollowTheLibraryGroupsWhenTheyArriveAfterTheFacets)
     const AppState::CountMap groups = state->facts()->groupCounts();
     state->facts()->setGroupCounts({});
     state->find()->setSearchText(QStringLiteral("plan"));
-    state->refreshResults();
+    state->find()->refreshResults();
     QCoreApplication::processEvents();
     EXPECT_FALSE(rowsOf(*model).contains(QStringLiteral("group:%1=2-").arg(pics)));
 

@@ -36,7 +36,7 @@ protected:
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
         state->find()->setSearchText(QStringLiteral("plan"));
-        state->refreshResults();
+        state->find()->refreshResults();
         QThreadPool::globalInstance()->waitForDone();
         settleEvents(50);
     }
