@@ -6,7 +6,7 @@
 // store or a service directly. It lives on the main thread.
 //
 // QML sees it as the context property `appState` of the engine (set in
-// KorvaneApp.cpp):  `AppState.shell.screen === "find"`, `AppState.shell.goScreen("find")`.
+// KorvaneApp.cpp):  `AppState.shell.screen === "find"`, `AppState.find.refreshResults()`.
 // Properties whose type QML reads directly (flags, numbers, texts, text
 // lists) are typed and writable from QML; every other published property is
 // offered read-only as a QVariant (AppStateQml.h: enumerations as their raw
@@ -63,29 +63,22 @@
 #include "Platform/Settings.h"
 
 #include <QDateTime>
-#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QMap>
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
-#include <QThreadPool>
-#include <QProcess>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
-#include <QUuid>
 #include <QVariant>
 
-#include <atomic>
-#include <concepts>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
-#include <variant>
 
 class DeviceWatcher;
 struct ConnectedDevice;
@@ -207,30 +200,18 @@ public:
     KORVANE_VALUE(TextSet, offlineSourcePaths, setOfflineSourcePaths)
     // The installed applications, for Find, the palette and the tray panel.
     KORVANE_VALUE(Files, installedApps, setInstalledApps)
-    // The quick-search palette and the tray panel's search.
-    Q_PROPERTY(PaletteState* palette READ palette CONSTANT)
-public:
-    PaletteState* palette() const { return m_palette; }
-
-private:
-
-
-    // -- Library cleanup, duplicates and folder sizes
-
-    // -- Slack sync
+    // The Slack connections read at start (the keyring answers before the
+    // Slack state exists).
     KORVANE_VALUE(PendingMap, slackConnections, setSlackConnections)
     KORVANE_VALUE(PendingMap, slackWorkspaces, setSlackWorkspaces)
 
 public:
-    // ==== Private working state, by feature (announces nothing) ====
-    // Public so that every feature's file and its tests can reach it; screens
-    // use only the published properties above.
+    // The quick-search palette and the tray panel's search.
+    Q_PROPERTY(PaletteState* palette READ palette CONSTANT)
+    PaletteState* palette() const { return m_palette; }
 
-    QList<QMetaObject::Connection> bag; // the start-up subscriptions
-
-    // Search, browse and palette
-
-
+    // The start-up subscriptions.
+    QList<QMetaObject::Connection> bag;
 
 private:
     friend struct AppStateTestPeer;
@@ -270,9 +251,6 @@ private:
     quint64 m_physicalMemory = 0;
     PaletteState* m_palette = nullptr;
     EnrichmentState* m_enrichment = nullptr;
-
-    // ---- Shell (AppStateShell.cpp) ----
-public:
 
     // ---- Sources and scanning (Model/Scanning/SourcesState) ----
 public:
@@ -453,7 +431,6 @@ private:
 
 public:
     // ---- Actions on files (FileActions; AppStateFileActions.cpp) ----
-public:
     // The per-file menu, the hand-offs, the bulk bar, the ticked-selection
     // actions and the package-zip sheet: `AppState.fileActions`.
     Q_PROPERTY(FileActions* fileActions READ fileActions CONSTANT)
@@ -471,7 +448,6 @@ public:
     std::function<void(const QList<QUrl>&)> addStudioMediaFn;
     // The studio's image types: they go to its media.
     inline static const QStringList& studioImageExts = StudioState::imageExts;
-
 
     // ---- Onboarding (AppStateOnboarding.cpp) ----
 public:
@@ -508,7 +484,6 @@ private:
 
 public:
     // ---- File collections (CollectionsState; AppStateCollections.cpp) ----
-public:
     // The collections, their links and every collection operation.
     Q_PROPERTY(CollectionsState* fileCollections READ fileCollections CONSTANT)
     CollectionsState* fileCollections() const { return m_collections; }
@@ -578,7 +553,6 @@ private:
 
 public:
     // ---- Library clean-up and duplicates (CleanupState; AppStateCleanup.cpp) ----
-public:
     // The clean-up lists, the Bin, duplicates and the folder-size tree.
     Q_PROPERTY(CleanupState* cleanup READ cleanup CONSTANT)
     CleanupState* cleanup() const { return m_cleanup; }
@@ -589,7 +563,6 @@ private:
 
 public:
     // ---- Home screen and user guide (AppStateHome.cpp) ----
-public:
     // The feature cards, the guide's topics and the tour's cards: `AppState.home`.
     Q_PROPERTY(HomeState* home READ home CONSTANT)
     HomeState* home() const { return m_home; }
