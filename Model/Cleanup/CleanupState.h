@@ -316,7 +316,12 @@ private:
                        std::function<void(const QStringList& moved)> done);
     void trashSemCopies(const QList<SemDupGroup>& sets);
     void startExactScan(bool drive);
-    void publishDirChildren(const QString& path, QList<DirChild> children);
+    void publishDirChildren(const QString& path, QList<DirChild> children, bool notify = true);
+    // Starts one background load for every folder asked for since the last
+    // one (CleanupStateFolders.cpp).
+    void startDirLoads();
+    // Measures the folders of `path`'s rows that the index does not hold.
+    void measureDiskOnly(const QString& path, const QStringList& folders);
     void ask(const Prompt& prompt, std::function<void()> confirmed);
 
     FeatureContext m_context;
@@ -339,6 +344,21 @@ private:
     QMap<QString, QList<DirChild>> m_dirChildren;
     QMap<QString, QList<DirChild>> m_dirAll;
     QHash<QString, int> m_dirShown;
+    // Folders asked for and not yet handed to a load.
+    QStringList m_dirPending;
+    // Rows read ahead for folders below the ones opened, kept until each is
+    // opened itself: its rows merged with its disk listing, and the folders
+    // in it that the index does not hold.
+    struct DirAhead {
+        QList<DirChild> children;
+        QStringList toMeasure;
+    };
+    QHash<QString, DirAhead> m_dirAhead;
+    // The folders whose loads are still reading ahead, and the folders asked
+    // for meanwhile that such a read may bring.
+    QStringList m_dirReadingFrom;
+    QStringList m_dirAwaiting;
+    bool awaitsReadAhead(const QString& path) const;
     // At most six folders of the tree are measured at once.
     QThreadPool m_measurePool;
     // Set when the state goes: running measurements stop walking.

@@ -12,6 +12,8 @@
 #include <QDir>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 using namespace CleanupSupport;
 
@@ -59,53 +61,222 @@ void CleanupState::selectDir(const DirChild& node)
         setDirSelected(node);
 }
 
+namespace {
+
+// After publishing the folders asked for, a load reads ahead below and beside
+// them until it holds about this many rows (about ten megabytes), so that
+// opening the folders around an open one shows their rows at once, with no
+// load of their own.
+constexpr qsizetype kReadAheadRows = 50000;
+
+struct LoadedFolder {
+    QString path;
+    QList<DirChild> children;
+    QStringList toMeasure;
+};
+
+// A folder's rows as the tree shows them: the index's children merged with
+// the folder's disk listing.
+LoadedFolder loadFolder(SQLiteStore* store, const QString& path, qint64 recentSince)
+{
+    LoadedFolder f;
+    f.path = path;
+    const QList<DirChild> indexed = store ? store->directoryChildren(path, 2000, recentSince) : QList<DirChild>();
+    f.children = FolderTree::mergeChildren(path, indexed, f.toMeasure).values();
+    return f;
+}
+
+// The folders the tree is likely to open next, each with its rows, until
+// about kReadAheadRows rows are read: the ones the index holds in `asked`,
+// then `nearby` (the unopened folders beside them), then what the index
+// holds below all of these, breadth first.
+std::vector<LoadedFolder> readAhead(SQLiteStore* store, const std::vector<LoadedFolder>& asked,
+                                    const QStringList& nearby, qint64 recentSince)
+{
+    std::vector<LoadedFolder> ahead;
+    QSet<QString> seen;
+    for (const LoadedFolder& f : asked)
+        seen.insert(f.path);
+    qsizetype rows = 0;
+    const auto visit = [&](const QList<DirChild>& children) {
+        for (const DirChild& c : children) {
+            if (rows >= kReadAheadRows)
+                return;
+            if (!c.isDir || !c.indexed || seen.contains(c.path))
+                continue;
+            seen.insert(c.path);
+            ahead.push_back(loadFolder(store, c.path, recentSince));
+            rows += ahead.back().children.size();
+        }
+    };
+    for (const LoadedFolder& f : asked)
+        visit(f.children);
+    for (const QString& path : nearby) {
+        if (rows >= kReadAheadRows)
+            break;
+        if (seen.contains(path))
+            continue;
+        seen.insert(path);
+        ahead.push_back(loadFolder(store, path, recentSince));
+        rows += ahead.back().children.size();
+    }
+    // `ahead` grows while it is walked: by index, and each folder's rows
+    // copied before the walk adds to it.
+    for (size_t i = 0; i < ahead.size() && rows < kReadAheadRows; ++i) {
+        const QList<DirChild> children = ahead[i].children;
+        visit(children);
+    }
+    return ahead;
+}
+
+} // namespace
+
 void CleanupState::loadDirChildren(const QString& path)
 {
     if (m_dirChildren.contains(path) || m_dirLoading.contains(path))
         return;
+    // Read ahead by an earlier load: shown now.
+    if (const auto ahead = m_dirAhead.constFind(path); ahead != m_dirAhead.cend()) {
+        const DirAhead rows = *ahead;
+        m_dirAhead.erase(ahead);
+        publishDirChildren(path, rows.children);
+        measureDiskOnly(path, rows.toMeasure);
+        return;
+    }
     // Changed in place: a copy of the set for every folder asked for would
     // make opening many folders at once quadratic.
     m_dirLoading.insert(path);
     Q_EMIT dirLoadingChanged();
+    // A read ahead under way may bring its rows.
+    if (awaitsReadAhead(path)) {
+        m_dirAwaiting << path;
+        return;
+    }
+    // The folders asked for in one turn of the event loop share one load.
+    if (m_dirPending.isEmpty())
+        QMetaObject::invokeMethod(this, [this] { startDirLoads(); }, Qt::QueuedConnection);
+    m_dirPending << path;
+}
+
+void CleanupState::startDirLoads()
+{
+    const QStringList asked = std::exchange(m_dirPending, {});
+    if (asked.isEmpty())
+        return;
     std::shared_ptr<SQLiteStore> store = m_context.sharedStore();
     const qint64 recentSince = m_context.now().toSecsSinceEpoch() - 2592000;
-    background(this, executor(), [this, store, path, recentSince]() -> std::function<void()> {
-        const QList<DirChild> indexed = store ? store->directoryChildren(path, 2000, recentSince) : QList<DirChild>();
-        QStringList toMeasure;
-        const QHash<QString, DirChild> merged = FolderTree::mergeChildren(path, indexed, toMeasure);
-        const QList<DirChild> children = merged.values();
-        return [this, path, children, toMeasure] {
-            if (m_dirLoading.remove(path))
-                Q_EMIT dirLoadingChanged();
-            publishDirChildren(path, children);
-            const auto measure = m_services.measureFolder;
-            QPointer<CleanupState> self(this);
-            const auto stopping = m_stopping;
-            for (const QString& folder : toMeasure) {
-                m_measurePool.start([self, measure, path, folder, stopping] {
-                    const qint64 bytes =
-                        measure ? measure(folder) : DiskFacts::folderStatsOnDisk(folder, stopping.get()).bytes;
-                    post(self, [self, path, folder, bytes] {
-                        if (!self->m_dirChildren.contains(path))
-                            return;
-                        QList<DirChild> all = self->m_dirAll.value(path);
-                        for (DirChild& c : all)
-                            if (c.path == folder)
-                                c.bytes = bytes;
-                        self->publishDirChildren(path, all);
-                    });
-                });
+    // The unopened folders beside the ones asked for, which the tree shows
+    // next to them.
+    QStringList nearby;
+    QSet<QString> parents;
+    for (const QString& path : asked) {
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        const QString parent = slash <= 0 ? QStringLiteral("/") : path.left(slash);
+        if (parents.contains(parent))
+            continue;
+        parents.insert(parent);
+        for (const DirChild& c : m_dirAll.value(parent))
+            if (c.isDir && c.indexed && !m_dirChildren.contains(c.path) && !m_dirAhead.contains(c.path)
+                && !m_dirLoading.contains(c.path))
+                nearby << c.path;
+    }
+    m_dirReadingFrom << asked;
+    QPointer<CleanupState> self(this);
+    background(this, executor(), [self, store, asked, nearby, recentSince]() -> std::function<void()> {
+        std::vector<LoadedFolder> loaded;
+        loaded.reserve(size_t(asked.size()));
+        for (const QString& path : asked)
+            loaded.push_back(loadFolder(store.get(), path, recentSince));
+        // The folders asked for are published together as soon as they are
+        // read; the rows read ahead follow.
+        post(self, [self, loaded] {
+            bool wasLoading = false;
+            for (const LoadedFolder& f : loaded) {
+                wasLoading = self->m_dirLoading.remove(f.path) || wasLoading;
+                self->m_dirAhead.remove(f.path);
+                self->publishDirChildren(f.path, f.children, false);
+                self->measureDiskOnly(f.path, f.toMeasure);
+            }
+            if (wasLoading)
+                Q_EMIT self->dirLoadingChanged();
+            Q_EMIT self->dirChildrenChanged();
+        });
+        std::vector<LoadedFolder> ahead = readAhead(store.get(), loaded, nearby, recentSince);
+        return [self, asked, ahead = std::move(ahead)] {
+            for (const QString& path : asked)
+                self->m_dirReadingFrom.removeOne(path);
+            for (const LoadedFolder& f : ahead)
+                if (!self->m_dirChildren.contains(f.path))
+                    self->m_dirAhead.insert(f.path, DirAhead{f.children, f.toMeasure});
+            // The folders that waited for this read: shown from its rows, or
+            // loaded now when it did not reach them.
+            const QStringList awaiting = std::exchange(self->m_dirAwaiting, {});
+            bool published = false;
+            for (const QString& path : awaiting) {
+                const auto rows = self->m_dirAhead.constFind(path);
+                if (rows != self->m_dirAhead.cend()) {
+                    const DirAhead found = *rows;
+                    self->m_dirAhead.erase(rows);
+                    self->m_dirLoading.remove(path);
+                    self->publishDirChildren(path, found.children, false);
+                    self->measureDiskOnly(path, found.toMeasure);
+                    published = true;
+                } else if (self->awaitsReadAhead(path)) {
+                    self->m_dirAwaiting << path;
+                } else {
+                    if (self->m_dirPending.isEmpty())
+                        QMetaObject::invokeMethod(self.data(), [self] { self->startDirLoads(); }, Qt::QueuedConnection);
+                    self->m_dirPending << path;
+                }
+            }
+            if (published) {
+                Q_EMIT self->dirLoadingChanged();
+                Q_EMIT self->dirChildrenChanged();
             }
         };
     });
 }
 
-void CleanupState::publishDirChildren(const QString& path, QList<DirChild> children)
+bool CleanupState::awaitsReadAhead(const QString& path) const
+{
+    const auto parentOf = [](const QString& p) {
+        const qsizetype slash = p.lastIndexOf(QLatin1Char('/'));
+        return slash <= 0 ? QStringLiteral("/") : p.left(slash);
+    };
+    for (const QString& from : m_dirReadingFrom)
+        if (FolderTree::isBelow(from, path) || parentOf(from) == parentOf(path))
+            return true;
+    return false;
+}
+
+void CleanupState::measureDiskOnly(const QString& path, const QStringList& folders)
+{
+    const auto measure = m_services.measureFolder;
+    QPointer<CleanupState> self(this);
+    const auto stopping = m_stopping;
+    for (const QString& folder : folders) {
+        m_measurePool.start([self, measure, path, folder, stopping] {
+            const qint64 bytes = measure ? measure(folder) : DiskFacts::folderStatsOnDisk(folder, stopping.get()).bytes;
+            post(self, [self, path, folder, bytes] {
+                if (!self->m_dirChildren.contains(path))
+                    return;
+                QList<DirChild> all = self->m_dirAll.value(path);
+                for (DirChild& c : all)
+                    if (c.path == folder)
+                        c.bytes = bytes;
+                self->publishDirChildren(path, all);
+            });
+        });
+    }
+}
+
+void CleanupState::publishDirChildren(const QString& path, QList<DirChild> children, bool notify)
 {
     FolderTree::sortChildren(children, m_dirSortByGrowth);
     m_dirAll.insert(path, children);
     m_dirChildren.insert(path, FolderTree::page(path, children, m_dirShown.value(path, FolderTree::kTopN)));
-    Q_EMIT dirChildrenChanged();
+    if (notify)
+        Q_EMIT dirChildrenChanged();
 }
 
 void CleanupState::loadMoreChildren(const QString& morePath)
@@ -161,6 +332,14 @@ void CleanupState::trashSelectedDir()
                 };
                 drop(m_dirChildren);
                 drop(m_dirAll);
+                for (auto it = m_dirAhead.begin(); it != m_dirAhead.end();) {
+                    if (it.key() == node.path || FolderTree::isBelow(node.path, it.key())) {
+                        it = m_dirAhead.erase(it);
+                        continue;
+                    }
+                    it->children.removeIf([&](const DirChild& c) { return c.path == node.path; });
+                    ++it;
+                }
                 Q_EMIT dirChildrenChanged();
                 collapseDirSubtree(node.path);
                 setDirSelected(std::nullopt);

@@ -180,9 +180,9 @@ TEST_F(FolderTreeState, ChildrenMergeTheIndexWithTheDiskAndGetMeasured)
     EXPECT_EQ(st.dirChildren().value(root).size(), 3) << "loaded children stay";
 }
 
-// Many folders asked for at once: every one shows as loading until its rows
-// arrive, each gets its own rows (a dangling link beside them is a disk-only
-// entry), and none stays loading.
+// Many folders asked for at once: every one shows as loading until the one
+// load they share publishes, each gets its own rows (a dangling link beside
+// them is a disk-only entry), and none stays loading.
 TEST_F(FolderTreeState, ManyFoldersOpenedAtOnceEachLoadAndNoneStaysLoading)
 {
     QStringList folders;
@@ -203,6 +203,8 @@ TEST_F(FolderTreeState, ManyFoldersOpenedAtOnceEachLoadAndNoneStaysLoading)
         st.loadDirChildren(folder);
     EXPECT_EQ(st.dirLoading().size(), 30);
     EXPECT_EQ(loadingSignals, 30);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(manual->jobs.size(), 1u) << "folders asked for together share one load";
     manual->runAll();
     ASSERT_TRUE(settle([&] { return st.dirLoading().isEmpty(); }));
     for (int i = 0; i < 30; ++i) {
@@ -215,7 +217,80 @@ TEST_F(FolderTreeState, ManyFoldersOpenedAtOnceEachLoadAndNoneStaysLoading)
     EXPECT_EQ(dangling.name, "dangling");
     EXPECT_FALSE(dangling.indexed);
     EXPECT_FALSE(dangling.isDir);
-    EXPECT_EQ(loadingSignals, 60);
+    EXPECT_EQ(loadingSignals, 31) << "the thirty leave the loading set together";
+}
+
+// Opening a folder reads ahead the folders below it: opening those afterwards
+// needs no load of its own and shows exactly the rows a load of that folder
+// alone gives (index and disk merged, in the same order), and a folder the
+// index does not hold is measured only once its parent is opened.
+TEST_F(FolderTreeState, FoldersBelowAnOpenedOneOpenAtOnceWithTheRowsOfTheirOwnLoad)
+{
+    file("a/big.bin", QByteArray(9000, 'a'));
+    file("a/b/one.bin", QByteArray(3000, 'b'));
+    file("a/b/two.bin", QByteArray(3000, 'c')); // a tie with one.bin
+    file("a/b/c/deep.bin", QByteArray(700, 'd'));
+    file("a/e/small.bin", QByteArray(10, 'e'));
+    ASSERT_TRUE(writeFile(files() + "/a/b/disk-only/x.bin", QByteArray(5000, 'x')));
+    ASSERT_TRUE(writeFile(files() + "/a/e/loose-on-disk.txt", QByteArray(40, 'l')));
+    const QStringList below{files() + "/a", files() + "/a/b", files() + "/a/b/c", files() + "/a/e"};
+    QMutex mutex;
+    QStringList measured;
+    services.measureFolder = [&](const QString& path) {
+        QMutexLocker lock(&mutex);
+        measured << path;
+        return qint64(4242);
+    };
+    auto manual = std::make_shared<ManualExecutor>();
+    services.executor = manual;
+    CleanupState& st = make();
+    st.loadDirChildren(files());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(manual->jobs.size(), 1u);
+    manual->runAll();
+    ASSERT_TRUE(settle([&] { return st.dirChildren().contains(files()) && st.dirLoading().isEmpty(); }));
+    QThreadPool::globalInstance()->waitForDone();
+    {
+        QMutexLocker lock(&mutex);
+        EXPECT_TRUE(measured.isEmpty()) << "nothing below an unopened folder is measured";
+    }
+
+    for (const QString& folder : below) {
+        st.loadDirChildren(folder);
+        EXPECT_TRUE(st.dirChildren().contains(folder)) << "shown at once: " << folder.toStdString();
+        EXPECT_TRUE(st.dirLoading().isEmpty());
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(manual->jobs.size(), 1u) << "no load of their own";
+    ASSERT_TRUE(settle([&] { return st.dirChildren().value(files() + "/a/b").first().bytes == 4242; }));
+    {
+        QMutexLocker lock(&mutex);
+        EXPECT_EQ(measured, QStringList{files() + "/a/b/disk-only"});
+    }
+
+    // The same folders each loaded on their own, deepest first so that none
+    // of them is read ahead before it is asked for.
+    CleanupState::Services alone = services;
+    alone.executor = nullptr;
+    FeatureContext context;
+    context.openStore = [this] { return &store; };
+    CleanupState single(context, alone);
+    for (auto it = below.crbegin(); it != below.crend(); ++it) {
+        single.loadDirChildren(*it);
+        ASSERT_TRUE(settle([&] { return single.dirChildren().contains(*it); }));
+    }
+    ASSERT_TRUE(settle([&] { return single.dirChildren().value(files() + "/a/b").first().bytes == 4242; }));
+    const auto describe = [](const QList<DirChild>& rows) {
+        QStringList out;
+        for (const DirChild& c : rows)
+            out << c.path + " " + QString::number(c.bytes) + " " + QString::number(c.fileCount) + " "
+                    + QString::number(c.recentBytes) + (c.isDir ? " dir" : "") + (c.indexed ? " indexed" : "");
+        return out;
+    };
+    for (const QString& folder : below)
+        EXPECT_EQ(describe(st.dirAllChildren().value(folder)), describe(single.dirAllChildren().value(folder)))
+            << folder.toStdString();
+    EXPECT_EQ(describe(st.dirChildren().value(files() + "/a/e")).size(), 2) << "the disk-only file is listed";
 }
 
 TEST_F(FolderTreeState, ShowingMoreAndSwitchingTheOrderKeepEachFoldersPage)
