@@ -22,7 +22,8 @@
 // whole tree's `du -sb` and the share the walk leaves out are printed beside.
 //
 //   - Korvane as the Free Disk Space screen loads the folders: every folder
-//     opened through the clean-up state (walkScreen), to its rows published;
+//     opened through the clean-up state one after another (walkScreen), each
+//     to its rows published;
 //
 //   bench_folder_sizes [--tree DIR] [--rounds R]
 //   bench_folder_sizes --tree DIR --index-into DATA   (an index of the tree, kept)
@@ -102,14 +103,17 @@ TreeWalk walkIndex(SQLiteStore& store, const QString& root, qint64 recentSince, 
     return w;
 }
 
-// The Free Disk Space screen's path: every indexed folder below `root` loaded
-// by the clean-up state as opening it does (CleanupState::loadDirChildren: the
-// index query and the disk listing in the background, then the rows sorted,
-// paged and published on this thread), breadth first, each level's folders
-// asked for together, until every folder's rows are published; then the
-// tree as the view reads it once (its rows and its layout). The totals are
-// read back from the published rows.
-TreeWalk walkScreen(SQLiteStore& store, const QString& root, qint64& layoutNodes)
+// The Free Disk Space screen's path: every indexed folder below `root` opened
+// by the clean-up state as a click on it does (CleanupState::loadDirChildren:
+// rows read ahead by an earlier load are shown at once; otherwise the index
+// query and the disk listing run in the background, then the rows are sorted,
+// paged and published on this thread), one folder after another, breadth
+// first, each waited for until its rows are published, as a user who opens
+// one folder and then the next waits for each; then the tree as the view
+// reads it once (its rows and its layout). The totals are read back from the
+// published rows. `loads` is set to the number of folders that needed a load
+// of their own.
+TreeWalk walkScreen(SQLiteStore& store, const QString& root, qint64& layoutNodes, qint64* loads = nullptr)
 {
     FeatureContext context;
     context.openStore = [&store] { return &store; };
@@ -125,22 +129,22 @@ TreeWalk walkScreen(SQLiteStore& store, const QString& root, qint64& layoutNodes
     };
     CleanupState state(context, services);
     TreeWalk w;
-    std::vector<std::pair<QString, qint64>> level{{root, -1}};
+    std::vector<std::pair<QString, qint64>> queue{{root, -1}};
     QSet<QString> expanded;
-    while (!level.empty()) {
-        for (const auto& [folder, expected] : level)
-            state.loadDirChildren(folder);
-        // A folder leaves the loading set as its rows are published.
-        while (!state.dirLoading().isEmpty())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        std::vector<std::pair<QString, qint64>> next;
-        for (const auto& [folder, expected] : level) {
-            ++w.folders;
-            expanded.insert(folder);
-            countFolder(w, root, folder, expected, state.dirAllChildren().value(folder), next);
-        }
-        level = std::move(next);
+    qint64 waited = 0;
+    for (size_t i = 0; i < queue.size(); ++i) {
+        const auto [folder, expected] = queue[i];
+        state.loadDirChildren(folder);
+        if (!state.dirAllChildren().contains(folder))
+            ++waited;
+        while (!state.dirAllChildren().contains(folder))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        ++w.folders;
+        expanded.insert(folder);
+        countFolder(w, root, folder, expected, state.dirAllChildren().value(folder), queue);
     }
+    if (loads)
+        *loads = waited;
     state.setDirExpanded(expanded);
     const QVariant rows = state.dirChildrenQml();
     const QVariantMap layout = state.dirTreeLayoutQml();
@@ -171,12 +175,13 @@ int main(int argc, char** argv)
             const QString data = QString::fromLocal8Bit(argv[++i]);
             const QString root = QDir(QString::fromLocal8Bit(argv[++i])).absolutePath();
             SQLiteStore store(data);
-            qint64 nodes = 0;
+            qint64 nodes = 0, loads = 0;
             QElapsedTimer t;
             t.start();
-            const TreeWalk w = walkScreen(store, root, nodes);
-            std::printf("screen's path %.3f s in process, %lld folders, root %lld bytes\n", t.nsecsElapsed() / 1e9,
-                        static_cast<long long>(w.folders), static_cast<long long>(w.rootBytes));
+            const TreeWalk w = walkScreen(store, root, nodes, &loads);
+            std::printf("screen's path %.3f s in process, %lld folders (%lld waited for a load), root %lld bytes\n",
+                        t.nsecsElapsed() / 1e9, static_cast<long long>(w.folders), static_cast<long long>(loads),
+                        static_cast<long long>(w.rootBytes));
             return 0;
         }
     }
@@ -243,7 +248,7 @@ int main(int argc, char** argv)
 
     std::vector<double> korvane, korvaneDisk, korvaneScreen, ncduS, duS, rNcdu, rNcduDisk, rNcduScreen, rDu;
     TreeWalk last, screen;
-    qint64 layoutNodes = 0;
+    qint64 layoutNodes = 0, screenLoads = 0;
     qint64 duWholeBytes = 0, duWalkedBytes = 0;
     bool agreed = true;
     for (int round = 0; round < rounds; ++round) {
@@ -268,7 +273,7 @@ int main(int argc, char** argv)
                 SQLiteStore fresh(data);
                 QElapsedTimer st;
                 st.start();
-                screen = walkScreen(fresh, tree, layoutNodes);
+                screen = walkScreen(fresh, tree, layoutNodes, &screenLoads);
                 ks = st.nsecsElapsed() / 1e9;
             }
             if (screen.rootBytes != last.rootBytes || screen.folders != last.folders || screen.inconsistent != 0)
@@ -346,9 +351,10 @@ int main(int argc, char** argv)
                 whole.bytes ? 100.0 * double(whole.bytes - walked.bytes) / double(whole.bytes) : 0.0);
     double endLoad[3] = {0, 0, 0};
     getloadavg(endLoad, 3);
-    std::printf("screen's path: %lld folders, root %lld bytes, %lld folders whose total is not the sum of their "
-                "children's\n",
-                static_cast<long long>(screen.folders), static_cast<long long>(screen.rootBytes),
+    std::printf("screen's path: %lld folders (%lld of them waited for a load of their own), root %lld bytes, %lld "
+                "folders whose total is not the sum of their children's\n",
+                static_cast<long long>(screen.folders), static_cast<long long>(screenLoads),
+                static_cast<long long>(screen.rootBytes),
                 static_cast<long long>(screen.inconsistent));
     std::printf("load average at the end %.2f %.2f %.2f\n", endLoad[0], endLoad[1], endLoad[2]);
     std::printf("answers agree: %s\n", agreed ? "yes" : "NO");
