@@ -354,9 +354,9 @@ private:
         QStringList toMeasure;
     };
     QHash<QString, DirAhead> m_dirAhead;
-    // The folders whose loads are still reading ahead, and the folders asked
-    // for meanwhile that such a read may bring.
-    QStringList m_dirReadingFrom;
+    // Where the loads still reading ahead start (with how many of them start
+    // there), and the folders asked for meanwhile that such a read may bring.
+    QHash<QString, int> m_dirReadingFrom;
     QStringList m_dirAwaiting;
     bool awaitsReadAhead(const QString& path) const;
     // At most six folders of the tree are measured at once.

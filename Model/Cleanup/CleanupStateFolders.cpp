@@ -8,6 +8,7 @@
 
 #include "Platform/Desktop/Trash.h"
 #include "Platform/Paths.h"
+#include "Platform/SplitWork.h"
 
 #include <QDir>
 
@@ -69,26 +70,41 @@ namespace {
 // load of their own.
 constexpr qsizetype kReadAheadRows = 50000;
 
+// The folder a path is in ("/" for a top-level entry).
+QString parentFolder(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
 struct LoadedFolder {
     QString path;
     QList<DirChild> children;
     QStringList toMeasure;
 };
 
-// A folder's rows as the tree shows them: the index's children merged with
-// the folder's disk listing.
-LoadedFolder loadFolder(SQLiteStore* store, const QString& path, qint64 recentSince)
+// The rows of `paths` as the tree shows them, into `out` from `at` on: the
+// index's children of all of them read at once, then each merged with its
+// folder's disk listing, the listings read across the cores.
+void loadFolders(SQLiteStore* store, const QStringList& paths, qint64 recentSince, std::vector<LoadedFolder>& out,
+                 size_t at)
 {
-    LoadedFolder f;
-    f.path = path;
-    const QList<DirChild> indexed = store ? store->directoryChildren(path, 2000, recentSince) : QList<DirChild>();
-    f.children = FolderTree::mergeChildren(path, indexed, f.toMeasure).values();
-    return f;
+    std::vector<QList<DirChild>> indexed =
+        store ? store->directoryChildrenOf(paths, 2000, recentSince) : std::vector<QList<DirChild>>();
+    indexed.resize(size_t(paths.size()));
+    out.resize(std::max(out.size(), at + size_t(paths.size())));
+    SplitWork::run(size_t(paths.size()), 16, 0, 1, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            LoadedFolder& f = out[at + i];
+            f.path = paths[qsizetype(i)];
+            f.children = FolderTree::mergeChildren(f.path, indexed[i], f.toMeasure).values();
+        }
+    });
 }
 
 // The folders the tree is likely to open next, each with its rows, until
 // about kReadAheadRows rows are read: the ones the index holds in `asked`,
-// then `nearby` (the unopened folders beside them), then what the index
+// then `nearby` (the unopened folders the tree shows), then what the index
 // holds below all of these, breadth first.
 std::vector<LoadedFolder> readAhead(SQLiteStore* store, const std::vector<LoadedFolder>& asked,
                                     const QStringList& nearby, qint64 recentSince)
@@ -97,34 +113,34 @@ std::vector<LoadedFolder> readAhead(SQLiteStore* store, const std::vector<Loaded
     QSet<QString> seen;
     for (const LoadedFolder& f : asked)
         seen.insert(f.path);
-    qsizetype rows = 0;
-    const auto visit = [&](const QList<DirChild>& children) {
-        for (const DirChild& c : children) {
-            if (rows >= kReadAheadRows)
-                return;
-            if (!c.isDir || !c.indexed || seen.contains(c.path))
-                continue;
-            seen.insert(c.path);
-            ahead.push_back(loadFolder(store, c.path, recentSince));
-            rows += ahead.back().children.size();
-        }
+    // The folders to read, in the order they are read.
+    QStringList queue;
+    const auto enqueue = [&](const QList<DirChild>& children) {
+        for (const DirChild& c : children)
+            if (c.isDir && c.indexed && !seen.contains(c.path)) {
+                seen.insert(c.path);
+                queue << c.path;
+            }
     };
     for (const LoadedFolder& f : asked)
-        visit(f.children);
-    for (const QString& path : nearby) {
-        if (rows >= kReadAheadRows)
-            break;
-        if (seen.contains(path))
-            continue;
-        seen.insert(path);
-        ahead.push_back(loadFolder(store, path, recentSince));
-        rows += ahead.back().children.size();
-    }
-    // `ahead` grows while it is walked: by index, and each folder's rows
-    // copied before the walk adds to it.
-    for (size_t i = 0; i < ahead.size() && rows < kReadAheadRows; ++i) {
-        const QList<DirChild> children = ahead[i].children;
-        visit(children);
+        enqueue(f.children);
+    for (const QString& path : nearby)
+        if (!seen.contains(path)) {
+            seen.insert(path);
+            queue << path;
+        }
+    // A few hundred folders at a time; the rows are counted after each round.
+    constexpr qsizetype kRound = 256;
+    qsizetype rows = 0;
+    for (qsizetype next = 0; next < queue.size() && rows < kReadAheadRows;) {
+        const qsizetype count = std::min(kRound, queue.size() - next);
+        const size_t first = ahead.size();
+        loadFolders(store, queue.mid(next, count), recentSince, ahead, first);
+        next += count;
+        for (size_t i = first; i < ahead.size(); ++i) {
+            rows += ahead[i].children.size();
+            enqueue(ahead[i].children);
+        }
     }
     return ahead;
 }
@@ -165,28 +181,33 @@ void CleanupState::startDirLoads()
         return;
     std::shared_ptr<SQLiteStore> store = m_context.sharedStore();
     const qint64 recentSince = m_context.now().toSecsSinceEpoch() - 2592000;
-    // The unopened folders beside the ones asked for, which the tree shows
-    // next to them.
+    // What the tree shows that is neither open nor read: the folders beside
+    // the ones asked for first, then the rest, at most kNearby of them.
+    constexpr qsizetype kNearby = 20000;
     QStringList nearby;
-    QSet<QString> parents;
-    for (const QString& path : asked) {
-        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-        const QString parent = slash <= 0 ? QStringLiteral("/") : path.left(slash);
-        if (parents.contains(parent))
-            continue;
-        parents.insert(parent);
-        for (const DirChild& c : m_dirAll.value(parent))
-            if (c.isDir && c.indexed && !m_dirChildren.contains(c.path) && !m_dirAhead.contains(c.path)
-                && !m_dirLoading.contains(c.path))
+    QSet<QString> listed(asked.cbegin(), asked.cend());
+    const auto unread = [&](const DirChild& c) {
+        return c.isDir && c.indexed && !listed.contains(c.path) && !m_dirChildren.contains(c.path)
+            && !m_dirAhead.contains(c.path) && !m_dirLoading.contains(c.path) && !m_dirReadingFrom.contains(c.path);
+    };
+    const auto add = [&](const QList<DirChild>& children) {
+        for (const DirChild& c : children)
+            if (nearby.size() < kNearby && unread(c)) {
+                listed.insert(c.path);
                 nearby << c.path;
-    }
-    m_dirReadingFrom << asked;
+            }
+    };
+    for (const QString& path : asked)
+        add(m_dirAll.value(parentFolder(path)));
+    for (auto it = m_dirAll.cbegin(); it != m_dirAll.cend() && nearby.size() < kNearby; ++it)
+        add(it.value());
+    QStringList from = asked + nearby;
+    for (const QString& path : from)
+        ++m_dirReadingFrom[path];
     QPointer<CleanupState> self(this);
-    background(this, executor(), [self, store, asked, nearby, recentSince]() -> std::function<void()> {
+    background(this, executor(), [self, store, asked, nearby, from, recentSince]() -> std::function<void()> {
         std::vector<LoadedFolder> loaded;
-        loaded.reserve(size_t(asked.size()));
-        for (const QString& path : asked)
-            loaded.push_back(loadFolder(store.get(), path, recentSince));
+        loadFolders(store.get(), asked, recentSince, loaded, 0);
         // The folders asked for are published together as soon as they are
         // read; the rows read ahead follow.
         post(self, [self, loaded] {
@@ -202,9 +223,10 @@ void CleanupState::startDirLoads()
             Q_EMIT self->dirChildrenChanged();
         });
         std::vector<LoadedFolder> ahead = readAhead(store.get(), loaded, nearby, recentSince);
-        return [self, asked, ahead = std::move(ahead)] {
-            for (const QString& path : asked)
-                self->m_dirReadingFrom.removeOne(path);
+        return [self, from, ahead = std::move(ahead)] {
+            for (const QString& path : from)
+                if (--self->m_dirReadingFrom[path] <= 0)
+                    self->m_dirReadingFrom.remove(path);
             for (const LoadedFolder& f : ahead)
                 if (!self->m_dirChildren.contains(f.path))
                     self->m_dirAhead.insert(f.path, DirAhead{f.children, f.toMeasure});
@@ -239,14 +261,14 @@ void CleanupState::startDirLoads()
 
 bool CleanupState::awaitsReadAhead(const QString& path) const
 {
-    const auto parentOf = [](const QString& p) {
-        const qsizetype slash = p.lastIndexOf(QLatin1Char('/'));
-        return slash <= 0 ? QStringLiteral("/") : p.left(slash);
-    };
-    for (const QString& from : m_dirReadingFrom)
-        if (FolderTree::isBelow(from, path) || parentOf(from) == parentOf(path))
+    if (m_dirReadingFrom.isEmpty())
+        return false;
+    for (QString p = path;; p = parentFolder(p)) {
+        if (m_dirReadingFrom.contains(p))
             return true;
-    return false;
+        if (p == QLatin1String("/") || p.isEmpty())
+            return false;
+    }
 }
 
 void CleanupState::measureDiskOnly(const QString& path, const QStringList& folders)

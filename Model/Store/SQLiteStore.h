@@ -368,6 +368,8 @@ public:
     // queue. The totals of every folder are summed in one pass over the file
     // rows and kept until the file rows change (FolderTotals.h).
     QList<DirChild> directoryChildren(const QString& of, int limit, qint64 recentSince);
+    // directoryChildren of each of `folders` (in their order), in one read.
+    std::vector<QList<DirChild>> directoryChildrenOf(const QStringList& folders, int limit, qint64 recentSince);
 
     // ---- Assistant and scoped queries (SQLiteStoreAssistant.cpp) ----
     // Files (never folders) matching every set filter, in the filters' order;
@@ -656,6 +658,8 @@ private:
     std::optional<StoreSql::TableMark> folderTotalsMark;
     qint64 folderTotalsVersion = 0; // PRAGMA data_version when they were last found current
     sqlite3_stmt* folderTotalsVersionStmt = nullptr; // prepared on bgq's connection
+    // The folder totals brought up to date on bgq's connection; null when they cannot be read.
+    FolderTotals* currentFolderTotals(sqlite3* c);
     Queue scanWriteQueue{"korvane.store.scan-write"};
     Queue ftsQueue{"korvane.store.fts"};
     // While a scan runs, the log its batches leave is copied into the database

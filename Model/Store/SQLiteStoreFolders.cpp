@@ -63,55 +63,69 @@ qint64 SQLiteStore::countUnder(const QString& prefix)
 
 QList<DirChild> SQLiteStore::directoryChildren(const QString& of, int limit, qint64 recentSince)
 {
-    const QString folder = FolderScope::bindValue(of);
+    std::vector<QList<DirChild>> one = directoryChildrenOf({of}, limit, recentSince);
+    return one.empty() ? QList<DirChild>() : std::move(one.front());
+}
+
+std::vector<QList<DirChild>> SQLiteStore::directoryChildrenOf(const QStringList& folders, int limit,
+                                                              qint64 recentSince)
+{
     // Below 1 no file counts as recent.
     const qint64 recent = recentSince < 1 ? std::numeric_limits<qint64>::max() : recentSince;
-
     return onQueue(bgq, [&](sqlite3* c) {
-        // Nothing committed since the totals were last found current: they
-        // still are. (data_version moves with every commit of another
-        // connection; it is read before the mark, so a commit in between
-        // only makes the next call look again.)
-        if (c && !folderTotalsVersionStmt)
-            sqlite3_prepare_v2(c, "PRAGMA data_version", -1, &folderTotalsVersionStmt, nullptr);
-        qint64 version = 0;
-        if (folderTotalsVersionStmt) {
-            if (sqlite3_step(folderTotalsVersionStmt) == SQLITE_ROW)
-                version = sqlite3_column_int64(folderTotalsVersionStmt, 0);
-            sqlite3_reset(folderTotalsVersionStmt);
-        }
-        if (folderTotals && version != 0 && version == folderTotalsVersion)
-            return folderTotals->children(folder, limit, recent);
-        // The mark and the rows are read in one transaction, so the totals
-        // are those of the state the mark names.
-        if (!c || !StoreSql::exec(c, "BEGIN"))
-            return QList<DirChild>();
-        const std::optional<StoreSql::TableMark> mark = StoreSql::tableMark(c, {"file"});
-        if (!folderTotals || !mark || mark != folderTotalsMark) {
-            folderTotals.reset();
-            folderTotalsMark.reset();
-            auto totals = std::make_shared<FolderTotals>();
-            sqlite3_stmt* s = prepareBound(c, QStringLiteral("SELECT path, size, modified FROM file WHERE is_dir=0"), {});
-            int rc = s ? SQLITE_ROW : SQLITE_ERROR;
-            while (s && (rc = sqlite3_step(s)) == SQLITE_ROW) {
-                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-                const int length = sqlite3_column_bytes(s, 0);
-                if (text)
-                    totals->addFile(std::string_view(text, size_t(length)), sqlite3_column_int64(s, 1),
-                                    sqlite3_column_int64(s, 2));
-            }
-            if (s)
-                sqlite3_finalize(s);
-            if (rc == SQLITE_DONE) {
-                totals->finish();
-                folderTotals = std::move(totals);
-                folderTotalsMark = mark;
-            } else {
-                recordSQLiteError(c, QStringLiteral("folder totals"));
-            }
-        }
-        StoreSql::endRead(c);
-        folderTotalsVersion = folderTotals ? version : 0;
-        return folderTotals ? folderTotals->children(folder, limit, recent) : QList<DirChild>();
+        std::vector<QList<DirChild>> out(size_t(folders.size()));
+        if (FolderTotals* totals = currentFolderTotals(c))
+            for (qsizetype i = 0; i < folders.size(); ++i)
+                out[size_t(i)] = totals->children(FolderScope::bindValue(folders[i]), limit, recent);
+        return out;
     });
+}
+
+FolderTotals* SQLiteStore::currentFolderTotals(sqlite3* c)
+{
+    // Nothing committed since the totals were last found current: they
+    // still are. (data_version moves with every commit of another
+    // connection; it is read before the mark, so a commit in between
+    // only makes the next call look again.)
+    if (c && !folderTotalsVersionStmt)
+        sqlite3_prepare_v2(c, "PRAGMA data_version", -1, &folderTotalsVersionStmt, nullptr);
+    qint64 version = 0;
+    if (folderTotalsVersionStmt) {
+        if (sqlite3_step(folderTotalsVersionStmt) == SQLITE_ROW)
+            version = sqlite3_column_int64(folderTotalsVersionStmt, 0);
+        sqlite3_reset(folderTotalsVersionStmt);
+    }
+    if (folderTotals && version != 0 && version == folderTotalsVersion)
+        return folderTotals.get();
+    // The mark and the rows are read in one transaction, so the totals
+    // are those of the state the mark names.
+    if (!c || !StoreSql::exec(c, "BEGIN"))
+        return nullptr;
+    const std::optional<StoreSql::TableMark> mark = StoreSql::tableMark(c, {"file"});
+    if (!folderTotals || !mark || mark != folderTotalsMark) {
+        folderTotals.reset();
+        folderTotalsMark.reset();
+        auto totals = std::make_shared<FolderTotals>();
+        sqlite3_stmt* s = prepareBound(c, QStringLiteral("SELECT path, size, modified FROM file WHERE is_dir=0"), {});
+        int rc = s ? SQLITE_ROW : SQLITE_ERROR;
+        while (s && (rc = sqlite3_step(s)) == SQLITE_ROW) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+            const int length = sqlite3_column_bytes(s, 0);
+            if (text)
+                totals->addFile(std::string_view(text, size_t(length)), sqlite3_column_int64(s, 1),
+                                sqlite3_column_int64(s, 2));
+        }
+        if (s)
+            sqlite3_finalize(s);
+        if (rc == SQLITE_DONE) {
+            totals->finish();
+            folderTotals = std::move(totals);
+            folderTotalsMark = mark;
+        } else {
+            recordSQLiteError(c, QStringLiteral("folder totals"));
+        }
+    }
+    StoreSql::endRead(c);
+    folderTotalsVersion = folderTotals ? version : 0;
+    return folderTotals.get();
 }

@@ -117,3 +117,24 @@ TEST_F(FolderTreeTest, TotalsFollowEveryChangeOfTheRowsAndEveryCutOff)
     EXPECT_TRUE(children("/a/b").isEmpty());
     EXPECT_EQ(children("/").size(), 4);
 }
+
+// Many folders in one read: each folder's rows are exactly what a read of it
+// alone gives, in the order asked, a folder the index does not hold gets none,
+// and a change of the rows between two reads is seen by the second.
+TEST_F(FolderTreeTest, ManyFoldersInOneReadGiveEachFoldersOwnRows)
+{
+    const QStringList folders{"/a/b", "/", "/nowhere", "/a", "/a/", "/a_c"};
+    const std::vector<QList<DirChild>> many = store->directoryChildrenOf(folders, 2000, 150);
+    ASSERT_EQ(many.size(), size_t(folders.size()));
+    for (qsizetype i = 0; i < folders.size(); ++i)
+        EXPECT_EQ(many[size_t(i)], children(folders[i], 150)) << folders[i].toStdString();
+    EXPECT_TRUE(many[2].isEmpty());
+    EXPECT_EQ(many[3].size(), 2);
+    EXPECT_EQ(store->directoryChildrenOf({"/a"}, 1, 0).front().size(), 1);
+    EXPECT_TRUE(store->directoryChildrenOf({}, 2000, 0).empty());
+
+    add({entry("/a/b/later.bin", 500)});
+    const std::vector<QList<DirChild>> after = store->directoryChildrenOf({"/a", "/a/b"}, 2000, 0);
+    EXPECT_EQ(after[0].first().bytes, 530);
+    EXPECT_EQ(after[1].first().name, "later.bin");
+}
