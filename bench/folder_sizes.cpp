@@ -112,8 +112,11 @@ TreeWalk walkIndex(SQLiteStore& store, const QString& root, qint64 recentSince, 
 // one folder and then the next waits for each; then the tree as the view
 // reads it once (its rows and its layout). The totals are read back from the
 // published rows. `loads` is set to the number of folders that needed a load
-// of their own.
-TreeWalk walkScreen(SQLiteStore& store, const QString& root, qint64& layoutNodes, qint64* loads = nullptr)
+// of their own; `secs` to the time from the first folder asked for to the
+// layout read (what the user waits for: the state, its rows and the view's
+// copies live on while the screen is shown, so freeing them is not timed).
+TreeWalk walkScreen(SQLiteStore& store, const QString& root, qint64& layoutNodes, qint64* loads = nullptr,
+                    double* secs = nullptr)
 {
     FeatureContext context;
     context.openStore = [&store] { return &store; };
@@ -132,6 +135,8 @@ TreeWalk walkScreen(SQLiteStore& store, const QString& root, qint64& layoutNodes
     std::vector<std::pair<QString, qint64>> queue{{root, -1}};
     QSet<QString> expanded;
     qint64 waited = 0;
+    QElapsedTimer clock;
+    clock.start();
     for (size_t i = 0; i < queue.size(); ++i) {
         const auto [folder, expected] = queue[i];
         state.loadDirChildren(folder);
@@ -149,6 +154,8 @@ TreeWalk walkScreen(SQLiteStore& store, const QString& root, qint64& layoutNodes
     const QVariant rows = state.dirChildrenQml();
     const QVariantMap layout = state.dirTreeLayoutQml();
     layoutNodes = layout.value(QStringLiteral("nodes")).toList().size() + (rows.isValid() ? 0 : -1);
+    if (secs)
+        *secs = clock.nsecsElapsed() / 1e9;
     return w;
 }
 
@@ -176,11 +183,13 @@ int main(int argc, char** argv)
             const QString root = QDir(QString::fromLocal8Bit(argv[++i])).absolutePath();
             SQLiteStore store(data);
             qint64 nodes = 0, loads = 0;
+            double secs = 0;
             QElapsedTimer t;
             t.start();
-            const TreeWalk w = walkScreen(store, root, nodes, &loads);
-            std::printf("screen's path %.3f s in process, %lld folders (%lld waited for a load), root %lld bytes\n",
-                        t.nsecsElapsed() / 1e9, static_cast<long long>(w.folders), static_cast<long long>(loads),
+            const TreeWalk w = walkScreen(store, root, nodes, &loads, &secs);
+            std::printf("screen's path %.3f s in process (%.3f s with the state freed), %lld folders (%lld waited "
+                        "for a load), root %lld bytes\n",
+                        secs, t.nsecsElapsed() / 1e9, static_cast<long long>(w.folders), static_cast<long long>(loads),
                         static_cast<long long>(w.rootBytes));
             return 0;
         }
@@ -271,10 +280,7 @@ int main(int argc, char** argv)
                 agreed = false;
             {
                 SQLiteStore fresh(data);
-                QElapsedTimer st;
-                st.start();
-                screen = walkScreen(fresh, tree, layoutNodes, &screenLoads);
-                ks = st.nsecsElapsed() / 1e9;
+                screen = walkScreen(fresh, tree, layoutNodes, &screenLoads, &ks);
             }
             if (screen.rootBytes != last.rootBytes || screen.folders != last.folders || screen.inconsistent != 0)
                 agreed = false;
