@@ -1,32 +1,20 @@
-// The Find screen's state object made and wired to the rest of the
-// application, the searches the palette and the menu-bar search share, the
-// installed applications and running work on the search executor.
+// What the Find screen's state object reads of the rest of the application.
 #include "Model/AppState/AppState.h"
 
 #include "Model/Engines/KeywordExtraction.h"
-#include "Model/Search/DesktopApps.h"
-#include "Model/Search/SearchPipeline.h"
 #include "Model/Store/SQLiteStore.h"
-
-#include <QCoreApplication>
-#include <QFileInfo>
-#include <QPointer>
-
-namespace {
-constexpr int kAppLimit = 6;
-} // namespace
 
 FindState::Services AppState::findServices()
 {
     FindState::Services s;
     // Read at each start, so a test's executor or embedder counts from then on.
-    s.executor = [this]() -> SearchExecutor& { return *searchExecutor; };
+    s.executor = [search = m_search]() -> SearchExecutor& { return *search->executor; };
     s.store = [this] { return m_store; };
     s.ftsReady = [this] { return m_facts->ftsReady(); };
     s.hasEmbeddings = [this] { return m_facts->hasEmbeddings(); };
-    s.offlineSourcePaths = [this] { return offlineSourcePaths(); };
-    s.appMatches = [this](const QString& text, int limit) { return appMatches(text, limit); };
-    s.embedder = [this] { return queryEmbedder; };
+    s.offlineSourcePaths = [search = m_search] { return search->offlineSourcePaths(); };
+    s.appMatches = [apps = m_apps](const QString& text, int limit) { return apps->matches(text, limit); };
+    s.embedder = [search = m_search] { return search->queryEmbedder; };
     s.keywords = [this] {
         // The on-device model picks the words while one can run; without it
         // the request's own words are used.
@@ -50,42 +38,4 @@ FindState::Services AppState::findServices()
     };
     s.refreshIndexStats = [this] { m_statistics->refreshIndexStats(); };
     return s;
-}
-
-void AppState::inBackground(std::function<std::function<void()>()> work)
-{
-    runInBackground(*searchExecutor, this, std::move(work));
-}
-
-void AppState::inBackground(LatestRun& run, std::function<std::function<void()>()> work)
-{
-    run.start(*searchExecutor, this, std::move(work), [](std::function<void()> then) {
-        if (then)
-            then();
-    });
-}
-
-AppState::OptText AppState::extensionQuery(const QString& text)
-{
-    return SearchPipeline::extensionQuery(store(), text);
-}
-
-AppState::Files AppState::runSearch(const QString& text, const OptText& group, const OptText& scope, int limit,
-                                    const OptText& ext)
-{
-    return SearchPipeline::runSearch(store(), m_find->searchQuery(text, group, scope, limit, ext));
-}
-
-void AppState::loadInstalledApps()
-{
-    const QStringList folders = applicationFolders;
-    inBackground([this, folders]() -> std::function<void()> {
-        Files apps = DesktopApps::load(folders);
-        return [this, apps] { setInstalledApps(apps); };
-    });
-}
-
-AppState::Files AppState::appMatches(const QString& text, int limit) const
-{
-    return DesktopApps::matches(installedApps(), text, limit);
 }

@@ -229,6 +229,12 @@ SearchPipeline::Query FindState::searchQuery(const QString& text, const OptText&
     return q;
 }
 
+FindState::Files FindState::runSearch(const QString& text, const OptText& group, const OptText& scope, int limit,
+                                      const OptText& ext) const
+{
+    return SearchPipeline::runSearch(*m_services.store(), searchQuery(text, group, scope, limit, ext));
+}
+
 FindState::Files FindState::applicationEntries(const QString& text) const
 {
     if (typeFilter() || text.trimmed().isEmpty())

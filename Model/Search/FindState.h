@@ -118,6 +118,10 @@ public:
     // index state, for a search run elsewhere.
     SearchPipeline::Query searchQuery(const QString& text, const OptText& group, const OptText& scope, int limit,
                                       const OptText& ext = std::nullopt) const;
+    // That search, run here and now: the chat's content search, in this
+    // screen's order.
+    Files runSearch(const QString& text, const OptText& group, const OptText& scope, int limit,
+                    const OptText& ext = std::nullopt) const;
     QString orderSQL() const;
     // The count the type sidebar shows for `group` (0 when missing).
     Q_INVOKABLE qint64 displayGroupCount(const QString& group) const;
