@@ -8,8 +8,8 @@ PaletteState::Services AppState::paletteServices()
 {
     PaletteState::Services s;
     s.store = [this] { return m_store; };
-    s.executor = [search = m_search]() -> SearchExecutor& { return *search->executor; };
-    s.installedApps = [apps = m_apps] { return apps->apps(); };
+    s.search = m_search;
+    s.apps = m_apps;
     s.findQuery = [this] {
         SearchPipeline::Query q;
         q.scope = m_find->scopeRootPath();
@@ -18,7 +18,6 @@ PaletteState::Services AppState::paletteServices()
         q.offline = m_search->offlineSourcePaths();
         return q;
     };
-    s.embedder = [search = m_search] { return search->embedder(); };
     s.open = [this](const ScannedFile& file) { m_fileActions->open(file); };
     s.revealInFiles = [this](const ScannedFile& file) { m_fileActions->showInFiles(file.path); };
     s.showInKorvane = [this](const ScannedFile& file) {

@@ -7,14 +7,12 @@
 FindState::Services AppState::findServices()
 {
     FindState::Services s;
-    // Read at each start, so a test's executor or embedder counts from then on.
-    s.executor = [search = m_search]() -> SearchExecutor& { return *search->executor; };
+    // The search object's executor and embedder are read at each start, so a
+    // test's replacements count from then on.
+    s.search = m_search;
     s.store = [this] { return m_store; };
-    s.ftsReady = [this] { return m_facts->ftsReady(); };
-    s.hasEmbeddings = [this] { return m_facts->hasEmbeddings(); };
-    s.offlineSourcePaths = [search = m_search] { return search->offlineSourcePaths(); };
-    s.appMatches = [apps = m_apps](const QString& text, int limit) { return apps->matches(text, limit); };
-    s.embedder = [search = m_search] { return search->queryEmbedder; };
+    s.facts = m_facts;
+    s.apps = m_apps;
     s.keywords = [this] {
         // The on-device model picks the words while one can run; without it
         // the request's own words are used.
@@ -29,7 +27,6 @@ FindState::Services AppState::findServices()
             out << rootLocation(r);
         return out;
     };
-    s.groupCounts = [this] { return m_facts->groupCounts(); };
     s.open = [this](const ScannedFile& file) { m_fileActions->open(file); };
     s.reveal = [this](const ScannedFile& file) { m_fileActions->showInFiles(file.path); };
     s.showAnalysis = [this](const std::optional<ScannedFile>& file) {
