@@ -103,8 +103,6 @@ Round openOnce(const QString& big, const std::shared_ptr<SQLiteStore>& store)
     FindState::Services services;
     services.store = [store] { return store; };
     services.sourceLocations = [big] { return QStringList{QFileInfo(big).path()}; };
-    services.groupCounts = [] { return FindState::CountMap(); };
-    services.offlineSourcePaths = [] { return FindState::TextSet(); };
     FindState find(FeatureContext{}, services);
     find.setFindLayout(BrowseLayout::columns);
     find.setFindBrowse(true);

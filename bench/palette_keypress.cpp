@@ -16,6 +16,8 @@
 // kept by triggers) and used again by later runs with the same size.
 #include "Model/Enrichment/NLP.h"
 #include "bench/SyntheticIndex.h"
+#include "Model/Search/InstalledApps.h"
+#include "Model/Search/LibrarySearch.h"
 #include "Model/Search/PaletteState.h"
 #include "Model/Search/SearchExecutor.h"
 #include "Model/Search/SearchPipeline.h"
@@ -161,20 +163,21 @@ int main(int argc, char** argv)
     TimerSource timers;
     FeatureContext context;
     context.timers = &timers;
-    const std::shared_ptr<SearchExecutor> pool = SearchExecutor::threadPool();
-    const QList<ScannedFile> apps = installedApps();
+    LibrarySearch search(context);
+    search.queryEmbedder = SearchPipeline::Embedder(&NLP::embed);
+    InstalledApps apps(&search.executor);
+    apps.setApps(installedApps());
     const QString order = SearchPipeline::orderSQL(SortField::modified, false);
     PaletteState::Services services;
     services.store = [&] { return store; };
-    services.executor = [&]() -> SearchExecutor& { return *pool; };
-    services.installedApps = [&] { return apps; };
+    services.search = &search;
+    services.apps = &apps;
     services.findQuery = [&] {
         SearchPipeline::Query q;
         q.ftsReady = true;
         q.order = order;
         return q;
     };
-    services.embedder = [] { return SearchPipeline::Embedder(&NLP::embed); };
     PaletteState palette(context, services);
     palette.followQuery([&] { palette.paletteRefresh(); });
     std::printf("query embedding: %s\n",

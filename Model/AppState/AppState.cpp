@@ -54,6 +54,8 @@ AppState::AppState(AppServices services, QObject* parent) : QObject(parent), m_s
         self->shell()->flashToast(shown && !shown->isEmpty() ? *shown + QStringLiteral(" · ") + message : message);
     });
     m_facts = new LibraryFacts(this);
+    m_search = new LibrarySearch(featureContext(), this);
+    m_apps = new InstalledApps(&m_search->executor, this);
     m_shell = makeShell();
     m_palette = new PaletteState(featureContext(), paletteServices(), this);
     m_enrichment = makeEnrichment();
@@ -90,7 +92,7 @@ AppState::AppState(AppServices services, QObject* parent) : QObject(parent), m_s
     readInitialState();
     m_detail = makeDetail();
     m_sources = std::make_unique<SourcesState>(featureContext(), *m_scanner, *m_deviceWatcher);
-    m_statistics = new LibraryStatistics(featureContext(), m_facts, m_enrichment, m_sources.get(), &searchExecutor,
+    m_statistics = new LibraryStatistics(featureContext(), m_facts, m_enrichment, m_sources.get(), &m_search->executor,
                                          {.rebuildNameIndex = [this](qint64 indexed) { startNameIndex(indexed); }},
                                          this);
     wireSources();
@@ -172,11 +174,11 @@ DetailState* AppState::makeDetail()
     s.captionModel = m_services.captionModel;
     s.facts = m_facts;
     s.isShared = [this](qint64 id) { return m_access->nominated().contains(id); };
-    s.isArchived = [this](const QString& path) { return archivedPaths().contains(path); };
+    s.isArchived = [search = m_search](const QString& path) { return search->archivedPaths().contains(path); };
     auto* detail = new DetailState(featureContext(), std::move(s), this);
     connect(m_facts, &LibraryFacts::analyzedIdsChanged, detail, &DetailState::refreshView);
     connect(m_access, &AccessState::nominatedChanged, detail, &DetailState::refreshView);
-    connect(this, &AppState::archivedPathsChanged, detail, &DetailState::refreshView);
+    connect(m_search, &LibrarySearch::archivedPathsChanged, detail, &DetailState::refreshView);
     return detail;
 }
 
@@ -308,10 +310,7 @@ void AppState::runStartupSteps()
     m_access->setNominated(m_access->sharedIds());
     // With the shared files, the archived ones: both mark result cards. Finding
     // them reads the whole file table, so it runs off the UI thread.
-    inBackground([this, st = m_store]() -> std::function<void()> {
-        const QStringList archived = st->archivedPaths();
-        return [this, archived] { setArchivedPaths(TextSet(archived.begin(), archived.end())); };
-    });
+    m_search->loadArchivedPaths();
     trace("analyzedIds");
     m_facts->setAnalyzedIds(m_store->ids(QStringLiteral("SELECT f.rowid FROM analysis a JOIN file f ON f.path = a.path")));
     trace("indexedCount");
@@ -331,7 +330,7 @@ void AppState::runStartupSteps()
     subscribeToPalette();
     trace("setupHTTPStatus");
     m_bridge->setupHTTPStatus(m_httpServer.get());
-    run("loadInstalledApps", &AppState::loadInstalledApps);
+    run("loadInstalledApps", m_apps, &InstalledApps::load);
     trace("refreshSourceConnectivity");
     m_sources->refreshSourceConnectivity();
     run("refreshExternalDrives", m_drives, &DriveState::refreshExternalDrives);

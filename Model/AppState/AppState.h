@@ -41,11 +41,11 @@
 #include "Model/Enrichment/EnrichmentState.h"
 #include "Model/Scanning/SystemLocations.h"
 #include "Model/Engines/OnDeviceLLM.h"
-#include "Model/Search/DesktopApps.h"
+#include "Model/Search/InstalledApps.h"
 #include "Model/Search/LatestRun.h"
 #include "Model/Search/DetailState.h"
 #include "Model/Search/PaletteState.h"
-#include "Model/Search/SearchExecutor.h"
+#include "Model/Search/LibrarySearch.h"
 #include "Model/Search/FindState.h"
 #include "Model/Search/SearchPipeline.h"
 #include "Model/GlobalHotKey/HotKeyState.h"
@@ -193,13 +193,6 @@ private:
 public:
     // ==== Published state, by feature ====
 
-    // -- Search, browse and palette (the Find screen's own state is `find`)
-    // Paths archived in Glacier bundles: their result cards carry the Glacier badge.
-    KORVANE_VALUE(TextSet, archivedPaths, setArchivedPaths)
-    // Drive sources that are not connected now (the connectivity check writes it).
-    KORVANE_VALUE(TextSet, offlineSourcePaths, setOfflineSourcePaths)
-    // The installed applications, for Find, the palette and the tray panel.
-    KORVANE_VALUE(Files, installedApps, setInstalledApps)
     // The Slack connections read at start (the keyring answers before the
     // Slack state exists).
     KORVANE_VALUE(PendingMap, slackConnections, setSlackConnections)
@@ -342,22 +335,13 @@ public:
     // The Find screen: its query, results, selection and browse mode.
     Q_PROPERTY(FindState* find READ find CONSTANT)
     FindState* find() const { return m_find; }
-    // The synchronous search of the menu-bar search and the palette, in the
-    // Find screen's order.
-    Files runSearch(const QString& text, const OptText& group, const OptText& scope, int limit,
-                    const OptText& ext = std::nullopt);
-    OptText extensionQuery(const QString& text);
-    // Reads the installed applications (desktop entries) in the background
-    // into `installedApps`.
-    void loadInstalledApps();
-    // Installed applications matching `text`, best first.
-    Files appMatches(const QString& text, int limit) const;
-    // Where the applications are read from; tests point it at a temporary folder.
-    QStringList applicationFolders = DesktopApps::applicationFolders();
-    // Runs the background searches; tests replace it with a manual one.
-    std::shared_ptr<SearchExecutor> searchExecutor = SearchExecutor::threadPool();
-    // Embeds a query for the meaning search; tests replace it.
-    SearchPipeline::Embedder queryEmbedder;
+    // The searches' executor and embedder, the offline sources and the
+    // archived files: `AppState.search`.
+    Q_PROPERTY(LibrarySearch* search READ search CONSTANT)
+    LibrarySearch* search() const { return m_search; }
+    // The installed applications, for Find, the palette and the tray panel.
+    Q_PROPERTY(InstalledApps* apps READ apps CONSTANT)
+    InstalledApps* apps() const { return m_apps; }
 
     // ---- Chat grounding (AppStateGrounding.cpp); any thread ----
     // The sidebars' ranking of indexed files for a query; name matches in
@@ -376,13 +360,10 @@ private:
     std::unique_ptr<InsightTools> m_insightTools;
     // Search (AppStateSearch.cpp)
     FindState* m_find = nullptr;
+    LibrarySearch* m_search = nullptr;
+    InstalledApps* m_apps = nullptr;
     // What the Find screen reads of the rest of the application.
     FindState::Services findServices();
-    // Runs `work` on the executor, then the continuation it returns on the
-    // main thread (dropped when the state object is gone).
-    void inBackground(std::function<std::function<void()>()> work);
-    // The same, delivering only while no newer run of `run` has started.
-    void inBackground(LatestRun& run, std::function<std::function<void()>()> work);
 
     // ---- A damaged index (AppStateIndexRepair.cpp) ----
 public:

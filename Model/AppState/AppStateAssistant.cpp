@@ -58,7 +58,7 @@ AssistantState* AppState::makeAssistant()
     };
     s.roots = [this] { return m_sources ? m_sources->roots() : QList<SuggestedRoot>(); };
     s.contentSearch = [this](const QString& terms, int limit) {
-        return runSearch(terms, std::nullopt, std::nullopt, limit, std::nullopt);
+        return m_find->runSearch(terms, std::nullopt, std::nullopt, limit, std::nullopt);
     };
     s.analyzedCount = [this] { return qint64(m_facts->analyzedIds().size()); };
     m_assistantPrompts = std::make_unique<AssistantPrompts>(*m_prompts);

@@ -16,7 +16,7 @@ CleanupState* AppState::makeCleanup()
             m_drives->refreshExternalDrives();
     };
     s.cloudMountPaths = [this] { return m_cloud ? m_cloud->cloudMountPaths() : QStringList(); };
-    s.offlineSourcePaths = [this] { return offlineSourcePaths(); };
+    s.offlineSourcePaths = [search = m_search] { return search->offlineSourcePaths(); };
     s.refreshIndexStats = [this] { m_statistics->refreshIndexStats(); };
     s.refreshResults = [this] { m_find->refreshResults(); };
     s.loadAnalytics = [this] { m_statistics->refreshIndexStats(); };

@@ -11,7 +11,7 @@ FileActions* AppState::makeFileActions()
     s.vault = m_vault;
     s.studio = m_studio;
     s.compression = m_compression;
-    s.executor = [this] { return searchExecutor; };
+    s.executor = [search = m_search] { return search->executor; };
     s.askEngine = [this] { return m_shell->askEngine(); };
     s.shareWithAssistants = [this](const Files& files) { return m_access->nominateAll(files); };
     s.enrichSelection = [this] { m_enrichment->bulkEnrich(); };

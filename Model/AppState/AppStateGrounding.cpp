@@ -10,7 +10,7 @@ AppState::Files AppState::hybridRanked(const QString& text, const QStringList& t
                                        const OptText& scope, bool fts, SortField field, bool ascending,
                                        int limit) const
 {
-    const SearchPipeline::Embedder embed = queryEmbedder ? queryEmbedder : SearchPipeline::Embedder(&NLP::embed);
+    const SearchPipeline::Embedder embed = m_search->embedder();
     return SearchPipeline::hybridRanked(store(), text, terms, group, scope, fts,
                                         SearchPipeline::orderSQL(field, ascending), limit, embed);
 }

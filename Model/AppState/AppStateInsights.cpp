@@ -20,7 +20,7 @@ InsightsState* AppState::makeInsights()
     s.access = m_access;
     s.ftsReady = [this] { return m_facts->ftsReady(); };
     s.orderSQL = [this] { return m_find->orderSQL(); };
-    s.embedder = [this] { return queryEmbedder ? queryEmbedder : SearchPipeline::Embedder(&NLP::embed); };
+    s.embedder = [search = m_search] { return search->embedder(); };
     std::shared_ptr<OnDeviceLLM> llm = m_services.onDeviceLLM;
     s.answerEngines.onDeviceModel = std::shared_ptr<LocalModel>(llm, &llm->model());
     s.analyzedCount = [this] { return qint64(m_facts->analyzedCount()); };

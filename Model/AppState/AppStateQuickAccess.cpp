@@ -2,25 +2,22 @@
 // from the rest of the state.
 #include "Model/AppState/AppState.h"
 
-#include "Model/Enrichment/NLP.h"
-
 #include <QFileInfo>
 
 PaletteState::Services AppState::paletteServices()
 {
     PaletteState::Services s;
     s.store = [this] { return m_store; };
-    s.executor = [this]() -> SearchExecutor& { return *searchExecutor; };
-    s.installedApps = [this] { return installedApps(); };
+    s.search = m_search;
+    s.apps = m_apps;
     s.findQuery = [this] {
         SearchPipeline::Query q;
         q.scope = m_find->scopeRootPath();
         q.ftsReady = m_facts->ftsReady();
         q.order = m_find->orderSQL();
-        q.offline = offlineSourcePaths();
+        q.offline = m_search->offlineSourcePaths();
         return q;
     };
-    s.embedder = [this] { return queryEmbedder ? queryEmbedder : SearchPipeline::Embedder(&NLP::embed); };
     s.open = [this](const ScannedFile& file) { m_fileActions->open(file); };
     s.revealInFiles = [this](const ScannedFile& file) { m_fileActions->showInFiles(file.path); };
     s.showInKorvane = [this](const ScannedFile& file) {

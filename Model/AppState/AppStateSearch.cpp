@@ -1,32 +1,18 @@
-// The Find screen's state object made and wired to the rest of the
-// application, the searches the palette and the menu-bar search share, the
-// installed applications and running work on the search executor.
+// What the Find screen's state object reads of the rest of the application.
 #include "Model/AppState/AppState.h"
 
 #include "Model/Engines/KeywordExtraction.h"
-#include "Model/Search/DesktopApps.h"
-#include "Model/Search/SearchPipeline.h"
 #include "Model/Store/SQLiteStore.h"
-
-#include <QCoreApplication>
-#include <QFileInfo>
-#include <QPointer>
-
-namespace {
-constexpr int kAppLimit = 6;
-} // namespace
 
 FindState::Services AppState::findServices()
 {
     FindState::Services s;
-    // Read at each start, so a test's executor or embedder counts from then on.
-    s.executor = [this]() -> SearchExecutor& { return *searchExecutor; };
+    // The search object's executor and embedder are read at each start, so a
+    // test's replacements count from then on.
+    s.search = m_search;
     s.store = [this] { return m_store; };
-    s.ftsReady = [this] { return m_facts->ftsReady(); };
-    s.hasEmbeddings = [this] { return m_facts->hasEmbeddings(); };
-    s.offlineSourcePaths = [this] { return offlineSourcePaths(); };
-    s.appMatches = [this](const QString& text, int limit) { return appMatches(text, limit); };
-    s.embedder = [this] { return queryEmbedder; };
+    s.facts = m_facts;
+    s.apps = m_apps;
     s.keywords = [this] {
         // The on-device model picks the words while one can run; without it
         // the request's own words are used.
@@ -41,7 +27,6 @@ FindState::Services AppState::findServices()
             out << rootLocation(r);
         return out;
     };
-    s.groupCounts = [this] { return m_facts->groupCounts(); };
     s.open = [this](const ScannedFile& file) { m_fileActions->open(file); };
     s.reveal = [this](const ScannedFile& file) { m_fileActions->showInFiles(file.path); };
     s.showAnalysis = [this](const std::optional<ScannedFile>& file) {
@@ -50,42 +35,4 @@ FindState::Services AppState::findServices()
     };
     s.refreshIndexStats = [this] { m_statistics->refreshIndexStats(); };
     return s;
-}
-
-void AppState::inBackground(std::function<std::function<void()>()> work)
-{
-    runInBackground(*searchExecutor, this, std::move(work));
-}
-
-void AppState::inBackground(LatestRun& run, std::function<std::function<void()>()> work)
-{
-    run.start(*searchExecutor, this, std::move(work), [](std::function<void()> then) {
-        if (then)
-            then();
-    });
-}
-
-AppState::OptText AppState::extensionQuery(const QString& text)
-{
-    return SearchPipeline::extensionQuery(store(), text);
-}
-
-AppState::Files AppState::runSearch(const QString& text, const OptText& group, const OptText& scope, int limit,
-                                    const OptText& ext)
-{
-    return SearchPipeline::runSearch(store(), m_find->searchQuery(text, group, scope, limit, ext));
-}
-
-void AppState::loadInstalledApps()
-{
-    const QStringList folders = applicationFolders;
-    inBackground([this, folders]() -> std::function<void()> {
-        Files apps = DesktopApps::load(folders);
-        return [this, apps] { setInstalledApps(apps); };
-    });
-}
-
-AppState::Files AppState::appMatches(const QString& text, int limit) const
-{
-    return DesktopApps::matches(installedApps(), text, limit);
 }

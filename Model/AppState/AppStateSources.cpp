@@ -23,7 +23,7 @@ void AppState::wireSources()
     auto reloadScanFacts = [this] {
         std::shared_ptr<SQLiteStore> db = m_store;
         m_scanFactsRun.start(
-            *searchExecutor, this,
+            *m_search->executor, this,
             [db] {
                 ScanFacts facts;
                 // What appeared in a shared folder is shared with it.
@@ -91,9 +91,9 @@ void AppState::wireSources()
             m_drives->setOptimizeIndexedCount(files);
     });
     connect(s, &SourcesState::offlineSourcesFound, this, [this](const TextSet& offline) {
-        if (offline == offlineSourcePaths())
+        if (offline == m_search->offlineSourcePaths())
             return;
-        setOfflineSourcePaths(offline);
+        m_search->setOfflineSourcePaths(offline);
         if (!m_find->displayResults().isEmpty() || m_find->browsePath())
             m_find->refreshResults();
     });

@@ -166,7 +166,7 @@ void FindState::pickSource(const QString& path)
         return;
     setSourceScope(path);
     refreshScopedGroupCounts();
-    if (typeFilter() || m_services.offlineSourcePaths().contains(path)) {
+    if (typeFilter() || offlineSourcePaths().contains(path)) {
         setScopeRootPath(path);
         return;
     }
@@ -237,7 +237,7 @@ void FindState::refreshScopedGroupCounts()
         setScopedGroupCounts({});
         return;
     }
-    const QStringList groups = m_services.groupCounts().keys(); // code-point order
+    const QStringList groups = groupCounts().keys(); // code-point order
     std::shared_ptr<SQLiteStore> st = sharedStore();
     inBackground([this, st, scope, groups]() -> std::function<void()> {
         const QHash<QString, qint64> counts = st->groupCountsUnder(*scope, groups);

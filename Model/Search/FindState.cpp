@@ -5,8 +5,11 @@
 
 #include "Model/Enrichment/NLP.h"
 #include "Model/Models/Format.h"
+#include "Model/Models/LibraryFacts.h"
 #include "Model/Models/SettingsKeys.h"
 #include "Model/Models/TypeGroups.h"
+#include "Model/Search/InstalledApps.h"
+#include "Model/Search/LibrarySearch.h"
 #include "Model/Store/SQLiteStore.h"
 #include "Platform/Settings.h"
 
@@ -140,17 +143,27 @@ void FindState::setDisplayResults(const Files& files)
 
 void FindState::refreshTypeFacets()
 {
-    const QStringList groupNames = m_services.groupCounts ? m_services.groupCounts().keys() : QStringList();
+    const QStringList groupNames = m_services.facts ? m_services.facts->groupCounts().keys() : QStringList();
     m_typeFacets->setFacets(groupNames, m_searchFacetGroups, m_searchFacetExts, m_typeFilter, m_extFilter,
                             m_facetsPending);
 }
 
 SearchExecutor& FindState::executor() const
 {
-    return m_services.executor ? m_services.executor() : *SearchExecutor::threadPool();
+    return m_services.search ? *m_services.search->executor : *SearchExecutor::threadPool();
 }
 
 std::shared_ptr<SQLiteStore> FindState::sharedStore() const { return m_services.store(); }
+
+FindState::TextSet FindState::offlineSourcePaths() const
+{
+    return m_services.search ? m_services.search->offlineSourcePaths() : TextSet();
+}
+
+FindState::CountMap FindState::groupCounts() const
+{
+    return m_services.facts ? m_services.facts->groupCounts() : CountMap();
+}
 
 void FindState::inBackground(std::function<std::function<void()>()> work)
 {
@@ -223,17 +236,23 @@ SearchPipeline::Query FindState::searchQuery(const QString& text, const OptText&
     q.scope = scope;
     q.limit = limit;
     q.ext = ext;
-    q.ftsReady = m_services.ftsReady();
+    q.ftsReady = m_services.facts && m_services.facts->ftsReady();
     q.order = orderSQL();
-    q.offline = m_services.offlineSourcePaths();
+    q.offline = offlineSourcePaths();
     return q;
+}
+
+FindState::Files FindState::runSearch(const QString& text, const OptText& group, const OptText& scope, int limit,
+                                      const OptText& ext) const
+{
+    return SearchPipeline::runSearch(*m_services.store(), searchQuery(text, group, scope, limit, ext));
 }
 
 FindState::Files FindState::applicationEntries(const QString& text) const
 {
     if (typeFilter() || text.trimmed().isEmpty())
         return {};
-    return m_services.appMatches(text, kAppLimit);
+    return m_services.apps ? m_services.apps->matches(text, kAppLimit) : Files();
 }
 
 void FindState::refreshResults()
@@ -260,9 +279,9 @@ void FindState::refreshResults()
     r.extFilter = extFilter();
     r.sortField = sortField();
     r.sortAscending = sortAscending();
-    r.hasEmbeddings = m_services.hasEmbeddings();
+    r.hasEmbeddings = m_services.facts && m_services.facts->hasEmbeddings();
     r.apps = applicationEntries(text);
-    r.embedder = m_services.embedder ? m_services.embedder() : SearchPipeline::Embedder();
+    r.embedder = m_services.search ? m_services.search->queryEmbedder : SearchPipeline::Embedder();
     if (!r.embedder)
         r.embedder = &NLP::embed;
 
@@ -399,7 +418,7 @@ QString FindState::planSearchFacets(const QString& text, const Request& request)
     whole.plain.ext.reset();
     whole.combined.group.reset();
     whole.extFilter.reset();
-    whole.apps = m_services.appMatches ? m_services.appMatches(text, kAppLimit) : Files();
+    whole.apps = m_services.apps ? m_services.apps->matches(text, kAppLimit) : Files();
     std::shared_ptr<SQLiteStore> st = sharedStore();
     inBackground(m_facetRun, [this, st, whole = std::move(whole), key]() -> std::function<void()> {
         const Files rows = search(*st, whole).shown();
@@ -418,7 +437,7 @@ QString FindState::typeMenuTitle(const QString& group) const
 
 qint64 FindState::displayGroupCount(const QString& group) const
 {
-    return (sourceScope() ? scopedGroupCounts() : m_services.groupCounts()).value(group, 0);
+    return (sourceScope() ? scopedGroupCounts() : groupCounts()).value(group, 0);
 }
 
 qint64 FindState::searchFacetTotal() const

@@ -32,6 +32,9 @@
 #include <memory>
 #include <optional>
 
+class InstalledApps;
+class LibraryFacts;
+class LibrarySearch;
 class SQLiteStore;
 
 class FindState : public QObject {
@@ -59,24 +62,23 @@ public:
     // on the main thread when a search starts; what they return may then run
     // on a worker.
     struct Services {
-        // Where searches and listings run.
-        std::function<SearchExecutor&()> executor;
+        // Where searches and listings run, the query embedder for the
+        // meaning search, and the drive sources that are not connected now
+        // (their files are hidden). Null: the pool, no meaning search, none
+        // offline.
+        const LibrarySearch* search = nullptr;
         // The index, kept alive by background work that still reads it.
         std::function<std::shared_ptr<SQLiteStore>()> store;
-        std::function<bool()> ftsReady;
-        std::function<bool()> hasEmbeddings;
-        // Drive sources that are not connected now: their files are hidden.
-        std::function<TextSet()> offlineSourcePaths;
-        // Installed applications matching a text, best first.
-        std::function<Files(const QString& text, int limit)> appMatches;
-        // Turns a query into a sentence vector for the meaning search.
-        std::function<SearchPipeline::Embedder()> embedder;
+        // Whether the name index is ready and embeddings exist, and the
+        // indexed files per type group over the whole library. Null: neither,
+        // and no groups.
+        const LibraryFacts* facts = nullptr;
+        // The installed applications offered among the results (null: none).
+        const InstalledApps* apps = nullptr;
         // Turns a question into search keywords (the AI mode).
         std::function<KeywordSource()> keywords;
         // The locations of the sources; browsing ends above them.
         std::function<QStringList()> sourceLocations;
-        // Indexed files per type group, over the whole library.
-        std::function<CountMap()> groupCounts;
         // Opens a file with its application.
         std::function<void(const ScannedFile&)> open;
         // Shows a file selected in the file manager.
@@ -118,6 +120,10 @@ public:
     // index state, for a search run elsewhere.
     SearchPipeline::Query searchQuery(const QString& text, const OptText& group, const OptText& scope, int limit,
                                       const OptText& ext = std::nullopt) const;
+    // That search, run here and now: the chat's content search, in this
+    // screen's order.
+    Files runSearch(const QString& text, const OptText& group, const OptText& scope, int limit,
+                    const OptText& ext = std::nullopt) const;
     QString orderSQL() const;
     // The count the type sidebar shows for `group` (0 when missing).
     Q_INVOKABLE qint64 displayGroupCount(const QString& group) const;
@@ -358,6 +364,8 @@ private:
     void inBackground(LatestRun& run, std::function<std::function<void()>()> work);
     SearchExecutor& executor() const;
     std::shared_ptr<SQLiteStore> sharedStore() const;
+    TextSet offlineSourcePaths() const;
+    CountMap groupCounts() const;
 
     FeatureContext m_context;
     Services m_services;

@@ -1,6 +1,8 @@
 #include "Model/Search/PaletteState.h"
 
 #include "Model/Search/DesktopApps.h"
+#include "Model/Search/InstalledApps.h"
+#include "Model/Search/LibrarySearch.h"
 #include "Model/Store/SQLiteStore.h"
 
 #include <algorithm>
@@ -73,13 +75,18 @@ PaletteState::Basis PaletteState::basis() const
 {
     Basis b;
     b.store = m_services.store ? m_services.store() : nullptr;
-    if (m_services.installedApps)
-        b.apps = m_services.installedApps();
+    if (m_services.apps)
+        b.apps = m_services.apps->apps();
     if (m_services.findQuery)
         b.find = m_services.findQuery();
-    if (m_services.embedder)
-        b.embed = m_services.embedder();
+    if (m_services.search)
+        b.embed = m_services.search->embedder();
     return b;
+}
+
+SearchExecutor& PaletteState::executor() const
+{
+    return m_services.search ? *m_services.search->executor : *SearchExecutor::threadPool();
 }
 
 PaletteState::Files PaletteState::paletteFiles(const Basis& basis, const QString& text)
@@ -118,7 +125,7 @@ void PaletteState::paletteRefresh()
     }
     const QString text = paletteQuery();
     m_run.start(
-        m_services.executor(), this, [b = basis(), text] { return paletteFiles(b, text); },
+        executor(), this, [b = basis(), text] { return paletteFiles(b, text); },
         [this, q](const Files& results) { applyPaletteResults(results, q); });
 }
 
@@ -325,6 +332,6 @@ void PaletteState::quickSearch(LatestRun& run, QObject* receiver, const QString&
         return;
     }
     run.start(
-        m_services.executor(), receiver, [b = basis(), trimmed, limit] { return quickFiles(b, trimmed, limit); },
+        executor(), receiver, [b = basis(), trimmed, limit] { return quickFiles(b, trimmed, limit); },
         std::move(deliver));
 }

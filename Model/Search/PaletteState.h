@@ -25,6 +25,8 @@
 #include <memory>
 #include <optional>
 
+class InstalledApps;
+class LibrarySearch;
 class SearchExecutor;
 class SQLiteStore;
 
@@ -43,15 +45,14 @@ public:
         // The index; shared so that a search still running when the
         // application closes keeps it open until it ends.
         std::function<std::shared_ptr<SQLiteStore>()> store;
-        // Where searches run (the pool; tests hand in their own).
-        std::function<SearchExecutor&()> executor;
-        // The installed applications.
-        std::function<Files()> installedApps;
+        // Where searches run and how the query is embedded for the ranking
+        // (null: the pool, no embedding).
+        const LibrarySearch* search = nullptr;
+        // The installed applications (null: none).
+        const InstalledApps* apps = nullptr;
         // How Find searches now: whether the name index is ready, the listing
         // order, the sources offline and the folder scope.
         std::function<SearchPipeline::Query()> findQuery;
-        // Turns the query into a sentence vector for the ranking.
-        std::function<SearchPipeline::Embedder()> embedder;
         // Acting on a chosen file: open it, select it in the file manager,
         // show it in Korvane's Find browser (bringing the window forward).
         std::function<void(const ScannedFile&)> open;
@@ -147,6 +148,7 @@ private:
         SearchPipeline::Embedder embed;
     };
     Basis basis() const;
+    SearchExecutor& executor() const;
     // The palette's files for the query as typed: the matching applications,
     // then every file of a named extension, else the ranked index files.
     static Files paletteFiles(const Basis& basis, const QString& text);

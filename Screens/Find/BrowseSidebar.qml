@@ -15,6 +15,7 @@ Rectangle {
     readonly property LibraryFacts facts: AppState.facts
     objectName: "browseSidebar"
     readonly property FindState find: AppState.find
+    readonly property LibrarySearch search: AppState.search
     // The source under the pointer, and the one being dragged (view-local).
     property string hoveredSourcePath: ""
     property string draggedSourcePath: ""
@@ -266,7 +267,7 @@ Rectangle {
         id: src
         required property string name
         required property string location
-        readonly property bool offline: AppState.offlineSourcePaths.indexOf(location) >= 0
+        readonly property bool offline: sidebar.search.offlineSourcePaths.indexOf(location) >= 0
         readonly property bool busy: AppState.sources.indexingFolder === location
                                      || AppState.sources.refreshingPath === location
         readonly property bool hovered: sidebar.hoveredSourcePath === location

@@ -26,10 +26,11 @@ Item {
     property var fileMenu: null
     readonly property FindState find: AppState.find
     readonly property DetailState detail: AppState.detail
+    readonly property LibrarySearch search: AppState.search
     readonly property bool ticked: fileId >= 0 && find.selectedResultIDs.indexOf(fileId) >= 0
     readonly property bool current: find.selectedFileID === fileId
     readonly property bool shared: AppState.access.nominated.indexOf(fileId) >= 0
-    readonly property bool archived: AppState.archivedPaths.indexOf(path) >= 0
+    readonly property bool archived: search.archivedPaths.indexOf(path) >= 0
     // The reveal applies to the first page only, and not with reduced motion.
     readonly property bool hidden: !screen.reduceMotion && index < screen.searchPageSize
                                    && index >= screen.revealedSearchResultCount

@@ -223,7 +223,7 @@ TEST_F(DetailStateTest, TheViewsFollowTheLibraryAndTheFileShown)
     };
     const QList<Case> cases = {
         {"shared with assistants", [&] { state->access()->setNominated({a.id}); }, "shared", true},
-        {"archived in Glacier", [&] { state->setArchivedPaths({a.path}); }, "archived", true},
+        {"archived in Glacier", [&] { state->search()->setArchivedPaths({a.path}); }, "archived", true},
         {"analysed", [&] { state->facts()->setAnalyzedIds({a.id}); }, "analysed", true},
         {"tagged", [&] { detail.addDetailTag(a, "Budget"); }, "userTags", QStringList{"Budget"}},
         {"deep dive running", [&] { detail.setDetailDeepDiving(true); }, "deep", "running"},

@@ -81,7 +81,7 @@ TEST_F(DevicesTest, SelectedDriveSourcesThatAreMissingAreOffline)
     s.sources()->refreshSourceConnectivity();
     ASSERT_TRUE(waitUntil([&] { return checks == 1; }));
     EXPECT_EQ(asked, (QStringList{"/media/u/Drive", "/mnt/Backup"})) << "selected drive sources only";
-    EXPECT_EQ(s.offlineSourcePaths(), AppState::TextSet{"/media/u/Drive"});
+    EXPECT_EQ(s.search()->offlineSourcePaths(), AppState::TextSet{"/media/u/Drive"});
 }
 
 TEST(OfflineSources, MissingOrUnmountedDriveFoldersAreOffline)

@@ -80,7 +80,7 @@ TEST_F(AppStateTest, RankingNameMatchesFollowTheGivenListingOrder)
 {
     addFiles({onDisk("/h/report a.txt"), onDisk("/h/report b.txt")});
     AppState& st = start();
-    st.queryEmbedder = [](const QString&) { return std::optional<std::vector<float>>(); };
+    st.search()->queryEmbedder = [](const QString&) { return std::optional<std::vector<float>>(); };
     auto ranked = [&](bool ascending) {
         QStringList names;
         for (const ScannedFile& f : st.hybridRanked("report", {"report"}, std::nullopt, std::nullopt, false,

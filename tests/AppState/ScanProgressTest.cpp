@@ -104,7 +104,7 @@ TEST_F(ScanProgressTest, AFilesBatchRequeriesResultsOnlyOnTheFindStep)
     addFiles({fileEntry("/a/one.txt")});
     AppState& st = startScanning(3);
     auto exec = std::make_shared<ManualExecutor>();
-    st.searchExecutor = exec;
+    st.search()->executor = exec;
     st.shell()->setStep(FlowStep::indexing);
     st.sources()->applyFilesBatch(3);
     EXPECT_TRUE(exec->jobs.empty());

@@ -33,7 +33,7 @@ TEST_F(AppStateTest, ModeSwitchForgetsKeywordsOnlyWhenLeavingAiAndRerunsTheSearc
     addFiles({fileEntry("/a/tax.pdf"), fileEntry("/a/other.txt")});
     AppState& st = start();
     auto exec = std::make_shared<ManualExecutor>();
-    st.searchExecutor = exec;
+    st.search()->executor = exec;
     st.find()->setAiKeywords({"tax"});
     st.find()->setMode(SearchMode::ai);
     EXPECT_EQ(st.find()->aiKeywords(), QStringList{"tax"});

@@ -130,7 +130,7 @@ TEST_F(AppStateEnrichment, ALeaseIsFoundByTheWordsInsideItWithoutAModel)
     EXPECT_EQ(analysis->summary, QString());
 
     auto exec = std::make_shared<ManualExecutor>();
-    st.searchExecutor = exec;
+    st.search()->executor = exec;
     st.find()->suppressFilterRefresh = true;
     auto found = [&](const QString& text) {
         st.find()->setSearchText(text);

@@ -502,7 +502,7 @@ TEST_F(ScanRunsTest, SourceWhoseFileSystemIsGoneLooksDisconnected)
     refresh();
     EXPECT_EQ(fileRows(remote), 20 + 1 + 1);
     EXPECT_EQ(fileRows(docs), 4 + 1 + 1) << "the other source is walked as usual";
-    EXPECT_TRUE(waitUntil([&] { return s.offlineSourcePaths() == AppState::TextSet{remote}; }));
+    EXPECT_TRUE(waitUntil([&] { return s.search()->offlineSourcePaths() == AppState::TextSet{remote}; }));
     EXPECT_EQ(shownOffline(), QStringList{remote});
 
     // Back: nothing to add or remove, and no longer shown as disconnected.
@@ -514,7 +514,7 @@ TEST_F(ScanRunsTest, SourceWhoseFileSystemIsGoneLooksDisconnected)
     EXPECT_EQ(fileRows(remote), 20 + 1 + 1);
     EXPECT_EQ(dbText("SELECT COUNT(*) FROM file WHERE path GLOB '" + remote + "*' AND scan_id > " + lastWritten), "0")
         << "every row of it was found unchanged";
-    EXPECT_TRUE(waitUntil([&] { return s.offlineSourcePaths().isEmpty(); }));
+    EXPECT_TRUE(waitUntil([&] { return s.search()->offlineSourcePaths().isEmpty(); }));
     EXPECT_TRUE(shownOffline().isEmpty());
 
     // Taken off the list (its results kept), where it lay is forgotten.

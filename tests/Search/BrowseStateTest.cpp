@@ -31,7 +31,7 @@ protected:
         start();
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
-        state->searchExecutor = exec;
+        state->search()->executor = exec;
         state->find()->suppressFilterRefresh = true;
         SuggestedRoot r;
         r.path = QStringLiteral("/stored/elsewhere");

@@ -34,7 +34,7 @@ protected:
         start();
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
-        state->searchExecutor = std::make_shared<InlineExecutor>();
+        state->search()->executor = std::make_shared<InlineExecutor>();
         state->find()->suppressFilterRefresh = true;
         state->facts()->setHasEmbeddings(false);
         state->find()->refreshResults();

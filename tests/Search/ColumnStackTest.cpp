@@ -108,7 +108,7 @@ protected:
         start();
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
-        state->searchExecutor = exec;
+        state->search()->executor = exec;
         find = state->find();
         find->suppressFilterRefresh = true;
         SuggestedRoot r;

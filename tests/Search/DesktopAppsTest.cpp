@@ -92,10 +92,10 @@ TEST_F(AppStateTest, AnApplicationFoundBySearchStartsWithItsExecArguments)
                    "\" \"two words\" --level=100%% $(touch " + home.root() + "/pwned) ; %U\n");
 
     AppState& st = start();
-    st.applicationFolders = {apps};
-    st.loadInstalledApps();
-    ASSERT_TRUE(waitUntil([&] { return st.appMatches("argument printer", 5).size() == 1; }));
-    const QList<ScannedFile> hits = st.appMatches("argument printer", 5);
+    st.apps()->folders = {apps};
+    st.apps()->load();
+    ASSERT_TRUE(waitUntil([&] { return st.apps()->matches("argument printer", 5).size() == 1; }));
+    const QList<ScannedFile> hits = st.apps()->matches("argument printer", 5);
     st.fileActions()->open(hits.first());
 
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(out); }));

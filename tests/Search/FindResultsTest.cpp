@@ -67,12 +67,12 @@ protected:
         start();
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
-        state->searchExecutor = exec;
+        state->search()->executor = exec;
         // The tests run each query themselves; filter changes start none.
         state->find()->suppressFilterRefresh = true;
         state->facts()->setHasEmbeddings(false);
-        state->queryEmbedder = [](const QString&) { return std::optional<std::vector<float>>(axis(0)); };
-        state->setInstalledApps({app(-1, "Budgeteer"), app(-2, "Calculator")});
+        state->search()->queryEmbedder = [](const QString&) { return std::optional<std::vector<float>>(axis(0)); };
+        state->apps()->setApps({app(-1, "Budgeteer"), app(-2, "Calculator")});
     }
 
     std::shared_ptr<ManualExecutor> exec = std::make_shared<ManualExecutor>();
@@ -188,7 +188,7 @@ TEST_F(FindResults, MeaningModeRanksTheWholeIndexByMeaningWhateverTheSort)
     std::vector<float> nearManual = axis(1);
     nearManual[0] = 0.5f; // a little of both, newest of the three
     st.saveEmbedding(QStringLiteral("/h/docs/Budget.xlsx"), nearManual);
-    state->queryEmbedder = [](const QString& text) {
+    state->search()->queryEmbedder = [](const QString& text) {
         return std::optional<std::vector<float>>(text.contains("sea") ? axis(0) : axis(1));
     };
     state->facts()->setHasEmbeddings(true);
@@ -422,7 +422,7 @@ TEST_F(FindResults, AThousandRowAnswerReachesTheListAsOneReset)
 TEST_F(FindResults, OfflineSourcesAreHiddenUnlessScopedInside)
 {
     addFiles({entry("/media/u/Photo/a.jpg", 700), entry("/media/u/Photo2/b.jpg", 700)});
-    state->setOfflineSourcePaths({QStringLiteral("/media/u/Photo")});
+    state->search()->setOfflineSourcePaths({QStringLiteral("/media/u/Photo")});
     state->find()->setSearchText(QStringLiteral(".jpg"));
     state->find()->refreshResults();
     exec->drain();
@@ -555,7 +555,7 @@ TEST_F(FindResults, SubmitRemembersTheQueryAndRunsTheSearch)
 TEST_F(FindResults, SearchLinkSearchesOnce)
 {
     int embedded = 0;
-    state->queryEmbedder = [&embedded](const QString&) {
+    state->search()->queryEmbedder = [&embedded](const QString&) {
         ++embedded;
         return std::optional<std::vector<float>>(axis(0));
     };

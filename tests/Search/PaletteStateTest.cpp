@@ -2,6 +2,8 @@
 // home: typing settles into one search on the pool (an extension query
 // included), nothing is searched on the UI thread, and the results reach the
 // list models QML binds to.
+#include "Model/Search/InstalledApps.h"
+#include "Model/Search/LibrarySearch.h"
 #include "Model/Search/PaletteState.h"
 #include "Model/Store/SQLiteStore.h"
 #include "tests/AppState/AppStateFixture.h"
@@ -29,12 +31,13 @@ protected:
         context.timers = &timers;
         PaletteState::Services s;
         s.store = [this] { return store; };
-        s.executor = [this]() -> SearchExecutor& { return exec; };
-        s.installedApps = [this] { return apps; };
+        search = std::make_unique<LibrarySearch>(context);
+        search->executor = std::shared_ptr<SearchExecutor>(std::shared_ptr<SearchExecutor>(), &exec);
+        search->queryEmbedder = [](const QString&) { return std::optional<std::vector<float>>(); };
+        apps = std::make_unique<InstalledApps>(&search->executor);
+        s.search = search.get();
+        s.apps = apps.get();
         s.findQuery = [] { return SearchPipeline::Query(); };
-        s.embedder = [] {
-            return SearchPipeline::Embedder([](const QString&) { return std::optional<std::vector<float>>(); });
-        };
         palette = std::make_unique<PaletteState>(context, s);
         palette->followQuery([this] { palette->paletteRefresh(); });
     }
@@ -51,7 +54,8 @@ protected:
     std::shared_ptr<SQLiteStore> store;
     ManualTimers timers;
     ManualExecutor exec;
-    QList<ScannedFile> apps;
+    std::unique_ptr<LibrarySearch> search;
+    std::unique_ptr<InstalledApps> apps;
     std::unique_ptr<PaletteState> palette;
 };
 
@@ -99,7 +103,7 @@ TEST_F(PaletteStateTest, AnExtensionListsItsFilesAfterTheMatchingApplications)
     viewer.ext = "app";
     viewer.group = "Applications";
     viewer.isPackage = true;
-    apps = {viewer};
+    apps->setApps({viewer});
     palette->setPaletteQuery(".pdf");
     palette->paletteRefresh();
     EXPECT_EQ(palette->paletteTotal(), 0) << "nothing before the search has run";

@@ -20,7 +20,7 @@ TEST_F(Statistics, OverlappingRequestsCollapseIntoOneMore)
     QThreadPool::globalInstance()->waitForDone();
     QCoreApplication::processEvents();
     auto exec = std::make_shared<ManualExecutor>();
-    state->searchExecutor = exec;
+    state->search()->executor = exec;
 
     SuggestedRoot a;
     a.path = QStringLiteral("/elsewhere");

@@ -258,7 +258,7 @@ TEST_F(DetailDrawerTest, TheBrowsePreviewShowsTheInlinePane)
     EXPECT_FALSE(findItem(pane, "glacierCard")->isVisible());
 
     // An archived file carries the Glacier card with its Restore button.
-    state->setArchivedPaths({pics + "/eiffel.jpg"});
+    state->search()->setArchivedPaths({pics + "/eiffel.jpg"});
     settle(100);
     EXPECT_TRUE(findItem(pane, "glacierCard")->isVisible());
     EXPECT_EQ(findItem(pane, "restoreButton")->property("title").toString(), "Restore");
@@ -279,7 +279,7 @@ TEST_F(DetailDrawerTest, RestoreOnTheGlacierCardPutsTheArchivedFileBack)
     ASSERT_TRUE(w);
     QStringList revealed;
     state->fileActions()->revealInFiles = [&](const QString& path) { revealed << path; };
-    state->setArchivedPaths({pics + "/notes.txt"});
+    state->search()->setArchivedPaths({pics + "/notes.txt"});
     const std::optional<ScannedFile> row = state->store().fileRow(pics + "/notes.txt");
     ASSERT_TRUE(row);
     state->detail()->openDetail(*row);

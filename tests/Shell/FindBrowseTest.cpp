@@ -555,7 +555,7 @@ TEST_F(FindBrowseTest, CloudDrivesAndOfflineSources)
     const QString drive = home.home() + "/Korvane Drives/gdrive";
     writeBytes(drive + "/shared.txt", "x");
     state->cloud()->setCloudMounted({"gdrive", "Box"});
-    state->setOfflineSourcePaths({home.home() + "/Music"});
+    state->search()->setOfflineSourcePaths({home.home() + "/Music"});
     settle(100);
     ASSERT_TRUE(item("browseCloudDrives")->isVisible());
     ASSERT_TRUE(item("browseCloud:Box") && item("browseCloud:gdrive"));

@@ -703,7 +703,7 @@ TEST_F(FindScreenTest, MeaningModeDrawsAllTwoHundredAfterASingleResult)
         QQuickWindow* w = openFind(scheme);
         ASSERT_TRUE(w);
         ASSERT_TRUE(state->facts()->hasEmbeddings());
-        state->queryEmbedder = [](const QString&) {
+        state->search()->queryEmbedder = [](const QString&) {
             std::vector<float> v(8, 0.0f);
             v[0] = 1.0f;
             return std::optional<std::vector<float>>(v);

@@ -205,8 +205,8 @@ TEST_F(PaletteTest, CtrlKAndTypingShowGroupedResultsInTheWindow)
     AppState& st = start();
     st.shell()->finishLaunch();
     ASSERT_TRUE(waitUntil([&] { return st.facts()->ftsReady(); }));
-    st.setInstalledApps(DesktopApps::load({apps}));
-    ASSERT_EQ(st.installedApps().size(), 3);
+    st.apps()->setApps(DesktopApps::load({apps}));
+    ASSERT_EQ(st.apps()->apps().size(), 3);
 
     // Ctrl+K in the main window opens the palette.
     {

@@ -333,7 +333,7 @@ TEST_F(SourcesScreenTest, ASourceThatLooksDisconnectedSaysSoOnItsCard)
               row("Desktop/todo.txt", false)});
     QQuickWindow* w = openSources("dark");
     ASSERT_TRUE(w);
-    ASSERT_TRUE(waitUntil([&] { return state->offlineSourcePaths().contains(folder("Documents")); }));
+    ASSERT_TRUE(waitUntil([&] { return state->search()->offlineSourcePaths().contains(folder("Documents")); }));
     settle(50);
 
     struct Expect {

@@ -31,7 +31,7 @@ protected:
         addFiles({fileEntry(docs + "/invoice-march.pdf", 900), fileEntry(docs + "/invoice-april.pdf", 800),
                   fileEntry(docs + "/invoices.xlsx", 0), fileEntry(docs + "/holiday.jpg", 5)});
         AppState& st = start();
-        st.applicationFolders = {home.root() + "/no-apps"};
+        st.apps()->folders = {home.root() + "/no-apps"};
         waitUntil([&] { return st.facts()->ftsReady(); });
         QObject::connect(&st, &AppState::activateRequested, [this] { ++activations; });
         return st;
@@ -95,7 +95,7 @@ TEST_F(TrayPanelTest, OnlyTheNewestQuerysRowsAreShown)
 {
     AppState& st = startWithFiles();
     auto exec = std::make_shared<ManualExecutor>();
-    st.searchExecutor = exec;
+    st.search()->executor = exec;
     QuickPanel panel(st, timers);
     panel.setReduceMotion(true);
     panel.setText("invoice");
