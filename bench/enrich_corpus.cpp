@@ -29,6 +29,7 @@
 #include "RecollCorpus.h"
 
 #include "Model/Enrichment/EnrichRun.h"
+#include "Model/Store/EnrichmentWriteTotals.h"
 #include "Model/Store/SQLiteStore.h"
 #include "Platform/SystemMemory.h"
 
@@ -64,6 +65,11 @@ struct ChildRun {
     bool ok = false;
     double seconds = 0; // the whole process
     RecollCorpus::KorvaneRun run;
+    // The enrichment writer's transactions, saves, processor and wall seconds.
+    long long transactions = 0;
+    long long saves = 0;
+    double writerCpu = 0;
+    double writerWall = 0;
 };
 
 ChildRun runIndexChild(const QString& corpus, const QString& data, int width)
@@ -79,9 +85,11 @@ ChildRun runIndexChild(const QString& corpus, const QString& data, int width)
         return out;
     out.seconds = double(t.nsecsElapsed()) / 1e9;
     long long files = 0, enriched = 0;
-    out.ok = std::sscanf(p.readAllStandardOutput().constData(), "scan %lf enrich %lf files %lld enriched %lld",
-                         &out.run.scanSeconds, &out.run.enrichSeconds, &files, &enriched)
-        == 4;
+    out.ok = std::sscanf(p.readAllStandardOutput().constData(),
+                         "scan %lf enrich %lf files %lld enriched %lld writer %lld %lld %lf %lf", &out.run.scanSeconds,
+                         &out.run.enrichSeconds, &files, &enriched, &out.transactions, &out.saves, &out.writerCpu,
+                         &out.writerWall)
+        == 8;
     out.run.files = files;
     out.run.enriched = enriched;
     return out;
@@ -98,8 +106,11 @@ int main(int argc, char** argv)
         const RecollCorpus::KorvaneRun r =
             RecollCorpus::indexWithKorvane(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
                                            std::max(1, std::atoi(argv[4])), EnrichRun::Services::device());
-        std::printf("scan %.6f enrich %.6f files %lld enriched %lld\n", r.scanSeconds, r.enrichSeconds,
-                    static_cast<long long>(r.files), static_cast<long long>(r.enriched));
+        const EnrichmentWriteTotals::Totals w = EnrichmentWriteTotals::read();
+        std::printf("scan %.6f enrich %.6f files %lld enriched %lld writer %lld %lld %.6f %.6f\n", r.scanSeconds,
+                    r.enrichSeconds, static_cast<long long>(r.files), static_cast<long long>(r.enriched),
+                    static_cast<long long>(w.transactions), static_cast<long long>(w.saves), double(w.cpuNanos) / 1e9,
+                    double(w.wallNanos) / 1e9);
         return 0;
     }
     SystemMemory::keepFreedHeap();
@@ -137,8 +148,12 @@ int main(int argc, char** argv)
         const RecollCorpus::KorvaneRun r =
             RecollCorpus::indexWithKorvane(corpus, keep.isEmpty() ? tmp.path() + QStringLiteral("/only") : keep, only,
                                            EnrichRun::Services::device());
-        std::printf("Korvane, %d workers: scan %.3f s, enrich %.3f s, %.1f docs/s\n", only, r.scanSeconds,
-                    r.enrichSeconds, double(files.size()) / (r.scanSeconds + r.enrichSeconds));
+        const EnrichmentWriteTotals::Totals w = EnrichmentWriteTotals::read();
+        std::printf("Korvane, %d workers: scan %.3f s, enrich %.3f s, %.1f docs/s; writer %lld transactions, "
+                    "%lld saves, %.3f CPU-s, %.3f s\n",
+                    only, r.scanSeconds, r.enrichSeconds, double(files.size()) / (r.scanSeconds + r.enrichSeconds),
+                    static_cast<long long>(w.transactions), static_cast<long long>(w.saves), double(w.cpuNanos) / 1e9,
+                    double(w.wallNanos) / 1e9);
         return 0;
     }
     const RecollCorpus::Vocabulary vocabulary = RecollCorpus::readVocabulary(files);
@@ -156,8 +171,11 @@ int main(int argc, char** argv)
     QStringList korvaneWrong, recollWrong;
     bool korvaneAll = true;
     std::printf("load average at the start: %.2f\n", RecollCorpus::loadAverage());
-    std::printf("%-6s %-28s %10s %10s %10s %8s\n", "round", "run (a process each)", "scan s", "enrich s", "process s",
-                "docs/s");
+    // The writer's processor seconds per 1,000 documents, for each width: unlike
+    // the rates, it hardly moves with the machine's load.
+    std::vector<double> writerWide, writerOne;
+    std::printf("%-6s %-28s %10s %10s %10s %8s %8s %12s\n", "round", "run (a process each)", "scan s", "enrich s",
+                "process s", "docs/s", "writes", "writer cpu s");
     const auto korvane = [&](int round, int width, std::vector<double>& into) {
         const QString data = tmp.path() + QStringLiteral("/k%1").arg(width);
         QDir(data).removeRecursively();
@@ -169,8 +187,10 @@ int main(int argc, char** argv)
         }
         const RecollCorpus::KorvaneRun& r = c.run;
         into.push_back(double(files.size()) / c.seconds);
-        std::printf("%-6d Korvane, %d worker%-13s %10.3f %10.3f %10.3f %8.1f\n", round, width, width == 1 ? "" : "s",
-                    r.scanSeconds, r.enrichSeconds, c.seconds, into.back());
+        (width == 1 ? writerOne : writerWide).push_back(c.writerCpu * 1000.0 / double(std::max<qint64>(1, r.enriched)));
+        std::printf("%-6d Korvane, %d worker%-13s %10.3f %10.3f %10.3f %8.1f %8lld %12.3f\n", round, width,
+                    width == 1 ? "" : "s", r.scanSeconds, r.enrichSeconds, c.seconds, into.back(), c.transactions,
+                    c.writerCpu);
         if (r.files != files.size() || r.enriched != files.size())
             korvaneAll = false;
         SQLiteStore store(data);
@@ -233,6 +253,8 @@ int main(int argc, char** argv)
                     qint64(files.size()), k, qPrintable(agree));
     std::printf("| enrichment, %d workers against 1 | %.0f / %.0f docs/s | - | %.2fx | (same runs) |\n", workers, k, k1,
                 median(versusOne));
+    std::printf("enrichment writer: %.3f CPU-s per 1,000 documents with %d workers, %.3f with 1 (medians)\n",
+                median(writerWide), workers, median(writerOne));
     for (const QString& w : korvaneWrong)
         std::printf("Korvane %s\n", qPrintable(w));
     for (const QString& w : recollWrong)

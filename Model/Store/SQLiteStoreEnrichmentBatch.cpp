@@ -7,6 +7,7 @@
 // says why: one statement per file would make the word index write out a
 // small segment per file).
 #include "Model/Store/SQLiteStore.h"
+#include "Model/Store/EnrichmentWriteTotals.h"
 #include "Model/Store/StoreSql.h"
 #include "Platform/QuantisedVector.h"
 
@@ -154,10 +155,15 @@ std::shared_ptr<SQLiteStore::QueuedSave> SQLiteStore::queueEnrichment(const QStr
         onQueue(wq, [&](sqlite3* c) {
             if (!c)
                 return;
+            const std::int64_t cpu0 = EnrichmentWriteTotals::nanos(CLOCK_THREAD_CPUTIME_ID);
+            const std::int64_t wall0 = EnrichmentWriteTotals::nanos(CLOCK_MONOTONIC);
             // All together; when any file fails, each on its own instead.
             const bool together = batch.size() > 1 && inTransaction(c, [&] { return writeEnrichmentBatch(batch); });
             for (size_t i = 0; i < batch.size(); ++i)
                 ok[i] = together || inTransaction(c, [&] { return writeEnrichmentBatch({batch[i]}); });
+            EnrichmentWriteTotals::add(together ? 1 : qint64(batch.size()), qint64(batch.size()),
+                                       EnrichmentWriteTotals::nanos(CLOCK_THREAD_CPUTIME_ID) - cpu0,
+                                       EnrichmentWriteTotals::nanos(CLOCK_MONOTONIC) - wall0);
         });
         m_saveCheckpointer->kick();
         lock.lock();
