@@ -279,6 +279,7 @@ SQLiteStore::~SQLiteStore()
     if (knownRowsLoader.joinable())
         knownRowsLoader.join();
     scanCheckpointer.reset();
+    stopSaveWriter();
     m_saveCheckpointer.reset();
     wqStatements.reset();
     closeKeptAnalysis();
