@@ -18,6 +18,13 @@
 // and common words of the corpus, and after each Recoll run `recollq -b`: both
 // must list exactly the files whose text holds the word.
 //
+// Each Korvane run also reports its enrichment writer's processor seconds per
+// 1,000 documents, which a loaded machine hardly moves (six workers need six
+// free cores; the rates do not say whether they had them). After the rounds one
+// more run of each width goes under /usr/bin/time, its figures beside the
+// bench's own timing of that process. The workers default to the app's width
+// on this machine (EnrichRun::parallelWidth).
+//
 //   bench_enrich_corpus [--corpus DIR] [--rounds R] [--workers N]
 //   bench_enrich_corpus [--corpus DIR] --only N [--data DIR]   # one Korvane run on N workers (for a profiler)
 //   bench_enrich_corpus --index-child CORPUS DATA N            # what each round starts (for /usr/bin/time)
@@ -35,6 +42,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -70,17 +78,30 @@ struct ChildRun {
     long long saves = 0;
     double writerCpu = 0;
     double writerWall = 0;
+    // Under /usr/bin/time: its wall, user and system seconds and peak resident kB.
+    double timeWall = 0;
+    double timeUser = 0;
+    double timeSystem = 0;
+    long long timeMaxKB = 0;
 };
 
-ChildRun runIndexChild(const QString& corpus, const QString& data, int width)
+ChildRun runIndexChild(const QString& corpus, const QString& data, int width, const QString& timeTool = {})
 {
     ChildRun out;
     QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Under GNU time its line goes to the error channel: read it there.
+    p.setProcessChannelMode(timeTool.isEmpty() ? QProcess::ForwardedErrorChannel : QProcess::SeparateChannels);
+    QStringList args{QStringLiteral("--index-child"), corpus, data, QString::number(width)};
+    QString program = QCoreApplication::applicationFilePath();
+    if (!timeTool.isEmpty()) {
+        args.prepend(program);
+        args.prepend(QStringLiteral("TIME %e %U %S %M"));
+        args.prepend(QStringLiteral("-f"));
+        program = timeTool;
+    }
     QElapsedTimer t;
     t.start();
-    p.start(QCoreApplication::applicationFilePath(),
-            {QStringLiteral("--index-child"), corpus, data, QString::number(width)});
+    p.start(program, args);
     if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return out;
     out.seconds = double(t.nsecsElapsed()) / 1e9;
@@ -92,6 +113,14 @@ ChildRun runIndexChild(const QString& corpus, const QString& data, int width)
         == 8;
     out.run.files = files;
     out.run.enriched = enriched;
+    if (!timeTool.isEmpty()) {
+        const QByteArray err = p.readAllStandardError();
+        const qsizetype at = err.lastIndexOf("TIME ");
+        out.ok = out.ok && at >= 0
+              && std::sscanf(err.constData() + at, "TIME %lf %lf %lf %lld", &out.timeWall, &out.timeUser,
+                             &out.timeSystem, &out.timeMaxKB)
+                     == 4;
+    }
     return out;
 }
 
@@ -117,7 +146,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QString corpusArg;
     int rounds = 3;
-    int workers = 6;
+    // As many workers as the app runs on this machine (outside low-memory mode, no model).
+    int workers = EnrichRun::parallelWidth(false, false);
     int only = 0; // --only W: one Korvane run with W workers, nothing else (for a profiler)
     QString keep; // --data DIR: where that run's library goes (kept)
     for (int i = 1; i < argc; ++i) {
@@ -255,6 +285,26 @@ int main(int argc, char** argv)
                 median(versusOne));
     std::printf("enrichment writer: %.3f CPU-s per 1,000 documents with %d workers, %.3f with 1 (medians)\n",
                 median(writerWide), workers, median(writerOne));
+
+    // One more pair, each as the user would start it, under GNU time: its
+    // wall time beside this program's own timing of the same process.
+    const QString timeTool = QStringLiteral("/usr/bin/time");
+    if (QFileInfo(timeTool).isExecutable()) {
+        std::printf("whole process under /usr/bin/time (load %.2f):\n", RecollCorpus::loadAverage());
+        for (const int width : {workers, 1}) {
+            const QString data = tmp.path() + QStringLiteral("/t%1").arg(width);
+            QDir(data).removeRecursively();
+            const ChildRun c = runIndexChild(corpus, data, width, timeTool);
+            if (!c.ok) {
+                std::printf("  %d workers: the process failed\n", width);
+                continue;
+            }
+            std::printf("  %d worker%s: /usr/bin/time %.2f s wall (%.2f user + %.2f system, %.1f MB peak), "
+                        "the bench's timing of it %.3f s; its own phases (walk + enrichment) %.3f s\n",
+                        width, width == 1 ? "" : "s", c.timeWall, c.timeUser, c.timeSystem, double(c.timeMaxKB) / 1024,
+                        c.seconds, c.run.scanSeconds + c.run.enrichSeconds);
+        }
+    }
     for (const QString& w : korvaneWrong)
         std::printf("Korvane %s\n", qPrintable(w));
     for (const QString& w : recollWrong)
