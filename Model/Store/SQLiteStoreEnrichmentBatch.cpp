@@ -151,7 +151,11 @@ std::shared_ptr<SQLiteStore::QueuedSave> SQLiteStore::queueEnrichment(const QStr
         m_saveWriterQuit = false;
         m_saveWriter = std::thread([this] { saveWriterLoop(); });
     }
-    m_saveDone.notify_all();
+    // The writer waits for a first save, then for enough of them: only those
+    // two wake it, not every save (six workers queuing woke it for each one
+    // and queued behind it for the lock it took to look).
+    if (m_pendingSaves.size() == 1 || m_pendingSaves.size() == kSaveGatherCount)
+        m_saveDone.notify_all();
     return mine;
 }
 
