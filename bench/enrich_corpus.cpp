@@ -18,6 +18,13 @@
 // and common words of the corpus, and after each Recoll run `recollq -b`: both
 // must list exactly the files whose text holds the word.
 //
+// Each Korvane run also reports its enrichment writer's processor seconds per
+// 1,000 documents, which a loaded machine hardly moves (six workers need six
+// free cores; the rates do not say whether they had them). After the rounds one
+// more run of each width goes under /usr/bin/time, its figures beside the
+// bench's own timing of that process. The workers default to the app's width
+// on this machine (EnrichRun::parallelWidth).
+//
 //   bench_enrich_corpus [--corpus DIR] [--rounds R] [--workers N]
 //   bench_enrich_corpus [--corpus DIR] --only N [--data DIR]   # one Korvane run on N workers (for a profiler)
 //   bench_enrich_corpus --index-child CORPUS DATA N            # what each round starts (for /usr/bin/time)
@@ -29,11 +36,13 @@
 #include "RecollCorpus.h"
 
 #include "Model/Enrichment/EnrichRun.h"
+#include "Model/Store/EnrichmentWriteTotals.h"
 #include "Model/Store/SQLiteStore.h"
 #include "Platform/SystemMemory.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -64,26 +73,54 @@ struct ChildRun {
     bool ok = false;
     double seconds = 0; // the whole process
     RecollCorpus::KorvaneRun run;
+    // The enrichment writer's transactions, saves, processor and wall seconds.
+    long long transactions = 0;
+    long long saves = 0;
+    double writerCpu = 0;
+    double writerWall = 0;
+    // Under /usr/bin/time: its wall, user and system seconds and peak resident kB.
+    double timeWall = 0;
+    double timeUser = 0;
+    double timeSystem = 0;
+    long long timeMaxKB = 0;
 };
 
-ChildRun runIndexChild(const QString& corpus, const QString& data, int width)
+ChildRun runIndexChild(const QString& corpus, const QString& data, int width, const QString& timeTool = {})
 {
     ChildRun out;
     QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Under GNU time its line goes to the error channel: read it there.
+    p.setProcessChannelMode(timeTool.isEmpty() ? QProcess::ForwardedErrorChannel : QProcess::SeparateChannels);
+    QStringList args{QStringLiteral("--index-child"), corpus, data, QString::number(width)};
+    QString program = QCoreApplication::applicationFilePath();
+    if (!timeTool.isEmpty()) {
+        args.prepend(program);
+        args.prepend(QStringLiteral("TIME %e %U %S %M"));
+        args.prepend(QStringLiteral("-f"));
+        program = timeTool;
+    }
     QElapsedTimer t;
     t.start();
-    p.start(QCoreApplication::applicationFilePath(),
-            {QStringLiteral("--index-child"), corpus, data, QString::number(width)});
+    p.start(program, args);
     if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return out;
     out.seconds = double(t.nsecsElapsed()) / 1e9;
     long long files = 0, enriched = 0;
-    out.ok = std::sscanf(p.readAllStandardOutput().constData(), "scan %lf enrich %lf files %lld enriched %lld",
-                         &out.run.scanSeconds, &out.run.enrichSeconds, &files, &enriched)
-        == 4;
+    out.ok = std::sscanf(p.readAllStandardOutput().constData(),
+                         "scan %lf enrich %lf files %lld enriched %lld writer %lld %lld %lf %lf", &out.run.scanSeconds,
+                         &out.run.enrichSeconds, &files, &enriched, &out.transactions, &out.saves, &out.writerCpu,
+                         &out.writerWall)
+        == 8;
     out.run.files = files;
     out.run.enriched = enriched;
+    if (!timeTool.isEmpty()) {
+        const QByteArray err = p.readAllStandardError();
+        const qsizetype at = err.lastIndexOf("TIME ");
+        out.ok = out.ok && at >= 0
+              && std::sscanf(err.constData() + at, "TIME %lf %lf %lf %lld", &out.timeWall, &out.timeUser,
+                             &out.timeSystem, &out.timeMaxKB)
+                     == 4;
+    }
     return out;
 }
 
@@ -98,15 +135,19 @@ int main(int argc, char** argv)
         const RecollCorpus::KorvaneRun r =
             RecollCorpus::indexWithKorvane(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
                                            std::max(1, std::atoi(argv[4])), EnrichRun::Services::device());
-        std::printf("scan %.6f enrich %.6f files %lld enriched %lld\n", r.scanSeconds, r.enrichSeconds,
-                    static_cast<long long>(r.files), static_cast<long long>(r.enriched));
+        const EnrichmentWriteTotals::Totals w = EnrichmentWriteTotals::read();
+        std::printf("scan %.6f enrich %.6f files %lld enriched %lld writer %lld %lld %.6f %.6f\n", r.scanSeconds,
+                    r.enrichSeconds, static_cast<long long>(r.files), static_cast<long long>(r.enriched),
+                    static_cast<long long>(w.transactions), static_cast<long long>(w.saves), double(w.cpuNanos) / 1e9,
+                    double(w.wallNanos) / 1e9);
         return 0;
     }
     SystemMemory::keepFreedHeap();
     QCoreApplication app(argc, argv);
     QString corpusArg;
     int rounds = 3;
-    int workers = 6;
+    // As many workers as the app runs on this machine (outside low-memory mode, no model).
+    int workers = EnrichRun::parallelWidth(false, false);
     int only = 0; // --only W: one Korvane run with W workers, nothing else (for a profiler)
     QString keep; // --data DIR: where that run's library goes (kept)
     for (int i = 1; i < argc; ++i) {
@@ -137,8 +178,12 @@ int main(int argc, char** argv)
         const RecollCorpus::KorvaneRun r =
             RecollCorpus::indexWithKorvane(corpus, keep.isEmpty() ? tmp.path() + QStringLiteral("/only") : keep, only,
                                            EnrichRun::Services::device());
-        std::printf("Korvane, %d workers: scan %.3f s, enrich %.3f s, %.1f docs/s\n", only, r.scanSeconds,
-                    r.enrichSeconds, double(files.size()) / (r.scanSeconds + r.enrichSeconds));
+        const EnrichmentWriteTotals::Totals w = EnrichmentWriteTotals::read();
+        std::printf("Korvane, %d workers: scan %.3f s, enrich %.3f s, %.1f docs/s; writer %lld transactions, "
+                    "%lld saves, %.3f CPU-s, %.3f s\n",
+                    only, r.scanSeconds, r.enrichSeconds, double(files.size()) / (r.scanSeconds + r.enrichSeconds),
+                    static_cast<long long>(w.transactions), static_cast<long long>(w.saves), double(w.cpuNanos) / 1e9,
+                    double(w.wallNanos) / 1e9);
         return 0;
     }
     const RecollCorpus::Vocabulary vocabulary = RecollCorpus::readVocabulary(files);
@@ -156,8 +201,11 @@ int main(int argc, char** argv)
     QStringList korvaneWrong, recollWrong;
     bool korvaneAll = true;
     std::printf("load average at the start: %.2f\n", RecollCorpus::loadAverage());
-    std::printf("%-6s %-28s %10s %10s %10s %8s\n", "round", "run (a process each)", "scan s", "enrich s", "process s",
-                "docs/s");
+    // The writer's processor seconds per 1,000 documents, for each width: unlike
+    // the rates, it hardly moves with the machine's load.
+    std::vector<double> writerWide, writerOne;
+    std::printf("%-6s %-28s %10s %10s %10s %8s %8s %12s\n", "round", "run (a process each)", "scan s", "enrich s",
+                "process s", "docs/s", "writes", "writer cpu s");
     const auto korvane = [&](int round, int width, std::vector<double>& into) {
         const QString data = tmp.path() + QStringLiteral("/k%1").arg(width);
         QDir(data).removeRecursively();
@@ -169,8 +217,10 @@ int main(int argc, char** argv)
         }
         const RecollCorpus::KorvaneRun& r = c.run;
         into.push_back(double(files.size()) / c.seconds);
-        std::printf("%-6d Korvane, %d worker%-13s %10.3f %10.3f %10.3f %8.1f\n", round, width, width == 1 ? "" : "s",
-                    r.scanSeconds, r.enrichSeconds, c.seconds, into.back());
+        (width == 1 ? writerOne : writerWide).push_back(c.writerCpu * 1000.0 / double(std::max<qint64>(1, r.enriched)));
+        std::printf("%-6d Korvane, %d worker%-13s %10.3f %10.3f %10.3f %8.1f %8lld %12.3f\n", round, width,
+                    width == 1 ? "" : "s", r.scanSeconds, r.enrichSeconds, c.seconds, into.back(), c.transactions,
+                    c.writerCpu);
         if (r.files != files.size() || r.enriched != files.size())
             korvaneAll = false;
         SQLiteStore store(data);
@@ -233,6 +283,28 @@ int main(int argc, char** argv)
                     qint64(files.size()), k, qPrintable(agree));
     std::printf("| enrichment, %d workers against 1 | %.0f / %.0f docs/s | - | %.2fx | (same runs) |\n", workers, k, k1,
                 median(versusOne));
+    std::printf("enrichment writer: %.3f CPU-s per 1,000 documents with %d workers, %.3f with 1 (medians)\n",
+                median(writerWide), workers, median(writerOne));
+
+    // One more pair, each as the user would start it, under GNU time: its
+    // wall time beside this program's own timing of the same process.
+    const QString timeTool = QStringLiteral("/usr/bin/time");
+    if (QFileInfo(timeTool).isExecutable()) {
+        std::printf("whole process under /usr/bin/time (load %.2f):\n", RecollCorpus::loadAverage());
+        for (const int width : {workers, 1}) {
+            const QString data = tmp.path() + QStringLiteral("/t%1").arg(width);
+            QDir(data).removeRecursively();
+            const ChildRun c = runIndexChild(corpus, data, width, timeTool);
+            if (!c.ok) {
+                std::printf("  %d workers: the process failed\n", width);
+                continue;
+            }
+            std::printf("  %d worker%s: /usr/bin/time %.2f s wall (%.2f user + %.2f system, %.1f MB peak), "
+                        "the bench's timing of it %.3f s; its own phases (walk + enrichment) %.3f s\n",
+                        width, width == 1 ? "" : "s", c.timeWall, c.timeUser, c.timeSystem, double(c.timeMaxKB) / 1024,
+                        c.seconds, c.run.scanSeconds + c.run.enrichSeconds);
+        }
+    }
     for (const QString& w : korvaneWrong)
         std::printf("Korvane %s\n", qPrintable(w));
     for (const QString& w : recollWrong)

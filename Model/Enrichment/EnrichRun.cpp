@@ -140,9 +140,9 @@ QList<EnrichOutcome> enrichConcurrently(const QList<ScannedFile>& files, SQLiteS
     if (files.isEmpty())
         return outcomes;
     // `width` lanes, each taking the next file until none is left. A lane
-    // hands a file's rows to the store's writer and goes on with its next file
-    // (the lane that finds no write running writes for all); the run returns
-    // once every save of it is written.
+    // hands a file's rows to the store's writer thread and goes on with its
+    // next file (no lane stops to write); the run returns once every save of
+    // it is written.
     const int lanes = int(std::min<qsizetype>(std::max(1, width), files.size()));
     std::atomic<qsizetype> next{0};
     QMutex mutex;

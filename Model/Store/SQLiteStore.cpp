@@ -273,6 +273,8 @@ std::optional<QString> SQLiteStore::setAside(const QString& dbPath)
 
 SQLiteStore::~SQLiteStore()
 {
+    // Saves still queued are written first, while everything they touch is there.
+    stopSaveWriter();
     // The read-only connections of the kept rows and the pool close first, so
     // the writer closes last and takes the write-ahead log with it.
     keptNames.reset();

@@ -259,12 +259,16 @@ public:
     // on its own, so one bad file never fails the others.
     bool saveEnrichment(const QString& path, const EnrichmentRows& rows);
     // The same without waiting for the write: the rows are handed to the
-    // writer (the thread that finds no write running writes every waiting
-    // save, and those that arrive meanwhile, until none is left) and the call
-    // returns at once, unless kMaxQueuedSaves wait already, when it waits for
-    // room. waitForSave blocks until the save is written and tells whether it was.
+    // store's enrichment writer, a thread of its own, and the call returns at
+    // once, unless kMaxQueuedSaves wait already, when it waits for room. The
+    // writer gathers saves for up to kSaveGatherMs (or until
+    // kSaveGatherCount wait) and writes them in one transaction; a thread
+    // waiting for a save makes it write what it has at once. waitForSave
+    // blocks until the save is written and tells whether it was.
     struct QueuedSave;
     static constexpr size_t kMaxQueuedSaves = 64;
+    static constexpr size_t kSaveGatherCount = 48;
+    static constexpr int kSaveGatherMs = 40;
     std::shared_ptr<QueuedSave> queueEnrichment(const QString& path, EnrichmentRows rows);
     bool waitForSave(const std::shared_ptr<QueuedSave>& save);
 
@@ -641,13 +645,21 @@ private:
     std::condition_variable m_saveDone;
     std::vector<std::shared_ptr<QueuedSave>> m_pendingSaves;
     bool m_saveWriting = false;
+    // Threads in waitForSave: the writer stops gathering while any waits.
+    int m_saveWaiters = 0;
+    bool m_saveWriterQuit = false;
+    // The enrichment writer (made at the first queued save; it writes what is
+    // still queued before the store closes).
+    std::thread m_saveWriter;
+    void saveWriterLoop();
+    void stopSaveWriter();
     // Copies the log the enrichment writer leaves into the database file on a
     // thread of its own (made at the first queued save), so that the writer
     // never waits for that copy and its disk flush.
     std::unique_ptr<WalCheckpointer> m_saveCheckpointer;
     // The rows of one file, inside the caller's transaction on the write queue
     // (its statements are kept in wqStatements).
-    bool writeEnrichmentRows(const QString& path, const EnrichmentRows& rows);
+    bool writeEnrichmentRows(const QueuedSave& save);
     // The rows of every save of `saves`, then their text rows, inside the caller's transaction.
     bool writeEnrichmentBatch(const std::vector<std::shared_ptr<QueuedSave>>& saves);
     std::unique_ptr<StatementCache> wqStatements;

@@ -2,15 +2,24 @@
 // new analysis beside an old embedding, with half of its passages, or with
 // passages whose words the content search does not know.
 //
-// The saves waiting at one moment share a transaction, and their text rows go
-// into content_text in one statement at its end (SQLiteStoreContentText.cpp
-// says why: one statement per file would make the word index write out a
-// small segment per file).
+// Saves are written by a thread of the store's own, so the threads that
+// compute them go on with their next file. It gathers the saves that arrive
+// within a few tens of milliseconds and writes them in one transaction, and
+// their text rows go into content_text in one statement at its end
+// (SQLiteStoreContentText.cpp says why: one statement per file would make the
+// word index write out a small segment per file). Every commit rewrites the
+// pages the transaction touched and writes one segment of the word index, so
+// fewer, larger transactions cost the one writer far less a file.
 #include "Model/Store/SQLiteStore.h"
+#include "Model/Store/EnrichmentWriteTotals.h"
 #include "Model/Store/StoreSql.h"
 #include "Platform/QuantisedVector.h"
 
 #include <QDateTime>
+
+#include <chrono>
+
+#include <pthread.h>
 
 #include <sqlite3.h>
 
@@ -25,12 +34,18 @@ QVariant optional(const std::optional<double>& v) { return v ? QVariant(*v) : QV
 struct SQLiteStore::QueuedSave {
     QString path;
     EnrichmentRows rows;
+    // Made by the thread that queued the save, not by the writer: the small
+    // copy of the vector and the passages' text for the content search.
+    QByteArray smallVector;
+    std::optional<QString> passagesText;
     bool done = false;
     bool ok = false;
 };
 
-bool SQLiteStore::writeEnrichmentRows(const QString& path, const EnrichmentRows& rows)
+bool SQLiteStore::writeEnrichmentRows(const QueuedSave& save)
 {
+    const QString& path = save.path;
+    const EnrichmentRows& rows = save.rows;
     StatementCache& kept = *wqStatements;
     sqlite3* const c = kept.connection();
     // The failing statement's message, read before the rollback replaces it.
@@ -42,13 +57,10 @@ bool SQLiteStore::writeEnrichmentRows(const QString& path, const EnrichmentRows&
         && !stepBound(kept, QStringLiteral("INSERT OR REPLACE INTO embedding(path,dim,vec) VALUES(?1,?2,?3)"),
                       {path, qint64(rows.embedding->size()), StoreSql::vectorBytes(*rows.embedding)}))
         return failed();
-    if (rows.embedding && !rows.embedding->empty()) {
-        const QByteArray small = QuantisedVector::encode(*rows.embedding);
-        if (!small.isEmpty()
-            && !stepBound(kept, QStringLiteral("INSERT OR REPLACE INTO embedding_q8(path,q) VALUES(?1,?2)"),
-                          {path, small}))
-            return failed();
-    }
+    if (rows.embedding && !rows.embedding->empty() && !save.smallVector.isEmpty()
+        && !stepBound(kept, QStringLiteral("INSERT OR REPLACE INTO embedding_q8(path,q) VALUES(?1,?2)"),
+                      {path, save.smallVector}))
+        return failed();
     QStringList entities = rows.entities;
     if (rows.withUserTags) {
         // Read here, in the transaction that writes them, so a tag added while
@@ -98,7 +110,7 @@ bool SQLiteStore::writeEnrichmentRows(const QString& path, const EnrichmentRows&
                                           "VALUES(?1,?2,?3,?4,?5,?6)"),
                            {path, ch.ord, ch.start, ch.text, qint64(ch.vec.size()), StoreSql::vectorBytes(ch.vec)}))
                 return failed();
-        if (!stageContentText(kept, path, passagesText(*rows.chunks)))
+        if (!stageContentText(kept, path, save.passagesText.value_or(QString())))
             return failed();
     } else if (rows.text && !stageContentText(kept, path, *rows.text)) {
         return failed();
@@ -109,7 +121,7 @@ bool SQLiteStore::writeEnrichmentRows(const QString& path, const EnrichmentRows&
 bool SQLiteStore::writeEnrichmentBatch(const std::vector<std::shared_ptr<QueuedSave>>& saves)
 {
     for (const auto& s : saves)
-        if (!writeEnrichmentRows(s->path, s->rows))
+        if (!writeEnrichmentRows(*s))
             return false;
     if (!writeStagedContentText(*wqStatements)) {
         recordSQLiteError(wqStatements->connection(), QStringLiteral("saveEnrichment"));
@@ -128,36 +140,63 @@ std::shared_ptr<SQLiteStore::QueuedSave> SQLiteStore::queueEnrichment(const QStr
     auto mine = std::make_shared<QueuedSave>();
     mine->path = path;
     mine->rows = std::move(rows);
+    if (mine->rows.embedding && !mine->rows.embedding->empty())
+        mine->smallVector = QuantisedVector::encode(*mine->rows.embedding);
+    if (mine->rows.chunks)
+        mine->passagesText = passagesText(*mine->rows.chunks);
     std::unique_lock<std::mutex> lock(m_saveMutex);
     m_saveDone.wait(lock, [this] { return m_pendingSaves.size() < kMaxQueuedSaves; });
     m_pendingSaves.push_back(mine);
-    if (m_saveWriting)
-        return mine; // the running writer takes it with its next batch
-    // Group commit: this thread writes every save waiting at this moment in
-    // one transaction, then those that arrived meanwhile, until none waits.
-    // Enrichment workers that queue their saves go on reading their next
-    // file meanwhile, so the batches grow with the work waiting.
-    m_saveWriting = true;
-    if (!m_saveCheckpointer)
-        m_saveCheckpointer = std::make_unique<WalCheckpointer>([this] {
-            onQueue(ftsQueue, [](sqlite3* copier) {
-                // Busy or short of readers' pages is fine: the rest waits for the next.
-                return sqlite3_wal_checkpoint_v2(copier, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-            });
+    if (!m_saveWriter.joinable()) {
+        m_saveWriterQuit = false;
+        m_saveWriter = std::thread([this] { saveWriterLoop(); });
+    }
+    // The writer waits for a first save, then for enough of them: only those
+    // two wake it, not every save (six workers queuing woke it for each one
+    // and queued behind it for the lock it took to look).
+    if (m_pendingSaves.size() == 1 || m_pendingSaves.size() == kSaveGatherCount)
+        m_saveDone.notify_all();
+    return mine;
+}
+
+void SQLiteStore::saveWriterLoop()
+{
+    pthread_setname_np(pthread_self(), "korvane.saves");
+    m_saveCheckpointer = std::make_unique<WalCheckpointer>([this] {
+        onQueue(ftsQueue, [](sqlite3* copier) {
+            // Busy or short of readers' pages is fine: the rest waits for the next.
+            return sqlite3_wal_checkpoint_v2(copier, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
         });
-    while (!m_pendingSaves.empty()) {
+    });
+    std::unique_lock<std::mutex> lock(m_saveMutex);
+    for (;;) {
+        m_saveDone.wait(lock, [this] { return !m_pendingSaves.empty() || m_saveWriterQuit; });
+        if (m_pendingSaves.empty())
+            return; // asked to stop, nothing left
+        // Gather: more saves for one transaction, unless someone waits for
+        // one (a single save, or the end of a run) or the store closes.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSaveGatherMs);
+        m_saveDone.wait_until(lock, until, [this] {
+            return m_pendingSaves.size() >= kSaveGatherCount || m_saveWaiters > 0 || m_saveWriterQuit;
+        });
         std::vector<std::shared_ptr<QueuedSave>> batch;
         batch.swap(m_pendingSaves);
+        m_saveWriting = true;
         m_saveDone.notify_all(); // room again for those waiting to queue
         lock.unlock();
         std::vector<char> ok(batch.size(), 0);
         onQueue(wq, [&](sqlite3* c) {
             if (!c)
                 return;
+            const std::int64_t cpu0 = EnrichmentWriteTotals::nanos(CLOCK_THREAD_CPUTIME_ID);
+            const std::int64_t wall0 = EnrichmentWriteTotals::nanos(CLOCK_MONOTONIC);
             // All together; when any file fails, each on its own instead.
             const bool together = batch.size() > 1 && inTransaction(c, [&] { return writeEnrichmentBatch(batch); });
             for (size_t i = 0; i < batch.size(); ++i)
                 ok[i] = together || inTransaction(c, [&] { return writeEnrichmentBatch({batch[i]}); });
+            EnrichmentWriteTotals::add(together ? 1 : qint64(batch.size()), qint64(batch.size()),
+                                       EnrichmentWriteTotals::nanos(CLOCK_THREAD_CPUTIME_ID) - cpu0,
+                                       EnrichmentWriteTotals::nanos(CLOCK_MONOTONIC) - wall0);
         });
         m_saveCheckpointer->kick();
         lock.lock();
@@ -165,10 +204,20 @@ std::shared_ptr<SQLiteStore::QueuedSave> SQLiteStore::queueEnrichment(const QStr
             batch[i]->ok = ok[i] != 0;
             batch[i]->done = true;
         }
+        m_saveWriting = false;
         m_saveDone.notify_all();
     }
-    m_saveWriting = false;
-    return mine;
+}
+
+void SQLiteStore::stopSaveWriter()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_saveMutex);
+        m_saveWriterQuit = true;
+    }
+    m_saveDone.notify_all();
+    if (m_saveWriter.joinable())
+        m_saveWriter.join();
 }
 
 bool SQLiteStore::waitForSave(const std::shared_ptr<QueuedSave>& save)
@@ -176,6 +225,9 @@ bool SQLiteStore::waitForSave(const std::shared_ptr<QueuedSave>& save)
     if (!save)
         return false;
     std::unique_lock<std::mutex> lock(m_saveMutex);
+    ++m_saveWaiters;
+    m_saveDone.notify_all();
     m_saveDone.wait(lock, [&] { return save->done; });
+    --m_saveWaiters;
     return save->ok;
 }

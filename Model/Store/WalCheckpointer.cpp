@@ -29,7 +29,9 @@ void WalCheckpointer::kick()
 
 void WalCheckpointer::loop()
 {
-    pthread_setname_np(pthread_self(), "korvane.wal-copy");
+    // Thread names hold 15 characters: a longer one is refused and the
+    // thread keeps the name of the one that made it.
+    pthread_setname_np(pthread_self(), "korvane.walcopy");
     std::unique_lock<std::mutex> l(m_lock);
     for (;;) {
         m_wake.wait(l, [this] { return m_wanted || m_quit; });

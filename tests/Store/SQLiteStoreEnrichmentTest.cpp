@@ -2,6 +2,12 @@
 // backlogs with their batch cursors.
 #include "tests/Store/StoreFixture.h"
 
+#include "Model/Store/EnrichmentWriteTotals.h"
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -10,6 +16,15 @@ namespace {
 class EnrichmentTest : public StoreTest {
 protected:
     qint64 idOf(const QString& path) { return count("SELECT rowid FROM file WHERE path='" + path + "'"); }
+
+    static SQLiteStore::EnrichmentRows textRows(const QString& words)
+    {
+        SQLiteStore::EnrichmentRows rows;
+        rows.method = QStringLiteral("text");
+        rows.embedding = std::vector<float>{1.0f, 2.0f, 3.0f};
+        rows.text = words;
+        return rows;
+    }
 };
 
 } // namespace
@@ -202,4 +217,51 @@ TEST_F(EnrichmentTest, SavesFromManyThreadsAreAllWrittenAndABadFileFailsAlone)
     // Nothing of the refused file, not even its embedding, was kept.
     EXPECT_EQ(count("SELECT COUNT(*) FROM embedding WHERE path='/t/bad.txt'"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM content_text WHERE path='/t/bad.txt'"), 0);
+}
+
+TEST_F(EnrichmentTest, QueuedSavesAreWrittenTogetherWhileTheQueuingThreadGoesOn)
+{
+    // A worker that queues its rows never stops to write them: with the
+    // write queue held, queuing still returns at once.
+    std::unique_lock<std::mutex> hold = StoreTestPeer::holdWriteQueue(*store);
+    std::atomic<bool> queued{false};
+    std::shared_ptr<SQLiteStore::QueuedSave> first;
+    std::thread worker([&] {
+        first = store->queueEnrichment(QStringLiteral("/q/first.txt"), textRows(QStringLiteral("beacon")));
+        queued = true;
+    });
+    for (int i = 0; i < 400 && !queued; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(queued.load()) << "queuing waited for the held write queue";
+    hold.unlock();
+    worker.join();
+    EXPECT_TRUE(store->waitForSave(first));
+
+    // Saves queued one after another by one thread share a transaction or
+    // two, not one each.
+    constexpr int kSaves = 40;
+    const EnrichmentWriteTotals::Totals before = EnrichmentWriteTotals::read();
+    std::vector<std::shared_ptr<SQLiteStore::QueuedSave>> saves;
+    for (int i = 0; i < kSaves; ++i)
+        saves.push_back(store->queueEnrichment(QStringLiteral("/q/f%1.txt").arg(i),
+                                               textRows(QStringLiteral("tern note %1").arg(i))));
+    for (const auto& save : saves)
+        EXPECT_TRUE(store->waitForSave(save));
+    const EnrichmentWriteTotals::Totals after = EnrichmentWriteTotals::read();
+    EXPECT_EQ(after.saves - before.saves, kSaves);
+    EXPECT_LE(after.transactions - before.transactions, 4);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM analysis"), kSaves + 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM embedding_q8"), kSaves + 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM content_fts WHERE content_fts MATCH 'tern'"), kSaves);
+}
+
+TEST_F(EnrichmentTest, SavesStillQueuedWhenTheStoreClosesAreWritten)
+{
+    std::vector<std::shared_ptr<SQLiteStore::QueuedSave>> saves;
+    for (int i = 0; i < 10; ++i)
+        saves.push_back(store->queueEnrichment(QStringLiteral("/c/f%1.txt").arg(i), textRows(QStringLiteral("gull"))));
+    const QString path = store->dbPath();
+    store.reset(); // nobody waited for them
+    EXPECT_EQ(SqliteFile::queryText(path, QStringLiteral("SELECT COUNT(*) FROM analysis")), QStringLiteral("10"));
+    EXPECT_EQ(SqliteFile::queryText(path, QStringLiteral("SELECT COUNT(*) FROM content_text")), QStringLiteral("10"));
 }

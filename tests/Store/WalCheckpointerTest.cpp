@@ -8,7 +8,10 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <string>
 #include <thread>
+
+#include <pthread.h>
 
 using namespace std::chrono_literals;
 
@@ -59,4 +62,18 @@ TEST(WalCheckpointer, DestroyingItWaitsForTheRunInProgress)
         started.get_future().wait();
     }
     EXPECT_TRUE(finished);
+}
+
+TEST(WalCheckpointer, ItsThreadCarriesItsOwnNameForProfilers)
+{
+    std::promise<std::string> name;
+    WalCheckpointer copier([&] {
+        char buf[32] = {};
+        pthread_getname_np(pthread_self(), buf, sizeof buf);
+        name.set_value(buf);
+    });
+    copier.kick();
+    auto got = name.get_future();
+    ASSERT_EQ(got.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(got.get(), "korvane.walcopy");
 }
