@@ -82,21 +82,40 @@ public:
         return m_data != nullptr;
     }
 
-    // Makes find() a hash look-up: every line's first field, once (a few
-    // milliseconds for WordNet's index files). A text's vector asks for every
-    // pair of neighbouring words, so the bisection's line scans were much of
-    // its cost. Licence lines (they start with a blank) have no key.
+    // Makes find() a hash look-up: every line's first field, once. A text's
+    // vector asks for every pair of neighbouring words, so the bisection's
+    // line scans were much of its cost. The table is flat (the start of each
+    // line in a slot, open addressing), so making it allocates once instead
+    // of once a line: a fresh korvane-mcp's first meaning search waits for
+    // these 155,000 lines. Licence lines (they start with a blank) have no key.
     void indexLines()
     {
-        m_lines.clear();
+        if (m_size >= qint64(kEmpty))
+            return; // no WordNet file is this large; found by bisection
+        qint64 lines = 0;
+        for (const char* p = m_data; (p = static_cast<const char*>(std::memchr(p, '\n', size_t(m_data + m_size - p))));
+             ++p)
+            ++lines;
+        size_t tableSize = 16;
+        while (tableSize < size_t(lines + 1) * 2)
+            tableSize *= 2;
+        m_slots.assign(tableSize, kEmpty);
+        m_mask = tableSize - 1;
         qint64 s = 0;
         while (s < m_size) {
             const char* nl = static_cast<const char*>(std::memchr(m_data + s, '\n', size_t(m_size - s)));
             const qint64 e = nl ? nl - m_data : m_size;
             if (e > s && m_data[s] != ' ') {
-                const char* sp = static_cast<const char*>(std::memchr(m_data + s, ' ', size_t(e - s)));
-                const std::string_view key(m_data + s, size_t((sp ? sp - m_data : e) - s));
-                m_lines.emplace(key, Line(m_data + s, e - s));
+                const QByteArrayView key = keyAt(s, e);
+                // The first line of a key is the one kept, as the bisection found it.
+                for (size_t i = slotOf(key);; i = (i + 1) & m_mask) {
+                    if (m_slots[i] == kEmpty) {
+                        m_slots[i] = quint32(s);
+                        break;
+                    }
+                    if (keyAt(m_slots[i]) == key)
+                        break;
+                }
             }
             s = e + 1;
         }
@@ -110,8 +129,10 @@ public:
         if (m_indexed) {
             if (key.isEmpty())
                 return {};
-            const auto it = m_lines.find(std::string_view(key.data(), size_t(key.size())));
-            return it == m_lines.end() ? Line() : it->second;
+            for (size_t i = slotOf(key); m_slots[i] != kEmpty; i = (i + 1) & m_mask)
+                if (keyAt(m_slots[i]) == key)
+                    return lineAt(m_slots[i]);
+            return {};
         }
         qint64 lo = 0;
         qint64 hi = m_size;
@@ -144,10 +165,31 @@ public:
     }
 
 private:
+    static constexpr quint32 kEmpty = 0xffffffffu;
+
+    // The first field of the line from `s` to its end `e`.
+    QByteArrayView keyAt(qint64 s, qint64 e) const
+    {
+        const char* sp = static_cast<const char*>(std::memchr(m_data + s, ' ', size_t(e - s)));
+        return QByteArrayView(m_data + s, (sp ? sp - m_data : e) - s);
+    }
+    QByteArrayView keyAt(qint64 s) const
+    {
+        const char* nl = static_cast<const char*>(std::memchr(m_data + s, '\n', size_t(m_size - s)));
+        return keyAt(s, nl ? nl - m_data : m_size);
+    }
+    Line lineAt(qint64 s) const
+    {
+        const char* nl = static_cast<const char*>(std::memchr(m_data + s, '\n', size_t(m_size - s)));
+        return Line(m_data + s, (nl ? nl - m_data : m_size) - s);
+    }
+    size_t slotOf(QByteArrayView key) const { return size_t(qHash(key)) & m_mask; }
+
     QFile m_file;
     const char* m_data = nullptr;
     qint64 m_size = 0;
-    std::unordered_map<std::string_view, Line> m_lines;
+    std::vector<quint32> m_slots; // line starts; kEmpty where none
+    size_t m_mask = 0;
     bool m_indexed = false;
 };
 

@@ -238,8 +238,19 @@ MCPStore::SmallRead MCPStore::readSmallCopies(qint64 rows, VectorSet& set) const
     const auto read = [&](size_t r) {
         // Read by copying rather than mapped: setting up the mapping of each
         // page of these 100 MB or so costs the kernel more than the copies.
+        // Each page is read once, in key order: a small page cache is reused
+        // page after page, where the usual 2,000 pages would each be fresh
+        // memory the kernel clears first.
         sqlite3* c = m_runConnections[r];
-        sqlite3_exec(c, "PRAGMA mmap_size=0", nullptr, nullptr, nullptr);
+        QByteArray cacheSize = "-2000";
+        {
+            Walk kept(c, "PRAGMA cache_size");
+            if (kept.prepared())
+                kept.step();
+            if (kept.atRow())
+                cacheSize = kept.key().toByteArray();
+        }
+        sqlite3_exec(c, "PRAGMA mmap_size=0; PRAGMA cache_size=-256", nullptr, nullptr, nullptr);
         if (r > 0) {
             const QByteArray sql = "SELECT path FROM mcp_exposure ORDER BY path LIMIT 1 OFFSET "
                 + QByteArray::number(rows * qint64(r) / qint64(runs));
@@ -254,6 +265,7 @@ MCPStore::SmallRead MCPStore::readSmallCopies(qint64 rows, VectorSet& set) const
         if (starts[r].state.load() == 1)
             readRun(c, starts, r, size_t(rows) / runs + 1, missingAllowed, m_stopReads, parts[r]);
         sqlite3_exec(c, kMapWholeFile, nullptr, nullptr, nullptr);
+        sqlite3_exec(c, ("PRAGMA cache_size=" + cacheSize).constData(), nullptr, nullptr, nullptr);
     };
     runOnThreads(runs, read);
     size_t vectors = 0;

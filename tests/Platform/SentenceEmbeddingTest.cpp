@@ -3,6 +3,8 @@
 // meaning closer than unrelated ones.
 #include "Platform/SentenceEmbedding.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QtConcurrent>
 #include <gtest/gtest.h>
@@ -104,4 +106,63 @@ TEST(SentenceEmbedding, BlobsAreLittleEndianFloatsWithoutHeader)
     EXPECT_EQ(SentenceEmbedding::fromBlob(blob), v);
     EXPECT_EQ(SentenceEmbedding::fromBlob(blob + "xy").size(), 3u);   // trailing bytes ignored
     EXPECT_TRUE(SentenceEmbedding::fromBlob(QByteArray("abc")).empty());
+}
+
+namespace {
+
+// A WordNet folder like Debian's whose noun index is `nounIndex`; the other
+// files are Debian's own.
+bool wordNetWithNounIndex(const QString& folder, const QByteArray& nounIndex)
+{
+    const QDir real(SentenceEmbedding::defaultWordNetFolder());
+    for (const QString& name : real.entryList(QDir::Files))
+        if (name != QLatin1String("index.noun") && !QFile::link(real.filePath(name), folder + "/" + name))
+            return false;
+    QFile out(folder + "/index.noun");
+    return out.open(QIODevice::WriteOnly) && out.write(nounIndex) == nounIndex.size();
+}
+
+// The line of `index` whose first field is `key`, with its line feed (not
+// the first line of the file).
+QByteArray indexLineOf(const QByteArray& index, const QByteArray& key)
+{
+    const qsizetype at = index.indexOf('\n' + key + ' ');
+    return at < 0 ? QByteArray() : index.mid(at + 1, index.indexOf('\n', at + 1) - at);
+}
+
+} // namespace
+
+TEST(SentenceEmbedding, AWordIsLookedUpByTheFirstIndexLineOfItsName)
+{
+    QFile nouns(SentenceEmbedding::defaultWordNetFolder() + "/index.noun");
+    ASSERT_TRUE(nouns.open(QIODevice::ReadOnly));
+    const QByteArray index = nouns.readAll();
+    const QByteArray invoice = indexLineOf(index, "invoice");
+    const QByteArray beach = indexLineOf(index, "beach");
+    ASSERT_FALSE(invoice.isEmpty());
+    ASSERT_FALSE(beach.isEmpty());
+    // The senses of "beach" under the name "invoice".
+    const QByteArray beachAsInvoice = "invoice" + beach.mid(5);
+    const std::vector<float> expected = SentenceEmbedding::shared().vector("invoice");
+
+    struct Case {
+        const char* what;
+        QByteArray nounIndex;
+        bool sameAsDebian;
+    };
+    const std::vector<Case> cases = {
+        {"Debian's index, copied", index, true},
+        {"a second line by the same name after the sorted lines", index + beachAsInvoice, true},
+        {"the word's line holding other senses", QByteArray(index).replace(invoice, beachAsInvoice), false},
+        {"the word's line gone", QByteArray(index).replace(invoice, ""), false},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir folder;
+        ASSERT_TRUE(wordNetWithNounIndex(folder.path(), c.nounIndex)) << c.what;
+        SentenceEmbedding fixture(folder.path());
+        ASSERT_TRUE(fixture.isInstalled()) << c.what;
+        EXPECT_EQ(fixture.vector("invoice") == expected, c.sameAsDebian) << c.what;
+        EXPECT_EQ(fixture.vector("garden tomato harvest"), SentenceEmbedding::shared().vector("garden tomato harvest"))
+            << c.what << ": the other words are found as before";
+    }
 }
