@@ -4,6 +4,7 @@
 #include "Model/Cleanup/CleanupSupport.h"
 
 #include "Model/Cleanup/DiskFacts.h"
+#include "Model/Drive/CompressState.h"
 #include "Model/Store/SQLiteStore.h"
 
 #include "Platform/Desktop/Trash.h"
@@ -183,6 +184,6 @@ void CleanupState::trashSelectedDir()
 
 void CleanupState::openArchiveSheet(const QString& path)
 {
-    if (m_services.openArchiveSheet)
-        m_services.openArchiveSheet(path);
+    if (m_services.compression)
+        m_services.compression->openArchiveSheet(path);
 }
