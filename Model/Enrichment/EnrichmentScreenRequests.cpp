@@ -4,8 +4,10 @@
 #include "Model/Enrichment/EnrichmentState.h"
 
 #include "Model/Models/Format.h"
+#include "Model/Models/LibraryFacts.h"
 #include "Model/Models/TypeGroups.h"
 #include "Model/Store/SQLiteStore.h"
+#include "Model/Window/ShellState.h"
 
 #include <algorithm>
 #include <vector>
@@ -27,7 +29,7 @@ QStringList EnrichmentState::enrichableTypeGroups() const
 {
     const QStringList enrichable = enrichableExts();
     QStringList out;
-    for (const QString& g : m_services.typeGroupNames()) {
+    for (const QString& g : m_services.facts->typeGroupNames()) {
         const QStringList exts = TypeGroups::extensions(g);
         if (std::any_of(exts.cbegin(), exts.cend(),
                         [&](const QString& e) { return enrichable.contains(e.toLower()); }))
@@ -66,7 +68,7 @@ void EnrichmentState::bulkEnrich()
     job.total = files.size();
     appendJob(job);
     m_services.clearSelection();
-    m_services.showEnrichStep();
+    m_services.shell->go(FlowStep::enrich);
 }
 
 QStringList EnrichmentState::enrichTerms() const
@@ -86,7 +88,7 @@ void EnrichmentState::refreshEnrichTodo()
         if (!store)
             return;
         const std::vector<ScannedFile> rows = store->files(std::vector<qint64>(ids.cbegin(), ids.cend()));
-        const IdSet analysed = m_services.analyzedIds();
+        const IdSet analysed = m_services.facts->analyzedIds();
         setEnrichTodo(std::count_if(rows.cbegin(), rows.cend(),
                                     [&](const ScannedFile& f) { return !analysed.contains(f.id); }));
         return;
