@@ -2,6 +2,7 @@
 // screens show: a source card, the Find screen's type and scope, the selected
 // search results, and the guided flow's to-do count.
 #include "Model/Enrichment/EnrichmentState.h"
+#include "Model/Enrichment/EnrichText.h"
 
 #include "Model/Models/Format.h"
 #include "Model/Models/LibraryFacts.h"
@@ -27,7 +28,7 @@ void EnrichmentState::requestEnrich(const QString& location)
 
 QStringList EnrichmentState::enrichableTypeGroups() const
 {
-    const QStringList enrichable = enrichableExts();
+    const QStringList enrichable = EnrichText::enrichableExts();
     QStringList out;
     for (const QString& g : m_services.facts->typeGroupNames()) {
         const QStringList exts = TypeGroups::extensions(g);
@@ -100,7 +101,7 @@ void EnrichmentState::refreshEnrichTodo()
     if (!st)
         return;
     inBackground([=, this]() -> std::function<void()> {
-        const qint64 n = st->enrichRemaining(terms, group, scope, enrichableExts());
+        const qint64 n = st->enrichRemaining(terms, group, scope, EnrichText::enrichableExts());
         return [this, n] { setEnrichTodo(n); };
     });
 }

@@ -279,8 +279,6 @@ public:
     EnrichRun::Services deviceServices() const;
     // Whether model summaries go with this run of the queue or the background pass.
     bool enrichUsesLLM() const;
-    // Every extension whose content enrichment can read.
-    static QStringList enrichableExts();
     // Extensions in the tiers the background pass works through: cheap
     // first, images and iWork next, spreadsheets last; empty tiers left out.
     static QList<QStringList> costTiers(const QStringList& exts);
