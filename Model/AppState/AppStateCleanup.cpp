@@ -25,9 +25,7 @@ CleanupState* AppState::makeCleanup()
         return drive.isEmpty() ? OptText() : OptText(drive);
     };
     s.roots = [this] { return m_sources ? roots() : QList<SuggestedRoot>(); };
-    s.rootBytes = [this] { return m_facts->rootBytes(); };
-    s.rootCounts = [this] { return m_facts->rootCounts(); };
-    s.rootRecentBytes = [this] { return m_facts->rootRecentBytes(); };
+    s.facts = m_facts;
     s.compression = m_compression;
     auto* cleanup = new CleanupState(featureContext(), std::move(s), this);
     // A compression run's end empties the clean-up selection, and the files

@@ -44,6 +44,7 @@
 
 class CompressState;
 class FindState;
+class LibraryFacts;
 
 class CleanupState : public QObject {
     Q_OBJECT
@@ -79,11 +80,10 @@ public:
         FindState* find = nullptr;
         // The drive chosen on the Optimise screen, for the drive scan.
         std::function<OptText()> optimizeDrive;
-        // The folder tree's sources and their index figures.
+        // The folder tree's sources, and the library's figures for them (their
+        // bytes, files and recent bytes).
         std::function<QList<SuggestedRoot>()> roots;
-        std::function<CountMap()> rootBytes;
-        std::function<CountMap()> rootCounts;
-        std::function<CountMap()> rootRecentBytes;
+        LibraryFacts* facts = nullptr;
         std::function<QList<FolderTree::Volume>()> volumes;
         // Bytes on disk below a folder (the folder tree's measurement).
         std::function<qint64(const QString&)> measureFolder;

@@ -5,6 +5,7 @@
 
 #include "Model/Cleanup/DiskFacts.h"
 #include "Model/Drive/CompressState.h"
+#include "Model/Models/LibraryFacts.h"
 #include "Model/Store/SQLiteStore.h"
 
 #include "Platform/Desktop/Trash.h"
@@ -20,10 +21,11 @@ using namespace CleanupSupport;
 
 QList<DirChild> CleanupState::dirTreeRoots() const
 {
+    const LibraryFacts* facts = m_services.facts;
     return FolderTree::roots(m_services.roots ? m_services.roots() : QList<SuggestedRoot>(),
-                             m_services.rootBytes ? m_services.rootBytes() : CountMap(),
-                             m_services.rootCounts ? m_services.rootCounts() : CountMap(),
-                             m_services.rootRecentBytes ? m_services.rootRecentBytes() : CountMap(),
+                             facts ? facts->rootBytes() : CountMap(),
+                             facts ? facts->rootCounts() : CountMap(),
+                             facts ? facts->rootRecentBytes() : CountMap(),
                              m_services.volumes ? m_services.volumes() : FolderTree::mountedVolumes(),
                              m_dirSortByGrowth);
 }
