@@ -24,8 +24,6 @@ void keepFreedHeap()
     mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
 }
 
-namespace {
-
 qint64 residentBytes()
 {
     long pages = 0, resident = 0;
@@ -36,8 +34,6 @@ qint64 residentBytes()
     std::fclose(f);
     return read ? qint64(resident) * sysconf(_SC_PAGESIZE) : 0;
 }
-
-} // namespace
 
 qint64 returnFreedHeap()
 {

@@ -16,6 +16,9 @@ quint64 physicalBytes();
 // the reads themselves. Call once at the start of the process.
 void keepFreedHeap();
 
+// The process's resident set in bytes; 0 when it cannot be read.
+qint64 residentBytes();
+
 // Hands the memory the process has freed back to the system: what
 // keepFreedHeap keeps, and free pages inside the heaps of every thread. Call
 // when a long piece of work is over and the process goes to rest (after the

@@ -5,6 +5,7 @@
 #include "Model/Access/SharedGroups.h"
 #include "Model/Models/Format.h"
 #include "Model/Models/SettingsKeys.h"
+#include "Model/Search/FindState.h"
 #include "Model/Store/SQLiteStore.h"
 #include "Platform/Desktop/AppLauncher.h"
 #include "Platform/Settings.h"
@@ -292,11 +293,14 @@ void AccessState::shareFiles(const QStringList& paths)
 
 void AccessState::shareFilteredType(const QString& group)
 {
-    const std::optional<QString> scope = m_services.scopePath ? m_services.scopePath() : std::nullopt;
+    // Find's source scope, else its folder scope; none for everything.
+    std::optional<QString> scope;
+    if (const FindState* find = m_services.find)
+        scope = find->sourceScope() ? find->sourceScope() : find->scopeRootPath();
     const QString scopeLabel = scope ? SharedGroups::lastComponent(*scope) : QStringLiteral("all sources");
     toast(QStringLiteral("Sharing ") + group + QStringLiteral(" in ") + scopeLabel + QStringLiteral(" with AI…"));
 
-    const QString order = m_services.orderSQL ? m_services.orderSQL() : QStringLiteral("file.modified DESC");
+    const QString order = m_services.find ? m_services.find->orderSQL() : QStringLiteral("file.modified DESC");
     std::shared_ptr<SQLiteStore> s = m_context.sharedStore();
     if (!s)
         return;

@@ -30,6 +30,7 @@
 #include <functional>
 #include <optional>
 
+class FindState;
 class QThreadPool;
 
 class AccessState : public QObject {
@@ -42,15 +43,12 @@ public:
     using Files = QList<ScannedFile>;
 
     struct Services {
-        // The ticked search results of the Find screen, and unticking them.
-        std::function<Files()> resultSelection;
-        std::function<void()> clearResultSelection;
+        // The Find screen: its ticked results (unticked once shared), its
+        // source or folder scope and its result order. Unset: nothing ticked,
+        // every source, newest first.
+        FindState* find = nullptr;
         // The sources as listed, for a source's name.
         std::function<QList<SuggestedRoot>()> roots;
-        // Find's source scope, else its folder scope; none for everything.
-        std::function<std::optional<QString>()> scopePath;
-        // Find's result order, as an ORDER BY expression.
-        std::function<QString()> orderSQL;
         // korvane-mcp's executable, as the clients' configurations name it.
         QString serverPath;
         // Puts plain text on the clipboard. Unset: the desktop clipboard.

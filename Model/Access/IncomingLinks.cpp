@@ -5,6 +5,8 @@
 #include "Model/Access/AssistantHandoffs.h"
 #include "Model/Access/LinkSharePrompt.h"
 #include "Model/Models/Format.h"
+#include "Model/Search/FindState.h"
+#include "Model/Search/PaletteState.h"
 #include "Model/Window/ShellState.h"
 #include "Platform/Desktop/AppLauncher.h"
 
@@ -122,9 +124,15 @@ void IncomingLinks::handleIncomingURL(const QUrl& url)
             m_context.flashToast(QStringLiteral("Search not run: its text is longer than ") + groupedNumber(maxQueryLength())
                        + QStringLiteral(" characters"));
         } else if (text && !text->isEmpty()) {
-            m_services.search(*text);
+            m_services.find->setSearchText(*text);
+            m_services.shell->setMoreMenuOpen(false);
+            m_services.shell->setScreen(AppScreen::find);
+            // submitSearch records the query and runs the search once, in the
+            // current search mode.
+            m_services.find->submitSearch();
         } else {
-            m_services.openPalette();
+            m_services.palette->setPaletteOpen(true);
+            m_services.palette->paletteRefresh();
         }
         return;
     }

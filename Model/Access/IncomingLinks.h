@@ -17,7 +17,9 @@
 #include <optional>
 
 class AccessState;
+class FindState;
 class LinkSharePrompt;
+class PaletteState;
 class ShellState;
 
 class IncomingLinks : public QObject {
@@ -34,10 +36,10 @@ public:
         LinkSharePrompt* prompt = nullptr;
         // Longer search texts are not run from a link (the Find screen's limit).
         qsizetype maxQueryLength = 0;
-        // Runs `text` as a search on the Find screen.
-        std::function<void(const QString& text)> search;
-        // Opens the quick-search palette.
-        std::function<void()> openPalette;
+        // The Find screen a link's text is searched on.
+        FindState* find = nullptr;
+        // The quick-search palette a link without text opens.
+        PaletteState* palette = nullptr;
         // Hands a Slack sign-in callback on.
         std::function<void(const QUrl& url)> resumeSlackSignIn;
         // Opens a library chat with `initial` as its first request.

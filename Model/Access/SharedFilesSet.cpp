@@ -6,6 +6,7 @@
 #include "Model/Access/SharedGroups.h"
 #include "Model/Models/Format.h"
 #include "Model/Models/SettingsKeys.h"
+#include "Model/Search/FindState.h"
 #include "Model/Store/SQLiteStore.h"
 #include "Platform/SensitivePaths.h"
 #include "Platform/Settings.h"
@@ -118,15 +119,15 @@ qint64 AccessState::sourceFileCount(const QString& location)
 void AccessState::shareSelectionWithAI()
 {
     const IdSet before = nominated();
-    const Files selected = m_services.resultSelection ? m_services.resultSelection() : Files();
+    const Files selected = m_services.find ? m_services.find->selectedResultFiles() : Files();
     const bool skippedAny = !nominateAll(selected).isEmpty();
     const qint64 shared = nominated().size() - before.size();
     // The refusal's toast names what was left out; it is not replaced.
     if (shared > 0 && !skippedAny)
         toast(QStringLiteral("Shared ") + groupedNumber(shared)
               + (shared == 1 ? QStringLiteral(" file") : QStringLiteral(" files")) + QStringLiteral(" with AI"));
-    if (m_services.clearResultSelection)
-        m_services.clearResultSelection();
+    if (m_services.find)
+        m_services.find->clearResultSelection();
 }
 
 QStringList AccessState::nominateAll(const Files& files)

@@ -225,16 +225,15 @@ EnrichmentState* AppState::makeEnrichment()
         return f;
     };
     s.sources = [this] { return librarySources(); };
-    s.typeGroupNames = [this] { return m_facts->typeGroupNames(); };
+    s.facts = m_facts;
     s.nominated = [this] { return m_access->nominated(); };
-    s.analyzedIds = [this] { return m_facts->analyzedIds(); };
     s.searchText = [this] { return m_find->searchText(); };
     s.typeFilter = [this] { return m_find->typeFilter(); };
     s.scopeRootPath = [this] { return m_find->scopeRootPath(); };
     s.sourceScope = [this] { return m_find->sourceScope(); };
     s.selectedFiles = [this] { return m_find->searchSelectedFiles(); };
     s.clearSelection = [this] { m_find->clearSearchSelection(); };
-    s.showEnrichStep = [this] { m_shell->go(FlowStep::enrich); };
+    s.shell = m_shell;
     auto* enrichment = new EnrichmentState(featureContext(), std::move(s), this);
     for (auto changed : {&LibraryFacts::rootCountsChanged, &LibraryFacts::rootEnrichedChanged,
                          &LibraryFacts::totalIndexedChanged, &LibraryFacts::analyzedIdsChanged,

@@ -14,7 +14,7 @@ BundlesState* AppState::makeBundles()
         const auto options = m_enrichment->extractOptions();
         return !options.isEmpty() && options.first().on && m_enrichment->aiFeaturesEnabled() && llmAvailable();
     };
-    s.analyzedIds = [this] { return m_facts->analyzedIds(); };
+    s.facts = m_facts;
     s.enrich = [this](const QList<ScannedFile>& rows, bool useModel, std::function<void()> done) {
         m_enrichment->enrichConcurrently(rows, useModel, [this, done](const QList<EnrichOutcome>& outcomes) {
             m_enrichment->ingestEnrichOutcomes(outcomes);

@@ -18,17 +18,15 @@ CleanupState* AppState::makeCleanup()
     s.cloudMountPaths = [this] { return m_cloud ? m_cloud->cloudMountPaths() : QStringList(); };
     s.offlineSourcePaths = [search = m_search] { return search->offlineSourcePaths(); };
     s.refreshIndexStats = [this] { m_statistics->refreshIndexStats(); };
-    s.refreshResults = [this] { m_find->refreshResults(); };
+    s.find = m_find;
     s.loadAnalytics = [this] { m_statistics->refreshIndexStats(); };
     s.optimizeDrive = [this] {
         const QString drive = m_drives ? m_drives->optimizeDrive() : QString();
         return drive.isEmpty() ? OptText() : OptText(drive);
     };
     s.roots = [this] { return m_sources ? roots() : QList<SuggestedRoot>(); };
-    s.rootBytes = [this] { return m_facts->rootBytes(); };
-    s.rootCounts = [this] { return m_facts->rootCounts(); };
-    s.rootRecentBytes = [this] { return m_facts->rootRecentBytes(); };
-    s.openArchiveSheet = [this](const QString& path) { compression()->openArchiveSheet(path); };
+    s.facts = m_facts;
+    s.compression = m_compression;
     auto* cleanup = new CleanupState(featureContext(), std::move(s), this);
     // A compression run's end empties the clean-up selection, and the files
     // it compressed away leave the list.

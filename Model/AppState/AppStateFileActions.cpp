@@ -11,13 +11,11 @@ FileActions* AppState::makeFileActions()
     s.vault = m_vault;
     s.studio = m_studio;
     s.compression = m_compression;
+    s.shell = m_shell;
+    s.access = m_access;
+    s.enrichment = m_enrichment;
     s.executor = [search = m_search] { return search->executor; };
-    s.askEngine = [this] { return m_shell->askEngine(); };
-    s.shareWithAssistants = [this](const Files& files) { return m_access->nominateAll(files); };
-    s.enrichSelection = [this] { m_enrichment->bulkEnrich(); };
-    s.closeMoreMenu = [this] { m_shell->setMoreMenuOpen(false); };
-    s.showEnrichStep = [this] { m_shell->setScreen(AppScreen::enrich); };
+    // The statistics are made after the file actions.
     s.refreshIndexStats = [this] { m_statistics->refreshIndexStats(); };
-    s.refreshGlacier = [this] { m_compression->refreshGlacier(); };
     return new FileActions(featureContext(), std::move(s), this);
 }

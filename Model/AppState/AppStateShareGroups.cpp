@@ -11,15 +11,8 @@
 AccessState* AppState::makeAccess()
 {
     AccessState::Services s;
-    s.resultSelection = [this] { return m_find->selectedResultFiles(); };
-    s.clearResultSelection = [this] { m_find->clearResultSelection(); };
+    s.find = m_find;
     s.roots = [this] { return roots(); };
-    s.scopePath = [this]() -> OptText {
-        if (const OptText source = m_find->sourceScope())
-            return source;
-        return m_find->scopeRootPath();
-    };
-    s.orderSQL = [this] { return m_find->orderSQL(); };
     s.serverPath = InstallLayout::mcpServerPath();
     s.bridgeRunning = [this] { return m_bridge->httpRunning(); };
     s.startBridge = [this] {

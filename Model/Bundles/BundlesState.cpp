@@ -2,6 +2,7 @@
 
 #include "Model/Bundles/BundleJobs.h"
 #include "Model/Models/Format.h"
+#include "Model/Models/LibraryFacts.h"
 #include "Model/Models/PostBack.h"
 #include "Model/Models/SettingsKeys.h"
 #include "Model/Models/TypeGroups.h"
@@ -156,7 +157,7 @@ void BundlesState::addDirToPackage(const QString& path)
 
 void BundlesState::addPackageScannedFiles(const Files& rows)
 {
-    const QSet<qint64> analyzed = m_services.analyzedIds ? m_services.analyzedIds() : QSet<qint64>();
+    const QSet<qint64> analyzed = m_services.facts ? m_services.facts->analyzedIds() : QSet<qint64>();
     QList<Item> batch;
     batch.reserve(rows.size());
     // A folder's row stands for the files in it, which come as a folder chosen

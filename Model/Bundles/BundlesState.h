@@ -30,6 +30,8 @@
 #include <functional>
 #include <optional>
 
+class LibraryFacts;
+
 class BundlesState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -45,8 +47,8 @@ public:
         // Whether a build may ask the model for summaries (the first
         // enrichment option, AI features on and the on-device model available).
         std::function<bool()> modelSummariesAllowed;
-        // The row ids with an analysis (AppState.analyzedIds).
-        std::function<QSet<qint64>()> analyzedIds;
+        // The library's figures: the row ids with an analysis.
+        LibraryFacts* facts = nullptr;
         // Enriches the rows and saves the results; `done` runs on the main thread.
         std::function<void(const Files& rows, bool useModel, std::function<void()> done)> enrich;
         // The Find scope for a type-group package: its folder, empty for all sources.

@@ -42,6 +42,10 @@
 #include <memory>
 #include <optional>
 
+class CompressState;
+class FindState;
+class LibraryFacts;
+
 class CleanupState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -71,15 +75,15 @@ public:
         std::function<QStringList()> cloudMountPaths;
         std::function<TextSet()> offlineSourcePaths;
         std::function<void()> refreshIndexStats;
-        std::function<void()> refreshResults;
         std::function<void()> loadAnalytics;
+        // The Find screen, whose results are read again once files moved away.
+        FindState* find = nullptr;
         // The drive chosen on the Optimise screen, for the drive scan.
         std::function<OptText()> optimizeDrive;
-        // The folder tree's sources and their index figures.
+        // The folder tree's sources, and the library's figures for them (their
+        // bytes, files and recent bytes).
         std::function<QList<SuggestedRoot>()> roots;
-        std::function<CountMap()> rootBytes;
-        std::function<CountMap()> rootCounts;
-        std::function<CountMap()> rootRecentBytes;
+        LibraryFacts* facts = nullptr;
         std::function<QList<FolderTree::Volume>()> volumes;
         // Bytes on disk below a folder (the folder tree's measurement).
         std::function<qint64(const QString&)> measureFolder;
@@ -89,8 +93,8 @@ public:
         std::function<QStringList()> appsFolders;
         std::function<QList<MountTable::Mount>()> mounts;
         QString user; // the user whose mount areas apply; this process's when empty
-        // Opens the archive sheet for a folder.
-        std::function<void(const QString&)> openArchiveSheet;
+        // The compression, whose archive sheet a folder opens.
+        CompressState* compression = nullptr;
         // Shows the paths selected in the file manager.
         std::function<void(const QStringList&)> reveal;
         // Opens a folder in the file manager.

@@ -5,6 +5,7 @@
 
 #include "Model/Cleanup/ExactDuplicates.h"
 #include "Model/Cleanup/SimilarDuplicates.h"
+#include "Model/Search/FindState.h"
 #include "Model/Store/SQLiteStore.h"
 
 #include "Platform/Desktop/Trash.h"
@@ -269,8 +270,8 @@ void CleanupState::trashSemPaths(const QStringList& paths, bool copies, const QS
                                  std::function<void(const QStringList& moved)> done)
 {
     trashPaths(paths, [this, copies, note, done](const QStringList& moved, qint64, const QStringList& failed) {
-        if (m_services.refreshResults)
-            m_services.refreshResults();
+        if (m_services.find)
+            m_services.find->refreshResults();
         QString toast = QStringLiteral("Moved ")
             + (copies ? plural(moved.size(), QStringLiteral("duplicate"), QStringLiteral("duplicates"))
                       : plural(moved.size(), QStringLiteral("similar file"), QStringLiteral("similar files")))

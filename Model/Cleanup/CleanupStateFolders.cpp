@@ -4,6 +4,8 @@
 #include "Model/Cleanup/CleanupSupport.h"
 
 #include "Model/Cleanup/DiskFacts.h"
+#include "Model/Drive/CompressState.h"
+#include "Model/Models/LibraryFacts.h"
 #include "Model/Store/SQLiteStore.h"
 
 #include "Platform/Desktop/Trash.h"
@@ -22,10 +24,11 @@ using namespace CleanupSupport;
 
 QList<DirChild> CleanupState::dirTreeRoots() const
 {
+    const LibraryFacts* facts = m_services.facts;
     return FolderTree::roots(m_services.roots ? m_services.roots() : QList<SuggestedRoot>(),
-                             m_services.rootBytes ? m_services.rootBytes() : CountMap(),
-                             m_services.rootCounts ? m_services.rootCounts() : CountMap(),
-                             m_services.rootRecentBytes ? m_services.rootRecentBytes() : CountMap(),
+                             facts ? facts->rootBytes() : CountMap(),
+                             facts ? facts->rootCounts() : CountMap(),
+                             facts ? facts->rootRecentBytes() : CountMap(),
                              m_services.volumes ? m_services.volumes() : FolderTree::mountedVolumes(),
                              m_dirSortByGrowth);
 }
@@ -384,6 +387,6 @@ void CleanupState::trashSelectedDir()
 
 void CleanupState::openArchiveSheet(const QString& path)
 {
-    if (m_services.openArchiveSheet)
-        m_services.openArchiveSheet(path);
+    if (m_services.compression)
+        m_services.compression->openArchiveSheet(path);
 }

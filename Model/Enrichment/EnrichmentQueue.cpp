@@ -4,6 +4,7 @@
 // thread; batch queries and enrichment run on workers. Every drain carries the
 // enrichToken it started under and stops at its next check once it moved on.
 #include "Model/Enrichment/EnrichmentState.h"
+#include "Model/Enrichment/EnrichText.h"
 
 #include "Model/Enrichment/EnrichQueue.h"
 #include "Model/Enrichment/EnrichRun.h"
@@ -191,7 +192,7 @@ void EnrichmentState::runEnrichCursor(const EnrichJob& job, qint64 token, bool u
     cursor->terms = job.terms;
     cursor->group = job.group;
     cursor->scope = job.scope;
-    cursor->exts = job.exts ? *job.exts : (job.allTypes ? QStringList() : enrichableExts());
+    cursor->exts = job.exts ? *job.exts : (job.allTypes ? QStringList() : EnrichText::enrichableExts());
     cursor->finished = std::move(finished);
     // Picked types without one enrichable extension: nothing to fetch (an
     // empty list would mean "every type" to the store).

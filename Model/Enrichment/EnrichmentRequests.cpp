@@ -126,7 +126,7 @@ void EnrichmentState::countWaitingContents()
     std::shared_ptr<SQLiteStore> st = sharedStore();
     if (!st)
         return;
-    const QStringList exts = enrichableExts();
+    const QStringList exts = EnrichText::enrichableExts();
     inBackground([this, st, exts]() -> std::function<void()> {
         const qint64 waiting = st->enrichRemaining({}, std::nullopt, std::nullopt, exts);
         return [this, waiting] { setContentsWaiting(waiting); };
@@ -146,7 +146,7 @@ void EnrichmentState::enqueueScopedEnrich(const QString& label, const QString& d
                                    const TextSet& groups, const QString& toast)
 {
     const QStringList picked = groups.isEmpty() ? QStringList() : EnrichText::enrichExts(groups);
-    const QStringList countExts = groups.isEmpty() ? enrichableExts() : picked;
+    const QStringList countExts = groups.isEmpty() ? EnrichText::enrichableExts() : picked;
     const std::optional<QStringList> jobExts = groups.isEmpty() ? std::nullopt : std::optional<QStringList>(picked);
     std::shared_ptr<SQLiteStore> st = sharedStore();
     inBackground([=, this]() -> std::function<void()> {

@@ -2,10 +2,13 @@
 // screens show: a source card, the Find screen's type and scope, the selected
 // search results, and the guided flow's to-do count.
 #include "Model/Enrichment/EnrichmentState.h"
+#include "Model/Enrichment/EnrichText.h"
 
 #include "Model/Models/Format.h"
+#include "Model/Models/LibraryFacts.h"
 #include "Model/Models/TypeGroups.h"
 #include "Model/Store/SQLiteStore.h"
+#include "Model/Window/ShellState.h"
 
 #include <algorithm>
 #include <vector>
@@ -25,9 +28,9 @@ void EnrichmentState::requestEnrich(const QString& location)
 
 QStringList EnrichmentState::enrichableTypeGroups() const
 {
-    const QStringList enrichable = enrichableExts();
+    const QStringList enrichable = EnrichText::enrichableExts();
     QStringList out;
-    for (const QString& g : m_services.typeGroupNames()) {
+    for (const QString& g : m_services.facts->typeGroupNames()) {
         const QStringList exts = TypeGroups::extensions(g);
         if (std::any_of(exts.cbegin(), exts.cend(),
                         [&](const QString& e) { return enrichable.contains(e.toLower()); }))
@@ -66,7 +69,7 @@ void EnrichmentState::bulkEnrich()
     job.total = files.size();
     appendJob(job);
     m_services.clearSelection();
-    m_services.showEnrichStep();
+    m_services.shell->go(FlowStep::enrich);
 }
 
 QStringList EnrichmentState::enrichTerms() const
@@ -86,7 +89,7 @@ void EnrichmentState::refreshEnrichTodo()
         if (!store)
             return;
         const std::vector<ScannedFile> rows = store->files(std::vector<qint64>(ids.cbegin(), ids.cend()));
-        const IdSet analysed = m_services.analyzedIds();
+        const IdSet analysed = m_services.facts->analyzedIds();
         setEnrichTodo(std::count_if(rows.cbegin(), rows.cend(),
                                     [&](const ScannedFile& f) { return !analysed.contains(f.id); }));
         return;
@@ -98,7 +101,7 @@ void EnrichmentState::refreshEnrichTodo()
     if (!st)
         return;
     inBackground([=, this]() -> std::function<void()> {
-        const qint64 n = st->enrichRemaining(terms, group, scope, enrichableExts());
+        const qint64 n = st->enrichRemaining(terms, group, scope, EnrichText::enrichableExts());
         return [this, n] { setEnrichTodo(n); };
     });
 }

@@ -5,7 +5,6 @@
 #include "Model/Engines/OnDeviceSummaries.h"
 
 #include "Model/Enrichment/Content.h"
-#include "Model/Enrichment/Extractor.h"
 #include "Model/Enrichment/VisionCaption.h"
 #include "Model/Models/SettingsKeys.h"
 #include "Platform/ExtractionModule.h"
@@ -175,15 +174,6 @@ bool EnrichmentState::enrichUsesLLM() const
 {
     const QList<ExtractOption>& options = extractOptions();
     return !options.isEmpty() && options.first().on && aiFeaturesEnabled() && llmAvailable();
-}
-
-QStringList EnrichmentState::enrichableExts()
-{
-    QStringList out = Extractor::textExts;
-    out << QStringLiteral("pdf") << Content::imageExts << Content::officeExts << Content::iworkExts
-        << Content::noExtension;
-    out.removeDuplicates();
-    return out;
 }
 
 QList<QStringList> EnrichmentState::costTiers(const QStringList& exts)

@@ -36,6 +36,8 @@
 #include <optional>
 
 class IdleProbe;
+class LibraryFacts;
+class ShellState;
 class SQLiteStore;
 class VisionCaption;
 class VLMDownloader;
@@ -101,13 +103,12 @@ public:
         // What the requests read of the rest of the application.
         // The sources, in the user's order.
         std::function<QList<LibrarySource>()> sources;
-        // The library's type groups with indexed files.
-        std::function<QStringList()> typeGroupNames;
+        // The library's figures: its type groups with indexed files and its
+        // analysed files.
+        LibraryFacts* facts = nullptr;
         // The files the assistant may reach; when any, the guided flow's
         // target instead of the Find screen's.
         std::function<IdSet()> nominated;
-        // The analysed files of the library.
-        std::function<IdSet()> analyzedIds;
         // The Find screen: its search, type group, scope folder, and the
         // source it is narrowed to.
         std::function<QString()> searchText;
@@ -117,8 +118,8 @@ public:
         // The selected search results, and their clearing.
         std::function<Files()> selectedFiles;
         std::function<void()> clearSelection;
-        // Shows the guided flow's enrichment step.
-        std::function<void()> showEnrichStep;
+        // The window shell, which shows the guided flow's enrichment step.
+        ShellState* shell = nullptr;
 
         // Test seams. Whether the caption pass may go on now; empty means the
         // background rule (enrichmentAllowedNow).
@@ -278,8 +279,6 @@ public:
     EnrichRun::Services deviceServices() const;
     // Whether model summaries go with this run of the queue or the background pass.
     bool enrichUsesLLM() const;
-    // Every extension whose content enrichment can read.
-    static QStringList enrichableExts();
     // Extensions in the tiers the background pass works through: cheap
     // first, images and iWork next, spreadsheets last; empty tiers left out.
     static QList<QStringList> costTiers(const QStringList& exts);

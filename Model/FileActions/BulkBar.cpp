@@ -1,16 +1,19 @@
 // The bulk bar's actions on the files ticked in Find's browse view.
 #include "Model/FileActions/FileActions.h"
 
+#include "Model/Access/AccessState.h"
 #include "Model/Collections/CollectionsState.h"
 #include "Model/Drive/CompressState.h"
+#include "Model/Enrichment/EnrichmentState.h"
 #include "Model/Search/FindState.h"
+#include "Model/Window/ShellState.h"
 
 #include <QPointer>
 
 void FileActions::bulkShareWithAI()
 {
     FindState* find = m_services.find;
-    const bool skippedAny = !m_services.shareWithAssistants(find->searchSelectedFiles()).isEmpty();
+    const bool skippedAny = !m_services.access->nominateAll(find->searchSelectedFiles()).isEmpty();
     find->clearSearchSelection();
     // The refusal's toast names what was left out; it is not replaced.
     if (!skippedAny)
@@ -29,9 +32,10 @@ void FileActions::bulkAddToCollection()
 
 void FileActions::bulkPrepForAI()
 {
-    m_services.enrichSelection();
-    m_services.closeMoreMenu();
-    m_services.showEnrichStep();
+    m_services.enrichment->bulkEnrich();
+    m_services.shell->setMoreMenuOpen(false);
+    // The enrichment step shows without the refresh a screen switch starts.
+    m_services.shell->setScreen(AppScreen::enrich);
 }
 
 void FileActions::bulkCompress()

@@ -110,7 +110,7 @@ void FileActions::revealInKorvane(const ScannedFile& file)
 {
     m_services.palette->setPaletteOpen(false);
     m_services.find->setPendingRevealPath(file.path);
-    m_services.closeMoreMenu();
+    m_services.shell->setMoreMenuOpen(false);
     m_context.showScreen(QStringLiteral("find"));
     m_services.find->reveal(file);
 }

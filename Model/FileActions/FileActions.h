@@ -27,12 +27,15 @@
 #include <memory>
 #include <optional>
 
+class AccessState;
 class CollectionsState;
 class CompressState;
+class EnrichmentState;
 class FindState;
 class PaletteState;
 class PromptHost;
 class SearchExecutor;
+class ShellState;
 class StudioState;
 class VaultState;
 
@@ -53,21 +56,17 @@ public:
         VaultState* vault = nullptr;
         StudioState* studio = nullptr;
         CompressState* compression = nullptr;
+        // The window shell: its "More" menu, the shown screen and the engine
+        // a library-wide question would go to.
+        ShellState* shell = nullptr;
+        // Shares files with outside assistants.
+        AccessState* access = nullptr;
+        // Queues Find's selected results for enrichment.
+        EnrichmentState* enrichment = nullptr;
         // Where the background halves run (asked at each use: tests swap it).
         std::function<std::shared_ptr<SearchExecutor>()> executor;
-        // The engine a library-wide question would go to (raw name, empty for none).
-        std::function<QString()> askEngine;
-        // Shares files with outside assistants; gives the names refused.
-        std::function<QStringList(const Files& files)> shareWithAssistants;
-        // Queues Find's selected results for enrichment.
-        std::function<void()> enrichSelection;
-        // Closes the shell's "More" menu.
-        std::function<void()> closeMoreMenu;
-        // Shows the enrichment step without the refresh a screen switch starts.
-        std::function<void()> showEnrichStep;
         // What changes once files went into Glacier archives.
         std::function<void()> refreshIndexStats;
-        std::function<void()> refreshGlacier;
     };
 
     FileActions(FeatureContext context, Services services, QObject* parent = nullptr);

@@ -4,13 +4,14 @@
 #include "Model/Engines/AskEngine.h"
 #include "Model/Enrichment/Content.h"
 #include "Model/Models/FileRowModel.h"
+#include "Model/Window/ShellState.h"
 #include "Platform/Desktop/DesktopClipboard.h"
 
 #include <QUrl>
 
 QString FileActions::chatWithFileLabel() const
 {
-    return QStringLiteral("Chat with file (") + AskEngine::displayName(m_services.askEngine()) + QLatin1Char(')');
+    return QStringLiteral("Chat with file (") + AskEngine::displayName(m_services.shell->askEngine()) + QLatin1Char(')');
 }
 
 void FileActions::sendFile(const QVariantMap& file)

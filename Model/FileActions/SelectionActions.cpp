@@ -6,6 +6,7 @@
 
 #include "Model/Collections/PromptHost.h"
 #include "Model/Collections/CollectionsState.h"
+#include "Model/Drive/CompressState.h"
 #include "Model/FileActions/SelectionJobs.h"
 #include "Model/Search/FindState.h"
 #include "Model/Models/Format.h"
@@ -294,7 +295,7 @@ void FileActions::glacierizeSelection()
                 self->m_services.refreshIndexStats();
                 // The trashed files' rows are gone: the results are read again.
                 self->m_services.find->refreshResults();
-                self->m_services.refreshGlacier();
+                self->m_services.compression->refreshGlacier();
             };
         });
     });

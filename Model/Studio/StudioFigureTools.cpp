@@ -245,7 +245,7 @@ ToolAnswer StudioTools::renderChart(const QJsonObject& args)
         },
         chartTurn, std::nullopt);
     if (!svg)
-        return {QStringLiteral("Chart rendering failed — check the spec (series lengths must match x)."),
+        return {QStringLiteral("Chart rendering failed — check the chart description (series lengths must match x)."),
                 QStringLiteral("Chart render failed")};
 
     const QString name = reserveArtifactName(QStringLiteral("chart"), QStringLiteral("svg"), *ctx.mediaDir);

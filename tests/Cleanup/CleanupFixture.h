@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Model/Cleanup/CleanupState.h"
+#include "Model/Models/LibraryFacts.h"
 #include "Model/Store/SQLiteStore.h"
 #include "tests/Collections/ScriptedPrompter.h"
 #include "tests/support/PinnedLocale.h"
@@ -47,6 +48,7 @@ protected:
     ScriptedPrompter prompter;
     QStringList toasts;
     QStringList screens;
+    LibraryFacts facts; // the sources' figures the folder tree reads
     CleanupState::Services services;
     std::unique_ptr<CleanupState> state;
 
@@ -65,6 +67,7 @@ protected:
         context.toast = [this](const QString& m) { toasts << m; };
         context.goScreen = [this](const QString& s) { screens << s; };
         services.prompter = &prompter;
+        services.facts = &facts;
         if (!services.mounts)
             services.mounts = [] { return QList<MountTable::Mount>(); };
         state = std::make_unique<CleanupState>(context, services);

@@ -315,7 +315,7 @@ TEST_F(DirectoryTreeMenu, TheStateHandsTheViewItsLayout)
         r.selected = true;
         return QList<SuggestedRoot>{r};
     };
-    services.rootBytes = [root] { return CleanupState::CountMap{{root, 6000}}; };
+    facts.setRootBytes({{root, 6000}});
     services.volumes = [] { return QList<FolderTree::Volume>(); };
     CleanupState& st = make();
     const DirChild libraryRoot = st.dirTreeRoots().first();

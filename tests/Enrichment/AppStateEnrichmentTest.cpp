@@ -1,6 +1,7 @@
 // The state object's enrichment actions: work on workers, results published
 // on the main thread.
 #include "tests/AppState/AppStateFixture.h"
+#include "Model/Enrichment/EnrichText.h"
 #include "tests/Engines/ScriptedLocalModel.h"
 #include "tests/Search/SearchTestSupport.h"
 #include "tests/support/MediaFixtures.h"
@@ -28,7 +29,7 @@ TEST(EnrichmentExtensions, CostTiersAndEnrichableExtensions)
               (QList<QStringList>{{"pdf"}, {"jpg", "numbers", "jpg"}, {"ods"}}));
     EXPECT_EQ(EnrichmentState::costTiers({"xlsx"}), (QList<QStringList>{{"xlsx"}}));
     EXPECT_TRUE(EnrichmentState::costTiers({}).isEmpty());
-    const QStringList exts = EnrichmentState::enrichableExts();
+    const QStringList exts = EnrichText::enrichableExts();
     EXPECT_EQ(exts.size(), 60);
     EXPECT_EQ(QSet<QString>(exts.cbegin(), exts.cend()).size(), 60);
 }

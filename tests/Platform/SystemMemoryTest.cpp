@@ -4,24 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
 
 namespace {
-
-qint64 residentNow()
-{
-    long pages = 0, resident = 0;
-    FILE* f = std::fopen("/proc/self/statm", "re");
-    if (!f)
-        return 0;
-    const bool read = std::fscanf(f, "%ld %ld", &pages, &resident) == 2;
-    std::fclose(f);
-    return read ? qint64(resident) * 4096 : 0;
-}
 
 constexpr qint64 kMB = 1024 * 1024;
 
@@ -52,9 +40,9 @@ TEST(SystemMemory, FreedHeapOfTheMainThreadAndOfWorkersGoesBack)
             std::thread([&] { kept = churn(); }).join();
         else
             kept = churn();
-        const qint64 before = residentNow();
+        const qint64 before = SystemMemory::residentBytes();
         const qint64 returned = SystemMemory::returnFreedHeap();
-        const qint64 after = residentNow();
+        const qint64 after = SystemMemory::residentBytes();
         EXPECT_GE(returned, 64 * kMB);
         EXPECT_LE(after, before - 64 * kMB);
         std::free(kept);
