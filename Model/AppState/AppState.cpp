@@ -55,6 +55,7 @@ AppState::AppState(AppServices services, QObject* parent) : QObject(parent), m_s
     });
     m_facts = new LibraryFacts(this);
     m_shell = makeShell();
+    m_indexRepair = new IndexRepair(featureContext(), m_facts, {.restartApp = [this] { m_shell->restartApp(); }}, this);
     m_palette = new PaletteState(featureContext(), paletteServices(), this);
     m_enrichment = makeEnrichment();
     m_find = new FindState(featureContext(), findServices(), this);
@@ -276,7 +277,7 @@ void AppState::readInitialState()
     trace("scanner");
     m_scanner = m_services.makeScanner();
     trace("store");
-    const QString setAside = m_services.store ? QString() : setDamagedIndexAside();
+    const QString setAside = m_services.store ? QString() : m_indexRepair->setDamagedIndexAside();
     m_store = m_services.store ? m_services.store : std::make_shared<SQLiteStore>();
     m_facts->setIndexDamaged(m_store->damaged());
     if (!setAside.isEmpty())

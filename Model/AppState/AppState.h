@@ -33,6 +33,7 @@
 #include "Model/Scanning/ScanSnapshot.h"
 #include "Model/Models/FeatureContext.h"
 #include "Model/Models/LibraryFacts.h"
+#include "Model/Scanning/IndexRepair.h"
 #include "Model/Scanning/LibraryStatistics.h"
 #include "Model/Scanning/SourcesState.h"
 #include "Model/Drive/CompressState.h"
@@ -384,18 +385,14 @@ private:
     // The same, delivering only while no newer run of `run` has started.
     void inBackground(LatestRun& run, std::function<std::function<void()>()> work);
 
-    // ---- A damaged index (AppStateIndexRepair.cpp) ----
+    // ---- A damaged index (IndexRepair) ----
 public:
-    // Restarts with a new, empty index; the damaged file is kept aside
-    // ("korvane.sqlite.damaged-<date>") and the sources are walked again.
-    Q_INVOKABLE void rebuildIndex();
-    // The setting that asks the next start to set the damaged index aside.
-    inline static const QString rebuildIndexKey = QStringLiteral("korvane.rebuildIndexAtStart");
+    // Home's rebuild of a damaged index: `AppState.indexRepair`.
+    Q_PROPERTY(IndexRepair* indexRepair READ indexRepair CONSTANT)
+    IndexRepair* indexRepair() const { return m_indexRepair; }
 
 private:
-    // At start, before the store opens: sets a damaged index aside when the
-    // last run asked for it; the words of what was done, or empty.
-    QString setDamagedIndexAside();
+    IndexRepair* m_indexRepair = nullptr;
 
     // ---- Library statistics (LibraryFacts, LibraryStatistics) ----
 public:

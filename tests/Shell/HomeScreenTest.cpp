@@ -136,8 +136,8 @@ TEST_F(HomeScreenTest, ADamagedIndexIsSaidOnHomeWithItsRebuild)
         state->shell()->quitApp = [] {};
         click(w, "rebuildIndex");
         EXPECT_TRUE(waitUntil([&] { return restarted; }));
-        EXPECT_TRUE(settings().boolValue(AppState::rebuildIndexKey));
-        settings().remove(AppState::rebuildIndexKey);
+        EXPECT_TRUE(settings().boolValue(IndexRepair::rebuildIndexKey));
+        settings().remove(IndexRepair::rebuildIndexKey);
         EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
         engine.reset();
         stop();
