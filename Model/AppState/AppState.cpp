@@ -91,6 +91,7 @@ AppState::AppState(AppServices services, QObject* parent) : QObject(parent), m_s
     readInitialState();
     m_detail = makeDetail();
     m_sources = std::make_unique<SourcesState>(featureContext(), *m_scanner, *m_deviceWatcher);
+    m_sources->services.completeOnboarding = [this] { m_shell->completeOnboarding(); };
     m_statistics = new LibraryStatistics(featureContext(), m_facts, m_enrichment, m_sources.get(), &searchExecutor,
                                          {.rebuildNameIndex = [this](qint64 indexed) { startNameIndex(indexed); }},
                                          this);

@@ -446,15 +446,6 @@ public:
     // The studio's image types: they go to its media.
     inline static const QStringList& studioImageExts = StudioState::imageExts;
 
-    // ---- Onboarding (AppStateOnboarding.cpp) ----
-public:
-    // First choice: selects (or adds) the Desktop and Documents folders,
-    // completes onboarding and starts the first scan.
-    Q_INVOKABLE void onboardDesktopDocuments();
-    // Second choice, after the folder picker: selects (or adds) `folders`;
-    // when any source is then selected, completes onboarding and scans.
-    Q_INVOKABLE void onboardChooseFolder(const QList<QUrl>& folders);
-
     // ---- Compression of chosen files (CompressState; AppStateCompress.cpp) ----
 public:
     // The compress sheet, the run and its progress: `AppState.compression`.
