@@ -489,8 +489,6 @@ public:
     // The package sheet, building, migration and import: `AppState.bundles`.
     Q_PROPERTY(BundlesState* bundles READ bundles CONSTANT)
     BundlesState* bundles() const { return m_bundles; }
-    // The package sheet's "From nominated".
-    Q_INVOKABLE void addNominatedToPackage();
 
 private:
     BundlesState* makeBundles();
