@@ -61,7 +61,7 @@ AppState::AppState(AppServices services, QObject* parent) : QObject(parent), m_s
     m_find = new FindState(featureContext(), findServices(), this);
     m_preferences = makePreferences();
     connect(m_facts, &LibraryFacts::groupCountsChanged, m_find, &FindState::refreshTypeFacets);
-    m_home = new HomeState(featureContext(), this);
+    m_home = new HomeState(featureContext(), homeServices(), this);
     m_hotkeys = new HotKeyState(featureContext(), this);
     m_linkShare = new LinkSharePrompt(this);
     m_prompts = new PromptHost(this);

@@ -552,13 +552,9 @@ public:
     // The feature cards, the guide's topics and the tour's cards: `AppState.home`.
     Q_PROPERTY(HomeState* home READ home CONSTANT)
     HomeState* home() const { return m_home; }
-    // The home screen shows: fresh index figures, Glacier totals and drives.
-    Q_INVOKABLE void refreshHome();
-    // Something is set up that sends data off this computer: a cloud AI
-    // engine, an agent tool, a Slack workspace or a mounted cloud drive.
-    bool dataLeavesComputer() const;
 
 private:
+    HomeState::Services homeServices();
     void wireHome();
     HomeState* m_home = nullptr;
 

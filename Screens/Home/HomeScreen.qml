@@ -19,7 +19,7 @@ Rectangle {
     color: Vesperin.pageBg
 
     Component.onCompleted: {
-        AppState.refreshHome();
+        home.refreshHome();
         home.startRotation();
     }
     Component.onDestruction: home.stopRotation()

@@ -97,7 +97,7 @@ TEST_F(WalkthroughTest, TextsSayWhenSomethingSendsDataAway)
     // The fixture's Slack account holds a workspace.
     EXPECT_TRUE(home.offComputer());
     s.setSlackConnections({});
-    EXPECT_FALSE(s.dataLeavesComputer());
+    EXPECT_FALSE(home.dataLeavesComputer());
     EXPECT_FALSE(home.offComputer());
     EXPECT_TRUE(home.welcomeText().contains("Nothing leaves this computer."));
 
@@ -114,7 +114,7 @@ TEST_F(WalkthroughTest, TextsSayWhenSomethingSendsDataAway)
 
     // A cloud engine's model in the settings file counts once the state looks again.
     settings().setText(SettingsKeys::cloudLLMModel, QStringLiteral("  "));
-    s.refreshHome();
+    home.refreshHome();
     EXPECT_FALSE(home.offComputer()) << "a blank model names no engine";
     settings().setText(SettingsKeys::cloudLLMModel, QStringLiteral("small-model"));
     s.shell()->goScreen("guide");
