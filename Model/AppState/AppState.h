@@ -557,10 +557,4 @@ private:
     HomeState::Services homeServices();
     void wireHome();
     HomeState* m_home = nullptr;
-
-    // ---- Source browsing (AppStateRestart.cpp) ----
-public:
-    // Opens the Find screen in browse mode at the source.
-    void openSourceInBrowse(const SuggestedRoot& root);
-    Q_INVOKABLE void openSourceInBrowse(const QString& location);
 };

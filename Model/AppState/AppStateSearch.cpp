@@ -23,6 +23,7 @@ FindState::Services AppState::findServices()
     s.executor = [this]() -> SearchExecutor& { return *searchExecutor; };
     s.store = [this] { return m_store; };
     s.ftsReady = [this] { return m_facts->ftsReady(); };
+    s.showFindScreen = [this] { m_shell->setScreen(AppScreen::find); };
     s.hasEmbeddings = [this] { return m_facts->hasEmbeddings(); };
     s.offlineSourcePaths = [this] { return offlineSourcePaths(); };
     s.appMatches = [this](const QString& text, int limit) { return appMatches(text, limit); };
