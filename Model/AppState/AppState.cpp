@@ -186,8 +186,8 @@ QList<EnrichmentState::LibrarySource> AppState::librarySources() const
 {
     QList<EnrichmentState::LibrarySource> out;
     if (m_sources)
-        for (const SuggestedRoot& r : roots())
-            out.append({r, rootLocation(r), isDriveSource(r)});
+        for (const SuggestedRoot& r : m_sources->roots())
+            out.append({r, SourcesState::rootLocation(r), SourcesState::isDriveSource(r)});
     return out;
 }
 
@@ -199,11 +199,11 @@ EnrichmentState* AppState::makeEnrichment()
     s.onDeviceLLM = m_services.onDeviceLLM;
     s.downloader = [this] { return m_vlmDownloader.get(); };
     s.sharedStore = [this] { return m_store; };
-    s.scanning = [this] { return scanning(); };
+    s.scanning = [this] { return m_sources->scanning(); };
     s.readLibrary = [this](EnrichRun::Progress& p) {
         p.analyzedIds = m_facts->analyzedIds();
         p.hasEmbeddings = m_facts->hasEmbeddings();
-        p.roots = roots();
+        p.roots = m_sources->roots();
         p.rootEnriched = m_facts->rootEnriched();
         p.rootCounts = m_facts->rootCounts();
     };

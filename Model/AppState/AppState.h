@@ -259,10 +259,6 @@ public:
     // `AppState.sources` in QML.
     Q_PROPERTY(SourcesState* sources READ sources CONSTANT)
     SourcesState* sources() const { return m_sources.get(); }
-    // What the other features read of it.
-    const QList<SuggestedRoot>& roots() const { return m_sources->roots(); }
-    bool scanning() const { return m_sources->scanning(); }
-    static QString rootLocation(const SuggestedRoot& root) { return SourcesState::rootLocation(root); }
 
     // The one clock of the state: the services' (tests hand in their own).
     QDateTime clock() const { return m_services.clock(); }
@@ -436,15 +432,6 @@ public:
 private:
     FileActions* makeFileActions();
     FileActions* m_fileActions = nullptr;
-
-public:
-    // ---- Drive sources, the MCP configuration, studio media (AppStateHandoffs.cpp) ----
-    // Sources on mounted drives.
-    static bool isDriveSource(const SuggestedRoot& root);
-    // Takes the studio's media hand-offs in place of the studio (tests).
-    std::function<void(const QList<QUrl>&)> addStudioMediaFn;
-    // The studio's image types: they go to its media.
-    inline static const QStringList& studioImageExts = StudioState::imageExts;
 
     // ---- Compression of chosen files (CompressState; AppStateCompress.cpp) ----
 public:

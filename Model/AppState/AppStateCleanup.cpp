@@ -24,7 +24,7 @@ CleanupState* AppState::makeCleanup()
         const QString drive = m_drives ? m_drives->optimizeDrive() : QString();
         return drive.isEmpty() ? OptText() : OptText(drive);
     };
-    s.roots = [this] { return m_sources ? roots() : QList<SuggestedRoot>(); };
+    s.roots = [this] { return m_sources ? m_sources->roots() : QList<SuggestedRoot>(); };
     s.rootBytes = [this] { return m_facts->rootBytes(); };
     s.rootCounts = [this] { return m_facts->rootCounts(); };
     s.rootRecentBytes = [this] { return m_facts->rootRecentBytes(); };

@@ -38,8 +38,8 @@ FindState::Services AppState::findServices()
     };
     s.sourceLocations = [this] {
         QStringList out;
-        for (const SuggestedRoot& r : roots())
-            out << rootLocation(r);
+        for (const SuggestedRoot& r : m_sources->roots())
+            out << SourcesState::rootLocation(r);
         return out;
     };
     s.groupCounts = [this] { return m_facts->groupCounts(); };

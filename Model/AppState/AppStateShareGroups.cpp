@@ -13,7 +13,7 @@ AccessState* AppState::makeAccess()
     AccessState::Services s;
     s.resultSelection = [this] { return m_find->selectedResultFiles(); };
     s.clearResultSelection = [this] { m_find->clearResultSelection(); };
-    s.roots = [this] { return roots(); };
+    s.roots = [this] { return m_sources->roots(); };
     s.scopePath = [this]() -> OptText {
         if (const OptText source = m_find->sourceScope())
             return source;

@@ -106,6 +106,8 @@ public:
 public:
     // The location of a source entry: its URL's path, else its path.
     static QString rootLocation(const SuggestedRoot& root);
+    // Sources on mounted drives.
+    static bool isDriveSource(const SuggestedRoot& root);
     // Builds the source list from the home folders and the saved selection,
     // then merges the mounted volumes in from a background pass.
     void loadRoots();

@@ -46,7 +46,7 @@ TEST_F(DevicesTest, AFinishedImportIndexesTheChosenFolder)
     EXPECT_EQ(s.sources()->indexingFolder().value_or(""), dest);
     EXPECT_TRUE(s.sources()->indexPopupOpen());
     const bool isSource = std::any_of(s.sources()->roots().cbegin(), s.sources()->roots().cend(), [&](const SuggestedRoot& r) {
-        return AppState::rootLocation(r) == dest && r.selected;
+        return SourcesState::rootLocation(r) == dest && r.selected;
     });
     EXPECT_TRUE(isSource);
     s.scanner().waitForIdle();

@@ -53,7 +53,7 @@ TEST_F(AppStateTest, StudioAndInsightsHandOffs)
 {
     AppState& st = start();
     QList<QUrl> media;
-    st.addStudioMediaFn = [&](const QList<QUrl>& urls) { media << urls; };
+    st.studio()->setMediaHandoff([&](const QList<QUrl>& urls) { media << urls; });
     st.fileActions()->addStudioSource(fileEntry("/p/photo.JPG"));
     EXPECT_EQ(media, QList<QUrl>{QUrl::fromLocalFile("/p/photo.JPG")});
     EXPECT_TRUE(st.studio()->sourceFiles().isEmpty());
@@ -285,15 +285,15 @@ TEST_F(AppStateTest, DriveSourcesAndLinksThatAreNotUrls)
 {
     SuggestedRoot r;
     r.path = "/home/u/Documents";
-    EXPECT_FALSE(AppState::isDriveSource(r));
+    EXPECT_FALSE(SourcesState::isDriveSource(r));
     r.icon = "externaldrive";
-    EXPECT_TRUE(AppState::isDriveSource(r));
+    EXPECT_TRUE(SourcesState::isDriveSource(r));
     r.icon.clear();
     r.meta = "Volume · 2 TB";
-    EXPECT_TRUE(AppState::isDriveSource(r));
+    EXPECT_TRUE(SourcesState::isDriveSource(r));
     r.meta.clear();
     r.url = QUrl::fromLocalFile("/media/u/Backup");
-    EXPECT_TRUE(AppState::isDriveSource(r)); // whatever its icon and meta
+    EXPECT_TRUE(SourcesState::isDriveSource(r)); // whatever its icon and meta
 
     AppState& st = start();
     EXPECT_FALSE(st.fileActions()->openURLString("not a link"));
@@ -304,7 +304,7 @@ TEST_F(AppStateTest, ACollectionGoesToTheStudioAndInsightsThroughTheStateHandOff
 {
     AppState& st = start();
     QList<QUrl> media;
-    st.addStudioMediaFn = [&](const QList<QUrl>& urls) { media << urls; };
+    st.studio()->setMediaHandoff([&](const QList<QUrl>& urls) { media << urls; });
     st.studio()->setSourceFiles({fileEntry("/p/brief.md")});
     QList<CollectionItem> items;
     for (const QString& path : {"/p/photo.JPG", "/p/brief.md", "/p/notes.txt"}) {

@@ -240,6 +240,6 @@ TEST_F(SourceListTest, DraggedOrderIsReadBackAtTheNextStart)
     QStringList selected;
     for (const SuggestedRoot& r : again.sources()->roots())
         if (r.selected)
-            selected << QFileInfo(AppState::rootLocation(r)).fileName();
+            selected << QFileInfo(SourcesState::rootLocation(r)).fileName();
     EXPECT_EQ(selected, (QStringList{"B", "C", "A", "D"}));
 }
