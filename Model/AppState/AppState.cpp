@@ -88,6 +88,7 @@ AppState::AppState(AppServices services, QObject* parent) : QObject(parent), m_s
     m_bundles = makeBundles();
     m_vault = makeVault();
     m_fileActions = makeFileActions();
+    m_slack = makeSlack();
     readInitialState();
     m_detail = makeDetail();
     m_sources = std::make_unique<SourcesState>(featureContext(), *m_scanner, *m_deviceWatcher);
@@ -96,7 +97,6 @@ AppState::AppState(AppServices services, QObject* parent) : QObject(parent), m_s
                                          {.rebuildNameIndex = [this](qint64 indexed) { startNameIndex(indexed); }},
                                          this);
     wireSources();
-    m_slack = makeSlack();
     m_cloud = makeCloud();
     connect(m_sources.get(), &SourcesState::rootsChanged, m_enrichment, &EnrichmentState::libraryChanged);
     connect(m_sources.get(), &SourcesState::customGroupsChanged, m_enrichment, &EnrichmentState::libraryChanged);
@@ -267,13 +267,10 @@ void AppState::readInitialState()
     trace("slackConnections");
     m_services.slack->loadConnectionsLater(this, [this](const QVariantMap& connections) {
         trace("slackWorkspaces");
-        m_slackConnections = connections;
-        m_slackWorkspaces = m_services.slack->loadWorkspaces(connections, m_settings);
-        if (m_slack) {
-            using SlackMapEdits::typedValues;
-            m_slack->setConnections(typedValues<SlackConnection>(m_slackConnections));
-            m_slack->setWorkspaces(typedValues<SlackWorkspaceSettings>(m_slackWorkspaces));
-        }
+        using SlackMapEdits::typedValues;
+        m_slack->setConnections(typedValues<SlackConnection>(connections));
+        m_slack->setWorkspaces(
+            typedValues<SlackWorkspaceSettings>(m_services.slack->loadWorkspaces(connections, m_settings)));
     });
     trace("scanner");
     m_scanner = m_services.makeScanner();

@@ -201,10 +201,6 @@ public:
     KORVANE_VALUE(TextSet, offlineSourcePaths, setOfflineSourcePaths)
     // The installed applications, for Find, the palette and the tray panel.
     KORVANE_VALUE(Files, installedApps, setInstalledApps)
-    // The Slack connections read at start (the keyring answers before the
-    // Slack state exists).
-    KORVANE_VALUE(PendingMap, slackConnections, setSlackConnections)
-    KORVANE_VALUE(PendingMap, slackWorkspaces, setSlackWorkspaces)
 
 public:
     // The quick-search palette and the tray panel's search.
@@ -505,7 +501,8 @@ private:
 public:
     // ---- Slack sync (SlackState; AppStateSlack.cpp) ----
     // The Slack section of the Sources screen and the channel picker:
-    // `AppState.slack`. `slackConnections` and `slackWorkspaces` above follow it.
+    // `AppState.slack`. It is made before start-up asks the keyring, whose
+    // answer it takes.
     Q_PROPERTY(SlackState* slack READ slack CONSTANT)
     SlackState* slack() const { return m_slack; }
 

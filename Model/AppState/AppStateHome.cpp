@@ -14,7 +14,7 @@ HomeState::Services AppState::homeServices()
         run("refreshExternalDrives", m_drives, &DriveState::refreshExternalDrives);
     };
     s.cloudDriveMounted = [this] { return !m_cloud->cloudMounted().isEmpty(); };
-    s.slackConnected = [this] { return !slackConnections().isEmpty(); };
+    s.slackConnected = [this] { return !m_slack->connections().isEmpty(); };
     s.askEngine = [this] { return m_shell->askEngine(); };
     return s;
 }
@@ -30,7 +30,7 @@ void AppState::wireHome()
     bag << connect(m_shell, &ShellState::screenChanged, m_home, prepLock);
     bag << connect(m_drives, &DriveState::externalDrivesChanged, m_home, drives);
     bag << connect(m_cloud, &CloudState::cloudMountedChanged, m_home, offComputer);
-    bag << connect(this, &AppState::slackConnectionsChanged, m_home, offComputer);
+    bag << connect(m_slack, &SlackState::connectionsChanged, m_home, offComputer);
     // The engines' configuration has no signal of its own; the guide and the
     // home screen read it afresh when they show.
     bag << connect(m_shell, &ShellState::screenChanged, m_home, offComputer);

@@ -30,7 +30,7 @@ protected:
         state->shell()->setLaunching(false);
         state->shell()->setShowWalkthrough(false);
         // Nothing set up that sends data away (the fixture's Slack account has a workspace).
-        state->setSlackConnections({});
+        state->slack()->setConnections({});
         settle(700);
         return w;
     }
