@@ -48,7 +48,7 @@ AppState::AppState(AppServices services, QObject* parent) : QObject(parent), m_s
     FileOpener::setFailureReporter([self = QPointer<AppState>(this)](const QString& message) {
         if (!self)
             return;
-        const OptText shown = self->shell()->toastMsg();
+        const std::optional<QString> shown = self->shell()->toastMsg();
         if (shown && shown->contains(message))
             return; // told already
         self->shell()->flashToast(shown && !shown->isEmpty() ? *shown + QStringLiteral(" · ") + message : message);
@@ -309,7 +309,7 @@ void AppState::runStartupSteps()
     // them reads the whole file table, so it runs off the UI thread.
     inBackground([this, st = m_store]() -> std::function<void()> {
         const QStringList archived = st->archivedPaths();
-        return [this, archived] { setArchivedPaths(TextSet(archived.begin(), archived.end())); };
+        return [this, archived] { setArchivedPaths(QSet<QString>(archived.begin(), archived.end())); };
     });
     trace("analyzedIds");
     m_facts->setAnalyzedIds(m_store->ids(QStringLiteral("SELECT f.rowid FROM analysis a JOIN file f ON f.path = a.path")));

@@ -99,37 +99,6 @@ public:
     static void setQmlInstance(AppState* state);
     static AppState* qmlInstance();
 
-    // The value types declared with the state object (Model/Models/StateTypes.h).
-    using Appearance = AppStateTypes::Appearance;
-    using ChatEngine = AppStateTypes::ChatEngine;
-    using GlacierStatus = AppStateTypes::GlacierStatus;
-    using EncTab = AppStateTypes::EncTab;
-    using EncMethod = AppStateTypes::EncMethod;
-    using PackageScope = AppStateTypes::PackageScope;
-    using CompressSource = AppStateTypes::CompressSource;
-    using IndexPopupStage = AppStateTypes::IndexPopupStage;
-    using DirStatus = AppStateTypes::DirStatus;
-    using ShareGroup = AppStateTypes::ShareGroup;
-    using SharedDisplayGroup = AppStateTypes::SharedDisplayGroup;
-    using PaletteGroup = AppStateTypes::PaletteGroup;
-    using VaultInfo = AppStateTypes::VaultInfo;
-    using EncItem = AppStateTypes::EncItem;
-    using GlacierUnitVM = AppStateTypes::GlacierUnitVM;
-    using BrowseDirectoryFacts = AppStateTypes::BrowseDirectoryFacts;
-    using BrowseEntry = AppStateTypes::BrowseEntry;
-    using PackageItem = AppStateTypes::PackageItem;
-    using TrashEntry = AppStateTypes::TrashEntry;
-    using EnrichOutcome = AppStateTypes::EnrichOutcome;
-
-    // Shapes of the published collections.
-    using OptText = std::optional<QString>;
-    using Files = QList<ScannedFile>;
-    using IdSet = QSet<qint64>;
-    using TextSet = QSet<QString>;
-    using CountMap = QMap<QString, qint64>;
-    // Records of features not built yet travel as variants until their types exist.
-    using PendingMap = QVariantMap;
-
     // ---- Construction and start-up (AppState.cpp) ----
 
     // Runs the whole start-up sequence before it returns. Empty slots of
@@ -196,11 +165,11 @@ public:
 
     // -- Search, browse and palette (the Find screen's own state is `find`)
     // Paths archived in Glacier bundles: their result cards carry the Glacier badge.
-    KORVANE_VALUE(TextSet, archivedPaths, setArchivedPaths)
+    KORVANE_VALUE(QSet<QString>, archivedPaths, setArchivedPaths)
     // Drive sources that are not connected now (the connectivity check writes it).
-    KORVANE_VALUE(TextSet, offlineSourcePaths, setOfflineSourcePaths)
+    KORVANE_VALUE(QSet<QString>, offlineSourcePaths, setOfflineSourcePaths)
     // The installed applications, for Find, the palette and the tray panel.
-    KORVANE_VALUE(Files, installedApps, setInstalledApps)
+    KORVANE_VALUE(QList<ScannedFile>, installedApps, setInstalledApps)
 
 public:
     // The quick-search palette and the tray panel's search.
@@ -337,14 +306,14 @@ public:
     FindState* find() const { return m_find; }
     // The synchronous search of the menu-bar search and the palette, in the
     // Find screen's order.
-    Files runSearch(const QString& text, const OptText& group, const OptText& scope, int limit,
-                    const OptText& ext = std::nullopt);
-    OptText extensionQuery(const QString& text);
+    QList<ScannedFile> runSearch(const QString& text, const std::optional<QString>& group, const std::optional<QString>& scope, int limit,
+                    const std::optional<QString>& ext = std::nullopt);
+    std::optional<QString> extensionQuery(const QString& text);
     // Reads the installed applications (desktop entries) in the background
     // into `installedApps`.
     void loadInstalledApps();
     // Installed applications matching `text`, best first.
-    Files appMatches(const QString& text, int limit) const;
+    QList<ScannedFile> appMatches(const QString& text, int limit) const;
     // Where the applications are read from; tests point it at a temporary folder.
     QStringList applicationFolders = DesktopApps::applicationFolders();
     // Runs the background searches; tests replace it with a manual one.
@@ -355,11 +324,11 @@ public:
     // ---- Chat grounding (AppStateGrounding.cpp); any thread ----
     // The sidebars' ranking of indexed files for a query; name matches in
     // the given listing order.
-    Files hybridRanked(const QString& text, const QStringList& terms, const OptText& group, const OptText& scope,
+    QList<ScannedFile> hybridRanked(const QString& text, const QStringList& terms, const std::optional<QString>& group, const std::optional<QString>& scope,
                        bool fts, SortField field, bool ascending, int limit) const;
     // The scope manifest of a prompt: stored facts and text only of files the
     // assistant's reading tools may open. `cloud`: a large-context engine reads it.
-    QString documentManifest(const Files& files, bool cloud) const;
+    QString documentManifest(const QList<ScannedFile>& files, bool cloud) const;
     // The one reading tool set of the chat and insights conversations, made
     // on first use (main thread); the owner replaces its scope before it asks
     // an engine. Its tools may then run on any thread.

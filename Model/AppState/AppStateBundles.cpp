@@ -16,15 +16,15 @@ BundlesState* AppState::makeBundles()
     };
     s.analyzedIds = [this] { return m_facts->analyzedIds(); };
     s.enrich = [this](const QList<ScannedFile>& rows, bool useModel, std::function<void()> done) {
-        m_enrichment->enrichConcurrently(rows, useModel, [this, done](const QList<EnrichOutcome>& outcomes) {
+        m_enrichment->enrichConcurrently(rows, useModel, [this, done](const QList<AppStateTypes::EnrichOutcome>& outcomes) {
             m_enrichment->ingestEnrichOutcomes(outcomes);
             done();
         });
     };
     s.findScope = [this] {
-        if (const OptText scope = m_find->sourceScope())
+        if (const std::optional<QString> scope = m_find->sourceScope())
             return *scope;
-        if (const OptText root = m_find->scopeRootPath())
+        if (const std::optional<QString> root = m_find->scopeRootPath())
             return *root;
         return QString();
     };

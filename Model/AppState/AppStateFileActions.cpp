@@ -13,7 +13,7 @@ FileActions* AppState::makeFileActions()
     s.compression = m_compression;
     s.executor = [this] { return searchExecutor; };
     s.askEngine = [this] { return m_shell->askEngine(); };
-    s.shareWithAssistants = [this](const Files& files) { return m_access->nominateAll(files); };
+    s.shareWithAssistants = [this](const QList<ScannedFile>& files) { return m_access->nominateAll(files); };
     s.enrichSelection = [this] { m_enrichment->bulkEnrich(); };
     s.closeMoreMenu = [this] { m_shell->setMoreMenuOpen(false); };
     s.showEnrichStep = [this] { m_shell->setScreen(AppScreen::enrich); };

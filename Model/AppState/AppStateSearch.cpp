@@ -66,13 +66,13 @@ void AppState::inBackground(LatestRun& run, std::function<std::function<void()>(
     });
 }
 
-AppState::OptText AppState::extensionQuery(const QString& text)
+std::optional<QString> AppState::extensionQuery(const QString& text)
 {
     return SearchPipeline::extensionQuery(store(), text);
 }
 
-AppState::Files AppState::runSearch(const QString& text, const OptText& group, const OptText& scope, int limit,
-                                    const OptText& ext)
+QList<ScannedFile> AppState::runSearch(const QString& text, const std::optional<QString>& group, const std::optional<QString>& scope, int limit,
+                                    const std::optional<QString>& ext)
 {
     return SearchPipeline::runSearch(store(), m_find->searchQuery(text, group, scope, limit, ext));
 }
@@ -81,12 +81,12 @@ void AppState::loadInstalledApps()
 {
     const QStringList folders = applicationFolders;
     inBackground([this, folders]() -> std::function<void()> {
-        Files apps = DesktopApps::load(folders);
+        QList<ScannedFile> apps = DesktopApps::load(folders);
         return [this, apps] { setInstalledApps(apps); };
     });
 }
 
-AppState::Files AppState::appMatches(const QString& text, int limit) const
+QList<ScannedFile> AppState::appMatches(const QString& text, int limit) const
 {
     return DesktopApps::matches(installedApps(), text, limit);
 }

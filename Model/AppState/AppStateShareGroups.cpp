@@ -14,8 +14,8 @@ AccessState* AppState::makeAccess()
     s.resultSelection = [this] { return m_find->selectedResultFiles(); };
     s.clearResultSelection = [this] { m_find->clearResultSelection(); };
     s.roots = [this] { return m_sources->roots(); };
-    s.scopePath = [this]() -> OptText {
-        if (const OptText source = m_find->sourceScope())
+    s.scopePath = [this]() -> std::optional<QString> {
+        if (const std::optional<QString> source = m_find->sourceScope())
             return source;
         return m_find->scopeRootPath();
     };

@@ -249,8 +249,8 @@ protected:
         addFiles(rows);
         AppState& st = start();
         st.fileActions()->revealInFiles = [](const QString&) {};
-        AppState::Files shown;
-        AppState::IdSet ticked;
+        QList<ScannedFile> shown;
+        QSet<qint64> ticked;
         for (const QString& p : paths) {
             const std::optional<ScannedFile> row = st.store().fileRow(p);
             EXPECT_TRUE(row.has_value()) << p.toStdString();
