@@ -48,7 +48,7 @@ AppState::AppState(AppServices services, QObject* parent) : QObject(parent), m_s
     FileOpener::setFailureReporter([self = QPointer<AppState>(this)](const QString& message) {
         if (!self)
             return;
-        const OptText shown = self->shell()->toastMsg();
+        const std::optional<QString> shown = self->shell()->toastMsg();
         if (shown && shown->contains(message))
             return; // told already
         self->shell()->flashToast(shown && !shown->isEmpty() ? *shown + QStringLiteral(" · ") + message : message);
@@ -57,12 +57,13 @@ AppState::AppState(AppServices services, QObject* parent) : QObject(parent), m_s
     m_search = new LibrarySearch(featureContext(), this);
     m_apps = new InstalledApps(&m_search->executor, this);
     m_shell = makeShell();
+    m_indexRepair = new IndexRepair(featureContext(), m_facts, {.restartApp = [this] { m_shell->restartApp(); }}, this);
     m_palette = new PaletteState(featureContext(), paletteServices(), this);
     m_enrichment = makeEnrichment();
     m_find = new FindState(featureContext(), findServices(), this);
     m_preferences = makePreferences();
     connect(m_facts, &LibraryFacts::groupCountsChanged, m_find, &FindState::refreshTypeFacets);
-    m_home = new HomeState(featureContext(), this);
+    m_home = new HomeState(featureContext(), homeServices(), this);
     m_hotkeys = new HotKeyState(featureContext(), this);
     m_linkShare = new LinkSharePrompt(this);
     m_prompts = new PromptHost(this);
@@ -89,14 +90,15 @@ AppState::AppState(AppServices services, QObject* parent) : QObject(parent), m_s
     m_bundles = makeBundles();
     m_vault = makeVault();
     m_fileActions = makeFileActions();
+    m_slack = makeSlack();
     readInitialState();
     m_detail = makeDetail();
     m_sources = std::make_unique<SourcesState>(featureContext(), *m_scanner, *m_deviceWatcher);
+    m_sources->services.completeOnboarding = [this] { m_shell->completeOnboarding(); };
     m_statistics = new LibraryStatistics(featureContext(), m_facts, m_enrichment, m_sources.get(), &m_search->executor,
                                          {.rebuildNameIndex = [this](qint64 indexed) { startNameIndex(indexed); }},
                                          this);
     wireSources();
-    m_slack = makeSlack();
     m_cloud = makeCloud();
     connect(m_sources.get(), &SourcesState::rootsChanged, m_enrichment, &EnrichmentState::libraryChanged);
     connect(m_sources.get(), &SourcesState::customGroupsChanged, m_enrichment, &EnrichmentState::libraryChanged);
@@ -186,8 +188,8 @@ QList<EnrichmentState::LibrarySource> AppState::librarySources() const
 {
     QList<EnrichmentState::LibrarySource> out;
     if (m_sources)
-        for (const SuggestedRoot& r : roots())
-            out.append({r, rootLocation(r), isDriveSource(r)});
+        for (const SuggestedRoot& r : m_sources->roots())
+            out.append({r, SourcesState::rootLocation(r), SourcesState::isDriveSource(r)});
     return out;
 }
 
@@ -199,11 +201,11 @@ EnrichmentState* AppState::makeEnrichment()
     s.onDeviceLLM = m_services.onDeviceLLM;
     s.downloader = [this] { return m_vlmDownloader.get(); };
     s.sharedStore = [this] { return m_store; };
-    s.scanning = [this] { return scanning(); };
+    s.scanning = [this] { return m_sources->scanning(); };
     s.readLibrary = [this](EnrichRun::Progress& p) {
         p.analyzedIds = m_facts->analyzedIds();
         p.hasEmbeddings = m_facts->hasEmbeddings();
-        p.roots = roots();
+        p.roots = m_sources->roots();
         p.rootEnriched = m_facts->rootEnriched();
         p.rootCounts = m_facts->rootCounts();
     };
@@ -266,18 +268,15 @@ void AppState::readInitialState()
     trace("slackConnections");
     m_services.slack->loadConnectionsLater(this, [this](const QVariantMap& connections) {
         trace("slackWorkspaces");
-        m_slackConnections = connections;
-        m_slackWorkspaces = m_services.slack->loadWorkspaces(connections, m_settings);
-        if (m_slack) {
-            using SlackMapEdits::typedValues;
-            m_slack->setConnections(typedValues<SlackConnection>(m_slackConnections));
-            m_slack->setWorkspaces(typedValues<SlackWorkspaceSettings>(m_slackWorkspaces));
-        }
+        using SlackMapEdits::typedValues;
+        m_slack->setConnections(typedValues<SlackConnection>(connections));
+        m_slack->setWorkspaces(
+            typedValues<SlackWorkspaceSettings>(m_services.slack->loadWorkspaces(connections, m_settings)));
     });
     trace("scanner");
     m_scanner = m_services.makeScanner();
     trace("store");
-    const QString setAside = m_services.store ? QString() : setDamagedIndexAside();
+    const QString setAside = m_services.store ? QString() : m_indexRepair->setDamagedIndexAside();
     m_store = m_services.store ? m_services.store : std::make_shared<SQLiteStore>();
     m_facts->setIndexDamaged(m_store->damaged());
     if (!setAside.isEmpty())

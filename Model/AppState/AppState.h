@@ -33,6 +33,7 @@
 #include "Model/Scanning/ScanSnapshot.h"
 #include "Model/Models/FeatureContext.h"
 #include "Model/Models/LibraryFacts.h"
+#include "Model/Scanning/IndexRepair.h"
 #include "Model/Scanning/LibraryStatistics.h"
 #include "Model/Scanning/SourcesState.h"
 #include "Model/Drive/CompressState.h"
@@ -98,37 +99,6 @@ public:
     static void setQmlInstance(AppState* state);
     static AppState* qmlInstance();
 
-    // The value types declared with the state object (Model/Models/StateTypes.h).
-    using Appearance = AppStateTypes::Appearance;
-    using ChatEngine = AppStateTypes::ChatEngine;
-    using GlacierStatus = AppStateTypes::GlacierStatus;
-    using EncTab = AppStateTypes::EncTab;
-    using EncMethod = AppStateTypes::EncMethod;
-    using PackageScope = AppStateTypes::PackageScope;
-    using CompressSource = AppStateTypes::CompressSource;
-    using IndexPopupStage = AppStateTypes::IndexPopupStage;
-    using DirStatus = AppStateTypes::DirStatus;
-    using ShareGroup = AppStateTypes::ShareGroup;
-    using SharedDisplayGroup = AppStateTypes::SharedDisplayGroup;
-    using PaletteGroup = AppStateTypes::PaletteGroup;
-    using VaultInfo = AppStateTypes::VaultInfo;
-    using EncItem = AppStateTypes::EncItem;
-    using GlacierUnitVM = AppStateTypes::GlacierUnitVM;
-    using BrowseDirectoryFacts = AppStateTypes::BrowseDirectoryFacts;
-    using BrowseEntry = AppStateTypes::BrowseEntry;
-    using PackageItem = AppStateTypes::PackageItem;
-    using TrashEntry = AppStateTypes::TrashEntry;
-    using EnrichOutcome = AppStateTypes::EnrichOutcome;
-
-    // Shapes of the published collections.
-    using OptText = std::optional<QString>;
-    using Files = QList<ScannedFile>;
-    using IdSet = QSet<qint64>;
-    using TextSet = QSet<QString>;
-    using CountMap = QMap<QString, qint64>;
-    // Records of features not built yet travel as variants until their types exist.
-    using PendingMap = QVariantMap;
-
     // ---- Construction and start-up (AppState.cpp) ----
 
     // Runs the whole start-up sequence before it returns. Empty slots of
@@ -191,14 +161,6 @@ private:
     DetailState* m_detail = nullptr;
 
 public:
-    // ==== Published state, by feature ====
-
-    // The Slack connections read at start (the keyring answers before the
-    // Slack state exists).
-    KORVANE_VALUE(PendingMap, slackConnections, setSlackConnections)
-    KORVANE_VALUE(PendingMap, slackWorkspaces, setSlackWorkspaces)
-
-public:
     // The quick-search palette and the tray panel's search.
     Q_PROPERTY(PaletteState* palette READ palette CONSTANT)
     PaletteState* palette() const { return m_palette; }
@@ -251,10 +213,6 @@ public:
     // `AppState.sources` in QML.
     Q_PROPERTY(SourcesState* sources READ sources CONSTANT)
     SourcesState* sources() const { return m_sources.get(); }
-    // What the other features read of it.
-    const QList<SuggestedRoot>& roots() const { return m_sources->roots(); }
-    bool scanning() const { return m_sources->scanning(); }
-    static QString rootLocation(const SuggestedRoot& root) { return SourcesState::rootLocation(root); }
 
     // The one clock of the state: the services' (tests hand in their own).
     QDateTime clock() const { return m_services.clock(); }
@@ -346,11 +304,11 @@ public:
     // ---- Chat grounding (AppStateGrounding.cpp); any thread ----
     // The sidebars' ranking of indexed files for a query; name matches in
     // the given listing order.
-    Files hybridRanked(const QString& text, const QStringList& terms, const OptText& group, const OptText& scope,
+    QList<ScannedFile> hybridRanked(const QString& text, const QStringList& terms, const std::optional<QString>& group, const std::optional<QString>& scope,
                        bool fts, SortField field, bool ascending, int limit) const;
     // The scope manifest of a prompt: stored facts and text only of files the
     // assistant's reading tools may open. `cloud`: a large-context engine reads it.
-    QString documentManifest(const Files& files, bool cloud) const;
+    QString documentManifest(const QList<ScannedFile>& files, bool cloud) const;
     // The one reading tool set of the chat and insights conversations, made
     // on first use (main thread); the owner replaces its scope before it asks
     // an engine. Its tools may then run on any thread.
@@ -365,18 +323,14 @@ private:
     // What the Find screen reads of the rest of the application.
     FindState::Services findServices();
 
-    // ---- A damaged index (AppStateIndexRepair.cpp) ----
+    // ---- A damaged index (IndexRepair) ----
 public:
-    // Restarts with a new, empty index; the damaged file is kept aside
-    // ("korvane.sqlite.damaged-<date>") and the sources are walked again.
-    Q_INVOKABLE void rebuildIndex();
-    // The setting that asks the next start to set the damaged index aside.
-    inline static const QString rebuildIndexKey = QStringLiteral("korvane.rebuildIndexAtStart");
+    // Home's rebuild of a damaged index: `AppState.indexRepair`.
+    Q_PROPERTY(IndexRepair* indexRepair READ indexRepair CONSTANT)
+    IndexRepair* indexRepair() const { return m_indexRepair; }
 
 private:
-    // At start, before the store opens: sets a damaged index aside when the
-    // last run asked for it; the words of what was done, or empty.
-    QString setDamagedIndexAside();
+    IndexRepair* m_indexRepair = nullptr;
 
     // ---- Library statistics (LibraryFacts, LibraryStatistics) ----
 public:
@@ -421,24 +375,6 @@ private:
     FileActions* makeFileActions();
     FileActions* m_fileActions = nullptr;
 
-public:
-    // ---- Drive sources, the MCP configuration, studio media (AppStateHandoffs.cpp) ----
-    // Sources on mounted drives.
-    static bool isDriveSource(const SuggestedRoot& root);
-    // Takes the studio's media hand-offs in place of the studio (tests).
-    std::function<void(const QList<QUrl>&)> addStudioMediaFn;
-    // The studio's image types: they go to its media.
-    inline static const QStringList& studioImageExts = StudioState::imageExts;
-
-    // ---- Onboarding (AppStateOnboarding.cpp) ----
-public:
-    // First choice: selects (or adds) the Desktop and Documents folders,
-    // completes onboarding and starts the first scan.
-    Q_INVOKABLE void onboardDesktopDocuments();
-    // Second choice, after the folder picker: selects (or adds) `folders`;
-    // when any source is then selected, completes onboarding and scans.
-    Q_INVOKABLE void onboardChooseFolder(const QList<QUrl>& folders);
-
     // ---- Compression of chosen files (CompressState; AppStateCompress.cpp) ----
 public:
     // The compress sheet, the run and its progress: `AppState.compression`.
@@ -482,8 +418,6 @@ public:
     // The package sheet, building, migration and import: `AppState.bundles`.
     Q_PROPERTY(BundlesState* bundles READ bundles CONSTANT)
     BundlesState* bundles() const { return m_bundles; }
-    // The package sheet's "From nominated".
-    Q_INVOKABLE void addNominatedToPackage();
 
 private:
     BundlesState* makeBundles();
@@ -513,7 +447,8 @@ private:
 public:
     // ---- Slack sync (SlackState; AppStateSlack.cpp) ----
     // The Slack section of the Sources screen and the channel picker:
-    // `AppState.slack`. `slackConnections` and `slackWorkspaces` above follow it.
+    // `AppState.slack`. It is made before start-up asks the keyring, whose
+    // answer it takes.
     Q_PROPERTY(SlackState* slack READ slack CONSTANT)
     SlackState* slack() const { return m_slack; }
 
@@ -547,19 +482,9 @@ public:
     // The feature cards, the guide's topics and the tour's cards: `AppState.home`.
     Q_PROPERTY(HomeState* home READ home CONSTANT)
     HomeState* home() const { return m_home; }
-    // The home screen shows: fresh index figures, Glacier totals and drives.
-    Q_INVOKABLE void refreshHome();
-    // Something is set up that sends data off this computer: a cloud AI
-    // engine, an agent tool, a Slack workspace or a mounted cloud drive.
-    bool dataLeavesComputer() const;
 
 private:
+    HomeState::Services homeServices();
     void wireHome();
     HomeState* m_home = nullptr;
-
-    // ---- Source browsing (AppStateRestart.cpp) ----
-public:
-    // Opens the Find screen in browse mode at the source.
-    void openSourceInBrowse(const SuggestedRoot& root);
-    Q_INVOKABLE void openSourceInBrowse(const QString& location);
 };

@@ -53,7 +53,7 @@ AssistantState* AppState::makeAssistant()
     s.cloudConfig = engines.cloudConfig;
     s.cloudModelName = engines.cloudModelName;
     s.installedAgents = engines.installedAgents;
-    s.setToolScope = [this](const Files& files) {
+    s.setToolScope = [this](const QList<ScannedFile>& files) {
         insightTools().setScope(std::vector<ScannedFile>(files.begin(), files.end()));
     };
     s.roots = [this] { return m_sources ? m_sources->roots() : QList<SuggestedRoot>(); };

@@ -16,20 +16,21 @@ BundlesState* AppState::makeBundles()
     };
     s.facts = m_facts;
     s.enrich = [this](const QList<ScannedFile>& rows, bool useModel, std::function<void()> done) {
-        m_enrichment->enrichConcurrently(rows, useModel, [this, done](const QList<EnrichOutcome>& outcomes) {
+        m_enrichment->enrichConcurrently(rows, useModel, [this, done](const QList<AppStateTypes::EnrichOutcome>& outcomes) {
             m_enrichment->ingestEnrichOutcomes(outcomes);
             done();
         });
     };
     s.findScope = [this] {
-        if (const OptText scope = m_find->sourceScope())
+        if (const std::optional<QString> scope = m_find->sourceScope())
             return *scope;
-        if (const OptText root = m_find->scopeRootPath())
+        if (const std::optional<QString> root = m_find->scopeRootPath())
             return *root;
         return QString();
     };
     s.findOrder = [this] { return m_find->orderSQL(); };
     s.findResults = [this] { return m_find->displayResults(); };
+    s.nominated = [this] { return m_access->nominated(); };
     s.afterImport = [this] {
         if (!m_store)
             return;
@@ -48,13 +49,4 @@ BundlesState* AppState::makeBundles()
     s.reveal = [this](const QString& path) { m_fileActions->showInFiles(path); };
     s.sensitive = [](const QString& path) { return SensitivePaths::isSensitiveText(path); };
     return new BundlesState(featureContext(), std::move(s), this);
-}
-
-void AppState::addNominatedToPackage()
-{
-    if (!m_store)
-        return;
-    const IdSet ids = m_access->nominated();
-    const std::vector<ScannedFile> rows = m_store->files(std::vector<qint64>(ids.begin(), ids.end()));
-    m_bundles->addPackageScannedFiles(QList<ScannedFile>(rows.begin(), rows.end()));
 }

@@ -22,9 +22,9 @@ CleanupState* AppState::makeCleanup()
     s.loadAnalytics = [this] { m_statistics->refreshIndexStats(); };
     s.optimizeDrive = [this] {
         const QString drive = m_drives ? m_drives->optimizeDrive() : QString();
-        return drive.isEmpty() ? OptText() : OptText(drive);
+        return drive.isEmpty() ? std::optional<QString>() : std::optional<QString>(drive);
     };
-    s.roots = [this] { return m_sources ? roots() : QList<SuggestedRoot>(); };
+    s.roots = [this] { return m_sources ? m_sources->roots() : QList<SuggestedRoot>(); };
     s.facts = m_facts;
     s.compression = m_compression;
     auto* cleanup = new CleanupState(featureContext(), std::move(s), this);

@@ -9,14 +9,14 @@ CollectionsState* AppState::makeCollections()
     s.prompter = m_prompts;
     // Without an open document, a hand-off waits for the next new one.
     s.studioHasDocument = [this] { return !m_studio->versions().isEmpty(); };
-    s.setStudioPendingHandoff = [this](const Files& files) { m_studio->pendingHandoffFiles = files; };
+    s.setStudioPendingHandoff = [this](const QList<ScannedFile>& files) { m_studio->pendingHandoffFiles = files; };
     s.addStudioSource = [this](const ScannedFile& file) { m_fileActions->addStudioSource(file); };
     s.addInsightsFile = [this](const ScannedFile& file) { return m_insights->addInsightsFile(file); };
     s.mountedCloudDrives = [this] { return m_cloud ? m_cloud->cloudMounted() : QStringList(); };
-    s.packageFilesAsZip = [this](const Files& files, const OptText& suggestedName, std::function<void()> clear) {
+    s.packageFilesAsZip = [this](const QList<ScannedFile>& files, const std::optional<QString>& suggestedName, std::function<void()> clear) {
         m_fileActions->packageFilesAsZip(files, suggestedName, std::move(clear));
     };
-    s.share = [this](const Files& files) {
+    s.share = [this](const QList<ScannedFile>& files) {
         QStringList paths;
         for (const ScannedFile& f : files)
             paths << f.path;

@@ -22,7 +22,7 @@ DriveState* AppState::makeDrives()
         const auto db = store();
         return db ? db->archivedPaths(path) : QStringList();
     };
-    s.scanning = [this] { return m_sources && scanning(); };
+    s.scanning = [this] { return m_sources && m_sources->scanning(); };
     s.indexFolder = [this](const QString& path) {
         if (m_sources)
             m_sources->indexFolder(path, true);

@@ -6,8 +6,8 @@
 #include "Model/Enrichment/Content.h"
 #include "Model/Enrichment/NLP.h"
 
-AppState::Files AppState::hybridRanked(const QString& text, const QStringList& terms, const OptText& group,
-                                       const OptText& scope, bool fts, SortField field, bool ascending,
+QList<ScannedFile> AppState::hybridRanked(const QString& text, const QStringList& terms, const std::optional<QString>& group,
+                                       const std::optional<QString>& scope, bool fts, SortField field, bool ascending,
                                        int limit) const
 {
     const SearchPipeline::Embedder embed = m_search->embedder();
@@ -69,7 +69,7 @@ void AppState::fillAssistantReaders(Services& s)
 template void AppState::fillAssistantReaders(AssistantState::Services&);
 template void AppState::fillAssistantReaders(InsightsState::Services&);
 
-QString AppState::documentManifest(const Files& files, bool cloud) const
+QString AppState::documentManifest(const QList<ScannedFile>& files, bool cloud) const
 {
     const ToolAccess access(store(), chosenRoots(m_settings));
     const ScopeManifest::Readers readers{store(), access, &extractedText};

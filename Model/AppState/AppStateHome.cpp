@@ -4,10 +4,25 @@
 #include "Model/AppState/AppState.h"
 #include "Model/Models/OnDeviceAvailability.h"
 
+HomeState::Services AppState::homeServices()
+{
+    HomeState::Services s;
+    s.refreshFigures = [this] {
+        trace("refreshIndexStats");
+        m_statistics->refreshIndexStats();
+        run("refreshGlacier", m_compression, &CompressState::refreshGlacier);
+        run("refreshExternalDrives", m_drives, &DriveState::refreshExternalDrives);
+    };
+    s.cloudDriveMounted = [this] { return !m_cloud->cloudMounted().isEmpty(); };
+    s.slackConnected = [this] { return !m_slack->connections().isEmpty(); };
+    s.askEngine = [this] { return m_shell->askEngine(); };
+    return s;
+}
+
 void AppState::wireHome()
 {
     const auto drives = [this] { m_home->setHasExternalDrive(!m_drives->externalDrives().isEmpty()); };
-    const auto offComputer = [this] { m_home->setOffComputer(dataLeavesComputer()); };
+    const auto offComputer = [this] { m_home->recheckOffComputer(); };
     // "Prep for AI" is locked where the on-device model cannot run at all.
     const auto prepLock = [this] {
         m_home->setPrepLockReason(aiCapable() ? QString() : OnDeviceAvailability::message(llmAvailability()));
@@ -15,7 +30,7 @@ void AppState::wireHome()
     bag << connect(m_shell, &ShellState::screenChanged, m_home, prepLock);
     bag << connect(m_drives, &DriveState::externalDrivesChanged, m_home, drives);
     bag << connect(m_cloud, &CloudState::cloudMountedChanged, m_home, offComputer);
-    bag << connect(this, &AppState::slackConnectionsChanged, m_home, offComputer);
+    bag << connect(m_slack, &SlackState::connectionsChanged, m_home, offComputer);
     // The engines' configuration has no signal of its own; the guide and the
     // home screen read it afresh when they show.
     bag << connect(m_shell, &ShellState::screenChanged, m_home, offComputer);
@@ -23,25 +38,4 @@ void AppState::wireHome()
     drives();
     offComputer();
     prepLock();
-}
-
-void AppState::refreshHome()
-{
-    trace("refreshIndexStats");
-    m_statistics->refreshIndexStats();
-    run("refreshGlacier", m_compression, &CompressState::refreshGlacier);
-    run("refreshExternalDrives", m_drives, &DriveState::refreshExternalDrives);
-    m_home->setOffComputer(dataLeavesComputer());
-}
-
-bool AppState::dataLeavesComputer() const
-{
-    if (!m_cloud->cloudMounted().isEmpty() || !slackConnections().isEmpty())
-        return true;
-    // A cloud model is named only when a cloud engine is set up; an agent
-    // tool or a cloud engine chosen to answer sends the question away.
-    if (!m_settings.text(SettingsKeys::cloudLLMModel).value_or(QString()).trimmed().isEmpty())
-        return true;
-    const QString engine = m_shell->askEngine();
-    return !engine.isEmpty() && engine != QLatin1String("onDevice");
 }

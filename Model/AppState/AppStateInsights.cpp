@@ -14,7 +14,7 @@ InsightsState* AppState::makeInsights()
     InsightsState::Services s;
     s.engines = engineChoice();
     s.makeSession = chatSessionMaker();
-    s.setToolScope = [this](const Files& files) {
+    s.setToolScope = [this](const QList<ScannedFile>& files) {
         insightTools().setScope(std::vector<ScannedFile>(files.begin(), files.end()));
     };
     s.access = m_access;

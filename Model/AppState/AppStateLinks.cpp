@@ -12,7 +12,7 @@ IncomingLinks* AppState::makeLinks()
     s.palette = m_palette;
     s.maxQueryLength = FindState::maxQueryLength;
     s.resumeSlackSignIn = [this](const QUrl& url) { m_slack->resumeSignIn(url); };
-    s.ask = [this](const OptText& initial) { m_assistant->askKorvane(initial); };
+    s.ask = [this](const std::optional<QString>& initial) { m_assistant->askKorvane(initial); };
     auto* links = new IncomingLinks(featureContext(), std::move(s), this);
     connect(links, &IncomingLinks::activateRequested, this, &AppState::activateRequested);
     return links;

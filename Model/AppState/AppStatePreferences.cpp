@@ -31,7 +31,7 @@ SettingsState* AppState::makePreferences()
     };
     s.otherOutsideServices = [this] {
         QStringList out;
-        if (!m_slackWorkspaces.isEmpty())
+        if (m_slack && !m_slack->workspaces().isEmpty())
             out << QStringLiteral("Slack sync");
         const bool mounted = m_cloud && !m_cloud->cloudMounted().isEmpty();
         if (mounted || !m_settings.textList(SettingsKeys::cloudMounts).value_or(QStringList()).isEmpty())
@@ -40,6 +40,5 @@ SettingsState* AppState::makePreferences()
     };
     s.physicalMemory = m_services.physicalMemory;
     auto* prefs = new SettingsState(featureContext(), std::move(s), this);
-    connect(this, &AppState::slackWorkspacesChanged, prefs, &SettingsState::refreshStayLocal);
     return prefs;
 }

@@ -13,6 +13,7 @@ FindState::Services AppState::findServices()
     s.store = [this] { return m_store; };
     s.facts = m_facts;
     s.apps = m_apps;
+    s.showFindScreen = [this] { m_shell->setScreen(AppScreen::find); };
     s.keywords = [this] {
         // The on-device model picks the words while one can run; without it
         // the request's own words are used.
@@ -23,8 +24,8 @@ FindState::Services AppState::findServices()
     };
     s.sourceLocations = [this] {
         QStringList out;
-        for (const SuggestedRoot& r : roots())
-            out << rootLocation(r);
+        for (const SuggestedRoot& r : m_sources->roots())
+            out << SourcesState::rootLocation(r);
         return out;
     };
     s.open = [this](const ScannedFile& file) { m_fileActions->open(file); };

@@ -12,7 +12,7 @@ AccessState* AppState::makeAccess()
 {
     AccessState::Services s;
     s.find = m_find;
-    s.roots = [this] { return roots(); };
+    s.roots = [this] { return m_sources->roots(); };
     s.serverPath = InstallLayout::mcpServerPath();
     s.bridgeRunning = [this] { return m_bridge->httpRunning(); };
     s.startBridge = [this] {

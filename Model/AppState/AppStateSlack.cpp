@@ -6,7 +6,6 @@
 #include "Model/Models/Format.h"
 #include "Model/Slack/SlackAccounts.h"
 #include "Model/Slack/SlackKeychain.h"
-#include "Model/Slack/SlackMapEdits.h"
 #include "Model/Slack/SlackSyncSchedule.h"
 #include "Model/Slack/SlackTokenProvider.h"
 #include "Platform/Desktop/SleepInhibitor.h"
@@ -37,14 +36,9 @@ SlackState* AppState::makeSlack()
     s.sources.scanning = [this] { return m_sources->scanning(); };
     s.sources.indexingFolder = [this] { return m_sources->indexingFolder(); };
 
-    using SlackMapEdits::typedValues;
-    auto* slack = new SlackState(featureContext(), std::move(s), typedValues<SlackConnection>(m_slackConnections),
-                                 typedValues<SlackWorkspaceSettings>(m_slackWorkspaces), this);
-    // AppState's own maps (the Home card and the "Stay local" line read
-    // them) follow the Slack state.
-    connect(slack, &SlackState::connectionsChanged, this,
-            [this, slack] { setSlackConnections(SlackMapEdits::variantValues(slack->connections())); });
-    connect(slack, &SlackState::workspacesChanged, this,
-            [this, slack] { setSlackWorkspaces(SlackMapEdits::variantValues(slack->workspaces())); });
+    // The connections come when the keyring answers (readInitialState).
+    auto* slack = new SlackState(featureContext(), std::move(s), {}, {}, this);
+    // The "Stay local" line names Slack sync while a workspace is set up.
+    connect(slack, &SlackState::workspacesChanged, m_preferences, &SettingsState::refreshStayLocal);
     return slack;
 }

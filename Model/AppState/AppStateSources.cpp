@@ -10,8 +10,8 @@ namespace {
 // What the last walk left in the index.
 struct ScanFacts {
     bool hasEmbeddings = false;
-    AppState::IdSet shared;
-    AppState::IdSet analyzed;
+    QSet<qint64> shared;
+    QSet<qint64> analyzed;
 };
 
 } // namespace
@@ -65,7 +65,7 @@ void AppState::wireSources()
     connect(s, &SourcesState::fullScanProgress, this, [this](const ScanSnapshot& snapshot) {
         m_facts->setDbSizeBytes(store().sizeBytes());
         m_facts->setTotalIndexed(snapshot.files);
-        CountMap groups;
+        QMap<QString, qint64> groups;
         for (auto it = snapshot.typeCounts.cbegin(); it != snapshot.typeCounts.cend(); ++it)
             groups.insert(it.key(), it.value());
         m_facts->setGroupCounts(groups);
@@ -90,7 +90,7 @@ void AppState::wireSources()
         if (!m_drives->optimizeDrive().isEmpty() && m_drives->optimizeDrive() == path)
             m_drives->setOptimizeIndexedCount(files);
     });
-    connect(s, &SourcesState::offlineSourcesFound, this, [this](const TextSet& offline) {
+    connect(s, &SourcesState::offlineSourcesFound, this, [this](const QSet<QString>& offline) {
         if (offline == m_search->offlineSourcePaths())
             return;
         m_search->setOfflineSourcePaths(offline);

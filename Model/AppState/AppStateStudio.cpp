@@ -16,14 +16,8 @@ StudioState* AppState::makeStudio()
 {
     StudioState::Services s;
     s.prompter = m_prompts;
-    s.engineAvailable = [this](ChatEngine engine) { return engineChoice().available(engine); };
+    s.engineAvailable = [this](AppStateTypes::ChatEngine engine) { return engineChoice().available(engine); };
     s.usableEngines = [this] { return engineChoice().usable(); };
-    s.addMedia = [this](const QList<QUrl>& urls) {
-        if (addStudioMediaFn)
-            addStudioMediaFn(urls);
-        else
-            m_studio->addMedia(urls);
-    };
     std::shared_ptr<OnDeviceLLM> llm = m_services.onDeviceLLM;
     s.engines.onDeviceModel = std::shared_ptr<LocalModel>(llm, &llm->model());
     s.engines.cloudConfig = [] { return CloudSettings::shared().savedConfig(); };

@@ -23,7 +23,7 @@ VaultState* AppState::makeVault()
     VidaverEraru::cleanLeftovers(s.vaultDir);
     s.registryFile = ProtectedRegistry::fileURL();
     s.folderStats = [](const QString& folder) {
-        const BrowseDirectoryFacts facts = BrowseListing::folderStatsOnDisk(folder);
+        const AppStateTypes::BrowseDirectoryFacts facts = BrowseListing::folderStatsOnDisk(folder);
         return qMakePair(facts.bytes, facts.fileCount);
     };
     s.stripPrefix = [](const QStringList& paths) { return BundleFormat::stripPrefix(paths); };

@@ -192,6 +192,16 @@ void BundlesState::addSearchResultsToPackage()
         addPackageScannedFiles(m_services.findResults());
 }
 
+void BundlesState::addNominatedToPackage()
+{
+    SQLiteStore* store = m_context.store();
+    if (!store)
+        return;
+    const QSet<qint64> ids = m_services.nominated ? m_services.nominated() : QSet<qint64>();
+    const std::vector<ScannedFile> rows = store->files(std::vector<qint64>(ids.begin(), ids.end()));
+    addPackageScannedFiles(Files(rows.begin(), rows.end()));
+}
+
 void BundlesState::packageFilteredType(const QString& group)
 {
     const QString scopePath = m_services.findScope ? m_services.findScope() : QString();

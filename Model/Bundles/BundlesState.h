@@ -56,6 +56,8 @@ public:
         std::function<QString()> findOrder;
         // The Find screen's results as shown, for "From search".
         std::function<Files()> findResults;
+        // The row ids shared with assistants, for "From nominated".
+        std::function<QSet<qint64>()> nominated;
         // After an import: recompute the index flags and refresh the figures and results.
         std::function<void()> afterImport;
         // After settings were written back: reload the sources and custom groups.
@@ -117,6 +119,8 @@ public:
     Q_INVOKABLE void packageFilteredType(const QString& group);
     // The package sheet's "From search": the Find results as shown.
     Q_INVOKABLE void addSearchResultsToPackage();
+    // The package sheet's "From nominated": the files shared with assistants.
+    Q_INVOKABLE void addNominatedToPackage();
     Q_INVOKABLE void removePackageItem(const QString& path);
     Q_INVOKABLE void clearPackage();
 

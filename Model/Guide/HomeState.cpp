@@ -1,13 +1,43 @@
 #include "Model/Guide/HomeState.h"
 
-HomeState::HomeState(FeatureContext context, QObject* parent)
-    : QObject(parent), m_context(std::move(context)), m_cards(new HomeCardModel(this)), m_topics(new GuideTopicModel(this))
+#include "Model/Models/SettingsKeys.h"
+#include "Platform/Settings.h"
+
+HomeState::HomeState(FeatureContext context, Services services, QObject* parent)
+    : QObject(parent)
+    , m_context(std::move(context))
+    , m_services(std::move(services))
+    , m_cards(new HomeCardModel(this))
+    , m_topics(new GuideTopicModel(this))
 {
     rebuildCards();
     m_topics->setTopics(Guide::topics(m_offComputer));
 }
 
 HomeState::~HomeState() = default;
+
+void HomeState::refreshHome()
+{
+    if (m_services.refreshFigures)
+        m_services.refreshFigures();
+    recheckOffComputer();
+}
+
+bool HomeState::dataLeavesComputer() const
+{
+    if ((m_services.cloudDriveMounted && m_services.cloudDriveMounted())
+        || (m_services.slackConnected && m_services.slackConnected()))
+        return true;
+    // A cloud model is named only when a cloud engine is set up; an agent
+    // tool or a cloud engine chosen to answer sends the question away.
+    if (m_context.settings
+        && !m_context.settings->text(SettingsKeys::cloudLLMModel).value_or(QString()).trimmed().isEmpty())
+        return true;
+    const QString engine = m_services.askEngine ? m_services.askEngine() : QString();
+    return !engine.isEmpty() && engine != QLatin1String("onDevice");
+}
+
+void HomeState::recheckOffComputer() { setOffComputer(dataLeavesComputer()); }
 
 void HomeState::rebuildCards()
 {

@@ -12,9 +12,11 @@
 #include "Platform/TimerSource.h"
 
 #include <QObject>
+#include <QString>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
 #include <memory>
 
 class HomeState : public QObject {
@@ -25,8 +27,30 @@ class HomeState : public QObject {
 public:
     static constexpr int rotationIntervalMs = 5000;
 
-    explicit HomeState(FeatureContext context, QObject* parent = nullptr);
+    // What the home screen reads of the other features.
+    struct Services {
+        // Reads the home screen's figures afresh: the index totals, the
+        // Glacier totals and the attached drives.
+        std::function<void()> refreshFigures;
+        // A cloud drive is mounted; a Slack workspace is connected.
+        std::function<bool()> cloudDriveMounted;
+        std::function<bool()> slackConnected;
+        // The engine chosen to answer questions ("onDevice", a cloud engine,
+        // an agent tool); empty: none chosen.
+        std::function<QString()> askEngine;
+    };
+
+    explicit HomeState(FeatureContext context, Services services = {}, QObject* parent = nullptr);
     ~HomeState() override;
+
+    // The home screen shows: fresh index figures, Glacier totals and drives,
+    // and whether data leaves the computer.
+    Q_INVOKABLE void refreshHome();
+    // Something is set up that sends data off this computer: a cloud AI
+    // engine, an agent tool, a Slack workspace or a mounted cloud drive.
+    bool dataLeavesComputer() const;
+    // Asks dataLeavesComputer() again, for `offComputer`.
+    void recheckOffComputer();
 
     // -- Home: the feature carousel
     Q_PROPERTY(HomeCardModel* cards READ cards CONSTANT)
@@ -96,6 +120,7 @@ private:
     void rebuildCards();
 
     FeatureContext m_context;
+    Services m_services;
     HomeCardModel* m_cards;
     GuideTopicModel* m_topics;
     bool m_hasExternalDrive = false;

@@ -1,8 +1,8 @@
 // The small value types of the state object: the screens and layouts the root
 // view switches over, the choices of its pickers, the elements of its
-// published lists and a few records of its background work. AppState makes
-// each one available under its own name (AppState::ChatEngine, ...); code that
-// needs only the types includes this header.
+// published lists and a few records of its background work. Code names them
+// in their namespace (AppStateTypes::ChatEngine, ...) and includes only this
+// header where it needs only the types.
 #pragma once
 
 #include "Model/Models/ImageMeta.h"

@@ -90,6 +90,18 @@ void SourcesState::keepStoreWork(QFuture<void> work)
     m_storeWork << work;
 }
 
+bool SourcesState::isDriveSource(const SuggestedRoot& root)
+{
+    if (root.icon.toLower().contains(QStringLiteral("drive")) || root.meta.toLower().contains(QStringLiteral("volume")))
+        return true;
+    const QString path = rootLocation(root);
+    // Where this desktop mounts drives.
+    for (const char* mounts : {"/media/", "/run/media/", "/mnt/"})
+        if (path.startsWith(QLatin1String(mounts)))
+            return true;
+    return false;
+}
+
 QString SourcesState::rootLocation(const SuggestedRoot& root)
 {
     return root.url ? root.url->path() : root.path;

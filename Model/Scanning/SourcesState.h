@@ -76,6 +76,8 @@ public:
         // Runs the connectivity check away from the UI thread; empty: the
         // thread pool.
         std::shared_ptr<SearchExecutor> executor;
+        // Marks onboarding done: the shell's guided flow moves on.
+        std::function<void()> completeOnboarding;
     };
 
     SourcesState(FeatureContext context, FileScanner& scanner, DeviceWatcher& devices, QObject* parent = nullptr);
@@ -104,6 +106,8 @@ public:
 public:
     // The location of a source entry: its URL's path, else its path.
     static QString rootLocation(const SuggestedRoot& root);
+    // Sources on mounted drives.
+    static bool isDriveSource(const SuggestedRoot& root);
     // Builds the source list from the home folders and the saved selection,
     // then merges the mounted volumes in from a background pass.
     void loadRoots();
@@ -118,6 +122,13 @@ public:
     Q_INVOKABLE void unhideAllRoots();
     // Selects (or adds as "added folder · metadata only") the chosen folders.
     Q_INVOKABLE void addFolders(const QList<QUrl>& folders);
+    // Onboarding's first choice: selects (or adds) the Desktop and Documents
+    // folders, completes onboarding and starts the first scan.
+    Q_INVOKABLE void onboardDesktopDocuments();
+    // Its second choice, after the folder picker: selects (or adds)
+    // `folders`; when any source is then selected, completes onboarding and
+    // scans.
+    Q_INVOKABLE void onboardChooseFolder(const QList<QUrl>& folders);
     // Takes a source off the list; with `purge` also deletes its index rows
     // (sparing sources nested inside it). A walk of the source is stopped first.
     void sourceRemove(const SuggestedRoot& root, bool purge);

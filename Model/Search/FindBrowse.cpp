@@ -47,6 +47,14 @@ void FindState::browseRoot(const QString& path)
         browseInto(folderStub(path));
 }
 
+void FindState::openSourceInBrowse(const QString& location)
+{
+    if (m_services.showFindScreen)
+        m_services.showFindScreen();
+    setFindBrowse(true);
+    browseRoot(location);
+}
+
 void FindState::refreshBrowse()
 {
     const OptText path = browsePath();

@@ -88,6 +88,9 @@ public:
         std::function<void(const std::optional<ScannedFile>&)> showAnalysis;
         // Files left the index: the library figures are counted again.
         std::function<void()> refreshIndexStats;
+        // Shows the Find screen without the refresh of its arrival (which
+        // would leave browse mode).
+        std::function<void()> showFindScreen;
     };
 
     FindState(FeatureContext context, Services services, QObject* parent = nullptr);
@@ -195,6 +198,8 @@ public:
     // to another folder or searched is dropped.
     Q_INVOKABLE void refreshBrowse();
     Q_INVOKABLE void browseRoot(const QString& path);
+    // A source card's "Browse": the Find screen, browsing the source's folder.
+    Q_INVOKABLE void openSourceInBrowse(const QString& location);
     // Shows the parent folder, or leaves browse mode above a source's root.
     Q_INVOKABLE void browseUp();
     Q_INVOKABLE void exitBrowse();

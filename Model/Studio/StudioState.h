@@ -455,6 +455,8 @@ public:
 
     // Copies dropped or chosen pictures into the media; folders are walked.
     Q_INVOKABLE void addMedia(const QList<QUrl>& urls);
+    // Routes the pictures handed to the media elsewhere (Services::addMedia).
+    void setMediaHandoff(std::function<void(const QList<QUrl>&)> handoff) { m_services.addMedia = std::move(handoff); }
     Q_INVOKABLE void removeMedia(const QString& path);
     Q_INVOKABLE void removePendingShot(const QString& path);
     // Stages the clipboard's pictures as screenshots for the next message;

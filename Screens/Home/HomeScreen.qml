@@ -8,16 +8,18 @@ import Korvane.Theme
 import Korvane.Models
 import Korvane.Shell
 import Korvane.Guide
+import Korvane.Scanning
 
 Rectangle {
     id: homePage
     readonly property LibraryFacts facts: AppState.facts
     objectName: "homeScreen"
     readonly property HomeState home: AppState.home
+    readonly property IndexRepair indexRepair: AppState.indexRepair
     color: Vesperin.pageBg
 
     Component.onCompleted: {
-        AppState.refreshHome();
+        home.refreshHome();
         home.startRotation();
     }
     Component.onDestruction: home.stopRotation()
@@ -156,7 +158,7 @@ Rectangle {
                     title: "Rebuild Index"
                     icon: "arrow.clockwise"
                     small: true
-                    onClicked: AppState.rebuildIndex()
+                    onClicked: homePage.indexRepair.rebuildIndex()
                 }
             }
             Row {

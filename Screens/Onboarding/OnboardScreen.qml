@@ -6,10 +6,12 @@ import QtQuick
 import Korvane.Sources
 import Korvane.Theme
 import Korvane.Shell
+import Korvane.Scanning
 
 Rectangle {
     id: screen
     objectName: "onboardScreen"
+    readonly property SourcesState sources: AppState.sources
     color: Vesperin.pageBg
 
     Canvas {
@@ -94,7 +96,7 @@ Rectangle {
                     block: true
                     title: "Use my Desktop & Documents"
                     icon: "folder"
-                    onClicked: AppState.onboardDesktopDocuments()
+                    onClicked: screen.sources.onboardDesktopDocuments()
                 }
                 CTA {
                     objectName: "chooseFolder"
@@ -138,7 +140,7 @@ Rectangle {
         id: picker
         title: "Choose folders for Korvane to index"
         acceptLabel: "Add"
-        onPicked: (urls) => AppState.onboardChooseFolder(urls)
-        onRejected: AppState.onboardChooseFolder([])
+        onPicked: (urls) => screen.sources.onboardChooseFolder(urls)
+        onRejected: screen.sources.onboardChooseFolder([])
     }
 }

@@ -104,7 +104,7 @@ Column {
                     objectName: "addNominated"
                     symbol: "checkmark.seal.fill"
                     label: "From nominated"
-                    onClicked: AppState.addNominatedToPackage()
+                    onClicked: block.bundles.addNominatedToPackage()
                 }
                 AddBtn {
                     objectName: "addSearch"

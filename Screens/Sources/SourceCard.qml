@@ -7,6 +7,7 @@ import Korvane.Theme
 import Korvane.Models
 import Korvane.Enrichment
 import Korvane.Scanning
+import Korvane.Search
 import Korvane.Shell
 
 Rectangle {
@@ -15,6 +16,7 @@ Rectangle {
     readonly property LibraryFacts facts: AppState.facts
     readonly property SourcesState sources: AppState.sources
     readonly property EnrichmentState enrichment: AppState.enrichment
+    readonly property FindState find: AppState.find
     property var root: ({})
     property bool isIndexed: false
     // The source looks disconnected: its folder's own file system is not
@@ -170,7 +172,7 @@ Rectangle {
                 id: actions
                 x: parent.width - width
                 spacing: 8
-                CTA { title: "Browse"; ghost: true; small: true; onClicked: AppState.openSourceInBrowse(card.location) }
+                CTA { title: "Browse"; ghost: true; small: true; onClicked: card.find.openSourceInBrowse(card.location) }
                 CTA { title: "Enrich"; icon: "sparkles"; small: true; onClicked: card.enrichment.requestEnrich(card.location) }
             }
         }
@@ -256,7 +258,7 @@ Rectangle {
             }
             return Math.max(200, widest + padding + leftPadding + rightPadding)
         }
-        MenuItem { text: "Browse"; onTriggered: AppState.openSourceInBrowse(card.location) }
+        MenuItem { text: "Browse"; onTriggered: card.find.openSourceInBrowse(card.location) }
         MenuItem { text: "Prep for AI"; onTriggered: card.enrichment.requestEnrich(card.location) }
         MenuItem { objectName: "shareWithAI"; text: "Share with AI"; onTriggered: card.shareWithAI() }
         MenuSeparator { visible: card.isIndexed && (card.canOptimise || card.canArchive); height: visible ? implicitHeight : 0 }

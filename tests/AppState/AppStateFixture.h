@@ -10,6 +10,8 @@
 #include "Model/Scanning/VolumeEvents.h"
 #include "Model/Search/FindState.h"
 #include "Model/Slack/SlackAccounts.h"
+#include "Model/Slack/SlackConnection.h"
+#include "Model/Slack/SlackWorkspaceSettings.h"
 #include "Model/Store/SQLiteStore.h"
 #include "Platform/IdleProbe.h"
 #include "Platform/Paths.h"
@@ -106,16 +108,33 @@ private:
 
 struct FakeSlack : SlackAccounts {
     int connectionReads = 0;
+    // Answer with real connection and workspace records (team "T1", its
+    // workspace named "workspace"); otherwise with plain texts, which the
+    // Slack state leaves out.
+    bool records = false;
     QVariantMap loadConnections() override
     {
         ++connectionReads;
-        return {{QStringLiteral("T1"), QStringLiteral("connection")}};
+        if (!records)
+            return {{QStringLiteral("T1"), QStringLiteral("connection")}};
+        SlackConnection c;
+        c.teamID = QStringLiteral("T1");
+        c.teamName = QStringLiteral("workspace");
+        return {{QStringLiteral("T1"), QVariant::fromValue(c)}};
     }
     QVariantMap loadWorkspaces(const QVariantMap& connections, const Settings&) override
     {
         QVariantMap out;
-        for (auto it = connections.cbegin(); it != connections.cend(); ++it)
-            out.insert(it.key(), QStringLiteral("workspace"));
+        for (auto it = connections.cbegin(); it != connections.cend(); ++it) {
+            if (!records) {
+                out.insert(it.key(), QStringLiteral("workspace"));
+                continue;
+            }
+            SlackWorkspaceSettings w;
+            w.teamID = it.key();
+            w.teamName = QStringLiteral("workspace");
+            out.insert(it.key(), QVariant::fromValue(w));
+        }
         return out;
     }
 };
@@ -230,8 +249,8 @@ protected:
         addFiles(rows);
         AppState& st = start();
         st.fileActions()->revealInFiles = [](const QString&) {};
-        AppState::Files shown;
-        AppState::IdSet ticked;
+        QList<ScannedFile> shown;
+        QSet<qint64> ticked;
         for (const QString& p : paths) {
             const std::optional<ScannedFile> row = st.store().fileRow(p);
             EXPECT_TRUE(row.has_value()) << p.toStdString();

@@ -11,7 +11,7 @@ TEST_F(AppStateTest, BulkBarActionsActOnTheTickedFilesAndClearOnlyWhenDone)
 {
     struct Case {
         const char* name;
-        AppState::IdSet ticked;
+        QSet<qint64> ticked;
         std::function<void(AppState&)> act;
         bool cleared;
         std::function<void(AppState&)> check;
@@ -20,7 +20,7 @@ TEST_F(AppStateTest, BulkBarActionsActOnTheTickedFilesAndClearOnlyWhenDone)
     const std::vector<Case> cases{
         {"share", {1, 2, 3}, [](AppState& st) { st.fileActions()->bulkShareWithAI(); }, true,
          [](AppState& st) {
-             EXPECT_EQ(st.access()->nominated(), (AppState::IdSet{1, 2, 3}));
+             EXPECT_EQ(st.access()->nominated(), (QSet<qint64>{1, 2, 3}));
              EXPECT_EQ(st.shell()->toastMsg(), QString("Shared with AI"));
          }},
         {"collection cancelled",

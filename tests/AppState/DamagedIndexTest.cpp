@@ -30,17 +30,17 @@ TEST_F(DamagedIndexTest, AGarbageIndexIsSaidAndARebuildKeepsItAsideAndStartsANew
     bool restarted = false, quit = false;
     s.shell()->startNewInstance = [&] { return restarted = true; };
     s.shell()->quitApp = [&] { quit = true; };
-    s.rebuildIndex();
+    s.indexRepair()->rebuildIndex();
     ASSERT_TRUE(waitUntil([&] { return quit; }));
     EXPECT_TRUE(restarted);
-    EXPECT_TRUE(settings().boolValue(AppState::rebuildIndexKey));
+    EXPECT_TRUE(settings().boolValue(IndexRepair::rebuildIndexKey));
     stop();
 
     // The next start sets it aside before the store opens.
     now = now.addSecs(5);
     AppState& again = start();
     EXPECT_FALSE(again.facts()->indexDamaged());
-    EXPECT_FALSE(settings().boolValue(AppState::rebuildIndexKey));
+    EXPECT_FALSE(settings().boolValue(IndexRepair::rebuildIndexKey));
     const QStringList aside = QDir(QFileInfo(db).path()).entryList({"korvane.sqlite.damaged-*"}, QDir::Files);
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(readAll(QFileInfo(db).path() + "/" + aside.first()), garbage);
@@ -55,6 +55,6 @@ TEST_F(DamagedIndexTest, AGarbageIndexIsSaidAndARebuildKeepsItAsideAndStartsANew
     EXPECT_TRUE(again.store().fileRow(home.root() + "/a.txt").has_value());
 
     // A healthy index is never offered a rebuild.
-    again.rebuildIndex();
-    EXPECT_FALSE(settings().boolValue(AppState::rebuildIndexKey));
+    again.indexRepair()->rebuildIndex();
+    EXPECT_FALSE(settings().boolValue(IndexRepair::rebuildIndexKey));
 }

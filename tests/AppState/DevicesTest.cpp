@@ -46,7 +46,7 @@ TEST_F(DevicesTest, AFinishedImportIndexesTheChosenFolder)
     EXPECT_EQ(s.sources()->indexingFolder().value_or(""), dest);
     EXPECT_TRUE(s.sources()->indexPopupOpen());
     const bool isSource = std::any_of(s.sources()->roots().cbegin(), s.sources()->roots().cend(), [&](const SuggestedRoot& r) {
-        return AppState::rootLocation(r) == dest && r.selected;
+        return SourcesState::rootLocation(r) == dest && r.selected;
     });
     EXPECT_TRUE(isSource);
     s.scanner().waitForIdle();
@@ -74,14 +74,14 @@ TEST_F(DevicesTest, SelectedDriveSourcesThatAreMissingAreOffline)
     QStringList asked;
     s.sources()->services.findOfflineSources = [&](const QStringList& paths) {
         asked = paths;
-        return AppState::TextSet{"/media/u/Drive"};
+        return QSet<QString>{"/media/u/Drive"};
     };
     int checks = 0;
     QObject::connect(s.sources(), &SourcesState::sourceConnectivityChecked, [&] { ++checks; });
     s.sources()->refreshSourceConnectivity();
     ASSERT_TRUE(waitUntil([&] { return checks == 1; }));
     EXPECT_EQ(asked, (QStringList{"/media/u/Drive", "/mnt/Backup"})) << "selected drive sources only";
-    EXPECT_EQ(s.search()->offlineSourcePaths(), AppState::TextSet{"/media/u/Drive"});
+    EXPECT_EQ(s.search()->offlineSourcePaths(), QSet<QString>{"/media/u/Drive"});
 }
 
 TEST(OfflineSources, MissingOrUnmountedDriveFoldersAreOffline)
@@ -106,11 +106,11 @@ TEST(OfflineSources, MissingOrUnmountedDriveFoldersAreOffline)
     QStringList paths;
     for (const auto& c : cases)
         paths << c.path;
-    const AppState::TextSet offline = SourcesState::offlineSources(paths, mounts, "u", exists);
+    const QSet<QString> offline = SourcesState::offlineSources(paths, mounts, "u", exists);
     for (const auto& c : cases)
         EXPECT_EQ(offline.contains(c.path), c.offline) << c.path;
 
     // Without a mount table only existence counts.
     EXPECT_EQ(SourcesState::offlineSources({"/mnt/Stale", "/media/u/Gone"}, {}, "u", exists),
-              AppState::TextSet{"/media/u/Gone"});
+              QSet<QString>{"/media/u/Gone"});
 }

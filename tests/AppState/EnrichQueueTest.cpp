@@ -201,7 +201,7 @@ TEST_F(EnrichQueueState, ScopedRequestsCountWhatIsLeft)
     EnrichmentState& enrich = *s.enrichment();
     enrich.setEnrichPaused(true); // count and queue only
 
-    const auto request = [&](const QString& folder, const AppState::TextSet& groups) {
+    const auto request = [&](const QString& folder, const QSet<QString>& groups) {
         const qsizetype before = enrich.enrichQueue().size();
         s.shell()->setToastMsg(std::nullopt);
         enrich.enqueueScopedEnrich(folder.section('/', -1), "the detail", folder, groups, "queued toast");
@@ -279,7 +279,7 @@ TEST_F(EnrichQueueState, BulkEnrichQueuesTheSelectedFilesAndGoesToTheEnrichStep)
     ASSERT_EQ(rows.size(), 3u);
     ScannedFile folder = fileEntry("/lib/sub", 0, true);
     folder.id = 99;
-    AppState::Files shown(rows.begin(), rows.end());
+    QList<ScannedFile> shown(rows.begin(), rows.end());
     shown << folder;
     s.find()->setDisplayResults(shown);
     s.find()->setSearchSelected({rows[0].id, rows[2].id, 99});

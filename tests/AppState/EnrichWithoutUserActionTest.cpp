@@ -47,7 +47,7 @@ TEST_F(EnrichWithoutUserAction, AnAddedFolderBecomesSearchableAtTheNextTick)
     s.sources()->indexFolder(folder, false);
     ASSERT_TRUE(waitUntil([&] {
         timers->advance(500); // the run ends half a second after the walk
-        return !s.scanning();
+        return !s.sources()->scanning();
     }, 60000));
     EXPECT_EQ(dbText("SELECT count(*) FROM analysis"), "0"); // a folder run enriches nothing itself
 

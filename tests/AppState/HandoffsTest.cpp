@@ -53,7 +53,7 @@ TEST_F(AppStateTest, StudioAndInsightsHandOffs)
 {
     AppState& st = start();
     QList<QUrl> media;
-    st.addStudioMediaFn = [&](const QList<QUrl>& urls) { media << urls; };
+    st.studio()->setMediaHandoff([&](const QList<QUrl>& urls) { media << urls; });
     st.fileActions()->addStudioSource(fileEntry("/p/photo.JPG"));
     EXPECT_EQ(media, QList<QUrl>{QUrl::fromLocalFile("/p/photo.JPG")});
     EXPECT_TRUE(st.studio()->sourceFiles().isEmpty());
@@ -65,15 +65,15 @@ TEST_F(AppStateTest, StudioAndInsightsHandOffs)
     const ScannedFile report = withId(fileEntry("/p/report.pdf"), 42);
     st.insights()->addInsightsFile(report);
     st.insights()->addInsightsFile(report);
-    EXPECT_EQ(st.insights()->insightsSelected(), AppState::IdSet{42});
-    EXPECT_EQ(st.access()->nominated(), AppState::IdSet{42});
+    EXPECT_EQ(st.insights()->insightsSelected(), QSet<qint64>{42});
+    EXPECT_EQ(st.access()->nominated(), QSet<qint64>{42});
     EXPECT_TRUE(waitUntil([&] {
         return dbText("SELECT COUNT(*) || ':' || allow_content FROM mcp_exposure WHERE path = '/p/report.pdf'") == "1:1";
     })) << "written off the main thread";
 
     // A file in a sensitive place is neither shared nor picked.
     st.insights()->addInsightsFile(withId(fileEntry(home.home() + "/.kube/config"), 43));
-    EXPECT_EQ(st.insights()->insightsSelected(), AppState::IdSet{42});
+    EXPECT_EQ(st.insights()->insightsSelected(), QSet<qint64>{42});
     EXPECT_EQ(dbText("SELECT COUNT(*) FROM mcp_exposure"), "1");
     EXPECT_EQ(st.shell()->toastMsg(), QStringLiteral("Not shared (sensitive location): config"));
 }
@@ -85,19 +85,19 @@ TEST_F(AppStateTest, BrowseRowTapsToggleAndExtendFromTheAnchor)
     st.find()->browseRowTapped(99, ordered, false, true); // not in the list
     EXPECT_TRUE(st.find()->searchSelected().isEmpty());
     st.find()->browseRowTapped(20, ordered, true, false); // Shift with no anchor: a toggle
-    EXPECT_EQ(st.find()->searchSelected(), AppState::IdSet{20});
+    EXPECT_EQ(st.find()->searchSelected(), QSet<qint64>{20});
     EXPECT_EQ(st.find()->browseAnchorIndex, 1);
     st.find()->browseRowTapped(40, ordered, true, false);
-    EXPECT_EQ(st.find()->searchSelected(), (AppState::IdSet{20, 30, 40}));
+    EXPECT_EQ(st.find()->searchSelected(), (QSet<qint64>{20, 30, 40}));
     st.find()->browseRowTapped(10, ordered, true, false); // from the same anchor
-    EXPECT_EQ(st.find()->searchSelected(), (AppState::IdSet{10, 20}));
+    EXPECT_EQ(st.find()->searchSelected(), (QSet<qint64>{10, 20}));
     st.find()->browseRowTapped(20, ordered, true, false); // on the anchor itself
-    EXPECT_EQ(st.find()->searchSelected(), AppState::IdSet{20});
+    EXPECT_EQ(st.find()->searchSelected(), QSet<qint64>{20});
     st.find()->browseRowTapped(20, ordered, false, true);
     EXPECT_TRUE(st.find()->searchSelected().isEmpty());
     st.find()->browseAnchorIndex = 9; // out of range: a toggle
     st.find()->browseRowTapped(50, ordered, true, false);
-    EXPECT_EQ(st.find()->searchSelected(), AppState::IdSet{50});
+    EXPECT_EQ(st.find()->searchSelected(), QSet<qint64>{50});
 }
 
 TEST_F(AppStateTest, DuplicatePicksTheFirstFreeCopyName)
@@ -285,15 +285,15 @@ TEST_F(AppStateTest, DriveSourcesAndLinksThatAreNotUrls)
 {
     SuggestedRoot r;
     r.path = "/home/u/Documents";
-    EXPECT_FALSE(AppState::isDriveSource(r));
+    EXPECT_FALSE(SourcesState::isDriveSource(r));
     r.icon = "externaldrive";
-    EXPECT_TRUE(AppState::isDriveSource(r));
+    EXPECT_TRUE(SourcesState::isDriveSource(r));
     r.icon.clear();
     r.meta = "Volume · 2 TB";
-    EXPECT_TRUE(AppState::isDriveSource(r));
+    EXPECT_TRUE(SourcesState::isDriveSource(r));
     r.meta.clear();
     r.url = QUrl::fromLocalFile("/media/u/Backup");
-    EXPECT_TRUE(AppState::isDriveSource(r)); // whatever its icon and meta
+    EXPECT_TRUE(SourcesState::isDriveSource(r)); // whatever its icon and meta
 
     AppState& st = start();
     EXPECT_FALSE(st.fileActions()->openURLString("not a link"));
@@ -304,7 +304,7 @@ TEST_F(AppStateTest, ACollectionGoesToTheStudioAndInsightsThroughTheStateHandOff
 {
     AppState& st = start();
     QList<QUrl> media;
-    st.addStudioMediaFn = [&](const QList<QUrl>& urls) { media << urls; };
+    st.studio()->setMediaHandoff([&](const QList<QUrl>& urls) { media << urls; });
     st.studio()->setSourceFiles({fileEntry("/p/brief.md")});
     QList<CollectionItem> items;
     for (const QString& path : {"/p/photo.JPG", "/p/brief.md", "/p/notes.txt"}) {
@@ -329,7 +329,7 @@ TEST_F(AppStateTest, ACollectionGoesToTheStudioAndInsightsThroughTheStateHandOff
     addFiles({fileEntry("/p/notes.txt")});
     st.fileCollections()->setCollectionSelectedPaths({"/p/notes.txt"});
     st.fileCollections()->sendCollectionToInsights();
-    EXPECT_EQ(st.insights()->insightsSelected(), AppState::IdSet{3});
+    EXPECT_EQ(st.insights()->insightsSelected(), QSet<qint64>{3});
     EXPECT_EQ(st.shell()->toastMsg(), QString::fromUtf8("Added 1 file to AI Insights — 1 newly shared with assistants"));
     EXPECT_EQ(st.shell()->screen(), AppScreen::insights);
 }

@@ -28,7 +28,7 @@ TEST_F(AppStateTest, SetAndPathRulesOfOtherFeatures)
     AppState& st = start();
     st.cleanup()->setDirExpanded({"/a", "/a/b", "/a/b/c", "/a/bc"});
     st.cleanup()->collapseDirSubtree("/a/b");
-    EXPECT_EQ(st.cleanup()->dirExpanded(), (AppState::TextSet{"/a", "/a/bc"}));
+    EXPECT_EQ(st.cleanup()->dirExpanded(), (QSet<QString>{"/a", "/a/bc"}));
 
     EXPECT_TRUE(st.cloud()->cloudMountPaths().isEmpty());
     st.cloud()->setCloudMounted({"Work Drive"});

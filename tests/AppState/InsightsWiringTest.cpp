@@ -15,12 +15,12 @@ TEST_F(AppStateTest, InsightsAreReachableAndStartWithTheStoredEngine)
     AppState& st = start();
     ASSERT_NE(st.insights(), nullptr);
     EXPECT_EQ(st.property("insights").value<InsightsState*>(), st.insights());
-    EXPECT_EQ(st.insights()->insightsEngine(), AppState::ChatEngine::codex);
+    EXPECT_EQ(st.insights()->insightsEngine(), AppStateTypes::ChatEngine::codex);
 
     // Arriving on the screen prepares it: no engine is usable here, so the choice stays.
     st.shell()->goScreen(AppScreen::insights);
     EXPECT_EQ(steps.filter("prepareInsights").size(), 1);
-    EXPECT_EQ(st.insights()->insightsEngine(), AppState::ChatEngine::codex);
+    EXPECT_EQ(st.insights()->insightsEngine(), AppStateTypes::ChatEngine::codex);
     EXPECT_EQ(Settings().text(SettingsKeys::insightsEngine), QStringLiteral("codex"));
 }
 
@@ -41,8 +41,8 @@ TEST_F(AppStateTest, TheCollectionsHandOffPicksTheFilesTheInsightsScreenThenShow
 
     const qint64 notes = items[0].file->id;
     EXPECT_EQ(st.shell()->screen(), AppScreen::insights);
-    EXPECT_EQ(st.access()->nominated(), AppState::IdSet{notes});
-    EXPECT_EQ(st.insights()->insightsSelected(), AppState::IdSet{notes}) << "kept by the screen's preparation";
+    EXPECT_EQ(st.access()->nominated(), QSet<qint64>{notes});
+    EXPECT_EQ(st.insights()->insightsSelected(), QSet<qint64>{notes}) << "kept by the screen's preparation";
     ASSERT_EQ(st.insights()->insightsScope().size(), 1);
     EXPECT_EQ(st.insights()->insightsScope()[0].path, "/p/notes.txt");
 }
@@ -50,7 +50,7 @@ TEST_F(AppStateTest, TheCollectionsHandOffPicksTheFilesTheInsightsScreenThenShow
 TEST_F(AppStateTest, UnsharingFromInsightsUpdatesTheSharedSetTheAllowListAndTheGroups)
 {
     addFiles({fileEntry("/p/a.txt"), fileEntry("/p/b.txt")});
-    const QJsonValue groups = AppState::ShareGroup::listToJson({{"g1", "Only a", "files", "", {"/p/a.txt"}},
+    const QJsonValue groups = AppStateTypes::ShareGroup::listToJson({{"g1", "Only a", "files", "", {"/p/a.txt"}},
                                                        {"g2", "Both", "files", "", {"/p/a.txt", "/p/b.txt"}}});
     Settings().setValue(SettingsKeys::shareGroups, groups);
     AppState& st = start();
@@ -61,16 +61,16 @@ TEST_F(AppStateTest, UnsharingFromInsightsUpdatesTheSharedSetTheAllowListAndTheG
     QSignalSpy files(st.insights(), &InsightsState::filesChanged);
 
     st.insights()->removeSharedFile(a);
-    EXPECT_EQ(st.access()->nominated(), AppState::IdSet{b.id});
+    EXPECT_EQ(st.access()->nominated(), QSet<qint64>{b.id});
     // The allow-list row goes on the write queue, off the main thread.
     EXPECT_TRUE(waitUntil([&] { return dbText("SELECT group_concat(path) FROM mcp_exposure") == "/p/b.txt"; }));
-    const auto kept = AppState::ShareGroup::listFromJson(Settings().object(SettingsKeys::shareGroups));
+    const auto kept = AppStateTypes::ShareGroup::listFromJson(Settings().object(SettingsKeys::shareGroups));
     ASSERT_TRUE(kept.has_value());
     ASSERT_EQ(kept->size(), 1) << "the group that held only the file is gone";
     EXPECT_EQ(kept->at(0).id, "g2");
     EXPECT_EQ(kept->at(0).paths, QStringList{"/p/b.txt"});
     EXPECT_GE(files.count(), 1);
-    EXPECT_EQ(st.insights()->insightsSelected(), AppState::IdSet{a.id}) << "until the next preparation";
+    EXPECT_EQ(st.insights()->insightsSelected(), QSet<qint64>{a.id}) << "until the next preparation";
 
     st.insights()->prepareInsights();
     EXPECT_TRUE(st.insights()->insightsSelected().isEmpty());

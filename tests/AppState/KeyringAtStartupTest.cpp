@@ -104,7 +104,7 @@ TEST_F(AppStateTest, TheStartDoesNotWaitForTheKeyringAndSlackAndTheBridgeFollowI
         asked << q.account;
     asked.sort();
     EXPECT_EQ(asked, (QStringList{"T1", MCPHTTPServer::tokenAccount}));
-    EXPECT_TRUE(st.slackConnections().isEmpty());
+    EXPECT_TRUE(st.slack()->connections().isEmpty());
     EXPECT_FALSE(st.bridge()->httpRunning());
 
     SlackConnection connection;
@@ -117,9 +117,8 @@ TEST_F(AppStateTest, TheStartDoesNotWaitForTheKeyringAndSlackAndTheBridgeFollowI
     // The load then asks for the earlier single item, which is not there.
     keyring->answer({});
 
-    EXPECT_EQ(st.slackConnections().keys(), QStringList{"T1"});
     EXPECT_EQ(st.slack()->connections().keys(), QStringList{"T1"});
-    EXPECT_TRUE(st.slackWorkspaces().contains("T1"));
+    EXPECT_TRUE(st.slack()->workspaces().contains("T1"));
     ASSERT_TRUE(waitUntil([&] { return st.bridge()->httpRunning(); })) << "is korvane-mcp built beside the tests?";
     EXPECT_EQ(st.bridge()->httpToken(), token);
     EXPECT_EQ(keyring->waitedFor, QStringList{});

@@ -12,7 +12,7 @@ protected:
     AppState& startWithActions()
     {
         AppState& st = start();
-        st.links()->linkActions.ask = [this](const AppState::OptText& q) { asked << q.value_or("<none>"); };
+        st.links()->linkActions.ask = [this](const std::optional<QString>& q) { asked << q.value_or("<none>"); };
         st.links()->linkActions.nominate = [this](const QStringList& paths) {
             nominated << paths;
             return qint64(paths.size());

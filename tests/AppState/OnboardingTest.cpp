@@ -76,7 +76,7 @@ TEST_F(OnboardingTest, DesktopAndDocumentsBecomeSelectedSourcesAndTheFirstScanRu
     s.shell()->setWalkthroughStep(3);
     steps.clear();
 
-    s.onboardDesktopDocuments();
+    s.sources()->onboardDesktopDocuments();
 
     ASSERT_EQ(s.sources()->roots().size(), 3);
     EXPECT_EQ(rootsAt(desktop), 1) << "the existing source is selected, not added again";
@@ -117,7 +117,7 @@ TEST_F(OnboardingTest, WithoutTheFoldersOnboardingStillCompletesAndASeenWalkthro
     const QList<SuggestedRoot> before = s.sources()->roots();
     s.shell()->setWalkthroughStep(4);
 
-    s.onboardDesktopDocuments();
+    s.sources()->onboardDesktopDocuments();
 
     EXPECT_EQ(s.sources()->roots().size(), before.size());
     EXPECT_TRUE(settings().boolValue("korvane.onboarded"));
@@ -136,13 +136,13 @@ TEST_F(OnboardingTest, ChoosingFoldersCompletesOnlyWhenASourceIsSelected)
         ASSERT_FALSE(r.selected);
 
     // Picker cancelled with nothing selected: the question stays.
-    s.onboardChooseFolder({});
+    s.sources()->onboardChooseFolder({});
     EXPECT_EQ(s.shell()->screen(), AppScreen::onboard);
     EXPECT_FALSE(settings().boolValue("korvane.onboarded"));
     EXPECT_FALSE(s.shell()->showWalkthrough());
 
     // A chosen folder becomes a selected source, then onboarding completes and it is scanned.
-    s.onboardChooseFolder({QUrl::fromLocalFile(chosen)});
+    s.sources()->onboardChooseFolder({QUrl::fromLocalFile(chosen)});
     const SuggestedRoot& added = s.sources()->roots().last();
     EXPECT_EQ(added.path, chosen);
     EXPECT_EQ(added.meta, "added folder · metadata only");
@@ -165,7 +165,7 @@ TEST_F(OnboardingTest, CancelledPickerCompletesWhenASourceWasSelectedBefore)
     ASSERT_TRUE(QDir().mkpath(r.path));
     s.sources()->setRoots({r});
 
-    s.onboardChooseFolder({});
+    s.sources()->onboardChooseFolder({});
     EXPECT_TRUE(settings().boolValue("korvane.onboarded"));
     EXPECT_EQ(s.shell()->screen(), AppScreen::locations);
     EXPECT_TRUE(s.sources()->scanning());

@@ -17,8 +17,8 @@ TEST(PackageNames, OneItemGivesItsNameSeveralTheDatedName)
     const ScannedFile report = fileEntry("/d/report.pdf"), photos = fileEntry("/d/Photos", 0, true),
                       archive = fileEntry("/d/site.tar.gz"), dotfile = fileEntry("/d/.bashrc");
     struct Case {
-        AppState::OptText suggested;
-        AppState::Files files;
+        std::optional<QString> suggested;
+        QList<ScannedFile> files;
         const char* expected;
     } cases[] = {
         {std::nullopt, {report}, "report.zip"},
@@ -37,7 +37,7 @@ TEST_F(AppStateTest, PackagingNothingSaysSoAndAShortPasswordIsRefused)
 {
     AppState& st = start();
     int cleared = 0;
-    st.fileActions()->packageFilesAsZip(AppState::Files{}, std::nullopt, [&] { ++cleared; });
+    st.fileActions()->packageFilesAsZip(QList<ScannedFile>{}, std::nullopt, [&] { ++cleared; });
     EXPECT_EQ(st.shell()->toastMsg(), QString("Select files to package first."));
     EXPECT_FALSE(st.fileActions()->packagePromptOpen());
 
@@ -76,7 +76,7 @@ TEST_F(AppStateTest, APackageIsWrittenShownInFilesAndThenClears)
     const QString docs = home.root() + "/docs";
     ASSERT_TRUE(writeFile(docs + "/a.txt", "alpha"));
     ASSERT_TRUE(writeFile(docs + "/Photos/b.jpg", "beta"));
-    const AppState::Files files{fileEntry(docs + "/a.txt"), fileEntry(docs + "/Photos", 0, true)};
+    const QList<ScannedFile> files{fileEntry(docs + "/a.txt"), fileEntry(docs + "/Photos", 0, true)};
     int cleared = 0;
 
     // With a password (trimmed); the chosen name gets its ".zip".
@@ -112,7 +112,7 @@ TEST_F(AppStateTest, AFailedPackageSaysSoKeepsTheSelectionAndLeavesNoPartialZip)
     int shown = 0, cleared = 0;
     st.fileActions()->revealInFiles = [&](const QString&) { ++shown; };
     ASSERT_TRUE(writeFile(home.root() + "/a.txt", "a"));
-    auto fails = [&](const AppState::Files& files, const QString& destination) {
+    auto fails = [&](const QList<ScannedFile>& files, const QString& destination) {
         st.shell()->setToastMsg({});
         st.fileActions()->packageFilesAsZip(files, std::nullopt, [&] { ++cleared; });
         EXPECT_EQ(st.fileActions()->confirmPackage("", QUrl::fromLocalFile(destination)), QString());

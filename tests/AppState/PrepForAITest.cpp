@@ -37,7 +37,7 @@ protected:
         s.sources()->indexFolder(folder(), false);
         EXPECT_TRUE(waitUntil([&] {
             timers->advance(500); // the run ends half a second after the walk
-            return !s.scanning() && s.facts()->rootCounts().value(folder()) == 4;
+            return !s.sources()->scanning() && s.facts()->rootCounts().value(folder()) == 4;
         }, 60000));
         return s;
     }

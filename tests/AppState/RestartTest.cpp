@@ -11,7 +11,7 @@ TEST_F(AppStateTest, OpenSourceInBrowseShowsFindBrowsingTheSource)
     AppState& s = start();
     const QString dir = home.root() + "/Projects";
     ASSERT_TRUE(writeFile(dir + "/a.txt", "a"));
-    s.openSourceInBrowse(dir);
+    s.find()->openSourceInBrowse(dir);
     EXPECT_EQ(s.shell()->screen(), AppScreen::find);
     EXPECT_TRUE(s.find()->findBrowse());
     EXPECT_EQ(s.find()->browsePath().value_or(""), dir);

@@ -37,10 +37,10 @@ TEST_F(ScanProgressTest, ProgressReportsPublishTotalsAndReplaceTheGroupMap)
     AppState& st = startScanning(7);
     st.sources()->apply(report(7, 10, {{"Images", 4}, {"PDF", 6}}));
     EXPECT_EQ(st.facts()->totalIndexed(), 10);
-    EXPECT_EQ(st.facts()->groupCounts(), (AppState::CountMap{{"Images", 4}, {"PDF", 6}}));
+    EXPECT_EQ(st.facts()->groupCounts(), (QMap<QString, qint64>{{"Images", 4}, {"PDF", 6}}));
     EXPECT_GT(st.facts()->dbSizeBytes(), 0);
     st.sources()->apply(report(7, 12, {{"Code", 12}}));
-    EXPECT_EQ(st.facts()->groupCounts(), (AppState::CountMap{{"Code", 12}}));
+    EXPECT_EQ(st.facts()->groupCounts(), (QMap<QString, qint64>{{"Code", 12}}));
     EXPECT_TRUE(st.sources()->scanning());
     EXPECT_EQ(st.sources()->activeScanId, 7);
 }
@@ -55,7 +55,7 @@ TEST_F(ScanProgressTest, ReportsOfAnotherScanOrWithNoScanChangeNothing)
     st.sources()->activeScanId.reset(); // stopped
     st.sources()->apply(report(7, 50, {{"PDF", 50}}, true));
     EXPECT_EQ(st.facts()->totalIndexed(), 3);
-    EXPECT_EQ(st.facts()->groupCounts(), (AppState::CountMap{{"PDF", 3}}));
+    EXPECT_EQ(st.facts()->groupCounts(), (QMap<QString, qint64>{{"PDF", 3}}));
 }
 
 TEST_F(ScanProgressTest, TheCompleteFinalReportEndsTheScanAndReadsTheIndex)
@@ -74,8 +74,8 @@ TEST_F(ScanProgressTest, TheCompleteFinalReportEndsTheScanAndReadsTheIndex)
     EXPECT_FALSE(st.sources()->activeScanId.has_value());
     // Read away from the UI thread.
     ASSERT_TRUE(waitUntil([&] { return st.facts()->hasEmbeddings(); }));
-    EXPECT_EQ(st.access()->nominated(), AppState::IdSet{one});
-    EXPECT_EQ(st.facts()->analyzedIds(), AppState::IdSet{two});
+    EXPECT_EQ(st.access()->nominated(), QSet<qint64>{one});
+    EXPECT_EQ(st.facts()->analyzedIds(), QSet<qint64>{two});
 
     // A second copy of the same report is dropped by the guard.
     st.facts()->setTotalIndexed(0);

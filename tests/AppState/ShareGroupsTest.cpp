@@ -112,7 +112,7 @@ TEST_F(ShareGroupsTest, ASharedFolderIsOneBlockMergedOnEveryShare)
     EXPECT_EQ(namesOf(access().sharedGroupsCache()[0].files), (QStringList{"a.txt", "b.txt", "c.txt"}));
 
     // Saved as the whole list, and read back by a new run.
-    const auto saved = AppState::ShareGroup::listFromJson(settings().object(SettingsKeys::shareGroups));
+    const auto saved = AppStateTypes::ShareGroup::listFromJson(settings().object(SettingsKeys::shareGroups));
     ASSERT_TRUE(saved.has_value());
     EXPECT_EQ(*saved, access().shareGroups());
     stop();
@@ -165,7 +165,7 @@ TEST_F(ShareGroupsTest, ATypeSetSharesTheGroupInFindsScope)
     // Both folders: the scope has no case to forget, and none is set.
     EXPECT_EQ(toast(), "Shared 4 Documents in all sources with your assistant");
     ASSERT_EQ(access().shareGroups().size(), 1);
-    const AppState::ShareGroup set = access().shareGroups()[0];
+    const AppStateTypes::ShareGroup set = access().shareGroups()[0];
     EXPECT_EQ(set.id, "set:Documents|all");
     EXPECT_EQ(set.kind, "set");
     EXPECT_EQ(set.sub, "4 files · shared set");

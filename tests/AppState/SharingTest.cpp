@@ -67,12 +67,12 @@ TEST_F(SharingTest, SensitivePlacesAreRefusedAlsoThroughLinks)
         {h + "/.config/google-chrome/Default/Cookies", false},
     };
     // Chosen files (Find's bulk share).
-    AppState::Files picked;
+    QList<ScannedFile> picked;
     for (const Case& c : cases)
         picked << row(c.path);
     state->access()->nominateAll(picked);
     EXPECT_EQ(sharedPaths(), QStringList{h + "/Docs/a.txt"});
-    EXPECT_EQ(state->access()->nominated(), AppState::IdSet{row(h + "/Docs/a.txt").id});
+    EXPECT_EQ(state->access()->nominated(), QSet<qint64>{row(h + "/Docs/a.txt").id});
     EXPECT_TRUE(state->shell()->toastMsg().value_or(QString()).contains("logins.json"));
 
     // Paths (a link's confirmed share); Korvane's own data is never shared either.
@@ -146,7 +146,7 @@ TEST_F(SharingTest, ASourceIsSharedWholeButItsSensitiveFiles)
     st.access()->sourceShare(h + "/Docs");
     ASSERT_TRUE(waitUntil([&] { return shares == 2; }));
     EXPECT_EQ(sharedPaths(), (QStringList{h + "/Docs", h + "/Docs/a.txt", h + "/Docs/sub", h + "/Docs/sub/b.txt"}));
-    EXPECT_EQ(st.access()->nominated(), (AppState::IdSet{row(h + "/Docs").id, row(h + "/Docs/a.txt").id,
+    EXPECT_EQ(st.access()->nominated(), (QSet<qint64>{row(h + "/Docs").id, row(h + "/Docs/a.txt").id,
                                                row(h + "/Docs/sub").id, row(h + "/Docs/sub/b.txt").id}));
     EXPECT_EQ(st.shell()->toastMsg(), QString::fromUtf8("Shared “Docs” with AI — 3 sensitive files kept private"));
 

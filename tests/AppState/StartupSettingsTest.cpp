@@ -35,10 +35,10 @@ TEST(StartupSettings, AFreshInstallationReadsEveryDefault)
     EXPECT_TRUE(r.showBrowsePreview);
     EXPECT_FALSE(r.compressToGlacier);
     EXPECT_TRUE(r.keepGlacierOnSourceDrive);
-    EXPECT_EQ(r.insightsEngine, AppState::ChatEngine::onDevice);
-    EXPECT_EQ(r.studioEngine, AppState::ChatEngine::cloud);
+    EXPECT_EQ(r.insightsEngine, AppStateTypes::ChatEngine::onDevice);
+    EXPECT_EQ(r.studioEngine, AppStateTypes::ChatEngine::cloud);
     EXPECT_FALSE(r.studioBrandID.has_value());
-    EXPECT_EQ(r.appearance, AppState::Appearance::light);
+    EXPECT_EQ(r.appearance, AppStateTypes::Appearance::light);
     EXPECT_EQ(r.hotkeyChoice, GlobalHotKey::Choice::optionSpace);
     EXPECT_TRUE(r.aiFeaturesEnabled);
     EXPECT_TRUE(r.vlmEnabled);
@@ -78,8 +78,8 @@ TEST(StartupSettings, BrowseSizesAreClampedAndZeroMeansUnset)
 TEST(StartupSettings, ChoicesFallBackOnUnknownOrWrongTypedValues)
 {
     TempHome home;
-    using CE = AppState::ChatEngine;
-    using AP = AppState::Appearance;
+    using CE = AppStateTypes::ChatEngine;
+    using AP = AppStateTypes::Appearance;
     struct Case {
         QJsonObject stored;
         std::function<bool(const StartupSettings&)> holds;

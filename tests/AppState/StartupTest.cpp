@@ -43,13 +43,14 @@ QStringList expectedSteps(const QSet<QString>& optionalTaken)
 
 TEST_F(AppStateTest, AFirstStartOnAnEmptyIndexRunsEveryStepInOrder)
 {
+    slack->records = true;
     AppState& st = start();
     EXPECT_EQ(steps, expectedSteps({"loginItem.set", "purgeBuildArtifacts"}));
     // The keychain is read once (without waiting); the workspaces are made
     // from the connections it gave.
     EXPECT_EQ(slack->connectionReads, 1);
-    EXPECT_EQ(st.slackConnections().keys(), QStringList{"T1"});
-    EXPECT_EQ(st.slackWorkspaces().value("T1").toString(), "workspace");
+    EXPECT_EQ(st.slack()->connections().keys(), QStringList{"T1"});
+    EXPECT_EQ(st.slack()->workspaces().value("T1").teamName, "workspace");
     EXPECT_EQ(login->calls, QList<bool>{true});
     EXPECT_TRUE(st.shell()->launchAtLogin());
     EXPECT_EQ(volumes->starts, 1);

@@ -12,13 +12,13 @@ TEST_F(AppStateTest, AppearanceIsSavedAndApplied)
 {
     AppState& st = start();
     st.shell()->setAppearance(QStringLiteral("dark"));
-    EXPECT_EQ(st.shell()->appearance(), AppState::Appearance::dark);
+    EXPECT_EQ(st.shell()->appearance(), AppStateTypes::Appearance::dark);
     EXPECT_EQ(settings().text(SettingsKeys::appearance), QString("dark"));
     EXPECT_EQ(Vesperin::instance()->appearance(), "dark");
     st.shell()->setAppearance(QStringLiteral("system"));
     EXPECT_EQ(Vesperin::instance()->appearance(), "system");
     st.shell()->setAppearance(QStringLiteral("sepia")); // not a case: ignored
-    EXPECT_EQ(st.shell()->appearance(), AppState::Appearance::system);
+    EXPECT_EQ(st.shell()->appearance(), AppStateTypes::Appearance::system);
 }
 
 TEST_F(AppStateTest, SuperSpaceHeldByTheDesktopFallsBackToCtrlAltSpaceUntilItIsFree)

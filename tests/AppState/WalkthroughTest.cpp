@@ -92,12 +92,13 @@ TEST_F(WalkthroughTest, TakeMeThereAndOpenTheGuide)
 
 TEST_F(WalkthroughTest, TextsSayWhenSomethingSendsDataAway)
 {
+    slack->records = true;
     AppState& s = startOnboarded();
     HomeState& home = *s.home();
     // The fixture's Slack account holds a workspace.
     EXPECT_TRUE(home.offComputer());
-    s.setSlackConnections({});
-    EXPECT_FALSE(s.dataLeavesComputer());
+    s.slack()->setConnections({});
+    EXPECT_FALSE(home.dataLeavesComputer());
     EXPECT_FALSE(home.offComputer());
     EXPECT_TRUE(home.welcomeText().contains("Nothing leaves this computer."));
 
@@ -107,14 +108,17 @@ TEST_F(WalkthroughTest, TextsSayWhenSomethingSendsDataAway)
     EXPECT_FALSE(home.welcomeText().contains("Nothing leaves"));
     s.cloud()->setCloudMounted({});
     EXPECT_FALSE(home.offComputer());
-    s.setSlackConnections({{QStringLiteral("T1"), QStringLiteral("acme")}});
+    SlackConnection acme;
+    acme.teamID = QStringLiteral("T1");
+    acme.teamName = QStringLiteral("acme");
+    s.slack()->setConnections({{QStringLiteral("T1"), acme}});
     EXPECT_TRUE(home.offComputer());
-    s.setSlackConnections({});
+    s.slack()->setConnections({});
     EXPECT_FALSE(home.offComputer());
 
     // A cloud engine's model in the settings file counts once the state looks again.
     settings().setText(SettingsKeys::cloudLLMModel, QStringLiteral("  "));
-    s.refreshHome();
+    home.refreshHome();
     EXPECT_FALSE(home.offComputer()) << "a blank model names no engine";
     settings().setText(SettingsKeys::cloudLLMModel, QStringLiteral("small-model"));
     s.shell()->goScreen("guide");

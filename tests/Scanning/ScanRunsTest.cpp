@@ -108,7 +108,7 @@ TEST_F(ScanRunsTest, IndexFolderAddsSourceShowsPopupAndEnds)
     EXPECT_FALSE(s.sources()->scanning());
     EXPECT_FALSE(s.sources()->indexingFolder());
     EXPECT_FALSE(s.sources()->activeScanId);
-    EXPECT_EQ(s.sources()->indexPopupStage(), AppState::IndexPopupStage::done);
+    EXPECT_EQ(s.sources()->indexPopupStage(), AppStateTypes::IndexPopupStage::done);
     EXPECT_EQ(s.sources()->sourceLastRefreshed().value(dir), now);
     EXPECT_EQ(fileRows(dir), 120 + 3 + 1) << "files, their three folders and the root";
 
@@ -165,7 +165,7 @@ TEST_F(ScanRunsTest, CancelMidWalkKeepsRowsAndIgnoresLateReports)
     EXPECT_EQ(toast(), "Indexing stopped");
     settle();
     timers->advance(1000);
-    EXPECT_EQ(s.sources()->indexPopupStage(), AppState::IndexPopupStage::indexing) << "no done stage from a stopped walk";
+    EXPECT_EQ(s.sources()->indexPopupStage(), AppStateTypes::IndexPopupStage::indexing) << "no done stage from a stopped walk";
     EXPECT_FALSE(s.sources()->sourceLastRefreshed().contains(dir));
     EXPECT_EQ(fileRows(dir + "/gone.txt"), 1) << "a stopped walk deletes nothing";
 }
@@ -185,7 +185,7 @@ TEST_F(ScanRunsTest, IndexFoldersCountsAllAndNamesPopup)
     EXPECT_EQ(s.sources()->indexPopupCount(), 35);
     timers->advance(500);
     EXPECT_FALSE(s.sources()->scanning());
-    EXPECT_EQ(s.sources()->indexPopupStage(), AppState::IndexPopupStage::done);
+    EXPECT_EQ(s.sources()->indexPopupStage(), AppStateTypes::IndexPopupStage::done);
 
     s.sources()->chooseFoldersIn({QUrl::fromLocalFile(drive + "/B")});
     EXPECT_EQ(s.sources()->indexPopupName(), "B");
@@ -402,7 +402,7 @@ TEST_F(ScanRunsTest, ChoosingNestedOrRepeatedFoldersEndsTheRun)
         timers->advance(500);
         EXPECT_FALSE(s.sources()->scanning());
         EXPECT_FALSE(s.sources()->activeScanId);
-        EXPECT_EQ(s.sources()->indexPopupStage(), AppState::IndexPopupStage::done);
+        EXPECT_EQ(s.sources()->indexPopupStage(), AppStateTypes::IndexPopupStage::done);
         EXPECT_EQ(s.sources()->indexPopupCount(), 15);
     }
     // A later run is not refused.
@@ -433,7 +433,7 @@ TEST_F(ScanRunsTest, OfflineSourceIsNotWalkedAndKeepsItsRows)
     QStringList asked;
     s.sources()->services.findOfflineSources = [&](const QStringList& paths) {
         asked = paths;
-        return AppState::TextSet{drive};
+        return QSet<QString>{drive};
     };
 
     ASSERT_TRUE(s.sources()->refreshIndexNow(false));
@@ -446,7 +446,7 @@ TEST_F(ScanRunsTest, OfflineSourceIsNotWalkedAndKeepsItsRows)
     EXPECT_EQ(asked, (QStringList{drive, docs}));
 
     // Every source offline: nothing is walked, by any kind of run.
-    s.sources()->services.findOfflineSources = [&](const QStringList& paths) { return AppState::TextSet(paths.cbegin(), paths.cend()); };
+    s.sources()->services.findOfflineSources = [&](const QStringList& paths) { return QSet<QString>(paths.cbegin(), paths.cend()); };
     EXPECT_FALSE(s.sources()->refreshIndexNow(false));
     EXPECT_EQ(toast(), "The sources are not connected — their index is kept");
     s.sources()->startScan();
@@ -502,7 +502,7 @@ TEST_F(ScanRunsTest, SourceWhoseFileSystemIsGoneLooksDisconnected)
     refresh();
     EXPECT_EQ(fileRows(remote), 20 + 1 + 1);
     EXPECT_EQ(fileRows(docs), 4 + 1 + 1) << "the other source is walked as usual";
-    EXPECT_TRUE(waitUntil([&] { return s.search()->offlineSourcePaths() == AppState::TextSet{remote}; }));
+    EXPECT_TRUE(waitUntil([&] { return s.search()->offlineSourcePaths() == QSet<QString>{remote}; }));
     EXPECT_EQ(shownOffline(), QStringList{remote});
 
     // Back: nothing to add or remove, and no longer shown as disconnected.
@@ -587,7 +587,7 @@ TEST_F(ScanRunsTest, PopupFollowsTheWalkAndACardClosedWhileIndexingStaysClosed)
     EXPECT_EQ(src->indexPopupCount(), 1500);
     EXPECT_TRUE(src->indexPopupCurrent().startsWith(dir + "/")) << src->indexPopupCurrent().toStdString();
     timers->advance(500);
-    EXPECT_EQ(src->indexPopupStage(), AppState::IndexPopupStage::done);
+    EXPECT_EQ(src->indexPopupStage(), AppStateTypes::IndexPopupStage::done);
     EXPECT_FALSE(src->indexPopupOpen()) << "the finished walk does not bring the card back";
 }
 
@@ -600,7 +600,7 @@ TEST_F(ScanRunsTest, PrepForAINowClosesTheCardAndAsksAboutTheIndexedFolder)
     src->indexFolder(dir, true);
     settle();
     timers->advance(500);
-    ASSERT_EQ(src->indexPopupStage(), AppState::IndexPopupStage::done);
+    ASSERT_EQ(src->indexPopupStage(), AppStateTypes::IndexPopupStage::done);
     ASSERT_TRUE(src->indexPopupOpen());
     s.enrichment()->setEnrichTypeGroups({"PDF"});
 

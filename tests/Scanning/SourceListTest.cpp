@@ -124,7 +124,7 @@ TEST_F(SourceListTest, BuildsFromHomeFoldersAndSavedSelection)
     EXPECT_EQ(roots[3].name, "Desktop");
     EXPECT_FALSE(roots[3].selected);
     EXPECT_EQ(roots[4].name, "Pictures");
-    EXPECT_EQ(s.sources()->hiddenRootPaths(), AppState::TextSet({home.home() + "/Pictures"}));
+    EXPECT_EQ(s.sources()->hiddenRootPaths(), QSet<QString>({home.home() + "/Pictures"}));
     ASSERT_TRUE(s.sources()->sourceLastRefreshed().contains(docs));
     EXPECT_EQ(s.sources()->sourceLastRefreshed()[docs].toMSecsSinceEpoch(), 1700000000500);
 }
@@ -240,6 +240,6 @@ TEST_F(SourceListTest, DraggedOrderIsReadBackAtTheNextStart)
     QStringList selected;
     for (const SuggestedRoot& r : again.sources()->roots())
         if (r.selected)
-            selected << QFileInfo(AppState::rootLocation(r)).fileName();
+            selected << QFileInfo(SourcesState::rootLocation(r)).fileName();
     EXPECT_EQ(selected, (QStringList{"B", "C", "A", "D"}));
 }

@@ -116,29 +116,29 @@ TEST_F(BrowseState, DirectoryStatusAndTotals)
 {
     state->find()->requestDirStatus(src + "/docs");  // 2 of 4 indexed
     state->find()->requestDirStatus(src + "/docs/deep"); // none indexed
-    EXPECT_EQ(state->find()->dirStatus().value(src + "/docs"), AppState::DirStatus::unknown);
+    EXPECT_EQ(state->find()->dirStatus().value(src + "/docs"), AppStateTypes::DirStatus::unknown);
     state->find()->requestDirStatus(src + "/docs"); // known: nothing new
     EXPECT_EQ(exec->jobs.size(), 2u);
     exec->drain();
-    EXPECT_EQ(state->find()->dirStatus().value(src + "/docs"), AppState::DirStatus::partial);
-    EXPECT_EQ(state->find()->dirStatus().value(src + "/docs/deep"), AppState::DirStatus::notStarted);
+    EXPECT_EQ(state->find()->dirStatus().value(src + "/docs"), AppStateTypes::DirStatus::partial);
+    EXPECT_EQ(state->find()->dirStatus().value(src + "/docs/deep"), AppStateTypes::DirStatus::notStarted);
 
     // Folders under /tmp are never sized unasked, so these live in /var/tmp (the
     // build, and the clone CI runs in, may themselves be under /tmp).
     QTemporaryDir outside(QStringLiteral("/var/tmp/korvane-browse-XXXXXX"));
     ASSERT_TRUE(outside.isValid());
     const QString many = outside.path();
-    QList<AppState::BrowseEntry> entries;
+    QList<AppStateTypes::BrowseEntry> entries;
     for (int i = 0; i < 6; ++i) {
         touch(many + QStringLiteral("/f%1/x.bin").arg(i));
-        AppState::BrowseEntry e;
+        AppStateTypes::BrowseEntry e;
         e.file = FindState::folderStub(many + QStringLiteral("/f%1").arg(i));
         entries << e;
     }
-    AppState::BrowseEntry temp;
+    AppStateTypes::BrowseEntry temp;
     temp.file = FindState::folderStub(src + QStringLiteral("/docs"));
     entries << temp;
-    AppState::BrowseEntry system;
+    AppStateTypes::BrowseEntry system;
     system.file = FindState::folderStub(QStringLiteral("/usr/share"));
     entries << system;
     state->find()->requestBrowseDirectoryFacts(entries);

@@ -72,7 +72,7 @@ TEST_F(BulkActions, TrashMovesFilesAndFoldersAndRemovesTheirRows)
     EXPECT_EQ(SqliteFile::queryText(db, QStringLiteral("SELECT COUNT(*) FROM mcp_exposure")), "0");
 
     // The item that could not be moved stays selected and is named.
-    EXPECT_EQ(state->find()->searchSelected(), (AppState::IdSet{ghost}));
+    EXPECT_EQ(state->find()->searchSelected(), (QSet<qint64>{ghost}));
     EXPECT_EQ(state->shell()->toastMsg(), QStringLiteral("Moved 2 to Trash; could not move 1: ghost.txt"));
 }
 
@@ -153,7 +153,7 @@ TEST_F(BulkActions, SharingSkipsSensitivePaths)
             picked << f;
     ASSERT_EQ(picked.size(), 2);
     state->access()->nominateAll(picked);
-    EXPECT_EQ(state->access()->nominated(), (AppState::IdSet{idOf(docs + "/a.txt")}));
+    EXPECT_EQ(state->access()->nominated(), (QSet<qint64>{idOf(docs + "/a.txt")}));
     EXPECT_EQ(dbText(QStringLiteral("SELECT path FROM mcp_exposure")), docs + "/a.txt");
     EXPECT_TRUE(state->shell()->toastMsg().value_or(QString()).contains("id_rsa"));
 }
@@ -173,14 +173,14 @@ TEST_F(BulkActions, SelectionMovesAndRanges)
     state->find()->toggleSearchSelect(5);
     state->find()->toggleSearchSelect(6);
     state->find()->toggleSearchSelect(5);
-    EXPECT_EQ(state->find()->searchSelected(), (AppState::IdSet{6}));
+    EXPECT_EQ(state->find()->searchSelected(), (QSet<qint64>{6}));
 
     const QList<qint64> order{10, 11, 12, 13};
     state->find()->browseDragSelect(11, order); // the anchor
     state->find()->browseDragSelect(13, order);
-    EXPECT_EQ(state->find()->searchSelected(), (AppState::IdSet{11, 12, 13}));
+    EXPECT_EQ(state->find()->searchSelected(), (QSet<qint64>{11, 12, 13}));
     state->find()->browseDragSelect(10, order);
-    EXPECT_EQ(state->find()->searchSelected(), (AppState::IdSet{10, 11}));
+    EXPECT_EQ(state->find()->searchSelected(), (QSet<qint64>{10, 11}));
     state->find()->browseDragSelect(99, order); // not in the list: nothing
-    EXPECT_EQ(state->find()->searchSelected(), (AppState::IdSet{10, 11}));
+    EXPECT_EQ(state->find()->searchSelected(), (QSet<qint64>{10, 11}));
 }

@@ -227,8 +227,8 @@ TEST_F(FindResults, FacetsCountTheResultsByGroupAndExtension)
     state->find()->refreshResults();
     ASSERT_EQ(exec->jobs.size(), 1u); // the search, which also gives the facets
     exec->finish(0);
-    EXPECT_EQ(state->find()->searchFacetGroups(), (AppState::CountMap{{"PDF", 2}}));
-    EXPECT_EQ(state->find()->searchFacetExts().value("PDF"), (AppState::CountMap{{"pdf", 2}}));
+    EXPECT_EQ(state->find()->searchFacetGroups(), (QMap<QString, qint64>{{"PDF", 2}}));
+    EXPECT_EQ(state->find()->searchFacetExts().value("PDF"), (QMap<QString, qint64>{{"pdf", 2}}));
     EXPECT_EQ(state->find()->searchFacetTotal(), state->find()->resultCount());
 
     // Changing only the type filter repeats the search but not the facets.
@@ -236,7 +236,7 @@ TEST_F(FindResults, FacetsCountTheResultsByGroupAndExtension)
     state->find()->refreshResults();
     EXPECT_EQ(exec->jobs.size(), 2u); // the search alone
     exec->drain();
-    EXPECT_EQ(state->find()->searchFacetGroups(), (AppState::CountMap{{"PDF", 2}}));
+    EXPECT_EQ(state->find()->searchFacetGroups(), (QMap<QString, qint64>{{"PDF", 2}}));
     EXPECT_EQ(state->find()->displayGroupCount(QStringLiteral("Nope")), 0);
 
     // A new query under the type filter counts the whole query in a search
@@ -245,7 +245,7 @@ TEST_F(FindResults, FacetsCountTheResultsByGroupAndExtension)
     state->find()->refreshResults();
     EXPECT_EQ(exec->jobs.size(), 4u); // the facets' search, then the filtered one
     exec->drain();
-    const AppState::CountMap narrowed = state->find()->searchFacetGroups();
+    const QMap<QString, qint64> narrowed = state->find()->searchFacetGroups();
     EXPECT_EQ(narrowed.value("Images"), 2); // the photo by name, the beach by its caption
     EXPECT_EQ(narrowed.value("Spreadsheets"), 2) << narrowed.keys().join(",").toStdString();
     EXPECT_GE(narrowed.value(QString()), 1) << "the application counts in All types";
@@ -294,7 +294,7 @@ TEST_F(FindResults, ARepeatedQueryCountsWhatTheIndexHoldsNow)
             state->find()->refreshResults();
         exec->drain();
         EXPECT_EQ(find.resultCount(), c.shown);
-        EXPECT_EQ(find.searchFacetGroups(), (AppState::CountMap{{"PDF", 2}, {"Spreadsheets", 1}}));
+        EXPECT_EQ(find.searchFacetGroups(), (QMap<QString, qint64>{{"PDF", 2}, {"Spreadsheets", 1}}));
         EXPECT_EQ(state->find()->searchFacetTotal(), 3);
     }
 }

@@ -45,7 +45,7 @@ TEST_F(Statistics, OverlappingRequestsCollapseIntoOneMore)
     EXPECT_EQ(state->facts()->typeGroupNames(), (QStringList{"Images", "PDF"}));
     // Keyed by the source's location (a's is its URL's path); files only, not the folder row.
     const LibraryFacts& facts = *state->facts();
-    const QString at = AppState::rootLocation(a), bt = AppState::rootLocation(b);
+    const QString at = SourcesState::rootLocation(a), bt = SourcesState::rootLocation(b);
     EXPECT_EQ(at, "/src/a");
     EXPECT_EQ(facts.rootCounts().value(at), 1);
     EXPECT_EQ(facts.rootBytes().value(at), 100);

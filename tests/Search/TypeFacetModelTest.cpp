@@ -130,7 +130,7 @@ TEST_F(TypeFacets, RowsFollowTheLibraryGroupsWhenTheyArriveAfterTheFacets)
 {
     TypeFacetModel* model = state->find()->typeFacets();
     const QString pics = TypeGroups::group("png").value_or(QString());
-    const AppState::CountMap groups = state->facts()->groupCounts();
+    const QMap<QString, qint64> groups = state->facts()->groupCounts();
     state->facts()->setGroupCounts({});
     state->find()->setSearchText(QStringLiteral("plan"));
     state->find()->refreshResults();

@@ -582,7 +582,7 @@ TEST_F(FindBrowseTest, DraggingASourceOntoAnotherReordersAndKeepsTheOrder)
     QStringList order;
     for (const SuggestedRoot& r : state->sources()->roots())
         if (r.selected)
-            order << QFileInfo(AppState::rootLocation(r)).fileName();
+            order << QFileInfo(SourcesState::rootLocation(r)).fileName();
     EXPECT_EQ(order, (QStringList{"Pictures", "Music", "Documents"}));
     EXPECT_FALSE(find().browsePath()) << "a drag is not a click";
     EXPECT_EQ(Settings().textList(SettingsKeys::selectedRoots).value_or(QStringList()).value(2), docs);

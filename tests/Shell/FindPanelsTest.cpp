@@ -81,7 +81,7 @@ TEST_F(FindPanels, TypeSidebarShowsTheQueryFacets)
 TEST_F(FindPanels, SelectionPanelActsOnTheTickedResults)
 {
     // A toast still showing does not hide the count of what was shared.
-    const AppState::Files results = state->find()->displayResults();
+    const QList<ScannedFile> results = state->find()->displayResults();
     const auto plain = std::find_if(results.cbegin(), results.cend(),
                                     [&](const ScannedFile& f) { return f.id >= 0 && !state->access()->isSensitivePath(f.path); });
     ASSERT_NE(plain, results.cend());

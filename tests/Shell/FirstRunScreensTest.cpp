@@ -134,11 +134,11 @@ TEST_F(FirstRunScreensTest, DesktopAndDocumentsChoiceStartsTheScanAndTheWalkthro
     EXPECT_EQ(state->shell()->walkthroughStep(), 0);
     EXPECT_EQ(settings().textList("korvane.selectedRoots").value_or(QStringList()),
               (QStringList{home.home() + "/Desktop", home.home() + "/Documents"}));
-    EXPECT_TRUE(state->scanning());
+    EXPECT_TRUE(state->sources()->scanning());
     state->scanner().waitForIdle();
     settle(50);
     timers->advance(500);
-    EXPECT_FALSE(state->scanning());
+    EXPECT_FALSE(state->sources()->scanning());
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 

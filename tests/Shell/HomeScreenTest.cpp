@@ -30,7 +30,7 @@ protected:
         state->shell()->setLaunching(false);
         state->shell()->setShowWalkthrough(false);
         // Nothing set up that sends data away (the fixture's Slack account has a workspace).
-        state->setSlackConnections({});
+        state->slack()->setConnections({});
         settle(700);
         return w;
     }
@@ -136,8 +136,8 @@ TEST_F(HomeScreenTest, ADamagedIndexIsSaidOnHomeWithItsRebuild)
         state->shell()->quitApp = [] {};
         click(w, "rebuildIndex");
         EXPECT_TRUE(waitUntil([&] { return restarted; }));
-        EXPECT_TRUE(settings().boolValue(AppState::rebuildIndexKey));
-        settings().remove(AppState::rebuildIndexKey);
+        EXPECT_TRUE(settings().boolValue(IndexRepair::rebuildIndexKey));
+        settings().remove(IndexRepair::rebuildIndexKey);
         EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
         engine.reset();
         stop();

@@ -53,7 +53,7 @@ protected:
         return QCoreApplication::sendEvent(&w, &e) && e.isAccepted();
     }
 
-    AppState::Files files;
+    QList<ScannedFile> files;
     QStringList revealed;
     int activations = 0;
     UrlCatcher urls;
@@ -354,7 +354,7 @@ TEST_F(PaletteViewTest, RowsAndFooterStayInsideTheCard)
 {
     AppState& st = openPalette();
     const QString docs = home.home() + "/Documents";
-    AppState::Files rows{fileEntry(docs + "/Quarterly report for the northern region, final revision (approved by finance).pdf", 73'400'000),
+    QList<ScannedFile> rows{fileEntry(docs + "/Quarterly report for the northern region, final revision (approved by finance).pdf", 73'400'000),
                          fileEntry(docs + "/plan.pdf", 2048), fileEntry(docs + "/notes.txt", 10)};
     for (qsizetype i = 0; i < rows.size(); ++i) {
         rows[i].id = i + 1;
@@ -362,7 +362,7 @@ TEST_F(PaletteViewTest, RowsAndFooterStayInsideTheCard)
     }
     st.palette()->setPaletteFlat(rows);
     st.palette()->setPaletteTopHit(rows[0]);
-    AppState::PaletteGroup pdfs;
+    AppStateTypes::PaletteGroup pdfs;
     pdfs.title = "PDF";
     pdfs.items = {rows[1], rows[2]};
     st.palette()->setPaletteGroups({pdfs});

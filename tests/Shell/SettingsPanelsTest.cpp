@@ -46,6 +46,7 @@ void scrollTo(QQuickView& view, QQuickItem* item)
 
 TEST_F(SettingsPanels, RowsSwitchesAndTheStayLocalLine)
 {
+    slack->records = true;
     memory = 32 * GiB;
     AppState& st = startWithSecrets();
     const std::unique_ptr<QQuickView> shown = showKorvaneView("SettingsScreen", &st);
@@ -84,7 +85,7 @@ TEST_F(SettingsPanels, RowsSwitchesAndTheStayLocalLine)
     EXPECT_TRUE(local->property("sub").toString().contains("Slack sync"));
     press(local, "toggled");
     EXPECT_TRUE(st.shell()->toastMsg()->startsWith("Data goes out to Slack sync"));
-    st.setSlackWorkspaces({});
+    st.slack()->setWorkspaces({});
     EXPECT_TRUE(local->property("on").toBool());
     // A configured cloud engine sends data out too.
     ASSERT_TRUE(st.preferences()->cloudAI()->save("https://llm.example/v1", "m", "sk-1"));

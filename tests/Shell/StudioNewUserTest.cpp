@@ -194,7 +194,7 @@ TEST_F(StudioNewUserTest, AOnePageReportFromTwoIndexedPdfsReachesThePreviewAndAP
     state->sources()->indexFolder(folder, false); // the folder dialog's answer
     ASSERT_TRUE(waitUntil([&] {
         timers->advance(500);
-        return !state->scanning();
+        return !state->sources()->scanning();
     }, 60000));
     timers->advance(20000); // the background pass's tick
     ASSERT_TRUE(waitUntil([&] { return dbText("SELECT count(*) FROM analysis") == "2"; }, 120000))

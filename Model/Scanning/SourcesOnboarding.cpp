@@ -1,13 +1,13 @@
 // The first run: the two onboarding choices (Desktop and Documents, or
 // folders of the user's own); they pick sources, then the shell completes
 // onboarding. The first scan is the ordinary scan of the selected sources.
-#include "Model/AppState/AppState.h"
+#include "Model/Scanning/SourcesState.h"
 
 #include <algorithm>
 
-void AppState::onboardDesktopDocuments()
+void SourcesState::onboardDesktopDocuments()
 {
-    QList<SuggestedRoot> list = m_sources->roots();
+    QList<SuggestedRoot> list = roots();
     for (const SystemLocations::Place& place : SystemLocations::homeFolders()) {
         if (place.name != QLatin1String("Desktop") && place.name != QLatin1String("Documents"))
             continue;
@@ -26,18 +26,20 @@ void AppState::onboardDesktopDocuments()
         r.selected = true;
         list.append(r);
     }
-    m_sources->setRoots(list);
-    m_sources->saveRoots();
-    m_shell->completeOnboarding();
-    m_sources->startScan();
+    setRoots(list);
+    saveRoots();
+    if (services.completeOnboarding)
+        services.completeOnboarding();
+    startScan();
 }
 
-void AppState::onboardChooseFolder(const QList<QUrl>& folders)
+void SourcesState::onboardChooseFolder(const QList<QUrl>& folders)
 {
-    m_sources->addFolders(folders);
-    const QList<SuggestedRoot> list = m_sources->roots();
+    addFolders(folders);
+    const QList<SuggestedRoot> list = roots();
     if (std::none_of(list.cbegin(), list.cend(), [](const SuggestedRoot& r) { return r.selected; }))
         return;
-    m_shell->completeOnboarding();
-    m_sources->startScan();
+    if (services.completeOnboarding)
+        services.completeOnboarding();
+    startScan();
 }
