@@ -82,8 +82,8 @@
 
 class DeviceWatcher;
 struct ConnectedDevice;
+class ConversationGrounding;
 class FileScanner;
-class InsightTools;
 class MCPHTTPServer;
 class SQLiteStore;
 class VLMDownloader;
@@ -277,17 +277,14 @@ public:
     Q_PROPERTY(AssistantState* assistant READ assistant CONSTANT)
     AssistantState* assistant() const { return m_assistant; }
 
+    // What both conversations and the studio stand on: the engines, the
+    // reading tools, the ranking and the manifest (AppStateGrounding.cpp).
+    ConversationGrounding* grounding() const { return m_grounding.get(); }
+
 private:
     AssistantState* makeAssistant();
-    // Which engines can answer, for both conversations.
-    EngineChoice engineChoice();
-    // Makes an on-device chat session over the reading tools.
-    using SessionMaker = std::function<std::shared_ptr<LocalSession>(std::function<void(const QString&)> onActivity)>;
-    SessionMaker chatSessionMaker();
-    // What the answers of both conversations read of the files
-    // (AppStateGrounding.cpp).
-    template <class Services>
-    void fillAssistantReaders(Services& s);
+    std::unique_ptr<ConversationGrounding> makeGrounding();
+    std::unique_ptr<ConversationGrounding> m_grounding;
     AssistantState* m_assistant = nullptr;
     std::unique_ptr<AssistantPrompts> m_assistantPrompts; // over m_prompts
 
@@ -359,21 +356,7 @@ public:
     // Embeds a query for the meaning search; tests replace it.
     SearchPipeline::Embedder queryEmbedder;
 
-    // ---- Chat grounding (AppStateGrounding.cpp); any thread ----
-    // The sidebars' ranking of indexed files for a query; name matches in
-    // the given listing order.
-    Files hybridRanked(const QString& text, const QStringList& terms, const OptText& group, const OptText& scope,
-                       bool fts, SortField field, bool ascending, int limit) const;
-    // The scope manifest of a prompt: stored facts and text only of files the
-    // assistant's reading tools may open. `cloud`: a large-context engine reads it.
-    QString documentManifest(const Files& files, bool cloud) const;
-    // The one reading tool set of the chat and insights conversations, made
-    // on first use (main thread); the owner replaces its scope before it asks
-    // an engine. Its tools may then run on any thread.
-    InsightTools& insightTools();
-
 private:
-    std::unique_ptr<InsightTools> m_insightTools;
     // Search (AppStateSearch.cpp)
     FindState* m_find = nullptr;
     // What the Find screen reads of the rest of the application.
