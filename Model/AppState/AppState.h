@@ -24,7 +24,7 @@
 #include "Model/Access/LinkSharePrompt.h"
 #include "Model/AppState/AppServices.h"
 #include "Model/AppState/AppStateQml.h"
-#include "Model/AppState/AssistantPrompts.h"
+#include "Model/Assistant/AssistantPrompts.h"
 #include "Model/Assistant/AssistantState.h"
 #include "Model/Assistant/InsightsState.h"
 #include "Model/Models/StateTypes.h"

@@ -2,7 +2,7 @@
 // the rest of the application, and the entries that open it.
 #include "Model/AppState/AppState.h"
 
-#include "Model/AppState/AssistantPrompts.h"
+#include "Model/Assistant/AssistantPrompts.h"
 #include "Model/Assistant/ConversationGrounding.h"
 #include "Platform/Desktop/DesktopClipboard.h"
 #include <QDesktopServices>
