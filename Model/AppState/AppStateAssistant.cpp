@@ -15,7 +15,7 @@ AssistantState* AppState::makeAssistant()
     s.contentSearch = [this](const QString& terms, int limit) {
         return runSearch(terms, std::nullopt, std::nullopt, limit, std::nullopt);
     };
-    s.analyzedCount = [this] { return qint64(m_facts->analyzedIds().size()); };
+    s.facts = m_facts;
     m_assistantPrompts = std::make_unique<AssistantPrompts>(*m_prompts);
     s.prompter = m_assistantPrompts.get();
     s.copyText = [](const QString& text) { DesktopClipboard::putText(text); };

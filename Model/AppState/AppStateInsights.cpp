@@ -11,11 +11,8 @@ InsightsState* AppState::makeInsights()
     InsightsState::Services s;
     m_grounding->fillConversation(s);
     s.access = m_access;
-    s.ftsReady = [this] { return m_facts->ftsReady(); };
-    s.orderSQL = [this] { return m_find->orderSQL(); };
-    s.analyzedCount = [this] { return qint64(m_facts->analyzedCount()); };
+    s.facts = m_facts;
+    s.find = m_find;
     s.cloudBaseURL = [] { return CloudSettings::shared().baseURL(); };
-    auto* insights = new InsightsState(featureContext(), std::move(s), this);
-    connect(m_facts, &LibraryFacts::analyzedIdsChanged, insights, &InsightsState::refreshPresentation);
-    return insights;
+    return new InsightsState(featureContext(), std::move(s), this);
 }
