@@ -7,7 +7,7 @@
 #include "Model/Access/MCPHTTPServer.h"
 #include "Model/Engines/CloudSettings.h"
 #include "Model/AppState/StartupSettings.h"
-#include "Model/Engines/InsightTools.h"
+#include "Model/Assistant/ConversationGrounding.h"
 #include "Model/Engines/OnDeviceLLM.h"
 #include "Model/Enrichment/VisionCaption.h"
 #include "Model/Enrichment/VLMDownloader.h"
@@ -60,6 +60,7 @@ AppState::AppState(AppServices services, QObject* parent) : QObject(parent), m_s
     m_indexRepair = new IndexRepair(featureContext(), m_facts, {.restartApp = [this] { m_shell->restartApp(); }}, this);
     m_palette = new PaletteState(featureContext(), paletteServices(), this);
     m_enrichment = makeEnrichment();
+    m_grounding = makeGrounding();
     m_find = new FindState(featureContext(), findServices(), this);
     m_preferences = makePreferences();
     connect(m_facts, &LibraryFacts::groupCountsChanged, m_find, &FindState::refreshTypeFacets);

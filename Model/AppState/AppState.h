@@ -24,7 +24,7 @@
 #include "Model/Access/LinkSharePrompt.h"
 #include "Model/AppState/AppServices.h"
 #include "Model/AppState/AppStateQml.h"
-#include "Model/AppState/AssistantPrompts.h"
+#include "Model/Assistant/AssistantPrompts.h"
 #include "Model/Assistant/AssistantState.h"
 #include "Model/Assistant/InsightsState.h"
 #include "Model/Models/StateTypes.h"
@@ -83,8 +83,8 @@
 
 class DeviceWatcher;
 struct ConnectedDevice;
+class ConversationGrounding;
 class FileScanner;
-class InsightTools;
 class MCPHTTPServer;
 class SQLiteStore;
 class VLMDownloader;
@@ -228,17 +228,14 @@ public:
     Q_PROPERTY(AssistantState* assistant READ assistant CONSTANT)
     AssistantState* assistant() const { return m_assistant; }
 
+    // What both conversations and the studio stand on: the engines, the
+    // reading tools, the ranking and the manifest (AppStateGrounding.cpp).
+    ConversationGrounding* grounding() const { return m_grounding.get(); }
+
 private:
     AssistantState* makeAssistant();
-    // Which engines can answer, for both conversations.
-    EngineChoice engineChoice();
-    // Makes an on-device chat session over the reading tools.
-    using SessionMaker = std::function<std::shared_ptr<LocalSession>(std::function<void(const QString&)> onActivity)>;
-    SessionMaker chatSessionMaker();
-    // What the answers of both conversations read of the files
-    // (AppStateGrounding.cpp).
-    template <class Services>
-    void fillAssistantReaders(Services& s);
+    std::unique_ptr<ConversationGrounding> makeGrounding();
+    std::unique_ptr<ConversationGrounding> m_grounding;
     AssistantState* m_assistant = nullptr;
     std::unique_ptr<AssistantPrompts> m_assistantPrompts; // over m_prompts
 
@@ -301,21 +298,7 @@ public:
     Q_PROPERTY(InstalledApps* apps READ apps CONSTANT)
     InstalledApps* apps() const { return m_apps; }
 
-    // ---- Chat grounding (AppStateGrounding.cpp); any thread ----
-    // The sidebars' ranking of indexed files for a query; name matches in
-    // the given listing order.
-    QList<ScannedFile> hybridRanked(const QString& text, const QStringList& terms, const std::optional<QString>& group, const std::optional<QString>& scope,
-                       bool fts, SortField field, bool ascending, int limit) const;
-    // The scope manifest of a prompt: stored facts and text only of files the
-    // assistant's reading tools may open. `cloud`: a large-context engine reads it.
-    QString documentManifest(const QList<ScannedFile>& files, bool cloud) const;
-    // The one reading tool set of the chat and insights conversations, made
-    // on first use (main thread); the owner replaces its scope before it asks
-    // an engine. Its tools may then run on any thread.
-    InsightTools& insightTools();
-
 private:
-    std::unique_ptr<InsightTools> m_insightTools;
     // Search (AppStateSearch.cpp)
     FindState* m_find = nullptr;
     LibrarySearch* m_search = nullptr;

@@ -2,7 +2,7 @@
 // application: the prompts, the engines usable here and the studio's media.
 #include "Model/AppState/AppState.h"
 
-#include "Model/Assistant/EngineChoice.h"
+#include "Model/Assistant/ConversationGrounding.h"
 #include "Model/Assistant/InsightsState.h"
 #include "Model/Engines/CloudSettings.h"
 #include "Model/Engines/OnDeviceLLM.h"
@@ -16,17 +16,17 @@ StudioState* AppState::makeStudio()
 {
     StudioState::Services s;
     s.prompter = m_prompts;
-    s.engineAvailable = [this](AppStateTypes::ChatEngine engine) { return engineChoice().available(engine); };
-    s.usableEngines = [this] { return engineChoice().usable(); };
+    s.engineAvailable = [this](AppStateTypes::ChatEngine engine) { return m_grounding->engineChoice().available(engine); };
+    s.usableEngines = [this] { return m_grounding->engineChoice().usable(); };
     std::shared_ptr<OnDeviceLLM> llm = m_services.onDeviceLLM;
     s.engines.onDeviceModel = std::shared_ptr<LocalModel>(llm, &llm->model());
     s.engines.cloudConfig = [] { return CloudSettings::shared().savedConfig(); };
     s.anyEngineCanWrite = [this] {
-        const EngineChoice choice = engineChoice();
+        const EngineChoice choice = m_grounding->engineChoice();
         return choice.onDeviceUsable() || choice.cloudConfig() || !choice.installedAgents().isEmpty();
     };
-    s.noEngineMessage = [this] { return engineChoice().unavailableMessage(); };
-    s.sourceManifest = [this](const QList<ScannedFile>& files) { return documentManifest(files, true); };
+    s.noEngineMessage = [this] { return m_grounding->engineChoice().unavailableMessage(); };
+    s.sourceManifest = [this](const QList<ScannedFile>& files) { return m_grounding->documentManifest(files, true); };
     s.secrets = [] {
         QStringList values;
         if (const std::optional<CloudLLM::Config> config = CloudSettings::shared().savedConfig())

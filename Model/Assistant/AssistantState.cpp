@@ -9,6 +9,7 @@
 #include "Model/Assistant/StoreActionIndex.h"
 #include "Model/Models/FileRowModel.h"
 #include "Model/Models/Format.h"
+#include "Model/Models/LibraryFacts.h"
 #include "Model/Store/SQLiteStore.h"
 
 #include <QJsonObject>
@@ -199,7 +200,7 @@ void AssistantState::askKorvane(const std::optional<QString>& initial)
         const std::vector<ScannedFile> files = store->recentEmbeddedFiles(kLibraryScope);
         scope = QList<ScannedFile>(files.begin(), files.end());
     }
-    const qint64 analyzed = m_services.analyzedCount ? m_services.analyzedCount() : 0;
+    const qint64 analyzed = m_services.facts ? m_services.facts->analyzedCount() : 0;
     const QString title = analyzed > 0
         ? QStringLiteral("your library · ") + groupedNumber(analyzed) + QStringLiteral(" AI-ready files")
         : QStringLiteral("your library");

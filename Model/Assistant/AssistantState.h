@@ -30,6 +30,8 @@
 #include <functional>
 #include <memory>
 
+class LibraryFacts;
+
 class AssistantState : public ChatConversation {
     Q_OBJECT
     QML_ELEMENT
@@ -63,8 +65,9 @@ public:
         std::function<QList<SuggestedRoot>()> roots;
         // The Find screen's content search (files and folders for the words).
         std::function<QList<ScannedFile>(const QString& terms, int limit)> contentSearch;
-        // How many files have an analysis (the library chat's title).
-        std::function<qint64()> analyzedCount;
+        // The index's figures: how many files have an analysis (the library
+        // chat's title). Unset: none.
+        const LibraryFacts* facts = nullptr;
         // How a request's dates and home folders are read at a moment.
         // Unset: the system's zone and folders.
         std::function<AssistantTurnPlanner::RequestReading(const QDateTime& now)> reading;

@@ -6,7 +6,9 @@
 #include "Model/Assistant/InsightsScope.h"
 #include "Model/Assistant/InsightsSearch.h"
 #include "Model/AssistantTools/AssistantQueryParser.h"
+#include "Model/Models/LibraryFacts.h"
 #include "Model/Models/SettingsKeys.h"
+#include "Model/Search/FindState.h"
 #include "Model/Store/SQLiteStore.h"
 #include "Platform/Settings.h"
 #include "Platform/TimerSource.h"
@@ -51,6 +53,8 @@ InsightsState::InsightsState(FeatureContext context, Services services, QObject*
     // The scope and the shared list follow what is shared.
     if (m_services.access)
         connect(m_services.access, &AccessState::nominatedChanged, this, &InsightsState::sharedFilesChanged);
+    if (m_services.facts)
+        connect(m_services.facts, &LibraryFacts::analyzedIdsChanged, this, &InsightsState::refreshPresentation);
     reloadShared();
     refreshEngines();
 }
@@ -184,8 +188,8 @@ void InsightsState::korvaneSearch(const QString& query, const std::optional<QStr
                                   std::function<void(const Files&)> done)
 {
     const InsightsSearch::Query q = InsightsSearch::query(
-        query, group.value_or(QString()), m_services.ftsReady && m_services.ftsReady(),
-        m_services.orderSQL ? m_services.orderSQL() : SearchPipeline::orderSQL(SortField::modified, false));
+        query, group.value_or(QString()), m_services.facts && m_services.facts->ftsReady(),
+        m_services.find ? m_services.find->orderSQL() : SearchPipeline::orderSQL(SortField::modified, false));
     std::shared_ptr<SQLiteStore> store = m_context.sharedStore();
     const SearchPipeline::Embedder embed = m_services.embedder ? m_services.embedder() : SearchPipeline::Embedder();
     QPointer<InsightsState> self(this);
@@ -265,7 +269,7 @@ void InsightsState::refreshPresentation()
 
     publishEngineSetUp(setUp);
     publishScopeLine(P::scopeLine(m_insightsSelected.size(), m_shared.size(),
-                                  m_services.analyzedCount ? m_services.analyzedCount() : 0));
+                                  m_services.facts ? m_services.facts->analyzedCount() : 0));
     const P::Badge badge = P::engineBadge(usable.isEmpty() ? std::nullopt : std::optional(usable.first()), model);
     publishEngineBadge({{QStringLiteral("text"), badge.text},
                         {QStringLiteral("tint"), badge.tint},

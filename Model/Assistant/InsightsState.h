@@ -38,6 +38,8 @@
 #include <optional>
 
 class AccessState;
+class FindState;
+class LibraryFacts;
 
 class InsightsState : public ChatConversation {
     Q_OBJECT
@@ -64,16 +66,16 @@ public:
         // sensitive places); their changes reach sharedFilesChanged. Unset:
         // nothing is shared.
         AccessState* access = nullptr;
-        // The number of files with an analysis (AI-ready). Unset: none.
-        std::function<qint64()> analyzedCount;
+        // The index's figures: the files with an analysis (AI-ready), whose
+        // changes refresh the presentation, and whether the full-text name
+        // index may be used. Unset: none, and no name index.
+        const LibraryFacts* facts = nullptr;
         // The cloud endpoint's base URL as set. Unset: the saved configuration's.
         std::function<QString()> cloudBaseURL;
 
         // ---- The sidebar search
-        // The full-text name index may be used.
-        std::function<bool()> ftsReady;
-        // The Find screen's order, as an ORDER BY clause. Unset: newest first.
-        std::function<QString()> orderSQL;
+        // The Find screen, whose listing order the search takes. Unset: newest first.
+        const FindState* find = nullptr;
         // What embeds a query for the meaning search, asked on this thread
         // when a search starts; unset or empty: names and content only.
         std::function<SearchPipeline::Embedder()> embedder;

@@ -1,9 +1,10 @@
-// The state object's grounding operations over its own index and settings:
+// The chat grounding's operations over the state's index and settings:
 // the manifest quotes only files in the chosen sources (read from the
 // settings at each call, so a background caller sees a change at once), and
 // the ranking takes its order from the listing order it is given.
 #include "AppStateFixture.h"
 
+#include "Model/Assistant/ConversationGrounding.h"
 #include "Model/Models/SettingsKeys.h"
 #include "tests/support/PinnedLocale.h"
 
@@ -38,13 +39,13 @@ TEST_F(AppStateTest, ManifestQuotesOnlyFilesInTheChosenSources)
     AppState& st = start();
 
     const QList<ScannedFile> scope = {*store->fileRow(docs + "/plan.txt"), *store->fileRow(other + "/notes.txt")};
-    QString text = st.documentManifest(scope, false);
+    QString text = st.grounding()->documentManifest(scope, false);
     EXPECT_TRUE(text.startsWith("### DOCUMENT 1 of 2: plan.txt\n")) << text.toStdString();
     EXPECT_TRUE(text.contains("\nText (first 17 of 17 chars):\nthe plan in words\n\n### DOCUMENT 2 of 2: notes.txt"));
     EXPECT_FALSE(text.contains("notes in words"));
 
     settings().setTextList(SettingsKeys::selectedRoots, {docs, other});
-    text = st.documentManifest(scope, true);
+    text = st.grounding()->documentManifest(scope, true);
     EXPECT_TRUE(text.endsWith("\nText (first 14 of 14 chars):\nnotes in words")) << text.toStdString();
 }
 
@@ -68,7 +69,7 @@ TEST_F(AppStateTest, ManifestQuotesNoHardLinkInTheChosenSources)
     const QList<ScannedFile> scope = {*store->fileRow(docs + "/plan.txt"), *store->fileRow(docs + "/key.txt"),
                                       *store->fileRow(docs + "/notes.txt")};
     for (const bool cloud : {false, true}) {
-        const QString text = st.documentManifest(scope, cloud);
+        const QString text = st.grounding()->documentManifest(scope, cloud);
         EXPECT_TRUE(text.contains("\nText (first 17 of 17 chars):\nthe plan in words\n")) << text.toStdString();
         EXPECT_TRUE(text.contains("### DOCUMENT 3 of 3: notes.txt"));
         EXPECT_FALSE(text.contains("PRIVATE KEY")) << text.toStdString();
@@ -83,8 +84,8 @@ TEST_F(AppStateTest, RankingNameMatchesFollowTheGivenListingOrder)
     st.search()->queryEmbedder = [](const QString&) { return std::optional<std::vector<float>>(); };
     auto ranked = [&](bool ascending) {
         QStringList names;
-        for (const ScannedFile& f : st.hybridRanked("report", {"report"}, std::nullopt, std::nullopt, false,
-                                                    SortField::name, ascending, 10))
+        for (const ScannedFile& f : st.grounding()->hybridRanked("report", {"report"}, std::nullopt, std::nullopt,
+                                                                  false, SortField::name, ascending, 10))
             names << f.name;
         return names;
     };

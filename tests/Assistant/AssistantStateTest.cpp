@@ -2,6 +2,7 @@
 // greets, the entry gate of "Ask Korvane", switching engines, closing, and
 // what the screens see of a turn.
 #include "Model/Assistant/AssistantState.h"
+#include "Model/Models/LibraryFacts.h"
 
 #include "tests/Assistant/ConversationDriver.h"
 
@@ -132,7 +133,12 @@ TEST(AssistantStateTest, AskKorvaneNeedsAnEngineAndSendsItsQuestionAfterTheGreet
     }
     {
         // A blank question opens the chat with its greeting only; the title counts the analysed files.
-        ConversationDriver d([](AssistantState::Services& s) { s.analyzedCount = [] { return qint64(1234); }; });
+        LibraryFacts facts;
+        LibraryFacts::IdSet analyzed;
+        for (qint64 id = 1; id <= 1234; ++id)
+            analyzed.insert(id);
+        facts.setAnalyzedIds(analyzed);
+        ConversationDriver d([&facts](AssistantState::Services& s) { s.facts = &facts; });
         d.state().askKorvane(std::optional<QString>(QStringLiteral("   ")));
         EXPECT_EQ(d.state().chat().messages.size(), 1);
         EXPECT_EQ(d.state().chatTitle(), QStringLiteral("your library · 1,234 AI-ready files"));

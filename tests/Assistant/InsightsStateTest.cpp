@@ -9,6 +9,7 @@
 #include "Model/Assistant/InsightsBriefing.h"
 #include "Model/Assistant/InsightsSidebarModel.h"
 
+#include "Model/Models/LibraryFacts.h"
 #include "Model/Models/SettingsKeys.h"
 #include "Platform/Settings.h"
 #include "Platform/TimerSource.h"
@@ -33,7 +34,7 @@ protected:
     QList<AgentCLI::Provider> agents;
     int sessionsMade = 0;
     QList<QPair<int, bool>> manifests; // (files, cloud) the manifest was asked for
-    qint64 analyzed = 0;
+    LibraryFacts facts; // the analysed files
     QString baseURL = QStringLiteral("https://api.example.com/v1");
     TimerSource* timers = nullptr;
     std::unique_ptr<InsightsState> state;
@@ -78,7 +79,7 @@ protected:
         access = std::make_unique<AccessState>(c, AccessState::Services{});
         access->setNominated(access->sharedIds());
         s.access = access.get();
-        s.analyzedCount = [this] { return analyzed; };
+        s.facts = &facts;
         s.cloudBaseURL = [this] { return baseURL; };
         s.answerEngines = engines();
         s.answerEngines.cloudConfig = nullptr; // from the engine choice
@@ -454,9 +455,12 @@ TEST_F(InsightsStateTest, TheEngineControlAndTheSetUpCardFollowTheUsableEngines)
 TEST_F(InsightsStateTest, TheScopeLineFollowsPicksSharedFilesAndTheAIReadyCount)
 {
     const QList<ScannedFile> files = addEmbedded("doc", 3);
-    analyzed = 1;
+    facts.setAnalyzedIds({files[0].id});
     InsightsState& st = make();
     EXPECT_EQ(st.scopeLine(), "Across 1 AI-ready files");
+    // A file analysed later counts at once.
+    facts.setAnalyzedIds({files[0].id, files[1].id});
+    EXPECT_EQ(st.scopeLine(), "Across 2 AI-ready files");
     share({files[0]});
     st.sharedFilesChanged();
     EXPECT_EQ(st.scopeLine(), "Across 1 MCP-enabled file");

@@ -1,4 +1,4 @@
-#include "Model/AppState/AssistantPrompts.h"
+#include "Model/Assistant/AssistantPrompts.h"
 
 namespace {
 
