@@ -170,6 +170,7 @@ void SQLiteStore::deferNameIndex(sqlite3* conn)
     ftsUpkeep = false;
     renamedRows.clear();
     nameIndexAfterRows.store(true, std::memory_order_release);
+    nameIndexBuilder = std::make_unique<NameIndexBuilder>(m_dbPath, NameIndexBuilder::structureRecord(conn));
 }
 
 void SQLiteStore::rebuildDeferredNameIndex(sqlite3* conn)
@@ -181,7 +182,15 @@ void SQLiteStore::rebuildDeferredNameIndex(sqlite3* conn)
     // rebuild leaves the marker away: the next statistics refresh or start
     // builds the index, and name search keeps the plain path until then. The
     // failed statement is logged by itself.
-    rebuildNameIndexLocked(conn);
+    // The index built beside the scan goes in with the triggers and the
+    // marker, as the rebuild's would; when it cannot, the rebuild runs.
+    const bool installed = nameIndexBuilder && nameIndexBuilder->install([&](sqlite3* c) {
+        releaseNameIndexMerges(c);
+        return installFTSTriggersLocked(c) && run(c, kMarker);
+    });
+    nameIndexBuilder.reset();
+    if (!installed)
+        rebuildNameIndexLocked(conn);
     nameIndexAfterRows.store(false, std::memory_order_release);
 }
 

@@ -425,6 +425,8 @@ void SQLiteStore::writeLocked(const ScannedFile& file)
         syncNameIndex(db);
         if (!StoreSql::exec(db, "COMMIT;"))
             scanFailure(QStringLiteral("COMMIT;"));
+        if (nameIndexBuilder)
+            nameIndexBuilder->kick();
         fileCountMoved = false;
         beginBatch(db);
         batchCount = 0;
