@@ -51,7 +51,7 @@ sqlite3* openConnection(const QString& path, int flags)
 
 NameIndexBuilder::NameIndexBuilder(const QString& dbPath, std::optional<QByteArray> structure)
     : m_dbPath(dbPath)
-    , m_scratchPath(dbPath + QStringLiteral("-names"))
+    , m_scratchPath(scratchPathFor(dbPath))
     , m_structure(std::move(structure))
     , m_thread([this] { loop(); })
 {

@@ -59,7 +59,8 @@ public:
 
     // The structure record of the name index on `conn` (nullopt: none, or not read).
     static std::optional<QByteArray> structureRecord(sqlite3* conn);
-    QString scratchPath() const { return m_scratchPath; }
+    // The scratch database of a build for the index at `dbPath`.
+    static QString scratchPathFor(const QString& dbPath) { return dbPath + QStringLiteral("-names"); }
 
 private:
     bool installWith(const std::function<bool(sqlite3*)>& finishTransaction);

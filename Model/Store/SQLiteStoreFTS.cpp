@@ -4,6 +4,8 @@
 #include "Model/Store/SQLiteStore.h"
 #include "Model/Store/StoreSql.h"
 
+#include <QFile>
+
 #include <sqlite3.h>
 
 namespace {
@@ -140,6 +142,10 @@ bool SQLiteStore::installFTSTriggers()
 
 bool SQLiteStore::buildFTS()
 {
+    // A process that ended during a first scan left its build's scratch
+    // file; the index is built here from the table instead.
+    if (!nameIndexAfterRows.load(std::memory_order_acquire))
+        QFile::remove(NameIndexBuilder::scratchPathFor(m_dbPath));
     enterMaintenance();
     // Rebuild, triggers and marker commit together: the marker never claims a
     // build that failed, and no change of `file` can fall between the rebuild

@@ -90,9 +90,15 @@ TEST_F(ScanNameIndexAfterRowsTest, EveryEndLeavesTheIndexCompleteAndOnlyAnEmptyL
         if (c.end == End::interrupted) {
             store.reset();
             store = std::make_unique<SQLiteStore>();
-            // The next start finds the marker away and builds the index.
+            // The next start finds the marker away and builds the index,
+            // and the build's scratch file goes.
+            const QString scratch = store->dbPath() + "-names";
+            QFile leftOver(scratch);
+            ASSERT_TRUE(leftOver.open(QIODevice::WriteOnly));
+            leftOver.close();
             EXPECT_FALSE(store->ftsBuilt());
             EXPECT_TRUE(store->buildFTS());
+            EXPECT_FALSE(QFile::exists(scratch));
             EXPECT_EQ(count("SELECT COUNT(*) FROM file"), 20000);
         } else {
             if (c.end == End::incomplete)
