@@ -1,6 +1,10 @@
 // The file rows a scan starts from, by path, for comparing its entries in
-// memory: one flat table with the paths' bytes side by side, so that a look-up
-// touches a slot and one path instead of a node and a string of its own.
+// memory: the rows side by side in the order they came, their paths' bytes in
+// one string, and an open-addressing table of 4-byte row numbers over them,
+// so that a look-up touches a slot, a row and one path instead of a node and
+// a string of its own, and the half-empty table costs 4 bytes a slot rather
+// than a whole row (at a million rows about 85 MB less than slots holding the
+// rows themselves).
 #pragma once
 
 #include <QtGlobal>
@@ -24,8 +28,8 @@ public:
     void clear()
     {
         m_slots = {};
+        m_rows = {};
         m_paths = {};
-        m_count = 0;
     }
     // Makes room for `rows` rows of `pathBytes` path bytes in all, so that
     // filling the table does not move it.
@@ -36,42 +40,45 @@ public:
             wanted *= 2;
         if (wanted > m_slots.size())
             rehash(wanted);
+        m_rows.reserve(rows);
         m_paths.reserve(pathBytes);
     }
-    bool empty() const { return m_count == 0; }
-    size_t size() const { return m_count; }
+    bool empty() const { return m_rows.empty(); }
+    size_t size() const { return m_rows.size(); }
 
     // Adds a row; a path already present keeps its first row.
     void insert(std::string_view path, const Row& row)
     {
-        if ((m_count + 1) * 2 > m_slots.size())
+        if ((m_rows.size() + 1) * 2 > m_slots.size())
             grow();
         const quint64 h = hash(path);
         for (size_t i = h & (m_slots.size() - 1);; i = (i + 1) & (m_slots.size() - 1)) {
-            Slot& s = m_slots[i];
-            if (!s.used) {
-                s = Slot{h, quint32(m_paths.size()), quint32(path.size()), true, row};
+            quint32& slot = m_slots[i];
+            if (slot == kEmpty) {
+                m_rows.push_back(Entry{h, quint32(m_paths.size()), quint32(path.size()), row});
                 m_paths.append(path);
-                ++m_count;
+                slot = quint32(m_rows.size() - 1);
                 return;
             }
-            if (s.hash == h && same(s, path))
+            const Entry& e = m_rows[slot];
+            if (e.hash == h && same(e, path))
                 return;
         }
     }
 
-    // The row stored for `path`, or null.
+    // The row stored for `path`, or null (valid until the next insert).
     const Row* find(std::string_view path) const
     {
         if (m_slots.empty())
             return nullptr;
         const quint64 h = hash(path);
         for (size_t i = h & (m_slots.size() - 1);; i = (i + 1) & (m_slots.size() - 1)) {
-            const Slot& s = m_slots[i];
-            if (!s.used)
+            const quint32 slot = m_slots[i];
+            if (slot == kEmpty)
                 return nullptr;
-            if (s.hash == h && same(s, path))
-                return &s.row;
+            const Entry& e = m_rows[slot];
+            if (e.hash == h && same(e, path))
+                return &e.row;
         }
     }
 
@@ -79,9 +86,8 @@ public:
     template <class F>
     void forEach(F&& f) const
     {
-        for (const Slot& s : m_slots)
-            if (s.used)
-                f(std::string_view(m_paths.data() + s.offset, s.length), s.row);
+        for (const Entry& e : m_rows)
+            f(std::string_view(m_paths.data() + e.offset, e.length), e.row);
     }
 
     // Whether `path` is `folder` or lies below it (both UTF-8, the folder
@@ -93,13 +99,13 @@ public:
     }
 
 private:
-    struct Slot {
+    struct Entry {
         quint64 hash = 0;
         quint32 offset = 0;
         quint32 length = 0;
-        bool used = false;
         Row row;
     };
+    static constexpr quint32 kEmpty = 0xffffffffu;
 
     static quint64 hash(std::string_view text)
     {
@@ -109,28 +115,23 @@ private:
         h *= 0xbf58476d1ce4e5b9ull;
         return h ^ (h >> 32);
     }
-    bool same(const Slot& s, std::string_view path) const
+    bool same(const Entry& e, std::string_view path) const
     {
-        return s.length == path.size() && std::memcmp(m_paths.data() + s.offset, path.data(), path.size()) == 0;
+        return e.length == path.size() && std::memcmp(m_paths.data() + e.offset, path.data(), path.size()) == 0;
     }
     void grow() { rehash(m_slots.empty() ? 1024 : m_slots.size() * 2); }
     void rehash(size_t count)
     {
-        std::vector<Slot> old;
-        old.swap(m_slots);
-        m_slots.resize(count);
-        for (const Slot& s : old) {
-            if (!s.used)
-                continue;
-            for (size_t i = s.hash & (m_slots.size() - 1);; i = (i + 1) & (m_slots.size() - 1))
-                if (!m_slots[i].used) {
-                    m_slots[i] = s;
+        m_slots.assign(count, kEmpty);
+        for (size_t r = 0; r < m_rows.size(); ++r)
+            for (size_t i = m_rows[r].hash & (count - 1);; i = (i + 1) & (count - 1))
+                if (m_slots[i] == kEmpty) {
+                    m_slots[i] = quint32(r);
                     break;
                 }
-        }
     }
 
-    std::vector<Slot> m_slots; // a power of two long, at most half full
+    std::vector<quint32> m_slots; // row numbers; a power of two long, at most half used
+    std::vector<Entry> m_rows;
     std::string m_paths;
-    size_t m_count = 0;
 };

@@ -22,6 +22,7 @@
 #include "Model/Store/StatementCache.h"
 #include "Model/Store/TableMark.h"
 #include "Model/Store/Utf8Rows.h"
+#include "Model/Store/NameIndexBuilder.h"
 #include "Model/Store/WalCheckpointer.h"
 #include "Platform/KeptVectors.h"
 
@@ -780,6 +781,10 @@ private:
     // failed upkeep; a process that ends mid-scan rebuilds at its next start)
     // and comes back with the rebuild. Set while that is so.
     std::atomic<bool> nameIndexAfterRows{false};
+    // Meanwhile the index is built beside the scan (NameIndexBuilder.h) and
+    // copied in at the finish; the rebuild from the table is what remains
+    // when that could not be done.
+    std::unique_ptr<NameIndexBuilder> nameIndexBuilder;
     void deferNameIndex(sqlite3* conn);
     void rebuildDeferredNameIndex(sqlite3* conn);
     // The rebuild, the triggers and the marker in one transaction (buildFTS).

@@ -4,6 +4,8 @@
 #include "Model/Store/SQLiteStore.h"
 #include "Model/Store/StoreSql.h"
 
+#include <QFile>
+
 #include <sqlite3.h>
 
 namespace {
@@ -140,6 +142,10 @@ bool SQLiteStore::installFTSTriggers()
 
 bool SQLiteStore::buildFTS()
 {
+    // A process that ended during a first scan left its build's scratch
+    // file; the index is built here from the table instead.
+    if (!nameIndexAfterRows.load(std::memory_order_acquire))
+        QFile::remove(NameIndexBuilder::scratchPathFor(m_dbPath));
     enterMaintenance();
     // Rebuild, triggers and marker commit together: the marker never claims a
     // build that failed, and no change of `file` can fall between the rebuild
@@ -170,6 +176,7 @@ void SQLiteStore::deferNameIndex(sqlite3* conn)
     ftsUpkeep = false;
     renamedRows.clear();
     nameIndexAfterRows.store(true, std::memory_order_release);
+    nameIndexBuilder = std::make_unique<NameIndexBuilder>(m_dbPath, NameIndexBuilder::structureRecord(conn));
 }
 
 void SQLiteStore::rebuildDeferredNameIndex(sqlite3* conn)
@@ -181,7 +188,15 @@ void SQLiteStore::rebuildDeferredNameIndex(sqlite3* conn)
     // rebuild leaves the marker away: the next statistics refresh or start
     // builds the index, and name search keeps the plain path until then. The
     // failed statement is logged by itself.
-    rebuildNameIndexLocked(conn);
+    // The index built beside the scan goes in with the triggers and the
+    // marker, as the rebuild's would; when it cannot, the rebuild runs.
+    const bool installed = nameIndexBuilder && nameIndexBuilder->install([&](sqlite3* c) {
+        releaseNameIndexMerges(c);
+        return installFTSTriggersLocked(c) && run(c, kMarker);
+    });
+    nameIndexBuilder.reset();
+    if (!installed)
+        rebuildNameIndexLocked(conn);
     nameIndexAfterRows.store(false, std::memory_order_release);
 }
 

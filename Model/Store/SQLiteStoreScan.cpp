@@ -425,6 +425,8 @@ void SQLiteStore::writeLocked(const ScannedFile& file)
         syncNameIndex(db);
         if (!StoreSql::exec(db, "COMMIT;"))
             scanFailure(QStringLiteral("COMMIT;"));
+        if (nameIndexBuilder)
+            nameIndexBuilder->kick();
         fileCountMoved = false;
         beginBatch(db);
         batchCount = 0;
@@ -919,12 +921,16 @@ void SQLiteStore::finishIndexes()
         if (!due)
             return 0;
         scanRowsFinished = false;
+        // The scan's larger page cache goes first: the index builds below
+        // write their pages once and in order, and with the large cache they
+        // took longer and grew the process (a million files: 1.4 s and 26 MB
+        // more at the peak).
+        setPragma(c, "cache_size", savedCacheSize);
         rebuildDeferredNameIndex(c);
         restoreSecondaryIndexes(c);
         scanCheckpointer.reset();
         if (!StoreSql::exec(c, "PRAGMA wal_checkpoint(TRUNCATE);"))
             recordSQLiteError(c, QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);"));
-        setPragma(c, "cache_size", savedCacheSize);
         setPragma(c, "wal_autocheckpoint", savedAutocheckpoint);
         if (finishedComplete) {
             const qint64 savedAnalysisLimit = scalarOnBound(c, QStringLiteral("PRAGMA analysis_limit;"), {});

@@ -5,6 +5,8 @@
 #include "tests/Store/StoreFixture.h"
 #include "tests/support/LogCapture.h"
 
+#include <QFile>
+
 namespace {
 
 const QString kMarker = "SELECT COUNT(*) FROM meta WHERE key='fts_built' AND value='1'";
@@ -88,9 +90,15 @@ TEST_F(ScanNameIndexAfterRowsTest, EveryEndLeavesTheIndexCompleteAndOnlyAnEmptyL
         if (c.end == End::interrupted) {
             store.reset();
             store = std::make_unique<SQLiteStore>();
-            // The next start finds the marker away and builds the index.
+            // The next start finds the marker away and builds the index,
+            // and the build's scratch file goes.
+            const QString scratch = store->dbPath() + "-names";
+            QFile leftOver(scratch);
+            ASSERT_TRUE(leftOver.open(QIODevice::WriteOnly));
+            leftOver.close();
             EXPECT_FALSE(store->ftsBuilt());
             EXPECT_TRUE(store->buildFTS());
+            EXPECT_FALSE(QFile::exists(scratch));
             EXPECT_EQ(count("SELECT COUNT(*) FROM file"), 20000);
         } else {
             if (c.end == End::incomplete)
@@ -110,4 +118,49 @@ TEST_F(ScanNameIndexAfterRowsTest, EveryEndLeavesTheIndexCompleteAndOnlyAnEmptyL
     EXPECT_EQ(count(kIndexed), count("SELECT COUNT(*) FROM file"));
     store->finishScan(false);
     expectIndexComplete();
+}
+
+// Meanwhile the index is built beside the scan in a scratch file next to the
+// library, and copied in at the finish: it holds the scan's rows, and rows
+// another connection adds between the rows' commit and the finish.
+TEST_F(ScanNameIndexAfterRowsTest, TheIndexBuiltBesideTheScanHoldsEveryRowOfTheTable)
+{
+    const QString scratch = store->dbPath() + "-names";
+    struct Case {
+        const char* name;
+        QString change; // run on another connection after the rows' commit
+        QString foundAfter;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"nothing", {}, "holiday", {"/first/holiday-plan.odt"}},
+        {"a row added", "INSERT INTO file(path,name,ext,size,modified,is_dir) "
+                        "VALUES('/first/holiday-extra.txt','holiday-extra.txt','txt',1,1,0)",
+         "holiday", {"/first/holiday-extra.txt", "/first/holiday-plan.odt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        exec("DELETE FROM file");
+        exec("INSERT INTO file_fts(file_fts) VALUES('rebuild')");
+        store->beginScan({"/first"}, 1);
+        store->write(entry("/first/holiday-plan.odt"));
+        writeMany("/first", 24999);
+        EXPECT_TRUE(QFile::exists(scratch));
+        store->finishRows(false);
+        if (!c.change.isEmpty())
+            exec(c.change);
+        store->finishIndexes();
+
+        EXPECT_FALSE(QFile::exists(scratch));
+        EXPECT_EQ(count(kMarker), 1);
+        EXPECT_EQ(count(kIndexed), count("SELECT COUNT(*) FROM file WHERE name LIKE '%report%'"));
+        expectIndexComplete();
+        EXPECT_EQ(found(c.foundAfter), c.expected);
+        EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join("\n").toStdString();
+        // The writer's own triggers go on from the copied index.
+        add({entry("/first/holiday-notes.txt")});
+        EXPECT_EQ(count("SELECT COUNT(*) FROM file_fts WHERE file_fts MATCH '\"holiday-notes\"'"), 1);
+        exec("INSERT INTO file_fts(file_fts, rank) VALUES('integrity-check', 1)");
+    }
 }
