@@ -177,12 +177,17 @@ void EnrichmentState::runPassTiers(std::shared_ptr<BackgroundPassState> pass)
         setBgRemaining(0);
         setEnrichKickingOff(false);
         settlePass(pass);
-        // The workers' freed memory goes back to the system: the app rests now.
-        inBackground([]() -> std::function<void()> {
+        // The app rests now: the index's page caches (the enrichment writer's
+        // is large, for its word index merges), then the workers' freed
+        // memory, go back to the system.
+        inBackground([st = sharedStore()]() -> std::function<void()> {
+            const qint64 caches = st ? st->releaseCaches() : 0;
             const qint64 returned = SystemMemory::returnFreedHeap();
-            return [returned] {
-                if (returned >= 16 * 1024 * 1024)
-                    Log::write(QStringLiteral("Background enrichment done: %1 MB of freed memory returned")
+            return [caches, returned] {
+                if (caches + returned >= 16 * 1024 * 1024)
+                    Log::write(QStringLiteral("Background enrichment done: %1 MB of page cache and %2 MB of freed "
+                                              "memory returned")
+                                   .arg(caches / (1024 * 1024))
                                    .arg(returned / (1024 * 1024)));
             };
         });

@@ -5,7 +5,9 @@
 #include "Model/Scanning/SourcePresence.h"
 #include "Model/Store/ScanWriter.h"
 #include "Platform/FolderScope.h"
+#include "Platform/Log.h"
 #include "Platform/MountTable.h"
+#include "Platform/SystemMemory.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -1246,5 +1248,14 @@ void FileScanner::scan(const QStringList& rootsIn, int maxCollect, ScanWriter* w
         });
         if (writer)
             writer->finishIndexes();
+        // The walk is over and so are its writes: the page caches they filled
+        // and the heap they freed go back to the system, here, off the main
+        // thread, rather than waiting for the background pass's end.
+        const qint64 caches = writer ? writer->releaseCaches() : 0;
+        const qint64 heap = SystemMemory::returnFreedHeap();
+        if (caches + heap >= 16 * 1024 * 1024)
+            Log::write(QStringLiteral("Scan done: %1 MB of page cache and %2 MB of freed memory returned")
+                           .arg(caches / (1024 * 1024))
+                           .arg(heap / (1024 * 1024)));
     });
 }

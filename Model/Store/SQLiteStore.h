@@ -61,6 +61,12 @@ public:
 
     // Location of korvane.sqlite.
     QString dbPath() const { return m_dbPath; }
+    // Empties the page caches of the store's connections once a long piece
+    // of work is over (the caches refill from the system's page cache at the
+    // next reads). Connections in use at that moment, or inside a write, keep
+    // theirs: this never waits. Safe from any thread. Returns the bytes the
+    // caches let go.
+    qint64 releaseCaches() override;
     // The database file is not one SQLite can read (garbage, or damaged in
     // its header or schema): nothing was written to it, and every read finds
     // nothing. Noted when the store opens.
@@ -864,6 +870,12 @@ private:
     ReadPool& readPool();
     std::unique_ptr<ReadPool, ReadPoolCloser> m_readPool;
     std::once_flag m_readPoolOnce;
+    std::atomic<bool> m_readPoolOpen{false};
+    // releaseCaches on the idle pooled connections and the vector reader.
+    qint64 releasePoolCaches();
+    // Empties the page cache of one connection its caller holds, unless it is
+    // inside a write (those pages are the write's); the bytes it let go.
+    static qint64 releaseConnectionCache(sqlite3* conn);
 
     // ---- Vectors kept for the meaning search (SQLiteStoreVectors.cpp) ----
     // The rows of "embedding JOIN file" as semanticRank reads them, in the

@@ -57,8 +57,27 @@ SQLiteStore::ReadPool& SQLiteStore::readPool()
                 m_readPool->all.push_back(c);
         m_readPool->idle = m_readPool->all;
         m_readPool->vectors = openReader(m_dbPath);
+        m_readPoolOpen.store(true, std::memory_order_release);
     });
     return *m_readPool;
+}
+
+qint64 SQLiteStore::releasePoolCaches()
+{
+    // A pool never opened has nothing cached: it is not opened for this.
+    if (!m_readPoolOpen.load(std::memory_order_acquire))
+        return 0;
+    qint64 released = 0;
+    {
+        // The lent connections are in use; they keep their pages.
+        std::lock_guard<std::mutex> lock(m_readPool->mutex);
+        for (sqlite3* c : m_readPool->idle)
+            released += releaseConnectionCache(c);
+    }
+    std::unique_lock<std::mutex> lock(vectorMutex, std::try_to_lock);
+    if (lock.owns_lock())
+        released += releaseConnectionCache(m_readPool->vectors);
+    return released;
 }
 
 sqlite3* SQLiteStore::leasedReader() const

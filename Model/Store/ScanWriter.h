@@ -83,6 +83,9 @@ public:
     // writer with nothing to defer does all of it in finishRows.
     virtual void finishRows(bool cancelled) { finishScan(cancelled); }
     virtual void finishIndexes() {}
+    // Called once the walk and every write of it are done: the writer lets go
+    // of the memory it kept for them (page caches). Returns the bytes let go.
+    virtual qint64 releaseCaches() { return 0; }
     // Read after finishScan: why the scan could not store everything it found
     // (the first failed statement's error, "database or disk is full"); empty
     // when it stored it all. Such a scan removes nothing.

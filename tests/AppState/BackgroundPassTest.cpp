@@ -333,3 +333,52 @@ TEST_F(BackgroundPass, TheTickStartsNoPassWhileTheIndexIsAsTheLastPassLeftIt)
     quiet();
     EXPECT_EQ(starts, before + 1);
 }
+
+// The pass's end hands back the page cache the enrichment writer filled (its
+// cache is large, for the word index merges): the app at rest keeps none of it.
+TEST_F(BackgroundPass, ItsEndEmptiesTheEnrichmentWritersPageCache)
+{
+    addFiles(filesIn("/lib", 3, "md"));
+    analyse("1", "has one"); // analysed, no passages yet: the passage stage reads them
+    execOnStore("CREATE TABLE bulk(x BLOB)");
+    execOnStore("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < 20000) "
+                "INSERT INTO bulk SELECT randomblob(400) FROM n");
+    AppState& s = start();
+    EnrichmentState& enrich = *s.enrichment();
+    const auto writerCache = [this] {
+        qint64 used = -1;
+        for (const auto& [name, conn] : StoreTestPeer::connections(*store))
+            if (std::string(name) == "write queue") {
+                int current = 0, highest = 0;
+                sqlite3_db_status(conn, SQLITE_DBSTATUS_CACHE_USED, &current, &highest, 0);
+                used = current;
+            }
+        return used;
+    };
+    execOnStore("SELECT count(*) FROM bulk"); // the writer's cache holds the table
+    ASSERT_GT(writerCache(), 4 * 1024 * 1024);
+    // Each file read fills it again, so the pass's own last steps find it full.
+    std::atomic<qint64> filled{0};
+    enrich.services().backlogServices = [this, &filled, writerCache] {
+        EnrichRun::Services svc;
+        svc.readers.isOnlineOnly = [](const QString&) { return false; };
+        svc.readers.extractText = [this, &filled, writerCache](const QString&, const QString&) {
+            StoreTestPeer::execOnWriteQueue(*store, "SELECT count(*) FROM bulk");
+            filled = writerCache();
+            return std::optional<Content::Extracted>(
+                Content::Extracted{QString("Tide tables of the northern harbour. ").repeated(8), "text"});
+        };
+        svc.embedPassage = [](const QString&) -> std::optional<std::vector<float>> {
+            return std::vector<float>{1.0f, 0.0f};
+        };
+        return svc;
+    };
+    idleProbe->idle = 3600;
+    enrich.startBackgroundEnrich();
+    ASSERT_TRUE(waitUntil([&] { return !enrich.bgRunning(); }, 60000));
+    waitUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; });
+    EXPECT_EQ(count("SELECT count(DISTINCT path) FROM chunk WHERE path LIKE '/lib/%'"), 3);
+    ASSERT_GT(filled.load(), 4 * 1024 * 1024);
+    // What it holds now is what the pass's last steps read after the release.
+    EXPECT_LT(writerCache(), 1024 * 1024);
+}

@@ -69,6 +69,13 @@ public:
         calls << (cancelled ? "finish:cancelled" : "finish");
         threads.insert(std::this_thread::get_id());
     }
+    qint64 releaseCaches() override
+    {
+        std::lock_guard<std::mutex> l(m);
+        released << (calls.isEmpty() ? QString() : calls.last()); // what it followed
+        releaseThread = std::this_thread::get_id();
+        return 0;
+    }
 
     std::mutex m;
     QStringList calls;
@@ -79,6 +86,8 @@ public:
     std::map<QString, DirRow> dirRows;
     std::function<void(int)> onWrite;
     std::set<std::thread::id> threads; // every thread that made a call
+    QStringList released;               // per releaseCaches: the call before it
+    std::thread::id releaseThread;
 };
 
 struct Reports {
@@ -606,4 +615,31 @@ TEST(FileScanner, TheEndIsReportedBetweenTheWritersTwoFinishes)
     ASSERT_GE(writer.calls.size(), 3);
     EXPECT_EQ(writer.calls.mid(writer.calls.size() - 2), (QStringList{"rows", "indexes after the end"}));
     EXPECT_FALSE(writer.calls.contains("finish"));
+}
+
+TEST(FileScanner, TheWriterLetsGoOfItsCachesOnceEveryScanIsOver)
+{
+    QTemporaryDir tmp;
+    const QString root = tmp.path() + "/Docs";
+    for (int i = 0; i < 40; ++i)
+        touch(root + QStringLiteral("/d%1/f%2.txt").arg(i % 4).arg(i));
+    struct Case {
+        const char* name;
+        bool cancel;
+        const char* last;
+    };
+    for (const Case& c : {Case{"complete", false, "finish"}, Case{"cancelled", true, "finish:cancelled"}}) {
+        SCOPED_TRACE(c.name);
+        RecordingWriter w;
+        FileScanner scanner;
+        if (c.cancel)
+            w.onWrite = [&](int n) {
+                if (n == 5)
+                    scanner.cancel();
+            };
+        runScan(scanner, {root}, &w);
+        // Once, after the scan's last write, off the main thread.
+        EXPECT_EQ(w.released, QStringList{c.last});
+        EXPECT_NE(w.releaseThread, std::this_thread::get_id());
+    }
 }

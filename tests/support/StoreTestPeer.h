@@ -22,6 +22,12 @@ struct StoreTestPeer {
     static QSet<qint64> ids(SQLiteStore& s, const QString& sql) { return s.ids(sql); }
     static sqlite3* db(SQLiteStore& s) { return s.db; }
     static sqlite3* readDB(SQLiteStore& s) { return s.readDB; }
+    // The store's own connections, each with the name of its use.
+    static std::vector<std::pair<const char*, sqlite3*>> connections(SQLiteStore& s)
+    {
+        return {{"scan writer", s.db}, {"foreground reads", s.readDB}, {"write queue", s.analysisDB},
+                {"background reads", s.bgDB}, {"full-text upkeep", s.ftsDB}};
+    }
     // Runs a write on the write queue's connection.
     static bool execOnWriteQueue(SQLiteStore& s, const QString& sql)
     {
