@@ -342,8 +342,6 @@ void AppState::runStartupSteps()
     m_bridge->loadMCPEnabled();
     trace("loadLibraryMeta");
     m_bridge->loadLibraryMeta();
-    trace("checkFullDiskAccess");
-    m_shell->checkFullDiskAccess();
     purgeBuildArtifactsOnce();
     sweepLeftovers();
 

@@ -134,7 +134,6 @@ void DetailState::select(const ScannedFile& file)
     m_services.find->setSelectedFileObj(file);
     m_services.find->setSelectedFileID(file.id);
     setSelectedAnalysis(selected(store.analysis(file.path)));
-    setSelectedEmbedded(store.hasEmbedding(file.path));
     setSelectedImageMeta(store.imageMeta(file.path));
     setDetailUserTags(file.isDir ? QStringList() : store.userTags(file.path));
 }
@@ -148,7 +147,6 @@ void DetailState::showSelection(const std::optional<ScannedFile>& file)
         return;
     }
     setSelectedAnalysis(std::nullopt);
-    setSelectedEmbedded(false);
     setSelectedImageMeta(std::nullopt);
     setDetailUserTags({});
 }
@@ -231,7 +229,6 @@ void DetailState::enrichDetailFile(const ScannedFile& file)
                 SQLiteStore& store = *m_context.store();
                 reloadAnalysis(file.path);
                 setSelectedImageMeta(store.imageMeta(file.path));
-                setSelectedEmbedded(!store.embeddings({file.id}).isEmpty());
             }
             m_context.flashToast(QStringLiteral("\u201C") + file.name + QStringLiteral("\u201D is now searchable"));
         });

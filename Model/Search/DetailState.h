@@ -76,7 +76,6 @@ public:
     KORVANE_VALUE(OptInt, detailDeepFileID, setDetailDeepFileID)
     KORVANE_VALUE(std::optional<ImageMeta>, selectedImageMeta, setSelectedImageMeta)
     KORVANE_VALUE(std::optional<SelectedAnalysis>, selectedAnalysis, setSelectedAnalysis)
-    KORVANE_PROPERTY(bool, selectedEmbedded, setSelectedEmbedded, false)
 
 public:
     // What the drawer shows of `detailFile` (DetailText::View as an object),

@@ -132,7 +132,6 @@ public:
 
     // ---- Appearance and system switches (ShellStateSystem.cpp) ----
     KORVANE_VALUE(Appearance, appearance, publishAppearance, Appearance::light)
-    KORVANE_PROPERTY(bool, hasFullDiskAccess, setHasFullDiskAccess, false)
     KORVANE_PROPERTY(bool, launchAtLogin, publishLaunchAtLogin, false)
 
 public:
@@ -140,8 +139,6 @@ public:
     void applyAppearanceOverride();
     void setAppearance(Appearance a);
     Q_INVOKABLE void setAppearance(const QString& rawAppearance);
-    // The folder-access probe: true when the home folder can be read.
-    void checkFullDiskAccess();
     Q_INVOKABLE void setLaunchAtLogin(bool on);
 
     // ---- Restart and quit (ShellStateSystem.cpp) ----

@@ -6,11 +6,9 @@
 #include "Model/LoginItem/LoginItem.h"
 #include "Model/Models/SettingsKeys.h"
 #include "Model/Models/Vesperin.h"
-#include "Platform/Paths.h"
 #include "Platform/Settings.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QPointer>
 #include <QProcess>
 
@@ -30,13 +28,6 @@ void ShellState::setAppearance(const QString& rawAppearance)
 {
     if (const auto a = AppStateTypes::appearanceFromRaw(rawAppearance))
         setAppearance(*a);
-}
-
-void ShellState::checkFullDiskAccess()
-{
-    // No access gate here: reading the home folder is what counts.
-    const QDir home(Paths::homeFolder());
-    setHasFullDiskAccess(home.exists() && home.isReadable());
 }
 
 void ShellState::setLaunchAtLogin(bool on)

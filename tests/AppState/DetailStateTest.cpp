@@ -82,14 +82,12 @@ TEST_F(DetailStateTest, OpeningAFileFillsTheSelectionAndTheDrawer)
     EXPECT_EQ(find().selectedFileID(), a.id);
     ASSERT_TRUE(state->detail()->selectedAnalysis());
     EXPECT_EQ(state->detail()->selectedAnalysis()->summary, "A summary");
-    EXPECT_TRUE(state->detail()->selectedEmbedded());
     EXPECT_EQ(state->detail()->detailUserTags(), QStringList{"work"});
 
     // Another file: nothing of the first one stays.
     state->detail()->openDetail(b);
     EXPECT_EQ(state->detail()->detailFile()->id, b.id);
     EXPECT_EQ(state->detail()->selectedAnalysis(), std::nullopt);
-    EXPECT_FALSE(state->detail()->selectedEmbedded());
     EXPECT_TRUE(state->detail()->detailUserTags().isEmpty());
 
     // Closing the drawer keeps the selection.

@@ -22,7 +22,7 @@ const QStringList stepsInOrder = {
     "?refreshResults", "enrichSummaryDepth", "aiSummaryOption", "filterSubscription", "paletteSubscription",
     "setupHTTPStatus", "loadInstalledApps", "refreshSourceConnectivity", "refreshExternalDrives",
     "volumeObservers", "loadCustomGroups", "?loginItem.set", "launchAtLogin",
-    "loadMCPEnabled", "loadLibraryMeta", "checkFullDiskAccess", "?purgeBuildArtifacts", "sweepLeftovers", "backgroundEnrich",
+    "loadMCPEnabled", "loadLibraryMeta", "?purgeBuildArtifacts", "sweepLeftovers", "backgroundEnrich",
     "vlmBackgroundEnabled", "loadSchedule", "startScheduleTimer", "?startVLMDeepPass", "nameIndex"};
 
 QStringList expectedSteps(const QSet<QString>& optionalTaken)

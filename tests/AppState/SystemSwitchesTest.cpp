@@ -101,9 +101,6 @@ TEST_F(AppStateTest, AiSwitchAndFolderAccessProbe)
     st.enrichment()->setAIFeatures(true);
     EXPECT_EQ(st.shell()->toastMsg(), QString("On-device model features on"));
 
-    st.shell()->checkFullDiskAccess();
-    EXPECT_TRUE(st.shell()->hasFullDiskAccess());
-
     EnrichmentState::setCloudDownloadAllowed(true);
     EXPECT_TRUE(EnrichmentState::cloudDownloadAllowed());
     EnrichmentState::setCloudDownloadAllowed(false);

@@ -51,7 +51,6 @@ TEST_F(AppStateEnrichment, EnrichingOneFileRefreshesItsDetails)
     ASSERT_TRUE(st.detail()->selectedAnalysis());
     EXPECT_EQ(st.detail()->selectedAnalysis()->method, "text");
     EXPECT_TRUE(st.detail()->selectedAnalysis()->entities.contains("Grace Hopper"));
-    EXPECT_TRUE(st.detail()->selectedEmbedded());
     EXPECT_EQ(st.shell()->toastMsg(), QString::fromUtf8("\u201Cnotes.md\u201D is now searchable"));
 }
 
