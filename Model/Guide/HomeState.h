@@ -2,7 +2,7 @@
 // the feature cards and the carousel's position with its rotation, and the
 // guide's topics and texts, which follow whether anything is set up that sends
 // data off this computer. The walkthrough's step and visibility are the
-// application state's (AppState.walkthroughStep, AppState.showWalkthrough);
+// shell's (ShellState::walkthroughStep, ShellState::showWalkthrough);
 // this object says what each step shows.
 #pragma once
 
