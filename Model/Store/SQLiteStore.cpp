@@ -52,7 +52,9 @@ constexpr SchemaStatement kSchema[] = {
     {FileSecondaryIndexes::kGroup, false},
     {FileSecondaryIndexes::kExt, false},
     {FileSecondaryIndexes::kModified, false},
-    {FileSecondaryIndexes::kLastUsed, false},
+    // Built by libraries of earlier versions; no query took it (see
+    // FileSecondaryIndexes.h), and every first scan paid for building it.
+    {"DROP INDEX IF EXISTS idx_file_lastused;", false},
     {"CREATE TABLE IF NOT EXISTS analysis(path TEXT PRIMARY KEY, summary TEXT, entities TEXT, method TEXT, "
      "analyzed_at INTEGER);",
      false},

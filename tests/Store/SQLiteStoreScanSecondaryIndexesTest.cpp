@@ -1,5 +1,5 @@
 // A first scan of its roots works without the secondary indexes of `file`
-// (size, modification time, last use, folder flag, type group, extension), and
+// (size, modification time, folder flag, type group, extension), and
 // every way a scan can end leaves them as the schema made them; its rows are
 // found before they are built again.
 #include "tests/Store/StoreFixture.h"
@@ -12,9 +12,9 @@
 namespace {
 
 const QString kSecondaryIndexes = "SELECT name||' '||sql FROM sqlite_master WHERE type='index' AND name IN "
-                                  "('idx_file_size','idx_file_modified','idx_file_lastused','idx_file_is_dir',"
+                                  "('idx_file_size','idx_file_modified','idx_file_is_dir',"
                                   "'idx_file_grp','idx_file_ext') ORDER BY name";
-constexpr int kSecondaryCount = 6;
+constexpr int kSecondaryCount = 5;
 const QString kAllIndexes = "SELECT name||' '||sql FROM sqlite_master WHERE type='index' AND sql IS NOT NULL "
                             "ORDER BY name";
 
@@ -40,14 +40,11 @@ protected:
 
     // The rows in the orders of the three indexes, each query read with the
     // given clause (an INDEXED BY or NOT INDEXED).
-    QStringList ordered(const QString& bySize, const QString& byModified, const QString& byLastUse)
+    QStringList ordered(const QString& bySize, const QString& byModified)
     {
         return column(QString("SELECT path FROM file %1 WHERE size >= 0 ORDER BY size, rowid").arg(bySize))
             + column(QString("SELECT path FROM file %1 WHERE modified >= 0 ORDER BY modified DESC, rowid")
-                         .arg(byModified))
-            + column(QString("SELECT path FROM file %1 WHERE COALESCE(NULLIF(accessed,0), modified) >= 0 "
-                             "ORDER BY COALESCE(NULLIF(accessed,0), modified), rowid")
-                         .arg(byLastUse));
+                         .arg(byModified));
     }
 
     QStringList schemaIndexes;
@@ -163,8 +160,8 @@ TEST_F(ScanSecondaryIndexesTest, FirstScanBesideOtherRootsGivesTheSameRows)
                            "/photo_s/d.jpg|3|300|0"}));
 
     // The rebuilt indexes answer the ordered queries as the table itself does.
-    EXPECT_EQ(ordered("INDEXED BY idx_file_size", "INDEXED BY idx_file_modified", "INDEXED BY idx_file_lastused"),
-              ordered("NOT INDEXED", "NOT INDEXED", "NOT INDEXED"));
+    EXPECT_EQ(ordered("INDEXED BY idx_file_size", "INDEXED BY idx_file_modified"),
+              ordered("NOT INDEXED", "NOT INDEXED"));
 }
 
 TEST_F(ScanSecondaryIndexesTest, InterruptedFirstScanGetsThemBackAtTheNextStart)

@@ -15,8 +15,8 @@ const QStringList kTables = {"analysis",     "audit_event", "backlog_settled", "
                              "dir_index",    "embedding",   "embedding_q8", "file",         "file_collection", "file_collection_item", "glacier",
                              "image_meta",   "mcp_exposure", "mcp_shared_folder", "meta", "source_filesystem", "user_tags"};
 const QStringList kIndexes = {"idx_chunk_path", "idx_collection_item_path", "idx_file_ext",
-                              "idx_file_grp",   "idx_file_is_dir",          "idx_file_lastused",
-                              "idx_file_modified", "idx_file_path_u",       "idx_file_size"};
+                              "idx_file_grp",   "idx_file_is_dir",          "idx_file_modified",
+                              "idx_file_path_u", "idx_file_size"};
 
 QString schemaDump(const QString& db)
 {
@@ -218,6 +218,22 @@ TEST(SQLiteStoreSchema, OldSchemaGetsAdditiveColumnsAndKeepsRows)
                                         "FROM file"),
               "x.txt|12|0|null");
     EXPECT_EQ(SqliteFile::queryText(db, "SELECT make FROM image_meta"), "Canon");
+    EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join('\n').toStdString();
+}
+
+TEST(SQLiteStoreSchema, EarlierLibrarysLastUseIndexGoesAndRowsStay)
+{
+    TempHome home;
+    const QString db = home.korvaneData() + "/korvane.sqlite";
+    { SQLiteStore store; }
+    ASSERT_TRUE(SqliteFile::exec(
+        db, {"CREATE INDEX idx_file_lastused ON file(COALESCE(NULLIF(accessed,0), modified));",
+             "INSERT INTO file(path,name,ext,grp,size,modified,is_package,indexed_at,is_dir,accessed) "
+             "VALUES('/a/x.txt','x.txt','txt','Documents',12,1700000000,0,1700000001,0,1700000500);"}));
+    LogCapture log;
+    { SQLiteStore store; }
+    EXPECT_EQ(SqliteFile::queryText(db, "SELECT COUNT(*) FROM sqlite_master WHERE name='idx_file_lastused'"), "0");
+    EXPECT_EQ(SqliteFile::queryText(db, "SELECT path||'|'||accessed FROM file"), "/a/x.txt|1700000500");
     EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join('\n').toStdString();
 }
 
