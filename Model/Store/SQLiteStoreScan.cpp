@@ -84,6 +84,14 @@ constexpr qint64 kWatermarkCeiling = std::numeric_limits<qint64>::max() / 2;
 constexpr int kAnalysisRows = 1000;
 // Helper threads of SQLite's sorter while the secondary indexes are built again.
 constexpr int kIndexSortThreads = 4;
+// The scan writer's page cache (KiB, as `PRAGMA cache_size` takes it negated).
+// A re-scan, or a first scan beside other rows, keeps the secondary indexes
+// row by row and wants their pages at hand; into an empty library only the
+// unique path index takes rows at scattered places, and those of one folder
+// arrive together, so a small cache does as well there (a million files: the
+// same time, and a peak 50 MB lower than with the large one).
+constexpr int kScanCacheKiB = 65536;
+constexpr int kNewLibraryScanCacheKiB = 16384;
 
 // Sets a connection setting to a number ("PRAGMA <name>=<value>;").
 void setPragma(sqlite3* c, const char* name, qint64 value)
@@ -158,12 +166,13 @@ void SQLiteStore::beginScan(const QStringList& roots, qint64 scanId)
         // 64 MB holds a re-scan's working set; a first scan of a large
         // library builds those indexes at the end (dropSecondaryIndexes), and
         // a larger cache then only grew the process (a million files: 450 MB
-        // at 256 MB of cache, 233 MB at 64, in the same time).
+        // at 256 MB of cache, 233 MB at 64, in the same time). Into an empty
+        // library, where they go at once, the cache is smaller still.
         savedCacheSize = scalarOnBound(c, QStringLiteral("PRAGMA cache_size;"), {});
         savedAutocheckpoint = scalarOnBound(c, QStringLiteral("PRAGMA wal_autocheckpoint;"), {});
         if (savedCacheSize == 0) // not read: SQLite's default
             savedCacheSize = -2000;
-        StoreSql::exec(c, "PRAGMA cache_size=-65536;");
+        setPragma(c, "cache_size", -kScanCacheKiB);
         StoreSql::exec(c, "PRAGMA wal_autocheckpoint=20000;");
         pendingRows.clear();
         scanCheckpointer = std::make_unique<WalCheckpointer>([this] {
@@ -196,6 +205,7 @@ void SQLiteStore::beginScan(const QStringList& roots, qint64 scanId)
         // Into an empty library they go at once: rebuilding them costs only the scan's own rows.
         if (secondaryIndexesMayDrop && rowsBeforeScan == 0) {
             secondaryIndexesMayDrop = false;
+            setPragma(c, "cache_size", -kNewLibraryScanCacheKiB);
             dropSecondaryIndexes(c);
             deferNameIndex(c);
             holdNameIndexMerges(c);

@@ -224,3 +224,40 @@ TEST_F(ScanSecondaryIndexesTest, RowsAreFoundBeforeTheIndexesAreBuiltAndMaintena
     store->finishScan(true);
     EXPECT_EQ(count("SELECT COUNT(*) FROM file"), 26001);
 }
+
+TEST_F(ScanSecondaryIndexesTest, OnlyAScanIntoAnEmptyLibraryRunsWithTheSmallPageCache)
+{
+    // The scan writer's `PRAGMA cache_size` (negative: KiB) while a scan runs:
+    // 16 MB into an empty library, whose secondary indexes are built at the
+    // finish; 64 MB where they take rows one by one. The finish puts back the
+    // connection's own.
+    const auto cacheSize = [&] {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(StoreTestPeer::db(*store), "PRAGMA cache_size", -1, &st, nullptr);
+        const qint64 n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
+        sqlite3_finalize(st);
+        return n;
+    };
+    const qint64 own = cacheSize();
+    struct Case {
+        const char* name;
+        QStringList roots;
+        qint64 during;
+    };
+    const Case cases[] = {
+        {"first scan into an empty library", {"/first"}, -16384},
+        {"re-scan of a root that holds rows", {"/first"}, -65536},
+        {"first scan of a root beside rows", {"/second"}, -65536},
+    };
+    qint64 scanId = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store->beginScan(c.roots, ++scanId);
+        EXPECT_EQ(cacheSize(), c.during);
+        writeMany(c.roots.first(), 100);
+        store->finishScan(false);
+        EXPECT_EQ(cacheSize(), own);
+    }
+    EXPECT_EQ(column(kAllIndexes), schemaIndexes);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM file"), 200);
+}
