@@ -3,7 +3,11 @@
 // pause, removal, clearing and a failed query as the user would expect.
 #include "tests/AppState/AppStateFixture.h"
 
+#include "Model/Engines/CloudSettings.h"
+#include "Model/Enrichment/EnrichQueue.h"
 #include "Model/Enrichment/EnrichRun.h"
+#include "Platform/Desktop/SecretStore.h"
+#include "tests/support/SilentKeyring.h"
 
 namespace {
 
@@ -54,6 +58,7 @@ protected:
         if (state)
             waitUntil([this] { return !state->enrichment()->enrichRunning() && !state->enrichment()->bgRunning(); }, 30000);
         AppStateTest::TearDown();
+        CloudSettings::shared().rebind(Settings(), SecretStore::keyring());
     }
 };
 
@@ -122,10 +127,20 @@ TEST_F(EnrichQueueState, AListJobOfAnalysedFilesEndsAtOnceAsDone)
 
 TEST_F(EnrichQueueState, RemovingTheRunningJobCancelsItAndStartsTheNext)
 {
-    addFiles(filesIn("/lib/a", 90) + filesIn("/lib/b", 2));
+    // Three full batches, so the removal always comes before the last of them.
+    const int files = 3 * EnrichRun::batchFiles(EnrichQueue::kCursorBatch, EnrichRun::parallelWidth(false, false));
+    addFiles(filesIn("/lib/a", files) + filesIn("/lib/b", 2));
+    // A keyring that never answers: applying a batch refreshes the offered
+    // engines, which read the cloud key; the main thread must not wait for
+    // the keyring there (it waited out its whole answer time, with the
+    // queue and the window stalled behind it).
+    auto keyring = std::make_shared<SilentKeyring>();
+    keyring->silence = std::chrono::seconds(30);
+    CloudSettings::shared().rebind(Settings(), keyring);
     AppState& s = start();
     EnrichmentState& enrich = *s.enrichment();
-    const EnrichJob a = scopedJob("/lib/a", 90);
+    enrich.setLowMemoryMode(false);
+    const EnrichJob a = scopedJob("/lib/a", files);
     const EnrichJob b = scopedJob("/lib/b", 2);
     enrich.prependJob(a);
     ASSERT_TRUE(waitUntil([&] { return hasStatus(a.id, Status::running); }));
@@ -135,9 +150,10 @@ TEST_F(EnrichQueueState, RemovingTheRunningJobCancelsItAndStartsTheNext)
     enrich.removeJob(a.id);
     EXPECT_TRUE(hasStatus(a.id, Status::cancelled));
     EXPECT_EQ(enrich.enrichTotal(), 2); // the cancelled job no longer counts
-    ASSERT_TRUE(waitUntil([&] { return hasStatus(b.id, Status::done); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return hasStatus(b.id, Status::done); }, 20000));
+    EXPECT_EQ(keyring->mainThreadAsks, 0);
     EXPECT_EQ(analysedUnder("/lib/b"), 2);
-    EXPECT_LT(analysedUnder("/lib/a"), 90);
+    EXPECT_LT(analysedUnder("/lib/a"), files);
     EXPECT_TRUE(hasStatus(a.id, Status::cancelled));
 
     enrich.clearFinishedJobs();
