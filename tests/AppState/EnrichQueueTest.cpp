@@ -8,6 +8,10 @@
 #include "Model/Enrichment/EnrichRun.h"
 #include "Platform/Desktop/SecretStore.h"
 #include "tests/support/SilentKeyring.h"
+#include "tests/support/StoreTestPeer.h"
+
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -159,6 +163,48 @@ TEST_F(EnrichQueueState, RemovingTheRunningJobCancelsItAndStartsTheNext)
     enrich.clearFinishedJobs();
     EXPECT_TRUE(enrich.enrichQueue().isEmpty());
     EXPECT_EQ(enrich.enrichTotal(), 0);
+}
+
+TEST_F(EnrichQueueState, RemovingTheRunningJobStopsItsBatchAtTheNextFile)
+{
+    // The store's writer is held, so the job's first batch stops with every
+    // worker waiting for room to queue its save, well inside the batch: the
+    // writer took at most a full queue of saves, a full queue waits behind
+    // it, and each worker holds one more file.
+    const int width = EnrichRun::parallelWidth(false, false);
+    const int batch = EnrichRun::batchFiles(EnrichQueue::kCursorBatch, width);
+    const int computedAtMost = int(2 * SQLiteStore::kMaxQueuedSaves) + width;
+    if (batch <= computedAtMost)
+        GTEST_SKIP() << "a batch of " << batch << " files fits in the writer's queue on " << width << " workers";
+    addFiles(filesIn("/lib/a", 2 * batch) + filesIn("/lib/b", 2));
+    AppState& s = start();
+    EnrichmentState& enrich = *s.enrichment();
+    enrich.setLowMemoryMode(false);
+    SQLiteStore& store = s.store();
+    std::promise<void> release;
+    std::promise<void> held;
+    std::thread holder([&] {
+        auto lock = StoreTestPeer::holdWriteQueue(store);
+        held.set_value();
+        release.get_future().wait();
+    });
+    held.get_future().wait();
+    const EnrichJob a = scopedJob("/lib/a", 2 * batch);
+    const EnrichJob b = scopedJob("/lib/b", 2);
+    enrich.prependJob(a);
+    const bool full = waitUntil([&] { return StoreTestPeer::queuedSaves(store) == SQLiteStore::kMaxQueuedSaves; }, 30000);
+    enrich.prependJob(b);
+    enrich.removeJob(a.id);
+    release.set_value();
+    holder.join();
+    ASSERT_TRUE(full);
+    ASSERT_TRUE(waitUntil([&] { return hasStatus(b.id, Status::done); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return !enrich.enrichRunning(); }));
+    // What the workers had finished is saved; nothing after it was read.
+    const qint64 saved = analysedUnder("/lib/a");
+    EXPECT_GE(saved, qint64(SQLiteStore::kMaxQueuedSaves));
+    EXPECT_LE(saved, computedAtMost);
+    EXPECT_EQ(analysedUnder("/lib/b"), 2);
 }
 
 TEST_F(EnrichQueueState, PauseRequeuesTheJobAndResumingFinishesItWithoutRedoingFiles)
