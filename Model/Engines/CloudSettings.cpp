@@ -44,6 +44,7 @@ void CloudSettings::rebind(Settings settings, std::shared_ptr<SecretStore> secre
     m_secrets = std::move(secrets);
     m_cache.clear();
     m_asking.clear();
+    m_unanswered.clear();
     ++m_binding;
 }
 
@@ -92,11 +93,19 @@ std::optional<QString> CloudSettings::key(const QString& account)
         if (const auto cached = m_cache.constFind(account); cached != m_cache.constEnd())
             return *cached;
         QCoreApplication* app = QCoreApplication::instance();
-        if (m_asking.contains(account) && app && QThread::currentThread() == app->thread())
+        const bool mainThread = app && QThread::currentThread() == app->thread();
+        if (mainThread && (m_asking.contains(account) || m_unanswered.contains(account)))
             return std::nullopt;
     }
-    const std::optional<QString> stored = m_secrets->read(keyService, account);
+    const SecretStore::Lookup found = m_secrets->lookup(keyService, account);
     QMutexLocker locker(&m_cacheLock);
+    if (found.status == SecretStore::Lookup::Status::unavailable) {
+        m_unanswered.insert(account);
+        return std::nullopt;
+    }
+    m_unanswered.remove(account);
+    const std::optional<QString> stored =
+        found.status == SecretStore::Lookup::Status::found ? std::optional<QString>(found.secret) : std::nullopt;
     m_cache.insert(account, stored);
     return stored;
 }
@@ -126,11 +135,15 @@ void CloudSettings::loadKeyLater(QObject* context, std::function<void()> known, 
                                  if (binding != m_binding)
                                      return;
                                  m_asking.remove(account);
-                                 // A keyring that did not answer is asked again by the next read.
+                                 // A keyring that did not answer is asked again by the next
+                                 // read off the main thread.
+                                 m_unanswered.remove(account);
                                  if (found.status == SecretStore::Lookup::Status::found)
                                      m_cache.insert(account, found.secret);
                                  else if (found.status == SecretStore::Lookup::Status::missing)
                                      m_cache.insert(account, std::nullopt);
+                                 else
+                                     m_unanswered.insert(account);
                              }
                              if (asker)
                                  known();
@@ -171,6 +184,7 @@ void CloudSettings::forgetKey(const QString& account)
 {
     QMutexLocker locker(&m_cacheLock);
     m_cache.remove(account);
+    m_unanswered.remove(account);
 }
 
 CloudSettings::Stored CloudSettings::save(const QString& baseURL, const QString& model, const QString& key)

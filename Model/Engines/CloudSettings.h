@@ -48,8 +48,10 @@ public:
 
     // The stored secret of `account`; the keyring is asked only on the first
     // read (an absent item is remembered too).
-    // While the key is being asked for without waiting (loadKeyLater), a
-    // read on the main thread takes it as not stored rather than wait.
+    // While the key is being asked for without waiting (loadKeyLater), or
+    // once the keyring left a question unanswered, a read on the main thread
+    // takes it as not stored rather than wait (the window would hang for the
+    // keyring's whole wait at every read); other threads ask it again.
     std::optional<QString> key(const QString& account = keyAccount);
     // Asks the keyring for the key without waiting, for the application's
     // start (a keyring that prompts or never answers must not hold the
@@ -78,5 +80,6 @@ private:
     QMutex m_cacheLock; // never held during a keyring call
     QHash<QString, std::optional<QString>> m_cache;
     QSet<QString> m_asking; // accounts asked for without waiting
+    QSet<QString> m_unanswered; // accounts the keyring last gave no answer for
     quint64 m_binding = 0;  // counts rebind(): answers for an earlier keyring are dropped
 };

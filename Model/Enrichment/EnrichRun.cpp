@@ -134,7 +134,7 @@ QThreadPool& workerPool()
 } // namespace
 
 QList<EnrichOutcome> enrichConcurrently(const QList<ScannedFile>& files, SQLiteStore& st, bool useLLM, int width,
-                                        const Services& s)
+                                        const Services& s, const StopCheck& stop)
 {
     QList<EnrichOutcome> outcomes;
     if (files.isEmpty())
@@ -151,7 +151,7 @@ QList<EnrichOutcome> enrichConcurrently(const QList<ScannedFile>& files, SQLiteS
     saves.reserve(size_t(files.size()));
     for (int lane = 0; lane < lanes; ++lane) {
         workerPool().start([&] {
-            for (qsizetype i = next++; i < files.size(); i = next++) {
+            for (qsizetype i = next++; i < files.size() && !(stop && stop()); i = next++) {
                 auto [o, save] = computeAndQueue(files[i], st, useLLM, s);
                 QMutexLocker lock(&mutex);
                 outcomes.append(std::move(o));
@@ -167,11 +167,13 @@ QList<EnrichOutcome> enrichConcurrently(const QList<ScannedFile>& files, SQLiteS
 }
 
 void startBatch(const QList<ScannedFile>& files, std::shared_ptr<SQLiteStore> st, bool useLLM, int width,
-                const Services& s, QObject* context, std::function<void(QList<EnrichOutcome>)> done)
+                const Services& s, QObject* context, std::function<void(QList<EnrichOutcome>)> done,
+                StopCheck stop)
 {
     QPointer<QObject> guard(context);
-    QThreadPool::globalInstance()->start([files, st, useLLM, width, s, guard, done = std::move(done)] {
-        QList<EnrichOutcome> outcomes = enrichConcurrently(files, *st, useLLM, width, s);
+    QThreadPool::globalInstance()->start([files, st, useLLM, width, s, guard, done = std::move(done),
+                                          stop = std::move(stop)] {
+        QList<EnrichOutcome> outcomes = enrichConcurrently(files, *st, useLLM, width, s, stop);
         QObject* target = guard.data();
         if (!target)
             return;

@@ -68,17 +68,24 @@ int parallelWidth(bool lowMemoryMode, bool useLLM);
 // a pause, or a newer pass, still waits for at most `perLane` files a worker.
 int batchFiles(int perLane, int width);
 
+// Whether the run should take no further file (its job was removed, or the
+// queue paused); asked by each worker before each file, on its own thread.
+using StopCheck = std::function<bool()>;
+
 // Runs computeAndPersist over every file with `width` worker threads and
-// returns the outcomes in finishing order. Blocks the calling thread; call it
-// from a worker, never from the main thread.
+// returns the outcomes in finishing order. Once `stop` says so, no worker
+// starts another file: the files already begun are finished and saved, and
+// only theirs are returned. Blocks the calling thread; call it from a
+// worker, never from the main thread.
 QList<EnrichOutcome> enrichConcurrently(const QList<ScannedFile>& files, SQLiteStore& st, bool useLLM, int width,
-                                        const Services& s);
+                                        const Services& s, const StopCheck& stop = {});
 
 // Starts the same run off the calling thread and hands the outcomes to `done`
 // on `context`'s thread (dropped when `context` is gone first). The run keeps
 // the store alive until it ends.
 void startBatch(const QList<ScannedFile>& files, std::shared_ptr<SQLiteStore> st, bool useLLM, int width,
-                const Services& s, QObject* context, std::function<void(QList<EnrichOutcome>)> done);
+                const Services& s, QObject* context, std::function<void(QList<EnrichOutcome>)> done,
+                StopCheck stop = {});
 
 // What applying outcomes changes of the published state.
 struct Progress {

@@ -2,7 +2,9 @@
 // order, each either over its own file list or paging through the index for
 // files without an analysis. Control flow and all queue state stay on the main
 // thread; batch queries and enrichment run on workers. Every drain carries the
-// enrichToken it started under and stops at its next check once it moved on.
+// enrichToken it started under and stops at its next check once it moved on;
+// the workers of its batch in flight take no further file then (the files
+// they finished stay saved).
 #include "Model/Enrichment/EnrichmentState.h"
 #include "Model/Enrichment/EnrichText.h"
 
@@ -89,7 +91,7 @@ void EnrichmentState::startQueue()
         setBgRunning(false);
         bgPausedForQueue = true;
     }
-    const qint64 token = ++enrichToken;
+    const qint64 token = nextEnrichToken();
     setEnrichRunning(true);
     const bool useLLM = enrichUsesLLM();
     QMetaObject::invokeMethod(
@@ -169,14 +171,17 @@ void EnrichmentState::runEnrichList(const Files& files, qint64 token, bool useLL
         }
         const Files slice = left->mid(from, EnrichQueue::kListSlice);
         const auto self = weakNext.lock();
-        enrichConcurrently(slice, useLLM, [this, token, finished, self, from](const QList<EnrichOutcome>& outcomes) {
-            if (token != enrichToken) {
-                finished();
-                return;
-            }
-            applyQueueOutcomes(outcomes);
-            (*self)(from + EnrichQueue::kListSlice);
-        });
+        enrichConcurrently(
+            slice, useLLM,
+            [this, token, finished, self, from](const QList<EnrichOutcome>& outcomes) {
+                if (token != enrichToken) {
+                    finished();
+                    return;
+                }
+                applyQueueOutcomes(outcomes);
+                (*self)(from + EnrichQueue::kListSlice);
+            },
+            whenQueueMovesOn(token));
     };
     (*next)(0);
 }
@@ -225,18 +230,21 @@ void EnrichmentState::fetchCursorBatch(std::shared_ptr<EnrichQueueCursor> cursor
             cursor->afterMod = qint64(batch->back().modified);
             cursor->afterRow = batch->back().id;
             const Files files(batch->begin(), batch->end());
-            enrichConcurrently(files, cursor->useLLM, [this, cursor](const QList<EnrichOutcome>& outcomes) {
-                if (cursor->token != enrichToken) {
-                    cursor->finished(std::nullopt);
-                    return;
-                }
-                applyQueueOutcomes(outcomes);
-                if (cursor->token != enrichToken) {
-                    cursor->finished(std::nullopt);
-                    return;
-                }
-                fetchCursorBatch(cursor);
-            });
+            enrichConcurrently(
+                files, cursor->useLLM,
+                [this, cursor](const QList<EnrichOutcome>& outcomes) {
+                    if (cursor->token != enrichToken) {
+                        cursor->finished(std::nullopt);
+                        return;
+                    }
+                    applyQueueOutcomes(outcomes);
+                    if (cursor->token != enrichToken) {
+                        cursor->finished(std::nullopt);
+                        return;
+                    }
+                    fetchCursorBatch(cursor);
+                },
+                whenQueueMovesOn(cursor->token));
         };
     });
 }
@@ -265,7 +273,7 @@ void EnrichmentState::pauseEnrichment()
     resumeBgAfterPause = bgRunning();
     ++bgToken;
     setBgRunning(false);
-    ++enrichToken;
+    nextEnrichToken();
     setEnrichRunning(false);
     editQueue(EnrichQueue::requeueRunning);
     m_context.flashToast(QStringLiteral("Paused making files searchable"));
@@ -292,7 +300,7 @@ void EnrichmentState::stopEnrichmentEntirely()
     setEnrichFocusPath(std::nullopt);
     setEnrichTypeGroups({});
     setBackgroundEnrich(false);
-    ++enrichToken;
+    nextEnrichToken();
     setEnrichRunning(false);
     refreshUniverse();
     m_context.flashToast(QStringLiteral("Stopped making the library searchable"));
@@ -318,7 +326,7 @@ void EnrichmentState::removeJob(const QUuid& id)
     EnrichQueue::Removal removal = EnrichQueue::Removal::none;
     editQueue([&](Jobs& jobs) { removal = EnrichQueue::remove(jobs, id); });
     if (removal == EnrichQueue::Removal::cancelledRunning) {
-        ++enrichToken;
+        nextEnrichToken();
         setEnrichRunning(false);
         startQueue();
     }
@@ -344,7 +352,7 @@ void EnrichmentState::clearQueue()
         jobs.clear();
     });
     if (wasRunning) {
-        ++enrichToken;
+        nextEnrichToken();
         setEnrichRunning(false);
     }
     setEnrichPaused(false);

@@ -196,7 +196,8 @@ QList<QStringList> EnrichmentState::costTiers(const QStringList& exts)
 }
 
 void EnrichmentState::enrichConcurrently(const QList<ScannedFile>& files, bool useLLM,
-                                         std::function<void(const QList<EnrichOutcome>&)> done)
+                                         std::function<void(const QList<EnrichOutcome>&)> done,
+                                         EnrichRun::StopCheck stop)
 {
     if (files.isEmpty()) {
         if (done)
@@ -207,7 +208,8 @@ void EnrichmentState::enrichConcurrently(const QList<ScannedFile>& files, bool u
                           deviceServices(), this, [done](QList<EnrichOutcome> outcomes) {
                               if (done)
                                   done(outcomes);
-                          });
+                          },
+                          std::move(stop));
 }
 
 void EnrichmentState::ingestEnrichOutcomes(const QList<EnrichOutcome>& outcomes)

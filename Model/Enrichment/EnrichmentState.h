@@ -235,6 +235,18 @@ public:
     std::optional<PendingEnrich> pendingEnrich;
     qint64 vlmPassToken = 0;
     qint64 enrichToken = 0;
+    // The queue's current token for its batches' workers, which stop taking
+    // files once it moved on; set only through nextEnrichToken().
+    std::shared_ptr<std::atomic<qint64>> liveEnrichToken = std::make_shared<std::atomic<qint64>>(0);
+    qint64 nextEnrichToken()
+    {
+        liveEnrichToken->store(++enrichToken);
+        return enrichToken;
+    }
+    EnrichRun::StopCheck whenQueueMovesOn(qint64 token) const
+    {
+        return [live = liveEnrichToken, token] { return live->load() != token; };
+    }
     qint64 bgToken = 0;
     int m_memoryWatchers = 0; // views showing appMemoryBytes (watchMemory)
     std::unique_ptr<TimerSource::Handle> scheduleTimer;
@@ -269,8 +281,9 @@ public:
 
     // Enriches `files` on workers sized to the machine and hands the outcomes,
     // in finishing order, to `done` on the main thread (callers then apply them).
+    // Once `stop` says so, the workers take no further file of the batch.
     void enrichConcurrently(const QList<ScannedFile>& files, bool useLLM,
-                            std::function<void(const QList<EnrichOutcome>&)> done);
+                            std::function<void(const QList<EnrichOutcome>&)> done, EnrichRun::StopCheck stop = {});
     // Applies finished enrichments to the analysed set, the progress counters
     // and the results feed.
     void ingestEnrichOutcomes(const QList<EnrichOutcome>& outcomes);

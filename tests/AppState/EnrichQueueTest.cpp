@@ -3,7 +3,15 @@
 // pause, removal, clearing and a failed query as the user would expect.
 #include "tests/AppState/AppStateFixture.h"
 
+#include "Model/Engines/CloudSettings.h"
+#include "Model/Enrichment/EnrichQueue.h"
 #include "Model/Enrichment/EnrichRun.h"
+#include "Platform/Desktop/SecretStore.h"
+#include "tests/support/SilentKeyring.h"
+#include "tests/support/StoreTestPeer.h"
+
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -54,6 +62,7 @@ protected:
         if (state)
             waitUntil([this] { return !state->enrichment()->enrichRunning() && !state->enrichment()->bgRunning(); }, 30000);
         AppStateTest::TearDown();
+        CloudSettings::shared().rebind(Settings(), SecretStore::keyring());
     }
 };
 
@@ -122,10 +131,20 @@ TEST_F(EnrichQueueState, AListJobOfAnalysedFilesEndsAtOnceAsDone)
 
 TEST_F(EnrichQueueState, RemovingTheRunningJobCancelsItAndStartsTheNext)
 {
-    addFiles(filesIn("/lib/a", 90) + filesIn("/lib/b", 2));
+    // Three full batches, so the removal always comes before the last of them.
+    const int files = 3 * EnrichRun::batchFiles(EnrichQueue::kCursorBatch, EnrichRun::parallelWidth(false, false));
+    addFiles(filesIn("/lib/a", files) + filesIn("/lib/b", 2));
+    // A keyring that never answers: applying a batch refreshes the offered
+    // engines, which read the cloud key; the main thread must not wait for
+    // the keyring there (it waited out its whole answer time, with the
+    // queue and the window stalled behind it).
+    auto keyring = std::make_shared<SilentKeyring>();
+    keyring->silence = std::chrono::seconds(30);
+    CloudSettings::shared().rebind(Settings(), keyring);
     AppState& s = start();
     EnrichmentState& enrich = *s.enrichment();
-    const EnrichJob a = scopedJob("/lib/a", 90);
+    enrich.setLowMemoryMode(false);
+    const EnrichJob a = scopedJob("/lib/a", files);
     const EnrichJob b = scopedJob("/lib/b", 2);
     enrich.prependJob(a);
     ASSERT_TRUE(waitUntil([&] { return hasStatus(a.id, Status::running); }));
@@ -135,14 +154,57 @@ TEST_F(EnrichQueueState, RemovingTheRunningJobCancelsItAndStartsTheNext)
     enrich.removeJob(a.id);
     EXPECT_TRUE(hasStatus(a.id, Status::cancelled));
     EXPECT_EQ(enrich.enrichTotal(), 2); // the cancelled job no longer counts
-    ASSERT_TRUE(waitUntil([&] { return hasStatus(b.id, Status::done); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return hasStatus(b.id, Status::done); }, 20000));
+    EXPECT_EQ(keyring->mainThreadAsks, 0);
     EXPECT_EQ(analysedUnder("/lib/b"), 2);
-    EXPECT_LT(analysedUnder("/lib/a"), 90);
+    EXPECT_LT(analysedUnder("/lib/a"), files);
     EXPECT_TRUE(hasStatus(a.id, Status::cancelled));
 
     enrich.clearFinishedJobs();
     EXPECT_TRUE(enrich.enrichQueue().isEmpty());
     EXPECT_EQ(enrich.enrichTotal(), 0);
+}
+
+TEST_F(EnrichQueueState, RemovingTheRunningJobStopsItsBatchAtTheNextFile)
+{
+    // The store's writer is held, so the job's first batch stops with every
+    // worker waiting for room to queue its save, well inside the batch: the
+    // writer took at most a full queue of saves, a full queue waits behind
+    // it, and each worker holds one more file.
+    const int width = EnrichRun::parallelWidth(false, false);
+    const int batch = EnrichRun::batchFiles(EnrichQueue::kCursorBatch, width);
+    const int computedAtMost = int(2 * SQLiteStore::kMaxQueuedSaves) + width;
+    if (batch <= computedAtMost)
+        GTEST_SKIP() << "a batch of " << batch << " files fits in the writer's queue on " << width << " workers";
+    addFiles(filesIn("/lib/a", 2 * batch) + filesIn("/lib/b", 2));
+    AppState& s = start();
+    EnrichmentState& enrich = *s.enrichment();
+    enrich.setLowMemoryMode(false);
+    SQLiteStore& store = s.store();
+    std::promise<void> release;
+    std::promise<void> held;
+    std::thread holder([&] {
+        auto lock = StoreTestPeer::holdWriteQueue(store);
+        held.set_value();
+        release.get_future().wait();
+    });
+    held.get_future().wait();
+    const EnrichJob a = scopedJob("/lib/a", 2 * batch);
+    const EnrichJob b = scopedJob("/lib/b", 2);
+    enrich.prependJob(a);
+    const bool full = waitUntil([&] { return StoreTestPeer::queuedSaves(store) == SQLiteStore::kMaxQueuedSaves; }, 30000);
+    enrich.prependJob(b);
+    enrich.removeJob(a.id);
+    release.set_value();
+    holder.join();
+    ASSERT_TRUE(full);
+    ASSERT_TRUE(waitUntil([&] { return hasStatus(b.id, Status::done); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return !enrich.enrichRunning(); }));
+    // What the workers had finished is saved; nothing after it was read.
+    const qint64 saved = analysedUnder("/lib/a");
+    EXPECT_GE(saved, qint64(SQLiteStore::kMaxQueuedSaves));
+    EXPECT_LE(saved, computedAtMost);
+    EXPECT_EQ(analysedUnder("/lib/b"), 2);
 }
 
 TEST_F(EnrichQueueState, PauseRequeuesTheJobAndResumingFinishesItWithoutRedoingFiles)

@@ -5,11 +5,15 @@
 #include "Model/Models/SettingsKeys.h"
 #include "Platform/Desktop/SecretStore.h"
 #include "tests/Preferences/MemorySecrets.h"
+#include "tests/support/SilentKeyring.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TempHome.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QUuid>
+
+#include <future>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +27,11 @@ struct CloudSettingsTest : ::testing::Test {
 
     void storeKey(const QString& key) { secrets->items[CloudSettings::keyService + "|apiKey"] = key; }
 };
+
+std::optional<QString> keyOnAnotherThread(CloudSettings& cloud)
+{
+    return std::async(std::launch::async, [&cloud] { return cloud.key(); }).get();
+}
 
 } // namespace
 
@@ -141,4 +150,42 @@ TEST_F(CloudSettingsTest, TheDesktopKeyringKeepsTheKey)
     EXPECT_TRUE(reader.removeKey(account).ok);
     CloudSettings after(settings, keyring);
     EXPECT_FALSE(after.key(account));
+}
+
+TEST_F(CloudSettingsTest, AKeyringThatGaveNoAnswerIsNotWaitedForOnTheMainThreadAgain)
+{
+    auto silent = std::make_shared<SilentKeyring>();
+    silent->items[CloudSettings::keyService + "|apiKey"] = "sk-late";
+    for (const bool askedLater : {true, false}) {
+        SCOPED_TRACE(askedLater ? "after the start's question without waiting" : "after a read that waited");
+        silent->mainThreadAsks = 0;
+        silent->otherAsks = 0;
+        silent->answers = false;
+        CloudSettings c(settings, silent);
+        if (askedLater) {
+            bool known = false;
+            QObject context;
+            c.loadKeyLater(&context, [&] { known = true; });
+            for (int i = 0; i < 100 && !known; ++i)
+                QCoreApplication::processEvents();
+            ASSERT_TRUE(known);
+        } else {
+            EXPECT_FALSE(c.key());
+        }
+        const int asked = silent->mainThreadAsks;
+        // Every later read on the main thread (the screens refresh their
+        // engines after each enrichment batch) takes the key as not stored
+        // at once instead of waiting out the keyring again.
+        EXPECT_FALSE(c.key());
+        EXPECT_FALSE(c.savedConfig());
+        EXPECT_EQ(silent->mainThreadAsks, asked);
+        // Other threads may wait: they ask again, and once the keyring
+        // answers the key is known everywhere.
+        EXPECT_FALSE(keyOnAnotherThread(c));
+        EXPECT_EQ(silent->otherAsks, 1);
+        silent->answers = true;
+        EXPECT_EQ(keyOnAnotherThread(c), QString("sk-late"));
+        EXPECT_EQ(c.key(), QString("sk-late"));
+        EXPECT_EQ(silent->mainThreadAsks, asked);
+    }
 }

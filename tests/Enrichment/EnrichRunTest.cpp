@@ -193,6 +193,46 @@ TEST_F(EnrichRunTest, BatchRunsOnWorkersWithTheGivenWidth)
     EXPECT_TRUE(EnrichRun::enrichConcurrently({}, store, false, 3, s).isEmpty());
 }
 
+TEST_F(EnrichRunTest, AStoppedBatchTakesNoFurtherFileAndKeepsWhatItSaved)
+{
+    // The user removed the running job (or paused) while its batch was in
+    // flight: each worker finishes the file it is on and takes no other.
+    const auto filesUnder = [this](const QString& folder) {
+        QList<ScannedFile> files;
+        for (int i = 0; i < 60; ++i) {
+            files << fileAt(QString("%1/f%2.txt").arg(folder).arg(i), i + 1);
+            texts[files.last().path] = QString("text number %1").arg(i);
+        }
+        return files;
+    };
+    for (const int stopAfter : {0, 1, 7}) {
+        SCOPED_TRACE(stopAfter);
+        const QString folder = QString("/s%1").arg(stopAfter);
+        const QList<ScannedFile> files = filesUnder(folder);
+        auto s = services();
+        std::atomic<int> begun{0};
+        std::atomic<bool> stopped{stopAfter == 0};
+        const auto extract = s.readers.extractText;
+        s.readers.extractText = [&](const QString& p, const QString& e) {
+            if (++begun >= stopAfter)
+                stopped = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return extract(p, e);
+        };
+        const QList<EnrichOutcome> out =
+            EnrichRun::enrichConcurrently(files, store, false, 3, s, [&] { return stopped.load(); });
+        EXPECT_EQ(out.size(), begun.load());
+        // The files begun before the stop are finished; at most one a worker
+        // was begun as it came.
+        EXPECT_LE(out.size(), std::max(0, stopAfter) + 2);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM analysis WHERE path LIKE '" + folder + "/%'"), out.size());
+        for (const EnrichOutcome& o : out)
+            EXPECT_EQ(count("SELECT COUNT(*) FROM analysis WHERE path='" + o.file.path + "'"), 1);
+    }
+    // Without a stop every file is done.
+    EXPECT_EQ(EnrichRun::enrichConcurrently(filesUnder("/all"), store, false, 3, services(), {}).size(), 60);
+}
+
 TEST_F(EnrichRunTest, OutcomesComeInFinishingOrderAndReachTheMainThread)
 {
     texts["/o/slow.txt"] = "slow file text";
