@@ -105,11 +105,17 @@ std::string_view FolderTotals::folderName(const Folder& f) const
 
 QList<DirChild> FolderTotals::children(const QString& folder, int limit, qint64 recentSince)
 {
+    moveRecentTo(recentSince);
+    return childrenFor(folder, limit);
+}
+
+QList<DirChild> FolderTotals::childrenFor(const QString& folder, int limit) const
+{
     QList<DirChild> out;
     const auto it = m_index.find(folder.toStdString());
     if (it == m_index.end() || limit <= 0)
         return out;
-    moveRecentTo(recentSince);
+    const qint64 recentSince = m_recentSince;
     const Folder& f = m_folders[size_t(it->second)];
     const QString prefix = folder + QLatin1Char('/');
 
