@@ -274,10 +274,13 @@ public:
     KORVANE_PROPERTY(bool, dirSortByGrowth, publishDirSortByGrowth, false)
 
 public:
-    // Visible children of each loaded folder, in display order.
-    Q_PROPERTY(QVariant dirChildren READ dirChildrenQml NOTIFY dirChildrenChanged)
-    QVariant dirChildrenQml() const { return toQml(m_dirChildren); }
+    // How many folders have their rows loaded. The view lays the tree out
+    // again whenever the rows change; it reads the rows through the layout,
+    // so it needs only the change, not every loaded row as a variant.
+    Q_PROPERTY(int dirLoadedCount READ dirLoadedCount NOTIFY dirChildrenChanged)
+    int dirLoadedCount() const { return int(m_dirChildren.size()); }
     Q_SIGNAL void dirChildrenChanged();
+    // Visible children of each loaded folder, in display order.
     const QMap<QString, QList<DirChild>>& dirChildren() const { return m_dirChildren; }
     const QMap<QString, QList<DirChild>>& dirAllChildren() const { return m_dirAll; }
     QList<DirChild> dirTreeRoots() const;
