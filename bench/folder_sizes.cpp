@@ -96,7 +96,7 @@ TreeWalk walkIndex(SQLiteStore& store, const QString& root, qint64 recentSince, 
         QList<DirChild> kids = store.directoryChildren(folder, 2000, recentSince);
         if (disk) {
             QStringList toMeasure;
-            kids = FolderTree::mergeChildren(folder, kids, toMeasure).values();
+            kids = FolderTree::mergeChildren(folder, kids, toMeasure);
         }
         countFolder(w, root, folder, expected, kids, queue);
     }

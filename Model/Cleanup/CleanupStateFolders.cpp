@@ -100,7 +100,7 @@ void loadFolders(SQLiteStore* store, const QStringList& paths, qint64 recentSinc
         for (size_t i = begin; i < end; ++i) {
             LoadedFolder& f = out[at + i];
             f.path = paths[qsizetype(i)];
-            f.children = FolderTree::mergeChildren(f.path, indexed[i], f.toMeasure).values();
+            f.children = FolderTree::mergeChildren(f.path, indexed[i], f.toMeasure);
         }
     });
 }

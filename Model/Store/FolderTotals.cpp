@@ -166,7 +166,8 @@ QList<DirChild> FolderTotals::childrenFor(const QString& folder, int limit) cons
             continue;
         DirChild d;
         d.name = QString::fromUtf8(e.name.data(), qsizetype(e.name.size()));
-        d.path = prefix + d.name;
+        d.path.reserve(prefix.size() + d.name.size()); // one allocation a path
+        d.path.append(prefix).append(d.name);
         d.bytes = e.bytes;
         d.fileCount = e.files;
         d.isDir = e.isDir;

@@ -293,6 +293,33 @@ TEST_F(FolderTreeState, FoldersBelowAnOpenedOneOpenAtOnceWithTheRowsOfTheirOwnLo
     EXPECT_EQ(describe(st.dirChildren().value(files() + "/a/e")).size(), 2) << "the disk-only file is listed";
 }
 
+// Rows of the same size keep the index's order (by name) wherever the
+// folder is read, a name the index holds is listed once however it is
+// spelt in bytes, and what only the disk holds comes after.
+TEST_F(FolderTreeState, TiedRowsKeepTheIndexOrderAndEachIndexedNameIsListedOnce)
+{
+    const QStringList tied{"alpha.bin", "Beta.bin", "delta.bin", "gamma.bin", "kappa.bin",
+                           "lambda.bin", "omega.bin", "sigma.bin", "zeta.bin", QString::fromUtf8("\xc3\xa9mile.bin")};
+    for (const QString& name : tied)
+        file("tied/" + name, QByteArray(1000, 'x'));
+    ASSERT_TRUE(writeFile(files() + "/tied/empty-on-disk.txt", QByteArray()));
+    services.measureFolder = [](const QString&) { return qint64(1); };
+    CleanupState& st = make();
+    const QString folder = files() + "/tied";
+    st.loadDirChildren(folder);
+    ASSERT_TRUE(settle([&] { return st.dirAllChildren().contains(folder); }));
+    QStringList names, indexed;
+    for (const DirChild& c : st.dirAllChildren().value(folder)) {
+        names << c.name;
+        if (c.indexed)
+            indexed << c.name;
+    }
+    QStringList byName = tied;
+    std::sort(byName.begin(), byName.end(), [](const QString& a, const QString& b) { return a.toUtf8() < b.toUtf8(); });
+    EXPECT_EQ(names, byName + QStringList{"empty-on-disk.txt"});
+    EXPECT_EQ(indexed, byName);
+}
+
 TEST_F(FolderTreeState, ShowingMoreAndSwitchingTheOrderKeepEachFoldersPage)
 {
     for (int i = 0; i < 12; ++i)
