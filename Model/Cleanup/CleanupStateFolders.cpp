@@ -15,6 +15,7 @@
 #include <QDir>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -108,9 +109,11 @@ void loadFolders(SQLiteStore* store, const QStringList& paths, qint64 recentSinc
 // The folders the tree is likely to open next, each with its rows, until
 // about kReadAheadRows rows are read: the ones the index holds in `asked`,
 // then `nearby` (the unopened folders the tree shows), then what the index
-// holds below all of these, breadth first.
-std::vector<LoadedFolder> readAhead(SQLiteStore* store, const std::vector<LoadedFolder>& asked,
-                                    const QStringList& nearby, qint64 recentSince)
+// holds below all of these, breadth first. Each round's folders go to
+// `delivered` as soon as they are read, so that a tree opening them one
+// after another can show the first while the next are still being read.
+void readAhead(SQLiteStore* store, const std::vector<LoadedFolder>& asked, const QStringList& nearby,
+               qint64 recentSince, const std::function<void(std::vector<LoadedFolder>)>& delivered)
 {
     std::vector<LoadedFolder> ahead;
     QSet<QString> seen;
@@ -144,8 +147,8 @@ std::vector<LoadedFolder> readAhead(SQLiteStore* store, const std::vector<Loaded
             rows += ahead[i].children.size();
             enqueue(ahead[i].children);
         }
+        delivered(std::vector<LoadedFolder>(ahead.begin() + qsizetype(first), ahead.end()));
     }
-    return ahead;
 }
 
 } // namespace
@@ -225,39 +228,48 @@ void CleanupState::startDirLoads()
                 Q_EMIT self->dirLoadingChanged();
             Q_EMIT self->dirChildrenChanged();
         });
-        std::vector<LoadedFolder> ahead = readAhead(store.get(), loaded, nearby, recentSince);
-        return [self, from, ahead = std::move(ahead)] {
-            for (const QString& path : from)
-                if (--self->m_dirReadingFrom[path] <= 0)
-                    self->m_dirReadingFrom.remove(path);
-            for (const LoadedFolder& f : ahead)
-                if (!self->m_dirChildren.contains(f.path))
-                    self->m_dirAhead.insert(f.path, DirAhead{f.children, f.toMeasure});
-            // The folders that waited for this read: shown from its rows, or
-            // loaded now when it did not reach them.
-            const QStringList awaiting = std::exchange(self->m_dirAwaiting, {});
+        // The folders that wait for this read: shown from its rows as they
+        // come; at its end, those it did not reach are loaded on their own
+        // (or wait for another read under way that may reach them).
+        const auto showAwaited = [](CleanupState* state, bool readEnded) {
+            const QStringList awaiting = std::exchange(state->m_dirAwaiting, {});
             bool published = false;
             for (const QString& path : awaiting) {
-                const auto rows = self->m_dirAhead.constFind(path);
-                if (rows != self->m_dirAhead.cend()) {
+                const auto rows = state->m_dirAhead.constFind(path);
+                if (rows != state->m_dirAhead.cend()) {
                     const DirAhead found = *rows;
-                    self->m_dirAhead.erase(rows);
-                    self->m_dirLoading.remove(path);
-                    self->publishDirChildren(path, found.children, false);
-                    self->measureDiskOnly(path, found.toMeasure);
+                    state->m_dirAhead.erase(rows);
+                    state->m_dirLoading.remove(path);
+                    state->publishDirChildren(path, found.children, false);
+                    state->measureDiskOnly(path, found.toMeasure);
                     published = true;
-                } else if (self->awaitsReadAhead(path)) {
-                    self->m_dirAwaiting << path;
+                } else if (!readEnded || state->awaitsReadAhead(path)) {
+                    state->m_dirAwaiting << path;
                 } else {
-                    if (self->m_dirPending.isEmpty())
-                        QMetaObject::invokeMethod(self.data(), [self] { self->startDirLoads(); }, Qt::QueuedConnection);
-                    self->m_dirPending << path;
+                    if (state->m_dirPending.isEmpty())
+                        QMetaObject::invokeMethod(state, [state] { state->startDirLoads(); }, Qt::QueuedConnection);
+                    state->m_dirPending << path;
                 }
             }
             if (published) {
-                Q_EMIT self->dirLoadingChanged();
-                Q_EMIT self->dirChildrenChanged();
+                Q_EMIT state->dirLoadingChanged();
+                Q_EMIT state->dirChildrenChanged();
             }
+        };
+        readAhead(store.get(), loaded, nearby, recentSince, [self, showAwaited](std::vector<LoadedFolder> round) {
+            post(self, [self, showAwaited, round = std::move(round)] {
+                for (const LoadedFolder& f : round)
+                    if (!self->m_dirChildren.contains(f.path))
+                        self->m_dirAhead.insert(f.path, DirAhead{f.children, f.toMeasure});
+                if (!self->m_dirAwaiting.isEmpty())
+                    showAwaited(self.data(), false);
+            });
+        });
+        return [self, from, showAwaited] {
+            for (const QString& path : from)
+                if (--self->m_dirReadingFrom[path] <= 0)
+                    self->m_dirReadingFrom.remove(path);
+            showAwaited(self.data(), true);
         };
     });
 }
