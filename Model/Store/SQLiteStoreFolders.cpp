@@ -116,7 +116,10 @@ FolderTotals* SQLiteStore::currentFolderTotals(sqlite3* c)
         folderTotals.reset();
         folderTotalsMark.reset();
         auto totals = std::make_shared<FolderTotals>();
-        sqlite3_stmt* s = prepareBound(c, QStringLiteral("SELECT path, size, modified FROM file WHERE is_dir=0"), {});
+        // Nearly every row is a file's: one pass over the table in row order
+        // reads them sooner than the folder flag's index with a lookup of
+        // each row, and gives them in the same order.
+        sqlite3_stmt* s = prepareBound(c, QStringLiteral("SELECT path, size, modified FROM file NOT INDEXED WHERE is_dir=0"), {});
         int rc = s ? SQLITE_ROW : SQLITE_ERROR;
         while (s && (rc = sqlite3_step(s)) == SQLITE_ROW) {
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
