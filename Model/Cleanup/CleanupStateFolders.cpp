@@ -89,9 +89,10 @@ struct LoadedFolder {
 
 // The rows of `paths` as the tree shows them, into `out` from `at` on: the
 // index's children of all of them read at once, then each merged with its
-// folder's disk listing, the listings read across the cores.
-void loadFolders(SQLiteStore* store, const QStringList& paths, qint64 recentSince, std::vector<LoadedFolder>& out,
-                 size_t at)
+// folder's disk listing and put in the tree's order (by growth with
+// `byGrowth`), the listings read across the cores.
+void loadFolders(SQLiteStore* store, const QStringList& paths, qint64 recentSince, bool byGrowth,
+                 std::vector<LoadedFolder>& out, size_t at)
 {
     std::vector<QList<DirChild>> indexed =
         store ? store->directoryChildrenOf(paths, 2000, recentSince) : std::vector<QList<DirChild>>();
@@ -102,6 +103,7 @@ void loadFolders(SQLiteStore* store, const QStringList& paths, qint64 recentSinc
             LoadedFolder& f = out[at + i];
             f.path = paths[qsizetype(i)];
             f.children = FolderTree::mergeChildren(f.path, indexed[i], f.toMeasure);
+            FolderTree::sortChildren(f.children, byGrowth);
         }
     });
 }
@@ -113,7 +115,7 @@ void loadFolders(SQLiteStore* store, const QStringList& paths, qint64 recentSinc
 // `delivered` as soon as they are read, so that a tree opening them one
 // after another can show the first while the next are still being read.
 void readAhead(SQLiteStore* store, const std::vector<LoadedFolder>& asked, const QStringList& nearby,
-               qint64 recentSince, const std::function<void(std::vector<LoadedFolder>)>& delivered)
+               qint64 recentSince, bool byGrowth, const std::function<void(std::vector<LoadedFolder>)>& delivered)
 {
     std::vector<LoadedFolder> ahead;
     QSet<QString> seen;
@@ -141,7 +143,7 @@ void readAhead(SQLiteStore* store, const std::vector<LoadedFolder>& asked, const
     for (qsizetype next = 0; next < queue.size() && rows < kReadAheadRows;) {
         const qsizetype count = std::min(kRound, queue.size() - next);
         const size_t first = ahead.size();
-        loadFolders(store, queue.mid(next, count), recentSince, ahead, first);
+        loadFolders(store, queue.mid(next, count), recentSince, byGrowth, ahead, first);
         next += count;
         for (size_t i = first; i < ahead.size(); ++i) {
             rows += ahead[i].children.size();
@@ -211,9 +213,12 @@ void CleanupState::startDirLoads()
     for (const QString& path : from)
         ++m_dirReadingFrom[path];
     QPointer<CleanupState> self(this);
-    background(this, executor(), [self, store, asked, nearby, from, recentSince]() -> std::function<void()> {
+    // Rows come in the order the tree shows now; publishing them puts them in
+    // order again only if it has changed meanwhile.
+    const bool byGrowth = m_dirSortByGrowth;
+    background(this, executor(), [self, store, asked, nearby, from, recentSince, byGrowth]() -> std::function<void()> {
         std::vector<LoadedFolder> loaded;
-        loadFolders(store.get(), asked, recentSince, loaded, 0);
+        loadFolders(store.get(), asked, recentSince, byGrowth, loaded, 0);
         // The folders asked for are published together as soon as they are
         // read; the rows read ahead follow.
         post(self, [self, loaded] {
@@ -256,7 +261,7 @@ void CleanupState::startDirLoads()
                 Q_EMIT state->dirChildrenChanged();
             }
         };
-        readAhead(store.get(), loaded, nearby, recentSince, [self, showAwaited](std::vector<LoadedFolder> round) {
+        readAhead(store.get(), loaded, nearby, recentSince, byGrowth, [self, showAwaited](std::vector<LoadedFolder> round) {
             post(self, [self, showAwaited, round = std::move(round)] {
                 for (const LoadedFolder& f : round)
                     if (!self->m_dirChildren.contains(f.path))

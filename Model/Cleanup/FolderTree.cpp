@@ -9,6 +9,7 @@
 #include <QStorageInfo>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <utility>
@@ -31,6 +32,13 @@ std::optional<QString> folderOfMore(const QString& path)
 
 void sortChildren(QList<DirChild>& children, bool byGrowth)
 {
+    // Rows sorted where they were read are left as they are: sorting would
+    // copy a list shared with the rows read ahead.
+    const auto before = [byGrowth](const DirChild& a, const DirChild& b) {
+        return byGrowth ? std::pair(a.recentBytes, a.bytes) > std::pair(b.recentBytes, b.bytes) : a.bytes > b.bytes;
+    };
+    if (std::is_sorted(children.cbegin(), children.cend(), before))
+        return;
     if (byGrowth)
         keyedSort(children, [](const DirChild& c) { return std::pair(c.recentBytes, c.bytes); },
                   std::greater<std::pair<qint64, qint64>>());
