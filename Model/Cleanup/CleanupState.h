@@ -281,8 +281,8 @@ public:
     int dirLoadedCount() const { return int(m_dirChildren.size()); }
     Q_SIGNAL void dirChildrenChanged();
     // Visible children of each loaded folder, in display order.
-    const QMap<QString, QList<DirChild>>& dirChildren() const { return m_dirChildren; }
-    const QMap<QString, QList<DirChild>>& dirAllChildren() const { return m_dirAll; }
+    const QHash<QString, QList<DirChild>>& dirChildren() const { return m_dirChildren; }
+    const QHash<QString, QList<DirChild>>& dirAllChildren() const { return m_dirAll; }
     QList<DirChild> dirTreeRoots() const;
     Q_INVOKABLE QVariantList dirTreeRootsQml() const { return toQml(dirTreeRoots()).toList(); }
     void toggleDir(const DirChild& node);
@@ -348,8 +348,8 @@ private:
     QFileSystemWatcher* m_trashWatcher = nullptr;
     bool m_trashChangedWhileLoading = false;
     void watchTrash(const QStringList& folders);
-    QMap<QString, QList<DirChild>> m_dirChildren;
-    QMap<QString, QList<DirChild>> m_dirAll;
+    QHash<QString, QList<DirChild>> m_dirChildren;
+    QHash<QString, QList<DirChild>> m_dirAll;
     QHash<QString, int> m_dirShown;
     // Folders asked for and not yet handed to a load.
     QStringList m_dirPending;

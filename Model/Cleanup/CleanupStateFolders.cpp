@@ -367,7 +367,7 @@ void CleanupState::trashSelectedDir()
                     m_context.flashToast(QStringLiteral("Couldn't move “") + node.name + QStringLiteral("” to the Trash"));
                     return;
                 }
-                const auto drop = [&](QMap<QString, QList<DirChild>>& lists) {
+                const auto drop = [&](QHash<QString, QList<DirChild>>& lists) {
                     lists.remove(node.path);
                     for (auto it = lists.begin(); it != lists.end(); ++it)
                         it.value().removeIf([&](const DirChild& c) { return c.path == node.path; });
