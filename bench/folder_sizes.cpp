@@ -96,7 +96,7 @@ TreeWalk walkIndex(SQLiteStore& store, const QString& root, qint64 recentSince, 
         QList<DirChild> kids = store.directoryChildren(folder, 2000, recentSince);
         if (disk) {
             QStringList toMeasure;
-            kids = FolderTree::mergeChildren(folder, kids, toMeasure).values();
+            kids = FolderTree::mergeChildren(folder, kids, toMeasure);
         }
         countFolder(w, root, folder, expected, kids, queue);
     }
@@ -110,13 +110,20 @@ TreeWalk walkIndex(SQLiteStore& store, const QString& root, qint64 recentSince, 
 // paged and published on this thread), one folder after another, breadth
 // first, each waited for until its rows are published, as a user who opens
 // one folder and then the next waits for each; then the tree as the view
-// reads it once (its rows and its layout). The totals are read back from the
+// reads it once (its layout, with every box). The totals are read back from the
 // published rows. `loads` is set to the number of folders that needed a load
 // of their own; `secs` to the time from the first folder asked for to the
 // layout read (what the user waits for: the state, its rows and the view's
 // copies live on while the screen is shown, so freeing them is not timed).
+// Where the screen's time went: the first folder (with the one pass that
+// sums the totals), the waits for loads after it, the rest of the walk on
+// this thread (publishing the rows), and the layout read.
+struct Phases {
+    double first = 0, waits = 0, publish = 0, layout = 0;
+};
+
 TreeWalk walkScreen(SQLiteStore& store, const QString& root, qint64& layoutNodes, qint64* loads = nullptr,
-                    double* secs = nullptr)
+                    double* secs = nullptr, Phases* phases = nullptr)
 {
     FeatureContext context;
     context.openStore = [&store] { return &store; };
@@ -135,6 +142,7 @@ TreeWalk walkScreen(SQLiteStore& store, const QString& root, qint64& layoutNodes
     std::vector<std::pair<QString, qint64>> queue{{root, -1}};
     QSet<QString> expanded;
     qint64 waited = 0;
+    qint64 firstNs = 0, waitNs = 0;
     QElapsedTimer clock;
     clock.start();
     for (size_t i = 0; i < queue.size(); ++i) {
@@ -142,18 +150,29 @@ TreeWalk walkScreen(SQLiteStore& store, const QString& root, qint64& layoutNodes
         state.loadDirChildren(folder);
         if (!state.dirAllChildren().contains(folder))
             ++waited;
+        const qint64 before = clock.nsecsElapsed();
         while (!state.dirAllChildren().contains(folder))
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (i == 0)
+            firstNs = clock.nsecsElapsed();
+        else
+            waitNs += clock.nsecsElapsed() - before;
         ++w.folders;
         expanded.insert(folder);
         countFolder(w, root, folder, expected, state.dirAllChildren().value(folder), queue);
     }
     if (loads)
         *loads = waited;
+    const qint64 walkedNs = clock.nsecsElapsed();
     state.setDirExpanded(expanded);
-    const QVariant rows = state.dirChildrenQml();
+    // What the view reads when the rows change: the change (the number of
+    // loaded folders), then the whole layout with every box's texts.
+    const int loaded = state.dirLoadedCount();
     const QVariantMap layout = state.dirTreeLayoutQml();
-    layoutNodes = layout.value(QStringLiteral("nodes")).toList().size() + (rows.isValid() ? 0 : -1);
+    if (phases)
+        *phases = Phases{firstNs / 1e9, waitNs / 1e9, (walkedNs - firstNs - waitNs) / 1e9,
+                         (clock.nsecsElapsed() - walkedNs) / 1e9};
+    layoutNodes = layout.value(QStringLiteral("nodes")).toList().size() + (loaded > 0 ? 0 : -1);
     if (secs)
         *secs = clock.nsecsElapsed() / 1e9;
     return w;
@@ -186,11 +205,13 @@ int main(int argc, char** argv)
             double secs = 0;
             QElapsedTimer t;
             t.start();
-            const TreeWalk w = walkScreen(store, root, nodes, &loads, &secs);
+            Phases p;
+            const TreeWalk w = walkScreen(store, root, nodes, &loads, &secs, &p);
             std::printf("screen's path %.3f s in process (%.3f s with the state freed), %lld folders (%lld waited "
-                        "for a load), root %lld bytes\n",
+                        "for a load), root %lld bytes; first folder %.3f s, waits after it %.3f s, publishing "
+                        "%.3f s, layout %.3f s\n",
                         secs, t.nsecsElapsed() / 1e9, static_cast<long long>(w.folders), static_cast<long long>(loads),
-                        static_cast<long long>(w.rootBytes));
+                        static_cast<long long>(w.rootBytes), p.first, p.waits, p.publish, p.layout);
             return 0;
         }
     }

@@ -274,12 +274,15 @@ public:
     KORVANE_PROPERTY(bool, dirSortByGrowth, publishDirSortByGrowth, false)
 
 public:
-    // Visible children of each loaded folder, in display order.
-    Q_PROPERTY(QVariant dirChildren READ dirChildrenQml NOTIFY dirChildrenChanged)
-    QVariant dirChildrenQml() const { return toQml(m_dirChildren); }
+    // How many folders have their rows loaded. The view lays the tree out
+    // again whenever the rows change; it reads the rows through the layout,
+    // so it needs only the change, not every loaded row as a variant.
+    Q_PROPERTY(int dirLoadedCount READ dirLoadedCount NOTIFY dirChildrenChanged)
+    int dirLoadedCount() const { return int(m_dirChildren.size()); }
     Q_SIGNAL void dirChildrenChanged();
-    const QMap<QString, QList<DirChild>>& dirChildren() const { return m_dirChildren; }
-    const QMap<QString, QList<DirChild>>& dirAllChildren() const { return m_dirAll; }
+    // Visible children of each loaded folder, in display order.
+    const QHash<QString, QList<DirChild>>& dirChildren() const { return m_dirChildren; }
+    const QHash<QString, QList<DirChild>>& dirAllChildren() const { return m_dirAll; }
     QList<DirChild> dirTreeRoots() const;
     Q_INVOKABLE QVariantList dirTreeRootsQml() const { return toQml(dirTreeRoots()).toList(); }
     void toggleDir(const DirChild& node);
@@ -345,8 +348,8 @@ private:
     QFileSystemWatcher* m_trashWatcher = nullptr;
     bool m_trashChangedWhileLoading = false;
     void watchTrash(const QStringList& folders);
-    QMap<QString, QList<DirChild>> m_dirChildren;
-    QMap<QString, QList<DirChild>> m_dirAll;
+    QHash<QString, QList<DirChild>> m_dirChildren;
+    QHash<QString, QList<DirChild>> m_dirAll;
     QHash<QString, int> m_dirShown;
     // Folders asked for and not yet handed to a load.
     QStringList m_dirPending;

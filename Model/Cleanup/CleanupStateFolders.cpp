@@ -15,6 +15,7 @@
 #include <QDir>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -88,9 +89,10 @@ struct LoadedFolder {
 
 // The rows of `paths` as the tree shows them, into `out` from `at` on: the
 // index's children of all of them read at once, then each merged with its
-// folder's disk listing, the listings read across the cores.
-void loadFolders(SQLiteStore* store, const QStringList& paths, qint64 recentSince, std::vector<LoadedFolder>& out,
-                 size_t at)
+// folder's disk listing and put in the tree's order (by growth with
+// `byGrowth`), the listings read across the cores.
+void loadFolders(SQLiteStore* store, const QStringList& paths, qint64 recentSince, bool byGrowth,
+                 std::vector<LoadedFolder>& out, size_t at)
 {
     std::vector<QList<DirChild>> indexed =
         store ? store->directoryChildrenOf(paths, 2000, recentSince) : std::vector<QList<DirChild>>();
@@ -100,7 +102,8 @@ void loadFolders(SQLiteStore* store, const QStringList& paths, qint64 recentSinc
         for (size_t i = begin; i < end; ++i) {
             LoadedFolder& f = out[at + i];
             f.path = paths[qsizetype(i)];
-            f.children = FolderTree::mergeChildren(f.path, indexed[i], f.toMeasure).values();
+            f.children = FolderTree::mergeChildren(f.path, indexed[i], f.toMeasure);
+            FolderTree::sortChildren(f.children, byGrowth);
         }
     });
 }
@@ -108,9 +111,11 @@ void loadFolders(SQLiteStore* store, const QStringList& paths, qint64 recentSinc
 // The folders the tree is likely to open next, each with its rows, until
 // about kReadAheadRows rows are read: the ones the index holds in `asked`,
 // then `nearby` (the unopened folders the tree shows), then what the index
-// holds below all of these, breadth first.
-std::vector<LoadedFolder> readAhead(SQLiteStore* store, const std::vector<LoadedFolder>& asked,
-                                    const QStringList& nearby, qint64 recentSince)
+// holds below all of these, breadth first. Each round's folders go to
+// `delivered` as soon as they are read, so that a tree opening them one
+// after another can show the first while the next are still being read.
+void readAhead(SQLiteStore* store, const std::vector<LoadedFolder>& asked, const QStringList& nearby,
+               qint64 recentSince, bool byGrowth, const std::function<void(std::vector<LoadedFolder>)>& delivered)
 {
     std::vector<LoadedFolder> ahead;
     QSet<QString> seen;
@@ -132,20 +137,24 @@ std::vector<LoadedFolder> readAhead(SQLiteStore* store, const std::vector<Loaded
             seen.insert(path);
             queue << path;
         }
-    // A few hundred folders at a time; the rows are counted after each round.
-    constexpr qsizetype kRound = 256;
+    // About a thousand folders at a time; the rows are counted after each
+    // round. Each round waits for its slowest listing, so on a busy machine
+    // fewer, larger rounds finish sooner (256 a round took about 40 % longer
+    // at a load of 20), while the first round still comes in a few hundredths
+    // of a second.
+    constexpr qsizetype kRound = 1024;
     qsizetype rows = 0;
     for (qsizetype next = 0; next < queue.size() && rows < kReadAheadRows;) {
         const qsizetype count = std::min(kRound, queue.size() - next);
         const size_t first = ahead.size();
-        loadFolders(store, queue.mid(next, count), recentSince, ahead, first);
+        loadFolders(store, queue.mid(next, count), recentSince, byGrowth, ahead, first);
         next += count;
         for (size_t i = first; i < ahead.size(); ++i) {
             rows += ahead[i].children.size();
             enqueue(ahead[i].children);
         }
+        delivered(std::vector<LoadedFolder>(ahead.begin() + qsizetype(first), ahead.end()));
     }
-    return ahead;
 }
 
 } // namespace
@@ -208,9 +217,12 @@ void CleanupState::startDirLoads()
     for (const QString& path : from)
         ++m_dirReadingFrom[path];
     QPointer<CleanupState> self(this);
-    background(this, executor(), [self, store, asked, nearby, from, recentSince]() -> std::function<void()> {
+    // Rows come in the order the tree shows now; publishing them puts them in
+    // order again only if it has changed meanwhile.
+    const bool byGrowth = m_dirSortByGrowth;
+    background(this, executor(), [self, store, asked, nearby, from, recentSince, byGrowth]() -> std::function<void()> {
         std::vector<LoadedFolder> loaded;
-        loadFolders(store.get(), asked, recentSince, loaded, 0);
+        loadFolders(store.get(), asked, recentSince, byGrowth, loaded, 0);
         // The folders asked for are published together as soon as they are
         // read; the rows read ahead follow.
         post(self, [self, loaded] {
@@ -225,39 +237,48 @@ void CleanupState::startDirLoads()
                 Q_EMIT self->dirLoadingChanged();
             Q_EMIT self->dirChildrenChanged();
         });
-        std::vector<LoadedFolder> ahead = readAhead(store.get(), loaded, nearby, recentSince);
-        return [self, from, ahead = std::move(ahead)] {
-            for (const QString& path : from)
-                if (--self->m_dirReadingFrom[path] <= 0)
-                    self->m_dirReadingFrom.remove(path);
-            for (const LoadedFolder& f : ahead)
-                if (!self->m_dirChildren.contains(f.path))
-                    self->m_dirAhead.insert(f.path, DirAhead{f.children, f.toMeasure});
-            // The folders that waited for this read: shown from its rows, or
-            // loaded now when it did not reach them.
-            const QStringList awaiting = std::exchange(self->m_dirAwaiting, {});
+        // The folders that wait for this read: shown from its rows as they
+        // come; at its end, those it did not reach are loaded on their own
+        // (or wait for another read under way that may reach them).
+        const auto showAwaited = [](CleanupState* state, bool readEnded) {
+            const QStringList awaiting = std::exchange(state->m_dirAwaiting, {});
             bool published = false;
             for (const QString& path : awaiting) {
-                const auto rows = self->m_dirAhead.constFind(path);
-                if (rows != self->m_dirAhead.cend()) {
+                const auto rows = state->m_dirAhead.constFind(path);
+                if (rows != state->m_dirAhead.cend()) {
                     const DirAhead found = *rows;
-                    self->m_dirAhead.erase(rows);
-                    self->m_dirLoading.remove(path);
-                    self->publishDirChildren(path, found.children, false);
-                    self->measureDiskOnly(path, found.toMeasure);
+                    state->m_dirAhead.erase(rows);
+                    state->m_dirLoading.remove(path);
+                    state->publishDirChildren(path, found.children, false);
+                    state->measureDiskOnly(path, found.toMeasure);
                     published = true;
-                } else if (self->awaitsReadAhead(path)) {
-                    self->m_dirAwaiting << path;
+                } else if (!readEnded || state->awaitsReadAhead(path)) {
+                    state->m_dirAwaiting << path;
                 } else {
-                    if (self->m_dirPending.isEmpty())
-                        QMetaObject::invokeMethod(self.data(), [self] { self->startDirLoads(); }, Qt::QueuedConnection);
-                    self->m_dirPending << path;
+                    if (state->m_dirPending.isEmpty())
+                        QMetaObject::invokeMethod(state, [state] { state->startDirLoads(); }, Qt::QueuedConnection);
+                    state->m_dirPending << path;
                 }
             }
             if (published) {
-                Q_EMIT self->dirLoadingChanged();
-                Q_EMIT self->dirChildrenChanged();
+                Q_EMIT state->dirLoadingChanged();
+                Q_EMIT state->dirChildrenChanged();
             }
+        };
+        readAhead(store.get(), loaded, nearby, recentSince, byGrowth, [self, showAwaited](std::vector<LoadedFolder> round) {
+            post(self, [self, showAwaited, round = std::move(round)] {
+                for (const LoadedFolder& f : round)
+                    if (!self->m_dirChildren.contains(f.path))
+                        self->m_dirAhead.insert(f.path, DirAhead{f.children, f.toMeasure});
+                if (!self->m_dirAwaiting.isEmpty())
+                    showAwaited(self.data(), false);
+            });
+        });
+        return [self, from, showAwaited] {
+            for (const QString& path : from)
+                if (--self->m_dirReadingFrom[path] <= 0)
+                    self->m_dirReadingFrom.remove(path);
+            showAwaited(self.data(), true);
         };
     });
 }
@@ -350,7 +371,7 @@ void CleanupState::trashSelectedDir()
                     m_context.flashToast(QStringLiteral("Couldn't move “") + node.name + QStringLiteral("” to the Trash"));
                     return;
                 }
-                const auto drop = [&](QMap<QString, QList<DirChild>>& lists) {
+                const auto drop = [&](QHash<QString, QList<DirChild>>& lists) {
                     lists.remove(node.path);
                     for (auto it = lists.begin(); it != lists.end(); ++it)
                         it.value().removeIf([&](const DirChild& c) { return c.path == node.path; });

@@ -8,6 +8,7 @@
 #include "Model/Models/DriveRecords.h"
 
 #include <QList>
+#include <QHash>
 #include <QMap>
 #include <QSet>
 #include <QString>
@@ -26,7 +27,7 @@ inline constexpr double kPadX = 16;
 inline constexpr double kPadY = 16;
 inline constexpr double kMinHeight = 120;
 
-using Children = QMap<QString, QList<DirChild>>;
+using Children = QHash<QString, QList<DirChild>>;
 
 // One node with its place: `x` is the box's left edge, `y` its vertical centre.
 struct Laid {

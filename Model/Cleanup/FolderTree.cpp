@@ -7,10 +7,14 @@
 #include <QDir>
 #include <QFile>
 #include <QStorageInfo>
+#include <QStringDecoder>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <utility>
 
+#include <climits>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -28,6 +32,13 @@ std::optional<QString> folderOfMore(const QString& path)
 
 void sortChildren(QList<DirChild>& children, bool byGrowth)
 {
+    // Rows sorted where they were read are left as they are: sorting would
+    // copy a list shared with the rows read ahead.
+    const auto before = [byGrowth](const DirChild& a, const DirChild& b) {
+        return byGrowth ? std::pair(a.recentBytes, a.bytes) > std::pair(b.recentBytes, b.bytes) : a.bytes > b.bytes;
+    };
+    if (std::is_sorted(children.cbegin(), children.cend(), before))
+        return;
     if (byGrowth)
         keyedSort(children, [](const DirChild& c) { return std::pair(c.recentBytes, c.bytes); },
                   std::greater<std::pair<qint64, qint64>>());
@@ -149,26 +160,38 @@ QList<DirChild> roots(const QList<SuggestedRoot>& sources, const QMap<QString, q
     return out;
 }
 
-QHash<QString, DirChild> mergeChildren(const QString& folder, const QList<DirChild>& indexed,
-                                       QStringList& toMeasure)
+QList<DirChild> mergeChildren(const QString& folder, const QList<DirChild>& indexed, QStringList& toMeasure)
 {
-    QHash<QString, DirChild> byName;
+    // The index's rows as they are (shared, not copied), then the names the
+    // disk holds beside them. A screen that opens thousands of folders looks
+    // at every entry of each, so the listing comes straight from readdir
+    // (no lookup of each entry's type and permissions, as QDir would make)
+    // and each name is decoded into one buffer to be looked up, so that only
+    // the few names the index does not hold cost a string of their own.
+    QList<DirChild> out = indexed;
+    QSet<QStringView> known;
+    known.reserve(indexed.size());
     for (const DirChild& c : indexed)
-        byName.insert(c.name, c);
-    // The folder's names straight from readdir: a listing through QDir would
-    // look up every entry's type and permissions, where only the few names
-    // the index does not hold are looked at here, and a screen that opens
-    // thousands of folders would spend most of its time in those lookups.
-    QStringList names;
-    if (DIR* dir = ::opendir(QFile::encodeName(folder).constData())) {
-        while (const dirent* entry = ::readdir(dir))
-            if (entry->d_name[0] != '.') // hidden entries, "." and ".."
-                names << QFile::decodeName(entry->d_name);
-        ::closedir(dir);
-    }
-    for (const QString& name : names) {
-        if (byName.contains(name))
+        known.insert(QStringView(c.name));
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return out;
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QChar decoded[NAME_MAX + 1]; // UTF-16 never takes more units than UTF-8 takes bytes
+    QStringList diskOnly;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.') // hidden entries, "." and ".."
             continue;
+        const QByteArrayView bytes(entry->d_name, qsizetype(std::strlen(entry->d_name)));
+        if (bytes.size() > NAME_MAX)
+            continue;
+        utf8.resetState();
+        const QStringView name(decoded, utf8.appendToBuffer(decoded, bytes) - decoded);
+        if (!known.contains(name))
+            diskOnly << name.toString();
+    }
+    ::closedir(dir);
+    for (const QString& name : std::as_const(diskOnly)) {
         const QString path = folder == QLatin1String("/") ? QStringLiteral("/") + name : folder + QLatin1Char('/') + name;
         DirChild c;
         c.name = name;
@@ -185,9 +208,9 @@ QHash<QString, DirChild> mergeChildren(const QString& folder, const QList<DirChi
             if (statted)
                 c.bytes = st.st_blocks > 0 ? qint64(st.st_blocks) * 512 : qint64(st.st_size);
         }
-        byName.insert(name, c);
+        out << c;
     }
-    return byName;
+    return out;
 }
 
 } // namespace FolderTree

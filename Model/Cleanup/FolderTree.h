@@ -58,9 +58,10 @@ QList<DirChild> roots(const QList<SuggestedRoot>& sources, const QMap<QString, q
                       const QList<Volume>& volumes, bool byGrowth);
 
 // Children of `folder` from the index (by name, winning) and from the disk
-// listing (reads the disk). `toMeasure` receives the disk-only folders to
-// size later, in listing order, unless they are system areas.
-QHash<QString, DirChild> mergeChildren(const QString& folder, const QList<DirChild>& indexed,
-                                       QStringList& toMeasure);
+// listing (reads the disk): the index's rows in their order, then the
+// entries only the disk holds, in listing order. `toMeasure` receives the
+// disk-only folders to size later, in listing order, unless they are system
+// areas.
+QList<DirChild> mergeChildren(const QString& folder, const QList<DirChild>& indexed, QStringList& toMeasure);
 
 } // namespace FolderTree

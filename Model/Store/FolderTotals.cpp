@@ -105,11 +105,17 @@ std::string_view FolderTotals::folderName(const Folder& f) const
 
 QList<DirChild> FolderTotals::children(const QString& folder, int limit, qint64 recentSince)
 {
+    moveRecentTo(recentSince);
+    return childrenFor(folder, limit);
+}
+
+QList<DirChild> FolderTotals::childrenFor(const QString& folder, int limit) const
+{
     QList<DirChild> out;
     const auto it = m_index.find(folder.toStdString());
     if (it == m_index.end() || limit <= 0)
         return out;
-    moveRecentTo(recentSince);
+    const qint64 recentSince = m_recentSince;
     const Folder& f = m_folders[size_t(it->second)];
     const QString prefix = folder + QLatin1Char('/');
 
@@ -160,7 +166,8 @@ QList<DirChild> FolderTotals::children(const QString& folder, int limit, qint64 
             continue;
         DirChild d;
         d.name = QString::fromUtf8(e.name.data(), qsizetype(e.name.size()));
-        d.path = prefix + d.name;
+        d.path.reserve(prefix.size() + d.name.size()); // one allocation a path
+        d.path.append(prefix).append(d.name);
         d.bytes = e.bytes;
         d.fileCount = e.files;
         d.isDir = e.isDir;

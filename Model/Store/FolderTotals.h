@@ -13,7 +13,8 @@
 // moves with the clock is a handful.
 //
 // Paths are the index's own: absolute, '/'-separated, compared byte for byte.
-// Not thread-safe; the store keeps one under its background-read queue.
+// Not thread-safe but for childrenFor; the store keeps one under its
+// background-read queue.
 #pragma once
 
 #include "Model/Models/DriveRecords.h"
@@ -39,6 +40,12 @@ public:
     // holds files, with the totals of everything at or below the entry.
     // Files modified at or after `recentSince` count as recent.
     QList<DirChild> children(const QString& folder, int limit, qint64 recentSince);
+    // The same in two steps, for many folders at once: the cut-off set once,
+    // then the children of each folder read under it. childrenFor changes
+    // nothing, so several threads may call it together (with no call of
+    // setRecentSince or children meanwhile).
+    void setRecentSince(qint64 recentSince) { moveRecentTo(recentSince); }
+    QList<DirChild> childrenFor(const QString& folder, int limit) const;
 
     qint64 fileCount() const { return qint64(m_files.size()); }
 

@@ -13,6 +13,8 @@
 #include "Model/Store/StoreSql.h"
 #include "Model/Store/TableMark.h"
 
+#include "Platform/SplitWork.h"
+
 #include <sqlite3.h>
 
 #include <limits>
@@ -74,9 +76,17 @@ std::vector<QList<DirChild>> SQLiteStore::directoryChildrenOf(const QStringList&
     const qint64 recent = recentSince < 1 ? std::numeric_limits<qint64>::max() : recentSince;
     return onQueue(bgq, [&](sqlite3* c) {
         std::vector<QList<DirChild>> out(size_t(folders.size()));
-        if (FolderTotals* totals = currentFolderTotals(c))
-            for (qsizetype i = 0; i < folders.size(); ++i)
-                out[size_t(i)] = totals->children(FolderScope::bindValue(folders[i]), limit, recent);
+        FolderTotals* totals = currentFolderTotals(c);
+        if (!totals)
+            return out;
+        // Each folder's rows are built on their own (names and paths made
+        // for every entry), so a tree that asks for hundreds of folders at a
+        // time has them built across the cores.
+        totals->setRecentSince(recent);
+        SplitWork::run(out.size(), 32, 0, 1, [&](size_t begin, size_t end) {
+            for (size_t i = begin; i < end; ++i)
+                out[i] = totals->childrenFor(FolderScope::bindValue(folders[qsizetype(i)]), limit);
+        });
         return out;
     });
 }
@@ -106,7 +116,10 @@ FolderTotals* SQLiteStore::currentFolderTotals(sqlite3* c)
         folderTotals.reset();
         folderTotalsMark.reset();
         auto totals = std::make_shared<FolderTotals>();
-        sqlite3_stmt* s = prepareBound(c, QStringLiteral("SELECT path, size, modified FROM file WHERE is_dir=0"), {});
+        // Nearly every row is a file's: one pass over the table in row order
+        // reads them sooner than the folder flag's index with a lookup of
+        // each row, and gives them in the same order.
+        sqlite3_stmt* s = prepareBound(c, QStringLiteral("SELECT path, size, modified FROM file NOT INDEXED WHERE is_dir=0"), {});
         int rc = s ? SQLITE_ROW : SQLITE_ERROR;
         while (s && (rc = sqlite3_step(s)) == SQLITE_ROW) {
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));

@@ -21,7 +21,7 @@ Item {
 
     // Laid out again whenever anything it depends on changes.
     readonly property var tree: {
-        const deps = [view.cleanup.dirChildren, view.cleanup.dirExpanded, view.cleanup.dirLoading,
+        const deps = [view.cleanup.dirLoadedCount, view.cleanup.dirExpanded, view.cleanup.dirLoading,
                       view.cleanup.dirSelected, view.cleanup.dirSortByGrowth, view.facts.rootBytes,
                       view.facts.rootCounts, view.facts.rootRecentBytes, AppState.sources.roots];
         return deps.length > 0 ? view.cleanup.dirTreeLayoutQml() : ({});

@@ -293,6 +293,70 @@ TEST_F(FolderTreeState, FoldersBelowAnOpenedOneOpenAtOnceWithTheRowsOfTheirOwnLo
     EXPECT_EQ(describe(st.dirChildren().value(files() + "/a/e")).size(), 2) << "the disk-only file is listed";
 }
 
+// A folder opened while a read ahead below its parent is under way waits
+// for that read: shown from its rows when the read reaches it, loaded on
+// its own when it does not (a folder only the disk holds), and none of them
+// stays loading.
+TEST_F(FolderTreeState, FoldersOpenedDuringAReadAheadAreShownFromItOrLoadedAfterIt)
+{
+    file("a/b/one.bin", QByteArray(3000, 'b'));
+    file("a/c/two.bin", QByteArray(2000, 'c'));
+    ASSERT_TRUE(writeFile(files() + "/a/disk/x.bin", QByteArray(5000, 'x')));
+    services.measureFolder = [](const QString&) { return qint64(4242); };
+    auto manual = std::make_shared<ManualExecutor>();
+    services.executor = manual;
+    CleanupState& st = make();
+    st.loadDirChildren(files());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(manual->jobs.size(), 1u);
+
+    const QString read = files() + "/a/b", diskOnly = files() + "/a/disk";
+    st.loadDirChildren(read);
+    st.loadDirChildren(diskOnly);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(manual->jobs.size(), 1u) << "both wait for the read under way";
+    EXPECT_EQ(st.dirLoading(), (CleanupState::TextSet{files(), read, diskOnly}));
+
+    manual->runAll();
+    ASSERT_TRUE(settle([&] { return st.dirChildren().contains(read); }));
+    EXPECT_EQ(st.dirChildren().value(read).size(), 1);
+    EXPECT_FALSE(st.dirChildren().contains(diskOnly)) << "the read does not reach a folder the index lacks";
+    ASSERT_TRUE(settle([&] { return manual->jobs.size() == 2u; })) << "which gets a load of its own";
+    manual->runAll();
+    ASSERT_TRUE(settle([&] { return st.dirChildren().contains(diskOnly); }));
+    ASSERT_EQ(st.dirChildren().value(diskOnly).size(), 1);
+    EXPECT_EQ(st.dirChildren().value(diskOnly).first().name, "x.bin");
+    EXPECT_FALSE(st.dirChildren().value(diskOnly).first().indexed);
+    EXPECT_TRUE(st.dirLoading().isEmpty());
+}
+
+// Rows of the same size keep the index's order (by name) wherever the
+// folder is read, a name the index holds is listed once however it is
+// spelt in bytes, and what only the disk holds comes after.
+TEST_F(FolderTreeState, TiedRowsKeepTheIndexOrderAndEachIndexedNameIsListedOnce)
+{
+    const QStringList tied{"alpha.bin", "Beta.bin", "delta.bin", "gamma.bin", "kappa.bin",
+                           "lambda.bin", "omega.bin", "sigma.bin", "zeta.bin", QString::fromUtf8("\xc3\xa9mile.bin")};
+    for (const QString& name : tied)
+        file("tied/" + name, QByteArray(1000, 'x'));
+    ASSERT_TRUE(writeFile(files() + "/tied/empty-on-disk.txt", QByteArray()));
+    services.measureFolder = [](const QString&) { return qint64(1); };
+    CleanupState& st = make();
+    const QString folder = files() + "/tied";
+    st.loadDirChildren(folder);
+    ASSERT_TRUE(settle([&] { return st.dirAllChildren().contains(folder); }));
+    QStringList names, indexed;
+    for (const DirChild& c : st.dirAllChildren().value(folder)) {
+        names << c.name;
+        if (c.indexed)
+            indexed << c.name;
+    }
+    QStringList byName = tied;
+    std::sort(byName.begin(), byName.end(), [](const QString& a, const QString& b) { return a.toUtf8() < b.toUtf8(); });
+    EXPECT_EQ(names, byName + QStringList{"empty-on-disk.txt"});
+    EXPECT_EQ(indexed, byName);
+}
+
 TEST_F(FolderTreeState, ShowingMoreAndSwitchingTheOrderKeepEachFoldersPage)
 {
     for (int i = 0; i < 12; ++i)
