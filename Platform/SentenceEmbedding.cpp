@@ -17,6 +17,8 @@
 #include <shared_mutex>
 #include <utility>
 
+#include <sys/mman.h>
+
 namespace {
 
 // The four parts of speech, in the order of WordNet's file names; the letter is
@@ -153,6 +155,14 @@ public:
                 hi = s;
         }
         return {};
+    }
+
+    // Drops the file's pages from this process; the next read of them maps
+    // them again from the system's file cache.
+    void dropPages() const
+    {
+        if (m_data && m_size > 0)
+            madvise(const_cast<char*>(m_data), size_t(m_size), MADV_DONTNEED);
     }
 
     // The line starting at byte `offset` (data files address synsets this way).
@@ -331,6 +341,27 @@ struct SentenceEmbedding::Lexicon {
         }
         ok = true;
         return true;
+    }
+
+    void release() const
+    {
+        for (CacheShard& shard : cache) {
+            std::unique_lock lock(shard.lock);
+            std::unordered_map<QString, std::shared_ptr<const Sparse>>().swap(shard.words);
+        }
+        for (const auto* files : {&index, &data, &exceptions})
+            for (const MappedFile& f : *files)
+                f.dropPages();
+    }
+
+    size_t keptWords() const
+    {
+        size_t n = 0;
+        for (CacheShard& shard : cache) {
+            std::shared_lock lock(shard.lock);
+            n += shard.words.size();
+        }
+        return n;
     }
 
     bool inIndex(int part, const QByteArray& lemma) const { return !index[size_t(part)].find(lemma).isEmpty(); }
@@ -558,10 +589,23 @@ const SentenceEmbedding::Lexicon* SentenceEmbedding::lexicon() const
 {
     std::call_once(m_loadOnce, [this] {
         auto lex = std::make_unique<Lexicon>();
-        if (lex->load(m_folder))
+        if (lex->load(m_folder)) {
             m_lexicon = std::move(lex);
+            m_loaded.store(true, std::memory_order_release);
+        }
     });
     return m_lexicon.get();
+}
+
+void SentenceEmbedding::releaseMemory() const
+{
+    if (m_loaded.load(std::memory_order_acquire))
+        m_lexicon->release();
+}
+
+size_t SentenceEmbedding::keptWords() const
+{
+    return m_loaded.load(std::memory_order_acquire) ? m_lexicon->keptWords() : 0;
 }
 
 std::vector<float> SentenceEmbedding::vector(const QString& text) const

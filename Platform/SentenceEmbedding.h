@@ -16,6 +16,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -51,6 +52,15 @@ public:
     // enrichment stores for a file or passage.
     std::vector<float> storedVector(const QString& text) const;
 
+    // Hands back what the embedder keeps from one text to the next: the word
+    // vectors it has made (made again, to the same bytes, when asked for) and
+    // the dictionary files' pages in this process (read again from the
+    // system's file cache by the next look-up). For when a long run of
+    // vectors is over. Nothing is loaded for it; thread-safe.
+    void releaseMemory() const;
+    // How many word vectors are kept now.
+    size_t keptWords() const;
+
     // Blob encoding of the embedding and chunk tables: 32-bit IEEE floats in
     // little-endian order, back to back, no header.
     static QByteArray toBlob(const std::vector<float>& vector);
@@ -67,4 +77,5 @@ private:
     QString m_folder;
     mutable std::once_flag m_loadOnce;
     mutable std::unique_ptr<Lexicon> m_lexicon;
+    mutable std::atomic<bool> m_loaded{false}; // m_lexicon is set (it is never reset)
 };

@@ -11,6 +11,7 @@
 #include "Model/Enrichment/EnrichText.h"
 #include "Model/Store/SQLiteStore.h"
 #include "Platform/Log.h"
+#include "Platform/SentenceEmbedding.h"
 #include "Platform/SystemMemory.h"
 
 #include <limits>
@@ -178,10 +179,12 @@ void EnrichmentState::runPassTiers(std::shared_ptr<BackgroundPassState> pass)
         setEnrichKickingOff(false);
         settlePass(pass);
         // The app rests now: the index's page caches (the enrichment writer's
-        // is large, for its word index merges), then the workers' freed
-        // memory, go back to the system.
+        // is large, for its word index merges), the embedder's word vectors
+        // and dictionary pages, then the workers' freed memory, go back to
+        // the system.
         inBackground([st = sharedStore()]() -> std::function<void()> {
             const qint64 caches = st ? st->releaseCaches() : 0;
+            SentenceEmbedding::shared().releaseMemory();
             const qint64 returned = SystemMemory::returnFreedHeap();
             return [caches, returned] {
                 if (caches + returned >= 16 * 1024 * 1024)

@@ -4,12 +4,12 @@
 
 #include <QByteArrayView>
 #include <QFile>
+#include <QHash>
 #include <QLocale>
 
 #include <charconv>
 #include <cmath>
 #include <limits>
-#include <mutex>
 
 namespace Geo {
 
@@ -43,6 +43,8 @@ CityTable CityTable::parse(const QByteArray& utf8)
 {
     CityTable t;
     t.m_cities.reserve(size_t(std::max<qsizetype>(34000, utf8.size() / 28)));
+    t.m_names.reserve(utf8.size() / 3);
+    QHash<QByteArray, quint32> codes;
     const QByteArrayView text(utf8);
     qsizetype at = 0;
     while (at < text.size()) {
@@ -71,9 +73,63 @@ CityTable CityTable::parse(const QByteArray& utf8)
         const auto lon = parseDegrees(fields[3]);
         if (!lat || !lon)
             continue;
-        t.m_cities.push_back({QString::fromUtf8(fields[0]), QString::fromUtf8(fields[1]), *lat, *lon});
+        const QByteArray code = fields[1].toByteArray();
+        auto known = codes.constFind(code);
+        if (known == codes.cend()) {
+            known = codes.insert(code, quint32(t.m_codes.size()));
+            t.m_codes.push_back(QString::fromUtf8(code));
+        }
+        t.m_cities.push_back({*lat, *lon, quint32(t.m_names.size()), *known});
+        t.m_names += QString::fromUtf8(fields[0]);
     }
+    t.m_cities.shrink_to_fit();
+    t.m_names.squeeze();
+    t.indexNames();
     return t;
+}
+
+QStringView CityTable::nameOf(size_t i) const
+{
+    const qsizetype from = m_cities[i].nameAt;
+    const qsizetype to = i + 1 < m_cities.size() ? qsizetype(m_cities[i + 1].nameAt) : m_names.size();
+    return QStringView(m_names).mid(from, to - from);
+}
+
+CityTable::City CityTable::city(size_t i) const
+{
+    const Packed& c = m_cities[i];
+    return {nameOf(i).toString(), m_codes[c.code], c.lat, c.lon};
+}
+
+void CityTable::indexNames()
+{
+    size_t count = 16;
+    while (count < m_cities.size() * 2)
+        count *= 2;
+    m_slots.assign(count, kNoCity);
+    const size_t mask = count - 1;
+    for (size_t i = 0; i < m_cities.size(); ++i) {
+        const QStringView name = nameOf(i);
+        for (size_t s = size_t(qHash(name)) & mask;; s = (s + 1) & mask) {
+            if (m_slots[s] == kNoCity) {
+                m_slots[s] = quint32(i);
+                break;
+            }
+            if (nameOf(m_slots[s]) == name)
+                break; // a name already there (the same town name in two regions)
+        }
+    }
+}
+
+bool CityTable::isName(QStringView name) const
+{
+    if (m_slots.empty())
+        return false;
+    const size_t mask = m_slots.size() - 1;
+    for (size_t s = size_t(qHash(name)) & mask; m_slots[s] != kNoCity; s = (s + 1) & mask)
+        if (nameOf(m_slots[s]) == name)
+            return true;
+    return false;
 }
 
 CityTable CityTable::load(const QString& path)
@@ -84,14 +140,15 @@ CityTable CityTable::load(const QString& path)
     return parse(f.readAll());
 }
 
-const CityTable::City* CityTable::nearest(double lat, double lon) const
+std::optional<CityTable::City> CityTable::nearest(double lat, double lon) const
 {
     if (m_cities.empty() || !std::isfinite(lat) || !std::isfinite(lon))
-        return nullptr;
+        return std::nullopt;
     const double k = std::cos(lat * M_PI / 180.0);
     double best = std::numeric_limits<double>::max();
-    const City* found = nullptr;
-    for (const City& c : m_cities) {
+    std::optional<size_t> found;
+    for (size_t i = 0; i < m_cities.size(); ++i) {
+        const Packed& c = m_cities[i];
         double dlon = std::fabs(c.lon - lon);
         if (dlon > 180.0) // the short way round, across the ±180° meridian
             dlon = 360.0 - dlon;
@@ -99,10 +156,12 @@ const CityTable::City* CityTable::nearest(double lat, double lon) const
         const double d = dlat * dlat + (k * dlon) * (k * dlon);
         if (d < best) {
             best = d;
-            found = &c;
+            found = i;
         }
     }
-    return found;
+    if (!found)
+        return std::nullopt;
+    return city(*found);
 }
 
 double CityTable::distanceKm(double lat1, double lon1, double lat2, double lon2)
@@ -118,24 +177,10 @@ double CityTable::distanceKm(double lat1, double lon1, double lat2, double lon2)
 
 std::optional<QString> CityTable::placeName(double lat, double lon) const
 {
-    const City* c = nearest(lat, lon);
+    const std::optional<City> c = nearest(lat, lon);
     if (!c || distanceKm(lat, lon, c->lat, c->lon) > placeRadiusKm)
         return std::nullopt;
     return c->name + QStringLiteral(", ") + regionName(c->cc);
-}
-
-const QSet<QString>& CityTable::names() const
-{
-    static std::mutex mutex;
-    std::lock_guard<std::mutex> lock(mutex);
-    if (!m_names) {
-        QSet<QString> set;
-        set.reserve(qsizetype(m_cities.size()));
-        for (const City& c : m_cities)
-            set.insert(c.name);
-        m_names = std::move(set);
-    }
-    return *m_names;
 }
 
 QString regionName(const QString& cc)

@@ -5,8 +5,8 @@
 #pragma once
 
 #include <QByteArray>
-#include <QSet>
 #include <QString>
+#include <QStringView>
 
 #include <optional>
 #include <vector>
@@ -31,12 +31,14 @@ public:
     static CityTable load(const QString& path);
 
     bool isEmpty() const { return m_cities.empty(); }
-    const std::vector<City>& cities() const { return m_cities; }
+    size_t size() const { return m_cities.size(); }
+    // City i (below size()), in the table's order.
+    City city(size_t i) const;
 
     // The nearest city by an equirectangular distance, longitudes compared
     // across the ±180° meridian; the earlier of equally near cities wins.
     // Nothing for an empty table or coordinates that are not numbers.
-    const City* nearest(double lat, double lon) const;
+    std::optional<City> nearest(double lat, double lon) const;
     // "City, Country" for the nearest city, when it is within
     // `placeRadiusKm` of the point; nothing farther out (a photo taken at sea
     // or in a desert is not "taken in" a town a thousand kilometres away).
@@ -46,12 +48,31 @@ public:
     // The great-circle distance between two points, in kilometres.
     static double distanceKm(double lat1, double lon1, double lat2, double lon2);
 
-    // Every city name (for recognising place names in text), built at first use.
-    const QSet<QString>& names() const;
+    // Whether `name` is exactly the name of a city of the table (for
+    // recognising place names in text).
+    bool isName(QStringView name) const;
 
 private:
-    std::vector<City> m_cities;
-    mutable std::optional<QSet<QString>> m_names;
+    // The table is kept for the life of the process once the first text is
+    // enriched, so it is packed: some 170,000 cities take about 9 MB this
+    // way, against 28 MB as a string object per name and per region code and
+    // a hash set of the names. A city is its coordinates, where its name
+    // starts in m_names (it ends where the next city's starts), and the
+    // number of its region code in m_codes.
+    struct Packed {
+        double lat = 0;
+        double lon = 0;
+        quint32 nameAt = 0;
+        quint32 code = 0;
+    };
+    QStringView nameOf(size_t i) const;
+    void indexNames();
+    static constexpr quint32 kNoCity = 0xffffffffu;
+
+    std::vector<Packed> m_cities;
+    QString m_names;              // every name, one after another
+    std::vector<QString> m_codes; // the region codes, each once
+    std::vector<quint32> m_slots; // open addressing by name: city numbers, a power of two long, at most half used
 };
 
 // The country's name for an ISO 3166 region code, or the code itself when it

@@ -7,6 +7,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <functional>
 
 namespace NLP {
 
@@ -110,11 +111,25 @@ std::vector<Token> tokenise(const QString& text)
     return out;
 }
 
+// The names of `text`; a sentence's first word alone is one when isKnownPlace says so.
+QStringList entitiesWhere(const QString& text, int max, const std::function<bool(const QString&)>& isKnownPlace);
+
 } // namespace
 
-QStringList entities(const QString& text, int max) { return entities(text, max, Geo::shared().names()); }
+QStringList entities(const QString& text, int max)
+{
+    const Geo::CityTable& places = Geo::shared();
+    return entitiesWhere(text, max, [&places](const QString& name) { return places.isName(name); });
+}
 
 QStringList entities(const QString& text, int max, const QSet<QString>& knownPlaces)
+{
+    return entitiesWhere(text, max, [&knownPlaces](const QString& name) { return knownPlaces.contains(name); });
+}
+
+namespace {
+
+QStringList entitiesWhere(const QString& text, int max, const std::function<bool(const QString&)>& isKnownPlace)
 {
     if (max <= 0 || text.isEmpty())
         return {};
@@ -170,7 +185,7 @@ QStringList entities(const QString& text, int max, const QSet<QString>& knownPla
         for (size_t k = first; k < run.size(); ++k)
             words << tokens[run[k]].text;
         const QString name = words.join(QLatin1Char(' '));
-        if (words.size() == 1 && tokens[run[first]].sentenceStart && !knownPlaces.contains(name)
+        if (words.size() == 1 && tokens[run[first]].sentenceStart && !isKnownPlace(name)
             && !capitalisedInside.contains(name))
             continue;
         record(name);
@@ -189,5 +204,7 @@ QStringList entities(const QString& text, int max, const QSet<QString>& knownPla
     }
     return out;
 }
+
+} // namespace
 
 } // namespace NLP

@@ -25,11 +25,21 @@ public:
         bool isDir = false;
     };
 
+    // Empties the table and hands its memory back. Assigning an empty value
+    // would not: the containers would keep their capacity (a string even when
+    // a whole empty string is moved in), some 20 MB of paths at 200,000 rows
+    // held from one scan to the next.
     void clear()
     {
-        m_slots = {};
-        m_rows = {};
-        m_paths = {};
+        std::vector<quint32>().swap(m_slots);
+        std::vector<Entry>().swap(m_rows);
+        std::string().swap(m_paths);
+    }
+    // The bytes held for rows and paths, filled or not (0 once cleared).
+    size_t heldBytes() const
+    {
+        return m_slots.capacity() * sizeof(quint32) + m_rows.capacity() * sizeof(Entry)
+            + (m_paths.capacity() > std::string().capacity() ? m_paths.capacity() : 0);
     }
     // Makes room for `rows` rows of `pathBytes` path bytes in all, so that
     // filling the table does not move it.

@@ -901,8 +901,8 @@ void SQLiteStore::finishRows(bool cancelled)
         ftsUpkeep = false;
         renamedRows.clear();
         setTriggers(c, true);
-        knownRows = {};
-        seenRowIds = {};
+        knownRows.clear();
+        std::vector<qint64>().swap(seenRowIds);
         knownRowsLoaded = false;
         for (sqlite3_stmt** s : {&insertStmt, &lookupStmt, &seenStmt, &nameByIdStmt}) {
             if (*s)

@@ -3,6 +3,7 @@
 #include "tests/AppState/AppStateFixture.h"
 
 #include "Model/Enrichment/EnrichRun.h"
+#include "Platform/SentenceEmbedding.h"
 
 #include <QMutex>
 
@@ -373,6 +374,9 @@ TEST_F(BackgroundPass, ItsEndEmptiesTheEnrichmentWritersPageCache)
         };
         return svc;
     };
+    // The shared embedder keeps the word vectors of what it was last asked.
+    ASSERT_FALSE(SentenceEmbedding::shared().vector("Tide tables of the northern harbour").empty());
+    ASSERT_GT(SentenceEmbedding::shared().keptWords(), 0u);
     idleProbe->idle = 3600;
     enrich.startBackgroundEnrich();
     ASSERT_TRUE(waitUntil([&] { return !enrich.bgRunning(); }, 60000));
@@ -381,4 +385,5 @@ TEST_F(BackgroundPass, ItsEndEmptiesTheEnrichmentWritersPageCache)
     ASSERT_GT(filled.load(), 4 * 1024 * 1024);
     // What it holds now is what the pass's last steps read after the release.
     EXPECT_LT(writerCache(), 1024 * 1024);
+    EXPECT_EQ(SentenceEmbedding::shared().keptWords(), 0u);
 }

@@ -1,6 +1,8 @@
 // Nearest-city lookup over the city table, and the table format.
 #include "Model/Enrichment/Geo.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,11 +18,11 @@ TEST(Geo, ParsesTheTableFormat)
         "\n"
         "\tXX\t1\t1\n"                             // empty name still a row
         "Spaced\tUS\t 10.0\t5\n");                 // fields are not trimmed
-    ASSERT_EQ(t.cities().size(), 2u);
-    EXPECT_EQ(t.cities()[0].name, "Springfield");
-    EXPECT_EQ(t.cities()[0].cc, "US");
-    EXPECT_DOUBLE_EQ(t.cities()[0].lon, -89.6);
-    EXPECT_EQ(t.cities()[1].cc, "XX");
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_EQ(t.city(0).name, "Springfield");
+    EXPECT_EQ(t.city(0).cc, "US");
+    EXPECT_DOUBLE_EQ(t.city(0).lon, -89.6);
+    EXPECT_EQ(t.city(1).cc, "XX");
 }
 
 TEST(Geo, CoordinatesMustBeWholeFiniteNumbers)
@@ -43,9 +45,9 @@ TEST(Geo, CoordinatesMustBeWholeFiniteNumbers)
             EXPECT_TRUE(t.isEmpty()) << "'" << c.field << "'";
             continue;
         }
-        ASSERT_EQ(t.cities().size(), 2u) << "'" << c.field << "'";
-        EXPECT_DOUBLE_EQ(t.cities()[0].lat, *c.value) << c.field;
-        EXPECT_DOUBLE_EQ(t.cities()[1].lon, *c.value) << c.field;
+        ASSERT_EQ(t.size(), 2u) << "'" << c.field << "'";
+        EXPECT_DOUBLE_EQ(t.city(0).lat, *c.value) << c.field;
+        EXPECT_DOUBLE_EQ(t.city(1).lon, *c.value) << c.field;
     }
 }
 
@@ -53,18 +55,18 @@ TEST(Geo, NamesKeepTheirLettersAndTheLastLineNeedsNoLineFeed)
 {
     const Geo::CityTable t = Geo::CityTable::parse("Sant Julià de Lòria\tAD\t42.46372\t1.49129\n"
                                                    "Zürich\tCH\t47.37\t8.55\textra\tfields");
-    ASSERT_EQ(t.cities().size(), 2u);
-    EXPECT_EQ(t.cities()[0].name, QStringLiteral("Sant Julià de Lòria"));
-    EXPECT_EQ(t.cities()[1].name, QStringLiteral("Zürich"));
-    EXPECT_DOUBLE_EQ(t.cities()[1].lon, 8.55);
-    EXPECT_TRUE(t.names().contains(QStringLiteral("Zürich")));
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_EQ(t.city(0).name, QStringLiteral("Sant Julià de Lòria"));
+    EXPECT_EQ(t.city(1).name, QStringLiteral("Zürich"));
+    EXPECT_DOUBLE_EQ(t.city(1).lon, 8.55);
+    EXPECT_TRUE(t.isName(QStringLiteral("Zürich")));
 }
 
 TEST(Geo, CrLfLineEndsStillLoad)
 {
     const Geo::CityTable t = Geo::CityTable::parse("Oslo\tNO\t59.91\t10.75\r\nLagos\tNG\t6.45\t3.39\r\n");
-    ASSERT_EQ(t.cities().size(), 2u);
-    EXPECT_DOUBLE_EQ(t.cities()[1].lon, 3.39);
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_DOUBLE_EQ(t.city(1).lon, 3.39);
     EXPECT_EQ(t.placeName(6, 3), "Lagos, Nigeria");
 }
 
@@ -112,7 +114,7 @@ TEST(Geo, ShippedTableNamesPlaces)
 {
     ASSERT_FALSE(Geo::shared().isEmpty()) << "resources/cities.tsv missing";
     // Every line of the shipped table is a city.
-    EXPECT_EQ(Geo::shared().cities().size(), 171075u);
+    EXPECT_EQ(Geo::shared().size(), 171075u);
     EXPECT_EQ(Geo::placeName(59.9127, 10.7461), "Oslo, Norway");
     EXPECT_EQ(Geo::placeName(-33.92, 18.42), "Cape Town, South Africa");
     // Tuvalu's towns lie near 179.2° E; a photo just across the meridian is next to them.
@@ -121,4 +123,51 @@ TEST(Geo, ShippedTableNamesPlaces)
     // Empty Quarter of Arabia.
     for (const auto& [lat, lon] : {std::pair{30.0, -40.0}, std::pair{-48.9, -123.4}, std::pair{20.0, 51.0}})
         EXPECT_EQ(Geo::placeName(lat, lon), std::nullopt) << lat << "," << lon;
+}
+
+TEST(Geo, PlaceNamesAreKnownExactly)
+{
+    const Geo::CityTable t = Geo::CityTable::parse("Springfield\tUS\t39.8\t-89.6\n"
+                                                   "Springfield\tAU\t-27.7\t153.0\n"
+                                                   "Zürich\tCH\t47.37\t8.55\n"
+                                                   "Oslo\tNO\t59.91\t10.75\n");
+    const struct {
+        const char* name;
+        bool known;
+    } cases[] = {
+        {"Springfield", true}, {"Zürich", true},  {"Oslo", true},  {"Osl", false},   {"OSLO", false},
+        {"oslo", false},       {"Oslo ", false},  {"Zurich", false}, {"", false},     {"SpringfieldOslo", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(t.isName(QString::fromUtf8(c.name)), c.known) << c.name;
+    // The same town name in two regions: both cities, each with its own region.
+    ASSERT_EQ(t.size(), 4u);
+    EXPECT_EQ(t.city(0).cc, "US");
+    EXPECT_EQ(t.city(1).name, "Springfield");
+    EXPECT_EQ(t.city(1).cc, "AU");
+    EXPECT_EQ(t.city(3).name, "Oslo");
+    EXPECT_FALSE(Geo::CityTable().isName(QStringLiteral("Oslo")));
+}
+
+TEST(Geo, TheShippedTableReadsBackLineForLine)
+{
+    // Every city of the packed table is its line of the file, and every name
+    // is known: read here the plain way, one line at a time.
+    QFile f(QStringLiteral(KORVANE_SOURCE_DIR "/resources/cities.tsv"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const Geo::CityTable& t = Geo::shared();
+    size_t i = 0;
+    while (!f.atEnd()) {
+        const QList<QByteArray> fields = f.readLine().chopped(1).split('\t');
+        ASSERT_GE(fields.size(), 4);
+        ASSERT_LT(i, t.size());
+        const Geo::CityTable::City c = t.city(i);
+        ASSERT_EQ(c.name, QString::fromUtf8(fields[0])) << i;
+        ASSERT_EQ(c.cc, QString::fromUtf8(fields[1])) << i;
+        ASSERT_EQ(c.lat, fields[2].toDouble()) << i;
+        ASSERT_EQ(c.lon, fields[3].toDouble()) << i;
+        ASSERT_TRUE(t.isName(c.name)) << i;
+        ++i;
+    }
+    EXPECT_EQ(i, t.size());
 }

@@ -9,6 +9,7 @@
 #include <QtConcurrent>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 
 namespace {
@@ -165,4 +166,52 @@ TEST(SentenceEmbedding, AWordIsLookedUpByTheFirstIndexLineOfItsName)
         EXPECT_EQ(fixture.vector("garden tomato harvest"), SentenceEmbedding::shared().vector("garden tomato harvest"))
             << c.what << ": the other words are found as before";
     }
+}
+
+namespace {
+
+// The resident kilobytes of this process's mappings of files under `folder`.
+qint64 residentKbUnder(const QString& folder)
+{
+    QFile maps(QStringLiteral("/proc/self/smaps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return -1;
+    qint64 kb = 0;
+    bool inFolder = false;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        if (!line.isEmpty() && std::isxdigit(uchar(line[0])) && line.contains('-'))
+            inFolder = line.contains(folder.toUtf8() + '/');
+        else if (inFolder && line.startsWith("Rss:"))
+            kb += line.mid(4).trimmed().split(' ').value(0).toLongLong();
+    }
+    return kb;
+}
+
+} // namespace
+
+TEST(SentenceEmbedding, MemoryHandedBackIsMadeAgainToTheSameBytes)
+{
+    // A copy of the dictionary of its own, so that only this embedder maps it.
+    QTemporaryDir folder;
+    const QDir real(SentenceEmbedding::defaultWordNetFolder());
+    for (const QString& name : real.entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(real.filePath(name), folder.path() + "/" + name)) << name.toStdString();
+    const SentenceEmbedding e(folder.path());
+    e.releaseMemory(); // nothing loaded yet: nothing to do, and nothing loads
+    EXPECT_EQ(residentKbUnder(folder.path()), 0);
+
+    const QStringList texts{"Invoice for the garden tomato harvest", "Flights to New York in March",
+                            "the quarterly budget meeting notes", "zxqv unknownword 2024"};
+    std::vector<std::vector<float>> before;
+    for (const QString& t : texts)
+        before.push_back(e.vector(t));
+    EXPECT_GT(e.keptWords(), 10u);
+    EXPECT_GT(residentKbUnder(folder.path()), 0);
+
+    e.releaseMemory();
+    EXPECT_EQ(e.keptWords(), 0u);
+    EXPECT_EQ(residentKbUnder(folder.path()), 0);
+    for (int i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(e.vector(texts[i]), before[size_t(i)]) << texts[i].toStdString();
+    EXPECT_GT(e.keptWords(), 10u);
 }

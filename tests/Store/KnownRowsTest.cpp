@@ -72,3 +72,21 @@ TEST(KnownRows, EmptyTableFindsNothing)
     rows.forEach([&](std::string_view, const KnownRows::Row&) { ++calls; });
     EXPECT_EQ(calls, 0);
 }
+
+TEST(KnownRows, ClearHandsBackItsMemoryAndTheTableFillsAgain)
+{
+    KnownRows rows;
+    rows.reserve(5000, 5000 * 40);
+    for (int i = 0; i < 5000; ++i)
+        rows.insert(pathOf(i), KnownRows::Row{i + 1, 0, 0, 0, false});
+    ASSERT_GT(rows.heldBytes(), 5000u * 40);
+
+    rows.clear();
+    EXPECT_TRUE(rows.empty());
+    EXPECT_EQ(rows.heldBytes(), 0u);
+    EXPECT_EQ(rows.find(pathOf(1)), nullptr);
+
+    rows.insert(pathOf(1), KnownRows::Row{2, 0, 0, 0, false});
+    ASSERT_NE(rows.find(pathOf(1)), nullptr);
+    EXPECT_EQ(rows.find(pathOf(1))->rowid, 2);
+}

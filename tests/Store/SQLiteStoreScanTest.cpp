@@ -74,6 +74,24 @@ TEST_F(ScanWriterTest, UnchangedRescanWritesNothingAndDeletesNothing)
     EXPECT_TRUE(log.lines().isEmpty());
 }
 
+TEST_F(ScanWriterTest, ARescanHandsBackTheRowsItComparedWithAndTheNextFindsThemAgain)
+{
+    QList<ScannedFile> files{folderEntry("/src")};
+    for (int i = 0; i < 2000; ++i)
+        files << entry(QString("/src/folder-%1/a-long-file-name-%2.txt").arg(i % 40).arg(i), i, 1000 + i);
+    scan({"/src"}, files, 1);
+    exec("UPDATE file SET indexed_at = 7");
+    // Two unchanged re-scans: each compares its entries with the rows it
+    // started from, and neither keeps them once it is done.
+    for (qint64 id : {2, 3}) {
+        SCOPED_TRACE(id);
+        scan({"/src"}, files, id);
+        EXPECT_EQ(StoreTestPeer::knownRowsHeldBytes(*store), 0u);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM file"), files.size());
+        EXPECT_EQ(column("SELECT DISTINCT indexed_at FROM file"), QStringList{"7"});
+    }
+}
+
 TEST_F(ScanWriterTest, ChangedEntriesAreRewritten)
 {
     scan({"/src"}, source(), 1);

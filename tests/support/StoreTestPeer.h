@@ -22,6 +22,8 @@ struct StoreTestPeer {
     static QSet<qint64> ids(SQLiteStore& s, const QString& sql) { return s.ids(sql); }
     static sqlite3* db(SQLiteStore& s) { return s.db; }
     static sqlite3* readDB(SQLiteStore& s) { return s.readDB; }
+    // The memory the scan writer holds for the rows it compares entries with.
+    static size_t knownRowsHeldBytes(SQLiteStore& s) { return s.knownRows.heldBytes(); }
     // The store's own connections, each with the name of its use.
     static std::vector<std::pair<const char*, sqlite3*>> connections(SQLiteStore& s)
     {
