@@ -45,7 +45,7 @@ BarMenu {
     MenuEntry {
         text: "Show in Files"
         symbol: "folder"
-        onTriggered: menu.fileActions.showRowInFiles(menu.file)
+        onTriggered: menu.fileActions.showInFiles(menu.file.path)
     }
     MenuEntry {
         text: "Stop sharing"

@@ -273,7 +273,7 @@ Item {
                     spacing: 8
                     ActionTile {
                         symbol: "arrow.up.forward.app"; title: "Open"
-                        onClicked: drawer.fileActions.openRow(drawer.shown)
+                        onClicked: drawer.fileActions.open(drawer.shown.row)
                     }
                     ActionTile {
                         symbol: "eye"; title: "Preview"
@@ -281,7 +281,7 @@ Item {
                     }
                     ActionTile {
                         symbol: "folder"; title: "Show in Files"
-                        onClicked: drawer.fileActions.showRowInFiles(drawer.shown)
+                        onClicked: drawer.fileActions.showInFiles(drawer.shownPath)
                     }
                 }
 
@@ -319,7 +319,7 @@ Item {
                         }
                         ActionTile {
                             symbol: "square.and.arrow.up"; title: "Send…"
-                            onClicked: drawer.fileActions.sendFile(drawer.shown)
+                            onClicked: drawer.fileActions.sendFile(drawer.shown.row)
                         }
                     }
 
@@ -710,7 +710,7 @@ Item {
     }
 
     function copyPath() {
-        drawer.fileActions.copyPath(shown);
+        drawer.fileActions.copyPath(shownPath);
         AppState.shell.flashToast("Path copied");
     }
 
