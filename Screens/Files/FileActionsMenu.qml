@@ -116,7 +116,7 @@ BarMenu {
     MenuEntry {
         text: menu.shared ? "Remove from MCP" : "Nominate for MCP"
         symbol: "point.3.connected.trianglepath.dotted"
-        onTriggered: AppState.access.toggleNominate(menu.file)
+        onTriggered: AppState.access.toggleNominate(menu.row)
     }
 
     FolderDialog {
