@@ -399,10 +399,9 @@ void AccessState::removeSharedGroup(const QString& id)
     refreshSharedGroups();
 }
 
-void AccessState::removeSharedFile(const QVariantMap& file) { removeSharedFile(FileRowModel::fromMap(file)); }
-
-void AccessState::removeSharedFile(const ScannedFile& file)
+void AccessState::removeSharedFile(const FileRow& row)
 {
+    const ScannedFile& file = row.file();
     unshareForInsights(file);
     // The unshare also took the path out of the saved groups.
     loadShareGroups();
@@ -421,11 +420,9 @@ void AccessState::removeSharedFile(const ScannedFile& file)
 
 // ---- Hand-offs
 
-void AccessState::copyFilePrompt(const QVariantMap& file) { copyFilePrompt(FileRowModel::fromMap(file)); }
-
-void AccessState::copyFilePrompt(const ScannedFile& file)
+void AccessState::copyFilePrompt(const FileRow& file)
 {
-    putText(AssistantHandoffs::filePrompt(file));
+    putText(AssistantHandoffs::filePrompt(file.file()));
     toast(QStringLiteral("Prompt copied — paste into your assistant"));
 }
 
@@ -443,11 +440,11 @@ void AccessState::copyGroupPrompt(const SharedDisplayGroup& group)
     toast(QStringLiteral("Prompt copied — paste into your assistant"));
 }
 
-void AccessState::openFileInAssistant(const QVariantMap& file, const QString& clientId)
+void AccessState::openFileInAssistant(const FileRow& file, const QString& clientId)
 {
     for (const LocalClient& c : std::as_const(m_localClients)) {
         if (c.id == clientId)
-            return openFileInAssistant(FileRowModel::fromMap(file), c);
+            return openFileInAssistant(file.file(), c);
     }
 }
 

@@ -15,6 +15,7 @@
 #include "Model/Access/LocalClients.h"
 #include "Model/Access/SharedGroupModel.h"
 #include "Model/Models/FeatureContext.h"
+#include "Model/Models/FileRow.h"
 #include "Model/Models/FileRowModel.h"
 #include "Model/Models/Published.h"
 #include "Model/Models/ScanRecords.h"
@@ -88,8 +89,7 @@ public:
     // The share button of a result: shares the file with outside assistants
     // (content included) or, when shared, stops sharing it, and says which in
     // a toast. A file in a sensitive place is refused and named.
-    void toggleNominate(const ScannedFile& file);
-    Q_INVOKABLE void toggleNominate(const QVariantMap& file);
+    Q_INVOKABLE void toggleNominate(const FileRow& file);
     // "Share with AI" of the selection actions panel: the ticked search
     // results are shared (sensitive places left out and named), then unticked.
     Q_INVOKABLE void shareSelectionWithAI();
@@ -194,8 +194,7 @@ public:
     // Unshares the files a displayed block shows and forgets the block.
     Q_INVOKABLE void removeSharedGroup(const QString& id);
     // Unshares one file and refreshes the lists.
-    Q_INVOKABLE void removeSharedFile(const QVariantMap& file);
-    void removeSharedFile(const ScannedFile& file);
+    Q_INVOKABLE void removeSharedFile(const FileRow& file);
     void saveShareGroups();
     void loadShareGroups();
     // The shared files grouped for display (changes nothing).
@@ -206,14 +205,13 @@ public:
     Q_INVOKABLE void prepareScreen();
 
     // ---- Handing files to assistants
-    Q_INVOKABLE void copyFilePrompt(const QVariantMap& file);
-    void copyFilePrompt(const ScannedFile& file);
+    Q_INVOKABLE void copyFilePrompt(const FileRow& file);
     // The prompt for the displayed block `id` (nothing when there is none).
     Q_INVOKABLE void copyGroupPrompt(const QString& id);
     void copyGroupPrompt(const SharedDisplayGroup& group);
     // The prompt on the clipboard, then (1.1 s later, so the message is seen)
     // the client's application comes forward.
-    Q_INVOKABLE void openFileInAssistant(const QVariantMap& file, const QString& clientId);
+    Q_INVOKABLE void openFileInAssistant(const FileRow& file, const QString& clientId);
     void openFileInAssistant(const ScannedFile& file, const LocalClient& client);
     // Makes sure the bridge runs, puts its client configuration on the
     // clipboard and opens the provider's web application; an unknown name

@@ -160,8 +160,9 @@ QStringList AccessState::nominateAll(const Files& files)
     return skipped;
 }
 
-void AccessState::toggleNominate(const ScannedFile& file)
+void AccessState::toggleNominate(const FileRow& row)
 {
+    const ScannedFile& file = row.file();
     SQLiteStore* s = store();
     if (!s)
         return;
@@ -190,8 +191,6 @@ void AccessState::toggleNominate(const ScannedFile& file)
     }
     toast(QStringLiteral("Shared with AI"));
 }
-
-void AccessState::toggleNominate(const QVariantMap& file) { toggleNominate(FileRowModel::fromMap(file)); }
 
 bool AccessState::shareForInsights(const ScannedFile& file)
 {

@@ -527,9 +527,9 @@ void AssistantState::compareAssistantSelection()
     publish();
 }
 
-void AssistantState::exploreChatFile(const QVariantMap& file)
+void AssistantState::exploreChatFile(const FileRow& file)
 {
-    FileSummaries::exploreChatFile(m_chat, answerTarget(), m_engine, FileRowModel::fromMap(file), summaryServices());
+    FileSummaries::exploreChatFile(m_chat, answerTarget(), m_engine, file.file(), summaryServices());
     publish();
 }
 

@@ -19,6 +19,7 @@
 #include "Model/Engines/CloudLLM.h"
 #include "Model/Engines/LocalModel.h"
 #include "Model/Models/FeatureContext.h"
+#include "Model/Models/FileRow.h"
 #include "Model/Models/Published.h"
 #include "Model/Models/StateTypes.h"
 
@@ -249,7 +250,7 @@ public:
     Q_INVOKABLE void summarizeAssistantSelection();
     Q_INVOKABLE void compareAssistantSelection();
     // The Read button of a file shown in the chat.
-    Q_INVOKABLE void exploreChatFile(const QVariantMap& file);
+    Q_INVOKABLE void exploreChatFile(const FileRow& file);
     // The action flow, made on first use (null without an index).
     AssistantActionFlow* actions();
 

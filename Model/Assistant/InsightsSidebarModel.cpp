@@ -68,26 +68,26 @@ void InsightsSidebarModel::refreshPicks()
     publishSelectionText(P::selectionText(picks.size(), sharedTotal()));
 }
 
-void InsightsSidebarModel::toggle(const QVariantMap& file)
+void InsightsSidebarModel::toggle(const FileRow& file)
 {
     if (m_insights)
         m_insights->toggleInsightsSelect(file);
 }
 
-void InsightsSidebarModel::revoke(const QVariantMap& file)
+void InsightsSidebarModel::revoke(const FileRow& file)
 {
     if (!m_insights)
         return;
-    const ScannedFile f = FileRowModel::fromMap(file);
+    const ScannedFile& f = file.file();
     m_insights->removeSharedFile(f);
     m_insights->unpickInsightsFile(f.id);
 }
 
-void InsightsSidebarModel::choose(const QVariantMap& file)
+void InsightsSidebarModel::choose(const FileRow& file)
 {
     if (!m_insights)
         return;
-    const ScannedFile f = FileRowModel::fromMap(file);
+    const ScannedFile& f = file.file();
     if (m_insights->insightsSelected().contains(f.id))
         m_insights->toggleInsightsSelect(f);
     else

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Model/Assistant/FileSearchPane.h"
+#include "Model/Models/FileRow.h"
 
 #include <QObject>
 #include <QPointer>
@@ -38,11 +39,11 @@ public:
     // on screen); leaving it stops what is pending.
     Q_INVOKABLE void setSearchShown(bool shown);
     // A shared row: picks or unpicks it.
-    Q_INVOKABLE void toggle(const QVariantMap& file);
+    Q_INVOKABLE void toggle(const FileRow& file);
     // The row's revoke button: stops sharing the file and unpicks it.
-    Q_INVOKABLE void revoke(const QVariantMap& file);
+    Q_INVOKABLE void revoke(const FileRow& file);
     // A search row: unpicks a picked file; shares and picks any other.
-    Q_INVOKABLE void choose(const QVariantMap& file);
+    Q_INVOKABLE void choose(const FileRow& file);
     // "Clear" in the selection bar.
     Q_INVOKABLE void clearPicks();
     // The folder that holds a search result, for its second line.

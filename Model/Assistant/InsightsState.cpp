@@ -130,18 +130,18 @@ void InsightsState::prepareInsights()
     refreshEngines();
 }
 
-void InsightsState::toggleInsightsSelect(const ScannedFile& file)
+void InsightsState::toggleInsightsSelect(const FileRow& row)
 {
+    const ScannedFile& file = row.file();
     IdSet ids = m_insightsSelected;
     if (!ids.remove(file.id))
         ids.insert(file.id);
     setSelection(ids);
 }
 
-void InsightsState::toggleInsightsSelect(const QVariantMap& file) { toggleInsightsSelect(FileRowModel::fromMap(file)); }
-
-bool InsightsState::addInsightsFile(const ScannedFile& file)
+bool InsightsState::addInsightsFile(const FileRow& row)
 {
+    const ScannedFile& file = row.file();
     const bool wasShared = nominated().contains(file.id);
     if (!m_services.access || !m_services.access->shareForInsights(file))
         return false;
@@ -150,8 +150,6 @@ bool InsightsState::addInsightsFile(const ScannedFile& file)
     setSelection(ids);
     return !wasShared;
 }
-
-void InsightsState::addInsightsFile(const QVariantMap& file) { addInsightsFile(FileRowModel::fromMap(file)); }
 
 void InsightsState::later(int ms, QObject* context, std::function<void()> fn)
 {
@@ -172,15 +170,13 @@ void InsightsState::unpickInsightsFile(qint64 id)
     setSelection(ids);
 }
 
-void InsightsState::removeSharedFile(const ScannedFile& file)
+void InsightsState::removeSharedFile(const FileRow& file)
 {
     // The shared list follows once the store has let go of the file
     // (sharedFilesChanged).
     if (m_services.access)
-        m_services.access->unshareForInsights(file);
+        m_services.access->unshareForInsights(file.file());
 }
-
-void InsightsState::removeSharedFile(const QVariantMap& file) { removeSharedFile(FileRowModel::fromMap(file)); }
 
 // ---- The sidebar search
 

@@ -174,20 +174,17 @@ public:
     // on-device session when it is missing.
     Q_INVOKABLE void prepareInsights();
     // Picks or unpicks one file.
-    void toggleInsightsSelect(const ScannedFile& file);
-    Q_INVOKABLE void toggleInsightsSelect(const QVariantMap& file);
+    Q_INVOKABLE void toggleInsightsSelect(const FileRow& file);
     // Shares the file when it is not shared yet and picks it; true when it
     // was newly shared (the collections' "Send to AI Insights").
-    bool addInsightsFile(const ScannedFile& file);
-    Q_INVOKABLE void addInsightsFile(const QVariantMap& file);
+    Q_INVOKABLE bool addInsightsFile(const FileRow& file);
     // Unpicks every file (the scope falls back to every shared file).
     Q_INVOKABLE void clearInsightsSelection();
     // Unpicks one file, if picked.
     Q_INVOKABLE void unpickInsightsFile(qint64 id);
     // Stops sharing one file with outside assistants; its pick stays until
     // the next prepareInsights.
-    void removeSharedFile(const ScannedFile& file);
-    Q_INVOKABLE void removeSharedFile(const QVariantMap& file);
+    Q_INVOKABLE void removeSharedFile(const FileRow& file);
     // The sidebar search of `query` within a type group (nothing: every
     // type). The files arrive later through `done`, on this thread.
     void korvaneSearch(const QString& query, const std::optional<QString>& group, std::function<void(const Files&)> done);

@@ -40,7 +40,7 @@ void FileActions::inBackground(std::function<std::function<void()>()> work)
 
 void FileActions::addStudioSource(const ScannedFile& file) { m_services.studio->addSource(file); }
 
-void FileActions::copyToPasteboard(const ScannedFile& file) { DesktopClipboard::putFiles({file.path}); }
+void FileActions::copyToPasteboard(const FileRow& file) { DesktopClipboard::putFiles({file.path()}); }
 
 QString FileActions::freeName(const QString& folder, const QString& base, const QString& suffix, const QString& ext)
 {
@@ -51,28 +51,28 @@ QString FileActions::freeName(const QString& folder, const QString& base, const 
     return candidate;
 }
 
-std::optional<QString> FileActions::duplicate(const ScannedFile& file)
+QString FileActions::duplicate(const FileRow& file)
 {
-    const QFileInfo info(file.path);
+    const QFileInfo info(file.path());
     const auto [base, ext] = splitName(info.fileName());
     const QString target = freeName(info.absolutePath(), base, QStringLiteral(" copy"), ext);
-    const bool ok = info.exists() && SafeMove::copy(file.path, target);
+    const bool ok = info.exists() && SafeMove::copy(file.path(), target);
     emit fileActionFinished(QStringLiteral("duplicate"), ok ? target : QString(), ok);
     if (!ok) {
         m_context.flashToast(QStringLiteral("Couldn't duplicate ") + info.fileName());
-        return std::nullopt;
+        return QString();
     }
     return target;
 }
 
-void FileActions::compress(const ScannedFile& file)
+void FileActions::compress(const FileRow& file)
 {
-    const QFileInfo info(file.path);
+    const QFileInfo info(file.path());
     const auto [base, ext] = splitName(info.fileName());
     // Beside the item, under the first free name: x.zip gives "x 2.zip", and
     // a.txt beside someone's a.zip gives "a 2.zip"; nothing is replaced.
     const QString destination = info.absolutePath() + QLatin1Char('/') + base + QStringLiteral(".zip");
-    const QString path = file.path, name = info.fileName();
+    const QString path = file.path(), name = info.fileName();
     inBackground([this, path, name, destination]() -> std::function<void()> {
         const std::optional<QString> made = ZipWriter::write({path}, destination);
         return [this, name, made] {
@@ -85,34 +85,37 @@ void FileActions::compress(const ScannedFile& file)
     });
 }
 
-std::optional<QString> FileActions::moveTo(const ScannedFile& file, const QString& folder)
+QString FileActions::moveTo(const FileRow& file, const QUrl& folder)
 {
-    const QFileInfo info(file.path);
-    const QString target = QDir(folder).filePath(info.fileName());
-    const bool ok = (info.exists() || info.isSymLink()) && SafeMove::move(file.path, target);
+    if (!folder.isLocalFile())
+        return QString();
+    const QFileInfo info(file.path());
+    const QString target = QDir(folder.toLocalFile()).filePath(info.fileName());
+    const bool ok = (info.exists() || info.isSymLink()) && SafeMove::move(file.path(), target);
     emit fileActionFinished(QStringLiteral("move"), ok ? target : QString(), ok);
     if (!ok) {
         m_context.flashToast(QStringLiteral("Couldn't move ") + info.fileName());
-        return std::nullopt;
+        return QString();
     }
     return target;
 }
 
-void FileActions::open(const ScannedFile& file)
+void FileActions::open(const FileRow& row)
 {
+    const ScannedFile& file = row.file();
     if (openFile)
         openFile(file);
     else
         FileOpener::open(file.path, file.ext, file.isPackage);
 }
 
-void FileActions::revealInKorvane(const ScannedFile& file)
+void FileActions::revealInKorvane(const FileRow& row)
 {
     m_services.palette->setPaletteOpen(false);
-    m_services.find->setPendingRevealPath(file.path);
+    m_services.find->setPendingRevealPath(row.path());
     m_services.shell->setMoreMenuOpen(false);
     m_context.showScreen(QStringLiteral("find"));
-    m_services.find->reveal(file);
+    m_services.find->reveal(row.file());
 }
 
 void FileActions::showInFiles(const QString& path)

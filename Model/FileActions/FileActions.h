@@ -5,12 +5,13 @@
 // files as one zip. Main thread only; copies, zips and archives run on the
 // background executor and report back here.
 //
-// QML hands a file over as the row object its list model gave it ({id, name,
-// path, ext, ...}; palette rows, browse entries and installed applications
-// included); each operation reads the fields it needs from it.
+// QML hands a file over as the `fileRow` its list model gave it (palette
+// rows, browse entries and installed applications included); each operation
+// reads the fields it needs from it.
 #pragma once
 
 #include "Model/Models/FeatureContext.h"
+#include "Model/Models/FileRow.h"
 #include "Model/Models/Published.h"
 #include "Model/Models/ScannedFile.h"
 #include "Platform/Desktop/ShareService.h"
@@ -75,44 +76,45 @@ public:
 
     // Hands a file to the studio (images go to its media).
     void addStudioSource(const ScannedFile& file);
+
+    // ---- One file's actions, for the per-file menu and the quick actions ----
+    // Views pass the `fileRow` their list gave them, or one from rowFor; C++
+    // passes a ScannedFile.
+
+    // A file known only by its place (a folder of a tree): its name is the
+    // last part of `path`.
+    Q_INVOKABLE FileRow rowFor(const QString& path, bool isDir) const { return FileRow::at(path, isDir); }
     // Quick file actions. They never replace an existing item: duplicate and
     // compress pick a free name, move refuses a taken name. The result (the
     // new path, or nothing) also reaches `fileActionFinished`; a failure shows
     // a toast, and so does a finished compress (it runs in the background).
-    void copyToPasteboard(const ScannedFile& file);
-    std::optional<QString> duplicate(const ScannedFile& file);
-    void compress(const ScannedFile& file);
-    std::optional<QString> moveTo(const ScannedFile& file, const QString& folder);
+    // Duplicate and move give the new path, or an empty text when they failed.
+    Q_INVOKABLE void copyToPasteboard(const FileRow& file);
+    Q_INVOKABLE QString duplicate(const FileRow& file);
+    Q_INVOKABLE void compress(const FileRow& file);
+    // Does nothing for a folder that is not a local one.
+    Q_INVOKABLE QString moveTo(const FileRow& file, const QUrl& folder);
     Q_SIGNAL void fileActionFinished(const QString& action, const QString& resultPath, bool ok);
     // Opens a file with its default application, starts an installed
     // application, and shows launchers, scripts and programs of the index in
     // the file manager instead of running them.
-    void open(const ScannedFile& file);
+    Q_INVOKABLE void open(const FileRow& file);
     // Switches to Find and shows the file highlighted in its folder.
-    void revealInKorvane(const ScannedFile& file);
+    Q_INVOKABLE void revealInKorvane(const FileRow& file);
     // Shows the item in the file manager (through `revealInFiles` when a test set it).
-    void showInFiles(const QString& path);
-    // Opens a web page in the browser (through `openExternalURL` when a test
-    // set it); false when nothing took it.
-    bool openURL(const QUrl& url) const;
-
-    // The per-file menu's actions, for the row object a view holds
-    // (FileMenu.cpp).
-    Q_INVOKABLE void openRow(const QVariantMap& file);
-    Q_INVOKABLE void copyRow(const QVariantMap& file);
-    Q_INVOKABLE void copyPath(const QVariantMap& file);
-    Q_INVOKABLE void duplicateRow(const QVariantMap& file);
-    Q_INVOKABLE void compressRow(const QVariantMap& file);
-    Q_INVOKABLE void moveRowTo(const QVariantMap& file, const QUrl& folder);
-    Q_INVOKABLE void showRowInFiles(const QVariantMap& file);
-    Q_INVOKABLE void revealRowInKorvane(const QVariantMap& file);
+    Q_INVOKABLE void showInFiles(const QString& path);
+    // Puts the item's path on the clipboard as text.
+    Q_INVOKABLE void copyPath(const QString& path);
     // Hands a file to an assistant in the browser: its text (its path when
     // it has none) goes on the clipboard and the page at `address` opens,
     // where the user pastes it.
-    Q_INVOKABLE void copyContentsAndOpen(const QVariantMap& file, const QString& address);
+    Q_INVOKABLE void copyContentsAndOpen(const FileRow& file, const QString& address);
     // "Send…": a new mail message with the file attached, in the desktop's
     // mail program; a failure to start it shows a toast.
-    Q_INVOKABLE void sendFile(const QVariantMap& file);
+    Q_INVOKABLE void sendFile(const FileRow& file);
+    // Opens a web page in the browser (through `openExternalURL` when a test
+    // set it); false when nothing took it.
+    bool openURL(const QUrl& url) const;
     // The menu's chat entry: "Chat with file (…)" naming the engine that
     // would answer, so "on-device" shows only when it is.
     Q_INVOKABLE QString chatWithFileLabel() const;

@@ -45,6 +45,8 @@ QVariant FileRowModel::fileData(const ScannedFile& f, int role, bool selected)
         return thumbnailKey(f);
     case SelectedRole:
         return selected;
+    case FileRowRole:
+        return QVariant::fromValue(FileRow(f));
     case FileRole:
         return toMap(f);
     default:
@@ -68,6 +70,7 @@ QHash<int, QByteArray> FileRowModel::fileRoleNames()
             {IsPackageRole, "isPackage"},
             {ThumbnailKeyRole, "thumbnailKey"},
             {SelectedRole, "selected"},
+            {FileRowRole, "fileRow"},
             {FileRole, "file"}};
 }
 
@@ -139,7 +142,8 @@ QVariantMap FileRowModel::toMap(const ScannedFile& f)
                        {"modified", f.modified},
                        {"isPackage", f.isPackage},
                        {"isDir", f.isDir},
-                       {"accessed", f.accessed}};
+                       {"accessed", f.accessed},
+                       {"row", QVariant::fromValue(FileRow(f))}};
 }
 
 ScannedFile FileRowModel::fromMap(const QVariantMap& map)

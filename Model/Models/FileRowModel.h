@@ -7,6 +7,7 @@
 // and marks the selection.
 #pragma once
 
+#include "Model/Models/FileRow.h"
 #include "Model/Models/ScannedFile.h"
 
 #include "Model/Models/RowListModel.h"
@@ -36,6 +37,7 @@ public:
         IsPackageRole,
         ThumbnailKeyRole,
         SelectedRole,
+        FileRowRole, // the row as the file actions take it (FileRow)
         FileRole, // the whole row as one object, for delegates that hand it on
     };
     Q_ENUM(Role)
@@ -74,6 +76,8 @@ public:
     static QString thumbnailKey(const ScannedFile& file);
     // Whether two rows of one file read the same in every role.
     static bool sameValues(const ScannedFile& a, const ScannedFile& b);
+    // The row object: the fields by name, and the row for the file actions
+    // under "row".
     static QVariantMap toMap(const ScannedFile& file);
     // The file of a row object as a view hands it back (the fields toMap gives).
     static ScannedFile fromMap(const QVariantMap& map);

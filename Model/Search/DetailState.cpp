@@ -107,8 +107,9 @@ QVariantMap DetailState::describe(const ScannedFile& file) const
     return DetailText::toMap(DetailText::describe(in));
 }
 
-void DetailState::openDetail(const ScannedFile& file)
+void DetailState::openDetail(const FileRow& row)
 {
+    const ScannedFile& file = row.file();
     if (file.isDir) {
         // A folder is browsed into (also from the search results, which show
         // no listing); the selection and the drawer stay.
@@ -126,10 +127,9 @@ void DetailState::openDetail(const ScannedFile& file)
     setDetailFile(file);
 }
 
-void DetailState::openDetail(const QVariantMap& file) { openDetail(FileRowModel::fromMap(file)); }
-
-void DetailState::select(const ScannedFile& file)
+void DetailState::select(const FileRow& row)
 {
+    const ScannedFile& file = row.file();
     SQLiteStore& store = *m_context.store();
     m_services.find->setSelectedFileObj(file);
     m_services.find->setSelectedFileID(file.id);
@@ -137,8 +137,6 @@ void DetailState::select(const ScannedFile& file)
     setSelectedImageMeta(store.imageMeta(file.path));
     setDetailUserTags(file.isDir ? QStringList() : store.userTags(file.path));
 }
-
-void DetailState::select(const QVariantMap& file) { select(FileRowModel::fromMap(file)); }
 
 void DetailState::showSelection(const std::optional<ScannedFile>& file)
 {
@@ -156,8 +154,9 @@ void DetailState::reloadAnalysis(const QString& path)
     setSelectedAnalysis(selected(m_context.store()->analysis(path)));
 }
 
-void DetailState::addDetailTag(const ScannedFile& file, const QString& text)
+void DetailState::addDetailTag(const FileRow& row, const QString& text)
 {
+    const ScannedFile& file = row.file();
     const QString tag = text.trimmed();
     if (tag.isEmpty())
         return;
@@ -173,27 +172,18 @@ void DetailState::addDetailTag(const ScannedFile& file, const QString& text)
     m_context.flashToast(QStringLiteral("Added tag \u201C") + tag + QStringLiteral("\u201D"));
 }
 
-void DetailState::addDetailTag(const QVariantMap& file, const QString& text)
+void DetailState::removeDetailTag(const FileRow& row, const QString& tag)
 {
-    addDetailTag(FileRowModel::fromMap(file), text);
-}
-
-void DetailState::removeDetailTag(const ScannedFile& file, const QString& tag)
-{
+    const ScannedFile& file = row.file();
     SQLiteStore& store = *m_context.store();
     store.removeUserTag(file.path, tag);
     setDetailUserTags(store.userTags(file.path));
     reloadAnalysis(file.path);
 }
 
-void DetailState::removeDetailTag(const QVariantMap& file, const QString& tag)
+void DetailState::requestDetailFolderFacts(const FileRow& row)
 {
-    removeDetailTag(FileRowModel::fromMap(file), tag);
-}
-
-void DetailState::requestDetailFolderFacts(const QVariantMap& map)
-{
-    const ScannedFile file = FileRowModel::fromMap(map);
+    const ScannedFile& file = row.file();
     if (!file.isDir)
         return;
     AppStateTypes::BrowseEntry entry;
@@ -213,8 +203,9 @@ bool DetailState::isShown(const ScannedFile& file) const
     return (detailFile() && detailFile()->id == file.id) || (selection && selection->id == file.id);
 }
 
-void DetailState::enrichDetailFile(const ScannedFile& file)
+void DetailState::enrichDetailFile(const FileRow& row)
 {
+    const ScannedFile& file = row.file();
     if (file.isDir || detailEnriching())
         return;
     // No operating-system gate here: every machine can enrich on the device.
@@ -234,8 +225,6 @@ void DetailState::enrichDetailFile(const ScannedFile& file)
         });
 }
 
-void DetailState::enrichDetailFile(const QVariantMap& file) { enrichDetailFile(FileRowModel::fromMap(file)); }
-
 bool DetailState::canDeepDive(const ScannedFile& file) const { return DeepDive::canDeepDive(file); }
 
 std::optional<QString> DetailState::deepDiveUnavailableReason(const ScannedFile& file) const
@@ -245,8 +234,9 @@ std::optional<QString> DetailState::deepDiveUnavailableReason(const ScannedFile&
                                        {enrichment.lowMemoryMode(), llmReady(), enrichment.aiFeaturesEnabled()});
 }
 
-void DetailState::deepDiveDetail(const ScannedFile& file)
+void DetailState::deepDiveDetail(const FileRow& row)
 {
+    const ScannedFile& file = row.file();
     if (file.isDir || !canDeepDive(file) || detailDeepDiving())
         return;
     if (const auto reason = deepDiveUnavailableReason(file)) {
@@ -317,4 +307,3 @@ void DetailState::deepDiveDetail(const ScannedFile& file)
     });
 }
 
-void DetailState::deepDiveDetail(const QVariantMap& file) { deepDiveDetail(FileRowModel::fromMap(file)); }

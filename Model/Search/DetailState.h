@@ -7,6 +7,7 @@
 #pragma once
 
 #include "Model/Models/FeatureContext.h"
+#include "Model/Models/FileRow.h"
 #include "Model/Models/ImageMeta.h"
 #include "Model/Models/Published.h"
 #include "Model/Models/ScannedFile.h"
@@ -94,37 +95,31 @@ public:
     // Opening a Find entry: a folder is browsed into; a file becomes the
     // selection and the detail drawer's file. A deep-dive text survives only
     // when it belongs to the file opened.
-    void openDetail(const ScannedFile& file);
-    Q_INVOKABLE void openDetail(const QVariantMap& file);
+    Q_INVOKABLE void openDetail(const FileRow& file);
     // Makes the file the selection and loads what the detail pane shows of
     // it: analysis, embedding, photo metadata and (not for a folder) user tags.
-    void select(const ScannedFile& file);
-    Q_INVOKABLE void select(const QVariantMap& file);
+    Q_INVOKABLE void select(const FileRow& file);
     // What the selection shows: the file's details, or none without a file.
     void showSelection(const std::optional<ScannedFile>& file);
     // The drawer's add-tag field: trimmed; empty or already there (in any
     // letter case) adds nothing.
-    void addDetailTag(const ScannedFile& file, const QString& text);
-    Q_INVOKABLE void addDetailTag(const QVariantMap& file, const QString& text);
+    Q_INVOKABLE void addDetailTag(const FileRow& file, const QString& text);
     // The remove mark of a user-tag chip: the tag leaves the index, then the
     // tags and the analysis are read again.
-    void removeDetailTag(const ScannedFile& file, const QString& tag);
-    Q_INVOKABLE void removeDetailTag(const QVariantMap& file, const QString& tag);
+    Q_INVOKABLE void removeDetailTag(const FileRow& file, const QString& tag);
     // The drawer's backdrop and close button; the selection stays.
     Q_INVOKABLE void closeDetail() { setDetailFile(std::nullopt); }
     // The folder totals the pane shows for a folder, walked once.
-    Q_INVOKABLE void requestDetailFolderFacts(const QVariantMap& file);
+    Q_INVOKABLE void requestDetailFolderFacts(const FileRow& file);
 
     // Enriches one file now, outside the queue, and refreshes its details.
-    void enrichDetailFile(const ScannedFile& file);
-    Q_INVOKABLE void enrichDetailFile(const QVariantMap& file);
+    Q_INVOKABLE void enrichDetailFile(const FileRow& file);
     // Images, plain text and PDFs can be analysed deeper; folders and Office files not.
     bool canDeepDive(const ScannedFile& file) const;
     // The refusal to show for a deep dive, or nothing.
     std::optional<QString> deepDiveUnavailableReason(const ScannedFile& file) const;
     // Writes a longer briefing of the file and saves it as its summary.
-    void deepDiveDetail(const ScannedFile& file);
-    Q_INVOKABLE void deepDiveDetail(const QVariantMap& file);
+    Q_INVOKABLE void deepDiveDetail(const FileRow& file);
 
 private:
     bool llmReady() const;

@@ -293,21 +293,12 @@ QStringList PaletteState::highlightRuns(const QString& name, const QString& quer
     return {name.left(at), name.mid(at, term.size()), name.mid(at + term.size())};
 }
 
-QString PaletteState::paletteKind(const ScannedFile& file)
+QString PaletteState::paletteKind(const FileRow& row)
 {
+    const ScannedFile& file = row.file();
     if (file.group)
         return *file.group;
     return file.isPackage ? QStringLiteral("Package") : QStringLiteral("File");
-}
-
-QString PaletteState::paletteKind(const QVariantMap& file) const
-{
-    ScannedFile f;
-    const QVariant group = file.value(QStringLiteral("group"));
-    if (group.isValid() && !group.isNull())
-        f.group = group.toString();
-    f.isPackage = file.value(QStringLiteral("isPackage")).toBool();
-    return paletteKind(f);
 }
 
 PaletteState::Files PaletteState::quickFiles(const Basis& basis, const QString& trimmed, int limit)

@@ -128,8 +128,7 @@ public:
     static QStringList highlightRuns(const QString& name, const QString& query);
     Q_INVOKABLE QStringList paletteNameRuns(const QString& name) const { return highlightRuns(name, paletteQuery()); }
     // The kind column of a row: the type group, else "Package" or "File".
-    static QString paletteKind(const ScannedFile& file);
-    Q_INVOKABLE QString paletteKind(const QVariantMap& file) const;
+    Q_INVOKABLE static QString paletteKind(const FileRow& file);
 
     // The tray panel's search for `text`: up to 6 matching applications,
     // then Find's index search within its folder scope, at most `limit`

@@ -130,11 +130,11 @@ void StudioSidebarModel::refreshEngines()
     publishWorkingLine(T::workingLine(m_studio->engine(), model));
 }
 
-void StudioSidebarModel::pick(const QVariantMap& file)
+void StudioSidebarModel::pick(const FileRow& file)
 {
     if (!m_studio)
         return;
-    const ScannedFile f = FileRowModel::fromMap(file);
+    const ScannedFile& f = file.file();
     const StudioSourcePick::Pick p =
         StudioSourcePick::pickFor(f, m_studio->sourceFiles(), m_studio->media(), m_studio->mediaOrigins());
     switch (p.action) {
@@ -151,10 +151,10 @@ void StudioSidebarModel::pick(const QVariantMap& file)
     refreshAdded();
 }
 
-void StudioSidebarModel::removeSource(const QVariantMap& file)
+void StudioSidebarModel::removeSource(const FileRow& file)
 {
     if (m_studio)
-        m_studio->removeSource(FileRowModel::fromMap(file));
+        m_studio->removeSource(file.file());
 }
 
 void StudioSidebarModel::drop(const QList<QUrl>& urls)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Model/Assistant/FileSearchPane.h"
+#include "Model/Models/FileRow.h"
 
 #include <QColor>
 #include <QObject>
@@ -56,9 +57,9 @@ public:
     Q_INVOKABLE void refreshEngines();
 
     // A file row of either tab: takes a file of the document out, or adds it.
-    Q_INVOKABLE void pick(const QVariantMap& file);
+    Q_INVOKABLE void pick(const FileRow& file);
     // A source row's remove button.
-    Q_INVOKABLE void removeSource(const QVariantMap& file);
+    Q_INVOKABLE void removeSource(const FileRow& file);
     // Files dropped anywhere on the sidebar.
     Q_INVOKABLE void drop(const QList<QUrl>& urls);
 

@@ -22,7 +22,7 @@ BarMenu {
     MenuEntry {
         text: "Copy prompt"
         symbol: "doc.on.doc"
-        onTriggered: menu.access.copyFilePrompt(menu.file)
+        onTriggered: menu.access.copyFilePrompt(menu.file.row)
     }
     Instantiator {
         model: menu.assistants
@@ -30,7 +30,7 @@ BarMenu {
             required property var modelData
             title: "Read in " + modelData.name
             symbol: "arrow.up.forward.app"
-            onTriggered: menu.access.openFileInAssistant(menu.file, modelData.id)
+            onTriggered: menu.access.openFileInAssistant(menu.file.row, modelData.id)
         }
         onObjectAdded: (index, object) => menu.insertItem(1 + index, object)
         onObjectRemoved: (index, object) => menu.removeItem(object)
@@ -45,11 +45,11 @@ BarMenu {
     MenuEntry {
         text: "Show in Files"
         symbol: "folder"
-        onTriggered: menu.fileActions.showRowInFiles(menu.file)
+        onTriggered: menu.fileActions.showInFiles(menu.file.path)
     }
     MenuEntry {
         text: "Stop sharing"
         symbol: "xmark.circle"
-        onTriggered: menu.access.removeSharedFile(menu.file)
+        onTriggered: menu.access.removeSharedFile(menu.file.row)
     }
 }

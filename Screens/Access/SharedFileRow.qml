@@ -65,7 +65,7 @@ Rectangle {
             symbolSize: row.inGroup ? 9 : 10
             framed: !row.inGroup
             tip: "Copy a prompt asking your assistant to read this file"
-            onClicked: row.access.copyFilePrompt(row.file)
+            onClicked: row.access.copyFilePrompt(row.file.row)
         }
         IconButton {
             objectName: "stopFile:" + (row.file.name || "")
@@ -75,7 +75,7 @@ Rectangle {
             symbolSize: row.inGroup ? 9 : 10
             framed: !row.inGroup
             tip: "Stop sharing this file"
-            onClicked: row.access.removeSharedFile(row.file)
+            onClicked: row.access.removeSharedFile(row.file.row)
         }
     }
 }

@@ -46,7 +46,7 @@ Rectangle {
             ink: Vesperin.fg
             fill: Vesperin.onyx
             tip: "Copy a prompt asking your assistant to read this file"
-            onClicked: cell.access.copyFilePrompt(cell.file)
+            onClicked: cell.access.copyFilePrompt(cell.file.row)
         }
     }
     Text {

@@ -28,7 +28,7 @@ Pressable {
     Accessible.role: Accessible.ListItem
     Accessible.name: name
     Accessible.description: cardHelp
-    onActivated: card.assistant.exploreChatFile(card.file)
+    onActivated: card.assistant.exploreChatFile(card.file.row)
 
     MouseArea {
         id: area
@@ -40,7 +40,7 @@ Pressable {
             if (mouse.button === Qt.RightButton)
                 card.menuWanted(card.file, card, mouse.x, mouse.y);
             else
-                card.assistant.exploreChatFile(card.file);
+                card.assistant.exploreChatFile(card.file.row);
         }
     }
     ToolTip.visible: area.containsMouse

@@ -36,7 +36,7 @@ Rectangle {
             if (mouse.button === Qt.RightButton)
                 row.menuWanted(row.file, row, mouse.x, mouse.y);
             else
-                row.assistant.exploreChatFile(row.file);
+                row.assistant.exploreChatFile(row.file.row);
         }
     }
 

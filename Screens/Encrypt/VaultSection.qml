@@ -249,7 +249,7 @@ Column {
                 id: vaultRow
                 objectName: "vault:" + vaultRow.name
                 unlocking: section.vault.unlocking
-                onReveal: section.fileActions.showRowInFiles({path: vaultRow.path})
+                onReveal: section.fileActions.showInFiles(vaultRow.path)
                 onTrash: section.vault.removeVaultEntry(vaultRow.path)
                 onUnlock: section.vault.openVault(vaultRow.path)
             }

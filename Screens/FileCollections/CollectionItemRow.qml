@@ -129,7 +129,7 @@ Pressable {
                     cursorShape: Qt.PointingHandCursor
                     onActivated: {
                         row.activated();
-                        row.detail.openDetail(row.file);
+                        row.detail.openDetail(row.file.row);
                     }
                 }
             }

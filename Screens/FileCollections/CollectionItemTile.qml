@@ -111,7 +111,7 @@ Pressable {
                     anchors.fill: parent; anchors.margins: -4
                     hoverEnabled: true
                     cursorShape: Qt.PointingHandCursor
-                    onActivated: tile.detail.openDetail(tile.file)
+                    onActivated: tile.detail.openDetail(tile.file.row)
                 }
             }
             Text {

@@ -41,11 +41,11 @@ FocusScope {
             event.accepted = true;
         } else if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter) && alt) {
             if (file)
-                screen.fileActions.showRowInFiles(file);
+                screen.fileActions.showInFiles(file.path);
             event.accepted = true;
         } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
             if (file)
-                screen.fileActions.openRow(file);
+                screen.fileActions.open(file.row);
             event.accepted = true;
         } else if (event.key === Qt.Key_Space && event.modifiers === Qt.NoModifier) {
             if (file)

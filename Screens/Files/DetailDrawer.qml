@@ -39,13 +39,13 @@ Item {
     Keys.onEnterPressed: event => event.accepted = true
 
     function submitTag() {
-        detail.addDetailTag(shown, newTag);
+        detail.addDetailTag(shown.row, newTag);
         newTag = "";
     }
     // A folder's size and file count are walked when it comes on screen.
     function requestFacts() {
         if (shown !== null && shown.isDir)
-            detail.requestDetailFolderFacts(shown);
+            detail.requestDetailFolderFacts(shown.row);
     }
     onShownPathChanged: requestFacts()
     Component.onCompleted: requestFacts()
@@ -273,7 +273,7 @@ Item {
                     spacing: 8
                     ActionTile {
                         symbol: "arrow.up.forward.app"; title: "Open"
-                        onClicked: drawer.fileActions.openRow(drawer.shown)
+                        onClicked: drawer.fileActions.open(drawer.shown.row)
                     }
                     ActionTile {
                         symbol: "eye"; title: "Preview"
@@ -281,7 +281,7 @@ Item {
                     }
                     ActionTile {
                         symbol: "folder"; title: "Show in Files"
-                        onClicked: drawer.fileActions.showRowInFiles(drawer.shown)
+                        onClicked: drawer.fileActions.showInFiles(drawer.shownPath)
                     }
                 }
 
@@ -319,7 +319,7 @@ Item {
                         }
                         ActionTile {
                             symbol: "square.and.arrow.up"; title: "Send…"
-                            onClicked: drawer.fileActions.sendFile(drawer.shown)
+                            onClicked: drawer.fileActions.sendFile(drawer.shown.row)
                         }
                     }
 
@@ -331,7 +331,7 @@ Item {
                         icon: "point.3.connected.trianglepath.dotted"
                         title: column.v.shareTitle || ""
                         ghost: !!column.v.shared
-                        onClicked: AppState.access.toggleNominate(drawer.shown)
+                        onClicked: AppState.access.toggleNominate(drawer.shown.row)
                     }
 
                     // Preparation line.
@@ -357,7 +357,7 @@ Item {
                         ghost: true
                         icon: "sparkles"
                         title: "Prep for AI"
-                        onClicked: drawer.detail.enrichDetailFile(drawer.shown)
+                        onClicked: drawer.detail.enrichDetailFile(drawer.shown.row)
                     }
 
                     // AI ANALYSIS.
@@ -491,7 +491,7 @@ Item {
                             Accessible.name: "Enrich more"
                             anchors.fill: parent
                             cursorShape: Qt.PointingHandCursor
-                            onActivated: drawer.detail.deepDiveDetail(drawer.shown)
+                            onActivated: drawer.detail.deepDiveDetail(drawer.shown.row)
                         }
                         HoverHandler { id: deepHover }
                         ToolTip.visible: deepHover.hovered
@@ -542,7 +542,7 @@ Item {
                         objectName: "detailUserTags"
                         Layout.fillWidth: true
                         tags: column.v.userTags || []
-                        onRemove: tag => drawer.detail.removeDetailTag(drawer.shown, tag)
+                        onRemove: tag => drawer.detail.removeDetailTag(drawer.shown.row, tag)
                     }
                     RowLayout {
                         Layout.fillWidth: true
@@ -710,7 +710,7 @@ Item {
     }
 
     function copyPath() {
-        drawer.fileActions.copyPath(shown);
+        drawer.fileActions.copyPath(shownPath);
         AppState.shell.flashToast("Path copied");
     }
 

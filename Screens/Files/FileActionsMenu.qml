@@ -8,13 +8,16 @@ import QtQuick.Controls
 import QtQuick.Dialogs
 import Korvane.Theme
 import Korvane.Shell
+import Korvane.Models
 
 BarMenu {
     id: menu
     readonly property FileActions fileActions: AppState.fileActions
     objectName: "fileActionsMenu"
-    // The file as a row object ({id, name, path, ext, ...}).
+    // The file as a row object ({id, name, path, ext, ...}), and as the file
+    // actions take it.
     property var file: ({})
+    property fileRow row
     // Read as the menu opens, so the last entry says what it will do and the
     // first names the engine that would answer.
     property bool shared: false
@@ -23,6 +26,9 @@ BarMenu {
     // Opens the menu for `file` at the point (x, y) of `item`, where it was clicked.
     function openFor(file, item, x, y) {
         menu.file = file;
+        // A row object of a list carries its row; an item known only by its
+        // path gets one made from it.
+        menu.row = file.row ?? menu.fileActions.rowFor(file.path, file.isDir === true);
         menu.shared = AppState.access.nominated.indexOf(file.id) >= 0;
         menu.chatLabel = menu.fileActions.chatWithFileLabel();
         popup(item, x, y);
@@ -36,23 +42,23 @@ BarMenu {
     MenuEntry {
         text: "Contents → ChatGPT"
         symbol: "sparkles"
-        onTriggered: menu.fileActions.copyContentsAndOpen(menu.file, "https://chatgpt.com/")
+        onTriggered: menu.fileActions.copyContentsAndOpen(menu.row, "https://chatgpt.com/")
     }
     MenuEntry {
         text: "Contents → Claude"
         symbol: "sparkles"
-        onTriggered: menu.fileActions.copyContentsAndOpen(menu.file, "https://claude.ai/new")
+        onTriggered: menu.fileActions.copyContentsAndOpen(menu.row, "https://claude.ai/new")
     }
     MenuEntry {
         text: "Contents → Gemini"
         symbol: "sparkles"
-        onTriggered: menu.fileActions.copyContentsAndOpen(menu.file, "https://gemini.google.com/app")
+        onTriggered: menu.fileActions.copyContentsAndOpen(menu.row, "https://gemini.google.com/app")
     }
     MenuSeparator {}
     MenuEntry {
         text: "Open"
         symbol: "arrow.up.forward.app"
-        onTriggered: menu.fileActions.openRow(menu.file)
+        onTriggered: menu.fileActions.open(menu.row)
     }
     MenuEntry {
         text: "Preview"
@@ -62,28 +68,28 @@ BarMenu {
     MenuEntry {
         text: "Reveal in Korvane"
         symbol: "square.grid.2x2"
-        onTriggered: menu.fileActions.revealRowInKorvane(menu.file)
+        onTriggered: menu.fileActions.revealInKorvane(menu.row)
     }
     MenuEntry {
         text: "Show in Files"
         symbol: "folder"
-        onTriggered: menu.fileActions.showRowInFiles(menu.file)
+        onTriggered: menu.fileActions.showInFiles(menu.row.path)
     }
     MenuSeparator {}
     MenuEntry {
         text: "Copy"
         symbol: "doc.on.doc"
-        onTriggered: menu.fileActions.copyRow(menu.file)
+        onTriggered: menu.fileActions.copyToPasteboard(menu.row)
     }
     MenuEntry {
         text: "Copy path"
         symbol: "link"
-        onTriggered: menu.fileActions.copyPath(menu.file)
+        onTriggered: menu.fileActions.copyPath(menu.row.path)
     }
     MenuEntry {
         text: "Send…"
         symbol: "square.and.arrow.up"
-        onTriggered: menu.fileActions.sendFile(menu.file)
+        onTriggered: menu.fileActions.sendFile(menu.row)
     }
     MenuEntry {
         text: "Add to File Collection…"
@@ -94,12 +100,12 @@ BarMenu {
     MenuEntry {
         text: "Duplicate"
         symbol: "plus.square.on.square"
-        onTriggered: menu.fileActions.duplicateRow(menu.file)
+        onTriggered: menu.fileActions.duplicate(menu.row)
     }
     MenuEntry {
         text: "Compress"
         symbol: "archivebox"
-        onTriggered: menu.fileActions.compressRow(menu.file)
+        onTriggered: menu.fileActions.compress(menu.row)
     }
     MenuEntry {
         text: "Move to…"
@@ -110,7 +116,7 @@ BarMenu {
     MenuEntry {
         text: menu.shared ? "Remove from MCP" : "Nominate for MCP"
         symbol: "point.3.connected.trianglepath.dotted"
-        onTriggered: AppState.access.toggleNominate(menu.file)
+        onTriggered: AppState.access.toggleNominate(menu.row)
     }
 
     FolderDialog {
@@ -119,6 +125,6 @@ BarMenu {
         title: "Choose a destination folder"
         acceptLabel: "Move Here"
         currentFolder: ShellKit.homeFolder()
-        onAccepted: menu.fileActions.moveRowTo(menu.file, selectedFolder)
+        onAccepted: menu.fileActions.moveTo(menu.row, selectedFolder)
     }
 }

@@ -54,7 +54,7 @@ Item {
             return;
         }
         find.selectBrowseRow(row);
-        pane.detail.openDetail(find.selectedFileObj);
+        pane.detail.openDetail(find.selectedFileObj.row);
     }
     function showMenu(row, file, item, x, y) {
         find.selectBrowseRow(row);

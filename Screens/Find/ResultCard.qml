@@ -142,7 +142,7 @@ Item {
                     if (mouse.button !== Qt.LeftButton)
                         return;
                     row.find.selectRow(row.index);
-                    row.detail.openDetail(row.file);
+                    row.detail.openDetail(row.file.row);
                 }
             }
             RowLayout {
@@ -216,7 +216,7 @@ Item {
                     objectName: "shareButton"
                     Accessible.role: Accessible.Button
                     Accessible.name: (row.shared ? "Stop sharing " : "Share ") + row.name
-                    onActivated: AppState.access.toggleNominate(row.file)
+                    onActivated: AppState.access.toggleNominate(row.file.row)
                     implicitWidth: shareRow.implicitWidth + 22
                     implicitHeight: shareRow.implicitHeight + 12
                     radius: height / 2
@@ -253,7 +253,7 @@ Item {
                     MouseArea {
                         anchors.fill: parent
                         cursorShape: Qt.PointingHandCursor
-                        onClicked: AppState.access.toggleNominate(row.file)
+                        onClicked: AppState.access.toggleNominate(row.file.row)
                     }
                 }
             }

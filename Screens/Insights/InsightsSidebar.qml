@@ -177,8 +177,8 @@ Rectangle {
                 sharedRow: true
                 detail: Format.byteText(size)
                 help: file.path
-                onClicked: side.toggle(file)
-                onRevoke: side.revoke(file)
+                onClicked: side.toggle(file.row)
+                onRevoke: side.revoke(file.row)
             }
         }
         Column {
@@ -262,7 +262,7 @@ Rectangle {
                 sharedRow: false
                 detail: side.folderOf(path)
                 help: selected ? "Picked for analysis — click to unpick" : "Give AI access and pick for analysis"
-                onClicked: side.choose(file)
+                onClicked: side.choose(file.row)
             }
         }
         Text {

@@ -161,7 +161,7 @@ Flickable {
                                             if (mouse.button === Qt.RightButton)
                                                 fileMenu.openFor(cell.modelData, cell, mouse.x, mouse.y);
                                             else
-                                                transcript.fileActions.openRow(cell.modelData);
+                                                transcript.fileActions.open(cell.modelData.row);
                                         }
                                     }
                                 }

@@ -24,12 +24,12 @@ BarMenu {
     MenuEntry {
         text: "Show in Files"
         symbol: "app.window"
-        onTriggered: menu.fileActions.showRowInFiles({ path: menu.node.path })
+        onTriggered: menu.fileActions.showInFiles(menu.node.path)
     }
     MenuEntry {
         text: menu.folder ? "Open in Files" : "Open"
         symbol: "arrow.up.forward.app"
-        onTriggered: menu.fileActions.openRow({ path: menu.node.path, name: menu.node.name, isDir: menu.folder })
+        onTriggered: menu.fileActions.open(menu.fileActions.rowFor(menu.node.path, menu.folder))
     }
     MenuEntry {
         text: "Copy path"

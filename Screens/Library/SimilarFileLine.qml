@@ -11,7 +11,7 @@ Pressable {
     readonly property DetailState detail: AppState.detail
     Accessible.name: file ? file.name : ""
     Accessible.role: Accessible.ListItem
-    onActivated: line.detail.openDetail(line.file)
+    onActivated: line.detail.openDetail(line.file.row)
     objectName: "similarFile:" + (file ? file.name : "")
     property var file: ({})
     property bool kept: false
@@ -90,6 +90,6 @@ Pressable {
     MouseArea {
         anchors.fill: parent
         cursorShape: Qt.PointingHandCursor
-        onClicked: line.detail.openDetail(line.file)
+        onClicked: line.detail.openDetail(line.file.row)
     }
 }

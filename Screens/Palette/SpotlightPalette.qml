@@ -377,7 +377,7 @@ FocusScope {
             Text {
                 Layout.preferredWidth: 84
                 horizontalAlignment: Text.AlignRight
-                text: AppState.palette.paletteKind(row.file).toUpperCase()
+                text: AppState.palette.paletteKind(row.file.row).toUpperCase()
                 color: row.file.isPackage ? Vesperin.aurora : ShellKit.groupColor(row.file.group)
                 font.family: Vesperin.mono
                 font.pixelSize: 9

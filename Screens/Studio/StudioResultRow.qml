@@ -25,7 +25,7 @@ FileDragArea {
         ToolTip.visible: hovered
         ToolTip.text: row.file.path || ""
         ToolTip.delay: 600
-        onClicked: row.side.pick(row.file)
+        onClicked: row.side.pick(row.file.row)
         background: Rectangle {
             radius: 6
             color: row.selected ? Vesperin.auroraSoft : (button.hovered ? Vesperin.onyx : "transparent")

@@ -55,7 +55,7 @@ FileDragArea {
             ToolTip.text: "Remove source"
             background: Rectangle { radius: 4; color: Vesperin.vesperin }
             contentItem: Item { Symbol { anchors.centerIn: parent; name: "xmark"; size: 7; weight: 1.6; color: Vesperin.fgFaint } }
-            onClicked: row.side.removeSource(row.file)
+            onClicked: row.side.removeSource(row.file.row)
         }
     }
 }

@@ -123,7 +123,7 @@ TEST_F(HandoffsTest, TheAssistantComesForwardAfterTheMessage)
     f.id = 7;
     f.name = "a.txt";
     f.path = "/home/u/a.txt";
-    access->openFileInAssistant(FileRowModel::toMap(f), "claude-desktop");
+    access->openFileInAssistant(f, "claude-desktop");
     EXPECT_EQ(toasts.back(), "Prompt copied — paste into Claude Desktop");
     EXPECT_TRUE(clipboard.endsWith("\"a.txt\" (/home/u/a.txt)"));
     EXPECT_TRUE(opened.isEmpty());
@@ -132,9 +132,9 @@ TEST_F(HandoffsTest, TheAssistantComesForwardAfterTheMessage)
     EXPECT_EQ(opened, QStringList{"claude-desktop"});
 
     // An unknown client does nothing; a state gone before the wait opens nothing.
-    access->openFileInAssistant(FileRowModel::toMap(f), "nobody");
+    access->openFileInAssistant(f, "nobody");
     EXPECT_EQ(timers.held.size(), 0u);
-    access->openFileInAssistant(FileRowModel::toMap(f), "claude-desktop");
+    access->openFileInAssistant(f, "claude-desktop");
     access.reset();
     timers.fire();
     EXPECT_EQ(opened, QStringList{"claude-desktop"});

@@ -46,7 +46,7 @@ TEST_F(AppStateTest, SendStartsTheMailToolWithTheFileAttached)
     ASSERT_TRUE(QFile::setPermissions(tools + "/xdg-email", QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     ASSERT_TRUE(writeFile(home.root() + "/my report.pdf", "pdf"));
     st.fileActions()->shareService.folders = {tools};
-    st.fileActions()->sendFile(FileRowModel::toMap(fileEntry(home.root() + "/my report.pdf")));
+    st.fileActions()->sendFile(fileEntry(home.root() + "/my report.pdf"));
     ASSERT_TRUE(waitUntil([&] { return QFile(record).size() > 0; }));
     QFile args(record);
     ASSERT_TRUE(args.open(QIODevice::ReadOnly));
@@ -55,7 +55,7 @@ TEST_F(AppStateTest, SendStartsTheMailToolWithTheFileAttached)
 
     // No mail tool in the fixed folders: a toast, and nothing runs.
     st.fileActions()->shareService.folders = {home.root() + "/empty"};
-    st.fileActions()->sendFile(FileRowModel::toMap(fileEntry(home.root() + "/my report.pdf")));
+    st.fileActions()->sendFile(fileEntry(home.root() + "/my report.pdf"));
     EXPECT_EQ(st.shell()->toastMsg(), QString("Couldn't start a mail message for my report.pdf (is xdg-email installed?)"));
 }
 

@@ -115,16 +115,16 @@ TEST_F(AppStateTest, DuplicatePicksTheFirstFreeCopyName)
     };
     for (const Case& c : {Case{"report.pdf", "report copy 3.pdf"}, Case{"notes", "notes copy"},
                           Case{"folder", "folder copy"}}) {
-        const auto made = st.fileActions()->duplicate(fileEntry(dir + "/" + c.name));
-        ASSERT_TRUE(made.has_value()) << c.name;
-        EXPECT_EQ(*made, dir + "/" + c.expected);
+        const QString made = st.fileActions()->duplicate(fileEntry(dir + "/" + c.name));
+        ASSERT_FALSE(made.isEmpty()) << c.name;
+        EXPECT_EQ(made, dir + "/" + c.expected);
     }
     EXPECT_TRUE(QFileInfo::exists(dir + "/folder copy/inner.txt"));
     QFile older(dir + "/report copy.pdf");
     ASSERT_TRUE(older.open(QIODevice::ReadOnly));
     EXPECT_EQ(older.readAll(), "older copy"); // never replaced
 
-    EXPECT_FALSE(st.fileActions()->duplicate(fileEntry(dir + "/missing.txt")).has_value());
+    EXPECT_TRUE(st.fileActions()->duplicate(fileEntry(dir + "/missing.txt")).isEmpty());
     EXPECT_EQ(st.shell()->toastMsg(), QString("Couldn't duplicate missing.txt"));
 }
 
@@ -177,14 +177,14 @@ TEST_F(AppStateTest, MoveNeverReplacesAnItemAtTheDestination)
     ASSERT_TRUE(writeFile(from + "/a.txt", "mine"));
     ASSERT_TRUE(writeFile(from + "/b.txt", "moving"));
     ASSERT_TRUE(writeFile(to + "/a.txt", "theirs"));
-    EXPECT_FALSE(st.fileActions()->moveTo(fileEntry(from + "/a.txt"), to).has_value());
+    EXPECT_TRUE(st.fileActions()->moveTo(fileEntry(from + "/a.txt"), QUrl::fromLocalFile(to)).isEmpty());
     EXPECT_EQ(st.shell()->toastMsg(), QString("Couldn't move a.txt"));
     QFile theirs(to + "/a.txt");
     ASSERT_TRUE(theirs.open(QIODevice::ReadOnly));
     EXPECT_EQ(theirs.readAll(), "theirs");
     EXPECT_TRUE(QFileInfo::exists(from + "/a.txt"));
 
-    EXPECT_EQ(st.fileActions()->moveTo(fileEntry(from + "/b.txt"), to), to + "/b.txt");
+    EXPECT_EQ(st.fileActions()->moveTo(fileEntry(from + "/b.txt"), QUrl::fromLocalFile(to)), to + "/b.txt");
     EXPECT_FALSE(QFileInfo::exists(from + "/b.txt"));
     EXPECT_TRUE(QFileInfo::exists(to + "/b.txt"));
 }
@@ -204,12 +204,12 @@ TEST_F(AppStateTest, MoveWorksWhereRenameCannotRefuseToReplace)
                                   return -1;
                               },
                               saved.write});
-    const std::optional<QString> moved = st.fileActions()->moveTo(fileEntry(from + "/a.txt"), to);
-    const std::optional<QString> refused = st.fileActions()->moveTo(fileEntry(from + "/b.txt"), to);
+    const QString moved = st.fileActions()->moveTo(fileEntry(from + "/a.txt"), QUrl::fromLocalFile(to));
+    const QString refused = st.fileActions()->moveTo(fileEntry(from + "/b.txt"), QUrl::fromLocalFile(to));
     SafeMove::setSystemCalls(saved);
     EXPECT_EQ(moved, to + "/a.txt");
     EXPECT_FALSE(QFileInfo::exists(from + "/a.txt"));
-    EXPECT_FALSE(refused.has_value());
+    EXPECT_TRUE(refused.isEmpty());
     QFile theirs(to + "/b.txt");
     ASSERT_TRUE(theirs.open(QIODevice::ReadOnly));
     EXPECT_EQ(theirs.readAll(), "theirs");
@@ -267,7 +267,7 @@ TEST_F(AppStateTest, ContentsForAnAssistantGoOnTheClipboardAndItsPageOpens)
         SCOPED_TRACE(c.name.toStdString() + " " + c.address.toStdString());
         opened.clear();
         QGuiApplication::clipboard()->clear();
-        st.fileActions()->copyContentsAndOpen(FileRowModel::toMap(fileEntry(dir + "/" + c.name)), c.address);
+        st.fileActions()->copyContentsAndOpen(fileEntry(dir + "/" + c.name), c.address);
         ASSERT_TRUE(waitUntil([&] { return !QGuiApplication::clipboard()->text().isEmpty(); }));
         EXPECT_TRUE(QGuiApplication::clipboard()->text() == c.clipboard);
         EXPECT_EQ(opened, c.opens ? QList<QUrl>{QUrl(c.address)} : QList<QUrl>{});

@@ -202,7 +202,7 @@ TEST_F(ShareGroupsTest, UnsharingByBlockByFileAndAll)
     // the block's last file takes the block and its folder row with it, so
     // nothing stays shared that no block shows.
     const ScannedFile song = *state->store().fileRow(h + "/Music/song.mp3");
-    access().removeSharedFile(FileRowModel::toMap(song));
+    access().removeSharedFile(song);
     waitUntil([&] { return sharedPaths().isEmpty(); });
     EXPECT_EQ(sharedPaths(), QStringList{});
     EXPECT_FALSE(state->access()->nominated().contains(song.id));

@@ -91,7 +91,7 @@ TEST_F(SharingTest, AResultsShareButtonSharesAndStopsSharingOneFile)
     start();
     const ScannedFile a = row(h + "/Docs/a.txt");
     // From the card as QML hands it over.
-    state->access()->toggleNominate(QVariantMap{{"id", a.id}, {"path", a.path}, {"name", a.name}});
+    state->access()->toggleNominate(FileRow(a));
     EXPECT_EQ(sharedPaths(), QStringList{a.path});
     EXPECT_TRUE(state->access()->nominated().contains(a.id));
     EXPECT_EQ(state->shell()->toastMsg().value_or(QString()), "Shared with AI");

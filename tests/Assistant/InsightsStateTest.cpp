@@ -482,13 +482,13 @@ TEST_F(InsightsStateTest, TheSidebarListsPicksRevokesAndOffersTenTypeChips)
     EXPECT_EQ(rowNames(side.shared()), (QStringList{"doc00.txt", "doc01.txt", "doc02.txt"}));
     EXPECT_EQ(side.selectionText(), "Nothing picked — analyzing all 3 MCP-enabled files");
 
-    side.toggle(FileRowModel::toMap(files[1]));
-    side.toggle(FileRowModel::toMap(files[2]));
+    side.toggle(files[1]);
+    side.toggle(files[2]);
     EXPECT_EQ(side.selectionText(), "2 picked for analysis");
     EXPECT_EQ(side.shared()->selectedIds(), (QSet<qint64>{files[1].id, files[2].id}));
 
     // Revoking unshares and unpicks that file only.
-    side.revoke(FileRowModel::toMap(files[2]));
+    side.revoke(files[2]);
     EXPECT_EQ(rowNames(side.shared()), (QStringList{"doc00.txt", "doc01.txt"}));
     EXPECT_EQ(st.insightsSelected(), QSet<qint64>{files[1].id});
     EXPECT_EQ(side.selectionText(), "1 picked for analysis");
@@ -558,13 +558,13 @@ TEST_F(InsightsStateTest, TheSidebarSearchWaitsForAPauseAndDropsALateList)
     EXPECT_EQ(side.searchesRun(), 3);
 
     // A pick from the results shares it; a second click unpicks and keeps it shared.
-    const QVariantMap report = FileRowModel::toMap(side.results()->files().first());
+    const ScannedFile report = side.results()->files().first();
     side.choose(report);
-    EXPECT_TRUE(st.insightsSelected().contains(report.value("id").toLongLong()));
-    EXPECT_TRUE(side.results()->selectedIds().contains(report.value("id").toLongLong()));
+    EXPECT_TRUE(st.insightsSelected().contains(report.id));
+    EXPECT_TRUE(side.results()->selectedIds().contains(report.id));
     side.choose(report);
     EXPECT_TRUE(st.insightsSelected().isEmpty());
-    EXPECT_TRUE(access->nominated().contains(report.value("id").toLongLong()));
+    EXPECT_TRUE(access->nominated().contains(report.id));
 
     // Leaving the pane stops what is pending; coming back searches again.
     side.setQuery("budget");

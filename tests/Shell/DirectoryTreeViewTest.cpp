@@ -253,8 +253,12 @@ TEST_F(DirectoryTreeViewTest, TheMenuActsOnTheNodeAndMoveToTrashAsksFirst)
     QQuickWindow* w = openTree("light");
     ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
     QStringList revealed, opened;
+    QList<ScannedFile> openedRows;
     state->fileActions()->revealInFiles = [&](const QString& path) { revealed << path; };
-    state->fileActions()->openFile = [&](const ScannedFile& f) { opened << f.path; };
+    state->fileActions()->openFile = [&](const ScannedFile& f) {
+        opened << f.path;
+        openedRows << f;
+    };
     ASSERT_TRUE(waitFor([&] { return shown("dirNode:Library files") != nullptr; }));
     openFolder("Library files");
     ASSERT_TRUE(waitFor([&] { return shown("dirNode:Photos") != nullptr; }));
@@ -279,6 +283,10 @@ TEST_F(DirectoryTreeViewTest, TheMenuActsOnTheNodeAndMoveToTrashAsksFirst)
     menuFor("Photos");
     click("menuEntry:Open in Files");
     EXPECT_EQ(opened, QStringList{photos});
+    // The tree's node is known by its place: a folder named as its path ends.
+    ASSERT_EQ(openedRows.size(), 1);
+    EXPECT_TRUE(openedRows.first().isDir);
+    EXPECT_EQ(openedRows.first().name, "Photos");
 
     menuFor("Photos");
     click("menuEntry:Copy path");

@@ -949,4 +949,34 @@ TEST_F(FindScreenTest, ARightClickOpensTheFilesMenu)
     }
 }
 
+// The menu hands its actions the row the list gave it, all of it: the file
+// opens as the index knows it (its type decides how), and is shown by its path.
+TEST_F(FindScreenTest, TheFilesMenuHandsItsActionsTheWholeRow)
+{
+    fillLibrary();
+    QQuickWindow* w = openFind("light");
+    ASSERT_TRUE(w);
+    QList<ScannedFile> opened;
+    QStringList revealed;
+    state->fileActions()->openFile = [&](const ScannedFile& f) { opened << f; };
+    state->fileActions()->revealInFiles = [&](const QString& path) { revealed << path; };
+    search("report");
+    const ScannedFile first = find().displayResults().front();
+    ASSERT_GT(first.id, 0);
+    for (const QString& title : {QString("Open"), QString("Show in Files")}) {
+        QQuickItem* card = findItem(item("resultRow:0"), "resultCard");
+        ASSERT_TRUE(card);
+        QTest::mouseClick(w, Qt::RightButton, {}, card->mapToScene(QPointF(card->width() / 3, 12)).toPoint());
+        settle(150);
+        QQuickItem* entry = item("menuEntry:" + title);
+        ASSERT_TRUE(entry && entry->isVisible()) << title.toStdString();
+        QTest::mouseClick(w, Qt::LeftButton, {}, entry->mapToScene(QPointF(20, entry->height() / 2)).toPoint());
+        settle(150);
+    }
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first(), first);
+    EXPECT_EQ(revealed, QStringList{first.path});
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
 } // namespace

@@ -462,19 +462,19 @@ TEST_F(StudioSidebarModelTest, RowsKnowTheDocumentsFilesByOriginAndClicksTakeThe
 
     // The look-alike is added (handed to the media), never removes the
     // user's photo.png.
-    side.pick(FileRowModel::toMap(lookalike));
+    side.pick(lookalike);
     EXPECT_EQ(handedToMedia, QList<QUrl>({QUrl::fromLocalFile("/elsewhere/photo.png")}));
     EXPECT_TRUE(QFileInfo::exists(folder + "/media/photo.png"));
 
     // The copy goes out with its file; the mark follows at once.
-    side.pick(FileRowModel::toMap(copied));
+    side.pick(copied);
     EXPECT_EQ(st->media(), QStringList({"media/photo.png"}));
     EXPECT_FALSE(QFileInfo::exists(folder + "/media/photo-2.png"));
     EXPECT_TRUE(QFileInfo::exists(folder + "/media/photo.png"));
     EXPECT_EQ(side.results()->selectedIds(), QSet<qint64>({3}));
 
     // A source goes out of the sources.
-    side.pick(FileRowModel::toMap(source));
+    side.pick(source);
     EXPECT_TRUE(st->sourceFiles().isEmpty());
     EXPECT_TRUE(side.results()->selectedIds().isEmpty());
 }
