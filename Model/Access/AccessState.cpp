@@ -2,6 +2,7 @@
 
 #include "Model/Access/AccessPresentation.h"
 #include "Model/Access/AssistantHandoffs.h"
+#include "Model/Access/BridgeState.h"
 #include "Model/Access/SharedGroups.h"
 #include "Model/Models/Format.h"
 #include "Model/Models/SettingsKeys.h"
@@ -470,16 +471,31 @@ void AccessState::openProvider(const QString& name)
     const std::optional<QUrl> web = AssistantHandoffs::providerWebApp(name);
     if (!web)
         return;
+    BridgeState* bridge = m_services.bridge;
+    const auto running = [&]() -> std::optional<bool> {
+        if (m_services.bridgeRunning)
+            return m_services.bridgeRunning();
+        return bridge ? std::optional<bool>(bridge->httpRunning()) : std::nullopt;
+    };
     QString token;
-    if (m_services.bridgeRunning && !m_services.bridgeRunning()) {
+    if (running() == false) {
         // The published token follows only with the bridge's ready report;
         // the configuration carries the token of this start.
-        token = m_services.startBridge ? m_services.startBridge() : QString();
+        if (m_services.startBridge) {
+            token = m_services.startBridge();
+        } else if (bridge) {
+            bridge->toggleHTTP();
+            token = bridge->serverToken();
+        }
     } else if (m_services.bridgeToken) {
         token = m_services.bridgeToken();
+    } else if (bridge) {
+        token = bridge->httpToken();
     }
     if (m_services.bridgeConfig)
         putText(m_services.bridgeConfig(token));
+    else if (bridge)
+        putText(bridge->httpConfigJSON(token));
     if (m_services.openWebApp)
         m_services.openWebApp(*web);
     else

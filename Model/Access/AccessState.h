@@ -19,6 +19,7 @@
 #include "Model/Models/FileRowModel.h"
 #include "Model/Models/Published.h"
 #include "Model/Models/ScanRecords.h"
+#include "Model/Models/SharedFileSet.h"
 #include "Model/Models/StateTypes.h"
 
 #include <QObject>
@@ -31,10 +32,12 @@
 #include <functional>
 #include <optional>
 
+class BridgeState;
 class FindState;
 class QThreadPool;
 
-class AccessState : public QObject {
+// Its published `nominated` is the SharedFileSet.
+class AccessState : public QObject, public SharedFileSet {
     Q_OBJECT
 
 public:
@@ -60,9 +63,11 @@ public:
         std::function<bool(const LocalClient&)> openClientApp;
         // Opens a web application. Unset: the default browser.
         std::function<void(const QUrl&)> openWebApp;
-        // The loopback bridge: running now; starting it (and keeping that
-        // choice for the next launch) gives the new start's token; its client
-        // configuration for a token.
+        // The loopback bridge, whose start keeps that choice for the next launch.
+        BridgeState* bridge = nullptr;
+        // Test seams for `bridge`: running now; starting it gives the new
+        // start's token; its published token; its client configuration for a
+        // token. Each unset: `bridge`'s own.
         std::function<bool()> bridgeRunning;
         std::function<QString()> startBridge;
         std::function<QString()> bridgeToken;

@@ -7,6 +7,7 @@
 #include "Model/Models/Format.h"
 #include "Model/Search/FindState.h"
 #include "Model/Search/PaletteState.h"
+#include "Model/Slack/SlackState.h"
 #include "Model/Window/ShellState.h"
 #include "Platform/Desktop/AppLauncher.h"
 
@@ -138,7 +139,7 @@ void IncomingLinks::handleIncomingURL(const QUrl& url)
     }
     if (host == QLatin1String("slack-callback")) {
         emit activateRequested();
-        m_services.resumeSlackSignIn(url);
+        m_services.slack->resumeSignIn(url);
         return;
     }
 

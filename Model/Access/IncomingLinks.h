@@ -21,6 +21,7 @@ class FindState;
 class LinkSharePrompt;
 class PaletteState;
 class ShellState;
+class SlackState;
 
 class IncomingLinks : public QObject {
     Q_OBJECT
@@ -40,8 +41,8 @@ public:
         FindState* find = nullptr;
         // The quick-search palette a link without text opens.
         PaletteState* palette = nullptr;
-        // Hands a Slack sign-in callback on.
-        std::function<void(const QUrl& url)> resumeSlackSignIn;
+        // Slack sync, which a sign-in callback is handed on to.
+        SlackState* slack = nullptr;
         // Opens a library chat with `initial` as its first request.
         std::function<void(const std::optional<QString>& initial)> ask;
     };

@@ -20,12 +20,6 @@
 
 #include <algorithm>
 
-namespace {
-
-QString rootLocation(const SuggestedRoot& root) { return root.url ? root.url->path() : root.path; }
-
-} // namespace
-
 bool AccessState::isSensitivePath(const QString& path) const { return SensitivePaths::isSensitive(path); }
 
 AccessState::IdSet AccessState::sharedIds() const
@@ -69,7 +63,7 @@ void AccessState::sourceShare(const QString& location)
 {
     const QList<SuggestedRoot> roots = m_services.roots ? m_services.roots() : QList<SuggestedRoot>();
     for (const SuggestedRoot& r : roots) {
-        if (rootLocation(r) == location)
+        if (r.location() == location)
             return sourceShare(r);
     }
     SuggestedRoot given;
@@ -80,7 +74,7 @@ void AccessState::sourceShare(const QString& location)
 
 void AccessState::sourceShare(const SuggestedRoot& root)
 {
-    const QString folder = rootLocation(root);
+    const QString folder = root.location();
     const QString name = root.name;
     QPointer<AccessState> self(this);
     std::shared_ptr<SQLiteStore> store = m_context.sharedStore();

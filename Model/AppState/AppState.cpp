@@ -59,12 +59,19 @@ AppState::AppState(AppServices services, QObject* parent) : QObject(parent), m_s
     m_shell = makeShell();
     m_indexRepair = new IndexRepair(featureContext(), m_facts, {.restartApp = [this] { m_shell->restartApp(); }}, this);
     m_palette = new PaletteState(featureContext(), paletteServices(), this);
-    m_enrichment = makeEnrichment();
-    m_grounding = makeGrounding();
+    // Enrichment reads the Find screen and the shared files: both come first.
     m_find = new FindState(featureContext(), findServices(), this);
+    m_bridge = new BridgeState(featureContext(), InstallLayout::mcpServerPath(), this);
+    m_access = makeAccess();
+    m_enrichment = makeEnrichment();
+    // The features that count the index again take the statistics; the
+    // sources join them once the walks' state exists.
+    m_statistics = new LibraryStatistics(featureContext(), m_facts, m_enrichment, nullptr, &m_search->executor,
+                                         {.rebuildNameIndex = [this](qint64 indexed) { startNameIndex(indexed); }},
+                                         this);
+    m_grounding = makeGrounding();
     m_preferences = makePreferences();
     connect(m_facts, &LibraryFacts::groupCountsChanged, m_find, &FindState::refreshTypeFacets);
-    m_home = new HomeState(featureContext(), homeServices(), this);
     m_hotkeys = new HotKeyState(featureContext(), this);
     m_linkShare = new LinkSharePrompt(this);
     m_prompts = new PromptHost(this);
@@ -81,24 +88,24 @@ AppState::AppState(AppServices services, QObject* parent) : QObject(parent), m_s
             m_assistant->refreshEngines();
     });
     m_assistant = makeAssistant();
-    m_bridge = new BridgeState(featureContext(), InstallLayout::mcpServerPath(), this);
-    m_access = makeAccess();
+    // Slack before the links, which hand its sign-in callbacks on, and the
+    // home screen, which asks whether a workspace is connected.
+    m_slack = makeSlack();
+    m_home = new HomeState(featureContext(), homeServices(), this);
     m_links = makeLinks();
     m_insights = makeInsights();
     m_collections = makeCollections();
-    m_cleanup = makeCleanup();
+    // The drives before the clean-up, which reads them.
     m_drives = makeDrives();
+    m_cleanup = makeCleanup();
     m_bundles = makeBundles();
     m_vault = makeVault();
     m_fileActions = makeFileActions();
-    m_slack = makeSlack();
     readInitialState();
     m_detail = makeDetail();
     m_sources = std::make_unique<SourcesState>(featureContext(), *m_scanner, *m_deviceWatcher);
     m_sources->services.completeOnboarding = [this] { m_shell->completeOnboarding(); };
-    m_statistics = new LibraryStatistics(featureContext(), m_facts, m_enrichment, m_sources.get(), &m_search->executor,
-                                         {.rebuildNameIndex = [this](qint64 indexed) { startNameIndex(indexed); }},
-                                         this);
+    m_statistics->setSources(m_sources.get());
     wireSources();
     m_cloud = makeCloud();
     connect(m_sources.get(), &SourcesState::rootsChanged, m_enrichment, &EnrichmentState::libraryChanged);
@@ -176,8 +183,8 @@ DetailState* AppState::makeDetail()
     s.onDeviceLLM = m_services.onDeviceLLM;
     s.captionModel = m_services.captionModel;
     s.facts = m_facts;
-    s.isShared = [this](qint64 id) { return m_access->nominated().contains(id); };
-    s.isArchived = [search = m_search](const QString& path) { return search->archivedPaths().contains(path); };
+    s.shared = m_access;
+    s.search = m_search;
     auto* detail = new DetailState(featureContext(), std::move(s), this);
     connect(m_facts, &LibraryFacts::analyzedIdsChanged, detail, &DetailState::refreshView);
     connect(m_access, &AccessState::nominatedChanged, detail, &DetailState::refreshView);
@@ -201,7 +208,6 @@ EnrichmentState* AppState::makeEnrichment()
     s.captionModel = m_services.captionModel;
     s.onDeviceLLM = m_services.onDeviceLLM;
     s.downloader = [this] { return m_vlmDownloader.get(); };
-    s.sharedStore = [this] { return m_store; };
     s.scanning = [this] { return m_sources->scanning(); };
     s.readLibrary = [this](EnrichRun::Progress& p) {
         p.analyzedIds = m_facts->analyzedIds();
@@ -229,13 +235,8 @@ EnrichmentState* AppState::makeEnrichment()
     };
     s.sources = [this] { return librarySources(); };
     s.facts = m_facts;
-    s.nominated = [this] { return m_access->nominated(); };
-    s.searchText = [this] { return m_find->searchText(); };
-    s.typeFilter = [this] { return m_find->typeFilter(); };
-    s.scopeRootPath = [this] { return m_find->scopeRootPath(); };
-    s.sourceScope = [this] { return m_find->sourceScope(); };
-    s.selectedFiles = [this] { return m_find->searchSelectedFiles(); };
-    s.clearSelection = [this] { m_find->clearSearchSelection(); };
+    s.shared = m_access;
+    s.find = m_find;
     s.shell = m_shell;
     auto* enrichment = new EnrichmentState(featureContext(), std::move(s), this);
     for (auto changed : {&LibraryFacts::rootCountsChanged, &LibraryFacts::rootEnrichedChanged,

@@ -25,7 +25,7 @@ AssistantState* AppState::makeAssistant()
         else
             QDesktopServices::openUrl(url);
     };
-    s.refreshIndexStats = [this] { m_statistics->refreshIndexStats(); };
+    s.statistics = m_statistics;
     s.reveal = [this](const QString& path) { m_fileActions->showInFiles(path); };
     return new AssistantState(featureContext(), std::move(s), this);
 }

@@ -21,16 +21,8 @@ BundlesState* AppState::makeBundles()
             done();
         });
     };
-    s.findScope = [this] {
-        if (const std::optional<QString> scope = m_find->sourceScope())
-            return *scope;
-        if (const std::optional<QString> root = m_find->scopeRootPath())
-            return *root;
-        return QString();
-    };
-    s.findOrder = [this] { return m_find->orderSQL(); };
-    s.findResults = [this] { return m_find->displayResults(); };
-    s.nominated = [this] { return m_access->nominated(); };
+    s.find = m_find;
+    s.shared = m_access;
     s.afterImport = [this] {
         if (!m_store)
             return;

@@ -10,20 +10,11 @@ CleanupState* AppState::makeCleanup()
     CleanupState::Services s;
     s.prompter = m_prompts;
     s.volumeSpace = [] { return DiskFacts::homeVolumeSpace(); };
-    s.externalDrives = [this] { return m_drives ? m_drives->externalDrives() : QList<DriveInfo>(); };
-    s.refreshExternalDrives = [this] {
-        if (m_drives)
-            m_drives->refreshExternalDrives();
-    };
+    s.drives = m_drives;
     s.cloudMountPaths = [this] { return m_cloud ? m_cloud->cloudMountPaths() : QStringList(); };
-    s.offlineSourcePaths = [search = m_search] { return search->offlineSourcePaths(); };
-    s.refreshIndexStats = [this] { m_statistics->refreshIndexStats(); };
+    s.search = m_search;
+    s.statistics = m_statistics;
     s.find = m_find;
-    s.loadAnalytics = [this] { m_statistics->refreshIndexStats(); };
-    s.optimizeDrive = [this] {
-        const QString drive = m_drives ? m_drives->optimizeDrive() : QString();
-        return drive.isEmpty() ? std::optional<QString>() : std::optional<QString>(drive);
-    };
     s.roots = [this] { return m_sources ? m_sources->roots() : QList<SuggestedRoot>(); };
     s.facts = m_facts;
     s.compression = m_compression;
@@ -32,5 +23,7 @@ CleanupState* AppState::makeCleanup()
     // it compressed away leave the list.
     connect(m_compression, &CompressState::runEnded, cleanup, &CleanupState::clearCleanupSelection);
     connect(m_compression, &CompressState::compressedAway, cleanup, &CleanupState::letCompressedGo);
+    // A drive chosen on the Optimise page starts the duplicate card afresh.
+    connect(m_drives, &DriveState::optimizeDriveChosen, cleanup, &CleanupState::clearDuplicates);
     return cleanup;
 }

@@ -7,8 +7,7 @@ CloudState* AppState::makeCloud()
     CloudState::Services s;
     s.prompter = m_prompts;
     s.reveal = [this](const QString& path) { m_fileActions->showInFiles(path); };
-    s.roots = [this] { return m_sources->roots(); };
-    s.setRoots = [this](const QList<SuggestedRoot>& roots) { m_sources->setRoots(roots); };
+    s.sources = m_sources.get();
     auto* cloud = new CloudState(featureContext(), std::move(s), this);
     // The "Stay local" line names mounted drives.
     connect(cloud, &CloudState::cloudMountedChanged, m_preferences, &SettingsState::refreshStayLocal);

@@ -13,8 +13,7 @@ CompressState* AppState::makeCompression()
                 paths << d.path;
         return paths;
     };
-    s.sharedStore = [this] { return m_store; };
-    s.refreshLibrary = [this] { m_statistics->refreshIndexStats(); };
+    s.statistics = m_statistics;
     // Only a list of results: a folder being browsed is listed from disk.
     s.refreshResults = [this] {
         if (!m_find->browsePath())

@@ -14,8 +14,7 @@ FileActions* AppState::makeFileActions()
     s.shell = m_shell;
     s.access = m_access;
     s.enrichment = m_enrichment;
-    s.executor = [search = m_search] { return search->executor; };
-    // The statistics are made after the file actions.
-    s.refreshIndexStats = [this] { m_statistics->refreshIndexStats(); };
+    s.search = m_search;
+    s.statistics = m_statistics;
     return new FileActions(featureContext(), std::move(s), this);
 }

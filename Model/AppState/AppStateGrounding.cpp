@@ -9,6 +9,6 @@ std::unique_ptr<ConversationGrounding> AppState::makeGrounding()
     ConversationGrounding::Services s;
     s.enrichment = m_enrichment;
     s.onDeviceLLM = m_services.onDeviceLLM;
-    s.queryEmbedder = [search = m_search] { return search->embedder(); };
+    s.search = m_search;
     return std::make_unique<ConversationGrounding>(featureContext(), std::move(s));
 }

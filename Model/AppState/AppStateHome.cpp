@@ -14,8 +14,8 @@ HomeState::Services AppState::homeServices()
         run("refreshExternalDrives", m_drives, &DriveState::refreshExternalDrives);
     };
     s.cloudDriveMounted = [this] { return !m_cloud->cloudMounted().isEmpty(); };
-    s.slackConnected = [this] { return !m_slack->connections().isEmpty(); };
-    s.askEngine = [this] { return m_shell->askEngine(); };
+    s.slack = m_slack;
+    s.shell = m_shell;
     return s;
 }
 

@@ -11,7 +11,7 @@ IncomingLinks* AppState::makeLinks()
     s.find = m_find;
     s.palette = m_palette;
     s.maxQueryLength = FindState::maxQueryLength;
-    s.resumeSlackSignIn = [this](const QUrl& url) { m_slack->resumeSignIn(url); };
+    s.slack = m_slack;
     s.ask = [this](const std::optional<QString>& initial) { m_assistant->askKorvane(initial); };
     auto* links = new IncomingLinks(featureContext(), std::move(s), this);
     connect(links, &IncomingLinks::activateRequested, this, &AppState::activateRequested);

@@ -7,7 +7,6 @@
 PaletteState::Services AppState::paletteServices()
 {
     PaletteState::Services s;
-    s.store = [this] { return m_store; };
     s.search = m_search;
     s.apps = m_apps;
     s.findQuery = [this] {

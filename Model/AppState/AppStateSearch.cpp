@@ -10,10 +10,9 @@ FindState::Services AppState::findServices()
     // The search object's executor and embedder are read at each start, so a
     // test's replacements count from then on.
     s.search = m_search;
-    s.store = [this] { return m_store; };
     s.facts = m_facts;
     s.apps = m_apps;
-    s.showFindScreen = [this] { m_shell->setScreen(AppScreen::find); };
+    s.shell = m_shell;
     s.keywords = [this] {
         // The on-device model picks the words while one can run; without it
         // the request's own words are used.

@@ -14,12 +14,6 @@ AccessState* AppState::makeAccess()
     s.find = m_find;
     s.roots = [this] { return m_sources->roots(); };
     s.serverPath = InstallLayout::mcpServerPath();
-    s.bridgeRunning = [this] { return m_bridge->httpRunning(); };
-    s.startBridge = [this] {
-        m_bridge->toggleHTTP();
-        return m_bridge->serverToken();
-    };
-    s.bridgeToken = [this] { return m_bridge->httpToken(); };
-    s.bridgeConfig = [this](const QString& token) { return m_bridge->httpConfigJSON(token); };
+    s.bridge = m_bridge;
     return new AccessState(featureContext(), std::move(s), this);
 }

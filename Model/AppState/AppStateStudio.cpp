@@ -16,17 +16,10 @@ StudioState* AppState::makeStudio()
 {
     StudioState::Services s;
     s.prompter = m_prompts;
-    s.engineAvailable = [this](AppStateTypes::ChatEngine engine) { return m_grounding->engineChoice().available(engine); };
-    s.usableEngines = [this] { return m_grounding->engineChoice().usable(); };
+    s.grounding = m_grounding.get();
     std::shared_ptr<OnDeviceLLM> llm = m_services.onDeviceLLM;
     s.engines.onDeviceModel = std::shared_ptr<LocalModel>(llm, &llm->model());
     s.engines.cloudConfig = [] { return CloudSettings::shared().savedConfig(); };
-    s.anyEngineCanWrite = [this] {
-        const EngineChoice choice = m_grounding->engineChoice();
-        return choice.onDeviceUsable() || choice.cloudConfig() || !choice.installedAgents().isEmpty();
-    };
-    s.noEngineMessage = [this] { return m_grounding->engineChoice().unavailableMessage(); };
-    s.sourceManifest = [this](const QList<ScannedFile>& files) { return m_grounding->documentManifest(files, true); };
     s.secrets = [] {
         QStringList values;
         if (const std::optional<CloudLLM::Config> config = CloudSettings::shared().savedConfig())

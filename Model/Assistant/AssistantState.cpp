@@ -80,7 +80,8 @@ AssistantActionFlow* AssistantState::actions()
     s.toast = [this](const QString& t) { m_context.flashToast(t); };
     s.copyText = m_services.copyText;
     s.openUrl = m_services.openUrl;
-    s.refreshIndexStats = m_services.refreshIndexStats;
+    if (IndexStatsRefresh* statistics = m_services.statistics)
+        s.refreshIndexStats = [statistics] { statistics->refreshIndexStats(); };
     s.changed = [this] { publish(); };
     s.today = [this] { return m_context.now().date(); };
     auto tools = std::make_shared<FileAssistantTools>(storeActionIndex(*store), m_services.journalPath);

@@ -20,6 +20,7 @@
 #include "Model/Engines/LocalModel.h"
 #include "Model/Models/FeatureContext.h"
 #include "Model/Models/FileRow.h"
+#include "Model/Models/IndexStatsRefresh.h"
 #include "Model/Models/Published.h"
 #include "Model/Models/StateTypes.h"
 
@@ -79,8 +80,8 @@ public:
         AssistantPrompter* prompter = nullptr;
         std::function<void(const QString& text)> copyText;
         std::function<void(const QUrl& url)> openUrl;
-        // The index changed under an action (trash): refresh its figures.
-        std::function<void()> refreshIndexStats;
+        // The index changed under an action (trash): its figures are counted again.
+        IndexStatsRefresh* statistics = nullptr;
         // Shows an item selected in the file manager (a receipt's Reveal).
         std::function<void(const QString& path)> reveal;
         // Where the action journal lives. Unset: the data folder's.

@@ -11,6 +11,7 @@
 #include "Model/Enrichment/EnrichmentState.h"
 #include "Model/Enrichment/NLP.h"
 #include "Model/Models/SettingsKeys.h"
+#include "Model/Search/LibrarySearch.h"
 #include "Platform/Settings.h"
 
 namespace {
@@ -42,8 +43,7 @@ ConversationGrounding::~ConversationGrounding() = default;
 
 SearchPipeline::Embedder ConversationGrounding::queryEmbedder() const
 {
-    SearchPipeline::Embedder embed = m_services.queryEmbedder ? m_services.queryEmbedder() : SearchPipeline::Embedder();
-    return embed ? embed : SearchPipeline::Embedder(&NLP::embed);
+    return m_services.search ? m_services.search->embedder() : SearchPipeline::Embedder(&NLP::embed);
 }
 
 ConversationGrounding::Files ConversationGrounding::hybridRanked(const QString& text, const QStringList& terms,

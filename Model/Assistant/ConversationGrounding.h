@@ -27,6 +27,7 @@ class EnrichmentState;
 class InsightTools;
 class LocalModel;
 class LocalSession;
+class LibrarySearch;
 class OnDeviceLLM;
 
 class ConversationGrounding {
@@ -42,9 +43,9 @@ public:
         EnrichmentState* enrichment = nullptr;
         // The on-device engine; its model is shared with the planners.
         std::shared_ptr<OnDeviceLLM> onDeviceLLM;
-        // Embeds a query for the meaning search, asked at each search (tests
-        // replace it); unset or empty: the device's sentence embedding.
-        std::function<SearchPipeline::Embedder()> queryEmbedder;
+        // The searches' embedder, asked at each search (tests replace it
+        // there); unset: the device's sentence embedding.
+        const LibrarySearch* search = nullptr;
     };
 
     ConversationGrounding(FeatureContext context, Services services);

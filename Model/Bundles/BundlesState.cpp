@@ -1,10 +1,12 @@
 #include "Model/Bundles/BundlesState.h"
 
 #include "Model/Bundles/BundleJobs.h"
+#include "Model/Models/FindScreenQuery.h"
 #include "Model/Models/Format.h"
 #include "Model/Models/LibraryFacts.h"
 #include "Model/Models/PostBack.h"
 #include "Model/Models/SettingsKeys.h"
+#include "Model/Models/SharedFileSet.h"
 #include "Model/Models/TypeGroups.h"
 #include "Model/Store/SQLiteStore.h"
 #include "Platform/Log.h"
@@ -44,6 +46,21 @@ ScannedFile rowOf(const BundlesState::Item& item)
 BundlesState::BundlesState(FeatureContext context, Services services, QObject* parent)
     : QObject(parent), m_context(std::move(context)), m_services(std::move(services))
 {
+    const FindScreenQuery* find = m_services.find;
+    if (!find)
+        return;
+    if (!m_services.findScope)
+        m_services.findScope = [find] {
+            if (const std::optional<QString>& scope = find->sourceScope())
+                return *scope;
+            if (const std::optional<QString>& root = find->scopeRootPath())
+                return *root;
+            return QString();
+        };
+    if (!m_services.findOrder)
+        m_services.findOrder = [find] { return find->orderSQL(); };
+    if (!m_services.findResults)
+        m_services.findResults = [find] { return find->displayResults(); };
 }
 
 void BundlesState::post(std::function<void(BundlesState&)> fn) { postBack(QPointer<BundlesState>(this), std::move(fn)); }
@@ -197,7 +214,7 @@ void BundlesState::addNominatedToPackage()
     SQLiteStore* store = m_context.store();
     if (!store)
         return;
-    const QSet<qint64> ids = m_services.nominated ? m_services.nominated() : QSet<qint64>();
+    const QSet<qint64> ids = m_services.shared ? m_services.shared->nominated() : QSet<qint64>();
     const std::vector<ScannedFile> rows = store->files(std::vector<qint64>(ids.begin(), ids.end()));
     addPackageScannedFiles(Files(rows.begin(), rows.end()));
 }

@@ -30,7 +30,9 @@
 #include <functional>
 #include <optional>
 
+class FindScreenQuery;
 class LibraryFacts;
+class SharedFileSet;
 
 class BundlesState : public QObject {
     Q_OBJECT
@@ -51,13 +53,15 @@ public:
         LibraryFacts* facts = nullptr;
         // Enriches the rows and saves the results; `done` runs on the main thread.
         std::function<void(const Files& rows, bool useModel, std::function<void()> done)> enrich;
-        // The Find scope for a type-group package: its folder, empty for all sources.
+        // The Find screen: its scope for a type-group package (its source or
+        // folder, all sources when neither) and order, and its results as
+        // shown for "From search"; the defaults of the test seams below.
+        const FindScreenQuery* find = nullptr;
         std::function<QString()> findScope;
         std::function<QString()> findOrder;
-        // The Find screen's results as shown, for "From search".
         std::function<Files()> findResults;
         // The row ids shared with assistants, for "From nominated".
-        std::function<QSet<qint64>()> nominated;
+        const SharedFileSet* shared = nullptr;
         // After an import: recompute the index flags and refresh the figures and results.
         std::function<void()> afterImport;
         // After settings were written back: reload the sources and custom groups.

@@ -3,6 +3,9 @@
 #include "Model/Cleanup/CleanupSupport.h"
 
 #include "Model/Cleanup/DiskFacts.h"
+#include "Model/Drive/DriveState.h"
+#include "Model/Models/IndexStatsRefresh.h"
+#include "Model/Search/LibrarySearch.h"
 #include "Model/Store/SQLiteStore.h"
 
 #include "Platform/Desktop/Trash.h"
@@ -21,6 +24,23 @@ CleanupState::CleanupState(FeatureContext context, Services services, QObject* p
       m_dupModel(new DupGroupModel(this)),
       m_semModel(new SemDupGroupModel(this))
 {
+    if (DriveState* drives = m_services.drives) {
+        if (!m_services.externalDrives)
+            m_services.externalDrives = [drives] { return drives->externalDrives(); };
+        if (!m_services.refreshExternalDrives)
+            m_services.refreshExternalDrives = [drives] { drives->refreshExternalDrives(); };
+        if (!m_services.optimizeDrive)
+            m_services.optimizeDrive = [drives] {
+                const QString drive = drives->optimizeDrive();
+                return drive.isEmpty() ? OptText() : OptText(drive);
+            };
+    }
+    if (IndexStatsRefresh* statistics = m_services.statistics) {
+        if (!m_services.refreshIndexStats)
+            m_services.refreshIndexStats = [statistics] { statistics->refreshIndexStats(); };
+        if (!m_services.loadAnalytics)
+            m_services.loadAnalytics = [statistics] { statistics->refreshIndexStats(); };
+    }
     m_measurePool.setMaxThreadCount(6);
     connect(this, &CleanupState::cleanupSelectedChanged, this,
             [this] { m_rowModel->setSelectedIds(m_cleanupSelected); });
@@ -199,8 +219,8 @@ void CleanupState::setCleanupShowsApps(bool apps)
 QStringList CleanupState::excludedFolders() const
 {
     QStringList out = m_services.cloudMountPaths ? m_services.cloudMountPaths() : QStringList();
-    if (m_services.offlineSourcePaths) {
-        const TextSet offline = m_services.offlineSourcePaths();
+    if (m_services.search) {
+        const TextSet offline = m_services.search->offlineSourcePaths();
         QStringList sorted(offline.begin(), offline.end());
         sorted.sort();
         out << sorted;

@@ -43,8 +43,11 @@
 #include <optional>
 
 class CompressState;
+class DriveState;
 class FindState;
+class IndexStatsRefresh;
 class LibraryFacts;
+class LibrarySearch;
 
 class CleanupState : public QObject {
     Q_OBJECT
@@ -69,11 +72,20 @@ public:
         std::shared_ptr<SearchExecutor> executor;
         // Free and total bytes of the home folder's volume.
         std::function<std::pair<qint64, qint64>()> volumeSpace;
+        // The external drives and the one chosen on the Optimise screen; the
+        // defaults of the test seams `externalDrives`, `refreshExternalDrives`
+        // and `optimizeDrive`.
+        DriveState* drives = nullptr;
         std::function<QList<DriveInfo>()> externalDrives;
         std::function<void()> refreshExternalDrives;
-        // Folders of the mounted cloud drives, and sources whose drive is offline.
+        // Folders of the mounted cloud drives; the searches' set of sources
+        // whose drive is offline.
         std::function<QStringList()> cloudMountPaths;
-        std::function<TextSet()> offlineSourcePaths;
+        const LibrarySearch* search = nullptr;
+        // The index's figures, counted again once files went and for the
+        // analytics; the defaults of the test seams `refreshIndexStats` and
+        // `loadAnalytics`.
+        IndexStatsRefresh* statistics = nullptr;
         std::function<void()> refreshIndexStats;
         std::function<void()> loadAnalytics;
         // The Find screen, whose results are read again once files moved away.

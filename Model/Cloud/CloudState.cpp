@@ -26,6 +26,12 @@ CloudState::CloudState(FeatureContext context, Services services, QObject* paren
     , m_remoteRows(new CloudRemoteRows(this))
     , m_providerRows(new CloudProviderRows(this))
 {
+    if (SourceRoots* sources = m_services.sources) {
+        if (!m_services.roots)
+            m_services.roots = [sources] { return sources->roots(); };
+        if (!m_services.setRoots)
+            m_services.setRoots = [sources](const QList<SuggestedRoot>& roots) { sources->setRoots(roots); };
+    }
     connect(this, &CloudState::cloudRemotesChanged, this, &CloudState::rowsChanged);
     connect(this, &CloudState::cloudMountedChanged, this, &CloudState::rowsChanged);
     connect(this, &CloudState::cloudBusyChanged, this, &CloudState::rowsChanged);

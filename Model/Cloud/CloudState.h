@@ -16,6 +16,7 @@
 #include "Model/Models/FeatureContext.h"
 #include "Model/Models/Published.h"
 #include "Model/Models/ScanRecords.h"
+#include "Model/Models/SourceRoots.h"
 
 #include <QMap>
 #include <QObject>
@@ -41,7 +42,9 @@ public:
         Prompter* prompter = nullptr;
         // Shows a folder in the file manager.
         std::function<void(const QString& path)> reveal;
-        // The index sources (AppState's SourcesState).
+        // The index sources; the default of the test seams `roots` and
+        // `setRoots`.
+        SourceRoots* sources = nullptr;
         std::function<QList<SuggestedRoot>()> roots;
         std::function<void(const QList<SuggestedRoot>&)> setRoots;
         // How long a new mount may take to appear, and how long an eject

@@ -9,6 +9,7 @@
 #include "Model/Drive/KorvaneArchive.h"
 #include "Model/Models/FileRowModel.h"
 #include "Model/Models/Format.h"
+#include "Model/Models/IndexStatsRefresh.h"
 #include "Model/Models/PostBack.h"
 #include "Model/Models/SettingsKeys.h"
 #include "Model/Store/SQLiteStore.h"
@@ -64,6 +65,8 @@ struct CompressState::RunSetup {
 CompressState::CompressState(FeatureContext context, Services services, QObject* parent)
     : QObject(parent), m_context(std::move(context)), m_services(std::move(services))
 {
+    if (IndexStatsRefresh* statistics = m_services.statistics; statistics && !m_services.refreshLibrary)
+        m_services.refreshLibrary = [statistics] { statistics->refreshIndexStats(); };
     if (!m_services.trash)
         m_services.trash = [](const QString& path) { return Trash::moveToTrash({path}).failed.isEmpty(); };
     if (!m_services.glacierRoot)
@@ -196,7 +199,7 @@ void CompressState::runCompress(const Files& files, Codec codec)
     setup.drivePaths = m_services.drivePaths ? m_services.drivePaths() : QStringList();
     setup.keepOnDrive = keepGlacierOnSourceDrive();
     setup.tools = m_services.tools;
-    setup.store = m_services.sharedStore ? m_services.sharedStore() : nullptr;
+    setup.store = m_context.sharedStore();
     setup.trash = m_services.trash;
     setup.clock = m_context.clock ? m_context.clock : [] { return QDateTime::currentDateTime(); };
     m_run = QtConcurrent::run([setup, self = QPointer<CompressState>(this)] { work(setup, self); });
@@ -421,7 +424,7 @@ std::optional<GlacierItem> GlacierItemModel::find(qint64 id) const
 
 void CompressState::refreshGlacier()
 {
-    const std::shared_ptr<SQLiteStore> store = m_services.sharedStore ? m_services.sharedStore() : nullptr;
+    const std::shared_ptr<SQLiteStore> store = m_context.sharedStore();
     if (!store)
         return;
     const QPointer<CompressState> self(this);
@@ -470,7 +473,7 @@ void CompressState::restoreFromGlacier(qint64 id)
     const GlacierItem item = *found;
     setGlacierBusy(true);
     setGlacierStatus(QStringLiteral("Restoring %1…").arg(item.name));
-    const std::shared_ptr<SQLiteStore> store = m_services.sharedStore ? m_services.sharedStore() : nullptr;
+    const std::shared_ptr<SQLiteStore> store = m_context.sharedStore();
     const Compressor::Toolbox tools = m_services.tools;
     const QDateTime now = m_context.now();
     const QPointer<CompressState> self(this);
@@ -571,7 +574,7 @@ void CompressState::removeFromGlacier(qint64 id)
     m_services.prompter->ask(prompt, [self, item](const PromptAnswer& answer) {
         if (!self || !answer.confirmed())
             return;
-        const std::shared_ptr<SQLiteStore> store = self->m_services.sharedStore ? self->m_services.sharedStore() : nullptr;
+        const std::shared_ptr<SQLiteStore> store = self->m_context.sharedStore();
         const auto trash = self->m_services.trash;
         QThreadPool::globalInstance()->start([self, item, store, trash] {
             // A copy that is gone already leaves nothing to keep track of; one
@@ -594,7 +597,7 @@ void CompressState::removeFromGlacier(qint64 id)
 
 void CompressState::refreshBigTabular()
 {
-    const std::shared_ptr<SQLiteStore> store = m_services.sharedStore ? m_services.sharedStore() : nullptr;
+    const std::shared_ptr<SQLiteStore> store = m_context.sharedStore();
     if (!store)
         return;
     const qint64 threshold = qint64(compressThresholdGB() * 1e9);
@@ -670,7 +673,7 @@ void CompressState::startArchive(const QString& source, const QString& destinati
     setArchiving(true);
     setArchiveName(name);
     setArchiveStartedAt(m_context.now());
-    const std::shared_ptr<SQLiteStore> store = m_services.sharedStore ? m_services.sharedStore() : nullptr;
+    const std::shared_ptr<SQLiteStore> store = m_context.sharedStore();
     m_archiveStop = std::make_shared<std::atomic_bool>(false);
     Compressor::Toolbox tools = m_services.tools;
     tools.stop = m_archiveStop;
@@ -751,7 +754,7 @@ void CompressState::offerTrashOriginal(const FolderArchive::Result& archived, co
         if (!self || !answer.confirmed())
             return;
         const auto trash = self->m_services.trash;
-        const std::shared_ptr<SQLiteStore> store = self->m_services.sharedStore ? self->m_services.sharedStore() : nullptr;
+        const std::shared_ptr<SQLiteStore> store = self->m_context.sharedStore();
         QThreadPool::globalInstance()->start([self, archived, path, name, saved, bytes, trash, store] {
             // The folder may have changed since the archive read it (the
             // question waited for an answer): then it stays.

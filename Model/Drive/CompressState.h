@@ -40,6 +40,7 @@ struct Result;
 #include <memory>
 #include <optional>
 
+class IndexStatsRefresh;
 class SQLiteStore;
 
 // The Glacier register, newest first (`AppState.compression.glacierItems`),
@@ -85,9 +86,9 @@ public:
     struct Services {
         // The external drives' mount folders, in the drive list's order.
         std::function<QStringList()> drivePaths;
-        // The index store, kept alive while a run uses it.
-        std::function<std::shared_ptr<SQLiteStore>()> sharedStore;
-        // Refreshes the library figures.
+        // The library figures, counted again after a run; the default of
+        // the test seam `refreshLibrary`.
+        IndexStatsRefresh* statistics = nullptr;
         std::function<void()> refreshLibrary;
         // The Find results are searched again: compressed originals leave
         // them and the copies left in place join them.

@@ -38,6 +38,7 @@ DriveState::DriveState(FeatureContext context, Services services, QObject* paren
         m_services.glacierRoot = [] { return GlacierFolders::glacierDir(); };
     if (!m_services.reveal)
         m_services.reveal = [](const QString& path) { FileOpener::reveal(path); };
+    useIndexDefaults();
     m_archives = new DriveArchiveModel(this);
 }
 

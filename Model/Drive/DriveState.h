@@ -59,7 +59,8 @@ public:
         // The application's cloud-drive mount folders.
         std::function<QStringList()> cloudFolders;
         // Indexed files at or below a path, and the indexed paths there that
-        // lie in a cold archive (any thread).
+        // lie in a cold archive (any thread). This and the archive marks
+        // below default to the context's store.
         std::function<qint64(const QString& path)> indexedCount;
         std::function<QStringList(const QString& path)> archivedPaths;
         // Indexing: whether a scan runs, and a re-index of a folder.
@@ -221,6 +222,8 @@ signals:
     void estimateFinished();
 
 private:
+    // The index counts and archive marks a test left unset: the store's.
+    void useIndexDefaults();
     // Whether a reorganise or restore may start on `drive`: one is chosen, no
     // layout run or indexing is going on (said in a toast) and no other job
     // holds the drive (said too).

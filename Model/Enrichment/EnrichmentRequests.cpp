@@ -19,9 +19,6 @@ namespace {
 
 QString lastComponent(const QString& path) { return QFileInfo(path).fileName(); }
 
-// A source's place: its URL's path, else its path.
-QString rootLocation(const SuggestedRoot& root) { return root.url ? root.url->path() : root.path; }
-
 QStringList sortedNames(const EnrichmentState::TextSet& groups)
 {
     QStringList names(groups.cbegin(), groups.cend());
@@ -105,7 +102,7 @@ void EnrichmentState::confirmEnrich()
     QString path;
     if (const auto* root = std::get_if<SuggestedRoot>(&*pending)) {
         name = root->name;
-        path = rootLocation(*root);
+        path = root->location();
     } else {
         const auto& folder = std::get<AppStateTypes::PendingEnrichFolder>(*pending);
         name = folder.name;
@@ -198,7 +195,7 @@ void EnrichmentState::enqueueScopedEnrich(const QString& label, const QString& d
 void EnrichmentState::enrichSourceTypes(const SuggestedRoot& root, const TextSet& groups)
 {
     setEnrichKickingOff(true);
-    const QString path = rootLocation(root);
+    const QString path = root.location();
     const QString name = root.name.contains(QLatin1Char('/')) ? lastComponent(path) : root.name;
     const QString label = groupsLabel(groups);
     const QString detail = label + QStringLiteral(" in ") + name;

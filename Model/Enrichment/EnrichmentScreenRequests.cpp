@@ -4,8 +4,10 @@
 #include "Model/Enrichment/EnrichmentState.h"
 #include "Model/Enrichment/EnrichText.h"
 
+#include "Model/Models/FindScreenQuery.h"
 #include "Model/Models/Format.h"
 #include "Model/Models/LibraryFacts.h"
+#include "Model/Models/SharedFileSet.h"
 #include "Model/Models/TypeGroups.h"
 #include "Model/Store/SQLiteStore.h"
 #include "Model/Window/ShellState.h"
@@ -50,14 +52,14 @@ void EnrichmentState::enrichSourceTypes(const QString& location, const QStringLi
 
 void EnrichmentState::enrichFilteredType(const QString& group)
 {
-    const OptText source = m_services.sourceScope();
-    enrichFilteredType(group, source ? source : m_services.scopeRootPath());
+    const OptText source = m_services.find->sourceScope();
+    enrichFilteredType(group, source ? source : m_services.find->scopeRootPath());
 }
 
 void EnrichmentState::bulkEnrich()
 {
     Files files;
-    for (const ScannedFile& f : m_services.selectedFiles())
+    for (const ScannedFile& f : m_services.find->searchSelectedFiles())
         if (!f.isDir)
             files.append(f);
     if (files.isEmpty())
@@ -68,23 +70,23 @@ void EnrichmentState::bulkEnrich()
     job.files = files;
     job.total = files.size();
     appendJob(job);
-    m_services.clearSelection();
+    m_services.find->clearSearchSelection();
     m_services.shell->go(FlowStep::enrich);
 }
 
 QStringList EnrichmentState::enrichTerms() const
 {
-    return m_services.searchText().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    return m_services.find->searchText().split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
-EnrichmentState::OptText EnrichmentState::enrichGroup() const { return m_services.typeFilter(); }
+EnrichmentState::OptText EnrichmentState::enrichGroup() const { return m_services.find->typeFilter(); }
 
-bool EnrichmentState::enrichUsesNominated() const { return !m_services.nominated().isEmpty(); }
+bool EnrichmentState::enrichUsesNominated() const { return !m_services.shared->nominated().isEmpty(); }
 
 void EnrichmentState::refreshEnrichTodo()
 {
     if (enrichUsesNominated()) {
-        const IdSet ids = m_services.nominated();
+        const IdSet ids = m_services.shared->nominated();
         SQLiteStore* store = m_context.store();
         if (!store)
             return;
@@ -96,7 +98,7 @@ void EnrichmentState::refreshEnrichTodo()
     }
     const QStringList terms = enrichTerms();
     const OptText group = enrichGroup();
-    const OptText scope = m_services.scopeRootPath();
+    const OptText scope = m_services.find->scopeRootPath();
     std::shared_ptr<SQLiteStore> st = sharedStore();
     if (!st)
         return;

@@ -265,11 +265,6 @@ void EnrichmentState::inBackground(std::function<std::function<void()>()> work)
     });
 }
 
-std::shared_ptr<SQLiteStore> EnrichmentState::sharedStore() const
-{
-    return m_services.sharedStore ? m_services.sharedStore() : nullptr;
-}
-
 VLMDownloader& EnrichmentState::downloader() const { return *m_services.downloader(); }
 
 EnrichmentState::IdSet EnrichmentState::analyzedIds() const

@@ -35,8 +35,10 @@
 #include <memory>
 #include <optional>
 
+class FindScreenQuery;
 class IdleProbe;
 class LibraryFacts;
+class SharedFileSet;
 class ShellState;
 class SQLiteStore;
 class VisionCaption;
@@ -88,8 +90,6 @@ public:
         std::shared_ptr<OnDeviceLLM> onDeviceLLM;
         // The caption model's downloader (made during start-up).
         std::function<VLMDownloader*()> downloader;
-        // The index, kept alive by the workers that use it.
-        std::function<std::shared_ptr<SQLiteStore>()> sharedStore;
         // A scan is running (background work waits for it).
         std::function<bool()> scanning;
         // Fill in / take back the library's side of applying outcomes.
@@ -108,16 +108,10 @@ public:
         LibraryFacts* facts = nullptr;
         // The files the assistant may reach; when any, the guided flow's
         // target instead of the Find screen's.
-        std::function<IdSet()> nominated;
-        // The Find screen: its search, type group, scope folder, and the
-        // source it is narrowed to.
-        std::function<QString()> searchText;
-        std::function<OptText()> typeFilter;
-        std::function<OptText()> scopeRootPath;
-        std::function<OptText()> sourceScope;
-        // The selected search results, and their clearing.
-        std::function<Files()> selectedFiles;
-        std::function<void()> clearSelection;
+        const SharedFileSet* shared = nullptr;
+        // The Find screen: its search, type group, scope folder, the source
+        // it is narrowed to, and its selected results and their clearing.
+        FindScreenQuery* find = nullptr;
         // The window shell, which shows the guided flow's enrichment step.
         ShellState* shell = nullptr;
 
@@ -138,6 +132,8 @@ public:
     ~EnrichmentState() override;
 
     Services& services() { return m_services; }
+    // The index, kept alive by the workers that use it.
+    std::shared_ptr<SQLiteStore> sharedStore() const { return m_context.sharedStore(); }
 
     // Process-wide values set at start-up and by the switches, read by workers.
     static std::atomic<OnDeviceLLM::SummaryDepth> enrichSummaryDepth;
@@ -463,7 +459,6 @@ private:
     // Runs `work` on a worker, then the continuation it returns on the main
     // thread (dropped when this object is gone).
     void inBackground(std::function<std::function<void()>()> work);
-    std::shared_ptr<SQLiteStore> sharedStore() const;
     VLMDownloader& downloader() const;
     IdSet analyzedIds() const;
     void refreshUniverse();

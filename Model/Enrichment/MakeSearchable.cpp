@@ -564,9 +564,7 @@ const EnrichmentState::LibrarySource* MakeSearchableView::source(const QString& 
 
 void MakeSearchableView::loadTypeCounts(const QString& location)
 {
-    if (!m_enrichment || !m_enrichment->services().sharedStore)
-        return;
-    std::shared_ptr<SQLiteStore> store = m_enrichment->services().sharedStore();
+    std::shared_ptr<SQLiteStore> store = m_enrichment ? m_enrichment->sharedStore() : nullptr;
     if (!store)
         return;
     const QStringList groups = m_library.enrichableGroups;

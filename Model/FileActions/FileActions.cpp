@@ -3,6 +3,7 @@
 
 #include "Model/Search/FindState.h"
 #include "Model/Search/LatestRun.h"
+#include "Model/Search/LibrarySearch.h"
 #include "Model/Search/PaletteState.h"
 #include "Model/Studio/StudioState.h"
 #include "Platform/Desktop/DesktopClipboard.h"
@@ -35,7 +36,7 @@ FileActions::FileActions(FeatureContext context, Services services, QObject* par
 
 void FileActions::inBackground(std::function<std::function<void()>()> work)
 {
-    runInBackground(*m_services.executor(), this, std::move(work));
+    runInBackground(*m_services.search->executor, this, std::move(work));
 }
 
 void FileActions::addStudioSource(const ScannedFile& file) { m_services.studio->addSource(file); }

@@ -33,6 +33,8 @@ class CollectionsState;
 class CompressState;
 class EnrichmentState;
 class FindState;
+class IndexStatsRefresh;
+class LibrarySearch;
 class PaletteState;
 class PromptHost;
 class SearchExecutor;
@@ -64,10 +66,11 @@ public:
         AccessState* access = nullptr;
         // Queues Find's selected results for enrichment.
         EnrichmentState* enrichment = nullptr;
-        // Where the background halves run (asked at each use: tests swap it).
-        std::function<std::shared_ptr<SearchExecutor>()> executor;
+        // Where the background halves run: its executor, asked at each use
+        // (tests swap it).
+        const LibrarySearch* search = nullptr;
         // What changes once files went into Glacier archives.
-        std::function<void()> refreshIndexStats;
+        IndexStatsRefresh* statistics = nullptr;
     };
 
     FileActions(FeatureContext context, Services services, QObject* parent = nullptr);

@@ -10,6 +10,7 @@
 #include "Model/FileActions/SelectionJobs.h"
 #include "Model/Search/FindState.h"
 #include "Model/Models/Format.h"
+#include "Model/Models/IndexStatsRefresh.h"
 #include "Model/Store/SQLiteStore.h"
 #include "Model/Vault/VaultState.h"
 #include "Model/Vault/ZipLock.h"
@@ -292,7 +293,7 @@ void FileActions::glacierizeSelection()
                         + QStringLiteral(" not archived (the archive failed its check)");
                 self->m_context.flashToast(text);
                 self->m_services.find->clearResultSelection();
-                self->m_services.refreshIndexStats();
+                self->m_services.statistics->refreshIndexStats();
                 // The trashed files' rows are gone: the results are read again.
                 self->m_services.find->refreshResults();
                 self->m_services.compression->refreshGlacier();

@@ -1,7 +1,11 @@
 #include "Model/Guide/HomeState.h"
 
 #include "Model/Models/SettingsKeys.h"
+#include "Model/Slack/SlackState.h"
+#include "Model/Window/ShellState.h"
 #include "Platform/Settings.h"
+
+HomeState::HomeState(FeatureContext context, QObject* parent) : HomeState(std::move(context), Services(), parent) {}
 
 HomeState::HomeState(FeatureContext context, Services services, QObject* parent)
     : QObject(parent)
@@ -26,14 +30,14 @@ void HomeState::refreshHome()
 bool HomeState::dataLeavesComputer() const
 {
     if ((m_services.cloudDriveMounted && m_services.cloudDriveMounted())
-        || (m_services.slackConnected && m_services.slackConnected()))
+        || (m_services.slack && !m_services.slack->connections().isEmpty()))
         return true;
     // A cloud model is named only when a cloud engine is set up; an agent
     // tool or a cloud engine chosen to answer sends the question away.
     if (m_context.settings
         && !m_context.settings->text(SettingsKeys::cloudLLMModel).value_or(QString()).trimmed().isEmpty())
         return true;
-    const QString engine = m_services.askEngine ? m_services.askEngine() : QString();
+    const QString engine = m_services.shell ? m_services.shell->askEngine() : QString();
     return !engine.isEmpty() && engine != QLatin1String("onDevice");
 }
 

@@ -19,6 +19,9 @@
 #include <functional>
 #include <memory>
 
+class ShellState;
+class SlackState;
+
 class HomeState : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -32,15 +35,18 @@ public:
         // Reads the home screen's figures afresh: the index totals, the
         // Glacier totals and the attached drives.
         std::function<void()> refreshFigures;
-        // A cloud drive is mounted; a Slack workspace is connected.
+        // A cloud drive is mounted.
         std::function<bool()> cloudDriveMounted;
-        std::function<bool()> slackConnected;
-        // The engine chosen to answer questions ("onDevice", a cloud engine,
-        // an agent tool); empty: none chosen.
-        std::function<QString()> askEngine;
+        // Slack sync: a workspace is connected.
+        const SlackState* slack = nullptr;
+        // The window shell: the engine chosen to answer questions
+        // ("onDevice", a cloud engine, an agent tool). Unset: none chosen.
+        ShellState* shell = nullptr;
     };
 
-    explicit HomeState(FeatureContext context, Services services = {}, QObject* parent = nullptr);
+    // Without services: no figures, engine or off-computer sources to read.
+    explicit HomeState(FeatureContext context, QObject* parent = nullptr);
+    HomeState(FeatureContext context, Services services, QObject* parent = nullptr);
     ~HomeState() override;
 
     // The home screen shows: fresh index figures, Glacier totals and drives,

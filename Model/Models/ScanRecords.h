@@ -16,6 +16,9 @@ struct SuggestedRoot {
     QString meta; // "added folder" or "added folder · metadata only" for added folders
     QString icon; // symbol name, "folder.fill" for an added folder
     bool selected = false;
+
+    // The source's place: its URL's path, else its path.
+    QString location() const { return url ? url->path() : path; }
 };
 
 // One source of a scan with its progress state. Identity: random `id`.

@@ -44,7 +44,7 @@ void LibraryStatistics::refreshIndexStats()
     }
     m_refreshing = true;
     QStringList rootPaths, selectedPaths;
-    for (const SuggestedRoot& r : m_sources->roots()) {
+    for (const SuggestedRoot& r : m_sources ? m_sources->roots() : QList<SuggestedRoot>()) {
         rootPaths << SourcesState::rootLocation(r);
         if (r.selected)
             selectedPaths << SourcesState::rootLocation(r);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "Model/Models/FeatureContext.h"
+#include "Model/Models/IndexStatsRefresh.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -21,7 +22,8 @@ class LibraryFacts;
 class SearchExecutor;
 class SourcesState;
 
-class LibraryStatistics : public QObject {
+// Its refreshIndexStats is the application's IndexStatsRefresh.
+class LibraryStatistics : public QObject, public IndexStatsRefresh {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The library statistics belong to AppState")
@@ -34,7 +36,8 @@ public:
     };
 
     // `executor` is where the reads run; its owner may replace the executor
-    // it points to (tests hold a refresh with a manual one).
+    // it points to (tests hold a refresh with a manual one). `sources` may
+    // come later (setSources): the other features take the statistics first.
     LibraryStatistics(FeatureContext context, LibraryFacts* facts, EnrichmentState* enrichment,
                       const SourcesState* sources, const std::shared_ptr<SearchExecutor>* executor,
                       Services services, QObject* parent = nullptr);
@@ -44,6 +47,7 @@ public:
     Q_INVOKABLE void refreshIndexStats();
     // Files in the enrichment scope (or the whole index) and how many are done.
     Q_INVOKABLE void refreshEnrichUniverse();
+    void setSources(const SourcesState* sources) { m_sources = sources; }
     // A refresh is running.
     bool refreshing() const { return m_refreshing; }
 

@@ -102,10 +102,7 @@ bool SourcesState::isDriveSource(const SuggestedRoot& root)
     return false;
 }
 
-QString SourcesState::rootLocation(const SuggestedRoot& root)
-{
-    return root.url ? root.url->path() : root.path;
-}
+QString SourcesState::rootLocation(const SuggestedRoot& root) { return root.location(); }
 
 void SourcesState::refreshSourceLists()
 {

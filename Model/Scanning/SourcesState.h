@@ -16,6 +16,7 @@
 #include "Model/Models/Published.h"
 #include "Model/Models/ScanRecords.h"
 #include "Model/Models/SourceListModel.h"
+#include "Model/Models/SourceRoots.h"
 #include "Model/Models/StateTypes.h"
 #include "Model/Scanning/DeviceListModel.h"
 #include "Model/Scanning/ScanSnapshot.h"
@@ -55,7 +56,8 @@ namespace AppStateTypes {
 QVariant toQml(IndexPopupStage v);
 }
 
-class SourcesState : public QObject {
+// Its published roots are the SourceRoots.
+class SourcesState : public QObject, public SourceRoots {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The sources belong to the state object")

@@ -13,8 +13,10 @@
 #include "Model/Enrichment/VisionCaption.h"
 #include "Model/Models/FileRowModel.h"
 #include "Model/Models/LibraryFacts.h"
+#include "Model/Models/SharedFileSet.h"
 #include "Model/Search/DetailText.h"
 #include "Model/Search/FindState.h"
+#include "Model/Search/LibrarySearch.h"
 #include "Model/Store/SQLiteStore.h"
 
 #include <QPointer>
@@ -82,10 +84,10 @@ QVariantMap DetailState::describe(const ScannedFile& file) const
     if (const auto it = find.browseDirectoryFacts().constFind(file.path); it != find.browseDirectoryFacts().cend())
         in.folderFacts = *it;
     in.factsLoading = find.browseDirectoryFactsLoading().contains(file.path);
-    in.archived = m_services.isArchived(file.path);
+    in.archived = m_services.search->archivedPaths().contains(file.path);
     // Restoring from Glacier has no state yet: the Restore button stays enabled.
     in.restoring = false;
-    in.shared = m_services.isShared(file.id);
+    in.shared = m_services.shared->nominated().contains(file.id);
     if (const auto& a = selectedAnalysis()) {
         in.hasAnalysis = true;
         in.summary = a->summary;

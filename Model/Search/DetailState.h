@@ -26,7 +26,9 @@
 class EnrichmentState;
 class FindState;
 class LibraryFacts;
+class LibrarySearch;
 class OnDeviceLLM;
+class SharedFileSet;
 class VisionCaption;
 class VLMDownloader;
 
@@ -61,9 +63,9 @@ public:
         std::shared_ptr<VisionCaption> captionModel;
         // Which rows are analysed (a user tag makes its row analysed).
         LibraryFacts* facts = nullptr;
-        // Whether a row is shared with assistants, a path archived in Glacier.
-        std::function<bool(qint64 id)> isShared;
-        std::function<bool(const QString& path)> isArchived;
+        // The rows shared with assistants; the paths archived in Glacier.
+        const SharedFileSet* shared = nullptr;
+        const LibrarySearch* search = nullptr;
     };
 
     DetailState(FeatureContext context, Services services, QObject* parent = nullptr);

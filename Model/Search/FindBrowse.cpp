@@ -6,6 +6,7 @@
 #include "Model/Models/SettingsKeys.h"
 #include "Model/Search/BrowseListing.h"
 #include "Model/Store/SQLiteStore.h"
+#include "Model/Window/ShellState.h"
 #include "Platform/FolderScope.h"
 #include "Platform/Settings.h"
 
@@ -49,8 +50,8 @@ void FindState::browseRoot(const QString& path)
 
 void FindState::openSourceInBrowse(const QString& location)
 {
-    if (m_services.showFindScreen)
-        m_services.showFindScreen();
+    if (m_services.shell)
+        m_services.shell->setScreen(AppScreen::find);
     setFindBrowse(true);
     browseRoot(location);
 }
@@ -451,7 +452,7 @@ QStringList FindState::browseSelectedPaths() const
 QVariantList FindState::browseExtensions(const QString& group)
 {
     QVariantList out;
-    if (!m_services.store || !m_services.store())
+    if (!sharedStore())
         return out;
     for (const auto& [ext, count] : extensionsFor(group))
         out << QVariantMap{{QStringLiteral("ext"), ext}, {QStringLiteral("count"), count}};

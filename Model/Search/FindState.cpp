@@ -153,7 +153,7 @@ SearchExecutor& FindState::executor() const
     return m_services.search ? *m_services.search->executor : *SearchExecutor::threadPool();
 }
 
-std::shared_ptr<SQLiteStore> FindState::sharedStore() const { return m_services.store(); }
+std::shared_ptr<SQLiteStore> FindState::sharedStore() const { return m_context.sharedStore(); }
 
 FindState::TextSet FindState::offlineSourcePaths() const
 {
@@ -245,7 +245,7 @@ SearchPipeline::Query FindState::searchQuery(const QString& text, const OptText&
 FindState::Files FindState::runSearch(const QString& text, const OptText& group, const OptText& scope, int limit,
                                       const OptText& ext) const
 {
-    return SearchPipeline::runSearch(*m_services.store(), searchQuery(text, group, scope, limit, ext));
+    return SearchPipeline::runSearch(*sharedStore(), searchQuery(text, group, scope, limit, ext));
 }
 
 FindState::Files FindState::applicationEntries(const QString& text) const

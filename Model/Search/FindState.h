@@ -10,6 +10,7 @@
 
 #include "Model/Models/FeatureContext.h"
 #include "Model/Models/FileRowModel.h"
+#include "Model/Models/FindScreenQuery.h"
 #include "Model/Models/Published.h"
 #include "Model/Models/StateTypes.h"
 #include "Model/Search/BrowseEntryModel.h"
@@ -36,8 +37,12 @@ class InstalledApps;
 class LibraryFacts;
 class LibrarySearch;
 class SQLiteStore;
+class ShellState;
 
-class FindState : public QObject {
+// Its published searchText, typeFilter, scopeRootPath and sourceScope, and
+// displayResults, orderSQL, searchSelectedFiles and clearSearchSelection, are
+// the FindScreenQuery.
+class FindState : public QObject, public FindScreenQuery {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The Find screen's state belongs to AppState")
@@ -67,8 +72,6 @@ public:
         // (their files are hidden). Null: the pool, no meaning search, none
         // offline.
         const LibrarySearch* search = nullptr;
-        // The index, kept alive by background work that still reads it.
-        std::function<std::shared_ptr<SQLiteStore>()> store;
         // Whether the name index is ready and embeddings exist, and the
         // indexed files per type group over the whole library. Null: neither,
         // and no groups.
@@ -88,9 +91,9 @@ public:
         std::function<void(const std::optional<ScannedFile>&)> showAnalysis;
         // Files left the index: the library figures are counted again.
         std::function<void()> refreshIndexStats;
-        // Shows the Find screen without the refresh of its arrival (which
-        // would leave browse mode).
-        std::function<void()> showFindScreen;
+        // The window shell, which shows the Find screen without the refresh
+        // of its arrival (which would leave browse mode).
+        ShellState* shell = nullptr;
     };
 
     FindState(FeatureContext context, Services services, QObject* parent = nullptr);

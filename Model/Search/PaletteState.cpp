@@ -74,7 +74,9 @@ void PaletteState::followQuery(std::function<void()> settled)
 PaletteState::Basis PaletteState::basis() const
 {
     Basis b;
-    b.store = m_services.store ? m_services.store() : nullptr;
+    // Shared, so that a search still running when the application closes
+    // keeps the index open until it ends.
+    b.store = m_context.sharedStore();
     if (m_services.apps)
         b.apps = m_services.apps->apps();
     if (m_services.findQuery)

@@ -42,9 +42,6 @@ public:
     // What the palette takes from the rest of the application. Each is asked
     // when a search starts, on the UI thread; the searches get copies.
     struct Services {
-        // The index; shared so that a search still running when the
-        // application closes keeps it open until it ends.
-        std::function<std::shared_ptr<SQLiteStore>()> store;
         // Where searches run and how the query is embedded for the ranking
         // (null: the pool, no embedding).
         const LibrarySearch* search = nullptr;

@@ -2,6 +2,8 @@
 // read at start, the sources and the media list.
 #include "Model/Studio/StudioState.h"
 
+#include "Model/Assistant/ConversationGrounding.h"
+#include "Model/Assistant/EngineChoice.h"
 #include "Model/Store/SQLiteStore.h"
 #include "Model/Studio/StudioProjectStore.h"
 
@@ -16,9 +18,33 @@ QVariant toQml(const StudioPageSpec& page)
                        {QStringLiteral("label"), page.label}};
 }
 
+// The engine questions a test leaves unset are the conversations' own.
+void StudioState::useGroundingEngines()
+{
+    const ConversationGrounding* grounding = m_services.grounding;
+    if (!grounding)
+        return;
+    if (!m_services.engineAvailable)
+        m_services.engineAvailable = [grounding](ChatEngine engine) { return grounding->engineChoice().available(engine); };
+    if (!m_services.usableEngines)
+        m_services.usableEngines = [grounding] { return grounding->engineChoice().usable(); };
+    if (!m_services.anyEngineCanWrite)
+        m_services.anyEngineCanWrite = [grounding] {
+            const EngineChoice choice = grounding->engineChoice();
+            return choice.onDeviceUsable() || choice.cloudConfig() || !choice.installedAgents().isEmpty();
+        };
+    if (!m_services.noEngineMessage)
+        m_services.noEngineMessage = [grounding] { return grounding->engineChoice().unavailableMessage(); };
+    if (!m_services.sourceManifest)
+        m_services.sourceManifest = [grounding](const QList<ScannedFile>& files) {
+            return grounding->documentManifest(files, true);
+        };
+}
+
 StudioState::StudioState(FeatureContext context, Services services, QObject* parent)
     : QObject(parent), m_context(std::move(context)), m_services(std::move(services))
 {
+    useGroundingEngines();
     m_messages = new ChatMessageModel(this);
     m_sources = new FileRowModel(this);
     m_projects = new StudioProjectRows(this);

@@ -46,6 +46,7 @@
 #include <memory>
 #include <optional>
 
+class ConversationGrounding;
 class StudioTools;
 class StudioPdfExporter;
 
@@ -67,8 +68,12 @@ public:
         QString projectsRoot;
         // The folder of the brand kits; empty: BrandKitStore::defaultRoot().
         QString brandKitsRoot;
+        // The conversations' engines and manifest: the defaults of
+        // `engineAvailable`, `usableEngines`, `anyEngineCanWrite`,
+        // `noEngineMessage` and `sourceManifest` (tests set those instead).
+        const ConversationGrounding* grounding = nullptr;
         // Whether an engine can run now, and the usable ones in their fixed
-        // order. Unset: every engine, and none.
+        // order. Unset (and no grounding): every engine, and none.
         std::function<bool(ChatEngine)> engineAvailable;
         std::function<QList<ChatEngine>()> usableEngines;
         // The index's row of a path; unset: the context's store.
@@ -501,6 +506,7 @@ Q_SIGNALS:
     void canRedoChanged();
 
 private:
+    void useGroundingEngines();
     QString projectsRoot() const;
     QString brandKitsRoot() const;
     std::optional<StudioProject> projectWithID(const QString& id) const;

@@ -4,6 +4,7 @@
 #include "tests/Cleanup/CleanupFixture.h"
 
 #include "Model/Cleanup/DiskFacts.h"
+#include "Model/Search/LibrarySearch.h"
 #include "tests/support/StoreTestPeer.h"
 
 #include <QAbstractItemModelTester>
@@ -137,7 +138,9 @@ TEST_F(CleanupList, AReloadDropsOnlyFilesThatAreCertainlyGone)
     ASSERT_TRUE(QDir(files() + "/gone").removeRecursively());
     bool statsRefreshed = false;
     services.refreshIndexStats = [&] { statsRefreshed = true; };
-    services.offlineSourcePaths = [this] { return CleanupState::TextSet{files() + "/offline"}; };
+    LibrarySearch search{FeatureContext()};
+    search.setOfflineSourcePaths({files() + "/offline"});
+    services.search = &search;
     services.user = "nobody-here";
     CleanupState& st = make();
     QAbstractItemModelTester tester(st.rowModel());

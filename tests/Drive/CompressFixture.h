@@ -51,13 +51,13 @@ protected:
     {
         FeatureContext context;
         context.openStore = [this] { return store.get(); };
+        context.shareStore = [this] { openStore(); return store; };
         context.settings = &settings;
         context.timers = timers.get();
         context.clock = [this] { return now; };
         context.toast = [this](const QString& m) { toasts << m; };
         CompressState::Services s;
         s.drivePaths = [this] { return drives; };
-        s.sharedStore = [this] { openStore(); return store; };
         s.refreshLibrary = [this] { ++libraryRefreshes; };
         s.refreshResults = [this] { ++resultRefreshes; };
         s.glacierRoot = [this] { return glacierRoot(); };

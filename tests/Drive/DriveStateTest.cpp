@@ -5,6 +5,7 @@
 #include "Model/Drive/DriveJobs.h"
 #include "Model/Drive/DriveState.h"
 
+#include "Model/Store/SQLiteStore.h"
 #include "tests/Drive/DriveTree.h"
 #include "tests/support/WaitUntil.h"
 
@@ -109,6 +110,36 @@ protected:
 
     static void settle() { waitUntil([] { return false; }, 150); }
 };
+
+// Without counts handed in, the drive tools ask the index of their context:
+// its files on the drive and the archived ones among them.
+TEST_F(DriveStateTest, WithoutCountsHandedInTheContextsIndexAnswers)
+{
+    addDrive("Backup");
+    auto store = std::make_shared<SQLiteStore>();
+    store->beginScan({}, 1);
+    for (const QString& name : {QString("a.jpg"), QString("b.jpg")}) {
+        ScannedFile f;
+        f.path = mount("Backup") + "/" + name;
+        f.name = name;
+        f.ext = "jpg";
+        f.size = 10;
+        f.modified = 1000;
+        store->write(f);
+    }
+    store->finishScan(false);
+    store->markArchived(mount("Backup") + "/a.jpg", tmp.path() + "/glacier/x.zip", "a.jpg");
+    FeatureContext context;
+    context.shareStore = [store] { return store; };
+    DriveState::Services s;
+    s.volumes = [this] { return volumes; };
+    s.mountPrefixes = {tmp.path() + "/media"};
+    state = std::make_unique<DriveState>(context, s);
+    refresh();
+    ASSERT_EQ(state->optimizeDrive(), mount("Backup"));
+    EXPECT_TRUE(waitUntil([&] { return state->optimizeIndexedCount() == 2; }, 2000)) << state->optimizeIndexedCount();
+    EXPECT_TRUE(waitUntil([&] { return state->archivedCount() == 1; }, 2000)) << state->archivedCount();
+}
 
 TEST_F(DriveStateTest, TheChosenDriveFollowsTheList)
 {

@@ -29,8 +29,8 @@ protected:
 
         FeatureContext context;
         context.timers = &timers;
+        context.shareStore = [this] { return store; };
         PaletteState::Services s;
-        s.store = [this] { return store; };
         search = std::make_unique<LibrarySearch>(context);
         search->executor = std::shared_ptr<SearchExecutor>(std::shared_ptr<SearchExecutor>(), &exec);
         search->queryEmbedder = [](const QString&) { return std::optional<std::vector<float>>(); };
