@@ -101,9 +101,10 @@ struct Round {
 Round openOnce(const QString& big, const std::shared_ptr<SQLiteStore>& store)
 {
     FindState::Services services;
-    services.store = [store] { return store; };
     services.sourceLocations = [big] { return QStringList{QFileInfo(big).path()}; };
-    FindState find(FeatureContext{}, services);
+    FeatureContext context;
+    context.openStore = [store] { return store.get(); };
+    FindState find(context, services);
     find.setFindLayout(BrowseLayout::columns);
     find.setFindBrowse(true);
     ColumnStack* stack = find.columns();

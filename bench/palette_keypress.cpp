@@ -163,13 +163,13 @@ int main(int argc, char** argv)
     TimerSource timers;
     FeatureContext context;
     context.timers = &timers;
+    context.openStore = [&] { return store.get(); };
     LibrarySearch search(context);
     search.queryEmbedder = SearchPipeline::Embedder(&NLP::embed);
     InstalledApps apps(&search.executor);
     apps.setApps(installedApps());
     const QString order = SearchPipeline::orderSQL(SortField::modified, false);
     PaletteState::Services services;
-    services.store = [&] { return store; };
     services.search = &search;
     services.apps = &apps;
     services.findQuery = [&] {
