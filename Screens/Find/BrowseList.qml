@@ -18,6 +18,7 @@ Item {
     readonly property FindState find: AppState.find
 
     function positionViewAtIndex(row, mode) { list.positionViewAtIndex(row, mode); }
+    function itemAtIndex(row) { return list.itemAtIndex(row); }
 
     // The indexed entry of the row at `y` of the list's content, or null.
     function entryAtContentY(y) {

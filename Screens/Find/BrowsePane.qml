@@ -60,6 +60,21 @@ Item {
         find.selectBrowseRow(row);
         actionsMenu.openFor(file, item, x, y);
     }
+    // The selected row's menu, beside it (list and grid); false with no
+    // selection shown.
+    function openMenuForSelection() {
+        const sel = find.selectedFileObj;
+        const row = sel === null ? -1 : find.browseRows.rowOf(sel.path);
+        if (row < 0)
+            return false;
+        bringIntoView(sel.path);
+        const item = layout === "grid" ? grid.itemAtIndex(row) as BrowseGridCard
+                                       : (listShown ? list.itemAtIndex(row) as BrowseListRow : null);
+        if (item === null)
+            return false;
+        showMenu(row, item.file, item, 24, item.height / 2);
+        return true;
+    }
     // Brings a row into view, adding the pages up to it.
     function bringIntoView(path) {
         const row = find.browseRows.rowOf(path);

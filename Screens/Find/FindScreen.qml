@@ -65,6 +65,12 @@ FocusScope {
         find.revealSelected();
     }
 
+    // The menu key (or Shift+F10) opens the selected file's menu beside its
+    // row, as a right click on it does.
+    function openSelectionMenu() {
+        return find.findBrowse ? browsePane.openMenuForSelection() : resultsList.openMenuForSelection();
+    }
+
     // Space previews the selected file, or closes its preview.
     function selectedPath() {
         const file = find.selectedFileObj;
@@ -103,6 +109,9 @@ FocusScope {
         } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
             openActiveSelection();
             event.accepted = true;
+        } else if (event.key === Qt.Key_Menu
+                   || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier) !== 0)) {
+            event.accepted = openSelectionMenu();
         } else if (event.key === Qt.Key_Space && event.modifiers === Qt.NoModifier) {
             togglePreview();
             event.accepted = true;

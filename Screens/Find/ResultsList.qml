@@ -39,6 +39,21 @@ Item {
 
     // The list shows the results a page of 100 at a time: the next page
     // joins when one of the last 20 shown rows comes into view.
+    // The selected result's menu, beside its card; false with no selection.
+    function openMenuForSelection() {
+        const id = centre.find.selectedFileID;
+        const row = centre.querying ? centre.find.results.rowOf(id === null ? -1 : id) : -1;
+        if (row < 0)
+            return false;
+        pages.ensureShown(row);
+        list.positionViewAtIndex(row, ListView.Contain);
+        const card = list.itemAtIndex(row) as ResultCard;
+        if (card === null)
+            return false;
+        actionsMenu.openFor(card.file, card, 24, card.height / 2);
+        return true;
+    }
+
     PagedRows {
         id: pages
         source: centre.find.results

@@ -588,6 +588,44 @@ TEST_F(FindBrowseTest, DraggingASourceOntoAnotherReordersAndKeepsTheOrder)
     EXPECT_EQ(Settings().textList(SettingsKeys::selectedRoots).value_or(QStringList()).value(2), docs);
 }
 
+// In Browse, as a list and as a grid, the menu key opens the selected row's
+// menu beside it.
+TEST_F(FindBrowseTest, TheMenuKeyOpensTheSelectedRowsMenuInTheListAndTheGrid)
+{
+    makeTree();
+    QQuickWindow* w = openBrowse("light");
+    ASSERT_TRUE(w);
+    find().pickSource(docs);
+    ASSERT_TRUE(browsing(docs));
+    // Each list of the screen has its files menu: the entry shown.
+    auto shownEntry = [&](const QString& title) -> QQuickItem* {
+        for (QQuickItem* it : w->contentItem()->window()->findChildren<QQuickItem*>("menuEntry:" + title))
+            if (it->isVisible() && it->window() == w && it->opacity() > 0)
+                return it;
+        return nullptr;
+    };
+    QStringList opened;
+    state->fileActions()->openFile = [&](const ScannedFile& f) { opened << f.name; };
+    for (const QString layout : {QString("list"), QString("grid")}) {
+        SCOPED_TRACE(layout.toStdString());
+        find().chooseLayout(layout);
+        settle(150);
+        find().selectBrowseRow(find().browseRows()->rowOf(docs + "/budget.xlsx"));
+        item("browsePane")->forceActiveFocus();
+        opened.clear();
+        ASSERT_FALSE(shownEntry("Open"));
+        QTest::keyClick(w, Qt::Key_Menu);
+        settle(150);
+        QQuickItem* entry = shownEntry("Open");
+        ASSERT_TRUE(entry);
+        QTest::mouseClick(w, Qt::LeftButton, {}, entry->mapToScene(QPointF(20, entry->height() / 2)).toPoint());
+        settle(150);
+        EXPECT_EQ(opened, QStringList{"budget.xlsx"});
+        EXPECT_FALSE(shownEntry("Open"));
+    }
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
 } // namespace
 
 // The columns layout with no folder browsed shows the browse list (the

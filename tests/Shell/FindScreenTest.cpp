@@ -979,4 +979,60 @@ TEST_F(FindScreenTest, TheFilesMenuHandsItsActionsTheWholeRow)
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
+// The menu key and Shift+F10 open the selected result's menu, as a right
+// click on its card does, wherever the focus is on the screen; with nothing
+// selected they open nothing.
+TEST_F(FindScreenTest, TheMenuKeyOpensTheSelectedResultsMenu)
+{
+    fillLibrary();
+    QQuickWindow* w = openFind("dark");
+    ASSERT_TRUE(w);
+    QStringList revealed;
+    state->fileActions()->revealInFiles = [&](const QString& path) { revealed << path; };
+    search("holiday");
+    const auto rows = find().displayResults();
+    ASSERT_GE(rows.size(), 3);
+    QObject* menu = w->findChild<QObject*>("fileActionsMenu");
+    ASSERT_TRUE(menu);
+
+    find().setSelectedFileID(std::nullopt);
+    find().setSelectedFileObj(std::nullopt);
+    settle(30);
+    QTest::keyClick(w, Qt::Key_Menu);
+    settle(100);
+    EXPECT_FALSE(menu->property("opened").toBool()) << "no selection, no menu";
+
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int downs;
+    } cases[] = {{Qt::Key_Menu, {}, 1}, {Qt::Key_F10, Qt::ShiftModifier, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QTest::toString(QKeySequence(c.key | c.modifiers).toString()));
+        // The arrows in the search box choose the row; the key stays there.
+        item("searchField")->forceActiveFocus();
+        find().setSelectedFileID(std::nullopt);
+        find().setSelectedFileObj(std::nullopt);
+        for (int i = 0; i < c.downs; ++i)
+            QTest::keyClick(w, Qt::Key_Down);
+        settle(50);
+        ASSERT_TRUE(find().selectedFileID());
+        const qint64 chosen = *find().selectedFileID();
+        const auto it = std::find_if(rows.begin(), rows.end(), [&](const ScannedFile& f) { return f.id == chosen; });
+        ASSERT_NE(it, rows.end());
+        revealed.clear();
+        QTest::keyClick(w, c.key, c.modifiers);
+        settle(150);
+        ASSERT_TRUE(menu->property("opened").toBool());
+        EXPECT_EQ(menu->property("file").toMap().value("path").toString(), it->path);
+        QQuickItem* entry = item("menuEntry:Show in Files");
+        ASSERT_TRUE(entry && entry->isVisible());
+        QTest::mouseClick(w, Qt::LeftButton, {}, entry->mapToScene(QPointF(20, entry->height() / 2)).toPoint());
+        settle(150);
+        EXPECT_FALSE(menu->property("opened").toBool());
+        EXPECT_EQ(revealed, QStringList{it->path});
+    }
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
 } // namespace
