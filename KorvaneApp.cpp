@@ -33,6 +33,7 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <utility>
 
 int main(int argc, char* argv[])
 {
@@ -115,6 +116,18 @@ int main(int argc, char* argv[])
     CursorBlink cursorBlink;
 
     QQmlApplicationEngine engine;
+    // The global shortcut is taken before the window is made, so a press in
+    // the first moments after start is not lost: one that comes before the
+    // tray's panel exists opens it as soon as the panel is made.
+    std::unique_ptr<TrayController> tray;
+    bool pressedBeforeTray = false;
+    GlobalHotKey::shared().onPress = [&tray, &pressedBeforeTray] {
+        if (tray)
+            tray->toggle();
+        else
+            pressedBeforeTray = true;
+    };
+    delegate.state().hotkeys()->applyHotkey();
     engine.addImportPath(QStringLiteral("qrc:/"));
     ShellQml::registerTypes(engine);
     AppState::setQmlInstance(&delegate.state());
@@ -146,15 +159,14 @@ int main(int argc, char* argv[])
     QObject::connect(&instance, &SingleInstance::linkReceived, state.links(), &IncomingLinks::handleIncomingLink);
     QObject::connect(&instance, &SingleInstance::activationRequested, &state, &AppState::activateRequested);
 
-    // The tray item, and the global shortcut toggling its panel.
-    std::unique_ptr<TrayController> tray;
+    // The tray item, and its panel for the global shortcut.
     delegate.menuBarInstaller = [&] {
         tray = std::make_unique<TrayController>(state, engine);
         // With an item in the tray, closing the window leaves Korvane
         // running there (its menu quits it); without one, closing quits.
         QGuiApplication::setQuitOnLastWindowClosed(!(tray->hasTrayIcon() && QSystemTrayIcon::isSystemTrayAvailable()));
-        GlobalHotKey::shared().onPress = [tray = tray.get()] { tray->toggle(); };
-        state.hotkeys()->applyHotkey();
+        if (std::exchange(pressedBeforeTray, false))
+            tray->toggle();
     };
     // The desktop entry with the "Ask Korvane" and "Search Korvane" actions
     // and the korvane: scheme. An install the desktop reads its entry from
