@@ -121,9 +121,6 @@ public:
     // The menu's chat entry: "Chat with file (…)" naming the engine that
     // would answer, so "on-device" shows only when it is.
     Q_INVOKABLE QString chatWithFileLabel() const;
-    // A source card's "Show in Files": the source's folder shown selected in
-    // its parent folder.
-    Q_INVOKABLE void sourceReveal(const QString& location) { showInFiles(location); }
     // Opens `text` when it is a link; nothing otherwise.
     Q_INVOKABLE bool openURLString(const QString& text);
 

@@ -268,7 +268,7 @@ Rectangle {
         MenuItem { text: "Choose folders to index…"; visible: card.drive; height: visible ? implicitHeight : 0; onTriggered: folderPicker.open() }
         MenuItem { text: "Index entire drive"; visible: card.drive && !card.isIndexed; height: visible ? implicitHeight : 0; onTriggered: card.sources.indexFolder(card.location, true) }
         MenuItem { text: card.isIndexed ? "Re-scan" : "Index now"; onTriggered: card.sources.indexFolder(card.location, true) }
-        MenuItem { objectName: "showInFiles"; text: "Show in Files"; onTriggered: card.fileActions.sourceReveal(card.location) }
+        MenuItem { objectName: "showInFiles"; text: "Show in Files"; onTriggered: card.fileActions.showInFiles(card.location) }
         MenuSeparator {}
         MenuItem { text: "Remove from sources (keep results)"; visible: card.isIndexed; height: visible ? implicitHeight : 0; onTriggered: card.sources.sourceRemove(card.location, false) }
         MenuItem { text: "Remove && delete index data"; visible: card.isIndexed; height: visible ? implicitHeight : 0; onTriggered: card.sources.sourceRemove(card.location, true) }
