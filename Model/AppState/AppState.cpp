@@ -172,8 +172,9 @@ QString AppState::llmAvailability() const
     return llmAvailable() ? QStringLiteral("available") : QStringLiteral("modelNotReady");
 }
 
-// Enrichment reads and updates the library's figures (the analysed set, the
-// embeddings flag, the per-source counters) through these.
+// The detail pane reads the selection from Find and the file's state from its
+// siblings, and shows its view again whenever the analysed set, the shared set
+// or the archived paths change.
 DetailState* AppState::makeDetail()
 {
     DetailState::Services s;
