@@ -107,6 +107,13 @@ int ColumnEntryModel::rowOf(const QString& path) const
     return -1;
 }
 
+QVariant ColumnEntryModel::fileAt(int row) const
+{
+    if (row < 0 || row >= count())
+        return {};
+    return data(index(row), FileRole);
+}
+
 // ---- ColumnStack ----
 
 ColumnStack::ColumnStack(FindState& find, Services services, QObject* parent)

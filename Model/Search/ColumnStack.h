@@ -72,6 +72,9 @@ public:
     // The row of the folder open in the next column, else the first
     // highlighted row, else -1.
     Q_INVOKABLE int highlightedRow() const;
+    // The file of a row as the file menu takes it (the `file` role); an
+    // undefined value for a row that is not there.
+    Q_INVOKABLE QVariant fileAt(int row) const;
 
 Q_SIGNALS:
     void countChanged();

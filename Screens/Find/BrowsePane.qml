@@ -60,9 +60,11 @@ Item {
         find.selectBrowseRow(row);
         actionsMenu.openFor(file, item, x, y);
     }
-    // The selected row's menu, beside it (list and grid); false with no
-    // selection shown.
+    // The selected row's menu, beside it (list, grid and columns); false with
+    // no selection shown.
     function openMenuForSelection() {
+        if (columnsShown)
+            return columnBrowser.openMenuForSelection();
         const sel = find.selectedFileObj;
         const row = sel === null ? -1 : find.browseRows.rowOf(sel.path);
         if (row < 0)
@@ -366,6 +368,7 @@ Item {
                 }
 
                 ColumnBrowser {
+                    id: columnBrowser
                     visible: pane.columnsShown
                     anchors.fill: parent
                 }

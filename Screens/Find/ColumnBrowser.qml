@@ -2,7 +2,8 @@
 // down to the browsed folder side by side, each listing its folder. A click
 // selects a row (a folder opens as the next column, deeper columns close), a
 // double click or Return opens a file or enters a folder, the arrow keys move
-// through the columns and a right click opens the file's menu. Every column
+// through the columns, and a right click, the menu key or Shift+F10 opens the
+// file's menu. Every column
 // has the one shared width; the strip after any column changes it.
 pragma ComponentBehavior: Bound
 import QtQuick
@@ -31,6 +32,21 @@ FocusScope {
     Keys.onRightPressed: stack.moveAcross(1)
     Keys.onReturnPressed: stack.openSelection()
     Keys.onEnterPressed: stack.openSelection()
+
+    // The selected row's menu, beside the row in its column (brought into
+    // view first); false with nothing selected in the columns.
+    property bool selectionMenuOpened: false
+    signal selectionMenuAsked(int column, string path)
+    function openMenuForSelection() {
+        const sel = find.selectedFileObj;
+        const at = stack.activeColumn;
+        if (sel === null || at < 0)
+            return false;
+        strip.positionViewAtIndex(at, ListView.Contain);
+        selectionMenuOpened = false;
+        selectionMenuAsked(at, sel.path);
+        return selectionMenuOpened;
+    }
 
     Text {
         objectName: "columnsEmpty"
@@ -128,6 +144,22 @@ FocusScope {
                 function showRow(row, mode) {
                     if (row >= 0 && row < count)
                         positionViewAtIndex(row, mode);
+                }
+                Connections {
+                    target: browser
+                    function onSelectionMenuAsked(at, path) {
+                        if (at !== column.index || column.rows === null)
+                            return;
+                        const row = column.rows.rowOf(path);
+                        if (row < 0)
+                            return;
+                        rowsView.positionViewAtIndex(row, ListView.Contain);
+                        const cell = rowsView.itemAtIndex(row);
+                        if (cell === null)
+                            return;
+                        actionsMenu.openFor(column.rows.fileAt(row), cell, 24, cell.height / 2);
+                        browser.selectionMenuOpened = true;
+                    }
                 }
                 Connections {
                     target: browser.find

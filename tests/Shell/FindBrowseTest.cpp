@@ -588,9 +588,9 @@ TEST_F(FindBrowseTest, DraggingASourceOntoAnotherReordersAndKeepsTheOrder)
     EXPECT_EQ(Settings().textList(SettingsKeys::selectedRoots).value_or(QStringList()).value(2), docs);
 }
 
-// In Browse, as a list and as a grid, the menu key opens the selected row's
+// In Browse, as a list, as a grid and in the columns, the menu key opens the selected row's
 // menu beside it.
-TEST_F(FindBrowseTest, TheMenuKeyOpensTheSelectedRowsMenuInTheListAndTheGrid)
+TEST_F(FindBrowseTest, TheMenuKeyOpensTheSelectedRowsMenuInTheListTheGridAndTheColumns)
 {
     makeTree();
     QQuickWindow* w = openBrowse("light");
@@ -606,12 +606,12 @@ TEST_F(FindBrowseTest, TheMenuKeyOpensTheSelectedRowsMenuInTheListAndTheGrid)
     };
     QStringList opened;
     state->fileActions()->openFile = [&](const ScannedFile& f) { opened << f.name; };
-    for (const QString layout : {QString("list"), QString("grid")}) {
+    for (const QString layout : {QString("list"), QString("grid"), QString("columns")}) {
         SCOPED_TRACE(layout.toStdString());
         find().chooseLayout(layout);
         settle(150);
         find().selectBrowseRow(find().browseRows()->rowOf(docs + "/budget.xlsx"));
-        item("browsePane")->forceActiveFocus();
+        item(layout == "columns" ? "columnBrowser" : "browsePane")->forceActiveFocus();
         opened.clear();
         ASSERT_FALSE(shownEntry("Open"));
         QTest::keyClick(w, Qt::Key_Menu);
