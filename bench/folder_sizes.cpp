@@ -23,7 +23,9 @@
 //
 //   - Korvane as the Free Disk Space screen loads the folders: every folder
 //     opened through the clean-up state one after another (walkScreen), each
-//     to its rows published;
+//     to its rows published; every folder's rows and their order must equal
+//     those of the walk that lists every folder on disk (the screen lists
+//     only folders changed since the scan), and how many it listed is printed;
 //
 //   bench_folder_sizes [--tree DIR] [--rounds R]
 //   bench_folder_sizes --tree DIR --index-into DATA   (an index of the tree, kept)
