@@ -23,7 +23,9 @@
 //
 //   - Korvane as the Free Disk Space screen loads the folders: every folder
 //     opened through the clean-up state one after another (walkScreen), each
-//     to its rows published;
+//     to its rows published; every folder's rows and their order must equal
+//     those of the walk that lists every folder on disk (the screen lists
+//     only folders changed since the scan), and how many it listed is printed;
 //
 //   bench_folder_sizes [--tree DIR] [--rounds R]
 //   bench_folder_sizes --tree DIR --index-into DATA   (an index of the tree, kept)
@@ -61,6 +63,8 @@ struct TreeWalk {
     qint64 rootBytes = 0;
     QHash<QString, qint64> topLevel; // top-level folder -> bytes
     qint64 inconsistent = 0;         // folders whose total is not the sum of their children's
+    qint64 rowsDiffering = 0;        // folders whose rows (or their order) differ from the listed walk's
+    qint64 listedOnDisk = 0;         // folders the screen listed on disk
 };
 
 // Adds one folder's rows to the walk: its total checked against what its
@@ -85,8 +89,11 @@ void countFolder(TreeWalk& w, const QString& root, const QString& folder, qint64
 }
 
 // Every indexed folder below `root`, breadth first; with `disk`, each one's
-// disk listing merged in as the screen does when it opens a folder.
-TreeWalk walkIndex(SQLiteStore& store, const QString& root, qint64 recentSince, bool disk)
+// disk listing merged in as the screen does when it opens a folder (always
+// listed: no folder is taken as unchanged), and with `rows` each folder's
+// rows kept in the screen's order, for the screen's rows to be checked against.
+TreeWalk walkIndex(SQLiteStore& store, const QString& root, qint64 recentSince, bool disk,
+                   QHash<QString, QList<DirChild>>* rows = nullptr)
 {
     TreeWalk w;
     std::vector<std::pair<QString, qint64>> queue{{root, -1}};
@@ -97,6 +104,10 @@ TreeWalk walkIndex(SQLiteStore& store, const QString& root, qint64 recentSince, 
         if (disk) {
             QStringList toMeasure;
             kids = FolderTree::mergeChildren(folder, kids, toMeasure);
+            if (rows) {
+                FolderTree::sortChildren(kids, false);
+                rows->insert(folder, kids);
+            }
         }
         countFolder(w, root, folder, expected, kids, queue);
     }
@@ -123,7 +134,8 @@ struct Phases {
 };
 
 TreeWalk walkScreen(SQLiteStore& store, const QString& root, qint64& layoutNodes, qint64* loads = nullptr,
-                    double* secs = nullptr, Phases* phases = nullptr)
+                    double* secs = nullptr, Phases* phases = nullptr,
+                    const QHash<QString, QList<DirChild>>* expected = nullptr)
 {
     FeatureContext context;
     context.openStore = [&store] { return &store; };
@@ -175,6 +187,11 @@ TreeWalk walkScreen(SQLiteStore& store, const QString& root, qint64& layoutNodes
     layoutNodes = layout.value(QStringLiteral("nodes")).toList().size() + (loaded > 0 ? 0 : -1);
     if (secs)
         *secs = clock.nsecsElapsed() / 1e9;
+    w.listedOnDisk = state.dirFoldersListed();
+    if (expected)
+        for (auto it = state.dirAllChildren().cbegin(); it != state.dirAllChildren().cend(); ++it)
+            if (expected->value(it.key()) != it.value())
+                ++w.rowsDiffering;
     return w;
 }
 
@@ -208,10 +225,11 @@ int main(int argc, char** argv)
             Phases p;
             const TreeWalk w = walkScreen(store, root, nodes, &loads, &secs, &p);
             std::printf("screen's path %.3f s in process (%.3f s with the state freed), %lld folders (%lld waited "
-                        "for a load), root %lld bytes; first folder %.3f s, waits after it %.3f s, publishing "
-                        "%.3f s, layout %.3f s\n",
+                        "for a load, %lld listed on disk), root %lld bytes; first folder %.3f s, waits after it "
+                        "%.3f s, publishing %.3f s, layout %.3f s\n",
                         secs, t.nsecsElapsed() / 1e9, static_cast<long long>(w.folders), static_cast<long long>(loads),
-                        static_cast<long long>(w.rootBytes), p.first, p.waits, p.publish, p.layout);
+                        static_cast<long long>(w.listedOnDisk), static_cast<long long>(w.rootBytes), p.first, p.waits,
+                        p.publish, p.layout);
             return 0;
         }
     }
@@ -293,17 +311,19 @@ int main(int argc, char** argv)
                 k = t.nsecsElapsed() / 1e9;
             }
             SQLiteStore store(data);
+            QHash<QString, QList<DirChild>> listedRows;
             QElapsedTimer t;
             t.start();
-            const TreeWalk withDisk = walkIndex(store, tree, recentSince, true);
+            const TreeWalk withDisk = walkIndex(store, tree, recentSince, true, &listedRows);
             kd = t.nsecsElapsed() / 1e9;
             if (withDisk.rootBytes != last.rootBytes)
                 agreed = false;
             {
                 SQLiteStore fresh(data);
-                screen = walkScreen(fresh, tree, layoutNodes, &screenLoads, &ks);
+                screen = walkScreen(fresh, tree, layoutNodes, &screenLoads, &ks, nullptr, &listedRows);
             }
-            if (screen.rootBytes != last.rootBytes || screen.folders != last.folders || screen.inconsistent != 0)
+            if (screen.rootBytes != last.rootBytes || screen.folders != last.folders || screen.inconsistent != 0
+                || screen.rowsDiffering != 0)
                 agreed = false;
         };
         const auto theirs = [&] {
@@ -378,11 +398,12 @@ int main(int argc, char** argv)
                 whole.bytes ? 100.0 * double(whole.bytes - walked.bytes) / double(whole.bytes) : 0.0);
     double endLoad[3] = {0, 0, 0};
     getloadavg(endLoad, 3);
-    std::printf("screen's path: %lld folders (%lld of them waited for a load of their own), root %lld bytes, %lld "
-                "folders whose total is not the sum of their children's\n",
+    std::printf("screen's path: %lld folders (%lld of them waited for a load of their own, %lld listed on disk), "
+                "root %lld bytes, %lld folders whose total is not the sum of their children's, %lld whose rows or "
+                "their order differ from those of every folder listed on disk\n",
                 static_cast<long long>(screen.folders), static_cast<long long>(screenLoads),
-                static_cast<long long>(screen.rootBytes),
-                static_cast<long long>(screen.inconsistent));
+                static_cast<long long>(screen.listedOnDisk), static_cast<long long>(screen.rootBytes),
+                static_cast<long long>(screen.inconsistent), static_cast<long long>(screen.rowsDiffering));
     std::printf("load average at the end %.2f %.2f %.2f\n", endLoad[0], endLoad[1], endLoad[2]);
     std::printf("answers agree: %s\n", agreed ? "yes" : "NO");
     return agreed ? 0 : 2;

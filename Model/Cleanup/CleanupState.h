@@ -295,6 +295,9 @@ public:
     // Visible children of each loaded folder, in display order.
     const QHash<QString, QList<DirChild>>& dirChildren() const { return m_dirChildren; }
     const QHash<QString, QList<DirChild>>& dirAllChildren() const { return m_dirAll; }
+    // How many of the folders loaded so far (opened or read ahead) were
+    // listed on disk; the others were unchanged since the scan listed them.
+    qsizetype dirFoldersListed() const { return m_dirFoldersListed; }
     QList<DirChild> dirTreeRoots() const;
     Q_INVOKABLE QVariantList dirTreeRootsQml() const { return toQml(dirTreeRoots()).toList(); }
     void toggleDir(const DirChild& node);
@@ -377,6 +380,7 @@ private:
     // there), and the folders asked for meanwhile that such a read may bring.
     QHash<QString, int> m_dirReadingFrom;
     QStringList m_dirAwaiting;
+    qsizetype m_dirFoldersListed = 0;
     bool awaitsReadAhead(const QString& path) const;
     // At most six folders of the tree are measured at once.
     QThreadPool m_measurePool;

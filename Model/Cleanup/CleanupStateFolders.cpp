@@ -85,27 +85,37 @@ struct LoadedFolder {
     QString path;
     QList<DirChild> children;
     QStringList toMeasure;
+    bool listedOnDisk = true;
 };
 
 // The rows of `paths` as the tree shows them, into `out` from `at` on: the
 // index's children of all of them read at once, then each merged with its
-// folder's disk listing and put in the tree's order (by growth with
-// `byGrowth`), the listings read across the cores.
+// folder's entries on disk and put in the tree's order (by growth with
+// `byGrowth`), across the cores. A folder unchanged since the scan listed it
+// whole is not listed again (FolderTree::mergeChildren).
 void loadFolders(SQLiteStore* store, const QStringList& paths, qint64 recentSince, bool byGrowth,
                  std::vector<LoadedFolder>& out, size_t at)
 {
+    std::vector<std::optional<FolderListing>> listings;
     std::vector<QList<DirChild>> indexed =
-        store ? store->directoryChildrenOf(paths, 2000, recentSince) : std::vector<QList<DirChild>>();
+        store ? store->directoryChildrenOf(paths, 2000, recentSince, &listings) : std::vector<QList<DirChild>>();
     indexed.resize(size_t(paths.size()));
+    listings.resize(size_t(paths.size()));
     out.resize(std::max(out.size(), at + size_t(paths.size())));
     SplitWork::run(size_t(paths.size()), 16, 0, 1, [&](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
             LoadedFolder& f = out[at + i];
             f.path = paths[qsizetype(i)];
-            f.children = FolderTree::mergeChildren(f.path, indexed[i], f.toMeasure);
+            f.children = FolderTree::mergeChildren(f.path, indexed[i], f.toMeasure,
+                                                   listings[i] ? &*listings[i] : nullptr, &f.listedOnDisk);
             FolderTree::sortChildren(f.children, byGrowth);
         }
     });
+}
+
+qsizetype listedOnDisk(const std::vector<LoadedFolder>& folders)
+{
+    return std::count_if(folders.cbegin(), folders.cend(), [](const LoadedFolder& f) { return f.listedOnDisk; });
 }
 
 // The folders the tree is likely to open next, each with its rows, until
@@ -226,6 +236,7 @@ void CleanupState::startDirLoads()
         // The folders asked for are published together as soon as they are
         // read; the rows read ahead follow.
         post(self, [self, loaded] {
+            self->m_dirFoldersListed += listedOnDisk(loaded);
             bool wasLoading = false;
             for (const LoadedFolder& f : loaded) {
                 wasLoading = self->m_dirLoading.remove(f.path) || wasLoading;
@@ -267,6 +278,7 @@ void CleanupState::startDirLoads()
         };
         readAhead(store.get(), loaded, nearby, recentSince, byGrowth, [self, showAwaited](std::vector<LoadedFolder> round) {
             post(self, [self, showAwaited, round = std::move(round)] {
+                self->m_dirFoldersListed += listedOnDisk(round);
                 for (const LoadedFolder& f : round)
                     if (!self->m_dirChildren.contains(f.path))
                         self->m_dirAhead.insert(f.path, DirAhead{f.children, f.toMeasure});

@@ -16,6 +16,7 @@
 
 #include <climits>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace FolderTree {
@@ -160,7 +161,24 @@ QList<DirChild> roots(const QList<SuggestedRoot>& sources, const QMap<QString, q
     return out;
 }
 
-QList<DirChild> mergeChildren(const QString& folder, const QList<DirChild>& indexed, QStringList& toMeasure)
+namespace {
+
+// Whether `folder` is as `listing` saw it: one statx instead of a listing.
+bool unchangedSince(const QByteArray& folder, const FolderListing& listing)
+{
+    if (listing.modified + kListingGranularity >= listing.listedAt)
+        return false;
+    struct statx st {};
+    if (::statx(AT_FDCWD, folder.constData(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MTIME, &st) != 0
+        || !(st.stx_mask & STATX_MTIME) || !S_ISDIR(st.stx_mode))
+        return false;
+    return qint64(st.stx_mtime.tv_sec) == listing.modified;
+}
+
+} // namespace
+
+QList<DirChild> mergeChildren(const QString& folder, const QList<DirChild>& indexed, QStringList& toMeasure,
+                              const FolderListing* listing, bool* listedOnDisk)
 {
     // The index's rows as they are (shared, not copied), then the names the
     // disk holds beside them. A screen that opens thousands of folders looks
@@ -169,28 +187,39 @@ QList<DirChild> mergeChildren(const QString& folder, const QList<DirChild>& inde
     // and each name is decoded into one buffer to be looked up, so that only
     // the few names the index does not hold cost a string of their own.
     QList<DirChild> out = indexed;
-    QSet<QStringView> known;
-    known.reserve(indexed.size());
-    for (const DirChild& c : indexed)
-        known.insert(QStringView(c.name));
-    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir)
-        return out;
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QChar decoded[NAME_MAX + 1]; // UTF-16 never takes more units than UTF-8 takes bytes
+    const QByteArray encoded = QFile::encodeName(folder);
+    const bool unchanged = listing && unchangedSince(encoded, *listing);
+    if (listedOnDisk)
+        *listedOnDisk = !unchanged;
     QStringList diskOnly;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (entry->d_name[0] == '.') // hidden entries, "." and ".."
-            continue;
-        const QByteArrayView bytes(entry->d_name, qsizetype(std::strlen(entry->d_name)));
-        if (bytes.size() > NAME_MAX)
-            continue;
-        utf8.resetState();
-        const QStringView name(decoded, utf8.appendToBuffer(decoded, bytes) - decoded);
-        if (!known.contains(name))
-            diskOnly << name.toString();
+    if (unchanged) {
+        diskOnly = listing->emptyFolders;
+    } else {
+        QSet<QStringView> known;
+        known.reserve(indexed.size());
+        for (const DirChild& c : indexed)
+            known.insert(QStringView(c.name));
+        DIR* dir = ::opendir(encoded.constData());
+        if (!dir)
+            return out;
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        QChar decoded[NAME_MAX + 1]; // UTF-16 never takes more units than UTF-8 takes bytes
+        while (const dirent* entry = ::readdir(dir)) {
+            if (entry->d_name[0] == '.') // hidden entries, "." and ".."
+                continue;
+            const QByteArrayView bytes(entry->d_name, qsizetype(std::strlen(entry->d_name)));
+            if (bytes.size() > NAME_MAX)
+                continue;
+            utf8.resetState();
+            const QStringView name(decoded, utf8.appendToBuffer(decoded, bytes) - decoded);
+            if (!known.contains(name))
+                diskOnly << name.toString();
+        }
+        ::closedir(dir);
     }
-    ::closedir(dir);
+    // By name, not in the listing's order (a hash order on most file
+    // systems), so that a folder shows the same rows whether it was listed or not.
+    std::sort(diskOnly.begin(), diskOnly.end());
     for (const QString& name : std::as_const(diskOnly)) {
         const QString path = folder == QLatin1String("/") ? QStringLiteral("/") + name : folder + QLatin1Char('/') + name;
         DirChild c;

@@ -57,11 +57,23 @@ QList<DirChild> roots(const QList<SuggestedRoot>& sources, const QMap<QString, q
                       const QMap<QString, qint64>& counts, const QMap<QString, qint64>& recent,
                       const QList<Volume>& volumes, bool byGrowth);
 
+// How far (seconds) a folder's modification time must lie before the start
+// of the scan that listed it for the listing to stand for the folder until
+// that time changes: the index keeps whole seconds, and some file systems
+// keep modification times in steps of two.
+inline constexpr qint64 kListingGranularity = 2;
+
 // Children of `folder` from the index (by name, winning) and from the disk
 // listing (reads the disk): the index's rows in their order, then the
-// entries only the disk holds, in listing order. `toMeasure` receives the
-// disk-only folders to size later, in listing order, unless they are system
-// areas.
-QList<DirChild> mergeChildren(const QString& folder, const QList<DirChild>& indexed, QStringList& toMeasure);
+// entries only the disk holds, by name. `toMeasure` receives the disk-only
+// folders to size later, in that order, unless they are system areas.
+// With `listing` (the folder as the last scan listed it whole), the folder
+// is not listed when its modification time is still the one the scan saw
+// and lies more than kListingGranularity before that scan began (a change
+// after the scan's listing would have moved it): its entries on disk are
+// then the index's rows and the listing's empty folders. `listedOnDisk`,
+// when given, tells whether the disk was listed.
+QList<DirChild> mergeChildren(const QString& folder, const QList<DirChild>& indexed, QStringList& toMeasure,
+                              const FolderListing* listing = nullptr, bool* listedOnDisk = nullptr);
 
 } // namespace FolderTree

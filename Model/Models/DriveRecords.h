@@ -4,6 +4,7 @@
 #include "Model/Models/TextEquality.h"
 
 #include <QString>
+#include <QStringList>
 
 // One entry of a folder listing with size totals. Identity: `path`.
 // Equality: all eight fields.
@@ -23,6 +24,18 @@ struct DirChild {
             && a.bytes == b.bytes && a.fileCount == b.fileCount && a.isDir == b.isDir
             && a.isMore == b.isMore && a.indexed == b.indexed && a.recentBytes == b.recentBytes;
     }
+};
+
+// A folder as the last scan listed it whole (DirRow::listedWholeAt): its
+// modification time then, when that scan began, and the entries it kept that
+// hold no indexed file (folders with nothing indexed below them), which the
+// folder's totals do not show. While the folder's modification time stays
+// the same, its entries are the index's.
+struct FolderListing {
+    qint64 modified = 0;      // seconds since 1970
+    qint64 listedAt = 0;      // seconds since 1970
+    QStringList emptyFolders; // names, in the index's row order
+    bool operator==(const FolderListing&) const = default;
 };
 
 // A mounted drive. Identity: `path`. Equality: all four fields.

@@ -28,6 +28,12 @@ struct DirRow {
     QString name;
     qint64 childCount = 0;
     QString content; // children's names joined by spaces, at most 280 characters
+    // When the walk listed the folder to its end and kept every entry of it
+    // that is not hidden: the start of that walk (seconds since 1970), so a
+    // folder not modified since then still holds exactly the entries the
+    // index has below it. 0 when the walk left an entry out or did not list
+    // the folder itself.
+    qint64 listedWholeAt = 0;
 };
 
 // Its members hold no pointer into the row itself, so lists move rows bytewise.

@@ -204,6 +204,8 @@ struct DirAccum {
     bool full = false;
     bool seenAsDir = false;
     bool failed = false; // its listing could not be read to the end: no folder row
+    bool listed = false; // the walk opened it and read its entries
+    qint64 leftOut = 0;  // entries it holds that are not hidden and that the walk's rules left out
 };
 
 QString lastComponent(const QString& path)
@@ -517,7 +519,8 @@ public:
             flush();
             for (const DirAccum& a : m_accums)
                 if (a.seenAsDir && !a.failed)
-                    m_dirRows.append(DirRow{a.path, a.name, a.childCount, a.content});
+                    m_dirRows.append(DirRow{a.path, a.name, a.childCount, a.content,
+                                            a.listed && a.leftOut == 0 ? m_walkStart : 0});
         }
         m_pipe.close();
     }
@@ -628,6 +631,7 @@ private:
                 o.hidden = std::move(listing->hidden);
                 o.key = std::move(key);
                 stack.push_back(std::move(o));
+                m_accums[size_t(accum)].listed = true;
                 return !stack.back().skipAll || notEntered(path);
             }
         }
@@ -637,6 +641,7 @@ private:
         OpenDir o = openDirFor(d, path, device, accum);
         o.key = std::move(key);
         stack.push_back(std::move(o));
+        m_accums[size_t(accum)].listed = true;
         return !stack.back().skipAll || notEntered(path);
     }
 
@@ -756,6 +761,7 @@ private:
     {
         const QList<MountTable::Mount> mounts = MountTable::current();
         const double now = double(QDateTime::currentSecsSinceEpoch());
+        m_walkStart = qint64(now);
         const SkipSets& sets = SkipSets::get();
 
         for (const QString& root : m_roots) {
@@ -807,9 +813,10 @@ private:
             const bool rootIsRemote = rootMount && MountTable::isRemoteOrFuse(rootMount->fsType);
 
             std::vector<OpenDir> stack;
-            if (DIR* d = rootStat && S_ISDIR(rst.st_mode) ? ::opendir(rootEncoded.constData()) : nullptr)
+            if (DIR* d = rootStat && S_ISDIR(rst.st_mode) ? ::opendir(rootEncoded.constData()) : nullptr) {
                 stack.push_back(openDirFor(d, root, rst.st_dev, rootAccum));
-            else
+                m_accums[size_t(rootAccum)].listed = true;
+            } else
                 rootItem.unreadable = true; // an unreadable, vanished or offline root
             if (!hand(std::move(rootItem)))
                 return false;
@@ -844,6 +851,7 @@ private:
                 }
                 if (top.skipAll) {
                     ++skipped;
+                    ++m_accums[size_t(top.accum)].leftOut;
                     continue;
                 }
 
@@ -854,6 +862,7 @@ private:
                 // decodes alike), so the entry is left out with all below it.
                 if (name.contains(QChar::ReplacementCharacter) && !roundTrips(name, rawName)) {
                     ++skipped;
+                    ++m_accums[size_t(top.accum)].leftOut;
                     WalkItem bad;
                     bad.kind = WalkItem::Kind::BadName;
                     bad.row.path = top.prefix + name;
@@ -878,6 +887,7 @@ private:
                 if ((plainFolder && (sets.junkDirs.contains(name) || name.endsWith(QLatin1String(".noindex"))))
                     || sets.junkFiles.contains(name)) {
                     ++skipped;
+                    ++m_accums[size_t(top.accum)].leftOut;
                     if (plainFolder && !notEntered(top.prefix + name)) {
                         ok = false;
                         break;
@@ -891,6 +901,7 @@ private:
                 if ((!m_rootInLibrary && FileScanner::isUserLibrary(path))
                     || (diskTopLevel && !sets.diskTop.contains(name))) {
                     ++skipped;
+                    ++m_accums[size_t(top.accum)].leftOut;
                     if ((isFolder || isLink) && !notEntered(path)) {
                         ok = false;
                         break;
@@ -1008,6 +1019,7 @@ private:
     StatPool m_stats;
     std::unique_ptr<FolderPrefetch> m_prefetch; // none while the fault seam is set
     std::vector<DirAccum> m_accums; // in order of creation
+    qint64 m_walkStart = 0;         // when the walk began, seconds since 1970
     QHash<QString, int> m_accumIndex;
     QList<DirRow> m_dirRows;
     bool m_completed = false;

@@ -97,6 +97,21 @@ void FolderTotals::moveRecentTo(qint64 recentSince)
     m_recentSince = recentSince;
 }
 
+bool FolderTotals::holdsFiles(std::string_view folder) const
+{
+    const auto it = m_index.find(std::string(folder));
+    return it != m_index.end() && m_folders[size_t(it->second)].files > 0;
+}
+
+qsizetype FolderTotals::entriesIn(std::string_view folder) const
+{
+    const auto it = m_index.find(std::string(folder));
+    if (it == m_index.end())
+        return 0;
+    const Folder& f = m_folders[size_t(it->second)];
+    return qsizetype(f.subfolders.size() + f.files_.size());
+}
+
 std::string_view FolderTotals::folderName(const Folder& f) const
 {
     const size_t slash = f.path.rfind('/');

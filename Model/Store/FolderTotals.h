@@ -48,6 +48,10 @@ public:
     QList<DirChild> childrenFor(const QString& folder, int limit) const;
 
     qint64 fileCount() const { return qint64(m_files.size()); }
+    // Whether `folder` (bound as for `children`) has a file at or below it,
+    // and at most how many entries `children` has for it.
+    bool holdsFiles(std::string_view folder) const;
+    qsizetype entriesIn(std::string_view folder) const;
 
 private:
     struct Folder {

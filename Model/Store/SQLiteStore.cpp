@@ -43,6 +43,9 @@ constexpr SchemaStatement kSchema[] = {
     {"CREATE TABLE IF NOT EXISTS dir_index(path TEXT PRIMARY KEY, name TEXT, child_count INTEGER, "
      "content TEXT, scan_id INTEGER);",
      false},
+    // DirRow::listedWholeAt; NULL where the walk left an entry out (and in the
+    // rows of earlier versions, which never write it).
+    {"ALTER TABLE dir_index ADD COLUMN listed_whole_at INTEGER;", true},
     // Of several rows with one path (possible before the unique index existed),
     // the one with the smallest row id stays.
     // Once the unique index exists there are none, and the statement would read

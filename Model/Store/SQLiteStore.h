@@ -47,6 +47,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+class FolderListings;
 class FolderTotals;
 
 class SQLiteStore : public ScanWriter {
@@ -380,7 +381,12 @@ public:
     // rows and kept until the file rows change (FolderTotals.h).
     QList<DirChild> directoryChildren(const QString& of, int limit, qint64 recentSince);
     // directoryChildren of each of `folders` (in their order), in one read.
-    std::vector<QList<DirChild>> directoryChildrenOf(const QStringList& folders, int limit, qint64 recentSince);
+    // With `listings`, also each folder's listing as the last scan left it
+    // (FolderListings.h), from the same state of the index: none where the
+    // scan left an entry out, did not list the folder, or the folder has more
+    // entries than `limit`.
+    std::vector<QList<DirChild>> directoryChildrenOf(const QStringList& folders, int limit, qint64 recentSince,
+                                                     std::vector<std::optional<FolderListing>>* listings = nullptr);
 
     // ---- Assistant and scoped queries (SQLiteStoreAssistant.cpp) ----
     // Files (never folders) matching every set filter, in the filters' order;
@@ -674,6 +680,7 @@ private:
     // The folder totals of directoryChildren and the mark of the file rows
     // they were summed from; used only on bgq.
     std::shared_ptr<FolderTotals> folderTotals;
+    std::shared_ptr<FolderListings> folderListings; // read with the totals, from the same rows
     std::optional<StoreSql::TableMark> folderTotalsMark;
     qint64 folderTotalsVersion = 0; // PRAGMA data_version when they were last found current
     sqlite3_stmt* folderTotalsVersionStmt = nullptr; // prepared on bgq's connection

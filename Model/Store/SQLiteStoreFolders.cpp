@@ -9,6 +9,7 @@
 // length() and substr() both count characters, so decomposed accents line up.
 // The root "/" binds as the empty text, so its children are the top-level entries.
 #include "Model/Store/SQLiteStore.h"
+#include "Model/Store/FolderListings.h"
 #include "Model/Store/FolderTotals.h"
 #include "Model/Store/StoreSql.h"
 #include "Model/Store/TableMark.h"
@@ -70,8 +71,11 @@ QList<DirChild> SQLiteStore::directoryChildren(const QString& of, int limit, qin
 }
 
 std::vector<QList<DirChild>> SQLiteStore::directoryChildrenOf(const QStringList& folders, int limit,
-                                                              qint64 recentSince)
+                                                              qint64 recentSince,
+                                                              std::vector<std::optional<FolderListing>>* listings)
 {
+    if (listings)
+        listings->assign(size_t(folders.size()), std::nullopt);
     // Below 1 no file counts as recent.
     const qint64 recent = recentSince < 1 ? std::numeric_limits<qint64>::max() : recentSince;
     return onQueue(bgq, [&](sqlite3* c) {
@@ -83,9 +87,15 @@ std::vector<QList<DirChild>> SQLiteStore::directoryChildrenOf(const QStringList&
         // for every entry), so a tree that asks for hundreds of folders at a
         // time has them built across the cores.
         totals->setRecentSince(recent);
+        const FolderListings* known = listings ? folderListings.get() : nullptr;
         SplitWork::run(out.size(), 32, 0, 1, [&](size_t begin, size_t end) {
-            for (size_t i = begin; i < end; ++i)
-                out[i] = totals->childrenFor(FolderScope::bindValue(folders[qsizetype(i)]), limit);
+            for (size_t i = begin; i < end; ++i) {
+                const QString bound = FolderScope::bindValue(folders[qsizetype(i)]);
+                out[i] = totals->childrenFor(bound, limit);
+                // A folder cut at the limit shows more than its rows: it is listed.
+                if (known && totals->entriesIn(bound.toStdString()) <= limit)
+                    (*listings)[i] = known->of(folders[qsizetype(i)].toStdString());
+            }
         });
         return out;
     });
@@ -114,25 +124,47 @@ FolderTotals* SQLiteStore::currentFolderTotals(sqlite3* c)
     const std::optional<StoreSql::TableMark> mark = StoreSql::tableMark(c, {"file"});
     if (!folderTotals || !mark || mark != folderTotalsMark) {
         folderTotals.reset();
+        folderListings.reset();
         folderTotalsMark.reset();
         auto totals = std::make_shared<FolderTotals>();
+        auto listed = std::make_shared<FolderListings>();
         // Nearly every row is a file's: one pass over the table in row order
         // reads them sooner than the folder flag's index with a lookup of
-        // each row, and gives them in the same order.
-        sqlite3_stmt* s = prepareBound(c, QStringLiteral("SELECT path, size, modified FROM file NOT INDEXED WHERE is_dir=0"), {});
+        // each row, and gives them in the same order. The folder rows come
+        // in the same pass, for their modification times.
+        sqlite3_stmt* s = prepareBound(c, QStringLiteral("SELECT path, size, modified, is_dir FROM file NOT INDEXED"), {});
         int rc = s ? SQLITE_ROW : SQLITE_ERROR;
         while (s && (rc = sqlite3_step(s)) == SQLITE_ROW) {
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
             const int length = sqlite3_column_bytes(s, 0);
-            if (text)
-                totals->addFile(std::string_view(text, size_t(length)), sqlite3_column_int64(s, 1),
-                                sqlite3_column_int64(s, 2));
+            if (!text)
+                continue;
+            const std::string_view path(text, size_t(length));
+            if (sqlite3_column_int(s, 3) == 0)
+                totals->addFile(path, sqlite3_column_int64(s, 1), sqlite3_column_int64(s, 2));
+            else
+                listed->addFolder(path, sqlite3_column_int64(s, 2));
         }
         if (s)
             sqlite3_finalize(s);
+        // The folders the last scan listed whole (few next to the files).
+        sqlite3_stmt* d = rc == SQLITE_DONE
+            ? prepareBound(c, QStringLiteral("SELECT path, listed_whole_at FROM dir_index WHERE listed_whole_at > 0"), {})
+            : nullptr;
+        while (d && (rc = sqlite3_step(d)) == SQLITE_ROW) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(d, 0));
+            if (text)
+                listed->addListedWhole(std::string_view(text, size_t(sqlite3_column_bytes(d, 0))),
+                                       sqlite3_column_int64(d, 1));
+        }
+        // Without them (an index that cannot say) every folder is listed on disk.
+        if (d)
+            sqlite3_finalize(d);
         if (rc == SQLITE_DONE) {
             totals->finish();
+            listed->finish([&totals](std::string_view folder) { return totals->holdsFiles(folder); });
             folderTotals = std::move(totals);
+            folderListings = std::move(listed);
             folderTotalsMark = mark;
         } else {
             recordSQLiteError(c, QStringLiteral("folder totals"));

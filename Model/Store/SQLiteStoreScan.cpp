@@ -49,7 +49,8 @@ constexpr const char* kUnindexGone = "INSERT INTO file_fts(file_fts,rowid,name) 
                                      "FROM temp.scan_gone g JOIN file f ON f.rowid = g.id";
 constexpr const char* kDeleteGone = "DELETE FROM file WHERE rowid IN (SELECT id FROM temp.scan_gone)";
 constexpr const char* kDirRow =
-    "INSERT OR REPLACE INTO dir_index(path,name,child_count,content,scan_id) VALUES(?1,?2,?3,?4,?5)";
+    "INSERT OR REPLACE INTO dir_index(path,name,child_count,content,scan_id,listed_whole_at) "
+    "VALUES(?1,?2,?3,?4,?5,?6)";
 
 // Name-index upkeep of a scan. The triggers fire one FTS5 statement per row,
 // and FTS5 flushes its pending terms at every statement, so a scan keeping the
@@ -707,6 +708,9 @@ void SQLiteStore::writeDirIndex(const QList<DirRow>& rows)
             sqlite3_bind_int(stmt, 3, int(row.childCount));
             StoreSql::bindText(stmt, 4, row.content);
             sqlite3_bind_int64(stmt, 5, currentScanId);
+            // A scan whose rows could not all be stored vouches for no listing.
+            if (row.listedWholeAt > 0 && !scanFaulted)
+                sqlite3_bind_int64(stmt, 6, row.listedWholeAt);
             if (!stepped(sqlite3_step(stmt)))
                 scanFailure(QStringLiteral("sqlite3_step"));
         }

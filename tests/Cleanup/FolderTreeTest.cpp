@@ -4,8 +4,11 @@
 #include "tests/Cleanup/CleanupFixture.h"
 
 #include "Model/Cleanup/FolderTree.h"
+#include "Model/Scanning/FileScanner.h"
 
+#include <QDateTime>
 #include <QMutex>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -108,6 +111,59 @@ TEST(FolderTreePaths, ClosingAFolderClosesEverythingBelowIt)
     const QSet<QString> open{"/", "/a", "/a/b", "/a/b/c", "/a/bc", "/z"};
     EXPECT_EQ(FolderTree::collapse(open, "/a/b"), (QSet<QString>{"/", "/a", "/a/bc", "/z"}));
     EXPECT_TRUE(FolderTree::collapse(open, "/").isEmpty());
+}
+
+// A folder's entries come from the disk unless the index's listing of it
+// still stands: its modification time the one the scan saw, and that far
+// enough before the scan began that a change after the scan's listing would
+// have moved it. Either way the rows are the same while nothing changed:
+// the index's rows, then the entries only the disk shows, by name.
+TEST(FolderTreeMerge, AFolderIsListedUnlessTheScansListingOfItStillStands)
+{
+    QTemporaryDir tmp;
+    const QString folder = tmp.path() + "/f";
+    ASSERT_TRUE(writeFile(folder + "/kept.bin", QByteArray(1000, 'k')));
+    ASSERT_TRUE(QDir().mkpath(folder + "/empty"));
+    const qint64 seen = 1700000000;
+    DirChild kept = child("kept.bin", 1000);
+    kept.path = folder + "/kept.bin";
+    const auto merged = [&](const FolderListing* listing, bool& listed) {
+        QStringList toMeasure;
+        QStringList names;
+        for (const DirChild& c : FolderTree::mergeChildren(folder, {kept}, toMeasure, listing, &listed))
+            names << c.name;
+        EXPECT_EQ(toMeasure, QStringList{folder + "/empty"});
+        return names;
+    };
+    const QStringList asScanned{"kept.bin", "empty"};
+    const QStringList withAdded{"kept.bin", "added.bin", "empty"};
+    const struct {
+        const char* what;
+        std::optional<FolderListing> listing;
+        bool added; // a file added without the folder's time moving
+        bool listed;
+        QStringList names;
+    } cases[] = {
+        {"no listing", std::nullopt, false, true, asScanned},
+        {"unchanged, scanned well after", FolderListing{seen, seen + 10, {"empty"}}, false, false, asScanned},
+        {"changed since", FolderListing{seen - 60, seen + 10, {"empty"}}, false, true, asScanned},
+        {"scanned within the granularity", FolderListing{seen, seen + FolderTree::kListingGranularity, {"empty"}},
+         false, true, asScanned},
+        // What a listing is trusted for: a change that kept the folder's
+        // time (set back by hand) is not seen; one that moved it is.
+        {"unchanged time, entry added", FolderListing{seen, seen + 10, {"empty"}}, true, false, asScanned},
+        {"no listing, entry added", std::nullopt, true, true, withAdded},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(folder + "/added.bin");
+        if (c.added)
+            ASSERT_TRUE(writeFile(folder + "/added.bin", QByteArray()));
+        struct timeval times[2] = {{time_t(seen), 0}, {time_t(seen), 0}};
+        ASSERT_EQ(::utimes(QFile::encodeName(folder).constData(), times), 0);
+        bool listed = !c.listed;
+        EXPECT_EQ(merged(c.listing ? &*c.listing : nullptr, listed), c.names) << c.what;
+        EXPECT_EQ(listed, c.listed) << c.what;
+    }
 }
 
 class FolderTreeState : public CleanupFixture {};
@@ -355,6 +411,50 @@ TEST_F(FolderTreeState, TiedRowsKeepTheIndexOrderAndEachIndexedNameIsListedOnce)
     std::sort(byName.begin(), byName.end(), [](const QString& a, const QString& b) { return a.toUtf8() < b.toUtf8(); });
     EXPECT_EQ(names, byName + QStringList{"empty-on-disk.txt"});
     EXPECT_EQ(indexed, byName);
+}
+
+// After a real scan: a folder unchanged since the scan listed it shows the
+// index's entries (its empty folder too) without being listed again; a folder
+// changed since, one holding an entry the scan left out and one modified too
+// close to the scan's start are listed, and show what the disk holds now.
+TEST_F(FolderTreeState, FoldersUnchangedSinceTheScanAreNotListedAgainAndChangedOnesShowTheirNewEntries)
+{
+    const QString root = files();
+    ASSERT_TRUE(writeFile(root + "/docs/a.bin", QByteArray(3000, 'a')));
+    ASSERT_TRUE(QDir().mkpath(root + "/docs/empty"));
+    ASSERT_TRUE(writeFile(root + "/junk/b.bin", QByteArray(10, 'b')));
+    ASSERT_TRUE(writeFile(root + "/junk/Thumbs.db", QByteArray(10, 't')));
+    ASSERT_TRUE(writeFile(root + "/fresh/c.bin", QByteArray(10, 'c')));
+    ASSERT_TRUE(writeFile(root + "/recent/d.bin", QByteArray(10, 'd')));
+    const qint64 old = QDateTime::currentSecsSinceEpoch() - 3600;
+    for (const char* folder : {"", "/docs", "/docs/empty", "/junk", "/fresh"})
+        setModified(root + QString::fromLatin1(folder), old);
+    {
+        FileScanner scanner;
+        scanner.scan({root}, 0, &store, 1, nullptr, nullptr, nullptr);
+        scanner.waitForIdle();
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(indexed(root + "/docs/a.bin"));
+    ASSERT_TRUE(writeFile(root + "/fresh/new.bin", QByteArray(10, 'n')));
+    services.measureFolder = [](const QString&) { return qint64(0); };
+    CleanupState& st = make();
+    const auto namesIn = [&](const QString& folder) {
+        st.loadDirChildren(folder);
+        EXPECT_TRUE(settle([&] { return st.dirAllChildren().contains(folder); })) << folder.toStdString();
+        QStringList names;
+        for (const DirChild& c : st.dirAllChildren().value(folder))
+            names << c.name;
+        names.sort();
+        return names;
+    };
+    EXPECT_EQ(namesIn(root), (QStringList{"docs", "fresh", "junk", "recent"}));
+    EXPECT_EQ(namesIn(root + "/docs"), (QStringList{"a.bin", "empty"}));
+    EXPECT_EQ(namesIn(root + "/junk"), (QStringList{"Thumbs.db", "b.bin"}));
+    EXPECT_EQ(namesIn(root + "/fresh"), (QStringList{"c.bin", "new.bin"}));
+    EXPECT_EQ(namesIn(root + "/recent"), (QStringList{"d.bin"}));
+    ASSERT_TRUE(settle([&] { return st.dirLoading().isEmpty(); }));
+    EXPECT_EQ(st.dirFoldersListed(), 3) << "junk, fresh and recent; the root and docs are as the scan listed them";
 }
 
 TEST_F(FolderTreeState, ShowingMoreAndSwitchingTheOrderKeepEachFoldersPage)

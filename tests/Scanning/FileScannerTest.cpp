@@ -5,6 +5,7 @@
 #include "tests/support/TempHome.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include <atomic>
+
 #include <chrono>
 #include <functional>
 #include <map>
@@ -288,6 +290,48 @@ TEST(FileScanner, FolderRowsCapContentAtTwoHundredEightyCharacters)
     EXPECT_EQ(row.childCount, 3);
     EXPECT_EQ(row.content.size(), 201);
     EXPECT_EQ(row.name, "C");
+}
+
+// A folder row vouches for the folder's listing (the walk's start) only where
+// the walk read the folder itself and kept every entry that is not hidden:
+// hidden entries do not count, a skipped name or a skipped folder does.
+TEST(FileScanner, FolderRowsSayWhichFoldersTheWalkListedWhole)
+{
+    QTemporaryDir tmp;
+    const QString root = tmp.path() + "/W";
+    touch(root + "/clean/a.txt");
+    touch(root + "/clean/.hidden");
+    touch(root + "/clean/empty/.keep");
+    touch(root + "/junkfile/b.txt");
+    touch(root + "/junkfile/Thumbs.db");
+    touch(root + "/junkdir/c.txt");
+    touch(root + "/junkdir/node_modules/d.js");
+    touch(root + "/pkg.app/Contents/e.txt");
+    const qint64 before = QDateTime::currentSecsSinceEpoch();
+    RecordingWriter w;
+    FileScanner scanner;
+    runScan(scanner, {root}, &w);
+    const qint64 after = QDateTime::currentSecsSinceEpoch();
+    const struct {
+        const char* folder;
+        bool whole;
+    } cases[] = {
+        {"", true},          {"/clean", true},     {"/clean/empty", true},
+        {"/junkfile", false}, {"/junkdir", false},
+    };
+    for (const auto& c : cases) {
+        const QString path = root + QString::fromLatin1(c.folder);
+        const auto row = w.dirRows.find(path);
+        ASSERT_NE(row, w.dirRows.end()) << path.toStdString();
+        if (c.whole) {
+            EXPECT_GE(row->second.listedWholeAt, before) << path.toStdString();
+            EXPECT_LE(row->second.listedWholeAt, after) << path.toStdString();
+        } else {
+            EXPECT_EQ(row->second.listedWholeAt, 0) << path.toStdString();
+        }
+    }
+    EXPECT_EQ(w.dirRows.count(root + "/junkdir/node_modules"), 0u) << "a skipped folder has no row";
+    EXPECT_EQ(w.dirRows.count(root + "/pkg.app"), 0u) << "a package is a file row";
 }
 
 TEST(FileScanner, RecentKeepsSixNewestPackagesAndGatherStopsAtMaxCollect)

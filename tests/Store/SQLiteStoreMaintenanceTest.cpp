@@ -30,7 +30,7 @@ bool addPerPathRows(SQLiteStore& s, const QStringList& paths)
                 "INSERT INTO chunk VALUES(%1,0,0,'first',1,X'0000803F'),(%1,1,9,'second',1,X'0000803F');"
                 "INSERT INTO image_meta(path,make,model,iso,taken_at,place) VALUES(%1,'Cam','X',100,5,'Paris');"
                 "INSERT INTO mcp_exposure VALUES(%1,1,3);"
-                "INSERT INTO dir_index VALUES(%1,'n',2,'a b',4);"
+                "INSERT INTO dir_index(path,name,child_count,content,scan_id) VALUES(%1,'n',2,'a b',4);"
                 "INSERT INTO user_tags VALUES(%1,'mine');")
                 .arg(q);
         if (!IndexRows::exec(s, sql))
