@@ -185,6 +185,11 @@ bool NameIndexBuilder::installWith(const std::function<bool(sqlite3*)>& finishTr
     sqlite3* conn = openConnection(m_dbPath, SQLITE_OPEN_READWRITE);
     if (!conn)
         return false;
+    // As the store's own connections: the log is synced at checkpoints, not
+    // at every commit. And its commit does not copy the log into the file
+    // itself: the caller's checkpointer does, beside the caller's next work.
+    StoreSql::exec(conn, "PRAGMA synchronous=NORMAL;");
+    StoreSql::exec(conn, "PRAGMA wal_autocheckpoint=0;");
     const QByteArray attach = "ATTACH DATABASE " + QByteArray("'")
                               + m_scratchPath.toUtf8().replace('\'', "''") + "' AS names;";
     bool ok = run(conn, attach.constData());

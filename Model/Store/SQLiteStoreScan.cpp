@@ -941,6 +941,10 @@ void SQLiteStore::finishIndexes()
         // more at the peak).
         setPragma(c, "cache_size", savedCacheSize);
         rebuildDeferredNameIndex(c);
+        // The name index's pages go into the database file on the
+        // checkpointer's thread while the secondary indexes are built.
+        if (scanCheckpointer)
+            scanCheckpointer->kick();
         restoreSecondaryIndexes(c);
         scanCheckpointer.reset();
         if (!StoreSql::exec(c, "PRAGMA wal_checkpoint(TRUNCATE);"))

@@ -6,6 +6,7 @@
 #include "tests/support/LogCapture.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -153,6 +154,10 @@ TEST_F(ScanNameIndexAfterRowsTest, TheIndexBuiltBesideTheScanHoldsEveryRowOfTheT
         store->finishIndexes();
 
         EXPECT_FALSE(QFile::exists(scratch));
+        // The copy's commit leaves its pages to the scan's checkpoints: once
+        // every index is built they are in the database file, and the log
+        // holds no more than the statistics written after its last checkpoint.
+        EXPECT_LT(QFileInfo(store->dbPath() + "-wal").size(), count("SELECT SUM(length(block)) FROM file_fts_data"));
         EXPECT_EQ(count(kMarker), 1);
         EXPECT_EQ(count(kIndexed), count("SELECT COUNT(*) FROM file WHERE name LIKE '%report%'"));
         expectIndexComplete();
