@@ -132,19 +132,24 @@ inline KorvaneRun indexWithKorvane(const QString& corpus, const QString& data, i
     }
     run.scanSeconds = double(t.nsecsElapsed()) / 1e9;
     t.restart();
+    // As the queue's cursor job runs: batch after batch on the same workers,
+    // the next fetched while the last files of the one before are saved.
     std::optional<qint64> afterMod;
     std::optional<qint64> afterRow;
-    for (;;) {
-        const auto batch = store.enrichBatchChecked(afterMod, afterRow, {}, std::nullopt, std::nullopt,
-                                                    EnrichText::enrichableExts(),
-                                                    EnrichRun::batchFiles(EnrichQueue::kCursorBatch, width));
-        if (!batch || batch->empty())
-            break;
-        afterMod = qint64(batch->back().modified);
-        afterRow = batch->back().id;
-        const QList<ScannedFile> files(batch->begin(), batch->end());
-        run.enriched += EnrichRun::enrichConcurrently(files, store, false, width, services).size();
-    }
+    EnrichRun::enrichBatches(
+        [&]() -> std::optional<QList<ScannedFile>> {
+            const auto batch = store.enrichBatchChecked(afterMod, afterRow, {}, std::nullopt, std::nullopt,
+                                                        EnrichText::enrichableExts(),
+                                                        EnrichRun::batchFiles(EnrichQueue::kCursorBatch, width));
+            if (!batch)
+                return std::nullopt;
+            if (!batch->empty()) {
+                afterMod = qint64(batch->back().modified);
+                afterRow = batch->back().id;
+            }
+            return QList<ScannedFile>(batch->begin(), batch->end());
+        },
+        store, false, width, services, [&](QList<EnrichRun::EnrichOutcome> outcomes) { run.enriched += outcomes.size(); });
     run.enrichSeconds = double(t.nsecsElapsed()) / 1e9;
     return run;
 }

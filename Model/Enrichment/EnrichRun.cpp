@@ -15,6 +15,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 
 namespace EnrichRun {
 
@@ -184,6 +187,159 @@ void startBatch(const QList<ScannedFile>& files, std::shared_ptr<SQLiteStore> st
                     done(outcomes);
             },
             Qt::QueuedConnection);
+    });
+}
+
+namespace {
+
+// One batch of a run of batches: its files, how many were handed to a worker
+// and finished, and what the finished ones gave.
+struct RunBatch {
+    QList<ScannedFile> files;
+    qsizetype handed = 0;
+    qsizetype finished = 0;
+    QList<EnrichOutcome> outcomes;
+    std::vector<std::shared_ptr<SQLiteStore::QueuedSave>> saves;
+};
+
+// What the workers of a run of batches share, under `mutex`.
+struct BatchRun {
+    static constexpr size_t kHeld = 2; // batches held at once: the one being saved, the one being computed
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::shared_ptr<RunBatch>> batches; // in fetch order, dropped once given
+    bool fetching = false;
+    bool exhausted = false; // no further batch: none left, a fetch failed or the run stopped
+    bool failed = false;
+    bool stopped = false;
+    int lanes = 0; // workers still running
+
+    // Whether the oldest batch gets no further file and every file it handed
+    // out is finished.
+    bool oldestDone() const
+    {
+        if (batches.empty())
+            return false;
+        const RunBatch& b = *batches.front();
+        return b.finished == b.handed && (b.handed == b.files.size() || stopped || lanes == 0);
+    }
+};
+
+} // namespace
+
+bool enrichBatches(const NextBatch& next, SQLiteStore& st, bool useLLM, int width, const Services& s,
+                   const BatchDone& done, const StopCheck& stop)
+{
+    auto run = std::make_shared<BatchRun>();
+    run->lanes = std::max(1, width);
+    const int lanes = run->lanes;
+    for (int lane = 0; lane < lanes; ++lane) {
+        workerPool().start([run, &next, &st, useLLM, &s, &stop] {
+            std::unique_lock<std::mutex> lock(run->mutex);
+            for (;;) {
+                if (run->stopped)
+                    break;
+                lock.unlock();
+                const bool stopNow = stop && stop();
+                lock.lock();
+                if (stopNow) {
+                    run->stopped = run->exhausted = true;
+                    run->changed.notify_all();
+                    break;
+                }
+                // Only the newest batch can have files left to hand out.
+                if (!run->batches.empty() && run->batches.back()->handed < run->batches.back()->files.size()) {
+                    const std::shared_ptr<RunBatch> b = run->batches.back();
+                    const qsizetype i = b->handed++;
+                    lock.unlock();
+                    auto [o, save] = computeAndQueue(b->files[i], st, useLLM, s);
+                    lock.lock();
+                    b->outcomes.append(std::move(o));
+                    b->saves.push_back(std::move(save));
+                    ++b->finished;
+                    run->changed.notify_all();
+                    continue;
+                }
+                if (run->exhausted)
+                    break;
+                if (run->fetching || run->batches.size() >= BatchRun::kHeld) {
+                    run->changed.wait(lock);
+                    continue;
+                }
+                run->fetching = true;
+                lock.unlock();
+                std::optional<QList<ScannedFile>> got = next();
+                lock.lock();
+                run->fetching = false;
+                if (!got || got->isEmpty()) {
+                    run->failed = !got;
+                    run->exhausted = true;
+                } else {
+                    auto b = std::make_shared<RunBatch>();
+                    b->files = std::move(*got);
+                    b->saves.reserve(size_t(b->files.size()));
+                    run->batches.push_back(std::move(b));
+                }
+                run->changed.notify_all();
+            }
+            --run->lanes;
+            run->changed.notify_all();
+        });
+    }
+    // Give each batch once it is done and saved; the workers go on with the next meanwhile.
+    std::unique_lock<std::mutex> lock(run->mutex);
+    for (;;) {
+        run->changed.wait(lock, [&] { return run->oldestDone() || (run->batches.empty() && run->lanes == 0); });
+        if (run->batches.empty())
+            break;
+        const std::shared_ptr<RunBatch> b = run->batches.front();
+        lock.unlock();
+        for (const auto& save : b->saves)
+            st.waitForSave(save);
+        if (!b->outcomes.isEmpty() && done)
+            done(std::move(b->outcomes));
+        lock.lock();
+        run->batches.pop_front();
+        run->changed.notify_all();
+    }
+    // Every worker has left: none touches `next`, `st` or `s` after this.
+    run->changed.wait(lock, [&] { return run->lanes == 0; });
+    return !run->failed;
+}
+
+void startBatches(NextBatch next, std::shared_ptr<SQLiteStore> st, bool useLLM, int width, const Services& s,
+                  QObject* context, std::function<void(QList<EnrichOutcome>)> batchDone,
+                  std::function<void(bool)> finished, StopCheck stop)
+{
+    QPointer<QObject> guard(context);
+    const auto onContext = [guard](std::function<void()> f) {
+        QObject* target = guard.data();
+        if (!target)
+            return;
+        QMetaObject::invokeMethod(
+            target,
+            [guard, f = std::move(f)] {
+                if (guard)
+                    f();
+            },
+            Qt::QueuedConnection);
+    };
+    QThreadPool::globalInstance()->start([next = std::move(next), st, useLLM, width, s, onContext,
+                                          batchDone = std::move(batchDone), finished = std::move(finished),
+                                          stop = std::move(stop)] {
+        const bool ok = enrichBatches(
+            next, *st, useLLM, width, s,
+            [&](QList<EnrichOutcome> outcomes) {
+                onContext([batchDone, outcomes = std::move(outcomes)] {
+                    if (batchDone)
+                        batchDone(outcomes);
+                });
+            },
+            stop);
+        onContext([finished, ok] {
+            if (finished)
+                finished(ok);
+        });
     });
 }
 

@@ -87,6 +87,35 @@ void startBatch(const QList<ScannedFile>& files, std::shared_ptr<SQLiteStore> st
                 const Services& s, QObject* context, std::function<void(QList<EnrichOutcome>)> done,
                 StopCheck stop = {});
 
+// Where a run of batches gets its next batch: called on a worker's thread,
+// one call at a time, in order. An empty list when no file is left; nothing
+// when the files could not be read.
+using NextBatch = std::function<std::optional<QList<ScannedFile>>()>;
+// Given each batch's outcomes (in finishing order) once every file of it is
+// computed and its rows written, batch after batch in the order fetched, on
+// the thread that runs enrichBatches. A batch nothing was computed of (a stop
+// before it began) is not given.
+using BatchDone = std::function<void(QList<EnrichOutcome>)>;
+
+// Runs batch after batch on `width` worker threads without a wait between
+// them: once a batch has handed out its last file, a worker fetches the next
+// and the free workers begin it while the last files of the one before are
+// still computed and saved. At most two batches are held at once. Stops as
+// enrichConcurrently does: once `stop` says so no worker begins a file or
+// fetches a batch, and the files begun are finished, saved and given. Returns
+// false when a fetch failed (the batches before it are given). Blocks the
+// calling thread; call it from a worker, never from the main thread.
+bool enrichBatches(const NextBatch& next, SQLiteStore& st, bool useLLM, int width, const Services& s,
+                   const BatchDone& done, const StopCheck& stop = {});
+
+// The same run off the calling thread: each batch's outcomes go to `batchDone`
+// and then the run's end (false: a fetch failed) to `finished`, both on
+// `context`'s thread (dropped when `context` is gone first). The run keeps the
+// store alive until it ends.
+void startBatches(NextBatch next, std::shared_ptr<SQLiteStore> st, bool useLLM, int width, const Services& s,
+                  QObject* context, std::function<void(QList<EnrichOutcome>)> batchDone,
+                  std::function<void(bool)> finished, StopCheck stop = {});
+
 // What applying outcomes changes of the published state.
 struct Progress {
     QSet<qint64> analyzedIds;

@@ -205,48 +205,42 @@ void EnrichmentState::runEnrichCursor(const EnrichJob& job, qint64 token, bool u
         cursor->finished(std::nullopt);
         return;
     }
-    fetchCursorBatch(cursor);
+    runCursorBatches(cursor);
 }
 
-void EnrichmentState::fetchCursorBatch(std::shared_ptr<EnrichQueueCursor> cursor)
+void EnrichmentState::runCursorBatches(std::shared_ptr<EnrichQueueCursor> cursor)
 {
-    std::shared_ptr<SQLiteStore> st = sharedStore();
+    // One run pages through the index: a worker fetches the next batch as
+    // soon as the one before has handed out its last file, so the workers do
+    // not wait for that batch's slowest file and last saves. Each batch's
+    // outcomes come back here once they are saved; a removed or paused job
+    // stops the workers at their next file.
     const EnrichQueueCursor c = *cursor;
-    inBackground([st, c, cursor, this]() -> std::function<void()> {
-        auto batch = st->enrichBatchChecked(c.afterMod, c.afterRow, c.terms, c.group, c.scope, c.exts, c.batchFiles);
-        return [this, cursor, batch = std::move(batch)] {
-            if (cursor->token != enrichToken) {
+    auto after = std::make_shared<std::pair<qint64, qint64>>(c.afterMod, c.afterRow);
+    std::shared_ptr<SQLiteStore> st = sharedStore();
+    EnrichRun::NextBatch next = [st, c, after]() -> std::optional<QList<ScannedFile>> {
+        auto batch = st->enrichBatchChecked(after->first, after->second, c.terms, c.group, c.scope, c.exts,
+                                            c.batchFiles);
+        if (!batch)
+            return std::nullopt;
+        if (!batch->empty())
+            *after = {qint64(batch->back().modified), batch->back().id};
+        return QList<ScannedFile>(batch->begin(), batch->end());
+    };
+    EnrichRun::startBatches(
+        std::move(next), st, cursor->useLLM, EnrichRun::parallelWidth(lowMemoryMode(), cursor->useLLM),
+        deviceServices(), this,
+        [this, cursor](const QList<EnrichOutcome>& outcomes) {
+            if (cursor->token == enrichToken)
+                applyQueueOutcomes(outcomes);
+        },
+        [this, cursor](bool ok) {
+            if (cursor->token != enrichToken || ok)
                 cursor->finished(std::nullopt);
-                return;
-            }
-            if (!batch) {
+            else
                 cursor->finished(QStringLiteral("Couldn't read the files still to make searchable from the index"));
-                return;
-            }
-            if (batch->empty()) {
-                cursor->finished(std::nullopt);
-                return;
-            }
-            cursor->afterMod = qint64(batch->back().modified);
-            cursor->afterRow = batch->back().id;
-            const Files files(batch->begin(), batch->end());
-            enrichConcurrently(
-                files, cursor->useLLM,
-                [this, cursor](const QList<EnrichOutcome>& outcomes) {
-                    if (cursor->token != enrichToken) {
-                        cursor->finished(std::nullopt);
-                        return;
-                    }
-                    applyQueueOutcomes(outcomes);
-                    if (cursor->token != enrichToken) {
-                        cursor->finished(std::nullopt);
-                        return;
-                    }
-                    fetchCursorBatch(cursor);
-                },
-                whenQueueMovesOn(cursor->token));
-        };
-    });
+        },
+        whenQueueMovesOn(cursor->token));
 }
 
 void EnrichmentState::applyQueueOutcomes(const QList<EnrichOutcome>& outcomes)

@@ -474,7 +474,7 @@ private:
     // message when a batch query failed.
     void runEnrichCursor(const EnrichJob& job, qint64 token, bool useLLM,
                          std::function<void(std::optional<QString> failure)> finished);
-    void fetchCursorBatch(std::shared_ptr<EnrichQueueCursor> cursor);
+    void runCursorBatches(std::shared_ptr<EnrichQueueCursor> cursor);
 
     // Schedule
     std::optional<double> userIdleSeconds() const;

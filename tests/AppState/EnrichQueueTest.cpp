@@ -214,10 +214,18 @@ TEST_F(EnrichQueueState, PauseRequeuesTheJobAndResumingFinishesItWithoutRedoingF
     EnrichmentState& enrich = *s.enrichment();
     enrich.setLowMemoryMode(true); // one worker: three batches of 30 or fewer to pause between
     const EnrichJob j = scopedJob("/lib/a", 70);
+    // Paused as the first batch's outcomes arrive: the next batch is already
+    // running then, and the run ends well before the job's last file.
+    bool pausedOnce = false;
+    const QMetaObject::Connection pauser = QObject::connect(&enrich, &EnrichmentState::enrichDoneChanged, [&] {
+        if (!pausedOnce && enrich.enrichDone() > 0) {
+            pausedOnce = true;
+            enrich.pauseEnrichment();
+        }
+    });
     enrich.prependJob(j);
-    ASSERT_TRUE(waitUntil([&] { return enrich.enrichDone() > 0; }, 60000));
-
-    enrich.pauseEnrichment();
+    ASSERT_TRUE(waitUntil([&] { return pausedOnce; }, 60000));
+    EXPECT_LT(enrich.enrichDone(), 70);
     EXPECT_TRUE(hasStatus(j.id, Status::queued));
     EXPECT_TRUE(enrich.enrichPaused());
     EXPECT_FALSE(enrich.enrichRunning());
@@ -230,6 +238,7 @@ TEST_F(EnrichQueueState, PauseRequeuesTheJobAndResumingFinishesItWithoutRedoingF
     ASSERT_TRUE(waitUntil([&] { return hasStatus(j.id, Status::done); }, 60000));
     EXPECT_EQ(analysedUnder("/lib/a"), 70);
     EXPECT_EQ(dbText("SELECT count(*) FROM analysis"), "70");
+    QObject::disconnect(pauser);
 }
 
 TEST_F(EnrichQueueState, AFailedBatchQueryFailsTheJobWithAMessage)
