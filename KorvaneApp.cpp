@@ -38,6 +38,7 @@
 int main(int argc, char* argv[])
 {
     SystemMemory::keepFreedHeap();
+    SystemMemory::shareThreadHeaps();
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);

@@ -24,6 +24,11 @@ void keepFreedHeap()
     mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
 }
 
+void shareThreadHeaps()
+{
+    mallopt(M_ARENA_MAX, kThreadHeaps);
+}
+
 qint64 residentBytes()
 {
     long pages = 0, resident = 0;

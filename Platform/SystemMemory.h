@@ -16,6 +16,17 @@ quint64 physicalBytes();
 // the reads themselves. Call once at the start of the process.
 void keepFreedHeap();
 
+// The most heaps glibc makes for the process's threads (its default is eight
+// for every core). A thread past them takes turns on one already made: the
+// six enrichment workers, the scan and the search pool each still find one of
+// their own most of the time, and memory a thread frees goes back to a heap
+// the next threads use instead of one that may stay idle from then on.
+constexpr int kThreadHeaps = 8;
+
+// Holds glibc to kThreadHeaps heaps. Call once at the start of the process,
+// before it starts any thread (the bound is fixed at the first heap past one).
+void shareThreadHeaps();
+
 // The process's resident set in bytes; 0 when it cannot be read.
 qint64 residentBytes();
 

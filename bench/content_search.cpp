@@ -47,6 +47,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     SystemMemory::keepFreedHeap(); // as the application does
+    SystemMemory::shareThreadHeaps();
     QString corpusArg;
     int rounds = 5;
     for (int i = 1; i < argc; ++i) {

@@ -212,6 +212,7 @@ double median(std::vector<double> v)
 int main(int argc, char** argv)
 {
     SystemMemory::keepFreedHeap(); // as the application does
+    SystemMemory::shareThreadHeaps();
     QCoreApplication app(argc, argv);
     QString tree;
     int rounds = 3;

@@ -38,6 +38,7 @@ double median(std::vector<double> v)
 int main()
 {
     SystemMemory::keepFreedHeap(); // as the application does
+    SystemMemory::shareThreadHeaps();
     const SentenceEmbedding e;
     QFile nouns(SentenceEmbedding::defaultWordNetFolder() + "/data.noun");
     if (!nouns.open(QIODevice::ReadOnly)) {

@@ -131,6 +131,7 @@ int main(int argc, char** argv)
     if (argc == 5 && !std::strcmp(argv[1], "--index-child")) {
         // As the app sets it at start, before anything is allocated.
         SystemMemory::keepFreedHeap();
+        SystemMemory::shareThreadHeaps();
         QCoreApplication app(argc, argv);
         const RecollCorpus::KorvaneRun r =
             RecollCorpus::indexWithKorvane(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
@@ -143,6 +144,7 @@ int main(int argc, char** argv)
         return 0;
     }
     SystemMemory::keepFreedHeap();
+    SystemMemory::shareThreadHeaps();
     QCoreApplication app(argc, argv);
     QString corpusArg;
     int rounds = 3;

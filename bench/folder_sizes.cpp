@@ -200,6 +200,7 @@ TreeWalk walkScreen(SQLiteStore& store, const QString& root, qint64& layoutNodes
 int main(int argc, char** argv)
 {
     SystemMemory::keepFreedHeap(); // as the application does
+    SystemMemory::shareThreadHeaps();
     QCoreApplication app(argc, argv);
     QString tree = QStringLiteral("/work/bench-home/tree");
     int rounds = 5;

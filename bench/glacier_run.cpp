@@ -260,8 +260,10 @@ int main(int argc, char** argv)
     // The heap as the application sets it at its start; KORVANE_BENCH_GLIBC_HEAP=1
     // leaves glibc's defaults, to see what the setting costs.
     const bool appHeap = qEnvironmentVariableIntValue("KORVANE_BENCH_GLIBC_HEAP") == 0;
-    if (appHeap)
+    if (appHeap) {
         SystemMemory::keepFreedHeap();
+        SystemMemory::shareThreadHeaps();
+    }
     QCoreApplication app(argc, argv);
     // One step in a process of its own, for a whole-process timing
     // (`/usr/bin/time -v bench_glacier_run --run W` beside `tar | zstd`):

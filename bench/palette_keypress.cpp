@@ -131,6 +131,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     SystemMemory::keepFreedHeap(); // as the application does
+    SystemMemory::shareThreadHeaps();
     const qint64 rows = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1000000;
     const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("/tmp/korvane-bench-palette");
     if (rows <= 0) {

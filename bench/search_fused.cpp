@@ -94,6 +94,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     SystemMemory::keepFreedHeap(); // as the application does
+    SystemMemory::shareThreadHeaps();
     const qint64 rows = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1000000;
     const qint64 vectors = argc > 2 ? QByteArray(argv[2]).toLongLong() : 100000;
     if (rows <= 0 || vectors < 0) {

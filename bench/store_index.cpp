@@ -199,6 +199,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     SystemMemory::keepFreedHeap(); // as the application does
+    SystemMemory::shareThreadHeaps();
     qint64 rows = 1000000;
     bool nameIndexLater = false;
     bool words50 = false;

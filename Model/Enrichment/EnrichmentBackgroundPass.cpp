@@ -9,6 +9,7 @@
 #include "Model/Enrichment/EnrichBacklog.h"
 #include "Model/Enrichment/EnrichRun.h"
 #include "Model/Enrichment/EnrichText.h"
+#include "Model/Enrichment/Geo.h"
 #include "Model/Store/SQLiteStore.h"
 #include "Platform/Log.h"
 #include "Platform/SentenceEmbedding.h"
@@ -180,11 +181,12 @@ void EnrichmentState::runPassTiers(std::shared_ptr<BackgroundPassState> pass)
         settlePass(pass);
         // The app rests now: the index's page caches (the enrichment writer's
         // is large, for its word index merges), the embedder's word vectors
-        // and dictionary pages, then the workers' freed memory, go back to
-        // the system.
+        // and dictionary pages, the city table, then the workers' freed
+        // memory, go back to the system.
         inBackground([st = sharedStore()]() -> std::function<void()> {
             const qint64 caches = st ? st->releaseCaches() : 0;
             SentenceEmbedding::shared().releaseMemory();
+            Geo::releaseShared();
             const qint64 returned = SystemMemory::returnFreedHeap();
             return [caches, returned] {
                 if (caches + returned >= 16 * 1024 * 1024)

@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <mutex>
 
 namespace Geo {
 
@@ -192,12 +193,32 @@ QString regionName(const QString& cc)
     return name.isEmpty() ? cc : name;
 }
 
-const CityTable& shared()
+namespace {
+
+std::mutex sharedMutex; // guards sharedTable
+std::shared_ptr<const CityTable> sharedTable;
+
+} // namespace
+
+std::shared_ptr<const CityTable> shared()
 {
-    static const CityTable table = CityTable::load(ResourceBundle::file(QStringLiteral("cities.tsv")));
-    return table;
+    // Callers on other threads wait for one load rather than each making one.
+    std::lock_guard<std::mutex> lock(sharedMutex);
+    if (!sharedTable)
+        sharedTable = std::make_shared<const CityTable>(
+            CityTable::load(ResourceBundle::file(QStringLiteral("cities.tsv"))));
+    return sharedTable;
 }
 
-std::optional<QString> placeName(double lat, double lon) { return shared().placeName(lat, lon); }
+void releaseShared()
+{
+    std::shared_ptr<const CityTable> dropped;
+    {
+        std::lock_guard<std::mutex> lock(sharedMutex);
+        dropped.swap(sharedTable);
+    }
+}
+
+std::optional<QString> placeName(double lat, double lon) { return shared()->placeName(lat, lon); }
 
 } // namespace Geo

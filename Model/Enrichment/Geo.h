@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -53,8 +54,8 @@ public:
     bool isName(QStringView name) const;
 
 private:
-    // The table is kept for the life of the process once the first text is
-    // enriched, so it is packed: some 170,000 cities take about 9 MB this
+    // The table is kept while enrichment runs, from its first text to the
+    // pass's end, so it is packed: some 170,000 cities take about 9 MB this
     // way, against 28 MB as a string object per name and per region code and
     // a hash set of the names. A city is its coordinates, where its name
     // starts in m_names (it ends where the next city's starts), and the
@@ -79,8 +80,14 @@ private:
 // is not known.
 QString regionName(const QString& cc);
 
-// The application's table, loaded once on first use from the resources.
-const CityTable& shared();
+// The application's table, loaded from the resources on first use and again
+// on the first use after releaseShared. A caller keeps it for as long as it
+// holds the pointer.
+std::shared_ptr<const CityTable> shared();
+
+// Lets go of the application's table (about 9 MB) once the enrichment that
+// uses it is over; a table a caller still holds stays until it is dropped.
+void releaseShared();
 
 // The place of a photo: nearest city of the shared table within
 // CityTable::placeRadiusKm; nothing when there is none that near.

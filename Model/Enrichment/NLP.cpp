@@ -118,8 +118,8 @@ QStringList entitiesWhere(const QString& text, int max, const std::function<bool
 
 QStringList entities(const QString& text, int max)
 {
-    const Geo::CityTable& places = Geo::shared();
-    return entitiesWhere(text, max, [&places](const QString& name) { return places.isName(name); });
+    const std::shared_ptr<const Geo::CityTable> places = Geo::shared();
+    return entitiesWhere(text, max, [&places](const QString& name) { return places->isName(name); });
 }
 
 QStringList entities(const QString& text, int max, const QSet<QString>& knownPlaces)

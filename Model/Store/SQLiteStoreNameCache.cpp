@@ -248,11 +248,6 @@ struct SQLiteStore::KeptNames {
             // Used under connMutex only, so SQLite's own locking is left out.
             conn = StoreSql::openConnection(dbPath, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, 2000);
             if (conn) {
-                // Every row is read here after each change of the file rows.
-                // Mapped, the table's pages are read where the system keeps
-                // them, without a copy into SQLite's cache; that cache keeps
-                // its default size, as nothing here reads a page twice.
-                StoreSql::exec(conn, "PRAGMA mmap_size=1073741824;");
                 auto f = std::make_unique<TrigramFolder>();
                 if (f->open(conn))
                     folder = std::move(f);
@@ -421,6 +416,17 @@ struct SQLiteStore::KeptNames {
     // last read that kept them or refused them. The caller holds connMutex.
     void refreshLocked()
     {
+        // Every row is read here after each change of the file rows. Mapped,
+        // the table's pages are read where the system keeps them, without a
+        // copy into SQLite's cache; that cache keeps its default size, as
+        // nothing here reads a page twice. The mapping lasts for the read
+        // only: kept, its pages would count as this process's memory until
+        // the next read, though the searches between read a page or two.
+        StoreSql::exec(conn, "PRAGMA mmap_size=1073741824;");
+        struct Unmap {
+            sqlite3* conn;
+            ~Unmap() { StoreSql::exec(conn, "PRAGMA mmap_size=0;"); }
+        } unmap{conn};
         if (!StoreSql::exec(conn, "BEGIN"))
             return;
         const std::optional<StoreSql::TableMark> version = fileMark(conn);

@@ -3,6 +3,7 @@
 #include "tests/AppState/AppStateFixture.h"
 
 #include "Model/Enrichment/EnrichRun.h"
+#include "Model/Enrichment/Geo.h"
 #include "Platform/SentenceEmbedding.h"
 
 #include <QMutex>
@@ -377,6 +378,9 @@ TEST_F(BackgroundPass, ItsEndEmptiesTheEnrichmentWritersPageCache)
     // The shared embedder keeps the word vectors of what it was last asked.
     ASSERT_FALSE(SentenceEmbedding::shared().vector("Tide tables of the northern harbour").empty());
     ASSERT_GT(SentenceEmbedding::shared().keptWords(), 0u);
+    // The city table, loaded by the first text's entities.
+    const std::weak_ptr<const Geo::CityTable> cities = Geo::shared();
+    ASSERT_FALSE(cities.expired());
     idleProbe->idle = 3600;
     enrich.startBackgroundEnrich();
     ASSERT_TRUE(waitUntil([&] { return !enrich.bgRunning(); }, 60000));
@@ -386,4 +390,5 @@ TEST_F(BackgroundPass, ItsEndEmptiesTheEnrichmentWritersPageCache)
     // What it holds now is what the pass's last steps read after the release.
     EXPECT_LT(writerCache(), 1024 * 1024);
     EXPECT_EQ(SentenceEmbedding::shared().keptWords(), 0u);
+    EXPECT_TRUE(cities.expired());
 }

@@ -1,12 +1,16 @@
 // Nearest-city lookup over the city table, and the table format.
 #include "Model/Enrichment/Geo.h"
+#include "Model/Enrichment/NLP.h"
 
 #include <QFile>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <memory>
 #include <optional>
+#include <vector>
 
 TEST(Geo, ParsesTheTableFormat)
 {
@@ -112,9 +116,9 @@ TEST(Geo, LongitudesWrapAcrossTheAntimeridian)
 
 TEST(Geo, ShippedTableNamesPlaces)
 {
-    ASSERT_FALSE(Geo::shared().isEmpty()) << "resources/cities.tsv missing";
+    ASSERT_FALSE(Geo::shared()->isEmpty()) << "resources/cities.tsv missing";
     // Every line of the shipped table is a city.
-    EXPECT_EQ(Geo::shared().size(), 171075u);
+    EXPECT_EQ(Geo::shared()->size(), 171075u);
     EXPECT_EQ(Geo::placeName(59.9127, 10.7461), "Oslo, Norway");
     EXPECT_EQ(Geo::placeName(-33.92, 18.42), "Cape Town, South Africa");
     // Tuvalu's towns lie near 179.2° E; a photo just across the meridian is next to them.
@@ -155,7 +159,8 @@ TEST(Geo, TheShippedTableReadsBackLineForLine)
     // is known: read here the plain way, one line at a time.
     QFile f(QStringLiteral(KORVANE_SOURCE_DIR "/resources/cities.tsv"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const Geo::CityTable& t = Geo::shared();
+    const std::shared_ptr<const Geo::CityTable> held = Geo::shared();
+    const Geo::CityTable& t = *held;
     size_t i = 0;
     while (!f.atEnd()) {
         const QList<QByteArray> fields = f.readLine().chopped(1).split('\t');
@@ -170,4 +175,34 @@ TEST(Geo, TheShippedTableReadsBackLineForLine)
         ++i;
     }
     EXPECT_EQ(i, t.size());
+}
+
+TEST(Geo, TheSharedTableLetGoIsLoadedAgainWithTheSameAnswers)
+{
+    const struct {
+        double lat, lon;
+    } points[] = {{59.9127, 10.7461}, {-33.92, 18.42}, {-8.52, -179.95}, {30.0, -40.0}, {35.68, 139.69}};
+    std::shared_ptr<const Geo::CityTable> held = Geo::shared();
+    EXPECT_EQ(Geo::shared(), held); // kept while in use: one load
+    std::vector<std::optional<QString>> before;
+    for (const auto& p : points)
+        before.push_back(Geo::placeName(p.lat, p.lon));
+
+    // Let go while a caller still holds it: that caller's table stays whole.
+    Geo::releaseShared();
+    EXPECT_EQ(held->placeName(59.9127, 10.7461), "Oslo, Norway");
+    EXPECT_TRUE(held->isName(QStringLiteral("Oslo")));
+    const std::weak_ptr<const Geo::CityTable> old = held;
+    held.reset();
+    EXPECT_TRUE(old.expired()) << "the released table is still held";
+
+    // The next use loads it again, to the same answers.
+    const std::shared_ptr<const Geo::CityTable> again = Geo::shared();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->size(), 171075u);
+    for (size_t i = 0; i < std::size(points); ++i)
+        EXPECT_EQ(Geo::placeName(points[i].lat, points[i].lon), before[i]) << i;
+    EXPECT_TRUE(again->isName(QStringLiteral("Oslo")));
+    // A sentence's first word is a name only as a known place: the table's.
+    EXPECT_EQ(NLP::entities(QStringLiteral("Oslo is cold."), 5), QStringList{"Oslo"});
 }

@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <barrier>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
+
+#include <malloc.h>
 
 namespace {
 
@@ -28,7 +32,63 @@ void* churn()
     return blocks.back();
 }
 
+// The heaps glibc holds once `threads` threads, all alive at once, have each
+// allocated (malloc_info lists one <heap> per heap).
+int heapsAfterThreads(int threads)
+{
+    std::barrier allocated(threads + 1);
+    std::barrier done(threads + 1);
+    std::vector<void*> blocks(size_t(threads), nullptr); // kept where the compiler cannot drop the allocations
+    std::vector<std::thread> running;
+    for (int i = 0; i < threads; ++i)
+        running.emplace_back([&, i] {
+            blocks[size_t(i)] = std::malloc(1024);
+            std::memset(blocks[size_t(i)], 1, 1024);
+            allocated.arrive_and_wait();
+            done.arrive_and_wait();
+            std::free(blocks[size_t(i)]);
+        });
+    allocated.arrive_and_wait();
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&text, &size);
+    malloc_info(0, out);
+    std::fclose(out);
+    int heaps = 0;
+    for (const char* at = text; (at = std::strstr(at, "<heap nr=")); ++at)
+        ++heaps;
+    std::free(text);
+    done.arrive_and_wait();
+    for (std::thread& t : running)
+        t.join();
+    return heaps;
+}
+
 } // namespace
+
+// Each case in a fresh process: the bound holds only when set before the
+// process's threads make their heaps.
+TEST(SystemMemory, ThreadsShareAFewHeaps)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            SystemMemory::shareThreadHeaps();
+            const int heaps = heapsAfterThreads(32);
+            std::fprintf(stderr, "%d heaps\n", heaps);
+            std::_Exit(heaps <= SystemMemory::kThreadHeaps ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+    // Without it, the same threads make a heap each (what the case above
+    // would see if the bound were not set).
+    EXPECT_EXIT(
+        {
+            const int heaps = heapsAfterThreads(32);
+            std::fprintf(stderr, "%d heaps\n", heaps);
+            std::_Exit(heaps > SystemMemory::kThreadHeaps ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
 
 TEST(SystemMemory, FreedHeapOfTheMainThreadAndOfWorkersGoesBack)
 {

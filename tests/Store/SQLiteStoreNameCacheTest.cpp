@@ -8,6 +8,7 @@
 #include "tests/Store/StoreFixture.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
 
 #include <sqlite3.h>
@@ -300,6 +301,47 @@ TEST_F(NameCacheTest, AWriteByAnyConnectionIsSeenAtTheNextSearch)
     const auto afterDelete = keptOnceRead({"quarterly"});
     ASSERT_TRUE(afterDelete.has_value());
     EXPECT_TRUE(afterDelete->empty());
+}
+
+// The lines of this process's memory map that map the index file.
+static QStringList mappingsOf(const QString& dbPath)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return {QStringLiteral("(no /proc/self/maps)")};
+    QStringList out;
+    for (const QByteArray& line : maps.readAll().split('\n'))
+        if (line.endsWith(QFile::encodeName(dbPath)))
+            out << QString::fromUtf8(line);
+    return out;
+}
+
+TEST_F(NameCacheTest, TheIndexFileIsMappedOnlyWhileTheNamesAreRead)
+{
+    // The rows in the database file itself, not only in its write-ahead log
+    // (pages still in the log are never read through the mapping).
+    const auto checkpoint = [&] { exec("PRAGMA wal_checkpoint(TRUNCATE)"); };
+
+    // Read after a write, in the background and then waited for: the read
+    // sees the change and leaves no mapping behind.
+    exec("INSERT INTO file(path,name,ext,grp,size,modified,is_package,is_dir,indexed_at) "
+         "VALUES('/d/mapped report.txt','mapped report.txt','txt','Text',1,950,0,0,1)");
+    checkpoint();
+    EXPECT_FALSE(StoreTestPeer::searchFTSKept(*store, {"mapped"}, std::nullopt, std::nullopt, 100, kOrders[0]));
+    const auto kept = keptOnceRead({"mapped"});
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(pathsOf(*kept), QStringList{"/d/mapped report.txt"});
+    EXPECT_EQ(mappingsOf(store->dbPath()), QStringList{});
+
+    // Read as a caller waits for it; the kept names answer as the index does.
+    exec("UPDATE file SET name = 'mapped memo.txt' WHERE path = '/d/mapped report.txt'");
+    checkpoint();
+    store->refreshKeptNames();
+    EXPECT_EQ(mappingsOf(store->dbPath()), QStringList{});
+    expectSame({"mapped"}, std::nullopt, 100, kOrders[0]);
+    expectSame({"memo"}, std::nullopt, 100, kOrders[2]);
+    expectSame({"report"}, std::nullopt, 100, kOrders[1]);
+    EXPECT_EQ(mappingsOf(store->dbPath()), QStringList{});
 }
 
 TEST_F(NameCacheTest, ManyNamesSearchedOnSeveralThreadsGiveTheIndexsAnswer)
