@@ -12,19 +12,38 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
-// The ids of the mapped windows on the display.
-QSet<QString> mappedWindows()
+// The ids of the mapped windows on the display; none when xdotool did not
+// answer in time or failed (a busy test display), so that a lost answer is
+// never read as a display without windows.
+std::optional<QSet<QString>> mappedWindows()
 {
     QProcess xdotool;
     xdotool.start("xdotool", {"search", "--onlyvisible", "--name", ""});
-    xdotool.waitForFinished(5000);
+    if (!xdotool.waitForFinished(5000) || xdotool.exitStatus() != QProcess::NormalExit || xdotool.exitCode() != 0)
+        return std::nullopt;
     QSet<QString> ids;
     for (const QByteArray& line : xdotool.readAllStandardOutput().split('\n'))
         if (!line.trimmed().isEmpty())
             ids.insert(QString::fromLatin1(line.trimmed()));
     return ids;
+}
+
+// The id of the display's root window as xdotool prints ids (in decimal),
+// which is always mapped and never a page's.
+QString rootWindow()
+{
+    QProcess xwininfo;
+    xwininfo.start("xwininfo", {"-root"});
+    xwininfo.waitForFinished(5000);
+    const QString out = QString::fromLocal8Bit(xwininfo.readAllStandardOutput());
+    const qsizetype at = out.indexOf(QLatin1String("Window id: "));
+    bool ok = false;
+    const qulonglong id = at < 0 ? 0 : out.mid(at + 11).section(QLatin1Char(' '), 0, 0).toULongLong(&ok, 0);
+    return ok ? QString::number(id) : QString();
 }
 
 // What xwininfo tells of a window (its name and geometry), for the report.
@@ -64,13 +83,18 @@ TEST(OffscreenWebOnX11, PagesMapNoWindow)
     ASSERT_EQ(QGuiApplication::platformName(), "xcb");
     qputenv("DISPLAY", display);
 
-    const QSet<QString> before = mappedWindows();
+    std::optional<QSet<QString>> before;
+    ASSERT_TRUE(waitUntil([&] { return (before = mappedWindows()).has_value(); }, 30000));
+    const QString root = rootWindow();
     QSet<QString> appeared;
     QTimer watch;
     QStringList described;
     auto look = [&] {
-        for (const QString& id : mappedWindows() - before)
-            if (!appeared.contains(id)) {
+        const std::optional<QSet<QString>> now = mappedWindows();
+        if (!now)
+            return;
+        for (const QString& id : *now - *before)
+            if (id != root && !appeared.contains(id)) {
                 appeared.insert(id);
                 described << describeWindow(id);
             }
