@@ -30,6 +30,7 @@
 // The child mode (`--scan-child TREE DATA first|again`) is the program itself.
 #include "Model/Scanning/FileScanner.h"
 #include "Model/Store/SQLiteStore.h"
+#include "Platform/SystemMemory.h"
 
 #include "MachineLine.h"
 #include "WalkedSet.h"
@@ -451,6 +452,10 @@ void removeTree(const QString& path)
 
 int main(int argc, char** argv)
 {
+    // The heap as the application sets it at start, so that the scan child's
+    // peak is the one the application's scan reaches.
+    SystemMemory::keepFreedHeap();
+    SystemMemory::shareThreadHeaps();
     QCoreApplication app(argc, argv);
     if (argc == 5 && std::strcmp(argv[1], "--scan-child") == 0)
         return scanChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
