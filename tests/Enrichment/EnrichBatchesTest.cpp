@@ -3,6 +3,7 @@
 // two are held, and a stop or a failed fetch ends the run with what was saved.
 #include "Model/Enrichment/EnrichRun.h"
 #include "Model/Store/SQLiteStore.h"
+#include "tests/support/IndexRows.h"
 #include "tests/support/SqliteFile.h"
 #include "tests/support/TempHome.h"
 
@@ -16,16 +17,6 @@
 using EnrichRun::EnrichOutcome;
 
 namespace {
-
-ScannedFile batchFile(const QString& path, qint64 id)
-{
-    ScannedFile f;
-    f.id = id;
-    f.path = path;
-    f.name = path.mid(path.lastIndexOf('/') + 1);
-    f.ext = f.name.mid(f.name.lastIndexOf('.') + 1);
-    return f;
-}
 
 // A text of `words` words, different for each `n`.
 QString batchText(int n, int words)
@@ -94,7 +85,7 @@ protected:
     {
         QList<ScannedFile> files;
         for (int i = 0; i < n; ++i) {
-            files << batchFile(QStringLiteral("%1/f%2.txt").arg(folder).arg(i, 3, 10, QChar('0')), i + 1);
+            files << fileRowAt(QStringLiteral("%1/f%2.txt").arg(folder).arg(i, 3, 10, QChar('0')), i + 1);
             texts[files.last().path] = batchText(i, i % 3 == 0 ? 400 : 8);
         }
         return files;

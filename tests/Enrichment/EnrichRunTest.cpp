@@ -2,6 +2,7 @@
 // outcomes to the published counters and feed.
 #include "Model/Enrichment/EnrichRun.h"
 #include "Model/Store/SQLiteStore.h"
+#include "tests/support/IndexRows.h"
 #include "tests/support/SqliteFile.h"
 #include "tests/support/StoreTestPeer.h"
 #include "tests/support/TempHome.h"
@@ -20,15 +21,7 @@ using EnrichRun::SummaryDepth;
 
 namespace {
 
-ScannedFile fileAt(const QString& path, qint64 id = 1)
-{
-    ScannedFile f;
-    f.id = id;
-    f.path = path;
-    f.name = path.mid(path.lastIndexOf('/') + 1);
-    f.ext = f.name.mid(f.name.lastIndexOf('.') + 1);
-    return f;
-}
+ScannedFile fileAt(const QString& path, qint64 id = 1) { return fileRowAt(path, id); }
 
 class EnrichRunTest : public ::testing::Test {
 protected:
