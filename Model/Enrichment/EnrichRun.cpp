@@ -169,6 +169,25 @@ QList<EnrichOutcome> enrichConcurrently(const QList<ScannedFile>& files, SQLiteS
     return outcomes;
 }
 
+namespace {
+
+// Runs `f` on `context`'s thread, unless `context` is gone by then.
+void postTo(const QPointer<QObject>& context, std::function<void()> f)
+{
+    QObject* target = context.data();
+    if (!target)
+        return;
+    QMetaObject::invokeMethod(
+        target,
+        [context, f = std::move(f)] {
+            if (context)
+                f();
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace
+
 void startBatch(const QList<ScannedFile>& files, std::shared_ptr<SQLiteStore> st, bool useLLM, int width,
                 const Services& s, QObject* context, std::function<void(QList<EnrichOutcome>)> done,
                 StopCheck stop)
@@ -177,16 +196,7 @@ void startBatch(const QList<ScannedFile>& files, std::shared_ptr<SQLiteStore> st
     QThreadPool::globalInstance()->start([files, st, useLLM, width, s, guard, done = std::move(done),
                                           stop = std::move(stop)] {
         QList<EnrichOutcome> outcomes = enrichConcurrently(files, *st, useLLM, width, s, stop);
-        QObject* target = guard.data();
-        if (!target)
-            return;
-        QMetaObject::invokeMethod(
-            target,
-            [guard, done, outcomes = std::move(outcomes)] {
-                if (guard)
-                    done(outcomes);
-            },
-            Qt::QueuedConnection);
+        postTo(guard, [done, outcomes = std::move(outcomes)] { done(outcomes); });
     });
 }
 
@@ -312,31 +322,19 @@ void startBatches(NextBatch next, std::shared_ptr<SQLiteStore> st, bool useLLM, 
                   std::function<void(bool)> finished, StopCheck stop)
 {
     QPointer<QObject> guard(context);
-    const auto onContext = [guard](std::function<void()> f) {
-        QObject* target = guard.data();
-        if (!target)
-            return;
-        QMetaObject::invokeMethod(
-            target,
-            [guard, f = std::move(f)] {
-                if (guard)
-                    f();
-            },
-            Qt::QueuedConnection);
-    };
-    QThreadPool::globalInstance()->start([next = std::move(next), st, useLLM, width, s, onContext,
+    QThreadPool::globalInstance()->start([next = std::move(next), st, useLLM, width, s, guard,
                                           batchDone = std::move(batchDone), finished = std::move(finished),
                                           stop = std::move(stop)] {
         const bool ok = enrichBatches(
             next, *st, useLLM, width, s,
             [&](QList<EnrichOutcome> outcomes) {
-                onContext([batchDone, outcomes = std::move(outcomes)] {
+                postTo(guard, [batchDone, outcomes = std::move(outcomes)] {
                     if (batchDone)
                         batchDone(outcomes);
                 });
             },
             stop);
-        onContext([finished, ok] {
+        postTo(guard, [finished, ok] {
             if (finished)
                 finished(ok);
         });
