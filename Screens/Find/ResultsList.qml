@@ -37,8 +37,6 @@ Item {
         return centre.facts.hasEmbeddings ? "Names, content & meaning" : "Matching names & content";
     }
 
-    // The list shows the results a page of 100 at a time: the next page
-    // joins when one of the last 20 shown rows comes into view.
     // The selected result's menu, beside its card; false with no selection.
     function openMenuForSelection() {
         const id = centre.find.selectedFileID;
@@ -54,6 +52,8 @@ Item {
         return true;
     }
 
+    // The list shows the results a page of 100 at a time: the next page
+    // joins when one of the last 20 shown rows comes into view.
     PagedRows {
         id: pages
         source: centre.find.results
