@@ -33,6 +33,10 @@ struct Placer {
     {
         maxDepth = std::max(maxDepth, depth);
         QList<DirChild> kids = open.contains(c.path) ? QList<DirChild>() : visibleChildren(c, children, expanded);
+        // A folder goes before its children, the order the boxes are read
+        // and tabbed through; its height is known once they are placed.
+        const qsizetype at = out.nodes.size();
+        out.nodes.append(Laid{c, depth, kPadX + kColW * depth, 0});
         double y = 0;
         if (!kids.isEmpty()) {
             open.insert(c.path);
@@ -46,7 +50,7 @@ struct Placer {
             y = kPadY + row * kRowH + kNodeH / 2;
             row += 1;
         }
-        out.nodes.append(Laid{c, depth, kPadX + kColW * depth, y});
+        out.nodes[at].y = y;
         yOf.insert(c.path, y);
         return y;
     }

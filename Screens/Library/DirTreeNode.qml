@@ -30,6 +30,8 @@ Pressable {
     Keys.onMenuPressed: if (!more) menuRequested(child, node, width / 2, height / 2)
 
     readonly property var child: modelData.child
+    // Names this box across layouts: the boxes are made again on every change.
+    readonly property string treeKey: (more ? "more:" : "node:") + child.path
     readonly property string kind: modelData.kind
     readonly property bool more: kind === "more"
     readonly property bool folder: modelData.folder

@@ -30,6 +30,35 @@ Item {
 
     anchors.fill: parent
 
+    // The boxes are made again whenever the layout changes (a folder opened
+    // or closed, a node picked, more children shown), so the box that had the
+    // keyboard's focus is gone with it: its key is kept, and its new box takes
+    // the focus back, unless the focus went on to something else meanwhile.
+    property string focusKey: ""
+    property bool followFocus: false
+    Connections {
+        target: view.Window.window
+        function onActiveFocusItemChanged() {
+            const box = view.Window.activeFocusItem as DirTreeNode;
+            if (box) {
+                view.focusKey = box.treeKey;
+                view.followFocus = true;
+            } else if (!view.holdsFocusOf(view.Window.activeFocusItem)) {
+                view.followFocus = false;
+            }
+        }
+    }
+    // A box that goes leaves the focus with the nearest focus scope above it:
+    // the view itself or one of the items that hold it.
+    function holdsFocusOf(item: Item): bool {
+        if (item === null)
+            return true;
+        for (let at = view as Item; at !== null; at = at.parent)
+            if (at === item)
+                return true;
+        return false;
+    }
+
     function refreshStatsIfMissing() {
         if (view.visible && Object.keys(view.facts.rootBytes).length === 0)
             AppState.statistics.refreshIndexStats();
@@ -50,6 +79,17 @@ Item {
         font.family: Vesperin.sans
         font.pixelSize: 13
         color: Vesperin.fgFaint
+    }
+
+    // Before the tree, so Tab reaches the order switch first; drawn over the
+    // tree's top-left corner.
+    DirTreeHeader {
+        id: header
+        objectName: "dirTreeHeader"
+        cleanup: view.cleanup
+        x: 14
+        y: 14
+        z: 1
     }
 
     Flickable {
@@ -82,7 +122,12 @@ Item {
             Repeater {
                 model: view.tree.nodes || []
                 delegate: DirTreeNode {
+                    id: box
                     cleanup: view.cleanup
+                    Component.onCompleted: {
+                        if (view.followFocus && box.treeKey === view.focusKey)
+                            box.forceActiveFocus();
+                    }
                     // Opened on the view: the boxes are made again on every change.
                     onMenuRequested: (child, at, px, py) => {
                         const p = at.mapToItem(view, px, py);
@@ -91,14 +136,6 @@ Item {
                 }
             }
         }
-    }
-
-    DirTreeHeader {
-        id: header
-        objectName: "dirTreeHeader"
-        cleanup: view.cleanup
-        x: 14
-        y: 14
     }
 
     DirTreeActionBar {

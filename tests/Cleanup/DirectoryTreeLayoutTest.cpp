@@ -57,11 +57,11 @@ TEST(DirectoryTreeLayout, OpenFoldersSitHalfwayBetweenTheirFirstAndLastChild)
     ASSERT_EQ(l.nodes.size(), 7);
     EXPECT_FALSE(laidAt(l, "/r/b/hidden"));
 
-    // Children come before their parent.
+    // A folder comes before its children: the order the view tabs through.
     QStringList order;
     for (const L::Laid& n : l.nodes)
         order << n.child.path;
-    EXPECT_EQ(order, QStringList({"/r/a/a1", "/r/a/a2", "/r/a", "/r/b", "/r/c", "/r", "/s"}));
+    EXPECT_EQ(order, QStringList({"/r", "/r/a", "/r/a/a1", "/r/a/a2", "/r/b", "/r/c", "/s"}));
 
     const auto y = [&](const QString& p) { return laidAt(l, p)->y; };
     EXPECT_EQ(y("/r/a/a1"), 34);

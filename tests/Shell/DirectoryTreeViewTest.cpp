@@ -345,3 +345,71 @@ TEST_F(DirectoryTreeViewTest, TheMenuActsOnTheNodeAndMoveToTrashAsksFirst)
     EXPECT_TRUE(QFileInfo::exists(home.dataHome() + "/Trash/files/Music/album/track01.flac"));
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
+
+// By keyboard alone: Tab goes from the order switch to the boxes in reading
+// order (a folder, then its children), and the box that has the focus keeps
+// it while folders open and close and a node is picked, though every change
+// makes the boxes again.
+TEST_F(DirectoryTreeViewTest, TheKeyboardReadsTheTreeInOrderAndKeepsItsPlaceAsItChanges)
+{
+    PinnedLocale english;
+    fillLibrary();
+    QQuickWindow* w = openTree("light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    ASSERT_TRUE(waitFor([&] { return shown("dirNode:Library files") && state->facts()->rootBytes().contains(lib()); }));
+    ASSERT_TRUE(shown("dirNode:Backup Drive"));
+    const auto focused = [&] { return w->activeFocusItem() ? w->activeFocusItem()->objectName() : QString(); };
+    const auto key = [&](Qt::Key k) {
+        QTest::keyClick(w, k);
+        settle(150);
+    };
+
+    // The switch first, then the boxes of the roots, before anything else.
+    QQuickItem* largest = shown("dirSortLargest");
+    ASSERT_TRUE(largest);
+    largest->forceActiveFocus(Qt::TabFocusReason);
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focused(), "dirSortGrowth");
+    key(Qt::Key_Tab);
+    const QString firstRoot = focused();
+    EXPECT_TRUE(firstRoot == "dirNode:Library files" || firstRoot == "dirNode:Backup Drive") << firstRoot.toStdString();
+    if (firstRoot != "dirNode:Library files")
+        key(Qt::Key_Tab);
+    ASSERT_EQ(focused(), "dirNode:Library files");
+
+    // Right opens the source; the focus stays on it, and Tab goes on to its
+    // largest child, not past the rest of the tree.
+    key(Qt::Key_Right);
+    ASSERT_TRUE(waitFor([&] { return shown("dirNode:Projects") != nullptr; }));
+    settle(200);
+    EXPECT_EQ(focused(), "dirNode:Library files");
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focused(), "dirNode:Projects");
+
+    // Return picks it and Right opens it: the focus is still on Projects.
+    key(Qt::Key_Return);
+    ASSERT_TRUE(cleanup().dirSelected());
+    EXPECT_EQ(cleanup().dirSelected()->path, lib() + "/Projects");
+    EXPECT_EQ(focused(), "dirNode:Projects");
+    key(Qt::Key_Right);
+    ASSERT_TRUE(waitFor([&] { return shown("dirNode:alpha") != nullptr; }));
+    settle(200);
+    EXPECT_EQ(focused(), "dirNode:Projects");
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focused(), "dirNode:alpha");
+
+    // Shift+Tab back, Left closes: the focus stays where it was.
+    QTest::keyClick(w, Qt::Key_Backtab, Qt::ShiftModifier);
+    settle(150);
+    EXPECT_EQ(focused(), "dirNode:Projects");
+    key(Qt::Key_Left);
+    EXPECT_FALSE(shown("dirNode:alpha"));
+    EXPECT_EQ(focused(), "dirNode:Projects");
+
+    // Once the focus has moved on, a change to the tree leaves it there.
+    largest->forceActiveFocus(Qt::TabFocusReason);
+    cleanup().toggleDir(QVariantMap{{"path", lib() + "/Projects"}, {"isDir", true}, {"name", "Projects"}});
+    settle(300);
+    EXPECT_EQ(focused(), "dirSortLargest");
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
