@@ -90,6 +90,6 @@ private:
     std::string m_names;
     std::vector<int> m_folderFiles; // every folder's files, folder by folder
     std::vector<int> m_byModified;  // file indices, oldest first (made when first needed)
-    qint64 m_recentSince = 0;      // the cut-off the folders' recent sums are for
-    int m_lastFolder = -1;         // rows come mostly folder by folder
+    qint64 m_recentSince = 0;       // the cut-off the folders' recent sums are for
+    int m_lastFolder = -1;          // rows come mostly folder by folder
 };
