@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 #include <malloc.h>
 #include <unistd.h>
@@ -27,6 +29,23 @@ void keepFreedHeap()
 void shareThreadHeaps()
 {
     mallopt(M_ARENA_MAX, kThreadHeaps);
+}
+
+void growThreadHeap(qint64 bytes)
+{
+    // Blocks below glibc's mmap threshold come from the thread's heap; freed
+    // last to first, each joins the heap's free top again.
+    constexpr size_t kBlock = 120 * 1024;
+    std::vector<void*> blocks;
+    blocks.reserve(size_t(std::max<qint64>(0, bytes) / qint64(kBlock)) + 1);
+    for (qint64 grown = 0; grown < bytes; grown += qint64(kBlock)) {
+        void* b = std::malloc(kBlock);
+        if (!b)
+            break;
+        blocks.push_back(b);
+    }
+    for (auto it = blocks.rbegin(); it != blocks.rend(); ++it)
+        std::free(*it);
 }
 
 qint64 residentBytes()

@@ -27,6 +27,12 @@ constexpr int kThreadHeaps = 8;
 // before it starts any thread (the bound is fixed at the first heap past one).
 void shareThreadHeaps();
 
+// Gives the calling thread's heap about `bytes` of free room at once, in a
+// few steps, so that its next allocations up to that much take no system
+// call. Only address space: the pages become resident when used. The room
+// lasts with keepFreedHeap; without it glibc gives it back at once.
+void growThreadHeap(qint64 bytes);
+
 // The process's resident set in bytes; 0 when it cannot be read.
 qint64 residentBytes();
 

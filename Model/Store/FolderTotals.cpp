@@ -34,6 +34,14 @@ int FolderTotals::folderFor(std::string_view path)
     return m_lastFolder = id;
 }
 
+void FolderTotals::reserve(qsizetype files)
+{
+    if (files <= 0)
+        return;
+    m_files.reserve(size_t(files));
+    m_names.reserve(size_t(files) * 24); // names run about 20 bytes
+}
+
 void FolderTotals::addFile(std::string_view path, qint64 size, qint64 modified)
 {
     if (path.empty() || path.front() != '/')
@@ -48,7 +56,7 @@ void FolderTotals::addFile(std::string_view path, qint64 size, qint64 modified)
     f.modified = modified;
     m_names.append(name);
     Folder& folder = m_folders[size_t(f.folder)];
-    folder.files_.push_back(int(m_files.size()));
+    folder.directFiles += 1;
     folder.bytes += size;
     folder.files += 1;
     m_files.push_back(f);
@@ -56,22 +64,34 @@ void FolderTotals::addFile(std::string_view path, qint64 size, qint64 modified)
 
 void FolderTotals::finish()
 {
+    // Each folder's files in one array, folder by folder, in the order they
+    // came (one counting pass instead of a small list grown per folder).
+    qsizetype at = 0;
+    for (Folder& f : m_folders) {
+        f.filesAt = at;
+        at += f.directFiles;
+    }
+    m_folderFiles.assign(size_t(at), 0);
+    {
+        std::vector<qsizetype> next(m_folders.size());
+        for (size_t i = 0; i < m_folders.size(); ++i)
+            next[i] = m_folders[i].filesAt;
+        for (size_t i = 0; i < m_files.size(); ++i)
+            m_folderFiles[size_t(next[size_t(m_files[i].folder)]++)] = int(i);
+    }
     // Children come after their parents: one pass from the back sums each
     // folder into its parent once its own subfolders are in it.
     for (size_t i = m_folders.size(); i-- > 0;) {
         Folder& f = m_folders[i];
         f.recent = f.bytes;
         if (f.parent >= 0) {
-            m_folders[size_t(f.parent)].bytes += f.bytes;
-            m_folders[size_t(f.parent)].files += f.files;
+            Folder& parent = m_folders[size_t(f.parent)];
+            parent.bytes += f.bytes;
+            parent.files += f.files;
         }
     }
     m_recentSince = kEverythingRecent;
-    m_byModified.resize(m_files.size());
-    for (size_t i = 0; i < m_files.size(); ++i)
-        m_byModified[i] = int(i);
-    std::stable_sort(m_byModified.begin(), m_byModified.end(),
-                     [this](int a, int b) { return m_files[size_t(a)].modified < m_files[size_t(b)].modified; });
+    m_byModified.clear();
 }
 
 void FolderTotals::addRecent(const File& f, qint64 sign)
@@ -84,6 +104,21 @@ void FolderTotals::moveRecentTo(qint64 recentSince)
 {
     if (recentSince == m_recentSince)
         return;
+    // The first cut-off: one pass over the files sums it, where putting them
+    // in order of modification first would take several times as long. The
+    // order is made when the cut-off moves again, to move by the few files
+    // between the two.
+    if (m_recentSince == kEverythingRecent && m_byModified.empty()) {
+        sumRecent(recentSince);
+        return;
+    }
+    if (m_byModified.size() != m_files.size()) {
+        m_byModified.resize(m_files.size());
+        for (size_t i = 0; i < m_files.size(); ++i)
+            m_byModified[i] = int(i);
+        std::stable_sort(m_byModified.begin(), m_byModified.end(),
+                         [this](int a, int b) { return m_files[size_t(a)].modified < m_files[size_t(b)].modified; });
+    }
     const auto at = [this](qint64 cut) {
         return std::lower_bound(m_byModified.begin(), m_byModified.end(), cut,
                                 [this](int file, qint64 c) { return m_files[size_t(file)].modified < c; });
@@ -97,10 +132,23 @@ void FolderTotals::moveRecentTo(qint64 recentSince)
     m_recentSince = recentSince;
 }
 
+void FolderTotals::sumRecent(qint64 recentSince)
+{
+    for (Folder& f : m_folders)
+        f.recent = 0;
+    for (const File& file : m_files)
+        if (file.modified >= recentSince)
+            m_folders[size_t(file.folder)].recent += file.size;
+    for (size_t i = m_folders.size(); i-- > 0;)
+        if (m_folders[i].parent >= 0)
+            m_folders[size_t(m_folders[i].parent)].recent += m_folders[i].recent;
+    m_recentSince = recentSince;
+}
+
 bool FolderTotals::holdsFiles(std::string_view folder) const
 {
-    const auto it = m_index.find(std::string(folder));
-    return it != m_index.end() && m_folders[size_t(it->second)].files > 0;
+    // A folder is made only for a file at or below it.
+    return m_index.find(std::string(folder)) != m_index.end();
 }
 
 qsizetype FolderTotals::entriesIn(std::string_view folder) const
@@ -109,7 +157,7 @@ qsizetype FolderTotals::entriesIn(std::string_view folder) const
     if (it == m_index.end())
         return 0;
     const Folder& f = m_folders[size_t(it->second)];
-    return qsizetype(f.subfolders.size() + f.files_.size());
+    return qsizetype(f.subfolders.size()) + f.directFiles;
 }
 
 std::string_view FolderTotals::folderName(const Folder& f) const
@@ -140,18 +188,18 @@ QList<DirChild> FolderTotals::childrenFor(const QString& folder, int limit) cons
         bool isDir;
     };
     std::vector<Entry> entries;
-    entries.reserve(f.subfolders.size() + f.files_.size());
+    entries.reserve(f.subfolders.size() + size_t(f.directFiles));
     std::unordered_map<std::string_view, size_t> byName; // only when a file and a folder could share a name
     for (int sub : f.subfolders) {
         const Folder& s = m_folders[size_t(sub)];
         entries.push_back({folderName(s), s.bytes, s.files, s.recent, true});
     }
-    const bool mixed = !f.subfolders.empty() && !f.files_.empty();
+    const bool mixed = !f.subfolders.empty() && f.directFiles > 0;
     if (mixed)
         for (size_t i = 0; i < entries.size(); ++i)
             byName.emplace(entries[i].name, i);
-    for (int index : f.files_) {
-        const File& file = m_files[size_t(index)];
+    for (qsizetype k = f.filesAt; k < f.filesAt + f.directFiles; ++k) {
+        const File& file = m_files[size_t(m_folderFiles[size_t(k)])];
         const qint64 recent = file.modified >= recentSince ? file.size : 0;
         const std::string_view name = nameOf(file);
         // A file row at a path that also has rows below it is summed into that folder.

@@ -29,6 +29,8 @@
 
 class FolderTotals {
 public:
+    // Room for about `files` file rows, so that adding them grows nothing.
+    void reserve(qsizetype files);
     // Adds one file row (UTF-8 path). Paths that are not absolute are ignored.
     void addFile(std::string_view path, qint64 size, qint64 modified);
     // Ends the adding; call before the first `children`.
@@ -49,7 +51,8 @@ public:
 
     qint64 fileCount() const { return qint64(m_files.size()); }
     // Whether `folder` (bound as for `children`) has a file at or below it,
-    // and at most how many entries `children` has for it.
+    // and at most how many entries `children` has for it. holdsFiles reads
+    // only what adding made, so it may run beside finish.
     bool holdsFiles(std::string_view folder) const;
     qsizetype entriesIn(std::string_view folder) const;
 
@@ -61,7 +64,10 @@ private:
         qint64 files = 0;
         qint64 recent = 0;
         std::vector<int> subfolders;
-        std::vector<int> files_; // indices into m_files of the files directly in it
+        // The files directly in it: m_folderFiles[filesAt, filesAt + directFiles)
+        // once finished (indices into m_files, in the order they came).
+        qsizetype filesAt = 0;
+        qsizetype directFiles = 0;
     };
     struct File {
         int folder = 0;
@@ -73,6 +79,7 @@ private:
 
     int folderFor(std::string_view path);
     void moveRecentTo(qint64 recentSince);
+    void sumRecent(qint64 recentSince);
     void addRecent(const File& f, qint64 sign);
     std::string_view nameOf(const File& f) const { return {m_names.data() + f.nameOffset, f.nameLength}; }
     std::string_view folderName(const Folder& f) const;
@@ -81,7 +88,8 @@ private:
     std::unordered_map<std::string, int> m_index; // folder path -> folder
     std::vector<File> m_files;
     std::string m_names;
-    std::vector<int> m_byModified; // file indices, oldest first
-    qint64 m_recentSince = 0;      // the cut-off the folders' recent sums are for
-    int m_lastFolder = -1;         // rows come mostly folder by folder
+    std::vector<int> m_folderFiles; // every folder's files, folder by folder
+    std::vector<int> m_byModified;  // file indices, oldest first (made when first needed)
+    qint64 m_recentSince = 0;       // the cut-off the folders' recent sums are for
+    int m_lastFolder = -1;          // rows come mostly folder by folder
 };

@@ -15,6 +15,7 @@
 #include "Model/Store/TableMark.h"
 
 #include "Platform/SplitWork.h"
+#include "Platform/SystemMemory.h"
 
 #include <sqlite3.h>
 
@@ -128,6 +129,18 @@ FolderTotals* SQLiteStore::currentFolderTotals(sqlite3* c)
         folderTotalsMark.reset();
         auto totals = std::make_shared<FolderTotals>();
         auto listed = std::make_shared<FolderListings>();
+        // Room for every row at once: the highest row id bounds their number
+        // (held to four million; only address space until the rows come).
+        // This thread's heap gets room too, for the pages the read brings
+        // into the connection's cache and for the folders' rows.
+        if (sqlite3_stmt* n = prepareBound(c, QStringLiteral("SELECT max(rowid) FROM file"), {})) {
+            if (sqlite3_step(n) == SQLITE_ROW) {
+                const qint64 rows = std::min<qint64>(sqlite3_column_int64(n, 0), qint64(1) << 22);
+                totals->reserve(qsizetype(rows));
+                SystemMemory::growThreadHeap(std::min<qint64>(rows * 64, qint64(48) << 20));
+            }
+            sqlite3_finalize(n);
+        }
         // Nearly every row is a file's: one pass over the table in row order
         // reads them sooner than the folder flag's index with a lookup of
         // each row, and gives them in the same order. The folder rows come
@@ -161,8 +174,14 @@ FolderTotals* SQLiteStore::currentFolderTotals(sqlite3* c)
         if (d)
             sqlite3_finalize(d);
         if (rc == SQLITE_DONE) {
-            totals->finish();
-            listed->finish([&totals](std::string_view folder) { return totals->holdsFiles(folder); });
+            // The two are independent (holdsFiles reads only what adding
+            // made), so they finish side by side.
+            SplitWork::runTasks(2, [&](size_t task) {
+                if (task == 0)
+                    totals->finish();
+                else
+                    listed->finish([&totals](std::string_view folder) { return totals->holdsFiles(folder); });
+            });
             folderTotals = std::move(totals);
             folderListings = std::move(listed);
             folderTotalsMark = mark;

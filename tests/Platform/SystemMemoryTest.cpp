@@ -110,3 +110,41 @@ TEST(SystemMemory, FreedHeapOfTheMainThreadAndOfWorkersGoesBack)
     // Nothing freed since: nothing more to give back.
     EXPECT_LT(SystemMemory::returnFreedHeap(), 8 * kMB);
 }
+
+// A heap given room up front takes the next allocations up to that much
+// without growing, and the room is address space only: the resident set does
+// not grow by it. In a fresh process, on a thread with a heap of its own,
+// with the heap setting the app starts with (which keeps the room once freed).
+TEST(SystemMemory, ThreadHeapGivenRoomTakesAllocationsWithoutGrowing)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            SystemMemory::keepFreedHeap();
+            int failed = 0;
+            std::thread([&] {
+                const qint64 residentBefore = SystemMemory::residentBytes();
+                SystemMemory::growThreadHeap(48 * kMB);
+                const qint64 residentAfter = SystemMemory::residentBytes();
+                const size_t heapBefore = mallinfo2().arena;
+                // 32 MB of small rows, written to.
+                std::vector<void*> rows;
+                for (int i = 0; i < 32 * 1024; ++i) {
+                    rows.push_back(std::malloc(1000));
+                    std::memset(rows.back(), 1, 1000);
+                }
+                const size_t heapAfter = mallinfo2().arena;
+                std::fprintf(stderr, "resident +%lld MB, heap +%zu MB while allocating\n",
+                             static_cast<long long>((residentAfter - residentBefore) / kMB),
+                             (heapAfter - heapBefore) / size_t(kMB));
+                if (residentAfter - residentBefore > 8 * kMB)
+                    failed |= 1;
+                if (heapAfter > heapBefore + size_t(kMB))
+                    failed |= 2;
+                for (void* r : rows)
+                    std::free(r);
+            }).join();
+            std::_Exit(failed);
+        },
+        testing::ExitedWithCode(0), "");
+}
