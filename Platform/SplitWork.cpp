@@ -1,5 +1,4 @@
 #include "Platform/SplitWork.h"
-#include "Platform/SystemMemory.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -45,9 +44,6 @@ struct Batch {
     }
 };
 
-// The free room each pool thread's heap starts with.
-constexpr qint64 kThreadHeapRoom = qint64(16) << 20;
-
 class Pool {
 public:
     static Pool& shared()
@@ -83,13 +79,6 @@ private:
 
     void serve()
     {
-        // A thread's heap grows by the pages each allocation lacks, one
-        // mprotect call a step; the pool's threads building many small rows
-        // at once then wait on each other's calls (about 10,000 of them for
-        // the folder tree's first rows). Grown once here, the heap has room
-        // for the first few megabytes of every call; the pages stay unused
-        // (not resident) until something is put in them.
-        SystemMemory::growThreadHeap(kThreadHeapRoom);
         for (;;) {
             std::shared_ptr<Batch> batch;
             {

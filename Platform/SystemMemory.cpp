@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <vector>
 
 #include <malloc.h>
 #include <unistd.h>
@@ -24,28 +22,18 @@ void keepFreedHeap()
     // glibc gives freed memory at the top of the heap back once it exceeds the
     // trim threshold; 256 MB covers the largest page cache a read connection keeps.
     mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+    // A heap that runs out grows by what the allocation lacks plus this
+    // padding, one system call a step (mprotect for a thread's heap, brk for
+    // the main one). At glibc's 128 kB, threads making many small rows at
+    // once (the folder tree's first rows: about 10,000 calls) wait on each
+    // other's calls. The padding is address space only: a page is resident
+    // once something is put in it, and the trim above keeps it.
+    mallopt(M_TOP_PAD, kHeapGrowthStep);
 }
 
 void shareThreadHeaps()
 {
     mallopt(M_ARENA_MAX, kThreadHeaps);
-}
-
-void growThreadHeap(qint64 bytes)
-{
-    // Blocks below glibc's mmap threshold come from the thread's heap; freed
-    // last to first, each joins the heap's free top again.
-    constexpr size_t kBlock = 120 * 1024;
-    std::vector<void*> blocks;
-    blocks.reserve(size_t(std::max<qint64>(0, bytes) / qint64(kBlock)) + 1);
-    for (qint64 grown = 0; grown < bytes; grown += qint64(kBlock)) {
-        void* b = std::malloc(kBlock);
-        if (!b)
-            break;
-        blocks.push_back(b);
-    }
-    for (auto it = blocks.rbegin(); it != blocks.rend(); ++it)
-        std::free(*it);
 }
 
 qint64 residentBytes()

@@ -13,8 +13,10 @@ quint64 physicalBytes();
 // instead of handing it back to the system at once. The index's read
 // connections drop their page caches whenever another connection commits, and
 // refilling them from pages the system has to hand out again costs more than
-// the reads themselves. Call once at the start of the process.
+// the reads themselves. Heaps also grow kHeapGrowthStep past what an
+// allocation lacks (address space only). Call once at the start of the process.
 void keepFreedHeap();
+constexpr int kHeapGrowthStep = 16 * 1024 * 1024;
 
 // The most heaps glibc makes for the process's threads (its default is eight
 // for every core). A thread past them takes turns on one already made: the
@@ -26,12 +28,6 @@ constexpr int kThreadHeaps = 8;
 // Holds glibc to kThreadHeaps heaps. Call once at the start of the process,
 // before it starts any thread (the bound is fixed at the first heap past one).
 void shareThreadHeaps();
-
-// Gives the calling thread's heap about `bytes` of free room at once, in a
-// few steps, so that its next allocations up to that much take no system
-// call. Only address space: the pages become resident when used. The room
-// lasts with keepFreedHeap; without it glibc gives it back at once.
-void growThreadHeap(qint64 bytes);
 
 // The process's resident set in bytes; 0 when it cannot be read.
 qint64 residentBytes();

@@ -131,13 +131,10 @@ FolderTotals* SQLiteStore::currentFolderTotals(sqlite3* c)
         auto listed = std::make_shared<FolderListings>();
         // Room for every row at once: the highest row id bounds their number
         // (held to four million; only address space until the rows come).
-        // This thread's heap gets room too, for the pages the read brings
-        // into the connection's cache and for the folders' rows.
         if (sqlite3_stmt* n = prepareBound(c, QStringLiteral("SELECT max(rowid) FROM file"), {})) {
             if (sqlite3_step(n) == SQLITE_ROW) {
                 const qint64 rows = std::min<qint64>(sqlite3_column_int64(n, 0), qint64(1) << 22);
                 totals->reserve(qsizetype(rows));
-                SystemMemory::growThreadHeap(std::min<qint64>(rows * 64, qint64(48) << 20));
             }
             sqlite3_finalize(n);
         }

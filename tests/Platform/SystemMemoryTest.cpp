@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include <barrier>
 #include <cstdio>
 #include <cstdlib>
@@ -111,11 +113,31 @@ TEST(SystemMemory, FreedHeapOfTheMainThreadAndOfWorkersGoesBack)
     EXPECT_LT(SystemMemory::returnFreedHeap(), 8 * kMB);
 }
 
-// A heap given room up front takes the next allocations up to that much
-// without growing, and the room is address space only: the resident set does
-// not grow by it. In a fresh process, on a thread with a heap of its own,
-// with the heap setting the app starts with (which keeps the room once freed).
-TEST(SystemMemory, ThreadHeapGivenRoomTakesAllocationsWithoutGrowing)
+// The read-write part of the mapping that holds `p` (0 when none does).
+static qint64 writableMappingAround(const void* p)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return 0;
+    const quintptr at = quintptr(p);
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 2)
+            continue;
+        const QList<QByteArray> range = fields[0].split('-');
+        bool ok1 = false, ok2 = false;
+        const quintptr start = range.value(0).toULongLong(&ok1, 16), end = range.value(1).toULongLong(&ok2, 16);
+        if (ok1 && ok2 && start <= at && at < end)
+            return fields[1].startsWith("rw") ? qint64(end - start) : 0;
+    }
+    return 0;
+}
+
+// With the app's heap setting a thread's new heap is made with
+// kHeapGrowthStep of room at once, so the many small rows that follow take
+// no system call a page; and the room is address space only: the resident set
+// does not grow by it. In a fresh process, on a thread with a heap of its own.
+TEST(SystemMemory, ANewThreadHeapStartsWithRoomThatIsOnlyAddressSpace)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
@@ -124,25 +146,17 @@ TEST(SystemMemory, ThreadHeapGivenRoomTakesAllocationsWithoutGrowing)
             int failed = 0;
             std::thread([&] {
                 const qint64 residentBefore = SystemMemory::residentBytes();
-                SystemMemory::growThreadHeap(48 * kMB);
-                const qint64 residentAfter = SystemMemory::residentBytes();
-                const size_t heapBefore = mallinfo2().arena;
-                // 32 MB of small rows, written to.
-                std::vector<void*> rows;
-                for (int i = 0; i < 32 * 1024; ++i) {
-                    rows.push_back(std::malloc(1000));
-                    std::memset(rows.back(), 1, 1000);
-                }
-                const size_t heapAfter = mallinfo2().arena;
-                std::fprintf(stderr, "resident +%lld MB, heap +%zu MB while allocating\n",
-                             static_cast<long long>((residentAfter - residentBefore) / kMB),
-                             (heapAfter - heapBefore) / size_t(kMB));
-                if (residentAfter - residentBefore > 8 * kMB)
+                void* row = std::malloc(1000);
+                std::memset(row, 1, 1000);
+                const qint64 room = writableMappingAround(row);
+                const qint64 grown = SystemMemory::residentBytes() - residentBefore;
+                std::fprintf(stderr, "room %lld kB, resident +%lld kB\n", static_cast<long long>(room / 1024),
+                             static_cast<long long>(grown / 1024));
+                if (room < SystemMemory::kHeapGrowthStep)
                     failed |= 1;
-                if (heapAfter > heapBefore + size_t(kMB))
+                if (grown > 4 * kMB)
                     failed |= 2;
-                for (void* r : rows)
-                    std::free(r);
+                std::free(row);
             }).join();
             std::_Exit(failed);
         },
