@@ -359,6 +359,10 @@ public:
     std::vector<std::pair<QString, qint64>> extCounts(const QString& group, const std::optional<QString>& scope);
     QList<AStat> typeBreakdown();
     QList<AStat> typeBreakdown(const std::optional<QString>& scope);
+    // Rows per type group over the whole library (IndexStats::groups), and
+    // the type breakdown's group, count and bytes, largest first.
+    static QString typeCountsSql();
+    static QString typeBreakdownSql(const std::optional<QString>& scope, QStringList& args);
     // What clearing out the library (or the folder `scope`) could give back
     // (SQLiteStoreHealth.cpp): the extra copies of every name-and-size set
     // (one copy kept) plus every other file of `largeFrom` bytes or more.

@@ -22,8 +22,7 @@ SQLiteStore::IndexStats SQLiteStore::indexStats(const QStringList& rootPaths, co
             return scalarOnBound(c, full, args);
         };
         st.total = scalarOn(c, QStringLiteral("SELECT COUNT(*) FROM file WHERE is_dir=0"));
-        if (sqlite3_stmt* s = prepareBound(
-                c, QStringLiteral("SELECT grp,COUNT(*) FROM file WHERE grp IS NOT NULL GROUP BY grp"), {})) {
+        if (sqlite3_stmt* s = prepareBound(c, typeCountsSql(), {})) {
             while (sqlite3_step(s) == SQLITE_ROW)
                 st.groups.insert(StoreSql::columnText(s, 0), sqlite3_column_int64(s, 1));
             sqlite3_finalize(s);
@@ -131,15 +130,25 @@ std::vector<std::pair<QString, qint64>> SQLiteStore::extCounts(const QString& gr
     return kvRows(sql, args);
 }
 
+QString SQLiteStore::typeCountsSql()
+{
+    return QStringLiteral("SELECT grp,COUNT(*) FROM file WHERE grp IS NOT NULL GROUP BY grp");
+}
+
+QString SQLiteStore::typeBreakdownSql(const std::optional<QString>& scope, QStringList& args)
+{
+    QString sql = QStringLiteral("SELECT grp,COUNT(*),COALESCE(SUM(size),0) FROM file WHERE grp IS NOT NULL");
+    if (scope)
+        sql += andScope(QStringLiteral("path"), *scope, args);
+    return sql + QStringLiteral(" GROUP BY grp ORDER BY 3 DESC");
+}
+
 QList<AStat> SQLiteStore::typeBreakdown() { return typeBreakdown(std::nullopt); }
 
 QList<AStat> SQLiteStore::typeBreakdown(const std::optional<QString>& scope)
 {
-    QString sql = QStringLiteral("SELECT grp,COUNT(*),COALESCE(SUM(size),0) FROM file WHERE grp IS NOT NULL");
     QStringList args;
-    if (scope)
-        sql += andScope(QStringLiteral("path"), *scope, args);
-    sql += QStringLiteral(" GROUP BY grp ORDER BY 3 DESC");
+    const QString sql = typeBreakdownSql(scope, args);
     return onForeground([&](sqlite3* conn) {
         QList<AStat> out;
         sqlite3_stmt* s = prepareBound(conn, sql, args);

@@ -47,3 +47,77 @@ TEST_F(FileIndexPlanTest, CleanupListsAreDrivenByTheFolderFlagsIndex)
                 << plan.join(" / ").toStdString();
         }
 }
+
+namespace {
+
+// A library of plain files in a few groups and folders, after the first scan
+// that wrote it: its indexes built at the finish and the statistics it took.
+class FileIndexPlanWithStatsTest : public FileIndexPlanTest {
+protected:
+    void SetUp() override
+    {
+        FileIndexPlanTest::SetUp();
+        const char* groups[] = {"Documents", "Images", "Code", "PDF"};
+        const char* exts[] = {"txt", "jpg", "cpp", "pdf"};
+        QList<ScannedFile> files;
+        for (int d = 0; d < 60; ++d)
+            files << folderEntry(QString("/lib/d%1").arg(d));
+        for (int i = 0; i < 3000; ++i)
+            files << entry(QString("/lib/d%1/f%2.%3").arg(i % 60).arg(i).arg(exts[i % 4]), 100 + (i * 37) % 5000,
+                           1000 + (i * 7919) % 9973, QString::fromLatin1(groups[i % 4]));
+        scan({"/lib"}, files);
+        ASSERT_EQ(count("SELECT COUNT(*) FROM file"), 3060);
+        ASSERT_GT(count("SELECT COUNT(*) FROM sqlite_stat1 WHERE tbl='file'"), 0);
+    }
+};
+
+} // namespace
+
+// The queries on the folder flag, the type group or the extension, as the
+// store writes them, read an index and never walk the whole table.
+TEST_F(FileIndexPlanWithStatsTest, FlagGroupAndExtensionQueriesReadAnIndex)
+{
+    const std::optional<QString> documents = QStringLiteral("Documents");
+    const std::optional<QString> none;
+    QStringList unusedArgs;
+    const QString fromJoin = QLatin1String(SQLiteStore::fromJoin);
+    struct Case {
+        const char* name;
+        QString sql;
+        const char* expected; // in a line of the plan
+    };
+    const Case cases[] = {
+        {"plain files", "SELECT COUNT(*) FROM file WHERE is_dir=0", "COVERING INDEX idx_file_is_dir (is_dir=?)"},
+        {"folders under a folder", "SELECT COUNT(*) FROM file WHERE is_dir=1 AND path != ?1",
+         "idx_file_is_dir (is_dir=?)"},
+        {"type counts", SQLiteStore::typeCountsSql(), "COVERING INDEX idx_file_grp"},
+        {"type breakdown", SQLiteStore::typeBreakdownSql(none, unusedArgs), "INDEX idx_file_grp"},
+        {"a group's files", "SELECT COUNT(*) " + fromJoin + SQLiteStore::whereClause(QString(), documents, none).first,
+         "idx_file_grp (grp=?)"},
+        {"a group's files by words",
+         "SELECT COUNT(*) " + fromJoin + SQLiteStore::whereClause(QStringLiteral("plan"), documents, none).first,
+         "idx_file_grp (grp=?)"},
+        {"a group's plain files", "SELECT COUNT(*) FROM file" + SQLiteStore::metaWhere(documents).first,
+         "SEARCH file USING"},
+        {"plain files, no group", "SELECT COUNT(*) FROM file" + SQLiteStore::metaWhere(none).first,
+         "idx_file_is_dir (is_dir=?)"},
+        {"a group's files to analyse",
+         "SELECT COUNT(*) " + fromJoin
+             + SQLiteStore::enrichWhere(std::nullopt, std::nullopt, {}, documents, none, {}).first,
+         "SEARCH file USING"},
+        {"extensions of a group", "SELECT LOWER(file.ext) AS e, COUNT(*) AS n FROM file WHERE file.is_dir=0 AND "
+                                  "file.grp = ? AND file.ext <> '' GROUP BY e ORDER BY n DESC, e LIMIT 60",
+         "SEARCH file USING"},
+        {"files of extensions", "SELECT COUNT(*) FROM (SELECT 1 FROM file INDEXED BY idx_file_ext WHERE ext IN (?,?) "
+                                "AND is_dir = 0 LIMIT 3)",
+         "idx_file_ext (ext=?)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList plan = planOf(c.sql);
+        ASSERT_FALSE(plan.isEmpty()) << c.sql.toStdString();
+        const QString joined = plan.join(" / ");
+        EXPECT_TRUE(joined.contains(QLatin1String(c.expected))) << joined.toStdString();
+        EXPECT_FALSE(plan.contains(QStringLiteral("SCAN file"))) << joined.toStdString();
+    }
+}
