@@ -349,6 +349,9 @@ void SQLiteStore::openAll()
         // falls far behind.
         sqlite3_exec(analysisDB, "PRAGMA cache_size=-65536;", nullptr, nullptr, nullptr);
         sqlite3_exec(analysisDB, "PRAGMA wal_autocheckpoint=16384;", nullptr, nullptr, nullptr);
+        // When the writer starts the log again (kSaveLogRestartPages), a log
+        // file grown longer than this by some earlier write is cut back to it.
+        sqlite3_exec(analysisDB, "PRAGMA journal_size_limit=33554432;", nullptr, nullptr, nullptr);
         createContentStage(analysisDB);
     }
     bgDB = StoreSql::openConnection(m_dbPath, ro, 5000);

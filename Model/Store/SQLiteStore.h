@@ -277,6 +277,8 @@ public:
     static constexpr size_t kMaxQueuedSaves = 64;
     static constexpr size_t kSaveGatherCount = 48;
     static constexpr int kSaveGatherMs = 40;
+    // The log's length (pages) past which the writer starts it again.
+    static constexpr int kSaveLogRestartPages = 4096;
     std::shared_ptr<QueuedSave> queueEnrichment(const QString& path, EnrichmentRows rows);
     bool waitForSave(const std::shared_ptr<QueuedSave>& save);
 
@@ -674,6 +676,15 @@ private:
     // thread of its own (made at the first queued save), so that the writer
     // never waits for that copy and its disk flush.
     std::unique_ptr<WalCheckpointer> m_saveCheckpointer;
+    // The log's length in pages when the checkpointer last copied it. SQLite
+    // starts the log again from its beginning only when a write begins with
+    // the whole log copied; a writer that commits while the copy of its last
+    // commit still runs never finds it so, and the log grows all pass long
+    // (about 70 MB for 2,000 documents) until the writer's own automatic
+    // checkpoint copies it inside a commit. Past kSaveLogRestartPages the
+    // writer lets the copy in progress finish before its next transaction,
+    // which then starts the log again.
+    std::atomic<int> m_saveLogPages{0};
     // The rows of one file, inside the caller's transaction on the write queue
     // (its statements are kept in wqStatements).
     bool writeEnrichmentRows(const QueuedSave& save);

@@ -163,9 +163,19 @@ void SQLiteStore::saveWriterLoop()
 {
     pthread_setname_np(pthread_self(), "korvane.saves");
     m_saveCheckpointer = std::make_unique<WalCheckpointer>([this] {
-        onQueue(ftsQueue, [](sqlite3* copier) {
+        onQueue(ftsQueue, [this](sqlite3* copier) {
             // Busy or short of readers' pages is fine: the rest waits for the next.
-            return sqlite3_wal_checkpoint_v2(copier, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            int logPages = -1;
+            int rc = sqlite3_wal_checkpoint_v2(copier, "main", SQLITE_CHECKPOINT_PASSIVE, &logPages, nullptr);
+            if (rc == SQLITE_OK && logPages < 0) {
+                // A connection that has read nothing yet has not opened the
+                // log, and its checkpoint copies nothing: read once, then copy.
+                StoreSql::exec(copier, "SELECT COUNT(*) FROM sqlite_master;");
+                rc = sqlite3_wal_checkpoint_v2(copier, "main", SQLITE_CHECKPOINT_PASSIVE, &logPages, nullptr);
+            }
+            if (rc == SQLITE_OK && logPages >= 0)
+                m_saveLogPages = logPages;
+            return rc;
         });
     });
     std::unique_lock<std::mutex> lock(m_saveMutex);
@@ -185,6 +195,10 @@ void SQLiteStore::saveWriterLoop()
         m_saveDone.notify_all(); // room again for those waiting to queue
         lock.unlock();
         std::vector<char> ok(batch.size(), 0);
+        // A long log: let the copy of what is committed finish, so that this
+        // transaction starts the log again instead of growing it.
+        if (m_saveLogPages >= kSaveLogRestartPages)
+            m_saveCheckpointer->waitIdle();
         onQueue(wq, [&](sqlite3* c) {
             if (!c)
                 return;

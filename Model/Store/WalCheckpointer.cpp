@@ -15,6 +15,7 @@ WalCheckpointer::~WalCheckpointer()
         m_quit = true;
     }
     m_wake.notify_one();
+    m_idle.notify_all();
     m_thread.join();
 }
 
@@ -25,6 +26,12 @@ void WalCheckpointer::kick()
         m_wanted = true;
     }
     m_wake.notify_one();
+}
+
+void WalCheckpointer::waitIdle()
+{
+    std::unique_lock<std::mutex> l(m_lock);
+    m_idle.wait(l, [this] { return (!m_wanted && !m_running) || m_quit; });
 }
 
 void WalCheckpointer::loop()
@@ -38,8 +45,12 @@ void WalCheckpointer::loop()
         if (m_quit)
             return;
         m_wanted = false;
+        m_running = true;
         l.unlock();
         m_checkpoint();
         l.lock();
+        m_running = false;
+        if (!m_wanted)
+            m_idle.notify_all();
     }
 }

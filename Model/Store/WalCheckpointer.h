@@ -25,6 +25,9 @@ public:
     WalCheckpointer& operator=(const WalCheckpointer&) = delete;
 
     void kick();
+    // Returns once no checkpoint is asked for or running: what was committed
+    // before the last kick has been copied (as far as readers allowed).
+    void waitIdle();
 
 private:
     void loop();
@@ -32,7 +35,9 @@ private:
     const std::function<void()> m_checkpoint;
     std::mutex m_lock;
     std::condition_variable m_wake;
+    std::condition_variable m_idle;
     bool m_wanted = false;
+    bool m_running = false;
     bool m_quit = false;
     std::thread m_thread;
 };

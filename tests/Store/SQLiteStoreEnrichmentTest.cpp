@@ -4,6 +4,8 @@
 
 #include "Model/Store/EnrichmentWriteTotals.h"
 
+#include <QFileInfo>
+
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -253,6 +255,40 @@ TEST_F(EnrichmentTest, QueuedSavesAreWrittenTogetherWhileTheQueuingThreadGoesOn)
     EXPECT_EQ(count("SELECT COUNT(*) FROM analysis"), kSaves + 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM embedding_q8"), kSaves + 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM content_fts WHERE content_fts MATCH 'tern'"), kSaves);
+}
+
+TEST_F(EnrichmentTest, ALongRunOfSavesKeepsTheLogShortAndLosesNone)
+{
+    // Saves queued faster than they are written, as six workers queue them,
+    // adding up to three times the log length at which the writer starts the
+    // log again (and under the length at which SQLite would copy it inside a
+    // commit of its own): the log file stays near that length instead of
+    // holding the whole run. The store is fresh, so the checkpointer's
+    // connection has read nothing before its first copy.
+    const qint64 pageSize = count(QStringLiteral("PRAGMA page_size"));
+    ASSERT_GT(pageSize, 0);
+    constexpr int kFloats = 8 * 1024; // 32 KiB of passage vector a save
+    const qint64 pagesEach = qint64(kFloats) * 4 / pageSize + 1;
+    const int saves = int(3 * SQLiteStore::kSaveLogRestartPages / pagesEach);
+    std::vector<std::shared_ptr<SQLiteStore::QueuedSave>> queued;
+    for (int i = 0; i < saves; ++i) {
+        SQLiteStore::EnrichmentRows rows = textRows(QString());
+        rows.text.reset();
+        rows.chunks = std::vector<SQLiteStore::Chunk>{{0, 0, QStringLiteral("plover %1").arg(i),
+                                                       std::vector<float>(kFloats, float(i))}};
+        queued.push_back(store->queueEnrichment(QStringLiteral("/w/f%1.txt").arg(i), std::move(rows)));
+    }
+    for (const auto& save : queued)
+        EXPECT_TRUE(store->waitForSave(save));
+
+    // The length plus what a full queue of saves or two adds while the copy
+    // that tells the length runs.
+    const qint64 framesAllowed = SQLiteStore::kSaveLogRestartPages * 3 / 2;
+    const qint64 logFrames = QFileInfo(store->dbPath() + QStringLiteral("-wal")).size() / (pageSize + 24);
+    EXPECT_LE(logFrames, framesAllowed) << "the log grew to " << logFrames << " pages";
+    EXPECT_EQ(count("SELECT COUNT(*) FROM chunk"), saves);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM chunk WHERE length(vec) = %1").arg(kFloats * 4)), saves);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM content_fts WHERE content_fts MATCH 'plover'"), saves);
 }
 
 TEST_F(EnrichmentTest, SavesStillQueuedWhenTheStoreClosesAreWritten)

@@ -77,3 +77,31 @@ TEST(WalCheckpointer, ItsThreadCarriesItsOwnNameForProfilers)
     ASSERT_EQ(got.wait_for(5s), std::future_status::ready);
     EXPECT_EQ(got.get(), "korvane.walcopy");
 }
+
+TEST(WalCheckpointer, WaitingForItReturnsOnceTheRunInProgressAndTheFoldedOneAreDone)
+{
+    std::atomic<int> runs{0};
+    std::promise<void> firstStarted;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    WalCheckpointer copier([&] {
+        if (runs == 0) {
+            firstStarted.set_value();
+            released.wait();
+        }
+        ++runs;
+    });
+    copier.waitIdle(); // nothing asked: at once
+
+    copier.kick();
+    firstStarted.get_future().wait();
+    copier.kick(); // folded into one more run
+    auto waited = std::async(std::launch::async, [&] {
+        copier.waitIdle();
+        return runs.load();
+    });
+    EXPECT_EQ(waited.wait_for(30ms), std::future_status::timeout) << "returned while the first run held";
+    release.set_value();
+    ASSERT_EQ(waited.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(waited.get(), 2);
+}
