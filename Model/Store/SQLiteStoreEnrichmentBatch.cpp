@@ -166,13 +166,7 @@ void SQLiteStore::saveWriterLoop()
         onQueue(ftsQueue, [this](sqlite3* copier) {
             // Busy or short of readers' pages is fine: the rest waits for the next.
             int logPages = -1;
-            int rc = sqlite3_wal_checkpoint_v2(copier, "main", SQLITE_CHECKPOINT_PASSIVE, &logPages, nullptr);
-            if (rc == SQLITE_OK && logPages < 0) {
-                // A connection that has read nothing yet has not opened the
-                // log, and its checkpoint copies nothing: read once, then copy.
-                StoreSql::exec(copier, "SELECT COUNT(*) FROM sqlite_master;");
-                rc = sqlite3_wal_checkpoint_v2(copier, "main", SQLITE_CHECKPOINT_PASSIVE, &logPages, nullptr);
-            }
+            const int rc = StoreSql::checkpointBeside(copier, &logPages);
             if (rc == SQLITE_OK && logPages >= 0)
                 m_saveLogPages = logPages;
             return rc;

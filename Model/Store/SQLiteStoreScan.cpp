@@ -179,7 +179,7 @@ void SQLiteStore::beginScan(const QStringList& roots, qint64 scanId)
         scanCheckpointer = std::make_unique<WalCheckpointer>([this] {
             onQueue(ftsQueue, [](sqlite3* copier) {
                 // Busy or short of readers' pages is fine: the rest waits for the next.
-                return sqlite3_wal_checkpoint_v2(copier, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+                return StoreSql::checkpointBeside(copier);
             });
         });
         startNameIndexUpkeep(c);

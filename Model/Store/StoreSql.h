@@ -118,6 +118,24 @@ inline bool exec(sqlite3* conn, const char* sql)
     return conn && sqlite3_exec(conn, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+// Copies what the log holds into the database file as far as readers allow,
+// without waiting for a lock: a checkpointer's step beside a writer. A
+// connection that has read nothing yet has not opened the log and copies
+// nothing, so it reads once first. `logPages`, when given, gets the log's
+// length in pages (-1 when unknown). SQLite's result code.
+inline int checkpointBeside(sqlite3* copier, int* logPages = nullptr)
+{
+    int pages = -1;
+    int rc = sqlite3_wal_checkpoint_v2(copier, "main", SQLITE_CHECKPOINT_PASSIVE, &pages, nullptr);
+    if (rc == SQLITE_OK && pages < 0) {
+        exec(copier, "SELECT COUNT(*) FROM sqlite_master;");
+        rc = sqlite3_wal_checkpoint_v2(copier, "main", SQLITE_CHECKPOINT_PASSIVE, &pages, nullptr);
+    }
+    if (logPages)
+        *logPages = pages;
+    return rc;
+}
+
 // Ends a read transaction; one that does not end is rolled back, so the
 // connection never keeps an old snapshot.
 inline void endRead(sqlite3* conn)
