@@ -365,6 +365,8 @@ public:
     // the type breakdown's group, count and bytes, largest first.
     static QString typeCountsSql();
     static QString typeBreakdownSql(const std::optional<QString>& scope, QStringList& args);
+    // extCounts' statement; `args` gets the group and the scope's values.
+    static QString extCountsSql(const QString& group, const std::optional<QString>& scope, QStringList& args);
     // What clearing out the library (or the folder `scope`) could give back
     // (SQLiteStoreHealth.cpp): the extra copies of every name-and-size set
     // (one copy kept) plus every other file of `largeFrom` bytes or more.

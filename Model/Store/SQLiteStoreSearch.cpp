@@ -318,7 +318,8 @@ SQLiteStore::Clause SQLiteStore::metaWhere(const std::optional<QString>& group)
 {
     if (!group)
         return {QStringLiteral(" WHERE is_dir=0 AND is_package=0"), {}};
-    return {QStringLiteral(" WHERE is_dir=0 AND is_package=0 AND grp = ?"), {*group}};
+    // The group's index, not the folder flag's (see extCountsSql).
+    return {QStringLiteral(" WHERE +is_dir=0 AND is_package=0 AND grp = ?"), {*group}};
 }
 
 QStringList SQLiteStore::mergeUnique(const QStringList& first, const QStringList& second)

@@ -66,7 +66,7 @@ QHash<QString, qint64> SQLiteStore::enrichedGroupCountsUnder(const QString& scop
         for (const QString& g : groups) {
             QStringList args{g};
             const QString sql = QStringLiteral("SELECT COUNT(*) FROM file JOIN analysis a ON a.path = file.path "
-                                               "WHERE file.is_dir=0 AND file.grp = ?")
+                                               "WHERE +file.is_dir=0 AND file.grp = ?")
                 + andScope(QStringLiteral("file.path"), scope, args);
             out[g] = scalarOnBound(c, sql, args);
         }
@@ -118,15 +118,24 @@ std::pair<qint64, qint64> SQLiteStore::sizeStatsOver(qint64 minBytes, const QStr
     });
 }
 
+QString SQLiteStore::extCountsSql(const QString& group, const std::optional<QString>& scope, QStringList& args)
+{
+    // A group holds only plain files, so its index finds them; the folder
+    // flag's (the planner's guess from sampled statistics) would read most of
+    // the table. Likewise for every `is_dir=0 AND grp = ?` below.
+    QString sql = QStringLiteral("SELECT LOWER(file.ext) AS e, COUNT(*) AS n FROM file WHERE +file.is_dir=0 AND "
+                                 "file.grp = ?");
+    args << group;
+    if (scope && !scope->isEmpty())
+        sql += andScope(QStringLiteral("file.path"), *scope, args);
+    return sql + QStringLiteral(" AND file.ext <> '' GROUP BY e ORDER BY n DESC, e LIMIT 60");
+}
+
 std::vector<std::pair<QString, qint64>> SQLiteStore::extCounts(const QString& group,
                                                                const std::optional<QString>& scope)
 {
-    QString sql = QStringLiteral("SELECT LOWER(file.ext) AS e, COUNT(*) AS n FROM file WHERE file.is_dir=0 AND "
-                                 "file.grp = ?");
-    QStringList args{group};
-    if (scope && !scope->isEmpty())
-        sql += andScope(QStringLiteral("file.path"), *scope, args);
-    sql += QStringLiteral(" AND file.ext <> '' GROUP BY e ORDER BY n DESC, e LIMIT 60");
+    QStringList args;
+    const QString sql = extCountsSql(group, scope, args);
     return kvRows(sql, args);
 }
 

@@ -98,16 +98,15 @@ TEST_F(FileIndexPlanWithStatsTest, FlagGroupAndExtensionQueriesReadAnIndex)
          "SELECT COUNT(*) " + fromJoin + SQLiteStore::whereClause(QStringLiteral("plan"), documents, none).first,
          "idx_file_grp (grp=?)"},
         {"a group's plain files", "SELECT COUNT(*) FROM file" + SQLiteStore::metaWhere(documents).first,
-         "SEARCH file USING"},
+         "idx_file_grp (grp=?)"},
         {"plain files, no group", "SELECT COUNT(*) FROM file" + SQLiteStore::metaWhere(none).first,
          "idx_file_is_dir (is_dir=?)"},
         {"a group's files to analyse",
          "SELECT COUNT(*) " + fromJoin
              + SQLiteStore::enrichWhere(std::nullopt, std::nullopt, {}, documents, none, {}).first,
          "SEARCH file USING"},
-        {"extensions of a group", "SELECT LOWER(file.ext) AS e, COUNT(*) AS n FROM file WHERE file.is_dir=0 AND "
-                                  "file.grp = ? AND file.ext <> '' GROUP BY e ORDER BY n DESC, e LIMIT 60",
-         "SEARCH file USING"},
+        {"extensions of a group", SQLiteStore::extCountsSql(QStringLiteral("Documents"), none, unusedArgs),
+         "idx_file_grp (grp=?)"},
         {"files of extensions", "SELECT COUNT(*) FROM (SELECT 1 FROM file INDEXED BY idx_file_ext WHERE ext IN (?,?) "
                                 "AND is_dir = 0 LIMIT 3)",
          "idx_file_ext (ext=?)"},
@@ -119,5 +118,35 @@ TEST_F(FileIndexPlanWithStatsTest, FlagGroupAndExtensionQueriesReadAnIndex)
         const QString joined = plan.join(" / ");
         EXPECT_TRUE(joined.contains(QLatin1String(c.expected))) << joined.toStdString();
         EXPECT_FALSE(plan.contains(QStringLiteral("SCAN file"))) << joined.toStdString();
+    }
+}
+
+// A large library's statistics are sampled (the finish's ANALYZE reads a
+// thousand rows of each index), and then every index looks as selective as
+// the next: the folder flag's two values alike the type group's nine. Queries
+// for a group's plain files still read the group's index, not the folder
+// flag's run of nearly every row. The figures are those a million-file
+// library was left with.
+TEST_F(FileIndexPlanWithStatsTest, AGroupsFilesReadTheGroupsIndexUnderALargeLibrarysSampledStatistics)
+{
+    exec("DELETE FROM sqlite_stat1 WHERE tbl='file'");
+    exec("INSERT INTO sqlite_stat1(tbl, idx, stat) VALUES "
+         "('file','idx_file_ext','1136808 1001'), ('file','idx_file_grp','1994031 1001'), "
+         "('file','idx_file_is_dir','833160 1001'), ('file','idx_file_modified','816000 1001'), "
+         "('file','idx_file_size','1091664 1001'), ('file','idx_file_path_u','1188000 1')");
+    const std::optional<QString> documents = QStringLiteral("Documents");
+    QStringList unusedArgs;
+    struct Case {
+        const char* name;
+        QString sql;
+    };
+    const Case cases[] = {
+        {"a group's plain files", "SELECT COUNT(*) FROM file" + SQLiteStore::metaWhere(documents).first},
+        {"extensions of a group", SQLiteStore::extCountsSql(QStringLiteral("Documents"), std::nullopt, unusedArgs)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString plan = planOf(c.sql).join(" / ");
+        EXPECT_TRUE(plan.contains("idx_file_grp (grp=?)")) << plan.toStdString();
     }
 }
