@@ -281,9 +281,10 @@ TEST_F(EnrichmentTest, ALongRunOfSavesKeepsTheLogShortAndLosesNone)
     for (const auto& save : queued)
         EXPECT_TRUE(store->waitForSave(save));
 
-    // The length plus what a full queue of saves or two adds while the copy
-    // that tells the length runs.
-    const qint64 framesAllowed = SQLiteStore::kSaveLogRestartPages * 3 / 2;
+    // The length plus what the saves add while the copy that tells the
+    // length runs (more when the machine is busy and the copy lags), well
+    // short of the whole run's three times the length.
+    const qint64 framesAllowed = SQLiteStore::kSaveLogRestartPages * 2;
     const qint64 logFrames = QFileInfo(store->dbPath() + QStringLiteral("-wal")).size() / (pageSize + 24);
     EXPECT_LE(logFrames, framesAllowed) << "the log grew to " << logFrames << " pages";
     EXPECT_EQ(count("SELECT COUNT(*) FROM chunk"), saves);

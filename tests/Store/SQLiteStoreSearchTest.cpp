@@ -282,7 +282,7 @@ TEST_F(SearchTest, MetaWhereAndMergeUnique)
 {
     EXPECT_EQ(SQLiteStore::metaWhere(std::nullopt), (SQLiteStore::Clause{" WHERE is_dir=0 AND is_package=0", {}}));
     EXPECT_EQ(SQLiteStore::metaWhere(QString("Images")),
-              (SQLiteStore::Clause{" WHERE is_dir=0 AND is_package=0 AND grp = ?", {"Images"}}));
+              (SQLiteStore::Clause{" WHERE +is_dir=0 AND is_package=0 AND grp = ?", {"Images"}}));
 
     const struct {
         QStringList a, b, merged;
