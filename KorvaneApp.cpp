@@ -21,8 +21,6 @@
 
 #include "Platform/Web/OffscreenWeb.h"
 
-#include <QtWebEngineQuick/qtwebenginequickglobal.h>
-
 #include <QApplication>
 #include <QFile>
 #include <QQuickWindow>
@@ -53,10 +51,9 @@ int main(int argc, char* argv[])
     if (headless)
         qputenv("QT_QPA_PLATFORM", "offscreen"); // never needs a display
 
-    // The studio's offscreen pages need their scheme before the application.
+    // The studio's web pages (offscreen, and the live preview's QML web view)
+    // load the web engine when first made; it needs this before the application.
     OffscreenWeb::prepare();
-    // The studio's live preview is a QML web view.
-    QtWebEngineQuick::initialize();
     // A QApplication: the tray item is a QSystemTrayIcon.
     QApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("Korvane"));

@@ -3,21 +3,10 @@
 #include "Platform/FolderScope.h"
 #include "Platform/Web/OffscreenWeb.h"
 #include "Platform/Web/SchemeFiles.h"
+#include "Platform/Web/WebEngineModule.h"
 
-#include <QBuffer>
-#include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
 #include <QHash>
-#include <QMimeDatabase>
-#include <QQuickWebEngineProfile>
 #include <QRandomGenerator>
-#include <QUrlQuery>
-#include <QWebEngineProfile>
-#include <QWebEngineUrlRequestInfo>
-#include <QWebEngineUrlRequestInterceptor>
-#include <QWebEngineUrlRequestJob>
-#include <QWebEngineUrlSchemeHandler>
 
 namespace LivePreviewPages {
 
@@ -34,42 +23,22 @@ QHash<QString, Entry>& hosts()
     return all;
 }
 
-class SchemeHandler : public QWebEngineUrlSchemeHandler {
-public:
-    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
-
-    void requestStarted(QWebEngineUrlRequestJob* job) override
-    {
-        const QUrl url = job->requestUrl();
-        const auto it = hosts().constFind(url.host());
-        if (it == hosts().constEnd()) {
-            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-            return;
-        }
-        const QString host = url.host();
-        SchemeFiles::reply(job, it->html, "text/html;charset=utf-8",
-                           [host](const QString& path) { return resolve(host, path); });
-    }
-};
-
-class Interceptor : public QWebEngineUrlRequestInterceptor {
-public:
-    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
-
-    void interceptRequest(QWebEngineUrlRequestInfo& info) override
-    {
-        const QString scheme = info.requestUrl().scheme().toLower();
-        if (scheme == QLatin1String(OffscreenWeb::kScheme) || scheme == QLatin1String("data")
-            || scheme == QLatin1String("blob"))
-            return;
-        info.block(true);
-    }
-};
+// What the module's scheme handler serves for a host.
+std::optional<WebEngineModule::PreviewServe> serve(const QString& host)
+{
+    const auto it = hosts().constFind(host);
+    if (it == hosts().constEnd())
+        return std::nullopt;
+    return WebEngineModule::PreviewServe {it->html, [host](const QString& path) { return resolve(host, path); }};
+}
 
 } // namespace
 
 QString addHost()
 {
+    // A preview's web view comes with its host: the engine is loaded here,
+    // and its scheme registered, before that view makes any profile.
+    WebEngineModule::functions();
     for (;;) {
         const QString host
             = QStringLiteral("live%1").arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
@@ -118,21 +87,17 @@ QString resolve(const QString& host, const QString& urlPath)
 
 QObject* quickProfile()
 {
-    static QQuickWebEngineProfile* profile = [] {
-        auto* p = new QQuickWebEngineProfile(QCoreApplication::instance()); // no storage name: off the record
-        p->setHttpCacheType(QQuickWebEngineProfile::MemoryHttpCache);
-        p->setPersistentCookiesPolicy(QQuickWebEngineProfile::NoPersistentCookies);
-        p->installUrlSchemeHandler(OffscreenWeb::kScheme, new SchemeHandler(p));
-        p->setUrlRequestInterceptor(new Interceptor(p));
-        return p;
+    static QObject* profile = [] {
+        const WebEngineModule::Functions* module = WebEngineModule::functions();
+        return module ? module->newPreviewProfile(&serve) : nullptr;
     }();
     return profile;
 }
 
 void installOn(QWebEngineProfile* profile)
 {
-    profile->installUrlSchemeHandler(OffscreenWeb::kScheme, new SchemeHandler(profile));
-    profile->setUrlRequestInterceptor(new Interceptor(profile));
+    if (const WebEngineModule::Functions* module = WebEngineModule::functions())
+        module->servePreviewOn(profile, &serve);
 }
 
 } // namespace LivePreviewPages

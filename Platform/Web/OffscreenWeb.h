@@ -45,9 +45,10 @@ namespace OffscreenWeb {
 // The scheme pages are served from.
 inline constexpr char kScheme[] = "korvane-web";
 
-// Registers the private scheme and shares GL contexts; must run in main()
-// before the application object exists (the app and the test programs that
-// load pages call it).
+// Readies the application for the engine (GL contexts shared, the scene
+// graph on OpenGL); must run in main() before the application object exists
+// (the app and the test programs that load pages call it). The engine itself
+// is loaded with the first page or preview profile (WebEngineModule.h).
 void prepare();
 
 // The QT_QPA_PLATFORM and Chromium switches the test programs use for WebGL:
@@ -116,8 +117,6 @@ public:
     QWebEngineView* view() const;
 
 private:
-    void settleAndGrab(int cancelId, std::function<void(QImage)> finish, QRectF rect, double zoom, int mark,
-                       QImage previous, int attempt);
     struct Impl;
     std::unique_ptr<Impl> d;
 };

@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QUrl>
-#include <QWebEngineUrlRequestJob>
 
 namespace SchemeFiles {
 
@@ -46,30 +45,6 @@ QByteArray mimeFor(const QString& file)
         return "application/wasm";
     static const QMimeDatabase db;
     return db.mimeTypeForFile(file, QMimeDatabase::MatchExtension).name().toLatin1();
-}
-
-void reply(QWebEngineUrlRequestJob* job, const QByteArray& html, const QByteArray& htmlType,
-           const std::function<QString(const QString& path)>& resolve)
-{
-    const QString path = job->requestUrl().path(QUrl::FullyDecoded);
-    if (path == QLatin1String("/index.html") || path == QLatin1String("/")) {
-        auto* buffer = new QBuffer(job);
-        buffer->setData(html);
-        buffer->open(QIODevice::ReadOnly);
-        job->reply(htmlType, buffer);
-        return;
-    }
-    const QString file = resolve ? resolve(path) : QString();
-    if (file.isEmpty()) {
-        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-        return;
-    }
-    auto* device = new QFile(file, job);
-    if (!device->open(QIODevice::ReadOnly)) {
-        job->fail(QWebEngineUrlRequestJob::RequestFailed);
-        return;
-    }
-    job->reply(mimeFor(file), device);
 }
 
 } // namespace SchemeFiles

@@ -1,14 +1,10 @@
-// Answering one request of the private web scheme: the page's own HTML at
-// "/" and "/index.html", otherwise a file under one of the page's folders.
-// The offscreen pages and the live preview serve their pages this way.
+// Which file a request of the private web scheme names under one of a page's
+// folders, and the media type it is served with (SchemeReply answers the
+// request inside the web module).
 #pragma once
 
 #include <QByteArray>
 #include <QString>
-
-#include <functional>
-
-class QWebEngineUrlRequestJob;
 
 namespace SchemeFiles {
 
@@ -19,10 +15,5 @@ QString fileUnder(const QString& root, const QString& rel);
 
 // The media type a file is served with.
 QByteArray mimeFor(const QString& file);
-
-// Answers `job`: `html` (as `htmlType`) for the page itself, else the file
-// `resolve` gives for the decoded path, else "not found".
-void reply(QWebEngineUrlRequestJob* job, const QByteArray& html, const QByteArray& htmlType,
-           const std::function<QString(const QString& path)>& resolve);
 
 } // namespace SchemeFiles

@@ -180,6 +180,7 @@ TEST_F(InstalledCopy, TheTreeIsCompleteSelfContainedAndValid)
             {"libexec/korvane/korvane-mcp", true},
             {"libexec/korvane/korvane-duckdb", true},
             {"lib/korvane/libkorvane_extraction.so", false},
+            {"lib/korvane/libkorvane_web.so", false},
             {"lib/korvane/korvane-extract", true},
             {"lib/korvane/libduckdb.so", false},
             {"lib/korvane/libmtmd.so", false},

@@ -392,6 +392,14 @@ QString KorvaneRun::log()
     return m_log;
 }
 
+bool KorvaneRun::mapsFile(const QString& part) const
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(m_process.processId()));
+    if (m_process.processId() <= 0 || !maps.open(QIODevice::ReadOnly))
+        return false;
+    return QString::fromUtf8(maps.readAll()).contains(part);
+}
+
 QStringList KorvaneRun::qmlProblems()
 {
     // The screens' faults, and script errors of its pages too.

@@ -137,6 +137,9 @@ public:
 
     // Everything it wrote to standard error so far.
     QString log();
+    // Whether the running process has a file whose path contains `part`
+    // mapped (/proc/<pid>/maps): which libraries it has loaded so far.
+    bool mapsFile(const QString& part) const;
     // The lines of the log that report a fault of the screens: QML errors and
     // warnings, failed bindings, a failed load. A journey has none.
     QStringList qmlProblems();

@@ -4,14 +4,16 @@
 // with the proposed one: each writes a PDF whose pages render. The
 // application shows no window but its main window all along: the studio's
 // hidden pages (layout, page pictures) are never windows on the screen, and
-// the save dialog is drawn in the main window. Controls are found in the
-// accessibility tree by their role and name.
+// the save dialog is drawn in the main window. The web engine is loaded
+// only once the studio is opened, and says nothing about its set-up when it
+// is. Controls are found in the accessibility tree by their role and name.
 #include "tests/Journeys/JourneyControls.h"
 #include "tests/Journeys/JourneyPreamble.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -23,6 +25,8 @@ TEST(StudioJourney, ANewDocumentShowsItsPreviewAndNoStrayWindow)
         GTEST_SKIP() << desktop.why().toStdString();
     KorvaneRun app(desktop);
     ASSERT_TRUE(startOnHome(desktop, app, R"({"korvane.onboarded": true})"));
+    // The web engine comes with the studio's pages: Home is up without it.
+    EXPECT_FALSE(app.mapsFile(QStringLiteral("libQt6WebEngineCore")));
     QString why;
     ASSERT_TRUE(goToScreen("^Studio$", &why)) << why.toStdString();
     ASSERT_TRUE(desktop.waitForText("Build documents in your brand", kHangMs)) << desktop.screenText().toStdString();
@@ -45,6 +49,7 @@ TEST(StudioJourney, ANewDocumentShowsItsPreviewAndNoStrayWindow)
     ASSERT_TRUE(desktop.waitForText("Added a Cover page", kHangMs)) << desktop.screenText().toStdString();
     desktop.shot("journey-studio-5-cover");
     EXPECT_EQ(desktop.mappedWindowNames(), QStringList{"Korvane"});
+    EXPECT_TRUE(app.mapsFile(QStringLiteral("libQt6WebEngineCore")));
 
     // "Export PDF"; its tooltip says what it does.
     const std::optional<AtspiNode> exportPdf = waitForControl("push button", "^Export PDF$", &why);
@@ -97,4 +102,13 @@ TEST(StudioJourney, ANewDocumentShowsItsPreviewAndNoStrayWindow)
         desktop.shot(QStringLiteral("journey-studio-7-exported-%1").arg(e.typed ? "typed" : "proposed"));
     }
     EXPECT_TRUE(endsClean(desktop, app));
+    // Nothing of the engine's own complaints about its set-up: it was loaded
+    // after the application yet found what it needs (a shared GL context, the
+    // scene graph on OpenGL, its scheme registered before its first profile).
+    const QRegularExpression setup(
+        QStringLiteral("initialized from a plugin|ShareOpenGLContexts|setGraphicsApi|register(ed)? .*scheme|"
+                       "scheme.*(not registered|unknown)|Web pages are unavailable"),
+        QRegularExpression::CaseInsensitiveOption);
+    for (const QString& line : app.log().split('\n', Qt::SkipEmptyParts))
+        EXPECT_FALSE(setup.match(line).hasMatch()) << line.toStdString();
 }
