@@ -179,22 +179,24 @@ TEST_F(BackgroundPass, BatchesHoldThirtyFilesForEachWorker)
 // The pass runs its batches overlapped: the next batch's files are begun
 // while the one before is still saved. When the user comes back the pass
 // stops at its workers' next file and fetches no further batch, whether the
-// pass sees it at a batch's end or the schedule's tick stops it: the files
-// begun are saved, and a later pass does the rest, each file once.
+// pass sees it at a batch's end or the schedule's tick stops it; so does a
+// pass whose state goes away (the app quitting). The files begun are saved,
+// and a later pass does the rest, each file once.
 TEST_F(BackgroundPass, TheRuleTurningFalseStopsThePassAtItsNextFile)
 {
-    enum class Seen { atABatchsEnd, byTheTick };
-    for (const Seen seen : {Seen::atABatchsEnd, Seen::byTheTick}) {
-        SCOPED_TRACE(seen == Seen::atABatchsEnd ? "at a batch's end" : "by the tick");
-        const QString folder = seen == Seen::atABatchsEnd ? "/end" : "/tick";
+    enum class Seen { atABatchsEnd, byTheTick, stateGone };
+    for (const Seen seen : {Seen::atABatchsEnd, Seen::byTheTick, Seen::stateGone}) {
+        SCOPED_TRACE(seen == Seen::atABatchsEnd ? "at a batch's end"
+                     : seen == Seen::byTheTick  ? "by the tick"
+                                                : "the state gone");
+        const QString folder = seen == Seen::atABatchsEnd ? "/end" : seen == Seen::byTheTick ? "/tick" : "/gone";
         // Newest last, in batches of four: f15 to f12 first, then f11 to f08,
         // f07 to f04 and f03 to f00.
         QList<ScannedFile> files = filesIn(folder, 16);
         for (int i = 0; i < files.size(); ++i)
             files[i].modified = 1000 + i;
         addFiles(files);
-        AppState& s = state ? *state : start();
-        EnrichmentState& enrich = *s.enrichment();
+        EnrichmentState* enrich = (state ? *state : start()).enrichment();
         idleProbe->idle = 3600;
         EnrichmentState::vlmBackgroundEnabled = true; // batches of four files
 
@@ -208,7 +210,14 @@ TEST_F(BackgroundPass, TheRuleTurningFalseStopsThePassAtItsNextFile)
         bool released = false;
         int pass = 1;
         std::map<int, QStringList> reads; // by pass
-        enrich.services().passServices = [&, folder] {
+        const auto release = [&] {
+            {
+                std::lock_guard lock(m);
+                released = true;
+            }
+            cv.notify_all();
+        };
+        const auto readers = [&, folder] {
             EnrichRun::Services svc = EnrichRun::Services::device();
             svc.readers.isOnlineOnly = [](const QString&) { return false; };
             svc.readers.extractText = [&, folder](const QString& path, const QString&) {
@@ -226,26 +235,30 @@ TEST_F(BackgroundPass, TheRuleTurningFalseStopsThePassAtItsNextFile)
             };
             return svc;
         };
-        const auto c = QObject::connect(&enrich, &EnrichmentState::bgDoneSessionChanged, [&] {
-            if (enrich.bgDoneSession() == 0 || idleProbe->idle == 1)
+        enrich->services().passServices = readers;
+        bool told = false;
+        const auto c = QObject::connect(enrich, &EnrichmentState::bgDoneSessionChanged, [&] {
+            if (enrich->bgDoneSession() == 0 || told)
                 return;
-            idleProbe->idle = 1; // the user is back
+            told = true;
+            if (seen != Seen::stateGone)
+                idleProbe->idle = 1; // the user is back
             if (seen == Seen::byTheTick)
-                enrich.scheduleTick();
-            // Once the pass has been told, the waiting files go on.
-            QMetaObject::invokeMethod(
-                &enrich,
-                [&] {
-                    {
-                        std::lock_guard lock(m);
-                        released = true;
-                    }
-                    cv.notify_all();
-                },
-                Qt::QueuedConnection);
+                enrich->scheduleTick();
+            if (seen == Seen::stateGone)
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [&] {
+                        enrich = nullptr;
+                        state.reset();
+                        release();
+                    },
+                    Qt::QueuedConnection);
+            else // once the pass has been told, the waiting files go on
+                QMetaObject::invokeMethod(enrich, release, Qt::QueuedConnection);
         });
-        enrich.startBackgroundEnrich();
-        ASSERT_TRUE(waitUntil([&] { return released && !enrich.bgRunning(); }, 60000));
+        enrich->startBackgroundEnrich();
+        ASSERT_TRUE(waitUntil([&] { return released && (!enrich || !enrich->bgRunning()); }, 60000));
         // Its workers have left (the begun files saved) once the pool is idle.
         ASSERT_TRUE(waitUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 60000));
         QObject::disconnect(c);
@@ -255,17 +268,21 @@ TEST_F(BackgroundPass, TheRuleTurningFalseStopsThePassAtItsNextFile)
         for (const QString& path : reads[1])
             EXPECT_GE(path.mid(folder.size() + 2, 2).toInt(), 4) << "the fourth batch was fetched: " << path.toStdString();
         if (seen == Seen::atABatchsEnd) {
-            EXPECT_EQ(enrich.bgDoneSession(), stored);
-            EXPECT_EQ(enrich.bgRemaining(), 16 - stored);
+            EXPECT_EQ(enrich->bgDoneSession(), stored);
+            EXPECT_EQ(enrich->bgRemaining(), 16 - stored);
         }
 
         {
             std::lock_guard lock(m);
             pass = 2;
         }
+        if (!enrich) {
+            enrich = start().enrichment();
+            enrich->services().passServices = readers;
+        }
         idleProbe->idle = 3600;
-        enrich.startBackgroundEnrich();
-        ASSERT_TRUE(waitUntil([&] { return !enrich.bgRunning(); }, 60000));
+        enrich->startBackgroundEnrich();
+        ASSERT_TRUE(waitUntil([&] { return !enrich->bgRunning(); }, 60000));
         ASSERT_TRUE(waitUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 60000));
         EXPECT_EQ(count("SELECT count(*) FROM analysis WHERE path LIKE '" + folder + "/%'"), 16);
         QStringList all = reads[1] + reads[2];
