@@ -294,6 +294,35 @@ TEST_F(BackgroundPass, TheRuleTurningFalseStopsThePassAtItsNextFile)
     }
 }
 
+// Cheap types first: every document is read before any image, every image
+// before any spreadsheet, whatever their dates (the spreadsheets are newest).
+TEST_F(BackgroundPass, EachTierEndsBeforeTheNextBegins)
+{
+    QList<ScannedFile> files = filesIn("/mix", 8, "xlsx") + filesIn("/mix", 8, "jpg") + filesIn("/mix", 8, "txt");
+    for (int i = 0; i < files.size(); ++i)
+        files[i].modified = 2000 - i;
+    addFiles(files);
+    AppState& s = start();
+    EnrichmentState& enrich = *s.enrichment();
+    enrich.services().passServices = [this] {
+        EnrichRun::Services svc = EnrichRun::Services::device();
+        svc.readers.isOnlineOnly = [](const QString&) { return false; };
+        svc.readers.extractText = [this](const QString& path, const QString&) {
+            note(path.section('.', -1));
+            return std::optional<Content::Extracted>(Content::Extracted{QString("tide tables"), "text"});
+        };
+        svc.readers.imageVision = [](const QString&) { return Content::ImageVision{}; };
+        svc.readers.imageMetadata = [](const QString&) { return std::optional<ImageMeta>(); };
+        return svc;
+    };
+    idleProbe->idle = 3600;
+    enrich.startBackgroundEnrich();
+    ASSERT_TRUE(waitUntil([&] { return !enrich.bgRunning(); }, 60000));
+    EXPECT_EQ(count("SELECT count(*) FROM analysis WHERE path LIKE '/mix/%'"), 24);
+    QMutexLocker lock(&mutex);
+    EXPECT_EQ(events, QStringList(8, "txt") + QStringList(8, "jpg") + QStringList(8, "xlsx"));
+}
+
 TEST_F(BackgroundPass, ANewerStartMakesTheOlderPassStaleWithoutClearingItsFlag)
 {
     addFiles(filesIn("/lib", 40));
