@@ -108,13 +108,10 @@ struct KorvaneRun {
 // then every file enriched as the app's queue does it (cursor batches of the
 // queue's size for each worker, each on `width` workers, with the device's
 // readers).
-inline KorvaneRun indexWithKorvane(const QString& corpus, const QString& data, int width,
-                                   const EnrichRun::Services& services)
+// The corpus walked into `store` (a fresh library) as a first scan does; the
+// rows the walk wrote go to `run.files` and its time to `run.scanSeconds`.
+inline void walkIntoLibrary(const QString& corpus, SQLiteStore& store, KorvaneRun& run)
 {
-    KorvaneRun run;
-    QDir(data).removeRecursively();
-    QDir().mkpath(data);
-    SQLiteStore store(data);
     store.installFTSTriggers();
     store.markFTSBuilt();
     QElapsedTimer t;
@@ -131,7 +128,18 @@ inline KorvaneRun indexWithKorvane(const QString& corpus, const QString& data, i
         QCoreApplication::processEvents();
     }
     run.scanSeconds = double(t.nsecsElapsed()) / 1e9;
-    t.restart();
+}
+
+inline KorvaneRun indexWithKorvane(const QString& corpus, const QString& data, int width,
+                                   const EnrichRun::Services& services)
+{
+    KorvaneRun run;
+    QDir(data).removeRecursively();
+    QDir().mkpath(data);
+    SQLiteStore store(data);
+    walkIntoLibrary(corpus, store, run);
+    QElapsedTimer t;
+    t.start();
     // As the queue's cursor job runs: batch after batch on the same workers,
     // the next fetched while the last files of the one before are saved.
     std::optional<qint64> afterMod;

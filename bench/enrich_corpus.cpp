@@ -28,6 +28,17 @@
 //   bench_enrich_corpus [--corpus DIR] [--rounds R] [--workers N]
 //   bench_enrich_corpus [--corpus DIR] --only N [--data DIR]   # one Korvane run on N workers (for a profiler)
 //   bench_enrich_corpus --index-child CORPUS DATA N            # what each round starts (for /usr/bin/time)
+//   bench_enrich_corpus [--corpus DIR] --pass [--against BIN] [--rounds R]
+//   bench_enrich_corpus --pass-child CORPUS DATA               # what each --pass round starts
+//
+// `--pass` times the app's own idle-time background pass instead: in each
+// round a fresh process walks the corpus into a new library and runs the
+// enrichment state's background pass over it (the user away, no model, the
+// app's width and batches) until the pass says it is done. With `--against`
+// another build of this program runs the same child in the same rounds, in
+// alternating order (before and after a change; BIN must sit beside the
+// korvane-extract helper, in build/bin, to read PDF text). Each child runs under
+// /usr/bin/time; both timings are printed.
 //
 // The corpus is $BENCH_HOME/tree/Documents/corpus by default (made by
 // shared/bench/gen_home_tree.py); it is only read.
@@ -36,15 +47,21 @@
 #include "RecollCorpus.h"
 
 #include "Model/Enrichment/EnrichRun.h"
+#include "Model/Enrichment/EnrichmentState.h"
 #include "Model/Store/EnrichmentWriteTotals.h"
 #include "Model/Store/SQLiteStore.h"
+#include "Platform/IdleProbe.h"
+#include "Platform/Settings.h"
 #include "Platform/SystemMemory.h"
+#include "Platform/TimerSource.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cstdio>
@@ -124,10 +141,144 @@ ChildRun runIndexChild(const QString& corpus, const QString& data, int width, co
     return out;
 }
 
+// The user away for an hour: the idle rule lets the pass run throughout.
+class AwayProbe : public IdleProbe {
+public:
+    std::optional<double> idleSeconds() const override { return 3600.0; }
+};
+
+// One background pass as the app runs it, over a fresh library of the corpus.
+int passChild(const QString& corpus, const QString& data)
+{
+    QDir(data).removeRecursively();
+    QDir().mkpath(data);
+    auto store = std::make_shared<SQLiteStore>(data);
+    RecollCorpus::KorvaneRun walk;
+    RecollCorpus::walkIntoLibrary(corpus, *store, walk);
+    Settings settings(data + QStringLiteral("/settings.json"));
+    TimerSource timers;
+    FeatureContext context;
+    context.openStore = [store] { return store.get(); };
+    context.shareStore = [store] { return store; };
+    context.settings = &settings;
+    context.timers = &timers;
+    EnrichmentState::Services services;
+    services.idleProbe = std::make_shared<AwayProbe>();
+    services.scanning = [] { return false; };
+    EnrichmentState enrich(context, services);
+    QElapsedTimer t;
+    t.start();
+    QEventLoop loop;
+    QObject::connect(&enrich, &EnrichmentState::bgRunningChanged, &loop, [&] {
+        if (!enrich.bgRunning())
+            loop.quit();
+    });
+    enrich.startBackgroundEnrich();
+    if (enrich.bgRunning())
+        loop.exec();
+    const double pass = double(t.nsecsElapsed()) / 1e9;
+    // The pass's last hop (its caches handed back) ends before the process does.
+    QThreadPool::globalInstance()->waitForDone();
+    const qint64 analysed = store->enrichedTotal();
+    std::printf("scan %.6f pass %.6f files %lld enriched %lld remaining %lld\n", walk.scanSeconds, pass,
+                static_cast<long long>(walk.files), static_cast<long long>(analysed),
+                static_cast<long long>(enrich.bgRemaining()));
+    return 0;
+}
+
+struct PassRun {
+    bool ok = false;
+    double seconds = 0; // the whole process, as this program timed it
+    double scan = 0;
+    double pass = 0;
+    long long files = 0;
+    long long enriched = 0;
+    long long remaining = 0;
+    double timeWall = 0; // under /usr/bin/time
+    long long timeMaxKB = 0;
+};
+
+PassRun runPassChild(const QString& program, const QString& corpus, const QString& data)
+{
+    PassRun out;
+    QProcess p;
+    p.setProcessChannelMode(QProcess::SeparateChannels);
+    const QStringList args{QStringLiteral("-f"), QStringLiteral("TIME %e %M"), program, QStringLiteral("--pass-child"),
+                           corpus, data};
+    QElapsedTimer t;
+    t.start();
+    p.start(QStringLiteral("/usr/bin/time"), args);
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return out;
+    out.seconds = double(t.nsecsElapsed()) / 1e9;
+    const QByteArray err = p.readAllStandardError();
+    // A build away from its extraction helper reads no PDF text: no comparison.
+    if (err.contains("PDF text is unavailable")) {
+        std::fprintf(stderr, "%s reads no PDF text here (it needs korvane-extract beside it)\n", qPrintable(program));
+        return out;
+    }
+    const qsizetype at = err.lastIndexOf("TIME ");
+    out.ok = std::sscanf(p.readAllStandardOutput().constData(), "scan %lf pass %lf files %lld enriched %lld remaining %lld",
+                         &out.scan, &out.pass, &out.files, &out.enriched, &out.remaining)
+                 == 5
+          && at >= 0 && std::sscanf(err.constData() + at, "TIME %lf %lld", &out.timeWall, &out.timeMaxKB) == 2;
+    return out;
+}
+
+// Paired rounds of the background pass: this build, and `other` when given.
+int passRounds(const QString& corpus, qint64 corpusFiles, const QString& other, int rounds)
+{
+    QTemporaryDir tmp;
+    const QString self = QCoreApplication::applicationFilePath();
+    std::printf("load average at the start: %.2f\n", RecollCorpus::loadAverage());
+    std::printf("%-6s %-10s %10s %10s %10s %12s %10s %9s %9s\n", "round", "build", "scan s", "pass s", "process s",
+                "/usr/bin/time", "peak MB", "analysed", "left");
+    std::vector<double> mine, theirs, ratios;
+    bool all = true;
+    const auto one = [&](int round, const QString& program, const char* name, std::vector<double>& into) {
+        const PassRun r = runPassChild(program, corpus, tmp.path() + QStringLiteral("/pass"));
+        if (!r.ok) {
+            std::printf("%-6d %-10s the process failed\n", round, name);
+            all = false;
+            return;
+        }
+        into.push_back(r.pass);
+        std::printf("%-6d %-10s %10.3f %10.3f %10.3f %12.2f %10.1f %9lld %9lld\n", round, name, r.scan, r.pass,
+                    r.seconds, r.timeWall, double(r.timeMaxKB) / 1024, r.enriched, r.remaining);
+        if (r.files != corpusFiles || r.enriched != corpusFiles || r.remaining != 0)
+            all = false;
+    };
+    for (int round = 1; round <= rounds; ++round) {
+        if (other.isEmpty() || round % 2) {
+            one(round, self, "this", mine);
+            if (!other.isEmpty())
+                one(round, other, "other", theirs);
+        } else {
+            one(round, other, "other", theirs);
+            one(round, self, "this", mine);
+        }
+        if (!other.isEmpty() && mine.size() == size_t(round) && theirs.size() == size_t(round))
+            ratios.push_back(mine.back() / theirs.back());
+    }
+    std::printf("load average at the end: %.2f; %d rounds\n", RecollCorpus::loadAverage(), rounds);
+    std::printf("background pass to done, this build: %.3f s (median)", median(mine));
+    if (!other.isEmpty())
+        std::printf("; the other build: %.3f s; this / other %.2fx (median of the rounds' ratios)", median(theirs),
+                    median(ratios));
+    std::printf("\n%s\n", all ? "every file analysed, none left" : "NOT every file analysed");
+    return all ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 4 && !std::strcmp(argv[1], "--pass-child")) {
+        SystemMemory::keepFreedHeap();
+        SystemMemory::shareThreadHeaps();
+        QCoreApplication app(argc, argv);
+        return passChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    }
     if (argc == 5 && !std::strcmp(argv[1], "--index-child")) {
         // As the app sets it at start, before anything is allocated.
         SystemMemory::keepFreedHeap();
@@ -152,6 +303,8 @@ int main(int argc, char** argv)
     int workers = EnrichRun::parallelWidth(false, false);
     int only = 0; // --only W: one Korvane run with W workers, nothing else (for a profiler)
     QString keep; // --data DIR: where that run's library goes (kept)
+    bool pass = false; // --pass: the app's background pass instead
+    QString against;   // --against BIN: another build's pass in the same rounds
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--corpus") && i + 1 < argc)
             corpusArg = QString::fromLocal8Bit(argv[++i]);
@@ -163,8 +316,12 @@ int main(int argc, char** argv)
             only = std::max(1, std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--data") && i + 1 < argc)
             keep = QString::fromLocal8Bit(argv[++i]);
+        else if (!std::strcmp(argv[i], "--pass"))
+            pass = true;
+        else if (!std::strcmp(argv[i], "--against") && i + 1 < argc)
+            against = QString::fromLocal8Bit(argv[++i]);
         else {
-            std::fprintf(stderr, "usage: bench_enrich_corpus [--corpus DIR] [--rounds R] [--workers N]\n");
+            std::fprintf(stderr, "usage: bench_enrich_corpus [--corpus DIR] [--rounds R] [--workers N] | --pass [--against BIN]\n");
             return 2;
         }
     }
@@ -174,6 +331,8 @@ int main(int argc, char** argv)
         return 1;
     printMachine();
     std::printf("corpus: %s, %lld files\n", qPrintable(corpus), qint64(files.size()));
+    if (pass)
+        return passRounds(corpus, files.size(), against, rounds);
 
     QTemporaryDir tmp;
     if (only > 0) {

@@ -3,7 +3,9 @@
 // analysis, newest first, cheap types before expensive ones. Control flow runs
 // here on the main thread; store reads, text extraction, cutting, embedding
 // and summarising run on workers. A newer start (or the tick) bumps bgToken
-// and the older pass ends at its next check.
+// and the older pass ends at its next check; the workers enriching new files
+// read the token, and whether the rule still allows the pass, through atomics
+// the main thread sets, before each file and each batch.
 #include "Model/Enrichment/EnrichmentState.h"
 
 #include "Model/Enrichment/EnrichBacklog.h"
@@ -29,8 +31,9 @@ struct BackgroundPassState {
     int batchSize = 30;
     QList<QStringList> tiers;
     int tier = 0;
-    qint64 afterMod = std::numeric_limits<qint64>::max();
-    qint64 afterRow = std::numeric_limits<qint64>::max();
+    // Set on the main thread when the rule stopped allowing the pass; its
+    // workers read it before each file and each batch.
+    std::shared_ptr<std::atomic<bool>> halted = std::make_shared<std::atomic<bool>>(false);
 };
 
 struct BacklogRun {
@@ -58,13 +61,13 @@ constexpr int kPassBatchWithCaptions = 4;
 
 void EnrichmentState::stopBackgroundEnrich()
 {
-    ++bgToken;
+    nextBgToken();
     setBgRunning(false);
 }
 
 void EnrichmentState::startBackgroundEnrich()
 {
-    ++bgToken;
+    nextBgToken();
     if (!enrichmentAllowedNow()) {
         setBgRunning(false);
         return;
@@ -203,43 +206,60 @@ void EnrichmentState::runPassTiers(std::shared_ptr<BackgroundPassState> pass)
         setEnrichKickingOff(false);
         return;
     }
+    // One run pages through the tier as the queue's cursor jobs do: a worker
+    // fetches the next batch once the one before has handed out its last
+    // file. The rule is asked here, on the main thread, at each batch's end;
+    // once it says no (or a newer pass begins) the workers begin no further
+    // file and fetch no further batch. What they had begun is saved and
+    // counted; the files not begun stay without an analysis for a later pass.
     std::shared_ptr<SQLiteStore> st = sharedStore();
-    const BackgroundPassState p = *pass;
-    inBackground([this, st, p, pass]() -> std::function<void()> {
-        const auto batch = st->enrichBatchChecked(p.afterMod, p.afterRow, {}, std::nullopt, std::nullopt,
-                                                  p.tiers.at(p.tier), p.batchSize);
-        return [this, pass, batch] {
+    const QStringList exts = pass->tiers.at(pass->tier);
+    const int batchSize = pass->batchSize;
+    auto after = std::make_shared<std::pair<qint64, qint64>>(std::numeric_limits<qint64>::max(),
+                                                             std::numeric_limits<qint64>::max());
+    EnrichRun::NextBatch next = [st, exts, batchSize, after]() -> std::optional<QList<ScannedFile>> {
+        const auto batch =
+            st->enrichBatchChecked(after->first, after->second, {}, std::nullopt, std::nullopt, exts, batchSize);
+        if (!batch)
+            return std::nullopt;
+        if (!batch->empty())
+            *after = {qint64(batch->back().modified), batch->back().id};
+        return QList<ScannedFile>(batch->begin(), batch->end());
+    };
+    EnrichRun::StopCheck stop = [live = liveBgToken, token = pass->token, halted = pass->halted] {
+        return live->load() != token || halted->load();
+    };
+    const EnrichRun::Services services = m_services.passServices ? m_services.passServices() : deviceServices();
+    EnrichRun::startBatches(
+        std::move(next), st, pass->useLLM, EnrichRun::parallelWidth(lowMemoryMode(), pass->useLLM), services, this,
+        [this, pass](const QList<EnrichOutcome>& outcomes) {
             if (bgStale(pass->token))
                 return;
-            if (!batch) {
+            const qint64 n = outcomes.size();
+            ingestEnrichOutcomes(outcomes);
+            setBgDoneSession(bgDoneSession() + n);
+            setBgTotalEnriched(bgTotalEnriched() + n);
+            setBgRemaining(std::max<qint64>(0, bgRemaining() - n));
+            if (!bgStale(pass->token) && !enrichmentAllowedNow())
+                pass->halted->store(true);
+        },
+        [this, pass](bool ok) {
+            if (bgStale(pass->token))
+                return;
+            if (pass->halted->load()) {
+                setBgRunning(false);
+                setEnrichKickingOff(false);
+                return;
+            }
+            if (!ok) {
                 Log::write(QStringLiteral("Background enrichment: could not read the files still to enrich; "
                                           "this tier ends early"));
                 *pass->cut = true;
             }
-            if (!batch || batch->empty()) {
-                ++pass->tier;
-                pass->afterMod = std::numeric_limits<qint64>::max();
-                pass->afterRow = std::numeric_limits<qint64>::max();
-                runPassTiers(pass);
-                return;
-            }
-            pass->afterMod = qint64(batch->back().modified);
-            pass->afterRow = batch->back().id;
-            const QList<ScannedFile> files(batch->begin(), batch->end());
-            enrichConcurrently(files, pass->useLLM, [this, pass](const QList<EnrichOutcome>& outcomes) {
-                if (bgStale(pass->token))
-                    return;
-                const qint64 n = outcomes.size();
-                if (n > 0) {
-                    ingestEnrichOutcomes(outcomes);
-                    setBgDoneSession(bgDoneSession() + n);
-                    setBgTotalEnriched(bgTotalEnriched() + n);
-                    setBgRemaining(std::max<qint64>(0, bgRemaining() - n));
-                }
-                runPassTiers(pass);
-            });
-        };
-    });
+            ++pass->tier;
+            runPassTiers(pass);
+        },
+        std::move(stop));
 }
 
 // ---- the catch-up stages ---------------------------------------------------

@@ -87,7 +87,7 @@ void EnrichmentState::startQueue()
         return;
     }
     if (bgRunning()) {
-        ++bgToken;
+        nextBgToken();
         setBgRunning(false);
         bgPausedForQueue = true;
     }
@@ -265,7 +265,7 @@ void EnrichmentState::pauseEnrichment()
     setEnrichPaused(true);
     setEnrichKickingOff(false);
     resumeBgAfterPause = bgRunning();
-    ++bgToken;
+    nextBgToken();
     setBgRunning(false);
     nextEnrichToken();
     setEnrichRunning(false);

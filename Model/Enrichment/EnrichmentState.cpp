@@ -32,7 +32,14 @@ EnrichmentState::EnrichmentState(FeatureContext context, Services services, QObj
     buildExtractOptions();
 }
 
-EnrichmentState::~EnrichmentState() = default;
+EnrichmentState::~EnrichmentState()
+{
+    // Runs of batches still going stop at their workers' next file, rather
+    // than page through the rest of their files for an object that is gone
+    // (and keep the thread pool, which the application's exit waits for).
+    nextEnrichToken();
+    nextBgToken();
+}
 
 bool EnrichmentState::cloudDownloadAllowed()
 {

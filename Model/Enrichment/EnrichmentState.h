@@ -120,6 +120,9 @@ public:
         std::function<bool()> captionPassAllowed;
         // The readers, embedding and summariser of the catch-up stages.
         std::function<EnrichRun::Services()> backlogServices;
+        // The same for the background pass's files without an analysis;
+        // empty means the device's.
+        std::function<EnrichRun::Services()> passServices;
         // Moves a folder to the Trash; true when it went. Empty means the
         // desktop's Trash.
         std::function<bool(const QString& folder)> moveToTrash;
@@ -244,6 +247,14 @@ public:
         return [live = liveEnrichToken, token] { return live->load() != token; };
     }
     qint64 bgToken = 0;
+    // The background pass's current token for its batches' workers, which
+    // stop taking files once it moved on; set only through nextBgToken().
+    std::shared_ptr<std::atomic<qint64>> liveBgToken = std::make_shared<std::atomic<qint64>>(0);
+    qint64 nextBgToken()
+    {
+        liveBgToken->store(++bgToken);
+        return bgToken;
+    }
     int m_memoryWatchers = 0; // views showing appMemoryBytes (watchMemory)
     std::unique_ptr<TimerSource::Handle> scheduleTimer;
     bool resumeBgAfterPause = false;

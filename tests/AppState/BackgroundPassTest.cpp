@@ -8,6 +8,11 @@
 
 #include <QMutex>
 
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+
 namespace {
 
 class BackgroundPass : public AppStateTest {
@@ -171,22 +176,151 @@ TEST_F(BackgroundPass, BatchesHoldThirtyFilesForEachWorker)
     }
 }
 
-TEST_F(BackgroundPass, TheRuleTurningFalseEndsThePassBeforeTheNextBatch)
+// The pass runs its batches overlapped: the next batch's files are begun
+// while the one before is still saved. When the user comes back the pass
+// stops at its workers' next file and fetches no further batch, whether the
+// pass sees it at a batch's end or the schedule's tick stops it; so does a
+// pass whose state goes away (the app quitting). The files begun are saved,
+// and a later pass does the rest, each file once.
+TEST_F(BackgroundPass, TheRuleTurningFalseStopsThePassAtItsNextFile)
 {
-    addFiles(filesIn("/lib", 12));
+    enum class Seen { atABatchsEnd, byTheTick, stateGone };
+    for (const Seen seen : {Seen::atABatchsEnd, Seen::byTheTick, Seen::stateGone}) {
+        SCOPED_TRACE(seen == Seen::atABatchsEnd ? "at a batch's end"
+                     : seen == Seen::byTheTick  ? "by the tick"
+                                                : "the state gone");
+        const QString folder = seen == Seen::atABatchsEnd ? "/end" : seen == Seen::byTheTick ? "/tick" : "/gone";
+        // Newest last, in batches of four: f15 to f12 first, then f11 to f08,
+        // f07 to f04 and f03 to f00.
+        QList<ScannedFile> files = filesIn(folder, 16);
+        for (int i = 0; i < files.size(); ++i)
+            files[i].modified = 1000 + i;
+        addFiles(files);
+        EnrichmentState* enrich = (state ? *state : start()).enrichment();
+        idleProbe->idle = 3600;
+        EnrichmentState::vlmBackgroundEnabled = true; // batches of four files
+
+        // The first batch's last file ends only once the second batch began,
+        // and the second batch's files wait until the user is back and the
+        // pass was told: at most two batches are held, so the fourth can be
+        // fetched only after the user came back.
+        std::mutex m;
+        std::condition_variable cv;
+        bool secondBegun = false;
+        bool released = false;
+        int pass = 1;
+        std::map<int, QStringList> reads; // by pass
+        const auto release = [&] {
+            {
+                std::lock_guard lock(m);
+                released = true;
+            }
+            cv.notify_all();
+        };
+        const auto readers = [&, folder] {
+            EnrichRun::Services svc = EnrichRun::Services::device();
+            svc.readers.isOnlineOnly = [](const QString&) { return false; };
+            svc.readers.extractText = [&, folder](const QString& path, const QString&) {
+                std::unique_lock lock(m);
+                reads[pass] << path;
+                const int n = path.mid(folder.size() + 2, 2).toInt();
+                if (n == 12)
+                    cv.wait_for(lock, std::chrono::seconds(30), [&] { return secondBegun; });
+                if (n >= 8 && n < 12) {
+                    secondBegun = true;
+                    cv.notify_all();
+                    cv.wait_for(lock, std::chrono::seconds(30), [&] { return released; });
+                }
+                return std::optional<Content::Extracted>(Content::Extracted{QString("tide tables"), "text"});
+            };
+            return svc;
+        };
+        enrich->services().passServices = readers;
+        bool told = false;
+        const auto c = QObject::connect(enrich, &EnrichmentState::bgDoneSessionChanged, [&] {
+            if (enrich->bgDoneSession() == 0 || told)
+                return;
+            told = true;
+            if (seen != Seen::stateGone)
+                idleProbe->idle = 1; // the user is back
+            if (seen == Seen::byTheTick)
+                enrich->scheduleTick();
+            if (seen == Seen::stateGone)
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [&] {
+                        enrich = nullptr;
+                        state.reset();
+                        release();
+                    },
+                    Qt::QueuedConnection);
+            else // once the pass has been told, the waiting files go on
+                QMetaObject::invokeMethod(enrich, release, Qt::QueuedConnection);
+        });
+        enrich->startBackgroundEnrich();
+        ASSERT_TRUE(waitUntil([&] { return released && (!enrich || !enrich->bgRunning()); }, 60000));
+        // Its workers have left (the begun files saved) once the pool is idle.
+        ASSERT_TRUE(waitUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 60000));
+        QObject::disconnect(c);
+        const qint64 stored = count("SELECT count(*) FROM analysis WHERE path LIKE '" + folder + "/%'");
+        EXPECT_EQ(stored, reads[1].size()); // every begun file is saved
+        EXPECT_GT(stored, 4);               // the second batch was begun before the first was saved
+        for (const QString& path : reads[1])
+            EXPECT_GE(path.mid(folder.size() + 2, 2).toInt(), 4) << "the fourth batch was fetched: " << path.toStdString();
+        if (seen == Seen::atABatchsEnd) {
+            EXPECT_EQ(enrich->bgDoneSession(), stored);
+            EXPECT_EQ(enrich->bgRemaining(), 16 - stored);
+        }
+
+        {
+            std::lock_guard lock(m);
+            pass = 2;
+        }
+        if (!enrich) {
+            enrich = start().enrichment();
+            enrich->services().passServices = readers;
+        }
+        idleProbe->idle = 3600;
+        enrich->startBackgroundEnrich();
+        ASSERT_TRUE(waitUntil([&] { return !enrich->bgRunning(); }, 60000));
+        ASSERT_TRUE(waitUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 60000));
+        EXPECT_EQ(count("SELECT count(*) FROM analysis WHERE path LIKE '" + folder + "/%'"), 16);
+        QStringList all = reads[1] + reads[2];
+        all.sort();
+        QStringList want;
+        for (const ScannedFile& f : files)
+            want << f.path;
+        EXPECT_EQ(all, want); // each file read once over both passes
+    }
+}
+
+// Cheap types first: every document is read before any image, every image
+// before any spreadsheet, whatever their dates (the spreadsheets are newest).
+TEST_F(BackgroundPass, EachTierEndsBeforeTheNextBegins)
+{
+    QList<ScannedFile> files = filesIn("/mix", 8, "xlsx") + filesIn("/mix", 8, "jpg") + filesIn("/mix", 8, "txt");
+    for (int i = 0; i < files.size(); ++i)
+        files[i].modified = 2000 - i;
+    addFiles(files);
     AppState& s = start();
     EnrichmentState& enrich = *s.enrichment();
+    enrich.services().passServices = [this] {
+        EnrichRun::Services svc = EnrichRun::Services::device();
+        svc.readers.isOnlineOnly = [](const QString&) { return false; };
+        svc.readers.extractText = [this](const QString& path, const QString&) {
+            note(path.section('.', -1));
+            return std::optional<Content::Extracted>(Content::Extracted{QString("tide tables"), "text"});
+        };
+        svc.readers.imageVision = [](const QString&) { return Content::ImageVision{}; };
+        svc.readers.imageMetadata = [](const QString&) { return std::optional<ImageMeta>(); };
+        return svc;
+    };
     idleProbe->idle = 3600;
-    EnrichmentState::vlmBackgroundEnabled = true;
-    QObject::connect(s.enrichment(), &EnrichmentState::bgDoneSessionChanged, [&] {
-        if (enrich.bgDoneSession() > 0)
-            idleProbe->idle = 1; // the user is back
-    });
-    s.enrichment()->startBackgroundEnrich();
+    enrich.startBackgroundEnrich();
     ASSERT_TRUE(waitUntil([&] { return !enrich.bgRunning(); }, 60000));
-    EXPECT_EQ(enrich.bgDoneSession(), 4);
-    EXPECT_EQ(count("SELECT count(*) FROM analysis"), 4); // the enriched batch keeps its results
-    EXPECT_EQ(enrich.bgRemaining(), 8);
+    EXPECT_EQ(count("SELECT count(*) FROM analysis WHERE path LIKE '/mix/%'"), 24);
+    QMutexLocker lock(&mutex);
+    EXPECT_EQ(events, QStringList(8, "txt") + QStringList(8, "jpg") + QStringList(8, "xlsx"));
 }
 
 TEST_F(BackgroundPass, ANewerStartMakesTheOlderPassStaleWithoutClearingItsFlag)
