@@ -53,4 +53,19 @@ bool isBuildTree(const QString& exeDir)
 
 QString runningExecutableDir() { return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath(); }
 
+QStringList moduleSearchPath(const QString& exeDir, const QString& fileName)
+{
+    QStringList places;
+    const auto add = [&](const QString& folder) {
+        const QString path = QDir::cleanPath(folder + QLatin1Char('/') + fileName);
+        if (!places.contains(path))
+            places << path;
+    };
+    if (!exeDir.isEmpty()) {
+        add(exeDir);
+        add(libraryFolder(exeDir));
+    }
+    return places;
+}
+
 } // namespace InstallLayout

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace InstallLayout {
 
@@ -25,6 +26,11 @@ QString helperFolder(const QString& exeDir);     // <prefix>/libexec/korvane
 QString libraryFolder(const QString& exeDir);    // <prefix>/lib/korvane
 QString resourceFolder(const QString& exeDir);   // <prefix>/share/korvane
 QString desktopEntry(const QString& exeDir);     // <prefix>/share/applications/korvane.desktop
+
+// Where a module `fileName` loaded at run time is looked for, in order, for a
+// program in `exeDir`: beside the program (the build tree), then in its
+// prefix's lib/korvane. Empty for an empty `exeDir`.
+QStringList moduleSearchPath(const QString& exeDir, const QString& fileName);
 
 // korvane-mcp for a program in `exeDir`: the one beside it (the build tree),
 // else the one in its prefix's libexec/korvane; mcpServerPath() for the

@@ -71,17 +71,7 @@ QString fileName() { return QLatin1String(kFileName); }
 
 QStringList searchPath(const QString& exeDir)
 {
-    QStringList places;
-    const auto add = [&places](const QString& folder) {
-        const QString path = QDir::cleanPath(folder + QLatin1Char('/') + QLatin1String(kFileName));
-        if (!places.contains(path))
-            places << path;
-    };
-    if (!exeDir.isEmpty()) {
-        add(exeDir);
-        add(InstallLayout::libraryFolder(exeDir));
-    }
-    return places;
+    return InstallLayout::moduleSearchPath(exeDir, QLatin1String(kFileName));
 }
 
 } // namespace WebEngineModule
