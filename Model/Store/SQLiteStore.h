@@ -687,6 +687,10 @@ private:
     // writer lets the copy in progress finish before its next transaction,
     // which then starts the log again.
     std::atomic<int> m_saveLogPages{0};
+    // Pages the writer's transactions wrote to the log since the copier last
+    // looked: with the length it last saw, what the log may hold now, even
+    // while a busy machine keeps the copier from running.
+    std::atomic<int> m_savePagesSinceLook{0};
     // The rows of one file, inside the caller's transaction on the write queue
     // (its statements are kept in wqStatements).
     bool writeEnrichmentRows(const QueuedSave& save);

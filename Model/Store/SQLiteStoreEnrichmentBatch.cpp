@@ -166,6 +166,7 @@ void SQLiteStore::saveWriterLoop()
         onQueue(ftsQueue, [this](sqlite3* copier) {
             // Busy or short of readers' pages is fine: the rest waits for the next.
             int logPages = -1;
+            m_savePagesSinceLook = 0;
             const int rc = StoreSql::checkpointBeside(copier, &logPages);
             if (rc == SQLITE_OK && logPages >= 0)
                 m_saveLogPages = logPages;
@@ -191,17 +192,22 @@ void SQLiteStore::saveWriterLoop()
         std::vector<char> ok(batch.size(), 0);
         // A long log: let the copy of what is committed finish, so that this
         // transaction starts the log again instead of growing it.
-        if (m_saveLogPages >= kSaveLogRestartPages)
+        if (m_saveLogPages + m_savePagesSinceLook >= kSaveLogRestartPages)
             m_saveCheckpointer->waitIdle();
         onQueue(wq, [&](sqlite3* c) {
             if (!c)
                 return;
+            int written = 0, unused = 0;
+            sqlite3_db_status(c, SQLITE_DBSTATUS_CACHE_WRITE, &written, &unused, 1);
             const std::int64_t cpu0 = EnrichmentWriteTotals::nanos(CLOCK_THREAD_CPUTIME_ID);
             const std::int64_t wall0 = EnrichmentWriteTotals::nanos(CLOCK_MONOTONIC);
             // All together; when any file fails, each on its own instead.
             const bool together = batch.size() > 1 && inTransaction(c, [&] { return writeEnrichmentBatch(batch); });
             for (size_t i = 0; i < batch.size(); ++i)
                 ok[i] = together || inTransaction(c, [&] { return writeEnrichmentBatch({batch[i]}); });
+            // The pages these transactions wrote to the log (counted since the call above).
+            sqlite3_db_status(c, SQLITE_DBSTATUS_CACHE_WRITE, &written, &unused, 1);
+            m_savePagesSinceLook += written;
             EnrichmentWriteTotals::add(together ? 1 : qint64(batch.size()), qint64(batch.size()),
                                        EnrichmentWriteTotals::nanos(CLOCK_THREAD_CPUTIME_ID) - cpu0,
                                        EnrichmentWriteTotals::nanos(CLOCK_MONOTONIC) - wall0);
