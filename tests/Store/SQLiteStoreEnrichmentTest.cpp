@@ -292,6 +292,50 @@ TEST_F(EnrichmentTest, ALongRunOfSavesKeepsTheLogShortAndLosesNone)
     EXPECT_EQ(count("SELECT COUNT(*) FROM content_fts WHERE content_fts MATCH 'plover'"), saves);
 }
 
+TEST_F(EnrichmentTest, ALongRunKeepsTheLogShortWhileItsCopierCannotRun)
+{
+    // The same run with the copier held off: the writer's own count of what
+    // it wrote makes it wait for the copy once the log reaches its length,
+    // instead of reading a stale length and growing the log all run long.
+    const qint64 pageSize = count(QStringLiteral("PRAGMA page_size"));
+    ASSERT_GT(pageSize, 0);
+    constexpr int kFloats = 8 * 1024;
+    const qint64 pagesEach = qint64(kFloats) * 4 / pageSize + 1;
+    const int saves = int(3 * SQLiteStore::kSaveLogRestartPages / pagesEach);
+    const QString wal = store->dbPath() + QStringLiteral("-wal");
+    const auto logFrames = [&] { return QFileInfo(wal).size() / (pageSize + 24); };
+
+    std::unique_lock<std::mutex> held = StoreTestPeer::holdCopierQueue(*store);
+    std::vector<std::shared_ptr<SQLiteStore::QueuedSave>> queued;
+    std::thread producer([&] {
+        for (int i = 0; i < saves; ++i) {
+            SQLiteStore::EnrichmentRows rows = textRows(QString());
+            rows.text.reset();
+            rows.chunks = std::vector<SQLiteStore::Chunk>{{0, 0, QStringLiteral("dunlin %1").arg(i),
+                                                           std::vector<float>(kFloats, float(i))}};
+            queued.push_back(store->queueEnrichment(QStringLiteral("/h/f%1.txt").arg(i), std::move(rows)));
+        }
+    });
+    // Held, the copier copies nothing and reports no length: the writer
+    // stops at the log's length (and the saves behind it wait) instead of
+    // writing the whole run into the log. Waited for a few seconds: the log
+    // stays short all that time, or it passes half again its length.
+    const qint64 tooLong = SQLiteStore::kSaveLogRestartPages * 3 / 2;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (logFrames() <= tooLong && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const qint64 whileHeld = logFrames();
+    held.unlock();
+    producer.join();
+    for (const auto& save : queued)
+        EXPECT_TRUE(store->waitForSave(save));
+
+    EXPECT_GE(whileHeld, SQLiteStore::kSaveLogRestartPages) << "the writer stopped before the log's length";
+    EXPECT_LE(whileHeld, tooLong) << "with the copier held the log grew to " << whileHeld << " pages";
+    EXPECT_LE(logFrames(), SQLiteStore::kSaveLogRestartPages * 2) << "the log grew to " << logFrames() << " pages";
+    EXPECT_EQ(count("SELECT COUNT(*) FROM content_fts WHERE content_fts MATCH 'dunlin'"), saves);
+}
+
 TEST_F(EnrichmentTest, SavesStillQueuedWhenTheStoreClosesAreWritten)
 {
     std::vector<std::shared_ptr<SQLiteStore::QueuedSave>> saves;

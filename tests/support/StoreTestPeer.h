@@ -40,6 +40,9 @@ struct StoreTestPeer {
     // Holds the write queue: an enrichment writer that starts meanwhile waits
     // for it with the batch it took.
     static std::unique_lock<std::mutex> holdWriteQueue(SQLiteStore& s) { return std::unique_lock(s.wq.mutex); }
+    // Holds the queue the log's copier runs on: it copies nothing meanwhile,
+    // as on a machine too busy to give it a core.
+    static std::unique_lock<std::mutex> holdCopierQueue(SQLiteStore& s) { return std::unique_lock(s.ftsQueue.mutex); }
     // Whether an enrichment writer is at work, and how many saves wait for it.
     static bool enrichmentWriterRunning(SQLiteStore& s)
     {
