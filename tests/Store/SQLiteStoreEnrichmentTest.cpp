@@ -27,6 +27,25 @@ protected:
         rows.text = words;
         return rows;
     }
+
+    // The long runs' saves: 32 KiB of passage vector each, enough of them to
+    // add up to three times the log length at which the writer starts the
+    // log again; the log's length in pages as its file says.
+    static constexpr int kPassageFloats = 8 * 1024;
+    qint64 pageSize() { return count(QStringLiteral("PRAGMA page_size")); }
+    int longRunSaves()
+    {
+        const qint64 pagesEach = qint64(kPassageFloats) * 4 / pageSize() + 1;
+        return int(3 * SQLiteStore::kSaveLogRestartPages / pagesEach);
+    }
+    std::shared_ptr<SQLiteStore::QueuedSave> queuePassageSave(const QString& path, const QString& passage, int i)
+    {
+        SQLiteStore::EnrichmentRows rows = textRows(QString());
+        rows.text.reset();
+        rows.chunks = std::vector<SQLiteStore::Chunk>{{0, 0, passage, std::vector<float>(kPassageFloats, float(i))}};
+        return store->queueEnrichment(path, std::move(rows));
+    }
+    qint64 logFrames() { return QFileInfo(store->dbPath() + QStringLiteral("-wal")).size() / (pageSize() + 24); }
 };
 
 } // namespace
@@ -265,19 +284,12 @@ TEST_F(EnrichmentTest, ALongRunOfSavesKeepsTheLogShortAndLosesNone)
     // commit of its own): the log file stays near that length instead of
     // holding the whole run. The store is fresh, so the checkpointer's
     // connection has read nothing before its first copy.
-    const qint64 pageSize = count(QStringLiteral("PRAGMA page_size"));
-    ASSERT_GT(pageSize, 0);
-    constexpr int kFloats = 8 * 1024; // 32 KiB of passage vector a save
-    const qint64 pagesEach = qint64(kFloats) * 4 / pageSize + 1;
-    const int saves = int(3 * SQLiteStore::kSaveLogRestartPages / pagesEach);
+    ASSERT_GT(pageSize(), 0);
+    const int saves = longRunSaves();
     std::vector<std::shared_ptr<SQLiteStore::QueuedSave>> queued;
-    for (int i = 0; i < saves; ++i) {
-        SQLiteStore::EnrichmentRows rows = textRows(QString());
-        rows.text.reset();
-        rows.chunks = std::vector<SQLiteStore::Chunk>{{0, 0, QStringLiteral("plover %1").arg(i),
-                                                       std::vector<float>(kFloats, float(i))}};
-        queued.push_back(store->queueEnrichment(QStringLiteral("/w/f%1.txt").arg(i), std::move(rows)));
-    }
+    for (int i = 0; i < saves; ++i)
+        queued.push_back(
+            queuePassageSave(QStringLiteral("/w/f%1.txt").arg(i), QStringLiteral("plover %1").arg(i), i));
     for (const auto& save : queued)
         EXPECT_TRUE(store->waitForSave(save));
 
@@ -285,10 +297,10 @@ TEST_F(EnrichmentTest, ALongRunOfSavesKeepsTheLogShortAndLosesNone)
     // length runs (more when the machine is busy and the copy lags), well
     // short of the whole run's three times the length.
     const qint64 framesAllowed = SQLiteStore::kSaveLogRestartPages * 2;
-    const qint64 logFrames = QFileInfo(store->dbPath() + QStringLiteral("-wal")).size() / (pageSize + 24);
-    EXPECT_LE(logFrames, framesAllowed) << "the log grew to " << logFrames << " pages";
+    EXPECT_LE(logFrames(), framesAllowed) << "the log grew to " << logFrames() << " pages";
     EXPECT_EQ(count("SELECT COUNT(*) FROM chunk"), saves);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM chunk WHERE length(vec) = %1").arg(kFloats * 4)), saves);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM chunk WHERE length(vec) = %1").arg(kPassageFloats * 4)),
+              saves);
     EXPECT_EQ(count("SELECT COUNT(*) FROM content_fts WHERE content_fts MATCH 'plover'"), saves);
 }
 
@@ -297,24 +309,15 @@ TEST_F(EnrichmentTest, ALongRunKeepsTheLogShortWhileItsCopierCannotRun)
     // The same run with the copier held off: the writer's own count of what
     // it wrote makes it wait for the copy once the log reaches its length,
     // instead of reading a stale length and growing the log all run long.
-    const qint64 pageSize = count(QStringLiteral("PRAGMA page_size"));
-    ASSERT_GT(pageSize, 0);
-    constexpr int kFloats = 8 * 1024;
-    const qint64 pagesEach = qint64(kFloats) * 4 / pageSize + 1;
-    const int saves = int(3 * SQLiteStore::kSaveLogRestartPages / pagesEach);
-    const QString wal = store->dbPath() + QStringLiteral("-wal");
-    const auto logFrames = [&] { return QFileInfo(wal).size() / (pageSize + 24); };
+    ASSERT_GT(pageSize(), 0);
+    const int saves = longRunSaves();
 
     std::unique_lock<std::mutex> held = StoreTestPeer::holdCopierQueue(*store);
     std::vector<std::shared_ptr<SQLiteStore::QueuedSave>> queued;
     std::thread producer([&] {
-        for (int i = 0; i < saves; ++i) {
-            SQLiteStore::EnrichmentRows rows = textRows(QString());
-            rows.text.reset();
-            rows.chunks = std::vector<SQLiteStore::Chunk>{{0, 0, QStringLiteral("dunlin %1").arg(i),
-                                                           std::vector<float>(kFloats, float(i))}};
-            queued.push_back(store->queueEnrichment(QStringLiteral("/h/f%1.txt").arg(i), std::move(rows)));
-        }
+        for (int i = 0; i < saves; ++i)
+            queued.push_back(
+                queuePassageSave(QStringLiteral("/h/f%1.txt").arg(i), QStringLiteral("dunlin %1").arg(i), i));
     });
     // Held, the copier copies nothing and reports no length: the writer
     // stops at the log's length (and the saves behind it wait) instead of
