@@ -63,7 +63,7 @@ void CleanupState::startExactScan(bool drive)
     QPointer<CleanupState> self(this);
     executor()->run([self, cancel, store, minBytes, driveRoot] {
         const auto status = [self, cancel](const QString& text) {
-            post(self, [self, cancel, text] {
+            postWhileAlive(self, [self, cancel, text] {
                 if (self->m_dupScanning && self->m_dupCancel == cancel && !cancel->load())
                     self->setDupStatus(text);
             });
@@ -76,7 +76,7 @@ void CleanupState::startExactScan(bool drive)
                       : ExactDuplicates::libraryScan({}, *cancel, status, nullptr);
         }
         const QString text = ExactDuplicates::resultText(r, bool(driveRoot), minBytes);
-        post(self, [self, r, text] {
+        postWhileAlive(self, [self, r, text] {
             self->setDupScanning(false);
             if (!r.cancelled)
                 self->publishDupGroups(r.groups);

@@ -235,7 +235,7 @@ void CleanupState::startDirLoads()
         loadFolders(store.get(), asked, recentSince, byGrowth, loaded, 0);
         // The folders asked for are published together as soon as they are
         // read; the rows read ahead follow.
-        post(self, [self, loaded] {
+        postWhileAlive(self, [self, loaded] {
             self->m_dirFoldersListed += listedOnDisk(loaded);
             bool wasLoading = false;
             for (const LoadedFolder& f : loaded) {
@@ -277,7 +277,7 @@ void CleanupState::startDirLoads()
             }
         };
         readAhead(store.get(), loaded, nearby, recentSince, byGrowth, [self, showAwaited](std::vector<LoadedFolder> round) {
-            post(self, [self, showAwaited, round = std::move(round)] {
+            postWhileAlive(self, [self, showAwaited, round = std::move(round)] {
                 self->m_dirFoldersListed += listedOnDisk(round);
                 for (const LoadedFolder& f : round)
                     if (!self->m_dirChildren.contains(f.path))
@@ -315,7 +315,7 @@ void CleanupState::measureDiskOnly(const QString& path, const QStringList& folde
     for (const QString& folder : folders) {
         m_measurePool.start([self, measure, path, folder, stopping] {
             const qint64 bytes = measure ? measure(folder) : DiskFacts::folderStatsOnDisk(folder, stopping.get()).bytes;
-            post(self, [self, path, folder, bytes] {
+            postWhileAlive(self, [self, path, folder, bytes] {
                 if (!self->m_dirChildren.contains(path))
                     return;
                 QList<DirChild> all = self->m_dirAll.value(path);

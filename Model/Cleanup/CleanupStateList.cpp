@@ -95,7 +95,7 @@ void CleanupState::reloadAppsRows()
             AppsList::sortRows(shown, sort);
             if (shown.size() > 300)
                 shown.resize(300);
-            post(self, [self, seq, shown, last] {
+            postWhileAlive(self, [self, seq, shown, last] {
                 if (seq != self->m_seq)
                     return;
                 self->publishRows(shown);

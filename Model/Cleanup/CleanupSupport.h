@@ -5,6 +5,7 @@
 
 #include "Model/Cleanup/CleanupState.h"
 #include "Model/Models/Format.h"
+#include "Model/Models/PostBack.h"
 #include "Model/Search/LatestRun.h"
 
 #include <QFileInfo>
@@ -13,19 +14,6 @@
 #include <functional>
 
 namespace CleanupSupport {
-
-// Runs `f` on the state's thread later, unless the state is gone by then.
-inline void post(const QPointer<CleanupState>& target, std::function<void()> f)
-{
-    if (QObject* o = target.data())
-        QMetaObject::invokeMethod(
-            o,
-            [target, f = std::move(f)] {
-                if (target)
-                    f();
-            },
-            Qt::QueuedConnection);
-}
 
 inline QString plural(qint64 n, const QString& one, const QString& many)
 {

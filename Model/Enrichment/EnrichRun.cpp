@@ -2,11 +2,11 @@
 
 #include "Model/Enrichment/EnrichText.h"
 #include "Model/Enrichment/NLP.h"
+#include "Model/Models/PostBack.h"
 #include "Model/Store/SQLiteStore.h"
 #include "Platform/PlainText.h"
 #include "Platform/SystemMemory.h"
 
-#include <QMetaObject>
 #include <QMutex>
 #include <QObject>
 #include <QSemaphore>
@@ -169,25 +169,6 @@ QList<EnrichOutcome> enrichConcurrently(const QList<ScannedFile>& files, SQLiteS
     return outcomes;
 }
 
-namespace {
-
-// Runs `f` on `context`'s thread, unless `context` is gone by then.
-void postTo(const QPointer<QObject>& context, std::function<void()> f)
-{
-    QObject* target = context.data();
-    if (!target)
-        return;
-    QMetaObject::invokeMethod(
-        target,
-        [context, f = std::move(f)] {
-            if (context)
-                f();
-        },
-        Qt::QueuedConnection);
-}
-
-} // namespace
-
 void startBatch(const QList<ScannedFile>& files, std::shared_ptr<SQLiteStore> st, bool useLLM, int width,
                 const Services& s, QObject* context, std::function<void(QList<EnrichOutcome>)> done,
                 StopCheck stop)
@@ -196,7 +177,7 @@ void startBatch(const QList<ScannedFile>& files, std::shared_ptr<SQLiteStore> st
     QThreadPool::globalInstance()->start([files, st, useLLM, width, s, guard, done = std::move(done),
                                           stop = std::move(stop)] {
         QList<EnrichOutcome> outcomes = enrichConcurrently(files, *st, useLLM, width, s, stop);
-        postTo(guard, [done, outcomes = std::move(outcomes)] { done(outcomes); });
+        postWhileAlive(guard, [done, outcomes = std::move(outcomes)] { done(outcomes); });
     });
 }
 
@@ -328,13 +309,13 @@ void startBatches(NextBatch next, std::shared_ptr<SQLiteStore> st, bool useLLM, 
         const bool ok = enrichBatches(
             next, *st, useLLM, width, s,
             [&](QList<EnrichOutcome> outcomes) {
-                postTo(guard, [batchDone, outcomes = std::move(outcomes)] {
+                postWhileAlive(guard, [batchDone, outcomes = std::move(outcomes)] {
                     if (batchDone)
                         batchDone(outcomes);
                 });
             },
             stop);
-        postTo(guard, [finished, ok] {
+        postWhileAlive(guard, [finished, ok] {
             if (finished)
                 finished(ok);
         });

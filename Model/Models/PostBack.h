@@ -1,5 +1,4 @@
-// How background work hands its result to a feature object: `fn` runs later
-// on the main thread with the object, unless the object is gone by then.
+// How background work hands its result back to a feature object.
 #pragma once
 
 #include <QCoreApplication>
@@ -7,7 +6,10 @@
 #include <QPointer>
 
 #include <functional>
+#include <utility>
 
+// `fn` runs later on the main thread with the object, unless the object is
+// gone by then.
 template <class T>
 void postBack(QPointer<T> target, std::function<void(T&)> fn)
 {
@@ -16,6 +18,24 @@ void postBack(QPointer<T> target, std::function<void(T&)> fn)
         [target, fn = std::move(fn)] {
             if (target)
                 fn(*target);
+        },
+        Qt::QueuedConnection);
+}
+
+// `fn` runs later on `target`'s own thread, unless `target` is gone by then:
+// nothing is posted for an object already gone, and a post still queued when
+// it goes is dropped.
+template <class T, class F>
+void postWhileAlive(const QPointer<T>& target, F fn)
+{
+    T* obj = target.data();
+    if (!obj)
+        return;
+    QMetaObject::invokeMethod(
+        obj,
+        [target, fn = std::move(fn)]() mutable {
+            if (target)
+                fn();
         },
         Qt::QueuedConnection);
 }

@@ -7,9 +7,9 @@
 // queued call on `receiver`'s thread, and never after `receiver` is gone.
 #pragma once
 
+#include "Model/Models/PostBack.h"
 #include "Model/Search/SearchExecutor.h"
 
-#include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 
@@ -42,13 +42,13 @@ public:
             using Result = std::invoke_result_t<Work&>;
             if constexpr (std::is_void_v<Result>) {
                 work();
-                post(target, [newest, run, deliver = std::move(deliver)]() mutable {
+                postWhileAlive(target, [newest, run, deliver = std::move(deliver)]() mutable {
                     if (newest->load() == run)
                         deliver();
                 });
             } else {
                 auto result = std::make_shared<Result>(work());
-                post(target, [newest, run, result, deliver = std::move(deliver)]() mutable {
+                postWhileAlive(target, [newest, run, result, deliver = std::move(deliver)]() mutable {
                     if (newest->load() == run)
                         deliver(std::move(*result));
                 });
@@ -61,21 +61,6 @@ public:
     void invalidate() { ++*m_newest; }
 
 private:
-    template <class F>
-    static void post(const QPointer<QObject>& target, F f)
-    {
-        QObject* obj = target.data();
-        if (!obj)
-            return;
-        QMetaObject::invokeMethod(
-            obj,
-            [target, f = std::move(f)]() mutable {
-                if (target)
-                    f();
-            },
-            Qt::QueuedConnection);
-    }
-
     std::shared_ptr<std::atomic<quint64>> m_newest = std::make_shared<std::atomic<quint64>>(0);
 };
 
@@ -83,16 +68,7 @@ inline void runInBackground(SearchExecutor& executor, QObject* receiver, std::fu
 {
     QPointer<QObject> target(receiver);
     executor.run([target, work = std::move(work)] {
-        std::function<void()> then = work();
-        QObject* obj = target.data();
-        if (!obj || !then)
-            return;
-        QMetaObject::invokeMethod(
-            obj,
-            [target, then = std::move(then)] {
-                if (target)
-                    then();
-            },
-            Qt::QueuedConnection);
+        if (std::function<void()> then = work())
+            postWhileAlive(target, std::move(then));
     });
 }
