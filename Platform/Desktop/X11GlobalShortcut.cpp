@@ -104,10 +104,21 @@ void X11GlobalShortcut::release()
 
 void X11GlobalShortcut::readEvents()
 {
+    // A key held down repeats as a release and a press with the same time:
+    // only the first press acts, so holding the shortcut does not toggle what
+    // it opens again and again.
     while (xcb_generic_event_t* event = xcb_poll_for_event(m_conn)) {
-        const bool press = (event->response_type & ~0x80) == XCB_KEY_PRESS;
+        const uint8_t type = event->response_type & ~0x80;
+        bool act = false;
+        if (type == XCB_KEY_RELEASE) {
+            m_lastRelease = reinterpret_cast<xcb_key_release_event_t*>(event)->time;
+        } else if (type == XCB_KEY_PRESS) {
+            const xcb_timestamp_t time = reinterpret_cast<xcb_key_press_event_t*>(event)->time;
+            act = !(m_lastRelease && *m_lastRelease == time);
+            m_lastRelease.reset();
+        }
         std::free(event);
-        if (press && m_grabbed)
+        if (act && m_grabbed)
             emit activated();
     }
 }

@@ -8,7 +8,9 @@
 #include <QByteArray>
 #include <QObject>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 class QSocketNotifier;
 struct xcb_connection_t;
@@ -49,5 +51,7 @@ private:
     unsigned m_keycode = 0;
     unsigned m_modifiers = 0;
     bool m_grabbed = false;
+    // The time of the last key release not yet followed by a press.
+    std::optional<uint32_t> m_lastRelease;
     std::unique_ptr<QSocketNotifier> m_notifier;
 };

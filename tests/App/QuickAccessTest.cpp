@@ -76,11 +76,13 @@ protected:
         return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     }
 
-    void key(const QString& keys)
+    void key(const QString& keys) { xdo({"key", keys}); }
+
+    void xdo(const QStringList& args)
     {
         QProcess p;
         p.setProcessEnvironment(env);
-        p.start(xdotool, {"key", keys});
+        p.start(xdotool, args);
         ASSERT_TRUE(p.waitForFinished(5000));
     }
 
@@ -141,6 +143,26 @@ TEST_F(QuickAccessApp, CtrlAltSpaceShowsAndHidesThePanel)
     EXPECT_TRUE(waitFor([&] { return !visibleWindows(panel).isEmpty(); }));
     key("Escape");
     EXPECT_TRUE(waitFor([&] { return visibleWindows(panel).isEmpty(); }));
+}
+
+// Held down, the shortcut acts once: the key's repeats while it is held
+// (the X server repeats a held key after about 0.6 s) neither close the panel
+// nor open it again.
+TEST_F(QuickAccessApp, HoldingTheShortcutOpensThePanelOnce)
+{
+    startApp();
+    const QString panel = "^Korvane Quick Search$";
+    xdo({"keydown", "ctrl+alt+space"});
+    EXPECT_TRUE(waitFor([&] { return !visibleWindows(panel).isEmpty(); })) << app.readAllStandardError().toStdString();
+    int hidden = 0;
+    for (QDeadlineTimer held(2000); !held.hasExpired();)
+        if (visibleWindows(panel).isEmpty())
+            ++hidden;
+    xdo({"keyup", "space"});
+    xdo({"keyup", "ctrl+alt"});
+    QThread::msleep(300);
+    EXPECT_EQ(hidden, 0) << "the panel closed while the shortcut was held";
+    EXPECT_FALSE(visibleWindows(panel).isEmpty());
 }
 
 TEST_F(QuickAccessApp, ASecondLaunchForwardsItsSearchLinkAndExits)
