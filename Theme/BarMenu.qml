@@ -1,9 +1,13 @@
 // The look of Korvane's menus: the bar's pull-down menus and the context menus.
+// Opened from the keyboard (its opener held the focus), a menu highlights its
+// first entry that can act, as desktop menus do, so Return chooses it and the
+// arrows move on from it; opened by the pointer it highlights nothing.
 import QtQuick
 import QtQuick.Controls
 import Korvane.Shell
 
 Menu {
+    id: menu
     padding: 5
     background: Rectangle {
         implicitWidth: 230
@@ -13,4 +17,23 @@ Menu {
         border.color: Vesperin.charBright
     }
     delegate: MenuEntry {}
+
+    property bool openedByKey: false
+    // A control that took the focus from a click holds it without showing it.
+    onAboutToShow: {
+        const opener = menu.parent;
+        const control = opener as Control;
+        menu.openedByKey = opener !== null && opener.activeFocus && (control === null || control.visualFocus);
+    }
+    onOpened: {
+        if (!menu.openedByKey)
+            return;
+        for (let i = 0; i < menu.count; ++i) {
+            const entry = menu.itemAt(i) as MenuItem;
+            if (entry !== null && entry.enabled && entry.visible) {
+                menu.currentIndex = i;
+                return;
+            }
+        }
+    }
 }

@@ -355,6 +355,7 @@ Item {
             }
             BarMenu {
                 id: moreMenu
+                objectName: "moreMenu"
                 onClosed: AppState.shell.moreMenuOpen = false
                 MenuEntry { text: "Ask Korvane"; symbol: "sparkles"; onTriggered: AppState.assistant.askKorvane(null) }
                 MenuSeparator { contentItem: Rectangle { implicitHeight: 1; color: Vesperin.char } }

@@ -11,6 +11,7 @@
 #include "Model/Models/TypeGroups.h"
 #include "Model/Search/PaletteState.h"
 #include "Model/Search/FindState.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QAccessible>
 #include <QTest>
@@ -337,6 +338,64 @@ TEST_F(KeyboardTest, ReturnEnterAndSpacePressTheFocusedControl)
         settle(300);
         EXPECT_EQ(state->shell()->screen(), AppScreen::find) << int(k);
     }
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+// A menu opened from the keyboard highlights its first entry that can act,
+// so Return chooses it and Down moves on from it, and a screen reader is told
+// which entry that is; Escape puts the menu away and the focus back on the
+// button. Opened by the pointer, a menu highlights nothing.
+TEST_F(KeyboardTest, AMenuOpenedByAKeyStartsAtItsFirstEntry)
+{
+    QQuickWindow* w = openOnScreen("home", "light");
+    ASSERT_TRUE(w) << g_shellWarnings.join("\n").toStdString();
+    w->resize(1180, 800); // narrow enough for the bar's "Menu"
+    settle(200);
+    QObject* navMenu = w->findChild<QObject*>("navMenu");
+    QObject* moreMenu = w->findChild<QObject*>("moreMenu");
+    ASSERT_TRUE(navMenu && moreMenu);
+    auto opened = [](QObject* menu) { return menu->property("opened").toBool(); };
+
+    struct Case {
+        const char* button;
+        QObject* menu;
+        Qt::Key key;
+        const char* first;
+    };
+    for (const Case& c : {Case{"Menu", navMenu, Qt::Key_Return, "Sources"}, Case{"More", moreMenu, Qt::Key_Space, "Ask Korvane"}}) {
+        SCOPED_TRACE(c.button);
+        ASSERT_TRUE(tabTo(c.button)) << focusedName().toStdString();
+        key(c.key);
+        ASSERT_TRUE(waitUntil([&] { return opened(c.menu); }));
+        settle(100);
+        EXPECT_EQ(focusedName(), c.first);
+        EXPECT_EQ(c.menu->property("currentIndex").toInt(), 0);
+        key(Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return !opened(c.menu); }));
+        settle(100);
+        EXPECT_EQ(focusedName(), c.button);
+    }
+
+    // Return on the entry Down reached goes to its screen.
+    ASSERT_TRUE(tabTo("Menu"));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return opened(navMenu); }));
+    key(Qt::Key_Down);
+    EXPECT_EQ(focusedName(), "Find");
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !opened(navMenu); }));
+    EXPECT_EQ(state->shell()->screen(), AppScreen::find);
+
+    // By the pointer: nothing is highlighted until the pointer or a key moves.
+    state->shell()->goScreen("home");
+    settle(300);
+    QQuickItem* menuButton = item("navMenuButton");
+    ASSERT_TRUE(menuButton && menuButton->isVisible());
+    QTest::mouseClick(w, Qt::LeftButton, {}, menuButton->mapToScene(QPointF(menuButton->width() / 2, menuButton->height() / 2)).toPoint());
+    ASSERT_TRUE(waitUntil([&] { return opened(navMenu); }));
+    settle(100);
+    EXPECT_EQ(navMenu->property("currentIndex").toInt(), -1);
+    key(Qt::Key_Escape);
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
