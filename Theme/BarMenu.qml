@@ -1,6 +1,6 @@
 // The look of Korvane's menus: the bar's pull-down menus and the context menus.
-// Opened from the keyboard (its opener held the focus), a menu highlights its
-// first entry that can act, as desktop menus do, so Return chooses it and the
+// Opened from the keyboard (a key was the last input, not the pointer), a menu
+// highlights its first entry that can act, as desktop menus do, so Return chooses it and the
 // arrows move on from it; opened by the pointer it highlights nothing.
 import QtQuick
 import QtQuick.Controls
@@ -19,12 +19,7 @@ Menu {
     delegate: MenuEntry {}
 
     property bool openedByKey: false
-    // A control that took the focus from a click holds it without showing it.
-    onAboutToShow: {
-        const opener = menu.parent;
-        const control = opener as Control;
-        menu.openedByKey = opener !== null && opener.activeFocus && (control === null || control.visualFocus);
-    }
+    onAboutToShow: menu.openedByKey = ShellKit.lastInputWasKey()
     onOpened: {
         if (!menu.openedByKey)
             return;

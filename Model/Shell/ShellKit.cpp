@@ -9,6 +9,7 @@
 #include "Model/Shell/FileBadge.h"
 #include "Model/Shell/FileDrag.h"
 #include "Model/Shell/FlowItems.h"
+#include "Model/Shell/LastInput.h"
 #include "Model/Shell/LoaderCanvas.h"
 #include "Model/Shell/Navigation.h"
 #include "Model/Shell/PaletteKeyMonitor.h"
@@ -53,6 +54,8 @@ ShellKit* ShellKit::instance()
 }
 
 QString ShellKit::appIcon() const { return AppIcon::imageUrl(); }
+
+bool ShellKit::lastInputWasKey() const { return LastInput::wasKey(); }
 
 QVariantList ShellKit::navDests(bool aiCapable, bool hasExternalDrives) const
 {
@@ -372,6 +375,7 @@ void registerTypes(QQmlEngine& engine)
         return true;
     }();
     Q_UNUSED(registered);
+    LastInput::watch();
     engine.addImageProvider(QStringLiteral("symbol"), new SymbolImageProvider);
     engine.addImageProvider(QStringLiteral("typeicon"), new TypeIconProvider);
     engine.addImageProvider(QStringLiteral("clienticon"), new ClientIconProvider);

@@ -30,6 +30,8 @@ public:
     Q_INVOKABLE QString resourceNote(const QString& feature) const;
     QString appIcon() const;
 
+    // Whether the user's last input was a key rather than the pointer.
+    Q_INVOKABLE bool lastInputWasKey() const;
     Q_INVOKABLE QVariantList navDests(bool aiCapable, bool hasExternalDrives) const;
     // `state` is the availability's raw name or its index in declaration order.
     Q_INVOKABLE QString availabilityMessage(const QVariant& state) const;

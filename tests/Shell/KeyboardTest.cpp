@@ -386,9 +386,11 @@ TEST_F(KeyboardTest, AMenuOpenedByAKeyStartsAtItsFirstEntry)
     ASSERT_TRUE(waitUntil([&] { return !opened(navMenu); }));
     EXPECT_EQ(state->shell()->screen(), AppScreen::find);
 
-    // By the pointer: nothing is highlighted until the pointer or a key moves.
+    // By the pointer, even on the button the keys left the focus on: nothing
+    // is highlighted until the pointer or a key moves.
     state->shell()->goScreen("home");
     settle(300);
+    ASSERT_TRUE(tabTo("Menu"));
     QQuickItem* menuButton = item("navMenuButton");
     ASSERT_TRUE(menuButton && menuButton->isVisible());
     QTest::mouseClick(w, Qt::LeftButton, {}, menuButton->mapToScene(QPointF(menuButton->width() / 2, menuButton->height() / 2)).toPoint());

@@ -1,0 +1,55 @@
+#include "Model/Shell/LastInput.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+
+namespace {
+
+bool g_key = false;
+
+class Watcher : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // An event reaches the filter once for each receiver on its way (the
+        // window, then its items): the window's delivery is the one read.
+        if (!watched->isWindowType())
+            return false;
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            g_key = true;
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::TouchBegin:
+        case QEvent::TabletPress:
+            g_key = false;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+namespace LastInput {
+
+void watch()
+{
+    static Watcher* watcher = nullptr;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (watcher || !app)
+        return;
+    watcher = new Watcher(app);
+    app->installEventFilter(watcher);
+}
+
+bool wasKey() { return g_key; }
+
+} // namespace LastInput

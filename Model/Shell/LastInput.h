@@ -1,0 +1,13 @@
+// Whether the user's last input was a key or the pointer, as the menus ask:
+// a menu opened from the keyboard starts at its first entry, one opened by
+// the pointer highlights nothing.
+#pragma once
+
+namespace LastInput {
+
+// Watches the application's input from here on (once; later calls do nothing).
+void watch();
+// True when the last key press came after the last press of a pointer button.
+bool wasKey();
+
+} // namespace LastInput
