@@ -1,7 +1,8 @@
 // The look of Korvane's menus: the bar's pull-down menus and the context menus.
-// Opened from the keyboard (a key was the last input, not the pointer), a menu
-// highlights its first entry that can act, as desktop menus do, so Return chooses it and the
-// arrows move on from it; opened by the pointer it highlights nothing.
+// Opened from the keyboard (a key was the last input, not the pointer), a
+// menu highlights its first entry that can act, as desktop menus do, so Return
+// chooses it and the arrows move on from it; opened by the pointer it
+// highlights nothing.
 import QtQuick
 import QtQuick.Controls
 import Korvane.Shell
