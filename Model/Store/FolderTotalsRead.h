@@ -3,9 +3,10 @@
 //
 // The file table is read in row order. A large one is read in slices by row
 // id, side by side, each slice on a read connection of its own and summed on
-// its own, then the slices joined in row order: the same totals as one pass,
-// in a fraction of the time on several cores (stepping through the rows and
-// adding them each took about half of the pass on one thread). A slice is read
+// its own, then the slices joined in row order: the same totals as one pass.
+// Stepping through the rows and adding them each took about half of the pass
+// on one thread; four threads read the rows in about half the time of one
+// (the fresh heap pages they fill fault under one lock). A slice is read
 // on its own connection only when that connection sees the file rows as the
 // caller's does (the same table mark, read in its own read transaction);
 // otherwise, or when no connection opens, the slice is read on the caller's
