@@ -6,6 +6,12 @@ void FolderListings::addFolder(std::string_view path, qint64 modified)
         m_rows.emplace_back(std::string(path), modified);
 }
 
+void FolderListings::addFolder(std::string&& path, qint64 modified)
+{
+    if (!path.empty() && path.front() == '/')
+        m_rows.emplace_back(std::move(path), modified);
+}
+
 void FolderListings::addListedWhole(std::string_view path, qint64 listedAt)
 {
     if (!path.empty() && path.front() == '/' && listedAt > 0)

@@ -25,6 +25,7 @@ class FolderListings {
 public:
     // A folder row of the index (UTF-8 path).
     void addFolder(std::string_view path, qint64 modified);
+    void addFolder(std::string&& path, qint64 modified);
     // A folder the scan that began at `listedAt` listed whole.
     void addListedWhole(std::string_view path, qint64 listedAt);
     // Ends the adding. `holdsFiles` tells whether a folder (its path as

@@ -13,8 +13,7 @@ int FolderTotals::folderFor(std::string_view path)
 {
     if (m_lastFolder >= 0 && m_folders[size_t(m_lastFolder)].path == path)
         return m_lastFolder;
-    std::string key(path);
-    const auto it = m_index.find(key);
+    const auto it = m_index.find(path);
     if (it != m_index.end())
         return m_lastFolder = it->second;
     // Its parent first, so that every folder comes after its parent.
@@ -24,6 +23,7 @@ int FolderTotals::folderFor(std::string_view path)
         parent = folderFor(path.substr(0, slash == std::string_view::npos ? 0 : slash));
     }
     const int id = int(m_folders.size());
+    std::string key(path);
     Folder f;
     f.path = key;
     f.parent = parent;
@@ -60,6 +60,30 @@ void FolderTotals::addFile(std::string_view path, qint64 size, qint64 modified)
     folder.bytes += size;
     folder.files += 1;
     m_files.push_back(f);
+}
+
+void FolderTotals::append(FolderTotals&& later)
+{
+    // Folders were made parents first, each at its first file; making them
+    // here in that order makes them as one pass over both slices' rows would.
+    std::vector<int> idOf(later.m_folders.size());
+    for (size_t i = 0; i < later.m_folders.size(); ++i) {
+        const Folder& from = later.m_folders[i];
+        const int id = folderFor(from.path);
+        idOf[i] = id;
+        Folder& into = m_folders[size_t(id)];
+        into.directFiles += from.directFiles;
+        into.bytes += from.bytes; // a folder's own files only, until finish
+        into.files += from.files;
+    }
+    const quint32 namesAt = quint32(m_names.size());
+    m_names.append(later.m_names);
+    for (File f : later.m_files) {
+        f.folder = idOf[size_t(f.folder)];
+        f.nameOffset += namesAt;
+        m_files.push_back(f);
+    }
+    later = FolderTotals();
 }
 
 void FolderTotals::finish()
@@ -148,12 +172,12 @@ void FolderTotals::sumRecent(qint64 recentSince)
 bool FolderTotals::holdsFiles(std::string_view folder) const
 {
     // A folder is made only for a file at or below it.
-    return m_index.find(std::string(folder)) != m_index.end();
+    return m_index.find(folder) != m_index.end();
 }
 
 qsizetype FolderTotals::entriesIn(std::string_view folder) const
 {
-    const auto it = m_index.find(std::string(folder));
+    const auto it = m_index.find(folder);
     if (it == m_index.end())
         return 0;
     const Folder& f = m_folders[size_t(it->second)];

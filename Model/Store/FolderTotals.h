@@ -33,6 +33,10 @@ public:
     void reserve(qsizetype files);
     // Adds one file row (UTF-8 path). Paths that are not absolute are ignored.
     void addFile(std::string_view path, qint64 size, qint64 modified);
+    // Adds the rows `later` was given (not finished), as if each had come
+    // here after the rows given so far, in the order `later` had them: rows
+    // read in slices side by side make the same totals as one pass.
+    void append(FolderTotals&& later);
     // Ends the adding; call before the first `children`.
     void finish();
 
@@ -85,7 +89,12 @@ private:
     std::string_view folderName(const Folder& f) const;
 
     std::vector<Folder> m_folders;
-    std::unordered_map<std::string, int> m_index; // folder path -> folder
+    // Looked up by a view of the path: no string is made to find a folder.
+    struct PathHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view path) const { return std::hash<std::string_view>()(path); }
+    };
+    std::unordered_map<std::string, int, PathHash, std::equal_to<>> m_index; // folder path -> folder
     std::vector<File> m_files;
     std::string m_names;
     std::vector<int> m_folderFiles; // every folder's files, folder by folder

@@ -11,6 +11,7 @@
 #include "Model/Store/SQLiteStore.h"
 #include "Model/Store/FolderListings.h"
 #include "Model/Store/FolderTotals.h"
+#include "Model/Store/FolderTotalsRead.h"
 #include "Model/Store/StoreSql.h"
 #include "Model/Store/TableMark.h"
 
@@ -129,56 +130,19 @@ FolderTotals* SQLiteStore::currentFolderTotals(sqlite3* c)
         folderTotalsMark.reset();
         auto totals = std::make_shared<FolderTotals>();
         auto listed = std::make_shared<FolderListings>();
-        // Room for every row at once: the highest row id bounds their number
-        // (held to four million; only address space until the rows come).
+        // The highest row id bounds the rows' number and splits the table
+        // into the slices read side by side (FolderTotalsRead.h).
+        qint64 maxRowid = 0;
         if (sqlite3_stmt* n = prepareBound(c, QStringLiteral("SELECT max(rowid) FROM file"), {})) {
-            if (sqlite3_step(n) == SQLITE_ROW) {
-                const qint64 rows = std::min<qint64>(sqlite3_column_int64(n, 0), qint64(1) << 22);
-                totals->reserve(qsizetype(rows));
-            }
+            if (sqlite3_step(n) == SQLITE_ROW)
+                maxRowid = sqlite3_column_int64(n, 0);
             sqlite3_finalize(n);
         }
-        // Nearly every row is a file's: one pass over the table in row order
-        // reads them sooner than the folder flag's index with a lookup of
-        // each row, and gives them in the same order. The folder rows come
-        // in the same pass, for their modification times.
-        sqlite3_stmt* s = prepareBound(c, QStringLiteral("SELECT path, size, modified, is_dir FROM file NOT INDEXED"), {});
-        int rc = s ? SQLITE_ROW : SQLITE_ERROR;
-        while (s && (rc = sqlite3_step(s)) == SQLITE_ROW) {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-            const int length = sqlite3_column_bytes(s, 0);
-            if (!text)
-                continue;
-            const std::string_view path(text, size_t(length));
-            if (sqlite3_column_int(s, 3) == 0)
-                totals->addFile(path, sqlite3_column_int64(s, 1), sqlite3_column_int64(s, 2));
-            else
-                listed->addFolder(path, sqlite3_column_int64(s, 2));
-        }
-        if (s)
-            sqlite3_finalize(s);
-        // The folders the last scan listed whole (few next to the files).
-        sqlite3_stmt* d = rc == SQLITE_DONE
-            ? prepareBound(c, QStringLiteral("SELECT path, listed_whole_at FROM dir_index WHERE listed_whole_at > 0"), {})
-            : nullptr;
-        while (d && (rc = sqlite3_step(d)) == SQLITE_ROW) {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(d, 0));
-            if (text)
-                listed->addListedWhole(std::string_view(text, size_t(sqlite3_column_bytes(d, 0))),
-                                       sqlite3_column_int64(d, 1));
-        }
-        // Without them (an index that cannot say) every folder is listed on disk.
-        if (d)
-            sqlite3_finalize(d);
+        // Without a mark the rows are still read, in one slice.
+        const int rc = FolderTotalsRead::read(
+            c, mark.value_or(StoreSql::TableMark{}), maxRowid, FolderTotalsRead::slicesFor(maxRowid),
+            [this] { return StoreSql::openConnection(m_dbPath, SQLITE_OPEN_READONLY, 5000); }, *totals, *listed);
         if (rc == SQLITE_DONE) {
-            // The two are independent (holdsFiles reads only what adding
-            // made), so they finish side by side.
-            SplitWork::runTasks(2, [&](size_t task) {
-                if (task == 0)
-                    totals->finish();
-                else
-                    listed->finish([&totals](std::string_view folder) { return totals->holdsFiles(folder); });
-            });
             folderTotals = std::move(totals);
             folderListings = std::move(listed);
             folderTotalsMark = mark;

@@ -1,6 +1,7 @@
 // Folder totals summed over file rows: each folder's own entries whatever the
-// order the rows come in, and the recent bytes of every folder for a cut-off
-// set first, then moved later and earlier, against a plain sum of the rows.
+// order the rows come in, the recent bytes of every folder for a cut-off set
+// first, then moved later and earlier, against a plain sum of the rows, and
+// rows added in slices joined in row order giving what one pass gives.
 #include "Model/Store/FolderTotals.h"
 
 #include <gtest/gtest.h>
@@ -108,4 +109,45 @@ TEST(FolderTotals, RecentBytesFollowTheCutOffSetFirstThenMovedEitherWay)
     EXPECT_EQ(shownEntries(fresh.childrenFor(QStringLiteral("/h"), 100)), expectedEntries("/h", 450));
     fresh.setRecentSince(200);
     EXPECT_EQ(shownEntries(fresh.childrenFor(QStringLiteral("/h"), 100)), expectedEntries("/h", 200));
+}
+
+// The rows cut into slices at every place (and into three slices), each slice
+// added on its own and then joined in row order: every folder's entries, their
+// order and the recent bytes are those of one pass over the rows.
+TEST(FolderTotals, RowsAddedInSlicesAndJoinedGiveTheTotalsOfOnePass)
+{
+    const auto everyFolder = [](FolderTotals& t, qint64 cut) {
+        QMap<QString, QList<DirChild>> out;
+        for (const char* folder : {"", "/h", "/h/a", "/h/b", "/h/c", "/h/c/d", "/h/c/d/e"})
+            out.insert(QString::fromLatin1(folder), t.children(QString::fromLatin1(folder), 100, cut));
+        return out;
+    };
+    FolderTotals whole = totalsFromRows(kTotalsRows);
+    const auto expected = everyFolder(whole, 250);
+    const auto sliceOf = [](size_t from, size_t to) {
+        FolderTotals slice;
+        for (size_t i = from; i < to; ++i)
+            slice.addFile(kTotalsRows[i].path, kTotalsRows[i].size, kTotalsRows[i].modified);
+        return slice;
+    };
+    const size_t n = kTotalsRows.size();
+    std::vector<std::vector<size_t>> cuts; // where each slice after the first begins
+    for (size_t at = 0; at <= n; ++at)
+        cuts.push_back({at});
+    cuts.push_back({2, 5});
+    cuts.push_back({1, 1, 7});
+    for (const std::vector<size_t>& at : cuts) {
+        SCOPED_TRACE(::testing::PrintToString(at));
+        FolderTotals joined = sliceOf(0, at.front());
+        for (size_t k = 0; k < at.size(); ++k)
+            joined.append(sliceOf(at[k], k + 1 < at.size() ? at[k + 1] : n));
+        joined.finish();
+        EXPECT_EQ(joined.fileCount(), qint64(n));
+        EXPECT_EQ(everyFolder(joined, 250), expected);
+        EXPECT_EQ(joined.entriesIn("/h"), 4);
+        EXPECT_TRUE(joined.holdsFiles("/h/c/d"));
+        EXPECT_FALSE(joined.holdsFiles("/h/z"));
+        // A cut-off moved after the join moves every slice's files.
+        EXPECT_EQ(shownEntries(joined.children(QStringLiteral("/h"), 100, 120)), expectedEntries("/h", 120));
+    }
 }
