@@ -90,6 +90,12 @@ constexpr int kAnalysisRows = 1000;
 // hand-overs cost more than they save.
 constexpr int kIndexSortThreads = 4;
 constexpr qint64 kIndexSortThreadsFromRows = 500000;
+// The page cache while they are built (KiB). The sorter gathers as many keys
+// as the cache would hold (at least 1 MB) before it sorts them as one run, and
+// smaller runs sort faster than large ones, their keys closer together in
+// memory; the builds write each page once and in order, so the cache itself
+// holds nothing they read again.
+constexpr int kIndexBuildCacheKiB = 1024;
 // The scan writer's page cache (KiB, as `PRAGMA cache_size` takes it negated).
 // A re-scan, or a first scan beside other rows, keeps the secondary indexes
 // row by row and wants their pages at hand; into an empty library only the
@@ -282,6 +288,8 @@ void SQLiteStore::restoreSecondaryIndexes(sqlite3* conn)
     const qint64 savedThreads = scalarOnBound(conn, QStringLiteral("PRAGMA threads;"), {});
     const qint64 rows = rowsBeforeScan + rowsWrittenInScan;
     setPragma(conn, "threads", rows >= kIndexSortThreadsFromRows ? kIndexSortThreads : 0);
+    const qint64 savedCache = scalarOnBound(conn, QStringLiteral("PRAGMA cache_size;"), {});
+    setPragma(conn, "cache_size", -kIndexBuildCacheKiB);
     // Each index commits by itself (the log is not synced at a commit), and
     // the checkpointer copies its pages into the database file while the next
     // one is built, so the finish's truncating checkpoint has only the last
@@ -298,6 +306,7 @@ void SQLiteStore::restoreSecondaryIndexes(sqlite3* conn)
         if (scanCheckpointer)
             scanCheckpointer->kick();
     }
+    setPragma(conn, "cache_size", savedCache);
     setPragma(conn, "threads", savedThreads);
 }
 
