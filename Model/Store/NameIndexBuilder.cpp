@@ -14,6 +14,13 @@ namespace {
 // tables are what an index built in place holds.
 constexpr const char* kScratchTable = "CREATE VIRTUAL TABLE file_fts USING fts5(name, content='file', "
                                       "content_rowid='rowid', tokenize='trigram');";
+// The scratch index merges no segments as they arrive (FTS5's automerge, 4 by
+// default): only its crisis merge runs, when a level reaches 16 segments, as
+// in the index itself while a first scan holds its merging. Merging four at a
+// time rewrote the growing index again and again on this thread, which falls
+// behind the scan. The setting lives in the scratch file's configuration,
+// which is not copied: the index keeps its own.
+constexpr const char* kNoMerging = "INSERT INTO file_fts(file_fts, rank) VALUES('automerge', 0);";
 constexpr const char* kNewRows = "SELECT rowid, name FROM file WHERE rowid > ?1 ORDER BY rowid";
 constexpr const char* kAddName = "INSERT INTO file_fts(rowid, name) VALUES(?1, ?2)";
 constexpr const char* kStructure = "SELECT block FROM file_fts_data WHERE id = 10";
@@ -104,7 +111,7 @@ bool NameIndexBuilder::open()
     StoreSql::exec(m_reader, "PRAGMA cache_size=-2048;");
     // The scratch file is thrown away after the copy or on any failure.
     return run(m_scratch, "PRAGMA journal_mode=OFF;") && run(m_scratch, "PRAGMA synchronous=OFF;")
-        && run(m_scratch, kScratchTable) && run(m_scratch, "BEGIN;");
+        && run(m_scratch, kScratchTable) && run(m_scratch, kNoMerging) && run(m_scratch, "BEGIN;");
 }
 
 bool NameIndexBuilder::indexNewRows()

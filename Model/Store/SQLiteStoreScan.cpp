@@ -83,8 +83,19 @@ constexpr qint64 kWatermarkCeiling = std::numeric_limits<qint64>::max() / 2;
 // Planner statistics at the finish look at this many rows per index instead of
 // every row; the statistics stay close enough for the planner's choices.
 constexpr int kAnalysisRows = 1000;
-// Helper threads of SQLite's sorter while the secondary indexes are built again.
+// Helper threads of SQLite's sorter while the secondary indexes are built
+// again, for a library of at least kIndexSortThreadsFromRows rows. The sorter
+// hands each run of keys that fills its memory to a helper and merges the runs
+// on helpers too; a smaller library makes only a few runs, and there the
+// hand-overs cost more than they save.
 constexpr int kIndexSortThreads = 4;
+constexpr qint64 kIndexSortThreadsFromRows = 500000;
+// The page cache while they are built (KiB). The sorter gathers as many keys
+// as the cache would hold (at least 1 MB) before it sorts them as one run, and
+// smaller runs sort faster than large ones, their keys closer together in
+// memory; the builds write each page once and in order, so the cache itself
+// holds nothing they read again.
+constexpr int kIndexBuildCacheKiB = 1024;
 // The scan writer's page cache (KiB, as `PRAGMA cache_size` takes it negated).
 // A re-scan, or a first scan beside other rows, keeps the secondary indexes
 // row by row and wants their pages at hand; into an empty library only the
@@ -273,18 +284,29 @@ void SQLiteStore::restoreSecondaryIndexes(sqlite3* conn)
     if (!secondaryIndexesDropped)
         return;
     secondaryIndexesDropped = false;
-    // One transaction for them all, so the log is synced once; SQLite's
-    // sorter may use helper threads meanwhile.
+    // SQLite's sorter may use helper threads meanwhile, in a large library.
     const qint64 savedThreads = scalarOnBound(conn, QStringLiteral("PRAGMA threads;"), {});
-    setPragma(conn, "threads", kIndexSortThreads);
-    const bool inTransaction = StoreSql::exec(conn, "BEGIN IMMEDIATE TRANSACTION;");
-    for (const FileSecondaryIndexes::Index& index : FileSecondaryIndexes::kAll)
+    const qint64 rows = rowsBeforeScan + rowsWrittenInScan;
+    setPragma(conn, "threads", rows >= kIndexSortThreadsFromRows ? kIndexSortThreads : 0);
+    const qint64 savedCache = scalarOnBound(conn, QStringLiteral("PRAGMA cache_size;"), {});
+    setPragma(conn, "cache_size", -kIndexBuildCacheKiB);
+    // Each index commits by itself (the log is not synced at a commit), and
+    // the checkpointer copies its pages into the database file while the next
+    // one is built, so the finish's truncating checkpoint has only the last
+    // one's left. One that fails leaves the others; the schema makes it again
+    // at the next start.
+    for (const FileSecondaryIndexes::Index& index : FileSecondaryIndexes::kAll) {
+        const bool inTransaction = StoreSql::exec(conn, "BEGIN IMMEDIATE TRANSACTION;");
         if (!StoreSql::exec(conn, index.create))
             recordSQLiteError(conn, QString::fromLatin1(index.create));
-    if (inTransaction && !StoreSql::exec(conn, "COMMIT;")) {
-        recordSQLiteError(conn, QStringLiteral("COMMIT;"));
-        StoreSql::exec(conn, "ROLLBACK;");
+        if (inTransaction && !StoreSql::exec(conn, "COMMIT;")) {
+            recordSQLiteError(conn, QStringLiteral("COMMIT;"));
+            StoreSql::exec(conn, "ROLLBACK;");
+        }
+        if (scanCheckpointer)
+            scanCheckpointer->kick();
     }
+    setPragma(conn, "cache_size", savedCache);
     setPragma(conn, "threads", savedThreads);
 }
 

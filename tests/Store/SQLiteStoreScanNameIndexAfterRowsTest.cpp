@@ -144,6 +144,8 @@ TEST_F(ScanNameIndexAfterRowsTest, TheIndexBuiltBesideTheScanHoldsEveryRowOfTheT
         LogCapture log;
         exec("DELETE FROM file");
         exec("INSERT INTO file_fts(file_fts) VALUES('rebuild')");
+        const QString mergeSetting = "SELECT group_concat(v) FROM file_fts_config WHERE k='automerge'";
+        const QString ownMerging = text(mergeSetting);
         store->beginScan({"/first"}, 1);
         store->write(entry("/first/holiday-plan.odt"));
         writeMany("/first", 24999);
@@ -161,6 +163,8 @@ TEST_F(ScanNameIndexAfterRowsTest, TheIndexBuiltBesideTheScanHoldsEveryRowOfTheT
         EXPECT_EQ(count(kMarker), 1);
         EXPECT_EQ(count(kIndexed), count("SELECT COUNT(*) FROM file WHERE name LIKE '%report%'"));
         expectIndexComplete();
+        // The scratch index merged nothing as it went; the index keeps its own setting.
+        EXPECT_EQ(text(mergeSetting), ownMerging);
         EXPECT_EQ(found(c.foundAfter), c.expected);
         EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join("\n").toStdString();
         // The writer's own triggers go on from the copied index.

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -260,4 +261,59 @@ TEST_F(ScanSecondaryIndexesTest, OnlyAScanIntoAnEmptyLibraryRunsWithTheSmallPage
     }
     EXPECT_EQ(column(kAllIndexes), schemaIndexes);
     EXPECT_EQ(count("SELECT COUNT(*) FROM file"), 200);
+}
+
+TEST_F(ScanSecondaryIndexesTest, ASmallLibrarysBuildsSortSmallRunsOnTheWritersOwnThreadAndTheSettingsComeBack)
+{
+    // The statements the scan writer runs, in order, as SQLite starts them.
+    struct Seen {
+        std::mutex lock;
+        QStringList sql;
+    } seen;
+    sqlite3* writer = StoreTestPeer::db(*store);
+    const auto writerSetting = [&](const char* pragma) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(writer, pragma, -1, &st, nullptr);
+        const qint64 n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+        sqlite3_finalize(st);
+        return n;
+    };
+    // Another value than any the finish sets, so putting it back shows.
+    ASSERT_EQ(sqlite3_exec(writer, "PRAGMA threads=2", nullptr, nullptr, nullptr), SQLITE_OK);
+    const qint64 own = writerSetting("PRAGMA threads");
+    ASSERT_EQ(own, 2);
+    const qint64 ownCache = writerSetting("PRAGMA cache_size");
+    sqlite3_trace_v2(
+        writer, SQLITE_TRACE_STMT,
+        [](unsigned, void* ctx, void*, void* x) {
+            auto* s = static_cast<Seen*>(ctx);
+            std::lock_guard<std::mutex> l(s->lock);
+            s->sql << QString::fromUtf8(static_cast<const char*>(x)).simplified();
+            return 0;
+        },
+        &seen);
+    store->beginScan({"/first"}, 1);
+    writeMany("/first", 100);
+    store->finishScan(false);
+    sqlite3_trace_v2(writer, 0, nullptr, nullptr);
+
+    // The settings in force when each index is built: helper threads cost a
+    // library of a hundred rows more than they save, and the sorter sorts
+    // runs of 1 MB.
+    QString threads, cache;
+    QStringList built;
+    for (const QString& sql : std::as_const(seen.sql)) {
+        if (sql.startsWith("PRAGMA threads="))
+            threads = sql;
+        if (sql.startsWith("PRAGMA cache_size="))
+            cache = sql;
+        if (sql.startsWith("CREATE INDEX"))
+            built << threads + ' ' + cache;
+    }
+    EXPECT_EQ(built.size(), kSecondaryCount);
+    for (const QString& setting : std::as_const(built))
+        EXPECT_EQ(setting, "PRAGMA threads=0; PRAGMA cache_size=-1024;");
+    EXPECT_EQ(writerSetting("PRAGMA threads"), own);
+    EXPECT_EQ(writerSetting("PRAGMA cache_size"), ownCache);
+    EXPECT_EQ(column(kAllIndexes), schemaIndexes);
 }
