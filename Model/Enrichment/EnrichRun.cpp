@@ -187,6 +187,9 @@ namespace {
 // and finished, and what the finished ones gave.
 struct RunBatch {
     QList<ScannedFile> files;
+    // The files in the order they are handed out, PDFs and the others apart.
+    std::vector<qsizetype> pdfs, others;
+    size_t pdfsHanded = 0, othersHanded = 0;
     qsizetype handed = 0;
     qsizetype finished = 0;
     QList<EnrichOutcome> outcomes;
@@ -195,7 +198,11 @@ struct RunBatch {
 
 // What the workers of a run of batches share, under `mutex`.
 struct BatchRun {
-    static constexpr size_t kHeld = 2; // batches held at once: the one being saved, the one being computed
+    // Batches held at once: the oldest, whose PDFs may still be read, and
+    // those the other workers went on with meanwhile.
+    static constexpr size_t kHeld = 4;
+    int pdfsRunning = 0; // PDFs being computed
+    int pdfCap = 1;      // PDFs computed at once while other files are left
     std::mutex mutex;
     std::condition_variable changed;
     std::deque<std::shared_ptr<RunBatch>> batches; // in fetch order, dropped once given
@@ -224,6 +231,7 @@ bool enrichBatches(const NextBatch& next, SQLiteStore& st, bool useLLM, int widt
     auto run = std::make_shared<BatchRun>();
     run->lanes = std::max(1, width);
     const int lanes = run->lanes;
+    run->pdfCap = std::max(1, lanes / 2);
     for (int lane = 0; lane < lanes; ++lane) {
         workerPool().start([run, &next, &st, useLLM, &s, &stop] {
             std::unique_lock<std::mutex> lock(run->mutex);
@@ -238,22 +246,40 @@ bool enrichBatches(const NextBatch& next, SQLiteStore& st, bool useLLM, int widt
                     run->changed.notify_all();
                     break;
                 }
-                // Only the newest batch can have files left to hand out.
-                if (!run->batches.empty() && run->batches.back()->handed < run->batches.back()->files.size()) {
-                    const std::shared_ptr<RunBatch> b = run->batches.back();
-                    const qsizetype i = b->handed++;
+                // The oldest batch's next PDF while fewer than pdfCap are read,
+                // else the next other file of the oldest batch that has one,
+                // else a new batch; with none to fetch, a PDF after all.
+                std::shared_ptr<RunBatch> from;
+                bool pdf = false;
+                const auto take = [&](bool pdfs) {
+                    for (const auto& h : run->batches) {
+                        if (pdfs ? h->pdfsHanded < h->pdfs.size() : h->othersHanded < h->others.size()) {
+                            from = h;
+                            pdf = pdfs;
+                            return true;
+                        }
+                    }
+                    return false;
+                };
+                const bool canFetch = !run->exhausted && !run->fetching && run->batches.size() < BatchRun::kHeld;
+                if ((run->pdfsRunning < run->pdfCap && take(true)) || take(false) || (!canFetch && take(true))) {
+                    RunBatch& b = *from;
+                    const qsizetype i = pdf ? b.pdfs[b.pdfsHanded++] : b.others[b.othersHanded++];
+                    ++b.handed;
+                    run->pdfsRunning += pdf;
                     lock.unlock();
-                    auto [o, save] = computeAndQueue(b->files[i], st, useLLM, s);
+                    auto [o, save] = computeAndQueue(b.files.at(i), st, useLLM, s);
                     lock.lock();
-                    b->outcomes.append(std::move(o));
-                    b->saves.push_back(std::move(save));
-                    ++b->finished;
+                    run->pdfsRunning -= pdf;
+                    b.outcomes.append(std::move(o));
+                    b.saves.push_back(std::move(save));
+                    ++b.finished;
                     run->changed.notify_all();
                     continue;
                 }
                 if (run->exhausted)
                     break;
-                if (run->fetching || run->batches.size() >= BatchRun::kHeld) {
+                if (!canFetch) {
                     run->changed.wait(lock);
                     continue;
                 }
@@ -269,6 +295,9 @@ bool enrichBatches(const NextBatch& next, SQLiteStore& st, bool useLLM, int widt
                     auto b = std::make_shared<RunBatch>();
                     b->files = std::move(*got);
                     b->saves.reserve(size_t(b->files.size()));
+                    for (qsizetype i = 0; i < b->files.size(); ++i)
+                        (b->files.at(i).ext.compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0 ? b->pdfs : b->others)
+                            .push_back(i);
                     run->batches.push_back(std::move(b));
                 }
                 run->changed.notify_all();

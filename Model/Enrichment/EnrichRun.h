@@ -98,9 +98,14 @@ using NextBatch = std::function<std::optional<QList<ScannedFile>>()>;
 using BatchDone = std::function<void(QList<EnrichOutcome>)>;
 
 // Runs batch after batch on `width` worker threads without a wait between
-// them: once a batch has handed out its last file, a worker fetches the next
-// and the free workers begin it while the last files of the one before are
-// still computed and saved. At most two batches are held at once. Stops as
+// them: a worker with no file left to take fetches the next batch and begins
+// it while the last files of the ones before are still computed and saved.
+// Files are taken oldest batch first, except PDFs: while other files are
+// left, at most half the workers (at least one) read PDFs at once, and the
+// others take the next other files, of a later batch when need be. A PDF's
+// text comes from a helper process, and its worker mostly waits for it; a
+// batch of PDFs alone gave the one writer few saves to write while the rest
+// waited. At most four batches are held at once. Stops as
 // enrichConcurrently does: once `stop` says so no worker begins a file or
 // fetches a batch, and the files begun are finished, saved and given. Returns
 // false when a fetch failed (the batches before it are given). Blocks the

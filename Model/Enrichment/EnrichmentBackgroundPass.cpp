@@ -207,8 +207,7 @@ void EnrichmentState::runPassTiers(std::shared_ptr<BackgroundPassState> pass)
         return;
     }
     // One run pages through the tier as the queue's cursor jobs do: a worker
-    // fetches the next batch once the one before has handed out its last
-    // file. The rule is asked here, on the main thread, at each batch's end;
+    // with no file left to take fetches the next batch. The rule is asked here, on the main thread, at each batch's end;
     // once it says no (or a newer pass begins) the workers begin no further
     // file and fetch no further batch. What they had begun is saved and
     // counted; the files not begun stay without an analysis for a later pass.

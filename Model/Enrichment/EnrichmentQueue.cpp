@@ -210,9 +210,9 @@ void EnrichmentState::runEnrichCursor(const EnrichJob& job, qint64 token, bool u
 
 void EnrichmentState::runCursorBatches(std::shared_ptr<EnrichQueueCursor> cursor)
 {
-    // One run pages through the index: a worker fetches the next batch as
-    // soon as the one before has handed out its last file, so the workers do
-    // not wait for that batch's slowest file and last saves. Each batch's
+    // One run pages through the index: a worker with no file left to take
+    // fetches the next batch, so the workers do not wait for a batch's
+    // slowest file and last saves. Each batch's
     // outcomes come back here once they are saved; a removed or paused job
     // stops the workers at their next file.
     const EnrichQueueCursor c = *cursor;

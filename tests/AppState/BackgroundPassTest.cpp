@@ -190,9 +190,9 @@ TEST_F(BackgroundPass, TheRuleTurningFalseStopsThePassAtItsNextFile)
                      : seen == Seen::byTheTick  ? "by the tick"
                                                 : "the state gone");
         const QString folder = seen == Seen::atABatchsEnd ? "/end" : seen == Seen::byTheTick ? "/tick" : "/gone";
-        // Newest last, in batches of four: f15 to f12 first, then f11 to f08,
-        // f07 to f04 and f03 to f00.
-        QList<ScannedFile> files = filesIn(folder, 16);
+        // Newest last, in batches of four: f23 to f20 first, then f19 to f16,
+        // and so on to f03 to f00.
+        QList<ScannedFile> files = filesIn(folder, 24);
         for (int i = 0; i < files.size(); ++i)
             files[i].modified = 1000 + i;
         addFiles(files);
@@ -202,7 +202,7 @@ TEST_F(BackgroundPass, TheRuleTurningFalseStopsThePassAtItsNextFile)
 
         // The first batch's last file ends only once the second batch began,
         // and the second batch's files wait until the user is back and the
-        // pass was told: at most two batches are held, so the fourth can be
+        // pass was told: at most four batches are held, so the sixth can be
         // fetched only after the user came back.
         std::mutex m;
         std::condition_variable cv;
@@ -224,9 +224,9 @@ TEST_F(BackgroundPass, TheRuleTurningFalseStopsThePassAtItsNextFile)
                 std::unique_lock lock(m);
                 reads[pass] << path;
                 const int n = path.mid(folder.size() + 2, 2).toInt();
-                if (n == 12)
+                if (n == 20)
                     cv.wait_for(lock, std::chrono::seconds(30), [&] { return secondBegun; });
-                if (n >= 8 && n < 12) {
+                if (n >= 16 && n < 20) {
                     secondBegun = true;
                     cv.notify_all();
                     cv.wait_for(lock, std::chrono::seconds(30), [&] { return released; });
@@ -266,10 +266,10 @@ TEST_F(BackgroundPass, TheRuleTurningFalseStopsThePassAtItsNextFile)
         EXPECT_EQ(stored, reads[1].size()); // every begun file is saved
         EXPECT_GT(stored, 4);               // the second batch was begun before the first was saved
         for (const QString& path : reads[1])
-            EXPECT_GE(path.mid(folder.size() + 2, 2).toInt(), 4) << "the fourth batch was fetched: " << path.toStdString();
+            EXPECT_GE(path.mid(folder.size() + 2, 2).toInt(), 4) << "the sixth batch was fetched: " << path.toStdString();
         if (seen == Seen::atABatchsEnd) {
             EXPECT_EQ(enrich->bgDoneSession(), stored);
-            EXPECT_EQ(enrich->bgRemaining(), 16 - stored);
+            EXPECT_EQ(enrich->bgRemaining(), 24 - stored);
         }
 
         {
@@ -284,7 +284,7 @@ TEST_F(BackgroundPass, TheRuleTurningFalseStopsThePassAtItsNextFile)
         enrich->startBackgroundEnrich();
         ASSERT_TRUE(waitUntil([&] { return !enrich->bgRunning(); }, 60000));
         ASSERT_TRUE(waitUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 60000));
-        EXPECT_EQ(count("SELECT count(*) FROM analysis WHERE path LIKE '" + folder + "/%'"), 16);
+        EXPECT_EQ(count("SELECT count(*) FROM analysis WHERE path LIKE '" + folder + "/%'"), 24);
         QStringList all = reads[1] + reads[2];
         all.sort();
         QStringList want;

@@ -1,6 +1,7 @@
 // Batch after batch on the same workers: the rows stored are those of one
-// batch at a time, the next batch begins while the one before ends, at most
-// two are held, and a stop or a failed fetch ends the run with what was saved.
+// batch at a time, the next batches begin while the one before ends, at most
+// four are held, PDFs take at most half the workers while other files are
+// left, and a stop or a failed fetch ends the run with what was saved.
 #include "Model/Enrichment/EnrichRun.h"
 #include "Model/Store/SQLiteStore.h"
 #include "tests/support/IndexRows.h"
@@ -151,20 +152,20 @@ TEST_F(EnrichBatchesTest, StoresTheRowsOfOneBatchAtATimeAndGivesEachBatchInOrder
     }
 }
 
-TEST_F(EnrichBatchesTest, TheNextBatchBeginsWhileTheOneBeforeEndsAndAtMostTwoAreHeld)
+TEST_F(EnrichBatchesTest, TheNextBatchesBeginWhileTheOneBeforeEndsAndAtMostFourAreHeld)
 {
     // The first file of the first batch is slow. The workers free of it go
-    // on with the second batch; they fetch no third while the first is not
-    // given. The slow file ends once the second batch is all computed, or
-    // once a third batch is fetched (which must not happen); a safety bound
-    // keeps a run that waits for the slow file (a wait at the batch's end)
-    // from hanging the test.
-    const QList<ScannedFile> files = filesUnder("/slow", 4 * 6);
+    // on with the next batches; they fetch no fifth while the first is not
+    // given. The slow file ends once the second to fourth batches are all
+    // computed, or once a fifth batch is fetched (which must not happen); a
+    // safety bound keeps a run that waits for the slow file (a wait at the
+    // batch's end) from hanging the test.
+    const QList<ScannedFile> files = filesUnder("/slow", 6 * 6);
     std::mutex m;
     std::condition_variable cv;
-    int secondComputed = 0;
+    int laterComputed = 0;
     int fetched = 0;
-    bool thirdWhileFirstHeld = false;
+    bool fifthWhileFirstHeld = false;
     int given = 0;
     auto s = batchServices(texts);
     const auto extract = s.readers.extractText;
@@ -172,25 +173,25 @@ TEST_F(EnrichBatchesTest, TheNextBatchBeginsWhileTheOneBeforeEndsAndAtMostTwoAre
         const int index = p.section('f', -1).section('.', 0, 0).toInt();
         if (index == 0) {
             std::unique_lock<std::mutex> lock(m);
-            cv.wait_for(lock, std::chrono::seconds(20), [&] { return secondComputed == 6 || fetched >= 3; });
+            cv.wait_for(lock, std::chrono::seconds(20), [&] { return laterComputed == 18 || fetched >= 5; });
         }
         auto out = extract(p, e);
-        if (index >= 6 && index < 12) {
+        if (index >= 6 && index < 24) {
             std::lock_guard<std::mutex> lock(m);
-            ++secondComputed;
+            ++laterComputed;
             cv.notify_all();
         }
         return out;
     };
     BatchPager pager{files, 6};
     SQLiteStore store(home.dataHome());
-    bool secondBeforeFirstGiven = false;
+    bool laterBeforeFirstGiven = false;
     EXPECT_TRUE(EnrichRun::enrichBatches(
         [&] {
             std::lock_guard<std::mutex> lock(m);
             ++fetched;
-            if (fetched == 3 && given == 0)
-                thirdWhileFirstHeld = true;
+            if (fetched == 5 && given == 0)
+                fifthWhileFirstHeld = true;
             cv.notify_all();
             return pager();
         },
@@ -198,12 +199,63 @@ TEST_F(EnrichBatchesTest, TheNextBatchBeginsWhileTheOneBeforeEndsAndAtMostTwoAre
         [&](QList<EnrichOutcome> o) {
             std::lock_guard<std::mutex> lock(m);
             if (given++ == 0)
-                secondBeforeFirstGiven = secondComputed == 6;
+                laterBeforeFirstGiven = laterComputed == 18;
             EXPECT_EQ(o.size(), 6);
         }));
-    EXPECT_TRUE(secondBeforeFirstGiven) << "the second batch waited for the first one's slow file";
-    EXPECT_FALSE(thirdWhileFirstHeld) << "a third batch was fetched while the first was held";
-    EXPECT_EQ(given, 4);
+    EXPECT_TRUE(laterBeforeFirstGiven) << "the next batches waited for the first one's slow file";
+    EXPECT_FALSE(fifthWhileFirstHeld) << "a fifth batch was fetched while the first was held";
+    EXPECT_EQ(given, 6);
+    EXPECT_EQ(SqliteFile::queryText(store.dbPath(), "SELECT COUNT(*) FROM analysis").toInt(), 36);
+}
+
+TEST_F(EnrichBatchesTest, PdfsTakeAtMostHalfTheWorkersWhileOtherFilesAreLeft)
+{
+    // A first batch of PDFs only, then batches of text files. Each PDF is
+    // read until the text files are all computed (or a safety bound): with
+    // four workers, two read PDFs and the other two go on with the text
+    // batches meanwhile, so the writer is not left without saves while the
+    // PDFs are read. Once no other file is left, every worker reads PDFs.
+    QList<ScannedFile> files;
+    for (int i = 0; i < 8; ++i) {
+        files << fileRowAt(QStringLiteral("/mixed/p%1.pdf").arg(i), i + 1);
+        texts[files.last().path] = batchText(i, 40);
+    }
+    for (const ScannedFile& f : filesUnder("/mixed", 16))
+        files << f;
+    std::mutex m;
+    std::condition_variable cv;
+    int pdfsAtOnce = 0, mostPdfsAtOnce = 0, othersComputed = 0; // most: while text files were left
+    bool pdfWaitedOut = false;
+    auto s = batchServices(texts);
+    const auto extract = s.readers.extractText;
+    s.readers.extractText = [&](const QString& p, const QString& e) {
+        const bool pdf = e == QLatin1String("pdf");
+        std::unique_lock<std::mutex> lock(m);
+        if (pdf) {
+            ++pdfsAtOnce;
+            if (othersComputed < 16)
+                mostPdfsAtOnce = std::max(mostPdfsAtOnce, pdfsAtOnce);
+            if (!cv.wait_for(lock, std::chrono::seconds(5), [&] { return othersComputed == 16; }))
+                pdfWaitedOut = true;
+            --pdfsAtOnce;
+        }
+        lock.unlock();
+        auto out = extract(p, e);
+        if (!pdf) {
+            lock.lock();
+            ++othersComputed;
+            cv.notify_all();
+        }
+        return out;
+    };
+    BatchPager pager{files, 8};
+    SQLiteStore store(home.dataHome());
+    QList<qsizetype> given;
+    EXPECT_TRUE(EnrichRun::enrichBatches(pager, store, false, 4, s, [&](QList<EnrichOutcome> o) { given << o.size(); }));
+    EXPECT_FALSE(pdfWaitedOut) << "every worker read PDFs while text files waited";
+    EXPECT_GE(mostPdfsAtOnce, 1);
+    EXPECT_LE(mostPdfsAtOnce, 2) << "PDFs read at once while text files were left";
+    EXPECT_EQ(given, (QList<qsizetype>{8, 8, 8}));
     EXPECT_EQ(SqliteFile::queryText(store.dbPath(), "SELECT COUNT(*) FROM analysis").toInt(), 24);
 }
 
