@@ -138,11 +138,11 @@ TEST_F(QuickAccessApp, CtrlAltSpaceShowsAndHidesThePanel)
     key("ctrl+alt+space");
     EXPECT_TRUE(waitFor([&] { return !visibleWindows(panel).isEmpty(); })) << app.readAllStandardError().toStdString();
     key("ctrl+alt+space");
-    EXPECT_TRUE(waitFor([&] { return visibleWindows(panel).isEmpty(); }));
+    EXPECT_TRUE(waitFor([&] { return visibleWindows(panel).isEmpty(); })) << app.readAllStandardError().toStdString();
     key("ctrl+alt+space");
-    EXPECT_TRUE(waitFor([&] { return !visibleWindows(panel).isEmpty(); }));
+    EXPECT_TRUE(waitFor([&] { return !visibleWindows(panel).isEmpty(); })) << app.readAllStandardError().toStdString();
     key("Escape");
-    EXPECT_TRUE(waitFor([&] { return visibleWindows(panel).isEmpty(); }));
+    EXPECT_TRUE(waitFor([&] { return visibleWindows(panel).isEmpty(); })) << app.readAllStandardError().toStdString();
 }
 
 // Held down, the shortcut acts once: the key's repeats while it is held
