@@ -169,6 +169,21 @@ QList<EnrichOutcome> enrichConcurrently(const QList<ScannedFile>& files, SQLiteS
     return outcomes;
 }
 
+NextBatch pagedBatches(std::shared_ptr<SQLiteStore> st, QStringList terms, std::optional<QString> group,
+                       std::optional<QString> scope, QStringList exts, int limit, qint64 afterMod, qint64 afterRow)
+{
+    auto after = std::make_shared<std::pair<qint64, qint64>>(afterMod, afterRow);
+    return [st = std::move(st), terms = std::move(terms), group = std::move(group), scope = std::move(scope),
+            exts = std::move(exts), limit, after]() -> std::optional<QList<ScannedFile>> {
+        const auto batch = st->enrichBatchChecked(after->first, after->second, terms, group, scope, exts, limit);
+        if (!batch)
+            return std::nullopt;
+        if (!batch->empty())
+            *after = {qint64(batch->back().modified), batch->back().id};
+        return QList<ScannedFile>(batch->begin(), batch->end());
+    };
+}
+
 void startBatch(const QList<ScannedFile>& files, std::shared_ptr<SQLiteStore> st, bool useLLM, int width,
                 const Services& s, QObject* context, std::function<void(QList<EnrichOutcome>)> done,
                 StopCheck stop)

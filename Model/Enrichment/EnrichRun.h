@@ -18,6 +18,7 @@
 #include <QSet>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -91,6 +92,13 @@ void startBatch(const QList<ScannedFile>& files, std::shared_ptr<SQLiteStore> st
 // one call at a time, in order. An empty list when no file is left; nothing
 // when the files could not be read.
 using NextBatch = std::function<std::optional<QList<ScannedFile>>()>;
+// The files still without an analysis that match (as enrichBatchChecked
+// takes them), newest first, `limit` a call, paged through the index from
+// (afterMod, afterRow) on; nothing when a read failed.
+NextBatch pagedBatches(std::shared_ptr<SQLiteStore> st, QStringList terms, std::optional<QString> group,
+                       std::optional<QString> scope, QStringList exts, int limit,
+                       qint64 afterMod = std::numeric_limits<qint64>::max(),
+                       qint64 afterRow = std::numeric_limits<qint64>::max());
 // Given each batch's outcomes (in finishing order) once every file of it is
 // computed and its rows written, batch after batch in the order fetched, on
 // the thread that runs enrichBatches. A batch nothing was computed of (a stop

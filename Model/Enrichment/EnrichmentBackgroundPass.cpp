@@ -17,7 +17,6 @@
 #include "Platform/SentenceEmbedding.h"
 #include "Platform/SystemMemory.h"
 
-#include <limits>
 
 struct BackgroundPassState {
     qint64 token = 0;
@@ -207,24 +206,14 @@ void EnrichmentState::runPassTiers(std::shared_ptr<BackgroundPassState> pass)
         return;
     }
     // One run pages through the tier as the queue's cursor jobs do: a worker
-    // with no file left to take fetches the next batch. The rule is asked here, on the main thread, at each batch's end;
-    // once it says no (or a newer pass begins) the workers begin no further
-    // file and fetch no further batch. What they had begun is saved and
-    // counted; the files not begun stay without an analysis for a later pass.
+    // with no file left to take fetches the next batch. The rule is asked
+    // here, on the main thread, at each batch's end; once it says no (or a
+    // newer pass begins) the workers begin no further file and fetch no
+    // further batch. What they had begun is saved and counted; the files not
+    // begun stay without an analysis for a later pass.
     std::shared_ptr<SQLiteStore> st = sharedStore();
-    const QStringList exts = pass->tiers.at(pass->tier);
-    const int batchSize = pass->batchSize;
-    auto after = std::make_shared<std::pair<qint64, qint64>>(std::numeric_limits<qint64>::max(),
-                                                             std::numeric_limits<qint64>::max());
-    EnrichRun::NextBatch next = [st, exts, batchSize, after]() -> std::optional<QList<ScannedFile>> {
-        const auto batch =
-            st->enrichBatchChecked(after->first, after->second, {}, std::nullopt, std::nullopt, exts, batchSize);
-        if (!batch)
-            return std::nullopt;
-        if (!batch->empty())
-            *after = {qint64(batch->back().modified), batch->back().id};
-        return QList<ScannedFile>(batch->begin(), batch->end());
-    };
+    EnrichRun::NextBatch next =
+        EnrichRun::pagedBatches(st, {}, std::nullopt, std::nullopt, pass->tiers.at(pass->tier), pass->batchSize);
     EnrichRun::StopCheck stop = [live = liveBgToken, token = pass->token, halted = pass->halted] {
         return live->load() != token || halted->load();
     };

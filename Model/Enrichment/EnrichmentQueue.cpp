@@ -216,17 +216,9 @@ void EnrichmentState::runCursorBatches(std::shared_ptr<EnrichQueueCursor> cursor
     // outcomes come back here once they are saved; a removed or paused job
     // stops the workers at their next file.
     const EnrichQueueCursor c = *cursor;
-    auto after = std::make_shared<std::pair<qint64, qint64>>(c.afterMod, c.afterRow);
     std::shared_ptr<SQLiteStore> st = sharedStore();
-    EnrichRun::NextBatch next = [st, c, after]() -> std::optional<QList<ScannedFile>> {
-        auto batch = st->enrichBatchChecked(after->first, after->second, c.terms, c.group, c.scope, c.exts,
-                                            c.batchFiles);
-        if (!batch)
-            return std::nullopt;
-        if (!batch->empty())
-            *after = {qint64(batch->back().modified), batch->back().id};
-        return QList<ScannedFile>(batch->begin(), batch->end());
-    };
+    EnrichRun::NextBatch next =
+        EnrichRun::pagedBatches(st, c.terms, c.group, c.scope, c.exts, c.batchFiles, c.afterMod, c.afterRow);
     EnrichRun::startBatches(
         std::move(next), st, cursor->useLLM, EnrichRun::parallelWidth(lowMemoryMode(), cursor->useLLM),
         deviceServices(), this,
