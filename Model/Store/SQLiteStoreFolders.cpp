@@ -16,7 +16,6 @@
 #include "Model/Store/TableMark.h"
 
 #include "Platform/SplitWork.h"
-#include "Platform/SystemMemory.h"
 
 #include <sqlite3.h>
 
@@ -132,12 +131,7 @@ FolderTotals* SQLiteStore::currentFolderTotals(sqlite3* c)
         auto listed = std::make_shared<FolderListings>();
         // The highest row id bounds the rows' number and splits the table
         // into the slices read side by side (FolderTotalsRead.h).
-        qint64 maxRowid = 0;
-        if (sqlite3_stmt* n = prepareBound(c, QStringLiteral("SELECT max(rowid) FROM file"), {})) {
-            if (sqlite3_step(n) == SQLITE_ROW)
-                maxRowid = sqlite3_column_int64(n, 0);
-            sqlite3_finalize(n);
-        }
+        const qint64 maxRowid = scalarOn(c, QStringLiteral("SELECT max(rowid) FROM file"));
         // Without a mark the rows are still read, in one slice.
         const int rc = FolderTotalsRead::read(
             c, mark.value_or(StoreSql::TableMark{}), maxRowid, FolderTotalsRead::slicesFor(maxRowid),
