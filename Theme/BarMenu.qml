@@ -19,10 +19,8 @@ Menu {
     }
     delegate: MenuEntry {}
 
-    property bool openedByKey: false
-    onAboutToShow: menu.openedByKey = ShellKit.lastInputWasKey()
     onOpened: {
-        if (!menu.openedByKey)
+        if (!ShellKit.lastInputWasKey())
             return;
         for (let i = 0; i < menu.count; ++i) {
             const entry = menu.itemAt(i) as MenuItem;
