@@ -263,7 +263,9 @@ bool enrichBatches(const NextBatch& next, SQLiteStore& st, bool useLLM, int widt
                 }
                 // The oldest batch's next PDF while fewer than pdfCap are read,
                 // else the next other file of the oldest batch that has one,
-                // else a new batch; with none to fetch, a PDF after all.
+                // else a new batch; with none to fetch, a PDF after all. A
+                // fetch under way on another worker may bring other files:
+                // wait for it rather than take a PDF past the cap.
                 std::shared_ptr<RunBatch> from;
                 bool pdf = false;
                 const auto take = [&](bool pdfs) {
@@ -277,7 +279,8 @@ bool enrichBatches(const NextBatch& next, SQLiteStore& st, bool useLLM, int widt
                     return false;
                 };
                 const bool canFetch = !run->exhausted && !run->fetching && run->batches.size() < BatchRun::kHeld;
-                if ((run->pdfsRunning < run->pdfCap && take(true)) || take(false) || (!canFetch && take(true))) {
+                const bool noneToFetch = run->exhausted || run->batches.size() >= BatchRun::kHeld;
+                if ((run->pdfsRunning < run->pdfCap && take(true)) || take(false) || (noneToFetch && take(true))) {
                     RunBatch& b = *from;
                     const qsizetype i = pdf ? b.pdfs[b.pdfsHanded++] : b.others[b.othersHanded++];
                     ++b.handed;

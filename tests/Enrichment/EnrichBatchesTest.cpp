@@ -215,6 +215,8 @@ TEST_F(EnrichBatchesTest, PdfsTakeAtMostHalfTheWorkersWhileOtherFilesAreLeft)
     // four workers, two read PDFs and the other two go on with the text
     // batches meanwhile, so the writer is not left without saves while the
     // PDFs are read. Once no other file is left, every worker reads PDFs.
+    // The fetch of the first text batch is slow: a worker that finds no
+    // other file while it is under way waits for it, and reads no third PDF.
     QList<ScannedFile> files;
     for (int i = 0; i < 8; ++i) {
         files << fileRowAt(QStringLiteral("/mixed/p%1.pdf").arg(i), i + 1);
@@ -224,7 +226,10 @@ TEST_F(EnrichBatchesTest, PdfsTakeAtMostHalfTheWorkersWhileOtherFilesAreLeft)
         files << f;
     std::mutex m;
     std::condition_variable cv;
-    int pdfsAtOnce = 0, mostPdfsAtOnce = 0, othersComputed = 0; // most: while text files were left
+    // most: while text files were left to hand out. A text file is handed to
+    // a worker a moment before its text is read, so "left" is read as more
+    // not begun than there are workers.
+    int pdfsAtOnce = 0, mostPdfsAtOnce = 0, othersBegun = 0, othersComputed = 0;
     bool pdfWaitedOut = false;
     auto s = batchServices(texts);
     const auto extract = s.readers.extractText;
@@ -233,11 +238,14 @@ TEST_F(EnrichBatchesTest, PdfsTakeAtMostHalfTheWorkersWhileOtherFilesAreLeft)
         std::unique_lock<std::mutex> lock(m);
         if (pdf) {
             ++pdfsAtOnce;
-            if (othersComputed < 16)
+            cv.notify_all();
+            if (othersBegun < 16 - 4)
                 mostPdfsAtOnce = std::max(mostPdfsAtOnce, pdfsAtOnce);
             if (!cv.wait_for(lock, std::chrono::seconds(5), [&] { return othersComputed == 16; }))
                 pdfWaitedOut = true;
             --pdfsAtOnce;
+        } else {
+            ++othersBegun;
         }
         lock.unlock();
         auto out = extract(p, e);
@@ -249,9 +257,17 @@ TEST_F(EnrichBatchesTest, PdfsTakeAtMostHalfTheWorkersWhileOtherFilesAreLeft)
         return out;
     };
     BatchPager pager{files, 8};
+    const auto fetch = [&] {
+        if (pager.at == 8) {
+            // Long enough for the two workers free of the fetch to take what they would.
+            std::unique_lock<std::mutex> lock(m);
+            cv.wait_for(lock, std::chrono::milliseconds(300), [&] { return pdfsAtOnce > 2; });
+        }
+        return pager();
+    };
     SQLiteStore store(home.dataHome());
     QList<qsizetype> given;
-    EXPECT_TRUE(EnrichRun::enrichBatches(pager, store, false, 4, s, [&](QList<EnrichOutcome> o) { given << o.size(); }));
+    EXPECT_TRUE(EnrichRun::enrichBatches(fetch, store, false, 4, s, [&](QList<EnrichOutcome> o) { given << o.size(); }));
     EXPECT_FALSE(pdfWaitedOut) << "every worker read PDFs while text files waited";
     EXPECT_GE(mostPdfsAtOnce, 1);
     EXPECT_LE(mostPdfsAtOnce, 2) << "PDFs read at once while text files were left";
