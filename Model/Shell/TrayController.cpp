@@ -6,6 +6,7 @@
 #include "Platform/Desktop/ScreenCompositing.h"
 #include "Platform/Log.h"
 #include "Platform/Settings.h"
+#include "Platform/TimerSource.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -78,10 +79,19 @@ bool TrayController::panelVisible() const { return m_panel && m_panel->isVisible
 
 void TrayController::toggle()
 {
-    if (panelVisible())
+    if (panelVisible()) {
         closePanel();
-    else
-        showPanel();
+        return;
+    }
+    // The press that closes a panel can take its focus first: the global
+    // shortcut's key grab, or a click on the tray item, deactivates the panel,
+    // which then closes before the press itself arrives. That press meant
+    // "close", so it opens nothing.
+    if (m_closedByFocusLoss) {
+        m_closedByFocusLoss = false;
+        return;
+    }
+    showPanel();
 }
 
 std::optional<QPoint> TrayController::panelOrigin(const QList<QRect>& screens, QPoint cursor,
@@ -105,6 +115,7 @@ void TrayController::showPanel()
     if (!m_state)
         return;
     closePanel();
+    m_closedByFocusLoss = false;
     auto* search = new QuickPanel(*m_state, m_state->services().timers, this);
     QQmlComponent component(&m_engine, m_view);
     QObject* made = component.createWithInitialProperties(
@@ -182,6 +193,16 @@ void TrayController::panelFocusChanged()
             if (panel->property("menuOpen").toBool())
                 return;
             closePanel();
+            m_closedByFocusLoss = true;
+            const int generation = ++m_focusLossGeneration;
+            const auto forget = [this, generation] {
+                if (generation == m_focusLossGeneration)
+                    m_closedByFocusLoss = false;
+            };
+            if (m_state && m_state->services().timers)
+                m_state->services().timers->singleShot(focusLossGraceMs, this, forget);
+            else
+                TimerSource().singleShot(focusLossGraceMs, this, forget);
         },
         Qt::QueuedConnection);
 }

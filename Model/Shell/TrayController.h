@@ -30,6 +30,9 @@ class TrayController : public QObject {
 public:
     static constexpr int panelWidth = 560;
     static constexpr int panelHeight = 440;
+    // How long after the panel closed on losing its focus a toggle counts as
+    // the press that took the focus, and opens nothing.
+    static constexpr int focusLossGraceMs = 500;
 
     // Creates the tray item where the application has one (a QApplication).
     TrayController(AppState& state, QQmlEngine& engine,
@@ -37,7 +40,8 @@ public:
                    QObject* parent = nullptr);
     ~TrayController() override;
 
-    // Hides a visible panel, else shows a new one.
+    // Hides a visible panel, else shows a new one; right after the panel
+    // closed on losing its focus, does nothing (see toggle()).
     Q_INVOKABLE void toggle();
     void showPanel();
     Q_INVOKABLE void closePanel();
@@ -67,4 +71,6 @@ private:
     std::unique_ptr<QMenu> m_menu;
     QPointer<QQuickWindow> m_panel;
     QPointer<QuickPanel> m_search;
+    bool m_closedByFocusLoss = false;
+    int m_focusLossGeneration = 0;
 };

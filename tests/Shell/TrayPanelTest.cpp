@@ -251,6 +251,46 @@ TEST_F(TrayPanelTest, TheControllerTogglesANewPanelEachTime)
 }
 
 
+// The press that closes the panel may take its focus first (the shortcut's
+// key grab, a click on the tray item): the panel closes on losing the focus,
+// and the press's toggle that follows opens no new panel. A toggle once that
+// moment has passed opens one, as does a toggle after any other close.
+TEST_F(TrayPanelTest, ThePressThatTookThePanelsFocusDoesNotOpenItAgain)
+{
+    AppState& st = startWithFiles();
+    QQmlEngine engine;
+    useKorvaneModules(engine);
+    TrayController tray(st, engine, korvaneView("TrayPanel"));
+    QWindow elsewhere;
+    elsewhere.resize(200, 200);
+    elsewhere.show();
+
+    tray.toggle();
+    ASSERT_TRUE(tray.panelVisible());
+    ASSERT_TRUE(waitUntil([&] { return tray.panel()->isActive(); }));
+    elsewhere.requestActivate();
+    ASSERT_TRUE(waitUntil([&] { return !tray.panelVisible(); })) << "the panel closes on losing the focus";
+    tray.toggle();
+    EXPECT_FALSE(tray.panelVisible()) << "the press that took the focus opened the panel again";
+    tray.toggle();
+    EXPECT_TRUE(tray.panelVisible()) << "the next press opens it";
+
+    // Closed on losing the focus, then a toggle once the moment has passed.
+    ASSERT_TRUE(waitUntil([&] { return tray.panel()->isActive(); }));
+    elsewhere.requestActivate();
+    ASSERT_TRUE(waitUntil([&] { return !tray.panelVisible(); }));
+    timers->advance(TrayController::focusLossGraceMs);
+    tray.toggle();
+    EXPECT_TRUE(tray.panelVisible()) << "a press well after the close opens the panel";
+
+    // Closed by a toggle: the next toggle opens at once.
+    tray.toggle();
+    ASSERT_FALSE(tray.panelVisible());
+    tray.toggle();
+    EXPECT_TRUE(tray.panelVisible());
+    tray.closePanel();
+}
+
 // A row of the panel drags its file out, and a right click on it opens the
 // file's menu (whose actions work) while the panel stays open.
 TEST_F(TrayPanelTest, ARowDragsItsFileAndOpensItsMenuOnARightClick)
