@@ -140,7 +140,10 @@ FeatureContext AppState::featureContext()
 {
     FeatureContext context;
     context.openStore = [this] { return m_store.get(); };
-    context.shareStore = [this] { return m_store; };
+    context.shareStore = [shared = m_sharedStore] {
+        std::lock_guard<std::mutex> lock(shared->mutex);
+        return shared->store.lock();
+    };
     context.settings = &m_settings;
     context.timers = m_services.timers.get();
     context.clock = m_services.clock;
@@ -281,6 +284,10 @@ void AppState::readInitialState()
     trace("store");
     const QString setAside = m_services.store ? QString() : m_indexRepair->setDamagedIndexAside();
     m_store = m_services.store ? m_services.store : std::make_shared<SQLiteStore>();
+    {
+        std::lock_guard<std::mutex> lock(m_sharedStore->mutex);
+        m_sharedStore->store = m_store;
+    }
     m_facts->setIndexDamaged(m_store->damaged());
     if (!setAside.isEmpty())
         m_shell->flashToast(setAside);

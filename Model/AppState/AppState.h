@@ -55,6 +55,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 class ConversationGrounding;
@@ -255,6 +256,14 @@ private:
     Settings m_settings;
     std::unique_ptr<FileScanner> m_scanner;
     std::shared_ptr<SQLiteStore> m_store;
+    // The store as the features' background work reaches it: a task may end
+    // after this object is gone, so it reads the store from here (shared with
+    // every feature context), never from this object.
+    struct SharedStore {
+        std::mutex mutex;
+        std::weak_ptr<SQLiteStore> store;
+    };
+    const std::shared_ptr<SharedStore> m_sharedStore = std::make_shared<SharedStore>();
     std::unique_ptr<DeviceWatcher> m_deviceWatcher;
     std::shared_ptr<VLMDownloader> m_vlmDownloader;
     std::unique_ptr<MCPHTTPServer> m_httpServer;
