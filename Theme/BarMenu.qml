@@ -1,8 +1,8 @@
 // The look of Korvane's menus: the bar's pull-down menus and the context menus.
 // Opened from the keyboard (a key was the last input, not the pointer), a
-// menu highlights its first entry that can act, as desktop menus do, so Return
-// chooses it and the arrows move on from it; opened by the pointer it
-// highlights nothing.
+// menu highlights and rings its first entry that can act, as desktop menus
+// do, so Return chooses it and the arrows move on from it; opened by the
+// pointer it highlights nothing.
 import QtQuick
 import QtQuick.Controls
 import Korvane.Shell
@@ -26,6 +26,8 @@ Menu {
             const entry = menu.itemAt(i) as MenuItem;
             if (entry !== null && entry.enabled && entry.visible) {
                 menu.currentIndex = i;
+                // Focused as the arrows focus an entry, so it is ringed as they ring it.
+                entry.focusReason = Qt.TabFocusReason;
                 return;
             }
         }

@@ -370,6 +370,9 @@ TEST_F(KeyboardTest, AMenuOpenedByAKeyStartsAtItsFirstEntry)
         settle(100);
         EXPECT_EQ(focusedName(), c.first);
         EXPECT_EQ(c.menu->property("currentIndex").toInt(), 0);
+        // Ringed as the arrows ring an entry.
+        ASSERT_TRUE(focused());
+        EXPECT_TRUE(ringOn(focused())) << "no focus ring on the first entry";
         key(Qt::Key_Escape);
         ASSERT_TRUE(waitUntil([&] { return !opened(c.menu); }));
         settle(100);
@@ -382,6 +385,8 @@ TEST_F(KeyboardTest, AMenuOpenedByAKeyStartsAtItsFirstEntry)
     ASSERT_TRUE(waitUntil([&] { return opened(navMenu); }));
     key(Qt::Key_Down);
     EXPECT_EQ(focusedName(), "Find");
+    settle(50);
+    EXPECT_TRUE(ringOn(focused()));
     key(Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return !opened(navMenu); }));
     EXPECT_EQ(state->shell()->screen(), AppScreen::find);
