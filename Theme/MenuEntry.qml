@@ -13,6 +13,9 @@ MenuItem {
     property string title
     text: title.replace(/&/g, "&&")
     objectName: "menuEntry:" + text
+    // A hidden entry is passed over by the arrow keys as a separator is (the
+    // menu's own stepping looks only at this and at whether it is enabled).
+    activeFocusOnTab: entry.visible
     // Read out as shown: "&&" is one ampersand, a single "&" no sound.
     Accessible.name: text.replace(/&(&?)/g, "$1")
     // A screen reader's press chooses the entry as a click does (the menu

@@ -231,6 +231,18 @@ Rectangle {
         acceptedButtons: Qt.RightButton
         onClicked: menu.popup()
     }
+    // From the keyboard: the Menu key, or Shift+F10, on any of the card's
+    // buttons opens the same menu under that button.
+    Keys.onPressed: event => {
+        if (event.key !== Qt.Key_Menu && !(event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier)))
+            return
+        const at = card.Window.activeFocusItem
+        if (at)
+            menu.popup(at, 0, at.height + 2)
+        else
+            menu.popup()
+        event.accepted = true
+    }
 
     // Library health narrowed to this source, and the folder-archive sheet.
     readonly property bool canOptimise: !!AppState.cleanup
@@ -242,7 +254,7 @@ Rectangle {
         shareConfirm.open()
     }
 
-    Menu {
+    BarMenu {
         id: menu
         objectName: "sourceMenu"
         // As wide as its longest entry, so no title is cut short.
@@ -258,21 +270,21 @@ Rectangle {
             }
             return Math.max(200, widest + padding + leftPadding + rightPadding)
         }
-        MenuItem { text: "Browse"; onTriggered: card.find.openSourceInBrowse(card.location) }
-        MenuItem { text: "Prep for AI"; onTriggered: card.enrichment.requestEnrich(card.location) }
-        MenuItem { objectName: "shareWithAI"; text: "Share with AI"; onTriggered: card.shareWithAI() }
+        MenuEntry { title: "Browse"; onTriggered: card.find.openSourceInBrowse(card.location) }
+        MenuEntry { title: "Prep for AI"; onTriggered: card.enrichment.requestEnrich(card.location) }
+        MenuEntry { objectName: "shareWithAI"; title: "Share with AI"; onTriggered: card.shareWithAI() }
         MenuSeparator { visible: card.isIndexed && (card.canOptimise || card.canArchive); height: visible ? implicitHeight : 0 }
-        MenuItem { objectName: "optimiseSource"; text: "Clean up / Optimise"; visible: card.isIndexed && card.canOptimise; height: visible ? implicitHeight : 0; onTriggered: AppState.cleanup.optimiseSource(card.location) }
-        MenuItem { objectName: "archiveSource"; text: "Add to Glacier Archive…"; visible: card.isIndexed && card.canArchive; height: visible ? implicitHeight : 0; onTriggered: AppState.compression.openArchiveSheet(card.location) }
+        MenuEntry { objectName: "optimiseSource"; title: "Clean up / Optimise"; visible: card.isIndexed && card.canOptimise; height: visible ? implicitHeight : 0; onTriggered: AppState.cleanup.optimiseSource(card.location) }
+        MenuEntry { objectName: "archiveSource"; title: "Add to Glacier Archive…"; visible: card.isIndexed && card.canArchive; height: visible ? implicitHeight : 0; onTriggered: AppState.compression.openArchiveSheet(card.location) }
         MenuSeparator {}
-        MenuItem { text: "Choose folders to index…"; visible: card.drive; height: visible ? implicitHeight : 0; onTriggered: folderPicker.open() }
-        MenuItem { text: "Index entire drive"; visible: card.drive && !card.isIndexed; height: visible ? implicitHeight : 0; onTriggered: card.sources.indexFolder(card.location, true) }
-        MenuItem { text: card.isIndexed ? "Re-scan" : "Index now"; onTriggered: card.sources.indexFolder(card.location, true) }
-        MenuItem { objectName: "showInFiles"; text: "Show in Files"; onTriggered: card.fileActions.showInFiles(card.location) }
+        MenuEntry { title: "Choose folders to index…"; visible: card.drive; height: visible ? implicitHeight : 0; onTriggered: folderPicker.open() }
+        MenuEntry { title: "Index entire drive"; visible: card.drive && !card.isIndexed; height: visible ? implicitHeight : 0; onTriggered: card.sources.indexFolder(card.location, true) }
+        MenuEntry { title: card.isIndexed ? "Re-scan" : "Index now"; onTriggered: card.sources.indexFolder(card.location, true) }
+        MenuEntry { objectName: "showInFiles"; title: "Show in Files"; onTriggered: card.fileActions.showInFiles(card.location) }
         MenuSeparator {}
-        MenuItem { text: "Remove from sources (keep results)"; visible: card.isIndexed; height: visible ? implicitHeight : 0; onTriggered: card.sources.sourceRemove(card.location, false) }
-        MenuItem { text: "Remove && delete index data"; visible: card.isIndexed; height: visible ? implicitHeight : 0; onTriggered: card.sources.sourceRemove(card.location, true) }
-        MenuItem { text: "Hide from this list"; visible: !card.isIndexed; height: visible ? implicitHeight : 0; onTriggered: card.sources.hideRoot(card.location) }
+        MenuEntry { title: "Remove from sources (keep results)"; visible: card.isIndexed; height: visible ? implicitHeight : 0; onTriggered: card.sources.sourceRemove(card.location, false) }
+        MenuEntry { title: "Remove & delete index data"; visible: card.isIndexed; height: visible ? implicitHeight : 0; onTriggered: card.sources.sourceRemove(card.location, true) }
+        MenuEntry { title: "Hide from this list"; visible: !card.isIndexed; height: visible ? implicitHeight : 0; onTriggered: card.sources.hideRoot(card.location) }
     }
 
     // Sharing a whole source with outside assistants asks first.

@@ -21,6 +21,10 @@ AbstractButton {
     signal rename(string kitID, string name)
 
     objectName: "brandRow:" + name
+    // One choice among the kits: read out by its name, chosen or not.
+    Accessible.name: row.name
+    Accessible.checkable: true
+    Accessible.checked: row.chosen
     hoverEnabled: true
     implicitHeight: content.implicitHeight + 12
     onClicked: row.studio.setBrand(row.kitID)
@@ -66,7 +70,8 @@ AbstractButton {
                             color: row.side.swatch(modelData)
                             border.width: 0.5
                             border.color: Vesperin.char
-                            anchors.verticalCenter: parent.verticalCenter
+                            // (No parent while the list of kits is remade.)
+                            anchors.verticalCenter: parent ? parent.verticalCenter : undefined
                         }
                     }
                     Text {
@@ -85,24 +90,28 @@ AbstractButton {
                 objectName: "brandMenu:" + row.name
                 width: 20; height: 18
                 anchors.verticalCenter: parent.verticalCenter
+                Accessible.name: "Brand menu"
                 background: Item {}
                 contentItem: Item { Symbol { anchors.centerIn: parent; name: "ellipsis"; size: 9; weight: 1.6; color: Vesperin.fgFaint } }
-                onClicked: menu.popup()
-                Menu {
+                // Under the button, its right edges lined up.
+                onClicked: menu.popup(menuButton, menuButton.width - menu.width, menuButton.height + 2)
+                BarMenu {
                     id: menu
-                    MenuItem {
-                        text: "Rename…"
+                    objectName: "brandMenu"
+                    MenuEntry {
+                        title: "Rename…"
                         onTriggered: row.rename(row.kitID, row.name)
                     }
-                    MenuItem {
-                        text: "Show original style guide"
+                    MenuEntry {
+                        title: "Show original style guide"
                         visible: row.side.keepsStyleGuide(row.kitID)
                         height: visible ? implicitHeight : 0
                         onTriggered: row.side.openStyleGuide(row.kitID)
                     }
                     MenuSeparator {}
-                    MenuItem {
-                        text: "Delete brand"
+                    MenuEntry {
+                        title: "Delete brand"
+                        destructive: true
                         onTriggered: row.studio.deleteBrandKit(row.kitID)
                     }
                 }

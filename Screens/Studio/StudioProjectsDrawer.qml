@@ -220,6 +220,7 @@ Item {
                 AbstractButton {
                     id: menuButton
                     objectName: "studioDrawerMenu:" + entry.name
+                    Accessible.name: "Project menu"
                     anchors.right: parent.right
                     anchors.rightMargin: 8
                     anchors.verticalCenter: parent.verticalCenter

@@ -442,5 +442,39 @@ TEST_F(SourcesScreenTest, ShowInFilesRevealsTheSourceFolderItself)
     EXPECT_FALSE(menu->property("visible").toBool());
     EXPECT_EQ(revealed, QStringList{stuff});
     EXPECT_TRUE(opened.isEmpty());
+
+    // From the keyboard: the Menu key (and Shift+F10) on the card's "Browse"
+    // opens the same menu at its first entry; the arrows pass over the
+    // entries a folder's card hides, and Return chooses.
+    const auto focusedName = [&] {
+        QQuickItem* at = w->activeFocusItem();
+        QAccessibleInterface* i = at ? QAccessible::queryAccessibleInterface(at) : nullptr;
+        return i ? i->text(QAccessible::Name) : QString();
+    };
+    QQuickItem* browse = nullptr;
+    for (QQuickItem* i : c->findChildren<QQuickItem*>())
+        if (i->property("title").toString() == "Browse" && i->isVisible())
+            browse = i;
+    ASSERT_TRUE(browse);
+    for (const auto& [key, modifiers] : {std::pair{Qt::Key_Menu, Qt::NoModifier}, std::pair{Qt::Key_F10, Qt::ShiftModifier}}) {
+        SCOPED_TRACE(int(key));
+        revealed.clear();
+        browse->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(w, key, modifiers);
+        ASSERT_TRUE(waitUntil([&] { return menu->property("opened").toBool(); }));
+        settle(100);
+        EXPECT_EQ(focusedName(), "Browse");
+        QStringList passed;
+        for (int i = 0; i < 12 && focusedName() != "Show in Files"; ++i) {
+            QTest::keyClick(w, Qt::Key_Down);
+            passed << focusedName();
+        }
+        for (const char* hidden : {"Choose folders to index…", "Index entire drive", "Hide from this list"})
+            EXPECT_FALSE(passed.contains(hidden)) << passed.join(" | ").toStdString();
+        ASSERT_EQ(focusedName(), "Show in Files") << passed.join(" | ").toStdString();
+        QTest::keyClick(w, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return !menu->property("visible").toBool(); }));
+        EXPECT_EQ(revealed, QStringList{stuff});
+    }
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }

@@ -13,6 +13,7 @@
 #include "tests/support/QmlModule.h"
 #include "tests/support/QuickItems.h"
 
+#include <QAccessible>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -282,6 +283,54 @@ TEST_F(StudioSidebarScreenTest, AFullDocumentWithARunningTurn)
         view.reset();
         stop();
     }
+}
+
+// A brand kit's row to a screen reader and the keyboard: a button read out by
+// the kit's name, chosen or not; its menu button named, opened from the
+// keyboard at "Rename…"; "Delete brand" after it (a kit imported from CSS
+// keeps no style guide, so that entry is passed over) deletes the kit.
+TEST_F(StudioSidebarScreenTest, ABrandRowAndItsMenuByScreenReaderAndKeyboard)
+{
+    start();
+    fillDocument();
+    ASSERT_TRUE(show("dark"));
+    QQuickItem* row = shown("brandRow:Acme");
+    ASSERT_TRUE(row);
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(row);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->text(QAccessible::Name), "Acme");
+    EXPECT_TRUE(a->state().checkable);
+    const bool chosenBefore = a->state().checked;
+    row->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(view.get(), Qt::Key_Space);
+    settle(100);
+    EXPECT_TRUE(a->state().checked) << "chosen by Space";
+    EXPECT_TRUE(chosenBefore || studio().brand());
+
+    QQuickItem* button = shown("brandMenu:Acme");
+    ASSERT_TRUE(button);
+    QAccessibleInterface* b = QAccessible::queryAccessibleInterface(button);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->text(QAccessible::Name), "Brand menu");
+    button->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(view.get(), Qt::Key_Space);
+    QObject* menu = button->findChild<QObject*>("brandMenu");
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(waitUntil([&] { return menu->property("opened").toBool(); }));
+    settle(100);
+    const auto focusedName = [&] {
+        QQuickItem* at = view->activeFocusItem();
+        QAccessibleInterface* i = at ? QAccessible::queryAccessibleInterface(at) : nullptr;
+        return i ? i->text(QAccessible::Name) : QString();
+    };
+    EXPECT_EQ(focusedName(), "Rename…");
+    QTest::keyClick(view.get(), Qt::Key_Down);
+    EXPECT_EQ(focusedName(), "Delete brand");
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !visible("brandRow:Acme"); }));
+    EXPECT_TRUE(visible("brandRow:Northwind"));
+    EXPECT_EQ(BrandKitStore::list(BrandKitStore::defaultRoot()).size(), 1);
+    EXPECT_TRUE(problems().isEmpty()) << problems().join("\n").toStdString();
 }
 
 TEST_F(StudioSidebarScreenTest, AnEmptyStudioWithNoEngine)
