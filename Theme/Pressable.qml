@@ -4,7 +4,8 @@
 // it keeps its own drawing and pointer handling and says what acting means:
 //     onActivated: control.clicked()
 // It reads as a button unless the control gives it another role, and it is
-// transparent unless the control colours it.
+// transparent unless the control colours it. A control with a context menu
+// sets hasMenu and opens it on menuByKey: the Menu key or Shift+F10.
 import QtQuick
 import Korvane.Shell
 
@@ -17,6 +18,9 @@ Rectangle {
     // False while the control cannot act: it then stays out of Tab order and
     // ignores the keys (its drawing says it is off).
     property bool acts: true
+    // The control has a context menu, which the keyboard asks for.
+    property bool hasMenu: false
+    signal menuByKey()
 
     color: "transparent"
     activeFocusOnTab: acts
@@ -24,6 +28,14 @@ Rectangle {
     Accessible.focusable: acts
     Accessible.onPressAction: if (acts) activated()
 
+    Keys.onPressed: event => {
+        if (!control.hasMenu || !control.acts)
+            return;
+        if (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
+            event.accepted = true;
+            control.menuByKey();
+        }
+    }
     Keys.onReturnPressed: event => pressByKey(event)
     Keys.onEnterPressed: event => pressByKey(event)
     Keys.onSpacePressed: event => pressByKey(event)

@@ -398,6 +398,7 @@ Rectangle {
                 ToolTip.text: "Show file types"
             }
             SideRow {
+                id: typeSide
                 objectName: "browseType:" + typeRow.group
                 anchors.left: disclosure.right
                 anchors.leftMargin: 2
@@ -410,6 +411,8 @@ Rectangle {
                 }
                 on: sidebar.find.typeFilter === typeRow.group && sidebar.find.extFilter === null
                 onClicked: sidebar.find.pickType(typeRow.group)
+                hasMenu: true
+                onMenuByKey: typeMenu.popup(typeSide, 0, typeSide.height + 2)
                 MouseArea {
                     anchors.fill: parent
                     acceptedButtons: Qt.RightButton

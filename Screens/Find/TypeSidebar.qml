@@ -67,6 +67,9 @@ Rectangle {
             Accessible.selectable: true
             Accessible.selected: row.on
             onActivated: row.pick()
+            // A group's row has the menu of its type's actions.
+            hasMenu: row.kind === "group"
+            onMenuByKey: menu.popup(row, 0, row.height + 2)
             function pick() {
                 if (row.kind === "all")
                     sidebar.find.clearTypeFilter();
@@ -152,18 +155,22 @@ Rectangle {
                         row.pick()
                     }
                 }
-                Menu {
+                BarMenu {
                     id: menu
-                    MenuItem {
-                        text: "Prep for AI"
+                    objectName: "typeRowMenu:" + row.group
+                    MenuEntry {
+                        title: "Prep for AI"
+                        symbol: "sparkles"
                         onTriggered: sidebar.enrichment.enrichFilteredType(row.group)
                     }
-                    MenuItem {
-                        text: "Share with AI"
+                    MenuEntry {
+                        title: "Share with AI"
+                        symbol: "point.3.connected.trianglepath.dotted"
                         onTriggered: AppState.access.shareFilteredType(row.group)
                     }
-                    MenuItem {
-                        text: "Create Korvane bundle (incl. index)"
+                    MenuEntry {
+                        title: "Create Korvane bundle (incl. index)"
+                        symbol: "shippingbox"
                         onTriggered: AppState.bundles.packageFilteredType(row.group)
                     }
                 }

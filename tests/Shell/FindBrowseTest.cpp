@@ -785,6 +785,62 @@ TEST_F(FindBrowseTest, TheTypeMenuNamesItsGroupAndScope)
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
+// From the keyboard, a type group's row in either sidebar opens its menu on
+// the Menu key or Shift+F10, at its first action; Escape gives the focus back
+// to the row.
+TEST_F(FindBrowseTest, ATypeRowsMenuOpensFromTheKeyboard)
+{
+    makeTree();
+    QQuickWindow* w = openBrowse("light");
+    ASSERT_TRUE(w);
+    const auto focusedName = [&] {
+        QQuickItem* at = w->activeFocusItem();
+        QAccessibleInterface* i = at ? QAccessible::queryAccessibleInterface(at) : nullptr;
+        return i ? i->text(QAccessible::Name) : QString();
+    };
+    struct Case {
+        const char* row;
+        const char* menu;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* first;
+    };
+    for (const Case& c : {Case{"browseType:PDF", "typeMenu:PDF", Qt::Key_Menu, Qt::NoModifier, "Share with AI"},
+                          Case{"browseType:PDF", "typeMenu:PDF", Qt::Key_F10, Qt::ShiftModifier, "Share with AI"}}) {
+        SCOPED_TRACE(std::string(c.row) + " " + std::to_string(int(c.key)));
+        QQuickItem* row = item(c.row);
+        ASSERT_TRUE(row && row->isVisible());
+        row->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(w, c.key, c.modifiers);
+        QObject* menu = row->findChild<QObject*>(c.menu);
+        ASSERT_TRUE(menu);
+        ASSERT_TRUE(waitUntil([&] { return menu->property("opened").toBool(); }));
+        settle(100);
+        EXPECT_EQ(focusedName(), c.first);
+        QTest::keyClick(w, Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return !menu->property("visible").toBool(); }));
+        settle(100);
+        EXPECT_EQ(w->activeFocusItem(), row);
+    }
+
+    // The search sidebar's group row: the Menu key opens its actions.
+    find().setFindBrowse(false);
+    find().setSearchText("a");
+    find().submitSearch();
+    QQuickItem* group = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (group = item("typeRow:Documents")) && group->isVisible(); }));
+    group->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(w, Qt::Key_Menu);
+    QObject* menu = group->findChild<QObject*>("typeRowMenu:Documents");
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(waitUntil([&] { return menu->property("opened").toBool(); }));
+    settle(100);
+    EXPECT_EQ(focusedName(), "Prep for AI");
+    QTest::keyClick(w, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !menu->property("visible").toBool(); }));
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
 // The search sidebar and the Browse sidebar open and close the same type
 // groups: a group opened in one is open in the other.
 TEST_F(FindBrowseTest, TheSearchAndBrowseSidebarsShareTheOpenTypeGroups)
