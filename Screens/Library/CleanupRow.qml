@@ -35,7 +35,8 @@ Pressable {
     Accessible.selectable: true
     Accessible.selected: selected
     onActivated: cleanup.cleanupRowTapped(fileId, false, true)
-    Keys.onMenuPressed: menuRequested(file, row, width / 2, height / 2)
+    hasMenu: true
+    onMenuByKey: menuRequested(file, row, width / 2, height / 2)
 
     readonly property bool archiving: cleanup.glacierDepartingIDs.indexOf(fileId) >= 0
     readonly property bool leaving: archiving || cleanup.trashDepartingIDs.indexOf(fileId) >= 0

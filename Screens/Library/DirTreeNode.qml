@@ -27,7 +27,8 @@ Pressable {
     onActivated: more ? cleanup.loadMoreChildren(child.path) : cleanup.selectDir(child)
     Keys.onRightPressed: if (folder && !modelData.expanded) cleanup.toggleDir(child)
     Keys.onLeftPressed: if (folder && modelData.expanded) cleanup.toggleDir(child)
-    Keys.onMenuPressed: if (!more) menuRequested(child, node, width / 2, height / 2)
+    hasMenu: !more
+    onMenuByKey: menuRequested(child, node, width / 2, height / 2)
 
     readonly property var child: modelData.child
     // Names this box across layouts: the boxes are made again on every change.

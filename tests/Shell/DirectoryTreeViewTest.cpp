@@ -406,6 +406,18 @@ TEST_F(DirectoryTreeViewTest, TheKeyboardReadsTheTreeInOrderAndKeepsItsPlaceAsIt
     EXPECT_FALSE(shown("dirNode:alpha"));
     EXPECT_EQ(focused(), "dirNode:Projects");
 
+    // The Menu key and Shift+F10 open the focused folder's menu; Escape puts
+    // it away and leaves the focus on the folder.
+    for (const auto& [k, modifiers] : {std::pair{Qt::Key_Menu, Qt::NoModifier}, std::pair{Qt::Key_F10, Qt::ShiftModifier}}) {
+        SCOPED_TRACE(int(k));
+        QTest::keyClick(w, k, modifiers);
+        ASSERT_TRUE(waitFor([&] { return shown("menuEntry:Show in Files") != nullptr; }));
+        QTest::keyClick(w, Qt::Key_Escape);
+        ASSERT_TRUE(waitFor([&] { return shown("menuEntry:Show in Files") == nullptr; }));
+        settle(150);
+        EXPECT_EQ(focused(), "dirNode:Projects");
+    }
+
     // Once the focus has moved on, a change to the tree leaves it there.
     largest->forceActiveFocus(Qt::TabFocusReason);
     cleanup().toggleDir(QVariantMap{{"path", lib() + "/Projects"}, {"isDir", true}, {"name", "Projects"}});
