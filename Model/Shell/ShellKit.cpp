@@ -10,6 +10,7 @@
 #include "Model/Shell/FileDrag.h"
 #include "Model/Shell/FlowItems.h"
 #include "Model/Shell/LastInput.h"
+#include "Model/Shell/ReturnPressesButtons.h"
 #include "Model/Shell/LoaderCanvas.h"
 #include "Model/Shell/Navigation.h"
 #include "Model/Shell/PaletteKeyMonitor.h"
@@ -376,6 +377,7 @@ void registerTypes(QQmlEngine& engine)
     }();
     Q_UNUSED(registered);
     LastInput::watch();
+    ReturnPressesButtons::watch();
     engine.addImageProvider(QStringLiteral("symbol"), new SymbolImageProvider);
     engine.addImageProvider(QStringLiteral("typeicon"), new TypeIconProvider);
     engine.addImageProvider(QStringLiteral("clienticon"), new ClientIconProvider);

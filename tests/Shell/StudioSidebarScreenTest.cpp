@@ -300,12 +300,20 @@ TEST_F(StudioSidebarScreenTest, ABrandRowAndItsMenuByScreenReaderAndKeyboard)
     ASSERT_TRUE(a);
     EXPECT_EQ(a->text(QAccessible::Name), "Acme");
     EXPECT_TRUE(a->state().checkable);
-    const bool chosenBefore = a->state().checked;
-    row->forceActiveFocus(Qt::TabFocusReason);
-    QTest::keyClick(view.get(), Qt::Key_Space);
-    settle(100);
-    EXPECT_TRUE(a->state().checked) << "chosen by Space";
-    EXPECT_TRUE(chosenBefore || studio().brand());
+    // Each row chosen in turn by Space and by Return; the other reads as not chosen.
+    QQuickItem* other = shown("brandRow:Northwind");
+    ASSERT_TRUE(other);
+    QAccessibleInterface* o = QAccessible::queryAccessibleInterface(other);
+    ASSERT_TRUE(o);
+    for (const auto& [pick, key] : {std::pair{other, Qt::Key_Space}, std::pair{row, Qt::Key_Space},
+                                    std::pair{other, Qt::Key_Return}, std::pair{row, Qt::Key_Return}}) {
+        SCOPED_TRACE(int(key));
+        pick->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(view.get(), key);
+        settle(100);
+        EXPECT_EQ(a->state().checked, pick == row);
+        EXPECT_EQ(o->state().checked, pick == other);
+    }
 
     QQuickItem* button = shown("brandMenu:Acme");
     ASSERT_TRUE(button);
