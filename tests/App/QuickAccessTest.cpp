@@ -66,14 +66,21 @@ protected:
         }
     }
 
-    // Window ids of visible windows whose name matches `pattern`.
+    // Window ids of visible windows whose name matches `pattern`. A search
+    // that meets a window being destroyed under it ends on an X error
+    // (BadWindow) with what it had found so far: it is asked again, so that
+    // only the application's windows decide the answer.
     QStringList visibleWindows(const QString& pattern)
     {
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.start(xdotool, {"search", "--onlyvisible", "--name", pattern});
-        p.waitForFinished(5000);
-        return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        for (int attempt = 0;; ++attempt) {
+            QProcess p;
+            p.setProcessEnvironment(env);
+            p.start(xdotool, {"search", "--onlyvisible", "--name", pattern});
+            p.waitForFinished(5000);
+            const QStringList found = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+            if (!p.readAllStandardError().contains("X Error") || attempt == 10)
+                return found;
+        }
     }
 
     void key(const QString& keys) { xdo({"key", keys}); }
