@@ -20,6 +20,11 @@ Rectangle {
     border.width: 1
     border.color: Vesperin.char
 
+    // The tile's button was pressed while it had the keyboard focus, just
+    // before it acts.
+    signal pressedFromKeyboard()
+    function focusAction() { action.forceActiveFocus(Qt.TabFocusReason); }
+
     HoverHandler { id: hover }
     ToolTip.visible: hover.hovered && (tile.client.blurb || "") !== ""
     ToolTip.text: tile.client.blurb || ""
@@ -115,6 +120,8 @@ Rectangle {
         }
         background: Item {}
         onClicked: {
+            if (action.activeFocus)
+                tile.pressedFromKeyboard();
             if (tile.agent)
                 AppState.bridge.copyAgentConfig(tile.client.name || "");
             else

@@ -25,6 +25,28 @@ Column {
         readonly property int columns: Math.max(1, Math.floor((width + 10) / 160))
         readonly property real cellWidth: Math.min(220, (width - (columns - 1) * 10) / columns)
         implicitHeight: tiles.implicitHeight
+        // Linking a client publishes the list again, which makes every tile
+        // anew: the button pressed from the keyboard keeps the focus, on its
+        // client's new tile, unless the focus has moved on meanwhile.
+        property string keepFocusOn: ""
+        onEntriesChanged: if (keepFocusOn !== "") Qt.callLater(grid.refocus)
+        function refocus() {
+            const id = keepFocusOn;
+            keepFocusOn = "";
+            const focused = grid.Window.activeFocusItem;
+            let fellBack = !focused;
+            for (let p = grid; p && !fellBack; p = p.parent)
+                fellBack = p === focused;
+            if (!fellBack)
+                return;
+            for (let i = 0; i < tiles.children.length; ++i) {
+                const tile = tiles.children[i] as ToolTile;
+                if (tile && tile.client.id === id) {
+                    tile.focusAction();
+                    return;
+                }
+            }
+        }
         Grid {
             id: tiles
             anchors.horizontalCenter: parent.horizontalCenter
@@ -36,6 +58,7 @@ Column {
                     required property var modelData
                     width: grid.cellWidth
                     client: modelData
+                    onPressedFromKeyboard: grid.keepFocusOn = modelData.id || ""
                 }
             }
         }

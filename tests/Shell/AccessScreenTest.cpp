@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QTest>
 
 namespace {
@@ -375,6 +376,40 @@ TEST_F(AccessScreenTest, TheSwitchesShowWhatTheMarkersSay)
     EXPECT_EQ(textOf("accessPillText"), "Access paused");
     EXPECT_TRUE(state->shell()->toastMsg().value_or("").startsWith("Couldn't turn AI access on"));
     QDir(disabled).removeRecursively();
+    EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
+}
+
+// Linking a client publishes the list again and makes every tile anew: the
+// button pressed from the keyboard keeps the focus on its client's new tile,
+// and a focus the user moved on meanwhile stays where it went.
+TEST_F(AccessScreenTest, ATilesButtonPressedFromTheKeyboardKeepsTheFocus)
+{
+    Settings().setBool(SettingsKeys::aiAccessPermOpen, true);
+    QQuickWindow* w = openOnScreen("access", "light");
+    ASSERT_TRUE(w && screenItem()) << g_shellWarnings.join("\n").toStdString();
+    for (const bool movedOn : {false, true}) {
+        SCOPED_TRACE(movedOn ? "focus moved on" : "focus stays");
+        fixtureTools();
+        const QPointer<QQuickItem> pressed = shown("toolAction:cursor");
+        ASSERT_TRUE(pressed);
+        pressed->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(w, Qt::Key_Space);
+        QQuickItem* elsewhere = shown("usageHeader");
+        ASSERT_TRUE(elsewhere);
+        if (movedOn)
+            elsewhere->forceActiveFocus(Qt::TabFocusReason);
+        // The press linked Cursor and looked for the clients again.
+        ASSERT_TRUE(waitUntil([&] { return state->access()->localClients().size() != 5; }));
+        settle(80);
+        EXPECT_FALSE(pressed) << "the tile was made anew";
+        QQuickItem* focused = w->activeFocusItem();
+        if (movedOn) {
+            EXPECT_EQ(focused, elsewhere);
+        } else {
+            EXPECT_EQ(focused, shown("toolAction:cursor"));
+            EXPECT_TRUE(focused && focused->property("visualFocus").toBool()) << "ringed as a keyboard focus";
+        }
+    }
     EXPECT_TRUE(qmlProblems().isEmpty()) << qmlProblems().join("\n").toStdString();
 }
 
