@@ -352,7 +352,6 @@ void SQLiteStore::openAll()
         // When the writer starts the log again (kSaveLogRestartPages), a log
         // file grown longer than this by some earlier write is cut back to it.
         sqlite3_exec(analysisDB, "PRAGMA journal_size_limit=33554432;", nullptr, nullptr, nullptr);
-        createContentStage(analysisDB);
     }
     bgDB = StoreSql::openConnection(m_dbPath, ro, 5000);
     ftsDB = StoreSql::openConnection(m_dbPath, rw, 10000);

@@ -696,6 +696,11 @@ private:
     bool writeEnrichmentRows(const QueuedSave& save);
     // The rows of every save of `saves`, then their text rows, inside the caller's transaction.
     bool writeEnrichmentBatch(const std::vector<std::shared_ptr<QueuedSave>>& saves);
+    // The text rows of `texts` (each path once), replacing what the paths
+    // held, a few statements for them all; inside the caller's transaction.
+    bool writeContentTexts(const std::vector<const QueuedSave*>& texts);
+    // Paths a statement of writeContentTexts names at most.
+    static constexpr size_t kContentRowsPerStatement = 64;
     std::unique_ptr<StatementCache> wqStatements;
     Queue bgq{"korvane.store.bgread"};
     // The folder totals of directoryChildren and the mark of the file rows
@@ -859,13 +864,6 @@ private:
     // Replaces the path's text row with `body` (none when it is blank), inside
     // the caller's transaction, through the kept statements of its connection.
     static bool replaceContentText(StatementCache& cache, const QString& path, const QString& body);
-    // The same for many paths: each staged (a later stage of a path replaces
-    // an earlier one), then all written in one go by writeStagedContentText,
-    // inside the same transaction. The stage is the connection's temporary
-    // table staged_content (createContentStage makes it).
-    static bool createContentStage(sqlite3* conn);
-    static bool stageContentText(StatementCache& cache, const QString& path, const QString& body);
-    static bool writeStagedContentText(StatementCache& cache);
     static QString passagesText(const std::vector<Chunk>& chunks);
     // Writes the text row of every path `pathsSql` selects from its passages
     // (the rows it had go first), inside the caller's transaction.

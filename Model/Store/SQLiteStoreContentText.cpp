@@ -120,41 +120,6 @@ bool SQLiteStore::replaceContentText(StatementCache& cache, const QString& path,
     return stepBound(cache, QStringLiteral("INSERT INTO content_text(path, body) VALUES(?1, ?2)"), {path, body});
 }
 
-// Why the text rows of a batch are staged: inside a transaction SQLite opens a
-// statement savepoint for every statement that may have to be undone halfway
-// (one that fires a trigger, a replacing insert, an upsert), and the word index
-// (FTS5) writes the words it holds in memory to a new segment of its own at
-// every savepoint. Written file by file between the files' other rows, every
-// file became a segment of its own, merged again and again later: most of the
-// cost of a save. Staged in a temporary table (no trigger, no savepoint) and
-// written with one statement after every other row of the batch, the batch's
-// words stay in memory until the commit and are written once, as one segment.
-bool SQLiteStore::createContentStage(sqlite3* conn)
-{
-    return StoreSql::exec(conn, "CREATE TEMP TABLE IF NOT EXISTS staged_content(path TEXT PRIMARY KEY, body TEXT);");
-}
-
-bool SQLiteStore::stageContentText(StatementCache& cache, const QString& path, const QString& body)
-{
-    // A blank body stages the path's removal only.
-    return stepBound(cache, QStringLiteral("INSERT OR REPLACE INTO temp.staged_content(path, body) VALUES(?1, ?2)"),
-                     {path, body.trimmed().isEmpty() ? QVariant() : QVariant(body)});
-}
-
-bool SQLiteStore::writeStagedContentText(StatementCache& cache)
-{
-    // Delete, then insert, as replaceContentText does, for every staged path
-    // at once; the rows keep the order they were staged in.
-    return stepBound(cache,
-                     QStringLiteral("DELETE FROM content_text WHERE path IN (SELECT path FROM temp.staged_content)"),
-                     {})
-           && stepBound(cache,
-                        QStringLiteral("INSERT INTO content_text(path, body) SELECT path, body FROM "
-                                       "temp.staged_content WHERE body IS NOT NULL ORDER BY rowid"),
-                        {})
-           && stepBound(cache, QStringLiteral("DELETE FROM temp.staged_content"), {});
-}
-
 bool SQLiteStore::contentTextFromPassages(sqlite3* conn, const QString& pathsSql, const QVariantList& args)
 {
     return stepBound(conn, QStringLiteral("DELETE FROM content_text WHERE path IN (%1)").arg(pathsSql), args)

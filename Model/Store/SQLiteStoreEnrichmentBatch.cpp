@@ -6,10 +6,15 @@
 // compute them go on with their next file. It gathers the saves that arrive
 // within a few tens of milliseconds and writes them in one transaction, and
 // their text rows go into content_text in one statement at its end
-// (SQLiteStoreContentText.cpp says why: one statement per file would make the
-// word index write out a small segment per file). Every commit rewrites the
+// (writeContentTexts says why: one statement per file would make the word
+// index write out a small segment per file). Every commit rewrites the
 // pages the transaction touched and writes one segment of the word index, so
 // fewer, larger transactions cost the one writer far less a file.
+//
+// The one writer is what several workers wait on, so whatever of a save can
+// be made before it is made by the thread that queues it: the bytes the
+// writer binds (the path and the texts as UTF-8, the vectors as stored, the
+// vector's small copy), bound without a further copy.
 #include "Model/Store/SQLiteStore.h"
 #include "Model/Store/EnrichmentWriteTotals.h"
 #include "Model/Store/StoreSql.h"
@@ -34,13 +39,99 @@ QVariant optional(const std::optional<double>& v) { return v ? QVariant(*v) : QV
 struct SQLiteStore::QueuedSave {
     QString path;
     EnrichmentRows rows;
-    // Made by the thread that queued the save, not by the writer: the small
-    // copy of the vector and the passages' text for the content search.
-    QByteArray smallVector;
-    std::optional<QString> passagesText;
+    // Made by the thread that queued the save (prepare()), not by the writer.
+    // The vectors are bound as they are (StoreSql::vectorBytes' bytes).
+    QByteArray pathText;                // the path as UTF-8
+    QByteArray smallVector;             // the file vector's small copy
+    std::vector<QByteArray> chunkTexts; // UTF-8, one for each of rows.chunks
+    // The file's row of content_text as UTF-8: none when the save brings no
+    // text, empty when its text is blank (the row is removed only).
+    std::optional<QByteArray> contentText;
     bool done = false;
     bool ok = false;
+
+    void prepare()
+    {
+        pathText = path.toUtf8();
+        if (rows.embedding && !rows.embedding->empty())
+            smallVector = QuantisedVector::encode(*rows.embedding);
+        // The passages bring the text row; without them the file's own text.
+        std::optional<QString> body;
+        if (rows.chunks) {
+            chunkTexts.reserve(rows.chunks->size());
+            for (const Chunk& ch : *rows.chunks)
+                chunkTexts.push_back(ch.text.toUtf8());
+            body = passagesText(*rows.chunks);
+        } else if (rows.text) {
+            body = *rows.text;
+        }
+        if (body)
+            contentText = body->trimmed().isEmpty() ? QByteArray("") : body->toUtf8();
+    }
+
+    // Lets go of the rows once written; the outcome stays.
+    void release()
+    {
+        rows = {};
+        pathText = smallVector = QByteArray();
+        chunkTexts = {};
+        contentText.reset();
+    }
 };
+
+namespace {
+
+// Bytes the caller keeps until the statement is stepped and reset.
+void bindText(sqlite3_stmt* stmt, int i, const QByteArray& utf8)
+{
+    sqlite3_bind_text(stmt, i, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
+}
+
+void bindBlob(sqlite3_stmt* stmt, int i, const QByteArray& bytes)
+{
+    sqlite3_bind_blob(stmt, i, bytes.constData(), int(bytes.size()), SQLITE_STATIC);
+}
+
+// As StoreSql::vectorBytes stores it, without the copy (an empty vector as
+// an empty blob, not as null).
+void bindVector(sqlite3_stmt* stmt, int i, const std::vector<float>& vec)
+{
+    if (vec.empty())
+        sqlite3_bind_zeroblob(stmt, i, 0);
+    else
+        sqlite3_bind_blob(stmt, i, vec.data(), int(vec.size() * sizeof(float)), SQLITE_STATIC);
+}
+
+// Steps a kept statement to its end and lets go of what it bound.
+bool stepDone(sqlite3_stmt* stmt)
+{
+    const bool done = sqlite3_step(stmt) == SQLITE_DONE;
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    return done;
+}
+
+// "(?1,?2),(?3,?4),…" for `rows` rows, or "?1,?2,…" for `rows` single values.
+QString placeholders(int rows, int perRow)
+{
+    QString out;
+    for (int r = 0; r < rows; ++r) {
+        if (r)
+            out += QLatin1Char(',');
+        if (perRow > 1)
+            out += QLatin1Char('(');
+        for (int c = 0; c < perRow; ++c) {
+            if (c)
+                out += QLatin1Char(',');
+            out += QLatin1Char('?') + QString::number(r * perRow + c + 1);
+        }
+        if (perRow > 1)
+            out += QLatin1Char(')');
+    }
+    return out;
+}
+
+} // namespace
 
 bool SQLiteStore::writeEnrichmentRows(const QueuedSave& save)
 {
@@ -53,14 +144,25 @@ bool SQLiteStore::writeEnrichmentRows(const QueuedSave& save)
         recordSQLiteError(c, QStringLiteral("saveEnrichment"));
         return false;
     };
-    if (rows.embedding && !rows.embedding->empty()
-        && !stepBound(kept, QStringLiteral("INSERT OR REPLACE INTO embedding(path,dim,vec) VALUES(?1,?2,?3)"),
-                      {path, qint64(rows.embedding->size()), StoreSql::vectorBytes(*rows.embedding)}))
-        return failed();
-    if (rows.embedding && !rows.embedding->empty() && !save.smallVector.isEmpty()
-        && !stepBound(kept, QStringLiteral("INSERT OR REPLACE INTO embedding_q8(path,q) VALUES(?1,?2)"),
-                      {path, save.smallVector}))
-        return failed();
+    if (rows.embedding && !rows.embedding->empty()) {
+        sqlite3_stmt* vec = kept.statement(QStringLiteral("INSERT OR REPLACE INTO embedding(path,dim,vec) VALUES(?1,?2,?3)"));
+        if (!vec)
+            return failed();
+        bindText(vec, 1, save.pathText);
+        sqlite3_bind_int64(vec, 2, qint64(rows.embedding->size()));
+        bindVector(vec, 3, *rows.embedding);
+        if (!stepDone(vec))
+            return failed();
+        if (!save.smallVector.isEmpty()) {
+            sqlite3_stmt* small = kept.statement(QStringLiteral("INSERT OR REPLACE INTO embedding_q8(path,q) VALUES(?1,?2)"));
+            if (!small)
+                return failed();
+            bindText(small, 1, save.pathText);
+            bindBlob(small, 2, save.smallVector);
+            if (!stepDone(small))
+                return failed();
+        }
+    }
     QStringList entities = rows.entities;
     if (rows.withUserTags) {
         // Read here, in the transaction that writes them, so a tag added while
@@ -69,25 +171,32 @@ bool SQLiteStore::writeEnrichmentRows(const QueuedSave& save)
         sqlite3_stmt* tags = kept.statement(QStringLiteral("SELECT tag FROM user_tags WHERE path = ?1 ORDER BY rowid"));
         if (!tags)
             return failed();
-        StoreSql::bindText(tags, 1, path);
+        bindText(tags, 1, save.pathText);
         QStringList own;
         int rc = SQLITE_ROW;
         while ((rc = sqlite3_step(tags)) == SQLITE_ROW)
             own << StoreSql::columnText(tags, 0);
         sqlite3_reset(tags);
+        sqlite3_clear_bindings(tags);
         if (rc != SQLITE_DONE)
             return failed();
         entities = mergeUnique(entities, own);
     }
     // A run that made no summary leaves an earlier one in place.
-    if (!stepBound(kept,
-                   QStringLiteral("INSERT INTO analysis(path,summary,entities,method,analyzed_at) "
-                                  "VALUES(?1,?2,?3,?4,?5) ON CONFLICT(path) DO UPDATE SET "
-                                  "summary=CASE WHEN excluded.summary='' THEN analysis.summary "
-                                  "ELSE excluded.summary END, entities=excluded.entities, "
-                                  "method=excluded.method, analyzed_at=excluded.analyzed_at"),
-                   {path, rows.summary, entities.join(QLatin1Char('\n')), rows.method,
-                    QDateTime::currentSecsSinceEpoch()}))
+    sqlite3_stmt* analysis = kept.statement(QStringLiteral(
+        "INSERT INTO analysis(path,summary,entities,method,analyzed_at) "
+        "VALUES(?1,?2,?3,?4,?5) ON CONFLICT(path) DO UPDATE SET "
+        "summary=CASE WHEN excluded.summary='' THEN analysis.summary "
+        "ELSE excluded.summary END, entities=excluded.entities, "
+        "method=excluded.method, analyzed_at=excluded.analyzed_at"));
+    if (!analysis)
+        return failed();
+    bindText(analysis, 1, save.pathText);
+    StoreSql::bindText(analysis, 2, rows.summary);
+    StoreSql::bindText(analysis, 3, entities.join(QLatin1Char('\n')));
+    StoreSql::bindText(analysis, 4, rows.method);
+    sqlite3_bind_int64(analysis, 5, QDateTime::currentSecsSinceEpoch());
+    if (!stepDone(analysis))
         return failed();
     if (rows.imageMeta) {
         const ImageMeta& m = *rows.imageMeta;
@@ -102,18 +211,27 @@ bool SQLiteStore::writeEnrichmentRows(const QueuedSave& save)
             return failed();
     }
     if (rows.chunks) {
-        if (!stepBound(kept, QStringLiteral("DELETE FROM chunk WHERE path=?1"), {path}))
+        sqlite3_stmt* drop = kept.statement(QStringLiteral("DELETE FROM chunk WHERE path=?1"));
+        if (!drop)
             return failed();
-        for (const Chunk& ch : *rows.chunks)
-            if (!stepBound(kept,
-                           QStringLiteral("INSERT OR REPLACE INTO chunk(path,ord,start,text,dim,vec) "
-                                          "VALUES(?1,?2,?3,?4,?5,?6)"),
-                           {path, ch.ord, ch.start, ch.text, qint64(ch.vec.size()), StoreSql::vectorBytes(ch.vec)}))
+        bindText(drop, 1, save.pathText);
+        if (!stepDone(drop))
+            return failed();
+        for (size_t i = 0; i < rows.chunks->size(); ++i) {
+            const Chunk& ch = (*rows.chunks)[i];
+            sqlite3_stmt* add = kept.statement(QStringLiteral("INSERT OR REPLACE INTO chunk(path,ord,start,text,dim,vec) "
+                                                              "VALUES(?1,?2,?3,?4,?5,?6)"));
+            if (!add)
                 return failed();
-        if (!stageContentText(kept, path, save.passagesText.value_or(QString())))
-            return failed();
-    } else if (rows.text && !stageContentText(kept, path, *rows.text)) {
-        return failed();
+            bindText(add, 1, save.pathText);
+            sqlite3_bind_int64(add, 2, ch.ord);
+            sqlite3_bind_int64(add, 3, ch.start);
+            bindText(add, 4, save.chunkTexts[i]);
+            sqlite3_bind_int64(add, 5, qint64(ch.vec.size()));
+            bindVector(add, 6, ch.vec);
+            if (!stepDone(add))
+                return failed();
+        }
     }
     return true;
 }
@@ -123,9 +241,66 @@ bool SQLiteStore::writeEnrichmentBatch(const std::vector<std::shared_ptr<QueuedS
     for (const auto& s : saves)
         if (!writeEnrichmentRows(*s))
             return false;
-    if (!writeStagedContentText(*wqStatements)) {
+    // The text rows after every other row, in the order of their saves; of a
+    // path saved twice, its later save's text, in that save's place.
+    std::vector<const QueuedSave*> texts;
+    QHash<QByteArray, size_t> slot;
+    for (const auto& s : saves) {
+        if (!s->contentText)
+            continue;
+        const auto earlier = slot.constFind(s->pathText);
+        if (earlier != slot.constEnd())
+            texts[*earlier] = nullptr;
+        slot.insert(s->pathText, texts.size());
+        texts.push_back(s.get());
+    }
+    std::erase(texts, nullptr);
+    if (!writeContentTexts(texts)) {
         recordSQLiteError(wqStatements->connection(), QStringLiteral("saveEnrichment"));
         return false;
+    }
+    return true;
+}
+
+bool SQLiteStore::writeContentTexts(const std::vector<const QueuedSave*>& texts)
+{
+    // Delete, then insert (replaceContentText says why), each for many paths
+    // in one statement. Inside a transaction SQLite opens a statement
+    // savepoint for every statement that may have to be undone halfway (one
+    // that fires a trigger, as these do), and the word index (FTS5) writes the
+    // words it holds in memory to a new segment of its own at every
+    // savepoint: a statement per file made a segment per file, merged again
+    // and again later. Every old row goes first, then the new ones, so the
+    // batch's words stay in memory until the commit and are written once.
+    StatementCache& kept = *wqStatements;
+    for (size_t from = 0; from < texts.size(); from += kContentRowsPerStatement) {
+        const int n = int(std::min(texts.size() - from, kContentRowsPerStatement));
+        sqlite3_stmt* drop =
+            kept.statement(QStringLiteral("DELETE FROM content_text WHERE path IN (%1)").arg(placeholders(n, 1)));
+        if (!drop)
+            return false;
+        for (int i = 0; i < n; ++i)
+            bindText(drop, i + 1, texts[from + size_t(i)]->pathText);
+        if (!stepDone(drop))
+            return false;
+    }
+    std::vector<const QueuedSave*> rows;
+    rows.reserve(texts.size());
+    for (const QueuedSave* t : texts)
+        if (!t->contentText->isEmpty())
+            rows.push_back(t);
+    for (size_t from = 0; from < rows.size(); from += kContentRowsPerStatement) {
+        const int n = int(std::min(rows.size() - from, kContentRowsPerStatement));
+        sqlite3_stmt* add =
+            kept.statement(QStringLiteral("INSERT INTO content_text(path, body) VALUES%1").arg(placeholders(n, 2)));
+        if (!add)
+            return false;
+        for (int i = 0; i < n; ++i) {
+            bindText(add, 2 * i + 1, rows[from + size_t(i)]->pathText);
+            bindText(add, 2 * i + 2, *rows[from + size_t(i)]->contentText);
+        }
+        if (!stepDone(add))
+            return false;
     }
     return true;
 }
@@ -140,10 +315,7 @@ std::shared_ptr<SQLiteStore::QueuedSave> SQLiteStore::queueEnrichment(const QStr
     auto mine = std::make_shared<QueuedSave>();
     mine->path = path;
     mine->rows = std::move(rows);
-    if (mine->rows.embedding && !mine->rows.embedding->empty())
-        mine->smallVector = QuantisedVector::encode(*mine->rows.embedding);
-    if (mine->rows.chunks)
-        mine->passagesText = passagesText(*mine->rows.chunks);
+    mine->prepare();
     std::unique_lock<std::mutex> lock(m_saveMutex);
     m_saveDone.wait(lock, [this] { return m_pendingSaves.size() < kMaxQueuedSaves; });
     m_pendingSaves.push_back(mine);
@@ -213,6 +385,10 @@ void SQLiteStore::saveWriterLoop()
                                        EnrichmentWriteTotals::nanos(CLOCK_MONOTONIC) - wall0);
         });
         m_saveCheckpointer->kick();
+        // Those who queued a save keep it until their batch is given (several
+        // hundred at once): what it held for the writer goes now.
+        for (const auto& save : batch)
+            save->release();
         lock.lock();
         for (size_t i = 0; i < batch.size(); ++i) {
             batch[i]->ok = ok[i] != 0;

@@ -178,6 +178,9 @@ TEST_F(ContentText, SavesWrittenTogetherKeepEachFilesWordsAndTheLastSaveOfAFile)
     EXPECT_EQ(found({"quay"}), QStringList{"/b/b.pdf"});
     EXPECT_TRUE(found({"lighthouse"}).isEmpty());
     EXPECT_EQ(count("SELECT COUNT(*) FROM content_text"), 2);
+    // The rows are written in the order of their saves, a file saved twice in
+    // the place of its last save: the search ranks the newest rows first.
+    EXPECT_EQ(column("SELECT path FROM content_text ORDER BY id"), (QStringList{"/b/b.pdf", "/b/a.txt"}));
     EXPECT_TRUE(indexInStep());
 }
 
