@@ -11,6 +11,7 @@
 
 #include <QMutex>
 
+#include <memory>
 #include <optional>
 
 #include <unistd.h>
@@ -31,7 +32,10 @@ QMutex& loaderMutex()
     return m;
 }
 
-using DriverList = std::unique_ptr<CameraAbilitiesList, CameraDetectionTable::ListFree>;
+struct ListFree {
+    void operator()(CameraAbilitiesList* list) const { gp_abilities_list_free(list); }
+};
+using DriverList = std::unique_ptr<CameraAbilitiesList, ListFree>;
 
 // What every camera driver can do, which libgphoto2 builds by opening each
 // of its drivers in turn (tens of milliseconds); nothing when it could not
@@ -237,13 +241,12 @@ QList<DeviceInfo> GPhotoBackend::detect()
     GPContext* context = gp_context_new();
     // gp_camera_autodetect, with what it reads of the drivers kept rather
     // than built again: the ports are listed afresh (a camera plugged in
-    // since brings its own), then matched with the drivers.
+    // since brings its own), then matched with the kept models.
     ListHandle found;
     GPPortInfoList* ports = nullptr;
     const CameraDetectionTable* table = detectionTable(context);
-    const DriverList abilities = table ? table->detectionList() : nullptr;
-    if (abilities && gp_port_info_list_new(&ports) >= GP_OK && gp_port_info_list_load(ports) >= GP_OK
-        && gp_abilities_list_detect(abilities.get(), ports, found.list, context) >= GP_OK) {
+    if (table && gp_port_info_list_new(&ports) >= GP_OK && gp_port_info_list_load(ports) >= GP_OK
+        && table->detect(ports, found.list) >= GP_OK) {
         const int n = gp_list_count(found.list);
         for (int i = 0; i < n; ++i) {
             const char* model = nullptr;
@@ -253,11 +256,8 @@ QList<DeviceInfo> GPhotoBackend::detect()
             // The bare "usb:" entry is the port kind, not a camera.
             if (!model || !port || qstrcmp(port, "usb:") == 0)
                 continue;
-            // A USB camera is named by its number in the table, the others
-            // ("Mass Storage Camera", "PTP/IP Camera") by libgphoto2.
-            const std::string driverModel = table->model(model);
             DeviceInfo d;
-            d.model = QString::fromUtf8(driverModel.empty() ? std::string(model) : driverModel);
+            d.model = QString::fromUtf8(model);
             d.port = QString::fromUtf8(port);
             d.name = d.model;
             d.id = d.model + QLatin1Char('@') + d.port;

@@ -1,6 +1,7 @@
-// The table the minute's camera detection keeps gives libgphoto2's detection
-// every USB camera model of the installed drivers with what it matches a
-// device by, in the drivers' order, for a small part of the drivers' list.
+// The table the minute's camera detection keeps holds every USB camera model
+// of the installed drivers with what detection matches a device by, in the
+// drivers' order, for a small part of the drivers' list, and detects what
+// libgphoto2's own detection finds with the whole list.
 #include "Platform/Devices/CameraDetectionTable.h"
 
 #include <gphoto2/gphoto2-context.h>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +23,7 @@ namespace {
 struct Drivers {
     CameraAbilitiesList* list = nullptr;
     GPContext* context = gp_context_new();
+    bool loaded = false;
     Drivers()
     {
         gp_abilities_list_new(&list);
@@ -31,28 +34,28 @@ struct Drivers {
         gp_abilities_list_free(list);
         gp_context_unref(context);
     }
-    bool loaded = false;
 };
 
-// The cameras libgphoto2's detection finds on this computer's ports with
-// `list`, by the drivers' names (`table` names those of its list).
-std::vector<std::pair<std::string, std::string>> detected(CameraAbilitiesList* list, GPContext* context,
-                                                          const CameraDetectionTable* table = nullptr)
+using Found = std::vector<std::pair<std::string, std::string>>;
+
+// What a detection over this computer's ports finds; nothing when it failed.
+Found detected(const std::function<int(GPPortInfoList*, CameraList*)>& detect)
 {
-    std::vector<std::pair<std::string, std::string>> out;
+    Found out;
     GPPortInfoList* ports = nullptr;
     CameraList* found = nullptr;
     gp_list_new(&found);
     if (gp_port_info_list_new(&ports) >= GP_OK && gp_port_info_list_load(ports) >= GP_OK
-        && gp_abilities_list_detect(list, ports, found, context) >= GP_OK) {
+        && detect(ports, found) >= GP_OK) {
         for (int i = 0; i < gp_list_count(found); ++i) {
             const char* name = nullptr;
             const char* value = nullptr;
             gp_list_get_name(found, i, &name);
             gp_list_get_value(found, i, &value);
-            const std::string model = table ? table->model(name) : std::string();
-            out.emplace_back(!model.empty() ? model : std::string(name ? name : ""), value ? value : "");
+            out.emplace_back(name ? name : "", value ? value : "");
         }
+    } else {
+        out.emplace_back("detection failed", "");
     }
     if (ports)
         gp_port_info_list_free(ports);
@@ -62,13 +65,11 @@ std::vector<std::pair<std::string, std::string>> detected(CameraAbilitiesList* l
 
 } // namespace
 
-TEST(CameraDetectionTable, GivesDetectionEveryUsbModelWithWhatItMatchesADeviceBy)
+TEST(CameraDetectionTable, KeepsEveryUsbModelWithWhatDetectionMatchesADeviceBy)
 {
     Drivers drivers;
     ASSERT_TRUE(drivers.loaded) << "libgphoto2's camera drivers are not installed";
     const CameraDetectionTable table(drivers.list);
-    const auto list = table.detectionList();
-    ASSERT_TRUE(list);
 
     std::vector<CameraAbilities> usb;
     for (int i = 0; i < gp_abilities_list_count(drivers.list); ++i) {
@@ -78,33 +79,53 @@ TEST(CameraDetectionTable, GivesDetectionEveryUsbModelWithWhatItMatchesADeviceBy
             usb.push_back(a);
     }
     ASSERT_GT(usb.size(), 100u);
-    ASSERT_EQ(gp_abilities_list_count(list.get()), int(usb.size()));
-    ASSERT_EQ(table.count(), usb.size());
+    ASSERT_EQ(table.models().size(), usb.size());
 
-    // What gp_abilities_list_detect reads of a model.
-    const std::pair<const char*, int CameraAbilities::*> numbers[] = {
-        {"usb_vendor", &CameraAbilities::usb_vendor},     {"usb_product", &CameraAbilities::usb_product},
-        {"usb_class", &CameraAbilities::usb_class},       {"usb_subclass", &CameraAbilities::usb_subclass},
-        {"usb_protocol", &CameraAbilities::usb_protocol},
+    using Model = CameraDetectionTable::Model;
+    const std::tuple<const char*, int Model::*, int CameraAbilities::*> numbers[] = {
+        {"usb_vendor", &Model::usbVendor, &CameraAbilities::usb_vendor},
+        {"usb_product", &Model::usbProduct, &CameraAbilities::usb_product},
+        {"usb_class", &Model::usbClass, &CameraAbilities::usb_class},
+        {"usb_subclass", &Model::usbSubclass, &CameraAbilities::usb_subclass},
+        {"usb_protocol", &Model::usbProtocol, &CameraAbilities::usb_protocol},
     };
-    size_t withClass = 0;
+    size_t byClass = 0, withColon = 0;
     for (size_t i = 0; i < usb.size(); ++i) {
-        CameraAbilities kept;
-        ASSERT_GE(gp_abilities_list_get_abilities(list.get(), int(i), &kept), GP_OK);
-        EXPECT_EQ(table.model(kept.model), usb[i].model) << i;
-        EXPECT_EQ(kept.port, usb[i].port) << usb[i].model;
-        for (const auto& [name, field] : numbers)
-            EXPECT_EQ(kept.*field, usb[i].*field) << usb[i].model << " " << name;
-        withClass += usb[i].usb_class != 0;
+        const Model& kept = table.models()[i];
+        // The drivers' own name, which a session looks its driver up by.
+        EXPECT_EQ(table.name(i), std::string(usb[i].model)) << i;
+        EXPECT_EQ(kept.port, int(usb[i].port)) << usb[i].model;
+        for (const auto& [what, mine, theirs] : numbers)
+            EXPECT_EQ(kept.*mine, usb[i].*theirs) << usb[i].model << " " << what;
+        byClass += usb[i].usb_class != 0;
+        withColon += std::string(usb[i].model).find(':') != std::string::npos;
     }
-    EXPECT_GT(withClass, 0u); // the models found by their class (PTP, MTP) are among them
-
-    // libgphoto2's detection over this computer's ports finds the same with either list.
-    EXPECT_EQ(detected(list.get(), drivers.context, &table), detected(drivers.list, drivers.context));
-    // A name that is no number of the table is none of its models.
-    for (const char* other : {"", "Mass Storage Camera", "-1", "1x", "99999999"})
-        EXPECT_EQ(table.model(other), "") << other;
+    EXPECT_GT(byClass, 0u);   // the models found by their class (PTP, MTP) are among them
+    EXPECT_GT(withColon, 0u); // and names with a colon, kept as they are
 
     // Kept between detections: a small part of the drivers' list.
     EXPECT_LT(table.heldBytes(), size_t(gp_abilities_list_count(drivers.list)) * sizeof(CameraAbilities) / 10);
+}
+
+TEST(CameraDetectionTable, FindsWhatLibgphoto2FindsWithTheWholeList)
+{
+    Drivers drivers;
+    ASSERT_TRUE(drivers.loaded) << "libgphoto2's camera drivers are not installed";
+    const CameraDetectionTable table(drivers.list);
+    const Found theirs = detected([&](GPPortInfoList* ports, CameraList* found) {
+        return gp_abilities_list_detect(drivers.list, ports, found, drivers.context);
+    });
+    EXPECT_EQ(detected([&](GPPortInfoList* ports, CameraList* found) { return table.detect(ports, found); }), theirs);
+
+    // A list given models no port has: none of them is found, and the list
+    // is emptied of what it held.
+    CameraList* found = nullptr;
+    gp_list_new(&found);
+    gp_list_append(found, "left over", "usb:001,001");
+    GPPortInfoList* none = nullptr;
+    gp_port_info_list_new(&none);
+    EXPECT_EQ(table.detect(none, found), GP_OK);
+    EXPECT_EQ(gp_list_count(found), 0);
+    gp_port_info_list_free(none);
+    gp_list_free(found);
 }
