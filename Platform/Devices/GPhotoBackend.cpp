@@ -1,5 +1,6 @@
 #include "Platform/Devices/GPhotoBackend.h"
 #include "Platform/Devices/CameraDetectionTable.h"
+#include "Platform/SystemMemory.h"
 
 #include <gphoto2/gphoto2-abilities-list.h>
 #include <gphoto2/gphoto2-camera.h>
@@ -59,10 +60,15 @@ const CameraDetectionTable* detectionTable(GPContext* context)
 {
     static std::optional<CameraDetectionTable> kept;
     if (!kept) {
-        const DriverList drivers = driverAbilities(context);
+        DriverList drivers = driverAbilities(context);
         if (!drivers)
             return nullptr;
         kept.emplace(drivers.get());
+        // The list grew at the top of this thread's heap, which would keep
+        // its 6.6 MB once freed (SystemMemory::keepFreedHeap): they go back
+        // to the system with it, once a process.
+        SystemMemory::HeapGivenBack givenBack;
+        drivers.reset();
     }
     return &*kept;
 }

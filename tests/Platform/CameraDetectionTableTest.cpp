@@ -3,6 +3,8 @@
 // drivers' order, for a small part of the drivers' list, and detects what
 // libgphoto2's own detection finds with the whole list.
 #include "Platform/Devices/CameraDetectionTable.h"
+#include "Platform/Devices/GPhotoBackend.h"
+#include "Platform/SystemMemory.h"
 
 #include <gphoto2/gphoto2-context.h>
 #include <gphoto2/gphoto2-list.h>
@@ -11,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -61,6 +65,20 @@ Found detected(const std::function<int(GPPortInfoList*, CameraList*)>& detect)
         gp_port_info_list_free(ports);
     gp_list_free(found);
     return out;
+}
+
+// The process's resident anonymous memory (RssAnon), in bytes.
+long long anonBytes()
+{
+    long long kb = -1;
+    if (FILE* f = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "RssAnon: %lld", &kb) == 1)
+                break;
+        std::fclose(f);
+    }
+    return kb * 1024;
 }
 
 } // namespace
@@ -128,4 +146,26 @@ TEST(CameraDetectionTable, FindsWhatLibgphoto2FindsWithTheWholeList)
     EXPECT_EQ(gp_list_count(found), 0);
     gp_port_info_list_free(none);
     gp_list_free(found);
+}
+
+// In a fresh process: pages an earlier test freed and the heap kept would
+// take the list without the resident set growing.
+TEST(CameraDetectionTable, TheFirstDetectionLeavesLittleOfTheDriversListInTheHeap)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // The heap as the application sets it up: freed memory is kept.
+            // The camera watch detects on a pool thread, in a heap of its own.
+            SystemMemory::keepFreedHeap();
+            SystemMemory::shareThreadHeaps();
+            Devices::GPhotoBackend backend({}, true);
+            const long long before = anonBytes();
+            // Builds the table from the drivers' list (6.6 MB) and lets the list go.
+            std::thread([&] { backend.detect(); }).join();
+            const long long grown = anonBytes() - before;
+            std::fprintf(stderr, "grown %lld kB\n", grown / 1024);
+            std::_Exit(grown < 2'000'000 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
