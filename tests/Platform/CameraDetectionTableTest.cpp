@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QTemporaryDir>
+
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -42,15 +45,15 @@ struct Drivers {
 
 using Found = std::vector<std::pair<std::string, std::string>>;
 
-// What a detection over this computer's ports finds; nothing when it failed.
-Found detected(const std::function<int(GPPortInfoList*, CameraList*)>& detect)
+using Detect = std::function<int(GPPortInfoList*, CameraList*)>;
+
+// What a detection over `ports` finds (model, port path).
+Found detectedOn(GPPortInfoList* ports, const Detect& detect)
 {
     Found out;
-    GPPortInfoList* ports = nullptr;
     CameraList* found = nullptr;
     gp_list_new(&found);
-    if (gp_port_info_list_new(&ports) >= GP_OK && gp_port_info_list_load(ports) >= GP_OK
-        && detect(ports, found) >= GP_OK) {
+    if (detect(ports, found) >= GP_OK) {
         for (int i = 0; i < gp_list_count(found); ++i) {
             const char* name = nullptr;
             const char* value = nullptr;
@@ -61,9 +64,19 @@ Found detected(const std::function<int(GPPortInfoList*, CameraList*)>& detect)
     } else {
         out.emplace_back("detection failed", "");
     }
+    gp_list_free(found);
+    return out;
+}
+
+// What a detection over this computer's ports finds; nothing when it failed.
+Found detected(const Detect& detect)
+{
+    GPPortInfoList* ports = nullptr;
+    Found out{{"detection failed", ""}};
+    if (gp_port_info_list_new(&ports) >= GP_OK && gp_port_info_list_load(ports) >= GP_OK)
+        out = detectedOn(ports, detect);
     if (ports)
         gp_port_info_list_free(ports);
-    gp_list_free(found);
     return out;
 }
 
@@ -146,6 +159,54 @@ TEST(CameraDetectionTable, FindsWhatLibgphoto2FindsWithTheWholeList)
     EXPECT_EQ(gp_list_count(found), 0);
     gp_port_info_list_free(none);
     gp_list_free(found);
+}
+
+// Ports no computer here has: mounted folders with and without a camera's
+// DCIM folder, and network cameras with and without an address. Made from
+// the ports this computer lists (an entry's port library has to load), with
+// their kind and path written over.
+TEST(CameraDetectionTable, FindsMountedCamerasAndNetworkCamerasAsLibgphoto2Does)
+{
+    Drivers drivers;
+    ASSERT_TRUE(drivers.loaded) << "libgphoto2's camera drivers are not installed";
+    const CameraDetectionTable table(drivers.list);
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const std::string root = home.path().toStdString();
+    for (const char* folder : {"Camera/DCIM", "Phone/dcim", "Stick/Music"})
+        ASSERT_TRUE(QDir().mkpath(home.filePath(QString::fromLatin1(folder))));
+
+    const std::pair<GPPortType, std::string> ports[] = {
+        {GP_PORT_PTPIP, "ptpip:192.0.2.7"},
+        {GP_PORT_DISK, "disk:" + root + "/Camera"},
+        {GP_PORT_DISK, "disk:" + root + "/Phone"},
+        {GP_PORT_DISK, "disk:" + root + "/Stick"},
+        {GP_PORT_PTPIP, "ptpip:"},
+    };
+    GPPortInfoList* list = nullptr;
+    ASSERT_GE(gp_port_info_list_new(&list), GP_OK);
+    ASSERT_GE(gp_port_info_list_load(list), GP_OK);
+    if (gp_port_info_list_count(list) < int(std::size(ports))) {
+        gp_port_info_list_free(list);
+        GTEST_SKIP() << "libgphoto2 lists fewer ports than the case needs";
+    }
+    for (size_t i = 0; i < std::size(ports); ++i) {
+        GPPortInfo info;
+        ASSERT_GE(gp_port_info_list_get_info(list, int(i), &info), GP_OK);
+        gp_port_info_set_type(info, ports[i].first);
+        gp_port_info_set_path(info, ports[i].second.c_str());
+    }
+
+    const Found theirs = detectedOn(list, [&](GPPortInfoList* p, CameraList* found) {
+        return gp_abilities_list_detect(drivers.list, p, found, drivers.context);
+    });
+    const Found mine = detectedOn(list, [&](GPPortInfoList* p, CameraList* found) { return table.detect(p, found); });
+    gp_port_info_list_free(list);
+    const Found expected = {{"PTP/IP Camera", "ptpip:192.0.2.7"},
+                            {"Mass Storage Camera", "disk:" + root + "/Camera"},
+                            {"Mass Storage Camera", "disk:" + root + "/Phone"}};
+    EXPECT_EQ(theirs, expected);
+    EXPECT_EQ(mine, expected);
 }
 
 // In a fresh process: pages an earlier test freed and the heap kept would
