@@ -1,6 +1,6 @@
 // The table the minute's camera detection keeps holds every USB camera model
 // of the installed drivers with what detection matches a device by, in the
-// drivers' order, for a small part of the drivers' list, and detects what
+// drivers' order, for a small fraction of the drivers' list, and detects what
 // libgphoto2's own detection finds with the whole list.
 #include "Platform/Devices/CameraDetectionTable.h"
 #include "Platform/Devices/GPhotoBackend.h"
@@ -134,7 +134,7 @@ TEST(CameraDetectionTable, KeepsEveryUsbModelWithWhatDetectionMatchesADeviceBy)
     EXPECT_GT(byClass, 0u);   // the models found by their class (PTP, MTP) are among them
     EXPECT_GT(withColon, 0u); // and names with a colon, kept as they are
 
-    // Kept between detections: a small part of the drivers' list.
+    // Kept between detections: a small fraction of the drivers' list.
     EXPECT_LT(table.heldBytes(), size_t(gp_abilities_list_count(drivers.list)) * sizeof(CameraAbilities) / 10);
 }
 
