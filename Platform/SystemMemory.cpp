@@ -2,11 +2,38 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
 
 #include <malloc.h>
 #include <unistd.h>
 
 namespace SystemMemory {
+
+namespace {
+
+constexpr int kTrimThreshold = 256 * 1024 * 1024;
+
+// Whether keepFreedHeap has set glibc's thresholds, and how many
+// HeapGivenBack live; under heapSettingsMutex.
+bool freedHeapKept = false;
+int givenBackScopes = 0;
+std::mutex heapSettingsMutex;
+
+void setKeptThresholds()
+{
+    // glibc gives freed memory at the top of a heap back once it exceeds the
+    // trim threshold; 256 MB covers the largest page cache a read connection keeps.
+    mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
+    // A heap that runs out grows by what the allocation lacks plus this
+    // padding, one system call a step (mprotect for a thread's heap, brk for
+    // the main one). At glibc's 128 kB, threads making many small rows at
+    // once (the folder tree's first rows: about 10,000 calls) wait on each
+    // other's calls. The padding is address space only: a page is resident
+    // once something is put in it, and the trim threshold keeps it.
+    mallopt(M_TOP_PAD, kHeapGrowthStep);
+}
+
+} // namespace
 
 quint64 physicalBytes()
 {
@@ -19,16 +46,10 @@ quint64 physicalBytes()
 
 void keepFreedHeap()
 {
-    // glibc gives freed memory at the top of the heap back once it exceeds the
-    // trim threshold; 256 MB covers the largest page cache a read connection keeps.
-    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
-    // A heap that runs out grows by what the allocation lacks plus this
-    // padding, one system call a step (mprotect for a thread's heap, brk for
-    // the main one). At glibc's 128 kB, threads making many small rows at
-    // once (the folder tree's first rows: about 10,000 calls) wait on each
-    // other's calls. The padding is address space only: a page is resident
-    // once something is put in it, and the trim above keeps it.
-    mallopt(M_TOP_PAD, kHeapGrowthStep);
+    std::lock_guard<std::mutex> lock(heapSettingsMutex);
+    freedHeapKept = true;
+    if (givenBackScopes == 0) // else the last HeapGivenBack sets them
+        setKeptThresholds();
 }
 
 void shareThreadHeaps()
@@ -52,6 +73,29 @@ qint64 returnFreedHeap()
     const qint64 before = residentBytes();
     malloc_trim(0);
     return std::max<qint64>(0, before - residentBytes());
+}
+
+HeapGivenBack::HeapGivenBack()
+{
+    std::lock_guard<std::mutex> lock(heapSettingsMutex);
+    if (givenBackScopes++ == 0 && freedHeapKept) {
+        // A heap's free top goes back once it passes the threshold, less
+        // the padding kept for the heap's next growth.
+        mallopt(M_TRIM_THRESHOLD, 0);
+        mallopt(M_TOP_PAD, 0);
+    }
+}
+
+HeapGivenBack::~HeapGivenBack()
+{
+    {
+        std::lock_guard<std::mutex> lock(heapSettingsMutex);
+        if (--givenBackScopes > 0)
+            return;
+        if (freedHeapKept)
+            setKeptThresholds();
+    }
+    returnFreedHeap();
 }
 
 } // namespace SystemMemory

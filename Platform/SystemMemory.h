@@ -39,4 +39,18 @@ qint64 residentBytes();
 // 80 MB on a home of 200,000 files). Returns the bytes the resident set shrank by.
 qint64 returnFreedHeap();
 
+// While one lives, what the process frees at the top of a heap goes back to
+// the system at once, as it does without keepFreedHeap; once the last ends,
+// returnFreedHeap. For letting go of a large block made once on a worker:
+// returnFreedHeap hands back free pages inside a thread's heap but not the
+// free room at its top, which a block the heap grew for becomes when freed.
+// Cheap to make, but not for long: until it ends no heap keeps what is freed.
+class HeapGivenBack {
+public:
+    HeapGivenBack();
+    ~HeapGivenBack();
+    HeapGivenBack(const HeapGivenBack&) = delete;
+    HeapGivenBack& operator=(const HeapGivenBack&) = delete;
+};
+
 } // namespace SystemMemory

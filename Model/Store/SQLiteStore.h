@@ -942,6 +942,7 @@ private:
     struct KeptAnalysis;
     static std::shared_ptr<KeptAnalysis> newKeptAnalysis();
     void closeKeptAnalysis();
+    size_t keptAnalysisBytes() const; // the memory the kept rows hold
     const std::shared_ptr<KeptAnalysis> keptAnalysis = newKeptAnalysis(); // has its own mutex
 
     // ---- Names kept for the name search (SQLiteStoreNameCache.cpp) ----

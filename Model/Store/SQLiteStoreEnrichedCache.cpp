@@ -16,6 +16,8 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 
 using namespace KeptText;
 
@@ -32,7 +34,7 @@ QString keptRowsSql()
 }
 
 // Bits of KeptAnalysis::flags.
-enum : quint8 {
+enum : quint16 {
     kNameNull = 1,
     kEntitiesNull = 2,
     kSummaryNull = 4,
@@ -41,7 +43,33 @@ enum : quint8 {
     kSizeNull = 32,
     kPackage = 64,
     kDir = 128,
+    kNameAsKept = 256, // the stored name is its folded text: not kept twice
+    kPathWhole = 512,  // the path does not end with the name: its prefix is the whole path
 };
+
+// Texts looked up by a view of their bytes, without making a string first.
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+// The byte order (BINARY) of the texts a1 + a2 and b1 + b2, without joining them.
+int compareJoined(std::string_view a1, std::string_view a2, std::string_view b1, std::string_view b2)
+{
+    for (;;) {
+        if (a1.empty() && !a2.empty())
+            a1 = std::exchange(a2, {});
+        if (b1.empty() && !b2.empty())
+            b1 = std::exchange(b2, {});
+        if (a1.empty() || b1.empty())
+            return a1.empty() ? (b1.empty() ? 0 : -1) : 1;
+        const size_t n = std::min(a1.size(), b1.size());
+        if (const int c = std::memcmp(a1.data(), b1.data(), n))
+            return c;
+        a1.remove_prefix(n);
+        b1.remove_prefix(n);
+    }
+}
 
 } // namespace
 
@@ -76,13 +104,50 @@ struct SQLiteStore::KeptAnalysis {
     // Row r: file.rowid ids[r], file.size size[r] and file.modified modified[r]
     // (as sqlite3_column_int64 reads them), bits of flags[r], its group.
     std::vector<qint64> ids, modified, size;
-    std::vector<quint8> flags;
+    std::vector<quint16> flags;
     std::vector<qint16> group; // index into groups; -1 for NULL
     std::vector<QByteArray> groups;
     Column name, entities, summary; // ASCII letters folded: what LIKE and the name order compare
-    Column path, fileName, ext;     // as stored
+    Column ext;                     // as stored
+    // The stored names of rows without kNameAsKept, one after another: row r's
+    // between fileNameStart[r] and fileNameStart[r + 1].
+    std::string fileNames;
+    std::vector<quint32> fileNameStart{0};
+    // The path as a prefix shared by the files of a folder (prefix[r] numbers
+    // it in prefixes, between prefixStart[p] and prefixStart[p + 1]) followed
+    // by the stored name; with kPathWhole the prefix is the whole path. Most
+    // analysed files are in folders of many, so each folder's path is kept once.
+    std::vector<quint32> prefix;
+    std::string prefixes;
+    std::vector<quint32> prefixStart{0};
 
     size_t rows() const { return ids.size(); }
+
+    // The memory the kept rows hold, reserved room included.
+    size_t heldBytes() const
+    {
+        size_t n = (ids.capacity() + modified.capacity() + size.capacity()) * sizeof(qint64) + flags.capacity() * sizeof(quint16)
+                   + group.capacity() * sizeof(qint16) + fileNames.capacity() + prefixes.capacity()
+                   + (fileNameStart.capacity() + prefix.capacity() + prefixStart.capacity()) * sizeof(quint32);
+        for (const QByteArray& g : groups)
+            n += size_t(g.capacity());
+        for (const Column* c : {&name, &entities, &summary, &ext})
+            n += c->text.capacity() + c->start.capacity() * sizeof(quint32);
+        return n;
+    }
+
+    std::string_view storedName(size_t r) const
+    {
+        if (flags[r] & kNameAsKept)
+            return name.at(r);
+        return {fileNames.data() + fileNameStart[r], fileNameStart[r + 1] - fileNameStart[r]};
+    }
+    std::string_view pathHead(size_t r) const
+    {
+        const quint32 p = prefix[r];
+        return {prefixes.data() + prefixStart[p], prefixStart[p + 1] - prefixStart[p]};
+    }
+    std::string_view pathTail(size_t r) const { return flags[r] & kPathWhole ? std::string_view() : storedName(r); }
 
     void clear()
     {
@@ -95,13 +160,18 @@ struct SQLiteStore::KeptAnalysis {
         flags.clear();
         group.clear();
         groups.clear();
-        for (Column* c : {&name, &entities, &summary, &path, &fileName, &ext})
+        for (Column* c : {&name, &entities, &summary, &ext})
             c->clear();
+        fileNames.clear();
+        fileNameStart.assign(1, 0);
+        prefix.clear();
+        prefixes.clear();
+        prefixStart.assign(1, 0);
     }
 
     // Appends column i of the row; false when the value is not TEXT or NULL,
     // is not plain UTF-8 (see plainUtf8), or the column outgrows its offsets.
-    static bool take(sqlite3_stmt* stmt, int i, Column& col, bool fold, quint8& rowFlags, quint8 nullBit)
+    static bool take(sqlite3_stmt* stmt, int i, Column& col, bool fold, quint16& rowFlags, quint16 nullBit)
     {
         const int type = sqlite3_column_type(stmt, i);
         if (type == SQLITE_NULL) {
@@ -125,6 +195,60 @@ struct SQLiteStore::KeptAnalysis {
         return true;
     }
 
+    // The stored name of the row just taken into `name`: kept again only when
+    // folding changed it (NULL reads as empty, like its kept text).
+    bool takeName(sqlite3_stmt* stmt, quint16& rowFlags)
+    {
+        const size_t r = name.start.size() - 2;
+        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2));
+        const std::string_view stored = t ? std::string_view(t, size_t(sqlite3_column_bytes(stmt, 2))) : std::string_view();
+        if (stored == name.at(r))
+            rowFlags |= kNameAsKept;
+        else
+            fileNames.append(stored);
+        if (fileNames.size() > 0xFFFFFFFFu)
+            return false;
+        fileNameStart.push_back(quint32(fileNames.size()));
+        return true;
+    }
+
+    // The path of the row whose name was just taken: its folder's prefix,
+    // numbered the first time it is seen, and the name after it.
+    bool takePath(sqlite3_stmt* stmt, quint16& rowFlags,
+                  std::unordered_map<std::string, quint32, TextHash, std::equal_to<>>& index)
+    {
+        const auto* t = sqlite3_column_text(stmt, 1);
+        const size_t n = size_t(sqlite3_column_bytes(stmt, 1));
+        if (!t || !plainUtf8(t, n))
+            return false;
+        const std::string_view path(reinterpret_cast<const char*>(t), n);
+        const size_t k = fileNameStart.size() - 2;
+        const std::string_view stored = (rowFlags & kNameAsKept)
+                                            ? name.at(name.start.size() - 2)
+                                            : std::string_view(fileNames.data() + fileNameStart[k],
+                                                               fileNameStart[k + 1] - fileNameStart[k]);
+        std::string_view head = path;
+        if (!stored.empty() && path.size() > stored.size() && path.ends_with(stored))
+            head = path.substr(0, path.size() - stored.size());
+        else
+            rowFlags |= kPathWhole;
+        // Rows come mostly folder by folder: the last row's prefix is tried first.
+        if (!prefix.empty() && head == pathHead(prefix.size() - 1)) {
+            prefix.push_back(prefix.back());
+            return true;
+        }
+        auto it = index.find(head);
+        if (it == index.end()) {
+            it = index.emplace(std::string(head), quint32(index.size())).first;
+            prefixes.append(head);
+            if (prefixes.size() > 0xFFFFFFFFu)
+                return false;
+            prefixStart.push_back(quint32(prefixes.size()));
+        }
+        prefix.push_back(it->second);
+        return true;
+    }
+
     // Reads every row again; false when the read failed (nothing is kept).
     // When a value is not of a form served in memory, nothing is kept either
     // and `exact` stays false: the statement answers until the next change.
@@ -136,14 +260,14 @@ struct SQLiteStore::KeptAnalysis {
             return false;
         exact = true;
         numbersExact = true;
+        std::unordered_map<std::string, quint32, TextHash, std::equal_to<>> prefixIndex;
         int rc = SQLITE_ROW;
         while (exact && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-            quint8 f = 0;
+            quint16 f = 0;
             ids.push_back(sqlite3_column_int64(stmt, 0));
-            exact = sqlite3_column_type(stmt, 1) == SQLITE_TEXT && take(stmt, 1, path, false, f, 0)
-                    && take(stmt, 2, name, true, f, kNameNull) && take(stmt, 2, fileName, false, f, kNameNull)
-                    && take(stmt, 3, ext, false, f, kExtNull) && take(stmt, 9, entities, true, f, kEntitiesNull)
-                    && take(stmt, 10, summary, true, f, kSummaryNull);
+            exact = sqlite3_column_type(stmt, 1) == SQLITE_TEXT && take(stmt, 2, name, true, f, kNameNull)
+                    && takeName(stmt, f) && takePath(stmt, f, prefixIndex) && take(stmt, 3, ext, false, f, kExtNull)
+                    && take(stmt, 9, entities, true, f, kEntitiesNull) && take(stmt, 10, summary, true, f, kSummaryNull);
             qint16 g = -1;
             if (sqlite3_column_type(stmt, 4) == SQLITE_TEXT) {
                 const QByteArray v(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 4)),
@@ -209,14 +333,20 @@ struct SQLiteStore::KeptAnalysis {
         return current;
     }
 
-    // Row r as buildFile makes it from the statement's columns.
-    ScannedFile file(size_t r) const
+    // Row r as buildFile makes it from the statement's columns; `buffer` is
+    // scratch space kept between rows.
+    ScannedFile file(size_t r, std::string& buffer) const
     {
         auto text = [](std::string_view v) { return QString::fromUtf8(v.data(), qsizetype(v.size())); };
         ScannedFile f;
         f.id = ids[r];
-        f.path = text(path.at(r));
-        f.name = text(fileName.at(r));
+        if (flags[r] & kPathWhole) {
+            f.path = text(pathHead(r));
+        } else {
+            buffer.assign(pathHead(r)).append(pathTail(r));
+            f.path = text(buffer);
+        }
+        f.name = text(storedName(r));
         f.ext = text(ext.at(r));
         if (group[r] >= 0)
             f.group = QString::fromUtf8(groups[size_t(group[r])]);
@@ -230,7 +360,7 @@ struct SQLiteStore::KeptAnalysis {
     // Adds `weight` to the score of every row whose text in `col` holds
     // `needle` (ASCII letters folded); an empty needle is in every text that
     // is not NULL, as '%%' matches every text.
-    void addMatches(const Column& col, quint8 nullBit, const Needle& needle, int weight,
+    void addMatches(const Column& col, quint16 nullBit, const Needle& needle, int weight,
                     std::vector<int>& score) const
     {
         const size_t n = rows();
@@ -254,14 +384,14 @@ struct SQLiteStore::KeptAnalysis {
     // Order key of rows a and b, ascending, NULL first as in SQLite.
     int compare(OrderKey key, size_t a, size_t b) const
     {
-        auto numbers = [&](const std::vector<qint64>& v, quint8 bit) {
+        auto numbers = [&](const std::vector<qint64>& v, quint16 bit) {
             const bool na = flags[a] & bit;
             const bool nb = flags[b] & bit;
             if (na || nb)
                 return int(nb) - int(na);
             return v[a] < v[b] ? -1 : (v[a] > v[b] ? 1 : 0);
         };
-        auto texts = [&](const Column& c, quint8 bit, auto&& cmp) {
+        auto texts = [&](const Column& c, quint16 bit, auto&& cmp) {
             const bool na = flags[a] & bit;
             const bool nb = flags[b] & bit;
             if (na || nb)
@@ -273,7 +403,7 @@ struct SQLiteStore::KeptAnalysis {
         case OrderKey::size: return numbers(size, kSizeNull);
         case OrderKey::name: return texts(name, kNameNull, compareBytes);
         case OrderKey::ext: return texts(ext, kExtNull, compareNoCase);
-        case OrderKey::path: return compareBytes(path.at(a), path.at(b));
+        case OrderKey::path: return compareJoined(pathHead(a), pathTail(a), pathHead(b), pathTail(b));
         }
         return 0;
     }
@@ -342,9 +472,10 @@ std::optional<std::vector<ScannedFile>> SQLiteStore::searchEnrichedKept(const QS
         if (group && (groupIndex < 0 || kept.group[r] != groupIndex))
             continue;
         if (scope) {
-            const std::string_view p = kept.path.at(r);
-            if (compareBytes(p, scopeFolder) != 0
-                && !(compareBytes(p, scopeLow) >= 0 && compareBytes(p, scopeHigh) < 0))
+            const std::string_view head = kept.pathHead(r);
+            const std::string_view tail = kept.pathTail(r);
+            if (compareJoined(head, tail, scopeFolder, {}) != 0
+                && !(compareJoined(head, tail, scopeLow, {}) >= 0 && compareJoined(head, tail, scopeHigh, {}) < 0))
                 continue;
         }
         hits.push_back(quint32(r));
@@ -364,9 +495,16 @@ std::optional<std::vector<ScannedFile>> SQLiteStore::searchEnrichedKept(const QS
 
     std::vector<ScannedFile> out;
     out.reserve(hits.size());
+    std::string buffer;
     for (quint32 r : hits)
-        out.push_back(kept.file(r));
+        out.push_back(kept.file(r, buffer));
     return out;
+}
+
+size_t SQLiteStore::keptAnalysisBytes() const
+{
+    std::lock_guard<std::mutex> lock(keptAnalysis->mutex);
+    return keptAnalysis->heldBytes();
 }
 
 void SQLiteStore::closeKeptAnalysis()

@@ -1,4 +1,6 @@
 #include "Platform/Devices/GPhotoBackend.h"
+#include "Platform/Devices/CameraDetectionTable.h"
+#include "Platform/SystemMemory.h"
 
 #include <gphoto2/gphoto2-abilities-list.h>
 #include <gphoto2/gphoto2-camera.h>
@@ -9,6 +11,9 @@
 #include <gphoto2/gphoto2-result.h>
 
 #include <QMutex>
+
+#include <memory>
+#include <optional>
 
 #include <unistd.h>
 
@@ -28,24 +33,44 @@ QMutex& loaderMutex()
     return m;
 }
 
+struct ListFree {
+    void operator()(CameraAbilitiesList* list) const { gp_abilities_list_free(list); }
+};
+using DriverList = std::unique_ptr<CameraAbilitiesList, ListFree>;
+
 // What every camera driver can do, which libgphoto2 builds by opening each
-// of its drivers in turn: built once and kept for every detection and
-// session (the camera watch detects every minute). Nothing when it could
-// not be built, and the next call tries again. Under loaderMutex.
-CameraAbilitiesList* driverAbilities(GPContext* context)
+// of its drivers in turn (tens of milliseconds); nothing when it could not
+// be built. Under loaderMutex.
+DriverList driverAbilities(GPContext* context)
 {
-    static CameraAbilitiesList* kept = nullptr;
+    CameraAbilitiesList* loaded = nullptr;
+    if (gp_abilities_list_new(&loaded) < GP_OK)
+        return nullptr;
+    DriverList list(loaded);
+    if (gp_abilities_list_load(loaded, context) < GP_OK)
+        return nullptr;
+    return list;
+}
+
+// What detection needs of the drivers' list, built from it once and kept
+// for every detection (the camera watch detects every minute); the list
+// itself is let go. Nothing when it could not be built, and the next call
+// tries again. Under loaderMutex.
+const CameraDetectionTable* detectionTable(GPContext* context)
+{
+    static std::optional<CameraDetectionTable> kept;
     if (!kept) {
-        CameraAbilitiesList* loaded = nullptr;
-        if (gp_abilities_list_new(&loaded) < GP_OK)
+        DriverList drivers = driverAbilities(context);
+        if (!drivers)
             return nullptr;
-        if (gp_abilities_list_load(loaded, context) < GP_OK) {
-            gp_abilities_list_free(loaded);
-            return nullptr;
-        }
-        kept = loaded;
+        kept.emplace(drivers.get());
+        // The list grew at the top of this thread's heap, which would keep
+        // its 6.6 MB once freed (SystemMemory::keepFreedHeap): they go back
+        // to the system with it, once a process.
+        SystemMemory::HeapGivenBack givenBack;
+        drivers.reset();
     }
-    return kept;
+    return &*kept;
 }
 
 QString resultText(int result) { return QString::fromUtf8(gp_result_as_string(result)); }
@@ -82,13 +107,15 @@ public:
     {
         close();
         QMutexLocker lock(&loaderMutex());
-        CameraAbilitiesList* abilities = driverAbilities(m_context);
+        // The whole list, for the driver's own fields; built for the opening
+        // alone, which is rare (an import).
+        const DriverList abilities = driverAbilities(m_context);
         const int model =
-            abilities ? gp_abilities_list_lookup_model(abilities, m_device.model.toUtf8().constData()) : GP_ERROR;
+            abilities ? gp_abilities_list_lookup_model(abilities.get(), m_device.model.toUtf8().constData()) : GP_ERROR;
         if (model < GP_OK)
             return QStringLiteral("no driver for “%1”").arg(m_device.model);
         CameraAbilities a;
-        gp_abilities_list_get_abilities(abilities, model, &a);
+        gp_abilities_list_get_abilities(abilities.get(), model, &a);
 
         gp_port_info_list_new(&m_ports);
         gp_port_info_list_load(m_ports);
@@ -218,14 +245,14 @@ QList<DeviceInfo> GPhotoBackend::detect()
         return out;
     QMutexLocker lock(&loaderMutex());
     GPContext* context = gp_context_new();
-    // gp_camera_autodetect, with the drivers' abilities kept rather than
-    // built again: the ports are listed afresh (a camera plugged in since
-    // brings its own), then matched with the drivers.
+    // gp_camera_autodetect, with what it reads of the drivers kept rather
+    // than built again: the ports are listed afresh (a camera plugged in
+    // since brings its own), then matched with the kept models.
     ListHandle found;
     GPPortInfoList* ports = nullptr;
-    CameraAbilitiesList* abilities = driverAbilities(context);
-    if (abilities && gp_port_info_list_new(&ports) >= GP_OK && gp_port_info_list_load(ports) >= GP_OK
-        && gp_abilities_list_detect(abilities, ports, found.list, context) >= GP_OK) {
+    const CameraDetectionTable* table = detectionTable(context);
+    if (table && gp_port_info_list_new(&ports) >= GP_OK && gp_port_info_list_load(ports) >= GP_OK
+        && table->detect(ports, found.list) >= GP_OK) {
         const int n = gp_list_count(found.list);
         for (int i = 0; i < n; ++i) {
             const char* model = nullptr;

@@ -162,3 +162,67 @@ TEST(SystemMemory, ANewThreadHeapStartsWithRoomThatIsOnlyAddressSpace)
         },
         testing::ExitedWithCode(0), "");
 }
+
+// A block a worker's heap grew for, freed: it becomes the free room at the
+// heap's top, which returnFreedHeap does not hand back (glibc trims only the
+// main heap's top) and keepFreedHeap keeps; freed while a HeapGivenBack
+// lives, it goes back. Once the last one ends the heap keeps freed memory
+// again. Each case in a fresh process, on a thread with a heap of its own.
+TEST(SystemMemory, WhatIsFreedWhileAHeapGivenBackLivesGoesBack)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        const char* name;
+        bool givenBack;
+        bool kept; // more than 8 of the 32 MB still resident afterwards
+    };
+    for (const Case& c : {Case{"freed with no HeapGivenBack", false, true}, Case{"freed while one lives", true, false}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(
+            {
+                SystemMemory::keepFreedHeap();
+                int failed = 0;
+                std::thread([&] {
+                    // Blocks small enough to come from the heap, which grows
+                    // at its top for them; freed, they join that top.
+                    auto fill = [] {
+                        std::vector<void*> blocks;
+                        for (int i = 0; i < 32 * 64; ++i) {
+                            blocks.push_back(std::malloc(16 * 1024));
+                            std::memset(blocks.back(), 1, 16 * 1024);
+                        }
+                        return blocks;
+                    };
+                    auto release = [](std::vector<void*>& blocks) {
+                        for (void* b : blocks)
+                            std::free(b);
+                    };
+                    const qint64 before = SystemMemory::residentBytes();
+                    std::vector<void*> blocks = fill();
+                    if (c.givenBack) {
+                        SystemMemory::HeapGivenBack givenBack;
+                        release(blocks);
+                    } else {
+                        release(blocks);
+                        SystemMemory::returnFreedHeap();
+                    }
+                    const qint64 left = SystemMemory::residentBytes() - before;
+                    std::fprintf(stderr, "left %lld kB\n", static_cast<long long>(left / 1024));
+                    if ((left > 8 * kMB) != c.kept)
+                        failed |= 1;
+                    // After the last HeapGivenBack the heap keeps freed memory again.
+                    if (c.givenBack) {
+                        const qint64 rested = SystemMemory::residentBytes();
+                        std::vector<void*> again = fill();
+                        release(again);
+                        const qint64 keptAgain = SystemMemory::residentBytes() - rested;
+                        std::fprintf(stderr, "kept again %lld kB\n", static_cast<long long>(keptAgain / 1024));
+                        if (keptAgain < 24 * kMB)
+                            failed |= 2;
+                    }
+                }).join();
+                std::_Exit(failed);
+            },
+            testing::ExitedWithCode(0), "");
+    }
+}

@@ -228,3 +228,32 @@ TEST_F(EnrichedKeptTest, AgreesWithTheStatementOnRandomTextsAndTerms)
                    kOrders.at(int(rng() % unsigned(kOrders.size()))));
     }
 }
+
+TEST_F(EnrichedKeptTest, KeepsAFoldersPathOnceForAllItsFiles)
+{
+    // 2,000 analysed files in one folder whose path is 1,000 bytes long; half
+    // of them with capital letters, so their stored name differs from the
+    // folded one, and a few whose path does not end with their name.
+    exec("DELETE FROM analysis");
+    exec("DELETE FROM file");
+    const QString folder = "/" + QString(999, QLatin1Char('d'));
+    const int files = 2000;
+    exec(QStringLiteral("INSERT INTO file(path,name,ext,grp,size,modified,is_package,is_dir,indexed_at) "
+                        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %2) "
+                        "SELECT %1 || '/' || (CASE WHEN i % 2 THEN 'Photo ' ELSE 'note ' END) || i || '.txt', "
+                        "(CASE WHEN i % 500 = 0 THEN 'renamed ' ELSE '' END) "
+                        "|| (CASE WHEN i % 2 THEN 'Photo ' ELSE 'note ' END) || i || '.txt', "
+                        "'txt', 'Documents', i, i, 0, 0, 1 FROM n")
+             .arg(quoted(folder))
+             .arg(files));
+    exec("INSERT INTO analysis(path,summary,entities,method) SELECT path, 'about ' || name, NULL, 'Text' FROM file");
+
+    // The rows come back whole, in every order and folder scope.
+    for (const QString& order : kOrders)
+        expectSame({"o"}, std::nullopt, std::nullopt, 1001, order);
+    for (const QString& scope : {folder, folder + "/Photo 1.txt", folder.left(500), QString("/")})
+        expectSame({"1"}, std::nullopt, scope, 1001, "file.path");
+
+    // The folder's path is not kept once a file: that alone would be 2 MB.
+    EXPECT_LT(StoreTestPeer::keptAnalysisBytes(*store), size_t(files) * size_t(folder.size()) / 2);
+}

@@ -70,6 +70,8 @@ struct StoreTestPeer {
     {
         return s.searchEnrichedKept(terms, group, scope, limit, order);
     }
+    // The memory the kept analysis rows hold.
+    static size_t keptAnalysisBytes(SQLiteStore& s) { return s.keptAnalysisBytes(); }
     // searchFTS from the kept names alone (nothing when they do not serve the request).
     static std::optional<std::vector<ScannedFile>> searchFTSKept(SQLiteStore& s, const QStringList& terms,
                                                                  const std::optional<QString>& group,
