@@ -2,6 +2,8 @@
 
 #include <pthread.h>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -94,14 +96,28 @@ void FolderPrefetch::close(Listing& listing)
 void FolderPrefetch::ask(const Key& key, quint32 base, const QByteArray& folder, dev_t device,
                          const std::vector<RawEntry>& chunk, const QByteArray& names)
 {
-    bool wake = false;
+    int wake = 0;
     {
         std::lock_guard<std::mutex> l(m_lock);
         askLocked(key, base, folder, device, chunk, names);
-        wake = m_idle > 0 && !m_queued.empty();
+        wake = helpersToWakeLocked();
     }
-    if (wake)
-        m_wake.notify_all();
+    for (int i = 0; i < wake; ++i)
+        m_wake.notify_one();
+}
+
+int FolderPrefetch::helpersToWakeLocked()
+{
+    // A helper that is awake takes the next request when it is done with its
+    // own, so only requests beyond those wake a sleeping one, each one helper:
+    // waking every sleeper for each folder asked for cost the walk's thread
+    // more than the reads it handed over (each wake-up a system call, and on a
+    // virtual machine an interrupt to another core).
+    const int awake = kHelpers - m_idle + m_waking;
+    const int wanted = int(std::min<size_t>(m_queued.size(), size_t(kHelpers))) - awake;
+    const int wake = std::clamp(wanted, 0, m_idle - m_waking);
+    m_waking += wake;
+    return wake;
 }
 
 void FolderPrefetch::askLocked(const Key& key, quint32 base, const QByteArray& folder, dev_t device,
@@ -179,7 +195,13 @@ void FolderPrefetch::helperLoop()
     std::unique_lock<std::mutex> l(m_lock);
     for (;;) {
         ++m_idle;
-        m_wake.wait(l, [&] { return m_quit || !m_queued.empty(); });
+        // Every wake-up counts, also one that finds the request taken by
+        // another helper and sleeps again.
+        while (!m_quit && m_queued.empty()) {
+            m_wake.wait(l);
+            if (m_waking > 0)
+                --m_waking;
+        }
         --m_idle;
         if (m_quit)
             return;
@@ -216,8 +238,8 @@ void FolderPrefetch::helperLoop()
             std::vector<RawEntry> chunk = read.chunk;
             const QByteArray names = read.names;
             askLocked(parent, 0, folder, device, chunk, names);
-            if (m_idle > 0 && !m_queued.empty())
-                m_wake.notify_all();
+            for (int i = helpersToWakeLocked(); i > 0; --i)
+                m_wake.notify_one();
         }
     }
 }

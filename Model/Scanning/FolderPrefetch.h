@@ -112,6 +112,8 @@ private:
     void askLocked(const Key& key, quint32 base, const QByteArray& folder, dev_t device,
                    const std::vector<RawEntry>& chunk, const QByteArray& names);
     void helperLoop();
+    // How many sleeping helpers to wake for the requests queued now (counted as waking).
+    int helpersToWakeLocked();
 
     const Chooser m_chooser;
     std::mutex m_lock;
@@ -121,6 +123,7 @@ private:
     std::map<Key, std::string> m_byKey;                  // the same, in walk order
     std::set<Key> m_queued;                              // those no helper has begun
     int m_idle = 0;                                      // helpers waiting for work
+    int m_waking = 0;                                    // of those, woken and not yet running
     bool m_quit = false;
     std::vector<std::thread> m_helpers;
 };

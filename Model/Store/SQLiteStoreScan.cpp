@@ -915,6 +915,12 @@ void SQLiteStore::finishRows(bool cancelled)
         }
         if (scanCheckpointer)
             scanCheckpointer->kick();
+        // The name index's thread takes the last batch's rows now, while the
+        // rest of the finish and the end's report go, rather than only once
+        // the finish waits for it (up to a batch of names: at 150,000 files
+        // about 0.08 s of the wait after the report).
+        if (nameIndexBuilder)
+            nameIndexBuilder->kick();
         fileCountMoved = false;
         // Name-index merging a first scan held goes back on, in a transaction of its own.
         if (StoreSql::exec(c, "BEGIN IMMEDIATE TRANSACTION;")) {

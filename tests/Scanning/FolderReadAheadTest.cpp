@@ -2,6 +2,7 @@
 // the same entries, with the same attributes, in the same order as a plain
 // depth-first listing of the tree in the file system's own order.
 #include "Model/Scanning/FileScanner.h"
+#include "Model/Scanning/FolderPrefetch.h"
 #include "Model/Store/ScanWriter.h"
 #include "tests/support/TempHome.h"
 
@@ -14,8 +15,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <map>
+#include <set>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -124,4 +128,73 @@ TEST(FolderReadAhead, WalkMatchesAPlainDepthFirstListing)
         EXPECT_EQ(w.children[root + "/a3/b6/c2/big"], 2600);
         EXPECT_EQ(w.children[root + "/a1/b5"], 3 + 4);
     }
+}
+
+// Each folder asked for is read by a helper, whether the helpers are all
+// asleep when it is asked for (one at a time, the walk taking each before the
+// next) or more are asked for at once than there are helpers. take() here
+// waits for a helper's read, so a folder no helper was woken for never comes.
+TEST(FolderReadAhead, EveryFolderAskedForIsReadWhetherHelpersSleptOrNot)
+{
+    QTemporaryDir tmp;
+    const QString root = tmp.path() + "/Home";
+    constexpr int kFolders = 24;
+    for (int i = 0; i < kFolders; ++i)
+        fillFolder(root + QStringLiteral("/d%1").arg(i), 1 + i % 3, 4);
+    const QByteArray rootPath = QFile::encodeName(root);
+    struct stat rootStat {};
+    ASSERT_EQ(::stat(rootPath.constData(), &rootStat), 0);
+
+    FolderPrefetch::Listing top = FolderPrefetch::read(rootPath);
+    ASSERT_TRUE(top.opened);
+    ASSERT_EQ(top.chunk.size(), size_t(kFolders));
+    // The folders of the root listing whose names are in `wanted`.
+    std::mutex wantedLock;
+    std::set<QByteArray> wanted;
+    FolderPrefetch prefetch([&](const QByteArray& folder, dev_t, const std::vector<RawEntry>& chunk,
+                                const QByteArray& names, std::vector<qsizetype>& chosen) {
+        if (folder != rootPath + '/')
+            return;
+        std::lock_guard<std::mutex> l(wantedLock);
+        for (size_t i = 0; i < chunk.size(); ++i)
+            if (wanted.count(QByteArray(names.constData() + chunk[i].nameOffset, chunk[i].nameLength)))
+                chosen.push_back(qsizetype(i));
+    });
+    prefetch.setWaitForHelpers(true);
+    const auto nameAt = [&](size_t i) {
+        return QByteArray(top.names.constData() + top.chunk[i].nameOffset, top.chunk[i].nameLength);
+    };
+    const auto takeAndCheck = [&](size_t i) {
+        std::optional<FolderPrefetch::Listing> listing = prefetch.take(rootPath + '/' + nameAt(i));
+        ASSERT_TRUE(listing.has_value()) << nameAt(i).constData();
+        EXPECT_TRUE(listing->opened);
+        const int n = nameAt(i).mid(1).toInt();
+        EXPECT_EQ(listing->chunk.size(), size_t(1 + n % 3)) << nameAt(i).constData();
+        FolderPrefetch::close(*listing);
+    };
+    const auto ask = [&](size_t from, size_t to) {
+        {
+            std::lock_guard<std::mutex> l(wantedLock);
+            wanted.clear();
+            for (size_t i = from; i < to; ++i)
+                wanted.insert(nameAt(i));
+        }
+        prefetch.ask({0}, 0, rootPath + '/', rootStat.st_dev, top.chunk, top.names);
+    };
+
+    // One at a time, the helpers given time to fall asleep between them.
+    for (size_t i = 0; i < 8; ++i) {
+        ask(i, i + 1);
+        takeAndCheck(i);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // Many at once, then one at a time again.
+    ask(8, 20);
+    for (size_t i = 8; i < 20; ++i)
+        takeAndCheck(i);
+    for (size_t i = 20; i < size_t(kFolders); ++i) {
+        ask(i, i + 1);
+        takeAndCheck(i);
+    }
+    FolderPrefetch::close(top);
 }
