@@ -1,5 +1,7 @@
 #include "Model/Shell/LastInput.h"
 
+#include "Model/Shell/AppEventFilter.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
@@ -40,15 +42,7 @@ protected:
 
 namespace LastInput {
 
-void watch()
-{
-    static Watcher* watcher = nullptr;
-    QCoreApplication* app = QCoreApplication::instance();
-    if (watcher || !app)
-        return;
-    watcher = new Watcher(app);
-    app->installEventFilter(watcher);
-}
+void watch() { installAppEventFilterOnce<Watcher>(); }
 
 bool wasKey() { return g_key; }
 

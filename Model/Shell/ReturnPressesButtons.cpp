@@ -1,5 +1,7 @@
 #include "Model/Shell/ReturnPressesButtons.h"
 
+#include "Model/Shell/AppEventFilter.h"
+
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPointer>
@@ -69,14 +71,6 @@ private:
 
 namespace ReturnPressesButtons {
 
-void watch()
-{
-    static Watcher* watcher = nullptr;
-    QCoreApplication* app = QCoreApplication::instance();
-    if (watcher || !app)
-        return;
-    watcher = new Watcher(app);
-    app->installEventFilter(watcher);
-}
+void watch() { installAppEventFilterOnce<Watcher>(); }
 
 } // namespace ReturnPressesButtons
