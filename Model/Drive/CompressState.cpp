@@ -427,18 +427,17 @@ void CompressState::refreshGlacier()
     const std::shared_ptr<SQLiteStore> store = m_context.sharedStore();
     if (!store)
         return;
-    const QPointer<CompressState> self(this);
-    QThreadPool::globalInstance()->start([store, self] {
-        const QList<GlacierItem> items = store->glacierItems();
-        const SQLiteStore::GlacierStats stats = store->glacierStats();
-        post(self, [items, stats](CompressState& c) {
-            c.m_items->setRows(items);
-            c.setGlacierCount(stats.count);
-            c.setGlacierOrigBytes(stats.orig);
-            c.setGlacierCompBytes(stats.comp);
-            emit c.glacierRefreshed();
+    const std::shared_ptr<SearchExecutor> executor = m_services.executor ? m_services.executor : SearchExecutor::threadPool();
+    using Reading = std::pair<QList<GlacierItem>, SQLiteStore::GlacierStats>;
+    m_glacierRead.start(
+        *executor, this, [store] { return Reading{store->glacierItems(), store->glacierStats()}; },
+        [this](const Reading& reading) {
+            m_items->setRows(reading.first);
+            setGlacierCount(reading.second.count);
+            setGlacierOrigBytes(reading.second.orig);
+            setGlacierCompBytes(reading.second.comp);
+            emit glacierRefreshed();
         });
-    });
 }
 
 QString CompressState::restoreTarget(const QString& origPath)

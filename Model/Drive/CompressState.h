@@ -23,6 +23,7 @@
 #include "Model/Models/RowListModel.h"
 #include "Model/Models/ScannedFile.h"
 #include "Model/Models/StateTypes.h"
+#include "Model/Search/LatestRun.h"
 #include "Platform/TimerSource.h"
 
 namespace FolderArchive {
@@ -108,6 +109,8 @@ public:
         std::function<void()> refreshDriveArchives;
         // A folder went to the Trash after its archive: the views forget it.
         std::function<void(const QString& path)> folderTrashed;
+        // Where the register is read (default: the thread pool).
+        std::shared_ptr<SearchExecutor> executor;
     };
 
     // How long a restore's status line stays.
@@ -198,7 +201,9 @@ public:
 
     // -- The Glacier register
     GlacierItemModel* glacierItems() const { return m_items; }
-    // Reads the register and its sums again.
+    // Reads the register and its sums again; only the newest reading is
+    // shown (an earlier one that ends last would bring back what the register
+    // held before).
     Q_INVOKABLE void refreshGlacier();
     // Writes the original of one item back (at its former path, or
     // "name (restored).ext" beside a file that stands there now), indexes
@@ -275,6 +280,7 @@ private:
     std::unique_ptr<TimerSource::Handle> m_outputPoll;
     QFuture<void> m_run;
     GlacierItemModel* m_items = nullptr;
+    LatestRun m_glacierRead; // the newest reading of the register
     QString m_archivePath;
     std::shared_ptr<std::atomic_bool> m_archiveStop;
 };

@@ -66,6 +66,7 @@ protected:
         s.reveal = [this](const QString& p) { revealed << p; };
         s.refreshDriveArchives = [this] { ++archiveRefreshes; };
         s.folderTrashed = [this](const QString& p) { forgotten << p; };
+        s.executor = executor;
         state = std::make_unique<CompressState>(context, s);
         // The clean-up list's part: its selection empties with a run's end,
         // and it lets the rows of the files compressed away go.
@@ -127,6 +128,8 @@ protected:
     int libraryRefreshes = 0;
     int resultRefreshes = 0;
     int glacierRefreshes = 0;
+    // Where the register is read; the thread pool unless a test sets it.
+    std::shared_ptr<SearchExecutor> executor;
     int archiveRefreshes = 0;
     ScriptedPrompter prompter;
     QStringList revealed;

@@ -6,6 +6,7 @@
 
 #include "tests/Drive/CompressFixture.h"
 #include "tests/Drive/DriveTree.h"
+#include "tests/Search/SearchTestSupport.h"
 
 namespace {
 
@@ -120,6 +121,40 @@ TEST_F(GlacierStoreTest, ARestoreThatCannotWorkKeepsTheCopyAndItsRecord)
     timers->advance(CompressState::glacierStatusHoldMs);
     EXPECT_EQ(c.glacierStatus(), "Unknown codec — can't restore b.csv.");
     EXPECT_TRUE(QFileInfo::exists(glacierRoot() + "/b.csv.zst"));
+}
+
+// Readings of the register run on other threads and can end in any order:
+// the result of one that began before the newest shows nothing, or a reading
+// that ends last would bring back what the register held before.
+TEST_F(GlacierStoreTest, AReadingOfTheRegisterOlderThanTheNewestShowsNothing)
+{
+    sendToGlacier({textFile("a.csv")});
+    auto manual = std::make_shared<ManualExecutor>();
+    executor = manual;
+    CompressState& c = make();
+    c.refreshGlacier();
+    manual->drain();
+    ASSERT_EQ(c.glacierItems()->count(), 1);
+    const int refreshes = glacierRefreshes;
+
+    // A reading sees b.csv and ends; b.csv leaves the register and a newer
+    // reading begins before the first one's result is shown.
+    openStore().addGlacier(folder() + "/b.csv", glacierRoot() + "/b.csv.zst", "zstd", "b.csv", "csv", 10, 5);
+    c.refreshGlacier();
+    const size_t older = manual->jobs.size() - 1;
+    manual->jobs.at(older)();
+    for (const GlacierItem& item : openStore().glacierItems())
+        if (item.name == "b.csv")
+            openStore().removeGlacier(item.id);
+    c.refreshGlacier();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(idOf("b.csv"), -1) << "the older reading's result was shown";
+    EXPECT_EQ(c.glacierItems()->count(), 1);
+    manual->drain();
+    EXPECT_EQ(idOf("b.csv"), -1);
+    EXPECT_EQ(c.glacierItems()->count(), 1);
+    EXPECT_EQ(c.glacierCount(), 1);
+    EXPECT_EQ(glacierRefreshes, refreshes + 1);
 }
 
 TEST_F(GlacierStoreTest, RemovalAsksFirstAndSendsTheCopyToTheTrash)
