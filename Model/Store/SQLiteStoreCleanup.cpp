@@ -144,10 +144,7 @@ void SQLiteStore::storeDigests(const std::vector<ContentDigest>& digests)
                     sqlite3_bind_int64(stmt, 6, sqlite3_int64(*d.device));
                 else
                     sqlite3_bind_null(stmt, 6);
-                const bool ok = sqlite3_step(stmt) == SQLITE_DONE;
-                sqlite3_reset(stmt);
-                sqlite3_clear_bindings(stmt);
-                if (!ok)
+                if (!StoreSql::stepToEnd(stmt))
                     return false;
             }
             return true;

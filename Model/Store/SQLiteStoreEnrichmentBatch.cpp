@@ -102,15 +102,6 @@ void bindVector(sqlite3_stmt* stmt, int i, const std::vector<float>& vec)
         sqlite3_bind_blob(stmt, i, vec.data(), int(vec.size() * sizeof(float)), SQLITE_STATIC);
 }
 
-// Steps a kept statement to its end and lets go of what it bound.
-bool stepDone(sqlite3_stmt* stmt)
-{
-    const bool done = sqlite3_step(stmt) == SQLITE_DONE;
-    sqlite3_reset(stmt);
-    sqlite3_clear_bindings(stmt);
-    return done;
-}
-
 // "(?1,?2),(?3,?4),…" for `rows` rows, or "?1,?2,…" for `rows` single values.
 QString placeholders(int rows, int perRow)
 {
@@ -151,7 +142,7 @@ bool SQLiteStore::writeEnrichmentRows(const QueuedSave& save)
         bindText(vec, 1, save.pathText);
         sqlite3_bind_int64(vec, 2, qint64(rows.embedding->size()));
         bindVector(vec, 3, *rows.embedding);
-        if (!stepDone(vec))
+        if (!StoreSql::stepToEnd(vec))
             return failed();
         if (!save.smallVector.isEmpty()) {
             sqlite3_stmt* small = kept.statement(QStringLiteral("INSERT OR REPLACE INTO embedding_q8(path,q) VALUES(?1,?2)"));
@@ -159,7 +150,7 @@ bool SQLiteStore::writeEnrichmentRows(const QueuedSave& save)
                 return failed();
             bindText(small, 1, save.pathText);
             bindBlob(small, 2, save.smallVector);
-            if (!stepDone(small))
+            if (!StoreSql::stepToEnd(small))
                 return failed();
         }
     }
@@ -196,7 +187,7 @@ bool SQLiteStore::writeEnrichmentRows(const QueuedSave& save)
     StoreSql::bindText(analysis, 3, entities.join(QLatin1Char('\n')));
     StoreSql::bindText(analysis, 4, rows.method);
     sqlite3_bind_int64(analysis, 5, QDateTime::currentSecsSinceEpoch());
-    if (!stepDone(analysis))
+    if (!StoreSql::stepToEnd(analysis))
         return failed();
     if (rows.imageMeta) {
         const ImageMeta& m = *rows.imageMeta;
@@ -215,7 +206,7 @@ bool SQLiteStore::writeEnrichmentRows(const QueuedSave& save)
         if (!drop)
             return failed();
         bindText(drop, 1, save.pathText);
-        if (!stepDone(drop))
+        if (!StoreSql::stepToEnd(drop))
             return failed();
         for (size_t i = 0; i < rows.chunks->size(); ++i) {
             const Chunk& ch = (*rows.chunks)[i];
@@ -229,7 +220,7 @@ bool SQLiteStore::writeEnrichmentRows(const QueuedSave& save)
             bindText(add, 4, save.chunkTexts[i]);
             sqlite3_bind_int64(add, 5, qint64(ch.vec.size()));
             bindVector(add, 6, ch.vec);
-            if (!stepDone(add))
+            if (!StoreSql::stepToEnd(add))
                 return failed();
         }
     }
@@ -281,7 +272,7 @@ bool SQLiteStore::writeContentTexts(const std::vector<const QueuedSave*>& texts)
             return false;
         for (int i = 0; i < n; ++i)
             bindText(drop, i + 1, texts[from + size_t(i)]->pathText);
-        if (!stepDone(drop))
+        if (!StoreSql::stepToEnd(drop))
             return false;
     }
     std::vector<const QueuedSave*> rows;
@@ -299,7 +290,7 @@ bool SQLiteStore::writeContentTexts(const std::vector<const QueuedSave*>& texts)
             bindText(add, 2 * i + 1, rows[from + size_t(i)]->pathText);
             bindText(add, 2 * i + 2, *rows[from + size_t(i)]->contentText);
         }
-        if (!stepDone(add))
+        if (!StoreSql::stepToEnd(add))
             return false;
     }
     return true;

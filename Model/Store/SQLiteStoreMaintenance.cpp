@@ -178,10 +178,7 @@ bool SQLiteStore::stepBound(StatementCache& cache, const QString& sql, const QVa
     if (!stmt)
         return false;
     bindValues(stmt, args);
-    const bool done = sqlite3_step(stmt) == SQLITE_DONE;
-    sqlite3_reset(stmt);
-    sqlite3_clear_bindings(stmt);
-    return done;
+    return StoreSql::stepToEnd(stmt);
 }
 
 bool SQLiteStore::inTransaction(sqlite3* conn, const std::function<bool()>& body)

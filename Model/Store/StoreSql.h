@@ -72,6 +72,16 @@ inline void bindText(sqlite3_stmt* stmt, int i, const QString& text)
     sqlite3_bind_text(stmt, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
 }
 
+// Steps a (kept) statement to its end, then resets it and lets go of what it
+// bound; true when it ran to SQLITE_DONE.
+inline bool stepToEnd(sqlite3_stmt* stmt)
+{
+    const bool done = sqlite3_step(stmt) == SQLITE_DONE;
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    return done;
+}
+
 // Vectors are stored as consecutive 32-bit floats in native (little-endian) order.
 inline QByteArray vectorBytes(const std::vector<float>& vec)
 {
