@@ -136,9 +136,11 @@ struct SQLiteStore::KeptAnalysis {
         return n;
     }
 
-    std::string_view storedName(size_t r) const
+    std::string_view storedName(size_t r) const { return storedName(r, flags[r]); }
+    // The same while row r is being taken, before its flags are kept.
+    std::string_view storedName(size_t r, quint16 rowFlags) const
     {
-        if (flags[r] & kNameAsKept)
+        if (rowFlags & kNameAsKept)
             return name.at(r);
         return {fileNames.data() + fileNameStart[r], fileNameStart[r + 1] - fileNameStart[r]};
     }
@@ -222,11 +224,7 @@ struct SQLiteStore::KeptAnalysis {
         if (!t || !plainUtf8(t, n))
             return false;
         const std::string_view path(reinterpret_cast<const char*>(t), n);
-        const size_t k = fileNameStart.size() - 2;
-        const std::string_view stored = (rowFlags & kNameAsKept)
-                                            ? name.at(name.start.size() - 2)
-                                            : std::string_view(fileNames.data() + fileNameStart[k],
-                                                               fileNameStart[k + 1] - fileNameStart[k]);
+        const std::string_view stored = storedName(fileNameStart.size() - 2, rowFlags);
         std::string_view head = path;
         if (!stored.empty() && path.size() > stored.size() && path.ends_with(stored))
             head = path.substr(0, path.size() - stored.size());
